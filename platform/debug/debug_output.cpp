@@ -1,0 +1,63 @@
+// Debug output over stderr and an optional log file; debugger detection reads
+// TracerPid from /proc/self/status.
+#include "platform/debug/debug_output.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex gOutputLock;     // guards gLogFile and the order of writes
+FILE* gLogFile = nullptr;
+
+}  // namespace
+
+void DebugOutput(const char* text, size_t length) {
+    if (text == nullptr || length == 0) return;
+    std::lock_guard<std::mutex> lock(gOutputLock);
+    fwrite(text, 1, length, stderr);
+    if (gLogFile != nullptr) {
+        fwrite(text, 1, length, gLogFile);
+        fflush(gLogFile);
+    }
+}
+
+void DebugOutput(const char* text) {
+    if (text != nullptr) DebugOutput(text, strlen(text));
+}
+
+bool SetDebugLogFile(const char* path) {
+    std::lock_guard<std::mutex> lock(gOutputLock);
+    if (gLogFile != nullptr) {
+        fclose(gLogFile);
+        gLogFile = nullptr;
+    }
+    if (path == nullptr) return true;
+    gLogFile = fopen(path, "ab");
+    return gLogFile != nullptr;
+}
+
+bool IsDebuggerAttached() {
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == nullptr) return false;
+    char line[256];
+    bool attached = false;
+    while (fgets(line, sizeof line, status) != nullptr) {
+        if (strncmp(line, "TracerPid:", 10) == 0) {
+            attached = strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    fclose(status);
+    return attached;
+}
+
+void DebugBreakIfAttached() {
+    if (IsDebuggerAttached()) raise(SIGTRAP);
+}
+
+}  // namespace platform

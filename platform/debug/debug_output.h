@@ -1,0 +1,26 @@
+// Debug output of the process: what the system writes "to the debugger".
+// Text goes to stderr and, once a log file is opened, to that file as well.
+// Safe to call from any thread; writes are serialised by one internal lock.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Writes `length` bytes of `text`; the text need not be terminated.
+void DebugOutput(const char* text, size_t length);
+// Writes a terminated text.
+void DebugOutput(const char* text);
+
+// Copies debug output to `path` from now on (appending); false when the file
+// cannot be opened. A null path closes the current log file.
+bool SetDebugLogFile(const char* path);
+
+// True when a tracer (a debugger) is attached to this process.
+bool IsDebuggerAttached();
+
+// Breaks into the debugger when one is attached; otherwise does nothing, so a
+// failed check reported without a debugger lets the program continue.
+void DebugBreakIfAttached();
+
+}  // namespace platform

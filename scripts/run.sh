@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the library and the sample host (release
+# configuration) and runs the host: it loads libzarnquib.so and drives it.
+# Extra arguments go to the host (see tools/host_sample/README or --help).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+mkdir -p "$top/build"
+ZQ_TARGET="zarnquib host_sample" "$top/scripts/build.sh" release -DCMAKE_BUILD_TYPE=Release \
+  -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF
+exec "$top/build/release/bin/host_sample" "$@"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test three ways:
+#   debug  - assertions and diagnostics on, benchmarks and fuzz targets built;
+#   asan   - AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets run;
+#   tsan   - ThreadSanitizer, the suites of threaded modules only.
+# Exits non-zero when any build or test fails.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+mkdir -p "$top/build"
+jobs=${ZQ_JOBS:-$(nproc)}
+export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+trees=${ZQ_TREES:-"debug asan tsan"}
+status=0
+for tree in $trees; do
+  echo "=== $tree ==="
+  case $tree in
+    debug) "$top/scripts/build.sh" debug -DCMAKE_BUILD_TYPE=Debug ;;
+    asan)  "$top/scripts/build.sh" asan -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address -DZQ_BUILD_BENCH=OFF ;;
+    tsan)  ZQ_TARGET=zq_threaded_tests "$top/scripts/build.sh" tsan -DCMAKE_BUILD_TYPE=Debug \
+             -DZQ_SANITIZE=thread -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF ;;
+  esac
+  labels=()
+  [[ $tree == tsan ]] && labels=(-L threaded)
+  (cd "$top/build/$tree" && ctest -j "$jobs" --timeout 600 "${labels[@]}") || status=1
+done
+exit $status

@@ -1,0 +1,77 @@
+// The dispatch layer: hooks decide breaks, missing hooks drop traces, and a
+// failed check reports once and lets execution continue.
+#include "engine/core/debug/assert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct AssertLog {
+    int count = 0;
+    int lastFlags = 0;
+    std::string lastExpression;
+    std::string lastMessage;
+};
+AssertLog gLog;
+
+bool CountingHook(const char* expression, const char*, const char*, int, const char* format, va_list args,
+                  int breakFlags) {
+    ++gLog.count;
+    gLog.lastFlags = breakFlags;
+    gLog.lastExpression = expression;
+    char text[256] = {};
+    if (format != nullptr) vsnprintf(text, sizeof text, format, args);
+    gLog.lastMessage = text;
+    return false;
+}
+
+class AssertDispatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gLog = {};
+        qv::core::debug::SetAssertHook(nullptr);
+        qv::core::debug::SetTraceHook(nullptr);
+    }
+    void TearDown() override { qv::core::debug::SetAssertHook(nullptr); }
+};
+
+bool DispatchWithoutMessage(int flags) {
+    return qv::core::debug::AssertRecord{"x", "f.cpp", "fn", 1, flags}.Report();
+}
+
+TEST_F(AssertDispatch, WithoutHookEveryCheckAsksForABreak) {
+    EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakOnFailure));
+    EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakNever));
+}
+
+TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
+    qv::core::debug::SetAssertHook(CountingHook);
+    int reached = 0;
+    for (int i = 0; i < 3; ++i) {
+        QV_ASSERT_MSG(i == 1, "i is %d", i);
+        ++reached;
+    }
+    EXPECT_EQ(reached, 3);
+    EXPECT_EQ(gLog.count, 2);
+    EXPECT_EQ(gLog.lastExpression, "i == 1");
+    EXPECT_EQ(gLog.lastMessage, "i is 2");
+    EXPECT_EQ(gLog.lastFlags, qv::core::debug::kBreakOnFailure);
+}
+
+TEST_F(AssertDispatch, TracesWithoutHookVanish) {
+    QV_TRACE("system", "nobody hears %d", 1);  // must not crash or print
+    SUCCEED();
+}
+
+TEST(VyAssert, DefaultHandlerPrintsPercentLiterally) {
+    testing::internal::CaptureStdout();
+    VY_ASSERT_MSG(false, "%s", "100% sure");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("VY_ASSERT failed: 'false'"), std::string::npos);
+    EXPECT_NE(out.find("message: 100% sure"), std::string::npos);
+}
+
+}  // namespace
