@@ -155,24 +155,25 @@ inline float Min(float a, float b) { return std::signbit(a - b) ? a : b; }
 inline float Max(float a, float b) { return std::signbit(a - b) ? b : a; }
 
 namespace detail {
-// x*x' + (y*y' + z*z') of lanes 0 to 2, in that order of addition.
-inline float Dot3(__m128 a, __m128 b) {
-    alignas(16) float q[4];
-    _mm_store_ps(q, _mm_mul_ps(a, b));
-    return q[0] + (q[1] + q[2]);
+// x*x' + (y*y' + z*z') of lanes 0 to 2, in that order of addition, broadcast.
+inline __m128 Dot3Lanes(__m128 a, __m128 b) {
+    const __m128 q = _mm_mul_ps(a, b);
+    const __m128 yz = _mm_add_ss(_mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128 sum = _mm_add_ss(q, yz);
+    return _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(0, 0, 0, 0));
 }
 }  // namespace detail
 
-inline VecFloat Dot(const Vector3& a, const Vector3& b) { return VecFloat(detail::Dot3(a.Lanes(), b.Lanes())); }
+inline VecFloat Dot(const Vector3& a, const Vector3& b) { return VecFloat(detail::Dot3Lanes(a.Lanes(), b.Lanes())); }
 
 inline VecFloat Length(const Vector3& v) {
-    return VecFloat(_mm_sqrt_ps(_mm_set1_ps(detail::Dot3(v.Lanes(), v.Lanes()))));
+    return VecFloat(_mm_sqrt_ps(detail::Dot3Lanes(v.Lanes(), v.Lanes())));
 }
 
 // Reciprocal square root estimate refined by two Newton steps; a zero vector
 // gives lanes that are not numbers (no test for a zero length).
 inline Vector3 Normalize(const Vector3& v) {
-    const __m128 d = _mm_set1_ps(detail::Dot3(v.Lanes(), v.Lanes()));
+    const __m128 d = detail::Dot3Lanes(v.Lanes(), v.Lanes());
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 half = _mm_set1_ps(0.5f);
     __m128 y = _mm_rsqrt_ps(d);
