@@ -5,7 +5,7 @@
 #       turned into '_' (engine/core/debug -> engine_core_debug). Sources
 #       default to the folder's *.cpp and *.c. Modules outside pellnet/ and
 #       tools/ are linked whole into libzarnquib.so.
-#   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED] [LABELS ...])
+#   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED])
 #       One GoogleTest program per folder, every TEST registered with CTest.
 #       THREADED suites are also built and run under ThreadSanitizer.
 #   zq_bench([NAME n] [SOURCES ...] [DEPS ...])
@@ -87,7 +87,7 @@ function(zq_test)
   if(NOT ZQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "NAME" "SOURCES;DEPS" ${ARGN})
   if(ZQ_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
     return()
   endif()
@@ -100,17 +100,19 @@ function(zq_test)
   find_package(GTest REQUIRED)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zq_options ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(labels unit ${T_LABELS})
+  # One label per suite: gtest_discover_tests flattens a list value, so a
+  # second label would be read as a property name.
+  set(label unit)
   if(T_THREADED)
-    list(APPEND labels threaded)
+    set(label threaded)
     add_dependencies(zq_threaded_tests ${T_NAME})
   endif()
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS ${label}
+               ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 function(zq_bench)

@@ -10,6 +10,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$top/build"
 jobs=${ZQ_JOBS:-$(nproc)}
 export CTEST_OUTPUT_ON_FAILURE=1
+# Tests run headless: SDL's dummy video and audio drivers.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
