@@ -20,6 +20,7 @@ class Tracked : public Quib::Base {
         if (onDestroy) onDestroy();
     }
     uint32_t& StateWord() { return m_State; }
+    const std::string& Name() const { return m_name; }
 
     std::function<void()> onDestroy;
 
