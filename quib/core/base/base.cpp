@@ -42,6 +42,11 @@ MemoryStrategy* Base::GetMemoryStrategy(const void* object) {
 Base::~Base() {
     QUIB_CHECK_AS(GetReferenceCount() == 0, "GetReferenceCount() == 0",
                   "Delete of an object prior to its reference count being zero.");
+    // Deleted directly while held: the collector must not delete it again.
+    if (!QUIB_CHECK_AS(!IsOwnedByGarbageCollector(), "!bOwnedByGarbageCollector",
+                       "Delete of an object that the garbage collector still holds.")) {
+        if (GarbageCollector* collector = GarbageCollector::GetInstance()) collector->RemoveObject(this);
+    }
 }
 
 void Base::SetOwnedByGarbageCollector(bool owned) {

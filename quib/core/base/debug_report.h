@@ -5,6 +5,8 @@
 // the unsafe part of an operation after a report.
 #pragma once
 
+#include <cstddef>  // NULL, which the checked expressions spell as the reports show them
+
 #include "quib/core/base/debug_strategy.h"
 
 namespace Quib {

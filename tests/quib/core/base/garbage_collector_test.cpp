@@ -129,6 +129,16 @@ TEST_F(GarbageCollectorTest, MisuseIsReportedAndChangesNothing) {
     EXPECT_EQ(deaths, (Names{"outsider", "a"}));  // the destroyed collector collected once
 }
 
+TEST_F(GarbageCollectorTest, AHeldObjectDeletedDirectlyLeavesTheCollectorWithAReport) {
+    Tracked* a = MakeTracked("a", &deaths);
+    MakeTracked("b", &deaths);
+    delete a;
+    EXPECT_EQ(facade.debug.Count("Delete of an object that the garbage collector still holds."), 1);
+    EXPECT_EQ(gc->GetNumberOfItems(), 1u);
+    gc->Collect();
+    EXPECT_EQ(deaths, (Names{"a", "b"}));
+}
+
 TEST_F(GarbageCollectorTest, ADestructorReleasingTheLastReferenceOfAnotherDeletesItAtOnce) {
     Tracked* owner = MakeTracked("owner", &deaths);
     auto* held = new RefPtr<Tracked>(MakeTracked("held", &deaths));
