@@ -1,0 +1,52 @@
+// The in-place merge sort through its Permutor against std::stable_sort on the
+// same random keys, at the SDK's usual list size (25) and a large one (1000).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "quib/core/container/merge_sorter.h"
+
+namespace {
+
+class IntPermutor final : public Quib::Permutor {
+  public:
+    explicit IntPermutor(std::vector<int>& v) : values(v) {}
+    int Compare(uint32_t i, uint32_t j) override { return values[i] < values[j] ? -1 : (values[i] > values[j] ? 1 : 0); }
+    void Swap(uint32_t i, uint32_t j) override { std::swap(values[i], values[j]); }
+    std::vector<int>& values;
+};
+
+std::vector<int> RandomKeys(size_t n) {
+    std::mt19937 random(1000 + static_cast<unsigned>(n));
+    std::vector<int> keys(n);
+    for (int& k : keys) k = static_cast<int>(random() % 10000);
+    return keys;
+}
+
+void BM_MergeSorter(benchmark::State& state) {
+    const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::vector<int> work;
+    Quib::MergeSorter sorter;
+    for (auto _ : state) {
+        work = input;
+        IntPermutor permutor(work);
+        sorter.Sort(&permutor, static_cast<uint32_t>(work.size()));
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_MergeSorter)->Arg(25)->Arg(1000);
+
+void BM_StdStableSort(benchmark::State& state) {
+    const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::vector<int> work;
+    for (auto _ : state) {
+        work = input;
+        std::stable_sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_StdStableSort)->Arg(25)->Arg(1000);
+
+}  // namespace

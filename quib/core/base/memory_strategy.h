@@ -1,0 +1,35 @@
+// The allocation interface the host implements for the SDK. Every strategy
+// binds itself to a network-library memory group on construction so that the
+// library's own allocations can be routed to it (see memory_util.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quib {
+
+class MemoryStrategy {
+  public:
+    // `memGroup` is a four-character group id, or 0 for none.
+    explicit MemoryStrategy(int32_t memGroup);
+
+    // A block of at least `size` bytes aligned to kMemoryStrategyAlignment,
+    // or null. `file` and `line` name the caller; `flags` pass through.
+    virtual void* MemoryAllocate(size_t size, const char* file, int line, uint32_t flags) = 0;
+    virtual void MemoryDeallocate(void* block) = 0;
+    virtual ~MemoryStrategy();
+
+    int32_t GetMemGroup() const { return m_uMemGroup; }
+
+    MemoryStrategy(const MemoryStrategy&) = delete;
+    MemoryStrategy& operator=(const MemoryStrategy&) = delete;
+
+  protected:
+    int32_t m_uMemGroup;
+};
+
+// What SDK objects may rely on from any strategy's blocks: enough for the
+// strategy word in front of an object and the object behind it.
+inline constexpr size_t kMemoryStrategyAlignment = alignof(void*);
+
+}  // namespace Quib

@@ -1,0 +1,71 @@
+// The merge sort through compare and swap only: results match a stable sort,
+// equal keys keep their order, and degenerate calls do nothing.
+#include "quib/core/container/merge_sorter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Sorts (key, original position) pairs by key and counts its calls.
+class PairPermutor final : public Quib::Permutor {
+  public:
+    explicit PairPermutor(const std::vector<int>& keys) {
+        for (size_t i = 0; i < keys.size(); ++i) items.emplace_back(keys[i], static_cast<int>(i));
+    }
+    int Compare(uint32_t i, uint32_t j) override {
+        ++compares;
+        return items.at(i).first - items.at(j).first;
+    }
+    void Swap(uint32_t i, uint32_t j) override {
+        ++swaps;
+        std::swap(items.at(i), items.at(j));
+    }
+    std::vector<std::pair<int, int>> items;
+    int compares = 0;
+    int swaps = 0;
+};
+
+TEST(MergeSorter, SortsThroughCompareAndSwapOnly) {
+    PairPermutor permutor({3, 1, 2});
+    Quib::MergeSorter().Sort(&permutor, 3);
+    EXPECT_EQ(permutor.items, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 0}}));
+    EXPECT_GT(permutor.compares, 0);
+}
+
+TEST(MergeSorter, MatchesAStableSortForEveryShapeOfInput) {
+    std::mt19937 random(23);
+    std::vector<std::vector<int>> inputs = {
+        {1}, {2, 1}, {1, 1, 1, 1}, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {2, 1, 2, 1, 2, 1}, {0, -5, 7, -5, 0},
+    };
+    for (int n : {17, 25, 64, 100}) {
+        std::vector<int> keys(n);
+        for (int& k : keys) k = static_cast<int>(random() % 6);  // many ties
+        inputs.push_back(keys);
+    }
+    for (const auto& keys : inputs) {
+        PairPermutor permutor(keys);
+        std::vector<std::pair<int, int>> expected = permutor.items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Quib::MergeSorter().Sort(&permutor, static_cast<uint32_t>(keys.size()));
+        EXPECT_EQ(permutor.items, expected) << "n=" << keys.size();
+    }
+}
+
+TEST(MergeSorter, ANullPermutorOrNoElementsDoesNothing) {
+    PairPermutor permutor({2, 1});
+    Quib::MergeSorter sorter;
+    sorter.Sort(&permutor, 0);
+    sorter.Sort(nullptr, 2);
+    EXPECT_EQ(permutor.compares + permutor.swaps, 0);
+    PairPermutor sorted({1, 2, 3});
+    sorter.Sort(&sorted, 3);
+    EXPECT_EQ(sorted.swaps, 0);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// A game facade double for the SDK core's tests: a debug strategy that records
+// every report and print, and heap strategies that count their blocks and can
+// be told to fail. Header only; each test program includes it.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quib/core/base/debug_strategy.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/base/memory_strategy.h"
+#include "quib/core/base/memory_util.h"
+
+namespace QuibTest {
+
+struct Report {
+    int severity;
+    std::string expression;
+    std::string message;
+};
+
+class RecordingDebugStrategy final : public Quib::DebugStrategy {
+  public:
+    bool DebugAssert(int severity, const char* expression, const char*, unsigned) override {
+        reports.push_back({severity, expression != nullptr ? expression : "", pendingMessage});
+        pendingMessage.clear();
+        return false;
+    }
+    void DebugSetAssertionMessage(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        pendingMessage = Format(format, args);
+        va_end(args);
+    }
+    void DebugPrintText(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        prints.push_back(Format(format, args));
+        va_end(args);
+    }
+
+    // Reports whose message contains `text`.
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const Report& r : reports) n += r.message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    bool Printed(const std::string& text) const {
+        for (const std::string& p : prints)
+            if (p.find(text) != std::string::npos) return true;
+        return false;
+    }
+    void Clear() {
+        reports.clear();
+        prints.clear();
+    }
+
+    std::vector<Report> reports;
+    std::vector<std::string> prints;
+    std::string pendingMessage;
+
+  private:
+    static std::string Format(const char* format, va_list args) {
+        char text[2048];
+        vsnprintf(text, sizeof text, format, args);
+        return text;
+    }
+};
+
+// Blocks from the C heap (aligned for anything); counts what is outstanding.
+class CountingMemoryStrategy final : public Quib::MemoryStrategy {
+  public:
+    explicit CountingMemoryStrategy(int32_t group) : Quib::MemoryStrategy(group) {}
+    ~CountingMemoryStrategy() override {
+        for (void* block : live) free(block);
+    }
+
+    void* MemoryAllocate(size_t size, const char* file, int line, uint32_t flags) override {
+        lastSize = size;
+        lastFlags = flags;
+        lastFile = file != nullptr ? file : "";
+        ++allocations;
+        if (failAll || (failAfter >= 0 && allocations > failAfter)) return nullptr;
+        void* block = malloc(size == 0 ? 1 : size);
+        live.insert(block);
+        return block;
+    }
+    void MemoryDeallocate(void* block) override {
+        ++deallocations;
+        if (live.erase(block) == 1)
+            free(block);
+        else
+            ++unknownFrees;
+    }
+
+    size_t Outstanding() const { return live.size(); }
+
+    std::set<void*> live;
+    size_t lastSize = 0;
+    uint32_t lastFlags = 0;
+    std::string lastFile;
+    int allocations = 0;
+    int deallocations = 0;
+    int unknownFrees = 0;
+    int failAfter = -1;
+    bool failAll = false;
+};
+
+class TestGameFacade final : public Quib::GameFacade {
+  public:
+    Quib::DebugStrategy* GetDebugStrategy() override { return &debug; }
+    Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &defaultHeap; }
+    Quib::MemoryStrategy* GetPersistentMemoryStrategy() override { return &persistentHeap; }
+
+    RecordingDebugStrategy debug;
+    CountingMemoryStrategy defaultHeap{Quib::MakeFourCharId('m', 'd', 'e', 'f')};
+    CountingMemoryStrategy persistentHeap{Quib::MakeFourCharId('m', 'p', 'e', 'r')};
+};
+
+}  // namespace QuibTest
