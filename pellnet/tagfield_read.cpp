@@ -242,9 +242,9 @@ int32_t TagFieldGetBinary(const char* pField, void* pData, int32_t iSize) {
 }
 
 int32_t TagFieldGetStructure(const char* pField, void* pData, int32_t iSize, const char* pFormat) {
-    if (!pData || iSize < 0 || !IsValidStructureFormat(pFormat)) return TAGFIELD_ERR_BADARG;
+    if ((!pData && iSize) || iSize < 0 || !IsValidStructureFormat(pFormat)) return TAGFIELD_ERR_BADARG;
     uint8_t* data = static_cast<uint8_t*>(pData);
-    std::memset(data, 0, size_t(iSize));
+    if (iSize) std::memset(data, 0, size_t(iSize));
     if (!pField) return 0;
     ValueReader reader(pField);
     StructureFormat format(pFormat, size_t(iSize));
