@@ -33,6 +33,11 @@ PELLNET_EXTERN_C_BEGIN
 /* Finding and removing. */
 /* The first byte of the value of the first field named pKey, or NULL. */
 PELLNET_API const char *TagFieldFind(const char *pText, const char *pKey);
+/* Walks the fields in text order: start with pCursor = the text; answers
+   the position behind the field read, or NULL when no field is left. The
+   key is copied into pKey (cut to iKeySize - 1 bytes, terminated) and
+   *pField gets its value for the readers below. */
+PELLNET_API const char *TagFieldNext(const char *pCursor, char *pKey, int32_t iKeySize, const char **pField);
 /* Removes every field named pKey; answers how many were removed. */
 PELLNET_API int32_t TagFieldDelete(char *pText, const char *pKey);
 /* Copies pSource (verbatim) into the buffer; the new length, or

@@ -153,6 +153,19 @@ const char* TagFieldFind(const char* pText, const char* pKey) {
     return nullptr;
 }
 
+const char* TagFieldNext(const char* pCursor, char* pKey, int32_t iKeySize, const char** pField) {
+    if (!pCursor) return nullptr;
+    Field field;
+    do {
+        if (!NextField(pCursor, field)) return nullptr;
+    } while (!field.value);
+    TextSink sink(pKey, iKeySize);
+    for (const char* p = field.start; p + 1 < field.value; ++p) sink.Put(static_cast<unsigned char>(*p));
+    sink.Finish();
+    if (pField) *pField = field.value;
+    return pCursor;
+}
+
 int32_t TagFieldGetNumber(const char* pField, int32_t iDefault) {
     if (!pField) return iDefault;
     int64_t v;

@@ -64,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = std::strlen(text);
 
     for (const char* key : kKeys) ReadEverything(TagFieldFind(text, key));
+    char key[8];
+    const char* field = nullptr;
+    int fields = 0;
+    for (const char* cursor = TagFieldNext(text, key, sizeof(key), &field); cursor && fields < 64;
+         cursor = TagFieldNext(cursor, key, sizeof(key), &field), ++fields) {
+        Check(std::strlen(key) < sizeof(key));
+        ReadEverything(field);
+    }
     ReadEverything(text);
 
     // Writers into a bounded copy.

@@ -34,6 +34,22 @@ TEST(TagFieldFind, FieldsAreFoundOnlyAtTheirOwnKeys) {
     EXPECT_EQ(TagFieldFind("USERS", "USERS"), nullptr);
 }
 
+TEST(TagFieldFind, NextWalksTheFieldsInTextOrder) {
+    const char* text = " A=1 word B=\"x C=3\" LONGKEY=2 ";
+    std::string seen;
+    char key[5];
+    const char* field = nullptr;
+    for (const char* cursor = TagFieldNext(text, key, sizeof(key), &field); cursor;
+         cursor = TagFieldNext(cursor, key, sizeof(key), &field)) {
+        char value[16];
+        TagFieldGetString(field, value, sizeof(value), nullptr);
+        seen += std::string(key) + ":" + value + ";";
+    }
+    EXPECT_EQ(seen, "A:1;B:x C=3;LONG:2;");  // a long key is cut
+    EXPECT_EQ(TagFieldNext("", key, sizeof(key), &field), nullptr);
+    EXPECT_EQ(TagFieldNext(nullptr, key, sizeof(key), &field), nullptr);
+}
+
 TEST(TagFieldFind, SampleOptionsFileParses) {
     const char* voroIni =
         "ServerAddress=127.0.0.1\r\n"
