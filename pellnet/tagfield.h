@@ -44,7 +44,8 @@ PELLNET_API int32_t TagFieldDelete(char *pText, const char *pKey);
    TAGFIELD_ERR_NOSPACE with the buffer unchanged. */
 PELLNET_API int32_t TagFieldDupl(char *pText, int32_t iCapacity, const char *pSource);
 /* Adds every field of pOther; a key already in the text is replaced and, of
-   repeated keys in pOther, the last wins. All or nothing. */
+   repeated keys in pOther, the last wins. All or nothing; pOther must not
+   lie in the text's buffer. */
 PELLNET_API int32_t TagFieldMerge(char *pText, int32_t iCapacity, const char *pOther);
 
 /* Reading. pField may be NULL (key absent). */
@@ -80,7 +81,8 @@ PELLNET_API int32_t TagFieldGetBinary(const char *pField, void *pData, int32_t i
 PELLNET_API int32_t TagFieldGetStructure(const char *pField, void *pData, int32_t iSize,
                                          const char *pFormat);
 
-/* Writing: each appends KEY=value and answers the new text length. */
+/* Writing: each appends KEY=value and answers the new text length. A value
+   that lies inside the text's own buffer is refused (TAGFIELD_ERR_BADARG). */
 PELLNET_API int32_t TagFieldSetNumber(char *pText, int32_t iCapacity, const char *pKey,
                                       int32_t iValue);
 /* Shortest text that reads back to the same float. */

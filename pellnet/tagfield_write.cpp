@@ -2,6 +2,7 @@
 // text only when the whole result fits in the capacity (terminator included),
 // so a failed write leaves the caller's text exactly as it was.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,12 @@ bool BoundedLength(const char* text, int32_t capacity, size_t* length) {
 
 bool EndsInBlank(const char* text, size_t length) {
     return length == 0 || IsBlank(static_cast<unsigned char>(text[length - 1]));
+}
+
+// Values are read while the text grows, so they must not lie in its buffer.
+bool Overlaps(const char* text, int32_t capacity, const void* data, size_t size) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(text), b = reinterpret_cast<uintptr_t>(data);
+    return text && data && capacity > 0 && b < a + size_t(capacity) && a < b + size;
 }
 
 // Appends "KEY=" and the value that `encode(out)` produces (encode(nullptr)
@@ -127,6 +134,7 @@ int32_t TagFieldDupl(char* pText, int32_t iCapacity, const char* pSource) {
 int32_t TagFieldMerge(char* pText, int32_t iCapacity, const char* pOther) {
     size_t length;
     if (!pOther || !BoundedLength(pText, iCapacity, &length)) return TAGFIELD_ERR_BADARG;
+    if (Overlaps(pText, iCapacity, pOther, std::strlen(pOther) + 1)) return TAGFIELD_ERR_BADARG;
     if (ScanText(pText).openQuote || ScanText(pOther).openQuote) return TAGFIELD_ERR_BADTEXT;
     // Fields of pOther that are the last of their key are the ones added.
     const auto lastOfKey = [](const Field& f) { return !KeyOccurs(f.end, f); };
@@ -183,19 +191,20 @@ int32_t TagFieldSetEpoch(char* pText, int32_t iCapacity, const char* pKey, uint3
 }
 
 int32_t TagFieldSetString(char* pText, int32_t iCapacity, const char* pKey, const char* pValue) {
-    if (!pValue) return TAGFIELD_ERR_BADARG;
+    if (!pValue || Overlaps(pText, iCapacity, pValue, std::strlen(pValue) + 1)) return TAGFIELD_ERR_BADARG;
     return AppendField(pText, iCapacity, pKey, [&](char* out) { return EncodeString(pValue, out); });
 }
 
 int32_t TagFieldSetRaw(char* pText, int32_t iCapacity, const char* pKey, const char* pValue) {
-    if (!pValue) return TAGFIELD_ERR_BADARG;
+    if (!pValue || Overlaps(pText, iCapacity, pValue, std::strlen(pValue) + 1)) return TAGFIELD_ERR_BADARG;
     if (!IsWellFormedRaw(pValue)) return TAGFIELD_ERR_BADVALUE;
     return AppendPlain(pText, iCapacity, pKey, pValue, std::strlen(pValue));
 }
 
 int32_t TagFieldSetBinary(char* pText, int32_t iCapacity, const char* pKey, const void* pData,
                           int32_t iSize) {
-    if ((!pData && iSize) || iSize < 0) return TAGFIELD_ERR_BADARG;
+    if ((!pData && iSize) || iSize < 0 || Overlaps(pText, iCapacity, pData, size_t(iSize)))
+        return TAGFIELD_ERR_BADARG;
     const uint8_t* data = static_cast<const uint8_t*>(pData);
     return AppendField(pText, iCapacity, pKey,
                        [&](char* out) { return EncodeBase64(data, size_t(iSize), out); });
@@ -203,7 +212,8 @@ int32_t TagFieldSetBinary(char* pText, int32_t iCapacity, const char* pKey, cons
 
 int32_t TagFieldSetBinary7(char* pText, int32_t iCapacity, const char* pKey, const void* pData,
                            int32_t iSize) {
-    if ((!pData && iSize) || iSize < 0) return TAGFIELD_ERR_BADARG;
+    if ((!pData && iSize) || iSize < 0 || Overlaps(pText, iCapacity, pData, size_t(iSize)))
+        return TAGFIELD_ERR_BADARG;
     const uint8_t* data = static_cast<const uint8_t*>(pData);
     return AppendField(pText, iCapacity, pKey,
                        [&](char* out) { return EncodeBinary7(data, size_t(iSize), out); });
@@ -211,7 +221,9 @@ int32_t TagFieldSetBinary7(char* pText, int32_t iCapacity, const char* pKey, con
 
 int32_t TagFieldSetStructure(char* pText, int32_t iCapacity, const char* pKey, const void* pData,
                              int32_t iSize, const char* pFormat) {
-    if ((!pData && iSize) || iSize < 0 || !IsValidStructureFormat(pFormat)) return TAGFIELD_ERR_BADARG;
+    if ((!pData && iSize) || iSize < 0 || !IsValidStructureFormat(pFormat) ||
+        Overlaps(pText, iCapacity, pData, size_t(iSize)))
+        return TAGFIELD_ERR_BADARG;
     const uint8_t* data = static_cast<const uint8_t*>(pData);
     return AppendField(pText, iCapacity, pKey, [&](char* out) {
         StructureFormat format(pFormat, size_t(iSize));

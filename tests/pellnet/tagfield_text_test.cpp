@@ -237,6 +237,12 @@ TEST(TagFieldWrite, RefusesBadKeysAndTextsEndingInAnOpenQuote) {
     EXPECT_EQ(TagFieldSetString(text, 0, "K", "v"), TAGFIELD_ERR_NOSPACE);
     char unterminated[4] = {'A', '=', '1', '2'};
     EXPECT_EQ(TagFieldSetNumber(unterminated, sizeof(unterminated), "K", 1), TAGFIELD_ERR_BADARG);
+    // Values read from the text's own buffer would change while it grows.
+    char self[64] = "A=abc";
+    EXPECT_EQ(TagFieldSetString(self, sizeof(self), "B", self + 2), TAGFIELD_ERR_BADARG);
+    EXPECT_EQ(TagFieldSetBinary(self, sizeof(self), "B", self + 60, 4), TAGFIELD_ERR_BADARG);
+    EXPECT_EQ(TagFieldMerge(self, sizeof(self), self), TAGFIELD_ERR_BADARG);
+    EXPECT_STREQ(self, "A=abc");
     // A field appended behind an open quote would be swallowed by it.
     char open[64] = "A=\"never closed";
     EXPECT_EQ(TagFieldSetNumber(open, sizeof(open), "K", 1), TAGFIELD_ERR_BADTEXT);
