@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 namespace qv::core::debug {
 
@@ -60,6 +61,9 @@ struct MessageRecord {
         : channelName(nullptr), file(file_), channel(channel_), line(line_) {}
     MessageRecord(const char* file_, int line_, const char* channelName_)
         : channelName(channelName_), file(file_), channel(nullptr), line(line_) {}
+    // A null channel: the Manager's default channel.
+    MessageRecord(const char* file_, int line_, std::nullptr_t)
+        : channelName(nullptr), file(file_), channel(nullptr), line(line_) {}
 
     // To the channel object (null: the Manager's default channel).
     void Print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
