@@ -102,16 +102,19 @@ struct AssertFailureInfo {
 
 // Engine checks. Compiled out in the release configuration.
 #if defined(ZQ_DEBUG)
-#define QV_ASSERT_FLAGS(expr, flags, ...)                                                          \
+// The expression is turned into text at the outermost macro, before any of
+// its macros (NULL, for one) are expanded.
+#define QV_ASSERT_IMPL(expr, text, flags, ...)                                                     \
     do {                                                                                           \
         if (!(expr)) {                                                                             \
-            const ::qv::core::debug::AssertRecord qv_assert_record_{#expr, __FILE__, __func__,     \
+            const ::qv::core::debug::AssertRecord qv_assert_record_{text, __FILE__, __func__,      \
                                                                    __LINE__, (flags)};             \
             if (qv_assert_record_.Report(__VA_ARGS__)) ::qv::core::debug::BreakIfDebugging();      \
         }                                                                                          \
     } while (0)
-#define QV_ASSERT(expr) QV_ASSERT_FLAGS(expr, ::qv::core::debug::kBreakOnFailure)
-#define QV_ASSERT_MSG(expr, ...) QV_ASSERT_FLAGS(expr, ::qv::core::debug::kBreakOnFailure, __VA_ARGS__)
+#define QV_ASSERT_FLAGS(expr, flags, ...) QV_ASSERT_IMPL(expr, #expr, flags, __VA_ARGS__)
+#define QV_ASSERT(expr) QV_ASSERT_IMPL(expr, #expr, ::qv::core::debug::kBreakOnFailure)
+#define QV_ASSERT_MSG(expr, ...) QV_ASSERT_IMPL(expr, #expr, ::qv::core::debug::kBreakOnFailure, __VA_ARGS__)
 #define QV_FAIL_MSG(...) QV_ASSERT_MSG(false, __VA_ARGS__)
 
 #define VY_ASSERT(expr)                                                                            \

@@ -61,6 +61,14 @@ TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
     EXPECT_EQ(gLog.lastFlags, qv::core::debug::kBreakOnFailure);
 }
 
+TEST_F(AssertDispatch, TheExpressionIsReportedAsWritten) {
+    qv::core::debug::SetAssertHook(CountingHook);
+    const char* p = nullptr;
+    QV_ASSERT(p != NULL);
+    EXPECT_EQ(gLog.lastExpression, "p != NULL");
+    EXPECT_EQ(gLog.lastMessage, "");
+}
+
 TEST_F(AssertDispatch, TracesWithoutHookVanish) {
     QV_TRACE("system", "nobody hears %d", 1);  // must not crash or print
     SUCCEED();
