@@ -1,6 +1,5 @@
-// The linear resource allocator. Usage entries keep alignment 1 between
-// allocations (the capacity's right after Clear), so stepping the heap
-// resource by the usage never trips the resource's alignment check.
+// The linear resource allocator. Each part's usage is the offset of its next
+// free byte; alignment padding is counted in the usage and in paddingUsed.
 #include "engine/core/resource/linear_resource_allocator.h"
 
 #include <cstddef>
@@ -104,38 +103,40 @@ void LinearResourceAllocator::Clear() {
     m_numAllocations = 0;
 }
 
+// One pass of plain integer arithmetic per part; the result equals the
+// descriptor sum usage + padding + request (each step raised to the added
+// part's alignment), formed in 64 bits so that a huge request cannot wrap
+// around and appear to fit.
 Resource LinearResourceAllocator::DoAllocate(const ResourceDescriptor& allocationRequired, const char* name) {
-    Resource base = m_heapResource;
-    base += m_currentUsage;
-    Resource result;
-    ResourceDescriptor paddingRequired;
-    // The running sum usage + padding + request, formed as the descriptor sum
-    // does (raised to the request's alignment), but in 64 bits so that a huge
-    // request cannot wrap around and appear to fit.
+    void* aligned[BASERESOURCE_NUMBEROFBASERESOURCETYPES];
+    uint32_t padding[BASERESOURCE_NUMBEROFBASERESOURCETYPES];
+    uint64_t newUsage[BASERESOURCE_NUMBEROFBASERESOURCETYPES];
     bool fits = true;
     for (uint32_t i = 0; i < BASERESOURCE_NUMBEROFBASERESOURCETYPES; ++i) {
         const BaseResourceDescriptor& request = allocationRequired.GetBaseResourceDescriptor(i);
-        void* aligned = base.GetBaseResource(i) != nullptr ? MemAlign(base.GetBaseResource(i), request.GetAlignment())
-                                                           : nullptr;
-        const auto padding = static_cast<uint32_t>(static_cast<char*>(aligned) - static_cast<char*>(base.GetBaseResource(i)));
-        paddingRequired.GetBaseResourceDescriptor(i) = BaseResourceDescriptor(padding, 1);
-        if (request.GetSize() != 0) result.GetBaseResource(i) = aligned;
-        const uint64_t needed =
-            SizeAlign(uint64_t{m_currentUsage.GetBaseResourceDescriptor(i).GetSize()} + padding,
-                      uint64_t{request.GetAlignment()}) +
-            request.GetSize();
-        if (needed > m_heapCapacity.GetBaseResourceDescriptor(i).GetSize()) fits = false;
+        const uint32_t usage = m_currentUsage.GetBaseResourceDescriptor(i).GetSize();
+        if (request.GetSize() == 0 && request.GetAlignment() <= 1) {  // the part is not asked for
+            aligned[i] = nullptr;
+            padding[i] = 0;
+            newUsage[i] = usage;
+            continue;
+        }
+        char* const heap = static_cast<char*>(m_heapResource.GetBaseResource(i));
+        aligned[i] = heap != nullptr ? MemAlign(heap + usage, request.GetAlignment()) : nullptr;
+        padding[i] = heap != nullptr ? static_cast<uint32_t>(static_cast<char*>(aligned[i]) - (heap + usage)) : 0;
+        newUsage[i] = SizeAlign(uint64_t{usage} + padding[i], uint64_t{request.GetAlignment()}) + request.GetSize();
+        fits = fits && newUsage[i] <= m_heapCapacity.GetBaseResourceDescriptor(i).GetSize();
     }
     QV_ASSERT_MSG(fits, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
     if (!fits) return Resource();
 
-    m_currentUsage += paddingRequired;
-    m_currentUsage += allocationRequired;
+    Resource result;
     for (uint32_t i = 0; i < BASERESOURCE_NUMBEROFBASERESOURCETYPES; ++i) {
-        BaseResourceDescriptor& usage = m_currentUsage.GetBaseResourceDescriptor(i);
-        usage = BaseResourceDescriptor(usage.GetSize(), 1);
+        if (allocationRequired.GetBaseResourceDescriptor(i).GetSize() != 0) result.GetBaseResource(i) = aligned[i];
+        m_currentUsage.GetBaseResourceDescriptor(i) = BaseResourceDescriptor(static_cast<uint32_t>(newUsage[i]), 1);
+        BaseResourceDescriptor& paddingUsed = m_paddingUsed.GetBaseResourceDescriptor(i);
+        paddingUsed = BaseResourceDescriptor(paddingUsed.GetSize() + padding[i], paddingUsed.GetAlignment());
     }
-    m_paddingUsed += paddingRequired;
     ++m_numAllocations;
     return result;
 }

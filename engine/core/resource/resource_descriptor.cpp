@@ -12,11 +12,6 @@ const char* const kBaseResourceTypeNames[BASERESOURCE_NUMBEROFBASERESOURCETYPES]
     "main memory", "disposable", "uninitialized", "disposable uninitialized"};
 }  // namespace
 
-BaseResourceDescriptor::BaseResourceDescriptor(uint32_t size, uint32_t alignment)
-    : m_size(size), m_alignment(alignment) {
-    QV_ASSERT(m_alignment > 0);
-}
-
 BaseResourceDescriptor& BaseResourceDescriptor::operator+=(const BaseResourceDescriptor& rhs) {
     m_size = SizeAlign(m_size, rhs.m_alignment);
     m_alignment = Max(m_alignment, rhs.m_alignment);
@@ -28,20 +23,6 @@ BaseResourceDescriptor& BaseResourceDescriptor::operator-=(const BaseResourceDes
     QV_ASSERT(rhs.m_size <= m_size);
     m_size = rhs.m_size <= m_size ? m_size - rhs.m_size : 0;
     return *this;
-}
-
-ResourceDescriptor::ResourceDescriptor(uint32_t size, uint32_t alignment) { m_entries[0] = {size, alignment}; }
-
-ResourceDescriptor::ResourceDescriptor(const BaseResourceDescriptor& mainMemory) { m_entries[0] = mainMemory; }
-
-const BaseResourceDescriptor& ResourceDescriptor::GetBaseResourceDescriptor(uint32_t index) const {
-    QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
-    return m_entries[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
-}
-
-BaseResourceDescriptor& ResourceDescriptor::GetBaseResourceDescriptor(uint32_t index) {
-    QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
-    return m_entries[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
 }
 
 ResourceDescriptor& ResourceDescriptor::operator+=(const ResourceDescriptor& rhs) {
@@ -61,16 +42,6 @@ bool ResourceDescriptor::operator<=(const ResourceDescriptor& rhs) const {
 }
 
 ResourceDescriptor operator+(ResourceDescriptor lhs, const ResourceDescriptor& rhs) { return lhs += rhs; }
-
-void*& Resource::GetBaseResource(uint32_t index) {
-    QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
-    return m_baseResources[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
-}
-
-void* Resource::GetBaseResource(uint32_t index) const {
-    QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
-    return index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? m_baseResources[index] : nullptr;
-}
 
 bool Resource::HasBaseResource() const {
     for (void* p : m_baseResources)

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/core/debug/assert.h"
+
 namespace qv {
 
 enum BaseResourceType : uint32_t {
@@ -23,7 +25,9 @@ enum BaseResourceType : uint32_t {
 class BaseResourceDescriptor {
   public:
     BaseResourceDescriptor() = default;
-    BaseResourceDescriptor(uint32_t size, uint32_t alignment);
+    BaseResourceDescriptor(uint32_t size, uint32_t alignment) : m_size(size), m_alignment(alignment) {
+        QV_ASSERT(m_alignment > 0);
+    }
 
     uint32_t GetSize() const { return m_size; }
     uint32_t GetAlignment() const { return m_alignment; }
@@ -43,12 +47,19 @@ class BaseResourceDescriptor {
 class ResourceDescriptor {
   public:
     ResourceDescriptor() = default;
-    ResourceDescriptor(uint32_t size, uint32_t alignment);
-    explicit ResourceDescriptor(const BaseResourceDescriptor& mainMemory);
+    ResourceDescriptor(uint32_t size, uint32_t alignment) { m_entries[0] = {size, alignment}; }
+    explicit ResourceDescriptor(const BaseResourceDescriptor& mainMemory) { m_entries[0] = mainMemory; }
 
     static constexpr uint32_t GetNumBaseResources() { return BASERESOURCE_NUMBEROFBASERESOURCETYPES; }
-    const BaseResourceDescriptor& GetBaseResourceDescriptor(uint32_t index) const;
-    BaseResourceDescriptor& GetBaseResourceDescriptor(uint32_t index);
+    // An index of 4 or more is reported and reads entry 0.
+    const BaseResourceDescriptor& GetBaseResourceDescriptor(uint32_t index) const {
+        QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
+        return m_entries[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
+    }
+    BaseResourceDescriptor& GetBaseResourceDescriptor(uint32_t index) {
+        QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
+        return m_entries[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
+    }
     // Size and alignment of main memory.
     uint32_t GetSize() const { return m_entries[0].GetSize(); }
     uint32_t GetAlignment() const { return m_entries[0].GetAlignment(); }
@@ -70,8 +81,15 @@ class Resource {
     Resource() = default;
     explicit Resource(void* mainMemory) : m_baseResources{mainMemory, nullptr, nullptr, nullptr} {}
 
-    void*& GetBaseResource(uint32_t index);
-    void* GetBaseResource(uint32_t index) const;
+    // An index of 4 or more is reported (and reads entry 0 / gives null).
+    void*& GetBaseResource(uint32_t index) {
+        QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
+        return m_baseResources[index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? index : 0];
+    }
+    void* GetBaseResource(uint32_t index) const {
+        QV_ASSERT(index < BASERESOURCE_NUMBEROFBASERESOURCETYPES);
+        return index < BASERESOURCE_NUMBEROFBASERESOURCETYPES ? m_baseResources[index] : nullptr;
+    }
     void* GetMainMemory() const { return m_baseResources[0]; }
     void*& GetMainMemoryRef() { return m_baseResources[0]; }
     bool HasBaseResource() const;
