@@ -45,6 +45,11 @@ bool DispatchWithoutMessage(int flags) {
 TEST_F(AssertDispatch, WithoutHookEveryCheckAsksForABreak) {
     EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakOnFailure));
     EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakNever));
+    // Without a debugger the requested break does not happen: execution goes on.
+    bool reached = false;
+    QV_ASSERT_MSG(reached, "unhooked check %d", 1);
+    reached = true;
+    EXPECT_TRUE(reached);
 }
 
 TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
