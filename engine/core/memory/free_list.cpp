@@ -167,6 +167,9 @@ FreeList* FreeListInitialize(void* ptr, uint32_t entrySize, uint32_t entriesPerB
     // A zero size or a non-power-of-two alignment would break every later
     // address computation, so these requests stop here.
     if (entrySize == 0 || entriesPerBlock == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
+    QV_ASSERT_MSG(SizeAlign(entrySize, alignment) >= entrySize, "Entry size %u cannot be aligned to %u", entrySize,
+                  alignment);
+    if (SizeAlign(entrySize, alignment) < entrySize) return nullptr;
     if (!gModule.opened) {
         QV_PRINT(nullptr, "Free List core module not opened");
         return nullptr;
@@ -185,6 +188,7 @@ FreeList* FreeListInitialize(void* ptr, uint32_t entrySize, uint32_t entriesPerB
         flags = kFlagFreeEmptyBlocks;
     }
     QV_ASSERT_MSG(IsMemAligned(ptr, alignof(FreeList)), "Free list record must be pointer aligned.");
+    if (!IsMemAligned(ptr, alignof(FreeList))) return nullptr;
 
     auto* list = new (ptr) FreeList{};
     list->entrySize = entrySize;

@@ -45,14 +45,15 @@ TEST(DebugOutput, AnUnopenableLogFileIsRefused) {
 }
 
 // Runs `body` in a child that asked its parent to trace it; the parent lets
-// every stop continue and counts SIGTRAP stops. Exit code 77: no tracing here.
+// every stop continue, passing SIGTRAP on when told to (as strace does, unlike
+// a debugger), and counts SIGTRAP stops. Exit code 77: no tracing here.
 struct TracedRun {
     int exitCode = -1;
     int trapStops = 0;
 };
 
 template <typename Body>
-TracedRun RunTraced(Body body) {
+TracedRun RunTraced(Body body, bool passTrapOn = false) {
     TracedRun run;
     fflush(nullptr);
     const pid_t child = fork();
@@ -69,8 +70,10 @@ TracedRun RunTraced(Body body) {
         }
         if (WIFSIGNALED(status)) break;
         if (WIFSTOPPED(status)) {
-            if (WSTOPSIG(status) == SIGTRAP) ++run.trapStops;
-            ptrace(PTRACE_CONT, child, nullptr, nullptr);  // swallow the signal
+            const bool trap = WSTOPSIG(status) == SIGTRAP;
+            if (trap) ++run.trapStops;
+            const long deliver = trap && passTrapOn ? SIGTRAP : 0;
+            ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(deliver));
         }
     }
     return run;
@@ -92,6 +95,19 @@ TEST(DebuggerDetection, TheBreakFiresOnlyUnderATracer) {
     if (run.exitCode == 77) GTEST_SKIP() << "ptrace is not permitted here";
     EXPECT_EQ(run.exitCode, 0) << "execution continues after the break";
     EXPECT_EQ(run.trapStops, 1);
+}
+
+TEST(DebuggerDetection, ATracerThatPassesTheTrapOnDoesNotEndTheProgram) {
+    const TracedRun run = RunTraced(
+        [] {
+            platform::DebugBreakIfAttached();
+            platform::DebugBreakIfAttached();
+            return 0;
+        },
+        true);
+    if (run.exitCode == 77) GTEST_SKIP() << "ptrace is not permitted here";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.trapStops, 2);
 }
 
 }  // namespace

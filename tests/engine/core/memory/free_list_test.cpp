@@ -119,7 +119,10 @@ TEST_F(FreeListTest, InvalidCreationArgumentsAreReportedAndRefused) {
     EXPECT_EQ(Make(0, 4), nullptr);
     EXPECT_EQ(Make(4, 0), nullptr);
     EXPECT_EQ(Make(4, 4, 12), nullptr);
-    EXPECT_EQ(capture.asserts.size(), 3u);
+    EXPECT_EQ(Make(0xFFFFFFFFu, 4, 16), nullptr) << "the aligned size would wrap to 0";
+    alignas(8) static uint8_t record[512];
+    EXPECT_EQ(qv::FreeListInitialize(record + 1, 8, 8, 8, 0, 0), nullptr) << "misaligned record";
+    EXPECT_EQ(capture.asserts.size(), 5u);
 }
 
 TEST_F(FreeListTest, DoubleFreeIsReportedAndLeavesTheListUsable) {
