@@ -57,7 +57,18 @@ bool IsDebuggerAttached() {
 }
 
 void DebugBreakIfAttached() {
-    if (IsDebuggerAttached()) raise(SIGTRAP);
+    if (!IsDebuggerAttached()) return;
+    // A debugger sees the trap before any handler and keeps it from the
+    // program. A tracer that is no debugger (strace) passes it on, and the
+    // default action would end the process; a no-op handler lets it go on.
+    struct sigaction current {};
+    if (sigaction(SIGTRAP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = [](int) {};
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTRAP, &ignore, nullptr);
+    }
+    raise(SIGTRAP);
 }
 
 }  // namespace platform

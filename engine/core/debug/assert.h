@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 namespace qv::core::debug {
 
@@ -60,6 +61,9 @@ struct MessageRecord {
         : channelName(nullptr), file(file_), channel(channel_), line(line_) {}
     MessageRecord(const char* file_, int line_, const char* channelName_)
         : channelName(channelName_), file(file_), channel(nullptr), line(line_) {}
+    // A null channel: the Manager's default channel.
+    MessageRecord(const char* file_, int line_, std::nullptr_t)
+        : channelName(nullptr), file(file_), channel(nullptr), line(line_) {}
 
     // To the channel object (null: the Manager's default channel).
     void Print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -98,16 +102,19 @@ struct AssertFailureInfo {
 
 // Engine checks. Compiled out in the release configuration.
 #if defined(ZQ_DEBUG)
-#define QV_ASSERT_FLAGS(expr, flags, ...)                                                          \
+// The expression is turned into text at the outermost macro, before any of
+// its macros (NULL, for one) are expanded.
+#define QV_ASSERT_IMPL(expr, text, flags, ...)                                                     \
     do {                                                                                           \
         if (!(expr)) {                                                                             \
-            const ::qv::core::debug::AssertRecord qv_assert_record_{#expr, __FILE__, __func__,     \
+            const ::qv::core::debug::AssertRecord qv_assert_record_{text, __FILE__, __func__,      \
                                                                    __LINE__, (flags)};             \
             if (qv_assert_record_.Report(__VA_ARGS__)) ::qv::core::debug::BreakIfDebugging();      \
         }                                                                                          \
     } while (0)
-#define QV_ASSERT(expr) QV_ASSERT_FLAGS(expr, ::qv::core::debug::kBreakOnFailure)
-#define QV_ASSERT_MSG(expr, ...) QV_ASSERT_FLAGS(expr, ::qv::core::debug::kBreakOnFailure, __VA_ARGS__)
+#define QV_ASSERT_FLAGS(expr, flags, ...) QV_ASSERT_IMPL(expr, #expr, flags, __VA_ARGS__)
+#define QV_ASSERT(expr) QV_ASSERT_IMPL(expr, #expr, ::qv::core::debug::kBreakOnFailure)
+#define QV_ASSERT_MSG(expr, ...) QV_ASSERT_IMPL(expr, #expr, ::qv::core::debug::kBreakOnFailure, __VA_ARGS__)
 #define QV_FAIL_MSG(...) QV_ASSERT_MSG(false, __VA_ARGS__)
 
 #define VY_ASSERT(expr)                                                                            \

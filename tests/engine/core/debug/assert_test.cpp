@@ -45,6 +45,11 @@ bool DispatchWithoutMessage(int flags) {
 TEST_F(AssertDispatch, WithoutHookEveryCheckAsksForABreak) {
     EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakOnFailure));
     EXPECT_TRUE(DispatchWithoutMessage(qv::core::debug::kBreakNever));
+    // Without a debugger the requested break does not happen: execution goes on.
+    bool reached = false;
+    QV_ASSERT_MSG(reached, "unhooked check %d", 1);
+    reached = true;
+    EXPECT_TRUE(reached);
 }
 
 TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
@@ -59,6 +64,14 @@ TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
     EXPECT_EQ(gLog.lastExpression, "i == 1");
     EXPECT_EQ(gLog.lastMessage, "i is 2");
     EXPECT_EQ(gLog.lastFlags, qv::core::debug::kBreakOnFailure);
+}
+
+TEST_F(AssertDispatch, TheExpressionIsReportedAsWritten) {
+    qv::core::debug::SetAssertHook(CountingHook);
+    const char* p = nullptr;
+    QV_ASSERT(p != NULL);
+    EXPECT_EQ(gLog.lastExpression, "p != NULL");
+    EXPECT_EQ(gLog.lastMessage, "");
 }
 
 TEST_F(AssertDispatch, TracesWithoutHookVanish) {
