@@ -40,6 +40,10 @@ uint32_t DeclTypeSize(BYTE type) {
 
 }  // namespace
 
+bool RecordingDevice::Foreign(const RecordedObject* object) const {
+    return object != nullptr && object->Device() != this;
+}
+
 RecordingDevice::RecordingDevice(RecordingBackend& backend, RecordingDirect3D& direct3d,
                                  const RecordingAdapter& adapter, const D3DDEVICE_CREATION_PARAMETERS& creation,
                                  const D3DCAPS9& caps)
@@ -464,7 +468,9 @@ HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface
     if (index >= m_caps.NumSimultaneousRTs || index >= kMaxRenderTargets) {
         return Refuse(Rule::InvalidArgument, call, 0, "render target %u beyond the caps", index);
     }
-    if (surface != nullptr && target == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "foreign surface");
+    if ((surface != nullptr && target == nullptr) || (target != nullptr && Foreign(&target->Owner()))) {
+        return Refuse(Rule::InvalidArgument, call, 0, "surface of another device");
+    }
     if (index == 0 && target == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "render target 0 set to none");
     if (target != nullptr && (target->Description().usage & D3DUSAGE_RENDERTARGET) == 0) {
         return Refuse(Rule::InvalidArgument, call, target->GetHandle(), "surface is not a render target");
@@ -491,8 +497,8 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surfac
 
 HRESULT RecordingDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     RecordingSurfaceBase* depth = AsRecordingSurface(surface);
-    if (surface != nullptr && depth == nullptr) {
-        return Refuse(Rule::InvalidArgument, Call::SetDepthStencilSurface, 0, "foreign surface");
+    if ((surface != nullptr && depth == nullptr) || (depth != nullptr && Foreign(&depth->Owner()))) {
+        return Refuse(Rule::InvalidArgument, Call::SetDepthStencilSurface, 0, "surface of another device");
     }
     if (depth != nullptr && (depth->Description().usage & D3DUSAGE_DEPTHSTENCIL) == 0) {
         return Refuse(Rule::InvalidArgument, Call::SetDepthStencilSurface, depth->GetHandle(),
@@ -684,7 +690,9 @@ HRESULT RecordingDevice::SetTexture(DWORD sampler, IDirect3DBaseTexture9* textur
         return Refuse(Rule::StageOutOfRange, call, 0, "sampler %u beyond the %u of the caps", sampler,
                       PixelSamplerLimit());
     }
-    if (texture != nullptr && recorded == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "foreign texture");
+    if ((texture != nullptr && recorded == nullptr) || (recorded != nullptr && Foreign(&recorded->Object()))) {
+        return Refuse(Rule::InvalidArgument, call, 0, "texture of another device");
+    }
     RecordingTextureBase*& bound = m_textures[size_t(slot)];
     if (bound != recorded) {
         if (recorded != nullptr) recorded->Object().BindAddRef();
@@ -744,7 +752,7 @@ HRESULT RecordingDevice::SetCurrentTexturePalette(UINT paletteNumber) {
 
 HRESULT RecordingDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
     auto* recorded = dynamic_cast<RecordingVertexDeclaration*>(declaration);
-    if (declaration != nullptr && recorded == nullptr) {
+    if ((declaration != nullptr && recorded == nullptr) || Foreign(recorded)) {
         return Refuse(Rule::InvalidArgument, Call::SetVertexDeclaration, 0, "foreign declaration");
     }
     Bind(m_declaration, recorded);
@@ -757,7 +765,9 @@ HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* bu
     if (stream >= m_caps.MaxStreams || stream >= kMaxStreams) {
         return Refuse(Rule::InvalidArgument, call, 0, "stream %u beyond the caps", stream);
     }
-    if (buffer != nullptr && recorded == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "foreign buffer");
+    if ((buffer != nullptr && recorded == nullptr) || Foreign(recorded)) {
+        return Refuse(Rule::InvalidArgument, call, 0, "buffer of another device");
+    }
     if (stride > m_caps.MaxStreamStride || offset % 4 != 0) {
         return Refuse(Rule::InvalidArgument, call, 0, "stride %u offset %u", stride, offset);
     }
@@ -773,7 +783,7 @@ HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* bu
 
 HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
     auto* recorded = dynamic_cast<RecordingIndexBuffer*>(buffer);
-    if (buffer != nullptr && recorded == nullptr) {
+    if ((buffer != nullptr && recorded == nullptr) || Foreign(recorded)) {
         return Refuse(Rule::InvalidArgument, Call::SetIndices, 0, "foreign buffer");
     }
     Bind(m_indices, recorded);
@@ -782,7 +792,7 @@ HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
 
 HRESULT RecordingDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
     auto* recorded = dynamic_cast<RecordingVertexShader*>(shader);
-    if (shader != nullptr && recorded == nullptr) {
+    if ((shader != nullptr && recorded == nullptr) || Foreign(recorded)) {
         return Refuse(Rule::InvalidArgument, Call::SetVertexShader, 0, "foreign shader");
     }
     Bind(m_vertexShader, recorded);
@@ -791,7 +801,7 @@ HRESULT RecordingDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
 
 HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     auto* recorded = dynamic_cast<RecordingPixelShader*>(shader);
-    if (shader != nullptr && recorded == nullptr) {
+    if ((shader != nullptr && recorded == nullptr) || Foreign(recorded)) {
         return Refuse(Rule::InvalidArgument, Call::SetPixelShader, 0, "foreign shader");
     }
     Bind(m_pixelShader, recorded);

@@ -176,6 +176,8 @@ private:
     void ReleaseBindings();
     void SetDefaultStates();
     int SamplerSlot(DWORD sampler) const;
+    // True for an object made by another device.
+    bool Foreign(const RecordedObject* object) const;
     HRESULT CheckTextureRequest(Call call, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth, UINT* levels,
                                 DWORD usage, D3DFORMAT format, D3DPOOL pool, ImageDescription* description);
     HRESULT CheckStreamsForDraw(Call call, UINT firstVertex, UINT vertexCount);

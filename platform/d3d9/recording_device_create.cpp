@@ -329,7 +329,9 @@ HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, ID
     const Call call = Call::GetRenderTargetData;
     RecordingSurfaceBase* source = dynamic_cast<RecordingSurfaceBase*>(renderTarget);
     RecordingSurfaceBase* target = dynamic_cast<RecordingSurfaceBase*>(destination);
-    if (source == nullptr || target == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "missing surface");
+    if (source == nullptr || target == nullptr || Foreign(&source->Owner()) || Foreign(&target->Owner())) {
+        return Refuse(Rule::InvalidArgument, call, 0, "missing surface or one of another device");
+    }
     const ImageDescription& from = source->Description();
     const ImageDescription& to = target->Description();
     ImageLevel& in = source->Level();

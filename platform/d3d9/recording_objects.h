@@ -35,6 +35,7 @@ public:
     ULONG Refs() const { return m_refs; }
     bool HeldByApplication() const { return m_refs > m_bindRefs; }
     uint32_t Handle() const { return m_handle; }
+    RecordingDevice* Device() const { return m_device; }
     // True for objects that must be released before the device is reset.
     bool BlocksReset() const { return m_blocksReset; }
     virtual bool AnyLockOpen() const { return false; }

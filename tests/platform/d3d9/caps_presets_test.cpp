@@ -24,6 +24,8 @@ struct PresetCase {
     bool pixelShader20;
 };
 
+void PrintTo(const PresetCase& c, std::ostream* out) { *out << c.name; }
+
 class PresetTest : public RecordingTest, public ::testing::WithParamInterface<PresetCase> {
 protected:
     PresetTest() : RecordingTest(GetParam().preset) {}

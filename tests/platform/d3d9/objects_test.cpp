@@ -225,6 +225,28 @@ TEST_F(Objects, ShadersAndDeclarationsKeepWhatTheyWereMadeFrom) {
     EXPECT_EQ(device->CreateVertexDeclaration(twice, &declaration), D3DERR_INVALIDCALL);
 }
 
+TEST_F(Objects, ObjectsOfAnotherDeviceAreRefused) {
+    D3DPRESENT_PARAMETERS p = testing::WindowedParameters();
+    IDirect3DDevice9* other = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, testing::TestWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                &other),
+              D3D_OK);
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer), D3D_OK);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(other->GetRenderTarget(0, &target), D3D_OK);
+    EXPECT_EQ(device->SetTexture(0, texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetStreamSource(0, buffer, 0, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetRenderTarget(0, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(recording->TextureHandle(0), 0u);
+    target->Release();
+    texture->Release();
+    buffer->Release();
+    EXPECT_EQ(other->Release(), 0u);
+}
+
 TEST(Adapters, ModesFormatsAndIdentifiersComeFromTheConfiguration) {
     RecordingConfig config = MakeRecordingConfig(CapsPreset::Full, 2);
     config.adapters[1].identifiable = false;
