@@ -2,7 +2,8 @@
 // to read, logs every call and enforces the Direct3D rules (see Rule).
 //
 // Lost-device model: a loss requested through the fault plan takes effect at
-// the device's next call. TestCooperativeLevel then answers
+// the next Present, TestCooperativeLevel, Reset, BeginScene, Clear, draw,
+// creation, lock or query call (state setters do not look). TestCooperativeLevel then answers
 // D3DERR_DEVICELOST the requested number of times and D3DERR_DEVICENOTRESET
 // afterwards; Present answers D3DERR_DEVICELOST until a Reset succeeds, and
 // Reset succeeds only once no default-pool object is held.

@@ -104,7 +104,7 @@ public:
     // The next `times` calls of `call`, after `skip` more calls that succeed,
     // return `result` instead of doing anything.
     void FailCall(Call call, HRESULT result, uint32_t times = 1, uint32_t skip = 0);
-    // The device becomes lost now: TestCooperativeLevel answers
+    // The device becomes lost (at its next call that looks): TestCooperativeLevel answers
     // D3DERR_DEVICELOST `lostPolls` times, then D3DERR_DEVICENOTRESET until a
     // Reset succeeds.
     void LoseDevice(uint32_t lostPolls);
