@@ -278,7 +278,7 @@ int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, 
     if (!bounded) return static_cast<int32_t>(writer.Count());
 
     // Consistency check: the rules above never let the room go below zero.
-    const uint32_t destBufferSize = static_cast<uint32_t>(writer.Room());
+    [[maybe_unused]] const uint32_t destBufferSize = static_cast<uint32_t>(writer.Room());
     VY_ASSERT_MSG((destBufferSize & 0x80000000) == 0,
                   "Internal library error: buffer overrun in destination buffer.  Contact Sorvane Support");
     if (overflowed || *f != 0 || writer.Room() == 0) return -1;

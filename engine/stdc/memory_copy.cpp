@@ -1,8 +1,9 @@
 // Copy, move and compare. Copies of 512 bytes or more first bring the
-// destination to an 8-byte boundary, then move 32-byte blocks; shorter copies
-// move 8-byte words. An overlapping move walks words in the direction that
-// never overwrites bytes it has still to read (each word is loaded before it
-// is stored), which gives the same result as a byte-by-byte move.
+// destination to an 8-byte boundary, then move 64-byte blocks; shorter copies
+// move 16-byte blocks, then a word tail. An overlapping move walks blocks in
+// the direction that never overwrites bytes it has still to read (each group
+// is loaded whole before it is stored), which gives the same result as a
+// byte-by-byte move.
 #include <cstdint>
 
 #include "engine/stdc/memory_functions.h"
@@ -18,7 +19,11 @@ using detail::Store;
 constexpr uint32_t kAlignedCopyThreshold = 512;
 
 inline void CopyTail(uint8_t*& d, const uint8_t*& s, uint32_t& n) {
-    while (n >= 8) {
+    while (n >= 16) {
+        Store(d, Load<Block16>(s));
+        d += 16; s += 16; n -= 16;
+    }
+    if (n >= 8) {
         Store(d, Load<uint64_t>(s));
         d += 8; s += 8; n -= 8;
     }
@@ -28,12 +33,16 @@ inline void CopyTail(uint8_t*& d, const uint8_t*& s, uint32_t& n) {
 }
 
 void CopyForward(uint8_t* d, const uint8_t* s, uint32_t n) {
-    while (n >= 32) {
+    while (n >= 64) {
         const Block16 a = Load<Block16>(s);
         const Block16 b = Load<Block16>(s + 16);
+        const Block16 c = Load<Block16>(s + 32);
+        const Block16 e = Load<Block16>(s + 48);
         Store(d, a);
         Store(d + 16, b);
-        d += 32; s += 32; n -= 32;
+        Store(d + 32, c);
+        Store(d + 48, e);
+        d += 64; s += 64; n -= 64;
     }
     CopyTail(d, s, n);
 }
@@ -41,7 +50,22 @@ void CopyForward(uint8_t* d, const uint8_t* s, uint32_t n) {
 void CopyBackward(uint8_t* d, const uint8_t* s, uint32_t n) {
     d += n;
     s += n;
-    while (n >= 8) {
+    while (n >= 64) {
+        d -= 64; s -= 64; n -= 64;
+        const Block16 a = Load<Block16>(s + 48);
+        const Block16 b = Load<Block16>(s + 32);
+        const Block16 c = Load<Block16>(s + 16);
+        const Block16 e = Load<Block16>(s);
+        Store(d + 48, a);
+        Store(d + 32, b);
+        Store(d + 16, c);
+        Store(d, e);
+    }
+    while (n >= 16) {
+        d -= 16; s -= 16; n -= 16;
+        Store(d, Load<Block16>(s));
+    }
+    if (n >= 8) {
         d -= 8; s -= 8; n -= 8;
         Store(d, Load<uint64_t>(s));
     }
@@ -79,7 +103,22 @@ void MemoryMove(void* dest, const void* src, uint32_t n) {
         return;
     }
     if (da < sa) {
-        while (n >= 8) {
+        while (n >= 64) {  // the group is loaded whole before any of it is stored
+            const Block16 a = Load<Block16>(s);
+            const Block16 b = Load<Block16>(s + 16);
+            const Block16 c = Load<Block16>(s + 32);
+            const Block16 e = Load<Block16>(s + 48);
+            Store(d, a);
+            Store(d + 16, b);
+            Store(d + 32, c);
+            Store(d + 48, e);
+            d += 64; s += 64; n -= 64;
+        }
+        while (n >= 16) {
+            Store(d, Load<Block16>(s));
+            d += 16; s += 16; n -= 16;
+        }
+        if (n >= 8) {
             Store(d, Load<uint64_t>(s));
             d += 8; s += 8; n -= 8;
         }

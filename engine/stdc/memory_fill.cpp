@@ -32,12 +32,15 @@ void MemoryFill32(void* dest, uint32_t pattern, uint32_t n) {
     Block16 block;
     Store(reinterpret_cast<uint8_t*>(&block), pair);
     Store(reinterpret_cast<uint8_t*>(&block) + 8, pair);
-    while (n >= 32) {
+    while (n >= 64) {
         Store(d, block);
         Store(d + 16, block);
-        d += 32; n -= 32;
+        Store(d + 32, block);
+        Store(d + 48, block);
+        d += 64; n -= 64;
     }
-    while (n >= 8) { Store(d, pair); d += 8; n -= 8; }
+    while (n >= 16) { Store(d, block); d += 16; n -= 16; }
+    if (n >= 8) { Store(d, pair); d += 8; n -= 8; }
     if (n >= 4) { Store(d, pattern); d += 4; n -= 4; }
     if (n >= 2) {
         Store(d, static_cast<uint16_t>(pattern));

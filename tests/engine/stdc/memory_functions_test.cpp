@@ -141,6 +141,26 @@ TEST(Crc, CheckValues) {
     EXPECT_EQ(CalcCrc32(padded, sizeof padded), 0xFC891918u);  // CRC-32/BZIP2 of the text
 }
 
+// The register update one byte at a time, straight from its definition.
+uint32_t Crc32ByteWise(const Bytes& data) {
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    uint32_t reg = ~((uint32_t{data[0]} << 24) | (uint32_t{data[1]} << 16) | (uint32_t{data[2]} << 8) | data[3]);
+    for (size_t i = 4; i < data.size(); ++i) reg = ((reg << 8) | data[i]) ^ table[reg >> 24];
+    return ~reg;
+}
+
+TEST(Crc, EightByteStepsMatchTheByteWiseRegister) {
+    for (size_t n = 4; n < 80; ++n) {
+        const Bytes data = Numbered(n);
+        EXPECT_EQ(CalcCrc32(data.data(), static_cast<uint32_t>(n)), Crc32ByteWise(data)) << n;
+    }
+}
+
 TEST(Crc, EmptyBlockIsNotRead) {
     EXPECT_EQ(CalcCrc32(nullptr, 0), 0u);
     EXPECT_EQ(CalcCrc16(nullptr, 0, 7), 7u);
