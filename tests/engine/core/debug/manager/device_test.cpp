@@ -2,7 +2,6 @@
 // layout flags, the device slots of a channel, the debugger output device
 // writing by length, and the file device.
 #include <cstring>
-#include <regex>
 
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/file_device.h"
@@ -12,6 +11,15 @@ namespace manager_test {
 namespace {
 
 using namespace qv::core::debug;
+
+// '9' in the shape stands for any decimal digit.
+bool MatchesShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (shape[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
+    }
+    return true;
+}
 
 TEST_F(ManagerTest, CacheGathersTextsAndFlushesBeforeOverflowing) {
     CaptureDevice* device = new CaptureDevice(16u, Device::FLAG_NONE);
@@ -91,7 +99,7 @@ TEST_F(ManagerTest, LayoutFlagsPrefixTheMessage) {
     flags.time = true;
     io->SetFormat(flags);
     io->Printf("t");
-    EXPECT_TRUE(std::regex_match(device->All(), std::regex(R"(\d\d/\d\d/\d\d,\d\d:\d\d:\d\d,t)"))) << device->All();
+    EXPECT_TRUE(MatchesShape(device->All(), "99/99/99,99:99:99,t")) << device->All();
     delete io;
     delete device;
 }
