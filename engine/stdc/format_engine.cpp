@@ -12,7 +12,6 @@
 #include "engine/core/debug/assert.h"
 #include "engine/stdc/digits.h"
 #include "engine/stdc/format_float.h"
-#include "engine/stdc/string_convert.h"
 
 namespace qv::core::stdc {
 namespace {
@@ -159,11 +158,15 @@ bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer& writer, c
     piece.narrow = scratch;
     int length = 0;
     switch (spec.conversion) {
-        case 'd': case 'i':
-            if (spec.is64) ConvertI64ToA(args.NextInt64(), scratch, 10);
-            else ConvertIToA(args.NextInt32(), scratch, 10);
-            length = static_cast<int>(std::strlen(scratch));
+        case 'd': case 'i': {
+            // The text of ConvertIToA / ConvertI64ToA in base 10, written in one pass.
+            const int64_t value = spec.is64 ? args.NextInt64() : args.NextInt32();
+            const uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+            char* digits = scratch;
+            if (value < 0) *digits++ = '-';
+            length = static_cast<int>(detail::WriteUnsigned(magnitude, digits, 10, detail::kUpperDigits) - scratch);
             break;
+        }
         case 'u':
             length = static_cast<int>(detail::WriteUnsigned(spec.is64 ? args.NextUInt64() : args.NextUInt32(),
                                                             scratch, 10, detail::kUpperDigits) - scratch);

@@ -29,9 +29,8 @@ void FillGeneric(uint8_t* d, const uint8_t* pattern, uint32_t n, uint32_t patter
 void MemoryFill32(void* dest, uint32_t pattern, uint32_t n) {
     uint8_t* d = static_cast<uint8_t*>(dest);
     const uint64_t pair = (static_cast<uint64_t>(pattern) << 32) | pattern;
-    Block16 block;
-    Store(reinterpret_cast<uint8_t*>(&block), pair);
-    Store(reinterpret_cast<uint8_t*>(&block) + 8, pair);
+    using Words16 = uint32_t __attribute__((vector_size(16)));
+    const Words16 block = {pattern, pattern, pattern, pattern};
     while (n >= 64) {
         Store(d, block);
         Store(d + 16, block);

@@ -52,13 +52,35 @@ void WriteSigned(int64_t value, uint64_t unsignedPattern, char* dest, uint32_t b
 
 }  // namespace
 
+namespace {
+
+// Constant bases let the compiler replace the division by a multiplication.
+template <uint32_t kBase>
+int ReversedDigits(uint64_t value, char* scratch, const char* digitChars) {
+    int n = 0;
+    do {
+        scratch[n++] = digitChars[value % kBase];
+        value /= kBase;
+    } while (value != 0);
+    return n;
+}
+
+}  // namespace
+
 char* detail::WriteUnsigned(uint64_t value, char* dest, uint32_t base, const char* digitChars) {
     char scratch[kMaxIntegerText];
     int n = 0;
-    do {
-        scratch[n++] = digitChars[value % base];
-        value /= base;
-    } while (value != 0);
+    switch (base) {
+        case 10: n = ReversedDigits<10>(value, scratch, digitChars); break;
+        case 16: n = ReversedDigits<16>(value, scratch, digitChars); break;
+        case 8: n = ReversedDigits<8>(value, scratch, digitChars); break;
+        default:
+            do {
+                scratch[n++] = digitChars[value % base];
+                value /= base;
+            } while (value != 0);
+            break;
+    }
     while (n > 0) *dest++ = scratch[--n];
     *dest = 0;
     return dest;
