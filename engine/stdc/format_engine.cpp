@@ -7,11 +7,12 @@
 #include "engine/stdc/format_engine.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/core/debug/assert.h"
 #include "engine/stdc/digits.h"
 #include "engine/stdc/format_float.h"
+#include "engine/stdc/memory_functions.h"
+#include "engine/stdc/string_functions.h"
 
 namespace qv::core::stdc {
 namespace {
@@ -58,7 +59,7 @@ class Writer {
         if (piece.wide != nullptr) {
             for (int64_t i = 0; i < written; ++i) Emit(static_cast<char>(piece.wide[i] & 0xFF));
         } else {
-            std::memcpy(mOut, piece.narrow, static_cast<size_t>(written));
+            MemoryCopy(mOut, piece.narrow, static_cast<uint32_t>(written));
             mOut += written;
             if (mBounded) mRoom -= written;
         }
@@ -189,7 +190,7 @@ bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer& writer, c
         case 's': {
             const char* text = args.NextString();
             piece.narrow = text != nullptr ? text : kNull;
-            piece.length = static_cast<int64_t>(std::strlen(piece.narrow));
+            piece.length = StringLength(piece.narrow);
             return true;
         }
         case 'S': {

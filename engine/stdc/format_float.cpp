@@ -3,9 +3,9 @@
 // produced from the last decimal place upward with the round-up as a carry.
 #include "engine/stdc/format_float.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/stdc/digits.h"
 
@@ -16,11 +16,7 @@ constexpr double kTwoPow63 = 9223372036854775808.0;
 constexpr double kDigitLimit = 1e45;  // 45 digit levels at most
 constexpr int kMarkerExponent = 999;  // "cannot print": shown as "??"
 
-int BiasedExponent(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<int>((bits >> 52) & 0x7FF);
-}
+int BiasedExponent(double value) { return static_cast<int>((std::bit_cast<uint64_t>(value) >> 52) & 0x7FF); }
 
 // NaNs and finite magnitudes of 2^1023 or more.
 bool IsNanLike(double value) { return BiasedExponent(value) >= 2046 && !std::isinf(value); }
@@ -71,7 +67,9 @@ int AppendExponent(char* out, int length, char letter, int exponent) {
 // Removes trailing zeros after a point, then the point itself. A text without
 // a point is left whole: its zeros are integer digits.
 int StripFraction(const char* out, int length) {
-    if (std::memchr(out, '.', static_cast<size_t>(length)) == nullptr) return length;
+    bool hasPoint = false;
+    for (int i = 0; i < length; ++i) hasPoint = hasPoint || out[i] == '.';
+    if (!hasPoint) return length;
     while (length > 0 && out[length - 1] == '0') --length;
     if (length > 0 && out[length - 1] == '.') --length;
     return length;
@@ -81,7 +79,10 @@ int StripFraction(const char* out, int length) {
 
 int FormatFixed(double value, int precision, char* out) {
     if (IsNanLike(value)) {
-        std::memcpy(out, "#NAN", 4);
+        out[0] = '#';
+        out[1] = 'N';
+        out[2] = 'A';
+        out[3] = 'N';
         return 4;
     }
     int length = 0;

@@ -272,6 +272,8 @@ void Manager::FlushAllAndBreak() {
 }
 
 void FatalMessage(const char* text) {
+    // A Manager exists exactly while its allocator is set; asking GetInstance
+    // without one would report a second failure first.
     Manager* manager = Manager::GetAllocator() != nullptr ? Manager::GetInstance() : nullptr;
     if (manager != nullptr && manager->GetDefaultChannel() != nullptr) {
         manager->GetDefaultChannel()->Printf("%s", text);
