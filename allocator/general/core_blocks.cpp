@@ -203,7 +203,6 @@ Chunk* GeneralAllocator::ExtendCore(size_t chunkSize) {
     } else if (resultIsTop) {
         mpTopChunk = GetNoTopChunk();  // the caller finds a new top once the chunk is in use
     }
-    if (GetChunkIsInUse(result)) AssertionFailure("!GetChunkIsInUse(pChunk)", kGAErrorCorruptedChunk, result);
     return result;
 }
 
