@@ -4,19 +4,6 @@
 
 namespace Vy::Allocator {
 
-void GeneralAllocator::UnlinkChunk(Chunk* chunk) {
-    chunk->mpPrevChunk->mpNextChunk = chunk->mpNextChunk;
-    chunk->mpNextChunk->mpPrevChunk = chunk->mpPrevChunk;
-}
-
-void GeneralAllocator::LinkChunkToUnsortedBin(Chunk* chunk) {
-    Chunk* bin = GetUnsortedBin();
-    chunk->mpNextChunk = bin->mpNextChunk;
-    chunk->mpPrevChunk = bin;
-    bin->mpNextChunk->mpPrevChunk = chunk;
-    bin->mpNextChunk = chunk;
-}
-
 void GeneralAllocator::PlaceChunkInBin(Chunk* chunk) {
     const size_t size = GetChunkSize(chunk);
     const unsigned index = BinIndex(size);
@@ -35,10 +22,6 @@ void GeneralAllocator::PlaceChunkInBin(Chunk* chunk) {
     before->mpPrevChunk->mpNextChunk = chunk;
     before->mpPrevChunk = chunk;
     MarkBinNonEmpty(index);
-}
-
-void GeneralAllocator::UnlinkFreeChunk(Chunk* chunk) {
-    if (chunk != mpTopChunk) UnlinkChunk(chunk);
 }
 
 void GeneralAllocator::SetTopChunk(Chunk* chunk, size_t size) {
@@ -96,12 +79,6 @@ void GeneralAllocator::FindNewTopChunk() {
 void GeneralAllocator::UpdateHighFence() {
     if (mpHighFence && HasTopChunk())
         mpHighFence = reinterpret_cast<char*>(mpTopChunk) + GetChunkSize(mpTopChunk) / 2;
-}
-
-bool GeneralAllocator::ChunkMatchesHighLow(const Chunk* chunk, size_t size, bool highRequest) const {
-    if (!mpHighFence) return true;
-    const char* p = reinterpret_cast<const char*>(chunk);
-    return highRequest ? p + size >= mpHighFence : p < mpHighFence;
 }
 
 void GeneralAllocator::SetHighAllocation(bool enable) {

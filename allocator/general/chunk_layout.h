@@ -55,7 +55,11 @@ inline constexpr size_t kRequestLimit = (kChunkSizeMask - 2 * kMinChunkSize) & ~
 inline constexpr unsigned kFastBinCount = 10;
 inline constexpr size_t kLargestFastBinChunkSize = kMinChunkSize + (kFastBinCount - 1) * kMinAlignment;
 inline constexpr size_t kLargestFastBinRequestSize = kLargestFastBinChunkSize - kChunkHeaderSize;
-inline constexpr size_t kDefaultMaxFastBinRequestSize = 64;
+// Fast bins serve requests up to 16 words by default (the word-size form of
+// 64 bytes on a 4-byte-word machine), so the same small objects stay in the
+// first eight fast bins whatever the word size; the last two bins are used
+// only when the limit is raised.
+inline constexpr size_t kDefaultMaxFastBinRequestSize = 16 * sizeof(void*);
 
 // Bins: 0 unused, 1 unsorted, 2-63 small (one exact size each), 64-126 large.
 inline constexpr unsigned kBinCount = 128;
@@ -109,6 +113,8 @@ inline constexpr size_t RequestSizeForChunk(size_t chunkSize) {
 static_assert(ChunkSizeForRequest(RequestSizeForChunk(kMinChunkSize * 4) + kMallocPadding) == kMinChunkSize * 4);
 
 inline constexpr unsigned FastBinIndex(size_t chunkSize) { return unsigned(chunkSize / kMinAlignment) - 2; }
+static_assert(FastBinIndex(ChunkSizeForRequest(kDefaultMaxFastBinRequestSize)) == kFastBinCount - 3);
+static_assert(FastBinIndex(ChunkSizeForRequest(kLargestFastBinRequestSize)) == kFastBinCount - 1);
 inline constexpr bool SizeIsWithinSmallBinRange(size_t chunkSize) { return chunkSize < kSmallBinLimit; }
 inline constexpr unsigned SmallBinIndex(size_t chunkSize) { return unsigned(chunkSize / kMinAlignment); }
 // Large bins get coarser as sizes grow: 16 of 64 bytes' spacing past the small

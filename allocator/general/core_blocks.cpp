@@ -16,11 +16,6 @@ constexpr size_t kMinCoreSize = sizeof(GeneralAllocator::CoreBlock) + kMinAlignm
 constexpr size_t kCoreOverhead = sizeof(GeneralAllocator::CoreBlock) + kMinAlignment + 2 * kFenceChunkSize;
 }  // namespace
 
-Chunk* GeneralAllocator::GetFenceChunk(const CoreBlock* block) {
-    const size_t end = AlignDown(reinterpret_cast<uintptr_t>(block) + block->mnSize, kMinAlignment);
-    return reinterpret_cast<Chunk*>(end - 2 * kFenceChunkSize);
-}
-
 Chunk* GeneralAllocator::FreshCoreFirstChunk(CoreBlock* block) const {
     return reinterpret_cast<Chunk*>(AlignUp(reinterpret_cast<uintptr_t>(block + 1), kMinAlignment));
 }

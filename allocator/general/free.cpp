@@ -10,8 +10,12 @@ bool GeneralAllocator::IsPlausibleUserChunk(const Chunk* chunk) const {
     if (chunk->mnSize & kChunkFlagFastBin) return false;  // already freed into a fast bin
     const size_t size = GetChunkSize(chunk);
     if (size < kMinChunkSize) return false;
-    const CoreBlock* block = FindCoreBlockForAddress(chunk);
-    if (!block || chunk < block->mpFirstChunk) return false;
+    const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock;
+    const char* p = reinterpret_cast<const char*>(chunk);
+    while (block != &mHeadCoreBlock &&
+           !(p >= reinterpret_cast<const char*>(block) && p < reinterpret_cast<const char*>(block) + block->mnSize))
+        block = block->mpNextCoreBlock;
+    if (block == &mHeadCoreBlock || chunk < block->mpFirstChunk) return false;
     const Chunk* fence = GetFenceChunk(block);
     if (chunk >= fence || size > size_t(reinterpret_cast<const char*>(fence) - reinterpret_cast<const char*>(chunk)))
         return false;

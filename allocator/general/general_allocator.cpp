@@ -138,10 +138,4 @@ void GeneralAllocator::DefaultAssertionFailureFunction(const AssertionFailureInf
     platform::DebugBreakIfAttached();
 }
 
-bool GeneralAllocator::IsInsideSelf(const void* data) const {
-    const char* p = static_cast<const char*>(data);
-    const char* self = reinterpret_cast<const char*>(this);
-    return p >= self && p < self + mnObjectSize;
-}
-
 }  // namespace Vy::Allocator

@@ -148,22 +148,41 @@ protected:
     size_t GetMaxFastBinChunkSize() const { return mnMaxFastBinChunkSize & ~size_t(1); }
     bool GetFastBinChunksExist() const { return (mnMaxFastBinChunkSize & 1) != 0; }
     void SetMaxFastBinChunkSize(size_t chunkSize) { mnMaxFastBinChunkSize = chunkSize | (mnMaxFastBinChunkSize & 1); }
-    static void UnlinkChunk(Chunk* chunk);
-    void LinkChunkToUnsortedBin(Chunk* chunk);
+    static void UnlinkChunk(Chunk* chunk) {
+        chunk->mpPrevChunk->mpNextChunk = chunk->mpNextChunk;
+        chunk->mpNextChunk->mpPrevChunk = chunk->mpPrevChunk;
+    }
+    void LinkChunkToUnsortedBin(Chunk* chunk) {
+        Chunk* bin = GetUnsortedBin();
+        chunk->mpNextChunk = bin->mpNextChunk;
+        chunk->mpPrevChunk = bin;
+        bin->mpNextChunk->mpPrevChunk = chunk;
+        bin->mpNextChunk = chunk;
+    }
     void PlaceChunkInBin(Chunk* chunk);  // small or large bin, in bin order
     void MarkBinNonEmpty(unsigned index) { mBinBitmap[index / 32] |= 1u << (index % 32); }
-    void UnlinkFreeChunk(Chunk* chunk);  // from whatever list holds it; the top chunk is left alone
+    // From whatever list holds it; the top chunk is left alone.
+    void UnlinkFreeChunk(Chunk* chunk) {
+        if (chunk != mpTopChunk) UnlinkChunk(chunk);
+    }
     void SetTopChunk(Chunk* chunk, size_t size);
     void SetNewTopChunk(Chunk* chunk, bool binOldTop);
     void FindNewTopChunk();
     void UpdateHighFence();
-    bool ChunkMatchesHighLow(const Chunk* chunk, size_t size, bool highRequest) const;
+    bool ChunkMatchesHighLow(const Chunk* chunk, size_t size, bool highRequest) const {
+        if (!mpHighFence) return true;
+        const char* p = reinterpret_cast<const char*>(chunk);
+        return highRequest ? p + size >= mpHighFence : p < mpHighFence;
+    }
     // Switches high/low allocation on or off; does nothing once frozen by a second core.
     void SetHighAllocation(bool enable);
     void FreezeHighFence();
 
     // Core blocks.
-    static Chunk* GetFenceChunk(const CoreBlock* block);
+    static Chunk* GetFenceChunk(const CoreBlock* block) {
+        const uintptr_t end = AlignDown(reinterpret_cast<uintptr_t>(block) + block->mnSize, kMinAlignment);
+        return reinterpret_cast<Chunk*>(end - 2 * kFenceChunkSize);
+    }
     bool GetChunkIsFenceChunk(const Chunk* chunk) const;
     // Writes one free chunk over [first, fence) and the two fences after it.
     static void FormatCoreSpace(Chunk* first, Chunk* fence);
@@ -184,7 +203,11 @@ protected:
     // Cheap ownership checks of a pointer handed to Free or Realloc.
     bool IsPlausibleUserChunk(const Chunk* chunk) const;
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
-    bool IsInsideSelf(const void* data) const;
+    bool IsInsideSelf(const void* data) const {
+        const char* p = static_cast<const char*>(data);
+        const char* self = reinterpret_cast<const char*>(this);
+        return p >= self && p < self + mnObjectSize;
+    }
 
     int LockCount() const { return mpMutex ? GVMMutexGetLockCount(mpMutex) : 0; }
 
