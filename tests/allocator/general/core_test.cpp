@@ -192,5 +192,27 @@ TEST(GeneralAllocatorCore, FreeingALargeBlockIntoTheTopTrimsTheCore) {
     EXPECT_TRUE(heap.errors.empty());
 }
 
+TEST(GeneralAllocatorCore, NewTopIsTheFirstLargeFreeChunkInAddressOrder) {
+    TestableAllocator heap;
+    void* small = heap.Malloc(3000);
+    void* guard1 = heap.Malloc(16);
+    void* large = heap.Malloc(2 * kFindTopChunkPreferredSize);
+    void* guard2 = heap.Malloc(16);
+    heap.Free(small);
+    heap.Free(large);
+    Chunk* oldTop = heap.Top();
+    heap.ReplaceTopChunk();
+    EXPECT_EQ(heap.Top(), GetChunkPtrFromDataPtr(large)) << "the small chunk before it is passed over";
+    heap.Walk();
+    EXPECT_NE(oldTop, heap.Top());
+    void* p = heap.Malloc(100);
+    ASSERT_NE(p, nullptr);
+    heap.Free(p);
+    heap.Free(guard1);
+    heap.Free(guard2);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
 }  // namespace
 }  // namespace Vy::Allocator::test

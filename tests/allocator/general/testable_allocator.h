@@ -58,6 +58,14 @@ public:
     size_t PageSize() const { return mnPageSize; }
     GVMMutex* Mutex() const { return mpMutex; }
 
+    // Files the top chunk in the unsorted bin and picks a new top among the free chunks.
+    void ReplaceTopChunk() {
+        ScopedMutexLock lock(mpMutex);
+        LinkChunkToUnsortedBin(mpTopChunk);
+        mpTopChunk = GetNoTopChunk();
+        FindNewTopChunk();
+    }
+
     // Knobs that later options set; the tests reach them directly.
     void EnableHighAllocation(bool on) { SetHighAllocation(on); }
     void SetSystemAlloc(bool on) { mbSystemAllocEnabled = on; }
@@ -174,6 +182,7 @@ public:
 
 private:
     static void Record(const AssertionFailureInfo* info, void* context) {
+        // Set ZQ_PRINT_ERRORS to see every reported error while debugging a test.
         if (getenv("ZQ_PRINT_ERRORS")) fprintf(stderr, "error %d %s\n", info->mnErrorId, info->mpExpression);
         static_cast<TestableAllocator*>(context)->errors.push_back({info->mnErrorId, info->mpExpression, info->mpData});
     }
