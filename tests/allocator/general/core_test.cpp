@@ -1,0 +1,218 @@
+// Core blocks and map regions: fresh cores, caller-supplied cores and their
+// checks, growth, trimming, map-region accounting, and release at shutdown.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "allocator/platform/gvm_system.h"
+#include "tests/allocator/general/testable_allocator.h"
+
+namespace Vy::Allocator::test {
+namespace {
+
+constexpr size_t kCoreHeader = AlignUp(sizeof(GeneralAllocator::CoreBlock), kMinAlignment);
+
+// A page-aligned committed mapping that a test hands to the allocator as a core.
+struct MappedCore {
+    explicit MappedCore(size_t n) : size(n), memory(GVMMapMemory(n)) {}
+    ~MappedCore() {
+        if (memory && !released) GVMReleaseMemory(memory, size);
+    }
+    size_t size;
+    void* memory;
+    bool released = false;
+};
+
+void ReleaseMappedCore(GeneralAllocator*, void* core, size_t reserved, void* context) {
+    auto* mapped = static_cast<MappedCore*>(context);
+    EXPECT_EQ(core, mapped->memory);
+    EXPECT_EQ(reserved, mapped->size);
+    mapped->released = true;
+    GVMReleaseMemory(core, mapped->size);
+}
+
+TEST(GeneralAllocatorCore, FreshCoreIsOneTopChunkBetweenHeaderAndFences) {
+    MappedCore core(4 * 1024 * 1024);
+    {
+        TestableAllocator heap(core.memory, core.size, true, false, &ReleaseMappedCore, &core);
+        ASSERT_EQ(heap.Cores().size(), 1u);
+        EXPECT_EQ(heap.TopSize(), core.size - kCoreHeader - 2 * kFenceChunkSize);
+        EXPECT_EQ(static_cast<void*>(heap.Top()), static_cast<char*>(core.memory) + kCoreHeader);
+        const auto walk = heap.Walk();
+        EXPECT_EQ(walk.freeChunks, 1u);
+        EXPECT_EQ(walk.inUseChunks, 0u);
+        EXPECT_TRUE(heap.errors.empty());
+    }
+    EXPECT_TRUE(core.released) << "shutdown hands the core to its free function";
+}
+
+TEST(GeneralAllocatorCore, FirstRequestReservesASystemCoreAndShutdownReleasesIt) {
+    TestableAllocator heap;
+    EXPECT_FALSE(heap.HasTop());
+    void* p = heap.Malloc(100);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(heap.Cores().size(), 1u);
+    auto* block = heap.Cores()[0];
+    EXPECT_GE(block->mnMaxSize, kDefaultNewCoreSize);
+    EXPECT_EQ(block->mnMaxSize % kCoreGranularity, 0u);
+    EXPECT_FALSE(block->mbShouldFree) << "the first system core stays for the heap's life";
+    EXPECT_EQ(QueryMemoryState(block, block->mnSize), MemoryState::kCommitted);
+    heap.Walk();
+    void* reserved = block;
+    heap.Shutdown();
+    EXPECT_EQ(QueryMemoryState(reserved, heap.PageSize()), MemoryState::kFree);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCore, CallerCoresThatCannotBeUsedAreRefused) {
+    struct Case {
+        const char* name;
+        size_t offset;  // from a page-aligned committed mapping
+        size_t size;
+        bool reservedOnly;
+    };
+    const size_t page = GetPageSize();
+    const Case cases[] = {
+        {"smaller than four minimum chunks", 0, 4 * kMinChunkSize - 1, false},
+        {"smaller than a page after rounding", 0, page - kMinAlignment, false},
+        {"not aligned for its header", 4, 4 * page, false},
+        {"reserved but not committed", 0, 4 * page, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* memory = c.reservedOnly ? GVMReserveMemory(8 * page) : GVMMapMemory(8 * page);
+        ASSERT_NE(memory, nullptr);
+        TestableAllocator heap;
+        EXPECT_FALSE(heap.AddCore(static_cast<char*>(memory) + c.offset, c.size, false, false));
+        EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorInvalidCoreBlock));
+        EXPECT_TRUE(heap.Cores().empty());
+        EXPECT_FALSE(heap.HasTop());
+        GVMReleaseMemory(memory, 8 * page);
+    }
+}
+
+TEST(GeneralAllocatorCore, MapRegionCountersReturnToTheirValues) {
+    TestableAllocator heap;
+    void* small = heap.Malloc(64);
+    const uint32_t count = heap.MMapCount();
+    const size_t total = heap.MMapTotal();
+    // Map regions serve what the top chunk cannot.
+    const size_t big = kDefaultNewCoreSize + kDefaultMMapThreshold;
+    void* a = heap.Malloc(big);
+    void* b = heap.Calloc(1, big + 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(heap.MMapCount(), count + 2);
+    EXPECT_GE(heap.MMapTotal(), total + 2 * big);
+    EXPECT_GE(heap.GetUsableSize(a), big);
+    EXPECT_TRUE(IsAligned(a, kMinAlignment));
+    static_cast<char*>(a)[big - 1] = 1;
+    heap.Walk();
+    heap.Free(a);
+    heap.Free(b);
+    EXPECT_EQ(heap.MMapCount(), count);
+    EXPECT_EQ(heap.MMapTotal(), total);
+    heap.Free(small);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCore, MapRegionsLeftAtShutdownAreReleased) {
+    TestableAllocator heap;
+    void* a = heap.Malloc(kDefaultMMapThreshold, kAllocationFlagMMap);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(heap.MMapCount(), 1u);
+    heap.Shutdown();
+    EXPECT_EQ(heap.MMapCount(), 0u);
+    EXPECT_EQ(QueryMemoryState(GetChunkPtrFromDataPtr(a), 1), MemoryState::kFree);
+}
+
+TEST(GeneralAllocatorCore, RequestBeyondTheCoreAddsASecondCoreAndEndsHighLow) {
+    TestableAllocator heap;
+    heap.SetMMapThreshold(SIZE_MAX);  // keep large requests in the cores
+    void* first = heap.Malloc(1000);
+    ASSERT_EQ(heap.Cores().size(), 1u);
+    auto* block = heap.Cores()[0];
+    void* huge = heap.Malloc(block->mnMaxSize);
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(heap.Cores().size(), 2u);
+    EXPECT_TRUE(heap.Cores()[1]->mbShouldFree) << "later system cores may be released";
+    std::memset(huge, 1, block->mnMaxSize);
+    heap.EnableHighAllocation(true);
+    EXPECT_EQ(heap.HighFence(), nullptr) << "a second core ends high/low allocation";
+    heap.Free(first);
+    heap.Free(huge);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCore, TrimDecommitsTheFreeTailInWholeSteps) {
+    const size_t coreSize = 8 * 1024 * 1024;
+    MappedCore core(coreSize);
+    TestableAllocator heap(core.memory, coreSize, true, true, &ReleaseMappedCore, &core);
+    const size_t step = AlignUp(kDefaultCoreIncrementSize / 2, kCoreGranularity);
+    const size_t pad = kDefaultTopPad;
+    const size_t before = heap.TopSize();
+    const size_t keep = pad + 4 * kMinChunkSize;
+    const size_t expected = ((before - keep - 1) / step) * step;
+    ASSERT_GT(expected, 0u);
+    EXPECT_EQ(heap.TrimCore(pad), expected);
+    EXPECT_EQ(heap.TopSize(), before - expected);
+    auto* block = heap.Cores()[0];
+    EXPECT_EQ(block->mnSize, coreSize - expected);
+    EXPECT_EQ(QueryMemoryState(static_cast<char*>(core.memory) + block->mnSize, expected), MemoryState::kReserved);
+    heap.Walk();
+    // The trimmed space is committed again when a request outgrows the top.
+    heap.SetMMapThreshold(SIZE_MAX);
+    void* p = heap.Malloc(heap.TopSize() + 1024 * 1024);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap.Cores().size(), 1u);
+    EXPECT_GT(block->mnSize, coreSize - expected);
+    EXPECT_LE(block->mnSize, coreSize);
+    heap.Free(p);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCore, FreeingALargeBlockIntoTheTopTrimsTheCore) {
+    const size_t coreSize = 8 * 1024 * 1024;
+    MappedCore core(coreSize);
+    TestableAllocator heap(core.memory, coreSize, true, true, &ReleaseMappedCore, &core);
+    heap.SetMMapThreshold(SIZE_MAX);
+    heap.TrimCore(0);
+    auto* block = heap.Cores()[0];
+    const size_t trimmed = block->mnSize;
+    void* p = heap.Malloc(coreSize / 2);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(heap.Cores().size(), 1u);
+    const size_t grown = block->mnSize;
+    EXPECT_GT(grown, trimmed);
+    heap.Free(p);
+    EXPECT_LT(block->mnSize, grown) << "the merged top crossed the trim threshold";
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCore, NewTopIsTheFirstLargeFreeChunkInAddressOrder) {
+    TestableAllocator heap;
+    void* small = heap.Malloc(3000);
+    void* guard1 = heap.Malloc(16);
+    void* large = heap.Malloc(2 * kFindTopChunkPreferredSize);
+    void* guard2 = heap.Malloc(16);
+    heap.Free(small);
+    heap.Free(large);
+    Chunk* oldTop = heap.Top();
+    heap.ReplaceTopChunk();
+    EXPECT_EQ(heap.Top(), GetChunkPtrFromDataPtr(large)) << "the small chunk before it is passed over";
+    heap.Walk();
+    EXPECT_NE(oldTop, heap.Top());
+    void* p = heap.Malloc(100);
+    ASSERT_NE(p, nullptr);
+    heap.Free(p);
+    heap.Free(guard1);
+    heap.Free(guard2);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+}  // namespace
+}  // namespace Vy::Allocator::test

@@ -1,0 +1,470 @@
+// Request paths of the general allocator: sizes and bins, fast-bin reuse and
+// cache clearing, reallocation in place and by moving, aligned and aggregate
+// allocation, zeroed allocation, out-of-range requests, the malloc-failure
+// function, high/low allocation, and the checks on pointers handed back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "allocator/general/default_allocator.h"
+#include "allocator/platform/gvm_system.h"
+#include "tests/allocator/general/testable_allocator.h"
+
+namespace Vy::Allocator::test {
+namespace {
+
+size_t ChunkOf(const void* p) { return GetChunkSize(GetChunkPtrFromDataPtr(p)); }
+size_t MallocChunkSize(size_t n) { return ChunkSizeForRequest(n + kMallocPadding); }
+
+TEST(GeneralAllocatorSizes, RequestsGetTheChunkSizeOfTheirPaddedSize) {
+    TestableAllocator heap;
+    const size_t sizes[] = {0, 1, kMinChunkSize - kChunkHeaderSize - kMallocPadding,
+                            kMinChunkSize - kChunkHeaderSize - kMallocPadding + 1, 60, 1000, kSmallBinLimit, 100000};
+    for (size_t n : sizes) {
+        SCOPED_TRACE(n);
+        void* p = heap.Malloc(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(IsAligned(p, kMinAlignment));
+        EXPECT_EQ(ChunkOf(p), MallocChunkSize(n));
+        EXPECT_EQ(heap.GetUsableSize(p), ChunkOf(p) - kChunkHeaderSize);
+        EXPECT_GE(heap.GetUsableSize(p), n);
+        EXPECT_EQ(heap.GetBlockSize(p, false), ChunkOf(p));
+        EXPECT_EQ(heap.GetBlockSize(p, true), heap.GetUsableSize(p));
+    }
+    EXPECT_EQ(MallocChunkSize(0), kMinChunkSize);
+    heap.Walk();
+}
+
+TEST(GeneralAllocatorSizes, BinIndicesCoverEveryChunkSizeInOrder) {
+    unsigned last = 0;
+    for (size_t size = kMinChunkSize; size < (size_t(4) << 20); size += kMinAlignment) {
+        const unsigned index = BinIndex(size);
+        ASSERT_GE(index, last) << size;
+        ASSERT_GE(index, 2u);
+        ASSERT_LE(index, kBinCount - 2) << "the last bin is never indexed";
+        if (SizeIsWithinSmallBinRange(size)) {
+            ASSERT_EQ(index, size / kMinAlignment) << "small bins hold one size";
+        }
+        last = index;
+    }
+    EXPECT_EQ(BinIndex(kSmallBinLimit - kMinAlignment), kSmallBinCount - 1);
+    EXPECT_EQ(BinIndex(kSmallBinLimit), kSmallBinCount);
+    EXPECT_EQ(BinIndex(SIZE_MAX >> 2), kBinCount - 2);
+}
+
+TEST(GeneralAllocatorSizes, RequestsOutOfRangeFailWithError11) {
+    TestableAllocator heap;
+    void* block = heap.Malloc(100);
+    std::memset(block, 7, 100);
+    struct Case {
+        const char* name;
+        std::function<void*()> request;
+    };
+    const Case cases[] = {
+        {"malloc wrapping when padded", [&] { return heap.Malloc(SIZE_MAX - 1); }},
+        {"malloc at the limit", [&] { return heap.Malloc(kRequestLimit - kMallocPadding); }},
+        {"calloc product overflow", [&] { return heap.Calloc(SIZE_MAX / 2, 3); }},
+        {"aligned", [&] { return heap.MallocAligned(SIZE_MAX - 2, 64); }},
+        {"realloc", [&] { return heap.Realloc(block, SIZE_MAX - 2); }},
+        {"multiple", [&] { return static_cast<void*>(heap.MallocMultiple(2, SIZE_MAX / 2, nullptr)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heap.errors.clear();
+        EXPECT_EQ(c.request(), nullptr);
+        EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorRequestedSizeTooLarge));
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(static_cast<unsigned char*>(block)[i], 7) << "failed realloc kept the block";
+    heap.Walk();
+}
+
+TEST(GeneralAllocatorFastBins, FreedSmallBlockIsReusedWithoutMergingUntilClearCache) {
+    TestableAllocator heap;
+    const size_t n = 60;
+    ASSERT_LE(MallocChunkSize(n), heap.MaxFastBinChunkSize());
+    void* a = heap.Malloc(n);
+    void* b = heap.Malloc(n);
+    void* guard = heap.Malloc(200);
+    heap.Free(a);
+    heap.Free(b);
+    EXPECT_TRUE(heap.FastChunksExist());
+    auto walk = heap.Walk();
+    EXPECT_EQ(walk.fastChunks, 2u) << "neighbouring fast chunks are not merged";
+    EXPECT_EQ(heap.GetUsableSize(b), 0u) << "a parked chunk is not in use";
+    EXPECT_EQ(heap.Malloc(n), b) << "last freed, first reused";
+    heap.Free(b);
+
+    heap.ClearCache();
+    EXPECT_FALSE(heap.FastChunksExist());
+    walk = heap.Walk();
+    EXPECT_EQ(walk.fastChunks, 0u);
+    EXPECT_EQ(walk.freeChunks, 2u) << "a and b merged into one chunk, beside the top";
+    EXPECT_GE(heap.GetLargestFreeBlock(false), heap.TopSize());
+    heap.Free(guard);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorFastBins, LargeRequestMergesParkedChunksFirst) {
+    TestableAllocator heap;
+    std::vector<void*> small;
+    for (int i = 0; i < 64; ++i) small.push_back(heap.Malloc(40));
+    void* fence = heap.Malloc(40);
+    for (void* p : small) heap.Free(p);
+    EXPECT_TRUE(heap.FastChunksExist());
+    // The merged run of 64 chunks serves a large request from the same place.
+    const size_t large = 64 * MallocChunkSize(40) - 2 * kSmallBinLimit;
+    void* p = heap.Malloc(large);
+    EXPECT_EQ(p, small[0]);
+    EXPECT_FALSE(heap.FastChunksExist());
+    heap.Walk();
+    heap.Free(p);
+    heap.Free(fence);
+    heap.Walk();
+}
+
+TEST(GeneralAllocatorRealloc, ShrinksInPlaceGrowsIntoTopAndMovesWhenBlocked) {
+    TestableAllocator heap;
+    unsigned char* p = static_cast<unsigned char*>(heap.Malloc(1000));
+    for (int i = 0; i < 1000; ++i) p[i] = static_cast<unsigned char>(i);
+
+    // Shrink: same block, the tail goes back to the heap.
+    const size_t freeBefore = heap.Walk().freeBytes;
+    EXPECT_EQ(heap.Realloc(p, 500), p);
+    EXPECT_EQ(ChunkOf(p), ChunkSizeForRequest(500));
+    EXPECT_GT(heap.Walk().freeBytes, freeBefore);
+
+    // Grow: the block is followed by the top chunk, so it grows in place.
+    EXPECT_EQ(heap.Realloc(p, 5000), p);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(p[i], static_cast<unsigned char>(i));
+
+    // Blocked by a neighbour in use: the block moves and keeps its bytes.
+    void* neighbour = heap.Malloc(16);
+    unsigned char* q = static_cast<unsigned char*>(heap.Realloc(p, 20000));
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(q[i], static_cast<unsigned char>(i));
+    heap.Walk();
+
+    // Null block: plain allocation.
+    void* r = heap.Realloc(nullptr, 32);
+    EXPECT_EQ(ChunkOf(r), MallocChunkSize(32));
+    heap.Free(r);
+    heap.Free(q);
+    heap.Free(neighbour);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorRealloc, GrowsIntoAFreeNeighbour) {
+    TestableAllocator heap;
+    void* a = heap.Malloc(2000);
+    void* b = heap.Malloc(2000);
+    void* c = heap.Malloc(100);
+    heap.Free(b);
+    EXPECT_EQ(heap.Realloc(a, 3000), a);
+    heap.Walk();
+    heap.Free(a);
+    heap.Free(c);
+    heap.Walk();
+}
+
+TEST(GeneralAllocatorAligned, AlignedBlockGivesItsGapBack) {
+    struct Case {
+        size_t size, alignment, offset;
+        size_t expectAlignment, expectOffset;
+        bool error12;
+    };
+    const Case cases[] = {
+        {100, 64, 0, 64, 0, false},
+        {100, 4096, 0, 4096, 0, false},
+        {100, 48, 0, 64, 0, true},                                      // not a power of two: rounded up
+        {100, kMinAlignment, 4, kMinChunkSize, kMinAlignment, true},    // offset rounded to the alignment unit
+        {100, 256, kMinAlignment * 3, 256, kMinAlignment * 3, false},
+        {1, 8, 0, 8, 0, false},                                         // small alignments are plain requests
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.alignment << " " << c.offset);
+        TestableAllocator heap;
+        void* before = heap.Malloc(24);  // leaves the top unaligned
+        char* p = static_cast<char*>(heap.MallocAligned(c.size, c.alignment, c.offset));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(IsAligned(p + c.expectOffset, c.expectAlignment));
+        EXPECT_EQ(heap.HasError(GeneralAllocator::kGAErrorRequestedAlignmentInvalid), c.error12);
+        EXPECT_EQ(heap.GetUsableSize(p) >= c.size, true);
+        const auto walk = heap.Walk();
+        // Only the two requests stay in use: the gap and the tail went back.
+        EXPECT_EQ(walk.inUseChunks, 2u);
+        EXPECT_LE(walk.inUseBytes, MallocChunkSize(24) + ChunkSizeForRequest(c.size) + kMinChunkSize);
+        heap.Free(p);
+        heap.Free(before);
+        heap.ClearCache();
+        EXPECT_EQ(heap.Walk().freeChunks, 1u) << "everything merged back into the top";
+    }
+}
+
+TEST(GeneralAllocatorAligned, ExactFitTakesAnAlignedFreeChunkOfTheRightSize) {
+    TestableAllocator heap;
+    // Chunks of this size step through every 16-byte phase of a 256-byte line.
+    const size_t chunk = 2032;
+    const size_t needed = ChunkSizeForRequest(RequestSizeForChunk(chunk) + kMallocPadding);
+    ASSERT_EQ(needed, chunk);
+    std::vector<void*> blocks;
+    void* aligned = nullptr;
+    for (int i = 0; i < 40 && !aligned; ++i) {
+        blocks.push_back(heap.Malloc(RequestSizeForChunk(chunk)));
+        if (i > 0 && IsAligned(blocks[size_t(i) - 1], 256)) aligned = blocks[size_t(i) - 1];
+    }
+    ASSERT_NE(aligned, nullptr);
+    heap.Free(aligned);
+    void* b = heap.MallocAligned(chunk - kChunkHeaderSize, 256, 0, kAllocationFlagExactFit);
+    EXPECT_EQ(b, aligned);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorAligned, MappedRegionBlocksAreAlignedInsideTheirRegion) {
+    TestableAllocator heap;
+    const uint32_t count = heap.MMapCount();
+    void* p = heap.MallocAligned(kDefaultMMapThreshold, 65536, 0, kAllocationFlagMMap);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(IsAligned(p, 65536));
+    EXPECT_EQ(heap.MMapCount(), count + 1);
+    std::memset(p, 3, kDefaultMMapThreshold);
+    heap.Walk();
+    heap.Free(p);
+    EXPECT_EQ(heap.MMapCount(), count);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorCalloc, ZeroesReusedMemory) {
+    TestableAllocator heap;
+    void* dirty = heap.Malloc(300);
+    std::memset(dirty, 0xFF, 300);
+    void* guard = heap.Malloc(16);
+    heap.Free(dirty);
+    unsigned char* p = static_cast<unsigned char*>(heap.Calloc(30, 10));
+    EXPECT_EQ(p, dirty);
+    for (size_t i = 0; i < heap.GetUsableSize(p); ++i) ASSERT_EQ(p[i], 0) << i;
+    heap.Free(p);
+    heap.Free(guard);
+}
+
+TEST(GeneralAllocatorMultiple, AggregateIsCutIntoBlocksFollowedByTheArray) {
+    TestableAllocator heap;
+    void** blocks = heap.MallocMultiple(3, size_t(24), nullptr);
+    ASSERT_NE(blocks, nullptr);
+    const size_t step = ChunkSizeForRequest(24);
+    EXPECT_EQ(static_cast<char*>(blocks[1]) - static_cast<char*>(blocks[0]), ptrdiff_t(step));
+    EXPECT_EQ(static_cast<char*>(blocks[2]) - static_cast<char*>(blocks[1]), ptrdiff_t(step));
+    EXPECT_EQ(reinterpret_cast<char*>(blocks) - static_cast<char*>(blocks[2]), ptrdiff_t(step)) << "array chunk follows";
+    EXPECT_EQ(heap.Walk().inUseChunks, 4u);
+
+    const size_t sizes[] = {10, 500, 3000};
+    void* array[3];
+    EXPECT_EQ(heap.MallocMultiple(3, sizes, array), array);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(heap.GetUsableSize(array[i]), sizes[i]);
+        std::memset(array[i], i, sizes[i]);
+    }
+    EXPECT_EQ(heap.MallocMultiple(0, sizes, array), array);
+    heap.Walk();
+    for (void* p : array) heap.Free(p);
+    for (int i = 0; i < 3; ++i) heap.Free(blocks[i]);
+    heap.Free(blocks);
+    heap.ClearCache();
+    EXPECT_EQ(heap.Walk().inUseChunks, 0u);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorFree, PointersThatAreNotLiveBlocksAreRefusedWithoutDamage) {
+    TestableAllocator heap;
+    void* small = heap.Malloc(40);     // fast-bin size
+    void* medium = heap.Malloc(600);   // small-bin size
+    void* large = heap.Malloc(5000);
+    void* guard = heap.Malloc(16);
+    std::memset(large, 0, 5000);
+    heap.Free(small);
+    heap.Free(medium);
+    alignas(16) char onStack[64] = {};
+    struct Case {
+        const char* name;
+        void* pointer;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"double free of a parked fast-bin block", small, GeneralAllocator::kGAErrorBadUserPointer},
+        {"double free of a merged block", medium, GeneralAllocator::kGAErrorBadUserPointer},
+        {"pointer into the middle of a block", static_cast<char*>(large) + 1024, GeneralAllocator::kGAErrorBadUserPointer},
+        {"misaligned pointer", static_cast<char*>(large) + 8, GeneralAllocator::kGAErrorBadUserPointer},
+        {"stack memory", onStack + kChunkHeaderSize, GeneralAllocator::kGAErrorBadUserPointer},
+        {"pointer inside the allocator object", reinterpret_cast<char*>(&heap) + sizeof(GeneralAllocator) - 8,
+         GeneralAllocator::kGAErrorChunkOutsideHeap},
+        {"pointer inside a derived object's own members", &heap.errors, GeneralAllocator::kGAErrorChunkOutsideHeap},
+    };
+    const auto before = heap.Walk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heap.errors.clear();
+        heap.Free(c.pointer);
+        ASSERT_EQ(heap.errors.size(), 1u);
+        EXPECT_EQ(heap.errors[0].id, c.error);
+        const auto after = heap.Walk();
+        EXPECT_EQ(after.inUseBytes, before.inUseBytes);
+        EXPECT_EQ(after.freeBytes, before.freeBytes);
+    }
+    heap.errors.clear();
+    EXPECT_EQ(heap.Realloc(static_cast<char*>(large) + 1024, 10), nullptr);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorBadUserPointer));
+    heap.errors.clear();
+    heap.Free(nullptr);
+    heap.Free(large);
+    heap.Free(guard);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+struct FailureState {
+    int calls = 0;
+    bool addCore = false;
+    size_t lastSize = 0, lastSuggested = 0;
+    void* core = nullptr;
+};
+
+bool OnMallocFailure(GeneralAllocator* allocator, size_t size, size_t suggested, void* context) {
+    auto* state = static_cast<FailureState*>(context);
+    ++state->calls;
+    state->lastSize = size;
+    state->lastSuggested = suggested;
+    if (state->addCore) {
+        // The heap lock is fully released here: another thread can take it.
+        bool otherThreadGotIn = false;
+        std::thread other([&] { otherThreadGotIn = allocator->GetLargestFreeBlock(false) == 0; });
+        other.join();
+        EXPECT_TRUE(otherThreadGotIn);
+        state->core = GVMMapMemory(1 << 20);
+        allocator->AddCore(state->core, 1 << 20, false, false);
+        state->addCore = false;
+    }
+    return true;
+}
+
+TEST(GeneralAllocatorFailure, FailureFunctionRunsUnlockedMayAddACoreAndHasARetryLimit) {
+    TestableAllocator heap;
+    heap.SetSystemAlloc(false);
+    FailureState state;
+    heap.SetMallocFailureFunction(&OnMallocFailure, &state);
+
+    state.addCore = true;
+    void* p = nullptr;
+    {
+        ScopedMutexLock outer(heap.Mutex());  // held by the caller as well
+        p = heap.Malloc(1000);
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(state.calls, 1);
+    EXPECT_EQ(state.lastSize, 1000 + kMallocPadding);
+    EXPECT_EQ(state.lastSuggested, state.lastSize + 64);
+
+    state.calls = 0;
+    heap.SetMaxMallocFailureCount(5);
+    EXPECT_EQ(heap.Malloc(4 << 20), nullptr);
+    EXPECT_EQ(state.calls, 4);
+    heap.Free(p);
+    heap.Shutdown();
+    GVMReleaseMemory(state.core, 1 << 20);
+}
+
+TEST(GeneralAllocatorHighLow, HighRequestsComeFromAboveTheMiddleOfTheTop) {
+    TestableAllocator heap;
+    heap.Free(heap.Malloc(16));  // a core exists
+    heap.EnableHighAllocation(true);
+    char* fence = heap.HighFence();
+    ASSERT_NE(fence, nullptr);
+    EXPECT_EQ(fence, reinterpret_cast<char*>(heap.Top()) + heap.TopSize() / 2);
+    char* high = static_cast<char*>(heap.Malloc(1000, kAllocationFlagHigh));
+    char* low = static_cast<char*>(heap.Malloc(1000));
+    ASSERT_TRUE(high && low);
+    EXPECT_GE(high, fence);
+    EXPECT_LT(low, fence);
+    heap.Walk();
+    // A free chunk in the low half is left for normal requests.
+    void* guard = heap.Malloc(16);
+    heap.Free(low);
+    char* high2 = static_cast<char*>(heap.Malloc(1000, kAllocationFlagHigh));
+    EXPECT_NE(high2, low);
+    EXPECT_GE(high2, heap.HighFence());
+    EXPECT_EQ(heap.Malloc(1000), low);
+    heap.Walk();
+    heap.Free(high2);
+    heap.Free(guard);
+    heap.Free(high);
+    heap.Free(low);
+    heap.EnableHighAllocation(false);
+    EXPECT_EQ(heap.HighFence(), nullptr);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorLifecycle, DefaultAllocatorAndTypeIds) {
+    TestableAllocator heap;
+    EXPECT_EQ(heap.AsInterface(GeneralAllocator::kTypeIdGeneralAllocator), &heap);
+    EXPECT_EQ(heap.AsInterface(0), nullptr);
+    SetDefaultGeneralAllocator(&heap);
+    EXPECT_EQ(gpDefaultGeneralAllocator, &heap);
+    EXPECT_EQ(gpDefaultGeneralAllocatorDebug, nullptr);
+    SetDefaultGeneralAllocator(nullptr);
+    EXPECT_EQ(gpDefaultGeneralAllocator, nullptr);
+}
+
+TEST(GeneralAllocatorLifecycle, ShutdownThenInitGivesAWorkingHeap) {
+    TestableAllocator heap;
+    for (int i = 0; i < 100; ++i) heap.Malloc(size_t(i) * 37);
+    heap.Shutdown();
+    EXPECT_TRUE(heap.Cores().empty());
+    EXPECT_FALSE(heap.HasTop());
+    ASSERT_TRUE(heap.Init());
+    void* p = heap.Malloc(100);
+    ASSERT_NE(p, nullptr);
+    heap.Free(p);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorThreads, ConcurrentRequestsKeepTheHeapConsistent) {
+    TestableAllocator heap;
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&heap, t] {
+            std::vector<unsigned char*> mine;
+            for (int i = 0; i < 4000; ++i) {
+                const size_t n = size_t((i * 7919 + t * 131) % 3000) + 1;
+                auto* p = static_cast<unsigned char*>(heap.Malloc(n));
+                ASSERT_NE(p, nullptr);
+                p[0] = static_cast<unsigned char>(t);
+                p[n - 1] = static_cast<unsigned char>(t);
+                mine.push_back(p);
+                if (i % 3 == 0) {
+                    unsigned char* q = mine[size_t(i) / 2];
+                    if (q) {
+                        ASSERT_EQ(q[0], static_cast<unsigned char>(t));
+                        heap.Free(q);
+                        mine[size_t(i) / 2] = nullptr;
+                    }
+                }
+            }
+            for (unsigned char* p : mine) heap.Free(p);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    heap.ClearCache();
+    EXPECT_EQ(heap.Walk().inUseChunks, 0u);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+}  // namespace
+}  // namespace Vy::Allocator::test
