@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to both Qpak decoders. Neither may touch memory
+// outside its buffers, and they must agree: a stream the streaming decoder
+// completes decodes one-shot to the same bytes, and a stream the one-shot
+// decoder accepts also streams, unless it is a level-1 stream whose long
+// references leave the 16 KiB window.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/codec/qpak_buffer.h"
+#include "engine/codec/qpak_format.h"
+#include "engine/codec/qpak_inflate.h"
+#include "engine/core/debug/assert.h"
+#include "tools/bigpack/heap_allocator.h"
+
+namespace {
+
+using qv::core::codec::ICodec;
+constexpr uint32_t kOutputCap = 1u << 20;
+
+bool Quiet(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qv::core::debug::SetAssertHook(Quiet);
+    const qv::core::codec::QpakBuffer buffer;
+    const uint32_t declared = buffer.GetDecompressedSize(data, size);
+    if (declared > kOutputCap) return 0;
+
+    std::vector<uint8_t> oneShot(declared);
+    const int64_t oneShotSize = buffer.Decompress(oneShot.data(), oneShot.size(), data, size);
+
+    // The last byte picks the piece sizes, so splits vary with the input.
+    const uint32_t inStep = size > 0 ? 1 + data[size - 1] % 7 : 1;
+    const uint32_t outStep = size > 0 ? 1 + (data[size - 1] >> 3) * 97 : 1;
+    tools::HeapAllocator allocator;
+    std::vector<uint8_t> streamed;
+    ICodec::Status status = ICodec::STATUS_OK;
+    {
+        qv::core::codec::QpakInflate inflate(&allocator);
+        std::vector<uint8_t> room(outStep);
+        size_t given = 0;
+        for (int guard = 0; guard < 4'000'000 && streamed.size() <= declared; ++guard) {
+            if (inflate.GetInputBytesAvailable() == 0) {
+                if (given == size) break;
+                const size_t n = std::min<size_t>(inStep, size - given);
+                inflate.SetInput(data + given, static_cast<uint32_t>(n));
+                given += n;
+            }
+            inflate.SetOutput(room.data(), outStep);
+            const uint64_t before = inflate.GetTotalOut();
+            status = inflate.Exec(0);
+            streamed.insert(streamed.end(), room.begin(), room.begin() + static_cast<long>(inflate.GetTotalOut() - before));
+            if (status != ICodec::STATUS_OK) break;
+        }
+        // Drain what the window still holds once all input is in.
+        for (int guard = 0; status == ICodec::STATUS_OK && guard < 100000 && streamed.size() <= declared; ++guard) {
+            inflate.SetOutput(room.data(), outStep);
+            const uint64_t before = inflate.GetTotalOut();
+            status = inflate.Exec(0);
+            const uint64_t produced = inflate.GetTotalOut() - before;
+            streamed.insert(streamed.end(), room.begin(), room.begin() + static_cast<long>(produced));
+            if (produced == 0) break;
+        }
+    }
+    if (allocator.LiveBlocks() != 0) std::abort();
+    if (streamed.size() > declared) std::abort();
+
+    if (status == ICodec::STATUS_END && (oneShotSize != declared || streamed != oneShot)) std::abort();
+    const bool levelOne = size >= 2 && (data[0] & 0x40) != 0;
+    if (oneShotSize == declared && declared > 0 && !levelOne && status != ICodec::STATUS_END) std::abort();
+    return 0;
+}
