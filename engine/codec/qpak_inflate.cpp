@@ -58,11 +58,21 @@ ICodec::Status QpakInflate::Exec(unsigned) {
                 if (!StartStream()) return Fail();
                 break;
             case kCommand:
+                if (mAccumulated == 0 && mInputBytesAvailable >= 4) {
+                    // The whole command is at hand: no need to collect it.
+                    const uint32_t bytes = qpak::CommandBytes(*mInput);
+                    const uint8_t* command = mInput;
+                    mInput += bytes;
+                    mInputBytesAvailable -= bytes;
+                    if (!StartCommand(command)) return Fail();
+                    break;
+                }
                 if (!Gather(1) || !Gather(qpak::CommandBytes(mAccumulator[0]))) {
                     Flush();
                     return STATUS_OK;
                 }
-                if (!StartCommand()) return Fail();
+                mAccumulated = 0;
+                if (!StartCommand(mAccumulator)) return Fail();
                 break;
             case kLiterals:
                 CopyLiterals();
@@ -135,9 +145,8 @@ bool QpakInflate::StartStream() {
     return true;
 }
 
-bool QpakInflate::StartCommand() {
-    const qpak::Command cmd = qpak::DecodeCommand(mAccumulator);
-    mAccumulated = 0;
+bool QpakInflate::StartCommand(const uint8_t* bytes) {
+    const qpak::Command cmd = qpak::DecodeCommand(bytes);
     const uint64_t left = mDecompressedSize - mDecoded;
     if (static_cast<uint64_t>(cmd.literals) + cmd.matchLength > left) return false;
     if (cmd.stop && cmd.literals != left) return false;

@@ -32,7 +32,7 @@ class QpakInflate : public ICodec {
     // Collects bytes of a field into the accumulator; true once it holds `need`.
     bool Gather(uint32_t need);
     bool StartStream();
-    bool StartCommand();
+    bool StartCommand(const uint8_t* bytes);
     void CopyLiterals();
     void CopyMatch();
     // Writes pending window bytes to the output as room allows.

@@ -8,9 +8,10 @@ namespace {
 
 struct Lcg {
     uint32_t state;
+    // The high bits only: the low bits of this generator repeat with short periods.
     uint32_t Next() {
         state = state * 1664525u + 1013904223u;
-        return state >> 8;
+        return state >> 16;
     }
     uint32_t Below(uint32_t n) { return Next() % n; }
 };
@@ -83,7 +84,7 @@ std::vector<uint8_t> MakeSampleRecords(size_t size, uint32_t seed) {
 std::vector<uint8_t> MakeSampleNoise(size_t size, uint32_t seed) {
     std::vector<uint8_t> out(size);
     Lcg rng{seed};
-    for (auto& b : out) b = static_cast<uint8_t>(rng.Next());
+    for (auto& b : out) b = static_cast<uint8_t>(rng.Next() >> 8);
     return out;
 }
 
