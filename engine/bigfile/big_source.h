@@ -14,6 +14,8 @@ class IBigSource {
     // Reads up to `size` bytes at `offset`; the count read (short at the
     // end of the source), or -1 on failure.
     virtual int64_t ReadAt(uint64_t offset, void* buffer, uint32_t size) = 0;
+    // Bytes in the source; nothing is allocated for more than it holds.
+    virtual uint64_t GetSize() = 0;
 };
 
 // A source over bytes in memory, which stay owned by the caller.
@@ -21,6 +23,7 @@ class MemoryBigSource : public IBigSource {
   public:
     MemoryBigSource(const void* bytes, size_t size) : mBytes(static_cast<const uint8_t*>(bytes)), mSize(size) {}
     int64_t ReadAt(uint64_t offset, void* buffer, uint32_t size) override;
+    uint64_t GetSize() override { return mSize; }
 
   private:
     const uint8_t* mBytes;

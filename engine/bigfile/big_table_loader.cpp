@@ -14,7 +14,8 @@ bool BigTableOfContents::Load(IBigSource& source, const char* allocationName) {
     alignas(4) uint8_t first[kFirstRead];
     if (source.ReadAt(0, first, kFirstRead) != kFirstRead) return false;
     const uint32_t size = Big::GetHeaderSize(first, kFirstRead);
-    if (size == 0) return false;
+    // A hostile size field must not make us allocate more than the source holds.
+    if (size == 0 || size > source.GetSize()) return false;
 
     auto* bytes = static_cast<uint8_t*>(mAllocator->Alloc(size, allocationName, 0, 4));
     if (bytes == nullptr) return false;

@@ -2,9 +2,9 @@
 // of the caller's allocator, ready for Big::SetFile.
 //
 // The first 16 bytes say how large the table is; the rest is read in one
-// go. A source that is not an archive, too short, or that delivers fewer
-// bytes than the header promises gives no table: the block is never handed
-// out half filled.
+// go. A source that is not an archive, too short, smaller than the table it
+// announces, or that delivers fewer bytes than promised gives no table: the
+// block is never handed out half filled.
 #pragma once
 
 #include <cstdint>

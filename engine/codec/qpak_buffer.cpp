@@ -45,7 +45,9 @@ int64_t QpakBuffer::DecodeStream(uint8_t* dst, size_t dstSize, const uint8_t* sr
         if (static_cast<size_t>(inEnd - in) < cmd.literals) return RESULT_TRUNCATED;
         if (static_cast<size_t>(outEnd - out) < static_cast<size_t>(cmd.literals) + cmd.matchLength)
             return RESULT_MALFORMED;
-        std::memcpy(out, in, cmd.literals);
+        // In-place decoding reads the stream from the far end of the same
+        // buffer, so literals may be copied onto bytes just read.
+        std::memmove(out, in, cmd.literals);
         in += cmd.literals;
         out += cmd.literals;
         if (cmd.stop) {

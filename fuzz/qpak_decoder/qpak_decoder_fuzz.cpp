@@ -16,7 +16,7 @@
 namespace {
 
 using qv::core::codec::ICodec;
-constexpr uint32_t kOutputCap = 1u << 20;
+constexpr uint32_t kOutputCap = 1u << 18;
 
 bool Quiet(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/bigfile/big.h"
@@ -63,7 +65,7 @@ TEST(BigTableLoader, RefusesWhatIsNotAWholeTable) {
     };
     const Case cases[] = {
         {"shorter than the probe", Bytes(image.begin(), image.begin() + 15)},
-        {"short read of the table", Bytes(image.begin(), image.begin() + headerSize - 1)},
+        {"smaller than the table it announces", Bytes(image.begin(), image.begin() + headerSize - 1)},
         {"not an archive", Bytes(64, 'z')},
     };
     for (const Case& c : cases) {
@@ -74,6 +76,33 @@ TEST(BigTableLoader, RefusesWhatIsNotAWholeTable) {
         EXPECT_EQ(table.GetBytes(), nullptr);
         EXPECT_EQ(allocator.LiveBlocks(), 0) << c.what;
     }
+}
+
+// A source that claims the whole archive but delivers only its first bytes,
+// as a file cut short under a reader would.
+class ShortReadSource : public qv::core::IBigSource {
+  public:
+    ShortReadSource(const Bytes& bytes, size_t delivers) : mBytes(bytes), mDelivers(delivers) {}
+    int64_t ReadAt(uint64_t offset, void* buffer, uint32_t size) override {
+        if (offset >= mDelivers) return 0;
+        const size_t n = std::min<size_t>(size, mDelivers - offset);
+        std::memcpy(buffer, mBytes.data() + offset, n);
+        return static_cast<int64_t>(n);
+    }
+    uint64_t GetSize() override { return mBytes.size(); }
+
+  private:
+    const Bytes& mBytes;
+    size_t mDelivers;
+};
+
+TEST(BigTableLoader, ShortReadOfTheTableGivesNoTable) {
+    const Bytes image = Archive(tools::BigLayout::kBigF, 5);
+    ShortReadSource source(image, 20);
+    tools::HeapAllocator allocator;
+    BigTableOfContents table(&allocator);
+    EXPECT_FALSE(table.Load(source, "short"));
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 
 }  // namespace
