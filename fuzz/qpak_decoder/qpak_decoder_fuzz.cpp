@@ -5,6 +5,7 @@
 // references leave the 16 KiB window.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "engine/codec/qpak_buffer.h"
@@ -20,6 +21,54 @@ constexpr uint32_t kOutputCap = 1u << 18;
 
 bool Quiet(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 
+// Hands a freed block of the same size out again: a fresh 128 KiB window
+// per input would spend the run in the sanitizer's mapping calls.
+class RecyclingAllocator : public tools::HeapAllocator {
+  public:
+    using tools::HeapAllocator::Alloc;
+    ~RecyclingAllocator() override {
+        for (Block& b : mSpare)
+            if (b.block != nullptr) tools::HeapAllocator::Free(b.block);
+    }
+    void* Alloc(size_t size, const char* name, unsigned int flags, unsigned int alignment,
+                unsigned int alignmentOffset = 0) override {
+        ++mLive;
+        for (Block& b : mSpare) {
+            if (b.block != nullptr && b.size == size) {
+                void* block = b.block;
+                b.block = nullptr;
+                return block;
+            }
+        }
+        void* block = tools::HeapAllocator::Alloc(size, name, flags, alignment, alignmentOffset);
+        if (block == nullptr) return nullptr;
+        mSizes[block] = size;
+        return block;
+    }
+    void Free(void* block, size_t = 0) override {
+        if (block == nullptr) return;
+        --mLive;
+        for (Block& b : mSpare) {
+            if (b.block == nullptr) {
+                b = {block, mSizes[block]};
+                return;
+            }
+        }
+        mSizes.erase(block);
+        tools::HeapAllocator::Free(block);
+    }
+    long Live() const { return mLive; }
+
+  private:
+    struct Block {
+        void* block;
+        size_t size;
+    };
+    Block mSpare[4] = {};
+    std::map<void*, size_t> mSizes;
+    long mLive = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The last byte picks the piece sizes, so splits vary with the input.
     const uint32_t inStep = size > 0 ? 1 + data[size - 1] % 7 : 1;
     const uint32_t outStep = size > 0 ? 1 + (data[size - 1] >> 3) * 97 : 1;
-    tools::HeapAllocator allocator;
+    static RecyclingAllocator allocator;
     std::vector<uint8_t> streamed;
     ICodec::Status status = ICodec::STATUS_OK;
     {
@@ -64,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (produced == 0) break;
         }
     }
-    if (allocator.LiveBlocks() != 0) std::abort();
+    if (allocator.Live() != 0) std::abort();
     if (streamed.size() > declared) std::abort();
 
     if (status == ICodec::STATUS_END && (oneShotSize != declared || streamed != oneShot)) std::abort();
