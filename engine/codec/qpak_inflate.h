@@ -19,7 +19,7 @@ class QpakInflate : public ICodec {
     explicit QpakInflate(Vy::Allocator::ICoreAllocator* allocator);
     ~QpakInflate() override;
 
-    void Init(unsigned level = 0) override;
+    void Init(unsigned level) override;
     void End() override;
     // Flags are ignored. STATUS_OK asks for more input or output room;
     // STATUS_END and STATUS_ERROR stick until Init.
