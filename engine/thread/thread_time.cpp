@@ -21,7 +21,8 @@ uint32_t ToRelativeTimeout(const ThreadTime& timeoutAbsolute) {
     const ThreadTime now = GetThreadTime();
     const ThreadTime left = timeoutAbsolute > now ? timeoutAbsolute - now : 0;
     const uint32_t timeoutRelative = left >= kRelativeInfinite ? kRelativeInfinite - 1 : static_cast<uint32_t>(left);
-    VY_THREAD_CHECK((timeoutRelative == kRelativeInfinite) || (timeoutRelative < 100000000));
+    VY_THREAD_CHECK_TEXT((timeoutRelative == kRelativeInfinite) || (timeoutRelative < kMaximumRelativeTimeout),
+                         "(timeoutRelative == INFINITE) || (timeoutRelative < 100000000)");
     return timeoutRelative;
 }
 
