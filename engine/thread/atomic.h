@@ -23,8 +23,9 @@ class AtomicInteger {
     }
     operator int32_t() const { return GetValue(); }
 
-    int32_t Increment() { return mValue.fetch_add(1) + 1; }
-    int32_t Decrement() { return mValue.fetch_sub(1) - 1; }
+    // Values wrap around as the processor's do.
+    int32_t Increment() { return Add(1); }
+    int32_t Decrement() { return Add(-1); }
     int32_t operator--(int) { return mValue.fetch_sub(1); }
     int32_t Add(int32_t amount) {
         return static_cast<int32_t>(static_cast<uint32_t>(mValue.fetch_add(amount)) + static_cast<uint32_t>(amount));

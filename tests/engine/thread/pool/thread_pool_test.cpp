@@ -55,8 +55,8 @@ ThreadPoolParameters WithMaximum(int maximum) {
 }
 
 TEST(ThreadPool, RunsJobsOnWorkersWithIdsFromOne) {
+    JobLog log;  // outlives the pool, whose workers write to it
     ThreadPool pool;
-    JobLog log;
     EXPECT_EQ(pool.Begin(NoteRunner, &log), 1);
     int threadId = -1;
     EXPECT_EQ(pool.Begin(NoteRunner, &log, &threadId), 2);
@@ -72,8 +72,8 @@ class Runner : public IRunnable {
 };
 
 TEST(ThreadPool, RunsRunnableObjectsWithTheirContext) {
+    JobLog log;  // outlives the pool, whose workers write to it
     ThreadPool pool;
-    JobLog log;
     Runner runner;
     EXPECT_GT(pool.Begin(&runner, &log), 0);
     EXPECT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
@@ -88,8 +88,8 @@ TEST_P(ThreadPoolMaximum, GrowsToTheMaximumThenQueues) {
     const int requested = GetParam().first;
     const int workers = GetParam().second;
     const ThreadPoolParameters parameters = WithMaximum(requested);
-    ThreadPool pool(&parameters);
     JobLog log;
+    ThreadPool pool(&parameters);
     for (int i = 1; i <= workers; ++i) {
         ASSERT_GT(pool.Begin(HoldAtGate, &log), 0);
         ASSERT_TRUE(thread_test::Eventually([&] { return log.started.load() == i; }));
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Clamped, ThreadPoolMaximum,
 TEST(ThreadPool, AnIdleWorkerEndsAndTheNextJobStartsANewOne) {
     ThreadPoolParameters parameters;
     parameters.mnIdleTimeoutMs = 20;
-    ThreadPool pool(&parameters);
     JobLog log;
+    ThreadPool pool(&parameters);
     ASSERT_GT(pool.Begin(NoteRunner, &log), 0);
     ASSERT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -123,8 +123,8 @@ TEST(ThreadPool, AnIdleWorkerEndsAndTheNextJobStartsANewOne) {
 }
 
 TEST(ThreadPool, WaitsForOneJobById) {
+    JobLog log;  // outlives the pool, whose workers write to it
     ThreadPool pool;
-    JobLog log;
     EXPECT_EQ(pool.WaitForJobCompletion(12345, ThreadPool::kJobWaitAll, kTimeoutImmediate), 0)
         << "never queued";
     const int job = pool.Begin(HoldAtGate, &log);
@@ -139,8 +139,8 @@ TEST(ThreadPool, WaitsForOneJobById) {
 }
 
 TEST(ThreadPool, PausedPoolsHoldNewJobsUntilResumed) {
+    JobLog log;  // outlives the pool, whose workers write to it
     ThreadPool pool;
-    JobLog log;
     ASSERT_GT(pool.Begin(NoteRunner, &log), 0);
     // With no job left and none active, the worker is waiting for the next.
     ASSERT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
@@ -155,8 +155,8 @@ TEST(ThreadPool, PausedPoolsHoldNewJobsUntilResumed) {
 }
 
 TEST(ThreadPool, BeginOnAnUninitialisedPoolFails) {
-    ThreadPool pool(nullptr, false);
     JobLog log;
+    ThreadPool pool(nullptr, false);
     EXPECT_EQ(pool.Begin(NoteRunner, &log), -1);
     EXPECT_TRUE(pool.Shutdown(ThreadPool::kJobWaitAll, kTimeoutImmediate));
     EXPECT_FALSE(pool.Init(nullptr));
@@ -164,6 +164,7 @@ TEST(ThreadPool, BeginOnAnUninitialisedPoolFails) {
     EXPECT_TRUE(pool.Init(&parameters));
     EXPECT_FALSE(pool.Init(&parameters));
     EXPECT_EQ(pool.Begin(NoteRunner, &log), 1);
+    EXPECT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
 }
 
 // One worker holds job 1 at the gate while jobs 2 and 3 queue; a helper
