@@ -38,7 +38,12 @@ int Condition::Wait(Mutex* pMutex, const ThreadTime& timeoutAbsolute) {
     if (pMutex == nullptr) return kResultError;
     // Refused (and reported) by Unlock before this waiter is counted.
     if (!pMutex->IsOwnedByCaller()) return pMutex->Unlock();
+    // Join only through the gate: while a batch of signals is being consumed
+    // a newcomer must not reach the queue, or it could take a wakeup meant
+    // for a waiter of that batch and leave that waiter asleep.
+    mGate.Wait(kTimeoutNone);
     mnBlocked.Increment();
+    mGate.Post(1);
     // Release every level of a recursively held mutex, or waiting here would
     // keep it from the signaller; all levels come back before return.
     const int depth = pMutex->GetLockCount();

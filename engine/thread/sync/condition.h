@@ -2,7 +2,8 @@
 //
 // Waiters block on the queue semaphore. A signaller closes the gate
 // semaphore while its batch of signals is consumed, and the waiter that
-// consumes the last one opens it again; waiters that leave on a time-out
+// consumes the last one opens it again; new waiters pass the gate before
+// they count themselves as blocked. Waiters that leave on a time-out
 // are counted as gone and taken off the blocked count at the next signal.
 // Lock order: the caller's mutex is released before the unblock mutex is
 // taken and taken again after it is released.

@@ -78,8 +78,12 @@ int Mutex::Lock(const ThreadTime& timeoutAbsolute) {
     const ThreadId owner = GetThreadId();
     VY_THREAD_CHECK_TEXT(owner != kThreadIdInvalid, "mMutexData.mThreadId = Vy::Thread::GetThreadId()");
     mMutexData.mThreadId.store(owner, std::memory_order_relaxed);
-    VY_THREAD_CHECK(mMutexData.mnLockCount >= 0);
-    return mMutexData.mnLockCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Only the owner changes the count, so a plain store suffices; it is
+    // atomic for the readers that look without holding the mutex.
+    const int count = mMutexData.mnLockCount.load(std::memory_order_relaxed);
+    VY_THREAD_CHECK_TEXT(count >= 0, "mMutexData.mnLockCount >= 0");
+    mMutexData.mnLockCount.store(count + 1, std::memory_order_relaxed);
+    return count + 1;
 }
 
 int Mutex::Unlock() {

@@ -138,3 +138,53 @@ TEST(Condition, TimedOutWaitersDoNotSwallowLaterSignals) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Vy::Thread;
+
+// Two threads hand a turn back and forth, each signalling and then waiting
+// at once. A newcomer to Wait must not take the wakeup meant for the other.
+struct Turn {
+    Mutex mutex;
+    Condition changed;
+    int turn = 0;  // guarded by mutex
+
+    void Pass(int to) {
+        ScopedLock lock(mutex);
+        turn = to;
+        changed.Signal(false);
+    }
+    bool Await(int mine) {
+        ScopedLock lock(mutex);
+        while (turn != mine) {
+            if (changed.Wait(&mutex, thread_test::After(2000)) == Condition::kResultTimeout) return false;
+        }
+        return true;
+    }
+};
+
+TEST(Condition, PingPongBetweenTwoThreadsLosesNoWakeup) {
+    constexpr int kRounds = 3000;
+    Turn turn;
+    std::atomic<bool> partnerOk{true};
+    std::thread partner([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            if (!turn.Await(1)) {
+                partnerOk = false;
+                return;
+            }
+            turn.Pass(0);
+        }
+    });
+    bool ok = true;
+    for (int round = 0; round < kRounds && ok; ++round) {
+        turn.Pass(1);
+        ok = turn.Await(0);
+    }
+    partner.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(partnerOk.load());
+}
+
+}  // namespace
