@@ -1,6 +1,7 @@
 // Counting semaphores with relative millisecond time-outs, in place of the
 // kernel semaphore. An unnamed semaphore is private to this process; a named
 // one is a POSIX named semaphore that other processes open by the same name.
+// Time-outs run on the real-time clock, as POSIX semaphore waits do.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ NativeSemaphore* CreateNativeSemaphore(int initialCount, int maximumCount, const
 void CloseNativeSemaphore(NativeSemaphore* semaphore);
 // Takes one unit, waiting at most `relativeMs` (kWaitInfinite: no limit).
 int WaitNativeSemaphore(NativeSemaphore* semaphore, uint32_t relativeMs);
-// Adds `count` units; false (nothing added) when that passes the maximum.
+// Adds `count` units; false (nothing added) when that would pass the maximum.
 bool ReleaseNativeSemaphore(NativeSemaphore* semaphore, int count);
 // Removes a name from the system; processes holding it keep their semaphore.
 bool RemoveNativeSemaphoreName(const char* name);

@@ -89,8 +89,8 @@ int Mutex::Lock(const ThreadTime& timeoutAbsolute) {
 int Mutex::Unlock() {
     const bool owner = mMutexData.mThreadId.load(std::memory_order_relaxed) == GetThreadId();
     const int count = mMutexData.mnLockCount.load(std::memory_order_relaxed);
-    VY_THREAD_CHECK(mMutexData.mThreadId == Vy::Thread::GetThreadId());
-    VY_THREAD_CHECK(mMutexData.mnLockCount > 0);
+    VY_THREAD_CHECK_TEXT(owner, "mMutexData.mThreadId == Vy::Thread::GetThreadId()");
+    VY_THREAD_CHECK_TEXT(count > 0, "mMutexData.mnLockCount > 0");
     if (!owner || count <= 0 || !mMutexData.mbCreated) return -1;
     const int left = count - 1;
     mMutexData.mnLockCount.store(left, std::memory_order_relaxed);
