@@ -117,9 +117,12 @@ struct VyConditionTurn {
     Vy::Thread::Mutex mutex;
     Vy::Thread::Condition changed;
     int turn = 0;  // guarded by mutex: 1 the partner's, 0 the benchmark's
+    // Both peers signal after unlocking, so a woken waiter finds the mutex free.
     void Pass(int to) {
-        Vy::Thread::ScopedLock lock(mutex);
-        turn = to;
+        {
+            Vy::Thread::ScopedLock lock(mutex);
+            turn = to;
+        }
         changed.Signal(false);
     }
     void Await(int mine) {
