@@ -6,12 +6,12 @@
 
 namespace Vy::Thread {
 
-#define TLS_OUT_OF_INDEXES platform::kNativeTlsInvalid
-
-TlsSlot::TlsSlot() : mTLSData(platform::NativeTlsAlloc()) { VY_THREAD_CHECK(mTLSData != TLS_OUT_OF_INDEXES); }
+TlsSlot::TlsSlot() : mTLSData(platform::NativeTlsAlloc()) {
+    VY_THREAD_CHECK_TEXT(mTLSData != platform::kNativeTlsInvalid, "mTLSData != TLS_OUT_OF_INDEXES");
+}
 
 TlsSlot::~TlsSlot() {
-    if (mTLSData != TLS_OUT_OF_INDEXES) platform::NativeTlsFree(mTLSData);
+    if (mTLSData != platform::kNativeTlsInvalid) platform::NativeTlsFree(mTLSData);
 }
 
 void* TlsSlot::GetValue() const { return platform::NativeTlsGetValue(mTLSData); }

@@ -276,6 +276,33 @@ TEST(ThreadProcessor, AChosenProcessorPinsTheThread) {
     EXPECT_EQ(processors, 1);
 }
 
+// The one CPU a pinned thread may run on, or -1 when it may run on several.
+int32_t PinnedCpu(void*) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) != 1) return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    }
+    return -1;
+}
+
+TEST(ThreadProcessor, ThreadsWithoutAChoiceRotateOverTheProcessors) {
+    int32_t cpus[2] = {-1, -1};
+    for (int32_t& cpu : cpus) {
+        Thread thread;
+        ASSERT_NE(thread.Start(PinnedCpu, nullptr), kThreadIdInvalid);
+        ASSERT_EQ(thread.WaitForExit(After(kGenerousMs), &cpu), Thread::kStatusEnded);
+        EXPECT_GE(cpu, 0);
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) >= 2) {
+        EXPECT_NE(cpus[0], cpus[1]);
+    }
+}
+
 int32_t SleepLong(void*) { return Sleep(kGenerousMs * 3); }
 
 TEST(Thread, WakeEndsAnAlertableSleep) {
