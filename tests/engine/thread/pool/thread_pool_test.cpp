@@ -115,7 +115,7 @@ TEST(ThreadPool, AnIdleWorkerEndsAndTheNextJobStartsANewOne) {
     ThreadPool pool(&parameters);
     ASSERT_GT(pool.Begin(NoteRunner, &log), 0);
     ASSERT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_GT(pool.Begin(NoteRunner, &log), 0);
     ASSERT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
     ASSERT_EQ(log.runners.size(), 2u);
@@ -129,6 +129,7 @@ TEST(ThreadPool, WaitsForOneJobById) {
         << "never queued";
     const int job = pool.Begin(HoldAtGate, &log);
     ASSERT_GT(job, 0);
+    ASSERT_TRUE(thread_test::Eventually([&] { return log.started.load() == 1; }));
     EXPECT_EQ(pool.WaitForJobCompletion(job, ThreadPool::kJobWaitAll, kTimeoutImmediate), -2);
     EXPECT_EQ(pool.WaitForJobCompletion(job, ThreadPool::kJobWaitAll, After(30)), -2);
     EXPECT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitNone, kTimeoutImmediate), 0);
@@ -217,11 +218,13 @@ TEST(ThreadPool, AShutdownWhoseWaitTimesOutReportsFalse) {
     JobLog log;
     ThreadPool pool;
     ASSERT_GT(pool.Begin(HoldAtGate, &log), 0);
+    // The job ends well after the shutdown's time-out, however late either runs.
+    const ThreadTime timeout = After(20);
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        while (GetThreadTime() < timeout + 300) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         log.gate.Open();
     });
-    EXPECT_FALSE(pool.Shutdown(ThreadPool::kJobWaitAll, After(20)));
+    EXPECT_FALSE(pool.Shutdown(ThreadPool::kJobWaitAll, timeout));
     opener.join();
     EXPECT_EQ(log.finished.load(), 1);
 }
