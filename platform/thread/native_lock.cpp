@@ -1,0 +1,30 @@
+// Recursive pthread mutexes placed in caller storage.
+#include "platform/thread/native_lock.h"
+
+#include <pthread.h>
+
+#include <new>
+
+namespace platform {
+
+static_assert(sizeof(pthread_mutex_t) == kNativeLockSize, "lock storage holds one pthread mutex");
+static_assert(alignof(pthread_mutex_t) <= alignof(NativeLockStorage), "lock storage alignment");
+
+namespace {
+pthread_mutex_t* AsMutex(NativeLockStorage* lock) { return reinterpret_cast<pthread_mutex_t*>(lock->bytes); }
+}  // namespace
+
+void InitNativeLock(NativeLockStorage* lock) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(new (lock->bytes) pthread_mutex_t, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+void DestroyNativeLock(NativeLockStorage* lock) { pthread_mutex_destroy(AsMutex(lock)); }
+void LockNativeLock(NativeLockStorage* lock) { pthread_mutex_lock(AsMutex(lock)); }
+bool TryLockNativeLock(NativeLockStorage* lock) { return pthread_mutex_trylock(AsMutex(lock)) == 0; }
+void UnlockNativeLock(NativeLockStorage* lock) { pthread_mutex_unlock(AsMutex(lock)); }
+
+}  // namespace platform
