@@ -345,7 +345,7 @@ extern "C" int32_t LobbyApiSetCallback(LobbyApiRefT* pLobby, int32_t iKind, Lobb
     if (!pLobby || !pCallback) return LOBBYAPI_ERR_BADARG;
     for (Handler& slot : pLobby->handlers) {
         if (slot.iId != 0) continue;
-        slot = Handler{pLobby->iNextHandlerId, iKind, pLobby->uSerial + 1, pCallback, pContext};
+        slot = Handler{pLobby->iNextHandlerId, iKind, pLobby->uSerial, pCallback, pContext};
         pLobby->iNextHandlerId = pLobby->iNextHandlerId == INT32_MAX ? 1 : pLobby->iNextHandlerId + 1;
         return slot.iId;
     }

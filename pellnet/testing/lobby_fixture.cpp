@@ -42,8 +42,7 @@ void PumpFor(int milliseconds) {
     }
 }
 
-TestServer::TestServer() {
-    pelld::ServerOptions options;
+TestServer::TestServer(pelld::ServerOptions options) {
     options.control = true;
     options.hashIterations = 1000;  // salted and hashed as in production, only cheaper
     m_Server = std::make_unique<pelld::LobbyServer>(options);

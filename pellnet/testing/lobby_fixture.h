@@ -28,7 +28,10 @@ void PumpFor(int milliseconds);
 
 class TestServer {
 public:
-    TestServer();
+    TestServer() : TestServer(pelld::ServerOptions{}) {}
+    // Control requests are switched on and hashing made cheap whatever
+    // the options say.
+    explicit TestServer(pelld::ServerOptions options);
     ~TestServer();
     bool Started() const { return m_bStarted; }
     uint16_t Port() const { return m_Server->Port(); }
