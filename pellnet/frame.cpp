@@ -47,7 +47,8 @@ extern "C" int32_t PellFrameEncode(uint8_t* pBuffer, int32_t iBufSize, uint32_t 
 }
 
 extern "C" int32_t PellFrameParse(const uint8_t* pData, int32_t iSize, PellFrameT* pFrame) {
-    if (!pData || !pFrame || iSize < 0) return PELLFRAME_ERR_BADARG;
+    if (!pFrame || iSize < 0 || (!pData && iSize > 0)) return PELLFRAME_ERR_BADARG;
+    if (iSize == 0) return 0;
     // A bad command is refused as soon as its bytes are here, so garbage
     // fails fast instead of waiting for a length that never comes.
     for (int32_t i = 0; i < 4 && i < iSize; ++i) {

@@ -278,7 +278,12 @@ struct LobbyServer::Impl {
         if (command == Code("ctrl")) return Control(body);
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (command == Code("sele")) {
-            if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0)) s.usersSubscribed = true;
+            if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
+                s.usersSubscribed = true;
+                // A new subscriber first learns who is here already.
+                for (const Session& other : sessions)
+                    if (other.id != s.id && other.loggedIn) Push(s, Code("+usr"), UserText(other).c_str());
+            }
             return Answer{command, 0, ""};
         }
         if (command == Code("mesg")) {
