@@ -181,7 +181,6 @@ void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
 void Dispatch(LobbyApiRefT* pLobby, const LobbyMsgT& msg) {
     const int32_t kind = KindOf(msg.uKind);
     if (kind == LOBBYAPI_KIND_USER) UpdateUsers(pLobby, msg.uKind, msg.pData);
-    if (const char* pop = TagFieldFind(msg.pData, "POP")) pLobby->iPopulation = TagFieldGetNumber(pop, 0);
     if (pLobby->bSuspended) return;
     const uint32_t serial = ++pLobby->uSerial;
     for (Handler& slot : pLobby->handlers) {
@@ -202,8 +201,15 @@ void ReadFrames(LobbyApiRefT* pLobby) {
         msg.iIdent = int32_t(frame.uIdent);
         msg.iSize = frame.iBodySize;
         msg.pData = body;
-        if (frame.uIdent == 0) Dispatch(pLobby, msg);
-        else AnswerOne(pLobby, msg.iIdent, &msg, 0);
+        if (frame.uIdent == 0) {
+            Dispatch(pLobby, msg);
+            continue;
+        }
+        // Keep-alive answers carry the server population ('serv').
+        if (frame.uCommand == kPing && msg.iCode == 0) {
+            if (const char* pop = TagFieldFind(body, "POP")) pLobby->iPopulation = TagFieldGetNumber(pop, 0);
+        }
+        AnswerOne(pLobby, msg.iIdent, &msg, 0);
     }
 }
 
