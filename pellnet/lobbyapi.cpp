@@ -216,9 +216,11 @@ void ReadFrames(LobbyApiRefT* pLobby) {
 void Update(LobbyApiRefT* pLobby) {
     const bool wasOpen = pLobby->link.State() != pellnet::LinkState::Closed;
     if (wasOpen) {
-        const bool alive = pLobby->link.Pump();
+        pLobby->link.Pump();
         ReadFrames(pLobby);  // frames that arrived before a close still count
-        if (!alive && !pLobby->bDestroyPending) LinkLost(pLobby, LOBBYAPI_CODE_DISCONNECT);
+        // Closed by the peer, by an error, or by a frame the codec refused.
+        if (pLobby->link.State() == pellnet::LinkState::Closed && !pLobby->bDestroyPending)
+            LinkLost(pLobby, LOBBYAPI_CODE_DISCONNECT);
     }
     while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_DISCONNECT)) {
     }

@@ -3,6 +3,12 @@
 // the presence two logged-in clients see of each other.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,6 +298,44 @@ TEST(LobbyLogin, OnePersonaIsOnlineOnceAndKeepAlivesHoldAQuietSession) {
     PumpFor(700);
     EXPECT_EQ(LobbyApiStatus(first.Lobby(), kLogn, nullptr, 0), 1);
     EXPECT_EQ(LobbyLoginGetStatus(second.Login(), LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_OFFLINE);
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that is not a lobby server: it accepts one connection and answers
+// with bytes that are no frame.
+TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+    TestClient client;
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    char params[64] = "NAME=localhost";
+    TagFieldSetNumber(params, sizeof(params), "PORT", ntohs(addr.sin_port));
+    ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    int peer = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) peer = accept(listener, nullptr, nullptr);
+        return peer >= 0;
+    }));
+    const char reply[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    ASSERT_EQ(send(peer, reply, sizeof(reply) - 1, MSG_NOSIGNAL), ssize_t(sizeof(reply) - 1));
+
+    ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(client.Login()) == LOBBYLOGIN_CONTEXT_OFFLINE; }));
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
+              int32_t(NETCONN_DISCONNECTED));
+    close(peer);
+    close(listener);
 }
 
 }  // namespace
