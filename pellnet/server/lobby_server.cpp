@@ -38,11 +38,23 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A field's decoded value, cut to max bytes.
 std::string Field(const char* pText, const char* pKey, size_t max = 256) {
     std::string value(max + 1, '\0');
-    const int32_t n = TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
-    value.resize(n > 0 ? strlen(value.c_str()) : 0);
+    TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
+    value.resize(strlen(value.c_str()));
     return value;
+}
+
+// Credentials are never cut: a cut password could match another one.
+constexpr size_t kMaxCredential = 256;
+bool Credential(const char* pText, const char* pKey, std::string* pValue) {
+    std::string value(kMaxCredential + 1, '\0');
+    const int32_t n = TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
+    if (n < 0) return false;
+    value.resize(strlen(value.c_str()));
+    *pValue = value;
+    return true;
 }
 
 // A small tag-field text builder on a fixed buffer.
@@ -200,8 +212,10 @@ struct LobbyServer::Impl {
         if (s.loggedIn) return Alert(command, Code("logn"), 0);
         Account account;
         if (command == Code("auth")) {
-            const std::string name = Field(body, "NAME");
-            switch (server.m_Accounts.Check(name, Field(body, "PASS"), &account)) {
+            std::string name, password;
+            if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
+                return Alert(command, Code("pass"), 25);
+            switch (server.m_Accounts.Check(name, password, &account)) {
             case AuthResult::NoAccount: return Alert(command, Code("nacc"), 3);
             case AuthResult::BadPassword: return Alert(command, Code("pass"), 25);
             case AuthResult::Ok: break;
@@ -218,11 +232,14 @@ struct LobbyServer::Impl {
         // 'ctxs': the answer of a dialogue context.
         const int32_t context = TagFieldGetNumber(TagFieldFind(body, "CONTEXT"), -1);
         if (context == LOBBYLOGIN_CONTEXT_CREATE || context == LOBBYLOGIN_CONTEXT_DUPACCT) {
-            const std::string mail = Field(body, "MAIL");
+            std::string mail, password;
+            // An account needs a password; one that would be cut is refused.
+            if (!Credential(body, "MAIL", &mail) || !Credential(body, "PASS", &password) || mail.empty() ||
+                password.empty())
+                return Alert(command, Code("bpwd"), 21);
             std::string persona = Field(body, "PERS", 15);
             if (persona.empty()) persona = mail.substr(0, std::min(mail.find('@'), size_t(15)));
-            if (mail.empty() || !server.m_Accounts.Add(mail, Field(body, "PASS"), persona))
-                return Alert(command, Code("dupl"), 20);
+            if (!server.m_Accounts.Add(mail, password, persona)) return Alert(command, Code("dupl"), 20);
             server.m_Accounts.Find(mail, &account);
             if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
             return Answer{Code("pers"), 0, FinishLogin(s, account)};

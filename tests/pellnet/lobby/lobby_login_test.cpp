@@ -27,9 +27,9 @@ using pellnet::testing::TestServer;
 constexpr uint32_t kLogn = PELL_FOURCC('l', 'o', 'g', 'n');
 
 std::string Credentials(const char* name, const char* password) {
-    char text[256] = "";
-    TagFieldSetString(text, sizeof(text), "NAME", name);
-    TagFieldSetString(text, sizeof(text), "PASS", password);
+    char text[1024] = "";
+    EXPECT_GT(TagFieldSetString(text, sizeof(text), "NAME", name), 0);
+    EXPECT_GT(TagFieldSetString(text, sizeof(text), "PASS", password), 0);
     return text;
 }
 
@@ -44,6 +44,9 @@ const LobbyLoginAlertT* AlertTable() {
 TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
     TestServer server;
     ASSERT_TRUE(server.AddAccount("kate@example.com", "right horse", "KeeperKate"));
+    const std::string kRightLong(256, 'p');
+    ASSERT_TRUE(server.AddAccount("long@example.com", kRightLong, "Longo"));
+    const std::string kLongPassword = kRightLong + "extra";
     struct Case {
         const char* what;
         const char* name;
@@ -56,6 +59,9 @@ TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
         {"wrong password", "kate@example.com", "wrong horse", LOBBYLOGIN_STATUS_ALERT, 25},
         {"no such account", "nobody@example.com", "x", LOBBYLOGIN_STATUS_ALERT, 3},
         {"a password that tries to add a field", "kate@example.com", "x NAME=kate@example.com",
+         LOBBYLOGIN_STATUS_ALERT, 25},
+        // Cut to 256 bytes it would be the right password: refused, not cut.
+        {"the right password with more behind it", "long@example.com", kLongPassword.c_str(),
          LOBBYLOGIN_STATUS_ALERT, 25},
     };
     for (const Case& c : cases) {
@@ -153,6 +159,10 @@ TEST(LobbyLogin, AnAccountCreatedInTheCreateContextCanLogInLater) {
     EXPECT_EQ(twice.SubmitAndWait("MAIL=new@example.com PASS=other"), LOBBYLOGIN_STATUS_ALERT);
     EXPECT_EQ(LobbyLoginGetAlertEnum(twice.Login(), LobbyLoginAlert(twice.Login(), LOBBYLOGIN_CONTEXT_CREATE)), 20);
     EXPECT_EQ(LobbyLoginGetContext(twice.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+    // An account without a password is never made.
+    EXPECT_EQ(twice.SubmitAndWait("MAIL=open@example.com PASS=\"\""), LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(twice.Login(), LobbyLoginAlert(twice.Login(), LOBBYLOGIN_CONTEXT_CREATE)), 21);
+    EXPECT_FALSE(server.Server().Accounts().Find("open@example.com", nullptr));
 }
 
 struct SubmitLog {
