@@ -1,0 +1,61 @@
+/*
+ * The game manager: requests about lobby games (host, join, start, leave,
+ * quick join) over the lobby handle's connection. Its request ids are ids of
+ * the lobby handle: they share one sequence with LobbyApiRequestCB, and
+ * LobbyApiCancelCB cancels them. Replies follow the lobby's contract (one
+ * callback per request unless cancelled, only from a later update). Game
+ * messages the server pushes reach the event callback.
+ */
+#ifndef PELLNET_GAMEMANAGER_H
+#define PELLNET_GAMEMANAGER_H
+
+#include "pellnet/lobbyapi.h"
+
+#define GAMEMANAGER_EVENT_LEAVE 3  /* the server removed us from the game ('kick') */
+#define GAMEMANAGER_EVENT_UPDATE 4 /* the game changed ('game', '+gam'); tag "play" when it starts */
+
+PELLNET_EXTERN_C_BEGIN
+
+typedef struct GameManagerRefT GameManagerRefT;
+
+typedef struct GameManagerEventT {
+    int32_t iKind;
+    char strTag[8];    /* the message's TAG field */
+    const char *pText; /* the game's tag-field text */
+} GameManagerEventT;
+
+typedef void GameManagerCbT(GameManagerRefT *pGameManager, const LobbyMsgT *pMsg, void *pContext);
+typedef void GameManagerEventCbT(GameManagerRefT *pGameManager, const GameManagerEventT *pEvent, void *pUserData);
+
+PELLNET_API GameManagerRefT *GameManagerCreate(LobbyApiRefT *pLobby);
+/* Pending requests of the game manager are forgotten (no callbacks). */
+PELLNET_API void GameManagerDestroy(GameManagerRefT *pGameManager);
+PELLNET_API void GameManagerSetCallback(GameManagerRefT *pGameManager, GameManagerEventCbT *pCallback,
+                                        void *pUserData);
+
+/* Each answers a request id of the lobby handle (> 0), or a negative
+   LOBBYAPI_ERR when nothing was sent. Commands: 'ghst', 'gjon', 'gsta',
+   'glev', 'gqwk'. */
+PELLNET_API int32_t GameManagerHostCb(GameManagerRefT *pGameManager, const char *pParams, GameManagerCbT *pCallback,
+                                      void *pContext);
+PELLNET_API int32_t GameManagerJoinCb(GameManagerRefT *pGameManager, const char *pParams, GameManagerCbT *pCallback,
+                                      void *pContext);
+PELLNET_API int32_t GameManagerStartCb(GameManagerRefT *pGameManager, const char *pParams, GameManagerCbT *pCallback,
+                                       void *pContext);
+PELLNET_API int32_t GameManagerLeaveCb(GameManagerRefT *pGameManager, const char *pParams, GameManagerCbT *pCallback,
+                                       void *pContext);
+PELLNET_API int32_t GameManagerQuickJoinCb(GameManagerRefT *pGameManager, const char *pParams,
+                                           GameManagerCbT *pCallback, void *pContext);
+
+/* 'idle': 1 when no request of the game manager is pending and it is in no
+   game; 'mgrt', 'gsrv', 'lock': the values last set by GameManagerControl.
+   Unknown selectors (and 'gnfo' until games are served): -1. */
+PELLNET_API int32_t GameManagerStatus(GameManagerRefT *pGameManager, uint32_t uSelector, void *pBuffer,
+                                      int32_t iBufSize);
+/* 'mgrt', 'gsrv', 'lock' take iValue. Answers 0, or -1 for an unknown selector. */
+PELLNET_API int32_t GameManagerControl(GameManagerRefT *pGameManager, uint32_t uSelector, int32_t iValue,
+                                       int32_t iValue2, const void *pValue);
+
+PELLNET_EXTERN_C_END
+
+#endif

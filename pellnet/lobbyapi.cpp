@@ -1,0 +1,445 @@
+// The lobby handle: its connection, pending requests, message callbacks and
+// status. Every callback is made from Update, one at a time, with the entry
+// taken out of its list first, so a callback can start, cancel or clear
+// anything (and even destroy the handle, which then waits for Update to end).
+#include "pellnet/lobbyapi.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "pellnet/frame_link.h"
+#include "pellnet/lobbyapi_internal.h"
+#include "pellnet/memgroup.h"
+#include "pellnet/netconn.h"
+#include "pellnet/netconn_idle.h"
+#include "pellnet/nettick.h"
+#include "pellnet/podvec.h"
+#include "pellnet/tagfield.h"
+
+static_assert(offsetof(LobbyUserT, strPersona) == 8);
+static_assert(offsetof(LobbyUserT, strLatency) == 24);
+static_assert(offsetof(LobbyUserT, uAddress) == 32);
+static_assert(offsetof(LobbyUserT, strStats) == 40);
+static_assert(offsetof(LobbyUserT, iGameId) == 432);
+static_assert(offsetof(LobbyUserT, aColour) == 440);
+static_assert(offsetof(LobbyUserT, uFlags) == 456);
+static_assert(sizeof(LobbyUserT) == LOBBYUSER_SIZE);
+// The message record is four 32-bit fields and the text pointer.
+static_assert(sizeof(LobbyMsgT) == 16 + sizeof(void*));
+
+namespace {
+
+constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
+constexpr int32_t kMaxText = 8192;  // largest text kept by 'conf' and 'pers'
+
+struct Pending {
+    int32_t iIdent;
+    int32_t iSentAt;
+    uint32_t uCommand;
+    pellnet::ReplyThunk pThunk;
+    pellnet::AnyFunction pFunction;
+    void* pOwner;
+    void* pContext;
+    bool bFailed;  // the connection it went out on is gone; answered 'disc'
+};
+
+struct Handler {
+    int32_t iId;  // 0: free slot
+    int32_t iKind;
+    uint32_t uSerial;  // handlers added during a dispatch miss that message
+    LobbyApiMessageCbT* pCallback;
+    void* pContext;
+};
+
+int32_t KindOf(uint32_t uType) {
+    switch (uType) {
+    case PELL_FOURCC('+', 'u', 's', 'r'):
+    case PELL_FOURCC('u', 's', 'e', 'r'):
+    case PELL_FOURCC('-', 'u', 's', 'r'): return LOBBYAPI_KIND_USER;
+    case PELL_FOURCC('g', 'a', 'm', 'e'):
+    case PELL_FOURCC('+', 'g', 'a', 'm'):
+    case PELL_FOURCC('+', 'a', 'g', 'm'):
+    case PELL_FOURCC('-', 'g', 'a', 'm'):
+    case PELL_FOURCC('k', 'i', 'c', 'k'): return LOBBYAPI_KIND_GAME;
+    case PELL_FOURCC('p', 'l', 'a', 'y'):
+    case PELL_FOURCC('r', 'a', 'n', 'k'): return LOBBYAPI_KIND_RESULT;
+    default: return LOBBYAPI_KIND_LOBBY;
+    }
+}
+
+void CopyText(char* pDest, int32_t iSize, const char* pSource) {
+    snprintf(pDest, size_t(iSize), "%s", pSource ? pSource : "");
+}
+
+void CallerThunk(LobbyApiRefT* pLobby, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunction, void*,
+                 void* pContext) {
+    reinterpret_cast<LobbyApiRequestCbT*>(pFunction)(pLobby, pMsg, pContext);
+}
+
+}  // namespace
+
+struct LobbyApiRefT {
+    pellnet::FrameLink link;
+    pellnet::IdleHook hook;
+    pellnet::PodVec<Pending> pending;
+    pellnet::PodVec<LobbyUserT> users;
+    Handler handlers[LOBBYAPI_MAX_CALLBACKS] = {};
+    LobbyApiDebugCbT* pDebug = nullptr;
+    void* pDebugContext = nullptr;
+    int32_t iNextIdent = 1;
+    int32_t iNextHandlerId = 1;
+    uint32_t uSerial = 0;
+    int32_t iTimeout = 30000;
+    int32_t iKeepAlive = 20000;
+    uint32_t uDisconnectReason = 0;
+    int32_t iPopulation = 0;
+    bool bLoggedIn = false;
+    bool bSuspended = false;
+    bool bInUpdate = false;
+    bool bDestroyPending = false;
+    LobbyUserT self{};
+    char strParams[512] = {};
+    char strPart[32] = {};
+    char strConfig[kMaxText] = {};
+    char strLogin[kMaxText] = {};
+};
+
+namespace {
+
+void FreeLobby(LobbyApiRefT* pLobby) {
+    pellnet::IdleHookRemove(&pLobby->hook);
+    pLobby->~LobbyApiRefT();
+    PellMemFree(pLobby);
+}
+
+void LinkLost(LobbyApiRefT* pLobby, uint32_t uReason) {
+    if (pLobby->bLoggedIn || pLobby->link.State() != pellnet::LinkState::Closed) {
+        pellnet::LobbyDebug(pLobby, "lobby connection closed (%c%c%c%c)\n", char(uReason >> 24),
+                            char(uReason >> 16), char(uReason >> 8), char(uReason));
+    }
+    pLobby->link.Close();
+    pLobby->bLoggedIn = false;
+    pLobby->users.Clear();
+    if (!pLobby->uDisconnectReason) pLobby->uDisconnectReason = uReason;
+    for (int32_t i = 0; i < pLobby->pending.Size(); ++i) pLobby->pending[i].bFailed = true;
+}
+
+void Deliver(LobbyApiRefT* pLobby, const Pending& request, const LobbyMsgT& msg) {
+    if (request.pThunk) request.pThunk(pLobby, &msg, request.pFunction, request.pOwner, request.pContext);
+}
+
+// Takes the first pending request that matches and answers it; false when
+// none does. The entry leaves the list before its callback runs.
+bool AnswerOne(LobbyApiRefT* pLobby, int32_t iIdent, const LobbyMsgT* pReply, int32_t iCode) {
+    for (int32_t i = 0; i < pLobby->pending.Size(); ++i) {
+        const Pending request = pLobby->pending[i];
+        bool match;
+        if (iCode == LOBBYAPI_CODE_DISCONNECT) match = request.bFailed;
+        else if (iCode == LOBBYAPI_CODE_TIMEOUT)
+            match = !request.bFailed && NetConnElapsed() - request.iSentAt >= pLobby->iTimeout;
+        else match = !request.bFailed && request.iIdent == iIdent;
+        if (!match) continue;
+        pLobby->pending.Erase(i);
+        LobbyMsgT msg{};
+        if (pReply) {
+            msg = *pReply;
+        } else {
+            msg.uKind = request.uCommand;
+            msg.iCode = iCode;
+            msg.iIdent = request.iIdent;
+            msg.pData = "";
+        }
+        Deliver(pLobby, request, msg);
+        return true;
+    }
+    return false;
+}
+
+void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
+    LobbyUserT user;
+    LobbyApiExtractUserRecord(&user, pText);
+    int32_t found = -1;
+    for (int32_t i = 0; i < pLobby->users.Size(); ++i) {
+        const LobbyUserT& known = pLobby->users[i];
+        if ((user.iUserId && known.iUserId == user.iUserId) ||
+            (user.strPersona[0] && LobbyNameCmp(known.strPersona, user.strPersona) == 0)) {
+            found = i;
+            break;
+        }
+    }
+    if (uType == PELL_FOURCC('-', 'u', 's', 'r')) {
+        if (found >= 0) pLobby->users.Erase(found);
+    } else if (user.iUserId != 0) {
+        if (found >= 0) pLobby->users[found] = user;
+        else pLobby->users.Push(user);
+    }
+}
+
+void Dispatch(LobbyApiRefT* pLobby, const LobbyMsgT& msg) {
+    const int32_t kind = KindOf(msg.uKind);
+    if (kind == LOBBYAPI_KIND_USER) UpdateUsers(pLobby, msg.uKind, msg.pData);
+    if (pLobby->bSuspended) return;
+    const uint32_t serial = ++pLobby->uSerial;
+    for (Handler& slot : pLobby->handlers) {
+        if (pLobby->bDestroyPending) return;
+        if (slot.iId == 0 || slot.uSerial >= serial) continue;
+        if (slot.iKind != kind && slot.iKind != LOBBYAPI_KIND_ALL) continue;
+        slot.pCallback(pLobby, kind, &msg, slot.pContext);
+    }
+}
+
+void ReadFrames(LobbyApiRefT* pLobby) {
+    PellFrameT frame;
+    const char* body = nullptr;
+    while (!pLobby->bDestroyPending && pLobby->link.NextFrame(&frame, &body)) {
+        LobbyMsgT msg{};
+        msg.uKind = frame.uCommand;
+        msg.iCode = int32_t(frame.uCode);
+        msg.iIdent = int32_t(frame.uIdent);
+        msg.iSize = frame.iBodySize;
+        msg.pData = body;
+        if (frame.uIdent == 0) {
+            Dispatch(pLobby, msg);
+            continue;
+        }
+        // Keep-alive answers carry the server population ('serv').
+        if (frame.uCommand == kPing && msg.iCode == 0) {
+            if (const char* pop = TagFieldFind(body, "POP")) pLobby->iPopulation = TagFieldGetNumber(pop, 0);
+        }
+        AnswerOne(pLobby, msg.iIdent, &msg, 0);
+    }
+}
+
+void Update(LobbyApiRefT* pLobby) {
+    const bool wasOpen = pLobby->link.State() != pellnet::LinkState::Closed;
+    if (wasOpen) {
+        pLobby->link.Pump();
+        ReadFrames(pLobby);  // frames that arrived before a close still count
+        // Closed by the peer, by an error, or by a frame the codec refused.
+        if (pLobby->link.State() == pellnet::LinkState::Closed && !pLobby->bDestroyPending)
+            LinkLost(pLobby, LOBBYAPI_CODE_DISCONNECT);
+    }
+    while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_DISCONNECT)) {
+    }
+    while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_TIMEOUT)) {
+    }
+    if (pLobby->bLoggedIn && pLobby->link.State() == pellnet::LinkState::Open &&
+        NetConnElapsed() - pLobby->link.LastSend() >= pLobby->iKeepAlive) {
+        pellnet::LobbySend(pLobby, kPing, "", nullptr, nullptr, nullptr, nullptr);
+        pLobby->link.Pump();
+    }
+}
+
+void IdleUpdate(void* pContext) { LobbyApiUpdate(static_cast<LobbyApiRefT*>(pContext)); }
+
+}  // namespace
+
+namespace pellnet {
+
+int32_t LobbySend(LobbyApiRefT* pLobby, uint32_t uCommand, const char* pParams, ReplyThunk pThunk,
+                  AnyFunction pFunction, void* pOwner, void* pContext) {
+    if (!pLobby || !PellFrameIsCommand(uCommand)) return LOBBYAPI_ERR_BADARG;
+    if (pLobby->link.State() == LinkState::Closed) return LOBBYAPI_ERR_OFFLINE;
+    const int32_t ident = pLobby->iNextIdent;
+    if (!pLobby->link.Send(uCommand, uint32_t(ident), 0, pParams ? pParams : "")) return LOBBYAPI_ERR_BADARG;
+    pLobby->iNextIdent = ident == INT32_MAX ? 1 : ident + 1;
+    if (pThunk) {
+        const Pending request{ident, NetConnElapsed(), uCommand, pThunk, pFunction, pOwner, pContext, false};
+        if (!pLobby->pending.Push(request)) return LOBBYAPI_ERR_MEMORY;
+    }
+    return ident;
+}
+
+void LobbyCancelOwner(LobbyApiRefT* pLobby, void* pOwner) {
+    for (int32_t i = pLobby->pending.Size() - 1; i >= 0; --i)
+        if (pLobby->pending[i].pOwner == pOwner) pLobby->pending.Erase(i);
+}
+
+int32_t LobbyOwnerPending(const LobbyApiRefT* pLobby, const void* pOwner) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < pLobby->pending.Size(); ++i) count += pLobby->pending[i].pOwner == pOwner ? 1 : 0;
+    return count;
+}
+
+bool LobbyOpenLink(LobbyApiRefT* pLobby, const char* pHost, uint16_t uPort) {
+    LinkLost(pLobby, 0);
+    pLobby->uDisconnectReason = 0;
+    return pLobby->link.Connect(pHost, uPort);
+}
+
+bool LobbyLinkOpen(const LobbyApiRefT* pLobby) { return pLobby->link.State() != LinkState::Closed; }
+
+const char* LobbyCreateParams(const LobbyApiRefT* pLobby) { return pLobby->strParams; }
+
+void LobbySetConfig(LobbyApiRefT* pLobby, const char* pText) {
+    CopyText(pLobby->strConfig, sizeof(pLobby->strConfig), pText);
+    TagFieldGetString(TagFieldFind(pText, "PART"), pLobby->strPart, sizeof(pLobby->strPart), "");
+}
+
+void LobbySetLoggedIn(LobbyApiRefT* pLobby, const char* pText) {
+    CopyText(pLobby->strLogin, sizeof(pLobby->strLogin), pText);
+    LobbyApiExtractUserRecord(&pLobby->self, pText);
+    pLobby->iPopulation = TagFieldGetNumber(TagFieldFind(pText, "POP"), 0);
+    pLobby->bLoggedIn = true;
+}
+
+void LobbyDebug(LobbyApiRefT* pLobby, const char* pFormat, ...) {
+    if (!pLobby->pDebug) return;
+    char text[256];
+    va_list args;
+    va_start(args, pFormat);
+    vsnprintf(text, sizeof(text), pFormat, args);
+    va_end(args);
+    pLobby->pDebug(pLobby->pDebugContext, text);
+}
+
+}  // namespace pellnet
+
+extern "C" LobbyApiRefT* LobbyApiCreate(const char* pParams, const void* pReserved, LobbyApiDebugCbT* pDebug,
+                                        void* pDebugContext) {
+    if (pReserved) return nullptr;
+    void* memory = PellMemAlloc(sizeof(LobbyApiRefT));
+    if (!memory) return nullptr;
+    auto* lobby = new (memory) LobbyApiRefT;
+    lobby->pDebug = pDebug;
+    lobby->pDebugContext = pDebugContext;
+    CopyText(lobby->strParams, sizeof(lobby->strParams), pParams);
+    lobby->hook.pFunction = IdleUpdate;
+    lobby->hook.pContext = lobby;
+    pellnet::IdleHookAdd(&lobby->hook);
+    return lobby;
+}
+
+extern "C" void LobbyApiDestroy(LobbyApiRefT* pLobby) {
+    if (!pLobby) return;
+    if (pLobby->bInUpdate) {
+        pLobby->bDestroyPending = true;  // freed when the update that called back ends
+        pellnet::IdleHookRemove(&pLobby->hook);
+        return;
+    }
+    FreeLobby(pLobby);
+}
+
+extern "C" void LobbyApiUpdate(LobbyApiRefT* pLobby) {
+    if (!pLobby || pLobby->bInUpdate) return;
+    pLobby->bInUpdate = true;
+    Update(pLobby);
+    pLobby->bInUpdate = false;
+    if (pLobby->bDestroyPending) FreeLobby(pLobby);
+}
+
+extern "C" int32_t LobbyApiRequestCB(LobbyApiRefT* pLobby, uint32_t uCommand, const char* pParams,
+                                     LobbyApiRequestCbT* pCallback, void* pContext) {
+    return pellnet::LobbySend(pLobby, uCommand, pParams, pCallback ? CallerThunk : nullptr,
+                              reinterpret_cast<pellnet::AnyFunction>(pCallback), nullptr, pContext);
+}
+
+extern "C" int32_t LobbyApiCancelCB(LobbyApiRefT* pLobby, int32_t iIdent) {
+    if (!pLobby || iIdent <= 0) return 0;
+    for (int32_t i = 0; i < pLobby->pending.Size(); ++i) {
+        if (pLobby->pending[i].iIdent == iIdent) {
+            pLobby->pending.Erase(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+extern "C" int32_t LobbyApiSetCallback(LobbyApiRefT* pLobby, int32_t iKind, LobbyApiMessageCbT* pCallback,
+                                       void* pContext) {
+    if (!pLobby || !pCallback) return LOBBYAPI_ERR_BADARG;
+    for (Handler& slot : pLobby->handlers) {
+        if (slot.iId != 0) continue;
+        slot = Handler{pLobby->iNextHandlerId, iKind, pLobby->uSerial, pCallback, pContext};
+        pLobby->iNextHandlerId = pLobby->iNextHandlerId == INT32_MAX ? 1 : pLobby->iNextHandlerId + 1;
+        return slot.iId;
+    }
+    return LOBBYAPI_ERR_FULL;
+}
+
+extern "C" int32_t LobbyApiClearCallback(LobbyApiRefT* pLobby, int32_t iId) {
+    if (!pLobby || iId <= 0) return 0;
+    for (Handler& slot : pLobby->handlers) {
+        if (slot.iId == iId) {
+            slot = Handler{};
+            return 1;
+        }
+    }
+    return 0;
+}
+
+extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void* pBuffer, int32_t iBufSize) {
+    if (!pLobby) return -1;
+    auto record = [&](const void* pRecord, int32_t iSize) -> int32_t {
+        if (!pBuffer || iBufSize < iSize) return -1;
+        memcpy(pBuffer, pRecord, size_t(iSize));
+        return iSize;
+    };
+    auto text = [&](const char* pText) -> int32_t {
+        if (pBuffer && iBufSize > 0) CopyText(static_cast<char*>(pBuffer), iBufSize, pText);
+        return int32_t(strlen(pText));
+    };
+    switch (uSelector) {
+    case PELL_FOURCC('l', 'o', 'g', 'n'): return pLobby->bLoggedIn ? 1 : 0;
+    case PELL_FOURCC('c', 'o', 'n', 'n'):
+        if (pLobby->bLoggedIn) return int32_t(NETCONN_ONLINE);
+        return int32_t(pLobby->link.State() == pellnet::LinkState::Closed ? NETCONN_DISCONNECTED
+                                                                           : NETCONN_CONNECTING);
+    case PELL_FOURCC('d', 'i', 's', 'c'): return int32_t(pLobby->uDisconnectReason);
+    case PELL_FOURCC('l', 'c', 'n', 't'): return pLobby->users.Size();
+    case PELL_FOURCC('s', 'u', 's', 'p'): return pLobby->bSuspended ? 1 : 0;
+    case PELL_FOURCC('r', 't', 'i', 'm'): return pLobby->iTimeout;
+    case PELL_FOURCC('k', 'a', 'l', 'v'): return pLobby->iKeepAlive;
+    case PELL_FOURCC('p', 'e', 'r', 's'): return text(pLobby->self.strPersona);
+    case PELL_FOURCC('p', 'a', 'r', 't'): return text(pLobby->strPart);
+    case PELL_FOURCC('s', 'e', 'l', 'f'): return record(&pLobby->self, LOBBYUSER_SIZE);
+    case PELL_FOURCC('s', 'e', 'r', 'v'): {
+        uint8_t serv[32] = {};
+        memcpy(serv + 16, &pLobby->iPopulation, sizeof(int32_t));
+        return record(serv, sizeof(serv));
+    }
+    default: return -1;
+    }
+}
+
+extern "C" int32_t LobbyApiControl(LobbyApiRefT* pLobby, uint32_t uSelector, int32_t iValue, int32_t,
+                                   const void*) {
+    if (!pLobby) return -1;
+    switch (uSelector) {
+    case PELL_FOURCC('r', 't', 'i', 'm'): pLobby->iTimeout = iValue > 0 ? iValue : 30000; return 0;
+    case PELL_FOURCC('k', 'a', 'l', 'v'): pLobby->iKeepAlive = iValue > 0 ? iValue : 20000; return 0;
+    default: return -1;
+    }
+}
+
+extern "C" const char* LobbyApiInfo(LobbyApiRefT* pLobby, uint32_t uSelector) {
+    if (!pLobby) return "";
+    if (uSelector == PELL_FOURCC('c', 'o', 'n', 'f')) return pLobby->strConfig;
+    if (uSelector == PELL_FOURCC('p', 'e', 'r', 's')) return pLobby->strLogin;
+    return "";
+}
+
+extern "C" void LobbyApiSuspend(LobbyApiRefT* pLobby) {
+    if (pLobby) pLobby->bSuspended = true;
+}
+
+extern "C" void LobbyApiResume(LobbyApiRefT* pLobby) {
+    if (pLobby) pLobby->bSuspended = false;
+}
+
+extern "C" int32_t LobbyApiDisconnect(LobbyApiRefT* pLobby, uint32_t uReason) {
+    if (!pLobby) return -1;
+    LinkLost(pLobby, uReason ? uReason : LOBBYAPI_CODE_DISCONNECT);
+    return 0;
+}
+
+extern "C" const LobbyUserT* LobbyApiGetUserInfo(LobbyApiRefT* pLobby, const char* pName) {
+    if (!pLobby || !pName) return nullptr;
+    if (pLobby->bLoggedIn && LobbyNameCmp(pLobby->self.strPersona, pName) == 0) return &pLobby->self;
+    for (int32_t i = 0; i < pLobby->users.Size(); ++i)
+        if (LobbyNameCmp(pLobby->users[i].strPersona, pName) == 0) return &pLobby->users[i];
+    return nullptr;
+}

@@ -1,0 +1,206 @@
+// The lobby login over the lobby handle's connection. The server decides
+// where the login goes: every answer names its next context (GOTO=n) or an
+// alert (ALERT=n with a non-zero code); the reply kind 'pers' ends the login.
+// Commands: 'conn' (CONNECT), 'auth' (LOGIN), 'ctxs' (any dialogue context,
+// with CONTEXT=n added to the caller's text).
+#include "pellnet/lobbylogin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "pellnet/lobbyapi_internal.h"
+#include "pellnet/memgroup.h"
+#include "pellnet/tagfield.h"
+
+namespace {
+
+constexpr uint32_t kConnect = PELL_FOURCC('c', 'o', 'n', 'n');
+constexpr uint32_t kAuth = PELL_FOURCC('a', 'u', 't', 'h');
+constexpr uint32_t kContextSubmit = PELL_FOURCC('c', 't', 'x', 's');
+constexpr uint32_t kPersona = PELL_FOURCC('p', 'e', 'r', 's');
+constexpr int32_t kTextSize = 4096;
+
+bool KnownContext(int32_t iContext) {
+    return iContext >= LOBBYLOGIN_CONTEXT_OFFLINE && iContext <= LOBBYLOGIN_CONTEXT_DONE && iContext != 9;
+}
+
+}  // namespace
+
+struct LobbyLoginRefT {
+    LobbyApiRefT* pLobby = nullptr;
+    const LobbyLoginAlertT* pAlertTable = nullptr;
+    int32_t iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
+    int32_t iPrevContext = LOBBYLOGIN_CONTEXT_OFFLINE;
+    int32_t iRequest = 0;  // submission in flight, 0 when none
+    bool bConnected = false;
+    bool bAlert = false;          // an alert is pending
+    bool bAlertReported = false;  // ...and GetStatus has answered it
+    LobbyLoginAlertT alert{};     // the pending alert when the table has no row for it
+    LobbyLoginSubmitCbT* pCallback = nullptr;
+    void* pCallbackContext = nullptr;
+    LobbyMsgT lastResponse{};
+    bool bHasResponse = false;
+    char strResponse[kTextSize] = {};
+    char strParams[kTextSize] = {};
+};
+
+namespace {
+
+void SetAlert(LobbyLoginRefT* pLogin, int32_t iNumber) {
+    pLogin->bAlert = true;
+    pLogin->bAlertReported = false;
+    pLogin->alert = LobbyLoginAlertT{iNumber, "", "", ""};
+}
+
+void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* pOwner, void*) {
+    auto* login = static_cast<LobbyLoginRefT*>(pOwner);
+    const int32_t previous = login->iContext;
+    login->iRequest = 0;
+    snprintf(login->strResponse, sizeof(login->strResponse), "%s", pMsg->pData);
+    login->lastResponse = *pMsg;
+    login->lastResponse.pData = login->strResponse;
+    login->lastResponse.iSize = int32_t(strlen(login->strResponse));
+    login->bHasResponse = true;
+
+    const char* text = login->strResponse;
+    if (pMsg->iCode == LOBBYAPI_CODE_DISCONNECT || pMsg->iCode == LOBBYAPI_CODE_TIMEOUT) {
+        SetAlert(login, LOBBYLOGIN_ALERT_LOSTCONN);
+        login->iPrevContext = login->iContext;
+        login->iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
+    } else if (pMsg->iCode != 0) {
+        SetAlert(login, TagFieldGetNumber(TagFieldFind(text, "ALERT"), 0));
+    } else if (pMsg->uKind == kPersona) {
+        pellnet::LobbySetLoggedIn(login->pLobby, text);
+        login->iPrevContext = login->iContext;
+        login->iContext = LOBBYLOGIN_CONTEXT_DONE;
+    } else {
+        if (pMsg->uKind == kConnect) {
+            pellnet::LobbySetConfig(login->pLobby, text);
+            login->bConnected = true;
+        }
+        const int32_t next = TagFieldGetNumber(TagFieldFind(text, "GOTO"), login->iContext);
+        if (KnownContext(next) && next != login->iContext) {
+            login->iPrevContext = login->iContext;
+            login->iContext = next;
+        }
+        snprintf(login->strParams, sizeof(login->strParams), "%s", text);
+        TagFieldDelete(login->strParams, "GOTO");
+    }
+    if (login->pCallback)
+        login->pCallback(login, previous, LobbyLoginGetStatus(login, previous), login->pCallbackContext);
+}
+
+}  // namespace
+
+extern "C" LobbyLoginRefT* LobbyLoginCreate(LobbyApiRefT* pLobby, const LobbyLoginAlertT* pAlertTable) {
+    if (!pLobby) return nullptr;
+    void* memory = PellMemAlloc(sizeof(LobbyLoginRefT));
+    if (!memory) return nullptr;
+    auto* login = new (memory) LobbyLoginRefT;
+    login->pLobby = pLobby;
+    login->pAlertTable = pAlertTable;
+    return login;
+}
+
+extern "C" void LobbyLoginDestroy(LobbyLoginRefT* pLogin) {
+    if (!pLogin) return;
+    pellnet::LobbyCancelOwner(pLogin->pLobby, pLogin);
+    pLogin->~LobbyLoginRefT();
+    PellMemFree(pLogin);
+}
+
+extern "C" int32_t LobbyLoginSetContextCB(LobbyLoginRefT* pLogin, int32_t iContext, LobbyLoginSubmitCbT* pCallback,
+                                          void* pContext) {
+    if (!pLogin) return -1;
+    if (iContext == LOBBYLOGIN_CONTEXT_PREVIOUS) iContext = pLogin->iPrevContext;
+    if (!KnownContext(iContext)) return -1;
+    if (pCallback) {
+        pLogin->pCallback = pCallback;
+        pLogin->pCallbackContext = pContext;
+    }
+    if (iContext != pLogin->iContext) {
+        pLogin->iPrevContext = pLogin->iContext;
+        pLogin->iContext = iContext;
+        pLogin->strParams[0] = 0;
+    }
+    return 0;
+}
+
+extern "C" int32_t LobbyLoginGetContext(LobbyLoginRefT* pLogin) {
+    return pLogin ? pLogin->iContext : LOBBYLOGIN_CONTEXT_INVALID;
+}
+
+extern "C" int32_t LobbyLoginGetStatus(LobbyLoginRefT* pLogin, int32_t iContext) {
+    if (!pLogin) return LOBBYLOGIN_STATUS_OFFLINE;
+    if (pLogin->iRequest > 0) return LOBBYLOGIN_STATUS_NETWORK;
+    if (pLogin->bAlert && !pLogin->bAlertReported) {
+        pLogin->bAlertReported = true;
+        return LOBBYLOGIN_STATUS_ALERT;
+    }
+    if (iContext != pLogin->iContext) return LOBBYLOGIN_STATUS_GOTO;
+    if (pLogin->iContext == LOBBYLOGIN_CONTEXT_OFFLINE) return LOBBYLOGIN_STATUS_OFFLINE;
+    if (pLogin->bConnected && !pellnet::LobbyLinkOpen(pLogin->pLobby)) return LOBBYLOGIN_STATUS_OFFLINE;
+    return LOBBYLOGIN_STATUS_IDLE;
+}
+
+extern "C" int32_t LobbyLoginSubmitCB(LobbyLoginRefT* pLogin, int32_t iContext, const char* pParams,
+                                      LobbyLoginSubmitCbT* pCallback, void* pContext) {
+    if (!pLogin || iContext != pLogin->iContext || pLogin->iRequest > 0) return -1;
+    if (!pParams) pParams = "";
+    pLogin->pCallback = pCallback;
+    pLogin->pCallbackContext = pContext;
+    pLogin->bAlert = false;
+    pLogin->bAlertReported = false;
+
+    uint32_t command = kContextSubmit;
+    char text[kTextSize];
+    const char* body = pParams;
+    if (iContext == LOBBYLOGIN_CONTEXT_CONNECT) {
+        char host[64];
+        TagFieldGetString(TagFieldFind(pParams, "NAME"), host, sizeof(host), "");
+        const char* address = host[0] == '*' ? host + 1 : host;
+        const int32_t port = TagFieldGetNumber(TagFieldFind(pParams, "PORT"), 0);
+        if (port <= 0 || port > 65535) return -2;
+        if (!pellnet::LobbyOpenLink(pLogin->pLobby, address, uint16_t(port))) return -2;
+        pLogin->bConnected = false;
+        const int32_t timeout = TagFieldGetNumber(TagFieldFind(pParams, "TIME"), 0);
+        if (timeout > 0) LobbyApiControl(pLogin->pLobby, PELL_FOURCC('r', 't', 'i', 'm'), timeout, 0, nullptr);
+        command = kConnect;
+        body = pellnet::LobbyCreateParams(pLogin->pLobby);
+    } else if (iContext == LOBBYLOGIN_CONTEXT_LOGIN) {
+        command = kAuth;
+    } else {
+        if (TagFieldDupl(text, sizeof(text), pParams) < 0) return -2;
+        TagFieldDelete(text, "CONTEXT");
+        if (TagFieldSetNumber(text, sizeof(text), "CONTEXT", iContext) < 0) return -2;
+        body = text;
+    }
+    const int32_t ident = pellnet::LobbySend(pLogin->pLobby, command, body, OnReply, nullptr, pLogin, nullptr);
+    if (ident < 0) return -2;
+    pLogin->iRequest = ident;
+    return 0;
+}
+
+extern "C" const char* LobbyLoginParams(LobbyLoginRefT* pLogin, int32_t iContext) {
+    if (!pLogin || iContext != pLogin->iContext) return "";
+    return pLogin->strParams;
+}
+
+extern "C" const LobbyLoginAlertT* LobbyLoginAlert(LobbyLoginRefT* pLogin, int32_t) {
+    if (!pLogin || !pLogin->bAlert) return nullptr;
+    if (pLogin->pAlertTable) {
+        for (int32_t i = 0; i < LOBBYLOGIN_NUMALERTS; ++i)
+            if (pLogin->pAlertTable[i].iCode == pLogin->alert.iCode) return &pLogin->pAlertTable[i];
+    }
+    return &pLogin->alert;
+}
+
+extern "C" int32_t LobbyLoginGetAlertEnum(LobbyLoginRefT*, const LobbyLoginAlertT* pAlert) {
+    return pAlert ? pAlert->iCode : 0;
+}
+
+extern "C" const LobbyMsgT* LobbyLoginGetLastResponse(LobbyLoginRefT* pLogin) {
+    return pLogin && pLogin->bHasResponse ? &pLogin->lastResponse : nullptr;
+}

@@ -1,0 +1,50 @@
+/*
+ * The lobby server's accounts: name, persona, user id and a salted password
+ * hash (PBKDF2 with SHA-256, 16 random salt bytes). The password itself is
+ * never kept, logged or written anywhere. Thread-safe: one mutex guards the
+ * table, since tests add accounts while the server thread reads them.
+ */
+#ifndef PELLNET_SERVER_ACCOUNT_STORE_H
+#define PELLNET_SERVER_ACCOUNT_STORE_H
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace pelld {
+
+struct Account {
+    std::string name;
+    std::string persona;
+    int32_t userId = 0;
+    uint8_t salt[16] = {};
+    uint8_t hash[32] = {};
+    // Dialogue the next login must pass first (a login context number, 0 none).
+    int32_t pendingContext = 0;
+};
+
+enum class AuthResult { Ok, NoAccount, BadPassword };
+
+class AccountStore {
+public:
+    explicit AccountStore(int32_t iIterations) : m_iIterations(iIterations > 0 ? iIterations : 1) {}
+    // False when the name is taken or empty.
+    bool Add(const std::string& name, const std::string& password, const std::string& persona,
+             int32_t pendingContext = 0);
+    AuthResult Check(const std::string& name, const std::string& password, Account* pAccount) const;
+    bool Find(const std::string& name, Account* pAccount) const;
+    void ClearPendingContext(const std::string& name);
+
+private:
+    bool Hash(const std::string& password, const uint8_t* salt, uint8_t* out) const;
+
+    mutable std::mutex m_Mutex;  // guards m_Accounts and m_iNextId
+    std::map<std::string, Account> m_Accounts;
+    int32_t m_iNextId = 1000;
+    const int32_t m_iIterations;
+};
+
+}  // namespace pelld
+
+#endif

@@ -1,0 +1,67 @@
+/*
+ * pelld, the lobby server: one thread runs a poll loop over the listening
+ * socket (127.0.0.1 only) and every client session; all session state is
+ * owned by that thread. It speaks the frame protocol of pellnet/frame.h
+ * (docs/pellnet.md): the login dialogue, keep-alive, presence and messages,
+ * and, when enabled, the control request that scripts its next answers for
+ * tests. A frame the codec refuses closes that session only.
+ * Start() runs the loop on its own thread (tests); Bind() + Run() run it on
+ * the caller's thread (the pelld program).
+ */
+#ifndef PELLNET_SERVER_LOBBY_SERVER_H
+#define PELLNET_SERVER_LOBBY_SERVER_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "pellnet/server/account_store.h"
+
+namespace pelld {
+
+struct ServerOptions {
+    uint16_t port = 0;      // 0: an ephemeral port, see Port()
+    bool control = false;   // accept 'ctrl' requests; off unless a test or the operator asks
+    int32_t hashIterations = 100000;
+    int32_t idleTimeoutMs = 120000;  // a session silent this long is closed
+    std::function<void(const char*)> log;  // called on the server thread; null: silent
+};
+
+class LobbyServer {
+public:
+    explicit LobbyServer(ServerOptions options);
+    ~LobbyServer();
+    LobbyServer(const LobbyServer&) = delete;
+    LobbyServer& operator=(const LobbyServer&) = delete;
+
+    bool Bind();
+    bool Start();  // Bind (when not bound yet) and run on a new thread
+    void Run();    // the loop, until Stop
+    void Stop();   // from any thread; joins the server thread when Start made it
+    uint16_t Port() const { return m_uPort; }
+    AccountStore& Accounts() { return m_Accounts; }
+
+    int32_t SessionCount() const { return m_iSessions.load(); }
+    int32_t LoggedInCount() const { return m_iLoggedIn.load(); }
+    int32_t RejectedFrames() const { return m_iRejected.load(); }
+
+    struct Impl;
+
+private:
+    ServerOptions m_Options;
+    AccountStore m_Accounts;
+    int m_iListen = -1;
+    int m_aWake[2] = {-1, -1};
+    uint16_t m_uPort = 0;
+    std::thread m_Thread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int32_t> m_iSessions{0};
+    std::atomic<int32_t> m_iLoggedIn{0};
+    std::atomic<int32_t> m_iRejected{0};
+};
+
+}  // namespace pelld
+
+#endif

@@ -1,0 +1,72 @@
+/*
+ * Test helpers for pellnet: an in-process lobby server on an ephemeral port
+ * of 127.0.0.1 (control requests on, cheap password hashing), pumping the
+ * client until a condition holds with a deadline, and a client that walks
+ * the login to the end. Every wait is bounded; a missed deadline answers
+ * false instead of hanging.
+ */
+#ifndef PELLNET_TESTING_LOBBY_FIXTURE_H
+#define PELLNET_TESTING_LOBBY_FIXTURE_H
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pellnet/lobbyapi.h"
+#include "pellnet/lobbylogin.h"
+#include "pellnet/server/lobby_server.h"
+
+namespace pellnet::testing {
+
+constexpr int kDefaultDeadlineMs = 5000;
+
+// Calls NetConnIdle (and sleeps a millisecond between rounds) until the
+// condition holds or the deadline passes; answers the condition.
+bool PumpUntil(const std::function<bool()>& condition, int deadlineMs = kDefaultDeadlineMs);
+// Pumps for a fixed time (to show that something does not happen).
+void PumpFor(int milliseconds);
+
+class TestServer {
+public:
+    TestServer() : TestServer(pelld::ServerOptions{}) {}
+    // Control requests are switched on and hashing made cheap whatever
+    // the options say.
+    explicit TestServer(pelld::ServerOptions options);
+    ~TestServer();
+    bool Started() const { return m_bStarted; }
+    uint16_t Port() const { return m_Server->Port(); }
+    pelld::LobbyServer& Server() { return *m_Server; }
+    bool AddAccount(const std::string& name, const std::string& password, const std::string& persona,
+                    int32_t pendingContext = 0) {
+        return m_Server->Accounts().Add(name, password, persona, pendingContext);
+    }
+
+private:
+    std::unique_ptr<pelld::LobbyServer> m_Server;
+    bool m_bStarted = false;
+};
+
+// A lobby handle with its login. Connect submits CONNECT and waits for the
+// LOGIN context; Login submits the credentials and waits for the end of the
+// dialogue (DONE, another context, or an alert).
+class TestClient {
+public:
+    TestClient();
+    ~TestClient();
+    LobbyApiRefT* Lobby() { return m_pLobby; }
+    LobbyLoginRefT* Login() { return m_pLogin; }
+    bool Connect(uint16_t port);
+    // Answers the login status after the server's answer (GOTO to DONE on
+    // success, ALERT, ...), or -1 when no answer came in time.
+    int32_t SubmitAndWait(const char* pParams);
+    // Connect and log in; true when logged in.
+    bool ConnectAndLogin(uint16_t port, const std::string& name, const std::string& password);
+
+private:
+    LobbyApiRefT* m_pLobby = nullptr;
+    LobbyLoginRefT* m_pLogin = nullptr;
+};
+
+}  // namespace pellnet::testing
+
+#endif

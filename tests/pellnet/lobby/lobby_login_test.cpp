@@ -1,0 +1,351 @@
+// The login dialogue against the in-process server: credentials, the
+// dialogue contexts the server can move a login into, scripted alerts, and
+// the presence two logged-in clients see of each other.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pellnet/netconn.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using pellnet::testing::PumpFor;
+using pellnet::testing::PumpUntil;
+using pellnet::testing::TestClient;
+using pellnet::testing::TestServer;
+
+constexpr uint32_t kLogn = PELL_FOURCC('l', 'o', 'g', 'n');
+
+std::string Credentials(const char* name, const char* password) {
+    char text[1024] = "";
+    EXPECT_GT(TagFieldSetString(text, sizeof(text), "NAME", name), 0);
+    EXPECT_GT(TagFieldSetString(text, sizeof(text), "PASS", password), 0);
+    return text;
+}
+
+// The caller's alert table: the library answers its rows by alert number.
+const LobbyLoginAlertT* AlertTable() {
+    static LobbyLoginAlertT table[LOBBYLOGIN_NUMALERTS];
+    for (int32_t i = 0; i < LOBBYLOGIN_NUMALERTS; ++i) table[i] = {i, "QUIB_ACC_ERR", "QUIB_A_R30", ""};
+    table[20].pMessage = "QUIB_A_R9";
+    return table;
+}
+
+TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("kate@example.com", "right horse", "KeeperKate"));
+    const std::string kRightLong(256, 'p');
+    ASSERT_TRUE(server.AddAccount("long@example.com", kRightLong, "Longo"));
+    const std::string kLongPassword = kRightLong + "extra";
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* password;
+        int32_t status;
+        int32_t alert;  // -1: none
+    };
+    const Case cases[] = {
+        {"right password", "kate@example.com", "right horse", LOBBYLOGIN_STATUS_GOTO, -1},
+        {"wrong password", "kate@example.com", "wrong horse", LOBBYLOGIN_STATUS_ALERT, 25},
+        {"no such account", "nobody@example.com", "x", LOBBYLOGIN_STATUS_ALERT, 3},
+        {"a password that tries to add a field", "kate@example.com", "x NAME=kate@example.com",
+         LOBBYLOGIN_STATUS_ALERT, 25},
+        // Cut to 256 bytes it would be the right password: refused, not cut.
+        {"the right password with more behind it", "long@example.com", kLongPassword.c_str(),
+         LOBBYLOGIN_STATUS_ALERT, 25},
+    };
+    for (const Case& c : cases) {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port())) << c.what;
+        EXPECT_STREQ(LobbyApiInfo(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'f')), "GOTO=3 PART=pelld POP=0")
+            << c.what;
+        EXPECT_EQ(client.SubmitAndWait(Credentials(c.name, c.password).c_str()), c.status) << c.what;
+        const LobbyLoginAlertT* alert = LobbyLoginAlert(client.Login(), LobbyLoginGetContext(client.Login()));
+        if (c.alert < 0) {
+            EXPECT_EQ(alert, nullptr) << c.what;
+            EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DONE) << c.what;
+            EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLogn, nullptr, 0), 1) << c.what;
+        } else {
+            ASSERT_NE(alert, nullptr) << c.what;
+            EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), alert), c.alert) << c.what;
+            EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_LOGIN) << c.what;
+            EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLogn, nullptr, 0), 0) << c.what;
+        }
+    }
+}
+
+TEST(LobbyLogin, TheLoginReplyFillsTheSelfRecordAndThePersResponse) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("kate@example.com", "pw", "KeeperKate"));
+    TestClient client;
+    ASSERT_TRUE(client.ConnectAndLogin(server.Port(), "kate@example.com", "pw"));
+    const LobbyMsgT* response = LobbyLoginGetLastResponse(client.Login());
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->uKind, PELL_FOURCC('p', 'e', 'r', 's'));
+    EXPECT_EQ(TagFieldFind(response->pData, "PASS"), nullptr);  // the secret never comes back
+
+    uint8_t self[LOBBYUSER_SIZE];
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('s', 'e', 'l', 'f'), self, sizeof(self)), LOBBYUSER_SIZE);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('s', 'e', 'l', 'f'), self, LOBBYUSER_SIZE - 1), -1);
+    int32_t id;
+    memcpy(&id, self, 4);
+    EXPECT_GT(id, 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(self + 8), "KeeperKate");
+    char persona[16];
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof(persona)), 10);
+    EXPECT_STREQ(persona, "KeeperKate");
+    uint8_t serv[32];
+    ASSERT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('s', 'e', 'r', 'v'), serv, sizeof(serv)), 32);
+    int32_t population;
+    memcpy(&population, serv + 16, 4);
+    EXPECT_EQ(population, 1);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('p', 'a', 'r', 't'), persona, sizeof(persona)), 5);
+    EXPECT_STREQ(persona, "pelld");
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0), int32_t(NETCONN_ONLINE));
+}
+
+TEST(LobbyLogin, DialogueContextsAreAnsweredAndThenTheLoginEnds) {
+    TestServer server;
+    // An account whose next login must accept the terms first.
+    ASSERT_TRUE(server.AddAccount("tom@example.com", "pw", "Tom", LOBBYLOGIN_CONTEXT_TOS));
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    EXPECT_EQ(client.SubmitAndWait(Credentials("tom@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_TOS);
+    EXPECT_STREQ(LobbyLoginParams(client.Login(), LOBBYLOGIN_CONTEXT_TOS), "MAIL=tom@example.com");
+    EXPECT_STREQ(LobbyLoginParams(client.Login(), LOBBYLOGIN_CONTEXT_LOGIN), "");
+    // Submitting for a context that is not the current one sends nothing.
+    EXPECT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_LOGIN, "", nullptr, nullptr), -1);
+    EXPECT_EQ(client.SubmitAndWait("ACCEPT=1"), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DONE);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLogn, nullptr, 0), 1);
+}
+
+TEST(LobbyLogin, AnAccountCreatedInTheCreateContextCanLogInLater) {
+    TestServer server;
+    {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        // The server is told to send this login to account creation.
+        ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth GOTO=2", nullptr,
+                                    nullptr),
+                  0);
+        EXPECT_EQ(client.SubmitAndWait(Credentials("new@example.com", "").c_str()), LOBBYLOGIN_STATUS_GOTO);
+        ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+        EXPECT_STREQ(LobbyLoginParams(client.Login(), LOBBYLOGIN_CONTEXT_CREATE), "MAIL=new@example.com");
+        EXPECT_EQ(client.SubmitAndWait("MAIL=new@example.com PASS=\"fresh pw\" PERS=Newbie"), LOBBYLOGIN_STATUS_GOTO);
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DONE);
+    }
+    TestClient again;
+    ASSERT_TRUE(again.ConnectAndLogin(server.Port(), "new@example.com", "fresh pw"));
+    char persona[16];
+    LobbyApiStatus(again.Lobby(), PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof(persona));
+    EXPECT_STREQ(persona, "Newbie");
+
+    // Creating the same account again is a non-fatal alert in CREATE.
+    TestClient twice;
+    ASSERT_TRUE(twice.Connect(server.Port()));
+    LobbyLoginSetContextCB(twice.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+    EXPECT_EQ(twice.SubmitAndWait("MAIL=new@example.com PASS=other"), LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(twice.Login(), LobbyLoginAlert(twice.Login(), LOBBYLOGIN_CONTEXT_CREATE)), 20);
+    EXPECT_EQ(LobbyLoginGetContext(twice.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+    // An account without a password is never made.
+    EXPECT_EQ(twice.SubmitAndWait("MAIL=open@example.com PASS=\"\""), LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(twice.Login(), LobbyLoginAlert(twice.Login(), LOBBYLOGIN_CONTEXT_CREATE)), 21);
+    EXPECT_FALSE(server.Server().Accounts().Find("open@example.com", nullptr));
+}
+
+struct SubmitLog {
+    std::vector<std::pair<int32_t, int32_t>> calls;  // previous context, status
+    static void OnSubmit(LobbyLoginRefT*, int32_t previous, int32_t status, void* self) {
+        static_cast<SubmitLog*>(self)->calls.push_back({previous, status});
+    }
+};
+
+TEST(LobbyLogin, AScriptedAlertReachesTheClientOnceWithTheCallersTableRow) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("kate@example.com", "pw", "Kate"));
+    TestClient client;
+    LobbyLoginRefT* login = LobbyLoginCreate(client.Lobby(), AlertTable());
+    LobbyLoginSetContextCB(login, LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    char params[64] = "NAME=*127.0.0.1";  // a secure address is marked with '*'
+    TagFieldSetNumber(params, sizeof(params), "PORT", server.Port());
+    ASSERT_EQ(LobbyLoginSubmitCB(login, LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(login) == LOBBYLOGIN_CONTEXT_LOGIN; }));
+
+    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth ALERT=20 CODE=acct",
+                                nullptr, nullptr),
+              0);
+    SubmitLog log;
+    ASSERT_EQ(LobbyLoginSubmitCB(login, LOBBYLOGIN_CONTEXT_LOGIN, Credentials("kate@example.com", "pw").c_str(),
+                                 SubmitLog::OnSubmit, &log),
+              0);
+    EXPECT_EQ(LobbyLoginGetStatus(login, LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_NETWORK);
+    ASSERT_TRUE(PumpUntil([&] { return !log.calls.empty(); }));
+    EXPECT_EQ(log.calls[0].first, LOBBYLOGIN_CONTEXT_LOGIN);
+    EXPECT_EQ(log.calls[0].second, LOBBYLOGIN_STATUS_ALERT);
+
+    // The callback saw the alert; a second look answers it no more, but the
+    // record stays until the next submission.
+    EXPECT_EQ(LobbyLoginGetStatus(login, LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_IDLE);
+    const LobbyLoginAlertT* alert = LobbyLoginAlert(login, LOBBYLOGIN_CONTEXT_LOGIN);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert, &AlertTable()[20]);
+    EXPECT_STREQ(alert->pMessage, "QUIB_A_R9");
+    const LobbyMsgT* response = LobbyLoginGetLastResponse(login);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->iCode, int32_t(PELL_FOURCC('a', 'c', 'c', 't')));
+
+    // The script is used up: the same submission now logs in.
+    ASSERT_EQ(LobbyLoginSubmitCB(login, LOBBYLOGIN_CONTEXT_LOGIN, Credentials("kate@example.com", "pw").c_str(),
+                                 nullptr, nullptr),
+              0);
+    EXPECT_EQ(LobbyLoginAlert(login, LOBBYLOGIN_CONTEXT_LOGIN), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(login) == LOBBYLOGIN_CONTEXT_DONE; }));
+    LobbyLoginDestroy(login);
+}
+
+TEST(LobbyLogin, OnlyTheLoopbackInterfaceIsEverContacted) {
+    TestClient client;
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    for (const char* text : {"NAME=192.0.2.1 PORT=80", "NAME=example.com PORT=80", "NAME=127.0.0.1 PORT=0",
+                             "NAME=127.0.0.1 PORT=70000", "PORT=80"}) {
+        EXPECT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, text, nullptr, nullptr), -2) << text;
+    }
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
+              int32_t(NETCONN_DISCONNECTED));
+}
+
+TEST(LobbyLogin, AConnectionThatIsRefusedEndsInTheLostConnectionAlert) {
+    uint16_t port;
+    {
+        TestServer gone;  // a port that was just free
+        port = gone.Port();
+    }
+    TestClient client;
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    char params[64] = "NAME=127.0.0.1";
+    TagFieldSetNumber(params, sizeof(params), "PORT", port);
+    ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    int32_t status = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        status = LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT);
+        return status != LOBBYLOGIN_STATUS_NETWORK;
+    }));
+    EXPECT_EQ(status, LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE);
+}
+
+struct Presence {
+    std::vector<std::pair<uint32_t, std::string>> seen;  // type, persona
+    static void OnUser(LobbyApiRefT*, int32_t kind, const LobbyMsgT* msg, void* self) {
+        EXPECT_EQ(kind, LOBBYAPI_KIND_USER);
+        char persona[16];
+        TagFieldGetString(TagFieldFind(msg->pData, "PERS"), persona, sizeof(persona), "");
+        static_cast<Presence*>(self)->seen.push_back({msg->uKind, persona});
+    }
+};
+
+TEST(LobbyLogin, TwoClientsOfOneServerSeeEachOthersPresence) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pw1", "Ann"));
+    ASSERT_TRUE(server.AddAccount("bob", "pw2", "Bob"));
+    constexpr uint32_t kSele = PELL_FOURCC('s', 'e', 'l', 'e');
+    constexpr uint32_t kPlusUser = PELL_FOURCC('+', 'u', 's', 'r');
+
+    TestClient ann;
+    Presence annSees;
+    ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw1"));
+    LobbyApiSetCallback(ann.Lobby(), LOBBYAPI_KIND_USER, Presence::OnUser, &annSees);
+    ASSERT_GT(LobbyApiRequestCB(ann.Lobby(), kSele, "USERS=1 ASYNC=1", nullptr, nullptr), 0);
+
+    auto bob = std::make_unique<TestClient>();
+    Presence bobSees;
+    ASSERT_TRUE(bob->ConnectAndLogin(server.Port(), "bob", "pw2"));
+    LobbyApiSetCallback(bob->Lobby(), LOBBYAPI_KIND_USER, Presence::OnUser, &bobSees);
+    ASSERT_GT(LobbyApiRequestCB(bob->Lobby(), kSele, "USERS=1", nullptr, nullptr), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return !annSees.seen.empty() && !bobSees.seen.empty(); }));
+    EXPECT_EQ(annSees.seen[0], std::make_pair(kPlusUser, std::string("Bob")));
+    EXPECT_EQ(bobSees.seen[0], std::make_pair(kPlusUser, std::string("Ann")));
+    const LobbyUserT* bobRecord = LobbyApiGetUserInfo(ann.Lobby(), "BOB");
+    ASSERT_NE(bobRecord, nullptr);
+    EXPECT_GT(bobRecord->iUserId, 0);
+    EXPECT_EQ(LobbyApiStatus(ann.Lobby(), PELL_FOURCC('l', 'c', 'n', 't'), nullptr, 0), 1);
+
+    // Bob leaves: Ann is told and forgets him.
+    bob.reset();
+    ASSERT_TRUE(PumpUntil([&] { return annSees.seen.size() == 2; }));
+    EXPECT_EQ(annSees.seen[1], std::make_pair(PELL_FOURCC('-', 'u', 's', 'r'), std::string("Bob")));
+    EXPECT_EQ(LobbyApiGetUserInfo(ann.Lobby(), "Bob"), nullptr);
+}
+
+TEST(LobbyLogin, OnePersonaIsOnlineOnceAndKeepAlivesHoldAQuietSession) {
+    pelld::ServerOptions options;
+    options.idleTimeoutMs = 300;
+    TestServer server(options);
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient first;
+    LobbyApiControl(first.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 50, 0, nullptr);
+    ASSERT_TRUE(first.ConnectAndLogin(server.Port(), "ann", "pw"));
+    TestClient second;
+    ASSERT_TRUE(second.Connect(server.Port()));
+    EXPECT_EQ(second.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(second.Login(), LobbyLoginAlert(second.Login(), 3)), 19);
+    // The second session says nothing more and is closed; the first is kept
+    // alive by its keep-alive requests.
+    PumpFor(700);
+    EXPECT_EQ(LobbyApiStatus(first.Lobby(), kLogn, nullptr, 0), 1);
+    EXPECT_EQ(LobbyLoginGetStatus(second.Login(), LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_OFFLINE);
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that is not a lobby server: it accepts one connection and answers
+// with bytes that are no frame.
+TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+    TestClient client;
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    char params[64] = "NAME=localhost";
+    TagFieldSetNumber(params, sizeof(params), "PORT", ntohs(addr.sin_port));
+    ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    int peer = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) peer = accept(listener, nullptr, nullptr);
+        return peer >= 0;
+    }));
+    const char reply[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    ASSERT_EQ(send(peer, reply, sizeof(reply) - 1, MSG_NOSIGNAL), ssize_t(sizeof(reply) - 1));
+
+    ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(client.Login()) == LOBBYLOGIN_CONTEXT_OFFLINE; }));
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
+              int32_t(NETCONN_DISCONNECTED));
+    close(peer);
+    close(listener);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The lobby server under hostile input and under load: a session that sends
+// a malformed frame or an oversized body is closed and the server goes on
+// serving others; 200 clients log in and exchange requests without losing
+// a reply; control requests are refused unless the server allows them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pellnet/frame.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using pellnet::testing::PumpUntil;
+using pellnet::testing::TestClient;
+using pellnet::testing::TestServer;
+
+constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
+
+// A bare TCP client that writes raw bytes, for what the library never sends.
+class RawSocket {
+public:
+    explicit RawSocket(uint16_t port) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~RawSocket() { close(m_fd); }
+    void Write(const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    // True when the server closes the connection within the deadline
+    // (whatever it sent before is read and dropped).
+    bool ClosedByPeer(int deadlineMs = 5000) {
+        uint8_t buffer[4096];
+        for (int waited = 0; waited < deadlineMs; waited += 10) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+                if (n <= 0) return true;
+            }
+        }
+        return false;
+    }
+    // Reads one whole frame (header fields only are kept).
+    bool ReadFrame(PellFrameT* pFrame, int deadlineMs = 5000) {
+        for (int waited = 0; waited < deadlineMs; waited += 10) {
+            const int32_t taken = PellFrameParse(m_in.data(), int32_t(m_in.size()), pFrame);
+            if (taken < 0) return false;
+            if (taken > 0) {
+                m_in.erase(m_in.begin(), m_in.begin() + taken);
+                return true;
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                uint8_t buffer[4096];
+                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+                if (n <= 0) return false;
+                m_in.insert(m_in.end(), buffer, buffer + n);
+            }
+        }
+        return false;
+    }
+    bool connected = false;
+
+private:
+    std::vector<uint8_t> m_in;
+    int m_fd = -1;
+};
+
+std::vector<uint8_t> Frame(uint32_t command, uint32_t ident, const std::string& body) {
+    std::vector<uint8_t> bytes(PELLFRAME_HEADER_SIZE + body.size());
+    EXPECT_GT(PellFrameEncode(bytes.data(), int32_t(bytes.size()), command, ident, 0, body.data(), int32_t(body.size())),
+              0);
+    return bytes;
+}
+
+std::vector<uint8_t> TextBytes(const char* text) { return std::vector<uint8_t>(text, text + strlen(text)); }
+
+std::vector<uint8_t> RawHeader(const char* command, uint32_t size) {
+    std::vector<uint8_t> bytes(PELLFRAME_HEADER_SIZE, 0);
+    memcpy(bytes.data(), command, 4);
+    for (int i = 0; i < 4; ++i) bytes[12 + i] = uint8_t(size >> (24 - 8 * i));
+    bytes[7] = 1;
+    return bytes;
+}
+
+TEST(LobbyServer, MalformedFramesCloseOnlyTheirSession) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient bystander;
+    ASSERT_TRUE(bystander.ConnectAndLogin(server.Port(), "ann", "pw"));
+
+    std::vector<uint8_t> zeroInBody = RawHeader("ping", 3);
+    zeroInBody.insert(zeroInBody.end(), {'a', 0, 'b'});
+    std::vector<uint8_t> goodThenBad = Frame(kPing, 1, "SEQ=1");
+    goodThenBad.push_back(0x7F);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"binary garbage", {0x00, 0xFF, 0x10, 0x20}},
+        {"oversized body (header only)", RawHeader("ping", PELLFRAME_MAX_BODY + 1)},
+        {"a length of 4 GiB", RawHeader("auth", 0xFFFFFFFFu)},
+        {"zero byte in the body", zeroInBody},
+        {"a good frame, then a bad command byte", goodThenBad},
+        {"a text protocol", TextBytes("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")},
+    };
+    int32_t rejected = server.Server().RejectedFrames();
+    for (const Case& c : cases) {
+        RawSocket raw(server.Port());
+        ASSERT_TRUE(raw.connected) << c.what;
+        raw.Write(c.bytes);
+        EXPECT_TRUE(raw.ClosedByPeer()) << c.what;
+        EXPECT_EQ(server.Server().RejectedFrames(), ++rejected) << c.what;
+    }
+
+    // The server still serves its other session and new ones.
+    struct Got {
+        bool done = false;
+        static void OnReply(LobbyApiRefT*, const LobbyMsgT* msg, void* self) {
+            EXPECT_EQ(msg->iCode, 0);
+            static_cast<Got*>(self)->done = true;
+        }
+    } got;
+    ASSERT_GT(LobbyApiRequestCB(bystander.Lobby(), kPing, "", Got::OnReply, &got), 0);
+    ASSERT_TRUE(PumpUntil([&] { return got.done; }));
+    ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+    TestClient later;
+    EXPECT_TRUE(later.ConnectAndLogin(server.Port(), "bob", "pw"));
+}
+
+TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient client;
+    ASSERT_TRUE(client.ConnectAndLogin(server.Port(), "ann", "pw"));
+    const std::string big(PELLFRAME_MAX_BODY + 1, 'x');
+    EXPECT_EQ(LobbyApiRequestCB(client.Lobby(), kPing, big.c_str(), nullptr, nullptr), LOBBYAPI_ERR_BADARG);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
+}
+
+TEST(LobbyServer, ControlRequestsAreRefusedUnlessSwitchedOn) {
+    pelld::ServerOptions options;
+    options.hashIterations = 1000;
+    pelld::LobbyServer server(options);  // control stays off
+    ASSERT_TRUE(server.Start());
+    RawSocket raw(server.Port());
+    ASSERT_TRUE(raw.connected);
+    raw.Write(Frame(PELL_FOURCC('c', 't', 'r', 'l'), 7, "CMD=ping DROP=1"));
+    PellFrameT frame{};
+    ASSERT_TRUE(raw.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 7u);
+    EXPECT_EQ(frame.uCode, PELL_FOURCC('p', 'e', 'r', 'm'));
+    // Nothing was scripted: the next request is answered, not dropped.
+    raw.Write(Frame(kPing, 8, ""));
+    ASSERT_TRUE(raw.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 8u);
+    EXPECT_EQ(frame.uCode, 0u);
+    server.Stop();
+}
+
+// Many clients on one pumping thread: each logs in, then keeps a few
+// requests in flight; every reply must come back once, to its sender, in
+// order.
+struct LoadClient {
+    std::unique_ptr<TestClient> client;
+    int32_t sent = 0;
+    int32_t received = 0;
+    bool outOfOrder = false;
+    static void OnReply(LobbyApiRefT*, const LobbyMsgT* msg, void* self) {
+        auto* c = static_cast<LoadClient*>(self);
+        if (msg->iCode != 0 || TagFieldGetNumber(TagFieldFind(msg->pData, "SEQ"), -1) != c->received)
+            c->outOfOrder = true;
+        ++c->received;
+    }
+};
+
+TEST(LobbyServer, TwoHundredClientsLoseNoReply) {
+    constexpr int kClients = 200;
+    constexpr int kRequests = 20;
+    TestServer server;
+    std::vector<LoadClient> clients(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        const std::string name = "player" + std::to_string(i);
+        ASSERT_TRUE(server.AddAccount(name, "pw" + name, "P" + std::to_string(i)));
+    }
+    // Connect everybody first, then log everybody in, so the server has all
+    // sessions at once.
+    for (int i = 0; i < kClients; ++i) {
+        clients[i].client = std::make_unique<TestClient>();
+        LobbyLoginSetContextCB(clients[i].client->Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+        char params[64] = "NAME=127.0.0.1";
+        TagFieldSetNumber(params, sizeof(params), "PORT", server.Port());
+        ASSERT_EQ(LobbyLoginSubmitCB(clients[i].client->Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr),
+                  0);
+    }
+    auto allIn = [&](int32_t context) {
+        for (LoadClient& c : clients)
+            if (LobbyLoginGetContext(c.client->Login()) != context) return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return allIn(LOBBYLOGIN_CONTEXT_LOGIN); }, 20000));
+    for (int i = 0; i < kClients; ++i) {
+        const std::string name = "player" + std::to_string(i);
+        char params[128] = "";
+        TagFieldSetString(params, sizeof(params), "NAME", name.c_str());
+        TagFieldSetString(params, sizeof(params), "PASS", ("pw" + name).c_str());
+        ASSERT_EQ(LobbyLoginSubmitCB(clients[i].client->Login(), LOBBYLOGIN_CONTEXT_LOGIN, params, nullptr, nullptr),
+                  0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return allIn(LOBBYLOGIN_CONTEXT_DONE); }, 20000));
+    EXPECT_EQ(server.Server().LoggedInCount(), kClients);
+
+    // Up to four requests in flight per client.
+    auto step = [&] {
+        bool done = true;
+        for (LoadClient& c : clients) {
+            while (c.sent < kRequests && c.sent - c.received < 4) {
+                char text[32] = "";
+                TagFieldSetNumber(text, sizeof(text), "SEQ", c.sent);
+                if (LobbyApiRequestCB(c.client->Lobby(), kPing, text, LoadClient::OnReply, &c) <= 0) return true;
+                ++c.sent;
+            }
+            done = done && c.received == kRequests;
+        }
+        return done;
+    };
+    ASSERT_TRUE(PumpUntil(step, 30000));
+    for (const LoadClient& c : clients) {
+        EXPECT_EQ(c.received, kRequests);
+        EXPECT_FALSE(c.outOfOrder);
+    }
+    EXPECT_EQ(server.Server().RejectedFrames(), 0);
+}
+
+}  // namespace
