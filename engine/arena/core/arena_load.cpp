@@ -159,6 +159,10 @@ bool SplitBlock(void* block, uint64_t blockSize, qv::Resource& out, uint32_t (&a
         RefuseImage("a base-resource alignment is invalid");
         return false;
     }
+    if (descriptor.GetSize() < kArenaRecordSize) {
+        RefuseImage("the main block is smaller than the record");
+        return false;
+    }
     uint64_t total = 0;
     for (uint32_t i = 0; i < 4; ++i) {
         const qv::BaseResourceDescriptor& part = descriptor.GetBaseResourceDescriptor(i);

@@ -117,6 +117,8 @@ TEST(ArenaLoad, RefusedImagesAreLeftUntouched) {
          {"Arena image rejected: a type index is beyond the types section.", unsupported}},
         {"image larger than its block", kRecResourceDescriptor, image.mainSize + 4096,
          {"Arena image rejected: the image is larger than its memory block.", unsupported}},
+        {"main block of 0 bytes", kRecResourceDescriptor, 0,
+         {"Arena image rejected: the main block is smaller than the record.", unsupported}},
         {"misaligned disposable part", kRecResourceDescriptor + 12, 4096,
          {"Arena image rejected: a base resource is not aligned as the image requires.", unsupported}},
     };
