@@ -101,7 +101,7 @@ TEST(Arena, InitializeRefusesBadIdsAndOversizedDictionaries) {
     const qv::ResourceDescriptor descriptor =
         Arena::GetResourceDescriptor(0x400000, true, 0x202, nullptr, qv::ResourceDescriptor());
     EXPECT_EQ(descriptor.GetSize(), 152u + 0x400000u * 24);
-    void* memory = std::aligned_alloc(16, descriptor.GetSize());
+    void* memory = std::aligned_alloc(16, (descriptor.GetSize() + 15) / 16 * 16);
     Arena* big = Arena::Initialize(qv::Resource(memory), 0x400000, true, 0x202, nullptr, qv::ResourceDescriptor(),
                                    GetDefaultArenaGroup());
     ASSERT_NE(big, nullptr);
@@ -263,6 +263,29 @@ TEST(Arena, IdsOutsideTheArenaTablesAreReported) {
         EXPECT_EQ(live.arena->IdToObject(id), nullptr) << std::hex << id;
         EXPECT_EQ(capture.asserts.size(), 1u) << std::hex << id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Arena, PoolSizeFormsAreDeprecatedAndUseAlignment4) {
+    zqtest::DispatchCapture capture;
+    alignas(4) uint8_t sections[136];
+    WriteArenaSectionsBlock(sections, 0x308, nullptr, 0, nullptr, 0);
+    const qv::ResourceDescriptor viaSize = Arena::GetResourceDescriptor(2, false, 0x308, sections, 30u);
+    EXPECT_EQ(viaSize, Arena::GetResourceDescriptor(2, false, 0x308, sections, qv::ResourceDescriptor(30, 4)));
+    alignas(16) uint8_t memory[512];
+    Arena* arena = Arena::Initialize(qv::Resource(memory), 2, false, 0x308, sections, 30u, nullptr);
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(arena->GetResourceDescriptor(), viaSize);
+    ASSERT_EQ(capture.messages.size(), 2u);
+    EXPECT_NE(capture.messages[0].find("Use Arena::GetResourceDescriptor which accepts a ResourceDescriptor instead "
+                                       "of poolSize."),
+              std::string::npos);
+    EXPECT_NE(capture.messages[1].find("Use Arena::Initialize which accepts a ResourceDescriptor instead of poolSize."),
+              std::string::npos);
+    arena->Release();
 }
 
 }  // namespace
