@@ -1,0 +1,13 @@
+// The arena record's fixed template.
+#include "engine/arena/format/arena_format.h"
+
+namespace qv::core::arena {
+
+// Signature 0x89 "QV4w32" NUL CR LF 0x1A LF, target bytes 0x00 0x20 0x04, a
+// reserved byte, version "454", revision "000", a reserved word.
+const uint8_t kArenaTemplate[kArenaTemplateSize] = {
+    0x89, 0x51, 0x56, 0x34, 0x77, 0x33, 0x32, 0x00, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x20,
+    0x04, 0x00, '4',  '5',  '4',  0x00, '0',  '0',  '0',  0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+}  // namespace qv::core::arena

@@ -1,0 +1,166 @@
+// Loading images in place: relocation into the reference table, the group,
+// and the refusal of images whose header, sizes or tables are wrong, which
+// must leave the image untouched and no arena behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/arena/core/arena.h"
+#include "engine/arena/core/arena_group.h"
+#include "engine/arena/core/arena_manager.h"
+#include "engine/arena/core/arena_native.h"
+#include "engine/arena/format/le_field.h"
+#include "tests/engine/arena/core/arena_test_env.h"
+#include "tests/engine/arena/support/arena_image_builder.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace {
+
+using namespace qv::core::arena;
+using zqtest::kTypeLight;
+using zqtest::kTypeMesh;
+
+zqtest::ImageSpec Spec(uint32_t id) {
+    zqtest::ImageSpec spec;
+    spec.arenaId = id;
+    spec.ownTypes = {kTypeMesh, kTypeLight};
+    spec.objects = {{kTypeLight, 20, 4, 0xA1}, {kTypeMesh, 32, 16, 0xB2, 40, 8}};
+    spec.subrefs = {{MakeObjectId(0, 0), 8}};
+    return spec;
+}
+
+TEST(ArenaLoad, AnImageIsRelocatedInPlaceAndJoinsTheGroup) {
+    ArenaGroupStorage storage(64);
+    const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x500));
+    zqtest::AlignedImage block(image.bytes);
+    Arena* arena = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, storage.GetGroup());
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(static_cast<void*>(arena), block.data);
+    EXPECT_EQ(storage.GetGroup()->FindArena(0x500), arena);
+    EXPECT_EQ(arena->GetArenaGroup(), storage.GetGroup());
+    ASSERT_EQ(arena->GetNumEntries(), 3u);
+    EXPECT_EQ(arena->GetDictCapacity(), 3u) << "a loaded arena has no free entries";
+    EXPECT_EQ(arena->Field(kRecBase), 0u);
+
+    uint8_t* disposable = block.data + image.mainSize;
+    EXPECT_EQ(arena->GetEntryObject(0), block.data + image.entryOffsets[0]);
+    EXPECT_EQ(arena->GetEntryObject(1), disposable + image.entryOffsets[1]);
+    EXPECT_EQ(arena->GetEntryObject(2), block.data + image.entryOffsets[2]);
+    EXPECT_EQ(*static_cast<uint8_t*>(arena->GetEntryObject(2)), 0xB2);
+    EXPECT_EQ(arena->GetDict()[2].GetReloc(), image.entryOffsets[2]) << "reloc keeps the stored position";
+    EXPECT_EQ(arena->GetResource().GetBaseResource(1), disposable);
+
+    ExportedObject exported;
+    ASSERT_TRUE(arena->GetExportedObjectByIndex(2, &exported));
+    EXPECT_EQ(exported.typeId, kTypeMesh);
+    EXPECT_EQ(exported.resource.GetBaseResource(1), disposable + image.entryOffsets[1]);
+
+    // Ids resolve to Ref32 handles without a search; the subreference has a
+    // handle of its own, whose address the subreferences fix-up sets.
+    EXPECT_EQ(arena->IdToRef32<uint8_t>(MakeObjectId(0, 2)).Get(), block.data + image.entryOffsets[2]);
+    const qv::core::ref::RefHandle subref = arena->IdToRef(MakeObjectId(2, 0));
+    EXPECT_NE(subref, qv::core::ref::kNullRef);
+    EXPECT_EQ(qv::core::ref::RefTable::FindBlock(subref)->owner, arena);
+    EXPECT_EQ(arena->IdToObject(kNullObjectId), nullptr);
+
+    zqtest::DestructLog::Objects().clear();
+    arena->Release();
+    EXPECT_EQ(storage.GetGroup()->FindArena(0x500), nullptr);
+    EXPECT_EQ(zqtest::DestructLog::Objects(),
+              (std::vector<void*>{block.data + image.entryOffsets[2], block.data + image.entryOffsets[0]}));
+}
+
+TEST(ArenaLoad, ExternalArenasAreFoundInTheGroup) {
+    ArenaGroupStorage storage(64);
+    const zqtest::BuiltImage first = zqtest::BuildArenaImage(Spec(0x600));
+    zqtest::AlignedImage firstBlock(first.bytes);
+    Arena* shared = Arena::InitializeFromMemoryDump(firstBlock.data, firstBlock.size, nullptr, storage.GetGroup());
+    ASSERT_NE(shared, nullptr);
+
+    zqtest::ImageSpec spec = Spec(0x601);
+    spec.externalIds = {0x600};
+    spec.subrefs = {{MakeObjectId(3, 2), 4}};
+    const zqtest::BuiltImage second = zqtest::BuildArenaImage(spec);
+    zqtest::AlignedImage secondBlock(second.bytes);
+    Arena* user = Arena::InitializeFromMemoryDump(secondBlock.data, secondBlock.size, nullptr, storage.GetGroup());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->IdToObject(MakeObjectId(3, 2)), shared->GetEntryObject(2));
+    user->Release();
+    shared->Release();
+}
+
+TEST(ArenaLoad, AVersion453ImageLoads) {
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x700));
+    std::memcpy(image.bytes.data() + kRecVersion, "453", 4);
+    zqtest::AlignedImage block(image.bytes);
+    Arena* arena = Arena::InitializeFromMemoryDump(block.data, nullptr, nullptr);
+    ASSERT_NE(arena, nullptr);
+    arena->Release();
+}
+
+TEST(ArenaLoad, RefusedImagesAreLeftUntouched) {
+    const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x800));
+    struct Case {
+        const char* what;
+        uint32_t offset;
+        uint32_t value;  // stored at offset; for the version, four text bytes
+        std::vector<std::string> messages;
+    };
+    const std::string unsupported = "This Arena is not supported by this build.";
+    const Case cases[] = {
+        {"target", 0x0D, 0x00000000, {"Arena target information does not match target build.", unsupported}},
+        {"revision 001", kRecRevision, 0x00313030, {"Arena version is not supported by this build.", unsupported}},
+        {"dictionary out of range", kRecDictStart, 0x7FFFFFF0,
+         {"Arena image rejected: the dictionary lies outside the main block.", unsupported}},
+        {"type index out of range", image.dictOffset + 16, 99,
+         {"Arena image rejected: a type index is beyond the types section.", unsupported}},
+        {"image larger than its block", kRecResourceDescriptor, image.mainSize + 4096,
+         {"Arena image rejected: the image is larger than its memory block.", unsupported}},
+        {"main block of 0 bytes", kRecResourceDescriptor, 0,
+         {"Arena image rejected: the main block is smaller than the record.", unsupported}},
+        {"misaligned disposable part", kRecResourceDescriptor + 12, 4096,
+         {"Arena image rejected: a base resource is not aligned as the image requires.", unsupported}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = image.bytes;
+        qv::core::arena::StoreU32(bytes.data() + c.offset, c.value);
+        zqtest::AlignedImage block(bytes);
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup()), nullptr)
+            << c.what;
+        EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": nothing was applied";
+        EXPECT_EQ(capture.messages, c.messages) << c.what;
+        EXPECT_EQ(qv_FindArena(0x800), nullptr) << c.what;
+    }
+}
+
+TEST(ArenaLoad, AnIdAlreadyInTheGroupRefusesTheLoad) {
+    const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x900));
+    zqtest::AlignedImage first(image.bytes), second(image.bytes);
+    Arena* arena = Arena::InitializeFromMemoryDump(first.data, first.size, nullptr, GetDefaultArenaGroup());
+    ASSERT_NE(arena, nullptr);
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(Arena::InitializeFromMemoryDump(second.data, second.size, nullptr, GetDefaultArenaGroup()), nullptr);
+    EXPECT_EQ(capture.messages.front(), "ArenaId 0x900 already in use.");
+    EXPECT_EQ(qv_FindArena(0x900), arena);
+    arena->Release();
+}
+
+TEST(ArenaLoad, SeparatedResourcesMustIncludeTheDisposableBlock) {
+    const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0xA00));
+    zqtest::AlignedImage block(image.bytes);
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(Arena::InitializeFromMemoryDump(qv::Resource(block.data), nullptr, nullptr), nullptr);
+    EXPECT_TRUE(capture.ReportedMessage("Arena ResourceDescriptor specifies disposable memory but none has been provided"));
+    EXPECT_TRUE(capture.ReportedMessage("Require base resource 1 for arena"));
+
+    qv::Resource resource(block.data);
+    resource.GetBaseResource(1) = block.data + image.mainSize;
+    Arena* arena = Arena::InitializeFromMemoryDump(resource, nullptr, nullptr);
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(arena->GetEntryObject(1), block.data + image.mainSize + image.entryOffsets[1]);
+    arena->Release();
+}
+
+}  // namespace
