@@ -17,7 +17,13 @@ void KivReportAssert(const char* expression, const char* file, int line);
     do {                                                                                           \
         if (!(expr)) ::KivReportAssert(#expr " && \"" note "\"", __FILE__, __LINE__);              \
     } while (0)
+// Reports `text` (the check as the runtime words it) instead of the code.
+#define KIV_ASSERT_AS(expr, text)                                                                  \
+    do {                                                                                           \
+        if (!(expr)) ::KivReportAssert(text, __FILE__, __LINE__);                                  \
+    } while (0)
 #else
 #define KIV_ASSERT(expr) ((void)0)
+#define KIV_ASSERT_AS(expr, text) ((void)0)
 #define KIV_ASSERT_MSG(expr, note) ((void)0)
 #endif

@@ -179,8 +179,8 @@ void* FERUL_PoolManager::Allocate(size_t size) {
         void*& head = mFreeListHeads[n / kGranule];
         if (head != nullptr) {
             auto* block = static_cast<unsigned char*>(head);
-            KIV_ASSERT_MSG(!mbStoreSize || ReadWord(block + mnOffsetToStoreSize) == n,
-                           "pReturn[mnOffsetToStoreSize] == (nSize)");
+            KIV_ASSERT_AS(!mbStoreSize || ReadWord(block + mnOffsetToStoreSize) == n,
+                          "pReturn[mnOffsetToStoreSize] == (nSize)");
             head = ReadLink(block + mnOffsetToStoreNext);
             --mStats.itemsInFreeLists;
             mStats.bytesInFreeLists -= n;
@@ -198,7 +198,7 @@ void* FERUL_PoolManager::Allocate(size_t size) {
     // overflow size fails the request instead of writing past a pool.
     KIV_ASSERT_MSG(mnOverflowPoolSize != 0, "Attempting to allocate a overflow pool of 0 bytes");
     if (mnOverflowPoolSize == 0) return nullptr;
-    KIV_ASSERT(MemPool::UsableFor(mnOverflowPoolSize) >= n);  // "pPool->CanFitBytes( nSize )"
+    KIV_ASSERT_AS(MemPool::UsableFor(mnOverflowPoolSize) >= n, "pPool->CanFitBytes( nSize )");
     if (MemPool::UsableFor(mnOverflowPoolSize) < n) return nullptr;
     void* memory = mHost.pfnMemAlloc(mnOverflowPoolSize);
     if (memory == nullptr) return nullptr;
@@ -222,7 +222,7 @@ void FERUL_PoolManager::DeallocateOutside(void* block, size_t size) {
     {
         KivSpinLockScope lock(mLock);
         if (FindOwnerLocked(block, 0) != Owner::Outside) {
-            KIV_ASSERT_MSG(false, "Error! Deallocate recieved pointer to object that was not allocated here!");
+            KIV_ASSERT_AS(false, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
             return;
         }
         if (outside->previous != nullptr) outside->previous->next = outside->next;
@@ -234,7 +234,7 @@ void FERUL_PoolManager::DeallocateOutside(void* block, size_t size) {
 }
 
 void FERUL_PoolManager::Deallocate(void* block, size_t size) {
-    KIV_ASSERT_MSG(block != nullptr, "Attempting to Deallocate NULL pointer!");
+    KIV_ASSERT_AS(block != nullptr, "pNowFree != NULL && \"Attempting to Deallocate NULL pointer!\"");
     if (block == nullptr || !IsCreated()) return;
     if (size > mnMaxSizeAllocation) {
         DeallocateOutside(block, size);
@@ -243,7 +243,7 @@ void FERUL_PoolManager::Deallocate(void* block, size_t size) {
     const uint32_t n = BlockSizeFor(size);
     KivSpinLockScope lock(mLock);
     if (FindOwnerLocked(block, n) != Owner::Pool) {
-        KIV_ASSERT_MSG(false, "Error! Deallocate recieved pointer to object that was not allocated here!");
+        KIV_ASSERT_AS(false, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
         return;
     }
     CountFreeLocked(n);
@@ -251,7 +251,7 @@ void FERUL_PoolManager::Deallocate(void* block, size_t size) {
 }
 
 void* FERUL_PoolManager::MemAlloc(size_t size) {
-    KIV_ASSERT(size != 0);  // "nAllocatedSize != 0"
+    KIV_ASSERT_AS(size != 0, "nAllocatedSize != 0");
     if (size > 0xFFFFFFFFu - 2 * kMemAllocPrefix - kOutsideHeaderSize) return nullptr;
     auto* block = static_cast<unsigned char*>(Allocate(size + kMemAllocPrefix));
     if (block == nullptr) return nullptr;
@@ -261,7 +261,7 @@ void* FERUL_PoolManager::MemAlloc(size_t size) {
 }
 
 void FERUL_PoolManager::MemFree(void* pointer, size_t size) {
-    KIV_ASSERT_MSG(pointer != nullptr, "Attempting to Deallocate NULL pointer!");
+    KIV_ASSERT_AS(pointer != nullptr, "pNowFree != NULL && \"Attempting to Deallocate NULL pointer!\"");
     if (pointer == nullptr || !IsCreated()) return;
     unsigned char* block = static_cast<unsigned char*>(pointer) - kMemAllocPrefix;
     {
@@ -280,15 +280,15 @@ void FERUL_PoolManager::MemFree(void* pointer, size_t size) {
             for (MemPool* pool = mPools; pool != nullptr && !holds; pool = pool->next) {
                 holds = n != 0 && pool->HoldsBlock(block, n);
             }
-            KIV_ASSERT_MSG(holds, "Error! Deallocate recieved pointer to object that was not allocated here!");
+            KIV_ASSERT_AS(holds, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
             if (!holds) return;
-            KIV_ASSERT_MSG(kept == size, "*pBuffer == nAllocatedSize && \"Buffer Deallocated with the wrong Size!!!!\"");
+            KIV_ASSERT_AS(kept == size, "*pBuffer == nAllocatedSize && \"Buffer Deallocated with the wrong Size!!!!\"");
             CountFreeLocked(n);
             PushFreeLocked(block, n);
             return;
         }
         if (mbTrackOutside && FindOwnerLocked(block, 0) != Owner::Outside) {
-            KIV_ASSERT_MSG(false, "Error! Deallocate recieved pointer to object that was not allocated here!");
+            KIV_ASSERT_AS(false, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
             return;
         }
     }
@@ -296,10 +296,9 @@ void FERUL_PoolManager::MemFree(void* pointer, size_t size) {
     const uint32_t kept = ReadWord(block);
     const bool live = ReadWord(block + 4) == kLiveTag;
     const size_t total = size_t{kept} + kMemAllocPrefix;
-    KIV_ASSERT_MSG(live && total > mnMaxSizeAllocation,
-                   "Error! Deallocate recieved pointer to object that was not allocated here!");
+    KIV_ASSERT_AS(live && total > mnMaxSizeAllocation, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
     if (!live || total <= mnMaxSizeAllocation) return;
-    KIV_ASSERT_MSG(kept == size, "*pBuffer == nAllocatedSize && \"Buffer Deallocated with the wrong Size!!!!\"");
+    KIV_ASSERT_AS(kept == size, "*pBuffer == nAllocatedSize && \"Buffer Deallocated with the wrong Size!!!!\"");
     WriteWord(block + 4, 0);
     DeallocateOutside(block, total);
 }

@@ -34,7 +34,7 @@ void* KivValueGCAllocator::MemAlloc(size_t size) {
 }
 
 void KivValueGCAllocator::MemFree(void* value, size_t size) {
-    KIV_ASSERT_MSG(value != nullptr, "Attempting to Deallocate NULL pointer!");
+    KIV_ASSERT_AS(value != nullptr, "pNowFree != NULL && \"Attempting to Deallocate NULL pointer!\"");
     if (value == nullptr || !IsCreated()) return;
     Owner owner;
     {
@@ -42,19 +42,19 @@ void KivValueGCAllocator::MemFree(void* value, size_t size) {
         owner = FindOwnerLocked(value, mnMinimumAllocationSize);
     }
     if (owner == Owner::None) {
-        KIV_ASSERT_MSG(false, "Error! Deallocate recieved pointer to object that was not allocated here!");
+        KIV_ASSERT_AS(false, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
         return;
     }
     // A second free would put the block on its free list twice.
     const bool allocated = IsAllocated(value);
-    KIV_ASSERT_MSG(allocated, "pItem->IsAllocated(snOffsetToStoreSize) && \"MemFree Was called on a value that was already deallocted!\"");
+    KIV_ASSERT_AS(allocated, "pItem->IsAllocated(snOffsetToStoreSize) && \"MemFree Was called on a value that was already deallocted!\"");
     if (!allocated) return;
     const uint32_t ownSize = mSizeOf(value);
-    KIV_ASSERT_MSG(ownSize == size, "KivGetSizeOfKivValue(pNowFree) == nAllocatedSize && \"MemFree was passed the wrong size for this object!\"");
+    KIV_ASSERT_AS(ownSize == size, "KivGetSizeOfKivValue(pNowFree) == nAllocatedSize && \"MemFree was passed the wrong size for this object!\"");
     // The value's own size must name a block of the part that holds it.
     const bool pooled = ownSize <= mnMaxSizeAllocation;
     if (pooled != (owner == Owner::Pool)) {
-        KIV_ASSERT_MSG(false, "Error! Deallocate recieved pointer to object that was not allocated here!");
+        KIV_ASSERT_AS(false, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
         return;
     }
     Deallocate(value, ownSize);
@@ -121,7 +121,7 @@ void* KivValueGCAllocator::GetNextAllocated(void* value) {
 uint32_t KivValueGCAllocator::CountAllocated() {
     uint32_t found = 0;
     for (void* value = GetFirstAllocated(); value != nullptr; value = GetNextAllocated(value)) ++found;
-    KIV_ASSERT(found == GetStatistics().itemsAllocated);  // "nItemsFound == mnItemsAllocated"
+    KIV_ASSERT_AS(found == GetStatistics().itemsAllocated, "nItemsFound == mnItemsAllocated");
     return found;
 }
 
@@ -130,13 +130,13 @@ void** KivValueGCAllocator::CopyAllocatedToArray(uint32_t* count) {
     const uint32_t expected = GetStatistics().itemsAllocated;
     if (expected == 0) return nullptr;
     auto** array = static_cast<void**>(mHost.pfnMemAlloc(expected * sizeof(void*)));
-    KIV_ASSERT(array != nullptr);  // "pKivValuesArray != NULL"
+    KIV_ASSERT_AS(array != nullptr, "pKivValuesArray != NULL");
     if (array == nullptr) return nullptr;
     uint32_t index = 0;
     for (void* value = GetFirstAllocated(); value != nullptr && index < expected; value = GetNextAllocated(value)) {
         array[index++] = value;
     }
-    KIV_ASSERT(index == expected);  // "nArrayIndex == (int32_t) mnItemsAllocated"
+    KIV_ASSERT_AS(index == expected, "nArrayIndex == (int32_t) mnItemsAllocated");
     *count = index;
     return array;
 }

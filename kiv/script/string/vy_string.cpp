@@ -36,7 +36,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // --- comparison ---------------------------------------------------------
 
 bool VyStringC::Equal(const char* text) const {
-    KIV_ASSERT(text != nullptr);  // "pStrText != NULL"
+    KIV_ASSERT_AS(text != nullptr, "pStrText != NULL");
     return text != nullptr && std::strcmp(c_str(), text) == 0;
 }
 
@@ -208,7 +208,7 @@ void VyStringC::Copy(const VyStringC& other) {
 }
 
 bool VyStringC::FormatInto(int32_t keep, const char* format, va_list arguments) {
-    KIV_ASSERT(format != nullptr);  // "pStrFormat != NULL"
+    KIV_ASSERT_AS(format != nullptr, "pStrFormat != NULL");
     if (format == nullptr) return false;
     va_list measure;
     va_copy(measure, arguments);
@@ -293,8 +293,8 @@ int32_t VyStringC::Remove(char c) {
 }
 
 void VyStringC::Replace(char oldChar, char newChar) {
-    KIV_ASSERT(oldChar != '\0');  // "cOld != '\\0'"
-    KIV_ASSERT(newChar != '\0');  // "cNew != '\\0'"
+    KIV_ASSERT_AS(oldChar != '\0', "cOld != '\\0'");
+    KIV_ASSERT_AS(newChar != '\0', "cNew != '\\0'");
     if (oldChar == '\0' || newChar == '\0' || std::strchr(c_str(), oldChar) == nullptr) return;
     const int32_t length = GetLength();
     if (!ReserveInternal(length, 0, length, true, length)) return;
@@ -333,7 +333,7 @@ void VyStringC::Reverse() {
 }
 
 void VyStringC::TrimLeft(const char* set) {
-    KIV_ASSERT(set != nullptr);  // "pStrText != NULL"
+    KIV_ASSERT_AS(set != nullptr, "pStrText != NULL");
     if (set == nullptr) return;
     const auto n = static_cast<int32_t>(std::strspn(c_str(), set));
     if (n > 0) Delete(0, n);

@@ -69,7 +69,7 @@ void VyStringC::ReleaseRef(VyStringData* data) {
     for (;;) {
         const uint32_t count = word & 0xFFFFu;
         if (count == kVyStringPinnedCount) return;
-        KIV_ASSERT(count >= 1);  // "pData->m_uRefCount >= 1"
+        KIV_ASSERT_AS(count >= 1, "pData->m_uRefCount >= 1");
         if (count == 0) return;
         if (data->mCountAndSize.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel)) {
             if (count == 1 && !data->IsConstant()) DeallocateBuffer(data);
@@ -83,7 +83,7 @@ VyStringC::VyStringC() : m_pData(EmptyData()) {}
 VyStringC::VyStringC(EmptyString) : m_pData(EmptyData()) {}
 
 VyStringC::VyStringC(const char* text) : m_pData(EmptyData()) {
-    KIV_ASSERT(text != nullptr);  // "pStrText != NULL"
+    KIV_ASSERT_AS(text != nullptr, "pStrText != NULL");
     if (text == nullptr) return;
     const size_t length = std::strlen(text);
     KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
@@ -136,8 +136,8 @@ void VyStringC::Validate(const VyStringC& other) {
 }
 
 void VyStringC::ClearConstantValue() {
-    KIV_ASSERT_MSG(m_pData != nullptr && m_pData->IsConstant(),
-                   "TRYING TO USE INCORRECT CLEAR A NON STATIC STRING IN THE STRING POOL");
+    KIV_ASSERT_AS(m_pData != nullptr && m_pData->IsConstant(),
+                  "m_pData->m_uSize > m_pData->m_uMaxSize && \"TRYING TO USE INCORRECT CLEAR A NON STATIC STRING IN THE STRING POOL\"");
     if (m_pData == nullptr || !m_pData->IsConstant()) return;
     m_pData = EmptyData();
 }
@@ -152,15 +152,15 @@ void VyStringC::SetConstantValue(VyStringData* constant) {
 bool VyStringC::IsEmpty() const { return m_pData == EmptyData(); }
 
 void VyStringC::SetInternalSize(int32_t size) {
-    KIV_ASSERT(size <= GetInternalMaxSize());  // "uSize <= GetInternalMaxSize()"
+    KIV_ASSERT_AS(size <= GetInternalMaxSize(), "uSize <= GetInternalMaxSize()");
     const uint32_t word = m_pData->mCountAndSize.load(std::memory_order_relaxed);
     m_pData->mCountAndSize.store((word & 0xFFFFu) | static_cast<uint32_t>(size) << 16, std::memory_order_relaxed);
 }
 
 bool VyStringC::ReserveInternal(int32_t capacity, int32_t sourceOffset, int32_t copyLength, bool terminate,
                                 int32_t newLength) {
-    KIV_ASSERT(copyLength + sourceOffset <= GetLength());  // "uSizeCopy + uOffsetCopy <= GetLength()"
-    KIV_ASSERT(copyLength <= capacity);                    // "uSizeCopy <= uSizeToReserve"
+    KIV_ASSERT_AS(copyLength + sourceOffset <= GetLength(), "uSizeCopy + uOffsetCopy <= GetLength()");
+    KIV_ASSERT_AS(copyLength <= capacity, "uSizeCopy <= uSizeToReserve");
     KIV_ASSERT(capacity <= kVyStringMaxLength);
     if (capacity < 0 || capacity > kVyStringMaxLength || sourceOffset < 0 || copyLength < 0 ||
         copyLength + sourceOffset > GetLength() || copyLength > capacity || newLength > capacity) {
@@ -214,14 +214,14 @@ uint16_t VyStringC::CalculateHashValue() const {
 
 uint16_t VyStringC::GetHashValue() const {
     const uint16_t hash = m_pData->m_uHash.load(std::memory_order_relaxed);
-    KIV_ASSERT(hash != 0);  // "m_pData->m_uHash != 0"
+    KIV_ASSERT_AS(hash != 0, "m_pData->m_uHash != 0");
     return hash != 0 ? hash : CalculateHashValue();
 }
 
 uint16_t VyStringC::UpdateHashValue() const {
     const uint16_t old = m_pData->m_uHash.load(std::memory_order_relaxed);
     const uint16_t hash = HashText(m_pData->Text());
-    KIV_ASSERT(old == 0 || old == hash);  // "m_pData->m_uHash == uOldHash"
+    KIV_ASSERT_AS(old == 0 || old == hash, "m_pData->m_uHash == uOldHash");
     if (m_pData != EmptyData()) m_pData->m_uHash.store(hash, std::memory_order_relaxed);
     return hash;
 }

@@ -82,7 +82,7 @@ int32_t VyStringC::UTF8_Encode(char* out, uint32_t codePoint) {
 
 void VyStringC::UTF8_SetCharacter(char* p, uint32_t codePoint) {
     const bool sameSize = UTF8_GetCharacterSize(p) == UTF8_GetCharacterSize(codePoint);
-    KIV_ASSERT(sameSize);  // "UTF8_GetCharacterSize(pBuffer) == UTF8_GetCharacterSize(iCharacter)"
+    KIV_ASSERT_AS(sameSize, "UTF8_GetCharacterSize(pBuffer) == UTF8_GetCharacterSize(iCharacter)");
     if (!sameSize || !UTF8_IsValid(codePoint)) return;
     UTF8_Encode(p, codePoint);
 }

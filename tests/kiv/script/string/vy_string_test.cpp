@@ -159,7 +159,7 @@ TEST_F(StringTest, ChangingInPlace) {
     s.Replace('b', 'B');
     EXPECT_STREQ(s.c_str(), "aBc");
     s.Replace('b', '\0');  // reported, nothing changes
-    EXPECT_TRUE(zqtest::KivHost::Reported("newChar != '\\0'"));
+    EXPECT_TRUE(zqtest::KivHost::Reported("cNew != "));
     s.Reverse();
     EXPECT_STREQ(s.c_str(), "cBa");
 
