@@ -23,7 +23,8 @@ void KivReportAssert(const char* expression, const char* file, int line);
         if (!(expr)) ::KivReportAssert(text, __FILE__, __LINE__);                                  \
     } while (0)
 #else
-#define KIV_ASSERT(expr) ((void)0)
-#define KIV_ASSERT_AS(expr, text) ((void)0)
-#define KIV_ASSERT_MSG(expr, note) ((void)0)
+// Unevaluated, so values computed only for a check still count as used.
+#define KIV_ASSERT(expr) ((void)sizeof(!(expr)))
+#define KIV_ASSERT_AS(expr, text) ((void)sizeof(!(expr)))
+#define KIV_ASSERT_MSG(expr, note) ((void)sizeof(!(expr)))
 #endif

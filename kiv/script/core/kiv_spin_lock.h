@@ -1,5 +1,7 @@
 // The runtime's spin lock: a 32-bit word taken by compare-and-swap from 0 to
-// 1 in a busy loop and released by an atomic exchange to 0. Not recursive.
+// 1 in a busy loop and released by a release-ordered store of 0 (as good as
+// an exchange for the next taker, and without a locked instruction).
+// Not recursive.
 // Held only around a few instructions, never across a call to the host.
 #pragma once
 
@@ -18,7 +20,7 @@ class KivSpinLock {
             expected = 0;
         }
     }
-    void Unlock() { mWord.exchange(0, std::memory_order_release); }
+    void Unlock() { mWord.store(0, std::memory_order_release); }
 
   private:
     std::atomic<int32_t> mWord{0};

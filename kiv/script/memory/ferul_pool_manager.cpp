@@ -130,7 +130,12 @@ void FERUL_PoolManager::CountFreeLocked(uint32_t blockSize) {
 }
 
 void FERUL_PoolManager::PushFreeLocked(unsigned char* block, uint32_t blockSize) {
+#if defined(ZQ_DEBUG)
     std::memset(block, kFreedFill, blockSize);
+#else
+    // The live tag must not survive in a freed block even without the fill.
+    std::memset(block, kFreedFill, kMemAllocPrefix < blockSize ? kMemAllocPrefix : blockSize);
+#endif
     void*& head = mFreeListHeads[blockSize / kGranule];
     WriteLink(block + mnOffsetToStoreNext, head);
     if (mbStoreSize) WriteWord(block + mnOffsetToStoreSize, blockSize);
@@ -266,20 +271,17 @@ void FERUL_PoolManager::MemFree(void* pointer, size_t size) {
     unsigned char* block = static_cast<unsigned char*>(pointer) - kMemAllocPrefix;
     {
         KivSpinLockScope lock(mLock);
-        Owner owner = Owner::None;
-        for (MemPool* pool = mPools; pool != nullptr && owner == Owner::None; pool = pool->next) {
-            if (pool->HoldsBlock(block, kMemAllocPrefix)) owner = Owner::Pool;
+        MemPool* owner = nullptr;
+        for (MemPool* pool = mPools; pool != nullptr && owner == nullptr; pool = pool->next) {
+            if (pool->HoldsBlock(block, kMemAllocPrefix)) owner = pool;
         }
-        if (owner == Owner::Pool) {
+        if (owner != nullptr) {
             // A block freed already, or an address inside a pool that no
             // MemAlloc returned, has no live tag: refused.
             const uint32_t kept = ReadWord(block);
             const bool live = ReadWord(block + 4) == kLiveTag;
             const uint32_t n = live ? BlockSizeFor(size_t{kept} + kMemAllocPrefix) : 0;
-            bool holds = false;
-            for (MemPool* pool = mPools; pool != nullptr && !holds; pool = pool->next) {
-                holds = n != 0 && pool->HoldsBlock(block, n);
-            }
+            const bool holds = n != 0 && owner->HoldsBlock(block, n);
             KIV_ASSERT_AS(holds, "bFound && \"Error! Deallocate recieved pointer to object that was not allocated here!\"");
             if (!holds) return;
             KIV_ASSERT_AS(kept == size, "*pBuffer == nAllocatedSize && \"Buffer Deallocated with the wrong Size!!!!\"");

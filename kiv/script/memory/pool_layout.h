@@ -22,7 +22,8 @@ constexpr uint32_t kLiveTag = 0xA11C0B1Du;
 constexpr uint32_t kPoolHeaderSize = 16;
 // A tracked outside allocation's header {next, previous}.
 constexpr uint32_t kOutsideHeaderSize = 2 * sizeof(void*);
-// Fill of new pool memory and of freed blocks, so stale reads show.
+// Fill of new pool memory and (in the debug configuration) of freed blocks,
+// so stale reads show.
 constexpr unsigned char kNewPoolFill = 0x0D;
 constexpr unsigned char kFreedFill = 0xCD;
 // A value's header word follows its virtual-table pointer; a free value block

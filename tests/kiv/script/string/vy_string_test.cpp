@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +335,33 @@ TEST_F(StringTest, ThreadsShareOneBuffer) {
     for (int t = 0; t < 4; ++t) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(shared.GetInternalRefCount(), 1);
+}
+
+}  // namespace
+
+#include "kiv/script/string/kiv_text_copy.h"
+
+namespace {
+
+TEST(TextCopy, AlwaysTerminatesInsideTheBuffer) {
+    struct Case {
+        const char* source;
+        size_t size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abc", 8, "abc"}, {"abcdef", 4, "abc"}, {"abc", 4, "abc"}, {"abc", 1, ""}, {nullptr, 4, ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[9];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(KivCopyTextBounded(buffer, c.source, c.size), std::strlen(c.expected));
+        EXPECT_STREQ(buffer, c.expected);
+        EXPECT_EQ(buffer[c.size], 'x') << "wrote past the buffer";
+    }
+    char untouched = 'u';
+    EXPECT_EQ(KivCopyTextBounded(&untouched, "abc", 0), 0u);
+    EXPECT_EQ(untouched, 'u');
 }
 
 }  // namespace
