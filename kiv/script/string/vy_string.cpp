@@ -109,7 +109,8 @@ VyStringC VyStringC::operator+(const char* text) const {
     KIV_ASSERT(text != nullptr);
     if (text == nullptr || *text == '\0') return *this;
     const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(kVyStringMaxLength)) return Concat("", kVyStringMaxLength + 1, "", 0);
+    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
+    if (length > static_cast<size_t>(kVyStringMaxLength)) return VyStringC();
     return Concat(c_str(), GetLength(), text, static_cast<int32_t>(length));
 }
 
@@ -117,7 +118,8 @@ VyStringC operator+(const char* text, const VyStringC& string) {
     KIV_ASSERT(text != nullptr);
     if (text == nullptr || *text == '\0') return string;
     const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(kVyStringMaxLength)) return VyStringC::Concat("", kVyStringMaxLength + 1, "", 0);
+    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
+    if (length > static_cast<size_t>(kVyStringMaxLength)) return VyStringC();
     return VyStringC::Concat(text, static_cast<int32_t>(length), string.c_str(), string.GetLength());
 }
 
