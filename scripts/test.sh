@@ -7,6 +7,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+# ccache hits across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 mkdir -p "$top/build"
 jobs=${ZQ_JOBS:-$(nproc)}
 export CTEST_OUTPUT_ON_FAILURE=1
