@@ -1,0 +1,151 @@
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<platform::WindowMessage> gSeen;
+std::vector<std::string> gDropped;
+
+intptr_t RecordingProc(const platform::WindowMessage& m) {
+  gSeen.push_back(m);
+  if (m.type == platform::WindowMessageType::kDropFiles) {
+    char path[260];
+    for (uint32_t i = 0; i < m.drop->GetCount(); ++i) {
+      m.drop->GetPath(i, path, sizeof path);
+      gDropped.push_back(path);
+    }
+  }
+  return 0;
+}
+
+intptr_t OtherProc(const platform::WindowMessage&) { return 7; }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen.clear();
+    gDropped.clear();
+    platform::WindowClass c;
+    c.name = "TestClass";
+    c.procedure = RecordingProc;
+    ASSERT_TRUE(platform::RegisterWindowClass(c));
+  }
+  void TearDown() override { platform::ShutdownWindowing(); }
+
+  platform::WindowHandle Make(int w = 320, int h = 200) {
+    platform::WindowCreateParams p;
+    p.className = "TestClass";
+    p.title = "test";
+    p.clientWidth = w;
+    p.clientHeight = h;
+    return platform::CreateAppWindow(p);
+  }
+
+  void DrainAndDispatch() {
+    platform::WindowMessage m;
+    while (platform::PeekWindowMessage(&m)) platform::DispatchWindowMessage(m);
+  }
+};
+
+TEST_F(WindowTest, CreateSendsCreateAndKnowsItsSize) {
+  platform::WindowHandle w = Make(320, 200);
+  ASSERT_NE(w, 0u);
+  ASSERT_FALSE(gSeen.empty());
+  EXPECT_EQ(gSeen.front().type, platform::WindowMessageType::kCreate);
+  int32_t cw = 0, ch = 0;
+  EXPECT_TRUE(platform::GetClientSize(w, &cw, &ch));
+  EXPECT_EQ(cw, 320);
+  EXPECT_EQ(ch, 200);
+  EXPECT_FALSE(platform::RegisterWindowClass({"TestClass", RecordingProc, 0, 0})) << "names are unique";
+  EXPECT_FALSE(platform::UnregisterWindowClass("TestClass")) << "a class with a window stays";
+  platform::DestroyAppWindow(w);
+  EXPECT_FALSE(platform::IsWindow(w));
+  EXPECT_TRUE(platform::UnregisterWindowClass("TestClass"));
+}
+
+TEST_F(WindowTest, UnknownClassOrBadSizeMakesNoWindow) {
+  platform::WindowCreateParams p;
+  p.className = "Nope";
+  EXPECT_EQ(platform::CreateAppWindow(p), 0u);
+  EXPECT_EQ(Make(0, 10), 0u);
+}
+
+TEST_F(WindowTest, PostedMessagesComeBackInOrderAndQuitEndsTheQueue) {
+  platform::WindowHandle w = Make();
+  gSeen.clear();
+  platform::WindowMessage move;
+  move.type = platform::WindowMessageType::kMove;
+  move.window = w;
+  platform::PostWindowMessage(move);
+  platform::PostQuitMessage();
+  platform::WindowMessage m;
+  ASSERT_TRUE(platform::PeekWindowMessage(&m));
+  EXPECT_EQ(m.type, platform::WindowMessageType::kMove);
+  platform::DispatchWindowMessage(m);
+  ASSERT_TRUE(platform::PeekWindowMessage(&m));
+  EXPECT_EQ(m.type, platform::WindowMessageType::kQuit);
+  ASSERT_EQ(gSeen.size(), 1u);
+}
+
+TEST_F(WindowTest, DropsReachOnlyWindowsThatAcceptThemWithSystemPaths) {
+  platform::WindowHandle w = Make();
+  const char* paths[] = {"/home/user/a.big", "rel\\b.big"};
+  platform::PostDropFiles(w, paths, 2);
+  DrainAndDispatch();
+  EXPECT_TRUE(gDropped.empty());
+
+  platform::SetAcceptDroppedFiles(w, true);
+  platform::PostDropFiles(w, paths, 2);
+  DrainAndDispatch();
+  ASSERT_EQ(gDropped.size(), 2u);
+  EXPECT_EQ(gDropped[0], "C:/home/user/a.big");
+  EXPECT_EQ(gDropped[1], "rel\\b.big");
+}
+
+TEST_F(WindowTest, ClassProcedureCanBeReplacedAndCloseDefaultsToDestroy) {
+  platform::WindowHandle w = Make();
+  ASSERT_TRUE(platform::SetClassWindowProc(w, OtherProc));
+  platform::WindowMessage m;
+  m.type = platform::WindowMessageType::kTimer;
+  m.window = w;
+  EXPECT_EQ(platform::DispatchWindowMessage(m), 7);
+  EXPECT_FALSE(platform::SetClassWindowProc(w + 1000, OtherProc)) << "no such window";
+  m.type = platform::WindowMessageType::kClose;
+  platform::DefaultWindowProc(m);
+  EXPECT_FALSE(platform::IsWindow(w));
+}
+
+TEST_F(WindowTest, StyleTitlePlacementAndForeground) {
+  platform::WindowHandle w = Make();
+  EXPECT_EQ(platform::GetWindowStyle(w), platform::kWindowStyleOverlapped);
+  EXPECT_TRUE(platform::SetWindowStyle(w, platform::kWindowStylePopup));
+  EXPECT_EQ(platform::GetWindowStyle(w), platform::kWindowStylePopup);
+  EXPECT_TRUE(platform::SetWindowTitle(w, "title"));
+  EXPECT_FALSE(platform::SetWindowTitle(0, "title"));
+  EXPECT_TRUE(platform::SetWindowPlacement(w, 10, 20, 400, 300));
+  int32_t cw = 0, ch = 0;
+  platform::GetClientSize(w, &cw, &ch);
+  EXPECT_EQ(cw, 400);
+  EXPECT_EQ(ch, 300);
+  EXPECT_TRUE(platform::BringWindowToForeground(w));
+  EXPECT_TRUE(platform::IsProcessInForeground());
+  EXPECT_TRUE(platform::SetCursorPosition(w, 0, 0));
+}
+
+TEST_F(WindowTest, TimerPostsMessagesWhileItRuns) {
+  platform::WindowHandle w = Make();
+  ASSERT_TRUE(platform::SetWindowTimer(w, 1, 1));
+  platform::WindowMessage m;
+  bool sawTimer = false;
+  for (int i = 0; i < 100000 && !sawTimer; ++i)
+    if (platform::PeekWindowMessage(&m)) sawTimer = m.type == platform::WindowMessageType::kTimer && m.value == 1;
+  EXPECT_TRUE(sawTimer);
+  EXPECT_TRUE(platform::KillWindowTimer(w, 1));
+  EXPECT_FALSE(platform::KillWindowTimer(w, 1));
+}
+
+}  // namespace
