@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "engine/arena/core/arena_manager.h"
+#include "engine/core/debug/manager/manager.h"
+#include "engine/skeleton/skeleton.h"
+
+namespace {
+
+TEST(SkeletonCore, StartBringsUpTheManagerTheWindowAndTheArenasAndStopTakesThemDown) {
+  *sk::SKGetAppInfo() = sk::SKAppInfo{};
+  sk::SKGetAppInfo()->errorBoxes = 0;
+  ASSERT_EQ(sk::SKCoreStart(nullptr), 1);
+  EXPECT_NE(qv::core::debug::Manager::GetAllocator(), nullptr);
+  EXPECT_NE(sk::SKGetAppInfo()->window, 0u);
+  EXPECT_NE(qv::core::arena::GetArenaTypeRegistry(), nullptr);
+  platform::WindowHandle window = sk::SKGetAppInfo()->window;
+  ASSERT_EQ(sk::SKCoreStop(), 1);
+  EXPECT_FALSE(platform::IsWindow(window)) << "a window made by the skeleton goes with it";
+  EXPECT_EQ(sk::SKGetAppInfo()->window, 0u);
+  EXPECT_EQ(qv::core::debug::Manager::GetAllocator(), nullptr);
+  platform::ShutdownWindowing();
+}
+
+}  // namespace
