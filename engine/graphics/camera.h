@@ -59,7 +59,7 @@ class alignas(16) Camera {
     // and attached all the same.
     void SetRaster(Raster* raster) {
         if (raster != nullptr) {
-            const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
+            [[maybe_unused]] const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
             QV_ASSERT(baseType == Raster::TYPE_CAMERA || baseType == Raster::TYPE_CAMERATEXTURE);
         }
         m_raster[0] = raster;
@@ -69,7 +69,7 @@ class alignas(16) Camera {
     // Depth target; null detaches (no depth or stencil).
     void SetZRaster(Raster* raster) {
         if (raster != nullptr) {
-            const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
+            [[maybe_unused]] const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
             QV_ASSERT(baseType == Raster::TYPE_ZBUFFER || baseType == Raster::TYPE_ZTEXTURE);
         }
         m_zRaster = raster;
