@@ -25,6 +25,8 @@ class Raster {
     uint32_t GetType() const { return m_type; }
 
   protected:
+    friend class Device;  // fills the rasters of the back buffer and the depth surface
+
     uint32_t m_format = 0;  // device format code
     uint32_t m_type = 0;
     uint16_t m_width = 0;

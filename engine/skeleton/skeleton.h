@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/arena/core/arena_group.h"
+#include "engine/graphics/device.h"
 #include "platform/window/window.h"
 
 namespace sk {
@@ -82,6 +83,13 @@ int32_t SKCoreStart(qv::core::arena::ArenaIdMap* arenaIdMap);
 int32_t SKCoreStop();
 int32_t SKHWInit();
 int32_t SKHWTerm();
+
+// The graphics half: core start, graphics initialise, device selection and
+// device start; and the way back.
+int32_t SKGraphicsStart(qv::core::arena::ArenaIdMap* arenaIdMap);
+int32_t SKGraphicsStop();
+int32_t SKGraphicsPreStart(qv::graphics::Device::Parameters& parameters);
+int32_t SKGraphicsPostStop();
 
 int32_t SKRegisterEventHandler(SKEventHandler handler);
 void SKUnregisterEventHandler(SKEventHandler handler);
