@@ -1,35 +1,128 @@
-// The game's stand-in: loads libzarnquib.so from beside this program and
-// fetches the library's one exported entry, VORO_GetInterface.
+// The game's stand-in. It loads libzarnquib.so from beside itself, fetches
+// IVoro through the one exported entry, registers its callback object and
+// drives the library as a game would: initialise, pump frames, pause and
+// resume around a device reset, shut down. It prints what the library did.
+//
+//   host_sample [--frames N] [--window] [--size WxH] [--user NAME]
+//               [--language CODE] [--verbose]
+//
+// Without --window the library opens its own window (SDL's dummy video
+// driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
+#include <SDL.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "tools/host_sample/sample_zarn.h"
 
 namespace {
 
 std::string ExecutableDirectory() {
-    char path[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string dir(path, static_cast<size_t>(n));
-    const size_t slash = dir.rfind('/');
-    return slash == std::string::npos ? "." : dir.substr(0, slash);
+  char path[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string dir(path, static_cast<size_t>(n));
+  const size_t slash = dir.rfind('/');
+  return slash == std::string::npos ? "." : dir.substr(0, slash);
+}
+
+bool ParseArguments(int argc, char** argv, SampleConfig* config) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!std::strcmp(a, "--frames") && next) {
+      config->frames = std::atoi(argv[++i]);
+    } else if (!std::strcmp(a, "--window")) {
+      config->window = true;
+    } else if (!std::strcmp(a, "--size") && next && std::sscanf(next, "%ux%u", &config->width, &config->height) == 2) {
+      ++i;
+    } else if (!std::strcmp(a, "--user") && next) {
+      config->userName = argv[++i];
+    } else if (!std::strcmp(a, "--language") && next) {
+      config->language = argv[++i];
+    } else if (!std::strcmp(a, "--verbose")) {
+      config->verbose = true;
+    } else {
+      std::fprintf(stderr,
+                   "usage: host_sample [--frames N] [--window] [--size WxH] [--user NAME] [--language CODE] "
+                   "[--verbose]\n");
+      return false;
+    }
+  }
+  return config->frames >= 0 && config->width > 0 && config->height > 0;
+}
+
+// The game's own window, when asked for one: its SDL window id is the handle
+// the library adopts.
+uintptr_t OpenGameWindow(const SampleConfig& config, SDL_Window** window) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "host: no video (%s); the library opens its own window\n", SDL_GetError());
+    return 0;
+  }
+  *window = SDL_CreateWindow("sample game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             static_cast<int>(config.width), static_cast<int>(config.height), SDL_WINDOW_SHOWN);
+  return *window ? SDL_GetWindowID(*window) : 0;
 }
 
 }  // namespace
 
-int main() {
-    const std::string library = ExecutableDirectory() + "/libzarnquib.so";
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        std::fprintf(stderr, "host: cannot load %s: %s\n", library.c_str(), dlerror());
-        return 1;
-    }
-    std::printf("host: loaded %s\n", library.c_str());
-    void* entry = dlsym(handle, "VORO_GetInterface");
-    std::printf("host: VORO_GetInterface %s\n", entry ? "found" : "not exported yet");
+int main(int argc, char** argv) {
+  SampleConfig config;
+  if (!ParseArguments(argc, argv, &config)) return 2;
+  if (!config.window) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+  const std::string library = ExecutableDirectory() + "/libzarnquib.so";
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "host: cannot load %s: %s\n", library.c_str(), dlerror());
+    return 1;
+  }
+  auto getInterface = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(handle, "VORO_GetInterface"));
+  if (!getInterface) {
+    std::fprintf(stderr, "host: %s does not export VORO_GetInterface\n", library.c_str());
     dlclose(handle);
-    return 0;
+    return 1;
+  }
+  IVoro* voro = getInterface();
+  std::printf("host: loaded %s, IVoro at %p (same on a second call: %s)\n", library.c_str(),
+              static_cast<void*>(voro), getInterface() == voro ? "yes" : "NO");
+
+  SampleZarn zarn(config);
+  voro->Register(&zarn);
+
+  SDL_Window* gameWindow = nullptr;
+  uintptr_t window = config.window ? OpenGameWindow(config, &gameWindow) : 0;
+  const uint8_t ownWindow = window ? 0 : 1;
+  int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
+  std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
+
+  int frames = 0;
+  bool quit = false;
+  for (; frames < config.frames && !quit; ++frames) {
+    if (frames == config.frames / 2) {
+      int paused = voro->PauseQUIB();
+      voro->ResumeQUIB();
+      std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
+    }
+    quit = voro->Update() != 0 || zarn.exitRequests > 0;
+    if (gameWindow) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_QUIT) quit = true;
+    }
+  }
+  std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
+
+  uint8_t stopped = voro->Deinitialize();
+  std::printf("host: Deinitialize returned %u\n", stopped);
+  if (gameWindow) SDL_DestroyWindow(gameWindow);
+  if (config.window) SDL_Quit();
+  dlclose(handle);
+  return stopped ? 0 : 1;
 }

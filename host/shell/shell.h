@@ -1,0 +1,67 @@
+// The shell: the library's own small application around the engine. It
+// turns the game's IVoro::Initialize into a running front end (window and
+// graphics through the skeleton, then the engine services) and
+// IVoro::Deinitialize back into nothing, and runs one frame per
+// IVoro::Update. Game thread only.
+//
+// Services join start-up as this build provides them; the start-up log
+// names each step that ran and each that this build does not have.
+#pragma once
+
+#include <cstdint>
+
+#include "host/shell/voro_interfaces.h"
+
+namespace qv::graphics {
+class Camera;
+}
+
+namespace voro {
+
+int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor, uint8_t ownWindow);
+uint8_t DeinitializeQUIB();
+int32_t SKAppStart();
+int32_t SKSAppStop();
+
+// The game's callback object, fetched afresh through the exported entry.
+IZarn* GetZarn();
+
+void SetModuleDirectory(const char* directory);
+const char* GetModuleDirectory();
+const char* GetPatchDirectory();
+// The executable's directory: the path up to its last separator (either
+// kind), looking no further back than its second character; a path without
+// one stays whole. The result is cut to `size` - 1 characters.
+void ModuleDirectoryOf(const char* executablePath, char* directory, uint32_t size);
+
+// Render callbacks: objects whose slot 0 draws with the stage camera.
+class RenderCallback {
+ public:
+  virtual void Render(qv::graphics::Camera* camera) = 0;
+};
+constexpr int kMaxRenderCallbacks = 6;
+void AddRenderCallback(RenderCallback* callback);
+int RemoveRenderCallback(RenderCallback* callback);
+
+// One frame: the render half after the update half, then at most one window
+// message. Non-zero when the message was the quit message.
+int PumpFrame();
+int RenderFrame();
+void UpdateFrame();
+
+// The camera placement for a stage of width x height: z is minus the
+// distance D (height * 4 / 3 in integers below an aspect of 1.34, else the
+// width); the clip planes lie 5 in front of and behind the stage.
+struct StageCameraPlacement {
+  float x, y, z;
+  float nearClip, farClip;
+  float viewWindowX, viewWindowY;
+};
+StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height, uint16_t viewWidth,
+                                                 uint16_t viewHeight);
+
+// The game owns the screen during a network match: no draw, no present.
+void SetGameOwnsScreen(bool owns);
+bool GetGameOwnsScreen();
+
+}  // namespace voro

@@ -1,0 +1,185 @@
+// Start-up and shut-down of the shell. The order of the steps is the order
+// in which later steps use what earlier ones made; a service this build does
+// not have is not started, and the log says so.
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+#include "engine/core/debug/assert.h"
+#include "engine/core/debug/manager/channel.h"
+#include "engine/core/debug/manager/debug_output_device.h"
+#include "engine/core/debug/manager/manager.h"
+#include "engine/core/resource/resource_allocator.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/device.h"
+#include "engine/skeleton/skeleton.h"
+#include "host/shell/graphics_backend.h"
+#include "host/shell/shell.h"
+#include "host/shell/shell_state.h"
+#include "platform/debug/debug_output.h"
+#include "platform/process/process_paths.h"
+
+namespace voro {
+namespace {
+
+ShellState gState;
+qv::core::debug::Device* gPrintDevice = nullptr;
+qv::core::debug::Channel* gPrintChannel = nullptr;
+qv::Resource gCameraResource;
+
+constexpr const char* kDefaultTitle = "ZARN ONLINE";
+constexpr uint32_t kPathSize = 4096;
+
+// What this build does not start, named once in the start-up log.
+constexpr const char* kNotInThisBuild =
+    "UI runtime and its service factories, shell allocator, graphics arena types, shader library, immediate mode, "
+    "direct dispatch, image library, font renderer, string allocator, file system, job manager, per-frame "
+    "handlers, viewer sound, application object, input helper";
+
+// Reports a start or stop failure through the skeleton's error output and
+// as a failed check.
+void ReportFailure(const char* text) {
+  sk::SKErrorMessage(text);
+  QV_ASSERT_MSG(false, "%s", text);
+}
+
+int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
+  gPrintDevice = new qv::core::debug::DebugOutputDevice();
+  if (gPrintDevice) gPrintChannel = new qv::core::debug::Channel("printChannel", gPrintDevice);
+
+  qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();
+  parameters.SetNumVSyncToWait(1);
+  qv::graphics::Device::Reset(parameters);
+
+  gCameraResource = allocator.Allocate(qv::graphics::Camera::GetResourceDescriptor(), "Camera");
+  if (void* memory = gCameraResource.GetBaseResource(0)) {
+    gState.camera = new (memory) qv::graphics::Camera();
+    gState.camera->SetProjectionType(qv::graphics::Camera::PROJECTION_PERSPECTIVE);
+    gState.camera->SetRaster(qv::graphics::Device::GetRaster());
+    gState.camera->SetZRaster(qv::graphics::Device::GetZRaster());
+  }
+  ShellLog("graphics services: debug channel \"printChannel\", device reset with one vertical sync, camera");
+  return 1;
+}
+
+int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
+  if (gState.camera) gState.camera->~Camera();
+  gState.camera = nullptr;
+  allocator.Free(gCameraResource);
+  gCameraResource = qv::Resource();
+  delete gPrintChannel;
+  delete gPrintDevice;
+  gPrintChannel = nullptr;
+  gPrintDevice = nullptr;
+  return 1;
+}
+
+}  // namespace
+
+ShellState& GetShellState() { return gState; }
+
+void ShellLog(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  platform::DebugOutput("shell: ");
+  platform::DebugOutput(text);
+  platform::DebugOutput("\n");
+}
+
+int32_t SKAppStart() {
+  gState.appStarted = true;
+  ShellLog("not in this build: %s", kNotInThisBuild);
+  if (!StartGraphicsServices(*qv::GetDefaultAllocator())) return 0;
+  // The main movie "main.big" is looked up through the file system, which
+  // this build does not have: without it there is no movie to run.
+  ShellLog("main.big: no file system to find it in");
+  return 0;
+}
+
+int32_t SKSAppStop() {
+  gState.applicationRunning = false;
+  if (!gState.appStarted) return 1;
+  gState.appStarted = false;
+  qv::graphics::Device::BlockUntilIdle();
+  if (!StopGraphicsServices(*qv::GetDefaultAllocator())) return 0;
+  return 1;
+}
+
+int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor,
+                   uint8_t ownWindow) {
+  platform::DebugOutput("skgcoremain::Initialize!\n");
+  IZarn* zarn = GetZarn();
+  sk::SKAppInfo* info = sk::SKGetAppInfo();
+  info->running = 0;
+  if (ownWindow) {
+    info->fullScreen = 0;
+  } else {
+    info->fullScreen = 1;
+    info->window = static_cast<platform::WindowHandle>(window);
+  }
+  info->classIcon = classIcon;
+  info->classCursor = classCursor;
+#if ZQ_RELEASE
+  info->title = ignored ? reinterpret_cast<const char*>(ignored) : kDefaultTitle;
+#else
+  info->title = kDefaultTitle;
+#endif
+  unsigned width = 0, height = 0;
+  int unused = 0;
+  if (zarn) zarn->GetDisplaySize(&width, &height, &unused);
+  info->width = static_cast<int32_t>(width);
+  info->height = static_cast<int32_t>(height);
+
+  char executable[kPathSize];
+  char directory[kPathSize];
+  platform::GetExecutablePath(executable, sizeof executable);
+  ModuleDirectoryOf(executable, directory, sizeof directory);
+  SetModuleDirectory(directory);
+  ShellLog("module directory %s", directory);
+
+  EnsureGraphicsBackend();
+  if (!sk::SKGraphicsStart(nullptr)) {
+    // Nothing after the graphics can run without it.
+    ReportFailure("SKGraphicsStart Failed.");
+    return 0;
+  }
+  gState.graphicsStarted = true;
+  ShellLog("window %u and graphics device started", info->window);
+  platform::BringWindowToForeground(info->window);
+
+  int32_t started = SKAppStart();
+  if (!started) {
+    ReportFailure("SKAppStart Failed.");
+    SKSAppStop();
+    gState.graphicsStarted = false;
+    if (!sk::SKGraphicsStop()) ReportFailure("SKGraphicsStop Failed.");
+  }
+
+  info->running = 1;
+  if (platform::IsWindow(info->window)) {
+    platform::ShowAppWindow(info->window);
+    platform::BringWindowToForeground(info->window);
+    platform::SetCursorPosition(info->window, 0, 0);
+  }
+  // The game learns whether the library runs: the placement of the cursor
+  // says nothing about it.
+  return started ? 1 : 0;
+}
+
+uint8_t DeinitializeQUIB() {
+  sk::SKGetAppInfo()->running = 0;
+  qv::graphics::Device::BlockUntilIdle();
+  if (!SKSAppStop()) ReportFailure("SKSAppStop Failed.");
+  if (!gState.graphicsStarted) return 1;
+  gState.graphicsStarted = false;
+  if (!sk::SKGraphicsStop()) {
+    ReportFailure("SKGraphicsStop Failed.");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace voro

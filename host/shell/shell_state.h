@@ -1,0 +1,27 @@
+// The shell's process-wide pointers and flags, shared by its files.
+#pragma once
+
+#include <cstdint>
+
+namespace qv::graphics {
+class Camera;
+}
+
+namespace voro {
+
+struct ShellState {
+  bool graphicsStarted = false;   // SKGraphicsStart succeeded and no stop ran since
+  bool applicationRunning = false;
+  bool appStarted = false;        // SKAppStart ran (its objects are released by SKSAppStop)
+  uint32_t stageWidth = 0, stageHeight = 0;
+  uint32_t lastCameraWidth = 0, lastCameraHeight = 0;
+  qv::graphics::Camera* camera = nullptr;
+  void* cameraMemory = nullptr;
+};
+
+ShellState& GetShellState();
+
+// Start-up log lines go to the debugger output as "shell: <text>".
+void ShellLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace voro

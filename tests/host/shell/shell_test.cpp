@@ -1,0 +1,193 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/graphics/device.h"
+#include "engine/skeleton/skeleton.h"
+#include "host/shell/shell.h"
+#include "platform/d3d9/recording_backend.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace {
+
+// A game that answers every slot with nothing in particular.
+class QuietZarn final : public IZarn {
+ public:
+  int setStateCalls = 0;
+  void Unused0() override {}
+  int GetState() override { return 0; }
+  void SetState(int) override { ++setStateCalls; }
+  void SetOpponentAddresses(const char*, const char*) override {}
+  void PlaySoundEffect(const char*) override {}
+  void SetUserName(const char*, uint8_t) override {}
+  void SetUserStat(const char*, uint8_t) override {}
+  void SetUserStatTriple(const char*, uint8_t) override {}
+  void SetUserStatValue(int, uint8_t) override {}
+  void SetLocalUserIsHost(uint8_t) override {}
+  void SetSessionFlag(int) override {}
+  void Unused11() override {}
+  void SetTeam(int, int) override {}
+  void SetLeague(int, int) override {}
+  void SetJersey(int, int) override {}
+  void SetOLMatch(int) override {}
+  void GetLeagues(char* b) override { b[0] = 0; }
+  void GetTeams(int, char* b) override { b[0] = 0; }
+  void GetTeamName(char* b, int) override { b[0] = 0; }
+  void SetBooking(int) override {}
+  void SetInjury(int) override {}
+  void SetDifficulty(int) override {}
+  void SetGameLength(int) override {}
+  void GetUserName(char* b, int) override { b[0] = 0; }
+  void GetPassword(char* b, int) override { b[0] = 0; }
+  void GetPersona(char* b, int) override { b[0] = 0; }
+  void GetLocality(char* b, int) override { b[0] = 0; }
+  void GetServerFormVersion(char* b, int) override { b[0] = 0; }
+  void GetServerFormURL(char* b, int) override { b[0] = 0; }
+#if ZQ_ZARN_RELEASE_REVISION
+  void GetServerVersion2(char* b, int) override { b[0] = 0; }
+  void GetServerURL2(char* b, int) override { b[0] = 0; }
+#endif
+  bool IsRosterCurrent(const char*) override { return true; }
+  bool IsFormCurrent(const char*) override { return true; }
+  void* AllocateRosterBuffer(int) override { return nullptr; }
+  bool StoreRoster(const char*, const char*, const void*, int) override { return false; }
+  bool StoreForm(const char*, const char*, const void*, int) override { return false; }
+  void FreeRosterBuffer() override {}
+  void GetSummaryHero(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryGem(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryHotPlayer(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryColdPlayer(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryTopTeam(int, int, char*, char*) override {}
+  void GetSummaryFormDistribution(int, int, char*, int*, int*, int*) override {}
+  int GetSummaryFormChanges(int) override { return 0; }
+  int GetSummaryLeagueId(int) override { return 0; }
+  int GetSummaryLeagueCount() override { return 0; }
+  int GetProfileFavTeam() override { return 0; }
+  int GetLeagueForTeam(int) override { return 0; }
+  void SetSaveGameRoster(uint8_t) override {}
+  void SetSaveGameForm(uint8_t) override {}
+  bool GetFormAvailable(int) override { return false; }
+  void SetFormUsage(int, int, uint16_t) override {}
+  int GetTeamPrestige(int) override { return 0; }
+  void GetLanguage(char* b, int) override { b[0] = 0; }
+#if ZQ_ZARN_RELEASE_REVISION
+  bool UseProductionServer() override { return false; }
+#endif
+  bool IsControllerInputBlocked() override { return false; }
+  void GetInputEvents(int* count, void** events) override {
+    *count = 0;
+    *events = nullptr;
+  }
+  int GetPendingKey() override { return 0; }
+  void GetDisplaySize(unsigned* w, unsigned* h, int*) override {
+    *w = 800;
+    *h = 600;
+  }
+};
+
+TEST(ModuleDirectory, TheLastSeparatorEndsTheDirectory) {
+  struct Case {
+    const char* path;
+    const char* directory;
+  } cases[] = {
+      {"C:\\Games\\Zarn\\game.exe", "C:\\Games\\Zarn"},
+      {"/opt/zarn/bin/game", "/opt/zarn/bin"},
+      {"C:\\mixed/dirs\\game.exe", "C:\\mixed/dirs"},
+      {"game.exe", "game.exe"},
+      {"/game", "/game"},  // the first character is not looked at
+      {"", ""},
+  };
+  char out[64];
+  for (const Case& c : cases) {
+    voro::ModuleDirectoryOf(c.path, out, sizeof out);
+    EXPECT_STREQ(out, c.directory) << c.path;
+  }
+  voro::ModuleDirectoryOf("/abcdefgh/x", out, 5);
+  EXPECT_STREQ(out, "/abc") << "cut to the buffer, terminated";
+}
+
+TEST(StageCamera, PlacementFollowsTheStageAspect) {
+  struct Case {
+    uint32_t w, h;
+    float z;
+  } cases[] = {{1280, 720, -1280.0f}, {1024, 768, -1024.0f}, {640, 480, -640.0f}, {800, 600, -800.0f}};
+  for (const Case& c : cases) {
+    voro::StageCameraPlacement p =
+        voro::ComputeStageCameraPlacement(c.w, c.h, static_cast<uint16_t>(c.w), static_cast<uint16_t>(c.h));
+    EXPECT_FLOAT_EQ(p.z, c.z) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(p.x, c.w / 2.0f);
+    EXPECT_FLOAT_EQ(p.y, c.h / 2.0f);
+    EXPECT_FLOAT_EQ(p.nearClip, -c.z + 5.0f);
+    EXPECT_FLOAT_EQ(p.farClip, -c.z - 5.0f);
+  }
+  voro::StageCameraPlacement p = voro::ComputeStageCameraPlacement(1280, 720, 1280, 720);
+  EXPECT_FLOAT_EQ(p.viewWindowX, 0.5f);
+  EXPECT_FLOAT_EQ(p.viewWindowY, 0.5f / (1280.0f / 720.0f));
+}
+
+TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {
+  struct Nothing : voro::RenderCallback {
+    void Render(qv::graphics::Camera*) override {}
+  } callbacks[7];
+  for (auto& c : callbacks) voro::AddRenderCallback(&c);
+  EXPECT_EQ(voro::RemoveRenderCallback(&callbacks[6]), voro::kMaxRenderCallbacks) << "the seventh was not added";
+  EXPECT_EQ(voro::RemoveRenderCallback(&callbacks[2]), 2);
+  EXPECT_EQ(voro::RemoveRenderCallback(&callbacks[2]), voro::kMaxRenderCallbacks);
+  for (int i = 0; i < 6; ++i) voro::RemoveRenderCallback(&callbacks[i]);
+}
+
+class VoroTest : public ::testing::Test {
+ protected:
+  void SetUp() override { backend_.InstallAsFactory(); }
+  void TearDown() override { platform::ShutdownWindowing(); }
+  d3d9::RecordingBackend backend_{d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1)};
+  QuietZarn zarn_;
+};
+
+TEST_F(VoroTest, WithoutMainBigStartUpFailsAndSaysSoAndTheFramesStillRun) {
+  IVoro* voro = VORO_GetInterface();
+  ASSERT_EQ(voro, VORO_GetInterface());
+  voro->Register(&zarn_);
+  EXPECT_EQ(voro->GetZarnInterface(), &zarn_);
+  int result;
+  {
+    zqtest::DispatchCapture capture;
+    result = voro->Initialize(0, 0, 0, 0, 1);
+  }
+  EXPECT_EQ(result, 0) << "the game learns that start-up failed";
+  EXPECT_FALSE(qv::graphics::Device::IsStarted()) << "the graphics stopped after the failed start";
+  for (int i = 0; i < 100; ++i) voro->Update();
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(backend_.LiveObjects(), 0);
+}
+
+TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  while (voro->Update() != 0) {
+  }
+  EXPECT_EQ(voro->Update(), 0) << "an empty queue";
+  platform::PostQuitMessage();
+  EXPECT_NE(voro->Update(), 0);
+  EXPECT_EQ(voro->Update(), 0) << "the quit message is gone";
+}
+
+TEST(VoroLibrary, TheSharedLibraryExportsOneEntryThatAlwaysAnswersTheSameObject) {
+  char self[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string dir(self);
+  dir.resize(dir.rfind('/'));
+  void* library = dlopen((dir + "/libzarnquib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(library, "VORO_GetInterface"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry(), entry());
+  EXPECT_EQ(entry()->GetZarnInterface(), nullptr) << "nothing registered in the library's own copy";
+  EXPECT_EQ(dlsym(library, "_ZN4voro14InitializeQUIBEmmmmh"), nullptr) << "nothing else is exported";
+  dlclose(library);
+}
+
+}  // namespace

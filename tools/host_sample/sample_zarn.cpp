@@ -1,0 +1,54 @@
+// The sample host's callback object.
+#include "tools/host_sample/sample_zarn.h"
+
+#include <cstdio>
+#include <cstring>
+
+void SampleZarn::Fill(char* buffer, int size, const std::string& text) {
+  if (!buffer || size <= 0) return;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+}
+
+void SampleZarn::SetState(int s) {
+  state = s;
+  if (s == zarn::kStateExit) ++exitRequests;
+  std::printf("host: the library sets the game state to %d\n", s);
+}
+
+void SampleZarn::PlaySoundEffect(const char* name) {
+  if (mConfig.verbose) std::printf("host: sound effect %s\n", name ? name : "(null)");
+}
+
+void SampleZarn::GetLeagues(char* buffer) { Fill(buffer, zarn::kLeaguesSize, "1;Sample League;"); }
+void SampleZarn::GetTeams(int, char* buffer) { Fill(buffer, zarn::kLeaguesSize, "1;Home;2;Away;"); }
+void SampleZarn::GetTeamName(char* buffer, int teamId) { Fill(buffer, 64, teamId == 2 ? "Away" : "Home"); }
+
+void SampleZarn::GetSummaryHero(int, int, char* player, char* team, int* overall, int* form) {
+  Fill(player, 64, "Player");
+  Fill(team, 64, "Home");
+  if (overall) *overall = 70;
+  if (form) *form = 3;
+}
+
+void SampleZarn::GetSummaryTopTeam(int, int, char* team, char* league) {
+  Fill(team, 64, "Home");
+  Fill(league, 64, "Sample League");
+}
+
+void SampleZarn::GetSummaryFormDistribution(int, int, char* name, int* number, int* total, int* colour) {
+  Fill(name, 64, "Average");
+  if (number) *number = 0;
+  if (total) *total = 0;
+  if (colour) *colour = 0;
+}
+
+void SampleZarn::GetInputEvents(int* count, void** events) {
+  if (count) *count = 0;
+  if (events) *events = nullptr;
+}
+
+void SampleZarn::GetDisplaySize(unsigned* width, unsigned* height, int* ignored) {
+  if (width) *width = mConfig.width;
+  if (height) *height = mConfig.height;
+  if (ignored) *ignored = 0;
+}

@@ -1,0 +1,104 @@
+// The sample host's answer to the library's callbacks: every IZarn slot
+// answers from a small configuration, and the calls that matter are logged.
+#pragma once
+
+#include <string>
+
+#include "host/shell/voro_interfaces.h"
+
+struct SampleConfig {
+  std::string userName = "sampleuser";
+  std::string password;  // none by default: the host never prints it
+  std::string persona = "Sample";
+  std::string locality = "enGB";
+  std::string language = "eng";
+  std::string serverVersion = "1.0";
+  std::string serverUrl = "http://127.0.0.1/form";
+  unsigned width = 1280;
+  unsigned height = 720;
+  int frames = 120;
+  bool window = false;  // a real SDL window of the host instead of the library's own
+  bool verbose = false;
+};
+
+class SampleZarn final : public IZarn {
+ public:
+  explicit SampleZarn(const SampleConfig& config) : mConfig(config) {}
+
+  int exitRequests = 0;
+  int state = 0;
+
+  void Unused0() override {}
+  int GetState() override { return state; }
+  void SetState(int s) override;
+  void SetOpponentAddresses(const char*, const char*) override {}
+  void PlaySoundEffect(const char* name) override;
+  void SetUserName(const char*, uint8_t) override {}
+  void SetUserStat(const char*, uint8_t) override {}
+  void SetUserStatTriple(const char*, uint8_t) override {}
+  void SetUserStatValue(int, uint8_t) override {}
+  void SetLocalUserIsHost(uint8_t) override {}
+  void SetSessionFlag(int) override {}
+  void Unused11() override {}
+  void SetTeam(int, int) override {}
+  void SetLeague(int, int) override {}
+  void SetJersey(int, int) override {}
+  void SetOLMatch(int) override {}
+  void GetLeagues(char* buffer) override;
+  void GetTeams(int leagueId, char* buffer) override;
+  void GetTeamName(char* buffer, int teamId) override;
+  void SetBooking(int) override {}
+  void SetInjury(int) override {}
+  void SetDifficulty(int) override {}
+  void SetGameLength(int) override {}
+  void GetUserName(char* buffer, int size) override { Fill(buffer, size, mConfig.userName); }
+  void GetPassword(char* buffer, int size) override { Fill(buffer, size, mConfig.password); }
+  void GetPersona(char* buffer, int size) override { Fill(buffer, size, mConfig.persona); }
+  void GetLocality(char* buffer, int size) override { Fill(buffer, size, mConfig.locality); }
+  void GetServerFormVersion(char* buffer, int size) override { Fill(buffer, size, mConfig.serverVersion); }
+  void GetServerFormURL(char* buffer, int size) override { Fill(buffer, size, mConfig.serverUrl); }
+#if ZQ_ZARN_RELEASE_REVISION
+  void GetServerVersion2(char* buffer, int size) override { Fill(buffer, size, mConfig.serverVersion); }
+  void GetServerURL2(char* buffer, int size) override { Fill(buffer, size, mConfig.serverUrl); }
+#endif
+  bool IsRosterCurrent(const char*) override { return true; }
+  bool IsFormCurrent(const char*) override { return true; }
+  void* AllocateRosterBuffer(int) override { return nullptr; }
+  bool StoreRoster(const char*, const char*, const void*, int) override { return false; }
+  bool StoreForm(const char*, const char*, const void*, int) override { return false; }
+  void FreeRosterBuffer() override {}
+  void GetSummaryHero(int, int, char* player, char* team, int* overall, int* form) override;
+  void GetSummaryGem(int l, int i, char* player, char* team, int* overall, int* form) override {
+    GetSummaryHero(l, i, player, team, overall, form);
+  }
+  void GetSummaryHotPlayer(int l, int i, char* player, char* team, int* overall, int* form) override {
+    GetSummaryHero(l, i, player, team, overall, form);
+  }
+  void GetSummaryColdPlayer(int l, int i, char* player, char* team, int* overall, int* form) override {
+    GetSummaryHero(l, i, player, team, overall, form);
+  }
+  void GetSummaryTopTeam(int, int, char* team, char* league) override;
+  void GetSummaryFormDistribution(int, int, char* name, int* number, int* total, int* colour) override;
+  int GetSummaryFormChanges(int) override { return 0; }
+  int GetSummaryLeagueId(int index) override { return index + 1; }
+  int GetSummaryLeagueCount() override { return 1; }
+  int GetProfileFavTeam() override { return 1; }
+  int GetLeagueForTeam(int) override { return 1; }
+  void SetSaveGameRoster(uint8_t) override {}
+  void SetSaveGameForm(uint8_t) override {}
+  bool GetFormAvailable(int) override { return false; }
+  void SetFormUsage(int, int, uint16_t) override {}
+  int GetTeamPrestige(int) override { return 3; }
+  void GetLanguage(char* buffer, int size) override { Fill(buffer, size, mConfig.language); }
+#if ZQ_ZARN_RELEASE_REVISION
+  bool UseProductionServer() override { return false; }
+#endif
+  bool IsControllerInputBlocked() override { return false; }
+  void GetInputEvents(int* count, void** events) override;
+  int GetPendingKey() override { return 0; }
+  void GetDisplaySize(unsigned* width, unsigned* height, int* ignored) override;
+
+ private:
+  static void Fill(char* buffer, int size, const std::string& text);
+  const SampleConfig& mConfig;
+};
