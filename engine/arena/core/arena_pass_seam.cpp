@@ -6,6 +6,7 @@
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_manager.h"
+#include "engine/atom/static_atom_table.h"
 #include "engine/core/debug/assert.h"
 
 namespace qv::core::arena {
@@ -28,13 +29,15 @@ void ArenaRunDestructPass(Arena* arena) {
 }
 
 bool ArenaRegisterCoreSectionTypes(qv_ArenaTypeRegistry* registry) {
-    // Records for the section and atom-table types; their callbacks are
-    // installed by the passes that own them.
+    // Records for the section and atom-table types; the section callbacks
+    // are installed by the passes that own them, the atom table's here.
     bool registered = true;
     for (uint32_t typeId : std::initializer_list<uint32_t>{QVOBJECTTYPE_SECTIONMANIFEST, QVOBJECTTYPE_SECTIONTYPES, QVOBJECTTYPE_SECTIONEXTERNALARENAS,
                             QVOBJECTTYPE_SECTIONSUBREFERENCES, QVOBJECTTYPE_SECTIONATOMS,
                             QVOBJECTTYPE_ARENALOCALATOMTABLE})
         registered &= registry->Get(typeId) != nullptr;
+    registered &= qv::core::atom::StaticAtomTable::RegisterFixupCallbacks(registry);
+    registered &= qv::core::atom::StaticAtomTable::RegisterUnfixCallbacks(registry);
     return registered;
 }
 
