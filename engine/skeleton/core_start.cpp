@@ -2,6 +2,7 @@
 // manager) and the hardware layer (window, timer resolution, debug output
 // device, controller manager).
 #include "engine/arena/core/arena_manager.h"
+#include "engine/atom/process_atom_table.h"
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/manager.h"
 #include "engine/core/resource/resource_allocator.h"
@@ -76,6 +77,7 @@ int32_t SKHWTerm() {
 
 int32_t SKCoreStart(qv::core::arena::ArenaIdMap* arenaIdMap) {
   qv::core::debug::Manager::CreateInstance(qv::GetDefaultAllocator());
+  qv::core::atom::InitializeProcessAtomTable();
   if (!SKHWInit()) {
     SKErrorMessage("SKHWInit Failed.");
     return 0;

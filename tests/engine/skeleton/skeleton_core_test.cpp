@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/arena/core/arena_manager.h"
+#include "engine/atom/process_atom_table.h"
 #include "engine/core/debug/manager/manager.h"
 #include "engine/skeleton/skeleton.h"
 
@@ -13,6 +14,7 @@ TEST(SkeletonCore, StartBringsUpTheManagerTheWindowAndTheArenasAndStopTakesThemD
   EXPECT_NE(qv::core::debug::Manager::GetAllocator(), nullptr);
   EXPECT_NE(sk::SKGetAppInfo()->window, 0u);
   EXPECT_NE(qv::core::arena::GetArenaTypeRegistry(), nullptr);
+  EXPECT_TRUE(qv::core::atom::GetProcessAtomTable()->IsInitialized());
   platform::WindowHandle window = sk::SKGetAppInfo()->window;
   ASSERT_EQ(sk::SKCoreStop(), 1);
   EXPECT_FALSE(platform::IsWindow(window)) << "a window made by the skeleton goes with it";
