@@ -3,6 +3,7 @@
 // device, controller manager).
 #include "engine/arena/core/arena_manager.h"
 #include "engine/atom/process_atom_table.h"
+#include "engine/controller/manager.h"
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/manager.h"
 #include "engine/core/resource/resource_allocator.h"
@@ -52,10 +53,20 @@ int32_t SKHWInit() {
   detail::SkeletonState& s = detail::State();
   for (auto& h : s.handlers) h = nullptr;
   s.handlerCount = 0;
+  // Polling starts afresh: no key is taken as held and the first mouse
+  // poll only primes.
+  for (auto& k : s.previousKeys) k = 0;
+  for (auto& b : s.previousMouseButtons) b = 0;
+  s.firstMousePollDone = false;
+  s.previousActiveTaken = false;
   s.performanceFrequency = detail::ReadPerformanceFrequency();
   // The 1 ms timer resolution is what this platform's clocks give anyway.
   if (!CreateOrAdoptWindow()) return 0;
   s.debugDevice = new qv::core::debug::DebugOutputDevice();
+  qv::core::controller::Options options;
+  options.allocator = qv::GetDefaultAllocator();
+  options.xInput = 0;
+  qv::core::controller::Manager::CreateInstance(options);
   return 1;
 }
 
@@ -70,6 +81,7 @@ int32_t SKHWTerm() {
   }
   delete s.debugDevice;
   s.debugDevice = nullptr;
+  qv::core::controller::Manager::DestroyInstance();
   for (auto& h : s.handlers) h = nullptr;
   s.handlerCount = 0;
   return 1;

@@ -56,6 +56,10 @@ class FakeInputBackend final : public InputBackend {
                                       xinput::XINPUT_CAPABILITIES* caps) override;
   xinput::DWORD XInputSetState(xinput::DWORD pad, xinput::XINPUT_VIBRATION* vibration) override;
   bool IsXInputDevice(const GUID& product) override;
+  bool IsCapsLockOn() override { return capsLock; }
+  bool IsNumLockOn() override { return numLock; }
+  bool capsLock = false;
+  bool numLock = false;
 
  private:
   size_t Add(DWORD type, uint32_t buttons, uint32_t axes, uint32_t productData1);

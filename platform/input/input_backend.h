@@ -48,6 +48,9 @@ class InputBackend {
   // The device query: whether the product (Data1 of the DirectInput product
   // GUID: product id << 16 | vendor id) is served by XInput.
   virtual bool IsXInputDevice(const GUID& product) = 0;
+  // The keyboard's lock toggles, as the keyboard layout functions see them.
+  virtual bool IsCapsLockOn() = 0;
+  virtual bool IsNumLockOn() = 0;
 };
 
 // Installs `backend` (null removes it). Without one the SDL2 back end is

@@ -247,6 +247,8 @@ class SdlInputBackend final : public InputBackend {
     if (vibration) SDL_GameControllerRumble(c, vibration->wLeftMotorSpeed, vibration->wRightMotorSpeed, 0xFFFFFFFFu);
     return xinput::ERROR_SUCCESS;
   }
+  bool IsCapsLockOn() override { return (SDL_GetModState() & KMOD_CAPS) != 0; }
+  bool IsNumLockOn() override { return (SDL_GetModState() & KMOD_NUM) != 0; }
   bool IsXInputDevice(const GUID& product) override {
     EnsureSdl();
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
