@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocator/recorder/allocation_recorder.h"
@@ -267,6 +268,33 @@ TEST(AllocationRecorder, LineCountsAndIdleRecorders) {
     EXPECT_FALSE(player.Open(Recorder::kModePlayback, "/nonexistent/dir/recording.txt", 3));
     player.Close();
     EXPECT_FALSE(player.Open(Recorder::kModeNone, file.Path(), 3));
+}
+
+TEST(AllocationRecorder, SeveralThreadsWriteWholeRecords) {
+    TempFile file;
+    GeneralAllocator heap(nullptr, 1 << 20);
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Open(Recorder::kModeRecord, file.Path(), 0));
+    recorder.SetAllocatorToRecord(&heap, true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&heap, t] {
+            for (int i = 0; i < 500; ++i) heap.Free(heap.Malloc(size_t(16 + t * 100 + i % 50)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(recorder.GetEventCount(), 4000u);
+    recorder.Close();
+    const std::string text = file.Read();
+    const char* end = text.data() + text.size();
+    size_t records = 0;
+    for (const char* cursor = text.data(); cursor < end; ++records) {
+        ParsedRecord record;
+        cursor = ParseRecord(cursor, end, &record);
+        ASSERT_TRUE(record.mLetter == 'm' ? record.mnFieldsRead == 2 : record.mLetter == 'f' && record.mnFieldsRead == 1)
+            << std::string(record.mpText, record.mnTextLength);
+    }
+    EXPECT_EQ(records, 4000u);
 }
 
 }  // namespace
