@@ -18,8 +18,8 @@ const char* CoreEnd(const GeneralAllocator::CoreBlock* block) {
 }  // namespace
 
 int GeneralAllocator::CheckChunk(const Chunk* chunk) {
-    if (mnCheckChunkDepth >= 2) return 0;
     ScopedMutexLock lock(mpMutex);
+    if (mnCheckChunkDepth >= 2) return 0;
     ++mnCheckChunkDepth;
     int errors = 0;
     auto fail = [&](int32_t id) {
@@ -282,6 +282,7 @@ int GeneralAllocator::CheckState(int level) {
 }
 
 bool GeneralAllocator::ValidateHeap(int level) {
+    ScopedMutexLock lock(mpMutex);
     if (mbValidationRunning) return true;
     mbValidationRunning = true;
     const int errors = CheckState(level);

@@ -133,6 +133,29 @@ TEST(GeneralAllocatorValidation, AutomaticValidationRunsEveryPeriodCalls) {
     m.heap.SetAutoHeapValidation(0, 0);
 }
 
+TEST(GeneralAllocatorValidation, ValidationCalledFromAReportIsNotRunAgain) {
+    MixedHeap m;
+    Chunk* next = GetNextChunk(GetChunkPtrFromDataPtr(m.live[1]));
+    const size_t saved = next->mnPriorSize;
+    next->mnPriorSize += kMinAlignment;
+    struct Nested {
+        GA* heap;
+        int reports = 0;
+        bool allNestedPassed = true;
+    } nested{&m.heap};
+    m.heap.SetAssertionFailureFunction(
+        [](const GA::AssertionFailureInfo*, void* context) {
+            Nested* n = static_cast<Nested*>(context);
+            ++n->reports;
+            n->allNestedPassed = n->allNestedPassed && n->heap->ValidateHeap(3);
+        },
+        &nested);
+    EXPECT_FALSE(m.heap.ValidateHeap(3));
+    EXPECT_GE(nested.reports, 1);
+    EXPECT_TRUE(nested.allNestedPassed) << "a validation inside a validation returns true at once";
+    next->mnPriorSize = saved;
+}
+
 TEST(GeneralAllocatorAddresses, ValidateAddressFindsTheBlockThatHoldsAnAddress) {
     MixedHeap m;
     char* p = static_cast<char*>(m.live[1]);
