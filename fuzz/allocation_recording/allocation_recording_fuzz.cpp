@@ -1,13 +1,14 @@
 // Fuzzes the reader of allocation recordings: every record is read within the
 // bytes given and the reader always moves on; then the bytes are played back
-// as a recording file, with blocks from a bounded function, and every block
-// handed out must be given back or left listed as live.
+// as a recording file, with blocks from a bounded function that checks that
+// only blocks it handed out, and each only once, come back.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,23 +19,24 @@ namespace {
 using Vy::Allocator::AllocationRecorder;
 
 struct Blocks {
-    long live = 0;
+    std::set<void*> live;
 };
 
 // Small blocks only, so that hostile sizes cannot exhaust the machine.
 void Play(AllocationRecorder::PlaybackRequest* request, void* context) {
     Blocks* blocks = static_cast<Blocks*>(context);
     using R = AllocationRecorder::PlaybackRequest;
+    // A failed reallocation keeps the old block, as realloc does.
+    if (request->mRequest != R::kFree && request->mnTotalSize > 65536) return;
     if (request->mRequest == R::kFree || request->mRequest == R::kRealloc) {
         if (request->mpData) {
+            if (!blocks->live.erase(request->mpData)) abort();  // never handed out, or already freed
             free(request->mpData);
-            --blocks->live;
         }
         if (request->mRequest == R::kFree) return;
     }
-    if (request->mnTotalSize > 65536) return;
     request->mpResult = malloc(request->mnTotalSize + 1);
-    if (request->mpResult) ++blocks->live;
+    if (request->mpResult) blocks->live.insert(request->mpResult);
 }
 
 const std::string& FilePath() {
@@ -69,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (player.Open(AllocationRecorder::kModePlayback, FilePath().c_str(),
                         AllocationRecorder::kPlaybackKindFunction)) {
             player.PlaybackEvents(100000);
-            if (long(player.GetLiveBlockCount()) > blocks.live) abort();
+            if (player.GetLiveBlockCount() > blocks.live.size()) abort();
         }
     }
+    for (void* block : blocks.live) free(block);
     remove(FilePath().c_str());
     return 0;
 }
