@@ -90,7 +90,7 @@ void* GeneralAllocator::MallocAlignedInternal(size_t size, size_t alignment, siz
         moved->mnSize = remaining | kChunkFlagPrevInUse;
         SetChunkSizeKeepFlags(chunk, gap);
         moved->mnPriorSize = gap;
-        FreeInternal(data);
+        FreeInternalUnvalidated(data);
         chunk = moved;
         if (GetChunkSize(chunk) < needed ||
             !IsAligned(static_cast<char*>(GetDataPtrFromChunkPtr(chunk)) + alignmentOffset, alignment))
@@ -109,7 +109,7 @@ void* GeneralAllocator::MallocAlignedInternal(size_t size, size_t alignment, siz
         SetChunkFooter(rest, restSize);
         Chunk* next = GetChunkAtOffset(rest, restSize);
         if (GetChunkIsInUse(next)) {
-            FreeInternal(GetDataPtrFromChunkPtr(rest));
+            FreeInternalUnvalidated(GetDataPtrFromChunkPtr(rest));
         } else {
             const bool nextIsTop = next == mpTopChunk;
             UnlinkFreeChunk(next);

@@ -83,6 +83,7 @@ bool GeneralAllocator::AddCore(void* core, size_t coreSize, bool shouldFree, boo
 
     FormatCoreSpace(block->mpFirstChunk, GetFenceChunk(block));
     SetNewTopChunk(block->mpFirstChunk, true);
+    CallCoreHook(kHookTypeCoreAlloc, block);
     return true;
 }
 
@@ -129,6 +130,7 @@ Chunk* GeneralAllocator::AllocateCore(size_t size) {
     if (hadCore) FreezeHighFence();
 
     FormatCoreSpace(block->mpFirstChunk, GetFenceChunk(block));
+    CallCoreHook(kHookTypeCoreAlloc, block);
     return block->mpFirstChunk;
 }
 

@@ -74,7 +74,9 @@ bool GeneralAllocator::CheckUserPointer(const void* data) const {
 }
 
 void GeneralAllocator::FreeInternal(void* data) {
-    if (!data || !CheckUserPointer(data)) return;
+    if (!data) return;
+    AutoValidationStep();
+    if (!CheckUserPointer(data)) return;
     Chunk* chunk = GetChunkPtrFromDataPtr(data);
     if (GetChunkIsMMapped(chunk)) {
         FreeMMappedChunk(chunk);

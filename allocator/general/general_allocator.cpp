@@ -67,11 +67,20 @@ bool GeneralAllocator::Init(void* core, size_t coreSize, bool shouldFree, bool s
         mnTopPad = kDefaultTopPad;
         mnPageSize = GetPageSize();
     }
-    if (core || coreSize) return AddCore(core, coreSize, shouldFree, shouldTrim, coreFreeFunction, coreFreeFunctionContext);
-    return true;
+    bool result = true;
+    if (core || coreSize) result = AddCore(core, coreSize, shouldFree, shouldTrim, coreFreeFunction, coreFreeFunctionContext);
+    if (!mbInitHooksNotified) {
+        mbInitHooksNotified = true;
+        NotifyInitHooks(true);
+    }
+    return result;
 }
 
 bool GeneralAllocator::Shutdown() {
+    if (mbInitHooksNotified) {
+        mbInitHooksNotified = false;
+        NotifyInitHooks(false);
+    }
     {
         ScopedMutexLock lock(mpMutex);
         if (mbInitialized) {
@@ -87,6 +96,7 @@ bool GeneralAllocator::Shutdown() {
             // Oldest first: walking backwards from the head.
             for (CoreBlock* block = mHeadCoreBlock.mpPrevCoreBlock; block != &mHeadCoreBlock;) {
                 CoreBlock* older = block->mpPrevCoreBlock;
+                CallCoreHook(kHookTypeCoreFree, block);
                 UnlinkCoreBlock(block);
                 FreeCore(block, true);
                 block = older;

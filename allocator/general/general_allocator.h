@@ -76,12 +76,114 @@ public:
         CoreBlock* mpPrevCoreBlock;
     };
 
+    // What the hook function is told about each operation (built on the
+    // caller's stack; the hook must not keep it). Unset fields are 0.
+    enum HookType : int32_t { kHookTypeMalloc = 0, kHookTypeFree = 1, kHookTypeCoreAlloc = 2, kHookTypeCoreFree = 3 };
+    enum AllocationKind : int32_t {
+        kAllocationKindNone = 0,
+        kAllocationKindMalloc = 1,
+        kAllocationKindCalloc = 2,
+        kAllocationKindRealloc = 3,
+        kAllocationKindMallocAligned = 4,
+        kAllocationKindMallocMultiple = 5,  // one size for every element
+        kAllocationKindMallocMultipleSizes = 6,
+    };
+    struct HookInfo {
+        GeneralAllocator* mpGeneralAllocator;
+        bool mbEntry;  // true before the operation, false after it
+        HookType mHookType;
+        AllocationKind mAllocationKind;
+        size_t mnRequestedSize;  // total bytes; the committed size in core hooks
+        void* mpDataInput;       // pointer handed in, or a removed core's first chunk
+        size_t mnCountInput;
+        size_t mnElementSize;
+        const size_t* mpSizeArray;
+        size_t mnAlignment;
+        uint32_t mnAllocationFlags;
+        void* mpDataOutput;  // the result, or an added core's first chunk
+        void** mpArrayOutput;
+        size_t mnAlignmentOffset;  // the committed size in core hooks
+    };
+    using HookFunction = void (*)(const HookInfo* info, void* context);
+
+    // Process-wide hooks told when any general allocator is set up (true) or
+    // shut down (false). The list is not locked: register during set-up.
+    using InitHookFunction = void (*)(GeneralAllocator* allocator, bool initializing, void* context);
+    struct InitHook {
+        InitHookFunction mpFunction;
+        void* mpContext;
+        InitHook* mpNext;
+    };
+    // Appends `hook` to the list when `add` is true, unlinks it otherwise.
+    static void RegisterInitHook(InitHook* hook, bool add);
+
+    enum Option : int32_t {
+        kOptionEnableThreadSafety = 1,
+        kOptionEnableHighAllocation = 2,
+        kOptionEnableSystemAlloc = 3,
+        kOptionNewCoreSize = 4,
+        kOptionCoreIncrementSize = 5,
+        kOptionMaxFastBinRequestSize = 6,
+        kOptionTrimThreshold = 7,
+        kOptionTopPad = 8,
+        kOptionMMapThreshold = 9,
+        kOptionMMapMaxAllowed = 10,
+        kOptionMMapTopDown = 11,
+        kOptionTraceInternalMemory = 12,
+        kOptionMaxMallocFailureCount = 13,
+    };
+
+    // Reports: what to include, and what each block is.
+    enum ReportFlags : uint32_t {
+        kReportFlagAllocated = 2,
+        kReportFlagFree = 4,
+        kReportFlagCore = 8,
+        kReportFlagInternal = 16,
+        kReportFlagAll = 31,
+    };
+    enum BlockType : uint8_t {
+        kBlockTypeAllocated = 2,
+        kBlockTypeFree = 4,
+        kBlockTypeCore = 8,
+        kBlockTypeInternal = 16,  // an allocated chunk the heap took for itself
+    };
+    struct BlockInfo {
+        void* mpCore;      // the core block's first chunk, or the map region start
+        Chunk* mpChunk;    // the chunk; a core entry's first chunk
+        size_t mnBlockSize;  // chunk size; whole map region; committed core size
+        void* mpData;        // data of an allocated chunk, links' end of a free one, null for a core
+        size_t mnDataSize;
+        uint8_t mBlockType;
+        uint8_t mbMemoryMapped;
+    };
+    // A report context: a copy of the heap's block list, or a live cursor
+    // over the heap. Lives in caller storage or in an internal chunk.
+    struct Snapshot {
+        static constexpr uint32_t kSnapshotMagicNumber = 0x534E4150;
+        uint32_t mnMagicNumber;
+        size_t mnSnapshotSize;
+        uint32_t mnReportFlags;
+        bool mbUserStorage;
+        bool mbOwnedByReport;
+        bool mbLive;
+        CoreBlock* mpCurrentCoreBlock;  // live cursors
+        Chunk* mpCurrentChunk;          // null: start of the block
+        Chunk* mpCurrentMMapChunk;
+        size_t mnBlockInfoCount;  // copy: entries and the next to return
+        size_t mnBlockInfoIndex;
+        BlockInfo mBlockInfo[1];  // a copy's entries continue past the struct
+    };
+    using ReportFunction = bool (*)(const BlockInfo* info, void* context);
+
+    enum AddressType : int32_t { kAddressTypeAny = -1, kAddressTypeContained = 0, kAddressTypeExact = 1 };
+
     GeneralAllocator(void* core = nullptr, size_t coreSize = 0, bool shouldFree = true, bool shouldTrim = true,
                      CoreFreeFunction coreFreeFunction = nullptr, void* coreFreeFunctionContext = nullptr);
-    virtual ~GeneralAllocator();
     GeneralAllocator(const GeneralAllocator&) = delete;
     GeneralAllocator& operator=(const GeneralAllocator&) = delete;
 
+    // The virtual operations, in the order derived allocators rely on.
+    virtual ~GeneralAllocator();
     virtual bool Init(void* core = nullptr, size_t coreSize = 0, bool shouldFree = true, bool shouldTrim = true,
                       CoreFreeFunction coreFreeFunction = nullptr, void* coreFreeFunctionContext = nullptr);
     virtual bool Shutdown();
@@ -105,11 +207,35 @@ public:
     // Merges every fast-bin chunk with its free neighbours.
     virtual void ClearCache();
     virtual void SetMallocFailureFunction(MallocFailureFunction function, void* context);
+    virtual void SetHookFunction(HookFunction function, void* context);
+    virtual void SetOption(int32_t option, size_t value);
 
     virtual size_t GetUsableSize(const void* data);
     // The chunk size of a block, or its usable part when `usable` is true.
     virtual size_t GetBlockSize(const void* data, bool usable);
     virtual size_t GetLargestFreeBlock(bool clearCache);
+    virtual void SetTraceFunction(TraceFunction function, void* context);
+    virtual void SetTraceFieldDelimiters(char fieldDelimiter, char lineEnd);
+
+    // Diagnostics: true when CheckState(level) counts no error.
+    virtual bool ValidateHeap(int level);
+    // Validates at `level` every `period` calls of malloc, free and realloc; level 0 is off.
+    virtual void SetAutoHeapValidation(int level, uint32_t period);
+    // Describes every chunk that matches `reportFlags` as one line of text.
+    virtual void TraceAllocatedMemory(TraceFunction function, void* context, void* storage, size_t storageSize,
+                                      uint32_t reportFlags);
+    virtual size_t DescribeData(const void* data, char* buffer, size_t bufferSize);
+    // The block that holds `address` (AddressType), or null.
+    virtual const void* ValidateAddress(const void* address, int addressType);
+    virtual bool IsAddressHigh(const void* address);
+    virtual Snapshot* TakeSnapshot(uint32_t reportFlags, bool copy, void* storage, size_t storageSize);
+    virtual void FreeSnapshot(Snapshot* snapshot);
+    virtual bool ReportHeap(ReportFunction function, void* context, uint32_t reportFlags, bool copy, void* storage,
+                            size_t storageSize);
+    virtual Snapshot* ReportBegin(Snapshot* snapshot, uint32_t reportFlags, bool copy, void* storage,
+                                  size_t storageSize);
+    virtual const BlockInfo* ReportNext(Snapshot* context, uint32_t reportFlags);
+    virtual void ReportEnd(Snapshot* context);
 
     void SetAssertionFailureFunction(AssertionFailureInfoFunction function, void* context);
     static const char* GetErrorDescription(int32_t errorId);
@@ -134,6 +260,19 @@ protected:
     virtual void LinkCoreBlock(CoreBlock* block, CoreBlock* after);
     virtual void UnlinkCoreBlock(CoreBlock* block);
     virtual CoreBlock* FindCoreBlockForAddress(const void* address) const;
+    // Checks; each returns the number of errors it reported.
+    virtual int CheckChunk(const Chunk* chunk);
+    virtual int CheckFreeChunk(const Chunk* chunk);
+    virtual int CheckUsedChunk(const Chunk* chunk);
+    virtual int CheckRemallocedChunk(const Chunk* chunk, size_t requestSize);
+    virtual int CheckMallocedChunk(const Chunk* chunk, size_t requestSize, bool newlyCarved, bool prevInUse);
+    virtual int CheckMMappedChunk(const Chunk* chunk);
+    // Level 1: the top chunk and the counters; 2: every list and the chunks
+    // next to free chunks; 3: every chunk of every core.
+    virtual int CheckState(int level);
+    // One line of text about a chunk; returns the characters written.
+    virtual size_t DescribeChunk(const Chunk* chunk, char* buffer, size_t bufferSize, bool appendLineEnd);
+    virtual void DataDump(const void* data, size_t length, char* narrow, char16_t* wide, size_t bufferSize);
 
     // Reports a failed check; the caller goes on as its path says.
     void AssertionFailure(const char* expression, int32_t errorId, const void* data = nullptr,
@@ -209,6 +348,41 @@ protected:
         return p >= self && p < self + mnObjectSize;
     }
 
+    // Hooks and automatic validation.
+    void CallHook(HookInfo& info, bool entry, void* output = nullptr) {
+        info.mpGeneralAllocator = this;
+        info.mbEntry = entry;
+        info.mpDataOutput = output;
+        if (HookFunction hook = mpHookFunction) hook(&info, mpHookFunctionContext);
+    }
+    void CallCoreHook(HookType type, CoreBlock* block);
+    void NotifyInitHooks(bool initializing);
+    void AutoValidationStep() {
+        if (mnAutoValidationLevel && ++mnAutoValidationCounter >= mnAutoValidationPeriod) {
+            mnAutoValidationCounter = 0;
+            ValidateHeap(int(mnAutoValidationLevel));
+        }
+    }
+    // A free made on the way of another request, with automatic validation suspended.
+    void FreeInternalUnvalidated(void* data) {
+        const uint32_t level = mnAutoValidationLevel;
+        mnAutoValidationLevel = 0;
+        FreeInternal(data);
+        mnAutoValidationLevel = level;
+    }
+
+    // Report helpers.
+    static bool ChunkIsAllocated(const Chunk* chunk) { return GetChunkIsInUse(chunk) && !GetChunkIsFastBin(chunk); }
+    static bool ChunkIsInternal(const Chunk* chunk) {
+        return (chunk->mnSize & kChunkFlagInternal) != 0 && !GetChunkIsFastBin(chunk);
+    }
+    static bool ChunkMatchesReportFlags(const Chunk* chunk, uint32_t flags);
+    void FillChunkInfo(const Chunk* chunk, BlockInfo* info, void* core);
+    // 3 for the top chunk, 1 in a fast bin, 2 in a bin, 0 in no list.
+    int FindChunkInBins(const Chunk* chunk);
+    bool MMapListHolds(const Chunk* chunk) const;
+    CoreBlock* OldestCoreBlock() { return mHeadCoreBlock.mpPrevCoreBlock; }
+
     int LockCount() const { return mpMutex ? GVMMutexGetLockCount(mpMutex) : 0; }
 
     bool mbInitialized = false;
@@ -231,6 +405,15 @@ protected:
     size_t mnMMapThreshold = kDefaultMMapThreshold;
     bool mbMMapTopDown = false;
     Chunk mHeadMMapChunk = {};  // circular list of map-region trailers
+    int mnCheckChunkDepth = 0;  // recursion guard of CheckChunk
+    char mcTraceFieldDelimiter = '\t';
+    char mcTraceRecordDelimiter = '\n';
+    uint32_t mnAutoValidationLevel = 0;  // 0: off
+    uint32_t mnAutoValidationPeriod = 1;
+    uint32_t mnAutoValidationCounter = 0;
+    bool mbValidationRunning = false;
+    HookFunction mpHookFunction = nullptr;
+    void* mpHookFunctionContext = nullptr;
     MallocFailureFunction mpMallocFailureFunction = nullptr;
     void* mpMallocFailureFunctionContext = nullptr;
     uint32_t mnMaxMallocFailureCount = kDefaultMaxMallocFailureCount;
@@ -243,6 +426,7 @@ protected:
     size_t mnPageSize = 4096;
     size_t mnNewCoreSize = kDefaultNewCoreSize;
     size_t mnCoreIncrementSize = kDefaultCoreIncrementSize;
+    bool mbTraceInternalMemory = false;
     GVMMutex* mpMutex = nullptr;
     alignas(kGVMMutexStorageAlignment) unsigned char mMutexStorage[kGVMMutexStorageSize] = {};
     // Fill bytes of the debug allocator: free, delayed free, new, guard, unused.
@@ -251,6 +435,7 @@ protected:
     unsigned char mnFillNew = 0xCD;
     unsigned char mnFillGuard = 0xAB;
     unsigned char mnFillUnused = 0xFE;
+    bool mbInitHooksNotified = false;
     // Bytes of the whole object, for telling pointers into it apart.
     size_t mnObjectSize = sizeof(GeneralAllocator);
 };

@@ -156,6 +156,7 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
 }
 
 void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
+    AutoValidationStep();
     const size_t padded = size + kMallocPadding;
     if (!RequestIsWithinRange(padded, size)) {
         AssertionFailure("RequestIsWithinRange(nSize)", kGAErrorRequestedSizeTooLarge);

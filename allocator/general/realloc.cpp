@@ -9,6 +9,7 @@ namespace Vy::Allocator {
 
 void* GeneralAllocator::ReallocInternal(void* data, size_t size, uint32_t flags) {
     if (!data) return MallocInternal(size, flags);
+    AutoValidationStep();
     const size_t padded = size + kMallocPadding;
     if (padded < size || padded >= kRequestLimit) {
         AssertionFailure("RequestIsWithinRange(nSize)", kGAErrorRequestedSizeTooLarge);
@@ -25,7 +26,7 @@ void* GeneralAllocator::ReallocInternal(void* data, size_t size, uint32_t flags)
         void* moved = MallocInternal(RequestSizeForChunk(wanted), flags);
         if (!moved) return nullptr;
         memcpy(moved, data, have - kChunkHeaderSize);
-        FreeInternal(data);
+        FreeInternalUnvalidated(data);
         return moved;
     }
 
@@ -51,7 +52,7 @@ void* GeneralAllocator::ReallocInternal(void* data, size_t size, uint32_t flags)
             } else {
                 // Only the old block's own data area is copied.
                 memcpy(moved, data, have - kChunkHeaderSize);
-                FreeInternal(data);
+                FreeInternalUnvalidated(data);
                 return moved;
             }
         }
@@ -65,7 +66,7 @@ void* GeneralAllocator::ReallocInternal(void* data, size_t size, uint32_t flags)
         rest->mnSize = (have - wanted) | kChunkFlagPrevInUse;
         SetChunkFooter(rest, have - wanted);
         SetChunkInUse(rest);
-        FreeInternal(GetDataPtrFromChunkPtr(rest));
+        FreeInternalUnvalidated(GetDataPtrFromChunkPtr(rest));
     } else {
         SetChunkSizeKeepFlags(chunk, have);
         SetChunkFooter(chunk, have);

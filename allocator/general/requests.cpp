@@ -4,39 +4,145 @@
 
 namespace Vy::Allocator {
 
+// Each request tells the hook function about itself before taking the lock
+// and again, with the result, after releasing it.
+namespace {
+GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind, size_t requested, size_t element,
+                                           uint32_t flags) {
+    GeneralAllocator::HookInfo info = {};
+    info.mHookType = GeneralAllocator::kHookTypeMalloc;
+    info.mAllocationKind = kind;
+    info.mnRequestedSize = requested;
+    info.mnElementSize = element;
+    info.mnAllocationFlags = flags;
+    return info;
+}
+}  // namespace
+
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return MallocInternal(size, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return MallocInternal(size, flags);
+    }
+    HookInfo info = MakeRequestInfo(kAllocationKindMalloc, size, size, flags);
+    CallHook(info, true);
+    void* result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = MallocInternal(size, flags);
+    }
+    CallHook(info, false, result);
+    return result;
 }
 
 void* GeneralAllocator::Calloc(size_t count, size_t size, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return CallocInternal(count, size, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return CallocInternal(count, size, flags);
+    }
+    HookInfo info = MakeRequestInfo(kAllocationKindCalloc, count * size, size, flags);
+    info.mnCountInput = count;
+    CallHook(info, true);
+    void* result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = CallocInternal(count, size, flags);
+    }
+    CallHook(info, false, result);
+    return result;
 }
 
 void* GeneralAllocator::Realloc(void* data, size_t size, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return ReallocInternal(data, size, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return ReallocInternal(data, size, flags);
+    }
+    HookInfo info = MakeRequestInfo(kAllocationKindRealloc, size, size, flags);
+    info.mpDataInput = data;
+    CallHook(info, true);
+    void* result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = ReallocInternal(data, size, flags);
+    }
+    CallHook(info, false, result);
+    return result;
 }
 
 void GeneralAllocator::Free(void* data) {
-    ScopedMutexLock lock(mpMutex);
-    FreeInternal(data);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        FreeInternal(data);
+        return;
+    }
+    HookInfo info = {};
+    info.mHookType = kHookTypeFree;
+    info.mpDataInput = data;
+    CallHook(info, true);
+    {
+        ScopedMutexLock lock(mpMutex);
+        FreeInternal(data);
+    }
+    CallHook(info, false);
 }
 
 void* GeneralAllocator::MallocAligned(size_t size, size_t alignment, size_t alignmentOffset, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return MallocAlignedInternal(size, alignment, alignmentOffset, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return MallocAlignedInternal(size, alignment, alignmentOffset, flags);
+    }
+    HookInfo info = MakeRequestInfo(kAllocationKindMallocAligned, size, size, flags);
+    info.mnAlignment = alignment;
+    info.mnAlignmentOffset = alignmentOffset;
+    CallHook(info, true);
+    void* result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = MallocAlignedInternal(size, alignment, alignmentOffset, flags);
+    }
+    CallHook(info, false, result);
+    return result;
 }
 
 void** GeneralAllocator::MallocMultiple(size_t count, const size_t* sizes, void** pointerArray, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return MallocMultipleInternal(count, count, sizes, pointerArray, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return MallocMultipleInternal(count, count, sizes, pointerArray, flags);
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += sizes[i];
+    HookInfo info = MakeRequestInfo(kAllocationKindMallocMultipleSizes, total, total, flags);
+    info.mnCountInput = count;
+    info.mpSizeArray = sizes;
+    info.mpArrayOutput = pointerArray;
+    CallHook(info, true);
+    void** result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = MallocMultipleInternal(count, count, sizes, pointerArray, flags);
+    }
+    info.mpArrayOutput = result;
+    CallHook(info, false);
+    return result;
 }
 
 void** GeneralAllocator::MallocMultiple(size_t count, size_t size, void** pointerArray, uint32_t flags) {
-    ScopedMutexLock lock(mpMutex);
-    return MallocMultipleInternal(count, 1, &size, pointerArray, flags);
+    if (!mpHookFunction) {
+        ScopedMutexLock lock(mpMutex);
+        return MallocMultipleInternal(count, 1, &size, pointerArray, flags);
+    }
+    HookInfo info = MakeRequestInfo(kAllocationKindMallocMultiple, count * size, size, flags);
+    info.mnCountInput = count;
+    info.mpArrayOutput = pointerArray;
+    CallHook(info, true);
+    void** result;
+    {
+        ScopedMutexLock lock(mpMutex);
+        result = MallocMultipleInternal(count, 1, &size, pointerArray, flags);
+    }
+    info.mpArrayOutput = result;
+    CallHook(info, false);
+    return result;
 }
 
 void GeneralAllocator::ClearCache() {

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "allocator/general/general_allocator.h"
+#include "allocator/recorder/allocation_recorder.h"
 
 namespace {
 
@@ -40,15 +42,23 @@ void HeapRelease(void* p) { Heap().Free(p); }
 
 using JeMallocx = void* (*)(size_t, int);
 using JeDallocx = void (*)(void*, int);
+using JeRallocx = void* (*)(void*, size_t, int);
 JeMallocx gJeMallocx;
 JeDallocx gJeDallocx;
+JeRallocx gJeRallocx;
 void* JeAllocate(size_t n) { return gJeMallocx(n, 0); }
 void JeRelease(void* p) { gJeDallocx(p, 0); }
 
 using MiMalloc = void* (*)(size_t);
 using MiFree = void (*)(void*);
+using MiCalloc = void* (*)(size_t, size_t);
+using MiRealloc = void* (*)(void*, size_t);
+using MiMallocAligned = void* (*)(size_t, size_t);
 MiMalloc gMiMalloc;
 MiFree gMiFree;
+MiCalloc gMiCalloc;
+MiRealloc gMiRealloc;
+MiMallocAligned gMiMallocAligned;
 void* MiAllocate(size_t n) { return gMiMalloc(n); }
 void MiRelease(void* p) { gMiFree(p); }
 
@@ -79,12 +89,17 @@ bool LoadPeers() {
         if (je) {
             gJeMallocx = reinterpret_cast<JeMallocx>(dlsym(je, "mallocx"));
             gJeDallocx = reinterpret_cast<JeDallocx>(dlsym(je, "dallocx"));
+            gJeRallocx = reinterpret_cast<JeRallocx>(dlsym(je, "rallocx"));
         }
         if (mi) {
             gMiMalloc = reinterpret_cast<MiMalloc>(dlsym(mi, "mi_malloc"));
             gMiFree = reinterpret_cast<MiFree>(dlsym(mi, "mi_free"));
+            gMiCalloc = reinterpret_cast<MiCalloc>(dlsym(mi, "mi_calloc"));
+            gMiRealloc = reinterpret_cast<MiRealloc>(dlsym(mi, "mi_realloc"));
+            gMiMallocAligned = reinterpret_cast<MiMallocAligned>(dlsym(mi, "mi_malloc_aligned"));
         }
-        return gJeMallocx && gJeDallocx && gMiMalloc && gMiFree;
+        return gJeMallocx && gJeDallocx && gJeRallocx && gMiMalloc && gMiFree && gMiCalloc && gMiRealloc &&
+               gMiMallocAligned;
     }();
     return loaded;
 }
@@ -222,8 +237,121 @@ void BM_PeakMemory(benchmark::State& state) {
     }
     state.counters["peak_KiB"] = double(peakKiB);
 }
+// Replay of one recorded trace. The trace is the mix above with reallocations,
+// zeroed and aligned requests, recorded once from a general allocator through
+// the allocation recorder; every allocator then gets it through the
+// recorder's playback (parsing, address translation and a fill of every
+// block included). Index 4 plays back without allocating: the harness alone.
+struct ReplayApi {
+    const char* name;
+    void* (*malloc)(size_t);
+    void* (*calloc)(size_t, size_t);
+    void* (*realloc)(void*, size_t);
+    void* (*aligned)(size_t alignment, size_t size);
+    void (*free)(void*);
+};
+
+GeneralAllocator& ReplayHeap() {
+    static GeneralAllocator heap;
+    return heap;
+}
+constexpr int kJeZero = 0x40;
+int JeAlign(size_t alignment) { return __builtin_ctzl(alignment); }
+void* GlibcAligned(size_t alignment, size_t size) {
+    void* p = nullptr;
+    return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+}
+
+const ReplayApi kReplayApis[] = {
+    {"general", [](size_t n) { return ReplayHeap().Malloc(n); },
+     [](size_t c, size_t n) { return ReplayHeap().Calloc(c, n); },
+     [](void* p, size_t n) { return ReplayHeap().Realloc(p, n); },
+     [](size_t a, size_t n) { return ReplayHeap().MallocAligned(n, a); }, [](void* p) { ReplayHeap().Free(p); }},
+    {"glibc", &malloc, &calloc, &realloc, &GlibcAligned, &free},
+    {"jemalloc", [](size_t n) { return gJeMallocx(n, 0); }, [](size_t c, size_t n) { return gJeMallocx(c * n, kJeZero); },
+     [](void* p, size_t n) { return p ? gJeRallocx(p, n, 0) : gJeMallocx(n, 0); },
+     [](size_t a, size_t n) { return gJeMallocx(n, JeAlign(a)); }, [](void* p) { gJeDallocx(p, 0); }},
+    {"mimalloc", [](size_t n) { return gMiMalloc(n); }, [](size_t c, size_t n) { return gMiCalloc(c, n); },
+     [](void* p, size_t n) { return gMiRealloc(p, n); }, [](size_t a, size_t n) { return gMiMallocAligned(n, a); },
+     [](void* p) { gMiFree(p); }},
+};
+
+void ReplayRequest(Vy::Allocator::AllocationRecorder::PlaybackRequest* r, void* context) {
+    using R = Vy::Allocator::AllocationRecorder::PlaybackRequest;
+    const ReplayApi& api = *static_cast<const ReplayApi*>(context);
+    switch (r->mRequest) {
+        case R::kMalloc: r->mpResult = api.malloc(r->mnSize); break;
+        case R::kCalloc: r->mpResult = api.calloc(r->mnCount, r->mnSize); break;
+        case R::kRealloc: r->mpResult = api.realloc(r->mpData, r->mnSize); break;
+        case R::kMallocAligned: r->mpResult = api.aligned(r->mnAlignment, r->mnSize); break;
+        case R::kFree:
+            if (r->mpData) api.free(r->mpData);
+            break;
+    }
+}
+
+const char* ReplayTracePath() {
+    static std::string path = [] {
+        std::string p = "/tmp/zq_bench_trace_" + std::to_string(getpid()) + ".txt";
+        GeneralAllocator heap;
+        Vy::Allocator::AllocationRecorder recorder(Vy::Allocator::AllocationRecorder::kModeRecord, p.c_str(), 0);
+        recorder.SetAllocatorToRecord(&heap, true);
+        std::mt19937 random(4321);
+        const std::vector<size_t> sizes = MakeSizes(4321);
+        std::vector<void*> slots(kLiveSlots, nullptr);
+        for (size_t step = 0; step < 200000; ++step) {
+            void*& slot = slots[(step * 2654435761u) % kLiveSlots];
+            const size_t n = sizes[step & (sizes.size() - 1)];
+            const unsigned roll = random() % 20;
+            if (roll < 2 && slot) {
+                slot = heap.Realloc(slot, n);
+                continue;
+            }
+            if (slot) heap.Free(slot);
+            if (roll == 2) {
+                slot = heap.Calloc(1 + n / 64, 64);
+            } else if (roll == 3) {
+                slot = heap.MallocAligned(n, 64);
+            } else {
+                slot = heap.Malloc(n);
+            }
+        }
+        for (void* p : slots) heap.Free(p);
+        recorder.Close();
+        std::atexit([] { std::remove(ReplayTracePath()); });
+        return p;
+    }();
+    return path.c_str();
+}
+
+void BM_Replay(benchmark::State& state) {
+    if (!LoadPeers()) {
+        state.SkipWithError("jemalloc or mimalloc not found");
+        return;
+    }
+    using Recorder = Vy::Allocator::AllocationRecorder;
+    const bool harnessOnly = state.range(0) == 4;
+    const ReplayApi* api = harnessOnly ? nullptr : &kReplayApis[state.range(0)];
+    state.SetLabel(harnessOnly ? "harness only" : api->name);
+    const char* path = ReplayTracePath();
+    uint32_t events = 0;
+    for (auto _ : state) {
+        Recorder player;
+        player.SetPlaybackFunction(&ReplayRequest, const_cast<ReplayApi*>(api));
+        if (!player.Open(Recorder::kModePlayback, path, harnessOnly ? 0 : Recorder::kPlaybackKindFunction)) {
+            state.SkipWithError("trace not readable");
+            return;
+        }
+        player.PlaybackEvents(UINT32_MAX);
+        events = player.GetEventCount();
+        if (player.GetLiveBlockCount() != 0) state.SkipWithError("blocks left after the replay");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * events);
+}
+
 // Peak memory first, while no allocator holds freed memory from another run.
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->DenseRange(0, 3)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Replay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,9 @@ struct ReportedError {
 class TestableAllocator : public GeneralAllocator {
 public:
     using GeneralAllocator::CoreBlock;
+    using GeneralAllocator::CheckState;
+    using GeneralAllocator::DescribeChunk;
+    using GeneralAllocator::FindChunkInBins;
 
     TestableAllocator(void* core = nullptr, size_t coreSize = 0, bool shouldFree = true, bool shouldTrim = true,
                       CoreFreeFunction coreFreeFunction = nullptr, void* context = nullptr)
@@ -57,6 +60,19 @@ public:
     static Chunk* FenceOf(const CoreBlock* block) { return GetFenceChunk(block); }
     size_t PageSize() const { return mnPageSize; }
     GVMMutex* Mutex() const { return mpMutex; }
+    size_t NewCoreSize() const { return mnNewCoreSize; }
+    size_t CoreIncrementSize() const { return mnCoreIncrementSize; }
+    size_t TrimThreshold() const { return mnTrimThreshold; }
+    size_t TopPad() const { return mnTopPad; }
+    size_t MMapThreshold() const { return mnMMapThreshold; }
+    uint32_t MMapMaxAllowed() const { return mnMMapMaxAllowed; }
+    bool MMapTopDown() const { return mbMMapTopDown; }
+    bool SystemAllocEnabled() const { return mbSystemAllocEnabled; }
+    bool TraceInternalMemory() const { return mbTraceInternalMemory; }
+    uint32_t MaxMallocFailureCount() const { return mnMaxMallocFailureCount; }
+    Chunk* FastBinHead(unsigned i) const { return mpFastBinArray[i]; }
+    uint32_t* BinBitmap() { return mBinBitmap; }
+    Chunk* Bin(unsigned i) { return &mBinArray[i]; }
 
     // Files the top chunk in the unsorted bin and picks a new top among the free chunks.
     void ReplaceTopChunk() {
