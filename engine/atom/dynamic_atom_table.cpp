@@ -55,9 +55,12 @@ void DynamicAtomTable::Release() {
 
 bool DynamicAtomTable::FindID(const char* string, uint16_t& atomID) const {
     atomID = qvINVALID_ATOM_ID;
+    QV_ASSERT(string);
+    if (string == nullptr || numTables == 0) return false;
+    const uint32_t hash = StaticAtomTable::HashString(string);
     for (uint32_t tableIndex = 0; tableIndex < numTables; ++tableIndex) {
         uint16_t localID;
-        if (staticAtomTableArray[tableIndex]->FindID(string, localID)) {
+        if (staticAtomTableArray[tableIndex]->FindIDWithHash(string, hash, localID)) {
             atomID = MakeAtomID(localID, tableIndex);
             return true;
         }

@@ -84,18 +84,25 @@ bool StaticAtomTable::CheckInitialized() const {
     return IsInitialized();
 }
 
+uint32_t StaticAtomTable::HashString(const char* string) { return QvHash32String(string, kFnv32OffsetBasis); }
+
 uint16_t StaticAtomTable::HashIDArrayIndex(const char* string) const {
     if (!CheckInitialized()) return 0;
-    return static_cast<uint16_t>(QvHash32String(string, kFnv32OffsetBasis) % Field16(kNumAtomIDs));
+    return static_cast<uint16_t>(HashString(string) % Field16(kNumAtomIDs));
 }
 
 bool StaticAtomTable::FindID(const char* string, uint16_t& atomID) const {
     atomID = qvINVALID_ATOM_ID;
-    if (!CheckInitialized()) return false;
     QV_ASSERT(string);
     if (string == nullptr) return false;
+    return FindIDWithHash(string, HashString(string), atomID);
+}
+
+bool StaticAtomTable::FindIDWithHash(const char* string, uint32_t hash, uint16_t& atomID) const {
+    atomID = qvINVALID_ATOM_ID;
+    if (!CheckInitialized() || string == nullptr) return false;
     const uint32_t numAtomIDs = Field16(kNumAtomIDs);
-    const uint32_t start = HashIDArrayIndex(string);
+    const uint32_t start = hash % numAtomIDs;
     uint32_t slot = start;
     do {
         atomID = SlotID(slot);

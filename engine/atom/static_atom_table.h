@@ -70,6 +70,10 @@ class StaticAtomTable {
     bool Exists(const char* string) const;
     // False when unknown; the output then holds the last id probed.
     bool FindID(const char* string, uint16_t& atomID) const;
+    // FindID with the string's FNV-1 hash already known (a dynamic table
+    // hashes once for all its blocks).
+    bool FindIDWithHash(const char* string, uint32_t hash, uint16_t& atomID) const;
+    static uint32_t HashString(const char* string);
 
     bool CanRegisterNewAtom(const char* string) const;
     uint32_t BytesAvailable() const;

@@ -26,7 +26,9 @@ void SerializeObject(Archive& archive, BitTable& table) {
 
 }  // namespace
 
-void BitTable::ClearAll() { std::memset(m_array, 0, 4u * m_arraySize); }
+// The words run past the declared one, so they are reached from the object's
+// bytes rather than through the one-element array.
+void BitTable::ClearAll() { std::memset(reinterpret_cast<uint8_t*>(this) + kHeaderSize, 0, 4u * m_arraySize); }
 
 BitTable* BitTable::Initialize(const qv::Resource& resource, uint32_t rows, uint32_t columns) {
     void* memory = resource.GetMainMemory();

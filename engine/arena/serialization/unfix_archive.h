@@ -20,7 +20,7 @@
 namespace qv::core::arena {
 
 // Where the long size messages point the reader.
-#define QV_SERIALIZATION_HELP_PAGE "docs/arenas.md (Serialisable objects in arenas)"
+#define QV_SERIALIZATION_HELP_PAGE "docs/atoms.md (Serialisable objects in arenas)"
 
 template <typename Converter>
 class basic_unfix_archive {

@@ -11,6 +11,7 @@
 #include "engine/atom/atom_callback_adaptors.h"
 #include "engine/atom/dynamic_atom_table.h"
 #include "engine/atom/process_atom_table.h"
+#include "engine/atom/saved_atom_fixup.h"
 #include "engine/atom/static_atom_table.h"
 #include "engine/core/resource/resource_allocator.h"
 #include "tests/support/dispatch_capture.h"
@@ -116,6 +117,33 @@ TEST(SavedAtomTable, SavedIdsNameTheirStringsWhenATableRanOutOfBytes) {
     zqtest::DispatchCapture capture;
     EXPECT_EQ(flat.Table()->AtSavedID(2), nullptr);
     EXPECT_EQ(flat.Table()->AtSavedID(52), nullptr);
+}
+
+TEST(SavedAtomTable, FixupTurnsSavedIdsIntoProcessAtoms) {
+    ASSERT_TRUE(qv::core::atom::InitializeProcessAtomTable());
+    DynamicAtomTable dynamic(qv::GetDefaultAllocator());
+    const std::string big(990, 'z');
+    const uint16_t first = dynamic.Register((big + "a").c_str());
+    const uint16_t second = dynamic.Register((big + "b").c_str());
+    const uint16_t third = dynamic.Register("saved atom three");
+    ASSERT_EQ(third, 50);  // 2,000 - 2 * 992 = 16 bytes left: too few for 16 characters
+    Flattened flat(dynamic);
+
+    // Null selects the process-wide table, which learns the string.
+    const uint16_t processId = qv::core::atom::FixupSavedAtom(flat.Table(), third, nullptr);
+    ASSERT_NE(processId, qvINVALID_ATOM_ID);
+    EXPECT_STREQ(qv::core::atom::GetProcessAtomTable()->At(processId), "saved atom three");
+
+    DynamicAtomTable target(qv::GetDefaultAllocator());
+    qv::core::atom::DynamicAtomTableFixupAtomCallback callback(&target);
+    EXPECT_EQ(qv::core::atom::FixupSavedAtom(flat.Table(), second, &callback), 0);
+    EXPECT_EQ(qv::core::atom::FixupSavedAtom(flat.Table(), first, &callback), 1);
+
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(qv::core::atom::FixupSavedAtom(nullptr, 0, &callback), qvINVALID_ATOM_ID);
+    EXPECT_TRUE(capture.ReportedMessage(
+        "There wasn't an atom table in the arena being fixed up. This means that UnfixAtom was not called during Unfix."));
+    EXPECT_EQ(qv::core::atom::FixupSavedAtom(flat.Table(), 2, &callback), qvINVALID_ATOM_ID);
 }
 
 TEST(SavedAtomTable, SavedIdsOfFullTablesAreTheFlattenedIds) {

@@ -35,6 +35,13 @@ TEST(ArenaManager, OpensOnceAndClosesWithAReportOfForgottenArenas) {
     }
     for (uint32_t type : {0x10004u, 0x10005u, 0x10006u, 0x10007u, 0x10008u, 0x10010u})
         EXPECT_NE(registry->Find(type), nullptr) << type;
+    // The atom table's own callbacks, not the reporting defaults.
+    const ArenaTypeReg* atomTable = registry->Find(0x10010u);
+    ASSERT_NE(atomTable, nullptr);
+    EXPECT_NE(atomTable->unfix, qv_DefaultUnfixCB);
+    EXPECT_NE(atomTable->refix, qv_DefaultRefixCB);
+    EXPECT_NE(atomTable->fixup, qv_DefaultFixupCB);
+    EXPECT_EQ(atomTable->destruct, nullptr);
     EXPECT_EQ(qv_GetNumArenas(), 1u) << "the null arena";
     EXPECT_NE(qv_FindArena(QVARENA_ARENA_ID_NULL), nullptr);
 
