@@ -7,11 +7,11 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_concrete.h"
 
 namespace Quib {
 
 class MemoryStrategy;
-class OperationConcrete;
 
 class OperationManager : public Module {
   public:
