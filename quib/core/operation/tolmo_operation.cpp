@@ -9,6 +9,11 @@
 
 namespace Quib {
 
+TolmoOperationAbstract::~TolmoOperationAbstract() {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (m_eState == PENDING && lobby != nullptr) LobbyApiCancelCB(lobby, m_iRequestId);
+}
+
 Operation* TolmoOperationAbstract::NewOperation(MemoryStrategy* memory) {
     OperationManager* manager = GetOperationManager();
     if (!QUIB_CHECK(manager != NULL, kNullObjectMessage)) return nullptr;

@@ -18,7 +18,9 @@ class TolmoOperationAbstract : public NetworkOperationStrategy {
     enum State : int32_t { IDLE = 0, FAILED = 1, PENDING = 2, ASYNC = 3, DONE = 4 };
 
     TolmoOperationAbstract() = default;
-    ~TolmoOperationAbstract() override = default;
+    // A request still pending is forgotten, so its reply never reaches a
+    // deleted strategy.
+    ~TolmoOperationAbstract() override;
 
     bool OperationProcess(Operation* operation) override;
     void OperationCancel(Operation* operation) override;

@@ -158,6 +158,18 @@ TEST_F(TolmoOperationTest, CancellingForgetsThePendingRequest) {
     EXPECT_EQ(manager->GetOperationCount(), 0u);
 }
 
+TEST_F(TolmoOperationTest, AStrategyDeletedWhileItsRequestIsPendingNeverHearsTheReply) {
+    PingRequest* ping = NewPing();
+    ping->Start("SEQ=1");
+    const int32_t id = ping->GetRequestId();
+    RefPtr<Quib::Operation> operation = ping->GetOperation();
+    manager->RemoveOperation(operation);  // drops the strategy's last holder
+    EXPECT_EQ(log, (std::vector<std::string>{"deleted"}));
+    EXPECT_EQ(LobbyApiCancelCB(client.Lobby(), id), 0);
+    PumpFor(50);
+    EXPECT_EQ(log.size(), 1u);
+}
+
 TEST_F(TolmoOperationTest, FailIsReportedOnTheNextFrame) {
     PingRequest* ping = NewPing();
     ping->FailWith(-7);
