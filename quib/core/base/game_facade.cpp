@@ -8,6 +8,11 @@ namespace {
 
 GameFacade* gInstance = nullptr;
 
+template <class T>
+T* Slot(T* (GameFacade::*slot)()) {
+    return gInstance != nullptr ? (gInstance->*slot)() : nullptr;
+}
+
 }  // namespace
 
 GameFacade::GameFacade() {
@@ -22,14 +27,19 @@ GameFacade::~GameFacade() {
 
 GameFacade* GameFacade::GetInstance() { return gInstance; }
 
-DebugStrategy* GetDebugStrategy() { return gInstance != nullptr ? gInstance->GetDebugStrategy() : nullptr; }
-
-MemoryStrategy* GetDefaultMemoryStrategy() {
-    return gInstance != nullptr ? gInstance->GetDefaultMemoryStrategy() : nullptr;
-}
-
-MemoryStrategy* GetPersistentMemoryStrategy() {
-    return gInstance != nullptr ? gInstance->GetPersistentMemoryStrategy() : nullptr;
-}
+DebugStrategy* GetDebugStrategy() { return Slot(&GameFacade::GetDebugStrategy); }
+DebugManagerStrategy* GetDebugManagerStrategy() { return Slot(&GameFacade::GetDebugManagerStrategy); }
+MemoryStrategy* GetDefaultMemoryStrategy() { return Slot(&GameFacade::GetDefaultMemoryStrategy); }
+MemoryStrategy* GetPersistentMemoryStrategy() { return Slot(&GameFacade::GetPersistentMemoryStrategy); }
+MemoryStrategy* GetWebOfferMemoryStrategy() { return Slot(&GameFacade::GetWebOfferMemoryStrategy); }
+LobbyStrategy* GetLobbyStrategy() { return Slot(&GameFacade::GetLobbyStrategy); }
+ProductUpdateStrategy* GetProductUpdateStrategy() { return Slot(&GameFacade::GetProductUpdateStrategy); }
+ResourceStrategy* GetResourceStrategy() { return Slot(&GameFacade::GetResourceStrategy); }
+SpreadsheetStrategy* GetSpreadsheetStrategy() { return Slot(&GameFacade::GetSpreadsheetStrategy); }
+StatsStrategy* GetStatsStrategy() { return Slot(&GameFacade::GetStatsStrategy); }
+TelemetryStrategy* GetTelemetryStrategy() { return Slot(&GameFacade::GetTelemetryStrategy); }
+SettingStrategy* GetSettingStrategy() { return Slot(&GameFacade::GetSettingStrategy); }
+WebOfferStrategy* GetWebOfferStrategy() { return Slot(&GameFacade::GetWebOfferStrategy); }
+WebMediaStrategy* GetWebMediaStrategy() { return Slot(&GameFacade::GetWebMediaStrategy); }
 
 }  // namespace Quib

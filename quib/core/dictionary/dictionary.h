@@ -6,13 +6,11 @@
 
 #include <cstdint>
 
-#include "quib/core/dictionary/object_model_seam.h"
+#include "quib/core/base/base.h"
+#include "quib/core/base/memory_strategy.h"
+#include "quib/core/base/ref_ptr.h"
 
 namespace Quib {
-
-using seam::Base;
-using seam::MemoryStrategy;
-using seam::RefPtr;
 
 class Dictionary : public Base {
   public:

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 
 namespace Quib {
 
-using seam::ReportAssertion;
 using EntryRef = RefPtr<DictionaryCollectionEntry>;
 
 namespace {
@@ -28,7 +29,7 @@ int32_t CopyTerminated(char* buffer, const char* text, int32_t size) {
 }  // namespace
 
 DictionaryCollection::DictionaryCollection(uint32_t capacity, MemoryStrategy* strategy)
-    : m_pMemoryStrategy(strategy ? strategy : seam::GetStateMemoryStrategy()) {
+    : m_pMemoryStrategy(strategy ? strategy : GetStateMemoryStrategy()) {
     void* block = m_pMemoryStrategy && capacity
                       ? m_pMemoryStrategy->MemoryAllocate(uint32_t(capacity * sizeof(EntryRef)), __FILE__, __LINE__, 0)
                       : nullptr;
@@ -53,10 +54,10 @@ void DictionaryCollection::SetDictionary(uint32_t key, Dictionary* dictionary) {
         }
     }
     if (m_uCount >= m_uCapacity) {
-        ReportAssertion("m_uSize < m_uCapacity", __FILE__, __LINE__, "You cannot insert into a list that is full.");
+        ReportFailure(kSeverityAssertion, "m_uSize < m_uCapacity", __FILE__, __LINE__, "You cannot insert into a list that is full.");
         return;
     }
-    DictionaryCollectionEntry* entry = seam::AutoRelease(
+    DictionaryCollectionEntry* entry = AutoRelease(
         new (__FILE__, __LINE__, 0, m_pMemoryStrategy) DictionaryCollectionEntry(key, dictionary));
     if (entry) m_pEntries[m_uCount++] = entry;
 }
@@ -133,19 +134,19 @@ uint32_t DictionaryCollection::GetFlags(const char* key, uint32_t defaultValue) 
 
 Dictionary* DictionaryCollection::GetDictionary(const char* key) {
     if (Dictionary* d = Answering(key)) return d->GetDictionary(key);
-    seam::DebugPrint("DictionaryCollection::GetDictionary: Could not find dictionary [%s]", key ? key : "");
-    ReportAssertion("false", __FILE__, __LINE__, "DictionaryCollection::GetDictionary");
+    PrintText("DictionaryCollection::GetDictionary: Could not find dictionary [%s]", key ? key : "");
+    ReportFailure(kSeverityAssertion, "false", __FILE__, __LINE__, "DictionaryCollection::GetDictionary");
     return DictionaryConcrete::Create(1, nullptr);
 }
 
 uint32_t DictionaryCollection::GetSize() {
-    seam::DebugPrint("DictionaryCollection::GetSize: Cannot get size of a dictionary collection!");
-    ReportAssertion("false", __FILE__, __LINE__, "DictionaryCollection::GetSize");
+    PrintText("DictionaryCollection::GetSize: Cannot get size of a dictionary collection!");
+    ReportFailure(kSeverityAssertion, "false", __FILE__, __LINE__, "DictionaryCollection::GetSize");
     return 0;
 }
 
 const char* DictionaryCollection::GetData() {
-    ReportAssertion("false", __FILE__, __LINE__, "DictionaryCollection::GetData");
+    ReportFailure(kSeverityAssertion, "false", __FILE__, __LINE__, "DictionaryCollection::GetData");
     return "";
 }
 

@@ -6,29 +6,31 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
+#include "quib/core/base/game_facade.h"
 
 namespace Quib {
 
-using seam::ReportAssertion;
 
 namespace {
 
 MemoryStrategy* OrStateStrategy(MemoryStrategy* strategy) {
-    return strategy ? strategy : seam::GetStateMemoryStrategy();
+    return strategy ? strategy : GetStateMemoryStrategy();
 }
 
 int32_t ReportWrite(int32_t result, const char* file, int line) {
     if (result == TAGFIELD_ERR_NOSPACE)
-        ReportAssertion("iTagErr >= 0", file, line, "Tagfield not large enough");
+        ReportFailure(kSeverityAssertion, "iTagErr >= 0", file, line, "Tagfield not large enough");
     else if (result < 0)
-        ReportAssertion("iTagErr >= 0", file, line, "Tagfield value refused (%d)", int(result));
+        ReportFailure(kSeverityAssertion, "iTagErr >= 0", file, line, "Tagfield value refused (%d)", int(result));
     return result;
 }
 
 template <typename T, typename... Args>
 T* CreateIn(MemoryStrategy* strategy, Args&&... args) {
     strategy = OrStateStrategy(strategy);
-    return seam::AutoRelease(new (__FILE__, __LINE__, 0, strategy) T(static_cast<Args&&>(args)..., strategy));
+    return AutoRelease(new (__FILE__, __LINE__, 0, strategy) T(static_cast<Args&&>(args)..., strategy));
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ DictionaryConcrete::DictionaryConcrete(uint32_t capacity, MemoryStrategy* strate
 DictionaryConcrete::DictionaryConcrete(uint32_t capacity, const char* text, MemoryStrategy* strategy) {
     AllocateOwned(capacity, strategy);
     const int32_t iTagErr = TagFieldDupl(m_pData, int32_t(m_uSize), text ? text : "");
-    if (iTagErr < 0) ReportAssertion("iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
+    if (iTagErr < 0) ReportFailure(kSeverityAssertion, "iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
 }
 
 DictionaryConcrete::DictionaryConcrete(char* text, MemoryStrategy*)
@@ -70,11 +72,11 @@ DictionaryConcrete::DictionaryConcrete(char* buffer, uint32_t capacity, MemorySt
 DictionaryConcrete::DictionaryConcrete(const DictionaryConcrete& other, MemoryStrategy* strategy) : Dictionary() {
     AllocateOwned(other.m_uSize, strategy);
     const int32_t iTagErr = TagFieldDupl(m_pData, int32_t(m_uSize), other.Text());
-    if (iTagErr < 0) ReportAssertion("iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
+    if (iTagErr < 0) ReportFailure(kSeverityAssertion, "iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
 }
 
 DictionaryConcrete& DictionaryConcrete::operator=(const DictionaryConcrete& other) {
-    Assign(other, seam::GetDefaultMemoryStrategy());
+    Assign(other, GetDefaultMemoryStrategy());
     return *this;
 }
 
@@ -84,7 +86,7 @@ void DictionaryConcrete::AllocateOwned(uint32_t capacity, MemoryStrategy* strate
     strategy = OrStateStrategy(strategy);
     void* block = strategy && capacity ? strategy->MemoryAllocate(capacity, __FILE__, __LINE__, 0) : nullptr;
     if (!block) {
-        ReportAssertion("m_pData != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
+        ReportFailure(kSeverityAssertion, "m_pData != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
                         unsigned(capacity));
         m_pData = nullptr;
         m_uSize = 0;
@@ -114,7 +116,7 @@ int32_t DictionaryConcrete::Replace(const char* key, Write&& write) {
     MemoryStrategy* strategy = GetMemoryStrategy();
     char* scratch = strategy ? static_cast<char*>(strategy->MemoryAllocate(m_uSize, __FILE__, __LINE__, 0)) : nullptr;
     if (!scratch) {
-        ReportAssertion("scratch != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
+        ReportFailure(kSeverityAssertion, "scratch != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
                         unsigned(m_uSize));
         return TAGFIELD_ERR_NOSPACE;
     }
@@ -140,7 +142,7 @@ float DictionaryConcrete::GetFloat(const char* key, float defaultValue) {
 
 int32_t DictionaryConcrete::GetString(const char* key, const char* defaultValue, char* buffer, int32_t size) {
     const int32_t iResult = TagFieldGetString(TagFieldFind(Text(), key), buffer, size, defaultValue);
-    if (iResult < 0) ReportAssertion("iResult >= 0", __FILE__, __LINE__, "String buffer too small.");
+    if (iResult < 0) ReportFailure(kSeverityAssertion, "iResult >= 0", __FILE__, __LINE__, "String buffer too small.");
     return iResult;
 }
 
@@ -150,13 +152,13 @@ int32_t DictionaryConcrete::GetDelimited(const char* key, const char* defaultVal
         TagFieldGetDelim(TagFieldFind(Text(), key), buffer, size, defaultValue, index, char(delimiter));
     // A missing item without a default is how callers find the end of a list.
     if (iResult < 0 && iResult != TAGFIELD_ERR_NOTFOUND)
-        ReportAssertion("iResult >= 0", __FILE__, __LINE__, "String buffer too small.");
+        ReportFailure(kSeverityAssertion, "iResult >= 0", __FILE__, __LINE__, "String buffer too small.");
     return iResult;
 }
 
 int32_t DictionaryConcrete::GetBinary(const char* key, void* buffer, int32_t size) {
     const int32_t iTagErr = GetBinaryOptional(key, buffer, size);
-    if (iTagErr < 0) ReportAssertion("iTagErr >= 0", __FILE__, __LINE__, "Tagfield not large enough");
+    if (iTagErr < 0) ReportFailure(kSeverityAssertion, "iTagErr >= 0", __FILE__, __LINE__, "Tagfield not large enough");
     return iTagErr;
 }
 
@@ -182,7 +184,7 @@ Dictionary* DictionaryConcrete::GetDictionary(const char* key) {
     char* text = strategy ? static_cast<char*>(strategy->MemoryAllocate(uint32_t(length) + 1, __FILE__, __LINE__, 0))
                           : nullptr;
     if (!text) {
-        ReportAssertion("text != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
+        ReportFailure(kSeverityAssertion, "text != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
                         unsigned(length) + 1);
         return nested;
     }
@@ -263,7 +265,7 @@ void DictionaryConcrete::Assign(const DictionaryConcrete& other, MemoryStrategy*
     AllocateOwned(other.m_uSize, strategy);
     if (!m_pData) return;
     const int32_t iTagErr = TagFieldDupl(m_pData, int32_t(m_uSize), other.Text());
-    if (iTagErr < 0) ReportAssertion("iTagErr >= 0", __FILE__, __LINE__, "Not enough space in allocated tagfield.");
+    if (iTagErr < 0) ReportFailure(kSeverityAssertion, "iTagErr >= 0", __FILE__, __LINE__, "Not enough space in allocated tagfield.");
 }
 
 void DictionaryConcrete::SetBuffer(char* text) {
@@ -274,25 +276,25 @@ void DictionaryConcrete::SetBuffer(char* text) {
     }
     m_pData[0] = 0;
     const int32_t iTagErr = TagFieldDupl(m_pData, int32_t(m_uSize), text ? text : "");
-    if (iTagErr < 0) ReportAssertion("iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
+    if (iTagErr < 0) ReportFailure(kSeverityAssertion, "iTagErr >= 0", __FILE__, __LINE__, "Tagfield too small.");
 }
 
 MemoryStrategy* DictionaryConcrete::GetMemoryStrategy() {
-    return m_pMemoryStrategy ? m_pMemoryStrategy : seam::GetStateMemoryStrategy();
+    return m_pMemoryStrategy ? m_pMemoryStrategy : GetStateMemoryStrategy();
 }
 
 void DictionaryConcrete::Dump() {
-    seam::DebugPrint("BEGIN DICTIONARY DUMP: Size(%u)", unsigned(GetSize()));
+    PrintText("BEGIN DICTIONARY DUMP: Size(%u)", unsigned(GetSize()));
     char key[64];
     const char* field = nullptr;
     for (const char* cursor = TagFieldNext(Text(), key, sizeof(key), &field); cursor;
          cursor = TagFieldNext(cursor, key, sizeof(key), &field)) {
         char value[1024];
         const int32_t iErr = TagFieldGetString(field, value, sizeof(value), "");
-        if (iErr < 0) ReportAssertion("iErr >= 0", __FILE__, __LINE__, "strTagValue too small");
-        seam::DebugPrint("%s=%s", key, value);
+        if (iErr < 0) ReportFailure(kSeverityAssertion, "iErr >= 0", __FILE__, __LINE__, "strTagValue too small");
+        PrintText("%s=%s", key, value);
     }
-    seam::DebugPrint("END DICTIONARY DUMP");
+    PrintText("END DICTIONARY DUMP");
 }
 
 }  // namespace Quib

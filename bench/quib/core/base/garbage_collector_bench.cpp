@@ -5,36 +5,14 @@
 
 #include <cstdlib>
 
-#include "quib/core/base/debug_strategy.h"
-#include "quib/core/base/game_facade.h"
 #include "quib/core/base/garbage_collector.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quib/core/base/ref_ptr.h"
+#include "bench/quib/core/support/bench_game_facade.h"
 
 namespace {
 
-class QuietDebug final : public Quib::DebugStrategy {
-  public:
-    bool DebugAssert(int, const char*, const char*, unsigned) override { return false; }
-    void DebugSetAssertionMessage(const char*, ...) override {}
-    void DebugPrintText(const char*, ...) override {}
-};
-
-class HeapStrategy final : public Quib::MemoryStrategy {
-  public:
-    HeapStrategy() : Quib::MemoryStrategy(0) {}
-    void* MemoryAllocate(size_t size, const char*, int, uint32_t) override { return malloc(size); }
-    void MemoryDeallocate(void* block) override { free(block); }
-};
-
-class BenchFacade final : public Quib::GameFacade {
-  public:
-    Quib::DebugStrategy* GetDebugStrategy() override { return &debug; }
-    Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &heap; }
-    Quib::MemoryStrategy* GetPersistentMemoryStrategy() override { return &heap; }
-    QuietDebug debug;
-    HeapStrategy heap;
-};
+using QuibBench::BenchFacade;
 
 class Item final : public Quib::Base {
   public:

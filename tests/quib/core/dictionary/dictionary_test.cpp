@@ -3,6 +3,8 @@
 // and the collection in which the first added dictionary answers.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,8 +13,11 @@
 #include <vector>
 
 #include "pellnet/tagfield.h"
+#include "quib/core/base/facade_link.h"
+#include "quib/core/base/garbage_collector.h"
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "tests/quib/core/support/test_game_facade.h"
 
 namespace {
 
@@ -24,7 +29,8 @@ using Quib::RefPtr;
 // A heap that counts live blocks, so every test can check nothing leaks.
 class CountingStrategy : public Quib::MemoryStrategy {
   public:
-    void* MemoryAllocate(uint32_t size, const char*, int, uint32_t) override {
+    CountingStrategy() : Quib::MemoryStrategy(0) {}
+    void* MemoryAllocate(size_t size, const char*, int, uint32_t) override {
         if (failAll) return nullptr;
         ++live;
         return std::malloc(size);
@@ -40,26 +46,61 @@ class CountingStrategy : public Quib::MemoryStrategy {
 std::vector<std::string> g_reports;
 std::vector<std::string> g_prints;
 
+// Reports read "message | expression"; prints are kept as they come.
+class TextDebugStrategy final : public Quib::DebugStrategy {
+  public:
+    bool DebugAssert(int, const char* expression, const char*, unsigned) override {
+        g_reports.push_back(m_message + " | " + expression);
+        return false;
+    }
+    void DebugSetAssertionMessage(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        m_message = Format(format, args);
+        va_end(args);
+    }
+    void DebugPrintText(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        g_prints.push_back(Format(format, args));
+        va_end(args);
+    }
+
+  private:
+    static std::string Format(const char* format, va_list args) {
+        char text[2048];
+        vsnprintf(text, sizeof text, format, args);
+        return text;
+    }
+    std::string m_message;
+};
+
+class DictionaryFacade final : public QuibTest::TestGameFacade {
+  public:
+    Quib::DebugStrategy* GetDebugStrategy() override { return &text; }
+    Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &defaults; }
+    TextDebugStrategy text;
+    CountingStrategy defaults;
+};
+
 class DictionaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_reports.clear();
         g_prints.clear();
-        Quib::seam::SetDebugHooks(
-            [](const char* expression, const char*, int, const char* message) {
-                g_reports.push_back(std::string(message) + " | " + expression);
-            },
-            [](const char* text) { g_prints.push_back(text); });
-        Quib::seam::SetMemoryStrategies(&state, &defaults);
+        Quib::SetStateMemoryStrategy(&state);
+        Quib::GarbageCollector::Create();
     }
     void TearDown() override {
-        Quib::seam::SetMemoryStrategies(nullptr, nullptr);
-        Quib::seam::SetDebugHooks(nullptr, nullptr);
+        Quib::GarbageCollector::Destroy();
+        Quib::SetStateMemoryStrategy(nullptr);
         EXPECT_EQ(heap.live, 0);
         EXPECT_EQ(state.live, 0);
         EXPECT_EQ(defaults.live, 0);
     }
-    CountingStrategy heap, state, defaults;
+    DictionaryFacade facade;
+    CountingStrategy heap, state;
+    CountingStrategy& defaults = facade.defaults;
 };
 
 int Occurrences(const std::string& text, const std::string& field) {

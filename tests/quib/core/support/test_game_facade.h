@@ -1,5 +1,5 @@
-// A game facade double for the SDK core's tests: a debug strategy that records
-// every report and print, and heap strategies that count their blocks and can
+// A game facade double for the SDK core's tests: debug strategies that record
+// every report, print and log line, and heap strategies that count their blocks and can
 // be told to fail. Header only; each test program includes it.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quib/core/base/debug_manager_strategy.h"
 #include "quib/core/base/debug_strategy.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/memory_strategy.h"
@@ -110,13 +111,51 @@ class CountingMemoryStrategy final : public Quib::MemoryStrategy {
     bool failAll = false;
 };
 
-class TestGameFacade final : public Quib::GameFacade {
+// A debug manager strategy over a text the test sets; records the log.
+class RecordingDebugManagerStrategy final : public Quib::DebugManagerStrategy {
   public:
+    bool OpenLogFile(const char* value) override {
+        opened.push_back(value != nullptr ? value : "<null>");
+        logOpen = openSucceeds;
+        return openSucceeds;
+    }
+    void CloseLogFile() override {
+        ++closes;
+        logOpen = false;
+    }
+    void WriteLogLine(const char* text) override { logLines.push_back(text); }
+    const char* GetConfiguration(int reload) override {
+        reloads += reload == 1 ? 1 : 0;
+        return configuration.c_str();
+    }
+
+    std::string configuration;
+    std::vector<std::string> opened;
+    std::vector<std::string> logLines;
+    bool openSucceeds = true;
+    bool logOpen = false;
+    int closes = 0;
+    int reloads = 0;
+};
+
+// Slots the SDK core does not reach yet answer null.
+class TestGameFacade : public Quib::GameFacade {
+  public:
+    void FillGameParameters(Quib::CoreGameParametersClient&) override {}
     Quib::DebugStrategy* GetDebugStrategy() override { return &debug; }
+    Quib::DebugManagerStrategy* GetDebugManagerStrategy() override { return &debugManager; }
     Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &defaultHeap; }
     Quib::MemoryStrategy* GetPersistentMemoryStrategy() override { return &persistentHeap; }
+    Quib::MemoryStrategy* GetWebOfferMemoryStrategy() override { return nullptr; }
+    Quib::ResourceStrategy* GetResourceStrategy() override { return nullptr; }
+    Quib::SpreadsheetStrategy* GetSpreadsheetStrategy() override { return nullptr; }
+    Quib::StatsStrategy* GetStatsStrategy() override { return nullptr; }
+    Quib::TelemetryStrategy* GetTelemetryStrategy() override { return nullptr; }
+    Quib::SettingStrategy* GetSettingStrategy() override { return nullptr; }
+    Quib::WebOfferStrategy* GetWebOfferStrategy() override { return nullptr; }
 
     RecordingDebugStrategy debug;
+    RecordingDebugManagerStrategy debugManager;
     CountingMemoryStrategy defaultHeap{Quib::MakeFourCharId('m', 'd', 'e', 'f')};
     CountingMemoryStrategy persistentHeap{Quib::MakeFourCharId('m', 'p', 'e', 'r')};
 };
