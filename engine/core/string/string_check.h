@@ -22,5 +22,7 @@ void ReportStringCheck(bool wide, const char* expression, const char* function, 
         if (!(cond)) ::qv::core::detail::ReportStringCheck(kWide, expression, function, message);  \
     } while (0)
 #else
-#define QV_STRING_CHECK(cond, expression, function, message) ((void)0)
+// Unevaluated, so the names a check mentions still count as used.
+#define QV_STRING_CHECK(cond, expression, function, message) \
+    ((void)sizeof((cond) ? 1 : 0), (void)sizeof(expression), (void)sizeof(function))
 #endif
