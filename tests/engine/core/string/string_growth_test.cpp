@@ -165,6 +165,34 @@ TEST_F(StringGrowthTest, EditsKeepTextAndTerminator) {
     EXPECT_EQ(z.GetLength(), 3u) << "Clear leaves a string that starts with 0 alone";
 }
 
+TEST_F(StringGrowthTest, PositionFormsClampTheirCounts) {
+    const String src("0123456789");
+    struct Case {
+        const char* what;
+        String result;
+        const char* expected;
+    };
+    String appended("ab");
+    appended.Append(src, 7, String::npos);
+    String inserted("ab");
+    inserted.Insert(1, src, 8, 100);
+    String replaced("abcd");
+    replaced.Replace(1, 100, src, 2, 3);
+    String assigned("xyz");
+    assigned.Assign(src, 9, 5);
+    const Case cases[] = {
+        {"copy of s[3, +4)", String(src, 3, 4), "3456"},
+        {"copy of s[8, +npos)", String(src, 8, String::npos), "89"},
+        {"copy of s[10, +1)", String(src, 10, 1), ""},
+        {"append s[7..]", appended, "ab789"},
+        {"insert s[8..]", inserted, "a89b"},
+        {"replace tail with s[2, +3)", replaced, "a234"},
+        {"assign s[9, +5)", assigned, "9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(c.result), c.expected) << c.what;
+    EXPECT_TRUE(checks.asserts.empty());
+}
+
 TEST_F(StringGrowthTest, SprintfGrowsThroughTheRetrySeries) {
     String s;
     s.Sprintf("%d-%s", 12, "x");
