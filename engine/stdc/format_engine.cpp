@@ -43,6 +43,8 @@ struct Piece {
 
 template <typename CharT>
 class Writer {
+    static constexpr uint32_t kUnitMask = sizeof(CharT) == 1 ? 0xFFu : 0xFFFFu;
+
   public:
     Writer(CharT* dest, uint32_t size, bool bounded)
         : mOut(dest), mBounded(bounded), mRoom(bounded ? static_cast<int64_t>(size) - 1 : 0) {}
@@ -66,7 +68,7 @@ class Writer {
     void PutPiece(const Piece& piece) {
         const int64_t written = mBounded ? (piece.length < mRoom ? piece.length : mRoom) : piece.length;
         if (piece.wide != nullptr) {
-            for (int64_t i = 0; i < written; ++i) Emit(static_cast<CharT>(piece.wide[i] & (sizeof(CharT) == 1 ? 0xFF : 0xFFFF)));
+            for (int64_t i = 0; i < written; ++i) Emit(static_cast<CharT>(piece.wide[i] & kUnitMask));
         } else if constexpr (sizeof(CharT) == 1) {
             MemoryCopy(mOut, piece.narrow, static_cast<uint32_t>(written));
             mOut += written;
