@@ -124,6 +124,13 @@ void BasicStringRefAllocator<CharT>::Free(CharT* string) {
 template <typename CharT>
 void BasicStringRefAllocator<CharT>::Assign(BasicString<CharT>& dest, CharT** destString,
                                             const BasicString<CharT>& source, const CharT* sourceString) {
+    // A block is shared only between holders that free it to the same
+    // resource allocator; from any other one the characters are copied.
+    const auto* sourceAllocator = static_cast<const BasicStringRefAllocator<CharT>*>(source.GetAllocator());
+    if (sourceAllocator->mpResourceAllocator != mpResourceAllocator) {
+        dest.Assign(sourceString, sourceString + source.GetLength());
+        return;
+    }
     // Take the new reference first: when both already share the block, the
     // release below must not free it.
     if (!IsSharedEmpty(sourceString)) ++HeaderOf<RefHeader>(sourceString)->references;

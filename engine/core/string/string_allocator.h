@@ -100,9 +100,9 @@ class BasicStringRefAllocator : public BasicStringAllocator<CharT> {
     void Free(CharT* string) override;
     int32_t GetKind() const override { return kStringKindRefCounted; }
     // Shares: the destination's buffer is released and the destination takes
-    // one more reference to the source's buffer. Strings assigned to each
-    // other must draw from the same resource allocator, because the last
-    // holder's allocator frees the block.
+    // one more reference to the source's buffer. Only when both draw from the
+    // same resource allocator (the last holder's allocator frees the block);
+    // otherwise the characters are copied.
     void Assign(BasicString<CharT>& dest, CharT** destString, const BasicString<CharT>& source,
                 const CharT* sourceString) override;
     void SetLength(CharT* string, uint32_t n) override;

@@ -115,6 +115,26 @@ TEST_F(StringAllocatorTest, SharingCornerCases) {
     EXPECT_EQ(Text(other), "owned");
 }
 
+TEST_F(StringAllocatorTest, SharingNeedsTheSameResourceAllocator) {
+    string_test::CountingResourceAllocator otherHeap;
+    StringRefAllocator mine(&heap);
+    StringRefAllocator sameHeap(&heap);
+    StringRefAllocator foreign(&otherHeap);
+    {
+        String a("text", &mine);
+        String b(&sameHeap);
+        b = a;
+        EXPECT_EQ(b.c_str(), a.c_str()) << "two policies over one resource allocator share";
+        String c(&foreign);
+        c = a;
+        EXPECT_NE(c.c_str(), a.c_str()) << "a block is never freed to another resource allocator";
+        EXPECT_EQ(Text(c), "text");
+        EXPECT_EQ(StringRefAllocator::GetReferenceCount(a.c_str()), 2u);
+    }
+    EXPECT_EQ(otherHeap.Live(), 0);
+    EXPECT_EQ(otherHeap.allocations, 1);
+}
+
 TEST_F(StringAllocatorTest, FailedPrivateCopyLeavesBothHoldersAlone) {
     StringRefAllocator shared(&heap);
     String a("abc", &shared);
