@@ -1,12 +1,15 @@
-// The formatter's core: parses each specification, builds the conversion's
-// text in a scratch buffer (strings are used in place) and writes pad and
-// text through one writer that knows the bounded form's rules: the room
-// starts at size - 1 so the terminator always fits, the count grows by a
-// conversion's full length even when it was cut, and a count above size ends
-// processing.
+// The formatter's core, one template for byte and 16-bit output: parses each
+// specification, builds the conversion's text in a byte scratch buffer
+// (strings are used in place) and writes pad and text through one writer
+// that knows the bounded form's rules: the room starts at size - 1 so the
+// terminator always fits, the count grows by a conversion's full length even
+// when it was cut, and a count above size ends processing. The 16-bit form
+// widens the scratch's bytes, reads 's' as 16-bit and 'S' as byte text, keeps
+// 16 bits of 'c', and prints '?' digits from 20 digit levels on, not 45.
 #include "engine/stdc/format_engine.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/debug/assert.h"
 #include "engine/stdc/digits.h"
@@ -26,16 +29,24 @@ constexpr int kMaxPrecision = 10;
 constexpr int kDefaultPrecision = 6;
 constexpr int64_t kMaxWidth = INT32_MAX;
 
-// One conversion's text: narrow characters, or the low bytes of 16-bit units.
+// Fixed notation prints '?' digits from this many digit levels on.
+template <typename CharT>
+constexpr double kDigitLimit = sizeof(CharT) == 1 ? 1e45 : 1e20;
+
+// One conversion's text: bytes or 16-bit units, written to the output's width
+// (bytes widened with zero, units cut to their low bytes).
 struct Piece {
     const char* narrow = nullptr;
     const char16_t* wide = nullptr;
     int64_t length = 0;
 };
 
+template <typename CharT>
 class Writer {
+    static constexpr uint32_t kUnitMask = sizeof(CharT) == 1 ? 0xFFu : 0xFFFFu;
+
   public:
-    Writer(char* dest, uint32_t size, bool bounded)
+    Writer(CharT* dest, uint32_t size, bool bounded)
         : mOut(dest), mBounded(bounded), mRoom(bounded ? static_cast<int64_t>(size) - 1 : 0) {}
 
     bool HasRoom() const { return !mBounded || mRoom > 0; }
@@ -43,12 +54,12 @@ class Writer {
     int64_t Room() const { return mRoom; }
 
     // One character that is written only while there is room; counted either way.
-    void Put(char c) {
+    void Put(CharT c) {
         if (HasRoom()) Emit(c);
         ++mCount;
     }
 
-    void PutFill(char c, int64_t n) {
+    void PutFill(CharT c, int64_t n) {
         const int64_t written = mBounded ? (n < mRoom ? n : mRoom) : n;
         for (int64_t i = 0; i < written; ++i) Emit(c);
         mCount += n;
@@ -57,11 +68,13 @@ class Writer {
     void PutPiece(const Piece& piece) {
         const int64_t written = mBounded ? (piece.length < mRoom ? piece.length : mRoom) : piece.length;
         if (piece.wide != nullptr) {
-            for (int64_t i = 0; i < written; ++i) Emit(static_cast<char>(piece.wide[i] & 0xFF));
-        } else {
+            for (int64_t i = 0; i < written; ++i) Emit(static_cast<CharT>(piece.wide[i] & kUnitMask));
+        } else if constexpr (sizeof(CharT) == 1) {
             MemoryCopy(mOut, piece.narrow, static_cast<uint32_t>(written));
             mOut += written;
             if (mBounded) mRoom -= written;
+        } else {
+            for (int64_t i = 0; i < written; ++i) Emit(static_cast<unsigned char>(piece.narrow[i]));
         }
         mCount += piece.length;
     }
@@ -69,18 +82,19 @@ class Writer {
     void Terminate() { *mOut = 0; }
 
   private:
-    void Emit(char c) {
+    void Emit(CharT c) {
         *mOut++ = c;
         if (mBounded) --mRoom;
     }
 
-    char* mOut;
+    CharT* mOut;
     bool mBounded;
     int64_t mRoom;
     int64_t mCount = 0;
 };
 
-int64_t ParseNumber(const char*& f) {
+template <typename CharT>
+int64_t ParseNumber(const CharT*& f) {
     int64_t value = 0;
     for (; *f >= '0' && *f <= '9'; ++f)
         if (value < kMaxWidth) value = value * 10 + (*f - '0');
@@ -92,12 +106,13 @@ struct Spec {
     int64_t width = 0;
     int precision = kDefaultPrecision;
     bool is64 = false;
-    char conversion = 0;
+    uint32_t conversion = 0;  // the format's character as an unsigned value
 };
 
-Spec ParseSpec(const char*& f, FormatArguments& args) {
+template <typename CharT>
+Spec ParseSpec(const CharT*& f, FormatArguments& args) {
     Spec spec;
-    if (*f == '-' || *f == '0' || *f == ' ' || *f == '#' || *f == '+') spec.flag = *f++;
+    if (*f == '-' || *f == '0' || *f == ' ' || *f == '#' || *f == '+') spec.flag = static_cast<char>(*f++);
     if (*f == '*') {
         spec.width = args.NextInt32();
         ++f;
@@ -119,12 +134,12 @@ Spec ParseSpec(const char*& f, FormatArguments& args) {
             }
         }
     }
-    spec.conversion = *f;
+    spec.conversion = static_cast<std::make_unsigned_t<CharT>>(*f);
     if (*f != 0) ++f;
     return spec;
 }
 
-bool ZeroPadsWithZeros(char conversion) {
+bool ZeroPadsWithZeros(uint32_t conversion) {
     switch (conversion) {
         case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 's': case 'S':
             return true;
@@ -154,7 +169,10 @@ int WritePointer(const void* pointer, char* scratch) {
 
 // Builds the text of one conversion; false for '%' and the end of the format,
 // which the caller handles without padding.
-bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer& writer, char* scratch, Piece& piece) {
+template <typename CharT>
+bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer<CharT>& writer, char* scratch,
+                char16_t& unit, Piece& piece) {
+    constexpr bool kWide = sizeof(CharT) == 2;
     static constexpr char kNull[] = "(null)";
     piece.narrow = scratch;
     int length = 0;
@@ -184,36 +202,46 @@ bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer& writer, c
             length = WritePointer(args.NextPointer(), scratch);
             break;
         case 'c':
+            if constexpr (kWide) {
+                unit = static_cast<char16_t>(args.NextInt32() & 0xFFFF);
+                piece.narrow = nullptr;
+                piece.wide = &unit;
+                piece.length = 1;
+                return true;
+            }
             scratch[0] = static_cast<char>(args.NextInt32() & 0xFF);
             length = 1;
             break;
-        case 's': {
+        case 's':
+        case 'S': {
+            // 's' is text of the output's width, 'S' of the other one.
+            if ((spec.conversion == 's') == kWide) {
+                const char16_t* text = args.NextWideString();
+                if (text == nullptr) {
+                    piece.narrow = kNull;
+                    piece.length = sizeof kNull - 1;
+                } else {
+                    piece.narrow = nullptr;
+                    piece.wide = text;
+                    piece.length = WideLength(text);
+                }
+                return true;
+            }
             const char* text = args.NextString();
             piece.narrow = text != nullptr ? text : kNull;
             piece.length = StringLength(piece.narrow);
             return true;
         }
-        case 'S': {
-            const char16_t* text = args.NextWideString();
-            if (text == nullptr) {
-                piece.narrow = kNull;
-                piece.length = sizeof kNull - 1;
-            } else {
-                piece.narrow = nullptr;
-                piece.wide = text;
-                piece.length = WideLength(text);
-            }
-            return true;
-        }
         case 'f':
-            length = detail::FormatFixed(args.NextDouble(), spec.precision, scratch);
+            length = detail::FormatFixed(args.NextDouble(), spec.precision, scratch, kDigitLimit<CharT>);
             break;
         case 'e': case 'E':
-            length = detail::FormatExponent(args.NextDouble(), spec.precision, spec.conversion, scratch);
+            length = detail::FormatExponent(args.NextDouble(), spec.precision, static_cast<char>(spec.conversion),
+                                            scratch, kDigitLimit<CharT>);
             break;
         case 'g': case 'G':
             length = detail::FormatGeneral(args.NextDouble(), spec.precision,
-                                           spec.conversion == 'g' ? 'e' : 'E', scratch);
+                                           spec.conversion == 'g' ? 'e' : 'E', scratch, kDigitLimit<CharT>);
             break;
         case 'n':
             if (int32_t* target = args.NextCountTarget()) *target = static_cast<int32_t>(writer.Count());
@@ -229,7 +257,8 @@ bool BuildPiece(const Spec& spec, FormatArguments& args, const Writer& writer, c
     return true;
 }
 
-void WriteConversion(const Spec& spec, Piece piece, Writer& writer) {
+template <typename CharT>
+void WriteConversion(const Spec& spec, Piece piece, Writer<CharT>& writer) {
     int64_t width = spec.width;
     if (spec.flag == '-') {
         writer.PutPiece(piece);
@@ -245,18 +274,18 @@ void WriteConversion(const Spec& spec, Piece piece, Writer& writer) {
         ++piece.narrow;
         --piece.length;
     }
-    if (width > piece.length) writer.PutFill(zeroFlag && ZeroPadsWithZeros(spec.conversion) ? '0' : ' ',
+    if (width > piece.length) writer.PutFill(zeroFlag && ZeroPadsWithZeros(spec.conversion) ? CharT('0') : CharT(' '),
                                              width - piece.length);
     writer.PutPiece(piece);
 }
 
-}  // namespace
-
-int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, FormatArguments& args) {
+template <typename CharT>
+int32_t FormatAny(CharT* dest, uint32_t size, bool bounded, const CharT* format, FormatArguments& args) {
     if (bounded && size == 0) return -1;
-    Writer writer(dest, size, bounded);
-    const char* f = format;
+    Writer<CharT> writer(dest, size, bounded);
+    const CharT* f = format;
     char scratch[kConversionScratchSize];
+    char16_t unit = 0;
     bool overflowed = false;
 
     while (*f != 0 && writer.HasRoom()) {
@@ -268,7 +297,7 @@ int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, 
         if (*f == 0) break;  // a lone '%' at the end prints nothing
         const Spec spec = ParseSpec(f, args);
         Piece piece;
-        if (!BuildPiece(spec, args, writer, scratch, piece)) {
+        if (!BuildPiece(spec, args, writer, scratch, unit, piece)) {
             if (spec.conversion == '%') writer.Put('%');
             continue;
         }
@@ -287,6 +316,16 @@ int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, 
                   "Internal library error: buffer overrun in destination buffer.  Contact Sorvane Support");
     if (overflowed || *f != 0 || writer.Room() == 0) return -1;
     return static_cast<int32_t>(writer.Count());
+}
+
+}  // namespace
+
+int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, FormatArguments& args) {
+    return FormatAny(dest, size, bounded, format, args);
+}
+
+int32_t FormatText(char16_t* dest, uint32_t size, bool bounded, const char16_t* format, FormatArguments& args) {
+    return FormatAny(dest, size, bounded, format, args);
 }
 
 }  // namespace qv::core::stdc

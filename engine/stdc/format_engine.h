@@ -26,6 +26,10 @@ class FormatArguments {
 
 // Formats into dest. Unbounded when `bounded` is false (size ignored).
 int32_t FormatText(char* dest, uint32_t size, bool bounded, const char* format, FormatArguments& args);
+// The 16-bit form: size and result in units; 's' takes 16-bit text and 'S'
+// byte text, 'c' keeps 16 bits, fixed notation prints '?' from 20 digit
+// levels on.
+int32_t FormatText(char16_t* dest, uint32_t size, bool bounded, const char16_t* format, FormatArguments& args);
 
 // Size of the scratch that holds one conversion's text.
 constexpr int kConversionScratchSize = 136;

@@ -13,7 +13,6 @@ namespace qv::core::stdc::detail {
 namespace {
 
 constexpr double kTwoPow63 = 9223372036854775808.0;
-constexpr double kDigitLimit = 1e45;  // 45 digit levels at most
 constexpr int kMarkerExponent = 999;  // "cannot print": shown as "??"
 
 int BiasedExponent(double value) { return static_cast<int>((std::bit_cast<uint64_t>(value) >> 52) & 0x7FF); }
@@ -77,7 +76,7 @@ int StripFraction(const char* out, int length) {
 
 }  // namespace
 
-int FormatFixed(double value, int precision, char* out) {
+int FormatFixed(double value, int precision, char* out, double digitLimit) {
     if (IsNanLike(value)) {
         out[0] = '#';
         out[1] = 'N';
@@ -94,7 +93,7 @@ int FormatFixed(double value, int precision, char* out) {
     for (int i = 0; i < precision; ++i) scale *= 10.0;
     const double scaled = value * scale;
 
-    if (std::isinf(value) || scaled >= kDigitLimit) {
+    if (std::isinf(value) || scaled >= digitLimit) {
         out[length++] = '?';
         if (precision > 0) {
             out[length++] = '.';
@@ -121,19 +120,19 @@ int FormatFixed(double value, int precision, char* out) {
     return length;
 }
 
-int FormatExponent(double value, int precision, char exponentLetter, char* out) {
+int FormatExponent(double value, int precision, char exponentLetter, char* out, double digitLimit) {
     const Normalised n = Normalise(value);
-    const int length = FormatFixed(n.mantissa, precision, out);
+    const int length = FormatFixed(n.mantissa, precision, out, digitLimit);
     return AppendExponent(out, length, exponentLetter, n.exponent);
 }
 
-int FormatGeneral(double value, int precision, char exponentLetter, char* out) {
+int FormatGeneral(double value, int precision, char exponentLetter, char* out, double digitLimit) {
     const Normalised n = Normalise(value);
     if (n.exponent < -4 || n.exponent >= precision) {
-        const int length = StripFraction(out, FormatFixed(n.mantissa, precision, out));
+        const int length = StripFraction(out, FormatFixed(n.mantissa, precision, out, digitLimit));
         return AppendExponent(out, length, exponentLetter, n.exponent);
     }
-    return StripFraction(out, FormatFixed(value, precision, out));
+    return StripFraction(out, FormatFixed(value, precision, out, digitLimit));
 }
 
 }  // namespace qv::core::stdc::detail

@@ -2,38 +2,12 @@
 // significant first into a small scratch and then reversed into dest.
 #include "engine/stdc/string_convert.h"
 
-#include <cmath>
-
-#include "engine/stdc/char_class.h"
+#include "engine/stdc/number_parse.h"
 #include "engine/stdc/digits.h"
 #include "engine/stdc/stdc_checks.h"
 
 namespace qv::core::stdc {
 namespace {
-
-using detail::IsDigit;
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Decimal with wrap-around in signed 64-bit arithmetic (done unsigned so the
-// wrap is defined).
-int64_t ParseDecimal(const char* text) {
-    while (*text != 0 && *text != '-' && !IsDigit(*text)) ++text;
-    bool negative = false;
-    if (*text == '-') {
-        negative = true;
-        ++text;
-    }
-    uint64_t value = 0;
-    for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint64_t>(*text - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int64_t>(value);
-}
 
 using detail::kLowerDigits;
 using detail::kUpperDigits;
@@ -89,69 +63,25 @@ char* detail::WriteUnsigned(uint64_t value, char* dest, uint32_t base, const cha
 int32_t ConvertAToI(const char* sourcePtr) {
     VY_ASSERT_MSG(sourcePtr!=0, QV_STDC_NULL_MESSAGE("ConvertAToI", "source"));
     if (sourcePtr == nullptr) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ParseDecimal(sourcePtr))));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(detail::ParseDecimal(sourcePtr))));
 }
 
 int64_t ConvertAToI64(const char* sourcePtr) {
     VY_ASSERT_MSG(sourcePtr!=0, QV_STDC_NULL_MESSAGE("ConvertAToI", "source"));
     if (sourcePtr == nullptr) return 0;
-    return ParseDecimal(sourcePtr);
+    return detail::ParseDecimal(sourcePtr);
 }
 
 float ConvertAToF(const char* sourcePtr) {
     VY_ASSERT_MSG(sourcePtr!=0, QV_STDC_NULL_MESSAGE("ConvertAToF", "source"));
     if (sourcePtr == nullptr) return 0.0f;
-    const char* p = sourcePtr;
-    while (*p != 0 && *p != '-' && *p != '.' && !IsDigit(*p)) ++p;
-
-    float value = 0.0f;
-    float divisor = 1.0f;
-    bool fraction = false;
-    bool negative = false;
-    for (; IsDigit(*p) || *p == '.' || *p == '-'; ++p) {
-        if (*p == '.') {
-            fraction = true;
-        } else if (*p == '-') {
-            negative = true;
-        } else {
-            value = value * 10.0f + static_cast<float>(*p - '0');
-            if (fraction) divisor *= 10.0f;
-        }
-    }
-    value /= divisor;
-    if (negative) value = -value;
-
-    if (*p == 'E' || *p == 'e') {
-        // Saturated so that absurd exponents cannot overflow the counter.
-        constexpr int kExponentLimit = 100000;
-        int exponent = 0;
-        bool negativeExponent = false;
-        for (++p; IsDigit(*p) || *p == '-'; ++p) {
-            if (*p == '-') negativeExponent = true;
-            else if (exponent < kExponentLimit) exponent = exponent * 10 + (*p - '0');
-        }
-        // Scaling stops early once the value can no longer change (0 or infinite).
-        const bool down = negativeExponent;
-        while (exponent > 3 && value != 0.0f && !std::isinf(value)) {
-            value = down ? value / 10000.0f : value * 10000.0f;
-            exponent -= 4;
-        }
-        while (exponent > 0 && value != 0.0f && !std::isinf(value)) {
-            value = down ? value / 10.0f : value * 10.0f;
-            exponent -= 1;
-        }
-    }
-    return value;
+    return detail::ParseFloat(sourcePtr);
 }
 
 uint32_t ConvertAToX(const char* sourcePtr) {
     VY_ASSERT_MSG(sourcePtr!=0, QV_STDC_NULL_MESSAGE("ConvertAToX", "source"));
     if (sourcePtr == nullptr) return 0;
-    const char* p = sourcePtr;
-    while (*p != 0 && *p != '-' && HexDigitValue(*p) < 0) ++p;
-    uint32_t value = 0;
-    for (; HexDigitValue(*p) >= 0; ++p) value = value * 16u + static_cast<uint32_t>(HexDigitValue(*p));
-    return value;
+    return detail::ParseHex(sourcePtr);
 }
 
 char* ConvertIToA(int32_t value, char* destPtr, int32_t base) {

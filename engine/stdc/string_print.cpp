@@ -6,39 +6,16 @@
 
 #include "engine/stdc/format_engine.h"
 #include "engine/stdc/stdc_checks.h"
+#include "engine/stdc/va_list_arguments.h"
 
 namespace qv::core::stdc {
-namespace {
-
-class VaListArguments final : public FormatArguments {
-  public:
-    explicit VaListArguments(va_list args) { va_copy(mArgs, args); }
-    ~VaListArguments() { va_end(mArgs); }
-    VaListArguments(const VaListArguments&) = delete;
-    VaListArguments& operator=(const VaListArguments&) = delete;
-
-    int32_t NextInt32() override { return va_arg(mArgs, int); }
-    int64_t NextInt64() override { return va_arg(mArgs, long long); }
-    uint32_t NextUInt32() override { return va_arg(mArgs, unsigned int); }
-    uint64_t NextUInt64() override { return va_arg(mArgs, unsigned long long); }
-    double NextDouble() override { return va_arg(mArgs, double); }
-    const void* NextPointer() override { return va_arg(mArgs, const void*); }
-    const char* NextString() override { return va_arg(mArgs, const char*); }
-    const char16_t* NextWideString() override { return va_arg(mArgs, const char16_t*); }
-    int32_t* NextCountTarget() override { return va_arg(mArgs, int*); }
-
-  private:
-    va_list mArgs;
-};
-
-}  // namespace
 
 int32_t Vsprintf(char* destPtr, const char* formatPtr, va_list args) {
     VY_ASSERT_MSG(formatPtr!=NULL, QV_STDC_NULL_MESSAGE("Vsprintf", "format"));
     VY_ASSERT_MSG(destPtr!=NULL, QV_STDC_NULL_MESSAGE("Vsprintf", "destination"));
     if (destPtr == nullptr) return 0;
     if (formatPtr == nullptr) formatPtr = "";
-    VaListArguments arguments(args);
+    detail::VaListArguments arguments(args);
     return FormatText(destPtr, 0, false, formatPtr, arguments);
 }
 
@@ -47,7 +24,7 @@ int32_t Vsnprintf(char* destPtr, uint32_t size, const char* formatPtr, va_list a
     VY_ASSERT_MSG(destPtr!=0, QV_STDC_NULL_MESSAGE("Vsnprintf", "destination"));
     if (destPtr == nullptr) return -1;
     if (formatPtr == nullptr) formatPtr = "";
-    VaListArguments arguments(args);
+    detail::VaListArguments arguments(args);
     return FormatText(destPtr, size, true, formatPtr, arguments);
 }
 

@@ -1,6 +1,6 @@
 // Fuzzes the formatter's format parsing and the text conversions.
 //
-// Byte 0 picks the target. Formats: the text up to the first 0 byte is the
+// Byte 0 picks the target. Formats (byte or 16-bit): the text up to the first 0 byte is the
 // format and the bytes behind it supply the arguments through a safe source
 // (fixed strings, a local count target), so a fuzzed format never reads past
 // real arguments; the bounded form must write inside its buffer, agree with
@@ -64,15 +64,27 @@ class FuzzArguments final : public FormatArguments {
     int32_t mCount = 0;
 };
 
+// Byte formats as they are; 16-bit formats widen each byte, bytes of 0x80 and
+// more also filling the high byte (units above 'x' must be unsupported
+// conversions, never a truncated 'd' or 's').
+template <typename CharT>
+std::basic_string<CharT> MakeFormat(const uint8_t* data, size_t length) {
+    std::basic_string<CharT> format;
+    for (size_t i = 0; i < length; ++i)
+        format.push_back(static_cast<CharT>(data[i] >= 0x80 && sizeof(CharT) == 2 ? data[i] * 0x101 : data[i]));
+    return format;
+}
+
+template <typename CharT>
 void FuzzFormat(const uint8_t* data, size_t size) {
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t formatLength = end != nullptr ? static_cast<size_t>(end - data) : size;
-    const std::string format(reinterpret_cast<const char*>(data), formatLength);
+    const std::basic_string<CharT> format = MakeFormat<CharT>(data, formatLength);
     const size_t argOffset = end != nullptr ? formatLength + 1 : size;
     FuzzArguments args(data + argOffset, size - argOffset);
 
     constexpr uint32_t kLarge = 4096;
-    std::vector<char> large(kLarge);
+    std::vector<CharT> large(kLarge);
     const int32_t full = FormatText(large.data(), kLarge, true, format.c_str(), args);
     // '%c' of 0 writes a 0 byte, so texts are compared by their counts.
     if (full < -1 || full >= static_cast<int32_t>(kLarge) - 1) abort();
@@ -80,22 +92,22 @@ void FuzzFormat(const uint8_t* data, size_t size) {
 
     // A smaller buffer, of exactly its size, holds a terminated prefix of the same text.
     const uint32_t small = formatLength == 0 ? 0 : static_cast<uint32_t>(data[formatLength / 2] % 48);
-    std::vector<char> exact(small);
+    std::vector<CharT> exact(small);
     args.Rewind();
     const int32_t cut = FormatText(exact.data(), small, true, format.c_str(), args);
     if (small == 0 && cut != -1) abort();
     if (small > 0 && full >= 0) {
         const uint32_t kept = static_cast<uint32_t>(full) < small - 1 ? static_cast<uint32_t>(full) : small - 1;
-        if (std::memcmp(exact.data(), large.data(), kept) != 0 || exact[kept] != 0) abort();
+        if (std::memcmp(exact.data(), large.data(), kept * sizeof(CharT)) != 0 || exact[kept] != 0) abort();
         if (cut != (static_cast<uint32_t>(full) < small - 1 ? full : -1)) abort();
     }
 
     // When the bounded form fitted, the unbounded form writes the same.
     if (full >= 0) {
-        std::vector<char> unbounded(static_cast<size_t>(full) + 1);
+        std::vector<CharT> unbounded(static_cast<size_t>(full) + 1);
         args.Rewind();
         if (FormatText(unbounded.data(), 0, false, format.c_str(), args) != full) abort();
-        if (std::memcmp(unbounded.data(), large.data(), unbounded.size()) != 0) abort();
+        if (std::memcmp(unbounded.data(), large.data(), unbounded.size() * sizeof(CharT)) != 0) abort();
     }
 }
 
@@ -140,7 +152,10 @@ void FuzzConversions(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (data[0] % 2 == 0) FuzzFormat(data + 1, size - 1);
-    else FuzzConversions(data + 1, size - 1);
+    switch (data[0] % 4) {
+        case 0: FuzzFormat<char>(data + 1, size - 1); break;
+        case 2: FuzzFormat<char16_t>(data + 1, size - 1); break;
+        default: FuzzConversions(data + 1, size - 1); break;
+    }
     return 0;
 }
