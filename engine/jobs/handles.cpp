@@ -25,11 +25,8 @@ void JobInstanceHandle::SleepOn() const {
 }
 
 void JobInstanceHandle::Enable() const {
-    unsigned* address = nullptr;
-    unsigned value = 0;
-    GetEnabler(address, value);
-    if (address == nullptr) return;
-    Event(Event::EVENT_TYPE_WRITE, value, address, nullptr).Run();
+    if (!Valid()) return;
+    mpBackend->MakeReady(*this);
     mpBackend->WakeAll();
 }
 

@@ -62,7 +62,9 @@ LocalBackend::LocalBackend(int queueSize, Detail::ThreadEvent* threadEvent)
     mpJobInstances = static_cast<JobInstance*>(instances);
     mPriorityQueue = static_cast<PriorityQueueEntry*>(entries);
     for (int i = 0; i < queueSize; ++i) {
-        ::new (&mpJobInstances[i]) JobInstance();
+        JobInstance* instance = ::new (&mpJobInstances[i]) JobInstance();
+        instance->mpBackend = this;
+        instance->mnIndex = static_cast<uint32_t>(i);
         ::new (&mPriorityQueue[i]) PriorityQueueEntry();
     }
     mQueueSize = queueSize;
@@ -180,6 +182,28 @@ void LocalBackend::GetEnabler(const JobInstanceHandle& handle, unsigned*& addres
     value = static_cast<unsigned>(WithState(entry, kStateReady) >> 32);
 }
 
+// Readiness is one 64-bit compare-and-swap, so that the job thread that
+// later takes the run also sees everything written before (a 32-bit store
+// into half of the word would order nothing for the other half's readers).
+bool LocalBackend::MakeSlotReady(uint32_t index) {
+    PriorityQueueEntry& entry = mPriorityQueue[index];
+    for (;;) {
+        const uint64_t value = entry.Load();
+        if (value == kEntryFree || StateOf(value) != kStateAwaiting) return false;
+        if (entry.CompareAndSwap(value, WithState(value, kStateReady))) return true;
+    }
+}
+
+void LocalBackend::MakeReady(const JobInstanceHandle& handle) {
+    const bool awaiting = ToJobInstance(handle) != nullptr && MakeSlotReady(handle.GetIndex());
+    VY_ASSERT_MSG(awaiting, "Job Manager: only a run awaiting notification can be enabled");
+}
+
+void LocalBackend::OnLastBarrier(void* context) {
+    JobInstance* instance = static_cast<JobInstance*>(context);
+    instance->mpBackend->MakeSlotReady(instance->mnIndex);
+}
+
 bool LocalBackend::IsDone(const JobInstanceHandle& handle) const {
     if (ToJobInstance(handle) == nullptr) return true;
     return StateOf(mPriorityQueue[handle.GetIndex()].Load()) == kStateDone;
@@ -197,11 +221,10 @@ Event LocalBackend::AddBarrier(const JobInstanceHandle& handle) {
     const bool accepted = ji && mPriorityQueue[handle.GetIndex()].AwaitingNotification();
     VY_ASSERT(accepted);
     if (!accepted) return Event();
-    unsigned* address = nullptr;
-    unsigned value = 0;
-    GetEnabler(handle, address, value);
+    // The last of the run's barriers makes it ready; none of them wakes a
+    // thread, which finds the run on its next look.
     std::atomic_ref<uint32_t>(ji->mBarrierCount).fetch_add(1);
-    return Event(Event::EVENT_TYPE_WRITE, value, address, &ji->mBarrierCount);
+    return Event(Event::EVENT_TYPE_CALLBACK, OnLastBarrier, ji, &ji->mBarrierCount);
 }
 
 void LocalBackend::SleepOn(const JobInstanceHandle& handle) {

@@ -3,7 +3,7 @@
 // that poll it.
 //
 // Slots are claimed, taken and made ready by compare-and-swap on their
-// queue entries (or a 32-bit store of the upper half); an instance belongs
+// queue entries; an instance belongs
 // to whoever moved its entry last: the adding thread while the run awaits
 // notification, the job thread that took it while it runs, and the garbage
 // collector (one at a time) while it is recycled.
@@ -23,6 +23,8 @@
 
 namespace Vy::Jobs::LocalBackend {
 
+class LocalBackend;
+
 // A run's state beside its queue entry.
 struct JobInstance {
     uint32_t mBarrierCount = 0;  // conditions still outstanding, counted down by barrier events
@@ -38,6 +40,8 @@ struct JobInstance {
     // one more for each thread inside SleepOn.
     Vy::Thread::AtomicInteger mSleeperCount;
     Vy::Thread::Semaphore* mpSleepOnSemaphore = nullptr;  // only when the entry point allows SleepOn
+    LocalBackend* mpBackend = nullptr;  // the slot's queue and index, for barrier events
+    uint32_t mnIndex = 0;
 
     bool GetAllowSleepOn() const { return mEntryPoint.GetAllowSleepOn(); }
     void SleepOn();
@@ -84,6 +88,7 @@ class LocalBackend final : public SchedulerBackend {
     const JobThreadParameters* GetThreadParameters(const JobThreadHandle& handle) const override;
     JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const JobParameter* parameters) override;
     void GetEnabler(const JobInstanceHandle& handle, unsigned*& address, unsigned& value) override;
+    void MakeReady(const JobInstanceHandle& handle) override;
     bool IsDone(const JobInstanceHandle& handle) const override;
     void AddEvent(const JobInstanceHandle& handle, const Event& event, Event::When when) override;
     Event AddBarrier(const JobInstanceHandle& handle) override;
@@ -103,6 +108,10 @@ class LocalBackend final : public SchedulerBackend {
     void Execute(JobInstance& instance);
     void RecycleInstance(JobInstance& instance);
     bool TryClaimFrom(int first, uint64_t entry, int* claimed);
+    // Moves the slot from awaiting notification to ready; false when it
+    // was not awaiting.
+    bool MakeSlotReady(uint32_t index);
+    static void OnLastBarrier(void* instance);
 
     JobInstance* mpJobInstances;
     Detail::PriorityQueueEntry* mPriorityQueue;

@@ -1,6 +1,7 @@
 // One slot of the local queue: a 64-bit word that orders runs and carries
-// their state, changed only by compare-and-swap, by a 32-bit store of its
-// upper half (making a run ready) or by the one thread that owns the slot.
+// their state, changed only by compare-and-swap or by a store of the one
+// thread that owns the slot. Callers that make a run ready themselves write
+// its ready value into the upper half (the enabler).
 //
 //   bits  0-47  tag of the run (low 48 bits of the run counter)
 //   bits 48-55  priority (smaller runs first)

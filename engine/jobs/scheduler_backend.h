@@ -37,6 +37,13 @@ class SchedulerBackend {
     virtual const JobThreadParameters* GetThreadParameters(const JobThreadHandle& handle) const = 0;
     virtual JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const JobParameter* parameters) = 0;
     virtual void GetEnabler(const JobInstanceHandle& handle, unsigned*& address, unsigned& value) = 0;
+    // Makes an awaiting run ready: by default its enabler value is written.
+    virtual void MakeReady(const JobInstanceHandle& handle) {
+        unsigned* address = nullptr;
+        unsigned value = 0;
+        GetEnabler(handle, address, value);
+        if (address != nullptr) Event(Event::EVENT_TYPE_WRITE, value, address, nullptr).Run();
+    }
     virtual bool IsDone(const JobInstanceHandle& handle) const = 0;
     virtual void AddEvent(const JobInstanceHandle& handle, const Event& event, Event::When when) = 0;
     virtual Event AddBarrier(const JobInstanceHandle& handle) = 0;
