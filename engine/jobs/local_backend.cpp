@@ -195,7 +195,7 @@ bool LocalBackend::MakeSlotReady(uint32_t index) {
 }
 
 void LocalBackend::MakeReady(const JobInstanceHandle& handle) {
-    const bool awaiting = ToJobInstance(handle) != nullptr && MakeSlotReady(handle.GetIndex());
+    [[maybe_unused]] const bool awaiting = ToJobInstance(handle) != nullptr && MakeSlotReady(handle.GetIndex());
     VY_ASSERT_MSG(awaiting, "Job Manager: only a run awaiting notification can be enabled");
 }
 

@@ -10,7 +10,7 @@ ThreadEvent::ThreadEvent() : mEvent(platform::CreateNativeEvent()) { VY_ASSERT(0
 ThreadEvent::~ThreadEvent() { platform::CloseNativeEvent(mEvent); }
 
 void ThreadEvent::WakeAll() {
-    const bool ret = platform::PulseNativeEvent(mEvent);
+    [[maybe_unused]] const bool ret = platform::PulseNativeEvent(mEvent);
     VY_ASSERT(ret);
 }
 
