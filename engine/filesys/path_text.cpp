@@ -45,7 +45,9 @@ bool QualifyPath(const char* path, const char* currentDirectory, char* out, size
         const size_t prefix = DevicePrefixLength(currentDirectory);
         builder.Append(currentDirectory, prefix);
     } else {
-        builder.Append(currentDirectory).Append('/');
+        builder.Append(currentDirectory);
+        const size_t length = builder.Length();
+        if (length == 0 || !IsSeparator(currentDirectory[length - 1])) builder.Append('/');
     }
     return builder.Append(path).Ok();
 }
@@ -60,7 +62,9 @@ bool MapDrivePath(const char* driveName, const char* root, const char* path, cha
             return false;
         path += prefix;
     }
-    if (IsSeparator(path[0]) && IsSeparator(path[1])) return false;  // no network shares here
+    // Network shares have no host here; after a drive prefix a doubled
+    // separator is only a doubled separator.
+    if (prefix == 0 && IsSeparator(path[0]) && IsSeparator(path[1])) return false;
     if (stdc::StringLength(path) + prefix >= kMaxDriverPathLength) return false;
 
     PathBuilder builder(out, outSize);

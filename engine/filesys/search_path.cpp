@@ -44,7 +44,7 @@ bool Manager::SetSearchPath(const char* text) {
     mNumSearchLocations = 0;
 
     char* location = mpSearchPath;
-    bool tooMany = false;
+    [[maybe_unused]] bool tooMany = false;
     while (location != nullptr) {
         char* separator = location;
         while (*separator != '\0' && *separator != ';') ++separator;
@@ -111,7 +111,7 @@ bool Manager::AddSearchLocation(const char* location, bool atFront) {
 bool Manager::RemoveSearchLocation(const char* location) {
     QV_ASSERT(location != nullptr);
     if (location == nullptr) return false;
-    const size_t length = stdc::StringLength(location);
+    [[maybe_unused]] const size_t length = stdc::StringLength(location);
     QV_ASSERT_MSG(length == 0 || !IsSeparator(location[length - 1]), "Do not put a trailing dirsep character on the path");
     uint32_t found = mNumSearchLocations;
     for (uint32_t i = 0; i < mNumSearchLocations && found == mNumSearchLocations; ++i)
