@@ -11,9 +11,6 @@
 
 namespace qv::core::filesys {
 
-void* DirectoryEntry::operator new(size_t size) noexcept { return Manager::Allocate(size); }
-void DirectoryEntry::operator delete(void* block) noexcept { Manager::Free(block); }
-
 DirectoryEntry::DirectoryEntry(const char* directory, const char* pattern) { OpenDirectory(directory, pattern); }
 
 bool DirectoryEntry::OpenDirectory(const char* directory, const char* pattern) {

@@ -8,6 +8,7 @@
 
 #include "engine/filesys/device_driver.h"
 #include "engine/filesys/filesys_types.h"
+#include "engine/filesys/manager.h"
 
 namespace qv::core::filesys {
 
@@ -37,9 +38,10 @@ class DirectoryEntry {
     uint64_t GetLastAccessTime() const { return mValid ? mFindData.mLastAccessTime : 0; }
     uint64_t GetLastWriteTime() const { return mValid ? mFindData.mLastWriteTime : 0; }
 
-    // Entries made with new live in the file-system allocator.
-    static void* operator new(size_t size) noexcept;
-    static void operator delete(void* block) noexcept;
+    // Entries made with new live in the file-system allocator; deleting one
+    // ends its enumeration first (the destructor).
+    static void* operator new(size_t size) noexcept { return Manager::Allocate(size); }
+    static void operator delete(void* block) noexcept { Manager::Free(block); }
 
   private:
     bool mValid = false;
