@@ -1,0 +1,182 @@
+// Devices: path lookup, the priority queue, the worker thread, cancellation
+// and waiting.
+#include "engine/filesys/device.h"
+
+#include "engine/core/debug/assert.h"
+#include "engine/filesys/async_op.h"
+#include "engine/filesys/device_driver.h"
+#include "engine/filesys/manager.h"
+#include "engine/filesys/path_text.h"
+#include "engine/thread/thread_time.h"
+
+namespace qv::core::filesys {
+
+void* Device::operator new(size_t size) noexcept { return Manager::Allocate(size); }
+void Device::operator delete(void* block) noexcept { Manager::Free(block); }
+
+Device::Device(DeviceDriver* driver, bool isVirtual) : mIsVirtual(isVirtual), mpDriver(driver) {}
+
+Device::~Device() { Stop(); }
+
+Device* Device::GetInstance(const char* path, char* fullyQualifiedPathBuffer, size_t bufferSize) {
+    Manager* manager = Manager::PeekInstance();
+    QV_ASSERT_MSG(manager != nullptr,
+                  "FileSys library must be initalized with qv::core::filesys::Init before any file operations are done.");
+    if (manager == nullptr || path == nullptr) return nullptr;
+    QV_ASSERT_MSG(path != fullyQualifiedPathBuffer, "FilePath != fullyQualifiedPathBuffer");
+    if (path == fullyQualifiedPathBuffer) return nullptr;
+    if (fullyQualifiedPathBuffer != nullptr) {
+        if (!QualifyPath(path, manager->GetCWD(), fullyQualifiedPathBuffer, bufferSize)) return nullptr;
+        path = fullyQualifiedPathBuffer;
+    }
+    const size_t prefix = DevicePrefixLength(path);
+    if (prefix == 0) return manager->GetDefaultDevice();
+    Device* device = manager->FindDevice(path, prefix);
+    QV_ASSERT_MSG(device != nullptr,
+                  "A device with name %.*s is not registered with the File System Manager.  Install a driver for "
+                  "this device with qv::core::filesys::RegisterDevice.",
+                  static_cast<int>(prefix < 64 ? prefix : 64), path);
+    return device;
+}
+
+bool Device::Start() {
+    Vy::Thread::ScopedLock lock(mQueueMutex);
+    if (!IsRunning()) StartLocked();
+    return IsRunning();
+}
+
+void Device::StartLocked() {
+    if (!mpDriver->Init()) return;
+    if (mIsVirtual) {
+        mRunning.store(true, std::memory_order_release);
+        return;
+    }
+    mStopRequest = false;
+    Manager* manager = Manager::PeekInstance();
+    const Vy::Thread::ThreadParameters parameters =
+        manager != nullptr ? manager->GetDeviceThreadParameters() : Vy::Thread::ThreadParameters();
+    if (mThread.Start(ThreadEntry, this, &parameters, Vy::Thread::GetThreadRunWrapper()) ==
+        Vy::Thread::kThreadIdInvalid) {
+        mpDriver->Shutdown();
+        return;
+    }
+    // The thread marks the device running before it takes the queue mutex,
+    // which this caller holds.
+    while (!IsRunning()) Vy::Thread::Sleep(1);
+}
+
+void Device::Stop() {
+    mQueueMutex.Lock();
+    const bool wasRunning = IsRunning();
+    if (wasRunning && !mIsVirtual) {
+        mStopRequest = true;
+        mQueueMutex.Unlock();
+        mQueueCondition.Signal(true);
+        mThread.WaitForExit();
+        mQueueMutex.Lock();
+    }
+    mRunning.store(false, std::memory_order_release);
+    mQueue.Clear();  // the operations belong to their callers
+    mQueueMutex.Unlock();
+    if (wasRunning) mpDriver->Shutdown();
+}
+
+int32_t Device::ThreadEntry(void* context) {
+    static_cast<Device*>(context)->Run();
+    return 0;
+}
+
+void Device::Run() {
+    mRunning.store(true, std::memory_order_release);
+    mQueueMutex.Lock();
+    while (!mStopRequest) {
+        AsyncOp* op = mQueue.RemoveHead();
+        if (op == nullptr) {
+            if (mQueueCondition.Wait(&mQueueMutex) < 0) break;
+            continue;
+        }
+        mQueueMutex.Unlock();
+        const int status = op->mpExecute(op);
+        // Zero: the operation has queued itself again and may already be
+        // running elsewhere or be gone; it is not touched again here.
+        if (status != 0) Finish(op, status);
+        mQueueMutex.Lock();
+    }
+    mQueueMutex.Unlock();
+}
+
+void Device::Finish(AsyncOp* op, int status) {
+    mCompletionMutex.Lock();
+    op->mCallbacksRunning.fetch_add(1);
+    op->mCallbackThread.store(Vy::Thread::GetThreadId());
+    op->mStatus.store(status);
+    op->mpCallback(op);
+    // The callback may have started the operation again: leave its fields.
+    op->mCallbacksRunning.fetch_sub(1);
+    mCompletionCondition.Signal(true);
+    mCompletionMutex.Unlock();
+}
+
+void Device::InsertLocked(AsyncOp* op) {
+    AsyncOp* previous = nullptr;
+    for (AsyncOp* current = mQueue.GetHead(); current != nullptr; current = current->mpNext) {
+        if (current->mPriority < op->mPriority) break;
+        previous = current;
+    }
+    mQueue.InsertAfter(previous, op);
+}
+
+void Device::InsertOp(AsyncOp* op) {
+    QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
+    mQueueMutex.Lock();
+    if (!IsRunning()) StartLocked();
+    InsertLocked(op);
+    mQueueMutex.Unlock();
+    mQueueCondition.Signal(false);
+}
+
+void Device::ChangeOpPriority(AsyncOp* op, int priority) {
+    QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
+    Vy::Thread::ScopedLock lock(mQueueMutex);
+    if (mQueue.Remove(op)) {
+        op->mPriority = priority;
+        InsertLocked(op);
+    }
+}
+
+void Device::RemoveOp(AsyncOp* op) {
+    QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
+    mQueueMutex.Lock();
+    const bool removed = mQueue.Remove(op);
+    if (removed) {
+        op->mCallbacksRunning.fetch_add(1);
+        op->mCallbackThread.store(Vy::Thread::GetThreadId());
+        op->mStatus.store(AsyncOp::OPSTATUS_CANCELLED);
+        op->mpCallback(op);
+        op->mCallbacksRunning.fetch_sub(1);
+    }
+    mQueueMutex.Unlock();
+    if (removed) SignalCompletion();
+}
+
+void Device::SignalCompletion() {
+    // Under the completion mutex, so that a waiter between its check and its
+    // wait cannot miss the signal.
+    mCompletionMutex.Lock();
+    mCompletionCondition.Signal(true);
+    mCompletionMutex.Unlock();
+}
+
+void Device::Wait(AsyncOp* op, const Vy::Thread::ThreadTime& timeoutAbsolute) {
+    QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
+    if (op->IsFinishedForCaller()) return;
+    mCompletionMutex.Lock();
+    while (!op->IsFinishedForCaller() &&
+           (timeoutAbsolute == Vy::Thread::kTimeoutNone || Vy::Thread::GetThreadTime() < timeoutAbsolute)) {
+        if (mCompletionCondition.Wait(&mCompletionMutex, timeoutAbsolute) == Vy::Thread::Condition::kResultError)
+            break;
+    }
+    mCompletionMutex.Unlock();
+}
+
+}  // namespace qv::core::filesys

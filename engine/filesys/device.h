@@ -1,0 +1,80 @@
+// A file-system device: one driver and, unless virtual, one worker thread
+// that runs the device's queue of operations in priority order.
+//
+// Locks: the queue mutex guards the queue and the running and stop flags;
+// the completion mutex is held while a finished operation's status is set
+// and its callback runs. A worker takes the completion mutex and then, when
+// a callback queues work, the queue mutex; nothing takes them the other way
+// round except callbacks of cancelled operations that wait on another
+// operation. Operations of a virtual device run on the default device.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/filesys/filesys_types.h"
+#include "engine/filesys/list_single.h"
+#include "engine/thread/sync/condition.h"
+#include "engine/thread/sync/mutex.h"
+#include "engine/thread/thread.h"
+
+namespace qv::core::filesys {
+
+class AsyncOp;
+class DeviceDriver;
+
+class Device {
+  public:
+    Device(DeviceDriver* driver, bool isVirtual);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // The device of `path`. With a buffer the fully qualified path is built
+    // there first and examined; null when it does not fit. Without a colon
+    // the default device; an unknown or over-long prefix gives null.
+    static Device* GetInstance(const char* path, char* fullyQualifiedPathBuffer = nullptr,
+                               size_t bufferSize = kMaxPathLength);
+
+    void InsertOp(AsyncOp* op);
+    void ChangeOpPriority(AsyncOp* op, int priority);
+    void RemoveOp(AsyncOp* op);
+    // Until the operation has finished (its callback included) or the
+    // absolute time-out has passed.
+    void Wait(AsyncOp* op, const Vy::Thread::ThreadTime& timeoutAbsolute);
+    // Starts the device unless it runs; true when it runs.
+    bool Start();
+
+    bool IsVirtual() const { return mIsVirtual; }
+    bool IsRunning() const { return mRunning.load(std::memory_order_acquire); }
+    DeviceDriver* GetDriver() const { return mpDriver; }
+
+    Device* mpNext = nullptr;  // registration list link
+
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+  private:
+    static int32_t ThreadEntry(void* context);
+    void Run();
+    void StartLocked();
+    void Stop();
+    void InsertLocked(AsyncOp* op);
+    // Stores the final status and runs the callback on this thread.
+    void Finish(AsyncOp* op, int status);
+    void SignalCompletion();
+
+    std::atomic<bool> mRunning{false};
+    bool mStopRequest = false;  // guarded by mQueueMutex
+    bool mIsVirtual;
+    detail::ListSingle<AsyncOp> mQueue;  // guarded by mQueueMutex, highest priority first
+    Vy::Thread::Mutex mQueueMutex;
+    Vy::Thread::Condition mQueueCondition;
+    Vy::Thread::Thread mThread;
+    Vy::Thread::Mutex mCompletionMutex;
+    Vy::Thread::Condition mCompletionCondition;
+    DeviceDriver* mpDriver;
+};
+
+}  // namespace qv::core::filesys

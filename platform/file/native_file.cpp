@@ -1,0 +1,203 @@
+// POSIX implementation of the host file calls. Descriptors are opened with
+// O_CLOEXEC; transfers loop over EINTR and short counts.
+#include "platform/file/native_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+thread_local int tLastError = 0;
+
+int Fail() {
+    tLastError = errno;
+    return -1;
+}
+
+}  // namespace
+
+int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
+    if (path == nullptr || path[0] == '\0') {
+        tLastError = ENOENT;
+        return -1;
+    }
+    int flags = O_CLOEXEC | (request.write ? O_RDWR : O_RDONLY);
+    switch (request.mode) {
+        case NativeCreateMode::kOpenExisting: break;
+        case NativeCreateMode::kCreateNew: flags |= O_CREAT | O_EXCL; break;
+        case NativeCreateMode::kTruncateExisting:
+            // Truncation needs write access; without it the open fails.
+            if (!request.write) {
+                tLastError = EACCES;
+                return -1;
+            }
+            flags |= O_TRUNC;
+            break;
+        case NativeCreateMode::kCreateAlways: flags |= O_CREAT | (request.write ? O_TRUNC : 0); break;
+    }
+    int file;
+    do {
+        file = open(path, flags, 0666);
+    } while (file < 0 && errno == EINTR);
+    if (file < 0) return Fail();
+    struct stat info;
+    const bool statFailed = fstat(file, &info) != 0;
+    if (statFailed || S_ISDIR(info.st_mode)) {
+        const int error = statFailed ? errno : EISDIR;
+        close(file);
+        tLastError = error;
+        return -1;
+    }
+    if (request.sequential) posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
+}
+
+void CloseNativeFile(int file) {
+    if (file >= 0) close(file);
+}
+
+int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(file, static_cast<char*>(buffer) + done, size - done,
+                                static_cast<off_t>(position + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(file, static_cast<const char*>(buffer) + done, size - done,
+                                 static_cast<off_t>(position + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(file, static_cast<char*>(buffer) + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(file, static_cast<const char*>(buffer) + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t SeekNativeFile(int file, int64_t offset, NativeSeekOrigin origin) {
+    const int whence = origin == NativeSeekOrigin::kBegin ? SEEK_SET
+                       : origin == NativeSeekOrigin::kEnd ? SEEK_END
+                                                          : SEEK_CUR;
+    const off_t result = lseek(file, static_cast<off_t>(offset), whence);
+    if (result < 0) return Fail();
+    return static_cast<int64_t>(result);
+}
+
+bool GetNativeFileSize(int file, uint64_t* size) {
+    struct stat info;
+    if (fstat(file, &info) != 0) {
+        Fail();
+        return false;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool ResizeNativeFile(int file, uint64_t size) {
+    if (size > static_cast<uint64_t>(INT64_MAX)) {
+        tLastError = EFBIG;
+        return false;
+    }
+    int result;
+    do {
+        result = ftruncate(file, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) Fail();
+    return result == 0;
+}
+
+bool DeleteNativeFile(const char* path) {
+    // The system the engine was written for deletes files only.
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+        tLastError = EISDIR;
+        return false;
+    }
+    if (unlink(path) != 0) return Fail(), false;
+    return true;
+}
+
+bool RenameNativeFile(const char* oldPath, const char* newPath) {
+    // renameat2(RENAME_NOREPLACE) is not on every file system; link and
+    // unlink would not move directories. A check first is enough here: the
+    // engine's callers do not race each other on one name.
+    struct stat info;
+    if (lstat(newPath, &info) == 0) {
+        tLastError = EEXIST;
+        return false;
+    }
+    if (rename(oldPath, newPath) != 0) return Fail(), false;
+    return true;
+}
+
+bool MakeNativeDirectory(const char* path) {
+    if (mkdir(path, 0777) != 0) return Fail(), false;
+    return true;
+}
+
+bool RemoveNativeDirectory(const char* path) {
+    if (rmdir(path) != 0) return Fail(), false;
+    return true;
+}
+
+bool GetNativeCurrentDirectory(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return false;
+    if (getcwd(buffer, size) == nullptr) {
+        buffer[0] = '\0';
+        return Fail(), false;
+    }
+    return true;
+}
+
+int LastNativeFileError() { return tLastError; }
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+// Files and directories of the host system, for the engine's file system and
+// its synchronous file stream. Paths here are host paths (POSIX, '/' only);
+// turning the engine's drive paths into them is the caller's job.
+//
+// Every size and position is 64 bits wide. Failures come back as -1 or false
+// with the system's error number kept for diagnostics (LastNativeFileError).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// How an open treats an existing or missing file.
+enum class NativeCreateMode { kOpenExisting, kCreateNew, kTruncateExisting, kCreateAlways };
+
+struct NativeOpenRequest {
+    bool write = false;       // read and write access; read access only without it
+    NativeCreateMode mode = NativeCreateMode::kOpenExisting;
+    bool sequential = false;  // read-ahead hint
+};
+
+// A file descriptor, or -1. Directories are refused: only files open.
+int OpenNativeFile(const char* path, const NativeOpenRequest& request);
+void CloseNativeFile(int file);
+
+// Transfers up to `size` bytes at `position`, retrying short transfers until
+// the end of the file. The count moved, or -1 when the system failed before
+// anything moved.
+int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position);
+int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position);
+// The same at the descriptor's own position, which advances.
+int64_t ReadNativeFile(int file, void* buffer, uint64_t size);
+int64_t WriteNativeFile(int file, const void* buffer, uint64_t size);
+
+enum class NativeSeekOrigin { kBegin, kCurrent, kEnd };
+// The new position, or -1.
+int64_t SeekNativeFile(int file, int64_t offset, NativeSeekOrigin origin);
+bool GetNativeFileSize(int file, uint64_t* size);
+// Cuts or extends the file; the descriptor's own position is not moved.
+bool ResizeNativeFile(int file, uint64_t size);
+
+bool DeleteNativeFile(const char* path);
+// Refuses to replace an existing target, as the system the engine was
+// written for does.
+bool RenameNativeFile(const char* oldPath, const char* newPath);
+bool MakeNativeDirectory(const char* path);
+bool RemoveNativeDirectory(const char* path);
+
+// The process's current directory; false when it does not fit.
+bool GetNativeCurrentDirectory(char* buffer, size_t size);
+
+int LastNativeFileError();
+
+// One entry of a directory listing. Times are 100-nanosecond ticks since
+// 1601-01-01, the epoch the engine's callers were written for.
+struct NativeDirEntry {
+    bool directory;
+    bool readOnly;
+    uint64_t size;
+    uint64_t creationTime;
+    uint64_t lastAccessTime;
+    uint64_t lastWriteTime;
+    char name[256];
+};
+
+struct NativeDir;
+// Lists the entries of `directory` whose names match `pattern` ('*' and '?',
+// letter case ignored; "*.*" matches every name). Null when the directory
+// cannot be read.
+NativeDir* OpenNativeDirectory(const char* directory, const char* pattern);
+// The next matching entry; false at the end.
+bool NextNativeDirEntry(NativeDir* dir, NativeDirEntry* entry);
+void CloseNativeDirectory(NativeDir* dir);
+
+}  // namespace platform

@@ -1,0 +1,334 @@
+// Asynchronous operations on a device's worker thread: priority order,
+// cancellation, waiting, destruction while pending, and opens, reads and
+// writes through a drive.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/filesys/async_op.h"
+#include "engine/filesys/handle.h"
+#include "engine/filesys/manager.h"
+#include "engine/thread/thread.h"
+#include "filesys_fixture.h"
+#include "test_drivers.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace {
+
+using qv::core::filesys::AsyncOp;
+using qv::core::filesys::Handle;
+
+// What a completion callback saw.
+struct CallbackRecord {
+    std::atomic<int> calls{0};
+    std::atomic<int> status{AsyncOp::OPSTATUS_NEW};
+    std::atomic<Vy::Thread::ThreadId> thread{0};
+};
+
+void RecordCallback(AsyncOp* op) {
+    CallbackRecord* record = static_cast<CallbackRecord*>(op->GetUserData());
+    record->status = op->GetStatus();  // its own result, already set
+    record->thread = Vy::Thread::GetThreadId();
+    ++record->calls;
+}
+
+class AsyncOpTest : public zqtest::FileSysTest {
+  protected:
+    void SetUp() override {
+        FileSysTest::SetUp();
+        mBlockingDevice = Manager()->RegisterDevice(&mBlocking);
+    }
+    Handle* OpenBlocking(const char* name) {
+        AsyncOp op;
+        op.Open(name, 0);
+        return op.GetResultHandle();
+    }
+    void CloseHandle(Handle* handle) {
+        AsyncOp op;
+        op.Close(handle);
+        EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    }
+
+    zqtest::BlockingDriver mBlocking;
+    qv::core::filesys::Device* mBlockingDevice = nullptr;
+};
+
+TEST_F(AsyncOpTest, RunsQueuedOperationsByPriorityThenInOrder) {
+    Handle* busy = OpenBlocking("blk:busy");
+    Handle* first = OpenBlocking("blk:first0");
+    Handle* high = OpenBlocking("blk:high5");
+    Handle* second = OpenBlocking("blk:second0");
+    ASSERT_TRUE(busy && first && high && second);
+
+    char buffers[4][100];
+    mBlocking.CloseGate();
+    AsyncOp hold, a, b, c;
+    hold.Read(busy, buffers[0], 0, 10);
+    mBlocking.WaitForReads(1);  // the worker is inside the first read
+    a.Read(first, buffers[1], 0, 10, nullptr, nullptr, 0);
+    b.Read(high, buffers[2], 0, 10, nullptr, nullptr, 5);
+    c.Read(second, buffers[3], 0, 10, nullptr, nullptr, 0);
+    EXPECT_EQ(a.GetStatus(), AsyncOp::OPSTATUS_PENDING) << "time-out 0 only polls";
+    mBlocking.OpenGate();
+    for (AsyncOp* op : {&hold, &a, &b, &c}) EXPECT_EQ(op->WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+
+    const std::vector<std::string> expected = {"busy", "high5", "first0", "second0"};
+    EXPECT_EQ(mBlocking.Log(), expected);
+    for (Handle* handle : {busy, first, high, second}) CloseHandle(handle);
+}
+
+TEST_F(AsyncOpTest, RaisingAQueuedPriorityMovesItForward) {
+    Handle* busy = OpenBlocking("blk:busy");
+    Handle* low = OpenBlocking("blk:low");
+    Handle* raised = OpenBlocking("blk:raised");
+    char buffer[3][10];
+    mBlocking.CloseGate();
+    AsyncOp hold, a, b;
+    hold.Read(busy, buffer[0], 0, 10);
+    mBlocking.WaitForReads(1);
+    a.Read(low, buffer[1], 0, 10, nullptr, nullptr, 1);
+    b.Read(raised, buffer[2], 0, 10, nullptr, nullptr, 0);
+    b.SetPriority(3);
+    mBlocking.OpenGate();
+    for (AsyncOp* op : {&hold, &a, &b}) op->WaitForCompletion();
+    const std::vector<std::string> expected = {"busy", "raised", "low"};
+    EXPECT_EQ(mBlocking.Log(), expected);
+    for (Handle* handle : {busy, low, raised}) CloseHandle(handle);
+}
+
+TEST_F(AsyncOpTest, CancelOfAQueuedOperationCallsBackOnTheCancellingThread) {
+    Handle* busy = OpenBlocking("blk:busy");
+    Handle* queued = OpenBlocking("blk:queued");
+    char buffer[2][10];
+    mBlocking.CloseGate();
+    AsyncOp hold, op;
+    hold.Read(busy, buffer[0], 0, 10);
+    mBlocking.WaitForReads(1);
+    CallbackRecord record;
+    op.Read(queued, buffer[1], 0, 10, RecordCallback, &record);
+    op.Cancel();
+    EXPECT_EQ(record.calls.load(), 1) << "called back before Cancel returned";
+    EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_CANCELLED);
+    EXPECT_EQ(record.thread.load(), Vy::Thread::GetThreadId());
+    EXPECT_EQ(op.GetStatus(), AsyncOp::OPSTATUS_CANCELLED);
+    op.Cancel();  // finished: nothing happens
+    EXPECT_EQ(record.calls.load(), 1);
+
+    mBlocking.OpenGate();
+    hold.WaitForCompletion();
+    EXPECT_EQ(mBlocking.Log(), std::vector<std::string>{"busy"});
+    CloseHandle(busy);
+    CloseHandle(queued);
+}
+
+TEST_F(AsyncOpTest, CancelOfARunningOperationLetsItCompleteOnTheWorker) {
+    Handle* busy = OpenBlocking("blk:busy");
+    char buffer[10];
+    mBlocking.CloseGate();
+    CallbackRecord record;
+    AsyncOp op;
+    op.Read(busy, buffer, 0, 10, RecordCallback, &record);
+    mBlocking.WaitForReads(1);
+    op.Cancel();
+    EXPECT_EQ(record.calls.load(), 0);
+    mBlocking.OpenGate();
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(op.GetResultSize(), 10u);
+    EXPECT_EQ(record.calls.load(), 1);
+    EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_NE(record.thread.load(), Vy::Thread::GetThreadId());
+    CloseHandle(busy);
+}
+
+TEST_F(AsyncOpTest, DestroyingAQueuedOperationCancelsIt) {
+    Handle* busy = OpenBlocking("blk:busy");
+    Handle* queued = OpenBlocking("blk:queued");
+    char buffer[2][10];
+    mBlocking.CloseGate();
+    AsyncOp hold;
+    hold.Read(busy, buffer[0], 0, 10);
+    mBlocking.WaitForReads(1);
+    CallbackRecord record;
+    {
+        AsyncOp op;
+        op.Read(queued, buffer[1], 0, 10, RecordCallback, &record);
+    }
+    EXPECT_EQ(record.calls.load(), 1);
+    EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_CANCELLED);
+    mBlocking.OpenGate();
+    hold.WaitForCompletion();
+    EXPECT_EQ(mBlocking.Log(), std::vector<std::string>{"busy"}) << "the destroyed operation never ran";
+    CloseHandle(busy);
+    CloseHandle(queued);
+}
+
+TEST_F(AsyncOpTest, DestroyingARunningOperationWaitsForTheWorker) {
+    Handle* busy = OpenBlocking("blk:busy");
+    char buffer[10];
+    mBlocking.CloseGate();
+    CallbackRecord record;
+    std::thread opener;
+    {
+        AsyncOp op;
+        op.Read(busy, buffer, 0, 10, RecordCallback, &record);
+        mBlocking.WaitForReads(1);
+        // Whenever the gate opens, the destructor must not return before the
+        // callback has run.
+        opener = std::thread([this] { mBlocking.OpenGate(); });
+    }
+    EXPECT_EQ(record.calls.load(), 1);
+    EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_COMPLETE);
+    opener.join();
+    CloseHandle(busy);
+}
+
+TEST_F(AsyncOpTest, ReadsInPiecesOfTheDriversPreferredSize) {
+    // A drive whose driver reads 7 bytes at a time.
+    class SmallReads : public qv::core::filesys::PCFileDeviceDriver {
+      public:
+        using PCFileDeviceDriver::PCFileDeviceDriver;
+        int GetOptimalReadSize() override { return 7; }
+    } driver("S:", mDriveRoot.c_str());
+    Manager()->RegisterDevice(&driver);
+    std::string content;
+    for (int i = 0; i < 100; ++i) content += static_cast<char>('a' + i % 26);
+    WriteHostFile("pieces.txt", content);
+
+    AsyncOp op;
+    op.Open("S:/pieces.txt", 0);
+    Handle* handle = op.GetResultHandle();
+    ASSERT_NE(handle, nullptr);
+    char buffer[100];
+    op.Read(handle, buffer, 3, 90);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(op.GetResultSize(), 90u);
+    EXPECT_EQ(std::string(buffer, 90), content.substr(3, 90));
+    op.Close(handle);
+    op.WaitForCompletion();
+    Manager()->UnregisterDevice(qv::core::filesys::Device::GetInstance("S:"));
+}
+
+TEST_F(AsyncOpTest, OpensReadsAndWritesThroughADrive) {
+    WriteHostFile("data/file.bin", std::string(100, 'x'));
+    AsyncOp op;
+    op.Open("T:/data/file.bin", qv::core::filesys::FOPEN_WRITE);
+    Handle* handle = op.GetResultHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(op.GetStatus(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(handle->mSize, 100u);
+
+    // A read past the end returns what is there.
+    char buffer[100];
+    op.Read(handle, buffer, 60, 100);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(op.GetResultSize(), 40u);
+
+    op.Write(handle, "tail", 100, 4);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(op.GetResultSize(), 4u);
+    EXPECT_EQ(handle->mSize, 104u);
+    op.Close(handle);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(ReadHostFile("data/file.bin"), std::string(100, 'x') + "tail");
+}
+
+TEST_F(AsyncOpTest, FailedOpensGiveNoHandle) {
+    zqtest::DispatchCapture capture;
+    WriteHostFile("exists.txt", "abc");
+    const struct {
+        const char* path;
+        uint32_t flags;
+    } cases[] = {
+        {"T:/missing.txt", 0},
+        {"T:/exists.txt", qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_NEW},
+        {"T:/missing.txt", qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_TRUNCATE},
+        {"T:/", 0},                     // a directory is not a file
+        {"T:/../outside.txt", 0},       // above the drive's directory
+        {"nope:/x.txt", 0},             // no such device: fails at once
+        {"blk:missing", 0},
+    };
+    std::ofstream(mRoot / "outside.txt") << "secret";
+    for (const auto& c : cases) {
+        CallbackRecord record;
+        AsyncOp op;
+        op.Open(c.path, c.flags, RecordCallback, &record);
+        EXPECT_EQ(op.GetResultHandle(), nullptr) << c.path;
+        EXPECT_EQ(op.GetStatus(), AsyncOp::OPSTATUS_FAILED) << c.path;
+        EXPECT_EQ(record.calls.load(), 1) << c.path;
+    }
+}
+
+TEST_F(AsyncOpTest, CreationModesFollowTheFlags) {
+    using namespace qv::core::filesys;
+    WriteHostFile("old.txt", "old content");
+    const struct {
+        const char* path;
+        uint32_t flags;
+        const char* content;  // after writing "new"
+    } cases[] = {
+        {"T:/fresh.txt", FOPEN_WRITE | FOPEN_CREATE_NEW, "new"},
+        {"T:/old.txt", FOPEN_WRITE | FOPEN_TRUNCATE, "new"},
+        {"T:/other.txt", FOPEN_WRITE | FOPEN_CREATE_ALWAYS, "new"},
+    };
+    for (const auto& c : cases) {
+        AsyncOp op;
+        op.Open(c.path, c.flags);
+        Handle* handle = op.GetResultHandle();
+        ASSERT_NE(handle, nullptr) << c.path;
+        op.Write(handle, "new", 0, 3);
+        op.WaitForCompletion();
+        op.Close(handle);
+        op.WaitForCompletion();
+        EXPECT_EQ(ReadHostFile(c.path + 3), c.content) << c.path;
+    }
+}
+
+TEST_F(AsyncOpTest, FindsARelativePathInTheSecondSearchLocation) {
+    WriteHostFile("first/only_first.txt", "1");
+    WriteHostFile("second/wanted.txt", "second");
+    ASSERT_TRUE(Manager()->SetSearchPath("T:/first;T:/second"));
+    for (const char* path : {"wanted.txt", "./wanted.txt"}) {
+        AsyncOp op;
+        op.Open(path, 0);
+        Handle* handle = op.GetResultHandle();
+        ASSERT_NE(handle, nullptr) << path;
+        EXPECT_EQ(handle->mpDevice, mDevice) << "the location's device runs the file";
+        char buffer[16] = {};
+        op.Read(handle, buffer, 0, sizeof(buffer));
+        op.WaitForCompletion();
+        EXPECT_EQ(std::string(buffer, op.GetResultSize()), "second");
+        op.Close(handle);
+        op.WaitForCompletion();
+    }
+}
+
+TEST_F(AsyncOpTest, CallbacksMayStartTheNextOperation) {
+    WriteHostFile("chain.txt", "0123456789");
+    struct Chain {
+        Handle* handle = nullptr;
+        char buffer[10];
+        std::atomic<int> step{0};
+    } chain;
+    AsyncOp op;
+    auto onDone = [](AsyncOp* self) {
+        Chain* c = static_cast<Chain*>(self->GetUserData());
+        if (c->step++ == 0) {
+            c->handle = self->GetResultHandle();  // its own result, no wait
+            self->Read(c->handle, c->buffer, 0, 10, nullptr, c);
+        }
+    };
+    op.Open("T:/chain.txt", 0, onDone, &chain);
+    // The wait covers the read that the first callback started.
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(op.GetResultSize(), 10u);
+    EXPECT_EQ(chain.step.load(), 1);
+    EXPECT_EQ(std::string(chain.buffer, 10), "0123456789");
+    op.Close(chain.handle);
+    op.WaitForCompletion();
+}
+
+}  // namespace
