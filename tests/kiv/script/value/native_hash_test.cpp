@@ -9,13 +9,13 @@
 
 namespace {
 
-// `count` names with the given 16-bit folded hash, made from `stem` and a
-// counter.
-std::vector<std::string> NamesWithHash(uint16_t hash, const char* stem, size_t count) {
+// `count` six-letter names with the given 16-bit folded hash.
+std::vector<std::string> NamesWithHash(uint16_t hash, size_t count) {
     std::vector<std::string> names;
-    for (uint32_t i = 0; names.size() < count; ++i) {
-        std::string name = stem + std::to_string(i);
-        if (VyStringC::HashText(name.c_str()) == hash) names.push_back(name);
+    char name[7] = "aaaaaa";
+    while (names.size() < count) {
+        if (VyStringC::HashText(name) == hash) names.emplace_back(name);
+        for (int at = 5; at >= 0 && ++name[at] > 'z'; --at) name[at] = 'a';
     }
     return names;
 }
@@ -164,7 +164,7 @@ TEST_F(NativeHashTest, WindowsAtTheEndOfALargeTableStayInside) {
 TEST_F(NativeHashTest, NamesThatShareOneHashAreRefusedInsteadOfGrowingForever) {
     expectNoReports = false;
     KivNativeHash hash(8);
-    const std::vector<std::string> names = NamesWithHash(0x1234, "same", 18);
+    const std::vector<std::string> names = NamesWithHash(0x1234, 18);
     for (const std::string& n : names) hash.Set(VyStringC(n.c_str()), KivValueStatics::Undefined());
     EXPECT_TRUE(zqtest::KivHost::Reported("member table cannot grow"));
     int stored = 0;

@@ -53,6 +53,7 @@ TEST_F(CountingTest, CountSaturatesAndASaturatedValueNeverDies) {
     other->setRefCount(5000);
     EXPECT_EQ(other->getRefCount(), 4095);
     EXPECT_TRUE(other->GetMaxRefCountHit());
+    KivDelayedRelease::Flush();  // off the vector before it is deleted directly
     other->DestroyGCPointers();
     delete other;
 }
