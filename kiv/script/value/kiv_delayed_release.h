@@ -1,0 +1,32 @@
+// The delayed-release vector: values released to zero (and values created
+// without a taker) on the simulation thread wait here until the frame's
+// release point (the end of an update tick, the end of a script stream, a
+// collection), so a value returned by a call survives its caller's use.
+// When the vector is full it grows: a value is never destroyed early for
+// lack of room. Only if the general pool refuses the growth is the value
+// destroyed at its release (reported).
+#pragma once
+
+#include <cstdint>
+
+class KivValue;
+class KivValueVector;
+
+namespace KivDelayedRelease {
+
+// Storage of `capacity` entries from the general pool; false when refused.
+bool Create(int32_t capacity);
+// Flushes, then frees the storage.
+void Destroy();
+bool Exists();
+KivValueVector* GetVector();
+
+// Marks `value` release-at-end and appends it. False (flag cleared) when the
+// caller is not the simulation thread, there is no vector, or it is full and
+// cannot grow. A value already marked is left alone (true).
+bool Defer(KivValue* value);
+// Pops every value: a referenced one only loses its mark, one at count 0 is
+// destroyed (which may defer more values; those are popped too).
+void Flush();
+
+}  // namespace KivDelayedRelease

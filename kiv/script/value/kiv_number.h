@@ -1,0 +1,59 @@
+// KivFloat and KivInteger: the script's numbers, recycled through free lists
+// (kiv_recycled_value.h). The 32-bit design kept the free-list link in the
+// number's own word; here a link is a pointer, so it has a field of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "kiv/script/value/kiv_recycled_value.h"
+#include "kiv/script/value/kiv_simple_value.h"
+
+class KivFloat : public KivSimpleValue {
+  public:
+    static constexpr int32_t kType = KivVFT_Float;
+    static constexpr const char* kTypeCheckText = "pNewFloat->getVtblIndex() == KivVFT_Float";
+    static constexpr const char* kCountCheckText = "pNewFloat->getRefCount() == 0";
+
+    // A recycled float when one is free, else a new one; null only when the
+    // general pool refuses.
+    static KivFloat* Create(float value);
+    float GetFloat() const { return mfValue; }
+
+    void Delete() override;
+    void Destroy() override;
+
+    static void PurgeFreeList();
+    static int32_t FreeListCount();
+
+  private:
+    friend class KivFreeList<KivFloat>;
+    explicit KivFloat(float value) : KivSimpleValue(KivVFT_Float), mfValue(value) {}
+    void FreeBlock() { delete this; }
+
+    float mfValue;
+    KivFloat* mpNextFree = nullptr;
+};
+
+class KivInteger : public KivSimpleValue {
+  public:
+    static constexpr int32_t kType = KivVFT_Integer;
+    static constexpr const char* kTypeCheckText = "pNewInt->getVtblIndex() == KivVFT_Integer";
+    static constexpr const char* kCountCheckText = "pNewInt->getRefCount() == 0";
+
+    static KivInteger* Create(int32_t value);
+    int32_t GetInt() const { return mnValue; }
+
+    void Delete() override;
+    void Destroy() override;
+
+    static void PurgeFreeList();
+    static int32_t FreeListCount();
+
+  private:
+    friend class KivFreeList<KivInteger>;
+    explicit KivInteger(int32_t value) : KivSimpleValue(KivVFT_Integer), mnValue(value) {}
+    void FreeBlock() { delete this; }
+
+    int32_t mnValue;
+    KivInteger* mpNextFree = nullptr;
+};
