@@ -86,6 +86,18 @@ TEST(GeneralAllocatorOptions, FastBinsOffSendsSmallFreesToTheBins) {
     EXPECT_EQ(heap.CheckState(3), 0);
 }
 
+TEST(GeneralAllocatorOptions, TheLargestFastBinLimitPassesTheChecks) {
+    TestableAllocator heap(nullptr, 1 << 20);
+    heap.SetOption(GA::kOptionMaxFastBinRequestSize, 1000);
+    void* largest = heap.Malloc(RequestSizeForChunk(kLargestFastBinChunkSize));
+    void* guard = heap.Malloc(10);
+    heap.Free(largest);
+    EXPECT_NE(heap.FastBinHead(kFastBinCount - 1), nullptr) << "the last fast bin is in use";
+    EXPECT_EQ(heap.CheckState(3), 0);
+    EXPECT_TRUE(heap.errors.empty());
+    heap.Free(guard);
+}
+
 TEST(GeneralAllocatorOptions, ThreadSafetyOffAndOnKeepsAWorkingHeap) {
     TestableAllocator heap;
     void* kept = heap.Malloc(100);
