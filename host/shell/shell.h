@@ -15,6 +15,9 @@
 namespace qv::graphics {
 class Camera;
 }
+namespace Vy::Jobs {
+class JobScheduler;
+}
 
 namespace voro {
 
@@ -22,6 +25,10 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
 uint8_t DeinitializeQUIB();
 int32_t SKAppStart();
 int32_t SKSAppStop();
+
+// The job scheduler with its three job threads, set up on first call.
+Vy::Jobs::JobScheduler* GetJobScheduler();
+void ShutdownJobScheduler();
 
 // The game's callback object, fetched afresh through the exported entry.
 IZarn* GetZarn();

@@ -3,6 +3,7 @@
 // not have is not started, and the log says so.
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "engine/core/debug/assert.h"
@@ -10,6 +11,11 @@
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/manager.h"
 #include "engine/core/resource/resource_allocator.h"
+#include "engine/core/string/string.h"
+#include "engine/core/string/string_allocator.h"
+#include "engine/filesys/manager.h"
+#include "engine/filesys/options.h"
+#include "engine/filesys/queries.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
@@ -26,6 +32,7 @@ ShellState gState;
 qv::core::debug::Device* gPrintDevice = nullptr;
 qv::core::debug::Channel* gPrintChannel = nullptr;
 qv::Resource gCameraResource;
+qv::core::StringCoreAllocator* gStringAllocator = nullptr;
 
 constexpr const char* kDefaultTitle = "ZARN ONLINE";
 constexpr uint32_t kPathSize = 4096;
@@ -33,8 +40,8 @@ constexpr uint32_t kPathSize = 4096;
 // What this build does not start, named once in the start-up log.
 constexpr const char* kNotInThisBuild =
     "UI runtime and its service factories, shell allocator, graphics arena types, shader library, immediate mode, "
-    "direct dispatch, image library, font renderer, string allocator, file system, job manager, per-frame "
-    "handlers, viewer sound, application object, input helper";
+    "direct dispatch, image library, font renderer, per-frame handlers, viewer sound, application object, input "
+    "helper";
 
 // Reports a start or stop failure through the skeleton's error output and
 // as a failed check.
@@ -47,6 +54,14 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   gPrintDevice = new qv::core::debug::DebugOutputDevice();
   if (gPrintDevice) gPrintChannel = new qv::core::debug::Channel("printChannel", gPrintDevice);
 
+  qv::core::filesys::Options options(&allocator);
+  if (qv::core::filesys::Manager* files = qv::core::filesys::Manager::CreateInstance(options)) {
+    char searchPath[kPathSize + 16];
+    std::snprintf(searchPath, sizeof searchPath, "%s\\quibdata", GetModuleDirectory());
+    files->SetSearchPath(searchPath);
+    ShellLog("file system: search path %s", searchPath);
+  }
+
   qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();
   parameters.SetNumVSyncToWait(1);
   qv::graphics::Device::Reset(parameters);
@@ -58,7 +73,11 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
     gState.camera->SetRaster(qv::graphics::Device::GetRaster());
     gState.camera->SetZRaster(qv::graphics::Device::GetZRaster());
   }
-  ShellLog("graphics services: debug channel \"printChannel\", device reset with one vertical sync, camera");
+  gStringAllocator = new (allocator.Alloc(sizeof(qv::core::StringCoreAllocator), "String Allocator", 0))
+      qv::core::StringCoreAllocator(&allocator);
+  qv::core::String::SetDefaultAllocator(gStringAllocator);
+  ShellLog("graphics services: debug channel \"printChannel\", device reset with one vertical sync, camera, "
+           "default string allocator");
   return 1;
 }
 
@@ -67,10 +86,17 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   gState.camera = nullptr;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
+  qv::core::filesys::Manager::DestroyInstance();
   delete gPrintChannel;
   delete gPrintDevice;
   gPrintChannel = nullptr;
   gPrintDevice = nullptr;
+  if (gStringAllocator) {
+    qv::core::String::SetDefaultAllocator(nullptr);
+    std::destroy_at(gStringAllocator);
+    allocator.Free(gStringAllocator);
+    gStringAllocator = nullptr;
+  }
   return 1;
 }
 
@@ -93,10 +119,14 @@ int32_t SKAppStart() {
   gState.appStarted = true;
   ShellLog("not in this build: %s", kNotInThisBuild);
   if (!StartGraphicsServices(*qv::GetDefaultAllocator())) return 0;
-  // The main movie "main.big" is looked up through the file system, which
-  // this build does not have: without it there is no movie to run.
-  ShellLog("main.big: no file system to find it in");
-  return 0;
+  GetJobScheduler();
+  if (!qv::core::filesys::Exists("main.big")) {
+    ShellLog("main.big: not found along the search path");
+    return 0;
+  }
+  gState.applicationRunning = true;
+  ShellLog("main.big: found; no UI runtime in this build to play it");
+  return 1;
 }
 
 int32_t SKSAppStop() {
@@ -104,6 +134,7 @@ int32_t SKSAppStop() {
   if (!gState.appStarted) return 1;
   gState.appStarted = false;
   qv::graphics::Device::BlockUntilIdle();
+  ShutdownJobScheduler();
   if (!StopGraphicsServices(*qv::GetDefaultAllocator())) return 0;
   return 1;
 }
@@ -133,9 +164,11 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   info->width = static_cast<int32_t>(width);
   info->height = static_cast<int32_t>(height);
 
-  char executable[kPathSize];
+  // The executable's POSIX path comes from outside: the system sees it on
+  // drive C.
+  char executable[kPathSize] = "C:";
   char directory[kPathSize];
-  platform::GetExecutablePath(executable, sizeof executable);
+  if (!platform::GetExecutablePath(executable + 2, sizeof executable - 2)) executable[0] = '\0';
   ModuleDirectoryOf(executable, directory, sizeof directory);
   SetModuleDirectory(directory);
   ShellLog("module directory %s", directory);

@@ -3,6 +3,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 
 #include "engine/graphics/device.h"
@@ -147,21 +150,41 @@ class VoroTest : public ::testing::Test {
   QuietZarn zarn_;
 };
 
-TEST_F(VoroTest, WithoutMainBigStartUpFailsAndSaysSoAndTheFramesStillRun) {
+// Both cases in one test: they share the data directory beside the program.
+TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndFramesRunEitherWay) {
+  char self[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string data(self);
+  data.resize(data.rfind('/'));
+  data += "/quibdata";
+  std::string mainBig = data + "/main.big";
+  std::remove(mainBig.c_str());
+
   IVoro* voro = VORO_GetInterface();
   ASSERT_EQ(voro, VORO_GetInterface());
   voro->Register(&zarn_);
   EXPECT_EQ(voro->GetZarnInterface(), &zarn_);
-  int result;
-  {
-    zqtest::DispatchCapture capture;
-    result = voro->Initialize(0, 0, 0, 0, 1);
-  }
-  EXPECT_EQ(result, 0) << "the game learns that start-up failed";
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0) << "the game learns that start-up failed";
   EXPECT_FALSE(qv::graphics::Device::IsStarted()) << "the graphics stopped after the failed start";
   for (int i = 0; i < 100; ++i) voro->Update();
   EXPECT_EQ(voro->Deinitialize(), 1);
   EXPECT_EQ(backend_.LiveObjects(), 0);
+
+  mkdir(data.c_str(), 0755);
+  FILE* f = std::fopen(mainBig.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  EXPECT_TRUE(qv::graphics::Device::IsStarted());
+  EXPECT_EQ(qv::graphics::Device::GetRaster()->GetWidth(), 800) << "the game's display size";
+  EXPECT_EQ(voro->PauseQUIB(), 0);
+  voro->ResumeQUIB();
+  for (int i = 0; i < 100; ++i) voro->Update();
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_FALSE(qv::graphics::Device::IsStarted());
+  EXPECT_EQ(backend_.LiveObjects(), 0);
+  std::remove(mainBig.c_str());
+  rmdir(data.c_str());
 }
 
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
