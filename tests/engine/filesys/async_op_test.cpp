@@ -236,6 +236,20 @@ TEST_F(AsyncOpTest, OpensReadsAndWritesThroughADrive) {
     EXPECT_EQ(ReadHostFile("data/file.bin"), std::string(100, 'x') + "tail");
 }
 
+TEST_F(AsyncOpTest, AFailedWriteEndsAsFailed) {
+    WriteHostFile("read_only.txt", "abc");
+    AsyncOp op;
+    op.Open("T:/read_only.txt", 0);  // read access only
+    Handle* handle = op.GetResultHandle();
+    ASSERT_NE(handle, nullptr);
+    op.Write(handle, "x", 0, 1);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_FAILED);
+    EXPECT_EQ(op.GetResultSize(), 0u);
+    op.Close(handle);
+    op.WaitForCompletion();
+    EXPECT_EQ(ReadHostFile("read_only.txt"), "abc");
+}
+
 TEST_F(AsyncOpTest, FailedOpensGiveNoHandle) {
     zqtest::DispatchCapture capture;
     WriteHostFile("exists.txt", "abc");
