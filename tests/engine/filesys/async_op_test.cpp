@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -184,6 +185,41 @@ TEST_F(AsyncOpTest, DestroyingARunningOperationWaitsForTheWorker) {
     EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_COMPLETE);
     opener.join();
     CloseHandle(busy);
+}
+
+TEST_F(AsyncOpTest, OtherThreadsSeePendingUntilTheCallbackHasReturned) {
+    Handle* file = OpenBlocking("blk:file");
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        int seenStatus = AsyncOp::OPSTATUS_NEW;
+    } gate;
+    auto holdCallback = [](AsyncOp* op) {
+        Gate* g = static_cast<Gate*>(op->GetUserData());
+        std::unique_lock<std::mutex> lock(g->mutex);
+        g->seenStatus = op->GetStatus();
+        g->entered = true;
+        g->changed.notify_all();
+        g->changed.wait(lock, [g] { return g->released; });
+    };
+    char buffer[10];
+    AsyncOp op;
+    op.Read(file, buffer, 0, 10, holdCallback, &gate);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    EXPECT_EQ(gate.seenStatus, AsyncOp::OPSTATUS_COMPLETE) << "the callback sees its own result";
+    EXPECT_EQ(op.GetStatus(), AsyncOp::OPSTATUS_PENDING) << "the callback still runs";
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    CloseHandle(file);
 }
 
 TEST_F(AsyncOpTest, ReadsInPiecesOfTheDriversPreferredSize) {
