@@ -52,9 +52,11 @@ Device* AsyncOp::QueueDevice() const {
 
 bool AsyncOp::Begin(Device* device, CompletionCallback callback, void* userData, int priority,
                     ExecuteFunction execute) {
-    const int status = mStatus.load();
-    QV_ASSERT_MSG(status != OPSTATUS_PENDING, "This instance already has an unfinished operation associated with it.");
-    if (status == OPSTATUS_PENDING) return false;
+    // Unfinished includes a final status whose callback still runs on
+    // another thread; the callback itself may start the next operation.
+    const bool unfinished = mStatus.load() != OPSTATUS_NEW && !IsFinishedForCaller();
+    QV_ASSERT_MSG(!unfinished, "This instance already has an unfinished operation associated with it.");
+    if (unfinished) return false;
     mDevice = device;
     mpCallback = callback != nullptr ? callback : DefaultCompletionCallback;
     mpUserData = userData;

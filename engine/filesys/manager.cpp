@@ -123,16 +123,14 @@ bool Manager::Initialize() {
     mpDriveDriver = New<PCFileDeviceDriver>("C:", "/");
     if (mpDriveDriver == nullptr || RegisterDevice(mpDriveDriver, 0) == nullptr) return false;
 
+    // The process's directory exists: it is taken without SetCWD's check.
     char hostDirectory[kMaxCurrentDirectoryLength - 2];
-    if (platform::GetNativeCurrentDirectory(hostDirectory, sizeof(hostDirectory))) {
-        char directory[kMaxCurrentDirectoryLength];
-        stdc::StringCopy(directory, "C:");
-        stdc::StringCat(directory, hostDirectory);
-        SetCWD(directory);
-        SetSearchPath(mCurrentDirectory);
-    } else {
-        stdc::StringCopy(mCurrentDirectory, "C:/");
-    }
+    stdc::StringCopy(mCurrentDirectory, "C:");
+    if (platform::GetNativeCurrentDirectory(hostDirectory, sizeof(hostDirectory)))
+        stdc::StringCat(mCurrentDirectory, hostDirectory);
+    else
+        stdc::StringCat(mCurrentDirectory, "/");
+    if (!SetSearchPath(mCurrentDirectory)) SetSearchPath("C:/");
     return true;
 }
 

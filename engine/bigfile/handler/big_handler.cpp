@@ -225,7 +225,7 @@ bool BigHandler::Hash16CollisionCheck(uint32_t flags) {
     mAllocator->Free(hashes, sizeof(uint32_t) * total);
     if (collision && (flags & kReportCollision) != 0) {
         // The archives of the first and the second entry with the value.
-        const char* names[2] = {"", ""};
+        [[maybe_unused]] const char* names[2] = {"", ""};
         int found = 0;
         for (Archive* a = mBigfileList.head; a != nullptr && found < 2; a = a->next) {
             if (a->layout != BFTYPE_HASH16) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -186,6 +187,41 @@ TEST_F(AsyncOpTest, DestroyingARunningOperationWaitsForTheWorker) {
     CloseHandle(busy);
 }
 
+TEST_F(AsyncOpTest, OtherThreadsSeePendingUntilTheCallbackHasReturned) {
+    Handle* file = OpenBlocking("blk:file");
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        int seenStatus = AsyncOp::OPSTATUS_NEW;
+    } gate;
+    auto holdCallback = [](AsyncOp* op) {
+        Gate* g = static_cast<Gate*>(op->GetUserData());
+        std::unique_lock<std::mutex> lock(g->mutex);
+        g->seenStatus = op->GetStatus();
+        g->entered = true;
+        g->changed.notify_all();
+        g->changed.wait(lock, [g] { return g->released; });
+    };
+    char buffer[10];
+    AsyncOp op;
+    op.Read(file, buffer, 0, 10, holdCallback, &gate);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    EXPECT_EQ(gate.seenStatus, AsyncOp::OPSTATUS_COMPLETE) << "the callback sees its own result";
+    EXPECT_EQ(op.GetStatus(), AsyncOp::OPSTATUS_PENDING) << "the callback still runs";
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    CloseHandle(file);
+}
+
 TEST_F(AsyncOpTest, ReadsInPiecesOfTheDriversPreferredSize) {
     // A drive whose driver reads 7 bytes at a time.
     class SmallReads : public qv::core::filesys::PCFileDeviceDriver {
@@ -234,6 +270,20 @@ TEST_F(AsyncOpTest, OpensReadsAndWritesThroughADrive) {
     op.Close(handle);
     EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
     EXPECT_EQ(ReadHostFile("data/file.bin"), std::string(100, 'x') + "tail");
+}
+
+TEST_F(AsyncOpTest, AFailedWriteEndsAsFailed) {
+    WriteHostFile("read_only.txt", "abc");
+    AsyncOp op;
+    op.Open("T:/read_only.txt", 0);  // read access only
+    Handle* handle = op.GetResultHandle();
+    ASSERT_NE(handle, nullptr);
+    op.Write(handle, "x", 0, 1);
+    EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_FAILED);
+    EXPECT_EQ(op.GetResultSize(), 0u);
+    op.Close(handle);
+    op.WaitForCompletion();
+    EXPECT_EQ(ReadHostFile("read_only.txt"), "abc");
 }
 
 TEST_F(AsyncOpTest, FailedOpensGiveNoHandle) {
