@@ -33,7 +33,7 @@ bool CopyReadableMemory(const void* address, void* copy, size_t size) {
     if (address == nullptr) return false;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
-    // A pipe holds at least 4096 bytes, so one write of a piece never blocks.
+    // A pipe holds at least 4096 bytes, so one write of a chunk never blocks.
     // The write is the raw system call: the kernel reads the bytes and
     // answers EFAULT for unreadable ones, and no checking layer in between
     // looks at an address that may be wild.
@@ -41,12 +41,12 @@ bool CopyReadableMemory(const void* address, void* copy, size_t size) {
     uintptr_t from = reinterpret_cast<uintptr_t>(address);  // may be wild: no pointer arithmetic on it
     char* to = static_cast<char*>(copy);
     while (size > 0 && readable) {
-        const size_t piece = size < 4096 ? size : 4096;
-        readable = syscall(SYS_write, ends[1], reinterpret_cast<const void*>(from), piece) == static_cast<long>(piece) &&
-                   read(ends[0], to, piece) == static_cast<ssize_t>(piece);
-        from += piece;
-        to += piece;
-        size -= piece;
+        const size_t chunk = size < 4096 ? size : 4096;
+        readable = syscall(SYS_write, ends[1], reinterpret_cast<const void*>(from), chunk) == static_cast<long>(chunk) &&
+                   read(ends[0], to, chunk) == static_cast<ssize_t>(chunk);
+        from += chunk;
+        to += chunk;
+        size -= chunk;
     }
     close(ends[0]);
     close(ends[1]);
