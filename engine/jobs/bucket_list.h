@@ -39,7 +39,8 @@ class BucketListNode {
         return size;
     }
 
-    // An index past the stored elements is a caller error.
+    // An index past the stored elements is a caller error: reported, and
+    // answered with an empty element.
     const T& Get(int i) const {
         VY_ASSERT(i >= 0);
         const BucketListNode* node = this;
@@ -49,7 +50,9 @@ class BucketListNode {
             node = node->mNext;
         }
         VY_ASSERT(i < node->mSize);
-        return node->mElements[i];
+        // Past the end (or before it): an empty element, never memory outside the node.
+        static const T kNone{};
+        return i >= 0 && i < node->mSize ? node->mElements[i] : kNone;
     }
 
     template <class Action>

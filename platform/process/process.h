@@ -1,6 +1,6 @@
 // What the process tells about itself: its id, its environment variables,
-// and whether an address may be read at all (for addresses that come from
-// outside the code that made them).
+// and a copy of memory at an address that may not be readable at all (for
+// addresses that come from outside the code that made them).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,8 @@ bool GetEnvironmentText(const char* name, char* buffer, size_t bufferSize);
 bool SetEnvironmentText(const char* name, const char* value);
 void ClearEnvironmentText(const char* name);
 
-// True when all `size` bytes at `address` can be read without a fault.
-bool IsReadableMemory(const void* address, size_t size);
+// Copies `size` bytes at `address` into `copy` without touching them from
+// user code: false, and no fault, when any of them cannot be read.
+bool CopyReadableMemory(const void* address, void* copy, size_t size);
 
 }  // namespace platform

@@ -74,12 +74,14 @@ Registry* FindPublished(const char* name) {
     const unsigned long long value = strtoull(text, &end, 16);
     if (end == text || *end != '\0') return nullptr;
     auto* candidate = reinterpret_cast<Registry*>(static_cast<uintptr_t>(value));
+    // Judged on a copy made by the kernel: the address may name nothing.
+    Registry copy;
     if (reinterpret_cast<uintptr_t>(candidate) % kRegistryAlignment != 0 ||
-        !platform::IsReadableMemory(candidate, sizeof(Registry))) {
+        !platform::CopyReadableMemory(candidate, &copy, sizeof copy)) {
         return nullptr;
     }
-    const bool genuine = candidate->mnMagic == kRegistryMagic &&
-                         candidate->mnProcessId == platform::GetCurrentProcessId() && candidate->mpSelf == candidate;
+    const bool genuine = copy.mnMagic == kRegistryMagic && copy.mnProcessId == platform::GetCurrentProcessId() &&
+                         copy.mpSelf == candidate;
     return genuine ? candidate : nullptr;
 }
 

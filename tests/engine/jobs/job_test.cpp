@@ -92,6 +92,16 @@ TEST_F(JobTest, DependenciesOverflowIntoASecondNode) {
     EXPECT_EQ(reports.Total(), 0u);
 }
 
+TEST_F(JobTest, IndexesPastTheListAreReportedAndAnswerNothing) {
+    Job job;
+    Job other;
+    job.DependsOn(&other);
+    EXPECT_EQ(job.GetDependency(5), nullptr);
+    EXPECT_EQ(reports.CountExpression("i < node->mSize"), 1);
+    EXPECT_EQ(job.GetDependency(-1), nullptr);
+    EXPECT_EQ(reports.CountExpression("i >= 0"), 1);
+}
+
 TEST_F(JobTest, AJobCannotDependOnItself) {
     Job job;
     job.DependsOn(&job);
