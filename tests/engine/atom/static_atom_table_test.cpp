@@ -32,7 +32,8 @@ struct TableBlock {
 std::vector<std::string> CollidingStrings(uint16_t numAtomIDs, uint32_t slot, size_t count) {
     std::vector<std::string> out;
     for (int i = 0; out.size() < count; ++i) {
-        std::string s = "s" + std::to_string(i);
+        std::string s = "s";
+        s += std::to_string(i);
         if (qv::QvHash32String(s.c_str(), qv::kFnv32OffsetBasis) % numAtomIDs == slot) out.push_back(s);
     }
     return out;
