@@ -174,6 +174,7 @@ TEST(StaticAtomTable, UninitialisedTableReportsEveryUse) {
     StaticAtomTable table;
     EXPECT_EQ(table.Register("a"), qvINVALID_ATOM_ID);
     EXPECT_TRUE(capture.ReportedMessage("NULL table pointer. Initialize may not have been called."));
+    EXPECT_TRUE(capture.Reported("(Members*)0 != table"));
     EXPECT_FALSE(table.Exists(uint16_t{0}));
     EXPECT_EQ(table.At(uint16_t{0}), nullptr);
 }
