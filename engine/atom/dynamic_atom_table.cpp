@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/debug/assert.h"
+#include "engine/core/debug/assert_text.h"
 #include "engine/core/resource/resource_allocator.h"
 
 namespace qv::core::atom {
@@ -78,11 +78,12 @@ uint16_t DynamicAtomTable::Register(const char* string) {
         // A string no fresh table can hold adds no table: an empty table in
         // the middle would shift the ids that a saved table is matched by.
         const bool fits = std::strlen(string) < kTableStringBytes;
-        QV_ASSERT_MSG(fits, "Atom '%s' is to large to be allocated", string);
+        QV_ASSERT_TEXT_MSG(fits, "head->CanRegisterNewAtom(atom)", "Atom '%s' is to large to be allocated", string);
         if (!fits) return qvINVALID_ATOM_ID;
         if (!AddTable()) return qvINVALID_ATOM_ID;
         StaticAtomTable* head = staticAtomTableArray[numTables - 1];
-        QV_ASSERT_MSG(head->CanRegisterNewAtom(string), "Atom '%s' is to large to be allocated", string);
+        QV_ASSERT_TEXT_MSG(head->CanRegisterNewAtom(string), "head->CanRegisterNewAtom(atom)",
+                           "Atom '%s' is to large to be allocated", string);
         if (!head->CanRegisterNewAtom(string)) return qvINVALID_ATOM_ID;
     }
     const uint32_t tableIndex = numTables - 1;
@@ -119,7 +120,7 @@ bool DynamicAtomTable::Register(const char* string, uint16_t atomID) {
     while (tableIndex >= numTables)
         if (!AddTable()) return false;
     StaticAtomTable* table = staticAtomTableArray[tableIndex];
-    QV_ASSERT_MSG(table->CanRegisterNewAtom(string),
+    QV_ASSERT_TEXT_MSG(table->CanRegisterNewAtom(string), "table->CanRegisterNewAtom(atom)",
                   "Ran out of memory in table to allocate atom %d:'%s'. DynamicAtomTables store a list of "
                   "StaticAtomTables, the static atom table for this Atom is not big enough. You need to up the "
                   "default atom table size for StaticAtomTables.",
@@ -131,7 +132,7 @@ bool DynamicAtomTable::Register(const char* string, uint16_t atomID) {
 uint16_t DynamicAtomTable::At(const char* string) const {
     uint16_t atomID;
     if (FindID(string, atomID)) return atomID;
-    QV_FAIL_MSG("AtomID '%s' does not exist.", string != nullptr ? string : "(null)");
+    QV_ASSERT_MSG(0, "AtomID '%s' does not exist.", string != nullptr ? string : "(null)");
     return qvINVALID_ATOM_ID;
 }
 

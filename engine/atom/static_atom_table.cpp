@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/atom/atom_table_layout.h"
-#include "engine/core/debug/assert.h"
+#include "engine/core/debug/assert_text.h"
 #include "engine/core/memory/fnv_hash.h"
 
 namespace qv::core::atom {
@@ -80,7 +80,7 @@ const char* StaticAtomTable::StringAt(uint32_t stringIndex) const {
 }
 
 bool StaticAtomTable::CheckInitialized() const {
-    QV_ASSERT_MSG(IsInitialized(), "NULL table pointer. Initialize may not have been called");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "(Members*)0 != table", "NULL table pointer. Initialize may not have been called");
     return IsInitialized();
 }
 
@@ -137,7 +137,7 @@ bool StaticAtomTable::CanRegisterNewAtom(const char* string) const {
 }
 
 uint16_t StaticAtomTable::NumAtoms() const {
-    QV_ASSERT_MSG(IsInitialized(), "StaticAtomTable has not been initialized.");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "0 != QvPtrToHostPtr(table)", "StaticAtomTable has not been initialized.");
     if (!IsInitialized()) return 0;
     return static_cast<uint16_t>(Field16(kNumAtomIDs) - Field16(kFreeAtomIDs));
 }
@@ -145,7 +145,7 @@ uint16_t StaticAtomTable::NumAtoms() const {
 uint16_t StaticAtomTable::NumAtomIDs() const { return IsInitialized() ? Field16(kNumAtomIDs) : 0; }
 
 uint32_t StaticAtomTable::BytesUsedByAtomStrings() const {
-    QV_ASSERT_MSG(IsInitialized(), "StaticAtomTable has not been initialized.");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "0 != QvPtrToHostPtr(table)", "StaticAtomTable has not been initialized.");
     if (!IsInitialized()) return 0;
     return Field32(kNextFreeByte) - Field32(kAtomStrings);
 }
@@ -182,7 +182,7 @@ bool StaticAtomTable::Register(const char* string, uint16_t atomID) {
         }
         slot = (slot + 1) % numAtomIDs;
         if (slot == start) {
-            QV_FAIL_MSG("The atom table is full. No more atoms can be registered.");
+            QV_ASSERT_MSG(0, "The atom table is full. No more atoms can be registered.");
             return false;
         }
     }
@@ -190,7 +190,7 @@ bool StaticAtomTable::Register(const char* string, uint16_t atomID) {
     QV_ASSERT_MSG(!Exists(atomID), "Atom ID '%d' has already been registered with string '%s'", atomID,
                   StringAt(StringIndexOf(atomID)));
     if (Exists(atomID)) return false;
-    QV_ASSERT(Field16(kFreeAtomIDs) > 0);
+    QV_ASSERT_TEXT_MSG(Field16(kFreeAtomIDs) > 0, "table->freeAtomIDs > 0");
     if (Field16(kFreeAtomIDs) == 0) return false;
     const size_t strLen = std::strlen(string);
     QV_ASSERT_MSG(strLen < BytesAvailable(),
@@ -208,12 +208,13 @@ bool StaticAtomTable::Register(const char* string, uint16_t atomID) {
 }
 
 uint16_t StaticAtomTable::Register(const char* string) {
-    QV_ASSERT_MSG(IsInitialized(), "NULL table pointer. Initialize may not have been called.");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "(Members*)0 != table", "NULL table pointer. Initialize may not have been called.");
     if (!IsInitialized()) return qvINVALID_ATOM_ID;
     uint16_t atomID;
     if (FindID(string, atomID)) return atomID;
     if (string == nullptr) return qvINVALID_ATOM_ID;
-    QV_ASSERT_MSG(Field16(kFreeAtomIDs) > 0, "No free atom id's, so can't register the new atom '%s'.", string);
+    QV_ASSERT_TEXT_MSG(Field16(kFreeAtomIDs) > 0, "table->freeAtomIDs > 0",
+                       "No free atom id's, so can't register the new atom '%s'.", string);
     atomID = NextFreeAtomID();
     if (atomID == qvINVALID_ATOM_ID) return qvINVALID_ATOM_ID;
     if (!Register(string, atomID)) return qvINVALID_ATOM_ID;
@@ -224,12 +225,12 @@ uint16_t StaticAtomTable::Register(const char* string) {
 uint16_t StaticAtomTable::At(const char* string) const {
     uint16_t atomID;
     if (FindID(string, atomID)) return atomID;
-    QV_FAIL_MSG("Atom '%s' has not been registered.", string != nullptr ? string : "(null)");
+    QV_ASSERT_MSG(0, "Atom '%s' has not been registered.", string != nullptr ? string : "(null)");
     return qvINVALID_ATOM_ID;
 }
 
 const char* StaticAtomTable::At(uint16_t atomID) const {
-    QV_ASSERT_MSG(IsInitialized(), "StaticAtomTable has not been initialized.");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "0 != QvPtrToHostPtr(table)", "StaticAtomTable has not been initialized.");
     if (!IsInitialized()) return nullptr;
     QV_ASSERT_MSG(Exists(atomID), "Atom id %d does not exist.", atomID);
     if (!Exists(atomID)) return nullptr;
@@ -237,7 +238,7 @@ const char* StaticAtomTable::At(uint16_t atomID) const {
 }
 
 void StaticAtomTable::RegisterAtomsWith(StaticAtomTable& table) const {
-    QV_ASSERT_MSG(IsInitialized(), "StaticAtomTable has not been initialized.");
+    QV_ASSERT_TEXT_MSG(IsInitialized(), "0 != QvPtrToHostPtr(table)", "StaticAtomTable has not been initialized.");
     if (!IsInitialized()) return;
     const uint32_t numAtomIDs = Field16(kNumAtomIDs);
     for (uint32_t id = 0; id < numAtomIDs; ++id) {

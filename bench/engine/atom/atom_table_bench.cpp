@@ -25,7 +25,10 @@ using qv::core::atom::StaticAtomTable;
 std::vector<std::string> Names(size_t count) {
     static const char* const kStems[] = {"PlayerRunSpeed", "BallSpin", "CameraShake", "CrowdVolume", "MenuFocus"};
     std::vector<std::string> names;
-    for (size_t i = 0; i < count; ++i) names.push_back(std::string(kStems[i % 5]) + std::to_string(i));
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = kStems[i % 5];
+        names.push_back(name += std::to_string(i));
+    }
     return names;
 }
 

@@ -1,4 +1,4 @@
-// The pieces a type's Serialize function hands to an archive: a member with
+// What a type's Serialize function hands to an archive: a member with
 // its name, an array of members with their count and name, and the byte-order
 // converters the arena archives are built on. The names travel with the
 // values for archives that write them; the arena archives do not.

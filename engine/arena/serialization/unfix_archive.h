@@ -15,7 +15,7 @@
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/serialization/serialization.h"
 #include "engine/arena/serialization/unfixed_copy.h"
-#include "engine/core/debug/assert.h"
+#include "engine/core/debug/assert_text.h"
 
 namespace qv::core::arena {
 
@@ -37,8 +37,8 @@ class basic_unfix_archive {
         qv::IResourceAllocator* allocator = mIterator != nullptr ? mIterator->GetAllocator() : nullptr;
         mCopy.Initialize(base, mMaximumSize, allocator, true);
         mOriginal.Initialize(base, mMaximumSize, allocator, false);
-        QV_ASSERT_MSG(context == nullptr || 0 == context->extraSize,
-                      "The extraSize member of the UnfixContext must be zero.");
+        QV_ASSERT_TEXT_MSG(context == nullptr || 0 == context->extraSize, "0 == context->extraSize",
+                           "The extraSize member of the UnfixContext must be zero.");
     }
     ~basic_unfix_archive() {
         if (!mClosed) Close();
@@ -120,7 +120,7 @@ class basic_unfix_archive {
             return;
         }
         uint8_t* rebasedPointer = mCopy.Rebase(first);
-        QV_ASSERT(mCopy.CopyContains(rebasedPointer, bytes));
+        QV_ASSERT_TEXT_MSG(mCopy.CopyContains(rebasedPointer, bytes), "CopyContains(rebasedPointer)");
         for (uint32_t i = 0; i < count; ++i)
             if (mCopy.CopyContains(rebasedPointer + 4u * i, 4)) Store(rebasedPointer + 4u * i, LoadValue(first, i));
         UpdateHighWaterMark(first, bytes);

@@ -14,7 +14,10 @@ namespace {
 using qv::core::atom::DynamicAtomTable;
 using qv::core::atom::qvINVALID_ATOM_ID;
 
-std::string Name(int i) { return "atom" + std::to_string(i); }
+std::string Name(int i) {
+    std::string name = "atom";
+    return name += std::to_string(i);
+}
 
 TEST(DynamicAtomTable, FiftyFirstAtomOpensTheSecondTable) {
     DynamicAtomTable table(qv::GetDefaultAllocator());

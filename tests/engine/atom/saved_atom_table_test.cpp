@@ -148,7 +148,10 @@ TEST(SavedAtomTable, FixupTurnsSavedIdsIntoProcessAtoms) {
 
 TEST(SavedAtomTable, SavedIdsOfFullTablesAreTheFlattenedIds) {
     DynamicAtomTable dynamic(qv::GetDefaultAllocator());
-    for (int i = 0; i < 120; ++i) dynamic.Register(("n" + std::to_string(i)).c_str());
+    for (int i = 0; i < 120; ++i) {
+        std::string name = "n";
+        dynamic.Register((name += std::to_string(i)).c_str());
+    }
     Flattened flat(dynamic);
     for (uint16_t id : {0, 49, 50, 99, 119}) EXPECT_STREQ(flat.Table()->AtSavedID(id), flat.Table()->At(id)) << id;
 }

@@ -32,7 +32,8 @@ struct TableBlock {
 std::vector<std::string> CollidingStrings(uint16_t numAtomIDs, uint32_t slot, size_t count) {
     std::vector<std::string> out;
     for (int i = 0; out.size() < count; ++i) {
-        std::string s = "s" + std::to_string(i);
+        std::string s = "s";
+        s += std::to_string(i);
         if (qv::QvHash32String(s.c_str(), qv::kFnv32OffsetBasis) % numAtomIDs == slot) out.push_back(s);
     }
     return out;
@@ -173,6 +174,7 @@ TEST(StaticAtomTable, UninitialisedTableReportsEveryUse) {
     StaticAtomTable table;
     EXPECT_EQ(table.Register("a"), qvINVALID_ATOM_ID);
     EXPECT_TRUE(capture.ReportedMessage("NULL table pointer. Initialize may not have been called."));
+    EXPECT_TRUE(capture.Reported("(Members*)0 != table"));
     EXPECT_FALSE(table.Exists(uint16_t{0}));
     EXPECT_EQ(table.At(uint16_t{0}), nullptr);
 }

@@ -101,7 +101,7 @@ TEST(UnfixArchive, ContextSizeZeroMakesNoCopiesAndRefusesEveryWrite) {
         EXPECT_EQ(zqtest::CountingHooks::allocs, 0);
         archive & MakeNvp("a", sample.a);
     }
-    EXPECT_TRUE(capture.Reported("mCopy.CopyContains(rebasedPointer, bytes)"));
+    EXPECT_TRUE(capture.Reported("CopyContains(rebasedPointer)"));
     EXPECT_TRUE(capture.Reported("MainMemoryContains(startAddress, size)"));
     EXPECT_EQ(sample.a, 1u);
 }
