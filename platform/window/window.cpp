@@ -215,8 +215,20 @@ void NoteActivation(WindowHandle window, bool active) {
 }  // namespace window_detail
 
 bool SetCursorPosition(WindowHandle window, int32_t x, int32_t y) {
-  if (!IsWindow(window)) return false;
-  if (SDL_Window* sdl = SdlOf(window)) SDL_WarpMouseInWindow(sdl, x, y);
+  wd::WindowRecord* w = wd::FindWindow(window);
+  if (!w) return false;
+  if (w->sdl) SDL_WarpMouseInWindow(w->sdl, x, y);
+  w->cursorX = x;
+  w->cursorY = y;
+  return true;
+}
+
+bool GetCursorClientPosition(WindowHandle window, int32_t* x, int32_t* y) {
+  wd::WindowRecord* w = wd::FindWindow(window);
+  if (!w) return false;
+  if (w->sdl && SDL_GetMouseFocus() == w->sdl) SDL_GetMouseState(&w->cursorX, &w->cursorY);
+  if (x) *x = w->cursorX;
+  if (y) *y = w->cursorY;
   return true;
 }
 

@@ -114,6 +114,9 @@ bool BringWindowToForeground(WindowHandle window);
 bool IsProcessInForeground();
 // Places the cursor at client coordinates of `window`.
 bool SetCursorPosition(WindowHandle window, int32_t x, int32_t y);
+// The cursor in client coordinates of `window` (it may lie outside the
+// client area); false when the window does not exist.
+bool GetCursorClientPosition(WindowHandle window, int32_t* x, int32_t* y);
 void ReleaseCursorClip();
 void SetAcceptDroppedFiles(WindowHandle window, bool accept);
 

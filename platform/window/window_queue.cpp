@@ -160,6 +160,11 @@ bool PeekWindowMessage(WindowMessage* message) {
   gQueue.pop_front();
   gCurrentDrop = std::move(q.drop);
   if (q.message.type == WindowMessageType::kActivate) wd::NoteActivation(q.message.window, q.message.value != 0);
+  if (q.message.type == WindowMessageType::kMouseMove)
+    if (wd::WindowRecord* w = wd::FindWindow(q.message.window)) {
+      w->cursorX = q.message.x;
+      w->cursorY = q.message.y;
+    }
   if (message) *message = q.message;
   return true;
 }

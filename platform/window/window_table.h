@@ -35,6 +35,7 @@ struct WindowRecord {
   std::string title;
   int32_t x = 0, y = 0, width = 0, height = 0;
   std::vector<TimerRecord> timers;
+  int32_t cursorX = 0, cursorY = 0;  // the last cursor position seen in this window
 };
 
 // Starts the back end once: SDL video unless it is unavailable or

@@ -144,7 +144,10 @@ TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {
 
 class VoroTest : public ::testing::Test {
  protected:
-  void SetUp() override { backend_.InstallAsFactory(); }
+  void SetUp() override {
+    backend_.InstallAsFactory();
+    *sk::SKGetAppInfo() = sk::SKAppInfo{};
+  }
   void TearDown() override { platform::ShutdownWindowing(); }
   d3d9::RecordingBackend backend_{d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1)};
   QuietZarn zarn_;

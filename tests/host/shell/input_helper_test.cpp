@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/controller/manager.h"
+#include "engine/core/resource/resource_allocator.h"
+#include "engine/skeleton/skeleton.h"
+#include "host/screens/reveal_adaptor.h"
+#include "host/shell/input_helper.h"
+#include "host/shell/voro_interfaces.h"
+#include "kiv/movie/animation_target.h"
+#include "kiv/script/input/kiv_input.h"
+#include "platform/input/fake_input_backend.h"
+#include "platform/window/window.h"
+
+namespace {
+
+class EventZarn final : public IZarn {
+ public:
+  uint8_t events[6 * 300] = {};
+  int eventCount = 0;
+  int pendingKey = 0;
+  bool blocked = false;
+  int setStateCalls = 0;
+  void Unused0() override {}
+  int GetState() override { return 0; }
+  void SetState(int) override { ++setStateCalls; }
+  void SetOpponentAddresses(const char*, const char*) override {}
+  void PlaySoundEffect(const char*) override {}
+  void SetUserName(const char*, uint8_t) override {}
+  void SetUserStat(const char*, uint8_t) override {}
+  void SetUserStatTriple(const char*, uint8_t) override {}
+  void SetUserStatValue(int, uint8_t) override {}
+  void SetLocalUserIsHost(uint8_t) override {}
+  void SetSessionFlag(int) override {}
+  void Unused11() override {}
+  void SetTeam(int, int) override {}
+  void SetLeague(int, int) override {}
+  void SetJersey(int, int) override {}
+  void SetOLMatch(int) override {}
+  void GetLeagues(char* b) override { b[0] = 0; }
+  void GetTeams(int, char* b) override { b[0] = 0; }
+  void GetTeamName(char* b, int) override { b[0] = 0; }
+  void SetBooking(int) override {}
+  void SetInjury(int) override {}
+  void SetDifficulty(int) override {}
+  void SetGameLength(int) override {}
+  void GetUserName(char* b, int) override { b[0] = 0; }
+  void GetPassword(char* b, int) override { b[0] = 0; }
+  void GetPersona(char* b, int) override { b[0] = 0; }
+  void GetLocality(char* b, int) override { b[0] = 0; }
+  void GetServerFormVersion(char* b, int) override { b[0] = 0; }
+  void GetServerFormURL(char* b, int) override { b[0] = 0; }
+#if ZQ_ZARN_RELEASE_REVISION
+  void GetServerVersion2(char* b, int) override { b[0] = 0; }
+  void GetServerURL2(char* b, int) override { b[0] = 0; }
+#endif
+  bool IsRosterCurrent(const char*) override { return true; }
+  bool IsFormCurrent(const char*) override { return true; }
+  void* AllocateRosterBuffer(int) override { return nullptr; }
+  bool StoreRoster(const char*, const char*, const void*, int) override { return false; }
+  bool StoreForm(const char*, const char*, const void*, int) override { return false; }
+  void FreeRosterBuffer() override {}
+  void GetSummaryHero(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryGem(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryHotPlayer(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryColdPlayer(int, int, char*, char*, int*, int*) override {}
+  void GetSummaryTopTeam(int, int, char*, char*) override {}
+  void GetSummaryFormDistribution(int, int, char*, int*, int*, int*) override {}
+  int GetSummaryFormChanges(int) override { return 0; }
+  int GetSummaryLeagueId(int) override { return 0; }
+  int GetSummaryLeagueCount() override { return 0; }
+  int GetProfileFavTeam() override { return 0; }
+  int GetLeagueForTeam(int) override { return 0; }
+  void SetSaveGameRoster(uint8_t) override {}
+  void SetSaveGameForm(uint8_t) override {}
+  bool GetFormAvailable(int) override { return false; }
+  void SetFormUsage(int, int, uint16_t) override {}
+  int GetTeamPrestige(int) override { return 0; }
+  void GetLanguage(char* b, int) override { b[0] = 0; }
+#if ZQ_ZARN_RELEASE_REVISION
+  bool UseProductionServer() override { return false; }
+#endif
+  bool IsControllerInputBlocked() override { return blocked; }
+  void GetInputEvents(int* count, void** out) override {
+    *count = eventCount;
+    *out = eventCount ? events : nullptr;
+  }
+  int GetPendingKey() override { return pendingKey; }
+  void GetDisplaySize(unsigned* w, unsigned* h, int*) override {
+    *w = 800;
+    *h = 600;
+  }
+};
+
+
+struct Queued {
+  int code;
+  bool pressed;
+  bool operator==(const Queued&) const = default;
+};
+
+class InputHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keyboard_ = fake_.AddKeyboard();
+    dinput::SetInputBackend(&fake_);
+    *sk::SKGetAppInfo() = sk::SKAppInfo{};
+    platform::WindowClass c{"InputTest", platform::DefaultWindowProc, 0, 0};
+    platform::RegisterWindowClass(c);
+    platform::WindowCreateParams p;
+    p.className = "InputTest";
+    p.clientWidth = 1024;
+    p.clientHeight = 768;
+    sk::SKGetAppInfo()->window = platform::CreateAppWindow(p);
+    platform::BringWindowToForeground(sk::SKGetAppInfo()->window);
+    VORO_GetInterface()->Register(&zarn_);
+  }
+  void TearDown() override {
+    delete helper_;
+    qv::core::controller::Manager::DestroyInstance();
+    dinput::SetInputBackend(nullptr);
+    platform::ShutdownWindowing();
+    VORO_GetInterface()->Register(nullptr);
+    *sk::SKGetAppInfo() = sk::SKAppInfo{};
+  }
+  void Start(uint32_t xInput = 0) {
+    qv::core::controller::Options o;
+    o.allocator = qv::GetDefaultAllocator();
+    o.xInput = xInput;
+    qv::core::controller::Manager::CreateInstance(o);
+    helper_ = new Voro::VoroputManager(&target_);
+  }
+  void Frame() {
+    helper_->CopyGameInput();
+    helper_->Update();
+  }
+  std::vector<Queued> Taken() {
+    std::vector<Queued> out;
+    for (uint32_t i = 0; i < target_.GetNumControllerInputs(); ++i)
+      out.push_back({target_.GetControllerInput(i).code, target_.GetControllerInput(i).pressed});
+    target_.ClearInput();
+    return out;
+  }
+  void Key(int scan, bool down) { fake_.GetDevice(keyboard_).keys[scan] = down ? 0x80 : 0; }
+
+  dinput::FakeInputBackend fake_;
+  size_t keyboard_ = 0;
+  EventZarn zarn_;
+  AnimationTargetImpl target_;
+  Voro::VoroputManager* helper_ = nullptr;
+};
+
+TEST_F(InputHelperTest, AHeldKeyPressesOnceAndReleasesOnceUnlessRepeatIsOff) {
+  Start();
+  Frame();
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{400, true}})) << "the keyboard reports itself connected";
+  Key(28, true);
+  for (int i = 0; i < 10; ++i) Frame();
+  Key(28, false);
+  Frame();
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{302, true}, {302, false}}));
+
+  helper_->SetRepeatMode(0);
+  Key(28, true);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Taken().size(), 10u);
+  Key(28, false);
+  Frame();
+  Taken();
+
+  Key(1, true);  // Escape has no UI code
+  Frame();
+  EXPECT_TRUE(Taken().empty());
+}
+
+TEST_F(InputHelperTest, UnpluggingAndPluggingAPadIsReportedOnceEach) {
+  fake_.pads[0].connected = true;
+  Start(1);
+  Frame();
+  Taken();
+  fake_.pads[0].connected = false;
+  Frame();
+  Frame();
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{401, true}}));
+  fake_.pads[0].connected = true;
+  Frame();
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{400, true}}));
+}
+
+TEST_F(InputHelperTest, TheGamesEventsAndPendingKeyPassOncePerCopy) {
+  Start();
+  Frame();
+  Taken();
+  uint8_t press[6] = {0, 0, 0x2E, 0x01, 0, 0};    // code 302, state 0: a press
+  uint8_t release[6] = {0, 0, 0x2E, 0x01, 1, 0};  // any other state: a release
+  std::memcpy(zarn_.events, press, 6);
+  std::memcpy(zarn_.events + 6, release, 6);
+  zarn_.eventCount = 2;
+  zarn_.pendingKey = 65;
+  Frame();
+  ASSERT_EQ(target_.GetNumKeyboardInputs(), 1u);
+  EXPECT_EQ(target_.GetKeyboardInput(0).key, 65);
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{302, true}, {302, false}}));
+  zarn_.eventCount = 0;
+  zarn_.pendingKey = 0;
+  target_.ClearInput();
+  Frame();
+  EXPECT_TRUE(Taken().empty());
+  EXPECT_EQ(target_.GetNumKeyboardInputs(), 0u);
+
+  zarn_.eventCount = 300;  // more than the buffer holds: clamped, nothing overruns
+  Frame();
+  EXPECT_EQ(Taken().size(), 256u);
+}
+
+TEST_F(InputHelperTest, NothingPassesWhileAnotherProcessIsInFront) {
+  Start();
+  platform::WindowMessage away;
+  away.type = platform::WindowMessageType::kActivate;
+  away.window = sk::SKGetAppInfo()->window;
+  away.value = 0;
+  platform::PostWindowMessage(away);
+  platform::WindowMessage m;
+  while (platform::PeekWindowMessage(&m)) {
+  }
+  Key(28, true);
+  zarn_.pendingKey = 9;
+  Frame();
+  EXPECT_TRUE(Taken().empty());
+  EXPECT_EQ(target_.GetNumKeyboardInputs(), 0u);
+}
+
+TEST_F(InputHelperTest, TheMenuCombinationsSetTheirRequestOnce) {
+  Start();
+  Voro::RevealAdaptor::sOpenRequest1 = 0;
+  Key(60, true);  // F2
+  Key(64, true);  // F6
+  Key(63, true);  // F5
+  Frame();
+  EXPECT_EQ(Voro::RevealAdaptor::sOpenRequest1, 1);
+  Voro::RevealAdaptor::sOpenRequest1 = 0;
+  Frame();
+  EXPECT_EQ(Voro::RevealAdaptor::sOpenRequest1, 0) << "the three key states were cleared";
+}
+
+TEST(VirtualScreen, EdgesOfFourByThreeAndSixteenByNine) {
+  struct Case {
+    int32_t cursor, width, height;
+    int32_t x;
+  } cases[] = {{0, 1024, 768, 128}, {1024, 1024, 768, 1152}, {0, 1280, 720, 0}, {1280, 1280, 720, 1280}};
+  for (const Case& c : cases) {
+    int32_t x = 0, y = 0;
+    Voro::VoroputManager::MapToVirtualScreen(c.cursor, 0, c.width, c.height,
+                                             static_cast<float>(c.width) / c.height, &x, &y);
+    EXPECT_EQ(x, c.x) << c.cursor << " in " << c.width << "x" << c.height;
+  }
+}
+
+TEST(PressFilterTable, ResetChecksItsRanges) {
+  for (uint32_t t : {0u, 2u}) Voro::VoroputManager::ResetTimedInput(t, 0, 0);
+}
+
+}  // namespace
