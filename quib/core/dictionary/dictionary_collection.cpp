@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
@@ -13,7 +12,6 @@
 
 namespace Quib {
 
-using EntryRef = RefPtr<DictionaryCollectionEntry>;
 
 namespace {
 
@@ -29,55 +27,42 @@ int32_t CopyTerminated(char* buffer, const char* text, int32_t size) {
 }  // namespace
 
 DictionaryCollection::DictionaryCollection(uint32_t capacity, MemoryStrategy* strategy)
-    : m_pMemoryStrategy(strategy ? strategy : GetStateMemoryStrategy()) {
-    void* block = m_pMemoryStrategy && capacity
-                      ? m_pMemoryStrategy->MemoryAllocate(uint32_t(capacity * sizeof(EntryRef)), __FILE__, __LINE__, 0)
-                      : nullptr;
-    if (!block) return;
-    m_pEntries = static_cast<EntryRef*>(block);
-    for (uint32_t i = 0; i < capacity; ++i) new (&m_pEntries[i]) EntryRef();
-    m_uCapacity = capacity;
-}
+    : m_Dictionaries(capacity, strategy ? strategy : GetStateMemoryStrategy()),
+      m_pMemoryStrategy(strategy ? strategy : GetStateMemoryStrategy()) {}
 
-DictionaryCollection::~DictionaryCollection() {
-    Clear();
-    if (!m_pEntries) return;
-    for (uint32_t i = 0; i < m_uCapacity; ++i) m_pEntries[i].~EntryRef();
-    m_pMemoryStrategy->MemoryDeallocate(m_pEntries);
-}
+DictionaryCollection::~DictionaryCollection() { Clear(); }
 
 void DictionaryCollection::SetDictionary(uint32_t key, Dictionary* dictionary) {
     for (uint32_t i = 0; i < m_uCount; ++i) {
-        if (m_pEntries[i]->m_uKey == key) {
-            m_pEntries[i]->m_pDictionary = dictionary;
+        DictionaryCollectionEntry* entry = m_Dictionaries.GetElementAt(i);
+        if (entry->m_uKey == key) {
+            entry->m_pDictionary = dictionary;
             return;
         }
     }
-    if (m_uCount >= m_uCapacity) {
-        ReportFailure(kSeverityAssertion, "m_uSize < m_uCapacity", __FILE__, __LINE__, "You cannot insert into a list that is full.");
-        return;
-    }
-    DictionaryCollectionEntry* entry = AutoRelease(
-        new (__FILE__, __LINE__, 0, m_pMemoryStrategy) DictionaryCollectionEntry(key, dictionary));
-    if (entry) m_pEntries[m_uCount++] = entry;
+    // The list takes its own reference; an entry a full list refuses (with
+    // its report) goes with this local one.
+    RefPtr<DictionaryCollectionEntry> entry =
+        new (__FILE__, __LINE__, 0, m_pMemoryStrategy) DictionaryCollectionEntry(key, dictionary);
+    if (entry != nullptr) m_uCount = m_Dictionaries.AddElement(entry);
 }
 
 void DictionaryCollection::RemoveDictionary(uint32_t key) {
     for (uint32_t i = 0; i < m_uCount; ++i) {
-        if (m_pEntries[i]->m_uKey != key) continue;
-        for (uint32_t j = i; j + 1 < m_uCount; ++j) m_pEntries[j] = m_pEntries[j + 1];
-        m_pEntries[--m_uCount] = nullptr;
+        if (m_Dictionaries.GetElementAt(i)->m_uKey != key) continue;
+        m_uCount = m_Dictionaries.RemoveElementAt(i);
         return;
     }
 }
 
 void DictionaryCollection::Clear() {
-    while (m_uCount) m_pEntries[--m_uCount] = nullptr;
+    m_Dictionaries.RemoveAllElements();
+    m_uCount = 0;
 }
 
 Dictionary* DictionaryCollection::Answering(const char* key) {
     for (uint32_t i = 0; i < m_uCount; ++i) {
-        Dictionary* dictionary = m_pEntries[i]->m_pDictionary;
+        Dictionary* dictionary = m_Dictionaries.GetElementAt(i)->m_pDictionary;
         if (dictionary && dictionary->KeyExists(key)) return dictionary;
     }
     return nullptr;

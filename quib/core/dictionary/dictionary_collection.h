@@ -4,6 +4,7 @@
 // ('core', 'kova', 'webo', 'tick', 'clnt').
 #pragma once
 
+#include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary.h"
 
 namespace Quib {
@@ -64,8 +65,7 @@ class DictionaryCollection : public Dictionary {
     // The dictionary that answers for `key`, or null.
     Dictionary* Answering(const char* key);
 
-    RefPtr<DictionaryCollectionEntry>* m_pEntries = nullptr;  // m_uCapacity places, m_uCount used
-    uint32_t m_uCapacity = 0;
+    List<DictionaryCollectionEntry> m_Dictionaries;  // in the order they were added
     uint32_t m_uCount = 0;
     MemoryStrategy* m_pMemoryStrategy = nullptr;
 };

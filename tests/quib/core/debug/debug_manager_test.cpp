@@ -136,9 +136,11 @@ TEST_F(DebugManagerTest, TextsAreNeverUsedAsFormats) {
     client.Print(0, "%s", "100%s %n %d");
     manager->Log(client.GetModuleId(), 0, "%s%s%s");
     manager->LogByName("Observable", "%s", "%x%p");
+    Quib::LogThroughDebugManager("Observable", "%s as text");
     EXPECT_EQ(facade.debug.prints, (std::vector<std::string>{"[StreamModule] (Time Unknown) 100%s %n %d",
                                                              "[StreamModule] (Time Unknown) %s%s%s",
-                                                             "[Observable] (Time Unknown) %x%p"}));
+                                                             "[Observable] (Time Unknown) %x%p",
+                                                             "[Observable] (Time Unknown) %s as text"}));
 }
 
 TEST_F(DebugManagerTest, LongLinesAreCutAndTheGuardHolds) {

@@ -74,6 +74,19 @@ TEST_F(OperationManagerTest, ADeadlineEqualToNowTimesOutAndTheClockMayWrap) {
     }
 }
 
+TEST_F(OperationManagerTest, ADeadlineThatWrapsToZeroIsKeptOneTickLater) {
+    gNow = 0u - 1000u;
+    RefPtr<ScriptedStrategy> strategy = NewStrategy("s");
+    RefPtr<Operation> operation = manager->CreateOperation(1000, strategy, nullptr);
+    EXPECT_EQ(static_cast<Quib::OperationConcrete*>(operation.Get())->GetDeadline(), 1u);  // 0 would mean none
+    gNow = 0;
+    manager->Process();
+    EXPECT_EQ(strategy->timeouts, 0);
+    gNow = 1;
+    manager->Process();
+    EXPECT_EQ(strategy->timeouts, 1);
+}
+
 TEST_F(OperationManagerTest, AStrategyThatStopsIsRemovedAtOnceAndNeverTimesOut) {
     RefPtr<ScriptedStrategy> strategy = NewStrategy("s");
     strategy->running = false;
