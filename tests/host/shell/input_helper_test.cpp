@@ -13,86 +13,10 @@
 #include "kiv/script/input/kiv_input.h"
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
+#include "tests/support/quiet_zarn.h"
 
 namespace {
 
-class EventZarn final : public IZarn {
- public:
-  uint8_t events[6 * 300] = {};
-  int eventCount = 0;
-  int pendingKey = 0;
-  bool blocked = false;
-  int setStateCalls = 0;
-  void Unused0() override {}
-  int GetState() override { return 0; }
-  void SetState(int) override { ++setStateCalls; }
-  void SetOpponentAddresses(const char*, const char*) override {}
-  void PlaySoundEffect(const char*) override {}
-  void SetUserName(const char*, uint8_t) override {}
-  void SetUserStat(const char*, uint8_t) override {}
-  void SetUserStatTriple(const char*, uint8_t) override {}
-  void SetUserStatValue(int, uint8_t) override {}
-  void SetLocalUserIsHost(uint8_t) override {}
-  void SetSessionFlag(int) override {}
-  void Unused11() override {}
-  void SetTeam(int, int) override {}
-  void SetLeague(int, int) override {}
-  void SetJersey(int, int) override {}
-  void SetOLMatch(int) override {}
-  void GetLeagues(char* b) override { b[0] = 0; }
-  void GetTeams(int, char* b) override { b[0] = 0; }
-  void GetTeamName(char* b, int) override { b[0] = 0; }
-  void SetBooking(int) override {}
-  void SetInjury(int) override {}
-  void SetDifficulty(int) override {}
-  void SetGameLength(int) override {}
-  void GetUserName(char* b, int) override { b[0] = 0; }
-  void GetPassword(char* b, int) override { b[0] = 0; }
-  void GetPersona(char* b, int) override { b[0] = 0; }
-  void GetLocality(char* b, int) override { b[0] = 0; }
-  void GetServerFormVersion(char* b, int) override { b[0] = 0; }
-  void GetServerFormURL(char* b, int) override { b[0] = 0; }
-#if ZQ_ZARN_RELEASE_REVISION
-  void GetServerVersion2(char* b, int) override { b[0] = 0; }
-  void GetServerURL2(char* b, int) override { b[0] = 0; }
-#endif
-  bool IsRosterCurrent(const char*) override { return true; }
-  bool IsFormCurrent(const char*) override { return true; }
-  void* AllocateRosterBuffer(int) override { return nullptr; }
-  bool StoreRoster(const char*, const char*, const void*, int) override { return false; }
-  bool StoreForm(const char*, const char*, const void*, int) override { return false; }
-  void FreeRosterBuffer() override {}
-  void GetSummaryHero(int, int, char*, char*, int*, int*) override {}
-  void GetSummaryGem(int, int, char*, char*, int*, int*) override {}
-  void GetSummaryHotPlayer(int, int, char*, char*, int*, int*) override {}
-  void GetSummaryColdPlayer(int, int, char*, char*, int*, int*) override {}
-  void GetSummaryTopTeam(int, int, char*, char*) override {}
-  void GetSummaryFormDistribution(int, int, char*, int*, int*, int*) override {}
-  int GetSummaryFormChanges(int) override { return 0; }
-  int GetSummaryLeagueId(int) override { return 0; }
-  int GetSummaryLeagueCount() override { return 0; }
-  int GetProfileFavTeam() override { return 0; }
-  int GetLeagueForTeam(int) override { return 0; }
-  void SetSaveGameRoster(uint8_t) override {}
-  void SetSaveGameForm(uint8_t) override {}
-  bool GetFormAvailable(int) override { return false; }
-  void SetFormUsage(int, int, uint16_t) override {}
-  int GetTeamPrestige(int) override { return 0; }
-  void GetLanguage(char* b, int) override { b[0] = 0; }
-#if ZQ_ZARN_RELEASE_REVISION
-  bool UseProductionServer() override { return false; }
-#endif
-  bool IsControllerInputBlocked() override { return blocked; }
-  void GetInputEvents(int* count, void** out) override {
-    *count = eventCount;
-    *out = eventCount ? events : nullptr;
-  }
-  int GetPendingKey() override { return pendingKey; }
-  void GetDisplaySize(unsigned* w, unsigned* h, int*) override {
-    *w = 800;
-    *h = 600;
-  }
-};
 
 
 struct Queued {
@@ -147,7 +71,7 @@ class InputHelperTest : public ::testing::Test {
 
   dinput::FakeInputBackend fake_;
   size_t keyboard_ = 0;
-  EventZarn zarn_;
+  zqtest::QuietZarn zarn_;
   AnimationTargetImpl target_;
   Voro::VoroputManager* helper_ = nullptr;
 };
