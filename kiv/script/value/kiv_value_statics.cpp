@@ -229,3 +229,7 @@ KivValue* RegisterClassNative(KivValue*, int32_t argumentCount) {
 }
 
 }  // namespace KivValueStatics
+
+bool KivValue::InitStatics(const KivValueStaticsSizes& sizes) { return KivValueStatics::InitStatics(sizes); }
+void KivValue::ReleaseStatics() { KivValueStatics::ReleaseStatics(); }
+void KivValue::DestroyStatics() { KivValueStatics::DestroyStatics(); }
