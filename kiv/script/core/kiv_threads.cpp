@@ -1,42 +1,30 @@
-// Recorded runtime threads.
+// Recorded runtime threads. Each thread is known by the address of its own
+// thread-local marker; the recorded addresses are atomic words, so the
+// checks that every value operation makes cost one load.
 #include "kiv/script/core/kiv_threads.h"
 
-#include <thread>
+#include <atomic>
 
 #include "kiv/script/core/kiv_assert.h"
-#include "kiv/script/core/kiv_spin_lock.h"
 
 namespace {
 
-KivSpinLock sLock;
-std::thread::id sSimulation;  // default id: none recorded
-std::thread::id sRender;
-
-bool IsRecorded(const std::thread::id& recorded) {
-    KivSpinLockScope lock(sLock);
-    return recorded != std::thread::id() && recorded == std::this_thread::get_id();
-}
+thread_local char tMarker;
+std::atomic<const char*> sSimulation{nullptr};  // null: none recorded
+std::atomic<const char*> sRender{nullptr};
 
 }  // namespace
 
-void KivSetSimulationThread() {
-    KivSpinLockScope lock(sLock);
-    sSimulation = std::this_thread::get_id();
-}
-
-void KivSetRenderThread() {
-    KivSpinLockScope lock(sLock);
-    sRender = std::this_thread::get_id();
-}
+void KivSetSimulationThread() { sSimulation.store(&tMarker, std::memory_order_release); }
+void KivSetRenderThread() { sRender.store(&tMarker, std::memory_order_release); }
 
 void KivClearRuntimeThreads() {
-    KivSpinLockScope lock(sLock);
-    sSimulation = std::thread::id();
-    sRender = std::thread::id();
+    sSimulation.store(nullptr, std::memory_order_release);
+    sRender.store(nullptr, std::memory_order_release);
 }
 
-bool KivIsSimulationThread() { return IsRecorded(sSimulation); }
-bool KivIsRenderThread() { return IsRecorded(sRender); }
+bool KivIsSimulationThread() { return sSimulation.load(std::memory_order_acquire) == &tMarker; }
+bool KivIsRenderThread() { return sRender.load(std::memory_order_acquire) == &tMarker; }
 
 void KivCheckSimulationThread() { KIV_ASSERT_AS(KivIsSimulationThread(), "KivIsSimulationThread()"); }
 void KivCheckRenderThread() { KIV_ASSERT_AS(KivIsRenderThread(), "KivIsRenderThread()"); }

@@ -1,7 +1,7 @@
 // The runtime's two threads: the simulation thread (scripts, loading, input,
 // every value operation) and the render thread. Start-up records them; value
 // code asks which one it runs on before it touches thread-owned state such as
-// the delayed-release vector. One spin lock guards the recorded identities.
+// the delayed-release vector. The recorded identities are atomic words.
 #pragma once
 
 // Record the calling thread.

@@ -62,8 +62,8 @@ bool Defer(KivValue* value) {
 void Flush() {
     if (sVector == nullptr) return;
     KivCheckSimulationThread();
-    while (sVector->GetNumValues() > 0) {
-        KivValue* value = sVector->PopValue();
+    // Destroying a value may defer more: popped until none is left.
+    while (KivValue* value = sVector->PopIfAny()) {
         value->ClearReleaseAtEnd();
         if (value->getRefCount() == 0) value->Destroy();
     }

@@ -55,10 +55,18 @@ KivExtObject::KivExtObject(int32_t hashSize)
 
 KivExtObject::~KivExtObject() { DeleteHash(mpHash); }
 
-KivValue* KivExtObject::GetMember(const VyStringC& name) { return mpHash != nullptr ? mpHash->Lookup(name) : nullptr; }
+KivValue* KivExtObject::GetOwnMember(const VyStringC& name) const {
+    return mpHash != nullptr ? mpHash->Lookup(name) : nullptr;
+}
+
+void KivExtObject::SetOwnMemberIfAbsent(const VyStringC& name, KivValue* value) {
+    if (mpHash != nullptr && mpHash->Lookup(name) == nullptr) mpHash->Set(name, value);
+}
+
+KivValue* KivExtObject::GetMember(const VyStringC& name) { return GetOwnMember(name); }
 
 bool KivExtObject::SetMember(const VyStringC& name, KivValue* value) {
-    if (mpHash != nullptr && mpHash->Lookup(name) == nullptr) mpHash->Set(name, value);
+    SetOwnMemberIfAbsent(name, value);
     return true;
 }
 

@@ -57,6 +57,10 @@ class KivExtObject : public KivGCValue {
 
     // Publishes (or replaces) a member: how RegisterMethods stores methods.
     void SetMember(const char* name, KivValue* value);
+    // The same reading and storing as slots 6 and 7, without the virtual
+    // call: an existing member keeps its value.
+    KivValue* GetOwnMember(const VyStringC& name) const;
+    void SetOwnMemberIfAbsent(const VyStringC& name, KivValue* value);
     uint32_t GetObjectSize() const { return mnObjectSize; }
 
     // Services for native callbacks and host code.

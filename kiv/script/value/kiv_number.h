@@ -57,3 +57,7 @@ class KivInteger : public KivSimpleValue {
     int32_t mnValue;
     KivInteger* mpNextFree = nullptr;
 };
+
+// The free-list link needs a pointer of its own beside the 32-bit payload.
+static_assert(sizeof(KivFloat) == 2 * sizeof(void*) + sizeof(void*), "table, header + payload, link");
+static_assert(sizeof(KivInteger) == sizeof(KivFloat), "numbers share one block size");

@@ -28,6 +28,7 @@ class KivRegister;
 class KivNativeFunction;
 class KivObject;
 class KivPrototype;
+struct KivValueStaticsSizes;
 
 // What the collector hands to TraverseReferences: each held reference, by
 // the address of the slot that holds it and the name it is held under.
@@ -161,6 +162,12 @@ class KivValue {
     static KivValue* LookupMember(KivValue* object, const VyStringC& name, KivValue* scope = nullptr);
     bool IsClassValue() const;
     bool InheritsFromMovieClip();
+
+    // The runtime-wide values (kiv_value_statics.h): made at start-up and
+    // reset, collected ones dropped at shut-down, simple ones destroyed last.
+    static bool InitStatics(const KivValueStaticsSizes& sizes);
+    static void ReleaseStatics();
+    static void DestroyStatics();
 
     // Size of the live value at `value` from its header (and, for extension
     // objects, the size they keep). Given to the value pool.

@@ -8,6 +8,7 @@
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_simple_value.h"
 #include "kiv/script/value/kiv_string_value.h"
 
@@ -103,6 +104,7 @@ bool InitStatics(const KivValueStaticsSizes& sizes) {
     KivBoolean::InitStatics();
     KivLookup::InitArray(sizes.lookupArraySize);
     KivRegister::InitArray(sizes.registerArraySize);
+    KivRuntimeBlocks::ResetDynamicCharacters();
     if (sFactory.createEmptyHandle != nullptr && spEmptyHandle == nullptr) spEmptyHandle = sFactory.createEmptyHandle();
     if (spExtern == nullptr) spExtern = new KivExtern();
     spMath = MakeObject(KivVFT_Math);
@@ -168,6 +170,7 @@ void DestroyStatics() {
     KivBoolean::DestroyStatics();
     KivLookup::FreeArray();
     KivRegister::FreeArray();
+    KivRuntimeBlocks::FreeDynamicCharacters();
     if (spExtern != nullptr) {
         spExtern->Destroy();
         spExtern = nullptr;
@@ -226,3 +229,7 @@ KivValue* RegisterClassNative(KivValue*, int32_t argumentCount) {
 }
 
 }  // namespace KivValueStatics
+
+bool KivValue::InitStatics(const KivValueStaticsSizes& sizes) { return KivValueStatics::InitStatics(sizes); }
+void KivValue::ReleaseStatics() { KivValueStatics::ReleaseStatics(); }
+void KivValue::DestroyStatics() { KivValueStatics::DestroyStatics(); }

@@ -24,6 +24,13 @@ class KivValueVector {
     // False when the vector is full.
     bool PushValue(KivValue* value);
     KivValue* PopValue();
+    // The last value, or null when empty (no report).
+    KivValue* PopIfAny() {
+        if (mCurrentNum <= 0) return nullptr;
+        KivValue* value = mpValues[--mCurrentNum];
+        mpValues[mCurrentNum] = nullptr;
+        return value;
+    }
     // Doubles the capacity, keeping the entries; false when refused.
     bool Grow();
 

@@ -46,6 +46,8 @@ TEST_F(ExtObjectTest, HostObjectPublishesMethodsThatScriptsCannotReplace) {
     // A new name is stored.
     EXPECT_TRUE(calculator->SetMember(VyStringC("memory"), KivInteger::Create(2)));
     EXPECT_EQ(calculator->GetMember(VyStringC("memory"))->toInteger(), 2);
+    calculator->SetOwnMemberIfAbsent(VyStringC("Memory"), KivInteger::Create(3));
+    EXPECT_EQ(calculator->GetOwnMember(VyStringC("memory"))->toInteger(), 2);
 
     FakeInterpreter::params = {Hold(KivInteger::Create(2)), Hold(KivFloat::Create(0.5f))};
     KivValue* sum = add->c_nativefunction()->Call(calculator, 2);

@@ -37,6 +37,11 @@ std::string NameAtHome(int32_t size, int32_t home, const char* stem) {
     }
 }
 
+std::string Flip(std::string text) {
+    for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return text;
+}
+
 class Recorder : public KivReferenceVisitor {
   public:
     void Visit(KivValue** reference, const VyStringC& name) override { seen.push_back(name.c_str()); }
@@ -136,9 +141,15 @@ TEST_F(NativeHashTest, RemovedSlotIsReusedWhenTheWindowIsFull) {
     EXPECT_EQ(hash.Lookup(VyStringC(names[3].c_str())), nullptr);
     EXPECT_FALSE(hash.IsEmpty());
     hash.Remove(VyStringC("absent"));  // nothing happens
-    hash.Set(VyStringC("newcomer"), KivValueStatics::Undefined());
+    hash.Set(VyStringC("NewComer"), KivValueStatics::Undefined());
     EXPECT_EQ(hash.GetTotalSize(), 8);  // took the tombstone, no growth
     EXPECT_NE(hash.Lookup(VyStringC("newcomer")), nullptr);
+    // The removed name in another case finds nothing, and storing it again
+    // needs a slot the table no longer has: it grows.
+    EXPECT_EQ(hash.Lookup(VyStringC(Flip(names[3]).c_str())), nullptr);
+    hash.Set(VyStringC(Flip(names[3]).c_str()), KivValueStatics::Undefined());
+    EXPECT_EQ(hash.GetTotalSize(), 16);
+    EXPECT_NE(hash.Lookup(VyStringC(names[3].c_str())), nullptr);
     for (int i = 0; i < 8; ++i) {
         if (i != 3) {
             EXPECT_NE(hash.Lookup(VyStringC(names[i].c_str())), nullptr) << names[i];

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "tests/kiv/script/value/value_fixture.h"
 
 namespace {
@@ -132,6 +133,29 @@ TEST_F(SimpleValuesTest, ExternHandsAssignmentsToTheHostAsText) {
     EXPECT_EQ(ext->getGCRoot(), 1);
     KivSetExternVariableHandler(nullptr);
     KivDelayedRelease::Flush();
+}
+
+TEST_F(SimpleValuesTest, RegisterBlockStartsUndefinedAndDynamicCharactersAreBuiltOnce) {
+    ASSERT_TRUE(KivRuntimeBlocks::CreateRegisterBlock(8));
+    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    EXPECT_EQ(block.size, 8);
+    EXPECT_EQ(block.frameBase, 0);
+    EXPECT_EQ(block.openFrames, 0);
+    for (int32_t i = 0; i < block.size; ++i) EXPECT_EQ(block.values[i], KivValueStatics::Undefined());
+    KivRuntimeBlocks::DestroyRegisterBlock();
+    EXPECT_EQ(KivRuntimeBlocks::GetRegisterBlock().values, nullptr);
+
+    static int builds = 0;
+    builds = 0;
+    KivRuntimeBlocks::SetDynamicCharacterBuilders(
+        [] { return (++builds, KivAllocateSized(40)); }, [] { return (++builds, KivAllocateSized(24)); });
+    void* text = KivRuntimeBlocks::GetDynamicTextCharacter();
+    EXPECT_NE(text, nullptr);
+    EXPECT_EQ(KivRuntimeBlocks::GetDynamicTextCharacter(), text);
+    EXPECT_NE(KivRuntimeBlocks::GetDynamicMovieCharacter(), nullptr);
+    EXPECT_EQ(builds, 2);
+    KivRuntimeBlocks::SetDynamicCharacterBuilders(nullptr, nullptr);
+    // Freed with the other shared values at teardown.
 }
 
 }  // namespace

@@ -104,14 +104,14 @@ class ValueTest : public ::testing::Test {
         KivValueStaticsSizes sizes;
         sizes.lookupArraySize = 16;
         sizes.registerArraySize = 8;
-        ASSERT_TRUE(KivValueStatics::InitStatics(sizes));
+        ASSERT_TRUE(KivValue::InitStatics(sizes));
         ASSERT_EQ(zqtest::KivHost::ReportCount(), 0u) << zqtest::KivHost::Reports()[0];
     }
     void TearDown() override {
         KivDelayedRelease::Flush();
-        KivValueStatics::ReleaseStatics();
+        KivValue::ReleaseStatics();
         KivDelayedRelease::Flush();
-        KivValueStatics::DestroyStatics();
+        KivValue::DestroyStatics();
         KivDelayedRelease::Destroy();
         StringPool::Shutdown();
         EXPECT_EQ(KivGetValuePool()->GetStatistics().itemsAllocated, 0u) << "collected values left";
