@@ -118,7 +118,7 @@ uint64_t CalculateTotalArenaSize(const qv::ResourceDescriptor& descriptor) {
   for (uint32_t i = 1; i < 2; ++i) {
     uint64_t partSize = descriptor.GetBaseResourceDescriptor(i).GetSize();
     if (partSize == 0) continue;
-    uint64_t alignment = descriptor.GetBaseResourceDescriptor(i).GetAlignment();
+    [[maybe_unused]] uint64_t alignment = descriptor.GetBaseResourceDescriptor(i).GetAlignment();
     QV_ASSERT_MSG(alignment == 0 || size % alignment == 0,
                   "SKArenaLoad: Total size %u preceding base resource %u does not match required alignment %u.\n",
                   static_cast<unsigned>(size), i, static_cast<unsigned>(alignment));
