@@ -16,7 +16,9 @@ ArenaIterator::ArenaIterator()
       m_refixCopyList(m_allocator),
       m_unfixAtomTable(m_allocator),
       m_subrefs(m_allocator),
-      m_subrefHandleBlocks(m_allocator, 0) {
+      m_subrefHandleBlocks(m_allocator, 0),
+      m_addressIndex(m_allocator, 0),
+      m_subrefHash(m_allocator, 0) {
     m_refixAtomCallback = qv::core::atom::GetProcessAtomTableUnfixCallback();
     for (uint32_t i = 0; i < 4; ++i) m_alignmentRequirements.GetBaseResourceDescriptor(i) = {0, 1};
 }

@@ -128,6 +128,24 @@ class ArenaIterator {
     uint32_t m_subrefRecordsPosition = 0;
     uint32_t m_subrefDictPosition = 0;
 
+    // Address lookups of the save: this arena's objects sorted by address
+    // (built on the first lookup by address) and the subreferences made so
+    // far, hashed by the address they name.
+    struct AddressIndexEntry {
+        uintptr_t start;
+        uint32_t size;
+        uint32_t index;
+    };
+    struct SubrefSlot {
+        uintptr_t address;
+        uint32_t subref;  // kNoSubref when the slot is empty
+        uint32_t unused;
+    };
+    qv::SimpleVector<AddressIndexEntry> m_addressIndex;
+    bool m_addressIndexBuilt = false;
+    uint32_t m_addressIndexMaxSize = 0;
+    qv::SimpleVector<SubrefSlot> m_subrefHash;
+
     // The arena's atom table, built for the save and held here rather than
     // in the arena's dictionary (a loaded arena's dictionary has no free
     // entry): entry numUsed of the image. Freed when the save ends.

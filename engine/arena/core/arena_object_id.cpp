@@ -3,7 +3,9 @@
 // by arithmetic on the arena's handle block; an address (or a reference to
 // a place inside an object) is searched for in the dictionaries and, inside
 // an object, becomes a subreference.
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
@@ -59,20 +61,117 @@ static bool SearchableSlot(const ArenaNative* native, uint32_t slot) {
 static ref::RefHandle TakeSubrefHandle(ArenaIterator& it, void* address);
 
 struct ObjectIdSearch {
+    using IndexEntry = ArenaIterator::AddressIndexEntry;
+    using SubrefSlot = ArenaIterator::SubrefSlot;
+    static constexpr uint32_t kNoSubref = 0xFFFFFFFF;
+
+    // This arena's objects by address, once per save: a save converts every
+    // reference, so a search per reference would make it quadratic.
+    static void BuildIndex(ArenaIterator& it, const Arena* arena) {
+        if (it.m_addressIndexBuilt) return;
+        it.m_addressIndexBuilt = true;
+        it.m_addressIndex.clear();
+        it.m_addressIndexMaxSize = 0;
+        const ArenaDictEntry* dict = arena->GetDict();
+        for (uint32_t i = 0; i < arena->GetNumEntries(); ++i) {
+            if (dict[i].GetPtr() == ref::kNullRef) continue;
+            const auto start = reinterpret_cast<uintptr_t>(ref::RefTable::Resolve(dict[i].GetPtr()));
+            if (start == 0) continue;
+            if (!it.m_addressIndex.push_back({start, dict[i].GetSize(), i})) {
+                it.m_addressIndex.clear();
+                return;
+            }
+            if (dict[i].GetSize() > it.m_addressIndexMaxSize) it.m_addressIndexMaxSize = dict[i].GetSize();
+        }
+        IndexEntry* first = it.m_addressIndex.data();
+        std::sort(first, first + it.m_addressIndex.size(), [](const IndexEntry& a, const IndexEntry& b) {
+            return a.start != b.start ? a.start < b.start : a.index < b.index;
+        });
+    }
+
+    // The first entry (by index) that starts at `address`, or kNoId.
+    static uint32_t IndexedBaseObject(const ArenaIterator& it, uintptr_t address) {
+        const IndexEntry* first = it.m_addressIndex.data();
+        const IndexEntry* last = first + it.m_addressIndex.size();
+        const IndexEntry* at = std::lower_bound(first, last, address,
+                                                [](const IndexEntry& e, uintptr_t a) { return e.start < a; });
+        return at != last && at->start == address ? at->index : kNoId;
+    }
+
+    // The first entry (by index) whose range holds `address`, or kNoId.
+    static uint32_t IndexedContainingObject(const ArenaIterator& it, uintptr_t address, uint32_t& offset) {
+        const IndexEntry* first = it.m_addressIndex.data();
+        const IndexEntry* at = std::upper_bound(first, first + it.m_addressIndex.size(), address,
+                                                [](uintptr_t a, const IndexEntry& e) { return a < e.start; });
+        uint32_t best = kNoId;
+        while (at != first) {
+            --at;
+            if (address - at->start >= it.m_addressIndexMaxSize) break;  // nothing further back reaches it
+            if (address - at->start < at->size && at->index < best) {
+                best = at->index;
+                offset = static_cast<uint32_t>(address - at->start);
+            }
+        }
+        return best;
+    }
+
+    static uint32_t HashSlot(uintptr_t address, uint32_t capacity) {
+        return static_cast<uint32_t>(((uint64_t(address) >> 2) * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+    }
+    static uint32_t FindSubref(const ArenaIterator& it, uintptr_t address) {
+        const uint32_t capacity = it.m_subrefHash.size();
+        if (capacity == 0) return kNoSubref;
+        for (uint32_t slot = HashSlot(address, capacity);; slot = (slot + 1) & (capacity - 1)) {
+            const SubrefSlot& s = it.m_subrefHash[slot];
+            if (s.subref == kNoSubref) return kNoSubref;
+            if (s.address == address) return s.subref;
+        }
+    }
+    static void Place(qv::SimpleVector<SubrefSlot>& table, uintptr_t address, uint32_t subref) {
+        const uint32_t capacity = table.size();
+        uint32_t slot = HashSlot(address, capacity);
+        while (table[slot].subref != kNoSubref) slot = (slot + 1) & (capacity - 1);
+        table[slot] = {address, subref, 0};
+    }
+    // False when the table could not grow; lookups then miss the entry and
+    // a later use of the same place makes another subreference.
+    static bool RememberSubref(ArenaIterator& it, uintptr_t address, uint32_t subref) {
+        const uint32_t count = subref + 1;
+        uint32_t capacity = it.m_subrefHash.size();
+        if (2 * count > capacity) {
+            uint32_t grown = capacity == 0 ? 64 : 2 * capacity;
+            qv::SimpleVector<SubrefSlot> table(it.m_allocator, 0);
+            if (!table.resize(grown)) return false;
+            for (uint32_t i = 0; i < grown; ++i) table[i] = {0, kNoSubref, 0};
+            for (uint32_t n = 0; n < subref; ++n)
+                Place(table, reinterpret_cast<uintptr_t>(ref::RefTable::Resolve(it.m_subrefs.Dict()[n].GetPtr())), n);
+            if (!it.m_subrefHash.resize(grown)) return false;
+            std::memcpy(it.m_subrefHash.data(), table.data(), sizeof(SubrefSlot) * grown);
+            capacity = grown;
+        }
+        Place(it.m_subrefHash, address, subref);
+        return true;
+    }
+
     // Steps 1 to 5 of the conversion; kNoId when nothing reachable holds it.
     static uint32_t Find(Arena* arena, ArenaNative* native, ArenaIterator* it, const void* address,
                          ref::RefHandle handle, bool allowNewSubreference) {
-        const uint32_t own = FindBaseObject(arena, address);
+        const auto at = reinterpret_cast<uintptr_t>(address);
+        uint32_t own = kNoId;
+        if (it != nullptr) {
+            BuildIndex(*it, arena);
+            own = IndexedBaseObject(*it, at);
+        } else {
+            own = FindBaseObject(arena, address);
+        }
         if (own != kNoId) return MakeObjectId(kArenaSlotSelf, own);
         if (it != nullptr) {
-            DynamicArenaSubreferencesData& subrefs = it->m_subrefs;
-            for (uint32_t n = 0; n < subrefs.Size(); ++n)
-                if (ref::RefTable::Resolve(subrefs.Dict()[n].GetPtr()) == address)
-                    return MakeObjectId(kArenaSlotSubreferences, n);
+            const uint32_t existing = FindSubref(*it, at);
+            if (existing != kNoSubref) return MakeObjectId(kArenaSlotSubreferences, existing);
         }
         uint32_t offset = 0;
         if (allowNewSubreference && it != nullptr) {
-            const uint32_t inside = FindContainingObject(arena, address, offset);
+            const uint32_t inside = IndexedContainingObject(*it, at, offset);
             if (inside != kNoId) return AddSubref(*it, MakeObjectId(kArenaSlotSelf, inside), offset, address, handle);
         }
         for (uint32_t slot = kArenaSlotNull; slot < native->numSlots; ++slot) {
@@ -101,6 +200,7 @@ struct ObjectIdSearch {
         }
         it.m_subrefs.Dict()[n].Fill(subrefHandle, 0, 0, 0, 0, 0);
         it.m_subrefs.Records()[n].Fill(containerId, offset);
+        RememberSubref(it, reinterpret_cast<uintptr_t>(address), n);
         return MakeObjectId(kArenaSlotSubreferences, n);
     }
 

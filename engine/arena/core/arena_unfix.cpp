@@ -52,6 +52,7 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
     it.base = base;
     it.offset = base;
     it.m_index = 0;
+    it.m_addressIndexBuilt = false;
     it.m_refixStarted = false;
     it.m_finished = false;
     for (uint32_t i = 0; i < 4; ++i) it.m_alignmentRequirements.GetBaseResourceDescriptor(i) = {0, 1};
