@@ -26,7 +26,7 @@ ArenaIterator::ArenaIterator()
 ArenaIterator::~ArenaIterator() {
     // A save that stopped early leaves the arena as it found it, apart from
     // objects whose refix callbacks did not run.
-    if (m_arena != nullptr)
+    if (m_saveActive && m_arena != nullptr)
         if (ArenaNative* native = m_arena->GetNative())
             if (native->saveSubrefs == &m_subrefs) native->saveSubrefs = nullptr;
     for (uint32_t i = 1; i < 4; ++i) {

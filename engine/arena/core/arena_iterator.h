@@ -113,6 +113,7 @@ class ArenaIterator {
     bool m_atomTableAdded = false;
     bool m_refixStarted = false;
     bool m_finished = false;
+    bool m_saveActive = false;  // the arena's slot 2 names this save's subreferences
 
     qv::IResourceAllocator* m_allocator;
     RefixCopyList m_refixCopyList;

@@ -263,6 +263,7 @@ void ArenaPasses::WriteAdditionalBaseResources(ArenaIterator& it) {
 // atom table built for the save goes.
 void ArenaPasses::EndSave(ArenaIterator& it) {
     it.m_finished = true;
+    it.m_saveActive = false;
     if (ArenaNative* native = it.m_arena->GetNative())
         if (native->saveSubrefs == &it.m_subrefs) native->saveSubrefs = nullptr;
     if (it.m_atomTableResource.GetMainMemory() != nullptr) qv::GetDefaultAllocator()->Free(it.m_atomTableResource);

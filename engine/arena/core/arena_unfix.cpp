@@ -63,6 +63,7 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
 
     it.Advance(kArenaRecordSize);
     native->saveSubrefs = &it.m_subrefs;
+    it.m_saveActive = true;
     const SectionsView sections = SectionsView::Of(native->sections);
     ResolveExternalSlots(arena, native, sections);
 

@@ -8,6 +8,7 @@
 
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/core/arena_native.h"
+#include "engine/arena/core/arena_sections.h"
 #include "engine/arena/format/arena_format.h"
 #include "engine/atom/process_atom_table.h"
 #include "engine/bittable/bit_table.h"
@@ -216,6 +217,18 @@ TEST(ArenaSaveLoad, SectionsOfThreeTypesAndTwoExternalsAreStoredAsLaidDown) {
     const std::vector<uint32_t> externals = {0x10006, 5, 32, 0x3403, 0xFFB00000, 0x3403, 0x3401, 0x3402, 0, 0, 0, 0, 0};
     for (uint32_t i = 0; i < externals.size(); ++i) EXPECT_EQ(Word(image, 152 + 72 + 4 * i), externals[i]) << i;
     EXPECT_EQ(Word(image, kRecDictStart), 152u + 164) << "sections block of 164 bytes, no objects";
+
+    // The same block built from the arenas themselves.
+    alignas(4) uint8_t block[256];
+    Arena* const others[] = {a.arena, b.arena};
+    const uint32_t types[] = {kTypeBlob, kTypeNode, QVOBJECTTYPE_BITTABLE};
+    EXPECT_EQ(ArenaSectionsGetResourceDescriptor(3, types, 2, others).GetSize(), 164u);
+    ASSERT_EQ(ArenaSectionsInitialize(qv::Resource(block), 3, types, 2, others), block);
+    EXPECT_EQ(ArenaSectionsGetSize(block), 164u);
+    const std::vector<uint8_t> bytes(block, block + 164);
+    for (uint32_t i = 3; i < manifest.size(); ++i) EXPECT_EQ(Word(bytes, 4 * i), manifest[i]) << i;
+    EXPECT_EQ(Word(bytes, 72 + 12 + 4 * 3), 0x3401u);
+    EXPECT_EQ(Word(bytes, 72 + 12 + 4 * 4), 0x3402u);
 }
 
 TEST(ArenaSaveLoad, AWiderObjectWidensTheImageAlignmentOnce) {
