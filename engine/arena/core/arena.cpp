@@ -8,8 +8,9 @@
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/core/arena_native.h"
-#include "engine/arena/core/arena_pass_seam.h"
+#include "engine/arena/core/arena_passes.h"
 #include "engine/arena/format/arena_sections_layout.h"
+#include "engine/arena/refix/dynamic_subreferences.h"
 #include "engine/core/debug/assert.h"
 #include "engine/core/debug/deprecated.h"
 #include "engine/core/memory/align.h"
@@ -292,7 +293,10 @@ ref::RefHandle Arena::IdToRef(uint32_t id) const {
     const uint32_t entry = ObjectIdEntryIndex(id);
     if (native != nullptr && slot < native->numSlots) {
         const ArenaExternalSlot& target = native->slots[slot];
-        if (slot == kArenaSlotSubreferences) {
+        if (slot == kArenaSlotSubreferences && native->saveSubrefs != nullptr) {
+            // A save's subreferences, as made so far.
+            if (entry < native->saveSubrefs->Size()) return native->saveSubrefs->Dict()[entry].GetPtr();
+        } else if (slot == kArenaSlotSubreferences) {
             if (target.dict != nullptr && entry < native->numSubreferences) return target.dict[entry].GetPtr();
         } else if (target.arena != nullptr && entry < target.arena->GetNumEntries()) {
             return target.arena->GetDict()[entry].GetPtr();

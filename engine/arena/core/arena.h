@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/format/arena_dict_entry.h"
 #include "engine/arena/format/arena_format.h"
 #include "engine/core/ref/ref32.h"
@@ -105,6 +106,40 @@ class Arena {
     ref::Ref32<T> IdToRef32(uint32_t id) const {
         return ref::Ref32<T>::FromHandle(IdToRef(id));
     }
+
+    // Saving: UnfixStart, then UnfixNext until false, then RefixStart and
+    // RefixNext until false. The refix pass hands the image in order to the
+    // write callback; images written to files use base 0. RefixStart is
+    // false when the arena's alignment exceeds the base's and a callback
+    // was given.
+    static bool UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base);
+    static bool UnfixNext(ArenaIterator* iterator);
+    static bool RefixStart(ArenaIterator* iterator, ArenaWriteCallback writeCB);
+    static bool RefixStart(ArenaIterator* iterator, ArenaWriteCallbackWithUserData writeCB, void* userData);
+    static bool RefixNext(ArenaIterator* iterator);
+    // Loading: runs on an image the loader has checked and relocated; the
+    // success flag turns false when a type's fix-up fails.
+    static bool FixupStart(Arena* arena, ArenaIterator* iterator, const qv::Resource& resource, bool* success);
+    static bool FixupStart(Arena* arena, ArenaIterator* iterator, bool* success);
+    static bool FixupNext(ArenaIterator* iterator);
+    // Destruct callbacks, last entry first.
+    static void DestructStart(Arena* arena, ArenaIterator* iterator);
+    static bool DestructNext(ArenaIterator* iterator);
+
+    // For unfix callbacks, only while this arena's unfix pass runs: the
+    // object id of an address or of a reference (a reference of an entry of
+    // this arena or of an arena it reaches resolves without a search). A
+    // place inside an object becomes a subreference. An address that no
+    // reachable arena holds is reported and stored as null.
+    uint32_t ObjectToId(const void* pointer);
+    uint32_t RefToId(ref::RefHandle handle);
+    template <typename T>
+    uint32_t RefToId(ref::Ref32<T> reference) {
+        return RefToId(reference.GetHandle());
+    }
+    // Replaces the reference in `field` by the id of an object already
+    // reachable, making no subreference; false (field unchanged) otherwise.
+    bool ConvertExistingObjectToId(uint32_t& field);
 
     // The side structure with the arena's native pointers; null once released.
     ArenaNative* GetNative() const;

@@ -7,10 +7,11 @@
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/core/arena_native.h"
-#include "engine/arena/core/arena_pass_seam.h"
+#include "engine/arena/core/arena_passes.h"
 #include "engine/arena/format/arena_image_check.h"
 #include "engine/arena/format/arena_record.h"
 #include "engine/arena/format/arena_sections_layout.h"
+#include "engine/atom/static_atom_table.h"
 #include "engine/core/debug/assert.h"
 #include "engine/core/memory/align.h"
 
@@ -42,6 +43,14 @@ bool CheckResource(const uint8_t* main, const qv::Resource& resource) {
         }
     }
     return true;
+}
+
+// The atom table is checked before anything is relocated, so that a
+// damaged one refuses the image untouched rather than failing the fix-up.
+bool AtomTableIsSound(const uint8_t* main, const ArenaImageLayout& layout) {
+    const auto* dict = reinterpret_cast<const ArenaDictEntry*>(main + layout.dictOffset);
+    const ArenaDictEntry& entry = dict[ObjectIdEntryIndex(layout.atomTableId)];
+    return qv::core::atom::StaticAtomTable::IsValidSavedForm(main + (entry.GetPtr() - layout.base), entry.GetSize());
 }
 
 // Rewrites the record and the dictionary for this address and fills the
@@ -121,6 +130,10 @@ Arena* LoadCheckedImage(const qv::Resource& resource, const uint32_t (&available
     ArenaImageLayout layout;
     if (const char* reason = ValidateArenaImage(main, available, layout)) {
         RefuseImage(reason);
+        return nullptr;
+    }
+    if (layout.atomTableId != 0 && !AtomTableIsSound(main, layout)) {
+        RefuseImage("its atom table is damaged");
         return nullptr;
     }
     auto* arena = reinterpret_cast<Arena*>(main);

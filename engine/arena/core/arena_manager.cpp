@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "engine/arena/core/arena_native.h"
-#include "engine/arena/core/arena_pass_seam.h"
+#include "engine/arena/core/arena_passes.h"
 #include "engine/arena/format/arena_sections_layout.h"
 #include "engine/core/debug/assert.h"
 

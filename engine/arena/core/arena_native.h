@@ -17,6 +17,7 @@ namespace qv::core::arena {
 class Arena;
 class ArenaGroup;
 class UnfixContextImpl;
+class DynamicArenaSubreferencesData;
 struct ArenaTypeReg;
 
 // One slot of the object-id arena index: the arena and its dictionary (for
@@ -41,6 +42,17 @@ struct ArenaNative {
     uint32_t numSubreferences;
     ArenaDictEntry* subrefDict;
     ArenaSectionSubreferencesRecord* subrefRecords;
+    // While a save runs: its subreferences, which object id slot 2 names.
+    DynamicArenaSubreferencesData* saveSubrefs;
+
+    // The dictionary index of a reference of this arena's block, or
+    // kNotAnEntry when the handle is none of its entries.
+    static constexpr uint32_t kNotAnEntry = 0xFFFFFFFF;
+    uint32_t EntryOfRef(ref::RefHandle handle, uint32_t numUsed, const ArenaDictEntry* dict) const {
+        if (handle <= refFirst || handle - refFirst - 1 >= numUsed) return kNotAnEntry;
+        const uint32_t index = handle - refFirst - 1;
+        return dict[index].GetPtr() == handle ? index : kNotAnEntry;
+    }
 
     ref::RefHandle EntryRef(uint32_t index) const { return refFirst + 1 + index; }
     ref::RefHandle SubreferenceRef(uint32_t numEntries, uint32_t index) const {

@@ -1,0 +1,22 @@
+// Where the passes meet loading, releasing and the module's opening.
+//
+// ArenaRunFixupPass runs the fix-up pass on a validated, relocated image;
+// on failure it destructs what it fixed up, last first, and returns false.
+// ArenaRunDestructPass calls every object's destruct callback, last first.
+// ArenaRegisterCoreSectionTypes registers the section and atom-table types
+// with their callbacks.
+#pragma once
+
+#include "engine/core/resource/resource_descriptor.h"
+
+namespace qv::core::arena {
+
+class Arena;
+class FixupAtomCallback;
+class qv_ArenaTypeRegistry;
+
+bool ArenaRunFixupPass(Arena* arena, const qv::Resource& resource, FixupAtomCallback* fixupAtomCallback);
+void ArenaRunDestructPass(Arena* arena);
+bool ArenaRegisterCoreSectionTypes(qv_ArenaTypeRegistry* registry);
+
+}  // namespace qv::core::arena
