@@ -19,8 +19,10 @@ namespace arena = qv::core::arena;
 
 constexpr uint32_t kHostPathSize = 4096;
 
+}  // namespace
+
 // The host path of a drive path; false when it is refused.
-bool HostPath(const char* fileName, char* out, size_t size) {
+bool HostArenaPath(const char* fileName, char* out, size_t size) {
   if (!fileName) return false;
   char drivePath[kHostPathSize];
   if (fileName[0] == '/') {
@@ -30,12 +32,14 @@ bool HostPath(const char* fileName, char* out, size_t size) {
   return qv::core::filesys::MapDrivePath("C:", "/", fileName, out, size);
 }
 
+namespace {
+
 // A file opened for reading with its size.
 class skArenaReader {
  public:
   explicit skArenaReader(const char* fileName) {
     char host[kHostPathSize];
-    if (!HostPath(fileName, host, sizeof host)) return;
+    if (!HostArenaPath(fileName, host, sizeof host)) return;
     platform::NativeOpenRequest request;
     request.sequential = true;
     mFile = platform::OpenNativeFile(host, request);

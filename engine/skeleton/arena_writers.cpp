@@ -2,6 +2,7 @@
 // with comments before each object and each run of padding.
 #include <cstdio>
 
+#include "engine/arena/core/arena_iterator.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/skeleton/skeleton_arena.h"
 
@@ -59,5 +60,48 @@ int32_t ArenaCArrayWriter::Write(const void* bytes, uint32_t size, uint32_t padd
   mTotal += static_cast<uint64_t>(size) + padding;
   return 1;
 }
+
+}  // namespace sk
+
+namespace sk {
+namespace {
+
+bool WriteThrough(const void* data, uint32_t size, uint32_t padding, void* userData) {
+  return static_cast<ArenaFileWriter*>(userData)->Write(data, size, padding) != 0;
+}
+
+template <class Writer>
+uint64_t WriteArena(Arena* arena, const char* path) {
+  char host[4096];
+  if (!arena || !HostArenaPath(path, host, sizeof host)) return 0;
+  FILE* file = std::fopen(host, "wb");
+  if (!file) return 0;
+  Writer writer(file);
+  qv::core::arena::ArenaIterator iterator;
+  bool ok = Arena::UnfixStart(arena, &iterator, 0);
+  if (ok) {
+    while (Arena::UnfixNext(&iterator)) {
+    }
+  } else {
+    SKErrorMessage("ArenaUnfixStart to 0 failed");
+  }
+  if (ok) {
+    ok = Arena::RefixStart(&iterator, WriteThrough, &writer);
+    if (ok) {
+      while (Arena::RefixNext(&iterator)) {
+      }
+    } else {
+      SKErrorMessage("Arena::RefixStart failed");
+    }
+  }
+  if (!ok) writer.Fail();
+  if (std::fclose(file) != 0) writer.Fail();
+  return writer.GetTotal();
+}
+
+}  // namespace
+
+uint64_t SKArenaWriteBinary(Arena* arena, const char* path) { return WriteArena<ArenaBinaryWriter>(arena, path); }
+uint64_t SKArenaWriteCArray(Arena* arena, const char* path) { return WriteArena<ArenaCArrayWriter>(arena, path); }
 
 }  // namespace sk

@@ -45,6 +45,9 @@ class skArenaResourceAllocator final : public qv::IResourceAllocator {
 // 3 are never stored), each starting at a multiple of its alignment.
 uint64_t CalculateTotalArenaSize(const qv::ResourceDescriptor& descriptor);
 
+// The host path of an arena file name; false when the name is refused.
+bool HostArenaPath(const char* fileName, char* out, size_t size);
+
 SKLoadedArena SKArenaLoad(const char* fileName, bool& success, qv::IResourceAllocator& allocator);
 qv::Resource SKArenaLoadResourceNoFixup(const char* fileName, bool& success, qv::Resource& resource,
                                         qv::ResourceDescriptor& descriptor, qv::IResourceAllocator& allocator);
@@ -95,5 +98,11 @@ class ArenaCArrayWriter final : public ArenaFileWriter {
   using ArenaFileWriter::ArenaFileWriter;
   int32_t Write(const void* bytes, uint32_t size, uint32_t padding) override;
 };
+
+// Writes the arena to `path` (unfixed against base 0, then refixed through
+// the writer) and returns the bytes written, objects and padding; 0 on
+// failure.
+uint64_t SKArenaWriteBinary(Arena* arena, const char* path);
+uint64_t SKArenaWriteCArray(Arena* arena, const char* path);
 
 }  // namespace sk

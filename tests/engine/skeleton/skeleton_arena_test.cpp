@@ -96,6 +96,36 @@ TEST_F(SkeletonArenaTest, AFileOfTheWrongSizeIsRefusedAfterAReport) {
   EXPECT_FALSE(success);
 }
 
+TEST_F(SkeletonArenaTest, ALoadedArenaWrittenOutLoadsAgainAndAsTextNamesEachObject) {
+  zqtest::BuiltImage image = zqtest::BuildArenaImage(ThreeLightsAndAMesh(0x713));
+  WriteFile(image.bytes);
+  bool success = false;
+  sk::SKLoadedArena loaded = sk::SKArenaLoad(path_.c_str(), success, *qv::GetDefaultAllocator());
+  ASSERT_TRUE(success);
+  std::string copy = path_ + ".copy";
+  uint64_t written = sk::SKArenaWriteBinary(loaded.arena, copy.c_str());
+  EXPECT_GT(written, 0u);
+  std::ifstream written_file(copy, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(static_cast<uint64_t>(written_file.tellg()), written) << "the total counts every byte in the file";
+  std::string text = path_ + ".c";
+  EXPECT_EQ(sk::SKArenaWriteCArray(loaded.arena, text.c_str()), written) << "both forms hold the same bytes";
+  sk::SKArenaDestroy(loaded.arena, loaded.resource, *loaded.allocator);
+
+  sk::SKLoadedArena again = sk::SKArenaLoad(copy.c_str(), success, *qv::GetDefaultAllocator());
+  ASSERT_TRUE(success);
+  void* lights[4] = {};
+  EXPECT_EQ(sk::SKArenaGetObjectsByType(again.arena, lights, sizeof lights, kTypeLight), 3u);
+  EXPECT_EQ(*static_cast<uint8_t*>(lights[1]), 0xA2);
+  sk::SKArenaDestroy(again.arena, again.resource, *again.allocator);
+
+  std::ifstream in(text);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(source.find("/* Object: "), std::string::npos);
+  EXPECT_EQ(sk::SKArenaWriteBinary(nullptr, copy.c_str()), 0u);
+  std::remove(copy.c_str());
+  std::remove(text.c_str());
+}
+
 TEST(SkeletonArenaSizes, TheTotalCountsStoredPartsAndChecksTheirAlignment) {
   qv::ResourceDescriptor d;
   d.GetBaseResourceDescriptor(0) = {100, 4};
