@@ -202,7 +202,7 @@ bool Arena::RefixNext(ArenaIterator* iterator) {
 void ArenaPasses::WriteDictionary(ArenaIterator& it) {
     Arena* arena = it.m_arena;
     const SectionsView sections = SectionsView::Of(arena->GetNative()->sections);
-    const uint32_t aligned = SizeAlign(it.offset, 4u);
+    [[maybe_unused]] const uint32_t aligned = SizeAlign(it.offset, 4u);
     QV_ASSERT_MSG(aligned == it.m_dictStart,
                   "Different sizes of extra data used during Arena unfix and refix. Expected size of 0x%p, calculated "
                   "0x%p.",

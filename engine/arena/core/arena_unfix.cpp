@@ -44,7 +44,7 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
         QV_FAIL_MSG("Arena 0x%x has no sections to save", arena->GetArenaId());
         return false;
     }
-    const uint32_t alignment = arena->GetResourceDescriptor().GetAlignment();
+    [[maybe_unused]] const uint32_t alignment = arena->GetResourceDescriptor().GetAlignment();
     QV_ASSERT_MSG(base % alignment == 0, "base must have alignment of at least m_resourceDescriptor.GetAlignment()");
 
     ArenaIterator& it = *iterator;
@@ -79,7 +79,7 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
     context.alignment = 4;
     native->unfixContext = &context;
     const ArenaTypeReg* manifest = SectionTypeReg(native->sections, "typeReg");
-    UnfixContextImpl* returned = manifest != nullptr ? manifest->unfix(native->sections, &context) : &context;
+    [[maybe_unused]] UnfixContextImpl* returned = manifest != nullptr ? manifest->unfix(native->sections, &context) : &context;
     QV_ASSERT(returned);  // "returnedUnfixContext"
     it.Advance(context.extraSize);
     native->unfixContext = nullptr;
@@ -177,7 +177,7 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
         context.alignment = alignment;
         native->unfixContext = &context;
         it.m_currentObject = object;
-        UnfixContextImpl* returned = typeReg->unfix != nullptr ? typeReg->unfix(object, &context) : &context;
+        [[maybe_unused]] UnfixContextImpl* returned = typeReg->unfix != nullptr ? typeReg->unfix(object, &context) : &context;
         QV_ASSERT(returned);  // "returnedUnfixContext"
         native->unfixContext = nullptr;
         (void)addedNow;  // the atoms section reads the table's id from the iterator
