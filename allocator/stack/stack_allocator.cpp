@@ -86,19 +86,6 @@ bool StackAllocator::AllocateNewBlock(size_t size) {
     return true;
 }
 
-void* StackAllocator::Malloc(size_t nSize, bool boundsCheck) {
-    VY_ASSERT(mpCurrentObjectEnd == mpCurrentObjectBegin);
-    nSize = RoundUp(nSize, kMinAlignment);
-    if (boundsCheck) {
-        const intptr_t room = intptr_t(uintptr_t(mpCurrentBlockEnd)) - intptr_t(uintptr_t(mpCurrentObjectBegin));
-        if (room < intptr_t(nSize) && !AllocateNewBlock(nSize)) return nullptr;
-    }
-    char* result = mpCurrentObjectBegin;
-    VY_ASSERT(((size_t)mpCurrentObjectBegin & kMinAlignmentMask) == 0);
-    mpCurrentObjectBegin = mpCurrentObjectEnd = result + nSize;
-    return result;
-}
-
 void* StackAllocator::MallocAligned(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, bool boundsCheck) {
     VY_ASSERT((nAlignment & (nAlignment - 1)) == 0);
     VY_ASSERT((nAlignmentOffset & (nAlignmentOffset - 1)) == 0);

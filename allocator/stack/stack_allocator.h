@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/debug/assert.h"
+
 namespace Vy::Allocator {
 
 class StackAllocator {
@@ -52,7 +54,18 @@ public:
     void Shutdown() { FreeObjects(nullptr); }
 
     // Without `boundsCheck` the caller guarantees that the current block has room.
-    void* Malloc(size_t size, bool boundsCheck = true);
+    // Inline: a rounding, one comparison and two pointer stores.
+    void* Malloc(size_t nSize, bool boundsCheck = true) {
+        VY_ASSERT(mpCurrentObjectEnd == mpCurrentObjectBegin);
+        nSize = (nSize + kMinAlignmentMask) & ~kMinAlignmentMask;
+        if (boundsCheck && intptr_t(uintptr_t(mpCurrentBlockEnd) - uintptr_t(mpCurrentObjectBegin)) < intptr_t(nSize) &&
+            !AllocateNewBlock(nSize))
+            return nullptr;
+        char* result = mpCurrentObjectBegin;
+        VY_ASSERT(((size_t)mpCurrentObjectBegin & kMinAlignmentMask) == 0);
+        mpCurrentObjectBegin = mpCurrentObjectEnd = result + nSize;
+        return result;
+    }
     void* MallocAligned(size_t size, size_t alignment, size_t alignmentOffset = 0, bool boundsCheck = true);
     // A new allocation holding the old bytes; the old ones stay until released.
     void* Realloc(void* data, size_t size, bool boundsCheck = true);

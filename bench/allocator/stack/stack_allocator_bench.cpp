@@ -22,9 +22,11 @@ void* HeapAllocate(size_t size, size_t* actualSize, void*) {
 }
 void HeapFree(void* block, void*) { std::free(block); }
 
+// Second argument: the first block's size (0: the default 8 KiB, so that each
+// round chains about twenty blocks; 256 KiB holds a whole round).
 void BM_StackAllocator(benchmark::State& state) {
     const bool aligned = state.range(0) != 0;
-    StackAllocator stack(nullptr, 0, &HeapAllocate, &HeapFree, nullptr);
+    StackAllocator stack(nullptr, size_t(state.range(1)), &HeapAllocate, &HeapFree, nullptr);
     for (auto _ : state) {
         void* mark = stack.Malloc(8);
         for (int i = 0; i < kAllocationsPerRound; ++i) {
@@ -36,11 +38,12 @@ void BM_StackAllocator(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kAllocationsPerRound);
 }
-BENCHMARK(BM_StackAllocator)->Arg(0)->Arg(1)->ArgName("aligned16");
+BENCHMARK(BM_StackAllocator)->ArgsProduct({{0, 1}, {0, 256 << 10}})->ArgNames({"aligned16", "first"});
 
 void BM_PmrMonotonic(benchmark::State& state) {
     const size_t alignment = state.range(0) ? 16 : 8;
-    std::pmr::monotonic_buffer_resource resource(8192, std::pmr::new_delete_resource());
+    std::pmr::monotonic_buffer_resource resource(size_t(state.range(1) ? state.range(1) : 8192),
+                                                 std::pmr::new_delete_resource());
     for (auto _ : state) {
         for (int i = 0; i < kAllocationsPerRound; ++i) {
             void* p = resource.allocate(kSizes[i % 8], alignment);
@@ -50,6 +53,6 @@ void BM_PmrMonotonic(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kAllocationsPerRound);
 }
-BENCHMARK(BM_PmrMonotonic)->Arg(0)->Arg(1)->ArgName("aligned16");
+BENCHMARK(BM_PmrMonotonic)->ArgsProduct({{0, 1}, {0, 256 << 10}})->ArgNames({"aligned16", "first"});
 
 }  // namespace
