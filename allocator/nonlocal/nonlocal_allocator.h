@@ -153,6 +153,10 @@ public:
     virtual bool ValidateHeap(int level);
     virtual void SetAutoHeapValidation(int level, uint32_t period);
     virtual void SetTraceFunction(TraceFunction function, void* context);
+    // One line per block of the report flags; null function or context: the trace function's.
+    virtual void TraceAllocatedMemory(TraceFunction function, void* context, uint32_t reportFlags);
+    // One line about the block of `data`; 0 for a pointer the heap does not know.
+    virtual size_t DescribeAllocation(const void* data, char* buffer, size_t bufferSize);
     virtual const void* ValidateAddress(const void* address, int addressType);
     virtual bool ReportHeap(ReportFunction function, void* context, uint32_t reportFlags);
     virtual ReportContext* ReportBegin(ReportContext* storage, uint32_t reportFlags);
@@ -196,6 +200,7 @@ protected:
     int CheckCore(CoreHeader* core, int level);
     int CheckBins();
     bool VerifyFreeFill(const Node* node);
+    size_t DescribeNode(const Node* node, char* buffer, size_t bufferSize, bool appendLineEnd);
     void Fail(const char* expression, int32_t errorId, const void* data, const void* extra) const;
 
     bool mbInitialized = false;

@@ -327,6 +327,29 @@ TEST_F(NonLocalTest, NextAllocationInfoLivesForOneDebugRequest) {
     EXPECT_EQ(file, nullptr);
 }
 
+TEST_F(NonLocalTest, BlocksAreDescribedOneLineEach) {
+    Start(4096);
+    char* p = static_cast<char*>(heap.Malloc(40));
+    memcpy(p, "ABCD", 4);
+    char text[600];
+    const size_t length = heap.DescribeAllocation(p, text, sizeof text);
+    const std::string line(text, length);
+    EXPECT_NE(line.find("addr: 0x"), std::string::npos);
+    EXPECT_NE(line.find("size:         48 (      30)"), std::string::npos) << line;
+    EXPECT_NE(line.find("data: 41 42 43 44"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+    int local;
+    EXPECT_EQ(heap.DescribeAllocation(&local, text, sizeof text), 0u);
+
+    std::vector<std::string> lines;
+    heap.TraceAllocatedMemory([](const char* text, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(text);
+    }, &lines, NonLocalAllocator::kReportFlagAll);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].find("<space>"), std::string::npos);
+    EXPECT_NE(lines[1].find("<space>"), std::string::npos);
+}
+
 TEST_F(NonLocalTest, ThreadsShareTheHeap) {
     Start(1 << 20);
     std::vector<std::thread> threads;
