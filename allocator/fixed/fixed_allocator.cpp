@@ -77,7 +77,7 @@ bool FixedAllocator::AddCore(void* memory, size_t size) {
 
 bool FixedAllocator::CarveCore(Core* core) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(core);
-    const uintptr_t first = (start + sizeof(Core) + mnElementAlignment - 1) & ~(mnElementAlignment - 1);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(FirstElement(core));
     if (core->mnCoreSize < 2 * mnElementSize || first > start + core->mnCoreSize - 2 * mnElementSize) return false;
     const uintptr_t limit = start + core->mnCoreSize - 2 * mnElementSize;
     // Elements up to the limit and the first one past it: that one still ends inside the core.

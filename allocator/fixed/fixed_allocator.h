@@ -56,11 +56,23 @@ public:
     // Bytes of a core obtained without a given size.
     size_t GetDefaultCoreSize() const;
 
+    // Visits every core, newest first, with the address of its first element
+    // and its end (one past its last byte).
+    template <typename Visitor>
+    void ForEachCore(Visitor&& visit) const {
+        for (const Core* core = mpCoreList; core; core = core->mpNextCore)
+            visit(FirstElement(core), reinterpret_cast<const char*>(core) + core->mnCoreSize);
+    }
+
 private:
     struct Core {
         Core* mpNextCore;
         size_t mnCoreSize;
     };
+    const char* FirstElement(const Core* core) const {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(core) + sizeof(Core);
+        return reinterpret_cast<const char*>((start + mnElementAlignment - 1) & ~(mnElementAlignment - 1));
+    }
     // Puts the core's elements in front of the free list; false when none fits.
     bool CarveCore(Core* core);
 
