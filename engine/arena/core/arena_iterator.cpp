@@ -9,16 +9,14 @@
 #include "engine/core/debug/assert.h"
 #include "engine/core/memory/align.h"
 
+#include <new>
+
 namespace qv::core::arena {
 
 ArenaIterator::ArenaIterator()
     : m_allocator(qv::GetDefaultAllocator()),
       m_refixCopyList(m_allocator),
-      m_unfixAtomTable(m_allocator),
-      m_subrefs(m_allocator),
-      m_subrefHandleBlocks(m_allocator, 0),
-      m_addressIndex(m_allocator, 0),
-      m_subrefHash(m_allocator, 0) {
+      m_unfixAtomTable(m_allocator) {
     m_refixAtomCallback = qv::core::atom::GetProcessAtomTableUnfixCallback();
     for (uint32_t i = 0; i < 4; ++i) m_alignmentRequirements.GetBaseResourceDescriptor(i) = {0, 1};
 }
@@ -28,13 +26,17 @@ ArenaIterator::~ArenaIterator() {
     // objects whose refix callbacks did not run.
     if (m_saveActive && m_arena != nullptr)
         if (ArenaNative* native = m_arena->GetNative())
-            if (native->saveSubrefs == &m_subrefs) native->saveSubrefs = nullptr;
+            if (m_save != nullptr && native->saveSubrefs == &m_save->subrefs) native->saveSubrefs = nullptr;
     for (uint32_t i = 1; i < 4; ++i) {
         if (m_scratch.GetBaseResource(i) != nullptr) m_allocator->Free(m_scratch.GetBaseResource(i));
         m_scratch.GetBaseResource(i) = nullptr;
     }
     if (m_atomTableResource.GetMainMemory() != nullptr) qv::GetDefaultAllocator()->Free(m_atomTableResource);
-    for (uint32_t i = 0; i < m_subrefHandleBlocks.size(); ++i) ref::RefTable::ReleaseBlock(m_subrefHandleBlocks[i]);
+    if (m_save != nullptr) {
+        for (uint32_t i = 0; i < m_save->handleBlocks.size(); ++i) ref::RefTable::ReleaseBlock(m_save->handleBlocks[i]);
+        m_save->~SaveState();
+        m_saveAllocator->Free(m_save);
+    }
 }
 
 uint16_t UnfixContextImpl::UnfixAtom(uint16_t atom) {

@@ -121,17 +121,11 @@ class ArenaIterator {
     UnfixAtomCallback* m_unfixAtomCallback = nullptr;
     qv::ResourceDescriptor m_alignmentRequirements;
 
-    // The save's subreferences and the handles of those made from addresses.
-    DynamicArenaSubreferencesData m_subrefs;
-    qv::SimpleVector<ref::RefHandle> m_subrefHandleBlocks;
-    ref::RefHandle m_nextSubrefHandle = ref::kNullRef;
-    uint32_t m_subrefHandlesLeft = 0;
-    uint32_t m_subrefRecordsPosition = 0;
-    uint32_t m_subrefDictPosition = 0;
-
-    // Address lookups of the save: this arena's objects sorted by address
-    // (built on the first lookup by address) and the subreferences made so
-    // far, hashed by the address they name.
+    // What only a save needs, made by UnfixStart on the pass's allocator so
+    // that an iterator costs no allocation until then: the save's
+    // subreferences and the handles of those made from addresses; this
+    // arena's objects sorted by address (built on the first lookup by
+    // address) and the subreferences hashed by the address they name.
     struct AddressIndexEntry {
         uintptr_t start;
         uint32_t size;
@@ -142,10 +136,22 @@ class ArenaIterator {
         uint32_t subref;  // kNoSubref when the slot is empty
         uint32_t unused;
     };
-    qv::SimpleVector<AddressIndexEntry> m_addressIndex;
+    struct SaveState {
+        explicit SaveState(qv::IResourceAllocator* allocator)
+            : subrefs(allocator), handleBlocks(allocator, 0), addressIndex(allocator, 0), subrefHash(allocator, 0) {}
+        DynamicArenaSubreferencesData subrefs;
+        qv::SimpleVector<ref::RefHandle> handleBlocks;
+        qv::SimpleVector<AddressIndexEntry> addressIndex;
+        qv::SimpleVector<SubrefSlot> subrefHash;
+    };
+    SaveState* m_save = nullptr;
+    qv::IResourceAllocator* m_saveAllocator = nullptr;
+    ref::RefHandle m_nextSubrefHandle = ref::kNullRef;
+    uint32_t m_subrefHandlesLeft = 0;
+    uint32_t m_subrefRecordsPosition = 0;
+    uint32_t m_subrefDictPosition = 0;
     bool m_addressIndexBuilt = false;
     uint32_t m_addressIndexMaxSize = 0;
-    qv::SimpleVector<SubrefSlot> m_subrefHash;
 
     // The arena's atom table, built for the save and held here rather than
     // in the arena's dictionary (a loaded arena's dictionary has no free

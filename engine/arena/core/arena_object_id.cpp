@@ -70,29 +70,29 @@ struct ObjectIdSearch {
     static void BuildIndex(ArenaIterator& it, const Arena* arena) {
         if (it.m_addressIndexBuilt) return;
         it.m_addressIndexBuilt = true;
-        it.m_addressIndex.clear();
+        it.m_save->addressIndex.clear();
         it.m_addressIndexMaxSize = 0;
         const ArenaDictEntry* dict = arena->GetDict();
         for (uint32_t i = 0; i < arena->GetNumEntries(); ++i) {
             if (dict[i].GetPtr() == ref::kNullRef) continue;
             const auto start = reinterpret_cast<uintptr_t>(ref::RefTable::Resolve(dict[i].GetPtr()));
             if (start == 0) continue;
-            if (!it.m_addressIndex.push_back({start, dict[i].GetSize(), i})) {
-                it.m_addressIndex.clear();
+            if (!it.m_save->addressIndex.push_back({start, dict[i].GetSize(), i})) {
+                it.m_save->addressIndex.clear();
                 return;
             }
             if (dict[i].GetSize() > it.m_addressIndexMaxSize) it.m_addressIndexMaxSize = dict[i].GetSize();
         }
-        IndexEntry* first = it.m_addressIndex.data();
-        std::sort(first, first + it.m_addressIndex.size(), [](const IndexEntry& a, const IndexEntry& b) {
+        IndexEntry* first = it.m_save->addressIndex.data();
+        std::sort(first, first + it.m_save->addressIndex.size(), [](const IndexEntry& a, const IndexEntry& b) {
             return a.start != b.start ? a.start < b.start : a.index < b.index;
         });
     }
 
     // The first entry (by index) that starts at `address`, or kNoId.
     static uint32_t IndexedBaseObject(const ArenaIterator& it, uintptr_t address) {
-        const IndexEntry* first = it.m_addressIndex.data();
-        const IndexEntry* last = first + it.m_addressIndex.size();
+        const IndexEntry* first = it.m_save->addressIndex.data();
+        const IndexEntry* last = first + it.m_save->addressIndex.size();
         const IndexEntry* at = std::lower_bound(first, last, address,
                                                 [](const IndexEntry& e, uintptr_t a) { return e.start < a; });
         return at != last && at->start == address ? at->index : kNoId;
@@ -100,8 +100,8 @@ struct ObjectIdSearch {
 
     // The first entry (by index) whose range holds `address`, or kNoId.
     static uint32_t IndexedContainingObject(const ArenaIterator& it, uintptr_t address, uint32_t& offset) {
-        const IndexEntry* first = it.m_addressIndex.data();
-        const IndexEntry* at = std::upper_bound(first, first + it.m_addressIndex.size(), address,
+        const IndexEntry* first = it.m_save->addressIndex.data();
+        const IndexEntry* at = std::upper_bound(first, first + it.m_save->addressIndex.size(), address,
                                                 [](uintptr_t a, const IndexEntry& e) { return a < e.start; });
         uint32_t best = kNoId;
         while (at != first) {
@@ -119,10 +119,10 @@ struct ObjectIdSearch {
         return static_cast<uint32_t>(((uint64_t(address) >> 2) * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
     }
     static uint32_t FindSubref(const ArenaIterator& it, uintptr_t address) {
-        const uint32_t capacity = it.m_subrefHash.size();
+        const uint32_t capacity = it.m_save->subrefHash.size();
         if (capacity == 0) return kNoSubref;
         for (uint32_t slot = HashSlot(address, capacity);; slot = (slot + 1) & (capacity - 1)) {
-            const SubrefSlot& s = it.m_subrefHash[slot];
+            const SubrefSlot& s = it.m_save->subrefHash[slot];
             if (s.subref == kNoSubref) return kNoSubref;
             if (s.address == address) return s.subref;
         }
@@ -137,19 +137,19 @@ struct ObjectIdSearch {
     // a later use of the same place makes another subreference.
     static bool RememberSubref(ArenaIterator& it, uintptr_t address, uint32_t subref) {
         const uint32_t count = subref + 1;
-        uint32_t capacity = it.m_subrefHash.size();
+        uint32_t capacity = it.m_save->subrefHash.size();
         if (2 * count > capacity) {
             uint32_t grown = capacity == 0 ? 64 : 2 * capacity;
             qv::SimpleVector<SubrefSlot> table(it.m_allocator, 0);
             if (!table.resize(grown)) return false;
             for (uint32_t i = 0; i < grown; ++i) table[i] = {0, kNoSubref, 0};
             for (uint32_t n = 0; n < subref; ++n)
-                Place(table, reinterpret_cast<uintptr_t>(ref::RefTable::Resolve(it.m_subrefs.Dict()[n].GetPtr())), n);
-            if (!it.m_subrefHash.resize(grown)) return false;
-            std::memcpy(it.m_subrefHash.data(), table.data(), sizeof(SubrefSlot) * grown);
+                Place(table, reinterpret_cast<uintptr_t>(ref::RefTable::Resolve(it.m_save->subrefs.Dict()[n].GetPtr())), n);
+            if (!it.m_save->subrefHash.resize(grown)) return false;
+            std::memcpy(it.m_save->subrefHash.data(), table.data(), sizeof(SubrefSlot) * grown);
             capacity = grown;
         }
-        Place(it.m_subrefHash, address, subref);
+        Place(it.m_save->subrefHash, address, subref);
         return true;
     }
 
@@ -193,13 +193,13 @@ struct ObjectIdSearch {
                               ref::RefHandle handle) {
         const ref::RefHandle subrefHandle =
             handle != ref::kNullRef ? handle : TakeSubrefHandle(it, const_cast<void*>(address));
-        const uint32_t n = it.m_subrefs.AddNewSubreference();
+        const uint32_t n = it.m_save->subrefs.AddNewSubreference();
         if (n == DynamicArenaSubreferencesData::kAddFailed || subrefHandle == ref::kNullRef) {
             QV_FAIL_MSG("No memory for a subreference");
             return kNullObjectId;
         }
-        it.m_subrefs.Dict()[n].Fill(subrefHandle, 0, 0, 0, 0, 0);
-        it.m_subrefs.Records()[n].Fill(containerId, offset);
+        it.m_save->subrefs.Dict()[n].Fill(subrefHandle, 0, 0, 0, 0, 0);
+        it.m_save->subrefs.Records()[n].Fill(containerId, offset);
         RememberSubref(it, reinterpret_cast<uintptr_t>(address), n);
         return MakeObjectId(kArenaSlotSubreferences, n);
     }
@@ -217,7 +217,8 @@ struct ObjectIdSearch {
     }
 
     static ArenaIterator* SaveIterator(ArenaNative* native) {
-        return native->unfixContext != nullptr ? native->unfixContext->iterator : nullptr;
+        ArenaIterator* it = native->unfixContext != nullptr ? native->unfixContext->iterator : nullptr;
+        return it != nullptr && it->m_save != nullptr ? it : nullptr;
     }
 };
 
@@ -228,7 +229,7 @@ static ref::RefHandle TakeSubrefHandle(ArenaIterator& it, void* address) {
 ref::RefHandle ArenaPasses::TakeSubrefHandle(ArenaIterator& it, void* address) {
     if (it.m_subrefHandlesLeft == 0) {
         const ref::RefHandle first = ref::RefTable::AcquireBlock(kSubrefHandleBlock, &it);
-        if (first == ref::kNullRef || !it.m_subrefHandleBlocks.push_back(first)) {
+        if (first == ref::kNullRef || !it.m_save->handleBlocks.push_back(first)) {
             if (first != ref::kNullRef) ref::RefTable::ReleaseBlock(first);
             return ref::kNullRef;
         }

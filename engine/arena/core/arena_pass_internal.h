@@ -37,7 +37,7 @@ uint32_t SectionRecordSize(const uint8_t* record);
 // The pass internals the section callbacks and the passes share.
 struct ArenaPasses {
     static ArenaIterator* IteratorOf(UnfixContextImpl* context) { return context->iterator; }
-    static uint32_t SubrefCount(const ArenaIterator& it) { return it.m_subrefs.Size(); }
+    static uint32_t SubrefCount(const ArenaIterator& it) { return it.m_save != nullptr ? it.m_save->subrefs.Size() : 0; }
     static uint32_t SubrefRecordsPosition(const ArenaIterator& it) { return it.m_subrefRecordsPosition; }
     static uint32_t SubrefDictPosition(const ArenaIterator& it) { return it.m_subrefDictPosition; }
     static uint32_t AtomTableId(const ArenaIterator& it);

@@ -224,10 +224,10 @@ void ArenaPasses::WriteDictionary(ArenaIterator& it) {
 }
 
 void ArenaPasses::RefixSubreferenceData(ArenaIterator& it) {
-    const uint32_t count = it.m_subrefs.Size();
+    const uint32_t count = it.m_save->subrefs.Size();
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t padding = SizeAlign(it.offset, 4u) - it.offset;
-        it.WriteExtra(&it.m_subrefs.Records()[n], kSubreferenceRecordSize, padding);
+        it.WriteExtra(&it.m_save->subrefs.Records()[n], kSubreferenceRecordSize, padding);
     }
     const uint32_t padding = SizeAlign(it.offset, 4u) - it.offset;
     it.WriteExtra(nullptr, 0, padding + count * kDictEntrySize);
@@ -265,7 +265,7 @@ void ArenaPasses::EndSave(ArenaIterator& it) {
     it.m_finished = true;
     it.m_saveActive = false;
     if (ArenaNative* native = it.m_arena->GetNative())
-        if (native->saveSubrefs == &it.m_subrefs) native->saveSubrefs = nullptr;
+        if (native->saveSubrefs == &it.m_save->subrefs) native->saveSubrefs = nullptr;
     if (it.m_atomTableResource.GetMainMemory() != nullptr) qv::GetDefaultAllocator()->Free(it.m_atomTableResource);
     it.m_atomTableResource = qv::Resource();
 }

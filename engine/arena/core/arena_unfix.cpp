@@ -1,6 +1,7 @@
 // The unfix pass: every entry gets its position in the image and its type
 // replaces the references inside the object by object ids.
 #include <cinttypes>
+#include <new>
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
@@ -48,6 +49,16 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
     QV_ASSERT_MSG(base % alignment == 0, "base must have alignment of at least m_resourceDescriptor.GetAlignment()");
 
     ArenaIterator& it = *iterator;
+    if (it.m_save == nullptr) {
+        void* memory = it.m_allocator->Alloc(sizeof(ArenaIterator::SaveState), "ArenaSaveState", 0,
+                                             alignof(ArenaIterator::SaveState));
+        if (memory == nullptr) {
+            QV_FAIL_MSG("No memory to save arena 0x%x", arena->GetArenaId());
+            return false;
+        }
+        it.m_save = new (memory) ArenaIterator::SaveState(it.m_allocator);
+        it.m_saveAllocator = it.m_allocator;
+    }
     it.m_arena = arena;
     it.base = base;
     it.offset = base;
@@ -62,7 +73,7 @@ bool Arena::UnfixStart(Arena* arena, ArenaIterator* iterator, uint32_t base) {
     for (uint32_t i = 0; i < arena->GetNumEntries(); ++i) dict[i].Set(ArenaDictEntry::kReloc, 0);
 
     it.Advance(kArenaRecordSize);
-    native->saveSubrefs = &it.m_subrefs;
+    native->saveSubrefs = &it.m_save->subrefs;
     it.m_saveActive = true;
     const SectionsView sections = SectionsView::Of(native->sections);
     ResolveExternalSlots(arena, native, sections);
@@ -195,7 +206,7 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
 }
 
 void ArenaPasses::UnfixSubreferenceData(ArenaIterator& it) {
-    const uint32_t count = it.m_subrefs.Size();
+    const uint32_t count = it.m_save->subrefs.Size();
     AlignTo(it, 4);
     it.m_subrefRecordsPosition = it.offset;
     it.Advance(count * kSubreferenceRecordSize);
