@@ -139,6 +139,14 @@ bool GeneralAllocatorDebug::VerifyDelayedFreeFill(const Chunk* chunk) {
 
 // Whole-heap operations.
 
+// A live report of the allocated blocks that, unlike a public snapshot, leaves
+// the delayed blocks where they are.
+GeneralAllocator::Snapshot* GeneralAllocatorDebug::BeginAllocatedReport(void* storage, size_t storageSize) {
+    Snapshot* snapshot = GeneralAllocator::TakeSnapshot(kReportFlagAllocated, false, storage, storageSize);
+    if (snapshot) snapshot->mbOwnedByReport = true;
+    return snapshot;
+}
+
 bool GeneralAllocatorDebug::ValidateHeap(int level) {
     ScopedMutexLock lock(mpMutex);
     if (mbValidationRunning) return true;
@@ -149,7 +157,7 @@ bool GeneralAllocatorDebug::ValidateHeap(int level) {
         VerifyDelayedFreeFill(c);
     if (level > 1) {
         alignas(Snapshot) char storage[256];
-        Snapshot* context = ReportBegin(nullptr, kReportFlagAllocated, false, storage, sizeof storage);
+        Snapshot* context = BeginAllocatedReport(storage, sizeof storage);
         while (const BlockInfo* info = ReportNext(context, kReportFlagAllocated)) {
             const Chunk* chunk = info->mpChunk;
             // Delayed blocks have left the map but are still allocated to the heap.
@@ -223,7 +231,7 @@ void GeneralAllocatorDebug::SetFillValues(unsigned char freeFill, unsigned char 
         mnFillGuard = guardFill;
         if (guardFill == 1) mnDefaultDebugDataFlags &= ~(1u << kDebugDataIdGuard);
         alignas(Snapshot) char storage[256];
-        Snapshot* context = ReportBegin(nullptr, kReportFlagAllocated, false, storage, sizeof storage);
+        Snapshot* context = BeginAllocatedReport(storage, sizeof storage);
         while (const BlockInfo* info = ReportNext(context, kReportFlagAllocated)) {
             char* data = static_cast<char*>(info->mpData);
             size_t guard = 0;

@@ -163,7 +163,7 @@ void* GeneralAllocatorDebug::Realloc(void* data, size_t size, uint32_t flags) {
         const void* start = nullptr;
         savedLength = GetDebugDataBlock(data, kDebugDataLocationChunk, &start);
         if (savedLength > sizeof stackCopy) {
-            temporary = MapAllocate(savedLength, this);
+            temporary = AllocateInternalChunk(savedLength);
             if (!temporary) return nullptr;
             saved = static_cast<char*>(temporary);
         } else {

@@ -55,16 +55,20 @@ void GeneralAllocatorDebug::SetDebugDataMapAllocator(GeneralAllocator* allocator
 void* GeneralAllocatorDebug::MapAllocate(size_t size, void* context) {
     auto* self = static_cast<GeneralAllocatorDebug*>(context);
     if (self->mpDebugDataMapAllocator) return self->mpDebugDataMapAllocator->Malloc(size, 0);
-    const uint32_t level = self->mnAutoValidationLevel;
-    self->mnAutoValidationLevel = 0;
+    return self->AllocateInternalChunk(size);
+}
+
+void* GeneralAllocatorDebug::AllocateInternalChunk(size_t size) {
+    const uint32_t level = mnAutoValidationLevel;
+    mnAutoValidationLevel = 0;
     void* memory;
     for (;;) {
-        memory = self->MallocInternal(size, kAllocationFlagInternal);
-        if (memory || self->mDelayedFreeListSize == 0) break;
-        self->TrimDelayedFreeList(kDelayedFreePolicyNone, 0);
+        memory = MallocInternal(size, kAllocationFlagInternal);
+        if (memory || mDelayedFreeListSize == 0) break;
+        TrimDelayedFreeList(kDelayedFreePolicyNone, 0);
     }
     if (memory) GetChunkPtrFromDataPtr(memory)->mnSize |= kChunkFlagInternal;
-    self->mnAutoValidationLevel = level;
+    mnAutoValidationLevel = level;
     return memory;
 }
 

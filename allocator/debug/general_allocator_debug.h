@@ -199,6 +199,8 @@ private:
     // The pointer map and its memory.
     static void* MapAllocate(size_t size, void* context);
     static void MapFree(void* memory, void* context);
+    // A chunk of this heap marked internal; releases the delayed blocks and retries when memory runs out.
+    void* AllocateInternalChunk(size_t size);
     bool MapInsert(const void* data, void* separateBlock);
     bool MapRemove(const void* data, bool freeBlock);
     void ClearMap();
@@ -207,6 +209,7 @@ private:
     void TrimDelayedFreeList(DelayedFreePolicy policy, uint32_t value);
     void ReleaseDelayedEntry(Chunk* chunk);
     void ReportFillFailure(const Chunk* chunk, const char* message);
+    Snapshot* BeginAllocatedReport(void* storage, size_t storageSize);
 
     struct MetricSample {  // bytes of one chunk by metric type
         uint64_t mnChunk, mnSystem, mnDebug, mnUser;

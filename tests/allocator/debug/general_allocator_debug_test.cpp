@@ -180,6 +180,7 @@ TEST(GeneralAllocatorDebugDelayedFree, CountPolicyReleasesNewestBeyondTheCount) 
     EXPECT_EQ(heap.DelayedFreeListSize(), 3u);
     EXPECT_EQ(static_cast<unsigned char*>(blocks[0])[Debug::kLinkBytes], 0xDE);
     EXPECT_TRUE(heap.ValidateHeap(3));
+    EXPECT_EQ(heap.DelayedFreeListSize(), 3u) << "validation leaves delayed blocks delayed";
 
     // Too small to hold the list links: released at once.
     void* tiny = heap.Malloc(8);
@@ -218,6 +219,53 @@ TEST(GeneralAllocatorDebugDelayedFree, AllocationReleasesDelayedBlocksWhenMemory
     EXPECT_EQ(heap.DelayedFreeListSize(), 0u);
     heap.Free(again);
     EXPECT_TRUE(heap.ValidateHeap(3));
+}
+
+TEST(GeneralAllocatorDebugDelayedFree, TimePolicyKeepsBlocksForTheirAge) {
+    TestableDebugAllocator heap;
+    heap.SetDelayedFreePolicy(Debug::kDelayedFreePolicyTime, 1000);
+    void* a = heap.Malloc(100);
+    void* b = heap.Malloc(100);
+    heap.Free(a);
+    heap.Free(b);
+    EXPECT_TRUE(heap.Delayed(a));
+    EXPECT_TRUE(heap.Delayed(b));
+    heap.SetDelayedFreePolicy(Debug::kDelayedFreePolicyCount, 0);  // a policy change releases them
+    EXPECT_EQ(heap.DelayedFreeListSize(), 0u);
+    heap.SetDelayedFreePolicy(Debug::kDelayedFreePolicyTime, 0);
+    void* c = heap.Malloc(100);
+    void* d = heap.Malloc(100);
+    heap.Free(c);
+    heap.Free(d);  // c has been delayed for 0 seconds or more: released
+    EXPECT_FALSE(heap.Delayed(c));
+    EXPECT_TRUE(heap.Delayed(d));
+    heap.ClearDelayedFreeList();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorDebugDelayedFree, NewFillValuesAreAppliedToExistingBlocks) {
+    TestableDebugAllocator heap;
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    unsigned char* live = static_cast<unsigned char*>(heap.Malloc(100));
+    unsigned char* freed = static_cast<unsigned char*>(heap.Malloc(100));
+    unsigned char* released = static_cast<unsigned char*>(heap.Malloc(400));
+    void* keep = heap.Malloc(100);
+    heap.Free(released);
+    heap.SetDelayedFreePolicy(Debug::kDelayedFreePolicyCount, 10);
+    heap.Free(freed);
+    heap.SetFillValues(0x11, 0x22, 0x33, 0x44, 0xFE);
+    EXPECT_EQ(live[100], 0x44) << "guard refilled";
+    EXPECT_EQ(freed[Debug::kLinkBytes], 0x22) << "delayed block refilled";
+    EXPECT_EQ(freed[100], 0x44) << "the delayed block's guard too";
+    EXPECT_EQ(released[sizeof(Chunk)], 0x11) << "free chunk refilled";
+    unsigned char* fresh = static_cast<unsigned char*>(heap.Malloc(50));
+    EXPECT_EQ(fresh[0], 0x33);
+    EXPECT_TRUE(heap.ValidateHeap(3));
+    heap.Free(fresh);
+    heap.Free(live);
+    heap.Free(keep);
+    heap.ClearDelayedFreeList();
+    for (const Reported& r : heap.errors) ADD_FAILURE() << r.id << " " << r.expression;
 }
 
 TEST(GeneralAllocatorDebugMap, DoubleFreeIsRefusedAndChangesNothing) {
@@ -272,6 +320,47 @@ TEST(GeneralAllocatorDebugMap, ReallocKeepsRecordsAndMapEntry) {
     EXPECT_NE(heap.GetDebugData(r, Debug::kDebugDataIdName, name, sizeof name, nullptr), nullptr);
     EXPECT_TRUE(heap.ValidateHeap(3));
     heap.Free(r);
+    heap.Free(blocker);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorDebugMap, MovingReallocNeedsNoNewMapMemory) {
+    alignas(16) static char mapCore[64 * 1024];
+    GeneralAllocator mapHeap(mapCore, sizeof mapCore, false, false);
+    mapHeap.SetOption(GeneralAllocator::kOptionEnableSystemAlloc, 0);
+    TestableDebugAllocator heap;
+    heap.SetDebugDataMapAllocator(&mapHeap);
+    heap.SetOption(Debug::kOptionEnableDebugDataMap, 1);
+    void* p = heap.Malloc(40);
+    void* blocker = heap.Malloc(40);
+    std::vector<void*> fill;
+    for (size_t size : {size_t(1024), size_t(64), size_t(8)})
+        while (void* f = mapHeap.Malloc(size)) fill.push_back(f);
+    EXPECT_EQ(heap.Malloc(40), nullptr) << "no map node, no allocation";
+    void* q = heap.Realloc(p, 5000);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p);
+    EXPECT_EQ(heap.ValidateAddress(q, GeneralAllocator::kAddressTypeExact), q);
+    heap.Free(q);
+    heap.Free(blocker);
+    EXPECT_TRUE(heap.errors.empty());
+    for (void* f : fill) mapHeap.Free(f);
+}
+
+TEST(GeneralAllocatorDebugMap, LargeDebugBlocksSurviveReallocThroughATemporaryChunk) {
+    TestableDebugAllocator heap;
+    const std::string name(1500, 'n');
+    void* p = heap.MallocDebug(10, 0, 0, name.c_str(), nullptr, 0);
+    void* blocker = heap.Malloc(10);
+    void* q = heap.Realloc(p, 3000);
+    ASSERT_NE(q, nullptr);
+    std::string stored(1501, 0);
+    size_t n = 0;
+    heap.GetDebugData(q, Debug::kDebugDataIdName, stored.data(), stored.size(), &n);
+    EXPECT_EQ(n, 1501u);
+    EXPECT_STREQ(stored.c_str(), name.c_str());
+    EXPECT_TRUE(heap.ValidateHeap(3));
+    heap.Free(q);
     heap.Free(blocker);
     EXPECT_TRUE(heap.errors.empty());
 }
@@ -350,6 +439,7 @@ TEST(GeneralAllocatorDebugProfile, HostHeapSettingsRunCleanUnderAutoValidation) 
         }
     }
     EXPECT_TRUE(heap.ValidateHeap(3));
+    EXPECT_EQ(heap.DelayedFreeListSize(), 17u) << "the policy value plus the newest";
     for (void* p : live) heap.Free(p);
     EXPECT_TRUE(heap.errors.empty()) << (heap.errors.empty() ? "" : heap.errors[0].expression);
     EXPECT_EQ(heap.AsInterface(kTypeIdGeneralAllocatorDebug), &heap);
