@@ -66,6 +66,22 @@ bool AddressMap::Remove(uintptr_t key) {
     return false;
 }
 
+bool AddressMap::Rekey(uintptr_t oldKey, uintptr_t newKey) {
+    if (!mnBucketCount) return false;
+    for (Node** link = &mpBuckets[BucketOf(oldKey)]; *link; link = &(*link)->mpNext) {
+        if ((*link)->mKey == oldKey) {
+            Node* node = *link;
+            *link = node->mpNext;
+            node->mKey = newKey;
+            const size_t bucket = BucketOf(newKey);
+            node->mpNext = mpBuckets[bucket];
+            mpBuckets[bucket] = node;
+            return true;
+        }
+    }
+    return false;
+}
+
 void AddressMap::Rehash(size_t bucketCount) {
     if (mbRehashing) return;
     mbRehashing = true;

@@ -35,6 +35,9 @@ public:
     bool Find(uintptr_t key, uintptr_t* value) const;
     // Removes the newest entry of `key`; false when there is none.
     bool Remove(uintptr_t key);
+    // Files the newest entry of `oldKey` under `newKey`, reusing its node, so
+    // it cannot fail for lack of memory; false when `oldKey` is not present.
+    bool Rekey(uintptr_t oldKey, uintptr_t newKey);
     // Deletes every node, and the bucket array when asked.
     void Clear(bool freeBuckets);
     // Drops everything without freeing it (for memory that is gone already).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "allocator/debug/general_allocator_debug.h"
 #include "allocator/platform/gvm_system.h"
 #include "allocator/platform/gvm_text.h"
 
@@ -23,9 +24,10 @@ constexpr unsigned char kPlaybackFill = 0xEE;
 bool AddressIsPlausible(uint64_t address) { return address == 0 || address >= kMinRecordedAddress; }
 uint64_t AsField(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// The allocator playback kinds 3 and 4 use. The debug kind gets a plain
-// general allocator until a debug allocator exists to create here.
-GeneralAllocator* CreatePlaybackAllocator(int32_t) {
+// The allocator playback kinds 3 and 4 use.
+GeneralAllocator* CreatePlaybackAllocator(int32_t kind) {
+    if (kind == AllocationRecorder::kPlaybackKindGeneralAllocatorDebug)
+        return new (std::nothrow) GeneralAllocatorDebug(nullptr, 0, true, false, nullptr, nullptr);
     return new (std::nothrow) GeneralAllocator(nullptr, 0, true, false, nullptr, nullptr);
 }
 using Request = AllocationRecorder::PlaybackRequest::Request;
