@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -187,6 +188,12 @@ bool MakeNativeDirectory(const char* path) {
 bool RemoveNativeDirectory(const char* path) {
     if (rmdir(path) != 0) return Fail(), false;
     return true;
+}
+
+uint32_t GetNativeBytesPerSector() {
+    struct statvfs info;
+    if (statvfs(".", &info) != 0 || info.f_bsize == 0 || info.f_bsize > 0x100000) return 512;
+    return static_cast<uint32_t>(info.f_bsize);
 }
 
 bool GetNativeCurrentDirectory(char* buffer, size_t size) {

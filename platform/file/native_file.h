@@ -52,6 +52,10 @@ bool GetNativeCurrentDirectory(char* buffer, size_t size);
 
 int LastNativeFileError();
 
+// The block size of the file system that holds the process's current
+// directory: the unit of unbuffered transfers. 512 when it cannot be had.
+uint32_t GetNativeBytesPerSector();
+
 // One entry of a directory listing. Times are 100-nanosecond ticks since
 // 1601-01-01, the epoch the engine's callers were written for.
 struct NativeDirEntry {

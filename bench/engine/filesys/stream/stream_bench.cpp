@@ -1,0 +1,147 @@
+// A file streamed through the ring buffer (chunks taken and released on the
+// calling thread) against plain read() of the same block size; and 200 small
+// files through the scatter loader against opening, reading and closing them
+// one after the other with read(). The files live in the temporary directory
+// and are read from the page cache after the first pass.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/memory/core_allocator.h"
+#include "engine/filesys/manager.h"
+#include "engine/filesys/scatter_load.h"
+#include "engine/filesys/stream.h"
+
+namespace {
+
+namespace fs = qv::core::filesys;
+
+constexpr uint32_t kBlock = 64 * 1024;
+constexpr uint32_t kStreamBytes = 64u << 20;
+constexpr int kSmallFiles = 200;
+constexpr uint32_t kSmallBytes = 16 * 1024;
+std::string gDir;
+
+void WriteFile(const std::string& path, uint32_t size) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> data(size, 'q');
+    if (write(file, data.data(), size) != static_cast<ssize_t>(size)) std::abort();
+    close(file);
+}
+
+void CreateFiles() {
+    gDir = "/tmp/zq_stream_bench_" + std::to_string(getpid());
+    mkdir(gDir.c_str(), 0755);
+    WriteFile(gDir + "/big", kStreamBytes);
+    for (int i = 0; i < kSmallFiles; ++i) WriteFile(gDir + "/s" + std::to_string(i), kSmallBytes);
+}
+
+void RemoveFiles() {
+    unlink((gDir + "/big").c_str());
+    for (int i = 0; i < kSmallFiles; ++i) unlink((gDir + "/s" + std::to_string(i)).c_str());
+    rmdir(gDir.c_str());
+}
+
+fs::Stream::ParseReturnValue Blocks(const uint8_t*, uint32_t available, uint32_t, void*, fs::Stream::FilterFunction,
+                                    void*, uint32_t* size) {
+    if (available < kBlock) return fs::Stream::PARSE_NONE;
+    *size = kBlock;
+    return fs::Stream::PARSE_CHUNK;
+}
+
+void PlainRead(benchmark::State& state) {
+    std::vector<char> buffer(kBlock);
+    for (auto _ : state) {
+        const int file = open((gDir + "/big").c_str(), O_RDONLY);
+        uint64_t total = 0;
+        ssize_t n;
+        while ((n = read(file, buffer.data(), kBlock)) > 0) total += static_cast<uint64_t>(n);
+        close(file);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+void StreamRead(benchmark::State& state) {
+    const uint32_t bufferSize = 8 * kBlock;
+    void* buffer = std::aligned_alloc(16, bufferSize);
+    fs::TapStruct* tap = fs::Stream::Create(4, buffer, bufferSize, kBlock, &Blocks);
+    const std::string path = "C:" + gDir + "/big";
+    for (auto _ : state) {
+        fs::Stream::QueueFile(tap, path.c_str(), 0);
+        uint64_t total = 0;
+        for (;;) {
+            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
+                total += chunk->size;
+                fs::Stream::ReleaseChunk(tap, chunk);
+            } else if (fs::Stream::IsIdle(tap)) {
+                break;
+            } else {
+                usleep(20);
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    fs::Stream::Destroy(tap);
+    std::free(buffer);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+class HeapAllocator : public Vy::Allocator::ICoreAllocator {
+  public:
+    void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
+        return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) & ~size_t(15));
+    }
+    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
+    void Free(void* block, size_t) override { std::free(block); }
+};
+
+void SequentialSmallFiles(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallFiles; ++i) {
+            const int file = open((gDir + "/s" + std::to_string(i)).c_str(), O_RDONLY);
+            std::vector<char> data(kSmallBytes);
+            benchmark::DoNotOptimize(read(file, data.data(), kSmallBytes));
+            close(file);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
+}
+
+void ScatterSmallFiles(benchmark::State& state) {
+    HeapAllocator heap;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kSmallFiles; ++i) paths.push_back("C:" + gDir + "/s" + std::to_string(i));
+    for (auto _ : state) {
+        std::vector<fs::ScatterLoadFile> files(kSmallFiles);
+        for (int i = 0; i < kSmallFiles; ++i) files[i].mpFilePath = paths[i].c_str();
+        {
+            fs::ScatterLoad load(files.data(), kSmallFiles, 0, &heap, static_cast<uint32_t>(state.range(0)));
+            load.GetStatus(Vy::Thread::kTimeoutNone);
+        }
+        for (fs::ScatterLoadFile& f : files) heap.Free(f.mpAddr, 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
+}
+
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CreateFiles();
+    fs::Manager::GetInstance();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    fs::Manager::DestroyInstance();
+    RemoveFiles();
+    return 0;
+}

@@ -1,0 +1,285 @@
+// The ring-buffer stream over the test drive: chunk cutting, offsets,
+// stalls, cancels, skipped files, filters and taps, and the request that
+// can never be read through.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/debug/assert.h"
+#include "engine/filesys/stream.h"
+#include "tests/engine/filesys/filesys_fixture.h"
+
+namespace {
+
+using qv::core::filesys::Stream;
+using qv::core::filesys::TapStruct;
+
+class AssertCount {
+  public:
+    AssertCount() {
+        sCount = 0;
+        qv::core::debug::SetAssertHook(&Hook);
+    }
+    ~AssertCount() { qv::core::debug::SetAssertHook(nullptr); }
+    int Count() const { return sCount; }
+
+  private:
+    static bool Hook(const char*, const char*, const char*, int, const char*, va_list, int) {
+        ++sCount;
+        return false;
+    }
+    static inline std::atomic<int> sCount{0};
+};
+
+std::string Pattern(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+struct Taken {
+    uint32_t size;
+    uint32_t tap;
+    uint32_t reqId;
+    std::string data;
+};
+
+class StreamTest : public zqtest::FileSysTest {
+  protected:
+    void SetUp() override {
+        zqtest::FileSysTest::SetUp();
+        mBuffer = static_cast<uint8_t*>(std::aligned_alloc(16, kBufferSize));
+    }
+    void TearDown() override {
+        std::free(mBuffer);
+        zqtest::FileSysTest::TearDown();
+    }
+
+    template <typename Pred>
+    static bool WaitFor(Pred pred) {
+        for (int i = 0; i < 5000; ++i) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Takes and releases chunks from every tap until the stream is idle.
+    static std::vector<Taken> Drain(const std::vector<TapStruct*>& taps) {
+        std::vector<Taken> taken;
+        WaitFor([&] {
+            bool any = false;
+            for (TapStruct* tap : taps) {
+                while (Stream::ChunkInfo* c = Stream::GetChunk(tap)) {
+                    taken.push_back({c->size, Stream::GetTapNumber(tap), c->reqId,
+                                     std::string(reinterpret_cast<char*>(c->pData), c->size)});
+                    Stream::ReleaseChunk(tap, c);
+                    any = true;
+                }
+            }
+            bool idle = true;
+            for (TapStruct* tap : taps) idle = idle && Stream::IsIdle(tap);
+            return !any && idle;
+        });
+        return taken;
+    }
+
+    static constexpr uint32_t kBufferSize = 6144;
+    uint8_t* mBuffer = nullptr;
+};
+
+TEST_F(StreamTest, CutsAFileIntoDefaultChunks) {
+    const std::string content = Pattern(5000);
+    WriteHostFile("s/file", content);
+    TapStruct* tap = Stream::Create(2, mBuffer, kBufferSize, 0);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(Stream::GetReadBlockSize(tap), 2048u);
+    EXPECT_EQ(mBuffer[100], 0x55);
+
+    for (uint64_t offset : {uint64_t(0), uint64_t(6)}) {
+        const uint32_t id = Stream::QueueFile(tap, "T:/s/file", offset);
+        ASSERT_NE(id, 0u);
+        const std::vector<Taken> taken = Drain({tap});
+        std::string joined;
+        for (const Taken& t : taken) {
+            EXPECT_EQ(t.reqId, id);
+            EXPECT_EQ(t.tap, 1u);
+            joined += t.data;
+        }
+        EXPECT_EQ(joined, content.substr(offset)) << offset;
+        if (offset == 0) {
+            ASSERT_EQ(taken.size(), 3u);
+            EXPECT_EQ(taken[0].size, 2048u);
+            EXPECT_EQ(taken[1].size, 2048u);
+            EXPECT_EQ(taken[2].size, 904u);
+        } else {
+            ASSERT_EQ(taken.size(), 3u);
+            EXPECT_EQ(taken[2].size, 5000u - 6 - 4096);
+        }
+        EXPECT_EQ(Stream::GetCurrentSize(tap), 5000u);
+        EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
+    }
+    Stream::Destroy(tap);
+}
+
+TEST_F(StreamTest, StallsUntilAChunkIsReleased) {
+    const std::string content = Pattern(20000);
+    WriteHostFile("s/big", content);
+    TapStruct* tap = Stream::Create(2, mBuffer, kBufferSize, 0);
+    Stream::QueueFile(tap, "T:/s/big", 0);
+    ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+    EXPECT_EQ(Stream::GetGettableBytes(tap), 4096u);
+    EXPECT_EQ(Stream::GetBufferedBytes(tap), 4096u);
+
+    Stream::ChunkInfo* first = Stream::GetChunk(tap);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(first->pData), first->size), content.substr(0, 2048));
+    EXPECT_EQ(Stream::GetState(tap), Stream::STATE_STALLED) << "taking a chunk does not make room";
+    Stream::ReleaseChunk(tap, first);
+    // One block of room needs more than one released chunk in this small buffer.
+    Stream::ChunkInfo* second = Stream::GetChunk(tap);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Stream::GetGettableBytes(tap), 0u);
+    Stream::ReleaseChunk(tap, second);
+    ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 4096u; })) << "released room was refilled";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mBuffer), 16), content.substr(4096, 16))
+        << "the reader went back to the front of the ring";
+
+    std::string rest;
+    for (const Taken& t : Drain({tap})) rest += t.data;
+    EXPECT_TRUE(rest == content.substr(4096)) << rest.size();
+    Stream::Destroy(tap);
+}
+
+TEST_F(StreamTest, CancelReleasesTheRequestsChunks) {
+    WriteHostFile("s/big", Pattern(20000));
+    WriteHostFile("s/next", Pattern(3000));
+    TapStruct* tap = Stream::Create(4, mBuffer, kBufferSize, 0);
+    const uint32_t id = Stream::QueueFile(tap, "T:/s/big", 0);
+    ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+    Stream::ChunkInfo* held = Stream::GetChunk(tap);
+    ASSERT_NE(held, nullptr);
+    const uint32_t next = Stream::QueueFile(tap, "T:/s/next", 0);
+
+    Stream::CancelRequest(tap, id);
+    EXPECT_EQ(Stream::GetRequestStatus(tap, id), Stream::REQUESTSTATE_CANCELLED);
+    EXPECT_EQ(Stream::GetRequestGettable(tap, id), 0u);
+    Stream::ReleaseChunk(tap, held);
+    const std::vector<Taken> taken = Drain({tap});
+    std::string joined;
+    for (const Taken& t : taken) {
+        EXPECT_EQ(t.reqId, next) << "chunks of the cancelled request are skipped";
+        joined += t.data;
+    }
+    EXPECT_EQ(joined, Pattern(3000));
+    EXPECT_EQ(Stream::GetRequestStatus(tap, id), Stream::REQUESTSTATE_FREE);
+
+    // Cancelling everything while chunks wait leaves nothing gettable.
+    Stream::QueueFile(tap, "T:/s/big", 0);
+    ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+    Stream::CancelAllRequests(tap);
+    EXPECT_EQ(Stream::GetChunk(tap), nullptr);
+    EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
+    EXPECT_TRUE(Stream::IsIdle(tap));
+    Stream::Destroy(tap);
+}
+
+TEST_F(StreamTest, AMissingFileIsSkipped) {
+    WriteHostFile("s/there", Pattern(100));
+    TapStruct* tap = Stream::Create(3, mBuffer, kBufferSize, 0);
+    const uint32_t missing = Stream::QueueFile(tap, "T:/s/not-there", 0);
+    const uint32_t there = Stream::QueueFile(tap, "T:/s/there", 0);
+    const std::vector<Taken> taken = Drain({tap});
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].reqId, there);
+    EXPECT_EQ(taken[0].data, Pattern(100));
+    EXPECT_EQ(Stream::GetRequestStatus(tap, missing), Stream::REQUESTSTATE_FREE);
+    Stream::Destroy(tap);
+}
+
+// Cuts 100-byte records; the filter claims records that start with 'B'.
+Stream::ParseReturnValue Records(const uint8_t* data, uint32_t available, uint32_t, void*,
+                                 Stream::FilterFunction filter, void* filterContext, uint32_t* size) {
+    if (available < 100) return Stream::PARSE_NONE;
+    if (filter != nullptr && !filter(filterContext, data)) return Stream::PARSE_NONE;
+    *size = 100;
+    return Stream::PARSE_CHUNK;
+}
+bool StartsWithB(void*, const uint8_t* data) { return data[0] == 'B'; }
+
+TEST_F(StreamTest, FiltersRouteMemoryChunksToTaps) {
+    std::string memory;
+    for (int i = 0; i < 150; ++i) memory += std::string(100, i % 3 == 0 ? 'B' : 'a');
+    memory += "tail";
+    TapStruct* tap1 = Stream::Create(2, mBuffer, kBufferSize, 0, &Records);
+    TapStruct* tap2 = Stream::AddTap(tap1);
+    EXPECT_EQ(Stream::GetTapNumber(tap2), 2u);
+    Stream::SetFilter(tap2, &StartsWithB, nullptr);  // takes over the first record
+    Stream::SetFilter(tap1, 1, nullptr, nullptr);     // everything else to tap 1
+
+    std::vector<uint32_t> ids;
+    for (int round = 0; round < 3; ++round) {
+        const uint32_t id = Stream::QueueMem(tap1, memory.data(), static_cast<uint32_t>(memory.size()));
+        ASSERT_NE(id, 0u);
+        ids.push_back(id);
+        const std::vector<Taken> taken = Drain({tap1, tap2});
+        size_t toB = 0, toA = 0;
+        for (const Taken& t : taken) {
+            if (t.tap == 2) {
+                ++toB;
+                EXPECT_EQ(t.data, std::string(100, 'B'));
+            } else if (t.size == 100) {
+                ++toA;
+                EXPECT_EQ(t.data, std::string(100, 'a'));
+            } else {
+                EXPECT_EQ(t.data, "tail") << "the rest goes to tap 1 as the last chunk";
+            }
+        }
+        EXPECT_EQ(toB, 50u);
+        EXPECT_EQ(toA, 100u);
+    }
+    // Two records for three requests: one record was used twice, with new ids.
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+    EXPECT_TRUE((ids[0] & 0xFF) == (ids[2] & 0xFF) || (ids[0] & 0xFF) == (ids[1] & 0xFF) ||
+                (ids[1] & 0xFF) == (ids[2] & 0xFF));
+    Stream::Destroy(tap1);
+}
+
+Stream::ParseReturnValue NeverCuts(const uint8_t*, uint32_t, uint32_t, void*, Stream::FilterFunction, void*,
+                                   uint32_t*) {
+    return Stream::PARSE_NONE;
+}
+
+TEST_F(StreamTest, ARequestThatCanNeverGoOnFailsInsteadOfStalling) {
+    WriteHostFile("s/big", Pattern(20000));
+    WriteHostFile("s/small", Pattern(500));
+    TapStruct* tap = Stream::Create(3, mBuffer, kBufferSize, 0);
+    AssertCount asserts;
+    const uint32_t stuck = Stream::QueueFile(tap, "T:/s/big", 0, &NeverCuts);
+    const uint32_t after = Stream::QueueFile(tap, "T:/s/small", 0);
+    const std::vector<Taken> taken = Drain({tap});
+    EXPECT_EQ(asserts.Count(), 1) << "the deadlock is still reported";
+    EXPECT_EQ(tap->mLastFailedRequestId, stuck);
+    ASSERT_EQ(taken.size(), 1u) << "the stream went on with the next request";
+    EXPECT_EQ(taken[0].reqId, after);
+    EXPECT_EQ(taken[0].data, Pattern(500));
+    Stream::Destroy(tap);
+}
+
+TEST_F(StreamTest, CreateRefusesBadArguments) {
+    AssertCount asserts;
+    EXPECT_EQ(Stream::Create(2, mBuffer + 8, kBufferSize, 0), nullptr);
+    EXPECT_EQ(Stream::Create(2, mBuffer, 4096, 0), nullptr);
+    EXPECT_EQ(Stream::Create(1, mBuffer, kBufferSize, 0), nullptr);
+    EXPECT_EQ(Stream::Create(2, mBuffer, kBufferSize, 4096), nullptr);
+    EXPECT_EQ(asserts.Count(), 4);
+}
+
+}  // namespace
