@@ -1,0 +1,209 @@
+// The interpreter: stacks, the main loop and the value layer's hooks.
+#include "kiv/script/interp/kiv_interpreter.h"
+
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/interp/kiv_action_opcodes.h"
+#include "kiv/script/string/string_pool.h"
+#include "kiv/script/string/vy_string.h"
+#include "kiv/script/value/kiv_delayed_release.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kiv/script/value/kiv_value_statics.h"
+
+KivActionInterpreter gKivActionInterpreter;
+
+namespace {
+
+KivOpHandler sHandlers[KivOp::kTableSize] = {};
+
+KivValue* HookThisTop() { return gKivActionInterpreter.thisStack.Top(); }
+KivValue* HookWithTop() { return gKivActionInterpreter.withStack.Top(); }
+KivValue* HookRunningClip() {
+    KivExecContext* running = gKivActionInterpreter.GetRunningContext();
+    return running != nullptr ? running->pCurrentContext : nullptr;
+}
+KivValue* HookGetParam(int32_t index) {
+    KivActionInterpreter& in = gKivActionInterpreter;
+    if (index < 0 || index >= in.stackSize() - in.GetStackFrameBase()) return nullptr;
+    return in.stack.At(index);
+}
+// Plain member access on the object; dotted and slashed paths belong to the
+// variable opcodes.
+KivValue* HookLookupVariable(KivValue* object, const VyStringC& path) {
+    return object != nullptr ? KivValue::LookupMember(object, path) : nullptr;
+}
+bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value) {
+    KivNativeHash* hash = object != nullptr ? object->GetNativeHashVirtual() : nullptr;
+    if (hash == nullptr) return object != nullptr && object->SetMember(path, value);
+    hash->Set(path, value);
+    return true;
+}
+
+}  // namespace
+
+KivOpHandler KivGetOpHandler(uint8_t opcode) { return opcode < KivOp::kTableSize ? sHandlers[opcode] : nullptr; }
+void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
+    if (opcode < KivOp::kTableSize) sHandlers[opcode] = handler;
+}
+
+void KivExec::FlushIfSimulation() {
+    if (KivIsSimulationThread()) KivDelayedRelease::Flush();
+}
+
+bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
+    bool ok = stack.Create(sizes.iValueStackSize, "m_nElements < m_nCapacity");
+    ok = withStack.Create(sizes.iObjectStackSize, "m_nElements < m_nSize") && ok;
+    ok = thisStack.Create(sizes.iObjectStackSize, "m_nElements < m_nSize") && ok;
+    ok = createdObjectsStack.Create(sizes.iObjectStackSize, "m_nElements < m_nSize") && ok;
+    mnStackFrameBase = 0;
+    mbSkipFlag = sizes.bInterpreterSkipFlag;
+    mConstantPool = nullptr;
+    mConstantCount = 0;
+    KivInstallControlOpcodes();
+    KivInstallValueOpcodes();
+    KivInterpreterHooks hooks = {};
+    hooks.thisTop = HookThisTop;
+    hooks.withTop = HookWithTop;
+    hooks.runningClip = HookRunningClip;
+    hooks.getParam = HookGetParam;
+    hooks.lookupVariable = HookLookupVariable;
+    hooks.assignVariable = HookAssignVariable;
+    KivSetInterpreterHooks(hooks);
+    if (!ok) Destroy();
+    return ok;
+}
+
+void KivActionInterpreter::Destroy() {
+    KIV_ASSERT_AS(mnStackFrameBase == 0, "mnStackFrameBase == 0");
+    clearThrownValue();
+    stack.Destroy();
+    withStack.Destroy();
+    thisStack.Destroy();
+    createdObjectsStack.Destroy();
+    mConstantPool = nullptr;
+    mConstantCount = 0;
+    KivSetInterpreterHooks({});
+}
+
+bool KivActionInterpreter::stackPush(KivValue* value) {
+    KIV_ASSERT_AS(value == nullptr || !value->isLookup(), "pValue->isLookup() == false");
+    KIV_ASSERT_AS(value == nullptr || !value->isRegister(), "pValue->isRegister() == false");
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    return stack.Push(value);
+}
+
+bool KivActionInterpreter::stackPushNoInc(KivValue* value) {
+    KIV_ASSERT_AS(value == nullptr || !value->isLookup(), "pValue->isLookup() == false");
+    KIV_ASSERT_AS(value == nullptr || !value->isRegister(), "pValue->isRegister() == false");
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    return stack.PushNoInc(value);
+}
+
+void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    KIV_ASSERT_AS(!value->isLookup(), "pValue->isLookup() == false");
+    KIV_ASSERT_AS(!value->isRegister(), "pValue->isRegister() == false");
+    value->AddRef();  // first, so a value among the popped ones survives
+    stack.Pop(n);
+    stack.PushNoInc(value);
+}
+
+void KivActionInterpreter::throwValue(KivValue* value) {
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    value->AddRef();
+    KivRelease(mThrown);
+    mThrown = value;
+}
+
+void KivActionInterpreter::clearThrownValue() {
+    KivValue* thrown = mThrown;
+    mThrown = nullptr;
+    KivRelease(thrown);
+}
+
+KivValue* KivActionInterpreter::ConstantAt(uint32_t index) const {
+    // Converted code trusts its indexes; a bad one must not read past the pool.
+    if (mConstantPool == nullptr || index >= mConstantCount) {
+        KIV_ASSERT_AS(false, "nIndex < mnConstantPoolCount");
+        return nullptr;
+    }
+    return mConstantPool[index];
+}
+
+uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t offset, KivValue* currentContext,
+                                       int32_t length, KivValue* parentAnim) {
+    const KivMovieActions* movie = stream.movie;
+    if (movie == nullptr || movie->base == nullptr) return offset;
+    const bool unbounded = length < 0;
+    if (unbounded) thisStack.Push(currentContext != nullptr ? currentContext : KivValueStatics::Undefined());
+
+    KivExecContext context;
+    context.movie = movie;
+    context.pInstruction = movie->base + offset;
+    context.pEnd = movie->base + stream.validEnd;
+    context.bounded = !unbounded;
+    if (context.bounded && offset + static_cast<uint64_t>(length) < stream.validEnd) {
+        context.pEnd = movie->base + offset + static_cast<uint32_t>(length);
+    }
+    context.pCurrentContext = currentContext;
+    context.pSuper =
+        currentContext != nullptr ? KivValue::LookupMember(currentContext, StringPool::GetString(SC_super)) : nullptr;
+    context.pParentAnim = parentAnim;
+    context.outer = mRunning;
+    mRunning = &context;
+
+    const int32_t savedBase = mnStackFrameBase;
+    mnStackFrameBase = stack.GetSize();
+    // A stream outside the checked range (or cut before its start) runs nothing.
+    const bool runnable = offset >= stream.start && offset <= stream.validEnd;
+    if (!runnable) context.bDone = context.lastWasEnd = true;
+
+    while (!hasThrownValue()) {
+        if (context.pRemoveWithAt != nullptr) {
+            KIV_ASSERT_AS(context.pInstruction <= context.pRemoveWithAt,
+                          "!context.pRemoveWithAt || context.pInstruction <= context.pRemoveWithAt");
+            if (context.pInstruction == context.pRemoveWithAt) {
+                KivRelease(context.pCurWith);
+                context.pCurWith = nullptr;
+                context.pRemoveWithAt = nullptr;
+            }
+        }
+        // The checked end: End, the first bad action, or the bounded end.
+        if (!context.bDone && context.pInstruction >= context.pEnd) context.bDone = context.lastWasEnd = true;
+        if (context.bDone) {
+            if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
+            break;
+        }
+        const uint8_t opcode = *context.pInstruction++;
+        KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,
+                      "pCurrentContext == NULL || pCurrentContext->getRefCount() > 0");
+        const int32_t sizeBefore = mnStackFrameBase;
+        KivOpHandler handler = sHandlers[opcode];
+        if (handler != nullptr) {
+            handler(*this, context);
+        } else {
+            // Defined but not built here: step over its operands, change nothing.
+            const KivOpcodeShape* shape = KivGetOpcodeShape(opcode);
+            KIV_ASSERT_AS(false, "sGlobalTable[eAction].pHandler != NULL");
+            if (shape->wordCount > 0) {
+                KivExec::SkipWords(context, shape->wordCount);
+            } else {
+                context.pInstruction += shape->immediateBytes;
+            }
+        }
+        KIV_ASSERT_AS(stack.GetSize() >= sizeBefore, "nStackSizeCurrent >= nStackSizePre");
+    }
+
+    // Keep the result of a bounded stream, drop everything else above the base.
+    const int32_t keep = context.bounded ? 1 : 0;
+    const int32_t above = stack.GetSize() - mnStackFrameBase;
+    if (above > keep) stack.Pop(above - keep);
+    KivRelease(context.pCurWith);
+    mnStackFrameBase = savedBase;
+    if (unbounded) thisStack.Pop();
+    mRunning = context.outer;
+    if (stack.GetSize() == 0 || (stack.GetSize() == 1 && stack.Top()->isUndefined())) KivExec::FlushIfSimulation();
+    return static_cast<uint32_t>(context.pInstruction - movie->base);
+}

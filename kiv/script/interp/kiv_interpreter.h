@@ -1,0 +1,127 @@
+// The action interpreter: runs fixed-up action streams on the simulation
+// thread. One instance, gKivActionInterpreter, re-entered by calls.
+#pragma once
+
+#include <cstdint>
+
+#include "kiv/script/interp/kiv_action_stream.h"
+#include "kiv/script/interp/kiv_value_stack.h"
+
+class KivValue;
+
+struct KivInterpreterSizes {
+    int32_t iValueStackSize = 384;
+    int32_t iObjectStackSize = 32;
+    bool bInterpreterSkipFlag = false;
+};
+
+// One record per running stream.
+struct KivExecContext {
+    const KivMovieActions* movie = nullptr;
+    const uint8_t* pInstruction = nullptr;
+    const uint8_t* pEnd = nullptr;  // the stream's checked end, or the bounded end if sooner
+    bool bounded = false;
+    KivValue* pCurrentContext = nullptr;
+    KivValue* pCurWith = nullptr;  // one reference
+    const uint8_t* pRemoveWithAt = nullptr;
+    KivValue* pSuper = nullptr;
+    bool bDone = false;
+    bool lastWasEnd = false;
+    KivValue* pParentAnim = nullptr;
+    KivExecContext* outer = nullptr;  // the stream this one runs inside
+};
+
+class KivActionInterpreter;
+using KivOpHandler = void (*)(KivActionInterpreter& interpreter, KivExecContext& context);
+
+class KivActionInterpreter {
+  public:
+    // Creates the stacks and installs the value layer's hooks; false when
+    // the general pool refuses.
+    bool Create(const KivInterpreterSizes& sizes);
+    void Destroy();
+
+    // Runs the stream from `offset` (its start for an unbounded run). A
+    // length of -1 runs to End or Return; 0 or more runs [offset, offset +
+    // length) and leaves one result. Returns the offset after the last
+    // action executed.
+    uint32_t Execute(const KivActionStream& stream, uint32_t offset, KivValue* currentContext, int32_t length,
+                     KivValue* parentAnim);
+
+    // Operand stack.
+    bool stackPush(KivValue* value);
+    bool stackPushNoInc(KivValue* value);
+    void stackPop() { stack.Pop(); }
+    void stackPop(int32_t n) { stack.Pop(n); }
+    KivValue* stackPopNoDec() { return stack.PopNoDec(); }
+    KivValue* stackGetPop() { return stack.PopNoDec(); }
+    void stackPopAndPush(int32_t n, KivValue* value);
+    void stackSafePop(int32_t n) {
+        if (n > 0) stack.Pop(n);
+    }
+    KivValue* stackAt(int32_t depth) const { return stack.At(depth); }
+    int32_t stackSize() const { return stack.GetSize(); }
+
+    // The pending exception.
+    void throwValue(KivValue* value);
+    bool hasThrownValue() const { return mThrown != nullptr; }
+    bool doUnwindStack() const { return mThrown != nullptr; }
+    KivValue* getThrownValue() const { return mThrown; }
+    void clearThrownValue();
+
+    // The constant pool set by the last ConstantPool action.
+    void SetConstantPool(KivValue* const* values, uint32_t count) {
+        mConstantPool = values;
+        mConstantCount = count;
+    }
+    KivValue* ConstantAt(uint32_t index) const;
+    uint32_t GetConstantCount() const { return mConstantCount; }
+
+    int32_t GetStackFrameBase() const { return mnStackFrameBase; }
+    KivExecContext* GetRunningContext() const { return mRunning; }
+
+    KivValueStack stack;
+    KivValueStack withStack;
+    KivValueStack thisStack;
+    KivValueStack createdObjectsStack;
+
+  private:
+    KivValue* const* mConstantPool = nullptr;
+    uint32_t mConstantCount = 0;
+    KivValue* mThrown = nullptr;
+    int32_t mnStackFrameBase = 0;
+    bool mbSkipFlag = false;
+    KivExecContext* mRunning = nullptr;
+};
+
+extern KivActionInterpreter gKivActionInterpreter;
+
+// The handler table: one entry per opcode 0x00-0xB9, null where nothing is
+// built. Handlers step over their own operands.
+KivOpHandler KivGetOpHandler(uint8_t opcode);
+void KivSetOpHandler(uint8_t opcode, KivOpHandler handler);
+
+// Helpers for handlers.
+namespace KivExec {
+// Word `index` of the action whose opcode byte was just read.
+inline uint32_t Word(const KivExecContext& context, int index) {
+    const uint8_t* base = context.movie->base;
+    const uint32_t opcode = static_cast<uint32_t>(context.pInstruction - 1 - base);
+    return KivRead32(base + KivFirstWordOffset(opcode, 0) + 4u * static_cast<uint32_t>(index));
+}
+// Steps past `count` words of the action just read.
+inline void SkipWords(KivExecContext& context, int count) {
+    const uint8_t* base = context.movie->base;
+    const uint32_t opcode = static_cast<uint32_t>(context.pInstruction - 1 - base);
+    context.pInstruction = base + KivFirstWordOffset(opcode, 0) + 4u * static_cast<uint32_t>(count);
+}
+inline const char* Text(const KivExecContext& context, uint32_t offset) {
+    return offset == 0 ? "" : reinterpret_cast<const char*>(context.movie->base + offset);
+}
+// Flushes the delayed-release vector on the simulation thread.
+void FlushIfSimulation();
+}  // namespace KivExec
+
+// Installs the control-flow and value opcodes (done by Create).
+void KivInstallControlOpcodes();
+void KivInstallValueOpcodes();

@@ -1,0 +1,139 @@
+// Control flow and constant pushes: End, Return, Jump, If, BranchIfFalse,
+// Push, ConstantPool, PushConstant(Wide); and plain variable access on the
+// stream's context object.
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/interp/kiv_action_opcodes.h"
+#include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/string/vy_string.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
+#include "kiv/script/value/kiv_simple_value.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kiv/script/value/kiv_value_statics.h"
+
+namespace {
+
+using In = KivActionInterpreter;
+using Cx = KivExecContext;
+
+void OpEnd(In&, Cx& c) { c.bDone = c.lastWasEnd = true; }
+void OpReturn(In&, Cx& c) { c.bDone = true; }
+
+void FlushWhenEmpty(In& in) {
+    if (in.stackSize() == 0) KivExec::FlushIfSimulation();
+}
+
+void JumpBy(Cx& c, bool take) {
+    const auto offset = static_cast<int32_t>(KivExec::Word(c, 0));
+    KivExec::SkipWords(c, 1);
+    if (take) c.pInstruction += offset;
+}
+
+void OpJump(In& in, Cx& c) {
+    JumpBy(c, true);
+    FlushWhenEmpty(in);
+}
+
+bool PopTruth(In& in) {
+    KivValue* top = in.stackAt(0);
+    const bool truth = top != nullptr && top->toBool();
+    in.stackPop();
+    return truth;
+}
+
+void OpIf(In& in, Cx& c) {
+    JumpBy(c, PopTruth(in));
+    FlushWhenEmpty(in);
+}
+
+void OpBranchIfFalse(In& in, Cx& c) {
+    JumpBy(c, !PopTruth(in));
+    FlushWhenEmpty(in);
+}
+
+KivValue* RegisterValue(int32_t number) {
+    KIV_ASSERT_AS(number >= 0, "iRegNum >= 0");
+    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    const int64_t slot = int64_t{block.frameBase} + number;
+    if (number < 0 || block.values == nullptr || slot >= block.size) return nullptr;
+    return block.values[slot];
+}
+
+// A fixed-up constant as it is pushed: lookups read the pool in force now,
+// registers their current value.
+KivValue* Resolve(In& in, KivValue* value) {
+    if (value == nullptr) return nullptr;
+    if (value->isLookup()) return in.ConstantAt(static_cast<uint32_t>(value->c_lookup()->GetIndex()));
+    if (value->isRegister()) return RegisterValue(value->c_register()->GetIndex());
+    return value;
+}
+
+void OpPush(In& in, Cx& c) {
+    const uint32_t count = KivExec::Word(c, 0);
+    const uint32_t array = KivExec::Word(c, 1);
+    KivExec::SkipWords(c, 2);
+    if (count == 0) return;
+    const uint32_t first = KivRead32(c.movie->base + array);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (!in.stackPush(Resolve(in, c.movie->constants[first + k]))) return;
+    }
+}
+
+void OpConstantPool(In& in, Cx& c) {
+    const uint32_t count = KivExec::Word(c, 0);
+    const uint32_t array = KivExec::Word(c, 1);
+    KivExec::SkipWords(c, 2);
+    const uint32_t first = count == 0 ? 0 : KivRead32(c.movie->base + array);
+    in.SetConstantPool(c.movie->constants + first, count);
+}
+
+void PushPoolEntry(In& in, uint32_t index) {
+    KivValue* value = in.ConstantAt(index);
+    in.stackPush(value != nullptr ? Resolve(in, value) : nullptr);
+}
+
+void OpPushConstant(In& in, Cx& c) { PushPoolEntry(in, *c.pInstruction++); }
+
+void OpPushConstantWide(In& in, Cx& c) {
+    PushPoolEntry(in, KivRead16(c.pInstruction));
+    c.pInstruction += 2;
+}
+
+// Variables as members of the stream's context object. Paths, scope chains
+// and targets come with the variable opcodes.
+void OpGetVariable(In& in, Cx& c) {
+    KivValue* nameValue = in.stackAt(0);
+    if (nameValue == nullptr) return;
+    VyStringC name;
+    nameValue->toString(name);
+    KivValue* found = nullptr;
+    if (c.pCurrentContext != nullptr) found = KivGetInterpreterHooks().lookupVariable(c.pCurrentContext, name);
+    in.stackPopAndPush(1, found);
+}
+
+void OpSetVariable(In& in, Cx& c) {
+    KivValue* value = in.stackAt(0);
+    KivValue* nameValue = in.stackAt(1);
+    if (value == nullptr || nameValue == nullptr) return;
+    VyStringC name;
+    nameValue->toString(name);
+    if (c.pCurrentContext != nullptr) KivGetInterpreterHooks().assignVariable(c.pCurrentContext, name, value);
+    in.stackPop(2);
+}
+
+}  // namespace
+
+void KivInstallControlOpcodes() {
+    KivSetOpHandler(KivOp::End, OpEnd);
+    KivSetOpHandler(KivOp::Return, OpReturn);
+    KivSetOpHandler(KivOp::Jump, OpJump);
+    KivSetOpHandler(KivOp::If, OpIf);
+    KivSetOpHandler(KivOp::BranchIfFalse, OpBranchIfFalse);
+    KivSetOpHandler(KivOp::Push, OpPush);
+    KivSetOpHandler(KivOp::ConstantPool, OpConstantPool);
+    KivSetOpHandler(KivOp::PushConstant, OpPushConstant);
+    KivSetOpHandler(KivOp::PushConstantWide, OpPushConstantWide);
+    KivSetOpHandler(KivOp::GetVariable, OpGetVariable);
+    KivSetOpHandler(KivOp::SetVariable, OpSetVariable);
+}
