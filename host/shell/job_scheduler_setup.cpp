@@ -1,7 +1,8 @@
 // The shell's job scheduler: 128 queue entries and three job threads, set
 // up on first use and shut down at stop. A library started again in the
-// same process sets it up again; the job manager keeps the allocator it was
-// given the first time.
+// same process sets it up again. The job manager takes its allocator once
+// per process, so it gets the process default allocator: the shell
+// allocator does not outlive a stop.
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/jobs/job_allocator.h"
 #include "engine/jobs/job_scheduler.h"

@@ -20,6 +20,7 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/shell/graphics_backend.h"
+#include "host/shell/shell_allocator.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "platform/debug/debug_output.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kPathSize = 4096;
 
 // What this build does not start, named once in the start-up log.
 constexpr const char* kNotInThisBuild =
-    "UI runtime and its service factories, shell allocator, graphics arena types, shader library, immediate mode, "
+    "UI runtime and its service factories, graphics arena types, shader library, immediate mode, "
     "direct dispatch, image library, font renderer, per-frame handlers, viewer sound, application object, input "
     "helper";
 
@@ -118,7 +119,8 @@ void ShellLog(const char* format, ...) {
 int32_t SKAppStart() {
   gState.appStarted = true;
   ShellLog("not in this build: %s", kNotInThisBuild);
-  if (!StartGraphicsServices(*qv::GetDefaultAllocator())) return 0;
+  qv::IResourceAllocator* allocator = CreateShellAllocator();
+  if (!allocator || !StartGraphicsServices(*allocator)) return 0;
   GetJobScheduler();
   if (!qv::core::filesys::Exists("main.big")) {
     ShellLog("main.big: not found along the search path");
@@ -135,7 +137,9 @@ int32_t SKSAppStop() {
   gState.appStarted = false;
   qv::graphics::Device::BlockUntilIdle();
   ShutdownJobScheduler();
-  if (!StopGraphicsServices(*qv::GetDefaultAllocator())) return 0;
+  qv::IResourceAllocator* allocator = GetShellAllocator();
+  if (allocator && !StopGraphicsServices(*allocator)) return 0;
+  DestroyShellAllocator();
   return 1;
 }
 
