@@ -39,14 +39,13 @@ void AuxList::Remove(AuxListNode* node) {
 using detail::AuxListNode;
 
 namespace {
-bool IsPow2(uintptr_t value) { return (value & (value - 1)) == 0; }  // 0 counts as one
+[[maybe_unused]] bool IsPow2(uintptr_t value) { return (value & (value - 1)) == 0; }  // 0 counts as one
 uintptr_t RoundUp(uintptr_t value, uintptr_t granule) { return (value + granule - 1) / granule * granule; }
 uintptr_t End(const AuxListNode* node) { return node->value.address + node->value.size; }
 
 void CopyName(char* destination, size_t capacity, const char* name) {
     memset(destination, 0, capacity);
-    if (name) strncpy(destination, name, capacity);
-    destination[capacity - 1] = 0;
+    if (name) strncpy(destination, name, capacity - 1);
 }
 
 void ReturnNode(AuxListNode* node) {
