@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
 
@@ -97,6 +98,18 @@ TEST_F(InterpreterTest, StackPopAndPushKeepsAPoppedValueAlive) {
     KivDelayedRelease::Flush();
     EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "s:keep");
     gKivActionInterpreter.stackPop();
+}
+
+TEST_F(InterpreterTest, ValuesOnTheStacksSurviveACollection) {
+    auto* a = new KivObject(KivVFT_Object, 2);
+    auto* b = new KivObject(KivVFT_Object, 2);
+    a->Set(VyStringC("o"), b);
+    b->Set(VyStringC("o"), a);
+    gKivActionInterpreter.stackPush(a);
+    KivDelayedRelease::Flush();
+    EXPECT_EQ(KivGarbageCollect(), 0);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(KivGarbageCollect(), 2);
 }
 
 // --- checks at fix-up -------------------------------------------------------
