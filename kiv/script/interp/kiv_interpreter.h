@@ -77,6 +77,7 @@ class KivActionInterpreter {
     }
     KivValue* ConstantAt(uint32_t index) const;
     uint32_t GetConstantCount() const { return mConstantCount; }
+    KivValue* const* GetConstantPool() const { return mConstantPool; }
 
     void TraverseThrownValue(KivReferenceVisitor& visitor);
 

@@ -68,6 +68,17 @@ TEST_F(InterpreterTest, LookupPushesReadThePoolInForceWhenThePushRuns) {
     EXPECT_EQ(Describe(Variable("u")), "s:c");
 }
 
+TEST_F(InterpreterTest, ReleasingAMovieDropsThePoolInForce) {
+    expectNoReports = false;
+    Run("constantpool \"a\"\n");
+    EXPECT_EQ(gKivActionInterpreter.GetConstantCount(), 1u);
+    Load("pushconstant 0\npush \"v\"\nstackswap\nsetvariable\n");  // releases the first movie
+    EXPECT_EQ(gKivActionInterpreter.GetConstantPool(), nullptr);
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+    EXPECT_EQ(Describe(Variable("v")), "undefined");
+    EXPECT_TRUE(zqtest::KivHost::Reported("nIndex < mnConstantPoolCount"));
+}
+
 TEST_F(InterpreterTest, ABoundedRunKeepsTheValueJustAboveItsBase) {
     ASSERT_TRUE(Load("pushbyte 1\npushbyte 2\npushbyte 3\n"));
     const int32_t length = static_cast<int32_t>(streams[0].validEnd - streams[0].start);
