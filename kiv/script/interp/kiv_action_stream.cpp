@@ -5,6 +5,7 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
+#include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/string/string_pool.h"
 #include "kiv/script/value/kiv_delayed_release.h"
@@ -241,6 +242,11 @@ bool KivBindMovieActions(KivMovieActions& movie, const uint8_t* base, uint32_t s
 
 void KivUnbindMovieActions(KivMovieActions& movie) {
     if (movie.constants != nullptr) {
+        // The pool in force must not outlive the table it points into.
+        KivValue* const* pool = gKivActionInterpreter.GetConstantPool();
+        if (pool >= movie.constants && pool <= movie.constants + movie.constantCount) {
+            gKivActionInterpreter.SetConstantPool(nullptr, 0);
+        }
         for (uint32_t i = 0; i < movie.constantCount; ++i) ReleaseConstant(movie.constants[i]);
         KivFreeSized(movie.constants);
     }

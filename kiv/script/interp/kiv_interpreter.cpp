@@ -3,6 +3,7 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/string/string_pool.h"
 #include "kiv/script/string/vy_string.h"
@@ -41,7 +42,22 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
     return true;
 }
 
+// What the running scripts hold is reachable: a collection requested by a
+// native call must not free values still on the stacks.
+void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
+    KivActionInterpreter& in = gKivActionInterpreter;
+    in.stack.TraverseReferences(visitor, "Interpreter::stack");
+    in.withStack.TraverseReferences(visitor, "Interpreter::withStack");
+    in.thisStack.TraverseReferences(visitor, "Interpreter::thisStack");
+    in.createdObjectsStack.TraverseReferences(visitor, "Interpreter::createdObjectsStack");
+    in.TraverseThrownValue(visitor);
+}
+
 }  // namespace
+
+void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
+    if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
+}
 
 KivOpHandler KivGetOpHandler(uint8_t opcode) { return opcode < KivOp::kTableSize ? sHandlers[opcode] : nullptr; }
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
@@ -71,6 +87,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     hooks.lookupVariable = HookLookupVariable;
     hooks.assignVariable = HookAssignVariable;
     KivSetInterpreterHooks(hooks);
+    KivAddRootWalker(WalkInterpreterRoots);
     if (!ok) Destroy();
     return ok;
 }
@@ -84,6 +101,7 @@ void KivActionInterpreter::Destroy() {
     createdObjectsStack.Destroy();
     mConstantPool = nullptr;
     mConstantCount = 0;
+    KivRemoveRootWalker(WalkInterpreterRoots);
     KivSetInterpreterHooks({});
 }
 

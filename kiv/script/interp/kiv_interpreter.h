@@ -8,6 +8,7 @@
 #include "kiv/script/interp/kiv_value_stack.h"
 
 class KivValue;
+class KivReferenceVisitor;
 
 struct KivInterpreterSizes {
     int32_t iValueStackSize = 384;
@@ -76,6 +77,9 @@ class KivActionInterpreter {
     }
     KivValue* ConstantAt(uint32_t index) const;
     uint32_t GetConstantCount() const { return mConstantCount; }
+    KivValue* const* GetConstantPool() const { return mConstantPool; }
+
+    void TraverseThrownValue(KivReferenceVisitor& visitor);
 
     int32_t GetStackFrameBase() const { return mnStackFrameBase; }
     KivExecContext* GetRunningContext() const { return mRunning; }

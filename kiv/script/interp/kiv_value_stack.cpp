@@ -85,3 +85,7 @@ KivValue** KivValueStack::SlotAt(int32_t depth) {
     if (depth < 0 || depth >= mCount) return nullptr;
     return &mValues[mCount - 1 - depth];
 }
+
+void KivValueStack::TraverseReferences(KivReferenceVisitor& visitor, const char* name) {
+    for (int32_t i = 0; i < mCount; ++i) visitor.Visit(&mValues[i], name);
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KivValue;
+class KivReferenceVisitor;
 
 class KivValueStack {
   public:
@@ -39,6 +40,8 @@ class KivValueStack {
     // The slot `depth` below the top (for moves); null outside.
     KivValue** SlotAt(int32_t depth);
     KivValue* const* Elements() const { return mValues; }
+    // Reports every element's slot (for the collector's root walk).
+    void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
     KivValue** mValues = nullptr;

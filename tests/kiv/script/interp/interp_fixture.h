@@ -22,9 +22,11 @@ class InterpreterTest : public ValueTest {
         ASSERT_TRUE(gKivActionInterpreter.Create(Sizes()));
         context = new KivObject(KivVFT_Object, 8);
         context->AddRef();
+        context->setGCRoot(1);  // held by the test, so a collection keeps it
     }
     void TearDown() override {
         Unload();
+        context->setGCRoot(0);
         context->Release();
         KivDelayedRelease::Flush();
         gKivActionInterpreter.Destroy();

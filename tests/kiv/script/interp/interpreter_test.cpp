@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
 
@@ -67,6 +68,17 @@ TEST_F(InterpreterTest, LookupPushesReadThePoolInForceWhenThePushRuns) {
     EXPECT_EQ(Describe(Variable("u")), "s:c");
 }
 
+TEST_F(InterpreterTest, ReleasingAMovieDropsThePoolInForce) {
+    expectNoReports = false;
+    Run("constantpool \"a\"\n");
+    EXPECT_EQ(gKivActionInterpreter.GetConstantCount(), 1u);
+    Load("pushconstant 0\npush \"v\"\nstackswap\nsetvariable\n");  // releases the first movie
+    EXPECT_EQ(gKivActionInterpreter.GetConstantPool(), nullptr);
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+    EXPECT_EQ(Describe(Variable("v")), "undefined");
+    EXPECT_TRUE(zqtest::KivHost::Reported("nIndex < mnConstantPoolCount"));
+}
+
 TEST_F(InterpreterTest, ABoundedRunKeepsTheValueJustAboveItsBase) {
     ASSERT_TRUE(Load("pushbyte 1\npushbyte 2\npushbyte 3\n"));
     const int32_t length = static_cast<int32_t>(streams[0].validEnd - streams[0].start);
@@ -97,6 +109,18 @@ TEST_F(InterpreterTest, StackPopAndPushKeepsAPoppedValueAlive) {
     KivDelayedRelease::Flush();
     EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "s:keep");
     gKivActionInterpreter.stackPop();
+}
+
+TEST_F(InterpreterTest, ValuesOnTheStacksSurviveACollection) {
+    auto* a = new KivObject(KivVFT_Object, 2);
+    auto* b = new KivObject(KivVFT_Object, 2);
+    a->Set(VyStringC("o"), b);
+    b->Set(VyStringC("o"), a);
+    gKivActionInterpreter.stackPush(a);
+    KivDelayedRelease::Flush();
+    EXPECT_EQ(KivGarbageCollect(), 0);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(KivGarbageCollect(), 2);
 }
 
 // --- checks at fix-up -------------------------------------------------------

@@ -1,0 +1,138 @@
+// Opcode dispatch on an arithmetic loop against the same loop in Lua 5.4,
+// and one collection of 100k unreachable values.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/string/string_pool.h"
+#include "kiv/script/value/kiv_delayed_release.h"
+#include "kiv/script/value/kiv_object.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kiv/script/value/kiv_value_sizes.h"
+#include "kiv/script/value/kiv_value_statics.h"
+#include "tools/kivasm/kiv_assembler.h"
+
+namespace {
+
+constexpr int kLoop = 10000;
+
+void* HostAlloc(size_t size) { return std::malloc(size); }
+void HostFree(void* block) { std::free(block); }
+
+void Start() {
+    static const bool started = [] {
+        gKivFuncs = {HostAlloc, HostFree, nullptr, nullptr};
+        KivCreateRuntimePools(gKivFuncs, 8 << 20, 8 << 20, 4 << 20, 4 << 20, KivGetValueSizeTable(),
+                              KivGetSizeOfKivValue);
+        VyStringC::MemInitialize(KivGetGeneralPool());
+        StringPool::Initialize(*KivGetGeneralPool(), 64, KivString::StringPoolOps());
+        KivSetSimulationThread();
+        KivSetScriptVersion(6);
+        KivDelayedRelease::Create(1024);
+        KivRuntimeBlocks::CreateRegisterBlock(8);
+        KivValueStatics::InitStatics(KivValueStaticsSizes());
+        return gKivActionInterpreter.Create(KivInterpreterSizes());
+    }();
+    if (!started) std::abort();
+}
+
+// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1 }
+const char* const kLoopSource = R"(
+    push "i", 0
+    setvariable
+    push "s", 0
+    setvariable
+top:
+    push "s", "s"
+    getvariable
+    push "i"
+    getvariable
+    pushbyte 2
+    multiply
+    add
+    setvariable
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivArithmeticLoop(benchmark::State& state) {
+    Start();
+    KivAssembly assembly;
+    if (!KivAssemble(kLoopSource, assembly)) std::abort();
+    KivMovieActions movie;
+    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
+                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
+                        assembly.constantTableOffset, assembly.constantCount);
+    KivActionStream stream;
+    FixUpActions(movie, assembly.streams[0], stream);
+    KivObject* context = new KivObject(KivVFT_Object, 8);
+    context->AddRef();
+    for (auto _ : state) {
+        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    context->DestroyGCPointers();
+    context->Release();
+    UnfixActions(movie, stream);
+    KivUnbindMovieActions(movie);
+}
+BENCHMARK(BM_KivArithmeticLoop);
+
+void BM_LuaArithmeticLoop(benchmark::State& state) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    // Globals, as the movie script's variables are members of its clip.
+    const std::string source =
+        "i = 0 s = 0 while i < " + std::to_string(kLoop) + " do s = s + i * 2 i = i + 1 end";
+    luaL_loadstring(lua, source.c_str());
+    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        lua_call(lua, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    lua_close(lua);
+}
+BENCHMARK(BM_LuaArithmeticLoop);
+
+void BM_CollectUnreachable(benchmark::State& state) {
+    Start();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Pairs that hold each other: only the collector frees them.
+        for (int i = 0; i < count; i += 2) {
+            auto* a = new KivObject(KivVFT_Object, 2);
+            auto* b = new KivObject(KivVFT_Object, 2);
+            a->Set(VyStringC("o"), b);
+            b->Set(VyStringC("o"), a);
+        }
+        KivDelayedRelease::Flush();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(KivGarbageCollect());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CollectUnreachable)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
