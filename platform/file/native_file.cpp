@@ -62,11 +62,17 @@ void CloseNativeFile(int file) {
     if (file >= 0) close(file);
 }
 
-int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
+namespace {
+
+// Moves `size` bytes through `step` (one system call on the part still to
+// go, given as an offset into the request), retrying after interruptions
+// and short transfers. The count moved; -1 when nothing moved and the call
+// failed.
+template <class Step>
+int64_t TransferAll(uint64_t size, Step step) {
     uint64_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(file, static_cast<char*>(buffer) + done, size - done,
-                                static_cast<off_t>(position + done));
+        const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (done == 0) return Fail();
@@ -76,52 +82,29 @@ int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t positio
         done += static_cast<uint64_t>(n);
     }
     return static_cast<int64_t>(done);
+}
+
+}  // namespace
+
+int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
+    return TransferAll(size, [&](uint64_t done) {
+        return pread(file, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+    });
 }
 
 int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(file, static_cast<const char*>(buffer) + done, size - done,
-                                 static_cast<off_t>(position + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (done == 0) return Fail();
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<uint64_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(size, [&](uint64_t done) {
+        return pwrite(file, static_cast<const char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+    });
 }
 
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(file, static_cast<char*>(buffer) + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (done == 0) return Fail();
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<uint64_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(size, [&](uint64_t done) { return read(file, static_cast<char*>(buffer) + done, size - done); });
 }
 
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(file, static_cast<const char*>(buffer) + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (done == 0) return Fail();
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<uint64_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(size,
+                       [&](uint64_t done) { return write(file, static_cast<const char*>(buffer) + done, size - done); });
 }
 
 int64_t SeekNativeFile(int file, int64_t offset, NativeSeekOrigin origin) {
