@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/kiv_value_runtime_start.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/gc/kiv_gc.h"
@@ -26,23 +27,9 @@
 
 namespace {
 
-void* HostAlloc(size_t size) { return std::malloc(size); }
-void HostFree(void* block) { std::free(block); }
-void QuietReport(const char*, const char*, int) {}
-
 void Start() {
     static const bool started = [] {
-        gKivFuncs = {HostAlloc, HostFree, nullptr, QuietReport};
-        if (!KivCreateRuntimePools(gKivFuncs, 1 << 20, 1 << 20, 1 << 20, 1 << 20, KivGetValueSizeTable(),
-                                   KivGetSizeOfKivValue)) {
-            std::abort();
-        }
-        VyStringC::MemInitialize(KivGetGeneralPool());
-        StringPool::Initialize(*KivGetGeneralPool(), 64, KivString::StringPoolOps());
-        KivSetSimulationThread();
-        KivDelayedRelease::Create(64);
-        KivRuntimeBlocks::CreateRegisterBlock(8);
-        if (!KivValueStatics::InitStatics(KivValueStaticsSizes())) return false;
+        if (!zqfuzz::StartKivValueRuntime(8)) return false;
         return gKivActionInterpreter.Create(KivInterpreterSizes());
     }();
     if (!started) std::abort();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/kiv_value_runtime_start.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -25,23 +26,9 @@
 
 namespace {
 
-void* HostAlloc(size_t size) { return std::malloc(size); }
-void HostFree(void* block) { std::free(block); }
-// Out-of-range numbers are reported by design; the target checks safety.
-void QuietReport(const char*, const char*, int) {}
-
 void Start() {
     static const bool started = [] {
-        gKivFuncs = {HostAlloc, HostFree, nullptr, QuietReport};
-        if (!KivCreateRuntimePools(gKivFuncs, 1 << 20, 1 << 20, 1 << 20, 1 << 20, KivGetValueSizeTable(),
-                                   KivGetSizeOfKivValue)) {
-            std::abort();
-        }
-        VyStringC::MemInitialize(KivGetGeneralPool());
-        StringPool::Initialize(*KivGetGeneralPool(), 64, KivString::StringPoolOps());
-        KivSetSimulationThread();
-        KivDelayedRelease::Create(64);
-        return KivValueStatics::InitStatics(KivValueStaticsSizes());
+        return zqfuzz::StartKivValueRuntime();
     }();
     if (!started) std::abort();
 }
