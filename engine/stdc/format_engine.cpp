@@ -1,5 +1,5 @@
 // The formatter's core, one template for byte and 16-bit output: parses each
-// specification, builds the conversion's text in a byte scratch buffer
+// conversion directive, builds the conversion's text in a byte scratch buffer
 // (strings are used in place) and writes pad and text through one writer
 // that knows the bounded form's rules: the room starts at size - 1 so the
 // terminator always fits, the count grows by a conversion's full length even
