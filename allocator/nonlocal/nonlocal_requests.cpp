@@ -126,7 +126,15 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
     }
     ScopedMutexLock lock(mpMutex);
     AutoValidate();
-    Node* node = aligned ? MallocAlignedInternal(nSize, alignment, offset, flags) : MallocInternal(nSize, flags);
+    PlanDebugData(nSize, flags, alignment, offset);
+    const size_t guard = mDebugDataInfo.mnGuardSize;
+    if (nSize >= kMaxAllocSize - guard) {
+        Fail("nSize < (kMaxAllocSize - mDebugDataInfo.mnGuardFillSize)",
+             GeneralAllocator::kGAErrorRequestedSizeTooLarge, nullptr, nullptr);
+        return nullptr;
+    }
+    const size_t request = nSize + guard;
+    Node* node = aligned ? MallocAlignedInternal(request, alignment, offset, flags) : MallocInternal(request, flags);
     if (!node) return nullptr;
     char* data = node->mpAddress;
     if (aligned) data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
@@ -138,9 +146,12 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
         return nullptr;
     }
     if (mbFillEnabled) {
+        char* end = node->mpAddress + node->Size();
+        FillManaged(data, size_t(end - data), kFillNew);
         FillManaged(node->mpAddress, size_t(data - node->mpAddress), kFillGuard);
-        FillManaged(data, size_t(node->mpAddress + node->Size() - data), kFillNew);
+        FillManaged(end - guard, guard, kFillGuard);
     }
+    MakeDebugBlock(node);
     return data;
 }
 
@@ -191,9 +202,20 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
         Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
         return nullptr;
     }
-    const size_t usable = pNode->Size() - size_t(static_cast<char*>(data) - pNode->mpAddress);
-    if (usable >= size) return data;  // shrinking stays in place
-    Node* node = MallocInternal(size, flags);
+    const size_t guard = GuardSizeOf(pNode);
+    const size_t usable = pNode->Size() - size_t(static_cast<char*>(data) - pNode->mpAddress) - guard;
+    if (size == usable) return data;
+    if (size < usable) {
+        // Shrinking stays in place; with fills the freed tail joins the guard.
+        if (mbFillEnabled && guard) {
+            const uint32_t newGuard = uint32_t(usable + guard - size);
+            SetDebugData(data, GeneralAllocatorDebug::kDebugDataIdGuard, &newGuard, sizeof newGuard);
+            FillManaged(static_cast<char*>(data) + size, usable - size, kFillGuard);
+        }
+        return data;
+    }
+    if (size >= kMaxAllocSize - guard) return nullptr;
+    Node* node = MallocInternal(size + guard, flags);
     if (!node) return nullptr;
     node->mpData = node->mpAddress;
     if (!HashInsert(node)) {
@@ -201,7 +223,15 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
         FreeInternal(node);
         return nullptr;
     }
+    // The debug block moves with the data.
+    node->mpDebugData = pNode->mpDebugData;
+    pNode->mpDebugData = nullptr;
     if (mpCopyFunction) mpCopyFunction(node->mpData, data, usable);
+    if (mbFillEnabled) {
+        char* end = node->mpAddress + node->Size();
+        FillManaged(node->mpAddress + usable, size_t(end - node->mpAddress) - usable - guard, kFillNew);
+        FillManaged(end - guard, guard, kFillGuard);
+    }
     Free(data);
     return node->mpData;
 }
@@ -224,9 +254,7 @@ void NonLocalAllocator::Free(void* data) {
         return;
     }
     HashRemove(pNode);
-    if (pNode->mpDebugData && mpNodeFree)
-        mpNodeFree(this, pNode->mpDebugData, *static_cast<uint16_t*>(pNode->mpDebugData), mpNodeContext);
-    pNode->mpDebugData = nullptr;
+    ReleaseDebugBlock(pNode);
     FreeInternal(pNode);
 }
 
@@ -258,7 +286,7 @@ size_t NonLocalAllocator::GetUsableSize(const void* data) {
     ScopedMutexLock lock(mpMutex);
     const Node* node = HashFind(data);
     if (!node) return kUnknownSize;
-    return node->Size() - size_t(static_cast<const char*>(data) - node->mpAddress);
+    return node->Size() - size_t(static_cast<const char*>(data) - node->mpAddress) - GuardSizeOf(node);
 }
 
 size_t NonLocalAllocator::GetLargestFreeBlockSize() {

@@ -375,3 +375,142 @@ TEST_F(NonLocalTest, ThreadsShareTheHeap) {
 
 }  // namespace
 }  // namespace Vy::Allocator
+
+namespace Vy::Allocator {
+namespace {
+
+using Debug = GeneralAllocatorDebug;
+
+template <typename T>
+T Field(NonLocalAllocator& heap, const void* p, uint32_t id) {
+    T value{};
+    size_t size = 0;
+    EXPECT_NE(heap.GetDebugData(p, id, &value, sizeof value, &size), nullptr) << id;
+    EXPECT_EQ(size, sizeof value) << id;
+    return value;
+}
+
+TEST_F(NonLocalTest, DebugFieldsLiveInASeparateBlockFromTheNodeFunctions) {
+    Start(4096);
+    for (uint32_t id : {Debug::kDebugDataIdAllocator, Debug::kDebugDataIdSize, Debug::kDebugDataIdAlignment,
+                        Debug::kDebugDataIdGroupId, Debug::kDebugDataIdOverhead})
+        heap.SetDefaultDebugDataFlag(id);
+    heap.SetCurrentGroupId(7);
+    const size_t nodesBefore = nodes.live.size();
+    char* p = static_cast<char*>(heap.MallocDebug(40, 0, 0, "ball", "pitch.cpp", 12));
+    ASSERT_NE(p, nullptr);
+
+    // Records: allocator 8, size 8, alignment 8, name 5, place 16, overhead 8, group 4 (+4 each), both words.
+    const size_t length = 4 + (8 + 8 + 8 + 5 + 16 + 8 + 4) + 7 * 4;
+    const void* start = nullptr;
+    EXPECT_EQ(heap.GetDebugDataBlock(p, &start), length);
+    ASSERT_NE(start, nullptr);
+    // Exactly one allocation of the block's length joined the node memory.
+    bool found = false;
+    for (auto& [memory, size] : nodes.live)
+        if (size == length && start > memory && start < static_cast<char*>(memory) + size) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_GE(nodes.live.size(), nodesBefore + 1);
+
+    EXPECT_EQ(Field<NonLocalAllocator*>(heap, p, Debug::kDebugDataIdAllocator), &heap);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 40u);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdAlignment), 16u);
+    EXPECT_EQ(Field<int32_t>(heap, p, Debug::kDebugDataIdGroupId), 7);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdOverhead), length + sizeof(NonLocalAllocator::Node));
+    char name[16] = {};
+    size_t nameSize = 0;
+    EXPECT_NE(heap.GetDebugData(p, Debug::kDebugDataIdName, name, sizeof name, &nameSize), nullptr);
+    EXPECT_EQ(nameSize, 5u);
+    EXPECT_STREQ(name, "ball");
+    const auto place = Field<NonLocalAllocator::FileLineInfo>(heap, p, Debug::kDebugDataIdPlace);
+    EXPECT_STREQ(place.mpFile, "pitch.cpp");
+    EXPECT_EQ(place.mnLine, 12);
+    EXPECT_EQ(heap.GetDebugData(p, Debug::kDebugDataIdTime, nullptr, 0, nullptr), nullptr);
+
+    // The managed memory holds none of it: the whole block keeps the new fill.
+    for (size_t i = 0; i < heap.GetUsableSize(p); ++i) ASSERT_EQ(uint8_t(p[i]), NonLocalAllocator::kFillNew) << i;
+
+    // A plain request without default flags gets no block at all.
+    heap.SetDefaultDebugDataFlags(0);
+    void* plain = heap.Malloc(16);
+    EXPECT_EQ(heap.GetDebugDataBlock(plain, &start), 0u);
+    EXPECT_EQ(start, nullptr);
+    heap.Free(plain);
+
+    heap.Free(p);  // the debug block goes back through the node free function (checked at tear-down)
+    EXPECT_EQ(heap.GetDebugDataBlock(p, &start), 0u);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NonLocalTest, SetDebugDataOverwritesButNeverGrowsTheBlock) {
+    Start(4096);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* p = heap.Malloc(32);
+    const size_t six = 6;
+    EXPECT_NE(heap.SetDebugData(p, Debug::kDebugDataIdSize, &six, sizeof six), nullptr);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 6u);
+    // A shorter value is padded with zeros; a longer one is refused.
+    const uint8_t one = 1;
+    EXPECT_NE(heap.SetDebugData(p, Debug::kDebugDataIdSize, &one, 1), nullptr);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 1u);
+    const char wide[16] = {};
+    EXPECT_EQ(heap.SetDebugData(p, Debug::kDebugDataIdSize, wide, sizeof wide), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GeneralAllocator::kGAErrorInternal);
+    // The block is exactly as long as its records: a new field has no room.
+    const int32_t group = 3;
+    EXPECT_EQ(heap.SetDebugData(p, Debug::kDebugDataIdGroupId, &group, sizeof group), nullptr);
+    // Unknown pointers have no debug data.
+    int local = 0;
+    EXPECT_EQ(heap.GetDebugData(&local, Debug::kDebugDataIdSize, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(heap.SetDebugData(&local, Debug::kDebugDataIdSize, &six, sizeof six), nullptr);
+    EXPECT_EQ(heap.GetDebugDataBlock(nullptr, nullptr), 0u);
+    heap.Free(p);
+}
+
+TEST_F(NonLocalTest, CorruptLengthWordIsReportedAndReallocCarriesTheBlock) {
+    Start(8192);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* p = heap.Malloc(32);
+    const void* start = nullptr;
+    const size_t length = heap.GetDebugDataBlock(p, &start);
+    ASSERT_EQ(length, 4u + 12u);
+
+    // Growing moves the data and the same debug block with it.
+    void* q = heap.Realloc(p, 3000);
+    ASSERT_NE(q, p);
+    const void* moved = nullptr;
+    EXPECT_EQ(heap.GetDebugDataBlock(q, &moved), length);
+    EXPECT_EQ(moved, start);
+    EXPECT_EQ(Field<size_t>(heap, q, Debug::kDebugDataIdSize), 32u);
+
+    // A records length beyond the block is corruption.
+    char* lengthWord = static_cast<char*>(const_cast<void*>(moved)) + 12;
+    const uint16_t saved = *reinterpret_cast<uint16_t*>(lengthWord);
+    *reinterpret_cast<uint16_t*>(lengthWord) = 200;
+    EXPECT_EQ(heap.GetDebugDataBlock(q, nullptr), 0u);
+    EXPECT_EQ(heap.GetDebugData(q, Debug::kDebugDataIdSize, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(errors, (std::vector<int32_t>{GeneralAllocator::kGAErrorCorruptedChunk,
+                                            GeneralAllocator::kGAErrorCorruptedChunk}));
+    *reinterpret_cast<uint16_t*>(lengthWord) = saved;
+    heap.Free(q);
+}
+
+TEST_F(NonLocalTest, MissingDebugBlockLeavesTheAllocationWithoutDebugData) {
+    Start(4096);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* keep = heap.Malloc(16);  // leaves a free rest, so the next request needs no split node
+    heap.Free(keep);
+    nodes.fail = true;
+    void* p = heap.Malloc(4096 - NonLocalAllocator::kCoreDataOffset);
+    nodes.fail = false;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap.GetDebugDataBlock(p, nullptr), 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GeneralAllocator::kGAErrorTraceMemoryExhaustion);
+    heap.Free(p);
+}
+
+}  // namespace
+}  // namespace Vy::Allocator
