@@ -222,6 +222,9 @@ protected:
     int CheckCore(CoreHeader* core, int level);
     int CheckBins();
     bool VerifyFreeFill(const Node* node);
+    bool VerifyGuardFill(const Node* node);
+    // The message, a line feed and the node's description go to AssertionFailure as one text.
+    void ReportFillFailure(const Node* node, const char* message);
     size_t DescribeNode(const Node* node, char* buffer, size_t bufferSize, bool appendLineEnd);
     void Fail(const char* expression, int32_t errorId, const void* data, const void* extra) const;
 

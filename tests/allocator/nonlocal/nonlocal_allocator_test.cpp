@@ -512,5 +512,80 @@ TEST_F(NonLocalTest, MissingDebugBlockLeavesTheAllocationWithoutDebugData) {
     heap.Free(p);
 }
 
+TEST_F(NonLocalTest, GuardSizeFollowsRatioMinimumAndMaximum) {
+    Start(8192);
+    struct Case {
+        float ratio;
+        uint32_t minimum, maximum;
+        size_t request, guard;
+    };
+    const Case cases[] = {{0.25f, 8, 10000, 100, 25}, {0.25f, 8, 10000, 8, 8}, {1.0f, 8, 16, 100, 16},
+                          {0.5f, 40, 30, 10, 30}, {0.0f, 8, 10000, 100, 0}};
+    for (const Case& c : cases) {
+        heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+        heap.SetGuardSize(c.ratio, c.minimum, c.maximum);
+        char* p = static_cast<char*>(heap.Malloc(c.request));
+        ASSERT_NE(p, nullptr);
+        uint32_t guard = 0;
+        size_t size = 0;
+        const bool hasField = heap.GetDebugData(p, Debug::kDebugDataIdGuard, &guard, sizeof guard, &size) != nullptr;
+        EXPECT_EQ(hasField, c.guard != 0) << c.request;
+        EXPECT_EQ(guard, c.guard) << c.request;
+        const size_t block = (c.request + c.guard + 15) & ~size_t(15);
+        EXPECT_EQ(heap.GetUsableSize(p), block - c.guard) << c.request;
+        for (size_t i = block - c.guard; i < block; ++i)
+            ASSERT_EQ(uint8_t(p[i]), NonLocalAllocator::kFillGuard) << c.request << " " << i;
+        EXPECT_TRUE(heap.ValidateHeap(2));
+        heap.Free(p);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NonLocalTest, GuardAndLeadingSpaceOverwritesAreCaught) {
+    Start(8192);
+    std::vector<std::string> texts;
+    heap.SetAssertionFailureFunction(
+        [](const NonLocalAllocator::AssertionFailureInfo* info, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(info->mpExpression);
+        },
+        &texts);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    char* p = static_cast<char*>(heap.Malloc(40));  // guard 20, block 64
+    char* a = static_cast<char*>(heap.MallocAligned(32, 256, 0));
+    ASSERT_TRUE(p && a);
+    char* aBlock = Report()[1].mpNode->mpAddress;
+    ASSERT_LT(aBlock, a);  // it has leading space, whose first bytes are checked
+    EXPECT_TRUE(heap.ValidateHeap(1));
+    ASSERT_TRUE(texts.empty());
+
+    for (char* wrong : {p + 63, aBlock}) {
+        const char saved = *wrong;
+        *wrong = 0;
+        EXPECT_FALSE(heap.ValidateHeap(1)) << (wrong == p + 63 ? "guard" : "leading space");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind("NonLocalAllocator::VerifyGuardFill failure.\naddr: 0x", 0), 0u) << texts[0];
+        texts.clear();
+        *wrong = saved;
+    }
+
+    // Shrinking in place hands the freed tail to the guard.
+    EXPECT_EQ(heap.Realloc(p, 24), p);
+    uint32_t guard = 0;
+    heap.GetDebugData(p, Debug::kDebugDataIdGuard, &guard, sizeof guard, nullptr);
+    EXPECT_EQ(guard, 20u + 20u);
+    EXPECT_EQ(heap.GetUsableSize(p), 24u);
+    EXPECT_EQ(uint8_t(p[24]), NonLocalAllocator::kFillGuard);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    // Growing keeps the guard behind the copied bytes.
+    char* q = static_cast<char*>(heap.Realloc(p, 200));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(heap.GetUsableSize(q) >= 200u, true);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    EXPECT_TRUE(texts.empty());
+    heap.Free(q);
+    heap.Free(a);
+}
+
 }  // namespace
 }  // namespace Vy::Allocator
