@@ -88,6 +88,22 @@ public:
     };
     using AssertionFailureInfoFunction = void (*)(const AssertionFailureInfo* info, void* context);
 
+    // What a hook sees: before a request (mbEntry) and after it, with the result.
+    // The kinds and types are the general allocator's.
+    struct HookInfo {
+        NonLocalAllocator* mpAllocator;
+        bool mbEntry;
+        int32_t mHookType;        // GeneralAllocator::HookType
+        int32_t mAllocationKind;  // GeneralAllocator::AllocationKind
+        size_t mnRequestedSize;   // with the guard
+        void* mpDataInput;
+        size_t mnAlignment;
+        size_t mnAlignmentOffset;
+        uint32_t mnAllocationFlags;
+        void* mpDataOutput;
+    };
+    using HookFunction = void (*)(const HookInfo* info, void* context);
+
     // Written at the start of every core, in the managed memory.
     struct CoreHeader {
         uint32_t mnSize;
@@ -191,6 +207,10 @@ public:
                                size_t* dataSize);
     // Overwrites a field, or adds it below the lowest record when it fits; the block does not grow.
     virtual void* SetDebugData(void* data, uint32_t id, const void* source, size_t size);
+    virtual void SetHookFunction(HookFunction function, void* context);
+    // Counts and bytes by type: 0 whole blocks, 1 bookkeeping outside the
+    // managed memory, 2 guards and leading space, 3 the caller's bytes.
+    virtual Metrics GetMetrics(int32_t type);
 
     // The hash's bucket array; without functions of its own it uses the node functions.
     void SetBucketFunctions(NodeAllocateFunction allocate, NodeFreeFunction free, void* context);
@@ -205,6 +225,9 @@ protected:
     Node* TakeNode(Node* node, size_t size);
     bool CallCoreExtension(size_t requestedSize, size_t roundedSize, uint32_t* attempts);
     void FreeInternal(Node* node);
+    // Metrics, hash, debug block, then the node itself; the lock is held.
+    void FreeNode(Node* node);
+    void* ReallocNode(Node* node, void* data, size_t size, size_t usable, size_t guard, uint32_t flags);
     void AutoValidate();
 
     Node* NewNode();
@@ -247,6 +270,8 @@ protected:
     // The records' bounds in a node's debug block; false without one or when its length word is too large.
     bool DebugBlockBounds(const Node* node, char** begin, char** lengthWord, bool report) const;
     size_t GuardSizeOf(const Node* node) const;
+    void UpdateMetrics(const Node* node, bool allocated);
+    void CallHook(HookInfo& info, bool entry, void* output = nullptr);
 
     bool mbInitialized = false;
     bool mbFillEnabled = false;
@@ -293,6 +318,8 @@ protected:
     uint32_t mnGuardMaximum = 10000;
     uint64_t mnAllocationCountHistorical = 0;
     Metrics mMetrics[GeneralAllocatorDebug::kMetricTypeCount] = {};
+    HookFunction mpHookFunction = nullptr;
+    void* mpHookContext = nullptr;
 
 public:
     static constexpr unsigned char kFillFree = 0xDD;

@@ -3,6 +3,7 @@
 // in the managed memory; the guard bytes are the block's last bytes there.
 #include <cstring>
 
+#include "allocator/debug/debug_metrics.h"
 #include "allocator/debug/debug_records.h"
 #include "allocator/general/general_allocator.h"
 #include "allocator/nonlocal/nonlocal_allocator.h"
@@ -219,6 +220,34 @@ void* NonLocalAllocator::SetDebugData(void* data, uint32_t id, const void* sourc
         return field;
     }
     return DebugRecords::Add(begin, lengthWord, id, source, size);
+}
+
+void NonLocalAllocator::UpdateMetrics(const Node* node, bool allocated) {
+    if (allocated) ++mnAllocationCountHistorical;
+    if (!mbMetricsEnabled) return;
+    const size_t block = node->Size();
+    const size_t debug = node->mpDebugData ? ReadWord(static_cast<const char*>(node->mpDebugData)) : 0;
+    const size_t slack = GuardSizeOf(node) + size_t(static_cast<const char*>(node->mpData) - node->mpAddress);
+    const uint64_t parts[DebugMetrics::kTypeCount - 1] = {debug + sizeof(Node), slack, block - slack};
+    DebugMetrics::Apply(mMetrics, block, parts, allocated);
+}
+
+NonLocalAllocator::Metrics NonLocalAllocator::GetMetrics(int32_t type) {
+    ScopedMutexLock lock(mpMutex);
+    return DebugMetrics::Get(mMetrics, type);
+}
+
+void NonLocalAllocator::SetHookFunction(HookFunction function, void* context) {
+    ScopedMutexLock lock(mpMutex);
+    mpHookFunction = function;
+    mpHookContext = context;
+}
+
+void NonLocalAllocator::CallHook(HookInfo& info, bool entry, void* output) {
+    info.mpAllocator = this;
+    info.mbEntry = entry;
+    info.mpDataOutput = output;
+    if (HookFunction hook = mpHookFunction) hook(&info, mpHookContext);
 }
 
 }  // namespace Vy::Allocator

@@ -134,8 +134,19 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
         return nullptr;
     }
     const size_t request = nSize + guard;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeMalloc;
+    hook.mAllocationKind = aligned ? GeneralAllocator::kAllocationKindMallocAligned : GeneralAllocator::kAllocationKindMalloc;
+    hook.mnRequestedSize = request;
+    hook.mnAlignment = alignment;
+    hook.mnAlignmentOffset = offset;
+    hook.mnAllocationFlags = flags;
+    CallHook(hook, true);
     Node* node = aligned ? MallocAlignedInternal(request, alignment, offset, flags) : MallocInternal(request, flags);
-    if (!node) return nullptr;
+    if (!node) {
+        CallHook(hook, false);
+        return nullptr;
+    }
     char* data = node->mpAddress;
     if (aligned) data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
     node->mpData = data;
@@ -143,6 +154,7 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
         // Without a bucket the block could never be found again.
         node->mpData = nullptr;
         FreeInternal(node);
+        CallHook(hook, false);
         return nullptr;
     }
     if (mbFillEnabled) {
@@ -152,6 +164,8 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
         FillManaged(end - guard, guard, kFillGuard);
     }
     MakeDebugBlock(node);
+    UpdateMetrics(node, true);
+    CallHook(hook, false, data);
     return data;
 }
 
@@ -204,14 +218,30 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
     }
     const size_t guard = GuardSizeOf(pNode);
     const size_t usable = pNode->Size() - size_t(static_cast<char*>(data) - pNode->mpAddress) - guard;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeMalloc;
+    hook.mAllocationKind = GeneralAllocator::kAllocationKindRealloc;
+    hook.mnRequestedSize = size + guard;
+    hook.mpDataInput = data;
+    hook.mnAllocationFlags = flags;
+    CallHook(hook, true);
+    void* result = ReallocNode(pNode, data, size, usable, guard, flags);
+    CallHook(hook, false, result);
+    return result;
+}
+
+void* NonLocalAllocator::ReallocNode(Node* pNode, void* data, size_t size, size_t usable, size_t guard,
+                                     uint32_t flags) {
     if (size == usable) return data;
     if (size < usable) {
         // Shrinking stays in place; with fills the freed tail joins the guard.
+        UpdateMetrics(pNode, false);
         if (mbFillEnabled && guard) {
             const uint32_t newGuard = uint32_t(usable + guard - size);
             SetDebugData(data, GeneralAllocatorDebug::kDebugDataIdGuard, &newGuard, sizeof newGuard);
             FillManaged(static_cast<char*>(data) + size, usable - size, kFillGuard);
         }
+        UpdateMetrics(pNode, true);
         return data;
     }
     if (size >= kMaxAllocSize - guard) return nullptr;
@@ -223,16 +253,19 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
         FreeInternal(node);
         return nullptr;
     }
-    // The debug block moves with the data.
-    node->mpDebugData = pNode->mpDebugData;
-    pNode->mpDebugData = nullptr;
     if (mpCopyFunction) mpCopyFunction(node->mpData, data, usable);
     if (mbFillEnabled) {
         char* end = node->mpAddress + node->Size();
         FillManaged(node->mpAddress + usable, size_t(end - node->mpAddress) - usable - guard, kFillNew);
         FillManaged(end - guard, guard, kFillGuard);
     }
-    Free(data);
+    // The debug block moves with the data; the old block leaves without it.
+    UpdateMetrics(pNode, false);
+    node->mpDebugData = pNode->mpDebugData;
+    pNode->mpDebugData = nullptr;
+    HashRemove(pNode);
+    FreeInternal(pNode);
+    UpdateMetrics(node, true);
     return node->mpData;
 }
 
@@ -246,16 +279,28 @@ void* NonLocalAllocator::ReallocDebug(void* data, size_t size, uint32_t flags, u
 
 void NonLocalAllocator::Free(void* data) {
     if (!data) return;
-    ScopedMutexLock lock(mpMutex);
-    AutoValidate();
-    Node* pNode = HashFind(data);
-    if (!pNode) {
-        Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
-        return;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeFree;
+    hook.mpDataInput = data;
+    if (mpHookFunction) CallHook(hook, true);
+    {
+        ScopedMutexLock lock(mpMutex);
+        AutoValidate();
+        Node* pNode = HashFind(data);
+        if (!pNode) {
+            Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
+            return;
+        }
+        FreeNode(pNode);
     }
-    HashRemove(pNode);
-    ReleaseDebugBlock(pNode);
-    FreeInternal(pNode);
+    if (mpHookFunction) CallHook(hook, false);
+}
+
+void NonLocalAllocator::FreeNode(Node* node) {
+    UpdateMetrics(node, false);
+    HashRemove(node);
+    ReleaseDebugBlock(node);
+    FreeInternal(node);
 }
 
 void NonLocalAllocator::FreeInternal(Node* node) {

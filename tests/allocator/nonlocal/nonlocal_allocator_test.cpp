@@ -587,5 +587,85 @@ TEST_F(NonLocalTest, GuardAndLeadingSpaceOverwritesAreCaught) {
     heap.Free(a);
 }
 
+TEST_F(NonLocalTest, MetricsSplitEachBlockByPurpose) {
+    Start(8192);
+    heap.SetOption(NonLocalAllocator::kOptionEnableMetrics, 1);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    void* p = heap.Malloc(40);  // block 64 with a 20-byte guard; debug block 12 bytes
+    void* a = heap.MallocAligned(16, 64, 0);
+    heap.Free(a);
+    ASSERT_EQ(heap.GetDebugDataBlock(p, nullptr), 12u);
+
+    const auto all = heap.GetMetrics(Debug::kMetricTypeAll);
+    EXPECT_EQ(all.mnAllocationCount, 1u);
+    EXPECT_EQ(all.mnAllocationCountHistorical, 2u);
+    EXPECT_EQ(all.mnAllocationCountMax, 2u);
+    EXPECT_EQ(all.mnFreeCountHistorical, 1u);
+    EXPECT_EQ(all.mnAllocationVolume, 64u);
+    const uint64_t expected[] = {64, 12 + sizeof(NonLocalAllocator::Node), 20, 44};
+    for (int type = 1; type < Debug::kMetricTypeCount; ++type) {
+        const auto m = heap.GetMetrics(type);
+        EXPECT_EQ(m.mnAllocationVolume, expected[type]) << type;
+        EXPECT_EQ(m.mnAllocationCount, 1u) << type;
+    }
+    // Shrinking in place moves bytes from the caller's to the guard.
+    heap.Realloc(p, 8);
+    EXPECT_EQ(heap.GetMetrics(Debug::kMetricTypeDebug).mnAllocationVolume, 56u);
+    EXPECT_EQ(heap.GetMetrics(Debug::kMetricTypeUser).mnAllocationVolume, 8u);
+    heap.Free(p);
+    for (int type = 0; type < Debug::kMetricTypeCount; ++type)
+        EXPECT_EQ(heap.GetMetrics(type).mnAllocationVolume, 0u) << type;
+    EXPECT_EQ(heap.GetMetrics(9).mnAllocationCountHistorical, 0u);
+    EXPECT_TRUE(errors.empty());
+}
+
+struct HookCall {
+    bool entry;
+    int32_t type, kind;
+    size_t size;
+    void* input;
+    void* output;
+    bool operator==(const HookCall&) const = default;
+};
+
+TEST_F(NonLocalTest, HooksSeeEveryRequestBeforeAndAfter) {
+    Start(8192);
+    std::vector<HookCall> calls;
+    heap.SetHookFunction(
+        [](const NonLocalAllocator::HookInfo* info, void* context) {
+            static_cast<std::vector<HookCall>*>(context)->push_back({info->mbEntry, info->mHookType,
+                                                                     info->mAllocationKind, info->mnRequestedSize,
+                                                                     info->mpDataInput, info->mpDataOutput});
+        },
+        &calls);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    void* p = heap.Malloc(40);
+    void* a = heap.MallocAligned(32, 64, 0);
+    void* q = heap.Realloc(p, 100);
+    heap.Free(q);
+    void* huge = heap.Malloc(1 << 20);
+    EXPECT_EQ(huge, nullptr);
+    heap.Free(a);
+    using G = GeneralAllocator;
+    const std::vector<HookCall> expected = {
+        {true, G::kHookTypeMalloc, G::kAllocationKindMalloc, 60, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMalloc, 60, nullptr, p},
+        {true, G::kHookTypeMalloc, G::kAllocationKindMallocAligned, 48, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMallocAligned, 48, nullptr, a},
+        {true, G::kHookTypeMalloc, G::kAllocationKindRealloc, 120, p, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindRealloc, 120, p, q},
+        {true, G::kHookTypeFree, G::kAllocationKindNone, 0, q, nullptr},
+        {false, G::kHookTypeFree, G::kAllocationKindNone, 0, q, nullptr},
+        {true, G::kHookTypeMalloc, G::kAllocationKindMalloc, (1u << 20) + 64, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMalloc, (1u << 20) + 64, nullptr, nullptr},
+        {true, G::kHookTypeFree, G::kAllocationKindNone, 0, a, nullptr},
+        {false, G::kHookTypeFree, G::kAllocationKindNone, 0, a, nullptr},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace Vy::Allocator
