@@ -249,6 +249,8 @@ protected:
     // The message, a line feed and the node's description go to AssertionFailure as one text.
     void ReportFillFailure(const Node* node, const char* message);
     size_t DescribeNode(const Node* node, char* buffer, size_t bufferSize, bool appendLineEnd);
+    // Flags, name, place and call stack from the node's debug block.
+    void AppendDebugFields(const Node* node, char* buffer, size_t bufferSize, size_t* used);
     void Fail(const char* expression, int32_t errorId, const void* data, const void* extra) const;
 
     // The debug data planned for the allocation in progress.

@@ -136,7 +136,8 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
     const size_t request = nSize + guard;
     HookInfo hook = {};
     hook.mHookType = GeneralAllocator::kHookTypeMalloc;
-    hook.mAllocationKind = aligned ? GeneralAllocator::kAllocationKindMallocAligned : GeneralAllocator::kAllocationKindMalloc;
+    hook.mAllocationKind =
+        aligned ? GeneralAllocator::kAllocationKindMallocAligned : GeneralAllocator::kAllocationKindMalloc;
     hook.mnRequestedSize = request;
     hook.mnAlignment = alignment;
     hook.mnAlignmentOffset = offset;
@@ -148,7 +149,8 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
         return nullptr;
     }
     char* data = node->mpAddress;
-    if (aligned) data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
+    if (aligned)
+        data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
     node->mpData = data;
     if (!HashInsert(node)) {
         // Without a bucket the block could never be found again.

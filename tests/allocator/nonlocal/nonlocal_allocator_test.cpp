@@ -667,5 +667,35 @@ TEST_F(NonLocalTest, HooksSeeEveryRequestBeforeAndAfter) {
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], expected[i]) << i;
 }
 
+TEST_F(NonLocalTest, DescriptionsCarryTheDebugFields) {
+    Start(8192);
+    const uint32_t wanted = (1u << Debug::kDebugDataIdFlags) | (1u << Debug::kDebugDataIdCallStack);
+    char* p = static_cast<char*>(heap.MallocDebug(40, NonLocalAllocator::kAllocationFlagHigh, wanted, "keeper",
+                                                  "goal.cpp", 77));
+    ASSERT_NE(p, nullptr);
+    char text[4000];
+    const std::string line(text, heap.DescribeAllocation(p, text, sizeof text));
+    EXPECT_NE(line.find("\tflags: high\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tname: keeper\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tloc: goal.cpp, 77\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tstack: "), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+
+    // A short buffer drops the fields that do not fit and stays terminated.
+    char shortText[120];
+    const size_t shortLength = heap.DescribeAllocation(p, shortText, sizeof shortText);
+    EXPECT_LT(shortLength, sizeof shortText);
+    EXPECT_EQ(strlen(shortText), shortLength);
+
+    // A plain block says nothing of debug data.
+    char* q = static_cast<char*>(heap.Malloc(16));
+    const std::string plain(text, heap.DescribeAllocation(q, text, sizeof text));
+    EXPECT_EQ(plain.find("name:"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("flags:"), std::string::npos) << plain;
+    heap.Free(q);
+    heap.Free(p);
+    EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace Vy::Allocator
