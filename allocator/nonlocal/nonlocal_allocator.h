@@ -162,6 +162,8 @@ public:
     virtual void* ReallocDebug(void* data, size_t size, uint32_t flags, uint32_t debugFlags, const char* name,
                                const char* file, int line);
     virtual void* AllocateUnsupported(size_t, size_t, size_t, size_t, uint32_t) { return nullptr; }
+    virtual void* AllocateUnsupportedDebug(size_t a, size_t b, size_t c, size_t d, uint32_t flags, uint32_t debugFlags,
+                                           const char* name, const char* file, int line);
     virtual void Free(void* data);
 
     virtual void SetCoreExtensionFunction(CoreExtensionFunction function, void* context);

@@ -279,6 +279,14 @@ void* NonLocalAllocator::ReallocDebug(void* data, size_t size, uint32_t flags, u
     return Realloc(data, size, flags);
 }
 
+void* NonLocalAllocator::AllocateUnsupportedDebug(size_t a, size_t b, size_t c, size_t d, uint32_t flags,
+                                                  uint32_t debugFlags, const char* name, const char* file, int line) {
+    ScopedMutexLock lock(mpMutex);
+    NextAllocationScope next(mnNextDebugDataFlags, mpNextAllocationName, mpNextAllocationFile, mnNextAllocationLine,
+                             debugFlags, name, file, line);
+    return AllocateUnsupported(a, b, c, d, flags);
+}
+
 void NonLocalAllocator::Free(void* data) {
     if (!data) return;
     HookInfo hook = {};
