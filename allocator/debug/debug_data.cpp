@@ -7,6 +7,7 @@
 // ascending address order, its data, its 16-bit id and its 16-bit data size.
 #include <cstring>
 
+#include "allocator/debug/debug_records.h"
 #include "allocator/debug/general_allocator_debug.h"
 #include "allocator/platform/call_stack.h"
 #include "allocator/platform/gvm_system.h"
@@ -14,19 +15,10 @@
 namespace Vy::Allocator {
 
 namespace {
-using LengthWord = GeneralAllocatorDebug::DebugDataLengthType;
-constexpr size_t kWordBytes = sizeof(LengthWord);
-constexpr size_t kRecordHeader = 2 * kWordBytes;
-
-size_t ReadWord(const char* at) {
-    LengthWord word;
-    memcpy(&word, at, sizeof word);
-    return word;
-}
-void WriteWord(char* at, size_t value) {
-    const LengthWord word = LengthWord(value);
-    memcpy(at, &word, sizeof word);
-}
+using DebugRecords::kRecordHeader;
+using DebugRecords::kWordBytes;
+using DebugRecords::ReadWord;
+using DebugRecords::WriteWord;
 }  // namespace
 
 void GeneralAllocatorDebug::CheckLockHeld() const {
@@ -84,20 +76,7 @@ char* GeneralAllocatorDebug::FindRecord(const Block& block, uint32_t id, size_t*
         AssertionFailure("pPositionEnd >= pDebugBlock", kGAErrorCorruptedChunk, block.mpBegin);
         return nullptr;
     }
-    const char* bottom = block.mpLengthWord - total;
-    for (char* cur = block.mpLengthWord; cur > bottom;) {
-        if (cur - kRecordHeader < bottom) return nullptr;
-        const size_t n = ReadWord(cur - kWordBytes);
-        const size_t recordId = ReadWord(cur - kRecordHeader);
-        char* start = cur - kRecordHeader - n;
-        if (start < bottom) return nullptr;  // records running below the block: nothing found
-        if (recordId == id) {
-            if (size) *size = n;
-            return start;
-        }
-        cur = start;
-    }
-    return nullptr;
+    return DebugRecords::Find(block.mpLengthWord, id, size);
 }
 
 char* GeneralAllocatorDebug::WriteRecord(Block& block, uint32_t id, const void* source, size_t size, bool allowAdd) {
@@ -115,18 +94,8 @@ char* GeneralAllocatorDebug::WriteRecord(Block& block, uint32_t id, const void* 
         return field;
     }
     if (!allowAdd) return nullptr;
-    const size_t total = ReadWord(block.mpLengthWord);
-    const size_t newTotal = total + size + kRecordHeader;
-    if (newTotal > 0xFFFF || block.mpLengthWord - newTotal < block.mpBegin) {
-        AssertionFailure("nDebugDataSize <= nDebugBlockLength", kGAErrorInternal, block.mpBegin);
-        return nullptr;
-    }
-    char* top = block.mpLengthWord - total;  // the lowest existing record
-    WriteWord(top - kWordBytes, size);
-    WriteWord(top - kRecordHeader, id);
-    char* field = top - kRecordHeader - size;
-    if (source) memcpy(field, source, size);
-    WriteWord(block.mpLengthWord, newTotal);
+    char* field = DebugRecords::Add(block.mpBegin, block.mpLengthWord, id, source, size);
+    if (!field) AssertionFailure("nDebugDataSize <= nDebugBlockLength", kGAErrorInternal, block.mpBegin);
     return field;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "allocator/debug/debug_metrics.h"
+
 namespace Vy::Allocator {
 
 GeneralAllocatorDebug::GeneralAllocatorDebug(void* core, size_t coreSize, bool shouldFree, bool shouldTrim,
@@ -180,43 +182,13 @@ GeneralAllocatorDebug::MetricSample GeneralAllocatorDebug::SampleMetrics(const C
 void GeneralAllocatorDebug::ApplyMetrics(const MetricSample& sample, bool allocated) {
     if (allocated) ++mnAllocationCountHistorical;
     if (!mbMetricsEnabled) return;
-    Metrics& all = mMetrics[kMetricTypeAll];
-    const uint64_t parts[3] = {sample.mnSystem, sample.mnDebug, sample.mnUser};
-    if (allocated) {
-        ++all.mnAllocationCount;
-        ++all.mnAllocationCountHistorical;
-        if (all.mnAllocationCount > all.mnAllocationCountMax) all.mnAllocationCountMax = all.mnAllocationCount;
-        all.mnAllocationVolume += sample.mnChunk;
-        all.mnAllocationVolumeHistorical += sample.mnChunk;
-        if (all.mnAllocationVolume > all.mnAllocationVolumeMax) all.mnAllocationVolumeMax = all.mnAllocationVolume;
-        for (int i = 0; i < 3; ++i) {
-            mMetrics[i + 1].mnAllocationVolume += parts[i];
-            mMetrics[i + 1].mnAllocationVolumeHistorical += parts[i];
-        }
-    } else {
-        --all.mnAllocationCount;
-        ++all.mnFreeCountHistorical;
-        all.mnAllocationVolume -= sample.mnChunk;
-        all.mnFreeVolumeHistorical += sample.mnChunk;
-        for (int i = 0; i < 3; ++i) {
-            mMetrics[i + 1].mnAllocationVolume -= parts[i];
-            mMetrics[i + 1].mnFreeVolumeHistorical += parts[i];
-        }
-    }
+    const uint64_t parts[kMetricTypeCount - 1] = {sample.mnSystem, sample.mnDebug, sample.mnUser};
+    DebugMetrics::Apply(mMetrics, sample.mnChunk, parts, allocated);
 }
 
 GeneralAllocatorDebug::Metrics GeneralAllocatorDebug::GetMetrics(MetricType type) {
     ScopedMutexLock lock(mpMutex);
-    if (type < kMetricTypeAll || type >= kMetricTypeCount) return Metrics{};
-    if (type != kMetricTypeAll) {
-        const Metrics& all = mMetrics[kMetricTypeAll];
-        Metrics& m = mMetrics[type];
-        m.mnAllocationCount = all.mnAllocationCount;
-        m.mnAllocationCountHistorical = all.mnAllocationCountHistorical;
-        m.mnAllocationCountMax = all.mnAllocationCountMax;
-        m.mnFreeCountHistorical = all.mnFreeCountHistorical;
-    }
-    return mMetrics[type];
+    return DebugMetrics::Get(mMetrics, type);
 }
 
 size_t GeneralAllocatorDebug::FormatPlace(char* buffer, size_t bufferSize, const char* file, int line,

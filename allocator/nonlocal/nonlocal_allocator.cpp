@@ -40,8 +40,7 @@ bool NonLocalAllocator::Shutdown() {
             // and their debug blocks before the core goes.
             for (Node* node = core->mSentinel.mpHigher; node != &core->mSentinel;) {
                 Node* higher = node->mpHigher;
-                if (node->mpDebugData && mpNodeFree)
-                    mpNodeFree(this, node->mpDebugData, *static_cast<uint16_t*>(node->mpDebugData), mpNodeContext);
+                ReleaseDebugBlock(node);
                 ReleaseNode(node);
                 node = higher;
             }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "allocator/debug/general_allocator_debug.h"
 #include "allocator/platform/gvm_mutex.h"
 #include "allocator/platform/gvm_text.h"
 
@@ -44,6 +45,16 @@ public:
     // The same values as the general allocator's report flags and block types.
     enum ReportFlags : uint32_t { kReportFlagAllocated = 2, kReportFlagFree = 4, kReportFlagAll = 31 };
     enum BlockType : uint8_t { kBlockTypeAllocated = 2, kBlockTypeFree = 4 };
+
+    // Debug records keep the debug allocator's ids and formats; each block's
+    // records live in a separate debug block from the node functions: a word
+    // holding the block's length, the records, then their length word.
+    using DebugDataId = GeneralAllocatorDebug::DebugDataId;
+    using FileLineInfo = GeneralAllocatorDebug::FileLineInfo;
+    using Metrics = GeneralAllocatorDebug::Metrics;
+    using MetricType = GeneralAllocatorDebug::MetricType;
+    static constexpr size_t kDebugDataIdCount = GeneralAllocatorDebug::kDebugDataIdCount;
+    static constexpr size_t kCallStackCapacity = GeneralAllocatorDebug::kCallStackCapacity;
 
     struct Node {
         char* mpAddress;          // first byte of the block
@@ -76,6 +87,22 @@ public:
         const void* mpExtra;
     };
     using AssertionFailureInfoFunction = void (*)(const AssertionFailureInfo* info, void* context);
+
+    // What a hook sees: before a request (mbEntry) and after it, with the result.
+    // The kinds and types are the general allocator's.
+    struct HookInfo {
+        NonLocalAllocator* mpAllocator;
+        bool mbEntry;
+        int32_t mHookType;        // GeneralAllocator::HookType
+        int32_t mAllocationKind;  // GeneralAllocator::AllocationKind
+        size_t mnRequestedSize;   // with the guard
+        void* mpDataInput;
+        size_t mnAlignment;
+        size_t mnAlignmentOffset;
+        uint32_t mnAllocationFlags;
+        void* mpDataOutput;
+    };
+    using HookFunction = void (*)(const HookInfo* info, void* context);
 
     // Written at the start of every core, in the managed memory.
     struct CoreHeader {
@@ -135,6 +162,8 @@ public:
     virtual void* ReallocDebug(void* data, size_t size, uint32_t flags, uint32_t debugFlags, const char* name,
                                const char* file, int line);
     virtual void* AllocateUnsupported(size_t, size_t, size_t, size_t, uint32_t) { return nullptr; }
+    virtual void* AllocateUnsupportedDebug(size_t a, size_t b, size_t c, size_t d, uint32_t flags, uint32_t debugFlags,
+                                           const char* name, const char* file, int line);
     virtual void Free(void* data);
 
     virtual void SetCoreExtensionFunction(CoreExtensionFunction function, void* context);
@@ -169,6 +198,21 @@ public:
     virtual int32_t GetCurrentGroupId() const { return mnCurrentGroupId; }
     virtual int32_t SetCurrentGroupId(int32_t id);
     virtual bool GetNextAllocationInfo(const char** name, const char** file, int* line);
+    // Guard bytes per request: size x ratio within [minimum, maximum], when
+    // the guard field is among the default debug flags.
+    virtual void SetGuardSize(float ratio, uint32_t minimum, uint32_t maximum);
+    // Length of a block's debug block (records + both words), 0 when it has
+    // none or the pointer is unknown; `start` gets the lowest record.
+    virtual size_t GetDebugDataBlock(const void* data, const void** start);
+    // The field's data address (copied into `destination` up to its size), or null.
+    virtual void* GetDebugData(const void* data, uint32_t id, void* destination, size_t destinationSize,
+                               size_t* dataSize);
+    // Overwrites a field, or adds it below the lowest record when it fits; the block does not grow.
+    virtual void* SetDebugData(void* data, uint32_t id, const void* source, size_t size);
+    virtual void SetHookFunction(HookFunction function, void* context);
+    // Counts and bytes by type: 0 whole blocks, 1 bookkeeping outside the
+    // managed memory, 2 guards and leading space, 3 the caller's bytes.
+    virtual Metrics GetMetrics(int32_t type);
 
     // The hash's bucket array; without functions of its own it uses the node functions.
     void SetBucketFunctions(NodeAllocateFunction allocate, NodeFreeFunction free, void* context);
@@ -183,6 +227,9 @@ protected:
     Node* TakeNode(Node* node, size_t size);
     bool CallCoreExtension(size_t requestedSize, size_t roundedSize, uint32_t* attempts);
     void FreeInternal(Node* node);
+    // Metrics, hash, debug block, then the node itself; the lock is held.
+    void FreeNode(Node* node);
+    void* ReallocNode(Node* node, void* data, size_t size, size_t usable, size_t guard, uint32_t flags);
     void AutoValidate();
 
     Node* NewNode();
@@ -200,8 +247,35 @@ protected:
     int CheckCore(CoreHeader* core, int level);
     int CheckBins();
     bool VerifyFreeFill(const Node* node);
+    bool VerifyGuardFill(const Node* node);
+    // The message, a line feed and the node's description go to AssertionFailure as one text.
+    void ReportFillFailure(const Node* node, const char* message);
     size_t DescribeNode(const Node* node, char* buffer, size_t bufferSize, bool appendLineEnd);
+    // Flags, name, place and call stack from the node's debug block.
+    void AppendDebugFields(const Node* node, char* buffer, size_t bufferSize, size_t* used);
     void Fail(const char* expression, int32_t errorId, const void* data, const void* extra) const;
+
+    // The debug data planned for the allocation in progress.
+    struct DebugDataPlan {
+        size_t mnRecordDataSize[kDebugDataIdCount];  // 0: field absent
+        size_t mnTotal;                              // the debug block's length
+        size_t mnGuardSize;
+        size_t mnUserSize;
+        uint32_t mnAllocationFlags;
+        size_t mnAlignment;
+        size_t mnAlignmentOffset;
+        size_t mnCallStackCount;
+        void* mCallStack[kCallStackCapacity];
+    };
+    size_t GetGuardSize(size_t size) const;
+    void PlanDebugData(size_t size, uint32_t flags, size_t alignment, size_t alignmentOffset);
+    void MakeDebugBlock(Node* node);
+    void ReleaseDebugBlock(Node* node);
+    // The records' bounds in a node's debug block; false without one or when its length word is too large.
+    bool DebugBlockBounds(const Node* node, char** begin, char** lengthWord, bool report) const;
+    size_t GuardSizeOf(const Node* node) const;
+    void UpdateMetrics(const Node* node, bool allocated);
+    void CallHook(HookInfo& info, bool entry, void* output = nullptr);
 
     bool mbInitialized = false;
     bool mbFillEnabled = false;
@@ -242,6 +316,14 @@ protected:
     uint32_t mnDefaultDebugDataFlags = 0;
     int32_t mnCurrentGroupId = 0;
     bool mbMetricsEnabled = false;
+    DebugDataPlan mDebugDataInfo = {};
+    float mfGuardRatio = 0.25f;
+    uint32_t mnGuardMinimum = 8;
+    uint32_t mnGuardMaximum = 10000;
+    uint64_t mnAllocationCountHistorical = 0;
+    Metrics mMetrics[GeneralAllocatorDebug::kMetricTypeCount] = {};
+    HookFunction mpHookFunction = nullptr;
+    void* mpHookContext = nullptr;
 
 public:
     static constexpr unsigned char kFillFree = 0xDD;

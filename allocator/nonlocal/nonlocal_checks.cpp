@@ -1,12 +1,42 @@
 // NonLocalAllocator: heap validation, address queries and block reports.
+#include <cstring>
+
 #include "allocator/general/general_allocator.h"
 #include "allocator/nonlocal/nonlocal_allocator.h"
 
 namespace Vy::Allocator {
 
+void NonLocalAllocator::ReportFillFailure(const Node* node, const char* message) {
+    constexpr size_t kTextSize = 767;
+    const size_t length = strlen(message);
+    if (length + 1 >= kTextSize) {
+        Fail("(nMessageLength + 1) < nStringLength", GeneralAllocator::kGAErrorInternal, node, node);
+        return;
+    }
+    char text[kTextSize];
+    memcpy(text, message, length);
+    text[length] = '\n';
+    DescribeNode(node, text + length + 1, kTextSize - length - 1, true);
+    Fail(text, GeneralAllocator::kGAErrorCorruptedFill, node, node);
+}
+
 bool NonLocalAllocator::VerifyFreeFill(const Node* node) {
     if (!mpVerifyFunction || mpVerifyFunction(node->mpAddress, node->Size(), kFillFree)) return true;
-    Fail("NonLocalAllocator::VerifyFreeFill failure.", GeneralAllocator::kGAErrorCorruptedFill, node, node);
+    ReportFillFailure(node, "NonLocalAllocator::VerifyFreeFill failure.");
+    return false;
+}
+
+bool NonLocalAllocator::VerifyGuardFill(const Node* node) {
+    // Guard bytes and leading space are only written with fills on.
+    if (!mpVerifyFunction || !mbFillEnabled || !node->mpData) return true;
+    constexpr size_t kCheckLimit = 64;
+    const size_t guard = GuardSizeOf(node);
+    const size_t lead = size_t(static_cast<const char*>(node->mpData) - node->mpAddress);
+    const char* guardStart = node->mpAddress + node->Size() - guard;
+    if (mpVerifyFunction(node->mpAddress, lead < kCheckLimit ? lead : kCheckLimit, kFillGuard) &&
+        mpVerifyFunction(guardStart, guard < kCheckLimit ? guard : kCheckLimit, kFillGuard))
+        return true;
+    ReportFillFailure(node, "NonLocalAllocator::VerifyGuardFill failure.");
     return false;
 }
 
@@ -41,7 +71,15 @@ int NonLocalAllocator::CheckCore(CoreHeader* core, int level) {
                    GeneralAllocator::kGAErrorCorruptedHeap, node, core))
             break;
         expected = node->mpAddress + node->Size();
-        if (node->IsAllocated()) continue;
+        if (node->IsAllocated()) {
+            if (!VerifyGuardFill(node)) ++errors;
+            char* begin;
+            char* lengthWord;
+            if (node->mpDebugData)
+                check(DebugBlockBounds(node, &begin, &lengthWord, false), GeneralAllocator::kGAErrorCorruptedHeap,
+                      node, core);
+            continue;
+        }
         if (!VerifyFreeFill(node)) ++errors;
         check(!node->mpDebugData, GeneralAllocator::kGAErrorInternal, node, core);
         check(node->mpLower->IsAllocated() && node->mpHigher->IsAllocated(), GeneralAllocator::kGAErrorInternal, node,

@@ -126,21 +126,48 @@ void* NonLocalAllocator::MallocPlain(size_t nSize, uint32_t flags, size_t alignm
     }
     ScopedMutexLock lock(mpMutex);
     AutoValidate();
-    Node* node = aligned ? MallocAlignedInternal(nSize, alignment, offset, flags) : MallocInternal(nSize, flags);
-    if (!node) return nullptr;
+    PlanDebugData(nSize, flags, alignment, offset);
+    const size_t guard = mDebugDataInfo.mnGuardSize;
+    if (nSize >= kMaxAllocSize - guard) {
+        Fail("nSize < (kMaxAllocSize - mDebugDataInfo.mnGuardFillSize)",
+             GeneralAllocator::kGAErrorRequestedSizeTooLarge, nullptr, nullptr);
+        return nullptr;
+    }
+    const size_t request = nSize + guard;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeMalloc;
+    hook.mAllocationKind =
+        aligned ? GeneralAllocator::kAllocationKindMallocAligned : GeneralAllocator::kAllocationKindMalloc;
+    hook.mnRequestedSize = request;
+    hook.mnAlignment = alignment;
+    hook.mnAlignmentOffset = offset;
+    hook.mnAllocationFlags = flags;
+    CallHook(hook, true);
+    Node* node = aligned ? MallocAlignedInternal(request, alignment, offset, flags) : MallocInternal(request, flags);
+    if (!node) {
+        CallHook(hook, false);
+        return nullptr;
+    }
     char* data = node->mpAddress;
-    if (aligned) data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
+    if (aligned)
+        data = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(data) + offset, alignment) - offset);
     node->mpData = data;
     if (!HashInsert(node)) {
         // Without a bucket the block could never be found again.
         node->mpData = nullptr;
         FreeInternal(node);
+        CallHook(hook, false);
         return nullptr;
     }
     if (mbFillEnabled) {
+        char* end = node->mpAddress + node->Size();
+        FillManaged(data, size_t(end - data), kFillNew);
         FillManaged(node->mpAddress, size_t(data - node->mpAddress), kFillGuard);
-        FillManaged(data, size_t(node->mpAddress + node->Size() - data), kFillNew);
+        FillManaged(end - guard, guard, kFillGuard);
     }
+    MakeDebugBlock(node);
+    UpdateMetrics(node, true);
+    CallHook(hook, false, data);
     return data;
 }
 
@@ -191,9 +218,36 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
         Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
         return nullptr;
     }
-    const size_t usable = pNode->Size() - size_t(static_cast<char*>(data) - pNode->mpAddress);
-    if (usable >= size) return data;  // shrinking stays in place
-    Node* node = MallocInternal(size, flags);
+    const size_t guard = GuardSizeOf(pNode);
+    const size_t usable = pNode->Size() - size_t(static_cast<char*>(data) - pNode->mpAddress) - guard;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeMalloc;
+    hook.mAllocationKind = GeneralAllocator::kAllocationKindRealloc;
+    hook.mnRequestedSize = size + guard;
+    hook.mpDataInput = data;
+    hook.mnAllocationFlags = flags;
+    CallHook(hook, true);
+    void* result = ReallocNode(pNode, data, size, usable, guard, flags);
+    CallHook(hook, false, result);
+    return result;
+}
+
+void* NonLocalAllocator::ReallocNode(Node* pNode, void* data, size_t size, size_t usable, size_t guard,
+                                     uint32_t flags) {
+    if (size == usable) return data;
+    if (size < usable) {
+        // Shrinking stays in place; with fills the freed tail joins the guard.
+        UpdateMetrics(pNode, false);
+        if (mbFillEnabled && guard) {
+            const uint32_t newGuard = uint32_t(usable + guard - size);
+            SetDebugData(data, GeneralAllocatorDebug::kDebugDataIdGuard, &newGuard, sizeof newGuard);
+            FillManaged(static_cast<char*>(data) + size, usable - size, kFillGuard);
+        }
+        UpdateMetrics(pNode, true);
+        return data;
+    }
+    if (size >= kMaxAllocSize - guard) return nullptr;
+    Node* node = MallocInternal(size + guard, flags);
     if (!node) return nullptr;
     node->mpData = node->mpAddress;
     if (!HashInsert(node)) {
@@ -202,7 +256,18 @@ void* NonLocalAllocator::Realloc(void* data, size_t size, uint32_t flags) {
         return nullptr;
     }
     if (mpCopyFunction) mpCopyFunction(node->mpData, data, usable);
-    Free(data);
+    if (mbFillEnabled) {
+        char* end = node->mpAddress + node->Size();
+        FillManaged(node->mpAddress + usable, size_t(end - node->mpAddress) - usable - guard, kFillNew);
+        FillManaged(end - guard, guard, kFillGuard);
+    }
+    // The debug block moves with the data; the old block leaves without it.
+    UpdateMetrics(pNode, false);
+    node->mpDebugData = pNode->mpDebugData;
+    pNode->mpDebugData = nullptr;
+    HashRemove(pNode);
+    FreeInternal(pNode);
+    UpdateMetrics(node, true);
     return node->mpData;
 }
 
@@ -214,20 +279,38 @@ void* NonLocalAllocator::ReallocDebug(void* data, size_t size, uint32_t flags, u
     return Realloc(data, size, flags);
 }
 
+void* NonLocalAllocator::AllocateUnsupportedDebug(size_t a, size_t b, size_t c, size_t d, uint32_t flags,
+                                                  uint32_t debugFlags, const char* name, const char* file, int line) {
+    ScopedMutexLock lock(mpMutex);
+    NextAllocationScope next(mnNextDebugDataFlags, mpNextAllocationName, mpNextAllocationFile, mnNextAllocationLine,
+                             debugFlags, name, file, line);
+    return AllocateUnsupported(a, b, c, d, flags);
+}
+
 void NonLocalAllocator::Free(void* data) {
     if (!data) return;
-    ScopedMutexLock lock(mpMutex);
-    AutoValidate();
-    Node* pNode = HashFind(data);
-    if (!pNode) {
-        Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
-        return;
+    HookInfo hook = {};
+    hook.mHookType = GeneralAllocator::kHookTypeFree;
+    hook.mpDataInput = data;
+    if (mpHookFunction) CallHook(hook, true);
+    {
+        ScopedMutexLock lock(mpMutex);
+        AutoValidate();
+        Node* pNode = HashFind(data);
+        if (!pNode) {
+            Fail("pNode", GeneralAllocator::kGAErrorBadUserPointer, data, data);
+            return;
+        }
+        FreeNode(pNode);
     }
-    HashRemove(pNode);
-    if (pNode->mpDebugData && mpNodeFree)
-        mpNodeFree(this, pNode->mpDebugData, *static_cast<uint16_t*>(pNode->mpDebugData), mpNodeContext);
-    pNode->mpDebugData = nullptr;
-    FreeInternal(pNode);
+    if (mpHookFunction) CallHook(hook, false);
+}
+
+void NonLocalAllocator::FreeNode(Node* node) {
+    UpdateMetrics(node, false);
+    HashRemove(node);
+    ReleaseDebugBlock(node);
+    FreeInternal(node);
 }
 
 void NonLocalAllocator::FreeInternal(Node* node) {
@@ -258,7 +341,7 @@ size_t NonLocalAllocator::GetUsableSize(const void* data) {
     ScopedMutexLock lock(mpMutex);
     const Node* node = HashFind(data);
     if (!node) return kUnknownSize;
-    return node->Size() - size_t(static_cast<const char*>(data) - node->mpAddress);
+    return node->Size() - size_t(static_cast<const char*>(data) - node->mpAddress) - GuardSizeOf(node);
 }
 
 size_t NonLocalAllocator::GetLargestFreeBlockSize() {

@@ -375,3 +375,327 @@ TEST_F(NonLocalTest, ThreadsShareTheHeap) {
 
 }  // namespace
 }  // namespace Vy::Allocator
+
+namespace Vy::Allocator {
+namespace {
+
+using Debug = GeneralAllocatorDebug;
+
+template <typename T>
+T Field(NonLocalAllocator& heap, const void* p, uint32_t id) {
+    T value{};
+    size_t size = 0;
+    EXPECT_NE(heap.GetDebugData(p, id, &value, sizeof value, &size), nullptr) << id;
+    EXPECT_EQ(size, sizeof value) << id;
+    return value;
+}
+
+TEST_F(NonLocalTest, DebugFieldsLiveInASeparateBlockFromTheNodeFunctions) {
+    Start(4096);
+    for (uint32_t id : {Debug::kDebugDataIdAllocator, Debug::kDebugDataIdSize, Debug::kDebugDataIdAlignment,
+                        Debug::kDebugDataIdGroupId, Debug::kDebugDataIdOverhead})
+        heap.SetDefaultDebugDataFlag(id);
+    heap.SetCurrentGroupId(7);
+    const size_t nodesBefore = nodes.live.size();
+    char* p = static_cast<char*>(heap.MallocDebug(40, 0, 0, "ball", "pitch.cpp", 12));
+    ASSERT_NE(p, nullptr);
+
+    // Records: allocator 8, size 8, alignment 8, name 5, place 16, overhead 8, group 4 (+4 each), both words.
+    const size_t length = 4 + (8 + 8 + 8 + 5 + 16 + 8 + 4) + 7 * 4;
+    const void* start = nullptr;
+    EXPECT_EQ(heap.GetDebugDataBlock(p, &start), length);
+    ASSERT_NE(start, nullptr);
+    // Exactly one allocation of the block's length joined the node memory.
+    bool found = false;
+    for (auto& [memory, size] : nodes.live)
+        if (size == length && start > memory && start < static_cast<char*>(memory) + size) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_GE(nodes.live.size(), nodesBefore + 1);
+
+    EXPECT_EQ(Field<NonLocalAllocator*>(heap, p, Debug::kDebugDataIdAllocator), &heap);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 40u);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdAlignment), 16u);
+    EXPECT_EQ(Field<int32_t>(heap, p, Debug::kDebugDataIdGroupId), 7);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdOverhead), length + sizeof(NonLocalAllocator::Node));
+    char name[16] = {};
+    size_t nameSize = 0;
+    EXPECT_NE(heap.GetDebugData(p, Debug::kDebugDataIdName, name, sizeof name, &nameSize), nullptr);
+    EXPECT_EQ(nameSize, 5u);
+    EXPECT_STREQ(name, "ball");
+    const auto place = Field<NonLocalAllocator::FileLineInfo>(heap, p, Debug::kDebugDataIdPlace);
+    EXPECT_STREQ(place.mpFile, "pitch.cpp");
+    EXPECT_EQ(place.mnLine, 12);
+    EXPECT_EQ(heap.GetDebugData(p, Debug::kDebugDataIdTime, nullptr, 0, nullptr), nullptr);
+
+    // The managed memory holds none of it: the whole block keeps the new fill.
+    for (size_t i = 0; i < heap.GetUsableSize(p); ++i) ASSERT_EQ(uint8_t(p[i]), NonLocalAllocator::kFillNew) << i;
+
+    // A plain request without default flags gets no block at all.
+    heap.SetDefaultDebugDataFlags(0);
+    void* plain = heap.Malloc(16);
+    EXPECT_EQ(heap.GetDebugDataBlock(plain, &start), 0u);
+    EXPECT_EQ(start, nullptr);
+    heap.Free(plain);
+
+    heap.Free(p);  // the debug block goes back through the node free function (checked at tear-down)
+    EXPECT_EQ(heap.GetDebugDataBlock(p, &start), 0u);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NonLocalTest, SetDebugDataOverwritesButNeverGrowsTheBlock) {
+    Start(4096);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* p = heap.Malloc(32);
+    const size_t six = 6;
+    EXPECT_NE(heap.SetDebugData(p, Debug::kDebugDataIdSize, &six, sizeof six), nullptr);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 6u);
+    // A shorter value is padded with zeros; a longer one is refused.
+    const uint8_t one = 1;
+    EXPECT_NE(heap.SetDebugData(p, Debug::kDebugDataIdSize, &one, 1), nullptr);
+    EXPECT_EQ(Field<size_t>(heap, p, Debug::kDebugDataIdSize), 1u);
+    const char wide[16] = {};
+    EXPECT_EQ(heap.SetDebugData(p, Debug::kDebugDataIdSize, wide, sizeof wide), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GeneralAllocator::kGAErrorInternal);
+    // The block is exactly as long as its records: a new field has no room.
+    const int32_t group = 3;
+    EXPECT_EQ(heap.SetDebugData(p, Debug::kDebugDataIdGroupId, &group, sizeof group), nullptr);
+    // Unknown pointers have no debug data.
+    int local = 0;
+    EXPECT_EQ(heap.GetDebugData(&local, Debug::kDebugDataIdSize, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(heap.SetDebugData(&local, Debug::kDebugDataIdSize, &six, sizeof six), nullptr);
+    EXPECT_EQ(heap.GetDebugDataBlock(nullptr, nullptr), 0u);
+    heap.Free(p);
+}
+
+TEST_F(NonLocalTest, CorruptLengthWordIsReportedAndReallocCarriesTheBlock) {
+    Start(8192);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* p = heap.Malloc(32);
+    const void* start = nullptr;
+    const size_t length = heap.GetDebugDataBlock(p, &start);
+    ASSERT_EQ(length, 4u + 12u);
+
+    // Growing moves the data and the same debug block with it.
+    void* q = heap.Realloc(p, 3000);
+    ASSERT_NE(q, p);
+    const void* moved = nullptr;
+    EXPECT_EQ(heap.GetDebugDataBlock(q, &moved), length);
+    EXPECT_EQ(moved, start);
+    EXPECT_EQ(Field<size_t>(heap, q, Debug::kDebugDataIdSize), 32u);
+
+    // A records length beyond the block is corruption.
+    char* lengthWord = static_cast<char*>(const_cast<void*>(moved)) + 12;
+    const uint16_t saved = *reinterpret_cast<uint16_t*>(lengthWord);
+    *reinterpret_cast<uint16_t*>(lengthWord) = 200;
+    EXPECT_EQ(heap.GetDebugDataBlock(q, nullptr), 0u);
+    EXPECT_EQ(heap.GetDebugData(q, Debug::kDebugDataIdSize, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(errors, (std::vector<int32_t>{GeneralAllocator::kGAErrorCorruptedChunk,
+                                            GeneralAllocator::kGAErrorCorruptedChunk}));
+    *reinterpret_cast<uint16_t*>(lengthWord) = saved;
+    heap.Free(q);
+}
+
+TEST_F(NonLocalTest, MissingDebugBlockLeavesTheAllocationWithoutDebugData) {
+    Start(4096);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdSize);
+    void* keep = heap.Malloc(16);  // leaves a free rest, so the next request needs no split node
+    heap.Free(keep);
+    nodes.fail = true;
+    void* p = heap.Malloc(4096 - NonLocalAllocator::kCoreDataOffset);
+    nodes.fail = false;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap.GetDebugDataBlock(p, nullptr), 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GeneralAllocator::kGAErrorTraceMemoryExhaustion);
+    heap.Free(p);
+}
+
+TEST_F(NonLocalTest, GuardSizeFollowsRatioMinimumAndMaximum) {
+    Start(8192);
+    struct Case {
+        float ratio;
+        uint32_t minimum, maximum;
+        size_t request, guard;
+    };
+    const Case cases[] = {{0.25f, 8, 10000, 100, 25}, {0.25f, 8, 10000, 8, 8}, {1.0f, 8, 16, 100, 16},
+                          {0.5f, 40, 30, 10, 30}, {0.0f, 8, 10000, 100, 0}};
+    for (const Case& c : cases) {
+        heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+        heap.SetGuardSize(c.ratio, c.minimum, c.maximum);
+        char* p = static_cast<char*>(heap.Malloc(c.request));
+        ASSERT_NE(p, nullptr);
+        uint32_t guard = 0;
+        size_t size = 0;
+        const bool hasField = heap.GetDebugData(p, Debug::kDebugDataIdGuard, &guard, sizeof guard, &size) != nullptr;
+        EXPECT_EQ(hasField, c.guard != 0) << c.request;
+        EXPECT_EQ(guard, c.guard) << c.request;
+        const size_t block = (c.request + c.guard + 15) & ~size_t(15);
+        EXPECT_EQ(heap.GetUsableSize(p), block - c.guard) << c.request;
+        for (size_t i = block - c.guard; i < block; ++i)
+            ASSERT_EQ(uint8_t(p[i]), NonLocalAllocator::kFillGuard) << c.request << " " << i;
+        EXPECT_TRUE(heap.ValidateHeap(2));
+        heap.Free(p);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NonLocalTest, GuardAndLeadingSpaceOverwritesAreCaught) {
+    Start(8192);
+    std::vector<std::string> texts;
+    heap.SetAssertionFailureFunction(
+        [](const NonLocalAllocator::AssertionFailureInfo* info, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(info->mpExpression);
+        },
+        &texts);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    char* p = static_cast<char*>(heap.Malloc(40));  // guard 20, block 64
+    char* a = static_cast<char*>(heap.MallocAligned(32, 256, 0));
+    ASSERT_TRUE(p && a);
+    char* aBlock = Report()[1].mpNode->mpAddress;
+    ASSERT_LT(aBlock, a);  // it has leading space, whose first bytes are checked
+    EXPECT_TRUE(heap.ValidateHeap(1));
+    ASSERT_TRUE(texts.empty());
+
+    for (char* wrong : {p + 63, aBlock}) {
+        const char saved = *wrong;
+        *wrong = 0;
+        EXPECT_FALSE(heap.ValidateHeap(1)) << (wrong == p + 63 ? "guard" : "leading space");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind("NonLocalAllocator::VerifyGuardFill failure.\naddr: 0x", 0), 0u) << texts[0];
+        texts.clear();
+        *wrong = saved;
+    }
+
+    // Shrinking in place hands the freed tail to the guard.
+    EXPECT_EQ(heap.Realloc(p, 24), p);
+    uint32_t guard = 0;
+    heap.GetDebugData(p, Debug::kDebugDataIdGuard, &guard, sizeof guard, nullptr);
+    EXPECT_EQ(guard, 20u + 20u);
+    EXPECT_EQ(heap.GetUsableSize(p), 24u);
+    EXPECT_EQ(uint8_t(p[24]), NonLocalAllocator::kFillGuard);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    // Growing keeps the guard behind the copied bytes.
+    char* q = static_cast<char*>(heap.Realloc(p, 200));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(heap.GetUsableSize(q) >= 200u, true);
+    EXPECT_TRUE(heap.ValidateHeap(2));
+    EXPECT_TRUE(texts.empty());
+    heap.Free(q);
+    heap.Free(a);
+}
+
+TEST_F(NonLocalTest, MetricsSplitEachBlockByPurpose) {
+    Start(8192);
+    heap.SetOption(NonLocalAllocator::kOptionEnableMetrics, 1);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    void* p = heap.Malloc(40);  // block 64 with a 20-byte guard; debug block 12 bytes
+    void* a = heap.MallocAligned(16, 64, 0);
+    heap.Free(a);
+    ASSERT_EQ(heap.GetDebugDataBlock(p, nullptr), 12u);
+
+    const auto all = heap.GetMetrics(Debug::kMetricTypeAll);
+    EXPECT_EQ(all.mnAllocationCount, 1u);
+    EXPECT_EQ(all.mnAllocationCountHistorical, 2u);
+    EXPECT_EQ(all.mnAllocationCountMax, 2u);
+    EXPECT_EQ(all.mnFreeCountHistorical, 1u);
+    EXPECT_EQ(all.mnAllocationVolume, 64u);
+    const uint64_t expected[] = {64, 12 + sizeof(NonLocalAllocator::Node), 20, 44};
+    for (int type = 1; type < Debug::kMetricTypeCount; ++type) {
+        const auto m = heap.GetMetrics(type);
+        EXPECT_EQ(m.mnAllocationVolume, expected[type]) << type;
+        EXPECT_EQ(m.mnAllocationCount, 1u) << type;
+    }
+    // Shrinking in place moves bytes from the caller's to the guard.
+    heap.Realloc(p, 8);
+    EXPECT_EQ(heap.GetMetrics(Debug::kMetricTypeDebug).mnAllocationVolume, 56u);
+    EXPECT_EQ(heap.GetMetrics(Debug::kMetricTypeUser).mnAllocationVolume, 8u);
+    heap.Free(p);
+    for (int type = 0; type < Debug::kMetricTypeCount; ++type)
+        EXPECT_EQ(heap.GetMetrics(type).mnAllocationVolume, 0u) << type;
+    EXPECT_EQ(heap.GetMetrics(9).mnAllocationCountHistorical, 0u);
+    EXPECT_TRUE(errors.empty());
+}
+
+struct HookCall {
+    bool entry;
+    int32_t type, kind;
+    size_t size;
+    void* input;
+    void* output;
+    bool operator==(const HookCall&) const = default;
+};
+
+TEST_F(NonLocalTest, HooksSeeEveryRequestBeforeAndAfter) {
+    Start(8192);
+    std::vector<HookCall> calls;
+    heap.SetHookFunction(
+        [](const NonLocalAllocator::HookInfo* info, void* context) {
+            static_cast<std::vector<HookCall>*>(context)->push_back({info->mbEntry, info->mHookType,
+                                                                     info->mAllocationKind, info->mnRequestedSize,
+                                                                     info->mpDataInput, info->mpDataOutput});
+        },
+        &calls);
+    heap.SetDefaultDebugDataFlag(Debug::kDebugDataIdGuard);
+    heap.SetGuardSize(0.5f, 8, 64);
+    void* p = heap.Malloc(40);
+    void* a = heap.MallocAligned(32, 64, 0);
+    void* q = heap.Realloc(p, 100);
+    heap.Free(q);
+    void* huge = heap.Malloc(1 << 20);
+    EXPECT_EQ(huge, nullptr);
+    heap.Free(a);
+    using G = GeneralAllocator;
+    const std::vector<HookCall> expected = {
+        {true, G::kHookTypeMalloc, G::kAllocationKindMalloc, 60, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMalloc, 60, nullptr, p},
+        {true, G::kHookTypeMalloc, G::kAllocationKindMallocAligned, 48, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMallocAligned, 48, nullptr, a},
+        {true, G::kHookTypeMalloc, G::kAllocationKindRealloc, 120, p, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindRealloc, 120, p, q},
+        {true, G::kHookTypeFree, G::kAllocationKindNone, 0, q, nullptr},
+        {false, G::kHookTypeFree, G::kAllocationKindNone, 0, q, nullptr},
+        {true, G::kHookTypeMalloc, G::kAllocationKindMalloc, (1u << 20) + 64, nullptr, nullptr},
+        {false, G::kHookTypeMalloc, G::kAllocationKindMalloc, (1u << 20) + 64, nullptr, nullptr},
+        {true, G::kHookTypeFree, G::kAllocationKindNone, 0, a, nullptr},
+        {false, G::kHookTypeFree, G::kAllocationKindNone, 0, a, nullptr},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], expected[i]) << i;
+}
+
+TEST_F(NonLocalTest, DescriptionsCarryTheDebugFields) {
+    Start(8192);
+    const uint32_t wanted = (1u << Debug::kDebugDataIdFlags) | (1u << Debug::kDebugDataIdCallStack);
+    char* p = static_cast<char*>(heap.MallocDebug(40, NonLocalAllocator::kAllocationFlagHigh, wanted, "keeper",
+                                                  "goal.cpp", 77));
+    ASSERT_NE(p, nullptr);
+    char text[4000];
+    const std::string line(text, heap.DescribeAllocation(p, text, sizeof text));
+    EXPECT_NE(line.find("\tflags: high\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tname: keeper\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tloc: goal.cpp, 77\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tstack: "), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+
+    // A short buffer drops the fields that do not fit and stays terminated.
+    char shortText[120];
+    const size_t shortLength = heap.DescribeAllocation(p, shortText, sizeof shortText);
+    EXPECT_LT(shortLength, sizeof shortText);
+    EXPECT_EQ(strlen(shortText), shortLength);
+
+    // A plain block says nothing of debug data.
+    char* q = static_cast<char*>(heap.Malloc(16));
+    const std::string plain(text, heap.DescribeAllocation(q, text, sizeof text));
+    EXPECT_EQ(plain.find("name:"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("flags:"), std::string::npos) << plain;
+    heap.Free(q);
+    heap.Free(p);
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace Vy::Allocator
