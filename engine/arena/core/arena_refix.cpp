@@ -224,6 +224,7 @@ void ArenaPasses::WriteDictionary(ArenaIterator& it) {
 }
 
 void ArenaPasses::RefixSubreferenceData(ArenaIterator& it) {
+    if (it.m_save == nullptr) return;  // not a save
     const uint32_t count = it.m_save->subrefs.Size();
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t padding = SizeAlign(it.offset, 4u) - it.offset;

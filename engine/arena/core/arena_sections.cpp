@@ -13,6 +13,8 @@
 #include "engine/arena/core/arena_passes.h"
 #include "engine/atom/static_atom_table.h"
 #include "engine/core/debug/assert.h"
+#include "engine/core/debug/deprecated.h"
+#include "engine/core/memory/memory_hooks.h"
 #include "engine/core/memory/align.h"
 
 namespace qv::core::arena {
@@ -331,6 +333,59 @@ void* ArenaSectionsInitialize(const qv::Resource& resource, uint32_t numTypes, c
     WriteArenaSectionsBlock(block, 0, typeIds, numTypes, ids, numIds);
     return block;
 }
+
+qv::ResourceDescriptor ArenaSectionsGetResourceDescriptor(uint32_t numTypes, uint32_t* typeIds,
+                                                          uint32_t numExternalArenas, Arena** externalArenas) {
+    QV_REPORT_DEPRECATED(
+        "Use ArenaSectionsGetResourceDescriptor(uint32_t numTypes, const uint32_t* typeIds, uint32_t "
+        "numExternalArenas, Arena* const * externalArenas)");
+    return ArenaSectionsGetResourceDescriptor(numTypes, static_cast<const uint32_t*>(typeIds), numExternalArenas,
+                                              static_cast<Arena* const*>(externalArenas));
+}
+
+void* ArenaSectionsInitialize(const qv::Resource& resource, uint32_t numTypes, uint32_t* typeIds,
+                              uint32_t numExternalArenas, Arena** externalArenas) {
+    QV_REPORT_DEPRECATED(
+        "Use ArenaSectionsInitialize(uint32_t numTypes, const uint32_t* typeIds, uint32_t numExternalArenas, "
+        "Arena* const * externalArenas)");
+    return ArenaSectionsInitialize(resource, numTypes, static_cast<const uint32_t*>(typeIds), numExternalArenas,
+                                   static_cast<Arena* const*>(externalArenas));
+}
+
+uint32_t ArenaSectionsDefaultGetSize() {
+    QV_REPORT_DEPRECATED("");
+    return ArenaSectionsBlockSize(GetNumRegisteredTypes(), qv_GetNumArenas());
+}
+
+uint32_t ArenaSectionsDefaultGetAlign() {
+    QV_REPORT_DEPRECATED("");
+    return 4;
+}
+
+void* ArenaSectionsDefaultInitialize(const qv::Resource& resource) {
+    QV_REPORT_DEPRECATED("");
+    const uint32_t numTypes = GetNumRegisteredTypes();
+    const uint32_t numArenas = qv_GetNumArenas();
+    // One byte at least, so an empty list is still an allocation to check.
+    auto* typeIds =
+        static_cast<uint32_t*>(QvHookAlignedAlloc(sizeof(uint32_t) * numTypes + 1, alignof(uint32_t), __FILE__, __LINE__));
+    auto* arenas =
+        static_cast<Arena**>(QvHookAlignedAlloc(sizeof(Arena*) * numArenas + 1, alignof(Arena*), __FILE__, __LINE__));
+    QV_ASSERT(typeIds);
+    QV_ASSERT(arenas);
+    void* manifest = nullptr;
+    if (typeIds != nullptr && arenas != nullptr) {
+        const uint32_t copiedTypes = CopyRegisteredTypeIds(typeIds, numTypes);
+        const uint32_t copiedArenas = qv_CopyArenaPtrs(arenas, numArenas);
+        manifest = ArenaSectionsInitialize(resource, copiedTypes, static_cast<const uint32_t*>(typeIds), copiedArenas,
+                                           static_cast<Arena* const*>(arenas));
+    }
+    if (typeIds != nullptr) QvHookAlignedFree(typeIds);
+    if (arenas != nullptr) QvHookAlignedFree(arenas);
+    return manifest;
+}
+
+void ArenaSectionsDefaultRelease() { QV_REPORT_DEPRECATED(""); }
 
 void ArenaSectionsRelease() { QV_PRINT(nullptr, "Temporary function ArenaSectionsRelease called"); }
 

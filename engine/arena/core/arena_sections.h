@@ -20,7 +20,20 @@ qv::ResourceDescriptor ArenaSectionsGetResourceDescriptor(uint32_t numTypes, con
 // null (reported) without memory or when a type is not registered.
 void* ArenaSectionsInitialize(const qv::Resource& resource, uint32_t numTypes, const uint32_t* typeIds,
                               uint32_t numExternalArenas, Arena* const* externalArenas);
-// A block has nothing to release.
+// Deprecated forms of the two above (arrays not marked const); they report
+// the deprecation and do the same.
+qv::ResourceDescriptor ArenaSectionsGetResourceDescriptor(uint32_t numTypes, uint32_t* typeIds,
+                                                          uint32_t numExternalArenas, Arena** externalArenas);
+void* ArenaSectionsInitialize(const qv::Resource& resource, uint32_t numTypes, uint32_t* typeIds,
+                              uint32_t numExternalArenas, Arena** externalArenas);
+// A block has nothing to release; the call is reported.
 void ArenaSectionsRelease();
+
+// Deprecated: a block listing every registered type as an own type and every
+// arena of the module's id map as external.
+uint32_t ArenaSectionsDefaultGetSize();
+uint32_t ArenaSectionsDefaultGetAlign();
+void* ArenaSectionsDefaultInitialize(const qv::Resource& resource);
+void ArenaSectionsDefaultRelease();
 
 }  // namespace qv::core::arena

@@ -206,6 +206,7 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
 }
 
 void ArenaPasses::UnfixSubreferenceData(ArenaIterator& it) {
+    if (it.m_save == nullptr) return;  // not a save
     const uint32_t count = it.m_save->subrefs.Size();
     AlignTo(it, 4);
     it.m_subrefRecordsPosition = it.offset;

@@ -18,6 +18,41 @@ constexpr uint32_t kListedTypes[kManifestEntries] = {QVOBJECTTYPE_SECTIONTYPES, 
 
 }  // namespace
 
+void WriteManifestRecord(uint8_t* record, uint32_t count) {
+    std::memset(record, 0, ManifestRecordSize(count));
+    PutWord(record, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONMANIFEST);
+    PutWord(record, kSectionCountWord, count);
+    PutWord(record, kSectionDictWord, kSectionHeaderSize);
+}
+
+void WriteTypesRecord(uint8_t* record, uint32_t numTypes, const uint32_t fixedTypeIds[kNumFixedTypes]) {
+    std::memset(record, 0, TypesRecordSize(numTypes));
+    PutWord(record, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONTYPES);
+    PutWord(record, kSectionCountWord, numTypes);
+    PutWord(record, kSectionDictWord, kSectionHeaderSize);
+    for (uint32_t i = 0; i < kNumFixedTypes && i < numTypes; ++i) PutWord(record, 3 + i, fixedTypeIds[i]);
+}
+
+void WriteExternalArenasRecord(uint8_t* record, uint32_t numSlots, uint32_t arenaId) {
+    std::memset(record, 0, ExternalArenasRecordSize(numSlots));
+    PutWord(record, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONEXTERNALARENAS);
+    PutWord(record, kSectionCountWord, numSlots);
+    PutWord(record, kSectionDictWord, 12 + 4 * numSlots);
+    if (numSlots > kArenaSlotSelf) PutWord(record, 3 + kArenaSlotSelf, arenaId);
+    if (numSlots > kArenaSlotNull) PutWord(record, 3 + kArenaSlotNull, QVARENA_ARENA_ID_NULL);
+    if (numSlots > kArenaSlotSubreferences) PutWord(record, 3 + kArenaSlotSubreferences, arenaId);
+}
+
+void WriteSubreferencesRecord(uint8_t* record) {
+    std::memset(record, 0, kSubreferencesRecordSize);
+    PutWord(record, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONSUBREFERENCES);
+}
+
+void WriteAtomsRecord(uint8_t* record) {
+    std::memset(record, 0, kAtomsRecordSize);
+    PutWord(record, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONATOMS);
+}
+
 uint32_t WriteArenaSectionsBlock(uint8_t* block, uint32_t arenaId, const uint32_t* ownTypeIds, uint32_t numOwnTypes,
                                  const uint32_t* externalArenaIds, uint32_t numExternal) {
     const uint32_t numTypes = kNumFixedTypes + numOwnTypes;
@@ -27,32 +62,21 @@ uint32_t WriteArenaSectionsBlock(uint8_t* block, uint32_t arenaId, const uint32_
     const uint32_t subrefs = external + ExternalArenasRecordSize(numSlots);
     const uint32_t atoms = subrefs + kSubreferencesRecordSize;
     const uint32_t size = atoms + kAtomsRecordSize;
-    std::memset(block, 0, size);
 
-    PutWord(block, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONMANIFEST);
-    PutWord(block, kSectionCountWord, kManifestEntries);
-    PutWord(block, kSectionDictWord, kSectionHeaderSize);
+    WriteManifestRecord(block, kManifestEntries);
     const uint32_t listed[kManifestEntries] = {types, external, subrefs, atoms};
     for (uint32_t i = 0; i < kManifestEntries; ++i) PutWord(block, 3 + i, listed[i]);
 
     uint8_t* t = block + types;
-    PutWord(t, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONTYPES);
-    PutWord(t, kSectionCountWord, numTypes);
-    PutWord(t, kSectionDictWord, kSectionHeaderSize);
-    for (uint32_t i = 0; i < kNumFixedTypes; ++i) PutWord(t, 3 + i, kFixedTypeIds[i]);
+    WriteTypesRecord(t, numTypes, kFixedTypeIds);
     for (uint32_t i = 0; i < numOwnTypes; ++i) PutWord(t, 3 + kNumFixedTypes + i, ownTypeIds[i]);
 
     uint8_t* e = block + external;
-    PutWord(e, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONEXTERNALARENAS);
-    PutWord(e, kSectionCountWord, numSlots);
-    PutWord(e, kSectionDictWord, 12 + 4 * numSlots);
-    PutWord(e, 3 + kArenaSlotSelf, arenaId);
-    PutWord(e, 3 + kArenaSlotNull, QVARENA_ARENA_ID_NULL);
-    PutWord(e, 3 + kArenaSlotSubreferences, arenaId);
+    WriteExternalArenasRecord(e, numSlots, arenaId);
     for (uint32_t i = 0; i < numExternal; ++i) PutWord(e, 3 + kArenaSlotFirstExternal + i, externalArenaIds[i]);
 
-    PutWord(block + subrefs, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONSUBREFERENCES);
-    PutWord(block + atoms, kSectionTypeIdWord, QVOBJECTTYPE_SECTIONATOMS);
+    WriteSubreferencesRecord(block + subrefs);
+    WriteAtomsRecord(block + atoms);
     return size;
 }
 

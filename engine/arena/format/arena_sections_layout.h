@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/arena/format/arena_format.h"
+
 namespace qv::core::arena {
 
 // Word positions inside the records.
@@ -35,6 +37,16 @@ constexpr uint32_t ManifestRecordSize(uint32_t numEntries) { return 12 + 4 * num
 constexpr uint32_t ArenaSectionsBlockSize(uint32_t numOwnTypes, uint32_t numExternal) {
     return kSectionsFixedSize + 4 * numOwnTypes + 8 * numExternal;
 }
+
+// Single records in their stored form, zero-filled first. The manifest's
+// entries are left 0; the types record gets the given ids in its first five
+// entries (0 where a type is not registered); the external-arenas record
+// names `arenaId` in slots 0 and 2 and the null arena in slot 1.
+void WriteManifestRecord(uint8_t* record, uint32_t count);
+void WriteTypesRecord(uint8_t* record, uint32_t numTypes, const uint32_t fixedTypeIds[kNumFixedTypes]);
+void WriteExternalArenasRecord(uint8_t* record, uint32_t numSlots, uint32_t arenaId);
+void WriteSubreferencesRecord(uint8_t* record);
+void WriteAtomsRecord(uint8_t* record);
 
 // Writes a block with the fixed types and slots, the given own types and
 // external arena ids, an empty subreferences record and no atom table.
