@@ -12,14 +12,6 @@ using namespace d3d9;
 
 d3d9::HWND ToHwnd(uint32_t window) { return reinterpret_cast<d3d9::HWND>(static_cast<uintptr_t>(window)); }
 
-void FillRaster(Raster& raster, IDirect3DSurface9* surface, uint32_t type) {
-  D3DSURFACE_DESC desc = {};
-  if (surface) surface->GetDesc(&desc);
-  raster = Raster();
-  Device::SetRasterFields(raster, static_cast<uint32_t>(desc.Format), type, static_cast<uint16_t>(desc.Width),
-                          static_cast<uint16_t>(desc.Height));
-}
-
 }  // namespace
 
 Device::Parameters Device::s_current;
@@ -34,11 +26,14 @@ Device::Parameters::Parameters(SizePreset preset) {
   depthStencilFormat = D3DFMT_D24S8;
 }
 
-void Device::SetRasterFields(Raster& raster, uint32_t format, uint32_t type, uint16_t width, uint16_t height) {
-  raster.m_format = format;
+void Device::FillRaster(Raster& raster, IDirect3DSurface9* surface, uint32_t type) {
+  D3DSURFACE_DESC desc = {};
+  if (surface) surface->GetDesc(&desc);
+  raster = Raster();
+  raster.m_format = static_cast<uint32_t>(desc.Format);
   raster.m_type = type;
-  raster.m_width = width;
-  raster.m_height = height;
+  raster.m_width = static_cast<uint16_t>(desc.Width);
+  raster.m_height = static_cast<uint16_t>(desc.Height);
 }
 
 bool Device::Initialize() {

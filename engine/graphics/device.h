@@ -113,10 +113,9 @@ class Device {
     static d3d9::IDirect3D9* D3D9GetDirect3D() { return s_direct3d; }
     static d3d9::IDirect3DDevice9* D3D9GetDevice() { return s_device; }
 
-    // Sets the fields of a raster the device made.
-    static void SetRasterFields(Raster& raster, uint32_t format, uint32_t type, uint16_t width, uint16_t height);
-
   protected:
+    // Describes a surface of the device in one of its rasters.
+    static void FillRaster(Raster& raster, d3d9::IDirect3DSurface9* surface, uint32_t type);
     static bool AcquireSurfaces();
     static void ReleaseSurfaces();
     static d3d9::D3DPRESENT_PARAMETERS MakePresentParameters(const Parameters& parameters);

@@ -23,13 +23,9 @@ constexpr uint32_t kHostPathSize = 4096;
 
 // The host path of a drive path; false when it is refused.
 bool HostArenaPath(const char* fileName, char* out, size_t size) {
-  if (!fileName) return false;
   char drivePath[kHostPathSize];
-  if (fileName[0] == '/') {
-    std::snprintf(drivePath, sizeof drivePath, "C:%s", fileName);
-    fileName = drivePath;
-  }
-  return qv::core::filesys::MapDrivePath("C:", "/", fileName, out, size);
+  if (!fileName || !platform::SystemPathFromHostPath(fileName, drivePath, sizeof drivePath)) return false;
+  return qv::core::filesys::MapDrivePath("C:", "/", drivePath, out, size);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "platform/debug/debug_output.h"
+#include "platform/file/native_file.h"
 #include "platform/process/process_paths.h"
 
 namespace voro {
@@ -168,11 +169,12 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   info->width = static_cast<int32_t>(width);
   info->height = static_cast<int32_t>(height);
 
-  // The executable's POSIX path comes from outside: the system sees it on
-  // drive C.
-  char executable[kPathSize] = "C:";
+  // The executable's path comes from outside: the system sees it on drive C.
+  char hostPath[kPathSize];
+  char executable[kPathSize] = "";
   char directory[kPathSize];
-  if (!platform::GetExecutablePath(executable + 2, sizeof executable - 2)) executable[0] = '\0';
+  if (platform::GetExecutablePath(hostPath, sizeof hostPath))
+    platform::SystemPathFromHostPath(hostPath, executable, sizeof executable);
   ModuleDirectoryOf(executable, directory, sizeof directory);
   SetModuleDirectory(directory);
   ShellLog("module directory %s", directory);

@@ -58,6 +58,13 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
     return file;
 }
 
+bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
+    if (!out || size == 0) return false;
+    const char* path = hostPath ? hostPath : "";
+    const int n = std::snprintf(out, size, "%s%s", path[0] == '/' ? "C:" : "", path);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
 void CloseNativeFile(int file) {
     if (file >= 0) close(file);
 }

@@ -20,6 +20,11 @@ struct NativeOpenRequest {
     bool sequential = false;  // read-ahead hint
 };
 
+// The system's name for a host path handed in from outside: a POSIX
+// absolute path is a path of drive C ("/x" -> "C:/x"); anything else is kept.
+// Cut to `size` - 1 characters, always terminated; false when it was cut.
+bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size);
+
 // A file descriptor, or -1. Directories are refused: only files open.
 int OpenNativeFile(const char* path, const NativeOpenRequest& request);
 void CloseNativeFile(int file);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/native_file.h"
 #include "platform/thread/tick.h"
 #include "platform/window/window.h"
 #include "platform/window/window_table.h"
@@ -43,9 +44,9 @@ WindowHandle gDropWindow = 0;
 
 // Paths from outside arrive as POSIX paths; the system sees them on drive C.
 std::string SystemPath(const char* path) {
-  std::string p = path ? path : "";
-  if (!p.empty() && p[0] == '/') p = "C:" + p;
-  return p;
+  char out[4096 + 3];
+  SystemPathFromHostPath(path, out, sizeof out);
+  return out;
 }
 
 void PostDrop(WindowHandle window, std::shared_ptr<DropListImpl> drop) {
@@ -59,20 +60,30 @@ void PostDrop(WindowHandle window, std::shared_ptr<DropListImpl> drop) {
   gQueue.push_back(std::move(q));
 }
 
-void PostSimple(WindowMessageType type, WindowHandle window, int32_t x = 0, int32_t y = 0, int32_t value = 0) {
-  if (!wd::FindWindow(window)) return;
+void Post(const WindowMessage& message) {
+  if (!wd::FindWindow(message.window)) return;
   Queued q;
-  q.message.type = type;
-  q.message.window = window;
-  q.message.x = x;
-  q.message.y = y;
-  q.message.value = value;
-  if (type == WindowMessageType::kSize) {
-    q.message.width = x;
-    q.message.height = y;
-    q.message.x = q.message.y = 0;
-  }
+  q.message = message;
   gQueue.push_back(q);
+}
+
+void PostSimple(WindowMessageType type, WindowHandle window, int32_t x = 0, int32_t y = 0, int32_t value = 0) {
+  WindowMessage m;
+  m.type = type;
+  m.window = window;
+  m.x = x;
+  m.y = y;
+  m.value = value;
+  Post(m);
+}
+
+void PostSize(WindowHandle window, int32_t width, int32_t height) {
+  WindowMessage m;
+  m.type = WindowMessageType::kSize;
+  m.window = window;
+  m.width = width;
+  m.height = height;
+  Post(m);
 }
 
 WindowMessageType ButtonMessage(uint8_t button, bool down) {
@@ -87,7 +98,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: PostSimple(WindowMessageType::kClose, e.windowID); break;
     case SDL_WINDOWEVENT_MOVED: PostSimple(WindowMessageType::kMove, e.windowID, e.data1, e.data2); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: PostSimple(WindowMessageType::kSize, e.windowID, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: PostSize(e.windowID, e.data1, e.data2); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: PostSimple(WindowMessageType::kActivate, e.windowID, 0, 0, 1); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: PostSimple(WindowMessageType::kActivate, e.windowID, 0, 0, 0); break;
     default: break;
