@@ -134,7 +134,7 @@ void VoroputManager::CopyGameInput() {
   if (int key = zarn->GetPendingKey()) mPendingKey = key;
 }
 
-void VoroputManager::UpdateMouse(uint32_t device, const bool* pressed) {
+void VoroputManager::UpdateMouse(const bool* pressed) {
   const sk::SKAppInfo* info = sk::SKGetAppInfo();
   int32_t cx = 0, cy = 0, cw = 0, ch = 0;
   platform::GetCursorClientPosition(info->window, &cx, &cy);
@@ -188,7 +188,7 @@ void VoroputManager::UpdateDevice(uint32_t device) {
     state->GetAllButtonPressed(pressed, buttons < kMaxButtons ? buttons : kMaxButtons);
   }
   if (info->GetType() == qv::core::controller::MOUSE) {
-    UpdateMouse(device, pressed);
+    UpdateMouse(pressed);
     return;
   }
   IZarn* zarn = voro::GetZarn();

@@ -49,7 +49,7 @@ class VoroputManager {
 
  private:
   void UpdateDevice(uint32_t device);
-  void UpdateMouse(uint32_t device, const bool* pressed);
+  void UpdateMouse(const bool* pressed);
   void CheckMenuCombinations();
 
   static VoroputManager* spInstance;
