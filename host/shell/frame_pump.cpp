@@ -6,6 +6,7 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/thread/spin_lock.h"
+#include "host/framework/process_manager.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 
@@ -65,14 +66,18 @@ int RenderFrame() {
   ShellState& s = GetShellState();
   UpdateFrame();
   gRenderLock.Lock();
-  if (s.stageWidth > 0 && s.stageHeight > 0 && !gGameOwnsScreen) {
-    if (qv::graphics::Device::SceneBegin()) {
-      for (RenderCallback* callback : gRenderCallbacks)
-        if (callback) callback->Render(s.camera);
-      qv::graphics::Device::SceneEnd();
+  if (s.stageWidth > 0 && s.stageHeight > 0) {
+    // A playing movie keeps decoding while the game owns the screen.
+    if (Voro::ProcessManager* handlers = GetFrameHandlers()) handlers->Process();
+    if (!gGameOwnsScreen) {
+      if (qv::graphics::Device::SceneBegin()) {
+        for (RenderCallback* callback : gRenderCallbacks)
+          if (callback) callback->Render(s.camera);
+        qv::graphics::Device::SceneEnd();
+      }
+      // Presented whether or not the scene began.
+      qv::graphics::Device::Present(qv::graphics::Device::GetRaster());
     }
-    // Presented whether or not the scene began.
-    qv::graphics::Device::Present(qv::graphics::Device::GetRaster());
   }
   gRenderLock.Unlock();
   return 1;  // the lock word it released

@@ -19,6 +19,10 @@ namespace Vy::Jobs {
 class JobScheduler;
 }
 
+namespace Voro {
+class ProcessManager;
+}
+
 namespace voro {
 
 int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor, uint8_t ownWindow);
@@ -40,6 +44,10 @@ const char* GetPatchDirectory();
 // kind), looking no further back than its second character; a path without
 // one stays whole. The result is cut to `size` - 1 characters.
 void ModuleDirectoryOf(const char* executablePath, char* directory, uint32_t size);
+
+// The shell's per-frame handlers: run in the render half of every frame that
+// has a stage, also while the game owns the screen. Null before SKAppStart.
+Voro::ProcessManager* GetFrameHandlers();
 
 // Render callbacks: objects whose slot 0 draws with the stage camera.
 class RenderCallback {

@@ -19,6 +19,7 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/process_manager.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell.h"
@@ -36,14 +37,16 @@ qv::core::debug::Channel* gPrintChannel = nullptr;
 qv::Resource gCameraResource;
 qv::core::StringCoreAllocator* gStringAllocator = nullptr;
 
+Voro::ProcessManager gFrameHandlers;
+bool gFrameHandlersCreated = false;
+
 constexpr const char* kDefaultTitle = "ZARN ONLINE";
 constexpr uint32_t kPathSize = 4096;
 
 // What this build does not start, named once in the start-up log.
 constexpr const char* kNotInThisBuild =
     "UI runtime and its service factories, graphics arena types, shader library, immediate mode, "
-    "direct dispatch, image library, font renderer, per-frame handlers, viewer sound, application object, input "
-    "helper";
+    "direct dispatch, image library, font renderer, viewer sound, application object, input helper";
 
 // Reports a start or stop failure through the skeleton's error output and
 // as a failed check.
@@ -106,6 +109,10 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
 
 ShellState& GetShellState() { return gState; }
 
+// The handler list lives from the first start to the unload of the library:
+// handlers may still remove themselves after a stop.
+Voro::ProcessManager* GetFrameHandlers() { return gFrameHandlersCreated ? &gFrameHandlers : nullptr; }
+
 void ShellLog(const char* format, ...) {
   char text[1024];
   va_list args;
@@ -123,6 +130,10 @@ int32_t SKAppStart() {
   qv::IResourceAllocator* allocator = CreateShellAllocator();
   if (!allocator || !StartGraphicsServices(*allocator)) return 0;
   GetJobScheduler();
+  if (!gFrameHandlersCreated) {
+    gFrameHandlersCreated = true;
+    ShellLog("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
+  }
   if (!qv::core::filesys::Exists("main.big")) {
     ShellLog("main.big: not found along the search path");
     return 0;

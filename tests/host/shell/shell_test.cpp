@@ -10,6 +10,7 @@
 
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/process_manager.h"
 #include "host/shell/shell.h"
 #include "platform/d3d9/recording_backend.h"
 #include "tests/support/dispatch_capture.h"
@@ -109,7 +110,15 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndFramesRunEitherWay) {
   EXPECT_EQ(qv::graphics::Device::GetRaster()->GetWidth(), 800) << "the game's display size";
   EXPECT_EQ(voro->PauseQUIB(), 0);
   voro->ResumeQUIB();
+  struct Counting : Voro::ProcessHandler {
+    int calls = 0;
+    void Process() override { ++calls; }
+  } handler;
+  ASSERT_NE(voro::GetFrameHandlers(), nullptr);
+  voro::GetFrameHandlers()->AddHandler(&handler);
   for (int i = 0; i < 100; ++i) voro->Update();
+  EXPECT_EQ(handler.calls, 0) << "no stage yet: the per-frame handlers wait";
+  voro::GetFrameHandlers()->RemoveHandler(&handler);
   EXPECT_EQ(voro->Deinitialize(), 1);
   EXPECT_FALSE(qv::graphics::Device::IsStarted());
   EXPECT_EQ(backend_.LiveObjects(), 0);
