@@ -19,7 +19,8 @@ class Memory : public Quib::MemoryStrategy {
 
   static Memory& GetInstance();
 
-  // Sets the allocator up over the heap block; called once, before any use.
+  // Sets the allocator up over the heap block, before any use; a second call
+  // before Shutdown does nothing.
   void Initialize();
   void Shutdown();
 
@@ -44,6 +45,7 @@ class Memory : public Quib::MemoryStrategy {
 
   VoroDebugAllocator mAllocator;
   void* mpHeap = nullptr;
+  bool mbInitialized = false;
 };
 
 }  // namespace Voro
