@@ -1,0 +1,101 @@
+// The options file's readers: defaults, cut texts, switches and start-up
+// switches with their random forms.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine/core/random/random_generator.h"
+#include "host/framework/options.h"
+
+namespace {
+
+using Voro::Options;
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void Use(const char* text) { Options::SetTextForTesting(text); }
+  void TearDown() override { Options::SetTextForTesting(nullptr); }
+};
+
+TEST_F(OptionsTest, OnlyTheKeysPresentLeaveTheirDefaults) {
+  Use("ServerPort=30001");
+  EXPECT_EQ(Options::ReadNumber("ServerPort", 30440), 30001);
+  EXPECT_EQ(Options::ReadNumber("KickStartNumPLayers", 2), 2);
+  char version[16];
+  Options::ReadText("LobbyVersion", version, sizeof version, "PC/ZARN09");
+  EXPECT_STREQ(version, "PC/ZARN09");
+}
+
+TEST_F(OptionsTest, TextsAreCutToTheirBuffers) {
+  const std::string text = "ServerAddress=" + std::string(70, 's');
+  Use(text.c_str());
+  char address[64];
+  Options::ReadText("ServerAddress", address, sizeof address, "default");
+  EXPECT_EQ(std::string(address), std::string(63, 's'));
+}
+
+TEST_F(OptionsTest, SwitchesReadTheirWordsInAnyCase) {
+  struct Case {
+    const char* value;
+    bool fallback;
+    bool expected;
+  } cases[] = {{"YES", false, true}, {"1", false, true}, {"True", false, true}, {"no", true, false},
+               {"FALSE", true, false}, {"0", true, false}, {"maybe", true, true}, {"maybe", false, false}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("Asserts=") + c.value;
+    Use(text.c_str());
+    EXPECT_EQ(Options::ReadSwitch("Asserts", c.fallback), c.expected) << c.value;
+  }
+  Use("");
+  EXPECT_TRUE(Options::ReadSwitch("Asserts", true));
+}
+
+TEST_F(OptionsTest, StartUpSwitchesTakeWordsPercentagesAndChance) {
+  Use("Startup_SoundTrack=FALSE Startup_A=100 Startup_B=0 Startup_C=weird Startup_D=\"\"");
+  EXPECT_FALSE(Options::ReadStartupSwitch("SoundTrack", true));
+  EXPECT_TRUE(Options::ReadStartupSwitch("C", true)) << "an unknown word keeps the default";
+  EXPECT_FALSE(Options::ReadStartupSwitch("D", false)) << "an empty value keeps the default";
+  EXPECT_TRUE(Options::ReadStartupSwitch("Missing", true));
+  qv::SeedGlobalRandom(1);
+  int always = 0, never = 0;
+  for (int i = 0; i < 200; ++i) {
+    always += Options::ReadStartupSwitch("A", false);
+    never += Options::ReadStartupSwitch("B", false);
+  }
+  EXPECT_EQ(always, 200);
+  EXPECT_LE(never, 1) << "0 percent answers true only when the roll is exactly 0";
+
+  Use("Startup_Half=50 Startup_Coin=random");
+  int half = 0, coin = 0;
+  for (int i = 0; i < 1000; ++i) {
+    half += Options::ReadStartupSwitch("Half", false);
+    coin += Options::ReadStartupSwitch("Coin", false);
+  }
+  EXPECT_GT(half, 400);
+  EXPECT_LT(half, 600);
+  EXPECT_GT(coin, 400);
+  EXPECT_LT(coin, 600);
+}
+
+TEST_F(OptionsTest, TheFileBesideTheExecutableIsReadUpTo4095Bytes) {
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string path(self);
+  path = path.substr(0, path.rfind('/') + 1) + "voro.ini";
+  char buffer[Options::kTextSize];
+  std::remove(path.c_str());
+  Options::Load(buffer);
+  EXPECT_STREQ(buffer, "") << "no file: every key keeps its default";
+
+  std::ofstream(path) << "ServerPort=30001 " << std::string(5000, 'x');
+  Options::Load(buffer);
+  EXPECT_EQ(std::string(buffer).size(), 4095u);
+  EXPECT_EQ(std::string(buffer, 17), "ServerPort=30001 ");
+  std::remove(path.c_str());
+}
+
+}  // namespace
