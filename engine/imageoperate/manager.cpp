@@ -102,6 +102,8 @@ void Manager::Release() {
 bool Manager::SetSharedInstance(Manager* instance) {
     QV_ASSERT_MSG(instance == NULL || gInstance == NULL,
                   "Unable to use a shared instance when ImageOperate manager already initilized");
+    // Replacing a live instance would lose it; keep it and refuse.
+    if (instance != nullptr && gInstance != nullptr) return false;
     gShared = instance != nullptr;
     gInstance = instance;
     return true;
