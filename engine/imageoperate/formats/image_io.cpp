@@ -21,6 +21,8 @@ const ReaderVTable* GetBuiltInReader(int id) {
             return &PpmReaderTable();
         case MODULE_BMP:
             return &BmpReaderTable();
+        case MODULE_BIF:
+            return &BifReaderTable();
         default:
             return nullptr;
     }
@@ -38,6 +40,8 @@ const WriterVTable* GetBuiltInWriter(int id) {
             return &PpmWriterTable();
         case MODULE_BMP:
             return &BmpWriterTable();
+        case MODULE_BIF:
+            return &BifWriterTable();
         default:
             return nullptr;
     }
