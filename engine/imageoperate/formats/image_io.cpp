@@ -21,6 +21,8 @@ const ReaderVTable* GetBuiltInReader(int id) {
             return &PpmReaderTable();
         case MODULE_BMP:
             return &BmpReaderTable();
+        case MODULE_PSD:
+            return &PsdReaderTable();
         case MODULE_BIF:
             return &BifReaderTable();
         default:
@@ -40,6 +42,8 @@ const WriterVTable* GetBuiltInWriter(int id) {
             return &PpmWriterTable();
         case MODULE_BMP:
             return &BmpWriterTable();
+        case MODULE_PSD:
+            return &PsdWriterTable();
         case MODULE_BIF:
             return &BifWriterTable();
         default:

@@ -15,6 +15,8 @@ const ReaderVTable& PpmReaderTable();
 const WriterVTable& PpmWriterTable();
 const ReaderVTable& BmpReaderTable();
 const WriterVTable& BmpWriterTable();
+const ReaderVTable& PsdReaderTable();
+const WriterVTable& PsdWriterTable();
 const ReaderVTable& BifReaderTable();
 const WriterVTable& BifWriterTable();
 

@@ -36,9 +36,12 @@ inline void FuzzReader(const qv::graphics::imageoperate::ReaderVTable& module, c
         module.Close(&handle);
         return;
     }
+    int frames = 1;
+    module.FrameCount(&handle, &frames);
+    for (int frame = 0; frame < frames && frame < 4; ++frame) {
     Image::Descriptor descriptor;
     Meta meta;
-    if (module.ReadMeta(&handle, 0, &descriptor, &meta) == 0 && descriptor.IsDescriptorValid() &&
+    if (module.ReadMeta(&handle, frame, &descriptor, &meta) == 0 && descriptor.IsDescriptorValid() &&
         descriptor.GetNumMipmapLevels() >= 1 && descriptor.GetNumMipmapLevels() <= 15 &&
         (!qv::graphics::imageoperate::ImageFormatInfo::IsIndexed(descriptor.GetFormat()) ||
          descriptor.GetPaletteFormat() != 0) &&
@@ -46,9 +49,10 @@ inline void FuzzReader(const qv::graphics::imageoperate::ReaderVTable& module, c
         Image image;
         image.SetImageDescriptor(descriptor);
         if (image.CreateBuffers() == 0) {
-            module.Read(&handle, 0, &image);
+            module.Read(&handle, frame, &image);
             image.DestroyBuffers();
         }
+    }
     }
     module.Close(&handle);
 }
