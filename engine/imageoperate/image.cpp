@@ -2,6 +2,7 @@
 // buffers, locking and views.
 #include "engine/imageoperate/image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,21 @@ namespace {
 qv::IResourceAllocator* AllocatorOr(qv::IResourceAllocator* allocator) {
     if (allocator != nullptr) return allocator;
     return Manager::GetInstance() != nullptr ? Manager::GetAllocator() : nullptr;
+}
+
+// Whether the buffers of a descriptor can be sized in 32 bits at all: a
+// 65535 x 65535 image of 16-byte pixels would otherwise wrap to a small size.
+bool SizesFit(const Image::Descriptor& d) {
+    uint64_t total = 0;
+    for (uint32_t level = 0; level < d.GetNumMipmapLevels(); ++level) {
+        const uint64_t bytes = static_cast<uint64_t>(d.GetBlockRowsAtLevel(level)) * d.GetPitch(level) *
+                               d.GetSurfacesAtLevel(level);
+        total += bytes + d.GetAlignment();
+    }
+    if (d.GetPaletteFormat() != 0)
+        total += static_cast<uint64_t>(ImageFormatInfo::GetRowPitch(d.GetPaletteFormat(), d.GetNumPaletteEntries(), 0)) *
+                 (d.GetNumPalettes() == 0 ? 1 : d.GetNumPalettes());
+    return total + sizeof(Image) + 64 <= UINT32_MAX;
 }
 
 }  // namespace
@@ -117,6 +133,8 @@ uint32_t Image::Descriptor::GetLevelOffset(uint32_t level) const {
     return offset;
 }
 
+bool Image::IsSizeRepresentable(const Descriptor& descriptor) { return SizesFit(descriptor); }
+
 // --- Sizes --------------------------------------------------------------------
 
 uint32_t Image::GetPixelBufferSize(const Descriptor& descriptor) {
@@ -216,6 +234,7 @@ int Image::CreateBuffers(qv::IResourceAllocator* allocator) {
     QV_ASSERT_MSG(!ImageFormatInfo::IsIndexed(GetFormat()) ||
                       (GetPaletteFormat() != 0 && !ImageFormatInfo::IsIndexed(GetPaletteFormat())),
                   "Images with an indexed image format must have a valid, non-indexed palette format.");
+    if (!SizesFit(mDescriptor)) return -1;
     const uint32_t alignment = GetAlignment();
     const uint32_t pixelSize = GetPixelBufferSize(mDescriptor);
     const uint32_t paletteSize = GetPaletteSize(mDescriptor);
@@ -253,6 +272,8 @@ int Image::DestroyBuffers(qv::IResourceAllocator* allocator) {
 }
 
 ResourceDescriptor Image::GetResourceDescriptor(const Descriptor& descriptor) {
+    // Sizes that do not fit 32 bits give an empty descriptor.
+    if (!SizesFit(descriptor)) return ResourceDescriptor();
     return ResourceDescriptor(GetEntireImageSize(descriptor), descriptor.GetAlignment());
 }
 
@@ -275,7 +296,7 @@ Image* Image::Initialize(const Resource& resource, const Descriptor& descriptor)
 Image* Image::CreateImage(const Descriptor& descriptor, qv::IResourceAllocator* allocator) {
     allocator = AllocatorOr(allocator);
     QV_ASSERT_MSG(allocator != NULL, "ImageOperate manager instance does not exist, call Manager::Initialize");
-    if (allocator == nullptr) return nullptr;
+    if (allocator == nullptr || !SizesFit(descriptor)) return nullptr;
     return Initialize(allocator->Allocate(GetResourceDescriptor(descriptor), kAllocationTag), descriptor);
 }
 

@@ -252,6 +252,9 @@ class Image : public ImageFormatCodes {
     uint32_t GetPaletteSize() const;
     uint32_t GetEntireImageSize() const;
     static uint32_t GetPixelBufferSize(const Descriptor& descriptor);
+    // Whether the descriptor's buffers can be sized in 32 bits; the buffer
+    // operations refuse descriptors that cannot.
+    static bool IsSizeRepresentable(const Descriptor& descriptor);
     static uint32_t GetMipmapLevelSize(const Descriptor& descriptor, uint32_t level);
     static uint32_t GetPaletteSize(const Descriptor& descriptor);
     static uint32_t GetEntireImageSize(const Descriptor& descriptor);

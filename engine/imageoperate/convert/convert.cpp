@@ -7,6 +7,7 @@
 // same plan, so Apply never allocates.
 #include "engine/imageoperate/convert/convert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -280,13 +281,15 @@ struct Convert::Layout {
     uint32_t rowBuffer = 0;
     uint32_t moverMemory = 0;
 
-    uint32_t Total() const {
-        uint32_t size = SizeAlign(static_cast<uint32_t>(sizeof(Convert)), 16u);
-        size += SizeAlign(sourcePaletteSize, 16u) + SizeAlign(destPaletteSize, 16u);
-        size += SizeAlign(sourcePaletteConvert.GetSize(), 16u) + SizeAlign(destPaletteConvert.GetSize(), 16u);
-        size += SizeAlign(scratch[0], 16u) + SizeAlign(scratch[1], 16u) + SizeAlign(sourceCopy, 16u);
-        size += 2 * SizeAlign(rowBuffer, 16u) + SizeAlign(moverMemory, 16u);
-        size += SizeAlign(static_cast<uint32_t>(sizeof(chain)), 16u);
+    // In 64 bits: the parts together may exceed what a descriptor holds.
+    uint64_t Total() const {
+        auto align = [](uint64_t v) { return SizeAlign(v, uint64_t{16}); };
+        uint64_t size = align(sizeof(Convert));
+        size += align(sourcePaletteSize) + align(destPaletteSize);
+        size += align(sourcePaletteConvert.GetSize()) + align(destPaletteConvert.GetSize());
+        size += align(scratch[0]) + align(scratch[1]) + align(sourceCopy);
+        size += 2 * align(rowBuffer) + align(moverMemory);
+        size += align(sizeof(chain));
         return size;
     }
 };
@@ -361,6 +364,8 @@ bool Convert::Plan(Layout* layout, const Image& destination, const Image& source
         Image next = destination;
         if (k + 1 < numSegments) {
             next = IntermediateView(source, destination, outFormat, standInPixels);
+            // An intermediate of wider pixels may not fit 32-bit sizes.
+            if (!Image::IsSizeRepresentable(next.GetDescriptor())) return false;
             const uint32_t size = Image::GetPixelBufferSize(next.GetDescriptor());
             if (size > l.scratch[k % 2]) l.scratch[k % 2] = size;
         }
@@ -385,8 +390,8 @@ ResourceDescriptor Convert::GetResourceDescriptor(const Image& destination, cons
         QV_PRINT(nullptr, "Convert::GetResourceDescriptor failed because images are not compatible.");
         return ResourceDescriptor();
     }
-    if (!Plan(&layout, destination, source)) return ResourceDescriptor();
-    return ResourceDescriptor(layout.Total(), 16);
+    if (!Plan(&layout, destination, source) || layout.Total() > UINT32_MAX) return ResourceDescriptor();
+    return ResourceDescriptor(static_cast<uint32_t>(layout.Total()), 16);
 }
 
 Convert* Convert::Initialize(const Resource& resource, const Image& destination, const Image& source) {

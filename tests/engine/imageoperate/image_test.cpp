@@ -144,6 +144,30 @@ TEST(Image, OwnedBuffersAndSingleBlocks) {
     EXPECT_EQ(scope.allocator.live, base + 0);
 }
 
+TEST(Image, BuffersWhoseSizeOverflowsAreRefused) {
+    zqtest::ManagerScope scope;
+    const int base = scope.allocator.live;
+    struct Case {
+        uint32_t w, h, format, levels;
+    };
+    // Each would wrap past 32 bits: 65535 x 65535 x 16 bytes, and a volume.
+    const Case cases[] = {{65535, 65535, Image::FORMAT_A32B32G32R32F, 1}, {65535, 65535, Image::FORMAT_A8R8G8B8, 2}};
+    for (const Case& c : cases) {
+        Image image;
+        image.SetImageDescriptor(Desc(c.w, c.h, c.format, c.levels));
+        EXPECT_EQ(image.CreateBuffers(), -1);
+        EXPECT_EQ(image.GetPixelBuffer(), nullptr);
+        EXPECT_EQ(Image::CreateImage(image.GetDescriptor()), nullptr);
+        EXPECT_EQ(Image::GetResourceDescriptor(image.GetDescriptor()).GetSize(), 0u);
+    }
+    Image::Descriptor volume = Desc(4096, 4096, Image::FORMAT_A8R8G8B8);
+    volume.SetNumVolumeSlices(1024);
+    Image image;
+    image.SetImageDescriptor(volume);
+    EXPECT_EQ(image.CreateBuffers(), -1);
+    EXPECT_EQ(scope.allocator.live, base);
+}
+
 TEST(Image, DescriptorSetterChecks) {
     zqtest::DispatchCapture capture;
     Image::Descriptor volume(4, 4, Image::FORMAT_L8);

@@ -235,6 +235,15 @@ TEST_F(Bmp, DamagedHeadersAreRefused) {
         EXPECT_EQ(BmpReaderTable().ReadMeta(&handle, 0, &d, nullptr), -1) << c.what;
         BmpReaderTable().Close(&handle);
     }
+    // A header whose pixel buffer would not fit 32 bits reads as a descriptor
+    // no buffer can be made for: nothing is read.
+    MemoryStream huge(BmpFile(40, 65535, 65535, 32, 0, 0, {}, {1, 2, 3, 4}));
+    zqtest::ReadResult r;
+    zqtest::ReadImage(huge, &r);
+    EXPECT_EQ(r.meta, 0);
+    EXPECT_EQ(r.read, -1);
+    EXPECT_EQ(r.image.GetPixelBuffer(), nullptr);
+
     MemoryStream scored(BmpFile(40, 1, 1, 24, 0, 0, {}, {1, 2, 3, 0}));
     StoreLittleEndian(scored.data.data() + 2, 1, 4);
     EXPECT_EQ(BmpReaderTable().Identify(&scored), 80);
