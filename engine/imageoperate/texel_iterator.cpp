@@ -189,4 +189,14 @@ double ClampDouble(double x, double low, double high) {
 }
 int32_t AbsInt(int32_t v) { return v < 0 ? -v : v; }
 
+Float3 B8G8R8ToFloat3(const uint8_t* pixel) {
+    return {pixel[2] / 255.0f, pixel[1] / 255.0f, pixel[0] / 255.0f};
+}
+
+void Float3ToB8G8R8(uint8_t* pixel, float x, float y, float z) {
+    pixel[0] = static_cast<uint8_t>(static_cast<int32_t>(z * 255.0f));
+    pixel[1] = static_cast<uint8_t>(static_cast<int32_t>(y * 255.0f));
+    pixel[2] = static_cast<uint8_t>(static_cast<int32_t>(x * 255.0f));
+}
+
 }  // namespace qv::graphics::imageoperate

@@ -159,4 +159,17 @@ int32_t QuantizeTo5(float x);
 double ClampDouble(double x, double low, double high);
 int32_t AbsInt(int32_t v);
 
+struct Float3 {
+    float x, y, z;
+};
+struct Float4 {
+    float x, y, z, w;
+    static Float4 Add(const Float4& a, const Float4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+    static Float4 Scale(float s, const Float4& v) { return {s * v.x, s * v.y, s * v.z, s * v.w}; }
+};
+// A pixel stored blue, green, red as red, green, blue floats of byte / 255.
+Float3 B8G8R8ToFloat3(const uint8_t* pixel);
+// The pixel of three floats times 255, each truncated.
+void Float3ToB8G8R8(uint8_t* pixel, float x, float y, float z);
+
 }  // namespace qv::graphics::imageoperate

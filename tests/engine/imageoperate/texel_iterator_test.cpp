@@ -98,4 +98,21 @@ TEST(TexelIterator, QuadCopiesOnlyExistingBlocks) {
     EXPECT_EQ(corner[2], 0xEE);
 }
 
+TEST(TexelHelpers, QuantizersAndPixelFloats) {
+    EXPECT_EQ(QuantizeTo7(0.5f), 4);  // round(3.5)
+    EXPECT_EQ(QuantizeTo7(2.0f), 7);
+    EXPECT_EQ(QuantizeTo5(-1.0f), 0);
+    EXPECT_EQ(ClampDouble(3.0, 0.0, 1.0), 1.0);
+    EXPECT_EQ(AbsInt(-5), 5);
+    const uint8_t bgr[3] = {0, 51, 255};
+    const Float3 f = B8G8R8ToFloat3(bgr);
+    EXPECT_FLOAT_EQ(f.x, 1.0f);
+    EXPECT_FLOAT_EQ(f.y, 0.2f);
+    uint8_t out[3];
+    Float3ToB8G8R8(out, f.x, f.y, f.z);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 51);
+    EXPECT_EQ(out[2], 255);
+}
+
 }  // namespace
