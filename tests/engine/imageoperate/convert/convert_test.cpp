@@ -34,7 +34,7 @@ class Conversion : public ::testing::Test {
         image.SetImageDescriptor(d);
         image.CreateBuffers();
         std::memset(image.GetPixelBuffer(), 0, image.GetPixelBufferSize());
-        std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
         return image;
     }
 
