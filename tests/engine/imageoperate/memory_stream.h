@@ -24,6 +24,7 @@ class MemoryStream : public qv::core::filesys::IFileStream {
     }
     uint64_t Write(const void* buffer, unsigned size) override {
         writes.push_back(size);
+        if (size == 0) return 0;
         if (position + size > data.size()) data.resize(position + size);
         std::memcpy(data.data() + position, buffer, size);
         position += size;
