@@ -384,8 +384,8 @@ void Image::GetSubrectangle(Image* outImage, uint32_t left, uint32_t top, uint32
                   "Mipmap level %u is out of range. This image has %u mipmap levels.", mipmapLevel,
                   GetNumMipmapLevels());
     if (outImage == nullptr || mipmapLevel >= GetNumMipmapLevels()) return;
-    const uint32_t mipWidth = GetWidth(mipmapLevel);
-    const uint32_t mipHeight = GetHeight(mipmapLevel);
+    [[maybe_unused]] const uint32_t mipWidth = GetWidth(mipmapLevel);
+    [[maybe_unused]] const uint32_t mipHeight = GetHeight(mipmapLevel);
     QV_ASSERT_MSG(left < mipWidth && left + width <= mipWidth && top < mipHeight && top + height <= mipHeight,
                   "Rectangle bounds outside of the image bounds");
     ImageFormatInfo::BlockDescription block;
