@@ -1,0 +1,266 @@
+// Image conversion: chains of movers, known pixel values, palettes, byte
+// order and refused pairs.
+#include "engine/imageoperate/convert/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "engine/imageoperate/image_format_info.h"
+#include "engine/imageoperate/manager.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace {
+
+using namespace qv::graphics::imageoperate;
+
+class Conversion : public ::testing::Test {
+  protected:
+    void SetUp() override { Manager::Initialize(); }
+    void TearDown() override {
+        for (Image& image : images) image.DestroyBuffers();
+        Manager::Release();
+    }
+
+    Image& Make(uint32_t w, uint32_t h, uint32_t format, const std::vector<uint8_t>& bytes = {},
+                uint32_t paletteFormat = 0, uint32_t entries = 0) {
+        images.emplace_back();
+        Image& image = images.back();
+        Image::Descriptor d(w, h, format);
+        d.SetPaletteFormat(paletteFormat);
+        d.SetNumPaletteEntries(entries);
+        image.SetImageDescriptor(d);
+        image.CreateBuffers();
+        std::memset(image.GetPixelBuffer(), 0, image.GetPixelBufferSize());
+        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        return image;
+    }
+
+    // Converts `source` into a new image of `format`; the result code of Apply.
+    int ConvertTo(Image& destination, const Image& source) {
+        const qv::ResourceDescriptor d = Convert::GetResourceDescriptor(destination, source);
+        if (d.GetSize() == 0) return -9999;
+        std::vector<uint64_t> memory(d.GetSize() / 8 + 2);
+        Convert* c = Convert::Initialize(qv::Resource(memory.data()), destination, source);
+        if (c == nullptr) return -9998;
+        const int result = c->Apply();
+        c->Release();
+        return result;
+    }
+
+    std::vector<uint8_t> Bytes(const Image& image, size_t count) {
+        return std::vector<uint8_t>(image.GetPixelBuffer(), image.GetPixelBuffer() + count);
+    }
+
+    std::deque<Image> images;
+};
+
+std::vector<uint8_t> Floats(std::initializer_list<float> values) {
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+TEST_F(Conversion, ChainsFollowTheRules) {
+    const MoverEntry* chain[4];
+    uint32_t formats[4];
+    uint32_t n = 9;
+    EXPECT_EQ(FindMoverChain(&n, chain, formats, Image::FORMAT_R5G6B5, Image::FORMAT_A8R8G8B8, false), 0);
+    EXPECT_EQ(n, 1u);  // direct
+    EXPECT_EQ(FindMoverChain(&n, chain, formats, Image::FORMAT_A16B16G16R16, Image::FORMAT_A16B16G16R16F, false), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(formats[0], Image::FORMAT_A8R8G8B8);
+    EXPECT_EQ(formats[1], Image::FORMAT_A32R32G32B32F);
+    EXPECT_EQ(FindMoverChain(&n, chain, formats, Image::FORMAT_P8, Image::FORMAT_P4, false), 0);
+    EXPECT_EQ(n, 2u);  // P8 -> INDEX32 -> P4 keeps the indices
+    EXPECT_EQ(FindMoverChain(&n, chain, formats, Image::FORMAT_A8R8G8B8, Image::FORMAT_D16, false),
+              CONVERT_MISSING_MOVER);
+    EXPECT_FALSE(IsConversionPossible(Image::FORMAT_D16, Image::FORMAT_A8R8G8B8));
+    EXPECT_TRUE(IsConversionPossible(Image::FORMAT_D16, Image::FORMAT_D16));
+    EXPECT_TRUE(IsConversionPossible(Image::FORMAT_L8, Image::FORMAT_YUY2));
+}
+
+TEST_F(Conversion, KnownPixelValues) {
+    struct Case {
+        uint32_t from;
+        std::vector<uint8_t> source;
+        uint32_t to;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // A red of 0x12 survives R5G6B5 as 0x10 and A4R4G4B4 as 0x11; 0 and 255 stay exact.
+        {Image::FORMAT_R5G6B5, {0x00, 0x10}, Image::FORMAT_A8R8G8B8, {0x00, 0x00, 0x10, 0xFF}},
+        {Image::FORMAT_A8R8G8B8, {0x00, 0xFF, 0x12, 0x80}, Image::FORMAT_R5G6B5, {0xE0, 0x17}},
+        {Image::FORMAT_A4R4G4B4, {0x00, 0xF1}, Image::FORMAT_A8R8G8B8, {0x00, 0x00, 0x11, 0xFF}},
+        {Image::FORMAT_A32R32G32B32F, Floats({0.5f, -1.0f, 2.0f, 0.498f}), Image::FORMAT_A8R8G8B8, {128, 0, 255, 127}},
+        {Image::FORMAT_A16B16G16R16F, {0x00, 0x38, 0, 0, 0, 0, 0x00, 0x3C}, Image::FORMAT_A8R8G8B8, {0, 0, 127, 255}},
+        {Image::FORMAT_A8, {0x42}, Image::FORMAT_A8R8G8B8, {255, 255, 255, 0x42}},
+        {Image::FORMAT_R5G6B5, {0x12, 0x34}, Image::FORMAT_A8, {255}},
+        // Green 0x80 stores V = 0; blue 0 stores U = -16 (five bits 0x10).
+        {Image::FORMAT_A8R8G8B8, {0x00, 0x80, 0x00, 0xFF}, Image::FORMAT_L6V5U5, {0x10, 0x00}},
+        // V = -16 reads back as green 0, U = 0 as blue 0x84.
+        {Image::FORMAT_L6V5U5, {0x00, 0x02}, Image::FORMAT_A8R8G8B8, {0x84, 0x00, 0x00, 0xFF}},
+        {Image::FORMAT_L8, {200}, Image::FORMAT_A8R8G8B8, {200, 200, 200, 255}},
+        {Image::FORMAT_A8R8G8B8, {30, 20, 10, 40}, Image::FORMAT_B8G8R8, {10, 20, 30}},
+        {Image::FORMAT_A8R8G8B8, {255, 255, 255, 255}, Image::FORMAT_L8, {255}},
+        // Through both intermediates: 16-bit integer channels to half floats.
+        {Image::FORMAT_A16B16G16R16, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF}, Image::FORMAT_A16B16G16R16F,
+         {0, 0, 0x00, 0x3C, 0, 0, 0x00, 0x3C}},
+    };
+    for (const Case& c : cases) {
+        Image& source = Make(1, 1, c.from, c.source);
+        Image& destination = Make(1, 1, c.to);
+        ASSERT_EQ(ConvertTo(destination, source), 0) << ImageFormatInfo::GetFormatName(c.from) << " to "
+                                                     << ImageFormatInfo::GetFormatName(c.to);
+        EXPECT_EQ(Bytes(destination, c.expected.size()), c.expected)
+            << ImageFormatInfo::GetFormatName(c.from) << " to " << ImageFormatInfo::GetFormatName(c.to);
+    }
+}
+
+TEST_F(Conversion, L6V5U5GreenComesBackExpanded) {
+    Image& source = Make(1, 1, Image::FORMAT_A8R8G8B8, {0x00, 0x80, 0x00, 0xFF});
+    Image& packed = Make(1, 1, Image::FORMAT_L6V5U5);
+    Image& back = Make(1, 1, Image::FORMAT_A8R8G8B8);
+    ASSERT_EQ(ConvertTo(packed, source), 0);
+    ASSERT_EQ(ConvertTo(back, packed), 0);
+    EXPECT_EQ(back.GetPixelBuffer()[1], 0x84);
+}
+
+TEST_F(Conversion, X8L8V8U8RoundTripIsExact) {
+    std::vector<uint8_t> pixels;
+    for (int g = 0; g < 256; ++g) pixels.insert(pixels.end(), {static_cast<uint8_t>(255 - g), static_cast<uint8_t>(g), 7, 255});
+    Image& source = Make(256, 1, Image::FORMAT_A8R8G8B8, pixels);
+    Image& packed = Make(256, 1, Image::FORMAT_X8L8V8U8);
+    Image& back = Make(256, 1, Image::FORMAT_A8R8G8B8);
+    ASSERT_EQ(ConvertTo(packed, source), 0);
+    ASSERT_EQ(ConvertTo(back, packed), 0);
+    EXPECT_EQ(Bytes(back, pixels.size()), pixels);
+}
+
+TEST_F(Conversion, OddPixelCountsOfPairFormats) {
+    Image& source = Make(3, 1, Image::FORMAT_A8R8G8B8, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255});
+    Image& l4 = Make(3, 1, Image::FORMAT_L4);
+    ASSERT_EQ(ConvertTo(l4, source), 0);
+    EXPECT_EQ(Bytes(l4, 2), (std::vector<uint8_t>{0xF0, 0xF0}));  // the unused nibble is 0
+    Image& yuy2 = Make(3, 1, Image::FORMAT_YUY2);
+    ASSERT_EQ(ConvertTo(yuy2, source), 0);
+    EXPECT_EQ(yuy2.GetPixelBuffer()[4], 235);
+    EXPECT_EQ(yuy2.GetPixelBuffer()[6], 0);  // the missing second Y
+}
+
+TEST_F(Conversion, PalettedSourcesLookUpTheirColours) {
+    zqtest::DispatchCapture capture;
+    // P8 with an R8G8B8 palette: the palette becomes A8R8G8B8 first.
+    Image& p8 = Make(3, 1, Image::FORMAT_P8, {1, 0, 2}, Image::FORMAT_R8G8B8, 2);
+    const uint8_t palette[] = {10, 20, 30, 40, 50, 60};
+    std::memcpy(p8.GetPalette(), palette, sizeof palette);
+    Image& argb = Make(3, 1, Image::FORMAT_A8R8G8B8);
+    ASSERT_EQ(ConvertTo(argb, p8), 0);
+    EXPECT_EQ(Bytes(argb, 12), (std::vector<uint8_t>{40, 50, 60, 255, 10, 20, 30, 255, 0, 0, 0, 0}));
+    // Index 2 is past the two entries: reported, transparent black.
+    EXPECT_FALSE(capture.messages.empty());
+    EXPECT_EQ(capture.messages.back(), "Image contains invalid index at [x=2,y=0]");
+
+    // P8 to P4 with room for every entry keeps the indices and the palette.
+    Image& p8b = Make(2, 1, Image::FORMAT_P8, {3, 1}, Image::FORMAT_A8R8G8B8, 4);
+    p8b.GetPalette()[12] = 99;
+    Image& p4 = Make(2, 1, Image::FORMAT_P4, {}, Image::FORMAT_A8R8G8B8, 4);
+    ASSERT_EQ(ConvertTo(p4, p8b), 0);
+    EXPECT_EQ(p4.GetPixelBuffer()[0], 0x13);
+    EXPECT_EQ(p4.GetPalette()[12], 99);
+}
+
+TEST_F(Conversion, SameFormatCopiesAcrossPitches) {
+    Image& source = Make(2, 2, Image::FORMAT_L8, {1, 2, 3, 4});
+    Image& wide = Make(2, 2, Image::FORMAT_L8);
+    wide.DestroyBuffers();
+    Image::Descriptor d = wide.GetDescriptor();
+    d.SetPitch(8);
+    wide.SetImageDescriptor(d);
+    wide.CreateBuffers();
+    ASSERT_EQ(ConvertTo(wide, source), 0);
+    EXPECT_EQ(wide.GetPixelBuffer()[8], 3);
+    EXPECT_EQ(wide.GetPixelBuffer()[9], 4);
+}
+
+TEST_F(Conversion, RefusedPairsAndImages) {
+    zqtest::DispatchCapture capture;
+    Image& source = Make(2, 2, Image::FORMAT_A8R8G8B8);
+    Image& depth = Make(2, 2, Image::FORMAT_D16);
+    EXPECT_EQ(Convert::GetResourceDescriptor(depth, source).GetSize(), 0u);
+    std::vector<uint64_t> memory(64);
+    EXPECT_EQ(Convert::Initialize(qv::Resource(memory.data()), depth, source), nullptr);
+    Image& other = Make(4, 2, Image::FORMAT_A8R8G8B8);
+    EXPECT_EQ(Convert::GetResourceDescriptor(other, source).GetSize(), 0u);
+    EXPECT_FALSE(capture.messages.empty());
+    EXPECT_EQ(capture.messages.back(), "Convert::GetResourceDescriptor failed because images are not compatible.");
+}
+
+TEST_F(Conversion, InPlaceToWiderRows) {
+    Image& image = Make(2, 2, Image::FORMAT_A8R8G8B8, {});  // room for the wider format
+    const uint8_t rgb565[] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF};
+    std::memcpy(image.GetPixelBuffer(), rgb565, sizeof rgb565);
+    Image::Descriptor d = image.GetDescriptor();
+    d.SetFormat(Image::FORMAT_R5G6B5);
+    image.SetImageDescriptor(d);
+    const qv::ResourceDescriptor rd = Convert::GetResourceDescriptorInPlace(image, Image::FORMAT_A8R8G8B8);
+    ASSERT_NE(rd.GetSize(), 0u);
+    std::vector<uint64_t> memory(rd.GetSize() / 8 + 2);
+    Convert* c = Convert::InitializeInPlace(qv::Resource(memory.data()), image, Image::FORMAT_A8R8G8B8);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Apply(), 0);
+    EXPECT_EQ(image.GetFormat(), Image::FORMAT_A8R8G8B8);
+    EXPECT_EQ(Bytes(image, 16), (std::vector<uint8_t>{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}));
+}
+
+TEST_F(Conversion, EndianSwapFlipsAndRestores) {
+    Image& image = Make(2, 1, Image::FORMAT_R5G6B5, {1, 2, 3, 4});
+    EXPECT_EQ(Convert::EndianSwapPixelBuffer(image, Image::ENDIAN_LITTLE), 0);
+    EXPECT_EQ(Bytes(image, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Convert::EndianSwapPixelBuffer(image, Image::ENDIAN_BIG), 0);
+    EXPECT_EQ(Bytes(image, 4), (std::vector<uint8_t>{2, 1, 4, 3}));
+    EXPECT_TRUE(image.IsBigEndian());
+    EXPECT_EQ(Convert::EndianSwapPixelBuffer(image, Image::ENDIAN_LITTLE), 0);
+    EXPECT_EQ(Bytes(image, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    // Big-endian images are never converted.
+    Image& big = Make(1, 1, Image::FORMAT_A8R8G8B8);
+    big.GetMutableDescriptor().SetEndianness(Image::ENDIAN_BIG);
+    Image& little = Make(1, 1, Image::FORMAT_A8R8G8B8);
+    EXPECT_EQ(Convert::GetResourceDescriptor(little, big).GetSize(), 0u);
+}
+
+TEST_F(Conversion, Yv12ConvertsWholeTwoByTwoBlocks) {
+    std::vector<uint8_t> white(3 * 3 * 4, 255);
+    Image& source = Make(3, 3, Image::FORMAT_A8R8G8B8, white);
+    Image& yv12 = Make(3, 3, Image::FORMAT_YV12);
+    ASSERT_EQ(ConvertTo(yv12, source), 0);
+    EXPECT_EQ(yv12.GetPixelBuffer()[0], 235);
+    EXPECT_EQ(yv12.GetPixelBuffer()[4], 235);  // row 1, column 1 (rows 3 bytes apart)
+    EXPECT_EQ(yv12.GetPixelBuffer()[2], 0);    // the odd column is not converted
+    Image& back = Make(3, 3, Image::FORMAT_A8R8G8B8);
+    ASSERT_EQ(ConvertTo(back, yv12), 0);
+    EXPECT_EQ(Bytes(back, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+TEST_F(Conversion, ClosestSupportedFormat) {
+    struct TwoTypes : IAbout {
+        bool IsSupported(const uint32_t& f) const override {
+            return f == Image::FORMAT_R5G6B5 || f == Image::FORMAT_A4R4G4B4;
+        }
+        int GetNumImageTypes() const override { return 2; }
+        uint32_t GetImageType(int i) const override { return i == 0 ? Image::FORMAT_R5G6B5 : Image::FORMAT_A4R4G4B4; }
+    } about;
+    uint32_t format = 0;
+    EXPECT_EQ(FindClosestSupportedFormat(&format, Image::FORMAT_R5G6B5, about), 0);
+    EXPECT_EQ(format, Image::FORMAT_R5G6B5);
+    EXPECT_EQ(FindClosestSupportedFormat(&format, Image::FORMAT_L8, about), 0);
+    EXPECT_EQ(format, Image::FORMAT_R5G6B5);
+    EXPECT_EQ(FindClosestSupportedFormat(&format, Image::FORMAT_A1R5G5B5, about), 0);
+    EXPECT_EQ(format, Image::FORMAT_A4R4G4B4);  // alpha goes to a format with alpha
+    EXPECT_EQ(FindClosestSupportedFormat(nullptr, Image::FORMAT_L8, about), -1);
+    EXPECT_EQ(FindClosestSupportedFormat(&format, Image::FORMAT_D16, about), -1);
+}
+
+}  // namespace
