@@ -13,6 +13,7 @@ OperationManager* gOperationManager = nullptr;
 LobbyApiRefT* gLobby = nullptr;
 NetworkActivityListener* gNetworkActivity = nullptr;
 MemoryStrategy* gStateStrategy = nullptr;
+Observable* gProcessObservers = nullptr;
 
 }  // namespace
 
@@ -28,6 +29,8 @@ void SetLobbyHandle(LobbyApiRefT* lobby) { gLobby = lobby; }
 LobbyApiRefT* GetLobbyHandle() { return gLobby; }
 void SetNetworkActivityListener(NetworkActivityListener* listener) { gNetworkActivity = listener; }
 NetworkActivityListener* GetNetworkActivityListener() { return gNetworkActivity; }
+void SetProcessObservers(Observable* observers) { gProcessObservers = observers; }
+Observable* GetProcessObservers() { return gProcessObservers; }
 void SetStateMemoryStrategy(MemoryStrategy* strategy) { gStateStrategy = strategy; }
 
 MemoryStrategy* GetStateMemoryStrategy() {

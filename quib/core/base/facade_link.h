@@ -11,6 +11,7 @@ namespace Quib {
 
 class DebugManager;
 class MemoryStrategy;
+class Observable;
 class OperationManager;
 
 using ModuleLogFunction = void (*)(const char* moduleName, const char* text);
@@ -46,6 +47,11 @@ class NetworkActivityListener {
 };
 void SetNetworkActivityListener(NetworkActivityListener* listener);
 NetworkActivityListener* GetNetworkActivityListener();
+
+// The facade's list of ProcessObservers (an ObserverList<ProcessObserver>),
+// which modules join to hear of the end of every frame.
+void SetProcessObservers(Observable* observers);
+Observable* GetProcessObservers();
 
 // The persistent strategy below the Front End state, the default one in it.
 // Until the facade names one, the game facade's persistent strategy.
