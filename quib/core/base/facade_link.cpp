@@ -14,6 +14,7 @@ LobbyApiRefT* gLobby = nullptr;
 NetworkActivityListener* gNetworkActivity = nullptr;
 MemoryStrategy* gStateStrategy = nullptr;
 Observable* gProcessObservers = nullptr;
+CoreGameParameters* gCoreGameParameters = nullptr;
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void SetNetworkActivityListener(NetworkActivityListener* listener) { gNetworkAct
 NetworkActivityListener* GetNetworkActivityListener() { return gNetworkActivity; }
 void SetProcessObservers(Observable* observers) { gProcessObservers = observers; }
 Observable* GetProcessObservers() { return gProcessObservers; }
+void SetCoreGameParameters(CoreGameParameters* parameters) { gCoreGameParameters = parameters; }
+CoreGameParameters* GetCoreGameParameters() { return gCoreGameParameters; }
 void SetStateMemoryStrategy(MemoryStrategy* strategy) { gStateStrategy = strategy; }
 
 MemoryStrategy* GetStateMemoryStrategy() {

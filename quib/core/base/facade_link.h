@@ -11,6 +11,7 @@ namespace Quib {
 
 class DebugManager;
 class MemoryStrategy;
+struct CoreGameParameters;
 class Observable;
 class OperationManager;
 
@@ -52,6 +53,10 @@ NetworkActivityListener* GetNetworkActivityListener();
 // which modules join to hear of the end of every frame.
 void SetProcessObservers(Observable* observers);
 Observable* GetProcessObservers();
+
+// The facade's core game parameters (client and server parts).
+void SetCoreGameParameters(CoreGameParameters* parameters);
+CoreGameParameters* GetCoreGameParameters();
 
 // The persistent strategy below the Front End state, the default one in it.
 // Until the facade names one, the game facade's persistent strategy.

@@ -26,6 +26,8 @@ class LoginSlot;
 class Marketplace;
 class NewsFileCollection;
 class OperationManager;
+class TextFilter;
+class TextLocalize;
 struct CoreGameParameters;
 
 class Facade {
@@ -72,6 +74,8 @@ class Facade {
     virtual Module* GetVoip() = 0;
     virtual Module* GetMessenger() = 0;
     virtual Marketplace* GetMarketplace() = 0;
+    virtual TextFilter* GetTextFilter() = 0;
+    virtual TextLocalize* GetTextLocalize() = 0;
     virtual Module* GetInvitationManager() = 0;
     virtual Module* GetSilentSigninManager() = 0;
     virtual LobbyApiRefT* GetLobbyApi() = 0;

@@ -41,6 +41,7 @@ FacadeConcrete::FacadeConcrete() {
     s_pInstance = this;
     SetQuibAvailable(true);
     SetProcessObservers(&m_ProcessObservers);
+    SetCoreGameParameters(&m_CoreGameParameters);
     SetStateMemoryStrategy(persistent);
 }
 
@@ -76,6 +77,7 @@ FacadeConcrete::~FacadeConcrete() {
     s_pInstance = nullptr;
     SetQuibAvailable(false);
     SetProcessObservers(nullptr);
+    SetCoreGameParameters(nullptr);
     SetStateMemoryStrategy(nullptr);
     m_pTickerFileCollection = nullptr;
     m_pConfigFileCollection = nullptr;
@@ -214,6 +216,24 @@ Marketplace* FacadeConcrete::GetMarketplace() {
         return nullptr;
     }
     return group->m_pMarketplace;
+}
+
+TextFilter* FacadeConcrete::GetTextFilter() {
+    DisconnectedModules* group = m_pStateMachine ? m_pStateMachine->GetDisconnectedModules() : nullptr;
+    if (group == nullptr || group->m_pTextFilter == nullptr) {
+        ReportMissing("m_pDisconnectedModules", "m_pTextFilter");
+        return nullptr;
+    }
+    return group->m_pTextFilter;
+}
+
+TextLocalize* FacadeConcrete::GetTextLocalize() {
+    ConnectedToIspModules* group = m_pStateMachine ? m_pStateMachine->GetConnectedToIspModules() : nullptr;
+    if (group == nullptr || group->m_pTextLocalize == nullptr) {
+        ReportMissing("m_pConnectedToIspModules", "m_pTextLocalize");
+        return nullptr;
+    }
+    return group->m_pTextLocalize;
 }
 
 LobbyApiRefT* FacadeConcrete::GetLobbyApi() {

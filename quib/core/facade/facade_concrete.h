@@ -87,6 +87,8 @@ class FacadeConcrete final : public Facade,
     Module* GetVoip() override;
     Module* GetMessenger() override;
     Marketplace* GetMarketplace() override;
+    TextFilter* GetTextFilter() override;
+    TextLocalize* GetTextLocalize() override;
     Module* GetInvitationManager() override;
     Module* GetSilentSigninManager() override;
     LobbyApiRefT* GetLobbyApi() override;

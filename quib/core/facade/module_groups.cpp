@@ -128,6 +128,7 @@ void DisconnectedModules::Build() {
     }
 
     m_Modules.Create(GroupModuleId::Hud, persistent);
+    m_pTextFilter = AutoRelease(new (__FILE__, __LINE__, 0, persistent) TextFilterConcrete());
     m_Modules.Create(GroupModuleId::SilentSigninManager, persistent);
 }
 
@@ -137,6 +138,7 @@ LoginSlot* DisconnectedModules::GetLoginSlot(uint32_t index) const {
 }
 
 DisconnectedModules::~DisconnectedModules() {
+    ReleaseGroupMember(m_pTextFilter, "m_pTextFilter");
     m_Modules.Release(GroupModuleId::Hud);
     ReleaseGroupMember(m_pLoginSlots, "m_pLoginSlots");
     SetOperationManager(nullptr);
@@ -168,11 +170,13 @@ void ConnectedToIspModules::Build() {
         m_Modules.Create(GroupModuleId::PeerConnectionManager, persistent);
     }
     m_pMarketplace = AutoRelease(new (__FILE__, __LINE__, 0, persistent) MarketplaceNull());
+    m_pTextLocalize = AutoRelease(new (__FILE__, __LINE__, 0, persistent) TextLocalizeConcrete());
     m_Modules.Create(GroupModuleId::ProductUpdateManager, persistent);
 }
 
 ConnectedToIspModules::~ConnectedToIspModules() {
     m_Modules.Release(GroupModuleId::ProductUpdateManager);
+    ReleaseGroupMember(m_pTextLocalize, "m_pTextLocalize");
     ReleaseGroupMember(m_pMarketplace, "m_pMarketplace");
     m_Modules.Release(GroupModuleId::PeerConnectionManager);
     m_Modules.Release(GroupModuleId::Voip);

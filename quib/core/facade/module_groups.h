@@ -18,6 +18,8 @@
 #include "quib/core/debug/debug_manager_concrete.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/text/text_filter.h"
+#include "quib/core/text/text_localize.h"
 
 namespace Quib {
 
@@ -61,6 +63,7 @@ class DisconnectedModules final : public Module {
     RefPtr<ActivityManager> m_pActivityManager;
     RefPtr<OperationManagerConcrete> m_pOperationManager;
     RefPtr<DebugManagerConcrete> m_pDebugManager;
+    RefPtr<TextFilter> m_pTextFilter;
     GroupModuleSet m_Modules;  // HUD, silent sign-in manager
     bool m_bNetworkStarted = false;
 };
@@ -73,6 +76,7 @@ class ConnectedToIspModules final : public Module {
 
     LobbyApiRefT* m_pLobbyApi = nullptr;
     RefPtr<Marketplace> m_pMarketplace;
+    RefPtr<TextLocalize> m_pTextLocalize;
     GroupModuleSet m_Modules;  // Voip, peer connection manager, product update manager
 };
 

@@ -289,4 +289,14 @@ TEST_F(LobbyRequests, GameManagerRequestsShareTheLobbyIdsAndItsCancel) {
     EXPECT_EQ(gameReplies.replies.size(), 1u);
 }
 
+TEST_F(LobbyRequests, TextLocalisationAnswersEachIdentifierWithItsText) {
+    Recorder recorder;
+    ASSERT_GT(LobbyApiRequestCB(lobby(), PELL_FOURCC('l', 'o', 'c', 't'), "TEXT0=HELLO TEXT1=BYE LOC=1 MODE=1",
+                                Recorder::OnReply, &recorder),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.replies.empty(); }));
+    EXPECT_EQ(recorder.replies[0].code, 0);
+    EXPECT_EQ(recorder.replies[0].text, "HELLO=HELLO BYE=BYE");
+}
+
 }  // namespace
