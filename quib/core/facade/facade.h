@@ -26,6 +26,7 @@ class LoginSlot;
 class Marketplace;
 class NewsFileCollection;
 class OperationManager;
+class SettingManager;
 class TextFilter;
 class TextLocalize;
 struct CoreGameParameters;
@@ -65,6 +66,7 @@ class Facade {
     virtual Module* GetResourceManager() = 0;
     virtual Module* GetPeerConnectionManager() = 0;
     virtual Module* GetStatsManager() = 0;
+    virtual SettingManager* GetSettingManager() = 0;
     virtual Module* GetUserManager() = 0;
     virtual Module* GetChatStreamManager() = 0;
     virtual Module* GetGameSessionManager() = 0;

@@ -166,7 +166,18 @@ bool FacadeConcrete::IsLocalUserAvailable() { return IsGroupModuleAvailable(Grou
 bool FacadeConcrete::IsTickerAvailable() { return IsGroupModuleAvailable(GroupModuleId::Ticker); }
 bool FacadeConcrete::IsLobbyAvailable() { return IsGroupModuleAvailable(GroupModuleId::Lobby); }
 bool FacadeConcrete::IsLobbyPersistentAvailable() { return IsGroupModuleAvailable(GroupModuleId::LobbyPersistent); }
-bool FacadeConcrete::IsSettingManagerAvailable() { return false; }
+bool FacadeConcrete::IsSettingManagerAvailable() {
+    UnsuspendingModules* group = m_pStateMachine ? m_pStateMachine->GetUnsuspendingModules() : nullptr;
+    return group != nullptr && group->m_pSettingManager != nullptr;
+}
+
+SettingManager* FacadeConcrete::GetSettingManager() {
+    if (!IsSettingManagerAvailable()) {
+        ReportMissing("m_pUnsuspendingModules", "m_pSettingManager");
+        return nullptr;
+    }
+    return m_pStateMachine->GetUnsuspendingModules()->m_pSettingManager;
+}
 bool FacadeConcrete::IsGameSessionManagerAvailable() {
     return IsGroupModuleAvailable(GroupModuleId::GameSessionManager);
 }

@@ -78,6 +78,7 @@ class FacadeConcrete final : public Facade,
     Module* GetResourceManager() override;
     Module* GetPeerConnectionManager() override;
     Module* GetStatsManager() override;
+    SettingManager* GetSettingManager() override;
     Module* GetUserManager() override;
     Module* GetChatStreamManager() override;
     Module* GetGameSessionManager() override;

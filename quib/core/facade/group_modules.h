@@ -12,6 +12,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/observer/observer_interfaces.h"
+#include "quib/core/settings/lobby_setting_storage.h"
 
 namespace Quib {
 
@@ -48,6 +49,8 @@ class LobbySetup : public Module {
     // Starts the lobby setup that unsuspends the SDK; the observer hears the
     // outcome. Answers the start's result (0 when it did not start).
     virtual int32_t StartLobbySetup(UnsuspendObserver* observer) = 0;
+    // Adds a participant that every lobby setup starts.
+    virtual void RegisterLobbySetupStrategy(LobbySetupParticipant* participant) = 0;
 };
 
 enum class GroupModuleId : uint32_t {

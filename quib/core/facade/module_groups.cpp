@@ -11,6 +11,7 @@
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/netlib/network_library.h"
+#include "quib/core/settings/setting_manager_link.h"
 #include "quib/core/util/safe_string.h"
 
 namespace Quib {
@@ -310,6 +311,16 @@ void UnsuspendingModules::Build() {
     if (auto* setup = static_cast<LobbySetup*>(m_Modules.Get(GroupModuleId::LobbySetup)))
         setup->AddLobbySetupObserver(TheFacade()->AsLobbySetupObserver());
     m_Modules.Create(GroupModuleId::LobbySettingStorage, strategy);
+    auto* storage = static_cast<LobbySettingStorage*>(m_Modules.Get(GroupModuleId::LobbySettingStorage));
+    m_pSettingManager = AutoRelease(new (__FILE__, __LINE__, 0, strategy) SettingManagerConcrete(storage));
+    if (m_pSettingManager != nullptr) {
+        SetSettingManagerInstance(m_pSettingManager);
+        if (auto* setup = static_cast<LobbySetup*>(m_Modules.Get(GroupModuleId::LobbySetup))) {
+            setup->RegisterLobbySetupStrategy(m_pSettingManager->GetStorageParticipant());
+            setup->RegisterLobbySetupStrategy(m_pSettingManager->GetQuickMessageParticipant());
+        }
+        m_pSettingManager->CreateDefaultSettings();
+    }
     m_Modules.Create(GroupModuleId::StatsManager, strategy);
     m_Modules.Create(GroupModuleId::ResourceManager, strategy);
     m_Modules.Create(GroupModuleId::RoomList, strategy);
@@ -319,6 +330,11 @@ UnsuspendingModules::~UnsuspendingModules() {
     m_Modules.Release(GroupModuleId::RoomList);
     m_Modules.Release(GroupModuleId::ResourceManager);
     m_Modules.Release(GroupModuleId::StatsManager);
+    if (m_pSettingManager != nullptr) {
+        m_pSettingManager->DestroyDefaultSettings();
+        SetSettingManagerInstance(nullptr);
+    }
+    ReleaseGroupMember(m_pSettingManager, "m_pSettingManager");
     m_Modules.Release(GroupModuleId::LobbySettingStorage);
     if (auto* setup = static_cast<LobbySetup*>(m_Modules.Get(GroupModuleId::LobbySetup)))
         setup->RemoveLobbySetupObserver(TheFacade()->AsLobbySetupObserver());

@@ -18,6 +18,7 @@
 #include "quib/core/debug/debug_manager_concrete.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/settings/setting_manager.h"
 #include "quib/core/text/text_filter.h"
 #include "quib/core/text/text_localize.h"
 
@@ -130,6 +131,7 @@ class UnsuspendingModules final : public Base {
     void Build();
     ~UnsuspendingModules() override;
 
+    RefPtr<SettingManagerConcrete> m_pSettingManager;
     GroupModuleSet m_Modules;
 };
 

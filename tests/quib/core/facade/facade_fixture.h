@@ -85,12 +85,14 @@ class FakeLobbySetup final : public Quib::LobbySetup {
     void RemoveLobbySetupObserver(Quib::LobbySetupObserver* o) override {
         if (observer == o) observer = nullptr;
     }
+    void RegisterLobbySetupStrategy(Quib::LobbySetupParticipant* p) override { participants.push_back(p); }
     int32_t StartLobbySetup(Quib::UnsuspendObserver* o) override {
         unsuspendObserver = o;
         return 7;
     }
     Quib::LobbySetupObserver* observer = nullptr;
     Quib::UnsuspendObserver* unsuspendObserver = nullptr;
+    std::vector<Quib::LobbySetupParticipant*> participants;
 };
 
 inline FakeLoginSlot* gLoginSlot = nullptr;
