@@ -22,6 +22,7 @@ class ActivityManager;
 class DebugManager;
 class Dictionary;
 class Hud;
+class Logger;
 class LoginSlot;
 class Marketplace;
 class NewsFileCollection;
@@ -59,6 +60,7 @@ class Facade {
     virtual Module* GetLobby() = 0;
     virtual Module* GetLobbyPersistent() = 0;
     virtual Dictionary* GetDictionaryCollection() = 0;
+    virtual Logger* GetLogger() = 0;
     virtual LoginSlot* GetLoginSlotInProgress() = 0;
     virtual LoginSlot* GetLobbyLoginSlot() = 0;
     virtual LoginSlot* GetLoginSlot(uint32_t uIndex) = 0;

@@ -42,6 +42,7 @@ FacadeConcrete::FacadeConcrete() {
     SetQuibAvailable(true);
     SetProcessObservers(&m_ProcessObservers);
     SetCoreGameParameters(&m_CoreGameParameters);
+    SetFacadeServices(this);
     SetStateMemoryStrategy(persistent);
 }
 
@@ -78,6 +79,7 @@ FacadeConcrete::~FacadeConcrete() {
     SetQuibAvailable(false);
     SetProcessObservers(nullptr);
     SetCoreGameParameters(nullptr);
+    SetFacadeServices(nullptr);
     SetStateMemoryStrategy(nullptr);
     m_pTickerFileCollection = nullptr;
     m_pConfigFileCollection = nullptr;
@@ -227,6 +229,15 @@ Marketplace* FacadeConcrete::GetMarketplace() {
         return nullptr;
     }
     return group->m_pMarketplace;
+}
+
+Logger* FacadeConcrete::GetLogger() {
+    DisconnectedModules* group = m_pStateMachine ? m_pStateMachine->GetDisconnectedModules() : nullptr;
+    if (group == nullptr || group->m_pLogger == nullptr) {
+        ReportMissing("m_pDisconnectedModules", "m_pLogger");
+        return nullptr;
+    }
+    return group->m_pLogger;
 }
 
 TextFilter* FacadeConcrete::GetTextFilter() {

@@ -17,6 +17,7 @@
 #include "quib/core/facade/news_file_collection.h"
 #include "quib/core/facade/quib_state_machine.h"
 #include "quib/core/gameparams/core_game_parameters.h"
+#include "quib/core/state/facade_services.h"
 
 namespace Quib {
 
@@ -25,7 +26,8 @@ class MemoryStrategy;
 class FacadeConcrete final : public Facade,
                              public LobbySetupObserver,
                              public HudObserver,
-                             public QuibStateChangeObserver {
+                             public QuibStateChangeObserver,
+                             public FacadeServices {
   public:
     static constexpr uint32_t kUserNameSize = 20;
     static constexpr uint32_t kPasswordSize = 20;
@@ -71,6 +73,7 @@ class FacadeConcrete final : public Facade,
     Module* GetLobby() override;
     Module* GetLobbyPersistent() override;
     Dictionary* GetDictionaryCollection() override { return m_pDictionaryCollection; }
+    Logger* GetLogger() override;
     LoginSlot* GetLoginSlotInProgress() override { return m_pActiveLoginSlot; }
     LoginSlot* GetLobbyLoginSlot() override;
     LoginSlot* GetLoginSlot(uint32_t uIndex) override;

@@ -129,6 +129,7 @@ void DisconnectedModules::Build() {
     }
 
     m_Modules.Create(GroupModuleId::Hud, persistent);
+    m_pLogger = AutoRelease(new (__FILE__, __LINE__, 0, persistent) LoggerConcrete());
     m_pTextFilter = AutoRelease(new (__FILE__, __LINE__, 0, persistent) TextFilterConcrete());
     m_Modules.Create(GroupModuleId::SilentSigninManager, persistent);
 }
@@ -140,6 +141,7 @@ LoginSlot* DisconnectedModules::GetLoginSlot(uint32_t index) const {
 
 DisconnectedModules::~DisconnectedModules() {
     ReleaseGroupMember(m_pTextFilter, "m_pTextFilter");
+    ReleaseGroupMember(m_pLogger, "m_pLogger");
     m_Modules.Release(GroupModuleId::Hud);
     ReleaseGroupMember(m_pLoginSlots, "m_pLoginSlots");
     SetOperationManager(nullptr);

@@ -17,6 +17,7 @@
 #include "quib/core/container/list.h"
 #include "quib/core/debug/debug_manager_concrete.h"
 #include "quib/core/facade/group_modules.h"
+#include "quib/core/logger/logger_concrete.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/core/settings/setting_manager.h"
 #include "quib/core/text/text_filter.h"
@@ -64,6 +65,7 @@ class DisconnectedModules final : public Module {
     RefPtr<ActivityManager> m_pActivityManager;
     RefPtr<OperationManagerConcrete> m_pOperationManager;
     RefPtr<DebugManagerConcrete> m_pDebugManager;
+    RefPtr<LoggerConcrete> m_pLogger;
     RefPtr<TextFilter> m_pTextFilter;
     GroupModuleSet m_Modules;  // HUD, silent sign-in manager
     bool m_bNetworkStarted = false;
