@@ -440,6 +440,15 @@ const char* FacadeConcrete::GetPersona() {
 
 uint32_t FacadeConcrete::NetTick() { return ::NetTick(); }
 
+Operation* FacadeConcrete::StartLatencyOperation(uint32_t timeoutMs, LatencyObserver* observer) {
+    MemoryStrategy* persistent = GetPersistentMemoryStrategy();
+    auto* strategy = new (__FILE__, __LINE__, 0, persistent) LatencyOperationStrategy(timeoutMs, observer);
+    OperationManager* manager = Quib::GetOperationManager();
+    if (!QUIB_CHECK(strategy != NULL && manager != NULL, kNullObjectMessage)) return nullptr;
+    AutoRelease(strategy);
+    return manager->CreateOperation(0, strategy, persistent);
+}
+
 MemoryStrategy* FacadeConcrete::GetMemoryStrategyForModule(int32_t persistence) {
     return persistence == MODULE_SUSPENDED ? GetDefaultMemoryStrategy() : GetPersistentMemoryStrategy();
 }

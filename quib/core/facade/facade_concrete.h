@@ -14,6 +14,7 @@
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/group_modules.h"
+#include "quib/core/facade/latency_operation.h"
 #include "quib/core/facade/news_file_collection.h"
 #include "quib/core/facade/quib_state_machine.h"
 #include "quib/core/gameparams/core_game_parameters.h"
@@ -150,6 +151,8 @@ class FacadeConcrete final : public Facade,
     // The persona the lobby reports; a static buffer.
     const char* GetPersona();
     uint32_t NetTick();
+    // A latency measurement to the lobby server as an operation.
+    Operation* StartLatencyOperation(uint32_t timeoutMs, LatencyObserver* observer);
     QuibStateMachine* GetStateMachine() { return m_pStateMachine; }
 
     // The default strategy for MODULE_SUSPENDED, the persistent one else.

@@ -169,12 +169,13 @@ void LoggerConcrete::ProcessComplete() {
 
     const FacadeServices* facade = GetFacadeServices();
     const int32_t state = facade != nullptr ? const_cast<FacadeServices*>(facade)->GetQuibState() : QUIB_STATE_NONE;
-    const int32_t now = NetConnElapsed();
-    if (m_bEventsSentSinceSave && m_bFirstUsageLoaded && !m_bConnected && now - m_iNextSaveTime >= 0 &&
-        state != QUIB_STATE_SUSPENDED) {
+    // Clock arithmetic in unsigned 32 bits: the clock wraps.
+    const uint32_t now = static_cast<uint32_t>(NetConnElapsed());
+    const bool due = static_cast<int32_t>(now - static_cast<uint32_t>(m_iNextSaveTime)) >= 0;
+    if (m_bEventsSentSinceSave && m_bFirstUsageLoaded && !m_bConnected && due && state != QUIB_STATE_SUSPENDED) {
         m_DebugClient.Print(kLevel, "LoggerConcrete::ProcessComplete: Calling TelemetryStrategy::DataReadyForSave()");
         m_bSaveRequested = true;
-        m_iNextSaveTime = now + kSaveIntervalMs;
+        m_iNextSaveTime = static_cast<int32_t>(now + static_cast<uint32_t>(kSaveIntervalMs));
         m_bEventsSentSinceSave = false;
     }
     if (m_bSaveRequested) {

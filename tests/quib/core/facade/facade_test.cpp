@@ -236,5 +236,29 @@ TEST_F(FacadeTest, LeavingTheLobbyEmptiesTheConfigurationCollection) {
     EXPECT_FALSE(collection->KeyExists("KEY"));
 }
 
+TEST_F(FacadeTest, UnsuspendingBringsTheSettingManagerWithItsDefaultsAndParticipants) {
+    FacadeConcrete* facade = ToLobby(Create());
+    facade->DisableDisconnectChecks();
+    EXPECT_FALSE(facade->IsSettingManagerAvailable());
+    facade->SetQuibState(QUIB_STATE_UNSUSPENDING);
+    ASSERT_TRUE(facade->IsSettingManagerAvailable());
+    EXPECT_NE(facade->GetSettingManager()->GetSetting("EMAIL"), nullptr);
+    ASSERT_NE(gLobbySetup, nullptr);
+    EXPECT_EQ(gLobbySetup->participants.size(), 2u);
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    EXPECT_EQ(facade->GetSettingManager(), nullptr);
+    EXPECT_EQ(game.debug.Count("Setting manager still has settings inside it!"), 0);
+}
+
+TEST_F(FacadeTest, TheDisconnectedGroupHoldsTheCoreModules) {
+    FacadeConcrete* facade = Create();
+    EXPECT_NE(facade->GetTextFilter(), nullptr);
+    EXPECT_NE(facade->GetLogger(), nullptr);
+    EXPECT_NE(facade->GetDebugManager(), nullptr);
+    EXPECT_EQ(facade->GetTextLocalize(), nullptr);
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    EXPECT_NE(facade->GetTextLocalize(), nullptr);
+}
+
 }  // namespace
 }  // namespace QuibTest
