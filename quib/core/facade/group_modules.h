@@ -92,6 +92,12 @@ struct GroupModuleFactory {
     void (*stop)(Module* module) = nullptr;
     // Optional: run when the Front End group is built (the lobby's step).
     void (*frontEnd)(Module* module) = nullptr;
+    // Optional: the peer connection manager disconnects every peer (cause)
+    // when the SDK leaves Connected to Lobby.
+    void (*disconnectPeers)(Module* module, int32_t cause) = nullptr;
+    // Optional: the local user receives the lobby configuration's "LKEY"
+    // text and "LAST" number.
+    void (*setLobbyKey)(Module* module, const char* key, int32_t last) = nullptr;
 };
 
 // Game's thread only; installed before the facade builds the groups.

@@ -10,6 +10,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/core/facade/quib_state_machine.h"
 #include "quib/core/netlib/network_library.h"
 #include "quib/core/settings/setting_manager_link.h"
 #include "quib/core/util/safe_string.h"
@@ -21,6 +22,7 @@ constexpr int32_t kLoginTextSize = 256;
 constexpr uint32_t kNumberOfLoginSlots = 1;
 constexpr int32_t kDebugTextLimit = 128;
 constexpr int32_t kPartitionSize = 36;
+constexpr int32_t kLobbyKeySize = 65;
 
 FacadeConcrete* TheFacade() { return FacadeConcrete::GetInstanceConcrete(); }
 
@@ -195,6 +197,14 @@ void ConnectedToLobbyModules::Build() {
     m_uLobbyLoginSlotIndex = kNoLoginSlot;
 }
 
+ConnectedToLobbyModules::~ConnectedToLobbyModules() {
+    const GroupModuleFactory& factory = GetGroupModuleFactory(GroupModuleId::PeerConnectionManager);
+    QuibStateMachine* machine = TheFacade() != nullptr ? TheFacade()->GetStateMachine() : nullptr;
+    ConnectedToIspModules* isp = machine != nullptr ? machine->GetConnectedToIspModules() : nullptr;
+    Module* peers = isp != nullptr ? isp->m_Modules.Get(GroupModuleId::PeerConnectionManager) : nullptr;
+    if (peers != nullptr && factory.disconnectPeers != nullptr) factory.disconnectPeers(peers, 0);
+}
+
 // ---- Suspended -----------------------------------------------------------
 
 namespace {
@@ -232,6 +242,17 @@ void SuspendedModules::Build() {
 
     m_Modules.Create(GroupModuleId::LobbyPersistent, persistent);
     m_Modules.Create(GroupModuleId::UserLocal, persistent);
+
+    Dictionary* configuration = TheFacade()->GetLobbyConfiguration();
+    char key[kLobbyKeySize] = {};
+    int32_t last = 0;
+    if (configuration != nullptr) {
+        configuration->GetString("LKEY", "", key, sizeof key);
+        last = configuration->GetInteger("LAST", 0);
+    }
+    const GroupModuleFactory& userLocal = GetGroupModuleFactory(GroupModuleId::UserLocal);
+    if (Module* user = m_Modules.Get(GroupModuleId::UserLocal); user != nullptr && userLocal.setLobbyKey != nullptr)
+        userLocal.setLobbyKey(user, key, last);
 
     if (lobby != nullptr) {
         m_pGameManagerApi = GameManagerCreate(lobby);

@@ -87,7 +87,8 @@ class ConnectedToLobbyModules final : public Module {
   public:
     static constexpr uint32_t kNoLoginSlot = 0x7FFFFF;
     void Build();
-    ~ConnectedToLobbyModules() override = default;
+    // Every peer is disconnected (cause 0).
+    ~ConnectedToLobbyModules() override;
 
     uint32_t m_uLobbyLoginSlotIndex = kNoLoginSlot;
 };

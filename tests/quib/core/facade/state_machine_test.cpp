@@ -1,5 +1,6 @@
 // The state ladder: which module groups a change builds and tears down, in
 // which order, and how changes asked for during a change are handled.
+#include "quib/core/dictionary/dictionary_concrete.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace QuibTest {
@@ -133,6 +134,26 @@ TEST_F(FacadeTest, AModuleHeldElsewhereIsReportedAndOutlivesItsGroup) {
     EXPECT_EQ(kept->GetReferenceCount(), 1u);
     kept = nullptr;
     EXPECT_EQ(Events('-').back(), "m_pLobbyPersistent");
+}
+
+TEST_F(FacadeTest, LeavingTheLobbyDisconnectsPeersAndTheLocalUserGetsTheLobbyKey) {
+    static std::vector<std::string> hooks;
+    hooks.clear();
+    GroupModuleFactory peers{&CreateRecorded<GroupModuleId::PeerConnectionManager>};
+    peers.disconnectPeers = [](Module*, int32_t cause) { hooks.push_back("disconnect " + std::to_string(cause)); };
+    SetGroupModuleFactory(GroupModuleId::PeerConnectionManager, peers);
+    GroupModuleFactory user{&CreateRecorded<GroupModuleId::UserLocal>};
+    user.setLobbyKey = [](Module*, const char* key, int32_t last) {
+        hooks.push_back(std::string("key ") + key + " " + std::to_string(last));
+    };
+    SetGroupModuleFactory(GroupModuleId::UserLocal, user);
+
+    FacadeConcrete* facade = Create();
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_LOBBY);
+    facade->SetLobbyConfiguration(DictionaryConcrete::CreateFromText(64, "LKEY=abc LAST=7", nullptr));
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    EXPECT_EQ(hooks, (std::vector<std::string>{"key abc 7", "disconnect 0"}));
 }
 
 TEST_F(FacadeTest, StateNamesAndUnknownStates) {
