@@ -113,16 +113,15 @@ void LoggerConcrete::LogStartupEvents() {
 
 void LoggerConcrete::LogEvent(uint32_t moduleCode, uint32_t groupCode, const char* text) {
     if (!m_bAcceptingEvents) return;
-    const Code module(moduleCode);
-    const Code group(groupCode);
-    m_DebugClient.Print(kLevel, "Event (%s-%s-%.16s)", module.text, group.text, text != nullptr ? text : "<null>");
+    // Any thread: only the buffer is touched here (under the mutex); the
+    // debug client's lines are printed by the frame's drain on the game's
+    // thread, since every client formats into one shared buffer.
     Vy::Thread::ScopedLock lock(m_Mutex);
     if (!QUIB_CHECK_AS(m_uNumLocalEvents < LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE,
                        "m_uNumLocalEvents < LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE",
                        "QUIB::Logger --> Local event buffer overflow - too many events in this frame - examine your "
                        "telemetry usage in this case.")) {
-        m_DebugClient.Print(kLevel, " Could not add another event - local buffer full at [%02u/%02u]",
-                            m_uNumLocalEvents, LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);
+        ++m_uDroppedLocalEvents;
         return;
     }
     Event& event = m_aLocalEvents[m_uNumLocalEvents++];
@@ -130,8 +129,6 @@ void LoggerConcrete::LogEvent(uint32_t moduleCode, uint32_t groupCode, const cha
     event.groupCode = groupCode;
     memset(event.text, 0, sizeof event.text);
     if (text != nullptr) strncpy(event.text, text, sizeof event.text);
-    m_DebugClient.Print(kLevel, "Added an event, numevents in local buffer is now [%02u/%02u]", m_uNumLocalEvents,
-                        LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);
 }
 
 uint32_t LoggerConcrete::GetBufferedEventCount() {
@@ -143,13 +140,27 @@ uint32_t LoggerConcrete::GetBufferedEventCount() {
 void LoggerConcrete::DrainLocalBuffer() {
     Event events[LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE];
     uint32_t count = 0;
+    uint32_t dropped = 0;
     {
         // Copied out in one block: the lock is never held across the library.
         Vy::Thread::ScopedLock lock(m_Mutex);
         count = m_uNumLocalEvents;
         memcpy(events, m_aLocalEvents, sizeof(Event) * count);
         m_uNumLocalEvents = 0;
+        dropped = m_uDroppedLocalEvents;
+        m_uDroppedLocalEvents = 0;
     }
+    for (uint32_t i = 0; i < count; ++i) {
+        char text[QUIB_LOBBYLOGGER_EVENTSTRINGSIZE_DEFAULT + 1] = {};
+        memcpy(text, events[i].text, QUIB_LOBBYLOGGER_EVENTSTRINGSIZE_DEFAULT);
+        m_DebugClient.Print(kLevel, "Event (%s-%s-%s)", Code(events[i].moduleCode).text,
+                            Code(events[i].groupCode).text, text);
+        m_DebugClient.Print(kLevel, "Added an event, numevents in local buffer is now [%02u/%02u]", i + 1,
+                            LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);
+    }
+    if (dropped > 0)
+        m_DebugClient.Print(kLevel, " Could not add another event - local buffer full at [%02u/%02u] (%u dropped)",
+                            count, LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE, dropped);
     if (count == 0) return;
     m_DebugClient.Print(kLevel, "ProcessComplete: Getting events from the local buffer [%02u/%02u]", count,
                         LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);

@@ -99,6 +99,7 @@ class LoggerConcrete final : public Logger,
     // Guarded by m_Mutex: the local buffer and its count.
     Event m_aLocalEvents[LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE] = {};
     uint32_t m_uNumLocalEvents = 0;
+    uint32_t m_uDroppedLocalEvents = 0;
     Vy::Thread::Mutex m_Mutex;
 };
 
