@@ -115,6 +115,7 @@ class FacadeConcrete final : public Facade,
     bool IsConnectedToLobby() override { return GetQuibState() >= QUIB_STATE_CONNECTED_TO_LOBBY; }
     void SetLobbyServerInfo(int32_t port, const char* address, const char* name) override;
     bool HasLobbyServerInfo() override { return m_strLobbyServerAddress[0] != '\0'; }
+    const char* GetLobbyServerAddress() const { return m_strLobbyServerAddress; }
     bool IsLoginInProgress() override { return m_bLoginInProgress; }
     NewsFileCollection* GetConfigFileCollection() override { return m_pConfigFileCollection; }
     NewsFileCollection* GetTickerFileCollection() override { return m_pTickerFileCollection; }

@@ -4,7 +4,9 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/garbage_collector.h"
+#include "quib/core/facade/facade_concrete.h"
 #include "quib/core/observer/observer_interfaces.h"
+#include "quib/core/state/online_session_reporter.h"
 
 namespace Quib {
 namespace {
@@ -72,7 +74,28 @@ void QuibStateMachine::ChangeState(int32_t newState) {
     Observable::TraceEvent("QuibStateChangeObserver", "StateChanged");
     m_Observers.Notify([=](QuibStateChangeObserver* o) { o->StateChanged(oldState, newState); });
 
+    ReportToOnlineSession(oldState, newState);
     m_eTargetState = QUIB_STATE_NONE;
+}
+
+void QuibStateMachine::ReportToOnlineSession(int32_t oldState, int32_t newState) {
+    OnlineSessionReporter* reporter = GetOnlineSessionReporter();
+    if (newState != oldState && reporter->IsLevelEnabled(3, 0, 0))
+        reporter->Output("QUIB state changed to %s\n",
+                         newState == QUIB_STATE_UNSUSPENDING ? "Unsuspended" : QuibState::GetName(newState));
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (oldState < QUIB_STATE_CONNECTED_TO_LOBBY && newState >= QUIB_STATE_CONNECTED_TO_LOBBY && facade != nullptr) {
+        const char* address = facade->GetLobbyServerAddress();
+        if (address[0] == '\0') address = facade->GetCoreGameParameters()->m_Client.m_pLoginParametersServerAddress;
+        const int32_t port = static_cast<int32_t>(facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort);
+        const char* persona = facade->GetPersona();
+        reporter->Output("\n::: OnlineSession Started :::\nServerName: %s, port: %d, persona: %s\n", address, port,
+                         persona);
+        reporter->SessionStart(address, port, 0, persona, 0, 0);
+    } else if (oldState >= QUIB_STATE_CONNECTED_TO_LOBBY && newState < QUIB_STATE_CONNECTED_TO_LOBBY) {
+        reporter->Output("\n::: OnlineSession Ended :::\n");
+        reporter->SessionEnd();
+    }
 }
 
 void QuibStateMachine::TearDown(int32_t oldState, int32_t newState) {

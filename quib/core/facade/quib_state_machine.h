@@ -39,6 +39,8 @@ class QuibStateMachine final : public Module {
     void ChangeState(int32_t newState);
     void TearDown(int32_t oldState, int32_t newState);
     void BuildUp(int32_t newState);
+    // The state change and the start or end of an online session.
+    static void ReportToOnlineSession(int32_t oldState, int32_t newState);
     static void Collect();
 
     ObserverList<QuibStateChangeObserver> m_Observers;

@@ -1,6 +1,9 @@
 // The state ladder: which module groups a change builds and tears down, in
 // which order, and how changes asked for during a change are handled.
+#include <cstdarg>
+
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/state/online_session_reporter.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace QuibTest {
@@ -154,6 +157,42 @@ TEST_F(FacadeTest, LeavingTheLobbyDisconnectsPeersAndTheLocalUserGetsTheLobbyKey
     facade->SetQuibState(QUIB_STATE_SUSPENDED);
     facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
     EXPECT_EQ(hooks, (std::vector<std::string>{"key abc 7", "disconnect 0"}));
+}
+
+class SessionLog final : public OnlineSessionReporter {
+  public:
+    void Output(const char* format, ...) override {
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        lines.push_back(text);
+    }
+    void SessionStart(const char* address, int32_t port, int32_t, const char*, int32_t, int32_t) override {
+        lines.push_back(std::string("start ") + address + ":" + std::to_string(port));
+    }
+    void SessionEnd() override { lines.push_back("end"); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(FacadeTest, TheOnlineSessionReporterHearsOfChangesAndSessions) {
+    SessionLog log;
+    SetOnlineSessionReporter(&log);
+    FacadeConcrete* facade = Create();
+    facade->SetLobbyServerInfo(3659, "127.0.0.1", "lobby");
+    facade->SetQuibState(QUIB_STATE_UNSUSPENDING);
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    ASSERT_EQ(log.lines.size(), 7u);
+    EXPECT_EQ(log.lines[0], "QUIB state changed to Disconnected\n");
+    EXPECT_EQ(log.lines[1], "QUIB state changed to Unsuspended\n");
+    EXPECT_EQ(log.lines[2].find("\n::: OnlineSession Started :::\nServerName: 127.0.0.1, port: 1, persona: "), 0u);
+    EXPECT_EQ(log.lines[3], "start 127.0.0.1:1");
+    EXPECT_EQ(log.lines[4], "QUIB state changed to Connected to ISP\n");
+    EXPECT_EQ(log.lines[5], "\n::: OnlineSession Ended :::\n");
+    EXPECT_EQ(log.lines[6], "end");
+    Facade::DestroyFacade();
+    SetOnlineSessionReporter(nullptr);
 }
 
 TEST_F(FacadeTest, StateNamesAndUnknownStates) {
