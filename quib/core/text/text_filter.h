@@ -26,28 +26,41 @@ class TextFilter : public Module {
     virtual Operation* FilterText(const char* text, TextFilterCallback* callback) = 0;
 };
 
+class FilterRequestStrategy;
+
 class TextFilterConcrete final : public TextFilter {
   public:
     TextFilterConcrete();
+    // Requests still waiting lose their filter: they end undecided.
     ~TextFilterConcrete() override;
     Operation* FilterText(const char* text, TextFilterCallback* callback) override;
     ProtoFilterRefT* GetFilter() const { return m_pFilter; }
 
+    // The requests that wait on the filter (at most one per filter slot).
+    void Attach(FilterRequestStrategy* request);
+    void Detach(FilterRequestStrategy* request);
+
   private:
     ProtoFilterRefT* m_pFilter;
+    FilterRequestStrategy* m_apWaiting[PROTOFILTER_MAX_REQUESTS] = {};
 };
 
 class FilterRequestStrategy final : public NetworkOperationStrategy {
   public:
     static constexpr int32_t kVerdictUndecided = 2;
 
-    FilterRequestStrategy(ProtoFilterRefT* filter, const char* text, TextFilterCallback* callback);
+    FilterRequestStrategy(TextFilterConcrete* owner, const char* text, TextFilterCallback* callback);
+    ~FilterRequestStrategy() override;
     bool OperationProcess(Operation* operation) override;
     void OperationCancel(Operation* operation) override;
+    // The filter is going; nothing of it may be touched from now on.
+    void FilterGone();
 
   private:
     void End(int32_t verdict);
+    void Release();
 
+    TextFilterConcrete* m_pOwner;
     ProtoFilterRefT* m_pFilter;
     StringConcrete m_Text;
     TextFilterCallback* m_pCallback;

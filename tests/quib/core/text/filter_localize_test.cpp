@@ -73,6 +73,13 @@ TEST_F(FilterTest, ARequestTheFilterRefusesEndsUndecidedAtTheFirstFrame) {
     EXPECT_EQ(verdicts.results, (std::vector<std::string>{"one too many=2"}));
 }
 
+TEST_F(FilterTest, ARequestOutlivingItsFilterEndsUndecided) {
+    filter->FilterText("oh darn", &verdicts);
+    filter = nullptr;
+    Frames(1);
+    EXPECT_EQ(verdicts.results, (std::vector<std::string>{"oh darn=2"}));
+}
+
 TEST_F(FilterTest, CancellingForgetsTheCallback) {
     RefPtr<Operation> operation = filter->FilterText("oh darn", &verdicts);
     operation->Cancel();
