@@ -95,6 +95,16 @@ class FakeLobbySetup final : public Quib::LobbySetup {
     std::vector<Quib::LobbySetupParticipant*> participants;
 };
 
+class FakeSettingStorage final : public Quib::LobbySettingStorage {
+  public:
+    FakeSettingStorage() { gGroupEvents.push_back("+m_pLobbySettingStorage"); }
+    ~FakeSettingStorage() override { gGroupEvents.push_back("-m_pLobbySettingStorage"); }
+    Quib::Operation* Load(Quib::LobbySettingStorageCallback*) override { return nullptr; }
+    void GetSetting(Quib::Setting*) override {}
+    void SetSetting(Quib::Setting*) override {}
+    Quib::Operation* Save(Quib::SettingSaveCallback*) override { return nullptr; }
+};
+
 inline FakeLoginSlot* gLoginSlot = nullptr;
 inline FakeLobbySetup* gLobbySetup = nullptr;
 inline FakeHud* gHud = nullptr;
@@ -119,6 +129,10 @@ inline Quib::Module* CreateLobbySetup(Quib::MemoryStrategy* strategy, uint32_t) 
     return gLobbySetup;
 }
 
+inline Quib::Module* CreateSettingStorage(Quib::MemoryStrategy* strategy, uint32_t) {
+    return Quib::AutoRelease(new (__FILE__, __LINE__, 0, strategy) FakeSettingStorage());
+}
+
 template <uint32_t... I>
 void InstallRecorded(std::integer_sequence<uint32_t, I...>) {
     (Quib::SetGroupModuleFactory(static_cast<Quib::GroupModuleId>(I),
@@ -140,6 +154,8 @@ class FacadeTest : public ::testing::Test {
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LoginSlot, Quib::GroupModuleFactory{&CreateLoginSlot});
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::Hud, Quib::GroupModuleFactory{&CreateHud});
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySetup, Quib::GroupModuleFactory{&CreateLobbySetup});
+        Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySettingStorage,
+                                    Quib::GroupModuleFactory{&CreateSettingStorage});
     }
     void TearDown() override {
         if (Quib::Facade::IsQuibAvailable()) Quib::Facade::DestroyFacade();
