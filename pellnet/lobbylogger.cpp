@@ -44,7 +44,8 @@ void MakeEntry(LobbyLoggerEntryT* e, uint32_t module, uint32_t group, const char
     memset(e, 0, sizeof *e);
     e->uModule = module;
     e->uGroup = group;
-    if (text != nullptr) strncpy(e->strText, text, sizeof e->strText);
+    // Up to 16 bytes, not necessarily terminated.
+    if (text != nullptr) memcpy(e->strText, text, strnlen(text, sizeof e->strText));
 }
 
 // Snapshot validity: the header, and exactly the records it announces.

@@ -33,7 +33,9 @@ void Facade::DestroyFacade() {
         return;
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
     instance->~Facade();
-    persistent->MemoryDeallocate(instance);
+    // The game facade must outlive the SDK's; without it the block is lost
+    // rather than freed through nothing.
+    if (QUIB_CHECK(persistent != NULL, kNullObjectMessage)) persistent->MemoryDeallocate(instance);
 }
 
 Facade* Facade::GetInstance() { return FacadeConcrete::GetInstanceConcrete(); }

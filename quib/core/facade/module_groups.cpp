@@ -262,6 +262,7 @@ void SuspendedModules::Build() {
 }
 
 void SuspendedModules::CreateModule(LobbyModule module) {
+    if (module >= kLobbyModuleCount) return;
     const GroupModuleId id = kLobbyModuleIds[module];
     if (m_Modules.Get(id) != nullptr) return;
     MemoryStrategy* strategy = TheFacade()->GetMemoryStrategyForModule(Persistence(module));
@@ -271,6 +272,7 @@ void SuspendedModules::CreateModule(LobbyModule module) {
 }
 
 void SuspendedModules::RemoveModule(LobbyModule module) {
+    if (module >= kLobbyModuleCount) return;
     m_Modules.Release(kLobbyModuleIds[module]);
     if (module == kGameSetup) m_Modules.Release(GroupModuleId::ChatStreamManager);
     if (module == kLobby && LobbyHandle() != nullptr) LobbyApiSuspend(LobbyHandle());

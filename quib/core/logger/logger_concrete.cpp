@@ -128,7 +128,8 @@ void LoggerConcrete::LogEvent(uint32_t moduleCode, uint32_t groupCode, const cha
     event.moduleCode = moduleCode;
     event.groupCode = groupCode;
     memset(event.text, 0, sizeof event.text);
-    if (text != nullptr) strncpy(event.text, text, sizeof event.text);
+    // Up to 16 bytes, not necessarily terminated.
+    if (text != nullptr) memcpy(event.text, text, strnlen(text, sizeof event.text));
 }
 
 uint32_t LoggerConcrete::GetBufferedEventCount() {
