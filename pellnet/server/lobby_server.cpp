@@ -315,6 +315,18 @@ struct LobbyServer::Impl {
             }
             return Answer{command, Code("nusr"), ""};
         }
+        if (command == Code("loct")) {
+            // No translation tables here: every identifier is its own text.
+            Text t;
+            for (int i = 0;; ++i) {
+                char key[16];
+                snprintf(key, sizeof key, "TEXT%d", i);
+                const std::string id = Field(body, key, 63);
+                if (id.empty()) break;
+                t.Str(id.c_str(), id);
+            }
+            return Answer{command, 0, t.buf};
+        }
         return Answer{command, Code("ncmd"), ""};
     }
 

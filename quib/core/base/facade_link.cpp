@@ -13,6 +13,8 @@ OperationManager* gOperationManager = nullptr;
 LobbyApiRefT* gLobby = nullptr;
 NetworkActivityListener* gNetworkActivity = nullptr;
 MemoryStrategy* gStateStrategy = nullptr;
+Observable* gProcessObservers = nullptr;
+CoreGameParameters* gCoreGameParameters = nullptr;
 
 }  // namespace
 
@@ -28,6 +30,10 @@ void SetLobbyHandle(LobbyApiRefT* lobby) { gLobby = lobby; }
 LobbyApiRefT* GetLobbyHandle() { return gLobby; }
 void SetNetworkActivityListener(NetworkActivityListener* listener) { gNetworkActivity = listener; }
 NetworkActivityListener* GetNetworkActivityListener() { return gNetworkActivity; }
+void SetProcessObservers(Observable* observers) { gProcessObservers = observers; }
+Observable* GetProcessObservers() { return gProcessObservers; }
+void SetCoreGameParameters(CoreGameParameters* parameters) { gCoreGameParameters = parameters; }
+CoreGameParameters* GetCoreGameParameters() { return gCoreGameParameters; }
 void SetStateMemoryStrategy(MemoryStrategy* strategy) { gStateStrategy = strategy; }
 
 MemoryStrategy* GetStateMemoryStrategy() {

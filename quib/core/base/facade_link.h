@@ -11,6 +11,8 @@ namespace Quib {
 
 class DebugManager;
 class MemoryStrategy;
+struct CoreGameParameters;
+class Observable;
 class OperationManager;
 
 using ModuleLogFunction = void (*)(const char* moduleName, const char* text);
@@ -46,6 +48,15 @@ class NetworkActivityListener {
 };
 void SetNetworkActivityListener(NetworkActivityListener* listener);
 NetworkActivityListener* GetNetworkActivityListener();
+
+// The facade's list of ProcessObservers (an ObserverList<ProcessObserver>),
+// which modules join to hear of the end of every frame.
+void SetProcessObservers(Observable* observers);
+Observable* GetProcessObservers();
+
+// The facade's core game parameters (client and server parts).
+void SetCoreGameParameters(CoreGameParameters* parameters);
+CoreGameParameters* GetCoreGameParameters();
 
 // The persistent strategy below the Front End state, the default one in it.
 // Until the facade names one, the game facade's persistent strategy.

@@ -22,6 +22,8 @@ class List : public Base {
     bool ContainsElement(T* object) const { return m_Elements.ContainsElement(object); }
     void RemoveElement(T* object) { m_Elements.RemoveElement(object); }
     uint32_t RemoveElementAt(uint32_t uIndex) { return m_Elements.RemoveElementAt(uIndex); }
+    // The last element takes the place of the removed one.
+    void RemoveElementAtUnordered(uint32_t uIndex) { m_Elements.RemoveElementAtUnordered(uIndex); }
     void RemoveAllElements() { m_Elements.RemoveAllElements(); }
 
   private:

@@ -289,4 +289,45 @@ TEST_F(LobbyRequests, GameManagerRequestsShareTheLobbyIdsAndItsCancel) {
     EXPECT_EQ(gameReplies.replies.size(), 1u);
 }
 
+TEST_F(LobbyRequests, TextLocalisationAnswersEachIdentifierWithItsText) {
+    Recorder recorder;
+    ASSERT_GT(LobbyApiRequestCB(lobby(), PELL_FOURCC('l', 'o', 'c', 't'), "TEXT0=HELLO TEXT1=BYE LOC=1 MODE=1",
+                                Recorder::OnReply, &recorder),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.replies.empty(); }));
+    EXPECT_EQ(recorder.replies[0].code, 0);
+    EXPECT_EQ(recorder.replies[0].text, "HELLO=HELLO BYE=BYE");
+}
+
+}  // namespace
+
+#include "pellnet/latency.h"
+
+namespace {
+
+TEST_F(LobbyRequests, TheLatencyProbeTimesOnePing) {
+    LatencyProbeRefT* probe = LatencyProbeCreate(0);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(LatencyProbeResponse(probe), LATENCY_FAILED);
+    uint8_t data[LATENCY_MAX_DATA] = {};
+    ASSERT_EQ(LatencyProbeRequest(probe, lobby(), data, sizeof data), 0);
+    EXPECT_EQ(LatencyProbeResponse(probe), LATENCY_PENDING);
+    ASSERT_TRUE(PumpUntil([&] { return LatencyProbeResponse(probe) != LATENCY_PENDING; }));
+    EXPECT_GE(LatencyProbeResponse(probe), 1);
+    EXPECT_EQ(LatencyProbeRequest(probe, lobby(), data, LATENCY_MAX_DATA + 1), LOBBYAPI_ERR_BADARG);
+    // Destroying a probe that waits forgets its ping.
+    ASSERT_EQ(LatencyProbeRequest(probe, lobby(), nullptr, 0), 0);
+    LatencyProbeDestroy(probe);
+    PumpFor(20);
+}
+
+TEST_F(LobbyRequests, AScriptedFailureFailsTheProbe) {
+    Control("CMD=ping CODE=fail");
+    LatencyProbeRefT* probe = LatencyProbeCreate(0);
+    ASSERT_EQ(LatencyProbeRequest(probe, lobby(), nullptr, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return LatencyProbeResponse(probe) != LATENCY_PENDING; }));
+    EXPECT_EQ(LatencyProbeResponse(probe), LATENCY_FAILED);
+    LatencyProbeDestroy(probe);
+}
+
 }  // namespace

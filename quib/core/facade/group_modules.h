@@ -1,0 +1,111 @@
+// The modules of the state groups that belong to later parts of the SDK
+// (login slots, HUD, lobby, users, messenger, ticker, game sessions and
+// setup, invitations, settings storage, statistics, resources, rooms). The
+// core cannot name their classes, so each is made through a factory that its
+// own module installs before the facade builds the group; a module without a
+// factory is simply absent, and its getter reports and answers null like any
+// module of a group that does not exist. The three interfaces below are what
+// the facade itself calls on such modules.
+#pragma once
+
+#include <cstdint>
+
+#include "quib/core/base/base.h"
+#include "quib/core/observer/observer_interfaces.h"
+#include "quib/core/settings/lobby_setting_storage.h"
+
+namespace Quib {
+
+class MemoryStrategy;
+
+// A login slot as the facade sees it: the login's state and name, the
+// locale of its user and the invitation that may wait on it.
+class LoginSlot : public Module {
+  public:
+    ~LoginSlot() override = default;
+    // 2, 3 and 4 mean the slot is (still) logged in to the lobby.
+    virtual int32_t GetLoginState() = 0;
+    // Empty when nobody is signed in; never null.
+    virtual const char* GetLoginName() = 0;
+    // Four characters such as "enUS"; never null.
+    virtual const char* GetLocale() = 0;
+    // Null when no invitation session waits on the slot.
+    virtual const char* GetInviteSessionId() = 0;
+    virtual bool IsInvited() = 0;
+};
+
+class Hud : public Module {
+  public:
+    ~Hud() override = default;
+    virtual void AddHudObserver(HudObserver* observer) = 0;
+    virtual void RemoveHudObserver(HudObserver* observer) = 0;
+};
+
+class LobbySetup : public Module {
+  public:
+    ~LobbySetup() override = default;
+    virtual void AddLobbySetupObserver(LobbySetupObserver* observer) = 0;
+    virtual void RemoveLobbySetupObserver(LobbySetupObserver* observer) = 0;
+    // Starts the lobby setup that unsuspends the SDK; the observer hears the
+    // outcome. Answers the start's result (0 when it did not start).
+    virtual int32_t StartLobbySetup(UnsuspendObserver* observer) = 0;
+    // Adds a participant that every lobby setup starts.
+    virtual void RegisterLobbySetupStrategy(LobbySetupParticipant* participant) = 0;
+};
+
+enum class GroupModuleId : uint32_t {
+    // Disconnected group
+    LoginSlot,
+    Hud,
+    SilentSigninManager,
+    // Connected to ISP group
+    Voip,
+    PeerConnectionManager,
+    ProductUpdateManager,
+    // Suspended group
+    LobbyPersistent,
+    UserLocal,
+    Lobby,
+    UserManager,
+    Messenger,
+    Ticker,
+    GameSessionManager,
+    ChatStreamManager,
+    GameSetup,
+    InvitationManager,
+    // Unsuspending group
+    LobbySetup,
+    LobbySettingStorage,
+    StatsManager,
+    ResourceManager,
+    RoomList,
+    Count
+};
+inline constexpr uint32_t kGroupModuleCount = static_cast<uint32_t>(GroupModuleId::Count);
+
+struct GroupModuleFactory {
+    // A new module from `strategy`, already handed to the collector
+    // (AutoRelease), or null. `index` is the login slot's index, else 0.
+    Module* (*create)(MemoryStrategy* strategy, uint32_t index) = nullptr;
+    // Optional: run after creation, and before the group releases it.
+    void (*start)(Module* module) = nullptr;
+    void (*stop)(Module* module) = nullptr;
+    // Optional: run when the Front End group is built (the lobby's step).
+    void (*frontEnd)(Module* module) = nullptr;
+    // Optional: the peer connection manager disconnects every peer (cause)
+    // when the SDK leaves Connected to Lobby.
+    void (*disconnectPeers)(Module* module, int32_t cause) = nullptr;
+    // Optional: the local user receives the lobby configuration's "LKEY"
+    // text and "LAST" number.
+    void (*setLobbyKey)(Module* module, const char* key, int32_t last) = nullptr;
+};
+
+// Game's thread only; installed before the facade builds the groups.
+void SetGroupModuleFactory(GroupModuleId id, const GroupModuleFactory& factory);
+const GroupModuleFactory& GetGroupModuleFactory(GroupModuleId id);
+void ClearGroupModuleFactories();
+
+// The member name the reports use ("m_pLobby").
+const char* GetGroupModuleMemberName(GroupModuleId id);
+
+}  // namespace Quib

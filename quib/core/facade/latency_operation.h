@@ -1,0 +1,41 @@
+// A latency measurement to the connected lobby server as an operation: the
+// round trip in milliseconds, or failure code 3 when no answer came before
+// the deadline. The game session and lobby modules start it through the
+// facade.
+#pragma once
+
+#include <cstdint>
+
+#include "pellnet/latency.h"
+#include "quib/core/operation/operation.h"
+
+namespace Quib {
+
+class LatencyObserver {
+  public:
+    virtual void OnLatency(int32_t milliseconds) = 0;
+    virtual void OnLatencyFailed(int32_t code) = 0;
+    virtual ~LatencyObserver() = default;
+};
+
+class LatencyOperationStrategy final : public OperationStrategy {
+  public:
+    static constexpr int32_t kTimedOut = 3;
+
+    LatencyOperationStrategy(uint32_t timeoutMs, LatencyObserver* observer);
+    ~LatencyOperationStrategy() override;
+
+    bool OperationProcess(Operation* operation) override;
+    void OperationTimeout(Operation* operation) override;
+    void OperationCancel(Operation* operation) override;
+
+  private:
+    void Failed();
+
+    LatencyProbeRefT* m_pProbe;
+    LatencyObserver* m_pObserver;
+    int32_t m_iDeadline;
+    bool m_bRunning = true;
+};
+
+}  // namespace Quib
