@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class KivFilePtr;
+class KivCXForm;
 
 struct KivMovieHostFunctions {
     // Starts an asynchronous load; the host keeps `file` until it answers
@@ -32,6 +33,10 @@ struct KivMovieHostFunctions {
     void (*pfnFreeTexture)(void* texture);
     void (*pfnSetBackgroundColour)(uint32_t colour);
     void (*pfnDebugAddSavedInput)(const void* record, int32_t size);
+    // The drawing state of the render traversal: a row-major 4x4 vertex
+    // matrix and the colour transform.
+    void (*pfnSetVertexMatrix)(const float* matrix16);
+    void (*pfnSetColourTransform)(const KivCXForm& cxform);
     // The runtime's text output (traces, warnings, dumps); null discards it.
     void (*pfnDebugPrint)(const char* text);
 };
