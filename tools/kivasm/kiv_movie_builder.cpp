@@ -156,6 +156,32 @@ int32_t KivMovieBuilder::AddEditText(const std::string& initial, const std::stri
     return Add(c);
 }
 
+int32_t KivMovieBuilder::AddStaticText(const std::vector<TextRecord>& records) {
+    std::vector<uint8_t> bytes;
+    for (const TextRecord& r : records) {
+        std::vector<uint8_t> glyphs;
+        for (const auto& [index, advance] : r.glyphs) {
+            glyphs.push_back(static_cast<uint8_t>(index));
+            glyphs.push_back(static_cast<uint8_t>(static_cast<uint16_t>(index) >> 8));
+            glyphs.push_back(static_cast<uint8_t>(advance));
+            glyphs.push_back(static_cast<uint8_t>(static_cast<uint16_t>(advance) >> 8));
+        }
+        Put32(bytes, static_cast<uint32_t>(r.font));
+        for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) PutF(bytes, f);
+        PutF(bytes, r.x);
+        PutF(bytes, r.y);
+        PutF(bytes, r.height);
+        Put32(bytes, static_cast<uint32_t>(r.glyphs.size()));
+        Put32(bytes, r.glyphs.empty() ? 0 : Append(glyphs));
+    }
+    Character c{10, {}, {}, 0, false};
+    for (float f : {0.0f, 0.0f, 50.0f, 20.0f}) PutF(c.body, f);
+    PutMatrix(c.body);
+    Put32(c.body, static_cast<uint32_t>(records.size()));
+    Put32(c.body, records.empty() ? 0 : Append(bytes));
+    return Add(c);
+}
+
 int32_t KivMovieBuilder::AddImportSlot() { return Add({0, {}, {}, 0, true}); }
 
 int32_t KivMovieBuilder::AddRaw(int32_t type, const std::vector<uint8_t>& body) { return Add({type, body, {}, 0, false}); }

@@ -40,6 +40,12 @@ class KivMovieBuilder {
     int32_t AddButton(const std::vector<int32_t>& recordCharacters, const std::vector<int32_t>& actionStreams,
                       const std::vector<int32_t>& sounds = {});
     int32_t AddEditText(const std::string& initial, const std::string& variable);
+    struct TextRecord {
+        int32_t font;
+        float x, y, height;
+        std::vector<std::pair<int16_t, int16_t>> glyphs;  // {index, advance in twentieths}
+    };
+    int32_t AddStaticText(const std::vector<TextRecord>& records);
     // An entry left empty: filled by an import.
     int32_t AddImportSlot();
     // Any record (for malformed movies): `bytes` after a header of `type`.

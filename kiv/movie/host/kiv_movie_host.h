@@ -37,6 +37,14 @@ struct KivMovieHostFunctions {
     // matrix and the colour transform.
     void (*pfnSetVertexMatrix)(const float* matrix16);
     void (*pfnSetColourTransform)(const KivCXForm& cxform);
+    // Render items: the render flags of sprites, host text objects and
+    // custom controls.
+    void (*pfnPushRenderFlags)(const char* flags);
+    void (*pfnPopRenderFlags)(const char* flags);
+    void (*pfnDrawString)(void* text, int32_t maskMode, int32_t stencilLevel);
+    void (*pfnDeallocateString)(void* text, int32_t kind);
+    void (*pfnCustomControlRender)(const char* type, const char* target, void* hostData, const char* properties,
+                                   int32_t maskMode, int32_t stencilLevel);
     // The runtime's text output (traces, warnings, dumps); null discards it.
     void (*pfnDebugPrint)(const char* text);
 };

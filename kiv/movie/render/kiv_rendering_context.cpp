@@ -40,6 +40,12 @@ void KivRenderingContext::ConcatCXForm(const KivCXForm& item) {
     if (gKivMovieFuncs.pfnSetColourTransform != nullptr) gKivMovieFuncs.pfnSetColourTransform(mCurrentCXForm);
 }
 
+void KivRenderingContext::SetAlphaMultiply(float alpha) {
+    KivCheckRenderThread();
+    KivSetChannelClamped(mCurrentCXForm.mMultiply, 0, alpha);
+    if (gKivMovieFuncs.pfnSetColourTransform != nullptr) gKivMovieFuncs.pfnSetColourTransform(mCurrentCXForm);
+}
+
 void KivRenderingContext::PushVertexMatrix() {
     KivCheckRenderThread();
     KIV_ASSERT_AS(nVertexMatrixStack < kStackSize, "nVertexMatrixStack < KIV_ARRAYSIZE(aVertexMatrixStack)");

@@ -41,6 +41,9 @@ class KivRenderingContext {
     void SetVertexMatrix(const KivMatrix4& matrix) { mCurrentMatrix = matrix; }
     void MultVertexMatrix(const KivMatrix4& matrix);
 
+    // Replaces the alpha multiplier of the current colour transform and
+    // sends it (the morph's cross-fade).
+    void SetAlphaMultiply(float alpha);
     void PushItemTransform(const KivItemTransform& item);
     void PushMaskTransform(const KivItemTransform& item);
     void PopItemTransform();
