@@ -9,6 +9,7 @@
 
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/movie/target/kiv_clip_services.h"
+#include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/gc/kiv_retarget.h"
@@ -77,11 +78,16 @@ KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetSizes& sizes) {
     miMaxIntervalTimers = sizes.maxIntervalTimers > 0 ? sizes.maxIntervalTimers : 0;
     maIntervalTimers = AllocateCleared<KivIntervalTimer>(miMaxIntervalTimers);
     KIV_ASSERT_AS(maIntervalTimers != nullptr, "maIntervalTimers != 0");
+    KIV_ASSERT_AS(sizes.maxQueuedInputs != 0, "miMaxQueuedInputs != 0");
+    miMaxQueuedInputs = sizes.maxQueuedInputs > 0 ? sizes.maxQueuedInputs : 0;
+    maQueuedInputs = AllocateCleared<uint32_t>(miMaxQueuedInputs);
+    KIV_ASSERT_AS(maQueuedInputs != nullptr, "maQueuedInputs != NULL");
     miActionPoolSize = sizes.actionPoolSize > 1 ? sizes.actionPoolSize : 0;
     maActionPool = AllocateCleared<KivActionPool>(miActionPoolSize);
     mpFirst = mpLast = mpCur = maActionPool;
     auto capacity = [](int32_t n) { return static_cast<uint16_t>(n < 0 ? 0 : n > 0xFFFF ? 0xFFFF : n); };
-    mValid = maIntervalTimers != nullptr && maActionPool != nullptr && mButtonSet.Create(capacity(sizes.buttonSetCapacity)) &&
+    mValid = maIntervalTimers != nullptr && maActionPool != nullptr && maQueuedInputs != nullptr &&
+             mButtonSet.Create(capacity(sizes.buttonSetCapacity)) &&
              mListenerSet.Create(capacity(sizes.listenerCapacity)) &&
              mMouseListenerSet.Create(capacity(sizes.listenerCapacity)) &&
              inputSet.Create(capacity(sizes.inputSetCapacity)) && mTextFieldSet.Create(capacity(sizes.inputSetCapacity));
@@ -97,6 +103,7 @@ KivAnimationTarget::~KivAnimationTarget() {
     SetInputMask(nullptr);
     FreeBlock(maIntervalTimers);
     FreeBlock(maActionPool);
+    FreeBlock(maQueuedInputs);
     for (KivAnimationTarget** link = &sTargets; *link != nullptr; link = &(*link)->mpNextTarget) {
         if (*link == this) {
             *link = mpNextTarget;
@@ -489,6 +496,35 @@ void KivAnimationTarget::RemoveActionsFor(KivValue* clip) {
         return;
     }
 }
+
+// --- input queue ----------------------------------------------------------------
+
+namespace {
+bool sRecordingInput = false;
+int32_t (*sCurrentTime)() = nullptr;
+}  // namespace
+
+void KivAnimationTarget::SetInputRecording(bool on, int32_t (*currentTime)()) {
+    sRecordingInput = on;
+    sCurrentTime = currentTime;
+}
+
+bool KivAnimationTarget::QueueInput(uint32_t word) {
+    if (mnQueuedInputs >= miMaxQueuedInputs) return false;
+    if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1] == word) return false;
+    maQueuedInputs[mnQueuedInputs++] = word;
+    if (sRecordingInput && gKivMovieFuncs.pfnDebugAddSavedInput != nullptr) {
+        const int32_t record[2] = {sCurrentTime != nullptr ? sCurrentTime() : 0, static_cast<int32_t>(word)};
+        gKivMovieFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
+    }
+    return true;
+}
+
+bool KivAnimationTarget::QueueKeyInput(int32_t type, int32_t state, int32_t device) {
+    return QueueInput(KivMakeKeyWord(type, state, device));
+}
+
+bool KivAnimationTarget::QueueMouseMove(int32_t x, int32_t y) { return QueueInput(KivMakeMouseWord(x, y)); }
 
 // --- sets, focus, reset, references ----------------------------------------
 

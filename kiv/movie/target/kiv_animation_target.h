@@ -99,6 +99,17 @@ class KivAnimationTarget {
     int32_t GetQueuedCount() const;
     uint32_t GetCurrentInputWord() const { return mCurrentInputWord; }
 
+    // The input queue: false when full or when the word repeats the last
+    // queued one. While recording, each queued word goes to the host's
+    // saved input as {time, word}.
+    bool QueueInput(uint32_t word);
+    bool QueueKeyInput(int32_t type, int32_t state, int32_t device);
+    bool QueueMouseMove(int32_t x, int32_t y);
+    int32_t GetQueuedInputsSize() const { return mnQueuedInputs; }
+    uint32_t GetQueuedInput(int32_t i) const { return maQueuedInputs[i]; }
+    void ClearQueuedInputs() { mnQueuedInputs = 0; }
+    static void SetInputRecording(bool on, int32_t (*currentTime)() = nullptr);
+
     // The value sets.
     KivValueSet& GetButtonSet() { return mButtonSet; }
     KivValueSet& GetListenerSet() { return mListenerSet; }
@@ -158,6 +169,9 @@ class KivAnimationTarget {
     KivValueSet mMouseListenerSet;
     KivValueSet inputSet;
     KivValueSet mTextFieldSet;
+    uint32_t* maQueuedInputs = nullptr;
+    int32_t miMaxQueuedInputs = 0;
+    int32_t mnQueuedInputs = 0;
     KivValue* mpFocusButton = nullptr;
     KivValue* mpInputMask = nullptr;
     KivAnimationTarget* mpNextTarget = nullptr;  // the live targets, for the root walk

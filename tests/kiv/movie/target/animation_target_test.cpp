@@ -5,6 +5,7 @@
 
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/movie/target/kiv_clip_services.h"
+#include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/value/kiv_ext_object.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
@@ -213,6 +214,56 @@ TEST_F(AnimationTargetTest, DelayedReleaseMovesOtherReferencesToUndefined) {
     EXPECT_TRUE(holder->Lookup(VyStringC("clip"))->isUndefined());
     EXPECT_EQ(KivAnimationTarget::GetDelayedReleaseListSize(), 0);
     holder->setGCRoot(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputWord, KeyAndMouseWordsPackAndUnpack) {
+    struct Case {
+        int32_t type, state, device;
+    };
+    for (const Case& c : {Case{14, KivInputState_Pressed, 2}, Case{0, KivInputState_Released, 1},
+                          Case{502, KivInputState_WheelDown, 9}}) {
+        const uint32_t word = KivMakeKeyWord(c.type, c.state, c.device);
+        EXPECT_TRUE(KivInputIsKey(word));
+        EXPECT_EQ(KivInputType(word), c.type);
+        EXPECT_EQ(KivInputStateOf(word), c.state);
+        EXPECT_EQ(KivInputDevice(word), c.device);
+    }
+    EXPECT_EQ(KivMakeKeyWord(14, 0, 0), (14u << 17) | 1u);
+    for (const auto& [x, y] : {std::pair{320, 240}, std::pair{-5, -7}, std::pair{16383, -16384}}) {
+        const uint32_t word = KivMakeMouseWord(x, y);
+        EXPECT_TRUE(KivInputIsMouse(word));
+        EXPECT_EQ(KivMouseX(word), x);
+        EXPECT_EQ(KivMouseY(word), y);
+    }
+}
+
+struct Saved {
+    static inline std::vector<std::vector<int32_t>> records;
+};
+
+TEST_F(AnimationTargetTest, InputQueueDropsRepeatsAndOverflowAndRecords) {
+    sizes.maxQueuedInputs = 2;
+    delete target;
+    target = new KivAnimationTarget(sizes);
+    Saved::records.clear();
+    gKivMovieFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+        const auto* words = static_cast<const int32_t*>(record);
+        Saved::records.emplace_back(words, words + size / 4);
+    };
+    KivAnimationTarget::SetInputRecording(true, [] { return 1234; });
+    EXPECT_TRUE(target->QueueKeyInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard));
+    EXPECT_FALSE(target->QueueKeyInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard));  // repeat
+    EXPECT_TRUE(target->QueueMouseMove(10, 20));
+    EXPECT_FALSE(target->QueueMouseMove(11, 20));  // full
+    KivAnimationTarget::SetInputRecording(false);
+    EXPECT_EQ(target->GetQueuedInputsSize(), 2);
+    EXPECT_EQ(KivMouseX(target->GetQueuedInput(1)), 10);
+    ASSERT_EQ(Saved::records.size(), 2u);
+    EXPECT_EQ(Saved::records[0], (std::vector<int32_t>{1234, static_cast<int32_t>(KivMakeKeyWord(14, 0, 0))}));
 }
 
 }  // namespace
