@@ -78,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                 KivCharacter* c = image->GetCharacter(i);
                 if (c == nullptr) continue;
                 if (c->GetType() == KivCharacterType_Shape) {
+                    // Held as a render item would hold it; the last release
+                    // lets go of the file again.
                     c->SetAnimFile(file.Get());
+                    c->AddRef();
                     c->Render(0, 0);
+                    c->Release();
                     KivRect bounds{0, 0, 0, 0};
                     c->GetBounds(KivMatrix{}, bounds);
                 }

@@ -105,7 +105,7 @@ KivMovieImage* KivMovieImage::Fixup(KivFile* file, const uint8_t* data, uint32_t
     const uint32_t tableItems = table < constantSize ? (constantSize - table) / kConstItemSize : 0;
     if (!KivBindMovieActions(image->mActions, data, dataSize, constants, constantSize, table, tableItems) ||
         !image->FixupCharacters()) {
-        image->Release();
+        Unfix(image);  // gives back what the characters fixed so far took
         return nullptr;
     }
     image->FixupImports(owner);
@@ -455,7 +455,7 @@ void KivMovieImage::Unfix(KivMovieImage* image) {
             }
         }
     }
-    for (int32_t i = 0; i < image->mCharacterCount; ++i) {
+    for (int32_t i = 0; image->mTable != nullptr && i < image->mCharacterCount; ++i) {
         KivCharacter* c = image->mTable[i];
         if (c != nullptr && c->pParentAnim == image) image->UnfixCharacter(*c);
     }
