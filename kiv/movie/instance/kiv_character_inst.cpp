@@ -11,6 +11,7 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
 void* KivCharacterInst::operator new(size_t size) noexcept { return KivGetGeneralPool()->Allocate(size); }
@@ -208,6 +209,8 @@ KivCharacterAnimationInst::KivCharacterAnimationInst(KivCharacter* mainCharacter
     if (mainCharacter == nullptr) return;
     mainCharacter->SetAnimFile(file);
     KivMovieImage* movie = mainCharacter->GetParentAnim();
+    // The first root movie decides the runtime's script version.
+    if (KivGetScriptVersion() == 0) KivSetScriptVersion(movie->GetScriptVersion());
     for (int32_t i = 1; i < movie->GetCharacterCount(); ++i) {
         KivCharacter* c = movie->GetCharacter(i);
         if (c == nullptr) continue;

@@ -84,16 +84,19 @@ TEST_F(CharacterInstTest, SettersWriteANewRevisionInALaterTick) {
 
 TEST_F(CharacterInstTest, ARootMovieInstanceLeavesCharacterCountsAsItFoundThem) {
     KivMovieBuilder b;
+    b.SetHeader(":1:7:4");
     const int32_t shape = b.AddShape();
     const int32_t sound = b.AddSound();
     KivFile* file = Deliver("root.swf", b.Build());
+    KivSetScriptVersion(0);
     KivMovieImage* image = file->GetImage();
     const int32_t fileRefs = file->GetRefCount();
     {
         KivCharacterAnimationInst* root = new KivCharacterAnimationInst(image->GetMainCharacter(), file);
         EXPECT_EQ(image->GetCharacter(shape)->GetRefCount(), 1);
         EXPECT_EQ(image->GetCharacter(sound)->GetAnimFile().Get(), file);
-        EXPECT_EQ(root->GetScriptVersion(), 6);
+        EXPECT_EQ(root->GetScriptVersion(), 7);
+        EXPECT_EQ(KivGetScriptVersion(), 7);  // the first root movie set it
         EXPECT_GT(file->GetRefCount(), fileRefs);
         root->DestroyGCPointers();
         delete root;
