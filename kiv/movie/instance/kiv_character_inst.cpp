@@ -2,6 +2,7 @@
 #include "kiv/movie/instance/kiv_character_inst.h"
 
 #include <new>
+#include <type_traits>
 
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
@@ -77,10 +78,16 @@ void KivCharacterInst::TakeOver(KivCharacterInst& from) {
 }
 
 namespace {
+// A wrong kind is reported. The base class goes on with the instance
+// itself; a derived class is null then, since the instance is not one.
 template <typename T>
 T* Checked(KivCharacterInst* inst, bool ok, const char* text) {
     KIV_ASSERT_AS(ok, text);
-    return static_cast<T*>(inst);
+    if constexpr (std::is_same_v<T, KivCharacterInst>) {
+        return inst;
+    } else {
+        return ok ? static_cast<T*>(inst) : nullptr;
+    }
 }
 }  // namespace
 

@@ -53,7 +53,8 @@ class KivCharacterInst {
     bool IsStaticTextInst() const { return GetKind() == Kind_StaticText; }
     bool IsLevelInst() const { return GetKind() == Kind_Level; }
     bool IsCustomControlInst() const { return GetKind() == Kind_CustomControl; }
-    // Typed getters: report a wrong kind and go on with this instance.
+    // Typed getters: report a wrong kind; those returning a derived class
+    // then answer null, the others go on with this instance.
     KivCharacterInst* GetShapeInst();
     class KivCharacterTextInst* GetDynamicTextInst();
     KivCharacterInst* GetButtonInst();

@@ -25,8 +25,8 @@ TEST_F(CharacterInstTest, NoCharacterGivesALevelInstance) {
     EXPECT_EQ(inst->GetKind(), KivCharacterInst::Kind_Level);
     EXPECT_EQ(inst->GetLevelInst(), inst);
     EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
-    inst->GetShapeInst();
-    inst->GetSpriteInstBase();
+    EXPECT_EQ(inst->GetShapeInst(), inst);
+    EXPECT_EQ(inst->GetSpriteInstBase(), nullptr);  // not a sprite: no sprite to go on with
     EXPECT_TRUE(zqtest::KivHost::Reported("IsShapeInst()"));
     EXPECT_TRUE(zqtest::KivHost::Reported("IsSpriteInstBase()"));
     EXPECT_EQ(inst->GetCharacterConst(), nullptr);
