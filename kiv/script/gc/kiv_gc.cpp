@@ -2,6 +2,7 @@
 #include "kiv/script/gc/kiv_gc.h"
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/gc/kiv_collector_print.h"
 #include "kiv/script/gc/kiv_mark_stack.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/string/vy_string.h"
@@ -151,6 +152,7 @@ int32_t KivGarbageCollect() {
         }
     }
     KivDelayedRelease::Flush();
+    if (swept > 0) KivCollectorPrintf(4, "Kiv-GC---------------------- Sweeping of %d objects\n", swept);
     PurgeRecycledLists();
     return swept;
 }
@@ -175,6 +177,7 @@ int32_t KivGarbageCollectAll() {
         }
     }
     KivDelayedRelease::Flush();
+    if (cleaned > 0) KivCollectorPrintf(4, "Kiv-GC-CleanAll------------- Cleaned %d objects\n", cleaned);
     PurgeRecycledLists();
     return cleaned;
 }

@@ -1,0 +1,77 @@
+#include "kiv/movie/containers/kiv_value_set.h"
+
+#include <cstring>
+
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/value/kiv_value.h"
+
+bool KivValueSet::Create(uint16_t capacity) {
+    Destroy();
+    if (capacity == 0) return true;
+    const size_t bytes = sizeof(KivValue*) * capacity;
+    maElements = static_cast<KivValue**>(KivAllocateSized(bytes));
+    if (maElements == nullptr) return false;
+    std::memset(maElements, 0, bytes);
+    mnMaxElements = capacity;
+    return true;
+}
+
+void KivValueSet::Destroy() {
+    uint16_t released = 0;
+    for (uint16_t i = 0; i < mnMaxElements && released < mnElements; ++i) {
+        if (maElements[i] == nullptr) continue;
+        KivValue* value = maElements[i];
+        maElements[i] = nullptr;
+        ++released;
+        value->Release();
+    }
+    if (maElements != nullptr) KivFreeSized(maElements);
+    maElements = nullptr;
+    mnElements = 0;
+    mnMaxElements = 0;
+}
+
+bool KivValueSet::Add(KivValue* value) {
+    KIV_ASSERT_AS(mnElements < mnMaxElements, "mnElements < mnMaxElements");
+    if (value == nullptr || mnElements >= mnMaxElements) return false;
+    const bool present = Contains(value);
+    KIV_ASSERT_AS(!present, "maElements[i] != element");
+    if (present) return false;
+    ++mnElements;
+    for (uint16_t k = 0; k < mnMaxElements; ++k) {
+        const uint16_t slot = static_cast<uint16_t>((mnElements + k) % mnMaxElements);
+        if (maElements[slot] == nullptr) {
+            maElements[slot] = value;
+            value->AddRef();
+            return true;
+        }
+    }
+    --mnElements;  // not reached: the count said there is room
+    return false;
+}
+
+bool KivValueSet::Remove(KivValue* value) {
+    if (mnElements == 0 || value == nullptr) return false;
+    for (uint16_t i = 0; i < mnMaxElements; ++i) {
+        if (maElements[i] != value) continue;
+        maElements[i] = nullptr;
+        --mnElements;
+        value->Release();
+        return true;
+    }
+    return false;
+}
+
+bool KivValueSet::Contains(const KivValue* value) const {
+    for (uint16_t i = 0; i < mnMaxElements; ++i) {
+        if (maElements[i] == value) return value != nullptr;
+    }
+    return false;
+}
+
+void KivValueSet::TraverseReferences(KivReferenceVisitor& visitor, const char* name) {
+    for (uint16_t i = 0; i < mnMaxElements; ++i) {
+        if (maElements[i] != nullptr) visitor.Visit(&maElements[i], name);
+    }
+}

@@ -1,0 +1,38 @@
+// KivValueSet: a fixed-capacity set of script values, one reference held on
+// each. Slots are searched from the one at the new count upward, wrapping
+// to slot 0; a null slot is free. Simulation thread only.
+#pragma once
+
+#include <cstdint>
+
+class KivValue;
+class KivReferenceVisitor;
+
+class KivValueSet {
+  public:
+    KivValueSet() = default;
+    ~KivValueSet() { Destroy(); }
+    KivValueSet(const KivValueSet&) = delete;
+    KivValueSet& operator=(const KivValueSet&) = delete;
+
+    // Slot array of `capacity` cleared slots from the pool (0: no array);
+    // false when the pool refuses.
+    bool Create(uint16_t capacity);
+    // Releases every element and frees the array.
+    void Destroy();
+
+    // A full set or a value already in it is reported and left unchanged.
+    bool Add(KivValue* value);
+    bool Remove(KivValue* value);
+    bool Contains(const KivValue* value) const;
+    uint16_t GetCount() const { return mnElements; }
+    uint16_t GetCapacity() const { return mnMaxElements; }
+    // Slot `index` (null when free), for walks over the set.
+    KivValue* GetSlot(uint16_t index) const { return maElements[index]; }
+    void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
+
+  private:
+    uint16_t mnElements = 0;
+    uint16_t mnMaxElements = 0;
+    KivValue** maElements = nullptr;
+};

@@ -1,0 +1,18 @@
+// Textures belong to the render side. A bitmap un-fixed on the simulation
+// thread queues its texture here; the render tick frees the queue through
+// the host. Elsewhere a texture is freed at once.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kKivMaxFreeTextures = 1024;
+
+void KivCreateFreeTextureQueue();
+// Frees what is still queued, then refuses further queueing.
+void KivDestroyFreeTextureQueue();
+// Queues (simulation thread) or frees `texture`. A full or destroyed queue
+// is reported and the texture freed at once, so it is freed exactly once.
+void KivReleaseTexture(void* texture);
+// The render tick: frees every queued texture through pfnFreeTexture.
+void KivFlushFreeTextures();
+int32_t KivGetQueuedTextureCount();

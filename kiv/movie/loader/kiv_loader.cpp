@@ -1,0 +1,183 @@
+// The file list's state machine, delivery and unloading.
+#include "kiv/movie/loader/kiv_loader.h"
+
+#include "kiv/movie/data/kiv_movie_image.h"
+#include "kiv/movie/host/kiv_movie_host.h"
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/gc/kiv_file_list_lock.h"
+#include "kiv/script/gc/kiv_gc.h"
+
+const char kKivFileStateNote[] =
+    "FileState enums are 0:Invalid, 1:Queued, 2:WaitingForData, 3:WaitingForImports, 4:Resolved, 5:Zombie, "
+    "6:Unloaded";
+
+KivLoader::~KivLoader() { UnloadAll(); }
+
+KivFile* KivLoader::FindByName(const char* name) {
+    KivFileListScopedLock lock;
+    for (auto* node = mFiles.Head(); node != nullptr; node = node->next) {
+        if (KivPathEqual(node->element->GetName().c_str(), name)) return node->element;
+    }
+    return nullptr;
+}
+
+KivFile* KivLoader::FindResolved(const char* name) {
+    KivFileListScopedLock lock;
+    KivFile* file = FindByName(name);
+    if (file == nullptr) return nullptr;
+    return file->GetState() == KivFile::Resolved || file->GetState() == KivFile::Zombie ? file : nullptr;
+}
+
+KivFilePtr KivLoader::FindOrCreate(const char* name) {
+    KivCheckSimulationThread();
+    KivFileListScopedLock lock;
+    if (KivFile* found = FindByName(name)) return KivFilePtr(found);
+    KivFile* file = KivFile::Create(name, this);
+    if (file == nullptr) return KivFilePtr();
+    if (!mFiles.PushFront(file)) {
+        file->DetachOwner();
+        return KivFilePtr(file);  // outside the list; dies with its last holder
+    }
+    return KivFilePtr(file);
+}
+
+void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize,
+                                 const uint8_t* constants, uint32_t constantSize, void* hostHandle) {
+    KivCheckSimulationThread();
+    if (!file || data == nullptr) return;
+    KivFileListScopedLock lock;
+    KIV_ASSERT_AS(file->GetState() == KivFile::WaitingForData, "f->GetState() == KivFile::WaitingForData");
+    if (file->GetState() != KivFile::WaitingForData) return;  // a second delivery would leak the first
+    file->SetData(data, dataSize, constants, constantSize, hostHandle);
+    file->SetState(KivFile::WaitingForImports);
+    if (gKivMovieFuncs.pfnFreeConstantTable != nullptr) gKivMovieFuncs.pfnFreeConstantTable(constants);
+}
+
+bool KivLoader::AllImportsResolved(const KivFile* file) {
+    const KivMovieImage* image = file->GetImage();
+    if (image == nullptr) return true;
+    for (int32_t i = 0; i < image->GetImportCount(); ++i) {
+        const char* name = image->GetImportMovieName(i);
+        if (name == nullptr || FindResolved(name) == nullptr) return false;
+    }
+    return true;
+}
+
+void KivLoader::Process() {
+    KivCheckSimulationThread();
+    KivFileListScopedLock lock;
+    bool resolvedSome = true;
+    while (resolvedSome) {
+        resolvedSome = false;
+        for (auto* node = mFiles.Head(); node != nullptr;) {
+            KivFile* file = node->element;
+            switch (file->GetState()) {
+                case KivFile::Queued:
+                    file->SetState(KivFile::WaitingForData);
+                    if (gKivMovieFuncs.pfnLoadAnimation != nullptr) {
+                        gKivMovieFuncs.pfnLoadAnimation(file->GetName().c_str(), KivFilePtr(file));
+                    }
+                    node = mFiles.Head();  // the host may deliver at once; more files may be queued
+                    continue;
+                case KivFile::WaitingForImports:
+                    if (AllImportsResolved(file)) {
+                        file->SetState(KivFile::Resolved);
+                        resolvedSome = true;
+                        if (file->GetImage() != nullptr) file->GetImage()->ResolveImports();
+                        if (mListener != nullptr) mListener->AddPending(file);
+                        continue;  // the same file again, now resolved
+                    }
+                    break;
+                case KivFile::WaitingForData:
+                case KivFile::Resolved:
+                case KivFile::Zombie:
+                case KivFile::Unloaded:
+                    break;
+                default: {
+                    KIV_ASSERT_AS(false, "false && \"Invalid File in the file List!!!\"");
+                    auto* next = node->next;
+                    file->DetachOwner();
+                    mFiles.Erase(node);
+                    node = next;
+                    continue;
+                }
+            }
+            node = node->next;
+        }
+    }
+}
+
+void KivLoader::Unload(const char* name) {
+    KivFileListScopedLock lock;
+    KivFile* found = FindByName(name);
+    // Movies may import each other: one already on its way out ends it.
+    if (found == nullptr || found->IsUnloading()) return;
+    KivFilePtr file(found);
+    file->SetUnloading(true);
+    switch (file->GetState()) {
+        case KivFile::WaitingForData:
+            if (file->GetHostHandle() != nullptr && gKivMovieFuncs.pfnFreeAnimation != nullptr) {
+                gKivMovieFuncs.pfnFreeAnimation(file->GetHostHandle());
+            }
+            break;
+        case KivFile::WaitingForImports:
+        case KivFile::Resolved:
+        case KivFile::Zombie: {
+            const KivMovieImage* image = file->GetImage();
+            for (int32_t i = 0; image != nullptr && i < image->GetImportCount(); ++i) {
+                KivFile* imported = FindByName(image->GetImportMovieName(i));
+                if (imported == nullptr || imported == file.Get()) continue;
+                if (mListener != nullptr && mListener->IsImportedByLinkedFile(imported)) continue;
+                Unload(imported->GetName().c_str());
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    file->SetUnloading(false);
+}
+
+void KivLoader::UnloadAll() {
+    KivFileListScopedLock lock;
+    while (!mFiles.Empty()) {
+        KivFile* front = mFiles.Front();
+        KivFilePtr keep(front);
+        Unload(front->GetName().c_str());
+        if (!mFiles.Empty() && mFiles.Front() == front) {
+            // The file lives on while referenced, no longer listed here. A
+            // movie that never resolved is shown nowhere: its imports go, so
+            // movies that import each other do not keep each other alive.
+            front->DetachOwner();
+            mFiles.PopFront();
+            if (front->GetState() == KivFile::WaitingForImports && front->GetImage() != nullptr) {
+                front->GetImage()->ReleaseUnresolvedImports();
+            }
+        }
+    }
+}
+
+void KivLoader::RemoveFile(KivFile* file) {
+    KivFileListScopedLock lock;
+    for (auto* node = mFiles.Head(); node != nullptr; node = node->next) {
+        if (node->element == file) {
+            mFiles.Erase(node);
+            return;
+        }
+    }
+    KIV_ASSERT_AS(file->GetMainCharacter() == nullptr,
+                  "(pFile->GetMainCharacter() == NULL) && \"Trying to remove an item from the file list that isn't "
+                  "there!!!\"");
+}
+
+int32_t KivLoader::GetFiles(KivFilePtr* files, int32_t capacity) {
+    KivFileListScopedLock lock;
+    int32_t j = 0;
+    for (auto* node = mFiles.Head(); node != nullptr; node = node->next) {
+        KIV_ASSERT_AS(j < capacity, "j < nMaxSize");
+        if (j >= capacity) break;
+        files[j++].Assign(node->element);
+    }
+    return j;
+}

@@ -1,0 +1,585 @@
+// Timers, the action queue, the value sets and the root walk of animation
+// targets.
+#include "kiv/movie/target/kiv_animation_target.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "kiv/movie/host/kiv_movie_host.h"
+#include "kiv/movie/target/kiv_clip_services.h"
+#include "kiv/movie/target/kiv_input_word.h"
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/gc/kiv_retarget.h"
+#include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_statics.h"
+
+namespace {
+
+std::atomic<int32_t> sTimerIdCounter{0};
+KivAnimationTarget* sTargets = nullptr;  // live targets, newest first
+
+KivValue** sapNewInsts = nullptr;
+int32_t siNewInstSize = 0;
+KivValue** sapDelayedReleaseList = nullptr;
+int32_t siDelayedReleaseListSize = 0;
+int32_t siMaxNewMovieClips = 0;
+
+struct ButtonInstance {
+    KivValue* pCIH;
+    float matrix[6];
+};
+ButtonInstance* saButtonInstanceList = nullptr;
+int32_t siButtonInstanceCount = 0;
+int32_t siButtonInstanceListSize = 0;
+
+template <typename T>
+T* AllocateCleared(int32_t count) {
+    if (count <= 0) return nullptr;
+    void* block = KivAllocateSized(sizeof(T) * static_cast<size_t>(count));
+    if (block != nullptr) std::memset(block, 0, sizeof(T) * static_cast<size_t>(count));
+    return static_cast<T*>(block);
+}
+
+void FreeBlock(void* block) {
+    if (block != nullptr) KivFreeSized(block);
+}
+
+void ReportStatics(KivReferenceVisitor& visitor) {
+    for (int32_t i = 0; i < siNewInstSize; ++i) {
+        if (sapNewInsts[i] != nullptr) visitor.Visit(&sapNewInsts[i], "KivAnimationTarget::mapNewInsts");
+    }
+    for (int32_t i = 0; i < siButtonInstanceCount; ++i) {
+        visitor.Visit(&saButtonInstanceList[i].pCIH, "KivAnimationTarget::saButtonInstanceList[i].pCIH");
+    }
+    for (int32_t i = 0; i < siDelayedReleaseListSize; ++i) {
+        if (sapDelayedReleaseList[i] != nullptr) visitor.Visit(&sapDelayedReleaseList[i], "apDelayedReleaseList[i]");
+    }
+}
+
+// The collector's root walk over every live target and the process lists.
+void WalkTargets(KivReferenceVisitor& visitor) {
+    for (KivAnimationTarget* target = sTargets; target != nullptr; target = target->NextLive()) {
+        target->TraverseReferences(visitor);
+    }
+    ReportStatics(visitor);
+}
+
+}  // namespace
+
+KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetSizes& sizes) {
+    KIV_ASSERT_AS(gKivFuncs.pfnMemAlloc != nullptr, "gKivFuncs.pfnMemAlloc");
+    KIV_ASSERT_AS(sizes.actionPoolSize != 0, "nSize != 0");
+    miMaxIntervalTimers = sizes.maxIntervalTimers > 0 ? sizes.maxIntervalTimers : 0;
+    maIntervalTimers = AllocateCleared<KivIntervalTimer>(miMaxIntervalTimers);
+    KIV_ASSERT_AS(maIntervalTimers != nullptr, "maIntervalTimers != 0");
+    KIV_ASSERT_AS(sizes.maxQueuedInputs != 0, "miMaxQueuedInputs != 0");
+    miMaxQueuedInputs = sizes.maxQueuedInputs > 0 ? sizes.maxQueuedInputs : 0;
+    maQueuedInputs = AllocateCleared<uint32_t>(miMaxQueuedInputs);
+    KIV_ASSERT_AS(maQueuedInputs != nullptr, "maQueuedInputs != NULL");
+    miActionPoolSize = sizes.actionPoolSize > 1 ? sizes.actionPoolSize : 0;
+    maActionPool = AllocateCleared<KivActionPool>(miActionPoolSize);
+    mpFirst = mpLast = mpCur = maActionPool;
+    auto capacity = [](int32_t n) { return static_cast<uint16_t>(n < 0 ? 0 : n > 0xFFFF ? 0xFFFF : n); };
+    mValid = maIntervalTimers != nullptr && maActionPool != nullptr && maQueuedInputs != nullptr &&
+             mButtonSet.Create(capacity(sizes.buttonSetCapacity)) &&
+             mListenerSet.Create(capacity(sizes.listenerCapacity)) &&
+             mMouseListenerSet.Create(capacity(sizes.listenerCapacity)) &&
+             inputSet.Create(capacity(sizes.inputSetCapacity)) && mTextFieldSet.Create(capacity(sizes.inputSetCapacity));
+    mpNextTarget = sTargets;
+    sTargets = this;
+    KivAddRootWalker(WalkTargets);
+}
+
+KivAnimationTarget::~KivAnimationTarget() {
+    ResetQueue();
+    Reset();
+    SetFocusButton(nullptr);
+    SetInputMask(nullptr);
+    FreeBlock(maIntervalTimers);
+    FreeBlock(maActionPool);
+    FreeBlock(maQueuedInputs);
+    for (KivAnimationTarget** link = &sTargets; *link != nullptr; link = &(*link)->mpNextTarget) {
+        if (*link == this) {
+            *link = mpNextTarget;
+            break;
+        }
+    }
+    if (sTargets == nullptr) KivRemoveRootWalker(WalkTargets);
+}
+
+// --- process-wide lists -----------------------------------------------------
+
+bool KivAnimationTarget::InitStatics(const KivAnimationStaticSizes& sizes) {
+    KIV_ASSERT_AS(sizes.maxNewMovieClips != 0, "siMaxNewMovieClips != 0");
+    siMaxNewMovieClips = sizes.maxNewMovieClips;
+    siButtonInstanceListSize = sizes.buttonInstanceListSize;
+    sapNewInsts = AllocateCleared<KivValue*>(siMaxNewMovieClips);
+    sapDelayedReleaseList = AllocateCleared<KivValue*>(siMaxNewMovieClips);
+    saButtonInstanceList = AllocateCleared<ButtonInstance>(siButtonInstanceListSize);
+    KIV_ASSERT_AS(sapNewInsts != nullptr, "sapNewInsts != NULL");
+    const bool ok = sapNewInsts != nullptr && sapDelayedReleaseList != nullptr && saButtonInstanceList != nullptr;
+    if (!ok) FreeStatics();
+    return ok;
+}
+
+void KivAnimationTarget::FreeStatics() {
+    ProcessNewInstances();
+    FlushDelayedReleases();
+    ClearButtonInstances();
+    FreeBlock(sapNewInsts);
+    FreeBlock(sapDelayedReleaseList);
+    FreeBlock(saButtonInstanceList);
+    sapNewInsts = sapDelayedReleaseList = nullptr;
+    saButtonInstanceList = nullptr;
+    siMaxNewMovieClips = siButtonInstanceListSize = 0;
+}
+
+bool KivAnimationTarget::AddNewInstance(KivValue* handle) {
+    KIV_ASSERT_AS(siNewInstSize < siMaxNewMovieClips,
+                  "GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
+                  "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()");
+    if (handle == nullptr || siNewInstSize >= siMaxNewMovieClips) return false;
+    handle->AddRef();
+    sapNewInsts[siNewInstSize++] = handle;
+    return true;
+}
+
+int32_t KivAnimationTarget::GetNewInstSize() { return siNewInstSize; }
+KivValue* KivAnimationTarget::GetNewInst(int32_t i) { return i >= 0 && i < siNewInstSize ? sapNewInsts[i] : nullptr; }
+
+void KivAnimationTarget::ProcessNewInstances(void (*process)(KivValue* handle)) {
+    // Processing may place more instances: walk by index, not by a copy.
+    for (int32_t i = 0; i < siNewInstSize; ++i) {
+        KivValue* handle = sapNewInsts[i];
+        if (handle == nullptr) continue;
+        if (process != nullptr) process(handle);
+        sapNewInsts[i] = nullptr;
+        handle->Release();
+    }
+    siNewInstSize = 0;
+}
+
+void KivAnimationTarget::AddToDelayedRelease(KivValue* handle) {
+    if (handle == nullptr || sapDelayedReleaseList == nullptr) return;
+    for (int32_t i = 0; i < siDelayedReleaseListSize; ++i) {
+        if (sapDelayedReleaseList[i] == handle) return;  // already waiting
+    }
+    if (siDelayedReleaseListSize >= siMaxNewMovieClips) FlushDelayedReleases();
+    int32_t slot = 0;
+    while (slot < siDelayedReleaseListSize && sapDelayedReleaseList[slot] != nullptr) ++slot;
+    KIV_ASSERT_AS(sapDelayedReleaseList[slot] == nullptr, "sapDelayedReleaseList[i] == NULL");
+    handle->AddRef();
+    sapDelayedReleaseList[slot] = handle;
+    if (slot == siDelayedReleaseListSize) ++siDelayedReleaseListSize;
+}
+
+void KivAnimationTarget::FlushDelayedReleases() {
+    for (int32_t i = 0; i < siDelayedReleaseListSize; ++i) {
+        KivValue* handle = sapDelayedReleaseList[i];
+        sapDelayedReleaseList[i] = nullptr;
+        if (handle == nullptr) continue;
+        KIV_ASSERT_AS(handle->getRefCount() > 0, "Reference counting issue encountered");
+        if (handle->getRefCount() > 1) {
+            // Still held elsewhere: it lets go of what it holds, and the
+            // references to it move to the undefined value.
+            handle->PreDestroy();
+            handle->DestroyGCPointers();
+            if (handle->getRefCount() > 1) KivRetargetReferences(handle, nullptr, nullptr, 0);
+        }
+        handle->Release();
+    }
+    siDelayedReleaseListSize = 0;
+}
+
+int32_t KivAnimationTarget::GetDelayedReleaseListSize() { return siDelayedReleaseListSize; }
+
+bool KivAnimationTarget::AddButtonInstance(KivValue* button, const float matrix[6]) {
+    if (button == nullptr || siButtonInstanceCount >= siButtonInstanceListSize) return false;
+    ButtonInstance& entry = saButtonInstanceList[siButtonInstanceCount++];
+    button->AddRef();
+    entry.pCIH = button;
+    std::memcpy(entry.matrix, matrix, sizeof entry.matrix);
+    return true;
+}
+
+void KivAnimationTarget::RemoveButtonInstance(KivValue* button) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < siButtonInstanceCount; ++i) {
+        if (saButtonInstanceList[i].pCIH == button) {
+            button->Release();
+            continue;
+        }
+        saButtonInstanceList[kept++] = saButtonInstanceList[i];
+    }
+    siButtonInstanceCount = kept;
+}
+
+void KivAnimationTarget::ClearButtonInstances() {
+    for (int32_t i = 0; i < siButtonInstanceCount; ++i) saButtonInstanceList[i].pCIH->Release();
+    siButtonInstanceCount = 0;
+}
+
+int32_t KivAnimationTarget::GetButtonInstanceCount() { return siButtonInstanceCount; }
+
+// --- interval timers ---------------------------------------------------------
+
+int32_t KivAnimationTarget::SetInterval(KivValue* function, KivValue* context, float intervalMs,
+                                        KivValue* const* params, int32_t paramCount) {
+    if (function == nullptr || function->isUndefined()) {
+        KivMoviePrintf("[INTERVAL] Undefined callback specified for setInterval, returning undefined.\n");
+        return 0;
+    }
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        KivIntervalTimer& timer = maIntervalTimers[i];
+        if (timer.inUse != 0) continue;
+        KivValue** stored = paramCount > 0 ? AllocateCleared<KivValue*>(paramCount) : nullptr;
+        if (paramCount > 0 && stored == nullptr) return 0;
+        for (int32_t p = 0; p < paramCount; ++p) {
+            stored[p] = params[p] != nullptr ? params[p] : KivValueStatics::Undefined();
+            stored[p]->AddRef();
+        }
+        function->AddRef();
+        KivValue* self = context != nullptr ? context : KivValueStatics::Undefined();
+        self->AddRef();
+        timer = {1, function, intervalMs, intervalMs, self, stored, paramCount, ++sTimerIdCounter};
+        return timer.id;
+    }
+    KivMoviePrintf("[INTERVAL] <WARNING> Maximum number of interval timers reached. Returning undefined.\n");
+    return 0;
+}
+
+void KivAnimationTarget::FreeTimer(KivIntervalTimer& timer) {
+    KivValue* function = timer.pCBFunction;
+    KivValue* context = timer.pContext;
+    for (int32_t p = 0; p < timer.paramCount; ++p) KivRelease(timer.pParams[p]);
+    FreeBlock(timer.pParams);
+    timer = {};
+    KivRelease(function);
+    KivRelease(context);
+}
+
+void KivAnimationTarget::ClearInterval(int32_t id) {
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        if (maIntervalTimers[i].inUse != 0 && maIntervalTimers[i].id == id) {
+            FreeTimer(maIntervalTimers[i]);
+            return;
+        }
+    }
+}
+
+void KivAnimationTarget::CallFunction(KivValue* thisValue, KivValue* function, int32_t argumentCount) {
+    const KivClipServices& services = KivGetClipServices();
+    if (services.callFunction != nullptr) {
+        services.callFunction(thisValue, function, argumentCount);
+        return;
+    }
+    KivValue* result = nullptr;
+    if (function->isNativeFunction()) {
+        result = static_cast<KivNativeFunction*>(function)->Call(thisValue, argumentCount);
+    }
+    gKivActionInterpreter.stackSafePop(argumentCount);
+    gKivActionInterpreter.stackPush(result != nullptr ? result : KivValueStatics::Undefined());
+}
+
+void KivAnimationTarget::UpdateIntervalTimers(float elapsedMs) {
+    const KivClipServices& services = KivGetClipServices();
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        KivIntervalTimer& timer = maIntervalTimers[i];
+        if (timer.inUse == 0) continue;
+        timer.remaining -= elapsedMs;
+        if (timer.remaining >= 0.0f) continue;
+        KivValue* function = timer.pCBFunction;
+        KivValue* owner = services.functionOwner != nullptr && !function->isNativeFunction()
+                              ? services.functionOwner(function)
+                              : nullptr;
+        const bool fires = function->isNativeFunction() || services.functionOwner == nullptr ||
+                           (owner != nullptr && owner->getIsDefined() &&
+                            (services.canRunActions == nullptr || services.canRunActions(owner)));
+        if (!fires) {
+            FreeTimer(timer);
+            continue;
+        }
+        KivValue* self = timer.pContext->isUndefined() && owner != nullptr ? owner : timer.pContext;
+        self->AddRef();
+        function->AddRef();
+        const int32_t base = gKivActionInterpreter.stackSize();
+        // The first parameter ends on top.
+        for (int32_t p = timer.paramCount; p-- > 0;) gKivActionInterpreter.stackPush(timer.pParams[p]);
+        timer.remaining += timer.interval;
+        CallFunction(self, function, timer.paramCount);
+        KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == base + 1, "gKivActionInterpreter.stack.GetSize() == 1");
+        while (gKivActionInterpreter.stackSize() > base) gKivActionInterpreter.stackPop();
+        gKivActionInterpreter.clearThrownValue();
+        function->Release();
+        self->Release();
+    }
+}
+
+void KivAnimationTarget::CancelTimersOf(KivValue* clip) {
+    const KivClipServices& services = KivGetClipServices();
+    if (services.functionOwner == nullptr) return;
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        KivIntervalTimer& timer = maIntervalTimers[i];
+        if (timer.inUse == 0 || !timer.pCBFunction->isScriptFunction()) continue;
+        KivValue* owner = services.functionOwner(timer.pCBFunction);
+        if (owner == nullptr || owner == clip) FreeTimer(timer);
+    }
+}
+
+// --- action queue -------------------------------------------------------------
+
+KivActionPool* KivAnimationTarget::Next(KivActionPool* at) const {
+    KIV_ASSERT_AS(at >= &maActionPool[0], "pCur >= &maActionPool[0]");
+    KIV_ASSERT_AS(at < &maActionPool[miActionPoolSize], "pCur < &maActionPool[ miActionPoolSize ]");
+    return at + 1 == maActionPool + miActionPoolSize ? maActionPool : at + 1;
+}
+
+KivActionPool* KivAnimationTarget::Previous(KivActionPool* at) const {
+    return at == maActionPool ? maActionPool + miActionPoolSize - 1 : at - 1;
+}
+
+KivActionPool* KivAnimationTarget::PushBack() {
+    if (maActionPool == nullptr || Next(mpLast) == mpFirst) {
+        KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
+        return nullptr;
+    }
+    KivActionPool* slot = mpLast;
+    mpLast = Next(mpLast);
+    return slot;
+}
+
+KivActionPool* KivAnimationTarget::PushFront() {
+    if (maActionPool == nullptr || Previous(mpFirst) == mpLast) {
+        KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
+        return nullptr;
+    }
+    mpFirst = Previous(mpFirst);
+    return mpFirst;
+}
+
+int32_t KivAnimationTarget::GetQueuedCount() const {
+    const auto delta = static_cast<int32_t>(mpLast - mpFirst);
+    return delta >= 0 ? delta : delta + miActionPoolSize;
+}
+
+namespace {
+
+bool FillAction(KivActionPool* slot, const KivActionStream* block, KivValue* clip, int32_t eventMask,
+                uint32_t inputWord) {
+    if (slot == nullptr) return false;
+    const KivClipServices& services = KivGetClipServices();
+    slot->eActionType = KivActionPool::Action;
+    slot->eventMask = eventMask;
+    slot->inputWord = inputWord;
+    // Queued while the clip enters a frame: runs only while it stays there.
+    slot->action.frameMarker = services.currentFrame != nullptr ? -services.currentFrame(clip) : 0;
+    slot->action.block = block;
+    slot->action.pCIH = clip;
+    clip->AddRef();
+    return true;
+}
+
+bool FillFunction(KivActionPool* slot, KivValue* context, KivValue* function, int32_t argumentCount,
+                  int32_t eventCode, uint32_t inputWord) {
+    if (slot == nullptr) return false;
+    slot->eActionType = KivActionPool::Function;
+    slot->eventMask = eventCode;
+    slot->inputWord = inputWord;
+    slot->function.pContext = context;
+    slot->function.pFuncDef = function;
+    slot->function.argumentCount = argumentCount;
+    context->AddRef();
+    function->AddRef();
+    return true;
+}
+
+}  // namespace
+
+bool KivAnimationTarget::AddActionBack(const KivActionStream* block, KivValue* clip, int32_t eventMask,
+                                       uint32_t inputWord) {
+    KIV_ASSERT_AS(clip != nullptr && clip->getIsDefined(), "pCIH->getIsDefined()");
+    if (clip == nullptr || block == nullptr) return false;
+    return FillAction(PushBack(), block, clip, eventMask, inputWord);
+}
+
+bool KivAnimationTarget::AddActionFront(const KivActionStream* block, KivValue* clip, int32_t eventMask,
+                                        uint32_t inputWord) {
+    KIV_ASSERT_AS(clip != nullptr && clip->getIsDefined(), "pCIH->getIsDefined()");
+    if (clip == nullptr || block == nullptr) return false;
+    return FillAction(PushFront(), block, clip, eventMask, inputWord);
+}
+
+bool KivAnimationTarget::AddFunctionBack(KivValue* context, KivValue* function, int32_t argumentCount,
+                                         int32_t eventCode, uint32_t inputWord) {
+    KIV_ASSERT_AS(context != nullptr && context->getIsDefined(), "pContext->getIsDefined()");
+    if (context == nullptr || function == nullptr) return false;
+    return FillFunction(PushBack(), context, function, argumentCount, eventCode, inputWord);
+}
+
+bool KivAnimationTarget::AddFunctionFront(KivValue* context, KivValue* function, int32_t argumentCount,
+                                          int32_t eventCode, uint32_t inputWord) {
+    KIV_ASSERT_AS(context != nullptr && context->getIsDefined(), "pContext->getIsDefined()");
+    if (context == nullptr || function == nullptr) return false;
+    return FillFunction(PushFront(), context, function, argumentCount, eventCode, inputWord);
+}
+
+void KivAnimationTarget::ReleaseEntry(KivActionPool& entry) {
+    KivValue* first = nullptr;
+    KivValue* second = nullptr;
+    if (entry.eActionType == KivActionPool::Action) {
+        first = entry.action.pCIH;
+    } else if (entry.eActionType == KivActionPool::Function) {
+        first = entry.function.pContext;
+        second = entry.function.pFuncDef;
+    }
+    entry = {};
+    KivRelease(first);
+    KivRelease(second);
+}
+
+void KivAnimationTarget::ResetQueue() {
+    for (int32_t i = 0; i < miActionPoolSize; ++i) ReleaseEntry(maActionPool[i]);
+    mpFirst = mpLast = mpCur = maActionPool;
+}
+
+void KivAnimationTarget::RunEntry(KivActionPool& entry) {
+    const KivClipServices& services = KivGetClipServices();
+    mCurrentInputWord = entry.inputWord;
+    if (entry.eActionType == KivActionPool::Action) {
+        KivValue* clip = entry.action.pCIH;
+        const int32_t marker = entry.action.frameMarker;
+        const bool onFrame = marker >= 0 || services.currentFrame == nullptr || services.currentFrame(clip) == -marker;
+        if (clip->getIsDefined() && (services.canRunActions == nullptr || services.canRunActions(clip)) && onFrame) {
+            gKivActionInterpreter.Execute(*entry.action.block, entry.action.block->start, clip, -1, nullptr);
+            gKivActionInterpreter.clearThrownValue();
+        }
+        ProcessNewInstances();
+    } else if (entry.eActionType == KivActionPool::Function) {
+        KivValue* function = entry.function.pFuncDef;
+        CallFunction(entry.function.pContext, function, 0);
+        gKivActionInterpreter.clearThrownValue();
+    } else {
+        KIV_ASSERT_AS(false, "0");
+    }
+    if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+    KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == 0, "gKivActionInterpreter.stack.GetSize() == 0");
+}
+
+void KivAnimationTarget::RunActions() {
+    FlushDelayedReleases();
+    if (maActionPool != nullptr) {
+        mRunning = true;
+        for (mpCur = mpFirst; mpCur != mpLast; mpCur = Next(mpCur)) RunEntry(*mpCur);
+        mRunning = false;
+    }
+    ProcessNewInstances();
+    ResetQueue();
+    FlushDelayedReleases();
+}
+
+void KivAnimationTarget::RemoveActionsFor(KivValue* clip) {
+    if (maActionPool == nullptr) return;
+    // While the queue runs, only entries after the current one are still due.
+    for (KivActionPool* at = mRunning ? Next(mpCur) : mpFirst; at != mpLast; at = Next(at)) {
+        if (at->eActionType != KivActionPool::Action || at->action.pCIH != clip) continue;
+        ReleaseEntry(*at);
+        // Close the gap from the back.
+        for (KivActionPool* move = at; Next(move) != mpLast; move = Next(move)) *move = *Next(move);
+        mpLast = Previous(mpLast);
+        *mpLast = {};
+        return;
+    }
+}
+
+// --- input queue ----------------------------------------------------------------
+
+namespace {
+bool sRecordingInput = false;
+int32_t (*sCurrentTime)() = nullptr;
+}  // namespace
+
+void KivAnimationTarget::SetInputRecording(bool on, int32_t (*currentTime)()) {
+    sRecordingInput = on;
+    sCurrentTime = currentTime;
+}
+
+bool KivAnimationTarget::QueueInput(uint32_t word) {
+    if (mnQueuedInputs >= miMaxQueuedInputs) return false;
+    if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1] == word) return false;
+    maQueuedInputs[mnQueuedInputs++] = word;
+    if (sRecordingInput && gKivMovieFuncs.pfnDebugAddSavedInput != nullptr) {
+        const int32_t record[2] = {sCurrentTime != nullptr ? sCurrentTime() : 0, static_cast<int32_t>(word)};
+        gKivMovieFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
+    }
+    return true;
+}
+
+bool KivAnimationTarget::QueueKeyInput(int32_t type, int32_t state, int32_t device) {
+    return QueueInput(KivMakeKeyWord(type, state, device));
+}
+
+bool KivAnimationTarget::QueueMouseMove(int32_t x, int32_t y) { return QueueInput(KivMakeMouseWord(x, y)); }
+
+// --- sets, focus, reset, references ----------------------------------------
+
+void KivAnimationTarget::SetFocusButton(KivValue* button) {
+    KivAddRef(button);
+    KivRelease(std::exchange(mpFocusButton, button));
+}
+
+void KivAnimationTarget::SetInputMask(KivValue* mask) {
+    KivAddRef(mask);
+    KivRelease(std::exchange(mpInputMask, mask));
+}
+
+void KivAnimationTarget::Reset() {
+    for (uint16_t i = 0; i < mButtonSet.GetCapacity(); ++i) {
+        if (KivValue* button = mButtonSet.GetSlot(i)) mButtonSet.Remove(button);
+    }
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        if (maIntervalTimers[i].inUse != 0) FreeTimer(maIntervalTimers[i]);
+    }
+    for (KivValueSet* set : {&mListenerSet, &mMouseListenerSet}) {
+        for (uint16_t i = 0; i < set->GetCapacity(); ++i) {
+            if (KivValue* listener = set->GetSlot(i)) set->Remove(listener);
+        }
+    }
+    ClearButtonInstances();
+}
+
+void KivAnimationTarget::TraverseReferences(KivReferenceVisitor& visitor) {
+    if (mpFocusButton != nullptr) visitor.Visit(&mpFocusButton, "KivAnimationTarget::mpFocusButton");
+    if (mpInputMask != nullptr) visitor.Visit(&mpInputMask, "KivAnimationTarget::mpInputMask");
+    mButtonSet.TraverseReferences(visitor, "KivAnimationTarget::mButtonSet.aElements");
+    mListenerSet.TraverseReferences(visitor, "KivAnimationTarget::mListenerSet.aElements");
+    mMouseListenerSet.TraverseReferences(visitor, "KivAnimationTarget::mMouseListenerSet.aElements");
+    inputSet.TraverseReferences(visitor, "KivAnimationTarget::inputSet.aElements");
+    mTextFieldSet.TraverseReferences(visitor, "KivAnimationTarget::mTextFieldSet.aElements");
+    if (maActionPool != nullptr) {
+        for (KivActionPool* at = mpFirst; at != mpLast; at = Next(at)) {
+            if (at->eActionType == KivActionPool::Action) {
+                visitor.Visit(&at->action.pCIH, "KivAnimationPoolData::action.pCIH");
+            } else if (at->eActionType == KivActionPool::Function) {
+                visitor.Visit(&at->function.pContext, "KivAnimationPoolData::function.pContext");
+                visitor.Visit(&at->function.pFuncDef, "KivAnimationPoolData::function.pFuncDef");
+            } else {
+                KIV_ASSERT_AS(false, "Encountered invalid pActionPool->eActionType");
+            }
+        }
+    }
+    for (int32_t i = 0; i < miMaxIntervalTimers; ++i) {
+        KivIntervalTimer& timer = maIntervalTimers[i];
+        if (timer.inUse == 0) continue;
+        visitor.Visit(&timer.pCBFunction, "KivAnimationTarget::maIntervalTimers[i].pCBFunction");
+        visitor.Visit(&timer.pContext, "KivAnimationTarget::maIntervalTimers[i].pContext");
+        for (int32_t p = 0; p < timer.paramCount; ++p) {
+            visitor.Visit(&timer.pParams[p], "KivAnimationTarget::maIntervalTimers[i].pParams");
+        }
+    }
+}

@@ -1,0 +1,178 @@
+// KivAnimationTarget: the per-root-movie state that outlives single frames:
+// the interval timers behind setInterval, the action queue through which
+// frame actions and handler calls run once per frame, the value sets of
+// buttons, listeners and input clips, the focus button and input mask; and,
+// process-wide, the instances placed this frame, the delayed-release list of
+// removed handles and the button instance list. Every live target reports
+// what it holds to the collector. Simulation thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "kiv/movie/containers/kiv_value_set.h"
+
+class KivValue;
+class KivReferenceVisitor;
+struct KivActionStream;
+
+struct KivAnimationTargetSizes {
+    int32_t maxIntervalTimers = 64;
+    int32_t maxQueuedInputs = 64;
+    int32_t listenerCapacity = 64;
+    int32_t inputSetCapacity = 512;
+    int32_t buttonSetCapacity = 512;
+    int32_t actionPoolSize = 256;
+};
+
+struct KivAnimationStaticSizes {
+    int32_t buttonInstanceListSize = 256;
+    int32_t maxNewMovieClips = 384;
+};
+
+struct KivIntervalTimer {
+    int32_t inUse;
+    KivValue* pCBFunction;
+    float interval;
+    float remaining;
+    KivValue* pContext;
+    KivValue** pParams;  // counted, in call order
+    int32_t paramCount;
+    int32_t id;
+};
+
+// One queue entry: an action block run on a clip, or a function call.
+struct KivActionPool {
+    enum Type : int32_t { Free = 0, Action = 1, Function = 2 };
+    int32_t eActionType;
+    int32_t eventMask;
+    uint32_t inputWord;
+    union {
+        struct {
+            int32_t frameMarker;
+            const KivActionStream* block;
+            KivValue* pCIH;
+        } action;
+        struct {
+            KivValue* pContext;
+            KivValue* pFuncDef;
+            int32_t argumentCount;
+        } function;
+    };
+};
+
+class KivAnimationTarget {
+  public:
+    static constexpr int32_t kButtonEventMask = 0x400000;
+    static constexpr int32_t kTimerEventMask = 0x80000;
+
+    explicit KivAnimationTarget(const KivAnimationTargetSizes& sizes = {});
+    ~KivAnimationTarget();
+    KivAnimationTarget(const KivAnimationTarget&) = delete;
+    KivAnimationTarget& operator=(const KivAnimationTarget&) = delete;
+    // False when some part could not be allocated.
+    bool IsValid() const { return mValid; }
+
+    // Process-wide lists; once between runtime start-up and shut-down.
+    static bool InitStatics(const KivAnimationStaticSizes& sizes);
+    static void FreeStatics();
+
+    // Interval timers. SetInterval takes references on function, context
+    // and parameters and returns the new id, or 0 (traced) when the
+    // function is missing or every slot is taken.
+    int32_t SetInterval(KivValue* function, KivValue* context, float intervalMs, KivValue* const* params,
+                        int32_t paramCount);
+    void ClearInterval(int32_t id);
+    void UpdateIntervalTimers(float elapsedMs);
+    void CancelTimersOf(KivValue* clip);
+    const KivIntervalTimer* GetIntervalTimers() const { return maIntervalTimers; }
+    int32_t GetMaxIntervalTimers() const { return miMaxIntervalTimers; }
+
+    // The action queue. A full ring drops the entry with a trace.
+    bool AddActionBack(const KivActionStream* block, KivValue* clip, int32_t eventMask, uint32_t inputWord);
+    bool AddActionFront(const KivActionStream* block, KivValue* clip, int32_t eventMask, uint32_t inputWord);
+    bool AddFunctionBack(KivValue* context, KivValue* function, int32_t argumentCount, int32_t eventCode,
+                         uint32_t inputWord);
+    bool AddFunctionFront(KivValue* context, KivValue* function, int32_t argumentCount, int32_t eventCode,
+                          uint32_t inputWord);
+    void RunActions();
+    void RemoveActionsFor(KivValue* clip);
+    int32_t GetQueuedCount() const;
+    uint32_t GetCurrentInputWord() const { return mCurrentInputWord; }
+
+    // The input queue: false when full or when the word repeats the last
+    // queued one. While recording, each queued word goes to the host's
+    // saved input as {time, word}.
+    bool QueueInput(uint32_t word);
+    bool QueueKeyInput(int32_t type, int32_t state, int32_t device);
+    bool QueueMouseMove(int32_t x, int32_t y);
+    int32_t GetQueuedInputsSize() const { return mnQueuedInputs; }
+    uint32_t GetQueuedInput(int32_t i) const { return maQueuedInputs[i]; }
+    void ClearQueuedInputs() { mnQueuedInputs = 0; }
+    static void SetInputRecording(bool on, int32_t (*currentTime)() = nullptr);
+
+    // The value sets.
+    KivValueSet& GetButtonSet() { return mButtonSet; }
+    KivValueSet& GetListenerSet() { return mListenerSet; }
+    KivValueSet& GetMouseListenerSet() { return mMouseListenerSet; }
+    KivValueSet& GetInputSet() { return inputSet; }
+    KivValueSet& GetTextFieldSet() { return mTextFieldSet; }
+    KivValue* GetFocusButton() const { return mpFocusButton; }
+    void SetFocusButton(KivValue* button);
+    KivValue* GetInputMask() const { return mpInputMask; }
+    void SetInputMask(KivValue* mask);
+
+    // Process-wide instance lists.
+    static bool AddNewInstance(KivValue* handle);
+    static int32_t GetNewInstSize();
+    static KivValue* GetNewInst(int32_t i);
+    // Releases the handles placed this frame (their first processing is the
+    // clip layer's, run through `process` when given).
+    static void ProcessNewInstances(void (*process)(KivValue* handle) = nullptr);
+    static void AddToDelayedRelease(KivValue* handle);
+    static void FlushDelayedReleases();
+    static int32_t GetDelayedReleaseListSize();
+    static bool AddButtonInstance(KivValue* button, const float matrix[6]);
+    static void RemoveButtonInstance(KivValue* button);
+    static void ClearButtonInstances();
+    static int32_t GetButtonInstanceCount();
+
+    // Releases buttons, timers, listeners and the button instance list.
+    void Reset();
+    // Reports every held value; the root walk of the collector calls it for
+    // each live target.
+    void TraverseReferences(KivReferenceVisitor& visitor);
+    KivAnimationTarget* NextLive() const { return mpNextTarget; }
+
+  private:
+    KivActionPool* Next(KivActionPool* at) const;
+    KivActionPool* Previous(KivActionPool* at) const;
+    KivActionPool* PushBack();
+    KivActionPool* PushFront();
+    void ReleaseEntry(KivActionPool& entry);
+    void ResetQueue();
+    void RunEntry(KivActionPool& entry);
+    void FreeTimer(KivIntervalTimer& timer);
+    static void CallFunction(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+
+    bool mValid = false;
+    KivIntervalTimer* maIntervalTimers = nullptr;
+    int32_t miMaxIntervalTimers = 0;
+    KivActionPool* maActionPool = nullptr;
+    int32_t miActionPoolSize = 0;
+    KivActionPool* mpFirst = nullptr;
+    KivActionPool* mpLast = nullptr;
+    KivActionPool* mpCur = nullptr;
+    bool mRunning = false;
+    uint32_t mCurrentInputWord = 0;
+    KivValueSet mButtonSet;
+    KivValueSet mListenerSet;
+    KivValueSet mMouseListenerSet;
+    KivValueSet inputSet;
+    KivValueSet mTextFieldSet;
+    uint32_t* maQueuedInputs = nullptr;
+    int32_t miMaxQueuedInputs = 0;
+    int32_t mnQueuedInputs = 0;
+    KivValue* mpFocusButton = nullptr;
+    KivValue* mpInputMask = nullptr;
+    KivAnimationTarget* mpNextTarget = nullptr;  // the live targets, for the root walk
+};

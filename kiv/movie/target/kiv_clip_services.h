@@ -1,0 +1,27 @@
+// What the animation target asks of movie clips and script functions that
+// other layers own: a clip's current frame and whether it may run actions,
+// the clip that defined a script function, and a synchronous call of a
+// function value. Each layer installs its part; without a service the
+// target assumes the plain answer (actions run, a function has no owner,
+// only native functions can be called).
+#pragma once
+
+#include <cstdint>
+
+class KivValue;
+
+struct KivClipServices {
+    // The clip's current timeline frame, or -1 without a timeline.
+    int32_t (*currentFrame)(KivValue* clip);
+    // False for level instances and clips being reloaded.
+    bool (*canRunActions)(KivValue* clip);
+    // The clip whose movie defined a script function; null when unknown.
+    KivValue* (*functionOwner)(KivValue* function);
+    // Calls `function` with `thisValue` and the `argumentCount` arguments on
+    // the interpreter's stack (first argument on top); leaves the result on
+    // the stack in place of the arguments.
+    void (*callFunction)(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+};
+
+void KivSetClipServices(const KivClipServices& services);
+const KivClipServices& KivGetClipServices();

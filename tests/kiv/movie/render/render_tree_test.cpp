@@ -1,0 +1,123 @@
+#include "kiv/movie/render/kiv_render_tree.h"
+
+#include "kiv/movie/render/kiv_render_item.h"
+#include "kiv/movie/render/kiv_render_ticks.h"
+#include "tests/kiv/movie/data/movie_fixture.h"
+
+namespace {
+
+using Host = RecordingMovieHost;
+
+class RenderTreeTest : public MovieTest {
+  protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        KivSetRenderThread();
+        KivSetUpdateTick(5);
+        draws.clear();
+        gKivMovieFuncs.pfnDrawRenderingUnit = [](void* g, int32_t mode, int32_t level) {
+            draws.push_back(Host::H(g) + " " + std::to_string(mode) + " " + std::to_string(level));
+        };
+        KivMovieBuilder b;
+        for (int i = 0; i < 4; ++i) shapes.push_back(b.AddShape());
+        KivFile* file = Deliver("tree.swf", b.Build());
+        image = file->GetImage();
+        for (int32_t id : shapes) image->GetCharacter(id)->SetAnimFile(file);
+    }
+    void TearDown() override {
+        manager.ReleaseRoots();
+        for (KivRenderItem* item : items) item->Release();
+        items.clear();
+        for (int32_t id : shapes) image->GetCharacter(id)->SetAnimFile(nullptr);
+        EXPECT_EQ(KivRenderItem::GetLiveCount(), 0);
+        MovieTest::TearDown();
+    }
+    // Shape item k (geometry handle 100 + k) at a depth and clip depth.
+    KivRenderItem* Shape(int k, int16_t depth, int16_t clipDepth = -1) {
+        KivRenderItem* item = KivRenderItem::Create(image->GetCharacter(shapes[static_cast<size_t>(k)]), 5);
+        item->AddRef();
+        item->SetDepth(depth);
+        item->SetClipDepth(clipDepth);
+        items.push_back(item);
+        return item;
+    }
+    static void Chain(std::initializer_list<KivRenderItem*> siblings) {
+        KivRenderItem* previous = nullptr;
+        for (KivRenderItem* item : siblings) {
+            if (previous != nullptr) previous->SetNextSibling(item);
+            previous = item;
+        }
+    }
+
+    static inline std::vector<std::string> draws;
+    std::vector<int32_t> shapes;
+    std::vector<KivRenderItem*> items;
+    KivMovieImage* image = nullptr;
+    KivRenderTreeManager manager;
+    KivRenderingContext context;
+};
+
+TEST_F(RenderTreeTest, RootsAdvanceOnceANewerRootIsRenderable) {
+    KivSetUpdateTick(5);
+    KivRenderItem* first = KivRenderItem::Create(nullptr, 5);
+    manager.AddRoot(first);
+    manager.AddRoot(first);  // the head already
+    KivSetUpdateTick(7);
+    KivRenderItem* later = first->CreateFullRevision(7);
+    manager.AddRoot(later);
+    EXPECT_EQ(manager.GetRootCount(), 2);
+    EXPECT_EQ(manager.GetRootForRender(4), nullptr);  // older than every root
+    EXPECT_EQ(manager.GetRootForRender(6), first);
+    EXPECT_EQ(manager.GetRootCount(), 2);
+    KivSetUpdateTick(8);
+    EXPECT_EQ(manager.GetRootForRender(7), later);
+    EXPECT_EQ(manager.GetRootCount(), 1);
+}
+
+TEST_F(RenderTreeTest, AnEmptyMaskRangeTakesTheNextMaskAlong) {
+    KivRenderItem* m1 = Shape(0, 1, 1);
+    KivRenderItem* m2 = Shape(1, 2, 3);
+    KivRenderItem* s = Shape(2, 3);
+    KivRenderItem* t = Shape(3, 5);
+    Chain({m1, m2, s, t});
+    KivSetUpdateTick(6);
+    KivRenderSiblings(m1, 5, context, 0, 0, 0, false);
+    EXPECT_EQ(draws, (std::vector<std::string>{"100 1 0", "101 1 0", "100 -1 0", "101 -1 0", "102 0 0", "103 0 0"}));
+}
+
+TEST_F(RenderTreeTest, AMaskCoversTheItemsUpToItsClipDepth) {
+    KivRenderItem* m = Shape(0, 1, 3);
+    KivRenderItem* s = Shape(1, 2);
+    KivRenderItem* t = Shape(2, 4);
+    Chain({m, s, t});
+    KivSetUpdateTick(6);
+    KivRenderSiblings(m, 5, context, 0, 0, 0, false);
+    EXPECT_EQ(draws, (std::vector<std::string>{"100 1 0", "101 0 1", "100 -1 0", "102 0 0"}));
+}
+
+TEST_F(RenderTreeTest, LevelMasksAndInvisibleItemsAreSkipped) {
+    KivRenderItem* a = Shape(0, 0);
+    KivRenderItem* b = Shape(1, 1);
+    KivRenderItem* c = Shape(2, 2);
+    c->SetIsVisible(false);
+    Chain({a, b, c});
+    KivSetUpdateTick(6);
+    KivRenderSiblings(a, 5, context, 0, 0, 0x2u | 0x4u, true);
+    EXPECT_EQ(draws, (std::vector<std::string>{"101 0 0"}));
+}
+
+TEST_F(RenderTreeTest, RenderSideLinksShortenToTheResolvedRevision) {
+    KivRenderItem* parent = Shape(0, 0);
+    KivRenderItem* child = KivRenderItem::Create(nullptr, 5);
+    parent->SetFirstChild(child);
+    KivSetUpdateTick(6);
+    KivRenderItem* newer = child->CreateFullRevision(6);
+    KivSetUpdateTick(7);
+    EXPECT_EQ(KivRenderTreeManager::GetFirstChildForRender(parent, 6), newer);
+    EXPECT_EQ(parent->Manager_GetFirstChild(), newer);  // the old revision was let go
+    KivRenderItem* writable = KivRenderTreeManager::GetWritableRevision(newer, 7);
+    EXPECT_NE(writable, newer);
+    EXPECT_EQ(KivRenderTreeManager::GetFirstChildForRender(parent, 6, true), newer);
+}
+
+}  // namespace
