@@ -43,3 +43,10 @@ KivTypeTextFn KivGetTypeTextFunction(int32_t type) {
 
 void KivSetStringObjectValueFunction(KivStringObjectValueFn fn) { sStringObjectValue = fn; }
 KivStringObjectValueFn KivGetStringObjectValueFunction() { return sStringObjectValue; }
+
+namespace {
+KivStringMemberFn sStringMember = nullptr;
+}  // namespace
+
+void KivSetStringMemberFunction(KivStringMemberFn fn) { sStringMember = fn; }
+KivStringMemberFn KivGetStringMemberFunction() { return sStringMember; }

@@ -68,3 +68,9 @@ KivTypeTextFn KivGetTypeTextFunction(int32_t type);
 using KivStringObjectValueFn = KivString* (*)(KivValue* stringObject);
 void KivSetStringObjectValueFunction(KivStringObjectValueFn fn);
 KivStringObjectValueFn KivGetStringObjectValueFunction();
+
+// The members of a string value (its methods and length); set by the layer
+// that owns the string methods. A string value answers null without it.
+using KivStringMemberFn = KivValue* (*)(KivValue* stringValue, const VyStringC& name);
+void KivSetStringMemberFunction(KivStringMemberFn fn);
+KivStringMemberFn KivGetStringMemberFunction();
