@@ -50,3 +50,10 @@ KivStringMemberFn sStringMember = nullptr;
 
 void KivSetStringMemberFunction(KivStringMemberFn fn) { sStringMember = fn; }
 KivStringMemberFn KivGetStringMemberFunction() { return sStringMember; }
+
+namespace {
+KivNativeConstructorFn sNativeConstructor = nullptr;
+}  // namespace
+
+void KivSetNativeConstructor(KivNativeConstructorFn fn) { sNativeConstructor = fn; }
+KivNativeConstructorFn KivGetNativeConstructor() { return sNativeConstructor; }
