@@ -14,6 +14,7 @@
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "kiv/script/runtime/kiv_runtime.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_delayed_release.h"
@@ -112,12 +113,13 @@ void KivRender(int32_t, uint32_t) {
 }
 
 int32_t KivGetRuntimeClock() { return sClock; }
+void KivSetRuntimeClock(int32_t ms) { sClock = ms; }
 
 // ---- Input ----
 
 void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
     KivCheckSimulationThread();
-    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n")) return;
+    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n") || KivIsSavedInputPlaying()) return;
     const uint32_t controller = static_cast<uint32_t>(c) & 0xFFu;
     namespace In = KivInputState;
     if (code == In::kLeftTrigger) {
@@ -126,11 +128,13 @@ void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
         if (value != 0.0f) {
             t->left = value;
             t->right = 0.0f;
+            KivSavedInput::RecordFourValues(a, b, c, code);
         }
     } else if (code == In::kRightTrigger) {
         In::Triggers* t = In::TriggerValues(controller);
         t->right = BitsAsFloat(b);
         t->left = 0.0f;
+        if (t->right != 0.0f) KivSavedInput::RecordFourValues(a, b, c, code);
     } else if (code == In::kLeftStick || code == In::kRightStick) {
         In::Axes* axes = In::StickAxes(code, controller);
         axes->x = BitsAsFloat(a);

@@ -21,6 +21,7 @@ void KivUpdate(int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead);
 void KivRender(int32_t elapsedMs, uint32_t levelMask);
 // (KivRequestGarbageCollect is the collector's: kiv/script/gc/kiv_gc.h.)
 int32_t KivGetRuntimeClock();
+void KivSetRuntimeClock(int32_t ms);
 
 // Input. The four-value form fills the analog tables: code 308 sets the
 // controller's left trigger (from a, read as a float) and clears the right,

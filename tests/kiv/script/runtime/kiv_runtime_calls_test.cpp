@@ -2,6 +2,7 @@
 // native construction and the value factory, on a started runtime.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/natives/array/kiv_array.h"
@@ -10,6 +11,7 @@
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/runtime/kiv_native_classes.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
 #include "kiv/script/runtime/kiv_value_factory.h"
 #include "kiv/script/value/kiv_delayed_release.h"
@@ -207,6 +209,76 @@ TEST_F(RuntimeCallsTest, FactoryAndHelpersReadMembersAndElements) {
     EXPECT_TRUE(empty->isArray());
     EXPECT_TRUE(KivValueFactory::GetUndefined()->isUndefined());
     array->Release();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<uint8_t>> sRecords;
+std::string sStatus;
+
+class SavedInputTest : public RuntimeCallsTest {
+  protected:
+    void SetUp() override {
+        RuntimeCallsTest::SetUp();
+        sRecords.clear();
+        sStatus.clear();
+        gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+            const auto* bytes = static_cast<const uint8_t*>(record);
+            sRecords.emplace_back(bytes, bytes + size);
+        };
+        gKivFuncs.pfnSavedInputPlaybackStatus = [](int32_t status, const char* text) {
+            sStatus = std::to_string(status) + (text != nullptr ? text : "");
+        };
+    }
+    void TearDown() override {
+        KivSetSavedInputRecording(false);
+        RuntimeCallsTest::TearDown();
+    }
+};
+
+TEST_F(SavedInputTest, CustomAndFourValueRecordsCarryTheClock) {
+    KivUpdate(16, 1, 1);
+    KivSetSavedInputRecording(true);
+    EXPECT_EQ(KivGetRuntimeClock(), 0);
+    KivUpdate(16, 1, 1);
+    KivUpdate(16, 1, 1);
+    const uint8_t data[3] = {9, 8, 7};
+    KivAddCustomSavedInput(data, 3);
+    ASSERT_EQ(sRecords.size(), 1u);
+    EXPECT_EQ(sRecords[0], (std::vector<uint8_t>{2, 0, 0, 0, 7, 0, 3, 0, 9, 8, 7}));
+    float half = 0.5f;
+    int32_t bits;
+    std::memcpy(&bits, &half, sizeof bits);
+    KivAddInput(bits, 0, 1, KivInputState::kLeftTrigger);
+    ASSERT_EQ(sRecords.size(), 2u);
+    EXPECT_EQ(sRecords[1].size(), 24u);
+    EXPECT_EQ(sRecords[1][4], 11);
+    EXPECT_EQ(sRecords[1][20], KivInputState::kLeftTrigger & 0xFF);
+}
+
+TEST_F(SavedInputTest, OversizedCustomRecordsAreRefused) {
+    expectNoReports = false;
+    KivSetSavedInputRecording(true);
+    std::vector<uint8_t> big(0x10000);
+    KivAddCustomSavedInput(big.data(), static_cast<int32_t>(big.size()));
+    EXPECT_TRUE(sRecords.empty());
+    EXPECT_TRUE(zqtest::KivHost::Reported("Saved Custom Event handler cannot handle a buffer of this size!"));
+}
+
+TEST_F(SavedInputTest, StoppingPlaybackStopsRecordingAndTellsTheHost) {
+    const uint8_t stream[8] = {};
+    KivSetSavedInputRecording(true);
+    KivStartSavedInputPlayback(stream, sizeof stream);
+    EXPECT_TRUE(KivIsSavedInputPlaying());
+    KivAddInput(1, 1, 1, KivInputState::kLeftStick);  // host input is ignored while playing
+    EXPECT_EQ(KivInputState::StickAxes(KivInputState::kLeftStick, 1)->y, 0.0f);
+    KivStopSavedInputPlayback();
+    EXPECT_FALSE(KivIsSavedInputPlaying());
+    EXPECT_FALSE(KivIsSavedInputRecording());
+    EXPECT_EQ(sStatus, "1Playback Stopped.");
+    EXPECT_TRUE(Printed("Playing of saved inputs stopped before completion"));
 }
 
 }  // namespace
