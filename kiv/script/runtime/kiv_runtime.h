@@ -51,6 +51,9 @@ void KivInitializeRender();
 void KivShutdown();
 void KivShutdownUpdate();
 void KivShutdownRender();
+// Tears down every target, movie and script value and rebuilds a fresh
+// default target, with the runtime still started (simulation thread).
+void KivReset();
 
 const char* KivGetVersionString();
 bool _KivValidate();

@@ -314,6 +314,29 @@ void KivShutdownRender() {
     TextureMutex().Unlock();
 }
 
+void KivReset() {
+    KivCheckSimulationThread();
+    sShuttingDown = true;
+    KivTarget* target = GetTarget();
+    KIV_ASSERT_AS(target != nullptr && target->GetAnimationTarget() != nullptr, "GetTarget()->GetAnimationTarget()");
+    KivRuntimeBlocks::DestroyRegisterBlock();
+    KivTargets::ReleaseReferences(target);
+    KivReleaseZombies(true);
+    // The head (the default target) is replaced; targets the host made
+    // itself stay in the list.
+    KivTargets::DestroyUncounted(KivGetHeadTarget());
+    KivValue::ReleaseStatics();
+    KivNativeClasses::ReleaseStatics();
+    KivGarbageCollectAll();
+    KivValue::DestroyStatics();
+    KivDelayedRelease::Flush();
+    KivTargets::CreateDefault(SizesFromParams(sParams));
+    CreateSharedValues();
+    KivRuntimeBlocks::CreateRegisterBlock(sParams.iRegArraySize);
+    SetTLSTarget(GetTargetSim());
+    sShuttingDown = false;
+}
+
 const char* KivGetVersionString() { return "Kiv-2.04.00 built on Fri Jun 15 17:41:13 2007"; }
 
 bool _KivValidate() { return true; }

@@ -252,6 +252,17 @@ void ReleaseQueuedRenderManagers() {
     }
 }
 
+void DestroyUncounted(KivTarget* target) {
+    if (target == nullptr) return;
+    {
+        KivSpinLockScope lock(sTargetLock);
+        Unlink(target);
+    }
+    if (tTarget == target) tTarget = nullptr;
+    Empty(target);
+    FreeTarget(target);
+}
+
 void ReleaseReferences(KivTarget* target) {
     if (target != nullptr && target->GetAnimationTarget() != nullptr && sHooks.releaseReferences != nullptr) {
         sHooks.releaseReferences(*target);

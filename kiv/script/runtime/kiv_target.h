@@ -115,4 +115,6 @@ void DestroyAll();
 void ReleaseQueuedRenderManagers();
 // Releases the references of `target`'s animation target (shut-down).
 void ReleaseReferences(KivTarget* target);
+// Empties `target` and frees it; it leaves the list first (reset).
+void DestroyUncounted(KivTarget* target);
 }  // namespace KivTargets

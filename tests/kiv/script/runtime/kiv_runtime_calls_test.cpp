@@ -1,6 +1,7 @@
 // Targets, global extension objects, variables and calls, input tables,
 // native construction and the value factory, on a started runtime.
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,52 @@ TEST_F(SavedInputTest, StoppingPlaybackStopsRecordingAndTellsTheHost) {
     EXPECT_FALSE(KivIsSavedInputRecording());
     EXPECT_EQ(sStatus, "1Playback Stopped.");
     EXPECT_TRUE(Printed("Playing of saved inputs stopped before completion"));
+}
+
+}  // namespace
+
+namespace {
+
+// The movie layer's parts of a target, as opaque tokens.
+int sAnimation = 0;
+int sManagersDestroyed = 0;
+KivTargetContentHooks ContentHooks() {
+    KivTargetContentHooks hooks = {};
+    hooks.build = [](KivTarget& target) {
+        target.SetParts(reinterpret_cast<KivAnimationTarget*>(&sAnimation), nullptr, nullptr,
+                        reinterpret_cast<KivRenderTreeManager*>(&sManagersDestroyed));
+    };
+    hooks.destroyRenderManager = [](KivRenderTreeManager*) { ++sManagersDestroyed; };
+    return hooks;
+}
+
+class TargetContentTest : public RuntimeTest {
+  protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        sManagersDestroyed = 0;
+        KivSetTargetContentHooks(ContentHooks());
+        StartAllocator();
+        KivInitialize(nullptr, true);
+    }
+    void TearDown() override {
+        RuntimeTest::TearDown();
+        KivSetTargetContentHooks({});
+    }
+};
+
+TEST_F(TargetContentTest, RenderTreesOfTargetsDestroyedWhileRunningWaitForTheRenderTick) {
+    // The render thread is another thread: this one only simulates.
+    std::thread render([] { KivSetRenderThread(); });
+    render.join();
+    KivTarget* extra = KivCreateTarget(KivAnimationTargetSizes());
+    KivDestroyTarget(extra);
+    EXPECT_EQ(sManagersDestroyed, 0);
+    KivSetRenderThread();
+    KivRender(16, 1);
+    EXPECT_EQ(sManagersDestroyed, 1);
+    KivShutdown();  // the default target's manager goes at once
+    EXPECT_EQ(sManagersDestroyed, 2);
 }
 
 }  // namespace

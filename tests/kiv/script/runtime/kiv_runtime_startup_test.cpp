@@ -4,6 +4,8 @@
 #include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/runtime/kiv_target.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_value_statics.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
 
@@ -140,6 +142,33 @@ TEST_F(RuntimeTest, TexturesQueuedOffTheRenderThreadWaitForTheRenderHalf) {
     EXPECT_TRUE(freedTextures.empty());
     KivShutdown();
     EXPECT_EQ(freedTextures.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuntimeTest, ResetRebuildsTheDefaultTargetAndTheSharedValues) {
+    expectNoReports = false;  // no animation target without the movie layer: reported
+    StartAllocator();
+    KivInitialize(nullptr, true);
+    KivTarget* before = KivGetHeadTarget();
+    KivValue* math = KivValueStatics::Math();
+    KivObject* global = static_cast<KivObject*>(KivValueStatics::Global());
+    global->Set(VyStringC("leftover"), KivValueStatics::Undefined());
+    KivReset();
+    EXPECT_TRUE(zqtest::KivHost::Reported("GetTarget()->GetAnimationTarget()"));
+    EXPECT_NE(KivGetHeadTarget(), nullptr);
+    EXPECT_EQ(GetTargetSim(), KivGetHeadTarget());
+    EXPECT_EQ(GetTarget(), KivGetHeadTarget());
+    (void)before;
+    (void)math;
+    EXPECT_TRUE(KivValueStatics::Math()->isMath());
+    EXPECT_EQ(KivValueStatics::Global()->GetNativeHashVirtual()->Lookup(VyStringC("leftover")), nullptr);
+    EXPECT_FALSE(KivRuntime::IsShuttingDown());
+    KivShutdown();
+    KivShutdownAllocator();
+    EXPECT_FALSE(Printed("Shutting down with items allocated"));
 }
 
 }  // namespace
