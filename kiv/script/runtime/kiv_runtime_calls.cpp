@@ -206,7 +206,7 @@ void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValu
 void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                  int32_t count, va_list arguments) {
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apStrings)")) return;
-    KivValue* values[kMaxCallArguments];
+    KivValue* values[kMaxCallArguments] = {};
     for (int32_t i = 0; i < count; ++i) {
         const char* text = va_arg(arguments, const char*);
         KivValue* value = KivString::Create(text != nullptr ? text : "");
@@ -229,7 +229,7 @@ void KivCallFunctionWithStrings(const char* name, char* result, int32_t resultSi
 void KivCallFunctionWithValuesV(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                 int32_t count, va_list arguments) {
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apValues)")) return;
-    KivValue* values[kMaxCallArguments];
+    KivValue* values[kMaxCallArguments] = {};
     for (int32_t i = 0; i < count; ++i) values[i] = va_arg(arguments, KivValue*);
     KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
     KivCallFunction(name, result, resultSize, self, count, values);
@@ -246,7 +246,7 @@ void KivCallFunctionWithValues(const char* name, char* result, int32_t resultSiz
 void KivCallObjectFunctionWithValuesV(const char* name, char* result, int32_t resultSize, KivValue* thisObject,
                                       int32_t count, va_list arguments) {
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apValues)")) return;
-    KivValue* values[kMaxCallArguments];
+    KivValue* values[kMaxCallArguments] = {};
     for (int32_t i = 0; i < count; ++i) values[i] = va_arg(arguments, KivValue*);
     KivCallFunction(name, result, resultSize, thisObject, count, values);
 }
