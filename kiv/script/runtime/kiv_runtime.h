@@ -1,4 +1,4 @@
-// The UI runtime's public start-up and shut-down. Three pieces run in a fixed
+// The UI runtime's public start-up and shut-down. Three stages run in a fixed
 // order: the allocator (the two pools), then the update half (strings,
 // string pool, shared values, natives, interpreter, optional default target)
 // on the simulation thread, then the render half (transform stack, deferred

@@ -159,8 +159,8 @@ KivValue* Split(KivValue* self, int32_t count) {
         while (added < limit) {
             const int32_t hit = text.Find(separator.c_str(), position);
             if (hit < 0) {
-                KivString* piece = KivString::Create(text.Mid(position));
-                result->SetAt(added++, piece);
+                KivString* rest = KivString::Create(text.Mid(position));
+                result->SetAt(added++, rest);
                 break;
             }
             result->SetAt(added++, KivString::Create(text.Mid(position, hit - position)));
