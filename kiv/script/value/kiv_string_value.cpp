@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "kiv/script/value/kiv_delayed_release.h"
+#include "kiv/script/value/kiv_value_runtime.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ void KivString::Recycle() {
 
 void KivString::Delete() { Recycle(); }
 void KivString::Destroy() { Recycle(); }
+
+KivValue* KivString::GetMember(const VyStringC& name) {
+    KivStringMemberFn members = KivGetStringMemberFunction();
+    return members != nullptr ? members(this, name) : nullptr;
+}
 void KivString::PurgeFreeList() { sStrings.Purge(); }
 int32_t KivString::FreeListCount() { return sStrings.Count(); }
 

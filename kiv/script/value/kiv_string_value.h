@@ -30,6 +30,8 @@ class KivString : public KivSimpleValue {
     void Sprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool IsConstantString() const { return mString.IsConstantString(); }
 
+    // The string methods and length, through the string layer's function.
+    KivValue* GetMember(const VyStringC& name) override;
     void Delete() override;
     void Destroy() override;
 

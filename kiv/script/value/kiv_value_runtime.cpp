@@ -43,3 +43,17 @@ KivTypeTextFn KivGetTypeTextFunction(int32_t type) {
 
 void KivSetStringObjectValueFunction(KivStringObjectValueFn fn) { sStringObjectValue = fn; }
 KivStringObjectValueFn KivGetStringObjectValueFunction() { return sStringObjectValue; }
+
+namespace {
+KivStringMemberFn sStringMember = nullptr;
+}  // namespace
+
+void KivSetStringMemberFunction(KivStringMemberFn fn) { sStringMember = fn; }
+KivStringMemberFn KivGetStringMemberFunction() { return sStringMember; }
+
+namespace {
+KivNativeConstructorFn sNativeConstructor = nullptr;
+}  // namespace
+
+void KivSetNativeConstructor(KivNativeConstructorFn fn) { sNativeConstructor = fn; }
+KivNativeConstructorFn KivGetNativeConstructor() { return sNativeConstructor; }

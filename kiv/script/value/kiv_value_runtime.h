@@ -68,3 +68,18 @@ KivTypeTextFn KivGetTypeTextFunction(int32_t type);
 using KivStringObjectValueFn = KivString* (*)(KivValue* stringObject);
 void KivSetStringObjectValueFunction(KivStringObjectValueFn fn);
 KivStringObjectValueFn KivGetStringObjectValueFunction();
+
+// The members of a string value (its methods and length); set by the layer
+// that owns the string methods. A string value answers null without it.
+using KivStringMemberFn = KivValue* (*)(KivValue* stringValue, const VyStringC& name);
+void KivSetStringMemberFunction(KivStringMemberFn fn);
+KivStringMemberFn KivGetStringMemberFunction();
+
+// The native classes `new` makes by class name (Array, String, Date, XML,
+// Sound, Color, TextFormat, LoadVars, Error): given the class name, the
+// construction's `this` and the argument count (the arguments on the
+// operand stack, the first on top), a new object, or null when the name is
+// not a native class. Set by runtime start-up.
+using KivNativeConstructorFn = KivValue* (*)(const VyStringC& className, KivValue* thisValue, int32_t count);
+void KivSetNativeConstructor(KivNativeConstructorFn fn);
+KivNativeConstructorFn KivGetNativeConstructor();

@@ -1,0 +1,333 @@
+// Runtime calls that stand without the movie layer.
+#include "kiv/script/runtime/kiv_runtime_calls.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_debug_print.h"
+#include "kiv/script/core/kiv_spin_lock.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/natives/common/kiv_native_call.h"
+#include "kiv/script/natives/input/kiv_input_state.h"
+#include "kiv/script/natives/math/kiv_transform_stack.h"
+#include "kiv/script/runtime/kiv_runtime.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
+#include "kiv/script/runtime/kiv_target.h"
+#include "kiv/script/string/vy_string.h"
+#include "kiv/script/value/kiv_delayed_release.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kiv/script/value/kiv_value_statics.h"
+#include "kiv/script/value/kiv_value_vector.h"
+
+namespace {
+
+constexpr int32_t kMaxCallArguments = 32;
+
+int32_t sClock = 0;
+KivSpinLock sExtensionLock;  // the global extension-object registry
+KivZombieHooks sZombieHooks = {};
+
+KivValue* LevelZeroRoot() {
+    const KivMovieHooks& movie = KivGetMovieHooks();
+    return movie.levelZeroClip != nullptr ? movie.levelZeroClip() : nullptr;
+}
+
+KivValue* LookupPath(KivValue* from, const char* path) {
+    const KivInterpreterHooks& hooks = KivGetInterpreterHooks();
+    if (path == nullptr || hooks.lookupVariable == nullptr) return nullptr;
+    return hooks.lookupVariable(from, VyStringC(path));
+}
+
+void CopyText(const KivValue* value, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0) return;
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    value->toString(buffer, static_cast<size_t>(size));
+}
+
+// The input calls print their warning and do nothing before start-up.
+bool InputAllowed(const char* warning) {
+    if (!KivRuntime::IsUpdateInitialized()) {
+        KivDebugPrintf(0, "%s", warning);
+        return false;
+    }
+    return true;
+}
+
+float BitsAsFloat(int32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+KivNativeHash* Registry() {
+    KivValue* registry = KivValueStatics::GlobalExtensionRegistry();
+    return registry != nullptr ? registry->GetNativeHashVirtual() : nullptr;
+}
+
+void RemoveByName(const VyStringC& name, KivValue* object) {
+    KivAddRef(object);
+    if (KivNativeHash* registry = Registry()) {
+        KivSpinLockScope lock(sExtensionLock);
+        KIV_ASSERT_AS(registry->Lookup(name) != nullptr, "NULL != gpGlobalExtensionObject->Lookup(&sObjName)");
+        registry->Remove(name);
+    }
+    KivRelease(object);
+}
+
+bool CountAllowed(int32_t count, const char* check) {
+    KIV_ASSERT_AS(count >= 0 && count < kMaxCallArguments, check);
+    return count >= 0 && count < kMaxCallArguments;
+}
+
+}  // namespace
+
+// ---- Ticks ----
+
+void KivUpdate(int32_t, uint32_t, int32_t) {
+    KivCheckSimulationThread();
+    SetTLSTarget(GetTargetSim());
+    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
+    ++sClock;
+    KivDelayedRelease::Flush();
+    KivRunRequestedGarbageCollect();
+    KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == 0, "gKivActionInterpreter.stack.GetSize() == 0");
+}
+
+void KivRender(int32_t, uint32_t) {
+    KivCheckRenderThread();
+    KivTarget* target = GetTargetRender();
+    SetTLSTarget(target);
+    KIV_ASSERT_AS(KivRuntime::IsRenderInitialized(), "gbRenderInitialized");
+    if (target == nullptr || target->GetAnimationTarget() == nullptr) return;
+    KivFreeQueuedTextures();
+    KivTargets::ReleaseQueuedRenderManagers();
+    KivMath::PushIdentity();
+    KivMath::PopStackEntry();
+    KIV_ASSERT_AS(KivMath::ClipStackIsEmpty(), "KivMath::ClipStackIsEmpty()");
+}
+
+int32_t KivGetRuntimeClock() { return sClock; }
+void KivSetRuntimeClock(int32_t ms) { sClock = ms; }
+
+// ---- Input ----
+
+void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
+    KivCheckSimulationThread();
+    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n") || KivIsSavedInputPlaying()) return;
+    const uint32_t controller = static_cast<uint32_t>(c) & 0xFFu;
+    namespace In = KivInputState;
+    if (code == In::kLeftTrigger) {
+        In::Triggers* t = In::TriggerValues(controller);
+        const float value = BitsAsFloat(a);
+        if (value != 0.0f) {
+            t->left = value;
+            t->right = 0.0f;
+            KivSavedInput::RecordFourValues(a, b, c, code);
+        }
+    } else if (code == In::kRightTrigger) {
+        In::Triggers* t = In::TriggerValues(controller);
+        t->right = BitsAsFloat(b);
+        t->left = 0.0f;
+        if (t->right != 0.0f) KivSavedInput::RecordFourValues(a, b, c, code);
+    } else if (code == In::kLeftStick || code == In::kRightStick) {
+        In::Axes* axes = In::StickAxes(code, controller);
+        axes->x = BitsAsFloat(a);
+        axes->y = BitsAsFloat(b);
+    }
+}
+
+// ---- Global extension objects ----
+
+void KivAddGlobalExtensionObject(KivExtObject* object) {
+    KIV_ASSERT_AS(object != nullptr, "pExtObject != NULL");
+    if (object == nullptr) return;
+    const VyStringC name(object->GetExtObjectName());
+    object->RegisterMethods();
+    KivNativeHash* registry = Registry();
+    if (registry == nullptr) return;
+    KivSpinLockScope lock(sExtensionLock);
+    KIV_ASSERT_AS(registry->Lookup(name) == nullptr, "NULL == gpGlobalExtensionObject->Lookup(&sObjName)");
+    registry->Set(name, object);
+}
+
+void KivRemoveGlobalExtensionObject(KivExtObject* object) {
+    KIV_ASSERT_AS(object != nullptr, "pExtObject != NULL");
+    if (object == nullptr) return;
+    RemoveByName(VyStringC(object->GetExtObjectName()), object);
+}
+
+void KivRemoveGlobalExtensionObjectByName(const char* name) {
+    KIV_ASSERT_AS(name != nullptr, "pExtObjectName != NULL");
+    if (name == nullptr) return;
+    const VyStringC key(name);
+    KivNativeHash* registry = Registry();
+    RemoveByName(key, registry != nullptr ? registry->Lookup(key) : nullptr);
+}
+
+// ---- Variables and calls ----
+
+void KivSetVariable(const char* path, const char* text) {
+    KivCheckSimulationThread();
+    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
+    const KivInterpreterHooks& hooks = KivGetInterpreterHooks();
+    KivString* value = KivString::Create(text != nullptr ? text : "");
+    if (value == nullptr || path == nullptr || hooks.assignVariable == nullptr) return;
+    value->AddRef();
+    hooks.assignVariable(LevelZeroRoot(), VyStringC(path), value);
+    value->Release();
+}
+
+void KivGetVariable(const char* path, char* buffer, int32_t size) {
+    KivCheckSimulationThread();
+    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
+    CopyText(LookupPath(LevelZeroRoot(), path), buffer, size);
+}
+
+void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValue* thisObject, int32_t count,
+                     KivValue* const* values) {
+    KivCheckSimulationThread();
+    if (thisObject == nullptr) thisObject = LevelZeroRoot();
+    KIV_ASSERT_AS(thisObject != nullptr, "pThis");
+    if (count < 0 || (count > 0 && values == nullptr)) return;
+    KivValue* function = LookupPath(thisObject, name);
+    KivAddRef(function);
+    KivValue* answer = KivCallScriptFunction(thisObject, function, count, values, name, 0);
+    KivRelease(function);
+    CopyText(answer, result, resultSize);
+    answer->Release();
+}
+
+void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,
+                                 int32_t count, va_list arguments) {
+    if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apStrings)")) return;
+    KivValue* values[kMaxCallArguments] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        const char* text = va_arg(arguments, const char*);
+        KivValue* value = KivString::Create(text != nullptr ? text : "");
+        values[i] = value != nullptr ? value : KivValueStatics::Undefined();
+        values[i]->AddRef();
+    }
+    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivCallFunction(name, result, resultSize, self, count, values);
+    for (int32_t i = 0; i < count; ++i) values[i]->Release();
+}
+
+void KivCallFunctionWithStrings(const char* name, char* result, int32_t resultSize, const char* thisPath,
+                                int32_t count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    KivCallFunctionWithStringsV(name, result, resultSize, thisPath, count, arguments);
+    va_end(arguments);
+}
+
+void KivCallFunctionWithValuesV(const char* name, char* result, int32_t resultSize, const char* thisPath,
+                                int32_t count, va_list arguments) {
+    if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apValues)")) return;
+    KivValue* values[kMaxCallArguments] = {};
+    for (int32_t i = 0; i < count; ++i) values[i] = va_arg(arguments, KivValue*);
+    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivCallFunction(name, result, resultSize, self, count, values);
+}
+
+void KivCallFunctionWithValues(const char* name, char* result, int32_t resultSize, const char* thisPath,
+                               int32_t count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    KivCallFunctionWithValuesV(name, result, resultSize, thisPath, count, arguments);
+    va_end(arguments);
+}
+
+void KivCallObjectFunctionWithValuesV(const char* name, char* result, int32_t resultSize, KivValue* thisObject,
+                                      int32_t count, va_list arguments) {
+    if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apValues)")) return;
+    KivValue* values[kMaxCallArguments] = {};
+    for (int32_t i = 0; i < count; ++i) values[i] = va_arg(arguments, KivValue*);
+    KivCallFunction(name, result, resultSize, thisObject, count, values);
+}
+
+void KivCallObjectFunctionWithValues(const char* name, char* result, int32_t resultSize, KivValue* thisObject,
+                                     int32_t count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    KivCallObjectFunctionWithValuesV(name, result, resultSize, thisObject, count, arguments);
+    va_end(arguments);
+}
+
+// ---- Per-target forms ----
+
+void KivTargetSetVariable(KivTarget* target, const char* path, const char* text) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivSetVariable(path, text);
+}
+
+void KivTargetGetVariable(KivTarget* target, const char* path, char* buffer, int32_t size) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivGetVariable(path, buffer, size);
+}
+
+void KivTargetUpdate(KivTarget* target, int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivUpdate(elapsedMs, levelMask, maxFramesAhead);
+}
+
+void KivTargetRender(KivTarget* target, int32_t elapsedMs, uint32_t levelMask) {
+    KivCheckRenderThread();
+    KivTargetScope scope(target, true);
+    KivRender(elapsedMs, levelMask);
+}
+
+void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivAddInput(a, b, c, code);
+}
+
+// ---- Zombies and small switches ----
+
+void KivSetZombieHooks(const KivZombieHooks& hooks) { sZombieHooks = hooks; }
+
+void KivReleaseZombies(bool force) {
+    KivValueVector* zombies = KivRuntime::ZombieVector();
+    if (zombies == nullptr) return;
+    bool released = false;
+    for (int32_t i = zombies->GetNumValues(); i-- > 0;) {
+        KivValue* zombie = zombies->GetAt(i);
+        if (zombie == nullptr) continue;
+        const bool isZombie = sZombieHooks.isZombie == nullptr || sZombieHooks.isZombie(zombie);
+        const bool unreferenced =
+            sZombieHooks.outsideReferences != nullptr && sZombieHooks.outsideReferences(zombie) == 0;
+        if (!isZombie || !(force || unreferenced)) continue;
+        zombies->RemoveAt(i);
+        if (sZombieHooks.detach != nullptr) sZombieHooks.detach(zombie);
+        zombie->setGCRoot(0);
+        zombie->DestroyGCPointers();
+        released = true;
+    }
+    if (released) KivRequestGarbageCollect();
+}
+
+void KivDumpZombies() {
+    KivValueVector* zombies = KivRuntime::ZombieVector();
+    KivDebugPrintf(4, "ZOMBIE VECTOR HAS %d ITEMS IN IT\n", zombies != nullptr ? zombies->GetNumValues() : 0);
+}
+
+void KivBreakAfterAssert(bool flag) {
+    if (flag) {
+        KivDebugPrintf(0, "KivBreakAfterAssert function is deprecated break in Aux library Assert Fail call if "
+                          "desired.\n");
+    }
+}
+
+void KivSetMovieVersion(int32_t version) { KivSetScriptVersion(version); }
+int32_t KivGetMovieVersion() { return KivGetScriptVersion(); }
+
+float KivAtoF(const char* text) { return text != nullptr ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f; }

@@ -1,0 +1,24 @@
+// Saved input: while recording, the runtime hands records to the host's
+// pfnDebugAddSavedInput, each beginning with the 32-bit runtime clock
+// (little-endian) and packed back to back. Playback replays a recorded
+// stream; the replay step itself belongs to the update tick with the movie
+// layer.
+#pragma once
+
+#include <cstdint>
+
+void KivSetSavedInputRecording(bool on);
+bool KivIsSavedInputRecording();
+void KivStartSavedInputPlayback(const void* stream, int32_t size);
+void KivStopSavedInputPlayback();
+bool KivIsSavedInputPlaying();
+// While recording: a custom record of `size` bytes (at most 0xFFFF).
+void KivAddCustomSavedInput(const void* data, int32_t size);
+
+namespace KivSavedInput {
+// The record writers used by the ticks and the input calls while recording.
+void RecordInputWord(uint32_t word);
+void RecordScreenGrab();
+void RecordCheckpoint(const char* fileName);
+void RecordFourValues(int32_t a, int32_t b, int32_t c, int32_t code);
+}  // namespace KivSavedInput

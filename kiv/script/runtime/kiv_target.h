@@ -1,0 +1,120 @@
+// A target: one independent stage of the runtime with its own display list,
+// input queue, focus, file loader and render trees (the movie layer's parts),
+// sharing the one interpreter, value heap and string pool. The runtime keeps
+// a doubly linked list of targets, a current simulation target and a current
+// render target (guarded by one spin lock), and each thread's own current
+// target in a thread-local slot.
+//
+// The movie layer builds and tears down a target's parts through
+// KivTargetContentHooks; without them a target carries its sizes and list
+// links only.
+#pragma once
+
+#include <cstdint>
+
+class KivAnimationTarget;
+class KivLoader;
+class KivLinker;
+class KivRenderTreeManager;
+
+struct KivAnimationTargetSizes {
+    int32_t iMaxIntervalTimers = 64;
+    int32_t iMaxQueuedInputs = 64;
+    int32_t iListenerSetSize = 64;
+    int32_t iInputSetSize = 512;
+    int32_t iButtonSetSize = 512;
+    int32_t iActionQueueSize = 256;
+};
+
+class KivTarget;
+
+struct KivTargetContentHooks {
+    // Builds the animation target, loader, linker and render-tree manager.
+    void (*build)(KivTarget& target);
+    // Releases the animation target's input and listener references and runs
+    // its delayed releases.
+    void (*releaseReferences)(KivTarget& target);
+    // Destroys the loader, linker and animation target.
+    void (*destroyParts)(KivTarget& target);
+    // Destroys a render-tree manager (on the render thread or at shut-down).
+    void (*destroyRenderManager)(KivRenderTreeManager* manager);
+};
+void KivSetTargetContentHooks(const KivTargetContentHooks& hooks);
+
+class KivTarget {
+  public:
+    explicit KivTarget(const KivAnimationTargetSizes& sizes) : mSizes(sizes) {}
+
+    const KivAnimationTargetSizes& GetSizes() const { return mSizes; }
+    KivAnimationTarget* GetAnimationTarget() const { return mpAnimationTarget; }
+    KivLoader* GetLoader() const { return mpLoader; }
+    KivLinker* GetLinker() const { return mpLinker; }
+    KivRenderTreeManager* GetRenderManager() const { return mpRenderManager; }
+    void SetParts(KivAnimationTarget* animation, KivLoader* loader, KivLinker* linker, KivRenderTreeManager* render) {
+        mpAnimationTarget = animation;
+        mpLoader = loader;
+        mpLinker = linker;
+        mpRenderManager = render;
+    }
+
+    KivTarget* GetNext() const { return mpNext; }
+    KivTarget* GetPrevious() const { return mpPrevious; }
+    void SetNext(KivTarget* next) { mpNext = next; }
+    void SetPrevious(KivTarget* previous) { mpPrevious = previous; }
+
+  private:
+    KivAnimationTargetSizes mSizes;
+    KivAnimationTarget* mpAnimationTarget = nullptr;
+    KivLoader* mpLoader = nullptr;
+    KivLinker* mpLinker = nullptr;
+    KivRenderTreeManager* mpRenderManager = nullptr;
+    KivTarget* mpNext = nullptr;
+    KivTarget* mpPrevious = nullptr;
+};
+
+KivTarget* KivCreateTarget(const KivAnimationTargetSizes& sizes);
+void KivDestroyTarget(KivTarget* target);
+void KivSetTarget(KivTarget* target);
+void KivSetSimulationTarget(KivTarget* target);
+void KivSetRenderTarget(KivTarget* target);
+void KivResetCurrentTargets();
+void KivResetTarget(KivTarget* target);
+
+// The runtime-wide target state.
+KivTarget* GetTargetSim();
+KivTarget* GetTargetRender();
+KivTarget* GetTarget();  // the calling thread's
+void SetTLSTarget(KivTarget* target);
+KivTarget* KivGetHeadTarget();
+int32_t KivCountCreatedTargets();
+
+// Makes `target` current on the simulation side (runtime-wide and for the
+// calling thread) for one scope, then restores both.
+class KivTargetScope {
+  public:
+    KivTargetScope(KivTarget* target, bool renderSide);
+    ~KivTargetScope();
+    KivTargetScope(const KivTargetScope&) = delete;
+    KivTargetScope& operator=(const KivTargetScope&) = delete;
+
+  private:
+    KivTarget* mPreviousShared;
+    KivTarget* mPreviousThread;
+    bool mRenderSide;
+};
+
+// Start-up and shut-down of the target state (runtime internal).
+namespace KivTargets {
+// The default target from the init parameters, made head and current.
+KivTarget* CreateDefault(const KivAnimationTargetSizes& sizes);
+// Destroys the head target and clears the current ones; reports targets
+// made by KivCreateTarget and never destroyed.
+void DestroyAll();
+// Destroys the render-tree managers queued by targets destroyed off the
+// render thread (the render tick).
+void ReleaseQueuedRenderManagers();
+// Releases the references of `target`'s animation target (shut-down).
+void ReleaseReferences(KivTarget* target);
+// Empties `target` and frees it; it leaves the list first (reset).
+void DestroyUncounted(KivTarget* target);
+}  // namespace KivTargets
