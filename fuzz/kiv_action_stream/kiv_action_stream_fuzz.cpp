@@ -29,6 +29,13 @@ namespace {
 
 void Start() {
     static const bool started = [] {
+        KivSetInterpreterValueSizes();
+        KivBuiltinFactory factory = {};
+        factory.createObject = [](int32_t type) -> KivValue* {
+            KivValue* made = KivCreateInterpreterObject(type);
+            return made != nullptr ? made : new KivObject(type, 8);
+        };
+        KivValueStatics::SetBuiltinFactory(factory);
         if (!zqfuzz::StartKivValueRuntime(8)) return false;
         return gKivActionInterpreter.Create(KivInterpreterSizes());
     }();

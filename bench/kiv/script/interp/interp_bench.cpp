@@ -35,6 +35,13 @@ void HostFree(void* block) { std::free(block); }
 void Start() {
     static const bool started = [] {
         gKivFuncs = {HostAlloc, HostFree, nullptr, nullptr};
+        KivSetInterpreterValueSizes();
+        KivBuiltinFactory factory = {};
+        factory.createObject = [](int32_t type) -> KivValue* {
+            KivValue* made = KivCreateInterpreterObject(type);
+            return made != nullptr ? made : new KivObject(type, 8);
+        };
+        KivValueStatics::SetBuiltinFactory(factory);
         KivCreateRuntimePools(gKivFuncs, 8 << 20, 8 << 20, 4 << 20, 4 << 20, KivGetValueSizeTable(),
                               KivGetSizeOfKivValue);
         VyStringC::MemInitialize(KivGetGeneralPool());
