@@ -80,7 +80,9 @@ class ScriptTest : public InterpreterTest {
         KivSetArrayHooks({});
         KivSetInterpreterHost({});
         KivSetClipHooks({});
-        // Functions and scopes may hold each other in cycles.
+        // Functions hold the clip they were defined in, and scopes their
+        // functions: drop the script's variables and collect the cycles.
+        context->GetHash().Clear();
         KivDelayedRelease::Flush();
         KivGarbageCollect();
         InterpreterTest::TearDown();
