@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kiv/script/function/kiv_clip_hooks.h"
+#include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/object/kiv_global_objects.h"
 #include "kiv/script/object/kiv_object_classes.h"
