@@ -2,6 +2,8 @@
 // definitions, enumeration, with-blocks, targets and registers.
 #include <strings.h>
 
+#include <cstring>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
@@ -270,6 +272,27 @@ void OpWith(In& in, Cx& c) {
     top->Release();
 }
 
+// A relative target text: clip names separated by "/" ("a/b" is the child
+// b of a), each looked up from the clip before it.
+KivValue* TargetBySlashes(KivValue* from, const char* text) {
+    KivValue* current = from;
+    const char* at = text;
+    while (current != nullptr && *at != '\0') {
+        const char* slash = std::strchr(at, '/');
+        const size_t length = slash != nullptr ? static_cast<size_t>(slash - at) : std::strlen(at);
+        if (length > 0) {
+            if (length > static_cast<size_t>(KivPaths::kMaxSegment)) return nullptr;
+            char segment[KivPaths::kMaxSegment + 1];
+            std::memcpy(segment, at, length);
+            segment[length] = '\0';
+            KivValue* next = KivValue::LookupMember(current, VyStringC(segment));
+            current = next != nullptr && (next->isCIH(false) || next->ContainsNativeHashVirtual()) ? next : nullptr;
+        }
+        at += length + (slash != nullptr ? 1 : 0);
+    }
+    return current;
+}
+
 void OpSetTarget(In& in, Cx& c) {
     const char* text = KivExec::Text(c, KivExec::Word(c, 0));
     KivExec::SkipWords(c, 1);
@@ -290,14 +313,7 @@ void OpSetTarget(In& in, Cx& c) {
             if (rest[0] == '/') ++rest;
         }
     } else {
-        VyStringC path(text);
-        path += "/";
-        KivResolvedPath resolved;
-        KivPaths::ResolvePath(c.pCurrentContext, nullptr, path, resolved);
-        target = resolved.target;
-        if (target != nullptr && resolved.member.GetLength() > 0) {
-            target = KivValue::LookupMember(target, resolved.member);
-        }
+        target = TargetBySlashes(c.pCurrentContext, text);
     }
     KIV_ASSERT_AS(target != nullptr, "pTarget");
     if (target != nullptr) SetWith(c, target, nullptr);
