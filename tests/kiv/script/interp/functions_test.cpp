@@ -262,4 +262,62 @@ TEST_F(FunctionTest, AFunctionOfARemovedClipReturnsUndefinedWithoutRunning) {
     clip->Release();
 }
 
+TEST_F(FunctionTest, ACloneSharesCodeAndPrototypeButRunsInItsNewClip) {
+    auto* clip = new FakeClip("clip");
+    clip->AddRef();
+    Run(R"(
+        definefunction "f"
+            push "where", "here"
+            setvariable
+        endfunction
+    )");
+    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
+    ASSERT_NE(f, nullptr);
+    KivScriptFunctionBase* copy = f->Clone(clip);
+    ASSERT_NE(copy, nullptr);
+    copy->AddRef();
+    EXPECT_EQ(copy->GetCIH(), clip);
+    EXPECT_EQ(copy->GetHash().GetPrototype(), f->GetHash().GetPrototype());
+    EXPECT_EQ(copy->GetCodeOffset(), f->GetCodeOffset());
+    gKivActionInterpreter.CallFunction(context, copy, 0, nullptr, nullptr);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Describe(clip->Lookup(VyStringC("where"))), "s:here");
+    EXPECT_EQ(Variable("where"), nullptr);
+    copy->DestroyGCPointers();
+    copy->Release();
+    clip->DestroyGCPointers();
+    clip->Release();
+}
+
+TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
+    expectNoReports = false;
+    ASSERT_TRUE(Load("push \"ran\", true\nsetvariable\n"));
+    KivFunctionCode code;
+    code.movie = &movie;
+    code.baseSlot = &movie.base;
+    code.base = movie.base;
+    code.streamStart = streams[0].start;
+    code.streamEnd = streams[0].validEnd;
+    code.codeOffset = streams[0].start;
+    code.codeSize = streams[0].validEnd - streams[0].start;
+    auto* block = new KivScriptFunctionByteCodeBlock(code, nullptr, 0, VyStringC("onEnterFrame"), context, nullptr);
+    block->AddRef();
+    EXPECT_STREQ(block->GetName(), "onEnterFrame");
+    EXPECT_EQ(block->GetHash().GetPrototype(), nullptr);
+    gKivActionInterpreter.CallFunction(context, block, 0, nullptr, nullptr);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Describe(Variable("ran")), "b:true");
+    EXPECT_EQ(block->Clone(context), nullptr);
+    EXPECT_TRUE(zqtest::KivHost::Reported("false"));
+    // Once the movie is released the block no longer runs.
+    context->Set(VyStringC("ran"), nullptr);
+    Unload();
+    gKivActionInterpreter.CallFunction(context, block, 0, nullptr, nullptr);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "undefined");
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Variable("ran"), nullptr);
+    block->DestroyGCPointers();
+    block->Release();
+}
+
 }  // namespace
