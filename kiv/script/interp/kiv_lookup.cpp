@@ -29,6 +29,18 @@ void SetInTable(KivValue* owner, KivNativeHash* hash, const VyStringC& name, Kiv
     hash->UpdateEventHandlerFlag(owner, name, value == nullptr || value->isUndefined());
 }
 
+// The target and member name of `name`: plain names and member names need
+// no parsing (and no copy of the name).
+const VyStringC& Resolve(KivValue* thisValue, KivValue* with, const VyStringC& name, uint32_t flags,
+                         KivResolvedPath& path) {
+    if ((flags & KivVar::kMember) != 0 || (with == nullptr && KivPaths::IsPlainName(name))) {
+        path.target = thisValue;
+        return name;
+    }
+    KivPaths::ResolvePath(thisValue, with, name, path);
+    return path.member;
+}
+
 }  // namespace
 
 KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* with, const VyStringC& name,
@@ -40,74 +52,64 @@ KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* wi
         return text != nullptr ? static_cast<KivValue*>(text) : undefined;
     }
     KivResolvedPath path;
-    if ((flags & KivVar::kMember) != 0) {
-        path.target = thisValue;
-        path.member = name;
-    } else {
-        KivPaths::ResolvePath(thisValue, with, name, path);
-    }
+    const VyStringC& member = Resolve(thisValue, with, name, flags, path);
     KivValue* target = path.target;
-    if (path.member.GetLength() == 0) return target != nullptr ? target : undefined;
+    if (member.GetLength() == 0) return target != nullptr ? target : undefined;
     if (path.absolute && target != nullptr) {
-        KivValue* found = KivValue::LookupMember(target, path.member);
+        KivValue* found = KivValue::LookupMember(target, member);
         return found != nullptr ? found : undefined;
     }
     // Locals are found by plain names only: "o.x" never reads a local x.
     if ((flags & KivVar::kScope) != 0 && pCurrentFunction != nullptr && !path.objectPart) {
-        if (KivValue* local = KivScopes::GetInScopeChain(pCurrentFunction, path.member)) return local;
+        if (KivValue* local = KivScopes::GetInScopeChain(pCurrentFunction, member)) return local;
     }
     if (target == nullptr || target->isUndefined()) {
         return with != nullptr ? LookupVariable(thisValue, nullptr, name, flags) : undefined;
     }
-    if (KivValue* own = target->GetMember(path.member)) return own;
+    if (KivValue* own = target->GetMember(member)) return own;
     KivValue* scope = (flags & (KivVar::kMember | KivVar::kSearch)) == (KivVar::kMember | KivVar::kSearch) ? target : with;
-    if (KivValue* found = KivValue::LookupMember(target, path.member, scope)) return found;
+    if (KivValue* found = KivValue::LookupMember(target, member, scope)) return found;
     if (with != nullptr) return LookupVariable(thisValue, nullptr, name, flags);
     const bool parsed = (flags & KivVar::kMember) == 0;
     if (!IsHandle(target) && pCurrentFunction != nullptr && parsed && pCurrentFunction->GetParentAnim() != nullptr) {
-        if (KivValue* found = KivValue::LookupMember(pCurrentFunction->GetParentAnim(), path.member)) return found;
+        if (KivValue* found = KivValue::LookupMember(pCurrentFunction->GetParentAnim(), member)) return found;
     }
     const KivInterpreterHost& host = KivGetInterpreterHost();
-    if (host.undefinedVariable != nullptr) host.undefinedVariable(path.member.c_str());
+    if (host.undefinedVariable != nullptr) host.undefinedVariable(member.c_str());
     return undefined;
 }
 
 bool KivActionInterpreter::AssignVariable(KivValue* thisValue, KivValue* with, const VyStringC& name, KivValue* value,
                                           uint32_t flags) {
     KivResolvedPath path;
-    if ((flags & KivVar::kMember) != 0) {
-        path.target = thisValue;
-        path.member = name;
-    } else {
-        KivPaths::ResolvePath(thisValue, with, name, path);
-    }
+    const VyStringC& member = Resolve(thisValue, with, name, flags, path);
     KivValue* target = path.target;
     if (target == nullptr || KindOf(target) == KivClipKind::kShape) return false;
-    if (!target->isUndefined() && target->SetMember(path.member, value)) return true;
+    if (!target->isUndefined() && target->SetMember(member, value)) return true;
     const bool parsed = (flags & KivVar::kMember) == 0;
     if ((flags & KivVar::kSearch) == 0) {
         if (pCurrentFunction != nullptr) {
-            KivScopes::SetInLocalScope(pCurrentFunction, path.member, value);
+            KivScopes::SetInLocalScope(pCurrentFunction, member, value);
             return true;
         }
         KivNativeHash* hash = target->GetNativeHashVirtual();
         if (hash == nullptr) return false;
-        SetInTable(target, hash, path.member, value);
+        SetInTable(target, hash, member, value);
         return true;
     }
     if ((flags & KivVar::kScope) != 0 && pCurrentFunction != nullptr && !path.objectPart &&
-        KivScopes::SetWhereExistsInScopeChain(pCurrentFunction, path.member, value)) {
+        KivScopes::SetWhereExistsInScopeChain(pCurrentFunction, member, value)) {
         return true;
     }
     KivValue* owner = target;
     KivNativeHash* hash = target->GetNativeHashVirtual();
-    if (hash != nullptr && with == target && value == nullptr && hash->Lookup(path.member) == nullptr &&
+    if (hash != nullptr && with == target && value == nullptr && hash->Lookup(member) == nullptr &&
         thisValue != nullptr && thisValue->GetNativeHashVirtual() != nullptr) {
         owner = thisValue;
         hash = thisValue->GetNativeHashVirtual();
     }
     if (hash != nullptr) {
-        SetInTable(owner, hash, path.member, value);
+        SetInTable(owner, hash, member, value);
         if (target == KivValueStatics::ObjectPrototype() && value != nullptr && value->isScriptFunction()) {
             if (KivValue* prototype = value->GetNativeHashVirtual()->GetPrototype()) {
                 if (KivNativeHash* protoHash = prototype->GetNativeHashVirtual()) protoHash->Clear__Proto__();
@@ -118,7 +120,7 @@ bool KivActionInterpreter::AssignVariable(KivValue* thisValue, KivValue* with, c
     if (!IsHandle(target) && pCurrentFunction != nullptr && parsed) {
         KivValue* root = pCurrentFunction->GetParentAnim();
         if (KivNativeHash* rootHash = root != nullptr ? root->GetNativeHashVirtual() : nullptr) {
-            SetInTable(root, rootHash, path.member, value);
+            SetInTable(root, rootHash, member, value);
             return true;
         }
     }

@@ -14,15 +14,6 @@
 
 namespace {
 
-bool IsPlainName(const VyStringC& name) {
-    const char* text = name.c_str();
-    for (int32_t i = 0; i < name.GetLength(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < '0' || c == ':') return false;
-    }
-    return true;
-}
-
 bool IsHandle(const KivValue* value) { return value != nullptr && value->isCIH(true); }
 
 KivClipKind KindOf(KivValue* value) {
@@ -48,6 +39,15 @@ VyStringC Cut(const char* text, int32_t limit) {
 }  // namespace
 
 namespace KivPaths {
+
+bool IsPlainName(const VyStringC& name) {
+    const char* text = name.c_str();
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < '0' || c == ':') return false;
+    }
+    return true;
+}
 
 void ResolvePath(KivValue* thisValue, KivValue* with, const VyStringC& path, KivResolvedPath& out) {
     out = KivResolvedPath{};

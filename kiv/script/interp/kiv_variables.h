@@ -21,6 +21,9 @@ namespace KivPaths {
 // Segments and member names are cut at this many characters.
 constexpr int32_t kMaxSegment = 255;
 
+// A name without path characters (".", "/", ":", "$", "-" and everything
+// below "0"): with no with-object it names a member of `this` directly.
+bool IsPlainName(const VyStringC& name);
 void ResolvePath(KivValue* thisValue, KivValue* with, const VyStringC& path, KivResolvedPath& out);
 // A clip or any value with a member table is its own target; a string names
 // one by path from `thisValue`. Null when none is found.
