@@ -112,6 +112,8 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     KivInstallValueOpcodes();
     KivInstallVariableOpcodes();
     KivInstallFunctionOpcodes();
+    KivInstallObjectOpcodes();
+    KivInstallExceptionOpcodes();
     KivInterpreterHooks hooks = {};
     hooks.thisTop = HookThisTop;
     hooks.withTop = HookWithTop;

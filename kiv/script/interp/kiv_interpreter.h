@@ -190,6 +190,8 @@ void KivInstallControlOpcodes();
 void KivInstallValueOpcodes();
 void KivInstallVariableOpcodes();
 void KivInstallFunctionOpcodes();
+void KivInstallObjectOpcodes();
+void KivInstallExceptionOpcodes();
 
 // Sets the value-pool sizes of the interpreter's value classes (functions,
 // scopes, _global, the registry, movie-clip objects); called before the

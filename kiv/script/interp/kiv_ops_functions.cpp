@@ -1,9 +1,8 @@
-// Opcodes of functions, calls, objects, classes and exceptions, and the
-// converter's combined call opcodes.
+// Opcodes that define and call functions, and the converter's combined
+// call opcodes.
 #include <strings.h>
 
 #include "kiv/script/core/kiv_assert.h"
-#include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -13,10 +12,8 @@
 #include "kiv/script/string/string_codes.h"
 #include "kiv/script/string/string_pool.h"
 #include "kiv/script/value/kiv_ext_object.h"
-#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_simple_value.h"
-#include "kiv/script/value/kiv_string_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
@@ -343,221 +340,6 @@ void OpDiscardCall(In& in, Cx& c) {
     if (in.GetSkipFlag()) c.pInstruction = operand + distance;
 }
 
-// --- objects ------------------------------------------------------------------
-
-void PushMade(In& in, KivValue* object) {
-    if (object == nullptr) {
-        in.stackPush(KivValueStatics::Undefined());
-        return;
-    }
-    in.stackPush(object);
-    object->Release();
-}
-
-void OpNewObject(In& in, Cx& c) {
-    KivValue* name = in.stackAt(0);
-    KivValue* countValue = in.stackAt(1);
-    if (name == nullptr || countValue == nullptr) return;
-    const VyStringC className = NameOf(name);
-    const int32_t count = countValue->toInteger();
-    in.stackPop(2);
-    PushMade(in, in.ConstructObject(c.pCurrentContext, c.pCurWith, className, count, true));
-}
-
-void OpNewMethod(In& in, Cx& c) {
-    KivValue* name = in.stackAt(0);
-    KivValue* object = in.stackAt(1);
-    KivValue* countValue = in.stackAt(2);
-    if (name == nullptr || object == nullptr || countValue == nullptr) return;
-    const VyStringC className = NameOf(name);
-    const int32_t count = countValue->toInteger();
-    object->AddRef();
-    in.stackPop(3);
-    PushMade(in, in.ConstructObject(object, c.pCurWith, className, count, true));
-    object->Release();
-}
-
-void OpInitArray(In& in, Cx&) {
-    KivValue* top = in.stackAt(0);
-    if (top == nullptr) return;
-    int32_t n = top->toInteger();
-    in.stackPop();
-    if (n < 0) n = 0;
-    if (n > in.stackSize()) n = in.stackSize();
-    const KivArrayHooks& arrays = KivGetArrayHooks();
-    KivValue* array = arrays.create != nullptr ? arrays.create() : nullptr;
-    if (array != nullptr && arrays.set != nullptr) {
-        for (int32_t i = 0; i < n; ++i) arrays.set(array, i, in.stackAt(i));
-    }
-    in.stackPopAndPush(n, array);
-}
-
-void OpInitObject(In& in, Cx& c) {
-    KivValue* top = in.stackAt(0);
-    if (top == nullptr) return;
-    int32_t n = top->toInteger();
-    in.stackPop();
-    if (n < 0) n = 0;
-    if (2 * int64_t{n} > in.stackSize()) n = in.stackSize() / 2;
-    KivValue* object = in.ConstructObject(c.pCurrentContext, c.pCurWith, VyStringC("object"), 0, true);
-    if (object == nullptr) {
-        in.stackPopAndPush(2 * n, KivValueStatics::Undefined());
-        return;
-    }
-    if (KivNativeHash* hash = object->GetNativeHashVirtual()) {
-        for (int32_t i = 0; i < n; ++i) hash->Set(NameOf(in.stackAt(2 * i + 1)), in.stackAt(2 * i));
-    }
-    in.stackPopAndPush(2 * n, object);
-    object->Release();
-}
-
-// --- classes ------------------------------------------------------------------
-
-KivPrototype* EnsurePrototype(KivValue* cls) {
-    KivNativeHash* hash = cls->GetNativeHashVirtual();
-    if (hash == nullptr) return nullptr;
-    KivValue* prototype = hash->GetPrototype();
-    if (prototype == nullptr) {
-        auto* made = new KivPrototype();
-        if (made == nullptr) return nullptr;
-        made->SetSuperConstructor(cls);
-        hash->SetPrototype(made);
-        prototype = made;
-    }
-    return prototype->isPrototype() ? static_cast<KivPrototype*>(prototype) : nullptr;
-}
-
-void OpExtends(In& in, Cx&) {
-    KIV_ASSERT_AS(in.stackSize() >= 2, "pInterpreter->stack.GetSize() >= 2");
-    if (in.stackSize() < 2) return;
-    KivValue* superclass = in.stackAt(0);
-    KivValue* subclass = in.stackAt(1);
-    if (superclass->ContainsNativeHashVirtual() && subclass->isScriptFunction()) {
-        KivPrototype* superPrototype = EnsurePrototype(superclass);
-        KivNativeHash* subHash = subclass->GetNativeHashVirtual();
-        if (subHash->GetPrototype() == nullptr) EnsurePrototype(subclass);
-        KivValue* subPrototype = subHash->GetPrototype();
-        if (subPrototype == nullptr || !subPrototype->isPrototype()) {
-            KIV_ASSERT_AS(false, "Object Extending has invalid prototype object!");
-        } else {
-            static_cast<KivPrototype*>(subPrototype)->SetSuperConstructor(superclass);
-            superclass->SetExtendsFlagVirtual(true);
-            subclass->SetExtendsFlagVirtual(true);
-            static_cast<KivPrototype*>(subPrototype)->GetHash().Set__Proto__(superPrototype);
-        }
-    } else {
-        KivDebugPrintf(3, "--KivWarning-- Actionscript is attempting to use invalid objects in Extends Opcode.");
-    }
-    in.stackPop(2);
-}
-
-void OpInstanceOf(In& in, Cx&) {
-    if (in.stackSize() < 2) {
-        KIV_ASSERT_AS(false, "[KIV] Actionscript InstanceOf Op did not find enough parameters. Check Script code.");
-        in.stackPopAndPush(in.stackSize(), KivValueStatics::Undefined());
-        return;
-    }
-    const bool instance = KivIsInstanceOf(in.stackAt(1), in.stackAt(0));
-    in.stackPopAndPush(2, KivBoolean::Create(instance));
-}
-
-void OpCastOp(In& in, Cx&) {
-    if (in.stackSize() < 2) {
-        KIV_ASSERT_AS(false, "[KIV] Actionscript Cast Op did not find enough parameters. Check Script code.");
-        in.stackPopAndPush(in.stackSize(), KivValueStatics::Undefined());
-        return;
-    }
-    KivValue* object = in.stackAt(0);
-    KivValue* cls = in.stackAt(1);
-    in.stackPopAndPush(2, KivIsInstanceOf(object, cls) ? object : KivValueStatics::Undefined());
-}
-
-void OpImplementsOp(In& in, Cx&) {
-    KIV_ASSERT_AS(in.stackSize() > 2, "pInterpreter->stack.GetSize() > 2");
-    if (in.stackSize() < 2) return;
-    KivValue* cls = in.stackAt(0);
-    int32_t n = in.stackAt(1)->toInteger();
-    if (n < 0) n = 0;
-    if (n > in.stackSize() - 2) n = in.stackSize() - 2;
-    if (cls->isScriptFunction() || cls->isNativeFunction()) {
-        KIV_ASSERT_AS(n > 0, "nInterfaces > 0");
-        const KivArrayHooks& arrays = KivGetArrayHooks();
-        KivValue* list = arrays.create != nullptr ? arrays.create() : nullptr;
-        int32_t stored = 0;
-        for (int32_t i = 0; i < n && list != nullptr && arrays.set != nullptr; ++i) {
-            KivValue* item = in.stackAt(2 + i);
-            KIV_ASSERT_AS(item->ContainsNativeHashVirtual(), "pTemp->ContainsNativeHashVirtual()");
-            KivPrototype* prototype = item->ContainsNativeHashVirtual() ? EnsurePrototype(item) : nullptr;
-            if (prototype != nullptr) arrays.set(list, stored++, prototype);
-        }
-        if (list != nullptr) KivClasses::SetInterfaces(static_cast<KivObject*>(cls), list, stored);
-    } else {
-        KIV_ASSERT_AS(false, "pObject->isScriptFunction() || pObject->isNativeFunction()");
-        KivDebugPrintf(4, "Implements Opcode attempting to mess with invalid object.");
-    }
-    in.stackPop(n + 2);
-}
-
-// --- exceptions ---------------------------------------------------------------
-
-void OpThrow(In& in, Cx&) {
-    KIV_ASSERT_AS(in.stackSize() >= 1, "pInterpreter->stack.GetSize() >= 1");
-    KivValue* top = in.stackAt(0);
-    if (top == nullptr) return;
-    in.throwValue(top);
-    in.stackPop();
-}
-
-void OpTry(In& in, Cx& c) {
-    const int32_t before = in.stackSize();
-    const uint32_t trySize = KivExec::Word(c, 0);
-    const uint32_t catchSize = KivExec::Word(c, 1);
-    const uint32_t finallySize = KivExec::Word(c, 2);
-    const uint32_t flags = KivExec::Word(c, 3);
-    const uint32_t catchName = KivExec::Word(c, 4);
-    KivExec::SkipWords(c, 5);
-    const uint8_t* base = c.movie->base;
-    const uint64_t tryStart = static_cast<uint64_t>(c.pInstruction - base);
-    const uint64_t catchStart = tryStart + trySize;
-    const uint64_t finallyStart = catchStart + catchSize;
-    uint64_t end = finallyStart + finallySize;
-    if (end > c.stream->validEnd) end = c.stream->validEnd;
-    c.pInstruction = base + end;
-    auto run = [&in, &c](uint64_t start, uint32_t size) {
-        if (start >= c.stream->validEnd) return;
-        in.Execute(*c.stream, static_cast<uint32_t>(start), c.pCurrentContext, static_cast<int32_t>(size & 0x7FFFFFFF),
-                   c.pParentAnim);
-    };
-    run(tryStart, trySize);
-    if (in.hasThrownValue() && (flags & 1u) != 0) {
-        KivValue* thrown = in.getThrownValue();
-        thrown->AddRef();
-        if ((flags & 4u) != 0) {
-            KivRegisters::Set(static_cast<int32_t>(flags >> 24), thrown);
-        } else {
-            const VyStringC name(KivExec::Text(c, catchName));
-            if (in.pCurrentFunction != nullptr) {
-                KivScopes::SetInLocalScope(in.pCurrentFunction, name, thrown);
-            } else {
-                in.AssignVariable(c.pCurrentContext, nullptr, name, thrown, kSearchScope);
-            }
-        }
-        in.clearThrownValue();
-        thrown->Release();
-        run(catchStart, catchSize);
-    }
-    if ((flags & 2u) != 0) {
-        KivValue* pending = in.getThrownValue();
-        KivAddRef(pending);
-        in.clearThrownValue();
-        run(finallyStart, finallySize);
-        if (pending != nullptr && !in.hasThrownValue()) in.throwValue(pending);
-        KivRelease(pending);
-    }
-    if (in.stackSize() > before) in.stackPop(in.stackSize() - before);
-    KIV_ASSERT_AS(in.stackSize() == before, "(uint32_t)pInterpreter->stack.GetSize() == nPreStackSize");
-}
-
 }  // namespace
 
 void KivInstallFunctionOpcodes() {
@@ -574,9 +356,6 @@ void KivInstallFunctionOpcodes() {
         {CallFunctionByConstantSetVariable, OpCallFunctionByConstantSetVariable},
         {CallMethodByConstantPop, OpCallMethodByConstantPop},
         {CallMethodByConstantSetVariable, OpCallMethodByConstantSetVariable}, {DiscardCall, OpDiscardCall},
-        {NewObject, OpNewObject}, {NewMethod, OpNewMethod}, {InitArray, OpInitArray}, {InitObject, OpInitObject},
-        {Extends, OpExtends}, {InstanceOf, OpInstanceOf}, {CastOp, OpCastOp}, {ImplementsOp, OpImplementsOp},
-        {Throw, OpThrow}, {Try, OpTry},
     };
     for (const auto& entry : table) KivSetOpHandler(entry.op, entry.handler);
 }
