@@ -3,6 +3,8 @@
 // writing outside the buffers. The input is both the movie data and the
 // constant file; byte 0 gives the constant count, byte 1 the stream start.
 // Streams with a backward jump are fixed up but not run (they may loop).
+// Functions, calls, objects, try blocks and with-blocks run like the rest;
+// calls nest at most a few deep, so recursion ends quickly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +31,18 @@ namespace {
 
 void Start() {
     static const bool started = [] {
+        KivSetInterpreterValueSizes();
+        KivBuiltinFactory factory = {};
+        factory.createObject = [](int32_t type) -> KivValue* {
+            KivValue* made = KivCreateInterpreterObject(type);
+            return made != nullptr ? made : new KivObject(type, 8);
+        };
+        KivValueStatics::SetBuiltinFactory(factory);
         if (!zqfuzz::StartKivValueRuntime(8)) return false;
-        return gKivActionInterpreter.Create(KivInterpreterSizes());
+        // Shallow call nesting keeps branching recursion quick.
+        KivInterpreterSizes sizes;
+        sizes.iObjectStackSize = 8;
+        return gKivActionInterpreter.Create(sizes);
     }();
     if (!started) std::abort();
 }
@@ -68,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     KivObject* context = new KivObject(KivVFT_Object, 8);
     context->AddRef();
     if (!JumpsBackward(data, stream)) {
+        const KivDebugRecord record{"fuzz", nullptr, KivDebugKind::kFrameActions};
+        const int32_t frame = gKivActionInterpreter.BeginExecute(record);
         gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
-        gKivActionInterpreter.clearThrownValue();
+        gKivActionInterpreter.EndExecute(frame, record);
     }
     UnfixActions(movie, stream);
     KivUnbindMovieActions(movie);

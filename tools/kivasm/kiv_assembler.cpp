@@ -107,6 +107,123 @@ class Assembler {
         while (mTail.size() % 4 != 0) mTail.push_back(0);
         Put32(mOut.data, 0);
     }
+    size_t TailText(const std::string& text) {
+        const size_t at = mTail.size();
+        mTail.insert(mTail.end(), text.begin(), text.end());
+        mTail.push_back(0);
+        while (mTail.size() % 4 != 0) mTail.push_back(0);
+        return at;
+    }
+    // A word holding the offset of an array in the tail whose entries are
+    // {register (when `registers`), text offset}.
+    void TextArrayWord(const std::vector<std::pair<uint32_t, std::string>>& entries, bool registers) {
+        if (entries.empty()) {
+            Put32(mOut.data, 0);
+            return;
+        }
+        std::vector<size_t> texts;
+        for (const auto& entry : entries) texts.push_back(TailText(entry.second));
+        const size_t array = mTail.size();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (registers) Put32(mTail, entries[i].first);
+            mTailInnerFixups.push_back({mTail.size(), texts[i]});
+            Put32(mTail, 0);
+        }
+        mTailFixups.push_back({mOut.data.size(), array});
+        Put32(mOut.data, 0);
+    }
+
+    // definefunction "name", "a", "b" / definefunction2 "name", flags, "a", 3:"b"
+    bool FunctionRecord(uint8_t op, const std::vector<std::string>& operands) {
+        if (operands.empty() || !IsQuoted(operands[0])) return Fail("function name expected");
+        size_t first = 1;
+        int64_t flags = 0;
+        if (op == KivOp::DefineFunction2) {
+            if (operands.size() < 2 || !Number(operands[1], flags)) return Fail("flags expected");
+            first = 2;
+        }
+        std::vector<std::pair<uint32_t, std::string>> params;
+        for (size_t i = first; i < operands.size(); ++i) {
+            const std::string& p = operands[i];
+            const size_t colon = p.find(':');
+            int64_t reg = 0;
+            if (colon != std::string::npos && op == KivOp::DefineFunction2 && Number(p.substr(0, colon), reg) &&
+                IsQuoted(p.substr(colon + 1))) {
+                params.push_back({static_cast<uint32_t>(reg), Unquote(p.substr(colon + 1))});
+            } else if (IsQuoted(p)) {
+                params.push_back({0, Unquote(p)});
+            } else {
+                return Fail("parameter expected: " + p);
+            }
+        }
+        const size_t record = mOut.data.size();
+        const std::string name = Unquote(operands[0]);
+        if (name.empty()) {
+            Put32(mOut.data, 0);
+        } else {
+            TextWord(name);
+        }
+        Put32(mOut.data, static_cast<uint32_t>(params.size()));
+        if (op == KivOp::DefineFunction2) Put32(mOut.data, static_cast<uint32_t>(flags) << 16);
+        TextArrayWord(params, op == KivOp::DefineFunction2);
+        Put32(mOut.data, 0);  // body size, set at endfunction
+        Put32(mOut.data, 0);
+        Put32(mOut.data, 0);
+        mOpen.push_back({op, record, mOut.data.size(), 0, 0});
+        return true;
+    }
+
+    // try "e" / try r:3 / try
+    bool TryRecord(const std::vector<std::string>& operands) {
+        const size_t record = mOut.data.size();
+        uint32_t flags = 0;
+        std::string name;
+        int64_t reg = 0;
+        if (!operands.empty()) {
+            if (operands[0].rfind("r:", 0) == 0 && Number(operands[0].substr(2), reg)) {
+                flags |= 4u | (static_cast<uint32_t>(reg) << 24);
+            } else if (IsQuoted(operands[0])) {
+                name = Unquote(operands[0]);
+            } else {
+                return Fail("catch variable expected: " + operands[0]);
+            }
+        }
+        for (int i = 0; i < 4; ++i) Put32(mOut.data, 0);
+        if (name.empty()) {
+            Put32(mOut.data, 0);
+        } else {
+            TextWord(name);
+        }
+        mOpen.push_back({KivOp::Try, record, mOut.data.size(), 0, flags});
+        return true;
+    }
+
+    bool CloseBlock(const std::string& word) {
+        if (mOpen.empty()) return Fail(word + " without an open block");
+        Open& open = mOpen.back();
+        mLastOp = 0xFF;  // a block's own End never ends the stream
+        const auto size = static_cast<uint32_t>(mOut.data.size() - open.blockStart);
+        if (word == "endfunction") {
+            if (open.op == KivOp::Try) return Fail("endfunction inside try");
+            Patch32(mOut.data, open.record + (open.op == KivOp::DefineFunction2 ? 16 : 12), size);
+            mOpen.pop_back();
+            return true;
+        }
+        if (open.op != KivOp::Try) return Fail(word + " outside try");
+        const int part = word == "catch" ? 1 : word == "finally" ? 2 : 3;
+        if (part <= open.part) return Fail(word + " out of order");
+        Patch32(mOut.data, open.record + 4u * static_cast<uint32_t>(open.part), size);
+        if (part == 1) open.flags |= 1u;
+        if (part == 2) open.flags |= 2u;
+        open.part = part;
+        open.blockStart = mOut.data.size();
+        if (part == 3) {
+            Patch32(mOut.data, open.record + 12, open.flags);
+            mOpen.pop_back();
+        }
+        return true;
+    }
+
     void TextWord(const std::string& text) {
         std::vector<uint8_t> bytes(text.begin(), text.end());
         bytes.push_back(0);
@@ -166,6 +283,10 @@ class Assembler {
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (word == "stream") return EndStream() && (BeginStream(), true);
+        if (word == "endfunction" || word == "catch" || word == "finally" || word == "endtry") {
+            if (!rest.empty()) return Fail(word + " takes no operands");
+            return CloseBlock(word);
+        }
         if (word == ".bytes") {
             std::istringstream in(rest);
             std::string token;
@@ -211,6 +332,8 @@ class Assembler {
         if (shape.wordCount == 0) return operands.empty() || Fail("no operands expected");
         AlignWords();
         if (op == KivOp::Push || op == KivOp::ConstantPool) return ConstantList(operands);
+        if (op == KivOp::DefineFunction || op == KivOp::DefineFunction2) return FunctionRecord(op, operands);
+        if (op == KivOp::Try) return TryRecord(operands);
         if (operands.size() != shape.wordCount) return Fail("expected " + std::to_string(shape.wordCount) + " operands");
         for (int i = 0; i < shape.wordCount; ++i) {
             const std::string& operand = operands[static_cast<size_t>(i)];
@@ -249,6 +372,7 @@ class Assembler {
         mLastOp = 0xFF;
     }
     bool EndStream() {
+        if (!mOpen.empty()) return Fail("block not closed at the end of the stream");
         if (mLastOp != KivOp::End) Byte(KivOp::End);
         for (const Jump& j : mJumps) {
             auto found = mLabels.find(j.label);
@@ -268,6 +392,9 @@ class Assembler {
         const auto tailBase = static_cast<uint32_t>(mOut.data.size());
         mOut.data.insert(mOut.data.end(), mTail.begin(), mTail.end());
         for (const auto& [at, offset] : mTailFixups) Patch32(mOut.data, at, tailBase + static_cast<uint32_t>(offset));
+        for (const auto& [at, offset] : mTailInnerFixups) {
+            Patch32(mOut.data, tailBase + at, tailBase + static_cast<uint32_t>(offset));
+        }
 
         std::vector<uint8_t>& file = mOut.constantFile;
         file.assign(kConstantHeader, 0);
@@ -302,6 +429,15 @@ class Assembler {
     std::vector<Jump> mJumps;
     std::vector<uint8_t> mTail;
     std::vector<std::pair<size_t, size_t>> mTailFixups;
+    std::vector<std::pair<size_t, size_t>> mTailInnerFixups;  // tail words holding tail offsets
+    struct Open {
+        uint8_t op;
+        size_t record;     // offset of the record's first word
+        size_t blockStart; // where the current block began
+        int part;          // try: 0 try, 1 catch, 2 finally
+        uint32_t flags;
+    };
+    std::vector<Open> mOpen;
     std::vector<Constant> mConstants;
 };
 

@@ -11,6 +11,13 @@
 //   pushstring "x"         other word operands: texts in quotes, numbers, labels
 //   pushbyte -3            immediates: pushbyte, pushshort, pushint, pushfloat, ...
 //   .bytes 0x68 1 2        raw bytes, for streams that must be malformed
+//   definefunction "f", "a", "b"      a function record; its body runs to
+//   ...                                `endfunction` (an empty name makes an
+//   endfunction                        anonymous function)
+//   definefunction2 "f", 0x101, "a", 3:"b"   flags, then parameters; n:"b"
+//                                      keeps b in register n
+//   try "e" (or try r:3, or try)       try block; optional `catch` and
+//   catch / finally / endtry           `finally` sections, then `endtry`
 // Mnemonics are the opcode names without the "Action" prefix, any case.
 // A stream that does not end with `end` gets one.
 #pragma once

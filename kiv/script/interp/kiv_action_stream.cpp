@@ -195,12 +195,40 @@ class Checker {
         return target >= mStream.start && target <= mStream.validEnd && (target == mStream.validEnd || IsStart(target));
     }
 
+    // Ends of function bodies and try blocks, and the place a skipped call
+    // continues at: each must land on an action too.
+    bool BlockEndsOk(uint32_t pos, const Decoded& d) const {
+        const uint8_t op = mMovie.base[pos];
+        auto ok = [this](int64_t target) {
+            return target >= 0 && target <= UINT32_MAX && TargetOk(static_cast<uint32_t>(target));
+        };
+        switch (op) {
+            case KivOp::DefineFunction:
+                return ok(int64_t{d.next} + Word(mMovie, d, 3));
+            case KivOp::DefineFunction2:
+                return ok(int64_t{d.next} + Word(mMovie, d, 4));
+            case KivOp::Try: {
+                const int64_t tryEnd = int64_t{d.next} + Word(mMovie, d, 0);
+                const int64_t catchEnd = tryEnd + Word(mMovie, d, 1);
+                return ok(tryEnd) && ok(catchEnd) && ok(catchEnd + Word(mMovie, d, 2));
+            }
+            case KivOp::DiscardCall:
+                return ok(int64_t{pos} + 1 + static_cast<int32_t>(KivRead32(mMovie.base + pos + 1)));
+            default:
+                return true;
+        }
+    }
+
     // Second pass: every jump and with-block end lands on an action of the
     // stream (or its end). False after cutting the stream at a bad one.
     bool CheckTargets() {
         for (uint32_t pos = mStream.start; pos < mStream.validEnd;) {
             Decoded d;
             Decode(mMovie, pos, d);
+            if (!BlockEndsOk(pos, d)) {
+                mStream.validEnd = pos;
+                return false;
+            }
             for (int i = 0; i < d.shape->wordCount; ++i) {
                 const KivWord kind = d.shape->words[i];
                 if (kind != KivWord::kJump && kind != KivWord::kBlockEnd) continue;

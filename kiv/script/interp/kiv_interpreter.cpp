@@ -1,7 +1,13 @@
 // The interpreter: stacks, the main loop and the value layer's hooks.
 #include "kiv/script/interp/kiv_interpreter.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/function/kiv_registers.h"
+#include "kiv/script/function/kiv_script_function.h"
+#include "kiv/script/object/kiv_global_objects.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -18,6 +24,7 @@ KivActionInterpreter gKivActionInterpreter;
 namespace {
 
 KivOpHandler sHandlers[KivOp::kTableSize] = {};
+KivInterpreterHost sHost = {};
 
 KivValue* HookThisTop() { return gKivActionInterpreter.thisStack.Top(); }
 KivValue* HookWithTop() { return gKivActionInterpreter.withStack.Top(); }
@@ -30,16 +37,18 @@ KivValue* HookGetParam(int32_t index) {
     if (index < 0 || index >= in.stackSize() - in.GetStackFrameBase()) return nullptr;
     return in.stack.At(index);
 }
-// Plain member access on the object; dotted and slashed paths belong to the
-// variable opcodes.
+// Variables by path for natives and host calls: relative to `object`, or
+// to the running stream's clip when none is given.
 KivValue* HookLookupVariable(KivValue* object, const VyStringC& path) {
-    return object != nullptr ? KivValue::LookupMember(object, path) : nullptr;
+    KivActionInterpreter& in = gKivActionInterpreter;
+    if (object == nullptr) object = HookRunningClip();
+    KivValue* found = in.LookupVariable(object, nullptr, path, KivVar::kSearch | KivVar::kScope);
+    return found != nullptr && !found->isUndefined() ? found : nullptr;
 }
 bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value) {
-    KivNativeHash* hash = object != nullptr ? object->GetNativeHashVirtual() : nullptr;
-    if (hash == nullptr) return object != nullptr && object->SetMember(path, value);
-    hash->Set(path, value);
-    return true;
+    KivActionInterpreter& in = gKivActionInterpreter;
+    if (object == nullptr) object = HookRunningClip();
+    return in.AssignVariable(object, nullptr, path, value, KivVar::kSearch | KivVar::kScope);
 }
 
 // What the running scripts hold is reachable: a collection requested by a
@@ -51,9 +60,26 @@ void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     in.thisStack.TraverseReferences(visitor, "Interpreter::thisStack");
     in.createdObjectsStack.TraverseReferences(visitor, "Interpreter::createdObjectsStack");
     in.TraverseThrownValue(visitor);
+    KivRegisters::TraverseReferences(visitor);
+    for (KivExecContext* context = in.GetRunningContext(); context != nullptr; context = context->outer) {
+        if (context->pCurWith != nullptr) visitor.Visit(&context->pCurWith, "Interpreter::withObject");
+    }
 }
 
 }  // namespace
+
+void KivSetInterpreterHost(const KivInterpreterHost& host) { sHost = host; }
+const KivInterpreterHost& KivGetInterpreterHost() { return sHost; }
+
+void KivDebugPrintf(int32_t level, const char* format, ...) {
+    if (sHost.debugPrint == nullptr) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    sHost.debugPrint(level, text);
+}
 
 void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
@@ -75,10 +101,19 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     ok = createdObjectsStack.Create(sizes.iObjectStackSize, "m_nElements < m_nSize") && ok;
     mnStackFrameBase = 0;
     mbSkipFlag = sizes.bInterpreterSkipFlag;
+    ok = debugCallStack.Create(sizes.iObjectStackSize) && ok;
     mConstantPool = nullptr;
     mConstantCount = 0;
+    pCurrentFunction = nullptr;
+    KivRegisters::Reset();
+    KivSetPublishedDebugCallStack(&debugCallStack);
+    if (sizes.bProfilerEnabled) profiler.Enable();
     KivInstallControlOpcodes();
     KivInstallValueOpcodes();
+    KivInstallVariableOpcodes();
+    KivInstallFunctionOpcodes();
+    KivInstallObjectOpcodes();
+    KivInstallExceptionOpcodes();
     KivInterpreterHooks hooks = {};
     hooks.thisTop = HookThisTop;
     hooks.withTop = HookWithTop;
@@ -94,7 +129,13 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
 
 void KivActionInterpreter::Destroy() {
     KIV_ASSERT_AS(mnStackFrameBase == 0, "mnStackFrameBase == 0");
+    KIV_ASSERT_AS(stack.GetSize() == 0, "m_nElements == 0");
     clearThrownValue();
+    KivRegisters::CheckAllClosed();
+    KivSetPublishedDebugCallStack(nullptr);
+    debugCallStack.Destroy();
+    profiler.Disable();
+    pCurrentFunction = nullptr;
     stack.Destroy();
     withStack.Destroy();
     thisStack.Destroy();
@@ -155,9 +196,19 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     const KivMovieActions* movie = stream.movie;
     if (movie == nullptr || movie->base == nullptr) return offset;
     const bool unbounded = length < 0;
-    if (unbounded) thisStack.Push(currentContext != nullptr ? currentContext : KivValueStatics::Undefined());
+    // Streams nest through calls and try blocks; a movie that nests them
+    // without end stops here instead of in the native stack.
+    if (mnExecuteDepth >= kMaxExecuteDepth) {
+        KIV_ASSERT_AS(false, "nExecuteDepth < kMaxExecuteDepth");
+        if (!unbounded) stackPush(KivValueStatics::Undefined());
+        return offset;
+    }
+    const bool pushedThis =
+        unbounded && thisStack.Push(currentContext != nullptr ? currentContext : KivValueStatics::Undefined());
+    ++mnExecuteDepth;
 
     KivExecContext context;
+    context.stream = &stream;
     context.movie = movie;
     context.pInstruction = movie->base + offset;
     context.pEnd = movie->base + stream.validEnd;
@@ -166,8 +217,8 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         context.pEnd = movie->base + offset + static_cast<uint32_t>(length);
     }
     context.pCurrentContext = currentContext;
-    context.pSuper =
-        currentContext != nullptr ? KivValue::LookupMember(currentContext, StringPool::GetString(SC_super)) : nullptr;
+    context.pSuper = LookupVariable(currentContext, nullptr, StringPool::GetString(SC_super),
+                                    KivVar::kSearch | KivVar::kScope);
     context.pParentAnim = parentAnim;
     context.outer = mRunning;
     mRunning = &context;
@@ -220,8 +271,37 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     if (above > keep) stack.Pop(above - keep);
     KivRelease(context.pCurWith);
     mnStackFrameBase = savedBase;
-    if (unbounded) thisStack.Pop();
+    if (pushedThis) thisStack.Pop();
     mRunning = context.outer;
+    --mnExecuteDepth;
     if (stack.GetSize() == 0 || (stack.GetSize() == 1 && stack.Top()->isUndefined())) KivExec::FlushIfSimulation();
     return static_cast<uint32_t>(context.pInstruction - movie->base);
 }
+
+int32_t KivActionInterpreter::BeginExecute(const KivDebugRecord& record) {
+    KIV_ASSERT_AS(!hasThrownValue(), "!hasThrownValue()");
+    debugCallStack.Push(record);
+    profiler.IntervalStart(record.name);
+    return KivRegisters::OpenFrame();
+}
+
+void KivActionInterpreter::EndExecute(int32_t savedFrameBase, const KivDebugRecord& record) {
+    if (hasThrownValue()) {
+        VyStringC message;
+        mThrown->toString(message);
+        KivDebugPrintf(3, "<WARNING> Actionscript un-caught exception encountered during \"%s\"\n",
+                       record.name != nullptr ? record.name : "");
+        KivDebugPrintf(3, "<WARNING> Actionscript error message: \"%s\"\n", message.c_str());
+        clearThrownValue();
+    }
+    KivRegisters::CloseFrame(savedFrameBase);
+    debugCallStack.Pop();
+    profiler.IntervalEnd(record.name);
+}
+
+void KivSetInterpreterValueSizes() {
+    KivSetFunctionValueSizes();
+    KivSetGlobalObjectValueSizes();
+}
+
+KivValue* KivCreateInterpreterObject(int32_t type) { return KivCreateGlobalObject(type); }

@@ -4,20 +4,43 @@
 
 #include <cstdint>
 
+#include "kiv/script/debug/kiv_debug_call_stack.h"
+#include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/interp/kiv_action_stream.h"
 #include "kiv/script/interp/kiv_value_stack.h"
 
 class KivValue;
 class KivReferenceVisitor;
+class KivScriptFunctionBase;
+class VyStringC;
+
+// The host services the interpreter calls; the runtime fills them from the
+// host's table at start-up. Absent ones are skipped.
+struct KivInterpreterHost {
+    void (*debugPrint)(int32_t level, const char* text);
+    // Told the name of a variable found nowhere.
+    void (*undefinedVariable)(const char* name);
+    // Variables loaded from a URL, or from the host's default source.
+    KivValue* (*loadVariables)(const char* url);
+    KivValue* (*loadVariablesNULL)();
+    // Members of `extern` read from the host.
+    KivValue* (*getExternVariable)(const char* name);
+};
+void KivSetInterpreterHost(const KivInterpreterHost& host);
+const KivInterpreterHost& KivGetInterpreterHost();
+// Prints through the host's debugPrint (the level does not filter).
+void KivDebugPrintf(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 struct KivInterpreterSizes {
     int32_t iValueStackSize = 384;
     int32_t iObjectStackSize = 32;
     bool bInterpreterSkipFlag = false;
+    bool bProfilerEnabled = false;
 };
 
 // One record per running stream.
 struct KivExecContext {
+    const KivActionStream* stream = nullptr;
     const KivMovieActions* movie = nullptr;
     const uint8_t* pInstruction = nullptr;
     const uint8_t* pEnd = nullptr;  // the stream's checked end, or the bounded end if sooner
@@ -31,6 +54,13 @@ struct KivExecContext {
     KivValue* pParentAnim = nullptr;
     KivExecContext* outer = nullptr;  // the stream this one runs inside
 };
+
+// LookupVariable and AssignVariable flags.
+namespace KivVar {
+constexpr uint32_t kSearch = 1;  // assignment searches; member look-up uses the target as with-object
+constexpr uint32_t kScope = 2;   // the running function's scope chain takes part
+constexpr uint32_t kMember = 4;  // the name is one member name, not a path
+}  // namespace KivVar
 
 class KivActionInterpreter;
 using KivOpHandler = void (*)(KivActionInterpreter& interpreter, KivExecContext& context);
@@ -83,6 +113,33 @@ class KivActionInterpreter {
 
     int32_t GetStackFrameBase() const { return mnStackFrameBase; }
     KivExecContext* GetRunningContext() const { return mRunning; }
+    bool GetSkipFlag() const { return mbSkipFlag; }
+
+    // The execute protocol around a top-level run: a debug entry, a
+    // profiler interval and a register frame. BeginExecute returns the
+    // frame base that EndExecute restores; EndExecute reports and clears an
+    // exception that nothing caught.
+    int32_t BeginExecute(const KivDebugRecord& record);
+    void EndExecute(int32_t savedFrameBase, const KivDebugRecord& record);
+
+    // Names: paths, scopes, with-objects (the value is not referenced for
+    // the caller; the undefined value when nothing is found).
+    KivValue* LookupVariable(KivValue* thisValue, KivValue* with, const VyStringC& name, uint32_t flags);
+    // A null value deletes. True when stored.
+    bool AssignVariable(KivValue* thisValue, KivValue* with, const VyStringC& name, KivValue* value, uint32_t flags);
+
+    // Calls `function` with the `count` arguments on the stack (the first on
+    // top) and leaves one result in their place.
+    void CallFunction(KivValue* thisValue, KivValue* function, int32_t count, KivValue* constructorReceiver,
+                      KivValue* superPrototype);
+    // A new object of the class named `className` (one reference for the
+    // caller), or null; the `count` arguments are taken from the stack.
+    KivValue* ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className, int32_t count,
+                              bool callConstructor);
+
+    KivScriptFunctionBase* pCurrentFunction = nullptr;
+    KivDebugCallStack debugCallStack;
+    KivScriptProfiler profiler;
 
     KivValueStack stack;
     KivValueStack withStack;
@@ -96,6 +153,8 @@ class KivActionInterpreter {
     int32_t mnStackFrameBase = 0;
     bool mbSkipFlag = false;
     KivExecContext* mRunning = nullptr;
+    static constexpr int32_t kMaxExecuteDepth = 200;
+    int32_t mnExecuteDepth = 0;
 };
 
 extern KivActionInterpreter gKivActionInterpreter;
@@ -129,3 +188,15 @@ void FlushIfSimulation();
 // Installs the control-flow and value opcodes (done by Create).
 void KivInstallControlOpcodes();
 void KivInstallValueOpcodes();
+void KivInstallVariableOpcodes();
+void KivInstallFunctionOpcodes();
+void KivInstallObjectOpcodes();
+void KivInstallExceptionOpcodes();
+
+// Sets the value-pool sizes of the interpreter's value classes (functions,
+// scopes, _global, the registry, movie-clip objects); called before the
+// pools are made.
+void KivSetInterpreterValueSizes();
+// The start-up factory's part for the interpreter's singletons (_global and
+// the extension registry); null for other types.
+KivValue* KivCreateInterpreterObject(int32_t type);

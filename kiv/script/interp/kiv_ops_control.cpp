@@ -1,6 +1,5 @@
 // Control flow and constant pushes: End, Return, Jump, If, BranchIfFalse,
-// Push, ConstantPool, PushConstant(Wide); and plain variable access on the
-// stream's context object.
+// Push, ConstantPool, PushConstant(Wide).
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -100,28 +99,6 @@ void OpPushConstantWide(In& in, Cx& c) {
     c.pInstruction += 2;
 }
 
-// Variables as members of the stream's context object. Paths, scope chains
-// and targets come with the variable opcodes.
-void OpGetVariable(In& in, Cx& c) {
-    KivValue* nameValue = in.stackAt(0);
-    if (nameValue == nullptr) return;
-    VyStringC name;
-    nameValue->toString(name);
-    KivValue* found = nullptr;
-    if (c.pCurrentContext != nullptr) found = KivGetInterpreterHooks().lookupVariable(c.pCurrentContext, name);
-    in.stackPopAndPush(1, found);
-}
-
-void OpSetVariable(In& in, Cx& c) {
-    KivValue* value = in.stackAt(0);
-    KivValue* nameValue = in.stackAt(1);
-    if (value == nullptr || nameValue == nullptr) return;
-    VyStringC name;
-    nameValue->toString(name);
-    if (c.pCurrentContext != nullptr) KivGetInterpreterHooks().assignVariable(c.pCurrentContext, name, value);
-    in.stackPop(2);
-}
-
 }  // namespace
 
 void KivInstallControlOpcodes() {
@@ -134,6 +111,4 @@ void KivInstallControlOpcodes() {
     KivSetOpHandler(KivOp::ConstantPool, OpConstantPool);
     KivSetOpHandler(KivOp::PushConstant, OpPushConstant);
     KivSetOpHandler(KivOp::PushConstantWide, OpPushConstantWide);
-    KivSetOpHandler(KivOp::GetVariable, OpGetVariable);
-    KivSetOpHandler(KivOp::SetVariable, OpSetVariable);
 }

@@ -2,7 +2,11 @@
 // prototypes.
 #include "kiv/script/value/kiv_object.h"
 
+#include <cstring>
+
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_value_statics.h"
 
 void* KivGCValue::operator new(size_t size) noexcept {
     KivValueGCAllocator* pool = KivGetValuePool();
@@ -22,6 +26,13 @@ void KivValueWithHash::TraverseReferences(KivReferenceVisitor& visitor) { mHash.
 
 void KivObject::SetExtendsFlagVirtual(bool on) { mnFlags = on ? (mnFlags | kExtendsFlag) : (mnFlags & ~kExtendsFlag); }
 
+KivValue* KivObject::GetMember(const VyStringC& name) {
+    if (name.GetLength() == 13 && std::strcmp(name.c_str(), "registerClass") == 0) {
+        return KivValueStatics::RegisterClassFunction();
+    }
+    return nullptr;
+}
+
 void KivObject::SetInConstructor(bool on) {
     mnFlags = on ? (mnFlags | kInConstructorFlag) : (mnFlags & ~kInConstructorFlag);
 }
@@ -31,6 +42,22 @@ void KivPrototype::SetSuperConstructor(KivValue* value) {
     KivAddRef(value);
     mpSuperConstructor = value;
     KivRelease(old);
+}
+
+namespace {
+bool IsConstructorName(const VyStringC& name) {
+    return name.GetLength() == 15 && std::strcmp(name.c_str(), "__constructor__") == 0;
+}
+}  // namespace
+
+KivValue* KivPrototype::GetMember(const VyStringC& name) {
+    return IsConstructorName(name) ? mpSuperConstructor : nullptr;
+}
+
+bool KivPrototype::SetMember(const VyStringC& name, KivValue* value) {
+    if (!IsConstructorName(name)) return false;
+    SetSuperConstructor(value);
+    return true;
 }
 
 void KivPrototype::DestroyGCPointers() {

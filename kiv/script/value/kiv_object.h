@@ -51,6 +51,7 @@ class KivObject : public KivValueWithHash {
   public:
     static constexpr uint32_t kExtendsFlag = 1u << 8;
     static constexpr uint32_t kInConstructorFlag = 1u << 9;
+    static constexpr uint32_t kInterfaceCountMask = 0xFFu;
 
     // A plain script object is type 19; the built-in objects pass theirs.
     KivObject(int32_t type, int32_t hashSize) : KivValueWithHash(type, hashSize) {}
@@ -58,7 +59,15 @@ class KivObject : public KivValueWithHash {
     bool GetExtendsFlagVirtual() const override { return (mnFlags & kExtendsFlag) != 0; }
     void SetExtendsFlagVirtual(bool on) override;
 
+    // Answers "registerClass" (exact case) with the registration native.
+    KivValue* GetMember(const VyStringC& name) override;
+
     bool IsInConstructor() const { return (mnFlags & kInConstructorFlag) != 0; }
+    // The number of interfaces the object lists (bits 0-7 of the flags).
+    int32_t GetInterfaceCount() const { return static_cast<int32_t>(mnFlags & kInterfaceCountMask); }
+    void SetInterfaceCount(int32_t count) {
+        mnFlags = (mnFlags & ~kInterfaceCountMask) | (static_cast<uint32_t>(count) & kInterfaceCountMask);
+    }
     void SetInConstructor(bool on);
     void Set__Proto__(KivValue* value) { mHash.Set__Proto__(value); }
     void SetPrototype(KivValue* value) { mHash.SetPrototype(value); }
@@ -77,6 +86,10 @@ class KivPrototype : public KivValueWithHash {
     KivValue* GetSuperConstructor() const { return mpSuperConstructor; }
     bool HasSuperConstructor() const { return mpSuperConstructor != nullptr; }
     void SetSuperConstructor(KivValue* value);
+
+    // "__constructor__" (exact case) reads and replaces the constructor.
+    KivValue* GetMember(const VyStringC& name) override;
+    bool SetMember(const VyStringC& name, KivValue* value) override;
 
     void DestroyGCPointers() override;
     void TraverseReferences(KivReferenceVisitor& visitor) override;

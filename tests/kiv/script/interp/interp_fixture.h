@@ -16,7 +16,18 @@ class InterpreterTest : public ValueTest {
   protected:
     virtual KivInterpreterSizes Sizes() const { return {}; }
 
+    // _global and the extension registry are the interpreter's classes; the
+    // other built-in objects stay plain objects here.
+    static KivValue* CreateBuiltin(int32_t type) {
+        KivValue* made = KivCreateInterpreterObject(type);
+        return made != nullptr ? made : new KivObject(type, 8);
+    }
+
     void SetUp() override {
+        KivSetInterpreterValueSizes();
+        KivBuiltinFactory factory = {};
+        factory.createObject = CreateBuiltin;
+        KivValueStatics::SetBuiltinFactory(factory);
         ValueTest::SetUp();
         ASSERT_TRUE(KivRuntimeBlocks::CreateRegisterBlock(8));
         ASSERT_TRUE(gKivActionInterpreter.Create(Sizes()));
@@ -32,6 +43,7 @@ class InterpreterTest : public ValueTest {
         gKivActionInterpreter.Destroy();
         KivRuntimeBlocks::DestroyRegisterBlock();
         ValueTest::TearDown();
+        KivValueStatics::SetBuiltinFactory({});
     }
 
     // Assembles and fixes up every stream; false when the text is refused.

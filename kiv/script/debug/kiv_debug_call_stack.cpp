@@ -1,0 +1,81 @@
+#include "kiv/script/debug/kiv_debug_call_stack.h"
+
+#include <new>
+
+#include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
+
+namespace {
+
+const KivDebugCallStack* spPublished = nullptr;
+
+KivDebugEntry* MakeEntry(const VyStringC& name, KivValue* object, uint32_t kind) {
+    FERUL_PoolManager* pool = KivGetGeneralPool();
+    void* block = pool != nullptr ? pool->MemAlloc(sizeof(KivDebugEntry)) : nullptr;
+    if (block == nullptr) return nullptr;
+    return new (block) KivDebugEntry{name, object, kind};
+}
+
+void DestroyEntry(KivDebugEntry* entry) {
+    if (entry == nullptr) return;
+    entry->~KivDebugEntry();
+    if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(entry, sizeof(KivDebugEntry));
+}
+
+}  // namespace
+
+KivDebugCallStack::~KivDebugCallStack() { Destroy(); }
+
+bool KivDebugCallStack::Create(int32_t capacity) {
+    Destroy();
+    FERUL_PoolManager* pool = KivGetGeneralPool();
+    if (pool == nullptr || capacity <= 0) return false;
+    mEntries = static_cast<KivDebugEntry**>(pool->MemAlloc(sizeof(KivDebugEntry*) * static_cast<size_t>(capacity)));
+    if (mEntries == nullptr) return false;
+    mCapacity = capacity;
+    mCount = 0;
+    return true;
+}
+
+void KivDebugCallStack::Destroy() {
+    while (mCount > 0) Pop();
+    if (mEntries != nullptr) {
+        if (FERUL_PoolManager* pool = KivGetGeneralPool()) {
+            pool->MemFree(mEntries, sizeof(KivDebugEntry*) * static_cast<size_t>(mCapacity));
+        }
+    }
+    mEntries = nullptr;
+    mCapacity = 0;
+}
+
+void KivDebugCallStack::Push(const KivDebugRecord& record) {
+    Push(VyStringC(record.name != nullptr ? record.name : ""), record.object, record.kind);
+}
+
+void KivDebugCallStack::Push(const VyStringC& name, KivValue* object, uint32_t kind) {
+    KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
+    if (mCount >= mCapacity) return;
+    mEntries[mCount++] = MakeEntry(name, object, kind);
+}
+
+void KivDebugCallStack::Pop() {
+    if (mCount <= 0) return;
+    DestroyEntry(mEntries[--mCount]);
+}
+
+const KivDebugEntry* KivDebugCallStack::At(int32_t depth) const {
+    if (depth < 0 || depth >= mCount) return nullptr;
+    return mEntries[mCount - 1 - depth];
+}
+
+void KivSetPublishedDebugCallStack(const KivDebugCallStack* stack) { spPublished = stack; }
+
+int32_t KivGetDebugCallStackSize() { return spPublished != nullptr ? spPublished->GetSize() : 0; }
+
+const char* KivGetDebugCallStackName(int32_t index) {
+    const bool inside = spPublished != nullptr && index >= 0 && index < spPublished->GetSize();
+    KIV_ASSERT_AS(inside, "0");
+    if (!inside) return nullptr;
+    const KivDebugEntry* entry = spPublished->At(index);
+    return entry != nullptr ? entry->name.c_str() : "";
+}

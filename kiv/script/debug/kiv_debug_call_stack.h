@@ -1,0 +1,74 @@
+// The interpreter's debug call stack: what is running, by name, for the
+// host's debug queries. An entry copies the name of the record it was made
+// from and points at the running object without holding a reference (the
+// object outlives its own call). Entries come from the general pool; when
+// one is refused a null entry stands in and popping it frees nothing.
+// Simulation thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "kiv/script/string/vy_string.h"
+
+class KivValue;
+
+// Kinds of entries (bit values).
+namespace KivDebugKind {
+constexpr uint32_t kTimer = 0x80000;
+constexpr uint32_t kFrameControls = 0x100000;
+constexpr uint32_t kFrameActions = 0x200000;
+constexpr uint32_t kInputHandler = 0x400000;
+constexpr uint32_t kArraySort = 0x1000000;
+constexpr uint32_t kEventByName = 0x2000000;
+constexpr uint32_t kCallFunction = 0x4000000;
+constexpr uint32_t kCallMethod = 0x8000000;
+constexpr uint32_t kConstruct = 0x10000000;
+}  // namespace KivDebugKind
+
+// What a caller describes its run with.
+struct KivDebugRecord {
+    const char* name;
+    KivValue* object;  // the script function that runs, or null
+    uint32_t kind;
+};
+
+struct KivDebugEntry {
+    VyStringC name;
+    KivValue* object;
+    uint32_t kind;
+};
+
+class KivDebugCallStack {
+  public:
+    KivDebugCallStack() = default;
+    ~KivDebugCallStack();
+    KivDebugCallStack(const KivDebugCallStack&) = delete;
+    KivDebugCallStack& operator=(const KivDebugCallStack&) = delete;
+
+    bool Create(int32_t capacity);
+    // Pops and destroys every entry, then frees the array.
+    void Destroy();
+
+    // A push beyond the capacity is reported and refused.
+    void Push(const KivDebugRecord& record);
+    void Push(const VyStringC& name, KivValue* object, uint32_t kind);
+    void Pop();
+
+    int32_t GetSize() const { return mCount; }
+    // The entry `depth` places below the top (0 = top); null outside or for
+    // a stand-in entry.
+    const KivDebugEntry* At(int32_t depth) const;
+
+  private:
+    KivDebugEntry** mEntries = nullptr;
+    int32_t mCount = 0;
+    int32_t mCapacity = 0;
+};
+
+// The interpreter's stack, as the host's debug queries read it.
+int32_t KivGetDebugCallStackSize();
+// The name of the entry `index` places below the top; null (reported) when
+// the index is outside the stack.
+const char* KivGetDebugCallStackName(int32_t index);
+// Set by the interpreter at start-up (null at shut-down).
+void KivSetPublishedDebugCallStack(const KivDebugCallStack* stack);

@@ -1,0 +1,180 @@
+// Script functions: the values DefineFunction and DefineFunction2 make, and
+// the code blocks the movie layer makes for clip events. A function keeps
+// the clip it was defined in (its context for names), that clip's root
+// animation (whose zombie count it raises), the activation scope of the
+// function it was defined inside (its closure) and the constant pool in
+// force at its definition. Its code stays in the movie data: the function
+// keeps the record's place, never a copy.
+//
+// A call goes Enter, SetParam for each parameter, the body, Leave. The
+// current activation scope is one runtime-wide pointer, saved and cleared by
+// Enter and restored by Leave; while a scope is current or saved it is a
+// collector root.
+#pragma once
+
+#include <cstdint>
+
+#include "kiv/script/value/kiv_object.h"
+
+struct KivMovieActions;
+class KivFrameStack;
+
+// Where a function's code lies: inside a checked stream of a movie.
+struct KivFunctionCode {
+    bool IsLive() const { return baseSlot != nullptr && base != nullptr && *baseSlot == base; }
+
+    const KivMovieActions* movie = nullptr;
+    // The movie's own data pointer, and its value when the function was
+    // made: they differ once the movie was released, and the code is gone.
+    const uint8_t* const* baseSlot = nullptr;
+    const uint8_t* base = nullptr;
+    uint32_t streamStart = 0;
+    uint32_t streamEnd = 0;     // the stream's checked end
+    uint32_t recordOffset = 0;  // the record's first word (0 for a code block)
+    uint32_t codeOffset = 0;
+    uint32_t codeSize = 0;
+};
+
+// Kept by the caller for the length of one call.
+struct KivCallRecord {
+    KivFrameStack* savedActivation = nullptr;
+    int32_t savedFrameBase = 0;
+    bool frameOpened = false;
+};
+
+// DefineFunction2 preloading flags (bits of the record's flag half-word).
+namespace KivDF2 {
+constexpr uint32_t kPreloadThis = 1u << 0;
+constexpr uint32_t kPreloadArguments = 1u << 2;
+constexpr uint32_t kPreloadSuper = 1u << 4;
+constexpr uint32_t kPreloadRoot = 1u << 6;
+constexpr uint32_t kPreloadParent = 1u << 7;
+constexpr uint32_t kPreloadGlobal = 1u << 8;
+}  // namespace KivDF2
+
+class KivScriptFunctionBase : public KivObject {
+  public:
+    virtual KivScriptFunctionBase* Clone(KivValue* newClip) = 0;
+    virtual const char* GetName() const = 0;
+    virtual int32_t GetNumParams() const = 0;
+    const KivFunctionCode& GetCode() const { return mCode; }
+    uint32_t GetCodeOffset() const { return mCode.codeOffset; }
+    uint32_t GetCodeSize() const { return mCode.codeSize; }
+    KivValue* const* GetConstantPool(uint32_t& count) const {
+        count = mnPoolCount;
+        return mpPool;
+    }
+
+    virtual void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
+                       KivValue* superPrototype);
+    virtual void SetParam(KivValue* value, int32_t index) = 0;
+    virtual void Leave(KivCallRecord& record);
+    // Makes the current activation scope when none exists yet.
+    void EnsureActivation();
+
+    KivValue* GetCIH() const { return mpCIH; }
+    KivValue* GetParentAnim() const { return mpParentAnim; }
+    KivFrameStack* GetParentScope() const;
+    uint16_t GetActivationSize() const { return mnActivationSize; }
+    // The clip was removed: drop it and keep the empty handle instead.
+    void DetachClip();
+    // Binds the function to `clip` (one reference) and returns the previous
+    // clip with its reference, for a caller that puts it back.
+    KivValue* SwapCIH(KivValue* clip);
+
+    void DestroyGCPointers() override;
+    void TraverseReferences(KivReferenceVisitor& visitor) override;
+
+  protected:
+    KivScriptFunctionBase(int32_t type, const KivFunctionCode& code, KivValue* const* pool, uint32_t poolCount,
+                          KivScriptFunctionBase* currentFunction, KivValue* definingValue);
+    // Copy bound to another clip: shares code, pool, scope, prototype and __proto__.
+    KivScriptFunctionBase(int32_t type, const KivScriptFunctionBase& from, KivValue* newClip);
+    // A text of the movie data (empty for offset 0).
+    const char* MovieText(uint32_t offset) const;
+    uint32_t RecordWord(int32_t index) const;
+    void SetInScope(const char* name, KivValue* value);
+
+    KivValue* mpCIH = nullptr;         // one reference
+    KivValue* mpParentAnim = nullptr;  // one reference and one zombie count
+    KivValue* mpParentScope = nullptr; // one reference; a KivFrameStack
+    uint16_t mnActivationSize = 0;
+    KivFunctionCode mCode;
+    KivValue* const* mpPool = nullptr;
+    uint32_t mnPoolCount = 0;
+
+  private:
+    void BindClip(KivValue* clip);
+};
+
+// DefineFunction: parameters are always locals.
+class KivScriptFunction1 : public KivScriptFunctionBase {
+  public:
+    static constexpr uint32_t kRecordSize = 24;
+    // `code.recordOffset` is the record; the body follows it.
+    KivScriptFunction1(const KivFunctionCode& code, KivValue* const* pool, uint32_t poolCount,
+                       KivScriptFunctionBase* currentFunction, KivValue* definingValue)
+        : KivScriptFunctionBase(KivVFT_ScriptFunction1, code, pool, poolCount, currentFunction, definingValue) {}
+
+    KivScriptFunctionBase* Clone(KivValue* newClip) override;
+    const char* GetName() const override { return MovieText(RecordWord(0)); }
+    int32_t GetNumParams() const override { return static_cast<int32_t>(RecordWord(1)); }
+    void SetParam(KivValue* value, int32_t index) override;
+
+  private:
+    KivScriptFunction1(const KivScriptFunction1& from, KivValue* newClip)
+        : KivScriptFunctionBase(KivVFT_ScriptFunction1, from, newClip) {}
+};
+
+// DefineFunction2: parameters may live in registers, and the call opens a
+// register frame that it preloads.
+class KivScriptFunction2 : public KivScriptFunctionBase {
+  public:
+    static constexpr uint32_t kRecordSize = 28;
+    KivScriptFunction2(const KivFunctionCode& code, KivValue* const* pool, uint32_t poolCount,
+                       KivScriptFunctionBase* currentFunction, KivValue* definingValue)
+        : KivScriptFunctionBase(KivVFT_ScriptFunction2, code, pool, poolCount, currentFunction, definingValue) {}
+
+    KivScriptFunctionBase* Clone(KivValue* newClip) override;
+    const char* GetName() const override { return MovieText(RecordWord(0)); }
+    int32_t GetNumParams() const override { return static_cast<int32_t>(RecordWord(1)); }
+    uint32_t getDF2Flag() const { return RecordWord(2) >> 16; }
+    void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
+               KivValue* superPrototype) override;
+    void SetParam(KivValue* value, int32_t index) override;
+    void Leave(KivCallRecord& record) override;
+
+  private:
+    KivScriptFunction2(const KivScriptFunction2& from, KivValue* newClip)
+        : KivScriptFunctionBase(KivVFT_ScriptFunction2, from, newClip) {}
+    void Preload(KivValue* thisValue, KivValue* constructorReceiver, KivValue* superPrototype);
+};
+
+// Clip-event code: no record, no parameters, no prototype.
+class KivScriptFunctionByteCodeBlock : public KivScriptFunctionBase {
+  public:
+    KivScriptFunctionByteCodeBlock(const KivFunctionCode& code, KivValue* const* pool, uint32_t poolCount,
+                                   const VyStringC& name, KivValue* definingValue,
+                                   KivScriptFunctionBase* currentFunction);
+
+    KivScriptFunctionBase* Clone(KivValue* newClip) override;
+    const char* GetName() const override { return mName.c_str(); }
+    int32_t GetNumParams() const override { return 0; }
+    void SetParam(KivValue* value, int32_t index) override;
+    void DestroyGCPointers() override;
+
+  private:
+    VyStringC mName;
+};
+
+// The scope operations of the running function (null at movie level).
+namespace KivScopes {
+KivFrameStack* Current();
+void SetInLocalScope(KivScriptFunctionBase* function, const VyStringC& name, KivValue* value);
+KivValue* GetInScopeChain(KivScriptFunctionBase* function, const VyStringC& name);
+bool SetWhereExistsInScopeChain(KivScriptFunctionBase* function, const VyStringC& name, KivValue* value);
+bool ExistsInLocalScope(KivScriptFunctionBase* function, const VyStringC& name);
+}  // namespace KivScopes
+
+// Sets the value-pool sizes of the classes above (before the pools exist).
+void KivSetFunctionValueSizes();

@@ -1,0 +1,39 @@
+// Class behaviour of script objects: interface lists, the instance test,
+// and the access to Arrays that the interpreter needs (Arrays themselves
+// belong to the native objects, which install their functions here).
+#pragma once
+
+#include <cstdint>
+
+class KivValue;
+class KivObject;
+
+// Filled by the layer that owns Arrays; absent functions answer "nothing".
+struct KivArrayHooks {
+    KivValue* (*create)();  // a new empty Array without a reference, or null
+    int32_t (*length)(KivValue* array);
+    KivValue* (*get)(KivValue* array, int32_t index);  // null outside the array
+    void (*set)(KivValue* array, int32_t index, KivValue* value);  // grows the array
+};
+void KivSetArrayHooks(const KivArrayHooks& hooks);
+const KivArrayHooks& KivGetArrayHooks();
+
+// Builds the native objects that `new` makes by class name (Sound, String,
+// Date, TextFormat, Color, XML, LoadVars, Error): the object without a
+// reference, or null for a name that is not one of them. Filled by the layer
+// that owns them; without it such names make plain objects.
+using KivNativeConstructor = KivValue* (*)(const char* className, KivValue* thisValue, int32_t argumentCount);
+void KivSetNativeConstructor(KivNativeConstructor constructor);
+KivNativeConstructor KivGetNativeConstructor();
+
+namespace KivClasses {
+
+// Stores `array` as the member "__INTERFACEs__" and the count in the flags.
+void SetInterfaces(KivObject* object, KivValue* array, int32_t count);
+// The interface Array, or null when the object lists none.
+KivValue* GetInterfaces(KivObject* object, int32_t& count);
+// The object's own test: `prototype` on its __proto__ chain or among its
+// interfaces.
+bool IsInstanceOf(KivObject* object, KivValue* prototype);
+
+}  // namespace KivClasses

@@ -1,0 +1,323 @@
+// Script functions: parameters, closures, registers and their frames.
+#include <gtest/gtest.h>
+
+#include "kiv/script/function/kiv_registers.h"
+#include "kiv/script/gc/kiv_gc.h"
+#include "tests/kiv/script/interp/script_fixture.h"
+
+namespace {
+
+class FunctionTest : public ScriptTest {};
+
+TEST_F(FunctionTest, ArgumentsBindInOrderAndMissingOnesAreUndefined) {
+    Run(R"(
+        definefunction "first", "x"
+            push "x"
+            getvariable
+            return
+        endfunction
+        definefunction "pair", "x", "y"
+            push "x"
+            getvariable
+            push "y"
+            getvariable
+            add2
+            return
+        endfunction
+        definefunction "second", "x", "y"
+            push "y"
+            getvariable
+            return
+        endfunction
+        push "a", 2, 1, 2, "first"     ; first(1, 2)
+        callfunction
+        setvariable
+        push "b", 4, 3, 2, "pair"      ; pair(3, 4)
+        callfunction
+        setvariable
+        push "c", 0, "second"          ; second()
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("a")), "i:1");
+    EXPECT_EQ(Describe(Variable("b")), "i:7");
+    EXPECT_EQ(Describe(Variable("c")), "undefined");
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
+TEST_F(FunctionTest, ABodyWithoutReturnGivesUndefinedAndLocalsStayInside) {
+    Run(R"(
+        definefunction "f"
+            push "local", 5
+            definelocal
+        endfunction
+        push "r", 0, "f"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "undefined");
+    EXPECT_EQ(Variable("local"), nullptr);
+}
+
+TEST_F(FunctionTest, AnInnerFunctionKeepsItsOuterLocalsAfterTheOuterReturned) {
+    Run(R"(
+        definefunction "makeCounter"
+            push "n", 0
+            definelocal
+            definefunction ""
+                push "n", "n"
+                getvariable
+                increment
+                setvariable
+                push "n"
+                getvariable
+                return
+            endfunction
+            return
+        endfunction
+        push "c", 0, "makeCounter"
+        callfunction
+        setvariable
+        push "d", 0, "makeCounter"
+        callfunction
+        setvariable
+        push "a", 0, "c"
+        callfunction
+        setvariable
+        push "b", 0, "c"
+        callfunction
+        setvariable
+        push "other", 0, "d"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("a")), "i:1");
+    EXPECT_EQ(Describe(Variable("b")), "i:2");
+    EXPECT_EQ(Describe(Variable("other")), "i:1");  // each call made its own scope
+    EXPECT_EQ(Variable("n"), nullptr);              // the assignment found the closure's n
+}
+
+TEST_F(FunctionTest, AFunctionWithManyLocalsStartsItsNextScopeLarger) {
+    std::string body;
+    for (int i = 0; i < 12; ++i) body += "push \"v" + std::to_string(i) + "\", 1\ndefinelocal\n";
+    Run("definefunction \"f\"\n" + body + "endfunction\npush 0, \"f\"\ncallfunctionpop\n");
+    KivValue* f = Variable("f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(static_cast<KivScriptFunctionBase*>(f)->GetActivationSize(), 4);
+}
+
+TEST_F(FunctionTest, PreloadedRegistersFollowTheFlagsInOrder) {
+    // this (bit 0) and _global (bit 8): this in r1, _global in r2; _global alone: r1.
+    RunProtocol(R"(
+        definefunction2 "both", 0x101
+            pushregister 1
+            pushregister 2
+            pushbyte 2
+            initarray
+            return
+        endfunction
+        definefunction2 "globalOnly", 0x100
+            pushregister 1
+            return
+        endfunction
+        push "a", 0, "both"
+        callfunction
+        setvariable
+        push "g", 0, "globalOnly"
+        callfunction
+        setvariable
+    )");
+    KivValue* a = Variable("a");
+    ASSERT_EQ(Elements("a").find("not"), std::string::npos);
+    EXPECT_EQ(static_cast<FakeArray*>(a)->elements[1], context);  // element 0 is the top: r2 pushed last
+    EXPECT_EQ(static_cast<FakeArray*>(a)->elements[0], KivValueStatics::Global());
+    EXPECT_EQ(Variable("g"), KivValueStatics::Global());
+}
+
+TEST_F(FunctionTest, RegisterParametersAreNotFoundByName) {
+    RunProtocol(R"(
+        definefunction2 "f", 0, "a", 3:"b"
+            push "byName", "b"
+            getvariable
+            setvariable
+            push "a"
+            getvariable
+            pushregister 3
+            add2
+            return
+        endfunction
+        push "r", 20, 1, 2, "f"        ; f(1, 20)
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:21");
+    EXPECT_EQ(Describe(Variable("byName")), "undefined");
+    EXPECT_EQ(RecordingHost::undefinedNames, std::vector<std::string>{"b"});
+}
+
+TEST_F(FunctionTest, AKind2CallHasItsOwnRegistersAndAKind1CallSharesTheCallers) {
+    RunProtocol(R"(
+        push 7
+        storeregister 1
+        pop
+        definefunction2 "own", 0
+            push 99
+            storeregister 1
+            pop
+        endfunction
+        definefunction "shared"
+            push 55
+            storeregister 1
+            pop
+        endfunction
+        push 0, "own"
+        callfunctionpop
+        push "afterOwn"
+        pushregister 1
+        setvariable
+        push 0, "shared"
+        callfunctionpop
+        push "afterShared"
+        pushregister 1
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("afterOwn")), "i:7");
+    EXPECT_EQ(Describe(Variable("afterShared")), "i:55");
+    // Every frame was closed and every register set back.
+    EXPECT_EQ(KivRegisters::GetFrameBase(), 0);
+    EXPECT_TRUE(KivRegisters::CheckAllClosed());
+}
+
+TEST_F(FunctionTest, RecursionWorksAndARunawayRecursionStopsWithAReport) {
+    expectNoReports = false;
+    Run(R"(
+        definefunction2 "fact", 0, 1:"n"
+            pushregister 1
+            pushbyte 2
+            less2
+            branchiffalse recurse
+            pushone
+            return
+        recurse:
+            pushregister 1
+            pushregister 1
+            decrement
+            pushone
+            push "fact"
+            callfunction
+            multiply
+            return
+        endfunction
+        definefunction "forever"
+            push 0, "forever"
+            callfunction
+            return
+        endfunction
+        push "r", 5, 1, "fact"
+        callfunction
+        setvariable
+        push "x", 0, "forever"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:120");
+    EXPECT_EQ(Describe(Variable("x")), "undefined");
+    EXPECT_TRUE(zqtest::KivHost::Reported("m_nElements < m_nSize"));
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+    EXPECT_EQ(gKivActionInterpreter.thisStack.GetSize(), 0);
+}
+
+TEST_F(FunctionTest, AFunctionOfARemovedClipReturnsUndefinedWithoutRunning) {
+    auto* clip = new FakeClip("clip");
+    clip->AddRef();
+    // Stream 0 defines f in the clip; stream 1 calls it twice from elsewhere.
+    ASSERT_TRUE(Load(R"(
+        definefunction "f"
+            push "ran", true
+            setvariable
+            pushbyte 1
+            return
+        endfunction
+        stream
+        push "r", 0, "f"
+        callfunction
+        setvariable
+    )"));
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, clip, -1, nullptr);
+    KivValue* f = clip->Lookup(VyStringC("f"));
+    ASSERT_NE(f, nullptr);
+    context->Set(VyStringC("f"), f);
+    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, -1, nullptr);
+    EXPECT_EQ(Describe(Variable("r")), "i:1");
+    EXPECT_EQ(Describe(clip->Lookup(VyStringC("ran"))), "b:true");  // names resolve in the defining clip
+    clip->Set(VyStringC("ran"), nullptr);
+
+    Removed()[clip] = true;
+    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, -1, nullptr);
+    EXPECT_EQ(Describe(Variable("r")), "undefined");
+    EXPECT_EQ(clip->Lookup(VyStringC("ran")), nullptr);
+    EXPECT_NE(static_cast<KivScriptFunctionBase*>(f)->GetCIH(), clip);  // detached from the clip
+    Removed().clear();
+    clip->DestroyGCPointers();
+    clip->Release();
+}
+
+TEST_F(FunctionTest, ACloneSharesCodeAndPrototypeButRunsInItsNewClip) {
+    auto* clip = new FakeClip("clip");
+    clip->AddRef();
+    Run(R"(
+        definefunction "f"
+            push "where", "here"
+            setvariable
+        endfunction
+    )");
+    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
+    ASSERT_NE(f, nullptr);
+    KivScriptFunctionBase* copy = f->Clone(clip);
+    ASSERT_NE(copy, nullptr);
+    copy->AddRef();
+    EXPECT_EQ(copy->GetCIH(), clip);
+    EXPECT_EQ(copy->GetHash().GetPrototype(), f->GetHash().GetPrototype());
+    EXPECT_EQ(copy->GetCodeOffset(), f->GetCodeOffset());
+    gKivActionInterpreter.CallFunction(context, copy, 0, nullptr, nullptr);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Describe(clip->Lookup(VyStringC("where"))), "s:here");
+    EXPECT_EQ(Variable("where"), nullptr);
+    copy->DestroyGCPointers();
+    copy->Release();
+    clip->DestroyGCPointers();
+    clip->Release();
+}
+
+TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
+    expectNoReports = false;
+    ASSERT_TRUE(Load("push \"ran\", true\nsetvariable\n"));
+    KivFunctionCode code;
+    code.movie = &movie;
+    code.baseSlot = &movie.base;
+    code.base = movie.base;
+    code.streamStart = streams[0].start;
+    code.streamEnd = streams[0].validEnd;
+    code.codeOffset = streams[0].start;
+    code.codeSize = streams[0].validEnd - streams[0].start;
+    auto* block = new KivScriptFunctionByteCodeBlock(code, nullptr, 0, VyStringC("onEnterFrame"), context, nullptr);
+    block->AddRef();
+    EXPECT_STREQ(block->GetName(), "onEnterFrame");
+    EXPECT_EQ(block->GetHash().GetPrototype(), nullptr);
+    gKivActionInterpreter.CallFunction(context, block, 0, nullptr, nullptr);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Describe(Variable("ran")), "b:true");
+    EXPECT_EQ(block->Clone(context), nullptr);
+    EXPECT_TRUE(zqtest::KivHost::Reported("false"));
+    // Once the movie is released the block no longer runs.
+    context->Set(VyStringC("ran"), nullptr);
+    Unload();
+    gKivActionInterpreter.CallFunction(context, block, 0, nullptr, nullptr);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "undefined");
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(Variable("ran"), nullptr);
+    block->DestroyGCPointers();
+    block->Release();
+}
+
+}  // namespace
