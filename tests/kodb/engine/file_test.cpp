@@ -2,6 +2,7 @@
 // memory and disk streams, partial loads, load types, appends, and hostile
 // streams (bad marker, version, checksums, offsets and counts).
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -321,6 +322,48 @@ TEST_F(FileTest, RawImageRoundTrip) {
     Table* replaced = Table::ImportRawFormat(kDb, KDbRef("COPY"), image.data(), size, true, &error);
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->mTriggerCount, 1);
+}
+
+// The fuzz seeds are small hand-made files: variable-length and
+// Huffman-coded strings and a stored filtered index.
+TEST_F(FileTest, ReadsStringAreasAndStoredFilters) {
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    ASSERT_NE(top, nullptr);
+    auto read = [&](const char* name) {
+        std::ifstream in(std::string(top) + "/fuzz/kodb_database_file/corpus/" + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    auto cell = [](Table* table, uint16_t row) {
+        char text[32] = {};
+        table->BlobGetData(table->GetColDef(0), table->RowPtr(row), text, sizeof text);
+        return std::string(text);
+    };
+    Database* db = Fresh(0xB00);
+    ASSERT_EQ(LoadBytes(db, read("varstring")), KDB_ERROR_NONE);
+    Table* vars = db->FindTable(KDbRef("VARS"));
+    ASSERT_NE(vars, nullptr);
+    EXPECT_EQ(cell(vars, 0), "abc");
+    EXPECT_EQ(cell(vars, 1), "hello");
+    EXPECT_EQ(cell(vars, 2), "");  // no value
+    EXPECT_EQ(AddPerson(vars, 1, 1, "x"), KDB_ERROR_UNSUPPORTED);
+    EXPECT_EQ(vars->IncreaseRowNumber(10), KDB_ERROR_UNSUPPORTED);
+    ASSERT_EQ(LoadBytes(db, read("huffman")), KDB_ERROR_NONE);
+    Table* huff = db->FindTable(KDbRef("HUFF"));
+    EXPECT_EQ(cell(huff, 0), "ABA");
+    EXPECT_EQ(cell(huff, 1), "BB");
+    // Cut to a shorter buffer, the value ends at the buffer.
+    char small[3] = {};
+    huff->BlobGetData(huff->GetColDef(0), huff->RowPtr(0), small, sizeof small);
+    EXPECT_STREQ(small, "AB");
+    ASSERT_EQ(LoadBytes(db, read("filtered")), KDB_ERROR_NONE);
+    Table* filtered = db->FindTable(KDbRef("FILT"));
+    ASSERT_NE(filtered->FindIndex(4), nullptr);
+    EXPECT_EQ(filtered->FindIndex(4)->mNodeCount, 1);  // only 5 passes "> 0"
+    // A blob table saves and loads back the same.
+    EXPECT_EQ(SaveBytes(db).size(), SaveBytes(db).size());
+    Database* copy = Fresh(0xB01);
+    EXPECT_EQ(LoadBytes(copy, SaveBytes(db)), KDB_ERROR_NONE);
+    EXPECT_EQ(cell(copy->FindTable(KDbRef("VARS")), 1), "hello");
 }
 
 class DiskFileTest : public FileTest {
