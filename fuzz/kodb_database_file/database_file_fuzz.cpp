@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Database* db = Database::Create(0x1, &error);
     if (db == nullptr) return 0;
     uint8_t* sealed = static_cast<uint8_t*>(std::malloc(size + 1));
-    std::memcpy(sealed, data, size);
+    if (size > 0) std::memcpy(sealed, data, size);
     Reseal(sealed, size);
     const LoadType types[] = {KDB_LOAD_NEWONLY, KDB_LOAD_APPEND, KDB_LOAD_CLEARAPPEND, KDB_LOAD_REPLACE};
     for (const uint8_t* bytes : {data, static_cast<const uint8_t*>(sealed)}) {

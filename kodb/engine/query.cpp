@@ -422,8 +422,9 @@ KDbError Query::UnsafeUpdate(SeekType type, int count, ColLiteral* literals) {
 
 // Writes literals into one row of a table, keeping its indexes and raising
 // its update triggers.
-static KDbError WriteRow(Table* table, uint16_t row, ColLiteral* literals, bool matchTable,
-                         const QuerySearch* search, int position) {
+KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position) {
+    Table* table = this;
+    const bool matchTable = search != nullptr;
     const bool armed = table->mTriggerCount > 0 && table->mOldTriggerData != nullptr;
     if (armed) table->BuildTriggerImage(row, table->mOldTriggerData);
     RbNode* nodes[30];
@@ -481,7 +482,7 @@ KDbError Query::UnsafeUpdateWithoutTrigger(SeekType type, int count, ColLiteral*
         Table* table;
         uint16_t row;
         if (!CurrentRow(&table, &row)) return KDB_ERROR_SEEKEOF;
-        return WriteRow(table, row, literals, false, nullptr, 0);
+        return table->UpdateRow(row, literals, nullptr, 0);
     }
     QueryIndex* qidx = data.mQueryIndex;
     QuerySearch* search = qidx->mSearch;
@@ -502,7 +503,7 @@ KDbError Query::UnsafeUpdateWithoutTrigger(SeekType type, int count, ColLiteral*
             touches = true;
             if (qidx->CheckUsage(search->mTables[t], search->mTables[t]->FindColumn(literals[i].mColRef))) rebuild = true;
         }
-        if (touches) error = WriteRow(search->mTables[t], rows[t], literals, true, search, int(t));
+        if (touches) error = search->mTables[t]->UpdateRow(rows[t], literals, search, int(t));
     }
     if (rebuild) qidx->Rebuild(&mPositionNode);
     return error;

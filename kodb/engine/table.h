@@ -18,6 +18,7 @@ namespace Vy::Kodb {
 class Database;
 class TableIndex;
 class ExprNode;
+class QuerySearch;
 struct Cache;
 
 enum TableTriggerType : int32_t { KDB_TRIGGER_INSERT = 0, KDB_TRIGGER_DELETE = 1, KDB_TRIGGER_UPDATE = 2 };
@@ -75,6 +76,10 @@ class Table {
     void DeleteRow(uint16_t row);
     KDbError SetRowData(uint16_t row, ColLiteral* literals);
     KDbError GetRowData(uint16_t row, ColLiteral* literals);
+    // Writes literals into a live row, keeping the indexes and raising the
+    // update triggers. With a search, only the literals whose table is the
+    // search's table at `position` are written.
+    KDbError UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position);
     void GetFullRow(uint16_t row, ColLiteral* literals);
     void CallInsertTriggers(uint16_t row);
     KDbError CopyRows(Table* destination, KDbReturn* ret);

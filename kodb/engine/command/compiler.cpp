@@ -1,0 +1,831 @@
+// The command compiler: one pass with one token of look-ahead. A text that
+// does not parse runs nothing and ends with KDB_ERROR_BADARG.
+#include "kodb/engine/command/compiler.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "kodb/engine/base/kdb_assert.h"
+#include "kodb/engine/database.h"
+#include "kodb/engine/db_manager.h"
+#include "kodb/engine/query_helpers.h"
+#include "kodb/engine/table.h"
+
+namespace Vy::Kodb {
+
+// The next argument of a command, from a variable argument list or a
+// counted array. Once the end marker has been read nothing more is read.
+class ArgReader {
+  public:
+    explicit ArgReader(va_list* list) : mList(list) {}
+    ArgReader(const CommandArg* args, unsigned count) : mArray(args), mCount(count) {}
+
+    bool Unsigned(uint32_t* out) {
+        if (!Available()) return false;
+        *out = mList != nullptr ? va_arg(*mList, unsigned) : mArray[mNext++].mUnsigned;
+        return Check(*out == ZEPEXPR_VARARGEND);
+    }
+    bool Int(int32_t* out) {
+        if (!Available()) return false;
+        *out = mList != nullptr ? va_arg(*mList, int) : mArray[mNext++].mInt;
+        return Check(uint32_t(*out) == ZEPEXPR_VARARGEND);
+    }
+    bool Double(double* out) {
+        if (!Available()) return false;
+        *out = mList != nullptr ? va_arg(*mList, double) : mArray[mNext++].mDouble;
+        return true;
+    }
+    bool Pointer(const void** out) {
+        if (!Available()) return false;
+        *out = mList != nullptr ? va_arg(*mList, const void*) : mArray[mNext++].mPointer;
+        return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
+    }
+    // The final check: the list must end here.
+    bool AtEnd() {
+        if (mEndSeen) return true;
+        if (mList == nullptr) return mNext == mCount;
+        const uint32_t value = va_arg(*mList, unsigned);
+        mEndSeen = value == ZEPEXPR_VARARGEND;
+        return mEndSeen;
+    }
+
+  private:
+    bool Available() {
+        if (mEndSeen || (mList == nullptr && mNext >= mCount)) {
+            KDB_FAIL("val != ZEPEXPR_VARARGEND");
+            mEndSeen = true;
+            return false;
+        }
+        return true;
+    }
+    bool Check(bool isEnd) {
+        if (isEnd) {
+            KDB_FAIL("val != ZEPEXPR_VARARGEND");
+            mEndSeen = true;
+            return false;
+        }
+        return true;
+    }
+
+    va_list* mList = nullptr;
+    const CommandArg* mArray = nullptr;
+    unsigned mCount = 0;
+    unsigned mNext = 0;
+    bool mEndSeen = false;
+};
+
+namespace {
+
+const char* sFile = nullptr;
+unsigned sLine = 0;
+
+bool IsPlaceholderValue(int32_t type) { return type >= TOKEN_INT8_PARAM && type <= TOKEN_BINARY_PARAM; }
+
+}  // namespace
+
+bool Compiler::sIsInit = false;
+Compiler::Stacks Compiler::sStack;
+
+KDbError Compiler::InitStack(unsigned parseInfos, unsigned columns, unsigned intoTypes, unsigned joins,
+                             unsigned exprNodes) {
+    DbLock lock;
+    KDB_ASSERT(!sIsInit, "false == sIsInit");
+    if (sIsInit) return KDB_ERROR_BADARG;
+    KDbError result = sStack.mIntoTypeStack.Init(sizeof(IntoType), intoTypes);
+    if (result == KDB_ERROR_NONE) result = sStack.mColumnStack.Init(sizeof(ColLiteral), columns);
+    if (result == KDB_ERROR_NONE) result = sStack.mExprNodeStack.Init(sizeof(ExprNode), exprNodes);
+    if (result == KDB_ERROR_NONE) result = sStack.mJoinStack.Init(sizeof(JoinExpr), joins);
+    if (result == KDB_ERROR_NONE) result = sStack.mParseInfoStack.Init(sizeof(Compiler), parseInfos);
+    KDB_ASSERT(result == KDB_ERROR_NONE, "KDB_ERROR_NONE == dbResult");
+    if (result != KDB_ERROR_NONE) {
+        sStack.mIntoTypeStack.Release();
+        sStack.mColumnStack.Release();
+        sStack.mExprNodeStack.Release();
+        sStack.mJoinStack.Release();
+        sStack.mParseInfoStack.Release();
+        return result;
+    }
+    sIsInit = true;
+    return KDB_ERROR_NONE;
+}
+
+void Compiler::DeInitStack() {
+    DbLock lock;
+    KDB_ASSERT(sIsInit, "true == sIsInit");
+    sStack.mIntoTypeStack.Release();
+    sStack.mColumnStack.Release();
+    sStack.mExprNodeStack.Release();
+    sStack.mJoinStack.Release();
+    sStack.mParseInfoStack.Release();
+    sIsInit = false;
+}
+
+int Compiler::GetEngineVersion() {
+    DbLock lock;
+    return 8;
+}
+const char* Compiler::GetBuildDate() {
+    DbLock lock;
+    return "Oct 11 2007";
+}
+const char* Compiler::GetVersionString() {
+    DbLock lock;
+    static char text[4];
+    text[0] = '1';
+    text[1] = '.';
+    text[2] = '0';
+    text[3] = 0;
+    return text;
+}
+
+KDbError Compiler::PerformQuery(KDbReturn* ret, bool cacheHint, const char* file, unsigned line, const char* format,
+                                ...) {
+    DbLock lock;
+    va_list list;
+    va_start(list, format);
+    ArgReader args(&list);
+    const char* previousFile = sFile;
+    const unsigned previousLine = sLine;
+    sFile = file;
+    sLine = line;
+    const KDbError result = Run(ret, cacheHint, format, args);
+    sFile = previousFile;
+    sLine = previousLine;
+    va_end(list);
+    return result;
+}
+
+KDbError Compiler::PerformQueryList(KDbReturn* ret, bool cacheHint, const char* file, unsigned line,
+                                    const char* text, const CommandArg* args, unsigned count) {
+    DbLock lock;
+    ArgReader reader(args, args != nullptr ? count : 0);
+    const char* previousFile = sFile;
+    const unsigned previousLine = sLine;
+    sFile = file;
+    sLine = line;
+    const KDbError result = Run(ret, cacheHint, text, reader);
+    sFile = previousFile;
+    sLine = previousLine;
+    return result;
+}
+
+KDbError Compiler::Run(KDbReturn* ret, bool cacheHint, const char* text, ArgReader& args) {
+    KDB_ASSERT(sIsInit, "sIsInit");
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    *ret = KDbReturn{};
+    if (!sIsInit) return ret->mError = KDB_ERROR_UNEXPECTED;
+    void* memory = sStack.mParseInfoStack.Pop();
+    if (memory == nullptr) return ret->mError = KDB_ERROR_NOMEMORY;
+    Compiler* info = new (memory) Compiler;
+    info->mArgs = &args;
+    info->mCommand = KODB_SQL_NONE;
+    info->mDbRef = 0;
+    info->mDestTbl = INVALIDTABLEREF;
+    info->mNumColumns = 0;
+    info->mColumns = nullptr;
+    info->mIntoType = nullptr;
+    info->mNumIntoTypes = 0;
+    info->mNumJoins = 0;
+    info->mJoins = nullptr;
+    info->mFilter = nullptr;
+    info->mNumExprNodes = 0;
+    info->mExprNodes = nullptr;
+    info->mFailed = false;
+    info->mLexer.Init(text);
+    info->Start(cacheHint, ret);
+    KDB_ASSERT(args.AtEnd(), "The argument list does not end with ZEPEXPR_VARARGEND");
+    info->mArgs = nullptr;
+    info->Release();
+    return ret->mError;
+}
+
+void Compiler::Release() {
+    sStack.mColumnStack.Detach(mNumColumns);
+    sStack.mIntoTypeStack.Detach(mNumIntoTypes);
+    sStack.mJoinStack.Detach(mNumJoins);
+    sStack.mExprNodeStack.Detach(mNumExprNodes);
+    this->~Compiler();
+    sStack.mParseInfoStack.Detach(1);
+}
+
+void Compiler::Fail(const char* message) {
+    KDB_FAIL("%s", message);
+    mFailed = true;
+}
+
+bool Compiler::Expect(int32_t type, const char* message) {
+    if (Current()->mType != type) {
+        Fail(message);
+        return false;
+    }
+    Next();
+    return true;
+}
+
+void Compiler::Start(bool cacheHint, KDbReturn* ret) {
+    KDB_ASSERT(ret != nullptr, "Start: ret is NULL, this param is not optional");
+    if (Current()->mType == TOKEN_USES) {
+        Next();
+        const uint32_t dbRef = Ref32();
+        if (mFailed) {
+            ret->mError = KDB_ERROR_BADARG;
+            return;
+        }
+        Database* db = DbManager::FindDb(dbRef);
+        if (db == nullptr) {
+            KDB_FAIL("Database not found");
+            ret->mError = KDB_ERROR_DBNOTFOUND;
+            return;
+        }
+        if (db->IsAsyncLoadInProgress()) {
+            KDB_FAIL("AsyncLoading is in progress - db is locked");
+            ret->mError = KDB_ERROR_LOCKED;
+            return;
+        }
+        mDbRef = dbRef;
+    }
+    const int32_t statement = Current()->mType;
+    Next();
+    switch (statement) {
+        case TOKEN_SELECT: Select(cacheHint, ret); break;
+        case TOKEN_INSERT: Insert(ret); break;
+        case TOKEN_UPDATE: Update(cacheHint, ret); break;
+        case TOKEN_DELETE: Delete(cacheHint, ret); break;
+        case TOKEN_FETCH:
+        case TOKEN_DECLARE:
+        case TOKEN_CREATE:
+            KDB_FAIL("Cursors, indexes and table triggers cannot be declared by command");
+            ret->mError = KDB_ERROR_UNSUPPORTED;
+            return;
+        default:
+            KDB_FAIL("The command does not appear to start with a valid token");
+            ret->mError = KDB_ERROR_BADARG;
+            return;
+    }
+}
+
+uint32_t Compiler::Ref32() {
+    const Token* token = Current();
+    uint32_t value = 0xFFFFFFFFu;
+    switch (token->mType) {
+        case TOKEN_REF32_PARAM:
+            if (!mArgs->Unsigned(&value)) {
+                mFailed = true;
+                value = 0xFFFFFFFFu;
+            }
+            break;
+        case TOKEN_STRING_IDENTIFIER:
+            value = 0;
+            for (int i = 0; i < 4; ++i) value = (value << 8) | uint8_t(token->mSource[i]);
+            break;
+        case TOKEN_IDENTIFIER:
+            Fail("Parser: unable to find 32-bit reference. (possibly misspelled macro, or reference not enclosed in "
+                 "single quotes)");
+            break;
+        case TOKEN_REF64_PARAM:
+            Fail("64 bit parameter not supported");
+            break;
+        default:
+            Fail("Parser: Error parsing reference (type)");
+            break;
+    }
+    Next();
+    return value;
+}
+
+void Compiler::TableColumn(uint32_t* tableRef, uint32_t* colRef) {
+    const uint32_t first = Ref32();
+    if (Current()->mType == TOKEN_FIELD) {
+        Next();
+        *tableRef = first;
+        *colRef = Ref32();
+    } else {
+        *tableRef = 0xFFFFFFFFu;
+        *colRef = first;
+    }
+}
+
+bool Compiler::Value(ExprValue* value) {
+    value->mSize = 0;
+    value->d.mRaw = 0;
+    bool parenthesised = false;
+    if (Current()->mType == TOKEN_LPAREN) {
+        parenthesised = true;
+        Next();
+    }
+    const Token* token = Current();
+    const int32_t type = token->mType;
+    bool ok = true;
+    if (IsPlaceholderValue(type)) {
+        int32_t i = 0;
+        uint32_t u = 0;
+        double d = 0;
+        const void* p = nullptr;
+        switch (type) {
+            case TOKEN_INT8_PARAM: ok = mArgs->Int(&i); value->mType = KDB_COLTYPE_INT; value->d.mData.mIntData = int8_t(i); break;
+            case TOKEN_INT16_PARAM: ok = mArgs->Int(&i); value->mType = KDB_COLTYPE_INT; value->d.mData.mIntData = int16_t(i); break;
+            case TOKEN_INTEGER_PARAM: ok = mArgs->Int(&i); value->mType = KDB_COLTYPE_INT; value->d.mData.mIntData = i; break;
+            case TOKEN_UINT8_PARAM: ok = mArgs->Unsigned(&u); value->mType = KDB_COLTYPE_UINT; value->d.mData.mUintData = uint8_t(u); break;
+            case TOKEN_UINT16_PARAM: ok = mArgs->Unsigned(&u); value->mType = KDB_COLTYPE_UINT; value->d.mData.mUintData = uint16_t(u); break;
+            case TOKEN_UNSIGNED_PARAM: ok = mArgs->Unsigned(&u); value->mType = KDB_COLTYPE_UINT; value->d.mData.mUintData = u; break;
+            case TOKEN_DOUBLE_PARAM:
+                KDB_FAIL("64-bit float parameters are not supported");
+                [[fallthrough]];
+            case TOKEN_FLOAT_PARAM: ok = mArgs->Double(&d); value->mType = KDB_COLTYPE_FLOAT; value->d.mData.mFloatData = float(d); break;
+            case TOKEN_STRING_PARAM:
+                ok = mArgs->Pointer(&p);
+                value->mType = KDB_COLTYPE_STRING;
+                value->d.mData.mStringData = const_cast<char*>(static_cast<const char*>(p));
+                if (ok) value->mSize = uint32_t(std::strlen(value->d.mData.mStringData) + 1);
+                break;
+            case TOKEN_BINARY_PARAM:
+                ok = mArgs->Pointer(&p);
+                value->mType = KDB_COLTYPE_BINARY;
+                value->d.mData.mBinaryData = const_cast<void*>(p);
+                break;
+        }
+        Next();
+    } else if (type == TOKEN_REF32_PARAM || type == TOKEN_IDENTIFIER || type == TOKEN_STRING_IDENTIFIER) {
+        uint32_t tableRef, colRef;
+        TableColumn(&tableRef, &colRef);
+        value->mType = KDB_COLTYPE_TABLECOLREF;
+        value->SetWords(colRef, tableRef);
+    } else if (type == TOKEN_INTCONSTANT) {
+        value->mType = KDB_COLTYPE_INT;
+        value->d.mData.mIntData = token->mValue.mInt;
+        Next();
+    } else if (type == TOKEN_FLOATCONSTANT) {
+        value->mType = KDB_COLTYPE_FLOAT;
+        value->d.mData.mFloatData = token->mValue.mFloat;
+        Next();
+    } else if (type == TOKEN_STRING_LITERAL) {
+        value->mType = KDB_COLTYPE_STRING;
+        value->d.mData.mStringData = const_cast<char*>(token->mValue.mText);
+        value->mSize = uint32_t(std::strlen(token->mValue.mText) + 1);
+        Next();
+    } else {
+        Fail("Error parsing while looking for some value");
+        ok = false;
+    }
+    if (!ok) mFailed = true;
+    if (parenthesised) Expect(TOKEN_RPAREN, "TOKEN_RPAREN == token->mType");
+    return ok && !mFailed;
+}
+
+uint32_t Compiler::Comparison() {
+    uint32_t op = KDB_OP_EQ;
+    switch (Current()->mType) {
+        case TOKEN_LT: op = KDB_OP_LT; break;
+        case TOKEN_LE_OP: op = KDB_OP_LE; break;
+        case TOKEN_EQ_OP: op = KDB_OP_EQ; break;
+        case TOKEN_GT: op = KDB_OP_GT; break;
+        case TOKEN_GE_OP: op = KDB_OP_GE; break;
+        case TOKEN_NE_OP: op = KDB_OP_NE; break;
+        case TOKEN_VAROPERATOR_PARAM: {
+            uint32_t value = 0;
+            if (!mArgs->Unsigned(&value) || !IsComparison(value) || (value & 0xFFFF) > 8) {
+                Fail("Invalid comparison operator");
+            } else {
+                op = value;
+            }
+            break;
+        }
+        default:
+            Fail("Error parsing while looking for comparison operator");
+            return op;
+    }
+    Next();
+    return op;
+}
+
+ExprNode* Compiler::TakeNode() {
+    void* memory = sStack.mExprNodeStack.Pop();
+    if (memory == nullptr) {
+        Fail("Too many conditions in one command");
+        return nullptr;
+    }
+    if (mExprNodes == nullptr) mExprNodes = static_cast<ExprNode*>(memory);
+    ++mNumExprNodes;
+    std::memset(memory, 0, sizeof(ExprNode));
+    return static_cast<ExprNode*>(memory);
+}
+
+ExprNode* Compiler::Predicate() {
+    ExprNode* node = TakeNode();
+    if (node == nullptr) return nullptr;
+    ExprValue left, right;
+    if (!Value(&left)) return nullptr;
+    const uint32_t op = Comparison();
+    if (mFailed || !Value(&right)) return nullptr;
+    const bool neutral = (left.mType == KDB_COLTYPE_TABLECOLREF && left.Low() == 0xFFFFFFFFu) ||
+                         (right.mType == KDB_COLTYPE_TABLECOLREF && right.Low() == 0xFFFFFFFFu);
+    if (neutral) {
+        ColData one;
+        one.mUintData = 1;
+        node->FillDatas(KDB_OP_NOP, KDB_COLTYPE_UINT, one, KDB_COLTYPE_UINT, one);
+        return node;
+    }
+    node->mLeftVal = left;
+    node->mRightVal = right;
+    node->mOperation = op;
+    return node;
+}
+
+ExprNode* Compiler::Equivalent() {
+    ExprNode* node = nullptr;
+    if (Current()->mType == TOKEN_LPAREN) {
+        Next();
+        node = Equivalent();
+        if (!Expect(TOKEN_RPAREN, "TOKEN_RPAREN == token->mType")) return nullptr;
+    } else if (Current()->mType == TOKEN_EXPRESSION_PARAM) {
+        const void* pointer = nullptr;
+        if (!mArgs->Pointer(&pointer)) {
+            mFailed = true;
+            return nullptr;
+        }
+        node = static_cast<ExprNode*>(const_cast<void*>(pointer));
+        Next();
+    } else {
+        node = Predicate();
+    }
+    if (node == nullptr || mFailed) {
+        mFailed = true;
+        return nullptr;
+    }
+    const int32_t logical = Current()->mType;
+    if (logical != TOKEN_AND_OP && logical != TOKEN_OR_OP) return node;
+    Next();
+    ExprNode* joined = TakeNode();
+    if (joined == nullptr) return nullptr;
+    ExprNode* right = Equivalent();
+    if (right == nullptr || mFailed) return nullptr;
+    joined->mOperation = logical == TOKEN_AND_OP ? KDB_OP_AND : KDB_OP_OR;
+    joined->mLeftVal.mType = KDB_COLTYPE_UINTEXPR;
+    joined->mLeftVal.d.mExpr = node;
+    joined->mRightVal.mType = KDB_COLTYPE_UINTEXPR;
+    joined->mRightVal.d.mExpr = right;
+    if (joined->mOperation == KDB_OP_OR) {
+        // A neutral predicate is false under or. Only the compiler's own
+        // nodes are changed, never a caller's tree.
+        for (ExprNode* child : {node, right}) {
+            const bool own = child >= mExprNodes && child < mExprNodes + mNumExprNodes;
+            if (own && child->mOperation == KDB_OP_NOP) child->mLeftVal.d.mData.mUintData = 0;
+        }
+    }
+    const int32_t after = Current()->mType;
+    if (after != TOKEN_RPAREN && after != TOKEN_LEFT && after != TOKEN_WHERE && after != TOKEN_INNER &&
+        after != TOKEN_ORDER && after != TOKEN_EOF)
+        Fail("Error parsing: unexpected token after a condition");
+    return joined;
+}
+
+void Compiler::From() {
+    if (!Expect(TOKEN_FROM, "Error parsing: 'from' keyword expected")) return;
+    const uint32_t table = Ref32();
+    auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+    if (entry == nullptr) {
+        Fail("Too many joined tables in one command");
+        return;
+    }
+    mJoins = entry;
+    ++mNumJoins;
+    *entry = {table, 2, nullptr};
+    while (!mFailed && (Current()->mType == TOKEN_INNER || Current()->mType == TOKEN_LEFT)) {
+        uint32_t type = KDB_JOIN_INNER;
+        if (Current()->mType == TOKEN_LEFT) {
+            Next();
+            if (!Expect(TOKEN_OUTER, "token->mType == TOKEN_OUTER")) return;
+            type = KDB_JOIN_LEFTOUTER;
+        } else {
+            Next();
+        }
+        if (!Expect(TOKEN_JOIN, "token->mType == TOKEN_JOIN")) return;
+        const uint32_t joined = Ref32();
+        if (!Expect(TOKEN_ON, "token->mType == TOKEN_ON")) return;
+        auto* next = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+        if (next == nullptr) {
+            Fail("Too many joined tables in one command");
+            return;
+        }
+        ++mNumJoins;
+        *next = {joined, type, nullptr};
+        next->mJoinExpr = Equivalent();
+    }
+    auto* end = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+    if (end == nullptr) {
+        Fail("Too many joined tables in one command");
+        return;
+    }
+    ++mNumJoins;
+    *end = {INVALIDTABLEREF, 2, nullptr};
+}
+
+void Compiler::Where() {
+    if (Current()->mType != TOKEN_WHERE) return;
+    Next();
+    mFilter = Equivalent();
+}
+
+void Compiler::Into(ColLiteral* literal, IntoType* into) {
+    Next();  // into
+    const int32_t type = Current()->mType;
+    const void* address = nullptr;
+    struct Kind {
+        int32_t token;
+        int32_t type;
+        uint32_t bits;
+    };
+    static constexpr Kind kKinds[] = {
+        {TOKEN_INT8_PARAM, KDB_COLTYPE_INT, 8},     {TOKEN_INT16_PARAM, KDB_COLTYPE_INT, 16},
+        {TOKEN_INTEGER_PARAM, KDB_COLTYPE_INT, 32}, {TOKEN_UINT8_PARAM, KDB_COLTYPE_UINT, 8},
+        {TOKEN_UINT16_PARAM, KDB_COLTYPE_UINT, 16}, {TOKEN_UNSIGNED_PARAM, KDB_COLTYPE_UINT, 32},
+        {TOKEN_FLOAT_PARAM, KDB_COLTYPE_FLOAT, 32}, {TOKEN_DOUBLE_PARAM, KDB_COLTYPE_FLOAT, 64},
+        {TOKEN_STRING_PARAM, KDB_COLTYPE_STRING, 0}, {TOKEN_BINARY_PARAM, KDB_COLTYPE_BINARY, 0},
+    };
+    for (const Kind& kind : kKinds) {
+        if (kind.token != type) continue;
+        if (!mArgs->Pointer(&address)) {
+            mFailed = true;
+            return;
+        }
+        into->mAddress = const_cast<void*>(address);
+        into->mType = kind.type;
+        into->mIntoBits = kind.bits;
+        if (KDB_ColTypeIsPointer(kind.type)) literal->mData.mStringData = static_cast<char*>(into->mAddress);
+        Next();
+        return;
+    }
+    Fail("Invalid token following keyword 'into'");
+}
+
+void Compiler::ColumnList(int mode) {
+    for (;;) {
+        auto* literal = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+        auto* into = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+        if (literal != nullptr) ++mNumColumns;
+        if (into != nullptr) ++mNumIntoTypes;
+        if (literal == nullptr || into == nullptr) {
+            Fail("Too many columns in one command");
+            return;
+        }
+        if (mColumns == nullptr) mColumns = literal;
+        if (mIntoType == nullptr) mIntoType = into;
+        *literal = ColLiteral{};
+        *into = IntoType{nullptr, 0, 0};
+        TableColumn(&literal->mTableRef, &literal->mColRef);
+        if (Current()->mType == TOKEN_INTO) {
+            if (mode == 1) {
+                Fail("invalid 'into' keyword found");
+            } else {
+                Into(literal, into);
+            }
+        }
+        if (mFailed) return;
+        if (Current()->mType != TOKEN_AND_OP) break;
+        Next();
+    }
+    auto* end = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+    auto* endInto = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+    if (end != nullptr) ++mNumColumns;
+    if (endInto != nullptr) ++mNumIntoTypes;
+    if (end == nullptr || endInto == nullptr) {
+        Fail("Too many columns in one command");
+        return;
+    }
+    *end = ColLiteral{};
+    end->mTableRef = 0xFFFFFFFFu;
+    end->mColRef = 0xFFFFFFFFu;
+    *endInto = IntoType{nullptr, 0, 0};
+}
+
+bool Compiler::AssignmentValue(ColLiteral* literal, IntoType* into) {
+    ExprValue value;
+    const int32_t type = Current()->mType;
+    if (!IsPlaceholderValue(type) && type != TOKEN_INTCONSTANT && type != TOKEN_FLOATCONSTANT &&
+        type != TOKEN_STRING_LITERAL) {
+        Fail("Error parsing while looking for assignment rvalue");
+        return false;
+    }
+    if (!Value(&value)) return false;
+    literal->mData = value.d.mData;
+    into->mType = value.mType;
+    into->mIntoBits = 32;
+    return true;
+}
+
+void Compiler::Set() {
+    if (!Expect(TOKEN_SET, "token->mType == TOKEN_SET")) return;
+    for (;;) {
+        auto* literal = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+        auto* into = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+        if (literal != nullptr) ++mNumColumns;
+        if (into != nullptr) ++mNumIntoTypes;
+        if (literal == nullptr || into == nullptr) {
+            Fail("Too many columns in one command");
+            return;
+        }
+        if (mColumns == nullptr) mColumns = literal;
+        if (mIntoType == nullptr) mIntoType = into;
+        *literal = ColLiteral{};
+        *into = IntoType{nullptr, 0, 0};
+        TableColumn(&literal->mTableRef, &literal->mColRef);
+        if (!Expect(TOKEN_EQ_OP, "token->mType == TOKEN_EQ_OP")) return;
+        if (!AssignmentValue(literal, into)) return;
+        if (Current()->mType != TOKEN_AND_OP) break;
+        Next();
+    }
+    auto* end = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+    auto* endInto = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+    if (end != nullptr) ++mNumColumns;
+    if (endInto != nullptr) ++mNumIntoTypes;
+    if (end == nullptr || endInto == nullptr) {
+        Fail("Too many columns in one command");
+        return;
+    }
+    *end = ColLiteral{};
+    end->mTableRef = 0xFFFFFFFFu;
+    end->mColRef = 0xFFFFFFFFu;
+}
+
+bool Compiler::PatchTableRefs() {
+    if (mJoins == nullptr || mNumJoins == 0) {
+        Fail("mJoins > 0");
+        return false;
+    }
+    const uint32_t first = mJoins[0].mTableRef;
+    const bool single = mNumJoins <= 2;
+    for (uint32_t i = 0; i < mNumExprNodes; ++i) {
+        ExprValue* sides[2] = {&mExprNodes[i].mLeftVal, &mExprNodes[i].mRightVal};
+        for (ExprValue* side : sides) {
+            if (side->mType != KDB_COLTYPE_TABLECOLREF || side->High() != 0xFFFFFFFFu) continue;
+            if (!single) {
+                Fail("2 >= mNumJoins");
+                return false;
+            }
+            side->SetWords(side->Low(), first);
+        }
+    }
+    for (uint32_t i = 0; mColumns != nullptr && mColumns[i].mColRef != 0xFFFFFFFFu; ++i) {
+        if (mColumns[i].mTableRef != 0xFFFFFFFFu) continue;
+        if (!single) {
+            Fail("2 >= mNumJoins");
+            return false;
+        }
+        mColumns[i].mTableRef = first;
+    }
+    return true;
+}
+
+void Compiler::FillFetchedValues() {
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const IntoType& into = mIntoType[i];
+        if (into.mAddress == nullptr) continue;
+        const ColData& value = mColumns[i].mData;
+        switch (into.mType) {
+            case KDB_COLTYPE_INT:
+            case KDB_COLTYPE_UINT:
+                if (into.mIntoBits == 8) {
+                    *static_cast<uint8_t*>(into.mAddress) = uint8_t(value.mUintData);
+                } else if (into.mIntoBits == 16) {
+                    *static_cast<uint16_t*>(into.mAddress) = uint16_t(value.mUintData);
+                } else {
+                    std::memcpy(into.mAddress, &value.mUintData, 4);
+                }
+                break;
+            case KDB_COLTYPE_FLOAT:
+                if (into.mIntoBits == 64) {
+                    const double d = value.mFloatData;
+                    std::memcpy(into.mAddress, &d, 8);
+                } else {
+                    std::memcpy(into.mAddress, &value.mFloatData, 4);
+                }
+                break;
+            default:
+                break;  // texts and bytes were fetched into place
+        }
+    }
+}
+
+void Compiler::Select(bool cacheHint, KDbReturn* ret) {
+    const int32_t first = Current()->mType;
+    if (first == TOKEN_COUNT || first == TOKEN_MIN || first == TOKEN_MAX || first == TOKEN_SUM || first == TOKEN_MUL) {
+        KDB_FAIL("Aggregates and table copies cannot be selected by command");
+        ret->mError = KDB_ERROR_UNSUPPORTED;
+        mFailed = true;
+        return;
+    }
+    ColumnList(0);
+    From();
+    Where();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    // Numbers are read into the literals first, texts straight into place.
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i)
+        if (!KDB_ColTypeIsPointer(mIntoType[i].mType)) mColumns[i].mData.mStringData = nullptr;
+    Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    const KDbError error = KDbQryGetSingleRow(db, mJoins, mFilter, cacheHint, mColumns);
+    if (error == KDB_ERROR_NONE) {
+        FillFetchedValues();
+        ret->mRowsAffected = 1;
+    }
+    ret->mError = error;
+}
+
+void Compiler::Insert(KDbReturn* ret) {
+    if (!Expect(TOKEN_INTO, "Parser: 'into' keyword expected")) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    const uint32_t useDb = mDbRef;
+    uint32_t table = Ref32();
+    if (Current()->mType == TOKEN_FIELD) {
+        Next();
+        mDbRef = table;
+        table = Ref32();
+    }
+    if (Current()->mType == TOKEN_MUL || Current()->mType == TOKEN_LPAREN) {
+        KDB_FAIL("Inserting a select cannot be done by command");
+        ret->mError = KDB_ERROR_UNSUPPORTED;
+        mFailed = true;
+        return;
+    }
+    auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+    if (entry == nullptr) {
+        Fail("Too many joined tables in one command");
+    } else {
+        ++mNumJoins;
+        mJoins = entry;
+        *entry = {table, 2, nullptr};
+    }
+    Set();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* db = nullptr;
+    // The database fixed by use; a prefix in the text does not choose it.
+    if (useDb != 0) db = DbManager::FindDb(useDb);
+    if (db == nullptr) db = DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(table) : nullptr;
+    if (db == nullptr) {
+        KDB_FAIL("Can't find the database!");
+        ret->mError = KDB_ERROR_DBNOTFOUND;
+        return;
+    }
+    if (db->IsAsyncLoadInProgress()) {
+        KDB_FAIL("Async loading in progress - db is locked");
+        ret->mError = KDB_ERROR_LOCKED;
+        return;
+    }
+    Table* target = db->FindTable(table);
+    if (target == nullptr) {
+        KDB_FAIL("Can't find the table!");
+        ret->mError = KDB_ERROR_TABLENOTFOUND;
+        return;
+    }
+    ret->mError = target->InsertRow(mColumns, ret);
+}
+
+void Compiler::Update(bool cacheHint, KDbReturn* ret) {
+    const uint32_t table = Ref32();
+    auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+    auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
+    if (entry != nullptr) ++mNumJoins;
+    if (end != nullptr) ++mNumJoins;
+    if (entry == nullptr || end == nullptr) {
+        Fail("Too many joined tables in one command");
+    } else {
+        mJoins = entry;
+        *entry = {table, 2, nullptr};
+        *end = {INVALIDTABLEREF, 2, nullptr};
+    }
+    Set();
+    Where();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    ret->mError = KDbQrySetRow(db, mJoins, mFilter, mColumns, cacheHint, ret);
+}
+
+void Compiler::Delete(bool cacheHint, KDbReturn* ret) {
+    From();
+    Where();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    ret->mError = KDbQryDeleteRows(db, mJoins, mFilter, cacheHint, ret);
+}
+
+}  // namespace Vy::Kodb

@@ -1,0 +1,196 @@
+// The one-call query helpers. Matching rows are collected first and changed
+// afterwards, so that a change never makes the walk meet a row twice.
+#include "kodb/engine/query_helpers.h"
+
+#include <cstring>
+
+#include "kodb/engine/base/kdb_assert.h"
+#include "kodb/engine/database.h"
+#include "kodb/engine/db_manager.h"
+#include "kodb/engine/expr_node.h"
+#include "kodb/engine/memory/memory_manager.h"
+#include "kodb/engine/query.h"
+#include "kodb/engine/query_index.h"
+#include "kodb/engine/query_search.h"
+#include "kodb/engine/table.h"
+#include "kodb/engine/table_index.h"
+
+namespace Vy::Kodb {
+namespace {
+
+// The rows of the first table that some matching combination holds, as a
+// bit set of mNextRow bits.
+KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found) {
+    Table* table = search->mTables[0];
+    *bytes = (uint32_t(table->mNextRow) + 8) / 8;
+    *bits = static_cast<uint8_t*>(KDB_ALLOC(*bytes));
+    if (*bits == nullptr) return KDB_ERROR_NOMEMORY;
+    std::memset(*bits, 0, *bytes);
+    *found = 0;
+    search->PrepComplex();
+    KDbError error = search->SyncStart(0);
+    while (error == KDB_ERROR_NONE) {
+        const uint16_t row = search->mRows[0];
+        if (row != NOROW && search->PassesFilter() && ((*bits)[row / 8] & (1u << (row % 8))) == 0) {
+            (*bits)[row / 8] |= uint8_t(1u << (row % 8));
+            ++*found;
+        }
+        error = search->SyncSkip(search->mTblCount - 1);
+    }
+    return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
+}
+
+void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal) {
+    const ColDef& def = table->mColDefList[column];
+    if (KDB_ColTypeIsBlob(def.mType)) {
+        table->BlobGetData(&def, table->RowPtr(row), literal->mData.mStringData, 0xFFFFFFFFu);
+        return;
+    }
+    if (KDB_ColTypeIsPointer(def.mType) && literal->mData.mStringData == nullptr) return;
+    table->GetColData(&def, table->RowPtr(row), &literal->mData);
+    if (def.mType == KDB_COLTYPE_STRING) literal->mData.mStringData[def.mSize / 8] = 0;
+}
+
+}  // namespace
+
+KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool, ColLiteral* literals) {
+    DbLock lock;
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return error;
+    search->PrepComplex();
+    error = search->SyncStart(0);
+    while (error == KDB_ERROR_NONE && !search->PassesFilter()) error = search->SyncSkip(search->mTblCount - 1);
+    if (error == KDB_ERROR_NONE && literals != nullptr) {
+        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu && error == KDB_ERROR_NONE; ++i) {
+            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+            if (position < 0) {
+                error = KDB_ERROR_TABLENOTFOUND;
+                break;
+            }
+            Table* table = search->mTables[position];
+            const uint8_t column = table->FindColumn(literals[i].mColRef);
+            if (column == NOCOLUMN) {
+                error = KDB_ERROR_COLNOTFOUND;
+                break;
+            }
+            literals[i].mColIdx = column;
+            const uint16_t row = search->mRows[position];
+            if (row == NOROW) {
+                const int32_t type = table->mColDefList[column].mType;
+                if ((KDB_ColTypeIsPointer(type) || KDB_ColTypeIsBlob(type))) {
+                    if (literals[i].mData.mStringData != nullptr) literals[i].mData.mStringData[0] = 0;
+                } else {
+                    literals[i].mData.mUintData = 0;
+                }
+                continue;
+            }
+            ReadLiteral(table, column, row, &literals[i]);
+        }
+    }
+    search->Release();
+    return error;
+}
+
+KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool,
+                      KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    Table* table = search->mTables[0];
+    if (table->IsReadOnlyData()) {
+        search->Release();
+        return ret->mError = KDB_ERROR_UNSUPPORTED;
+    }
+    for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        if (table->FindColumn(literals[i].mColRef) == NOCOLUMN) {
+            search->Release();
+            return ret->mError = KDB_ERROR_COLNOTFOUND;
+        }
+        literals[i].mTableRef = table->mTableRef;
+    }
+    DbManager::ClearAllModFlags();
+    uint8_t* bits = nullptr;
+    uint32_t bytes = 0;
+    uint16_t found = 0;
+    error = CollectRows(search, &bits, &bytes, &found);
+    if (error == KDB_ERROR_NONE) error = search->SetInUse();
+    if (error == KDB_ERROR_NONE) {
+        for (uint32_t row = 0; row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
+            if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
+            error = table->UpdateRow(uint16_t(row), literals, nullptr, 0);
+            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
+        }
+        search->ClearInUse();
+        // Join results that read the written columns are rebuilt.
+        for (Query* q = DbManager::sQueryList; q != nullptr; q = q->mNext) {
+            if (q->mQueryType != KDB_QRYTYPE_QINDEX || ret->mRowsAffected == 0) continue;
+            QueryIndex* qidx = q->GetQueryIndexObject();
+            for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+                if (qidx->CheckUsage(table, table->FindColumn(literals[i].mColRef))) {
+                    qidx->Rebuild(&q->mPositionNode);
+                    break;
+                }
+            }
+        }
+    }
+    KDbFree(bits, int(bytes));
+    search->Release();
+    if (ret->mRowsAffected > 0) Query::CallTriggers();
+    if (error == KDB_ERROR_NONE && found == 0) error = KDB_ERROR_NOROWRESOLVE;
+    return ret->mError = error;
+}
+
+KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter, bool, KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    Table* table = search->mTables[0];
+    if (table->IsReadOnlyData()) {
+        search->Release();
+        return ret->mError = KDB_ERROR_UNSUPPORTED;
+    }
+    DbManager::ClearAllModFlags();
+    uint8_t* bits = nullptr;
+    uint32_t bytes = 0;
+    uint16_t found = 0;
+    error = CollectRows(search, &bits, &bytes, &found);
+    if (error == KDB_ERROR_NONE) error = search->SetInUse();
+    if (error == KDB_ERROR_NONE) {
+        table->FreeCache();
+        const uint16_t used = table->mNextRow;
+        for (uint32_t row = 0; row < used; ++row) {
+            if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
+            if (table->mRowData == nullptr || row >= table->mNextRow || table->GetRowDeleted(uint16_t(row))) continue;
+            table->MoveQueryCursorsOffRow(uint16_t(row));
+            table->QryIdxRowDelete(uint16_t(row));
+            for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext)
+                index->RowDelete(uint16_t(row));
+            table->DeleteRow(uint16_t(row));
+            ++ret->mRowsAffected;
+        }
+        // With every used slot deleted the table starts empty again.
+        if (table->mRowData != nullptr && table->mNextRow > 0 && table->mNextRow == table->mDeletedCount) {
+            std::memset(table->mRowData, 0, size_t(table->mNextRow) * table->mRowSize);
+            table->mNextRow = 0;
+            table->mDeletedCount = 0;
+            table->mDeleteChain = MAXTABLEROWS;
+        }
+        search->ClearInUse();
+    }
+    KDbFree(bits, int(bytes));
+    search->Release();
+    if (ret->mRowsAffected > 0) Query::CallTriggers();
+    if (error == KDB_ERROR_NONE && found == 0) error = KDB_ERROR_NOROWRESOLVE;
+    return ret->mError = error;
+}
+
+}  // namespace Vy::Kodb
