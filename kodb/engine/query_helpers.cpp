@@ -40,10 +40,11 @@ KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint1
     return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
 }
 
-void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal) {
+void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal, uint32_t capacity) {
     const ColDef& def = table->mColDefList[column];
     if (KDB_ColTypeIsBlob(def.mType)) {
-        table->BlobGetData(&def, table->RowPtr(row), literal->mData.mStringData, 0xFFFFFFFFu);
+        if (literal->mData.mStringData != nullptr)
+            table->BlobGetData(&def, table->RowPtr(row), literal->mData.mStringData, capacity);
         return;
     }
     if (KDB_ColTypeIsPointer(def.mType) && literal->mData.mStringData == nullptr) return;
@@ -53,7 +54,8 @@ void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal
 
 }  // namespace
 
-KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool, ColLiteral* literals) {
+KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool, ColLiteral* literals,
+                            const uint32_t* capacities) {
     DbLock lock;
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
@@ -75,6 +77,19 @@ KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filte
                 break;
             }
             literals[i].mColIdx = column;
+            const uint32_t capacity = capacities != nullptr ? capacities[i] : 0xFFFFFFFFu;
+            const ColDef& def = table->mColDefList[column];
+            const uint32_t needed = def.mType == KDB_COLTYPE_STRING ? def.mSize / 8 + 1
+                                    : def.mType == KDB_COLTYPE_BINARY ? def.mSize / 8
+                                                                       : 1;
+            if (literals[i].mData.mStringData != nullptr && KDB_ColTypeIsPointer(def.mType) && needed > capacity) {
+                error = KDB_ERROR_BADARG;
+                break;
+            }
+            if (KDB_ColTypeIsBlob(def.mType) && literals[i].mData.mStringData != nullptr && capacity == 0) {
+                error = KDB_ERROR_BADARG;
+                break;
+            }
             const uint16_t row = search->mRows[position];
             if (row == NOROW) {
                 const int32_t type = table->mColDefList[column].mType;
@@ -85,7 +100,7 @@ KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filte
                 }
                 continue;
             }
-            ReadLiteral(table, column, row, &literals[i]);
+            ReadLiteral(table, column, row, &literals[i], capacity);
         }
     }
     search->Release();

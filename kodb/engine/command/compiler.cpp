@@ -17,31 +17,67 @@ namespace Vy::Kodb {
 
 // The next argument of a command, from a variable argument list or a
 // counted array. Once the end marker has been read nothing more is read.
+CommandArg CommandArg::Text(const char* text) {
+    CommandArg arg{kText, text != nullptr ? uint32_t(std::strlen(text) + 1) : 0, {}};
+    arg.mPointer = text;
+    return arg;
+}
+
+// The next argument of a command, from a variable argument list (trusted to
+// match the text) or a counted array of typed arguments. Once the end has
+// been reached nothing more is read.
 class ArgReader {
   public:
+    static constexpr uint32_t kUnbounded = 0xFFFFFFFFu;
+
     explicit ArgReader(va_list* list) : mList(list) {}
     ArgReader(const CommandArg* args, unsigned count) : mArray(args), mCount(count) {}
 
     bool Unsigned(uint32_t* out) {
-        if (!Available()) return false;
+        if (!Available(CommandArg::kNumber)) return false;
         *out = mList != nullptr ? va_arg(*mList, unsigned) : mArray[mNext++].mUnsigned;
         return Check(*out == ZEPEXPR_VARARGEND);
     }
     bool Int(int32_t* out) {
-        if (!Available()) return false;
+        if (!Available(CommandArg::kNumber)) return false;
         *out = mList != nullptr ? va_arg(*mList, int) : mArray[mNext++].mInt;
         return Check(uint32_t(*out) == ZEPEXPR_VARARGEND);
     }
     bool Double(double* out) {
-        if (!Available()) return false;
+        if (!Available(CommandArg::kDouble)) return false;
         *out = mList != nullptr ? va_arg(*mList, double) : mArray[mNext++].mDouble;
         return true;
     }
-    bool Pointer(const void** out) {
-        if (!Available()) return false;
+    // A terminated text.
+    bool Text(const char** out) {
+        if (!Available(CommandArg::kText)) return false;
+        if (mList != nullptr) {
+            *out = va_arg(*mList, const char*);
+        } else {
+            const CommandArg& arg = mArray[mNext++];
+            *out = static_cast<const char*>(arg.mPointer);
+            if (*out != nullptr && strnlen(*out, arg.mSize) >= arg.mSize) return Refuse();
+        }
+        return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
+    }
+    bool Buffer(void** out, uint32_t* capacity) {
+        if (!Available(CommandArg::kBuffer)) return false;
+        if (mList != nullptr) {
+            *out = va_arg(*mList, void*);
+            *capacity = kUnbounded;
+        } else {
+            const CommandArg& arg = mArray[mNext++];
+            *out = const_cast<void*>(arg.mPointer);
+            *capacity = arg.mSize;
+        }
+        return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
+    }
+    bool Expression(const void** out) {
+        if (!Available(CommandArg::kExpression)) return false;
         *out = mList != nullptr ? va_arg(*mList, const void*) : mArray[mNext++].mPointer;
         return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
     }
+    bool Bounded() const { return mList == nullptr; }
     // The final check: the list must end here.
     bool AtEnd() {
         if (mEndSeen) return true;
@@ -52,10 +88,14 @@ class ArgReader {
     }
 
   private:
-    bool Available() {
+    bool Available(CommandArg::Kind kind) {
         if (mEndSeen || (mList == nullptr && mNext >= mCount)) {
             KDB_FAIL("val != ZEPEXPR_VARARGEND");
             mEndSeen = true;
+            return false;
+        }
+        if (mList == nullptr && mArray[mNext].mKind != kind) {
+            KDB_FAIL("The argument does not have the kind its placeholder needs");
             return false;
         }
         return true;
@@ -67,6 +107,10 @@ class ArgReader {
             return false;
         }
         return true;
+    }
+    bool Refuse() {
+        KDB_FAIL("The text argument is not terminated within its size");
+        return false;
     }
 
     va_list* mList = nullptr;
@@ -323,7 +367,6 @@ bool Compiler::Value(ExprValue* value) {
         int32_t i = 0;
         uint32_t u = 0;
         double d = 0;
-        const void* p = nullptr;
         switch (type) {
             case TOKEN_INT8_PARAM: ok = mArgs->Int(&i); value->mType = KDB_COLTYPE_INT; value->d.mData.mIntData = int8_t(i); break;
             case TOKEN_INT16_PARAM: ok = mArgs->Int(&i); value->mType = KDB_COLTYPE_INT; value->d.mData.mIntData = int16_t(i); break;
@@ -335,17 +378,23 @@ bool Compiler::Value(ExprValue* value) {
                 KDB_FAIL("64-bit float parameters are not supported");
                 [[fallthrough]];
             case TOKEN_FLOAT_PARAM: ok = mArgs->Double(&d); value->mType = KDB_COLTYPE_FLOAT; value->d.mData.mFloatData = float(d); break;
-            case TOKEN_STRING_PARAM:
-                ok = mArgs->Pointer(&p);
+            case TOKEN_STRING_PARAM: {
+                const char* text = nullptr;
+                ok = mArgs->Text(&text);
                 value->mType = KDB_COLTYPE_STRING;
-                value->d.mData.mStringData = const_cast<char*>(static_cast<const char*>(p));
-                if (ok) value->mSize = uint32_t(std::strlen(value->d.mData.mStringData) + 1);
+                value->d.mData.mStringData = const_cast<char*>(text);
+                if (ok) value->mSize = uint32_t(std::strlen(text) + 1);
                 break;
-            case TOKEN_BINARY_PARAM:
-                ok = mArgs->Pointer(&p);
+            }
+            case TOKEN_BINARY_PARAM: {
+                void* bytes = nullptr;
+                uint32_t capacity = 0;
+                ok = mArgs->Buffer(&bytes, &capacity);
                 value->mType = KDB_COLTYPE_BINARY;
-                value->d.mData.mBinaryData = const_cast<void*>(p);
+                value->d.mData.mBinaryData = bytes;
+                value->mSize = capacity == ArgReader::kUnbounded ? 0 : capacity;
                 break;
+            }
         }
         Next();
     } else if (type == TOKEN_REF32_PARAM || type == TOKEN_IDENTIFIER || type == TOKEN_STRING_IDENTIFIER) {
@@ -442,7 +491,7 @@ ExprNode* Compiler::Equivalent() {
         if (!Expect(TOKEN_RPAREN, "TOKEN_RPAREN == token->mType")) return nullptr;
     } else if (Current()->mType == TOKEN_EXPRESSION_PARAM) {
         const void* pointer = nullptr;
-        if (!mArgs->Pointer(&pointer)) {
+        if (!mArgs->Expression(&pointer)) {
             mFailed = true;
             return nullptr;
         }
@@ -532,7 +581,8 @@ void Compiler::Where() {
 void Compiler::Into(ColLiteral* literal, IntoType* into) {
     Next();  // into
     const int32_t type = Current()->mType;
-    const void* address = nullptr;
+    void* address = nullptr;
+    uint32_t capacity = 0;
     struct Kind {
         int32_t token;
         int32_t type;
@@ -547,13 +597,18 @@ void Compiler::Into(ColLiteral* literal, IntoType* into) {
     };
     for (const Kind& kind : kKinds) {
         if (kind.token != type) continue;
-        if (!mArgs->Pointer(&address)) {
+        if (!mArgs->Buffer(&address, &capacity)) {
             mFailed = true;
             return;
         }
-        into->mAddress = const_cast<void*>(address);
+        if (kind.bits / 8 > capacity) {
+            Fail("The into buffer is smaller than its variable");
+            return;
+        }
+        into->mAddress = address;
         into->mType = kind.type;
         into->mIntoBits = kind.bits;
+        into->mCapacity = capacity;
         if (KDB_ColTypeIsPointer(kind.type)) literal->mData.mStringData = static_cast<char*>(into->mAddress);
         Next();
         return;
@@ -574,7 +629,7 @@ void Compiler::ColumnList(int mode) {
         if (mColumns == nullptr) mColumns = literal;
         if (mIntoType == nullptr) mIntoType = into;
         *literal = ColLiteral{};
-        *into = IntoType{nullptr, 0, 0};
+        *into = IntoType{nullptr, 0, 0, 0};
         TableColumn(&literal->mTableRef, &literal->mColRef);
         if (Current()->mType == TOKEN_INTO) {
             if (mode == 1) {
@@ -598,7 +653,7 @@ void Compiler::ColumnList(int mode) {
     *end = ColLiteral{};
     end->mTableRef = 0xFFFFFFFFu;
     end->mColRef = 0xFFFFFFFFu;
-    *endInto = IntoType{nullptr, 0, 0};
+    *endInto = IntoType{nullptr, 0, 0, 0};
 }
 
 bool Compiler::AssignmentValue(ColLiteral* literal, IntoType* into) {
@@ -607,6 +662,11 @@ bool Compiler::AssignmentValue(ColLiteral* literal, IntoType* into) {
     if (!IsPlaceholderValue(type) && type != TOKEN_INTCONSTANT && type != TOKEN_FLOATCONSTANT &&
         type != TOKEN_STRING_LITERAL) {
         Fail("Error parsing while looking for assignment rvalue");
+        return false;
+    }
+    if (type == TOKEN_BINARY_PARAM && mArgs->Bounded()) {
+        // The column's width, not the argument, decides how much is read.
+        Fail("Binary values cannot be assigned from counted arguments");
         return false;
     }
     if (!Value(&value)) return false;
@@ -630,7 +690,7 @@ void Compiler::Set() {
         if (mColumns == nullptr) mColumns = literal;
         if (mIntoType == nullptr) mIntoType = into;
         *literal = ColLiteral{};
-        *into = IntoType{nullptr, 0, 0};
+        *into = IntoType{nullptr, 0, 0, 0};
         TableColumn(&literal->mTableRef, &literal->mColRef);
         if (!Expect(TOKEN_EQ_OP, "token->mType == TOKEN_EQ_OP")) return;
         if (!AssignmentValue(literal, into)) return;
@@ -675,6 +735,23 @@ bool Compiler::PatchTableRefs() {
             return false;
         }
         mColumns[i].mTableRef = first;
+    }
+    return true;
+}
+
+bool Compiler::AssignmentsFit(const Table* table) {
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const uint8_t column = table->FindColumn(mColumns[i].mColRef);
+        if (column == NOCOLUMN) continue;  // the table operation reports it
+        const int32_t columnType = table->GetColDef(column)->mType;
+        const int32_t valueType = mIntoType[i].mType;
+        const bool fits = KDB_ColTypeIsPointer(columnType) || KDB_ColTypeIsPointer(valueType)
+                              ? columnType == valueType
+                              : true;
+        if (!fits) {
+            KDB_FAIL("The value does not suit the column's type");
+            return false;
+        }
     }
     return true;
 }
@@ -728,8 +805,13 @@ void Compiler::Select(bool cacheHint, KDbReturn* ret) {
     // Numbers are read into the literals first, texts straight into place.
     for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i)
         if (!KDB_ColTypeIsPointer(mIntoType[i].mType)) mColumns[i].mData.mStringData = nullptr;
+    uint32_t capacities[256];
+    uint32_t i = 0;
+    for (; mColumns[i].mColRef != 0xFFFFFFFFu && i < 255; ++i)
+        capacities[i] = mIntoType[i].mAddress != nullptr ? mIntoType[i].mCapacity : 0;
+    capacities[i] = 0;
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
-    const KDbError error = KDbQryGetSingleRow(db, mJoins, mFilter, cacheHint, mColumns);
+    const KDbError error = KDbQryGetSingleRow(db, mJoins, mFilter, cacheHint, mColumns, capacities);
     if (error == KDB_ERROR_NONE) {
         FillFetchedValues();
         ret->mRowsAffected = 1;
@@ -789,6 +871,10 @@ void Compiler::Insert(KDbReturn* ret) {
         ret->mError = KDB_ERROR_TABLENOTFOUND;
         return;
     }
+    if (!AssignmentsFit(target)) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
     ret->mError = target->InsertRow(mColumns, ret);
 }
 
@@ -813,6 +899,12 @@ void Compiler::Update(bool cacheHint, KDbReturn* ret) {
         return;
     }
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(table) : nullptr;
+    const Table* target = owner != nullptr ? owner->FindTable(table) : nullptr;
+    if (target != nullptr && !AssignmentsFit(target)) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
     ret->mError = KDbQrySetRow(db, mJoins, mFilter, mColumns, cacheHint, ret);
 }
 

@@ -37,21 +37,52 @@ enum SqlCommand : uint32_t {
     KODB_SQL_FASTCURSORDONE = 11,
 };
 
-// One argument of the counted form.
-union CommandArg {
-    uint32_t mUnsigned;
-    int32_t mInt;
-    double mDouble;
-    const void* mPointer;
+// One argument of the counted form, with its kind and, for buffers, its
+// size, so that a text cannot make a number be read as an address or make
+// a fetch write beyond a buffer.
+struct CommandArg {
+    enum Kind : uint32_t { kNumber, kDouble, kText, kBuffer, kExpression };
+    Kind mKind;
+    uint32_t mSize;  // bytes of a buffer, or of a text with its terminator
+    union {
+        uint32_t mUnsigned;
+        int32_t mInt;
+        double mDouble;
+        const void* mPointer;
+    };
+
+    static CommandArg Number(uint32_t value) {
+        CommandArg arg{kNumber, 4, {}};
+        arg.mUnsigned = value;
+        return arg;
+    }
+    static CommandArg Real(double value) {
+        CommandArg arg{kDouble, 8, {}};
+        arg.mDouble = value;
+        return arg;
+    }
+    static CommandArg Text(const char* text);
+    static CommandArg Buffer(void* buffer, uint32_t size) {
+        CommandArg arg{kBuffer, size, {}};
+        arg.mPointer = buffer;
+        return arg;
+    }
+    static CommandArg Expression(const ExprNode* node) {
+        CommandArg arg{kExpression, 0, {}};
+        arg.mPointer = node;
+        return arg;
+    }
 };
 
 struct IntoType {
     void* mAddress;
     int32_t mType;
     uint32_t mIntoBits;
+    uint32_t mCapacity;  // bytes behind mAddress; all ones when the caller vouches
 };
 
 class ArgReader;
+class Table;
 
 class Compiler {
   public:
@@ -99,6 +130,9 @@ class Compiler {
     void Set();
     bool AssignmentValue(ColLiteral* literal, IntoType* into);
     bool PatchTableRefs();
+    // The values of a set clause must suit their columns: a number is never
+    // stored as a text address, nor a text read as bytes.
+    bool AssignmentsFit(const Table* table);
     void FillFetchedValues();
     void Release();
     void Fail(const char* message);

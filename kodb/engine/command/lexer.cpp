@@ -74,7 +74,10 @@ bool Lexer::Scan(Token* token) {
         const int32_t kind = int32_t(byte - 0x80);
         KDB_ASSERT(kind >= TOKEN_COMPACT_FIRST && kind <= TOKEN_COMPACT_LAST,
                    "((int32_t) TempToken >= TOKEN_COMPACT_FIRST) && (TempToken <= TOKEN_COMPACT_LAST)");
-        token->mType = kind <= TOKEN_COMPACT_LAST ? kind : TOKEN_ERROR;
+        // Tokens that carry a value (words, numbers, literals, names) have
+        // no compact form: their value would be missing.
+        const bool carriesValue = kind >= TOKEN_IDENTIFIER && kind <= TOKEN_STRING_IDENTIFIER;
+        token->mType = (kind <= TOKEN_COMPACT_LAST && !carriesValue) ? kind : TOKEN_ERROR;
         mPosition = p + 1;
         return true;
     }
