@@ -171,7 +171,7 @@ KDbError SaveDatabase(Database* database, IOCallback* callbacks) {
         error = WriteBuffer(&file, entry, 8);
     }
     if (error == KDB_ERROR_NONE) error = WriteCrc(&file, file.mCrcA);
-    const uint32_t base = file.mBytesWritten;
+    [[maybe_unused]] const uint32_t base = file.mBytesWritten;
     uint32_t i = 0;
     for (Table* table = database->mTableList; table != nullptr && error == KDB_ERROR_NONE; table = table->mNext) {
         if ((table->mFlags & KDB_TBLFLAG_PERSISTENT) == 0) continue;

@@ -373,8 +373,8 @@ KDbError ExprNode::PrepareCustom(ExprNode** out, Table** tables, unsigned numTab
             rightTrue = heldTrue;
             node->mOperation = MirrorOperator(op);
         }
-        const bool leftActive = node->mLeftVal.mType == KDB_COLTYPE_TABLECOLREF || KDB_ColTypeIsExpr(node->mLeftVal.mType);
-        const bool rightActive =
+        [[maybe_unused]] const bool leftActive = node->mLeftVal.mType == KDB_COLTYPE_TABLECOLREF || KDB_ColTypeIsExpr(node->mLeftVal.mType);
+        [[maybe_unused]] const bool rightActive =
             node->mRightVal.mType == KDB_COLTYPE_TABLECOLREF || KDB_ColTypeIsExpr(node->mRightVal.mType);
         KDB_ASSERT(leftActive || rightActive, "_KDbExprPrepare: Both left and right sides of exprNode contain constants.");
         if (result == KDB_ERROR_NONE && opClass != KDB_OPCLASS_LOGICAL) {

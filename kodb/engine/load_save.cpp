@@ -10,7 +10,7 @@
 namespace Vy::Kodb {
 namespace {
 constexpr const char* kBusy = "AsyncLoading is progress - db is locked";
-bool ValidLoadType(LoadType type) { return type >= KDB_LOAD_REPLACE && type <= KDB_LOAD_CLEARAPPEND; }
+[[maybe_unused]] bool ValidLoadType(LoadType type) { return type >= KDB_LOAD_REPLACE && type <= KDB_LOAD_CLEARAPPEND; }
 }  // namespace
 
 KDbError Database::Load(LoadType type, IOCallback* callbacks) {

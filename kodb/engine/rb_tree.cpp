@@ -363,7 +363,7 @@ void RBTree::DebugIdxValidate() const {
     if (mKeys[0].mColIdx != ROWNUMBERCOLUMN &&
         KDB_ColTypeIsPointer(mKeys[0].mTable->mColDefList[mKeys[0].mColIdx].mType))
         return;
-    uint32_t previous = 0;
+    [[maybe_unused]] uint32_t previous = 0;
     for (RbNode* node = GetFirst(); node != nullptr; node = Next(node)) {
         KDB_ASSERT(uint32_t(node->mKeys[0]) >= previous, "corrupt index?");
         previous = uint32_t(node->mKeys[0]);

@@ -57,6 +57,35 @@ TEST_F(QueryTest, UniqueIndexRefusesEqualKeys) {
     EXPECT_EQ(error, KDB_ERROR_COLNOTFOUND);
 }
 
+int Depth(const RbNode* node) {
+    if (node == nullptr) return 0;
+    const int left = Depth(node->mLink[0]);
+    const int right = Depth(node->mLink[1]);
+    return 1 + (left > right ? left : right);
+}
+
+TEST_F(QueryTest, IndexTreesStayBalanced) {
+    Table* people = MakePeople(KDbRef("MANY"), 4096);
+    for (int i = 0; i < 4095; ++i) ASSERT_EQ(AddPerson(people, i, uint32_t(4095 - i), "n"), KDB_ERROR_NONE);
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    for (ColSort* sort : {byId, byScore}) {
+        TableIndex* index = people->CreateIndex(sort == byId ? 1 : 2, sort, nullptr, true, &error);
+        ASSERT_NE(index, nullptr);
+        const RbNode* root = index->mTree.GetFirst();
+        while (root->mParent != nullptr) root = root->mParent;
+        EXPECT_LE(Depth(root), 24);  // a red-black tree of 4095 nodes is at most 2 log2(4096) deep
+        int count = 0;
+        int32_t previous = -1;
+        for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node), ++count) {
+            EXPECT_GT(int32_t(node->mKeys[0]), previous);
+            previous = int32_t(node->mKeys[0]);
+        }
+        EXPECT_EQ(count, 4095);
+    }
+}
+
 TEST_F(QueryTest, SortedQueriesFollowTheKeys) {
     Filled();
     ColSort descending[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
