@@ -10,6 +10,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "kodb/engine/command/compiler.h"
+#include "kodb/engine/command/cursor.h"
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/memory/memory_manager.h"
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     static char buffers[4][256];
     static uint32_t numbers[4];
+    static ExprCursor cursor;
     const CommandArg args[] = {
         CommandArg::Number(kDb),
         CommandArg::Number(KDbRef("PEOP")),
@@ -93,13 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CommandArg::Number(KDbRef("SCOR")),
         CommandArg::Buffer(buffers[1], 4),
         CommandArg::Real(2.5),
+        CommandArg::Cursor(&cursor),
+        CommandArg::Number(KDbRef("SCOR")),
     };
     KDbReturn ret;
     Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, text.c_str(), args, sizeof args / sizeof args[0]);
+    // One cursor serves many inputs; it is closed now and then so that
+    // declares can open it again.
+    static unsigned runs = 0;
+    if (++runs % 4 == 0) cursor.Destroy();
     // Keep the data set from draining away: refill when a table ran empty.
     Table* people = db->FindTable(KDbRef("PEOP"));
     Table* bonus = db->FindTable(KDbRef("BONU"));
     uint16_t rows = 0;
+    if (people != nullptr && rows < 3) cursor.Destroy();
     if (people == nullptr || bonus == nullptr || people->GetNumRows(nullptr, &rows) != KDB_ERROR_NONE || rows < 3 ||
         people->mNextRow > 24) {
         if (people != nullptr) people->Destroy();

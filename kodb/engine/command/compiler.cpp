@@ -8,7 +8,12 @@
 #include <new>
 
 #include "kodb/engine/base/kdb_assert.h"
+#include "kodb/engine/command/cursor.h"
 #include "kodb/engine/database.h"
+#include "kodb/engine/query.h"
+#include "kodb/engine/query_index.h"
+#include "kodb/engine/query_search.h"
+#include "kodb/engine/table_index.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/table.h"
@@ -75,6 +80,22 @@ class ArgReader {
     bool Expression(const void** out) {
         if (!Available(CommandArg::kExpression)) return false;
         *out = mList != nullptr ? va_arg(*mList, const void*) : mArray[mNext++].mPointer;
+        return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
+    }
+    bool Cursor(ExprCursor** out) {
+        if (!Available(CommandArg::kCursor)) return false;
+        *out = static_cast<ExprCursor*>(mList != nullptr ? va_arg(*mList, void*)
+                                                         : const_cast<void*>(mArray[mNext++].mPointer));
+        return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
+    }
+    // A function cannot be checked: only callers' argument lists pass one.
+    bool Trigger(TableTrigger* out) {
+        if (mList == nullptr) {
+            KDB_FAIL("Table triggers cannot be passed as counted arguments");
+            return false;
+        }
+        if (!Available(CommandArg::kNumber)) return false;
+        *out = va_arg(*mList, TableTrigger);
         return Check(reinterpret_cast<uintptr_t>(*out) == ZEPEXPR_VARARGEND || *out == nullptr);
     }
     bool Bounded() const { return mList == nullptr; }
@@ -237,6 +258,11 @@ KDbError Compiler::Run(KDbReturn* ret, bool cacheHint, const char* text, ArgRead
     info->mFilter = nullptr;
     info->mNumExprNodes = 0;
     info->mExprNodes = nullptr;
+    info->mCursor = nullptr;
+    info->mIdxRef = 0;
+    info->mTrigCallback = nullptr;
+    info->mUnique = false;
+    info->mHasSort = false;
     info->mFailed = false;
     info->mLexer.Init(text);
     info->Start(cacheHint, ret);
@@ -298,12 +324,9 @@ void Compiler::Start(bool cacheHint, KDbReturn* ret) {
         case TOKEN_INSERT: Insert(ret); break;
         case TOKEN_UPDATE: Update(cacheHint, ret); break;
         case TOKEN_DELETE: Delete(cacheHint, ret); break;
-        case TOKEN_FETCH:
+        case TOKEN_FETCH: Fetch(ret); break;
         case TOKEN_DECLARE:
-        case TOKEN_CREATE:
-            KDB_FAIL("Cursors, indexes and table triggers cannot be declared by command");
-            ret->mError = KDB_ERROR_UNSUPPORTED;
-            return;
+        case TOKEN_CREATE: Declare(cacheHint, ret); break;
         default:
             KDB_FAIL("The command does not appear to start with a valid token");
             ret->mError = KDB_ERROR_BADARG;
@@ -918,6 +941,264 @@ void Compiler::Delete(bool cacheHint, KDbReturn* ret) {
     }
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
     ret->mError = KDbQryDeleteRows(db, mJoins, mFilter, cacheHint, ret);
+}
+
+void Compiler::OrderBy() {
+    if (Current()->mType != TOKEN_ORDER) return;
+    Next();
+    if (!Expect(TOKEN_BY, "token->mType == TOKEN_BY")) return;
+    int count = 0;
+    for (;;) {
+        uint32_t tableRef, colRef;
+        TableColumn(&tableRef, &colRef);
+        uint32_t order = KDB_SORT_ASCENDING;
+        if (Current()->mType == TOKEN_ORDER_PARAM) {
+            if (!mArgs->Unsigned(&order)) {
+                mFailed = true;
+                return;
+            }
+            Next();
+        } else if (Current()->mType == TOKEN_ASCENDING) {
+            Next();
+        } else if (Current()->mType == TOKEN_DESCENDING) {
+            order = KDB_SORT_DESCENDING;
+            Next();
+        }
+        if (order > KDB_SORT_DESCENDING) {
+            Fail("KDB_SortOrderIsValid(colSort->mOrder)");
+            return;
+        }
+        if (colRef != 0xFFFFFFFFu) {
+            if (count >= 7) {
+                Fail("--sorts > 0");
+                return;
+            }
+            if (tableRef == 0xFFFFFFFFu) tableRef = mJoins != nullptr ? mJoins[0].mTableRef : 0;
+            mSort[count++] = {tableRef, colRef, order, 0};
+        }
+        if (Current()->mType != TOKEN_AND_OP) break;
+        Next();
+    }
+    mSort[count] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+    mHasSort = count > 0;
+}
+
+Database* Compiler::TargetDatabase(uint32_t tableRef, KDbReturn* ret) {
+    Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    if (db == nullptr && DbManager::stackCount > 0) db = DbManager::GetDefaultDbForTable(tableRef);
+    if (db == nullptr) {
+        KDB_FAIL("The database doesn't exist!");
+        ret->mError = KDB_ERROR_DBNOTFOUND;
+        return nullptr;
+    }
+    if (db->IsAsyncLoadInProgress()) {
+        KDB_FAIL("Async loading in progress - db is locked");
+        ret->mError = KDB_ERROR_LOCKED;
+        return nullptr;
+    }
+    return db;
+}
+
+void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
+    const int32_t object = Current()->mType;
+    if (object == TOKEN_CURSOR_PARAM) {
+        if (!mArgs->Cursor(&mCursor)) mFailed = true;
+        Next();
+        if (Current()->mType == TOKEN_FASTCURSOR) {
+            KDB_FAIL("Fast cursors are not available; declare an ordinary cursor");
+            ret->mError = KDB_ERROR_UNSUPPORTED;
+            mFailed = true;
+            return;
+        }
+        if (!Expect(TOKEN_CURSOR, "TOKEN_CURSOR == pObjectToken->mType")) {
+            ret->mError = KDB_ERROR_BADARG;
+            return;
+        }
+        mCommand = KODB_SQL_CREATECURSOR;
+        Expect(TOKEN_FOR, "TOKEN_FOR == token->mType");
+        Expect(TOKEN_SELECT, "TOKEN_SELECT == token->mType");
+        if (!mFailed && Current()->mType == TOKEN_INTO) {
+            KDB_FAIL("Cursors into new tables are not available by command");
+            ret->mError = KDB_ERROR_UNSUPPORTED;
+            mFailed = true;
+            return;
+        }
+        if (!mFailed && Current()->mType == TOKEN_MUL) {
+            Next();
+        } else if (!mFailed) {
+            ColumnList(0);
+        }
+        if (!mFailed) From();
+        if (!mFailed) Where();
+    } else if (object == TOKEN_INDEX_PARAM) {
+        if (!mArgs->Unsigned(&mIdxRef)) mFailed = true;
+        Next();
+        if (Current()->mType == TOKEN_UNIQUE) {
+            mUnique = true;
+            Next();
+        }
+        Expect(TOKEN_INDEX, "TOKEN_INDEX == pObjectToken->mType");
+        mCommand = KODB_SQL_CREATEINDEX;
+        Expect(TOKEN_ON, "TOKEN_ON == token->mType");
+        const uint32_t table = Ref32();
+        auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+        auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
+        if (entry != nullptr) ++mNumJoins;
+        if (end != nullptr) ++mNumJoins;
+        if (entry == nullptr || end == nullptr) {
+            Fail("Too many joined tables in one command");
+        } else {
+            mJoins = entry;
+            *entry = {table, 2, nullptr};
+            *end = {INVALIDTABLEREF, 2, nullptr};
+        }
+        if (!mFailed) Where();
+    } else if (object == TOKEN_TABLETRIG_PARAM) {
+        if (!mArgs->Trigger(&mTrigCallback)) mFailed = true;
+        Next();
+        Expect(TOKEN_TABLETRIGGER, "TOKEN_TABLETRIGGER == pObjectToken->mType");
+        mCommand = KODB_SQL_CREATETABLETRIGGER;
+        Expect(TOKEN_FOR, "TOKEN_FOR == pObjectToken->mType");
+        const uint32_t table = Ref32();
+        auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+        auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
+        if (entry != nullptr) ++mNumJoins;
+        if (end != nullptr) ++mNumJoins;
+        if (entry == nullptr || end == nullptr) {
+            Fail("Too many joined tables in one command");
+        } else {
+            mJoins = entry;
+            *entry = {table, 2, nullptr};
+            *end = {INVALIDTABLEREF, 2, nullptr};
+        }
+    } else {
+        Fail("Error parsing after 'declare' keyword");
+    }
+    if (!mFailed) OrderBy();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        if (ret->mError == KDB_ERROR_NONE) ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    ColSort* sort = mHasSort ? mSort : nullptr;
+    switch (mCommand) {
+        case KODB_SQL_CREATECURSOR: {
+            if (mCursor->mQuery != nullptr) {
+                KDB_FAIL("CreateCursor:Cursor may not be initialized or is being used by other query\n");
+                ret->mError = KDB_ERROR_BADARG;
+                return;
+            }
+            mCursor->mRowIdx = 0;
+            mCursor->mTableRef = mJoins[0].mTableRef;
+            Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+            Query* query = Query::Select(db, mJoins, mFilter, sort, cacheHint, ret, sFile, sLine);
+            mCursor->SetQuery(query);
+            return;
+        }
+        case KODB_SQL_CREATEINDEX:
+        case KODB_SQL_CREATETABLETRIGGER: {
+            Database* db = TargetDatabase(mJoins[0].mTableRef, ret);
+            if (db == nullptr) return;
+            Table* table = db->FindTable(mJoins[0].mTableRef);
+            if (table == nullptr) {
+                KDB_FAIL("The table doesn't exist!");
+                ret->mError = KDB_ERROR_TABLENOTFOUND;
+                return;
+            }
+            if (mCommand == KODB_SQL_CREATEINDEX) {
+                KDbError error = KDB_ERROR_NONE;
+                table->CreateIndex(mIdxRef, sort, mFilter, mUnique, &error);
+                ret->mError = error;
+            } else {
+                ret->mError = table->AddTrigger(mTrigCallback);
+            }
+            return;
+        }
+        default:
+            KDB_FAIL("Attempting to use declare statement with unsupported token type.");
+            ret->mError = KDB_ERROR_BADARG;
+            return;
+    }
+}
+
+bool Compiler::FetchBuffersFit(Query* query) {
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const IntoType& into = mIntoType[i];
+        if (into.mAddress == nullptr || into.mCapacity == 0xFFFFFFFFu) continue;
+        const Table* table = nullptr;
+        if (query->mQueryType == KDB_QRYTYPE_QINDEX) {
+            const QuerySearch* search = query->GetQueryIndexObject()->mSearch;
+            const int position = search->FindTable(mColumns[i].mTableRef);
+            if (position >= 0) table = search->mTables[position];
+        } else {
+            table = query->mQueryType == KDB_QRYTYPE_TABLE ? query->GetTableObject()
+                                                          : query->GetTableIndexObject()->mTable;
+        }
+        if (table == nullptr) continue;  // the retrieve reports it
+        const uint8_t column = table->FindColumn(mColumns[i].mColRef);
+        if (column == NOCOLUMN) continue;
+        const ColDef* def = table->GetColDef(column);
+        uint32_t needed = 4;
+        if (def->mType == KDB_COLTYPE_STRING) needed = def->mSize / 8 + 1;
+        if (def->mType == KDB_COLTYPE_BINARY) needed = def->mSize / 8;
+        // Blob values have no width to check against: refused here.
+        if (KDB_ColTypeIsBlob(def->mType) || needed > into.mCapacity ||
+            KDB_ColTypeIsPointer(def->mType) != KDB_ColTypeIsPointer(into.mType)) {
+            KDB_FAIL("A fetch buffer cannot hold its column");
+            return false;
+        }
+    }
+    return true;
+}
+
+void Compiler::Fetch(KDbReturn* ret) {
+    if (!Expect(TOKEN_FROM, "Error parsing: 'from' keyword expected")) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    if (Current()->mType != TOKEN_CURSOR_PARAM) {
+        Fail("TOKEN_CURSOR_PARAM == token->mType");
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    mCommand = KODB_SQL_FETCH;
+    if (!mArgs->Cursor(&mCursor)) mFailed = true;
+    Next();
+    if (!mFailed) ColumnList(2);
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (!mFailed) {
+        auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+        if (entry == nullptr) {
+            Fail("Too many joined tables in one command");
+        } else {
+            ++mNumJoins;
+            mJoins = entry;
+            *entry = {mCursor->mTableRef, 2, nullptr};
+        }
+    }
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    if (mCursor->mQuery == nullptr) {
+        KDB_FAIL("0 < mSqlObject.mData.mCursor->mQuery");
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    if (!FetchBuffersFit(mCursor->mQuery)) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu; ++i)
+        if (!KDB_ColTypeIsPointer(mIntoType[i].mType) || mIntoType[i].mAddress == nullptr)
+            mColumns[i].mData.mStringData = nullptr;
+    const KDbError error = mCursor->mQuery->Retrieve(KDB_SEEK_FIRST, mCursor->mRowIdx, mColumns);
+    mCursor->AdvanceRowIdx(1);
+    if (error == KDB_ERROR_NONE) {
+        FillFetchedValues();
+        ret->mRowsAffected = 1;
+    }
+    ret->mError = error;
 }
 
 }  // namespace Vy::Kodb

@@ -16,9 +16,12 @@
 #include "kodb/engine/base/kdb_types.h"
 #include "kodb/engine/command/lexer.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/table.h"
 #include "kodb/engine/command/object_stack.h"
 
 namespace Vy::Kodb {
+
+class ExprCursor;
 
 constexpr uint32_t ZEPEXPR_VARARGEND = 0xDEADDEADu;
 
@@ -41,7 +44,7 @@ enum SqlCommand : uint32_t {
 // size, so that a text cannot make a number be read as an address or make
 // a fetch write beyond a buffer.
 struct CommandArg {
-    enum Kind : uint32_t { kNumber, kDouble, kText, kBuffer, kExpression };
+    enum Kind : uint32_t { kNumber, kDouble, kText, kBuffer, kExpression, kCursor };
     Kind mKind;
     uint32_t mSize;  // bytes of a buffer, or of a text with its terminator
     union {
@@ -72,6 +75,11 @@ struct CommandArg {
         arg.mPointer = node;
         return arg;
     }
+    static CommandArg Cursor(ExprCursor* cursor) {
+        CommandArg arg{kCursor, 0, {}};
+        arg.mPointer = cursor;
+        return arg;
+    }
 };
 
 struct IntoType {
@@ -82,7 +90,8 @@ struct IntoType {
 };
 
 class ArgReader;
-class Table;
+class Database;
+class Query;
 
 class Compiler {
   public:
@@ -116,6 +125,11 @@ class Compiler {
     void Insert(KDbReturn* ret);
     void Update(bool cacheHint, KDbReturn* ret);
     void Delete(bool cacheHint, KDbReturn* ret);
+    void Declare(bool cacheHint, KDbReturn* ret);
+    void Fetch(KDbReturn* ret);
+    void OrderBy();
+    Database* TargetDatabase(uint32_t tableRef, KDbReturn* ret);
+    bool FetchBuffersFit(Query* query);
     uint32_t Ref32();
     void TableColumn(uint32_t* tableRef, uint32_t* colRef);
     bool Value(ExprValue* value);
@@ -153,6 +167,12 @@ class Compiler {
     uint32_t mNumExprNodes;
     ExprNode* mExprNodes;
     uint32_t mNumIntoTypes;
+    ExprCursor* mCursor;
+    uint32_t mIdxRef;
+    TableTrigger mTrigCallback;
+    bool mUnique;
+    bool mHasSort;
+    ColSort mSort[8];
     bool mFailed;
     Lexer mLexer;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kodb/engine/command/compiler.h"
+#include "kodb/engine/command/cursor.h"
 #include "kodb/engine/command/lexer.h"
 #include "kodb/engine/command/object_stack.h"
 #include "tests/kodb/engine/engine_fixture.h"
@@ -220,7 +221,7 @@ TEST_F(CommandTest, RefusalsRunNothing) {
         {"delete from PEOP", KDB_ERROR_BADARG},  // names must be quoted
         {"delete from 'PEOP' where 'ID__' = 1 garbage", KDB_ERROR_BADARG},
         {"delete from 'PEOP' where 'ID__' , 1", KDB_ERROR_BADARG},
-        {"declare \x8A cursor for select * from 'PEOP'", KDB_ERROR_UNSUPPORTED},
+        {"declare \x8A fastcursor for select 'ID__' from 'PEOP'", KDB_ERROR_UNSUPPORTED},
         {"insert into 'PEOP' set 'NAME' = 5", KDB_ERROR_DBNOTFOUND},
         {"use 'db\x12\x34' update 'PEOP' set 'NAME' = 5", KDB_ERROR_DBNOTFOUND},
     };
@@ -311,6 +312,79 @@ TEST_F(CommandTest, JoinsAndUnqualifiedColumns) {
                                      kDb, &value, ZEPEXPR_VARARGEND),
               KDB_ERROR_BADARG);
     EXPECT_TRUE(Asserted("2 >= mNumJoins"));
+}
+
+TEST_F(CommandTest, CursorsWalkTheirQuery) {
+    ExprCursor cursor;
+    KDbReturn ret;
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);  // closed: nothing to do
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select * from \x8D order by \x8D desc", kDb,
+                                     &cursor, kPeople, kScore, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    ASSERT_TRUE(cursor.IsOpen());
+    std::vector<uint32_t> ids;
+    for (;;) {
+        uint32_t id = 0;
+        const KDbError error = Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "fetch from \x8A \x8D into \x85",
+                                                      &cursor, kId, &id, ZEPEXPR_VARARGEND);
+        if (error != KDB_ERROR_NONE) {
+            EXPECT_EQ(error, KDB_ERROR_SEEKEOF);
+            break;
+        }
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{3, 2, 1}));
+    // The table is held while the cursor is open.
+    EXPECT_EQ(mDb->DestroyTable(int(kPeople)), KDB_ERROR_QUERYEXISTS);
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+    EXPECT_FALSE(cursor.IsOpen());
+
+    // Counted arguments: the fetch buffer must hold the text column.
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select * from 'PEOP' where 'SCOR' > 15", kDb,
+                                     &cursor, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    char small[4];
+    char name[9];
+    const CommandArg tooSmall[] = {CommandArg::Cursor(&cursor), CommandArg::Number(kName), CommandArg::Buffer(small, 4)};
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, "fetch from \x8A \x8D into \x88", tooSmall, 3),
+              KDB_ERROR_BADARG);
+    const CommandArg fits[] = {CommandArg::Cursor(&cursor), CommandArg::Number(kName), CommandArg::Buffer(name, 9)};
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, "fetch from \x8A \x8D into \x88", fits, 3),
+              KDB_ERROR_NONE);
+    EXPECT_STREQ(name, "bob");
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+}
+
+TEST_F(CommandTest, DeclaresIndexesAndTriggers) {
+    KDbReturn ret;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8B unique index on 'PEOP' order by 'SCOR' asc", kDb, 5u,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    TableIndex* index = mDb->FindTable(kPeople)->FindIndex(5);
+    ASSERT_NE(index, nullptr);
+    bool unique = false;
+    index->IsUnique(&unique);
+    EXPECT_TRUE(unique);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8B index on 'NONE' order by 'SCOR' asc", kDb, 6u,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_TABLENOTFOUND);
+    static int calls = 0;
+    calls = 0;
+    TableTrigger trigger = [](unsigned, unsigned, TableTriggerType, ColLiteral*, ColLiteral*) { ++calls; };
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "use \x8D declare \x8C tabletrig for 'PEOP'", kDb,
+                                     trigger, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    AddPerson(mDb->FindTable(kPeople), 9, 90, "new");
+    EXPECT_EQ(calls, 1);
+    // A function cannot come from a counted argument list.
+    const CommandArg args[] = {CommandArg::Number(kDb), CommandArg::Number(1)};
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, "use \x8D declare \x8C tabletrig for 'PEOP'",
+                                         args, 2),
+              KDB_ERROR_BADARG);
 }
 
 }  // namespace
