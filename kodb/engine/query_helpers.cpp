@@ -204,8 +204,143 @@ KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter,
     KDbFree(bits, int(bytes));
     search->Release();
     if (ret->mRowsAffected > 0) Query::CallTriggers();
-    if (error == KDB_ERROR_NONE && found == 0) error = KDB_ERROR_NOROWRESOLVE;
     return ret->mError = error;
+}
+
+KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, ColStats* stats,
+                        KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    KDB_ASSERT(stats != nullptr, "KDbQryColStats: pColStats must be specified");
+    if (stats == nullptr) return ret->mError = KDB_ERROR_BADARG;
+    *stats = ColStats{};
+    if (database != nullptr && database->IsBusy()) {
+        KDB_FAIL("AsyncLoading is progress - db is locked");
+        return ret->mError = KDB_ERROR_LOCKED;
+    }
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    const uint32_t tableRef = uint32_t(tableColRef >> 32);
+    const int position = search->mTblCount > 1 && tableRef != 0 ? search->FindTable(tableRef) : 0;
+    if (position < 0) {
+        KDB_FAIL("_KDbQryColStats: table not found");
+        search->Release();
+        return ret->mError = KDB_ERROR_TABLENOTFOUND;
+    }
+    Table* table = search->mTables[position];
+    const uint8_t column = table->FindColumn(uint32_t(tableColRef));
+    if (column == NOCOLUMN) {
+        KDB_FAIL("_KDbQryColStats: column not found");
+        search->Release();
+        return ret->mError = KDB_ERROR_COLNOTFOUND;
+    }
+    const ColDef* def = table->GetColDef(column);
+    KDB_ASSERT(!KDB_ColTypeIsBlob(def->mType), "_KDbQryColStats: unable to return column stats on blob columns");
+    const bool number = def->mType == KDB_COLTYPE_INT || def->mType == KDB_COLTYPE_UINT || def->mType == KDB_COLTYPE_FLOAT;
+    search->PrepComplex();
+    error = search->SyncStart(0);
+    while (error == KDB_ERROR_NONE) {
+        if (search->PassesFilter()) {
+            ColData value;
+            value.mUintData = 0;
+            const uint16_t row = search->mRows[position];
+            if (number && row != NOROW) table->GetColData(def, table->RowPtr(row), &value);
+            if (number) {
+                const bool first = stats->mCount == 0;
+                switch (def->mType) {
+                    case KDB_COLTYPE_INT:
+                        if (first || value.mIntData < stats->mMin.mIntData) stats->mMin.mIntData = value.mIntData;
+                        if (first || value.mIntData > stats->mMax.mIntData) stats->mMax.mIntData = value.mIntData;
+                        stats->mSum.mUintData += value.mUintData;
+                        break;
+                    case KDB_COLTYPE_UINT:
+                        if (first || value.mUintData < stats->mMin.mUintData) stats->mMin.mUintData = value.mUintData;
+                        if (first || value.mUintData > stats->mMax.mUintData) stats->mMax.mUintData = value.mUintData;
+                        stats->mSum.mUintData += value.mUintData;
+                        break;
+                    default:
+                        if (first || value.mFloatData < stats->mMin.mFloatData) stats->mMin.mFloatData = value.mFloatData;
+                        if (first || value.mFloatData > stats->mMax.mFloatData) stats->mMax.mFloatData = value.mFloatData;
+                        stats->mSum.mFloatData += value.mFloatData;
+                        break;
+                }
+            }
+            ++stats->mCount;
+            ++ret->mRowsAffected;
+        }
+        error = search->SyncSkip(search->mTblCount - 1);
+    }
+    search->Release();
+    if (error == KDB_ERROR_NOROWRESOLVE && stats->mCount > 0) error = KDB_ERROR_NONE;
+    return ret->mError = error;
+}
+
+KDbError KDbQryGetSingleColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, void* out,
+                               uint16_t width) {
+    DbLock lock;
+    if (database != nullptr && database->IsBusy()) {
+        KDB_FAIL("AsyncLoading is in progress - db is locked");
+        return KDB_ERROR_LOCKED;
+    }
+    if (width != 1 && width != 2 && width != 4) {
+        KDB_FAIL("KDbQryGetSingleColumn: unknown buffer size!");
+        return KDB_ERROR_UNEXPECTED;
+    }
+    ColLiteral literals[2] = {};
+    literals[0].mTableRef = uint32_t(tableColRef >> 32);
+    literals[0].mColRef = uint32_t(tableColRef);
+    literals[1].mColRef = 0xFFFFFFFFu;
+    const uint32_t capacities[2] = {0, 0};  // a text column has no room here
+    const KDbError error = KDbQryGetSingleRow(database, joins, filter, false, literals, capacities);
+    if (error == KDB_ERROR_NONE) std::memcpy(out, &literals[0].mData.mUintData, width);
+    return error;
+}
+
+KDbError KDbQrySetColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef,
+                         const void* value, uint16_t width, KDbReturn* ret) {
+    DbLock lock;
+    if (database != nullptr && database->IsBusy()) {
+        KDB_FAIL("AsyncLoading is progress - db is locked");
+        return KDB_ERROR_LOCKED;
+    }
+    if (width != 1 && width != 2 && width != 4) {
+        KDB_FAIL("KDbQrySetSingleRowColumn: unknown buffer size!");
+        return KDB_ERROR_UNEXPECTED;
+    }
+    ColLiteral literals[2] = {};
+    literals[0].mTableRef = uint32_t(tableColRef >> 32);
+    literals[0].mColRef = uint32_t(tableColRef);
+    literals[0].mData.mUintData = 0;
+    std::memcpy(&literals[0].mData.mUintData, value, width);
+    literals[1].mColRef = 0xFFFFFFFFu;
+    // Only number columns take a value from these bytes.
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return error;
+    const uint8_t column = search->mTables[0]->FindColumn(literals[0].mColRef);
+    const bool number = column != NOCOLUMN && !KDB_ColTypeIsPointer(search->mTables[0]->GetColDef(column)->mType) &&
+                        !KDB_ColTypeIsBlob(search->mTables[0]->GetColDef(column)->mType);
+    search->Release();
+    if (!number) return column == NOCOLUMN ? KDB_ERROR_COLNOTFOUND : KDB_ERROR_BADARG;
+    return KDbQrySetRow(database, joins, filter, literals, false, ret);
+}
+
+KDbError KDbQryCreateTbl(Database* database, uint32_t newTableRef, Query* query, uint64_t* tableColList,
+                         KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    if (database != nullptr && database->IsBusy()) {
+        KDB_FAIL("AsyncLoading is progress - db is locked");
+        return ret->mError = KDB_ERROR_LOCKED;
+    }
+    if (query == nullptr) return ret->mError = KDB_ERROR_QUERYNOTFOUND;
+    if (database == nullptr) return ret->mError = KDB_ERROR_DBNOTFOUND;
+    if (database->InternalFindTable(newTableRef) != nullptr) return ret->mError = KDB_ERROR_TABLEEXISTS;
+    return query->CreateTable(database, newTableRef, tableColList, ret);
 }
 
 }  // namespace Vy::Kodb

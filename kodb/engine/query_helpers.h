@@ -9,6 +9,7 @@ namespace Vy::Kodb {
 
 class Database;
 class ExprNode;
+class Query;
 
 // Fills the literals from the first matching row combination; a literal's
 // table reference picks the joined table (0: the first). Text columns are
@@ -20,7 +21,30 @@ KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filte
 // Writes the literals into every matching row of the first table.
 KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool caching,
                       KDbReturn* ret);
-// Deletes every matching row of the first table.
+// Deletes every matching row of the first table; no match is success with
+// no row affected.
 KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter, bool caching, KDbReturn* ret);
+
+// Statistics of one column over the matching combinations. Text and binary
+// columns are counted only (their minimum and maximum stay 0).
+struct ColStats {
+    uint32_t mCount;
+    ColData mMax;
+    ColData mMin;
+    ColData mSum;
+};
+KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, ColStats* stats,
+                        KDbReturn* ret);
+// One 32-bit column of the first matching row, stored in its low 1, 2 or 4
+// bytes.
+KDbError KDbQryGetSingleColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, void* out,
+                               uint16_t width);
+// Writes a value of 1, 2 or 4 bytes (zero-extended) into one column of every
+// matching row.
+KDbError KDbQrySetColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef,
+                         const void* value, uint16_t width, KDbReturn* ret);
+// Copies the rows a query walks into a new table.
+KDbError KDbQryCreateTbl(Database* database, uint32_t newTableRef, Query* query, uint64_t* tableColList,
+                         KDbReturn* ret);
 
 }  // namespace Vy::Kodb

@@ -16,6 +16,7 @@
 #include "kodb/engine/table_index.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/query_helpers.h"
+#include "kodb/engine/util.h"
 #include "kodb/engine/table.h"
 
 namespace Vy::Kodb {
@@ -811,8 +812,12 @@ void Compiler::FillFetchedValues() {
 
 void Compiler::Select(bool cacheHint, KDbReturn* ret) {
     const int32_t first = Current()->mType;
-    if (first == TOKEN_COUNT || first == TOKEN_MIN || first == TOKEN_MAX || first == TOKEN_SUM || first == TOKEN_MUL) {
-        KDB_FAIL("Aggregates and table copies cannot be selected by command");
+    if (first == TOKEN_COUNT || first == TOKEN_MIN || first == TOKEN_MAX || first == TOKEN_SUM) {
+        Aggregate(ret);
+        return;
+    }
+    if (first == TOKEN_MUL || first == TOKEN_INTO) {
+        KDB_FAIL("Table copies cannot be selected by command");
         ret->mError = KDB_ERROR_UNSUPPORTED;
         mFailed = true;
         return;
@@ -941,6 +946,141 @@ void Compiler::Delete(bool cacheHint, KDbReturn* ret) {
     }
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
     ret->mError = KDbQryDeleteRows(db, mJoins, mFilter, cacheHint, ret);
+}
+
+void Compiler::Aggregate(KDbReturn* ret) {
+    mCommand = KODB_SQL_AGGREGATE;
+    for (;;) {
+        const int32_t token = Current()->mType;
+        if (token != TOKEN_COUNT && token != TOKEN_MIN && token != TOKEN_MAX && token != TOKEN_SUM) {
+            Fail("KODB_LEX_IsAggregate(eToken)");
+            break;
+        }
+        Next();
+        auto* literal = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+        auto* into = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+        if (literal != nullptr) ++mNumColumns;
+        if (into != nullptr) ++mNumIntoTypes;
+        if (literal == nullptr || into == nullptr) {
+            Fail("Too many columns in one command");
+            break;
+        }
+        if (mColumns == nullptr) mColumns = literal;
+        if (mIntoType == nullptr) mIntoType = into;
+        *literal = ColLiteral{};
+        *into = IntoType{nullptr, 0, 0, 0};
+        if (!Expect(TOKEN_LPAREN, "TOKEN_LPAREN == token->mType")) break;
+        if (Current()->mType == TOKEN_MUL) {
+            if (token != TOKEN_COUNT) {
+                Fail("TOKEN_COUNT == eToken");
+                break;
+            }
+            Next();
+            literal->mTableRef = 0;
+            literal->mColRef = 1;
+        } else {
+            TableColumn(&literal->mTableRef, &literal->mColRef);
+        }
+        if (!Expect(TOKEN_RPAREN, "TOKEN_RPAREN == token->mType")) break;
+        literal->mColIdx = uint32_t(token);
+        if (Current()->mType != TOKEN_INTO) {
+            Fail("Parser: 'into' keyword expected");
+            break;
+        }
+        Into(literal, into);
+        if (!mFailed && KDB_ColTypeIsPointer(into->mType)) Fail("Aggregates go into number variables");
+        if (mFailed || Current()->mType != TOKEN_AND_OP) break;
+        Next();
+    }
+    if (!mFailed) {
+        auto* end = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+        auto* endInto = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+        if (end != nullptr) ++mNumColumns;
+        if (endInto != nullptr) ++mNumIntoTypes;
+        if (end == nullptr || endInto == nullptr) {
+            Fail("Too many columns in one command");
+        } else {
+            *end = ColLiteral{};
+            end->mTableRef = 0xFFFFFFFFu;
+            end->mColRef = 0xFFFFFFFFu;
+            *endInto = IntoType{nullptr, 0, 0, 0};
+        }
+    }
+    if (!mFailed) From();
+    if (!mFailed) Where();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    bool done[256] = {};
+    KDbError error = KDB_ERROR_NONE;
+    auto benign = [](KDbError e) {
+        return e == KDB_ERROR_NONE || e == KDB_ERROR_NOROWRESOLVE || e == KDB_ERROR_SEEKEOF || e == KDB_ERROR_SEEKBOF;
+    };
+    for (uint32_t i = 0; mColumns[i].mColRef != 0xFFFFFFFFu && benign(error); ++i) {
+        if (done[i]) continue;
+        // Slots: count, minimum, maximum, sum; each names a literal or none.
+        int slots[4] = {-1, -1, -1, -1};
+        auto slotOf = [](uint32_t token) { return token == TOKEN_COUNT ? 0 : token == TOKEN_MIN ? 1 : token == TOKEN_MAX ? 2 : 3; };
+        slots[slotOf(mColumns[i].mColIdx)] = int(i);
+        done[i] = true;
+        for (uint32_t j = i + 1; mColumns[j].mColRef != 0xFFFFFFFFu; ++j) {
+            if (done[j]) continue;
+            const int slot = slotOf(mColumns[j].mColIdx);
+            const bool sameColumn = mColumns[j].mTableRef == mColumns[i].mTableRef && mColumns[j].mColRef == mColumns[i].mColRef;
+            const bool freeCount = slot == 0 && slots[0] < 0;
+            if (!sameColumn && !freeCount) continue;
+            if (slots[slot] >= 0) {
+                KDB_FAIL("_SQL_COLREFINVALID == aryIntoType[eToken]");
+                continue;
+            }
+            slots[slot] = int(j);
+            done[j] = true;
+        }
+        const bool loneCount = slots[0] >= 0 && slots[1] < 0 && slots[2] < 0 && slots[3] < 0;
+        if (loneCount && mNumJoins <= 2) {
+            Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(mJoins[0].mTableRef) : nullptr;
+            if (owner == nullptr) {
+                KDB_FAIL("Cannot resolve table ref using the default db");
+                error = KDB_ERROR_DBNOTFOUND;
+                break;
+            }
+            if (owner->IsAsyncLoadInProgress()) {
+                KDB_FAIL("Async loading in progress - db is locked");
+                error = KDB_ERROR_LOCKED;
+                break;
+            }
+            Table* table = owner->FindTable(mJoins[0].mTableRef);
+            if (table == nullptr) {
+                error = KDB_ERROR_TABLENOTFOUND;
+                break;
+            }
+            uint16_t count = 0;
+            error = table->GetNumRows(mFilter, &count);
+            ret->mRowsAffected = count;
+            mColumns[slots[0]].mData.mUintData = count;
+            continue;
+        }
+        ColStats stats;
+        const int lead = slots[1] >= 0 ? slots[1] : slots[2] >= 0 ? slots[2] : slots[3] >= 0 ? slots[3] : slots[0];
+        const ColLiteral& column = mColumns[lead];
+        error = KDbQryColStats(db, mJoins, mFilter, KDbTableColRef(column.mTableRef == mJoins[0].mTableRef ? 0 : column.mTableRef, column.mColRef),
+                               &stats, ret);
+        if (!benign(error)) break;
+        ret->mRowsAffected = uint16_t(stats.mCount);
+        if (slots[0] >= 0) mColumns[slots[0]].mData.mUintData = stats.mCount;
+        if (slots[1] >= 0) mColumns[slots[1]].mData = stats.mMin;
+        if (slots[2] >= 0) mColumns[slots[2]].mData = stats.mMax;
+        if (slots[3] >= 0) mColumns[slots[3]].mData = stats.mSum;
+    }
+    if (!benign(error)) {
+        ret->mRowsAffected = 0;
+    } else {
+        FillFetchedValues();
+    }
+    ret->mError = error;
 }
 
 void Compiler::OrderBy() {

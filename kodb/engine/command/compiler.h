@@ -126,6 +126,7 @@ class Compiler {
     void Update(bool cacheHint, KDbReturn* ret);
     void Delete(bool cacheHint, KDbReturn* ret);
     void Declare(bool cacheHint, KDbReturn* ret);
+    void Aggregate(KDbReturn* ret);
     void Fetch(KDbReturn* ret);
     void OrderBy();
     Database* TargetDatabase(uint32_t tableRef, KDbReturn* ret);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/kodb/engine/engine_fixture.h"
+#include "kodb/engine/query_helpers.h"
 #include "kodb/engine/query_index.h"
 
 namespace kodbtest {
@@ -368,6 +369,51 @@ TEST_F(QueryTest, QueryTriggerHearsOfInsertsOnlyOnce) {
     EXPECT_EQ(heard, (std::vector<unsigned>{newer->mQueryRef}));
     older->Destroy();
     newer->Destroy();
+}
+
+TEST_F(QueryTest, OneCallHelpers) {
+    Table* people = MakePeople(KDbRef("PEOP"), 8);
+    AddPerson(people, -2, 1, "a");
+    AddPerson(people, 5, 2, "b");
+    AddPerson(people, 1, 3, "c");
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ColStats stats;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQryColStats(mDb, joins, nullptr, KDbTableColRef(0, kId), &stats, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(stats.mCount, 3u);
+    EXPECT_EQ(stats.mMin.mIntData, -2);
+    EXPECT_EQ(stats.mMax.mIntData, 5);
+    EXPECT_EQ(stats.mSum.mIntData, 4);
+    EXPECT_EQ(ret.mRowsAffected, 3);
+
+    ExprNode none;
+    none.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 99);
+    uint32_t out = 0x12345678;
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, &none, KDbTableColRef(0, kScore), &out, 4), KDB_ERROR_NOROWRESOLVE);
+    EXPECT_EQ(out, 0x12345678u);
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, nullptr, KDbTableColRef(0, kScore), &out, 3), KDB_ERROR_UNEXPECTED);
+
+    ExprNode five;
+    five.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    const uint8_t byte = 0xFF;
+    ASSERT_EQ(KDbQrySetColumn(mDb, joins, &five, KDbTableColRef(0, kId), &byte, 1, &ret), KDB_ERROR_NONE);
+    ExprNode changed;
+    changed.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 255);
+    int32_t id = 0;
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, &changed, KDbTableColRef(0, kId), &id, 4), KDB_ERROR_NONE);
+    EXPECT_EQ(id, 255);
+    // A text column cannot take bytes given as a number.
+    EXPECT_EQ(KDbQrySetColumn(mDb, joins, &five, KDbTableColRef(0, kName), &byte, 1, &ret), KDB_ERROR_BADARG);
+
+    EXPECT_EQ(KDbQryDeleteRows(mDb, joins, &none, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+
+    Query* q = Select(nullptr, nullptr);
+    uint64_t columns[] = {KDbTableColRef(0, kId), INVALIDTABLECOLREF};
+    EXPECT_EQ(KDbQryCreateTbl(mDb, KDbRef("PEOP"), q, columns, &ret), KDB_ERROR_TABLEEXISTS);
+    EXPECT_EQ(KDbQryCreateTbl(mDb, KDbRef("OUT_"), q, columns, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 3);
+    q->Destroy();
 }
 
 class JoinTest : public QueryTest {

@@ -357,6 +357,33 @@ TEST_F(CommandTest, CursorsWalkTheirQuery) {
     EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
 }
 
+TEST_F(CommandTest, Aggregates) {
+    KDbReturn ret;
+    uint32_t count = 0, low = 0, high = 0, sum = 0, other = 0;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select count ( * ) into \x85 and minimum ( 'SCOR' ) into \x85 and maximum "
+                                     "( 'SCOR' ) into \x85 and sum ( 'SCOR' ) into \x85 from 'PEOP' where 'ID__' > 1",
+                                     kDb, &count, &low, &high, &sum, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(low, 20u);
+    EXPECT_EQ(high, 30u);
+    EXPECT_EQ(sum, 50u);
+    // The first count joins the group of the minimum; the second is a lone
+    // count answered by the table's row count.
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select minimum ( 'ID__' ) into \x85 and count ( 'SCOR' ) into \x85 and "
+                                     "count ( 'NAME' ) into \x85 from 'PEOP'",
+                                     kDb, &low, &count, &other, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_EQ(low, 1u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(other, 3u);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select sum ( * ) into \x85 from 'PEOP'", kDb, &sum, ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+}
+
 TEST_F(CommandTest, DeclaresIndexesAndTriggers) {
     KDbReturn ret;
     EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
