@@ -434,7 +434,9 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
     KDbError error = KDB_ERROR_NONE;
     uint8_t* data = table->RowPtr(row);
     for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        if (matchTable && search->FindTable(literals[i].mTableRef) != position) continue;
+        if (matchTable &&
+            search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef) != position)
+            continue;
         const uint8_t column = table->FindColumn(literals[i].mColRef);
         if (column == NOCOLUMN) {
             KDB_FAIL("Column does not exist in table or incorrect table specified.");

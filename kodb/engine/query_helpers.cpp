@@ -2,6 +2,7 @@
 // afterwards, so that a change never makes the walk meet a row twice.
 #include "kodb/engine/query_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kodb/engine/base/kdb_assert.h"
@@ -107,8 +108,21 @@ KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filte
     return error;
 }
 
+static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool single,
+                       KDbReturn* ret);
+
 KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool,
                       KDbReturn* ret) {
+    return SetRows(database, joins, filter, literals, false, ret);
+}
+
+KDbError KDbQrySetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool,
+                            KDbReturn* ret) {
+    return SetRows(database, joins, filter, literals, true, ret);
+}
+
+static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool single,
+                       KDbReturn* ret) {
     DbLock lock;
     KDbReturn local;
     if (ret == nullptr) ret = &local;
@@ -139,6 +153,7 @@ KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, Col
             if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
             error = table->UpdateRow(uint16_t(row), literals, nullptr, 0);
             if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
+            if (single) break;
         }
         search->ClearInUse();
         // Join results that read the written columns are rebuilt.
@@ -326,6 +341,310 @@ KDbError KDbQrySetColumn(Database* database, JoinExpr* joins, ExprNode* filter, 
     search->Release();
     if (!number) return column == NOCOLUMN ? KDB_ERROR_COLNOTFOUND : KDB_ERROR_BADARG;
     return KDbQrySetRow(database, joins, filter, literals, false, ret);
+}
+
+namespace {
+
+// Reads the search's current combination into the literals.
+void FillToLiterals(QuerySearch* search, ColLiteral* literals) {
+    for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        if (position < 0) continue;
+        Table* table = search->mTables[position];
+        const uint8_t column = table->FindColumn(literals[i].mColRef);
+        if (column == NOCOLUMN) continue;
+        const uint16_t row = search->mRows[position];
+        const ColDef* def = table->GetColDef(column);
+        if (row == NOROW) {
+            if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
+                if (literals[i].mData.mStringData != nullptr) literals[i].mData.mStringData[0] = 0;
+            } else {
+                literals[i].mData.mUintData = 0;
+            }
+            continue;
+        }
+        ReadLiteral(table, column, row, &literals[i], 0xFFFFFFFFu);
+    }
+}
+
+// Resolves every literal against the joined tables before anything runs.
+KDbError ResolveLiterals(QuerySearch* search, const ColLiteral* literals) {
+    for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        if (position < 0) {
+            KDB_FAIL("PrepColLits: Table reference not found");
+            return KDB_ERROR_TABLENOTFOUND;
+        }
+        if (search->mTables[position]->FindColumn(literals[i].mColRef) == NOCOLUMN) {
+            KDB_FAIL("PrepColLits: Column reference not found");
+            return KDB_ERROR_COLNOTFOUND;
+        }
+    }
+    return KDB_ERROR_NONE;
+}
+
+// Writes the literals into the current combination, table by table.
+void FillFromLiterals(QuerySearch* search, ColLiteral* literals) {
+    for (uint32_t t = 0; t < search->mTblCount; ++t) {
+        if (search->mRows[t] == NOROW) continue;
+        bool touches = false;
+        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i)
+            touches |= search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef) == int(t);
+        if (touches) search->mTables[t]->UpdateRow(search->mRows[t], literals, search, int(t));
+    }
+}
+
+// Rebuilds the join results that read a written column.
+void RebuildQueryIndexes(QuerySearch* search, const ColLiteral* literals) {
+    for (Query* q = DbManager::sQueryList; q != nullptr; q = q->mNext) {
+        if (q->mQueryType != KDB_QRYTYPE_QINDEX) continue;
+        QueryIndex* qidx = q->GetQueryIndexObject();
+        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+            if (position < 0) continue;
+            Table* table = search->mTables[position];
+            if (qidx->CheckUsage(table, table->FindColumn(literals[i].mColRef))) {
+                qidx->Rebuild(&q->mPositionNode);
+                break;
+            }
+        }
+    }
+}
+
+KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                     Table* destination, KDbReturn* ret, bool withTriggers) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    if (destination == nullptr || literals == nullptr) return ret->mError = KDB_ERROR_BADARG;
+    if (destination->mFlags & KDB_TBLFLAG_INUSE) {
+        KDB_FAIL("KDbTblRowCopy: Dest table is in use");
+        return ret->mError = KDB_ERROR_INUSE;
+    }
+    if (destination->IsReadOnlyData()) {
+        KDB_FAIL("KDbTblRowCopy: Unable to copy TO a table with BLOB(s)");
+        return ret->mError = KDB_ERROR_UNSUPPORTED;
+    }
+    DbManager::ClearAllModFlags();
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    error = ResolveLiterals(search, literals);
+    // Values are read into a buffer of their own, then written in the
+    // destination's columns of the same reference and of a fitting type.
+    uint8_t map[256];
+    uint32_t bufferBytes = 0;
+    int count = 0;
+    for (; literals[count].mColRef != 0xFFFFFFFFu && count < 255; ++count) {
+        map[count] = destination->FindColumn(literals[count].mColRef);
+        const int position = search->FindTable(literals[count].mTableRef == 0xFFFFFFFFu ? 0 : literals[count].mTableRef);
+        if (position < 0 || error != KDB_ERROR_NONE) continue;
+        Table* source = search->mTables[position];
+        const ColDef* def = source->GetColDef(source->FindColumn(literals[count].mColRef));
+        uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
+        if (KDB_ColTypeIsBlob(def->mType))
+            for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
+        if (map[count] != NOCOLUMN) {
+            const int32_t to = destination->GetColDef(map[count])->mType;
+            const bool textSource = KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType);
+            if (KDB_ColTypeIsPointer(to) != textSource || (to == KDB_COLTYPE_BINARY && def->mType != KDB_COLTYPE_BINARY))
+                map[count] = NOCOLUMN;  // a value of another kind is not written
+        }
+        bufferBytes += (bytes + 7u) & ~7u;
+    }
+    uint8_t* buffer = nullptr;
+    if (error == KDB_ERROR_NONE && bufferBytes > 0) {
+        buffer = static_cast<uint8_t*>(KDB_ALLOC(bufferBytes));
+        if (buffer == nullptr) error = KDB_ERROR_NOMEMORY;
+    }
+    ColLiteral* values = nullptr;
+    if (error == KDB_ERROR_NONE) {
+        values = static_cast<ColLiteral*>(KDB_ALLOC(sizeof(ColLiteral) * size_t(count + 1)));
+        if (values == nullptr) error = KDB_ERROR_NOMEMORY;
+    }
+    if (error == KDB_ERROR_NONE) {
+        uint8_t* slice = buffer;
+        for (int i = 0; i < count; ++i) {
+            values[i] = literals[i];
+            values[i].mData.mStringData = nullptr;
+            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+            Table* source = search->mTables[position];
+            const ColDef* def = source->GetColDef(source->FindColumn(literals[i].mColRef));
+            if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
+                values[i].mData.mStringData = reinterpret_cast<char*>(slice);
+                uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
+                if (KDB_ColTypeIsBlob(def->mType))
+                    for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
+                slice += (bytes + 7u) & ~7u;
+            }
+        }
+        values[count].mColRef = 0xFFFFFFFFu;
+        destination->mFlags |= KDB_TBLFLAG_INUSE;
+        search->PrepComplex();
+        KDbError walk = search->SyncStart(0);
+        while (walk == KDB_ERROR_NONE && error == KDB_ERROR_NONE) {
+            if (search->PassesFilter()) {
+                FillToLiterals(search, values);
+                uint16_t row = 0;
+                const bool fromChain = destination->mDeletedCount > 0;
+                error = destination->TakeFreeRow(&row, "RowCopy: Delete chain corrupted");
+                if (error != KDB_ERROR_NONE) break;
+                uint8_t* data = destination->RowPtr(row);
+                std::memset(data, 0, destination->mRowSize);
+                for (int i = 0; i < count; ++i)
+                    if (map[i] != NOCOLUMN) destination->SetColData(destination->GetColDef(map[i]), data, &values[i].mData);
+                if (destination->AddRowToIndexes(row) != KDB_ERROR_NONE) {
+                    destination->GiveBackRow(row, fromChain);
+                } else {
+                    destination->mFlags |= KDB_TBLFLAG_MODIFIED;
+                    ++ret->mRowsAffected;
+                    if (withTriggers) destination->CallInsertTriggers(row);
+                }
+            }
+            walk = search->SyncSkip(search->mTblCount - 1);
+        }
+        destination->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
+        if (error == KDB_ERROR_NONE && walk != KDB_ERROR_NOROWRESOLVE) error = walk;
+    }
+    KDbFree(values, int(sizeof(ColLiteral) * size_t(count + 1)));
+    KDbFree(buffer, int(bufferBytes));
+    search->Release();
+    if (ret->mRowsAffected > 0) {
+        Query::CallTriggers();
+    } else if (error == KDB_ERROR_NONE) {
+        error = KDB_ERROR_NOROWRESOLVE;
+    }
+    return ret->mError = error;
+}
+
+}  // namespace
+
+KDbError KDbQryRowCopy(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                       Table* destination, KDbReturn* ret) {
+    return RowCopyImpl(database, joins, filter, literals, destination, ret, false);
+}
+
+KDbError KDbQryRowCopyTrig(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                           Table* destination, KDbReturn* ret) {
+    return RowCopyImpl(database, joins, filter, literals, destination, ret, true);
+}
+
+KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter, const uint64_t* tableColList,
+                          ExprNode** values, KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    KDB_ASSERT(tableColList != nullptr && values != nullptr, "KDbQryUpdateRows: pUpdateList must be specified");
+    if (tableColList == nullptr || values == nullptr) return ret->mError = KDB_ERROR_BADARG;
+    constexpr int kMaxUpdateColumns = 32;
+    ColLiteral literals[kMaxUpdateColumns + 1];
+    int count = 0;
+    for (; tableColList[count] != INVALIDTABLECOLREF; ++count) {
+        if (count >= kMaxUpdateColumns) {
+            KDB_FAIL("UpdateRows: Column reference list may not be terminated or to increase the number of columns that "
+                     "can be updated at once, increase KDB_MAXUPDATECOLS.");
+            return ret->mError = KDB_ERROR_BADARG;
+        }
+        literals[count] = ColLiteral{};
+        literals[count].mColRef = uint32_t(tableColList[count]);
+        literals[count].mTableRef = uint32_t(tableColList[count] >> 32);
+    }
+    if (count == 0) {
+        KDB_FAIL("UpdateRows: pTblColRefList has no columns");
+        return ret->mError = KDB_ERROR_BADARG;
+    }
+    literals[count].mColRef = 0xFFFFFFFFu;
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    error = ResolveLiterals(search, literals);
+    ExprNode* prepared[kMaxUpdateColumns] = {};
+    for (int k = 0; k < count && error == KDB_ERROR_NONE; ++k) {
+        error = ExprNode::SafePrepare(values[k], &prepared[k], search->mTables, search->mTblCount, false);
+        // Only number columns take a computed 32-bit value.
+        const int position = search->FindTable(literals[k].mTableRef);
+        if (error == KDB_ERROR_NONE && position >= 0) {
+            Table* table = search->mTables[position];
+            const int32_t type = table->GetColDef(table->FindColumn(literals[k].mColRef))->mType;
+            if (KDB_ColTypeIsPointer(type) || KDB_ColTypeIsBlob(type)) error = KDB_ERROR_BADARG;
+        }
+    }
+    if (error == KDB_ERROR_NONE) {
+        DbManager::ClearAllModFlags();
+        error = search->SetInUse();
+    }
+    if (error == KDB_ERROR_NONE) {
+        search->PrepComplex();
+        KDbError walk = search->SyncStart(0);
+        while (walk == KDB_ERROR_NONE) {
+            if (search->PassesFilter()) {
+                ++ret->mRowsAffected;
+                uint32_t results[kMaxUpdateColumns];
+                for (int k = 0; k < count; ++k) {
+                    ExprValue result;
+                    result.mType = KDB_COLTYPE_UINT;
+                    result.d.mRaw = 0;
+                    ExprNode::SafeTest(prepared[k], &result, search->mTables, search->mRows);
+                    results[k] = result.d.mData.mUintData;
+                }
+                for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
+                FillFromLiterals(search, literals);
+            }
+            walk = search->SyncSkip(search->mTblCount - 1);
+        }
+        RebuildQueryIndexes(search, literals);
+        search->ClearInUse();
+        if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
+    }
+    for (ExprNode* node : prepared)
+        if (node != nullptr) node->FreeTree();
+    search->Release();
+    Query::CallTriggers();
+    return ret->mError = error;
+}
+
+KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, unsigned callbackName,
+                        ColLiteral* literals, unsigned short userValue, KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    const QueryCallback callback = DbManager::FindQueryCallback(callbackName);
+    if (callback == nullptr) {
+        KDB_FAIL("_KDbQryCallback: Unable to locate callback name!");
+        return ret->mError = KDB_ERROR_CALLBACKNOTFOUND;
+    }
+    DbManager::ClearAllModFlags();
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    bool writeBack = false;
+    callback(nullptr, userValue, &writeBack);
+    if (literals != nullptr) error = ResolveLiterals(search, literals);
+    if (error == KDB_ERROR_NONE) error = search->SetInUse();
+    if (error == KDB_ERROR_NONE) {
+        search->PrepComplex();
+        KDbError walk = search->SyncStart(0);
+        while (walk == KDB_ERROR_NONE) {
+            if (search->PassesFilter()) {
+                ++ret->mRowsAffected;
+                if (literals != nullptr) FillToLiterals(search, literals);
+                writeBack = false;
+                callback(literals, userValue, &writeBack);
+                if (writeBack && literals != nullptr) FillFromLiterals(search, literals);
+            }
+            walk = search->SyncSkip(search->mTblCount - 1);
+        }
+        if (literals != nullptr) RebuildQueryIndexes(search, literals);
+        Query::CallTriggers();
+        search->ClearInUse();
+        if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
+    }
+    search->Release();
+    callback(nullptr, userValue, nullptr);
+    return ret->mError = error;
 }
 
 KDbError KDbQryCreateTbl(Database* database, uint32_t newTableRef, Query* query, uint64_t* tableColList,

@@ -10,6 +10,7 @@ namespace Vy::Kodb {
 class Database;
 class ExprNode;
 class Query;
+class Table;
 
 // Fills the literals from the first matching row combination; a literal's
 // table reference picks the joined table (0: the first). Text columns are
@@ -43,6 +44,25 @@ KDbError KDbQryGetSingleColumn(Database* database, JoinExpr* joins, ExprNode* fi
 // matching row.
 KDbError KDbQrySetColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef,
                          const void* value, uint16_t width, KDbReturn* ret);
+// Writes the literals into the first matching row only.
+KDbError KDbQrySetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool caching,
+                            KDbReturn* ret);
+// Inserts one destination row per matching combination, filled from the
+// literals (columns the destination lacks are not written); a row that an
+// index refuses is skipped. The Trig form raises the insert triggers.
+KDbError KDbQryRowCopy(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                       Table* destination, KDbReturn* ret);
+KDbError KDbQryRowCopyTrig(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                           Table* destination, KDbReturn* ret);
+// Writes computed values: entry k of the table-column list receives the
+// 32-bit result of value tree k, all evaluated before any is written.
+KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter, const uint64_t* tableColList,
+                          ExprNode** values, KDbReturn* ret);
+// Runs a registered query callback: once before the walk with no row, once
+// per matching combination with its values (written back when the callback
+// asks), and once after with no row.
+KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, unsigned callbackName,
+                        ColLiteral* literals, unsigned short userValue, KDbReturn* ret);
 // Copies the rows a query walks into a new table.
 KDbError KDbQryCreateTbl(Database* database, uint32_t newTableRef, Query* query, uint64_t* tableColList,
                          KDbReturn* ret);

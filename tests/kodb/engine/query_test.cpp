@@ -416,6 +416,61 @@ TEST_F(QueryTest, OneCallHelpers) {
     q->Destroy();
 }
 
+TEST_F(QueryTest, SearchRowOperations) {
+    Table* people = Filled();
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode threes;
+    threes.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
+    ColLiteral score[2] = {{{.mUintData = 555}, 0, kScore, 0}, {}};
+    score[1].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQrySetSingleRow(mDb, joins, &threes, score, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 1);
+
+    // Swap id and score in every row: values are computed before any write.
+    ExprNode idValue, scoreValue;
+    idValue.FillNoOpTableColRef(KDbRef("PEOP"), kScore);
+    scoreValue.FillNoOpTableColRef(KDbRef("PEOP"), kId);
+    ExprNode* values[2] = {&idValue, &scoreValue};
+    const uint64_t columns[] = {KDbTableColRef(0, kId), KDbTableColRef(0, kScore), INVALIDTABLECOLREF};
+    ASSERT_EQ(KDbQryUpdateRows(mDb, joins, nullptr, columns, values, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 6);
+    int32_t id;
+    uint32_t value;
+    std::string name;
+    ReadPerson(people, 0, &id, &value, &name);
+    EXPECT_EQ(id, 50);
+    EXPECT_EQ(value, 5u);
+
+    // A copy into a table with a unique index skips the duplicate keys.
+    Table* copy = MakePeople(KDbRef("COPY"), 16);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(copy->CreateIndex(1, byScore, nullptr, true, &error), nullptr);
+    ColLiteral fields[2] = {{{}, 0, kScore, 0}, {}};
+    fields[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryRowCopyTrig(mDb, joins, nullptr, fields, copy, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 5);  // scores 5, 65535 (from -1), 3, 9, 0 and 3 again: one duplicate
+
+    // A callback that asks to write back doubles every score.
+    ASSERT_EQ(DbManager::RegisterQueryCallback(
+                  [](ColLiteral* row, int, bool* writeBack) {
+                      if (row == nullptr) return;
+                      row[0].mData.mUintData *= 2;
+                      *writeBack = true;
+                  },
+                  77),
+              KDB_ERROR_NONE);
+    ColLiteral scores[2] = {{{}, 0, kScore, 0}, {}};
+    scores[1].mColRef = 0xFFFFFFFFu;
+    ExprNode first;
+    first.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 50);
+    ASSERT_EQ(KDbQryCallback(mDb, joins, &first, 77, scores, 0, &ret), KDB_ERROR_NONE);
+    ReadPerson(people, 0, &id, &value, &name);
+    EXPECT_EQ(value, 10u);
+    EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
+}
+
 class JoinTest : public QueryTest {
   protected:
     // Teams (TEAM: id, name) and players (PLAY: team, id, name).
