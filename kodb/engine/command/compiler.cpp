@@ -816,10 +816,8 @@ void Compiler::Select(bool cacheHint, KDbReturn* ret) {
         Aggregate(ret);
         return;
     }
-    if (first == TOKEN_MUL || first == TOKEN_INTO) {
-        KDB_FAIL("Table copies cannot be selected by command");
-        ret->mError = KDB_ERROR_UNSUPPORTED;
-        mFailed = true;
+    if (first == TOKEN_INTO) {
+        SelectIntoTable(ret);
         return;
     }
     ColumnList(0);
@@ -859,10 +857,15 @@ void Compiler::Insert(KDbReturn* ret) {
         mDbRef = table;
         table = Ref32();
     }
-    if (Current()->mType == TOKEN_MUL || Current()->mType == TOKEN_LPAREN) {
-        KDB_FAIL("Inserting a select cannot be done by command");
-        ret->mError = KDB_ERROR_UNSUPPORTED;
-        mFailed = true;
+    if (Current()->mType != TOKEN_SET) {
+        mDestTbl = table;
+        const bool all = Current()->mType == TOKEN_MUL;
+        if (all) {
+            Next();
+        } else {
+            ColumnList(1);
+        }
+        InsertSelect(all, ret);
         return;
     }
     auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
@@ -1081,6 +1084,149 @@ void Compiler::Aggregate(KDbReturn* ret) {
         FillFetchedValues();
     }
     ret->mError = error;
+}
+
+bool Compiler::AllColumns(Database* database) {
+    if (mNumColumns != 0 || mNumJoins != 2) {
+        Fail("create source list with joined tables not supported");
+        return false;
+    }
+    Table* table = database != nullptr ? database->FindTable(mJoins[0].mTableRef) : nullptr;
+    if (table == nullptr) {
+        KDB_FAIL("Database not found for the table");
+        return false;
+    }
+    for (uint8_t c = 0; c <= table->mNumCols; ++c) {
+        auto* literal = static_cast<ColLiteral*>(sStack.mColumnStack.Pop());
+        auto* into = static_cast<IntoType*>(sStack.mIntoTypeStack.Pop());
+        if (literal != nullptr) ++mNumColumns;
+        if (into != nullptr) ++mNumIntoTypes;
+        if (literal == nullptr || into == nullptr) {
+            Fail("Too many columns in one command");
+            return false;
+        }
+        if (mColumns == nullptr) mColumns = literal;
+        if (mIntoType == nullptr) mIntoType = into;
+        *literal = ColLiteral{};
+        *into = IntoType{nullptr, 0, 0, 0};
+        literal->mTableRef = c < table->mNumCols ? table->mTableRef : 0xFFFFFFFFu;
+        literal->mColRef = c < table->mNumCols ? table->GetColDef(c)->mRef : 0xFFFFFFFFu;
+    }
+    return true;
+}
+
+void Compiler::SelectIntoTable(KDbReturn* ret) {
+    mCommand = KODB_SQL_SELECTINTOTABLE;
+    const uint32_t useDb = mDbRef;
+    Next();  // into
+    uint32_t table = Ref32();
+    if (Current()->mType == TOKEN_FIELD) {
+        Next();
+        mDbRef = table;
+        table = Ref32();
+    }
+    mDestTbl = table;
+    bool all = false;
+    if (Current()->mType == TOKEN_MUL) {
+        all = true;
+        Next();
+    } else if (!mFailed) {
+        ColumnList(1);
+    }
+    if (!mFailed) From();
+    if (!mFailed) Where();
+    if (!mFailed) OrderBy();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* source = useDb != 0 ? DbManager::FindDb(useDb) : nullptr;
+    Database* destination = DbManager::FindDb(mDbRef);
+    if (destination == nullptr) {
+        KDB_FAIL("cannot find the destination database");
+        ret->mError = KDB_ERROR_DBNOTFOUND;
+        return;
+    }
+    if (all) {
+        Database* owner = source;
+        if (owner == nullptr && DbManager::stackCount > 0) owner = DbManager::GetDefaultDbForTable(mJoins[0].mTableRef);
+        if (!AllColumns(owner)) {
+            ret->mError = KDB_ERROR_BADARG;
+            return;
+        }
+    }
+    KDbReturn selected;
+    Query* query = Query::Select(source, mJoins, mFilter, mHasSort ? mSort : nullptr, false, &selected, sFile, sLine);
+    if (query == nullptr) {
+        ret->mError = selected.mError;
+        return;
+    }
+    uint64_t columns[MAXCOLUMNS + 1];
+    uint32_t count = 0;
+    for (; mColumns[count].mColRef != 0xFFFFFFFFu && count < uint32_t(MAXCOLUMNS); ++count) {
+        const uint32_t tableRef = mColumns[count].mTableRef == mJoins[0].mTableRef ? 0 : mColumns[count].mTableRef;
+        columns[count] = KDbTableColRef(tableRef, mColumns[count].mColRef);
+    }
+    columns[count] = INVALIDTABLECOLREF;
+    ret->mError = KDbQryCreateTbl(destination, mDestTbl, query, columns, ret);
+    const KDbError destroyed = query->Destroy();
+    if (ret->mError == KDB_ERROR_NONE) ret->mError = destroyed;
+}
+
+void Compiler::InsertSelect(bool allColumns, KDbReturn* ret) {
+    mCommand = allColumns ? KODB_SQL_INSERTSELECTALL : KODB_SQL_INSERTSELECTCOLUMNS;
+    // The target entry taken by Insert is given back: the source's join list
+    // starts here.
+    if (mNumJoins > 0) {
+        sStack.mJoinStack.Detach(mNumJoins);
+        mNumJoins = 0;
+        mJoins = nullptr;
+    }
+    if (!mFailed) Expect(TOKEN_SELECT, "TOKEN_SELECT == token->mType");
+    if (!mFailed) Expect(TOKEN_MUL, "TOKEN_MUL == token->mType");
+    if (!mFailed) From();
+    if (!mFailed) Where();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    Database* useDb = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    Database* source = useDb;
+    if (source == nullptr && DbManager::stackCount > 0) source = DbManager::GetDefaultDbForTable(mJoins[0].mTableRef);
+    if (source == nullptr) {
+        KDB_FAIL("Can't find the database!");
+        ret->mError = KDB_ERROR_DBNOTFOUND;
+        return;
+    }
+    if (source->IsAsyncLoadInProgress()) {
+        KDB_FAIL("Async loading in progress - db is locked");
+        ret->mError = KDB_ERROR_LOCKED;
+        return;
+    }
+    Database* targetDb = DbManager::FindDb(mDbRef);
+    Table* target = targetDb != nullptr ? targetDb->FindTable(mDestTbl) : nullptr;
+    if (target == nullptr) {
+        KDB_FAIL("Can't find the table!");
+        ret->mError = KDB_ERROR_TABLENOTFOUND;
+        return;
+    }
+    if (allColumns && mFilter == nullptr && mNumJoins == 2) {
+        Table* table = source->FindTable(mJoins[0].mTableRef);
+        if (table == nullptr) {
+            KDB_FAIL("Can't find the table!");
+            ret->mError = KDB_ERROR_TABLENOTFOUND;
+            return;
+        }
+        ret->mError = table->CopyRowsWithTrigger(target, ret);
+        return;
+    }
+    if (allColumns && !AllColumns(source)) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    ret->mError = KDbQryRowCopyTrig(useDb, mJoins, mFilter, mColumns, target, ret);
 }
 
 void Compiler::OrderBy() {

@@ -127,6 +127,10 @@ class Compiler {
     void Delete(bool cacheHint, KDbReturn* ret);
     void Declare(bool cacheHint, KDbReturn* ret);
     void Aggregate(KDbReturn* ret);
+    void SelectIntoTable(KDbReturn* ret);
+    void InsertSelect(bool allColumns, KDbReturn* ret);
+    // Column literals for every column of the statement's one source table.
+    bool AllColumns(Database* database);
     void Fetch(KDbReturn* ret);
     void OrderBy();
     Database* TargetDatabase(uint32_t tableRef, KDbReturn* ret);

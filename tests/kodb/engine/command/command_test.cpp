@@ -384,6 +384,56 @@ TEST_F(CommandTest, Aggregates) {
               KDB_ERROR_BADARG);
 }
 
+TEST_F(CommandTest, CopiesIntoTables) {
+    KDbReturn ret;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select into 'BEST' 'ID__' and 'NAME' from 'PEOP' where 'SCOR' > 15 order "
+                                     "by 'SCOR' desc",
+                                     kDb, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    Table* best = mDb->FindTable(KDbRef("BEST"));
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->mNumCols, 2);
+    EXPECT_EQ(ret.mRowsAffected, 2);
+    ColLiteral first[3] = {};
+    char name[9] = {};
+    first[1].mData.mStringData = name;
+    best->GetFullRow(0, first);
+    EXPECT_EQ(first[0].mData.mIntData, 3);  // the highest score comes first
+    EXPECT_STREQ(name, "cid");
+    bool persistent = true;
+    best->IsPersistent(&persistent);
+    EXPECT_FALSE(persistent);
+
+    // Whole-table copy without a condition, then a filtered column copy.
+    Table* again = MakePeople(KDbRef("AGAI"), 8);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "use \x8D insert into 'AGAI' * select * from 'PEOP'",
+                                     kDb, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    uint16_t rows = 0;
+    again->GetNumRows(nullptr, &rows);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D insert into 'AGAI' 'ID__' and 'NAME' select * from 'PEOP' where 'ID__' = 2",
+                                     kDb, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    again->GetNumRows(nullptr, &rows);
+    EXPECT_EQ(rows, 4);
+    int32_t id;
+    uint32_t score;
+    std::string text;
+    ReadPerson(again, 3, &id, &score, &text);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(score, 0u);  // not copied
+    EXPECT_EQ(text, "bob");
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D insert into 'AGAI' * select * from 'PEOP' where 'ID__' > 1", kDb,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    again->GetNumRows(nullptr, &rows);
+    EXPECT_EQ(rows, 6);
+}
+
 TEST_F(CommandTest, DeclaresIndexesAndTriggers) {
     KDbReturn ret;
     EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
