@@ -12,6 +12,7 @@
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/table.h"
 #include "kodb/engine/table_index.h"
 
@@ -267,6 +268,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     mSeekExprs[0] = nullptr;
     mRows[0] = 0;
     mNextNodes[0] = temp->mTree.GetFirst();
+    KodbDebug::DumpSearch(this);
     return KDB_ERROR_NONE;
 }
 
@@ -306,6 +308,7 @@ KDbError QuerySearch::PrepComplex() {
             }
         }
     }
+    KodbDebug::DumpSearch(this);
     return KDB_ERROR_NONE;
 }
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "tests/kodb/engine/engine_fixture.h"
+#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/query_index.h"
+#include "kodb/engine/query_search.h"
 
 namespace kodbtest {
 namespace {
@@ -469,6 +471,35 @@ TEST_F(QueryTest, SearchRowOperations) {
     ReadPerson(people, 0, &id, &value, &name);
     EXPECT_EQ(value, 10u);
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
+}
+
+TEST_F(QueryTest, DebugRendering) {
+    Table* people = Filled();
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(3, byId, nullptr, false, &error), nullptr);
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GE, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    DbLock lock;
+    QuerySearch* search = QuerySearch::Create(mDb, joins, &filter, &error);
+    ASSERT_NE(search, nullptr);
+    search->PrepComplex();
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 0, search->mJoinExprs[0]);
+    EXPECT_EQ(AllPrinted(), "[POEP.__DI >= 5]");  // references print lowest byte first
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 1, search->mJoinExprs[0]);
+    EXPECT_EQ(AllPrinted(), "(POEP.__DI >= 5)");
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 0, nullptr);
+    EXPECT_EQ(AllPrinted(), "FINDALL");
+    KodbDebug::sPrintSwitch = 1;
+    Printed().clear();
+    KodbDebug::DumpSearch(search);
+    KodbDebug::sPrintSwitch = 0;
+    EXPECT_NE(AllPrinted().find(" FROM ["), std::string::npos);
+    search->Release();
 }
 
 class JoinTest : public QueryTest {
