@@ -238,6 +238,7 @@ KDbError ReadTableAppend(Table* table, const TableHeader* header, uint32_t, File
         return KDB_ERROR_UNSUPPORTED;
     }
     if (!HeaderSound(header)) return KDB_ERROR_IOFORMAT;
+    table->FreeCache();
     const uint32_t newRows = uint32_t(header->mNextRow - header->mDeletedCount);
     if (newRows > 0 && (table->mFlags & KDB_TBLFLAG_TEMPLATE) && table->mMaxRows == 0 && table->mTemplateMaxRows > 0) {
         const KDbError error = table->IncreaseRowNumber(table->mTemplateMaxRows);

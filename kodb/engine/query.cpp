@@ -468,6 +468,7 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
         table->SetColData(&def, data, &literals[i].mData);
         written = true;
     }
+    if (written) table->FreeCache();
     for (int i = 0; i < nodeCount; ++i) indexes[i]->RowUpdated(nodes[i], row);
     if (written && armed) {
         table->BuildTriggerImage(row, table->mNewTriggerData);

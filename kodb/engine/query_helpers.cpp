@@ -13,6 +13,7 @@
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_index.h"
 #include "kodb/engine/query_search.h"
+#include "kodb/engine/row_cache.h"
 #include "kodb/engine/table.h"
 #include "kodb/engine/table_index.h"
 
@@ -55,15 +56,28 @@ void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal
 
 }  // namespace
 
-KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool, ColLiteral* literals,
-                            const uint32_t* capacities) {
+KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool useCache,
+                            ColLiteral* literals, const uint32_t* capacities) {
     DbLock lock;
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return error;
-    search->PrepComplex();
-    error = search->SyncStart(0);
-    while (error == KDB_ERROR_NONE && !search->PassesFilter()) error = search->SyncSkip(search->mTblCount - 1);
+    Table* first = search->mTables[0];
+    const ExprNode* condition = search->mTblCount == 1 ? search->mJoinExprs[0] : nullptr;
+    const bool cached = useCache && condition != nullptr && first->mCache != nullptr &&
+                        first->mCache->Matches(condition) && first->mCache->mRow < first->mNextRow &&
+                        !first->GetRowDeleted(first->mCache->mRow);
+    if (cached) {
+        search->mRows[0] = first->mCache->mRow;
+    } else {
+        search->PrepComplex();
+        error = search->SyncStart(0);
+        while (error == KDB_ERROR_NONE && !search->PassesFilter()) error = search->SyncSkip(search->mTblCount - 1);
+        if (error == KDB_ERROR_NONE && useCache && condition != nullptr) {
+            first->FreeCache();
+            first->mCache = Cache::Create(condition, search->mRows[0]);
+        }
+    }
     if (error == KDB_ERROR_NONE && literals != nullptr) {
         for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu && error == KDB_ERROR_NONE; ++i) {
             const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
@@ -481,6 +495,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
         }
         values[count].mColRef = 0xFFFFFFFFu;
         destination->mFlags |= KDB_TBLFLAG_INUSE;
+        destination->FreeCache();
         search->PrepComplex();
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE && error == KDB_ERROR_NONE) {

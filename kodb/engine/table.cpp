@@ -14,6 +14,7 @@
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_search.h"
+#include "kodb/engine/row_cache.h"
 #include "kodb/engine/table_index.h"
 
 namespace Vy::Kodb {
@@ -682,10 +683,8 @@ KDbError Table::ValidateLayout() const {
 }
 
 void Table::FreeCache() {
-    if (mCache != nullptr) {
-        KDbFree(mCache, 0);
-        mCache = nullptr;
-    }
+    Cache::Destroy(mCache);
+    mCache = nullptr;
 }
 
 void Table::AppendIndex(TableIndex* index) {

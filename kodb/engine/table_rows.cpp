@@ -262,6 +262,7 @@ KDbError Table::SetRowData(uint16_t row, ColLiteral* literals) {
     KDB_ASSERT(!GetRowDeleted(row), "_KDbTblSetRowData: row is deleted");
     const bool triggers = mTriggerCount > 0 && mOldTriggerData != nullptr;
     if (triggers) BuildTriggerImage(row, mOldTriggerData);
+    FreeCache();
     KDbError error = KDB_ERROR_NONE;
     uint8_t* data = RowPtr(row);
     for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
@@ -340,6 +341,7 @@ static KDbError CopyRowsImpl(Table* source, Table* destination, KDbReturn* ret, 
         return KDB_ERROR_UNSUPPORTED;
     }
     destination->mFlags |= KDB_TBLFLAG_INUSE;
+    destination->FreeCache();
     uint8_t map[256];
     uint32_t bufferSize = 0;
     for (uint8_t i = 0; i < destination->mNumCols; ++i) {

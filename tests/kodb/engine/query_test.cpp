@@ -8,6 +8,7 @@
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/query_index.h"
 #include "kodb/engine/query_search.h"
+#include "kodb/engine/row_cache.h"
 
 namespace kodbtest {
 namespace {
@@ -471,6 +472,35 @@ TEST_F(QueryTest, SearchRowOperations) {
     ReadPerson(people, 0, &id, &value, &name);
     EXPECT_EQ(value, 10u);
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
+}
+
+TEST_F(QueryTest, RowCacheAnswersRepeatedReadsUntilTheTableChanges) {
+    Table* people = Filled();
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode byId;
+    byId.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 9);
+    ColLiteral score[2] = {{{}, 0, kScore, 0}, {}};
+    score[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 90u);
+    ASSERT_NE(people->mCache, nullptr);
+    EXPECT_EQ(people->mCache->mRow, 3);
+    // The same condition again is answered from the cache.
+    score[0].mData.mUintData = 0;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 90u);
+    // A write drops it; the next read walks and finds the new state.
+    const uint32_t moved = 4;
+    ASSERT_EQ(KDbQrySetColumn(mDb, joins, &byId, KDbTableColRef(0, kId), &moved, 4, nullptr), KDB_ERROR_NONE);
+    EXPECT_EQ(people->mCache, nullptr);
+    EXPECT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NOROWRESOLVE);
+    // Another condition does not match the cached one.
+    ExprNode other;
+    other.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &other, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 50u);
+    AddPerson(people, 77, 1, "new");
+    EXPECT_EQ(people->mCache, nullptr);
 }
 
 TEST_F(QueryTest, DebugRendering) {
