@@ -49,6 +49,11 @@ KDbError DbManager::Setup(InitParms* parms) {
         KDB_FAIL("Memory manager has not been initialized.");
         return KDB_ERROR_BADARG;
     }
+    if (stackCount != -1) {
+        // Setting up again would forget the databases and leak the pools.
+        KDB_FAIL("Setup: the engine is already set up; call Teardown first");
+        return KDB_ERROR_UNEXPECTED;
+    }
     sQueryList = nullptr;
     SetPrintFunction(parms->mMemCallbacks->mPrint);
     SetEngineMemoryManager(parms->mMemoryManager);

@@ -192,6 +192,7 @@ Table* Table::ImportRawFormat(uint32_t dbRef, uint32_t tableRef, const uint8_t* 
             in += blobBytes;
         }
     }
+    if (result == KDB_ERROR_NONE) result = table->ValidateLayout();
     BufferReader reader(in, end);
     for (int i = 0; i < indexCount && result == KDB_ERROR_NONE; ++i) result = ReadIndexDefinition(table, reader, false);
     if (result != KDB_ERROR_NONE) {

@@ -19,6 +19,9 @@ TEST_F(TableTest, SetupRefusesMissingServices) {
     EXPECT_TRUE(Asserted("Memory manager has not been initialized."));
     // Nothing changed: the database made in SetUp is still there.
     EXPECT_EQ(DbManager::FindDb(kDb), mDb);
+    // A second set-up without a tear-down is refused.
+    EXPECT_EQ(DbManager::Setup(&mParms), KDB_ERROR_UNEXPECTED);
+    EXPECT_EQ(DbManager::FindDb(kDb), mDb);
 }
 
 TEST_F(TableTest, DatabaseListAndReferences) {
