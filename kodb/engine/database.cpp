@@ -2,6 +2,7 @@
 // copying of tables into another database.
 #include "kodb/engine/database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -25,18 +26,7 @@ bool Listed(const unsigned* refs, unsigned count, uint32_t ref) {
     return false;
 }
 
-void SortUnsigned(uint32_t* values, int count) {
-    // Insertion sort keeps this simple; the result is what matters.
-    for (int i = 1; i < count; ++i) {
-        const uint32_t v = values[i];
-        int j = i - 1;
-        while (j >= 0 && values[j] > v) {
-            values[j + 1] = values[j];
-            --j;
-        }
-        values[j + 1] = v;
-    }
-}
+void SortUnsigned(uint32_t* values, int count) { std::sort(values, values + count); }
 
 }  // namespace
 

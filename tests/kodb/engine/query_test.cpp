@@ -635,6 +635,28 @@ TEST_F(JoinTest, JoinIndexGivesTheSameCombinations) {
     }
 }
 
+TEST_F(JoinTest, ConstantFiltersOfAJoin) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    ColData value;
+    value.mUintData = 1;
+    ExprNode always;
+    always.FillNoOpData(KDB_COLTYPE_UINT, value);
+    KDbReturn ret;
+    Query* all = Query::Select(mDb, inner, &always, nullptr, false, &ret, nullptr, 0);
+    EXPECT_EQ(ret.mRowsAffected, 5);
+    all->Destroy();
+    // A false constant selects nothing (it is not dropped like a true one).
+    value.mUintData = 0;
+    ExprNode never;
+    never.FillNoOpData(KDB_COLTYPE_UINT, value);
+    Query* none = Query::Select(mDb, inner, &never, nullptr, false, &ret, nullptr, 0);
+    EXPECT_EQ(ret.mError, KDB_ERROR_NOROWRESOLVE);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+    none->Destroy();
+}
+
 TEST_F(JoinTest, TooManyTablesAreRefused) {
     JoinExpr joins[12];
     for (int i = 0; i < 11; ++i) joins[i] = {kTeam, KDB_JOIN_INNER, nullptr};
