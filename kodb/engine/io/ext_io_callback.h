@@ -1,0 +1,47 @@
+// A database stream over a file of the engine file system. Each transfer is
+// one asynchronous operation waited for on the calling thread. A stream for
+// writing always creates a new file: where a file of that name exists the
+// open fails and the file is left as it is.
+#pragma once
+
+#include <cstdint>
+
+#include "kodb/engine/io/io_callback.h"
+
+namespace qv::core::filesys {
+struct Handle;
+}
+
+namespace Vy::Kodb {
+
+class ExtIoCallback final : public IOCallback {
+  public:
+    static constexpr int kMaxPath = 260;
+
+    ExtIoCallback() = default;
+
+    KDbError Open(unsigned maxSize, bool read) override;
+    KDbError Close() override;
+    KDbError Read(void* buffer, unsigned size, unsigned* done) override;
+    KDbError Write(void* buffer, unsigned size, unsigned* done) override;
+    KDbError Seek(int delta) override;
+    unsigned GetPaddingSize(unsigned dataSize) override;
+
+    // Keeps at most kMaxPath - 1 characters.
+    void SetFileName(const char* path);
+    const char* GetFileName() const { return mPath; }
+    void SetBaseOffset(uint64_t offset) { mBaseOffset = offset; }
+    uint64_t GetBaseOffset() const { return mBaseOffset; }
+
+    // Turns '/' into '\\' in place and splits at the last backslash:
+    // directory gets everything up to and including it, fileName the rest.
+    static void GetDirectoryPath(char* source, char* directory, char* fileName);
+
+  private:
+    uint64_t mBaseOffset = 0;
+    uint64_t mPosition = 0;
+    qv::core::filesys::Handle* mHandle = nullptr;
+    char mPath[kMaxPath] = {};
+};
+
+}  // namespace Vy::Kodb

@@ -1,0 +1,55 @@
+// A table index: the rows of one table ordered by key columns, optionally
+// only the rows that pass a filter and optionally refusing equal keys. The
+// table's row operations keep it current; files store only its definition.
+#pragma once
+
+#include <cstdint>
+
+#include "kodb/engine/base/kdb_types.h"
+#include "kodb/engine/rb_tree.h"
+
+namespace Vy::Kodb {
+
+class Table;
+class ExprNode;
+class QuerySearch;
+
+class TableIndex {
+  public:
+    static TableIndex* Create(int initialNodes, uint8_t keyCount, Table* table, bool temporary, uint32_t indexRef,
+                              bool equalKeys, KDbError* error);
+    KDbError Destroy();
+    // Frees the index without the lock or list handling (its table is going).
+    void Release();
+    void Clear();
+    KDbError RowAdd(uint16_t row);
+    KDbError RowDelete(uint16_t row);
+    RbNode* RowFindNode(uint16_t row);
+    KDbError RowUpdated(RbNode* node, uint16_t row);
+    uint32_t GetScore(const ExprNode* filter, const ColSort* sort, const ExprNode** seek) const;
+    uint32_t GetJoinScore(const QuerySearch* search, unsigned tablePos, uint8_t colIdx, const ExprNode* expr) const;
+    void MoveQueryPositions(RbNode* from, RbNode* to);
+    void IsUnique(bool* out);
+    KDbError EnumerateColumns(ColSort* list, unsigned* maxItems);
+    // Writes the stored definition (null cursor: measure only).
+    void RawExport(uint8_t** cursor, int* size);
+    static KDbError RawImport(Table* table, const uint8_t** cursor, const uint8_t* end);
+    void SetKeyColumn(int i, uint8_t colIdx, bool ascending);
+    static uint16_t RowOf(const RbNode* node) { return uint16_t(node->mData); }
+
+    Table* mTable;
+    TableIndex* mNext;
+    ExprNode* mExprNode;
+    uint32_t mIndexRef;
+    int32_t mNodeCount;
+    uint8_t mModified;
+    uint8_t mQryCount;
+    uint8_t mIndexFlags;  // 0x01 string or binary key; 0x04 from the pool
+    uint8_t mIsTemp;
+    RBTree mTree;
+};
+
+constexpr uint8_t KDB_IDXFLAG_POINTERKEY = 0x01;
+constexpr uint8_t KDB_IDXFLAG_POOLED = 0x04;
+
+}  // namespace Vy::Kodb

@@ -1,0 +1,161 @@
+// Test fixture of the table database engine: a memory manager over a
+// counting heap, the engine set up with small pools, assertions and printed
+// lines captured, and helpers to build tables and filters.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/debug/assert.h"
+#include "engine/core/memory/core_allocator.h"
+#include "kodb/engine/database.h"
+#include "kodb/engine/db_manager.h"
+#include "kodb/engine/expr_node.h"
+#include "kodb/engine/memory/memory_manager.h"
+#include "kodb/engine/query.h"
+#include "kodb/engine/table.h"
+#include "kodb/engine/table_index.h"
+
+namespace kodbtest {
+
+using namespace Vy::Kodb;
+
+class HeapAllocator : public Vy::Allocator::ICoreAllocator {
+  public:
+    void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
+        ++mLive;
+        return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) & ~size_t(15));
+    }
+    void* Alloc(size_t size, const char* name, unsigned int flags) override {
+        if (mFailAfter >= 0 && mFailAfter-- == 0) return nullptr;
+        return Alloc(size, name, flags, 16, 0);
+    }
+    void Free(void* block, size_t) override {
+        if (block != nullptr) --mLive;
+        std::free(block);
+    }
+    int Live() const { return mLive.load(); }
+    int mFailAfter = -1;  // fail the request after this many; -1 never
+
+  private:
+    std::atomic<int> mLive{0};
+};
+
+// Captured assertion messages and printed lines of the current test.
+inline std::vector<std::string>& Asserts() {
+    static std::vector<std::string> list;
+    return list;
+}
+inline std::vector<std::string>& Printed() {
+    static std::vector<std::string> list;
+    return list;
+}
+inline bool CaptureAssert(const char*, const char*, int, const char*, const char* format, va_list args) {
+    char text[1024] = {};
+    if (format != nullptr) vsnprintf(text, sizeof text, format, args);
+    Asserts().push_back(text);
+    return false;
+}
+inline int CapturePrint(const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Printed().push_back(text);
+    return n;
+}
+inline bool Asserted(const std::string& message) {
+    for (const std::string& text : Asserts())
+        if (text.find(message) != std::string::npos) return true;
+    return false;
+}
+inline std::string AllPrinted() {
+    std::string all;
+    for (const std::string& text : Printed()) all += text;
+    return all;
+}
+
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Asserts().clear();
+        Printed().clear();
+        mPreviousHandler = Vy::GetAssertFailureHandler();
+        Vy::SetAssertFailureHandler(CaptureAssert);
+        mManager = new MemoryManager(8, 2, &mHeap);
+        mMemCallbacks.mPrint = CapturePrint;
+        mParms.mMemCallbacks = &mMemCallbacks;
+        mParms.mMemoryManager = mManager;
+        mParms.mExprNodeInitCount = 20;
+        mParms.mTableIndexInitCount = 10;
+        ASSERT_EQ(DbManager::Setup(&mParms), KDB_ERROR_NONE);
+        KDbError error;
+        mDb = Database::Create(kDb, &error);
+        ASSERT_EQ(error, KDB_ERROR_NONE);
+    }
+    void TearDown() override {
+        DbManager::Teardown();
+        EXPECT_EQ(mManager->GetPushCount(), 0);
+        delete mManager;
+        EXPECT_EQ(mHeap.Live(), 0) << "engine memory left behind";
+        Vy::SetAssertFailureHandler(mPreviousHandler);
+    }
+
+    // A table of (id INT 32, score UINT 16, name STRING 64 bits).
+    Table* MakePeople(uint32_t ref = KDbRef("PEOP"), uint16_t rows = 16) {
+        const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32},
+                               {KDB_COLTYPE_UINT, -1, kScore, 16},
+                               {KDB_COLTYPE_STRING, -1, kName, 64},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        Table* table = nullptr;
+        EXPECT_EQ(mDb->CreateTable(int(ref), defs, rows, &table), KDB_ERROR_NONE);
+        return table;
+    }
+    static KDbError AddPerson(Table* table, int32_t id, uint32_t score, const char* name) {
+        ColLiteral row[4] = {};
+        row[0].mColRef = kId;
+        row[0].mData.mIntData = id;
+        row[1].mColRef = kScore;
+        row[1].mData.mUintData = score;
+        row[2].mColRef = kName;
+        row[2].mData.mStringData = const_cast<char*>(name);
+        row[3].mColRef = 0xFFFFFFFFu;
+        return table->InsertRow(row, nullptr);
+    }
+    // Reads (id, score, name) of one row.
+    static void ReadPerson(Table* table, uint16_t row, int32_t* id, uint32_t* score, std::string* name) {
+        char text[16] = {};
+        ColLiteral lits[4] = {};
+        lits[0].mColRef = kId;
+        lits[1].mColRef = kScore;
+        lits[2].mColRef = kName;
+        lits[2].mData.mStringData = text;
+        lits[3].mColRef = 0xFFFFFFFFu;
+        table->GetRowData(row, lits);
+        text[8] = 0;
+        *id = lits[0].mData.mIntData;
+        *score = lits[1].mData.mUintData;
+        *name = text;
+    }
+
+    static constexpr uint32_t kDb = 0x1234;
+    static constexpr uint32_t kId = KDbRef("ID__");
+    static constexpr uint32_t kScore = KDbRef("SCOR");
+    static constexpr uint32_t kName = KDbRef("NAME");
+
+    HeapAllocator mHeap;
+    MemoryManager* mManager = nullptr;
+    MemCallbacks mMemCallbacks{};
+    InitParms mParms;
+    Database* mDb = nullptr;
+    Vy::AssertFailureHandler mPreviousHandler = nullptr;
+};
+
+}  // namespace kodbtest

@@ -1,0 +1,699 @@
+// Indexes, filters and queries: index order and uniqueness, filter
+// preparation and evaluation, seeks, joins and the row-moving triggers.
+#include <cmath>
+#include <cstring>
+
+#include "tests/kodb/engine/engine_fixture.h"
+#include "kodb/engine/kodb_debug.h"
+#include "kodb/engine/query_helpers.h"
+#include "kodb/engine/query_index.h"
+#include "kodb/engine/query_search.h"
+#include "kodb/engine/row_cache.h"
+
+namespace kodbtest {
+namespace {
+
+class QueryTest : public EngineTest {
+  protected:
+    Table* Filled() {
+        Table* people = MakePeople(KDbRef("PEOP"), 32);
+        const struct {
+            int32_t id;
+            uint32_t score;
+            const char* name;
+        } rows[] = {{5, 50, "eve"}, {-1, 10, "Bob"}, {3, 30, "carl"}, {9, 90, "dan"}, {0, 0, "ann"}, {3, 70, "abe"}};
+        for (const auto& r : rows) EXPECT_EQ(AddPerson(people, r.id, r.score, r.name), KDB_ERROR_NONE);
+        return people;
+    }
+    // Ids in the order a query walks them.
+    std::vector<int32_t> Walk(Query* query) {
+        std::vector<int32_t> ids;
+        ColLiteral lits[2] = {};
+        lits[0].mColRef = kId;
+        lits[1].mColRef = 0xFFFFFFFFu;
+        KDbError error = query->Retrieve(KDB_SEEK_FIRST, 0, lits);
+        while (error == KDB_ERROR_NONE) {
+            ids.push_back(lits[0].mData.mIntData);
+            error = query->Retrieve(KDB_SEEK_CURRENT, 1, lits);
+        }
+        return ids;
+    }
+    Query* Select(ExprNode* filter, ColSort* sort, KDbReturn* ret = nullptr, uint32_t table = KDbRef("PEOP")) {
+        JoinExpr joins[2] = {{table, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        return Query::Select(mDb, joins, filter, sort, false, ret, __FILE__, __LINE__);
+    }
+};
+
+TEST_F(QueryTest, UniqueIndexRefusesEqualKeys) {
+    Table* people = Filled();
+    ColSort sort[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    TableIndex* index = people->CreateIndex(1, sort, nullptr, true, &error);
+    ASSERT_NE(index, nullptr);
+    for (uint32_t score : {50u, 0u, 90u}) EXPECT_EQ(AddPerson(people, 100, score, "dup"), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(people->mNextRow, 6);
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    EXPECT_EQ(people->CreateIndex(2, byId, nullptr, true, &error), nullptr);
+    EXPECT_EQ(error, KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(people->FindIndex(2), nullptr);
+    ColSort missing[2] = {{0, KDbRef("NOPE"), KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    EXPECT_EQ(people->CreateIndex(3, missing, nullptr, false, &error), nullptr);
+    EXPECT_EQ(error, KDB_ERROR_COLNOTFOUND);
+}
+
+int Depth(const RbNode* node) {
+    if (node == nullptr) return 0;
+    const int left = Depth(node->mLink[0]);
+    const int right = Depth(node->mLink[1]);
+    return 1 + (left > right ? left : right);
+}
+
+TEST_F(QueryTest, IndexTreesStayBalanced) {
+    Table* people = MakePeople(KDbRef("MANY"), 4096);
+    for (int i = 0; i < 4095; ++i) ASSERT_EQ(AddPerson(people, i, uint32_t(4095 - i), "n"), KDB_ERROR_NONE);
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    for (ColSort* sort : {byId, byScore}) {
+        TableIndex* index = people->CreateIndex(sort == byId ? 1 : 2, sort, nullptr, true, &error);
+        ASSERT_NE(index, nullptr);
+        const RbNode* root = index->mTree.GetFirst();
+        while (root->mParent != nullptr) root = root->mParent;
+        EXPECT_LE(Depth(root), 24);  // a red-black tree of 4095 nodes is at most 2 log2(4096) deep
+        int count = 0;
+        int32_t previous = -1;
+        for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node), ++count) {
+            EXPECT_GT(int32_t(node->mKeys[0]), previous);
+            previous = int32_t(node->mKeys[0]);
+        }
+        EXPECT_EQ(count, 4095);
+    }
+}
+
+TEST_F(QueryTest, SortedQueriesFollowTheKeys) {
+    Filled();
+    ColSort descending[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    Query* q = Select(nullptr, descending);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->mQueryType, KDB_QRYTYPE_TINDEX);
+    EXPECT_EQ(Walk(q), (std::vector<int32_t>{9, 3, 5, 3, -1, 0}));
+    ColSort byName[2] = {{0, kName, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    Query* names = Select(nullptr, byName);
+    // The default string comparison ignores case: "Bob" sorts between.
+    EXPECT_EQ(Walk(names), (std::vector<int32_t>{3, 0, -1, 3, 9, 5}));
+    // Tables with live queries cannot go.
+    EXPECT_EQ(mDb->DestroyTable(int(KDbRef("PEOP"))), KDB_ERROR_QUERYEXISTS);
+    q->Destroy();
+    names->Destroy();
+}
+
+TEST_F(QueryTest, FiltersSelectRows) {
+    Filled();
+    struct Case {
+        ExprOp op;
+        ColType type;
+        uint32_t value;
+        std::vector<int32_t> ids;
+    };
+    const Case cases[] = {
+        {KDB_OP_LT, KDB_COLTYPE_INT, 0, {-1}},      // signed: -1 is below 0
+        {KDB_OP_EQ, KDB_COLTYPE_INT, 3, {3, 3}},
+        {KDB_OP_GE, KDB_COLTYPE_INT, 5, {5, 9}},
+        {KDB_OP_NE, KDB_COLTYPE_INT, 3, {5, -1, 9, 0}},
+    };
+    for (const Case& c : cases) {
+        ExprNode filter;
+        filter.FillTableColRefOpUint32(c.op, KDbRef("PEOP"), kId, c.type, c.value);
+        Query* q = Select(&filter, nullptr);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(Walk(q), c.ids) << std::hex << c.op;
+        q->Destroy();
+    }
+    ExprNode range;
+    range.FillTableColRefOpRange(KDB_OP_INRANGE, KDbRef("PEOP"), kId, KDB_COLTYPE_INTRANGE, uint32_t(-5), 3);
+    Query* q = Select(&range, nullptr);
+    EXPECT_EQ(Walk(q), (std::vector<int32_t>{-1, 3, 0, 3}));
+    q->Destroy();
+    ExprNode text;
+    ColData abc;
+    abc.mStringData = const_cast<char*>("BOB");
+    text.FillTableColRefOpData(KDB_OP_EQ, KDbRef("PEOP"), kName, KDB_COLTYPE_STRING, abc);
+    q = Select(&text, nullptr);
+    EXPECT_EQ(Walk(q), (std::vector<int32_t>{-1}));
+    q->Destroy();
+}
+
+TEST_F(QueryTest, NoMatchLeavesAnEmptyQuery) {
+    Filled();
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 1000);
+    KDbReturn ret;
+    Query* q = Select(&filter, nullptr, &ret);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(ret.mError, KDB_ERROR_NOROWRESOLVE);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+    EXPECT_EQ(q->Seek(KDB_SEEK_FIRST, 0), KDB_ERROR_SEEKEOF);
+    q->Destroy();
+}
+
+TEST_F(QueryTest, PreparationFoldsAndSwaps) {
+    Table* people = Filled();
+    Table* tables[1] = {people};
+    {
+        // score >= 0 on an unsigned column is always true.
+        ExprNode node;
+        node.FillTableColRefOpUint32(KDB_OP_GE, KDbRef("PEOP"), kScore, KDB_COLTYPE_INT, 0);
+        ExprNode* prepared = reinterpret_cast<ExprNode*>(1);
+        EXPECT_EQ(node.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        EXPECT_EQ(prepared, nullptr);
+        // Under AND it disappears; under OR the whole tree does.
+        ExprNode other;
+        other.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
+        ExprNode both;
+        both.FillExpressions(KDB_OP_AND, KDB_COLTYPE_UINTEXPR, &other, KDB_COLTYPE_UINTEXPR, &node);
+        ASSERT_EQ(both.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        ASSERT_NE(prepared, nullptr);
+        EXPECT_EQ(prepared->mOperation, uint32_t(KDB_OP_EQ));
+        prepared->FreeTree();
+        both.mOperation = KDB_OP_OR;
+        ASSERT_EQ(both.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        EXPECT_EQ(prepared, nullptr);
+    }
+    {
+        // 5 < id becomes id > 5, with a warning.
+        ExprNode node;
+        node.FillUint32OpExpr(KDB_OP_LT, KDB_COLTYPE_INT, 5, KDB_COLTYPE_UINTEXPR, nullptr);
+        node.mRightVal.mType = KDB_COLTYPE_TABLECOLREF;
+        node.mRightVal.SetWords(kId, KDbRef("PEOP"));
+        Printed().clear();
+        ExprNode* prepared = nullptr;
+        ASSERT_EQ(node.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        EXPECT_EQ(prepared->mOperation, uint32_t(KDB_OP_GT));
+        EXPECT_EQ(prepared->mLeftVal.mType, KDB_COLTYPE_TABLECOLREF);
+        EXPECT_NE(AllPrinted().find("_KDbExprPrepare: Swapping left and right values"), std::string::npos);
+        prepared->FreeTree();
+    }
+    {
+        // Unsigned column against an INT constant: the constant becomes UINT.
+        ExprNode node;
+        node.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kScore, KDB_COLTYPE_INT, 5);
+        ExprNode* prepared = nullptr;
+        ASSERT_EQ(node.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        EXPECT_EQ(prepared->mRightVal.mType, KDB_COLTYPE_UINT);
+        prepared->FreeTree();
+    }
+    {
+        ExprNode unknownColumn;
+        unknownColumn.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), KDbRef("NOPE"), KDB_COLTYPE_INT, 5);
+        ExprNode* prepared = nullptr;
+        EXPECT_EQ(unknownColumn.Prepare(&prepared, tables, 1, false), KDB_ERROR_COLNOTFOUND);
+        ExprNode unknownTable;
+        unknownTable.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("ZZZZ"), kId, KDB_COLTYPE_INT, 5);
+        EXPECT_EQ(unknownTable.Prepare(&prepared, tables, 1, false), KDB_ERROR_TABLENOTFOUND);
+        if (prepared != nullptr) prepared->FreeTree();
+        // A text compared with a number would be read as a pointer.
+        ExprNode mixed;
+        mixed.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kName, KDB_COLTYPE_INT, 5);
+        prepared = nullptr;
+        EXPECT_EQ(mixed.Prepare(&prepared, tables, 1, false), KDB_ERROR_BADARG);
+        if (prepared != nullptr) prepared->FreeTree();
+    }
+    ExprNode* none = reinterpret_cast<ExprNode*>(1);
+    EXPECT_EQ(ExprNode::SafePrepare(nullptr, &none, tables, 1, false), KDB_ERROR_NONE);
+    EXPECT_EQ(none, nullptr);
+    ExprValue result;
+    result.mType = KDB_COLTYPE_UINT;
+    result.d.mRaw = 0;
+    ExprNode::SafeTest(nullptr, &result, tables, nullptr);
+    EXPECT_TRUE(result.IsTrue());
+}
+
+TEST_F(QueryTest, OperatorsComputeAsDocumented) {
+    Table* people = Filled();
+    Table* tables[1] = {people};
+    const uint16_t rows[1] = {0};
+    auto eval = [&](ExprOp op, ColType lt, uint32_t l, ColType rt, uint32_t r, ExprValue* out) {
+        // Wrap constants as NOP children so that the node has an active side.
+        ExprNode left, right, node;
+        ColData a, b;
+        a.mUintData = l;
+        b.mUintData = r;
+        left.FillNoOpData(lt, a);
+        right.FillNoOpData(rt, b);
+        const ColType lx = lt == KDB_COLTYPE_FLOAT ? KDB_COLTYPE_FLOATEXPR : lt == KDB_COLTYPE_INT ? KDB_COLTYPE_INTEXPR : KDB_COLTYPE_UINTEXPR;
+        const ColType rx = rt == KDB_COLTYPE_FLOAT ? KDB_COLTYPE_FLOATEXPR : rt == KDB_COLTYPE_INT ? KDB_COLTYPE_INTEXPR : KDB_COLTYPE_UINTEXPR;
+        node.FillExpressions(op, lx, &left, rx, &right);
+        ExprNode* prepared = nullptr;
+        ASSERT_EQ(node.Prepare(&prepared, tables, 1, false), KDB_ERROR_NONE);
+        ASSERT_NE(prepared, nullptr);
+        out->mType = KDB_COLTYPE_UINT;
+        out->d.mRaw = 0;
+        prepared->Test(out, tables, rows);
+        prepared->FreeTree();
+    };
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    ExprValue v;
+    eval(KDB_OP_DIV, KDB_COLTYPE_INT, 7, KDB_COLTYPE_INT, 0, &v);
+    EXPECT_EQ(v.d.mData.mIntData, 0);
+    eval(KDB_OP_FDIV, KDB_COLTYPE_INT, 7, KDB_COLTYPE_INT, 0, &v);
+    EXPECT_EQ(v.d.mData.mFloatData, 0.0f);
+    eval(KDB_OP_FPERCENT, KDB_COLTYPE_INT, 1, KDB_COLTYPE_INT, 3, &v);
+    EXPECT_EQ(v.d.mData.mUintData, 33u);
+    eval(KDB_OP_FROUND, KDB_COLTYPE_FLOAT, bits(2.5f), KDB_COLTYPE_FLOAT, bits(0.0f), &v);
+    EXPECT_EQ(v.d.mData.mIntData, 3);
+    eval(KDB_OP_FROUND, KDB_COLTYPE_FLOAT, bits(-2.5f), KDB_COLTYPE_FLOAT, bits(0.0f), &v);
+    EXPECT_EQ(v.d.mData.mIntData, -2);
+    eval(KDB_OP_EQ, KDB_COLTYPE_FLOAT, bits(0.0f), KDB_COLTYPE_FLOAT, bits(-0.0f), &v);
+    EXPECT_EQ(v.d.mData.mUintData, 0u);
+    eval(KDB_OP_LT, KDB_COLTYPE_FLOAT, bits(NAN), KDB_COLTYPE_FLOAT, bits(1.0f), &v);
+    EXPECT_EQ(v.d.mData.mUintData, 0u);
+    eval(KDB_OP_SUB, KDB_COLTYPE_UINT, 1, KDB_COLTYPE_UINT, 2, &v);
+    EXPECT_EQ(v.d.mData.mUintData, 0xFFFFFFFFu);
+    eval(KDB_OP_DIV, KDB_COLTYPE_INT, 0x80000000u, KDB_COLTYPE_INT, 0xFFFFFFFFu, &v);  // no trap
+    eval(KDB_OP_MAXOF, KDB_COLTYPE_INT, uint32_t(-4), KDB_COLTYPE_INT, 2, &v);
+    EXPECT_EQ(v.d.mData.mIntData, 2);
+}
+
+TEST_F(QueryTest, IndexSeeksFromTheFirstAndTheLast) {
+    Table* people = MakePeople(KDbRef("PEOP"), 16);
+    for (int i = 0; i < 10; ++i) AddPerson(people, i, uint32_t(i), "n");
+    ColSort sort[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    Query* q = Select(nullptr, sort);
+    ColLiteral lits[2] = {};
+    lits[0].mColRef = kId;
+    lits[1].mColRef = 0xFFFFFFFFu;
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_FIRST, 9, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, 9);
+    EXPECT_EQ(q->Seek(KDB_SEEK_FIRST, 10), KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_CURRENT, 0, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, 9);  // unchanged by the early refusal
+    EXPECT_EQ(q->Seek(KDB_SEEK_FIRST, -1), KDB_ERROR_SEEKBOF);
+    EXPECT_EQ(q->Seek(KDB_SEEK_LAST, 1), KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(q->Seek(KDB_SEEK_FIRST, 0), KDB_ERROR_NONE);
+    EXPECT_EQ(q->Seek(KDB_SEEK_CURRENT, -1), KDB_ERROR_SEEKBOF);
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_CURRENT, 0, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, 0);
+    EXPECT_EQ(q->Seek(KDB_SEEK_LAST, 0), KDB_ERROR_NONE);
+    EXPECT_EQ(q->Seek(KDB_SEEK_CURRENT, 1), KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_CURRENT, 0, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, 0);  // unpositioned: starts again from the first
+    q->Destroy();
+}
+
+TEST_F(QueryTest, TableQuerySkipsDeletedSlots) {
+    Table* people = Filled();
+    people->mFlags |= KDB_TBLFLAG_INUSE;
+    people->DeleteRow(0);
+    people->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
+    Query* q = Select(nullptr, nullptr);
+    ASSERT_EQ(q->mQueryType, KDB_QRYTYPE_TABLE);
+    ColLiteral lits[2] = {};
+    lits[0].mColRef = kId;
+    lits[1].mColRef = 0xFFFFFFFFu;
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_FIRST, 0, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, -1);
+    EXPECT_EQ(q->Seek(KDB_SEEK_LAST, 1), KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(q->mPositionRow, NOROW);
+    EXPECT_EQ(q->Retrieve(KDB_SEEK_CURRENT, -1, lits), KDB_ERROR_NONE);
+    EXPECT_EQ(lits[0].mData.mIntData, 3);
+    q->Destroy();
+}
+
+TEST_F(QueryTest, UpdateThroughAnIndexQueryMovesTheRow) {
+    Table* people = Filled();
+    ColSort sort[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(7, sort, nullptr, false, &error), nullptr);
+    Query* q = Select(nullptr, sort);
+    ASSERT_EQ(q->mQueryType, KDB_QRYTYPE_INDEX);
+    ColLiteral update[2] = {};
+    update[0].mColRef = kScore;
+    update[0].mData.mUintData = 1000;
+    update[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(q->Update(KDB_SEEK_FIRST, 0, update), KDB_ERROR_NONE);  // id 0 had score 0
+    EXPECT_EQ(Walk(q), (std::vector<int32_t>{-1, 3, 5, 3, 9, 0}));
+    q->Destroy();
+}
+
+TEST_F(QueryTest, QueryReferencesAreReused) {
+    Filled();
+    std::vector<Query*> queries;
+    for (int i = 0; i < 255; ++i) {
+        Query* q = Select(nullptr, nullptr);
+        ASSERT_NE(q, nullptr);
+        queries.push_back(q);
+    }
+    KDbReturn ret;
+    EXPECT_EQ(Select(nullptr, nullptr, &ret), nullptr);
+    EXPECT_EQ(ret.mError, KDB_ERROR_QUERYNOTFOUND);
+    const uint32_t third = queries[2]->mQueryRef;
+    EXPECT_EQ(third, 3u);
+    queries[2]->Destroy();
+    Query* again = Select(nullptr, nullptr);
+    EXPECT_EQ(again->mQueryRef, 3u);
+    queries[2] = again;
+    for (Query* q : queries) q->Destroy();
+}
+
+TEST_F(QueryTest, QueryTriggerHearsOfInsertsOnlyOnce) {
+    Filled();
+    static std::vector<unsigned> heard;
+    heard.clear();
+    Query* older = Select(nullptr, nullptr);
+    Query* newer = Select(nullptr, nullptr);
+    older->SetTrigger([](unsigned ref) { heard.push_back(ref); });
+    newer->SetTrigger([](unsigned ref) { heard.push_back(ref); });
+    EXPECT_EQ(newer->SetTrigger([](unsigned) {}), KDB_ERROR_TRIGGEREXISTS);
+    AddPerson(mDb->FindTable(KDbRef("PEOP")), 42, 1, "new");
+    EXPECT_EQ(heard, (std::vector<unsigned>{newer->mQueryRef}));
+    older->Destroy();
+    newer->Destroy();
+}
+
+TEST_F(QueryTest, OneCallHelpers) {
+    Table* people = MakePeople(KDbRef("PEOP"), 8);
+    AddPerson(people, -2, 1, "a");
+    AddPerson(people, 5, 2, "b");
+    AddPerson(people, 1, 3, "c");
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ColStats stats;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQryColStats(mDb, joins, nullptr, KDbTableColRef(0, kId), &stats, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(stats.mCount, 3u);
+    EXPECT_EQ(stats.mMin.mIntData, -2);
+    EXPECT_EQ(stats.mMax.mIntData, 5);
+    EXPECT_EQ(stats.mSum.mIntData, 4);
+    EXPECT_EQ(ret.mRowsAffected, 3);
+
+    ExprNode none;
+    none.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 99);
+    uint32_t out = 0x12345678;
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, &none, KDbTableColRef(0, kScore), &out, 4), KDB_ERROR_NOROWRESOLVE);
+    EXPECT_EQ(out, 0x12345678u);
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, nullptr, KDbTableColRef(0, kScore), &out, 3), KDB_ERROR_UNEXPECTED);
+
+    ExprNode five;
+    five.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    const uint8_t byte = 0xFF;
+    ASSERT_EQ(KDbQrySetColumn(mDb, joins, &five, KDbTableColRef(0, kId), &byte, 1, &ret), KDB_ERROR_NONE);
+    ExprNode changed;
+    changed.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 255);
+    int32_t id = 0;
+    EXPECT_EQ(KDbQryGetSingleColumn(mDb, joins, &changed, KDbTableColRef(0, kId), &id, 4), KDB_ERROR_NONE);
+    EXPECT_EQ(id, 255);
+    // A text column cannot take bytes given as a number.
+    EXPECT_EQ(KDbQrySetColumn(mDb, joins, &five, KDbTableColRef(0, kName), &byte, 1, &ret), KDB_ERROR_BADARG);
+
+    EXPECT_EQ(KDbQryDeleteRows(mDb, joins, &none, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+
+    Query* q = Select(nullptr, nullptr);
+    uint64_t columns[] = {KDbTableColRef(0, kId), INVALIDTABLECOLREF};
+    EXPECT_EQ(KDbQryCreateTbl(mDb, KDbRef("PEOP"), q, columns, &ret), KDB_ERROR_TABLEEXISTS);
+    EXPECT_EQ(KDbQryCreateTbl(mDb, KDbRef("OUT_"), q, columns, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 3);
+    q->Destroy();
+}
+
+TEST_F(QueryTest, SearchRowOperations) {
+    Table* people = Filled();
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode threes;
+    threes.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
+    ColLiteral score[2] = {{{.mUintData = 555}, 0, kScore, 0}, {}};
+    score[1].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQrySetSingleRow(mDb, joins, &threes, score, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 1);
+
+    // Swap id and score in every row: values are computed before any write.
+    ExprNode idValue, scoreValue;
+    idValue.FillNoOpTableColRef(KDbRef("PEOP"), kScore);
+    scoreValue.FillNoOpTableColRef(KDbRef("PEOP"), kId);
+    ExprNode* values[2] = {&idValue, &scoreValue};
+    const uint64_t columns[] = {KDbTableColRef(0, kId), KDbTableColRef(0, kScore), INVALIDTABLECOLREF};
+    ASSERT_EQ(KDbQryUpdateRows(mDb, joins, nullptr, columns, values, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 6);
+    int32_t id;
+    uint32_t value;
+    std::string name;
+    ReadPerson(people, 0, &id, &value, &name);
+    EXPECT_EQ(id, 50);
+    EXPECT_EQ(value, 5u);
+
+    // A copy into a table with a unique index skips the duplicate keys.
+    Table* copy = MakePeople(KDbRef("COPY"), 16);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(copy->CreateIndex(1, byScore, nullptr, true, &error), nullptr);
+    ColLiteral fields[2] = {{{}, 0, kScore, 0}, {}};
+    fields[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryRowCopyTrig(mDb, joins, nullptr, fields, copy, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 5);  // scores 5, 65535 (from -1), 3, 9, 0 and 3 again: one duplicate
+
+    // A callback that asks to write back doubles every score.
+    ASSERT_EQ(DbManager::RegisterQueryCallback(
+                  [](ColLiteral* row, int, bool* writeBack) {
+                      if (row == nullptr) return;
+                      row[0].mData.mUintData *= 2;
+                      *writeBack = true;
+                  },
+                  77),
+              KDB_ERROR_NONE);
+    ColLiteral scores[2] = {{{}, 0, kScore, 0}, {}};
+    scores[1].mColRef = 0xFFFFFFFFu;
+    ExprNode first;
+    first.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 50);
+    ASSERT_EQ(KDbQryCallback(mDb, joins, &first, 77, scores, 0, &ret), KDB_ERROR_NONE);
+    ReadPerson(people, 0, &id, &value, &name);
+    EXPECT_EQ(value, 10u);
+    EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
+}
+
+TEST_F(QueryTest, RowCacheAnswersRepeatedReadsUntilTheTableChanges) {
+    Table* people = Filled();
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode byId;
+    byId.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 9);
+    ColLiteral score[2] = {{{}, 0, kScore, 0}, {}};
+    score[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 90u);
+    ASSERT_NE(people->mCache, nullptr);
+    EXPECT_EQ(people->mCache->mRow, 3);
+    // The same condition again is answered from the cache.
+    score[0].mData.mUintData = 0;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 90u);
+    // A write drops it; the next read walks and finds the new state.
+    const uint32_t moved = 4;
+    ASSERT_EQ(KDbQrySetColumn(mDb, joins, &byId, KDbTableColRef(0, kId), &moved, 4, nullptr), KDB_ERROR_NONE);
+    EXPECT_EQ(people->mCache, nullptr);
+    EXPECT_EQ(KDbQryGetSingleRow(mDb, joins, &byId, true, score), KDB_ERROR_NOROWRESOLVE);
+    // Another condition does not match the cached one.
+    ExprNode other;
+    other.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &other, true, score), KDB_ERROR_NONE);
+    EXPECT_EQ(score[0].mData.mUintData, 50u);
+    AddPerson(people, 77, 1, "new");
+    EXPECT_EQ(people->mCache, nullptr);
+}
+
+TEST_F(QueryTest, DebugRendering) {
+    Table* people = Filled();
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(3, byId, nullptr, false, &error), nullptr);
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GE, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    DbLock lock;
+    QuerySearch* search = QuerySearch::Create(mDb, joins, &filter, &error);
+    ASSERT_NE(search, nullptr);
+    search->PrepComplex();
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 0, search->mJoinExprs[0]);
+    EXPECT_EQ(AllPrinted(), "[POEP.__DI >= 5]");  // references print lowest byte first
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 1, search->mJoinExprs[0]);
+    EXPECT_EQ(AllPrinted(), "(POEP.__DI >= 5)");
+    Printed().clear();
+    KodbDebug::QryDumpExpr(search, 0, nullptr);
+    EXPECT_EQ(AllPrinted(), "FINDALL");
+    KodbDebug::sPrintSwitch = 1;
+    Printed().clear();
+    KodbDebug::DumpSearch(search);
+    KodbDebug::sPrintSwitch = 0;
+    EXPECT_NE(AllPrinted().find(" FROM ["), std::string::npos);
+    search->Release();
+}
+
+class JoinTest : public QueryTest {
+  protected:
+    // Teams (TEAM: id, name) and players (PLAY: team, id, name).
+    void SetUp() override {
+        QueryTest::SetUp();
+        const ColDef team[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_STRING, -1, kName, 64},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        const ColDef play[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_INT, -1, kId, 32},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        ASSERT_EQ(mDb->CreateTable(int(kTeam), team, 8, &mTeams), KDB_ERROR_NONE);
+        ASSERT_EQ(mDb->CreateTable(int(kPlay), play, 16, &mPlayers), KDB_ERROR_NONE);
+        for (uint32_t t : {1u, 2u, 3u}) {
+            ColLiteral row[3] = {{{.mUintData = t}, 0, kTeamId, 0}, {}, {}};
+            row[1].mColRef = kName;
+            row[1].mData.mStringData = const_cast<char*>(t == 1 ? "red" : t == 2 ? "blue" : "none");
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(mTeams->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+        const uint32_t players[][2] = {{1, 10}, {2, 20}, {1, 11}, {2, 21}, {1, 12}};
+        for (const auto& p : players) {
+            ColLiteral row[3] = {{{.mUintData = p[0]}, 0, kTeamId, 0}, {{.mUintData = p[1]}, 0, kId, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(mPlayers->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+    }
+    std::vector<std::pair<uint32_t, int32_t>> Pairs(Query* q) {
+        std::vector<std::pair<uint32_t, int32_t>> out;
+        ColLiteral lits[3] = {};
+        lits[0] = {{}, kTeam, kTeamId, 0};
+        lits[1] = {{}, kPlay, kId, 0};
+        lits[2].mColRef = 0xFFFFFFFFu;
+        KDbError error = q->Retrieve(KDB_SEEK_FIRST, 0, lits);
+        while (error == KDB_ERROR_NONE) {
+            out.push_back({lits[0].mData.mUintData, lits[1].mData.mIntData});
+            error = q->Retrieve(KDB_SEEK_CURRENT, 1, lits);
+        }
+        return out;
+    }
+    static constexpr uint32_t kTeam = KDbRef("TEAM");
+    static constexpr uint32_t kPlay = KDbRef("PLAY");
+    static constexpr uint32_t kTeamId = KDbRef("TMID");
+    Table* mTeams = nullptr;
+    Table* mPlayers = nullptr;
+};
+
+TEST_F(JoinTest, InnerAndLeftOuterJoins) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    ColSort sort[3] = {{kTeam, kTeamId, KDB_SORT_ASCENDING, 0}, {kPlay, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    KDbReturn ret;
+    Query* q = Query::Select(mDb, inner, nullptr, sort, false, &ret, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->mQueryType, KDB_QRYTYPE_QINDEX);
+    EXPECT_EQ(ret.mRowsAffected, 5);
+    EXPECT_EQ(Pairs(q), (std::vector<std::pair<uint32_t, int32_t>>{{1, 10}, {1, 11}, {1, 12}, {2, 20}, {2, 21}}));
+    EXPECT_STREQ(q->mFile, "");
+    q->Destroy();
+    JoinExpr outer[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_LEFTOUTER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    q = Query::Select(mDb, outer, nullptr, sort, false, &ret, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    // Team 3 has no players: one combination with the player missing,
+    // which reads as 0 and sorts first among team 3.
+    EXPECT_EQ(Pairs(q).back(), (std::pair<uint32_t, int32_t>{3, 0}));
+    EXPECT_EQ(ret.mRowsAffected, 6);
+    q->Destroy();
+}
+
+TEST_F(JoinTest, FilterOnTheOuterTableIsPushedIntoItsCondition) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    ExprNode only20;
+    only20.FillTableColRefOpUint32(KDB_OP_EQ, kPlay, kId, KDB_COLTYPE_INT, 20);
+    JoinExpr outer[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_LEFTOUTER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    KDbReturn ret;
+    Query* q = Query::Select(mDb, outer, &only20, nullptr, false, &ret, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(Pairs(q), (std::vector<std::pair<uint32_t, int32_t>>{{1, 0}, {2, 20}, {3, 0}}));
+    q->Destroy();
+}
+
+TEST_F(JoinTest, JoinIndexGivesTheSameCombinations) {
+    ColSort byTeam[2] = {{0, kTeamId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(mPlayers->CreateIndex(9, byTeam, nullptr, false, &error), nullptr);
+    for (ExprOp op : {KDB_OP_EQ, KDB_OP_NE, KDB_OP_GT}) {
+        ExprNode on;
+        on.FillTableColRefOpTableColRef(op, kPlay, kTeamId, kTeam, kTeamId);
+        ColSort sort[3] = {{kTeam, kTeamId, KDB_SORT_ASCENDING, 0}, {kPlay, kId, KDB_SORT_ASCENDING, 0},
+                           {0, 0xFFFFFFFFu, 0, 0}};
+        JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+        Query* indexed = Query::Select(mDb, inner, nullptr, sort, false, nullptr, nullptr, 0);
+        const auto withIndex = Pairs(indexed);
+        indexed->Destroy();
+        TableIndex* index = mPlayers->FindIndex(9);
+        mPlayers->mIndexes = nullptr;  // hide the index for the plain walk
+        Query* plain = Query::Select(mDb, inner, nullptr, sort, false, nullptr, nullptr, 0);
+        EXPECT_EQ(Pairs(plain), withIndex) << std::hex << op;
+        plain->Destroy();
+        mPlayers->mIndexes = index;
+    }
+}
+
+TEST_F(JoinTest, ConstantFiltersOfAJoin) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    ColData value;
+    value.mUintData = 1;
+    ExprNode always;
+    always.FillNoOpData(KDB_COLTYPE_UINT, value);
+    KDbReturn ret;
+    Query* all = Query::Select(mDb, inner, &always, nullptr, false, &ret, nullptr, 0);
+    EXPECT_EQ(ret.mRowsAffected, 5);
+    all->Destroy();
+    // A false constant selects nothing (it is not dropped like a true one).
+    value.mUintData = 0;
+    ExprNode never;
+    never.FillNoOpData(KDB_COLTYPE_UINT, value);
+    Query* none = Query::Select(mDb, inner, &never, nullptr, false, &ret, nullptr, 0);
+    EXPECT_EQ(ret.mError, KDB_ERROR_NOROWRESOLVE);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+    none->Destroy();
+}
+
+TEST_F(JoinTest, TooManyTablesAreRefused) {
+    JoinExpr joins[12];
+    for (int i = 0; i < 11; ++i) joins[i] = {kTeam, KDB_JOIN_INNER, nullptr};
+    joins[11].mTableRef = INVALIDTABLEREF;
+    KDbReturn ret;
+    EXPECT_EQ(Query::Select(mDb, joins, nullptr, nullptr, false, &ret, nullptr, 0), nullptr);
+    EXPECT_EQ(ret.mError, KDB_ERROR_UNEXPECTED);
+}
+
+TEST_F(JoinTest, InsertRebuildsAndDeleteThinsAJoinResult) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    Query* q = Query::Select(mDb, inner, nullptr, nullptr, false, nullptr, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    ColLiteral row[3] = {{{.mUintData = 3}, 0, kTeamId, 0}, {{.mUintData = 30}, 0, kId, 0}, {}};
+    row[2].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(mPlayers->InsertRow(row, nullptr), KDB_ERROR_NONE);
+    EXPECT_EQ(q->GetQueryIndexObject()->mNodeCount, 6u);
+    mPlayers->mFlags |= KDB_TBLFLAG_INUSE;
+    mPlayers->MoveQueryCursorsOffRow(0);
+    mPlayers->QryIdxRowDelete(0);
+    mPlayers->DeleteRow(0);
+    mPlayers->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
+    EXPECT_EQ(q->GetQueryIndexObject()->mNodeCount, 5u);
+    for (const auto& pair : Pairs(q)) EXPECT_NE(pair.second, 10);
+    // The result copied into a table of its own.
+    uint64_t columns[] = {KDbTableColRef(kTeam, kName), KDbTableColRef(kPlay, kId), KDbTableColRef(kPlay, kId),
+                          INVALIDTABLECOLREF};
+    KDbReturn ret;
+    ASSERT_EQ(q->CreateTable(mDb, KDbRef("COPY"), columns, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 5);
+    Table* copy = mDb->FindTable(KDbRef("COPY"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mNumCols, 2);
+    q->Destroy();
+}
+
+}  // namespace
+}  // namespace kodbtest
