@@ -160,12 +160,16 @@ void Mixer::RunVoice(Voice* voice, int& status) {
     voice->AddCost(float(voice->mCycles));
 }
 
-int Mixer::Process(MixerFrameInfo* frameInfo) {
-    const uint32_t t = Cycles();
-    mpFrameInfo = frameInfo;
+void Mixer::PrepareBuffers() {
     mpInput = SampleBuffer::Construct(mBufferHeaders[0], MAX_ROUTE_CHANNELS, MIXER_FRAME_SIZE, mStorage[0], mpSystem);
     mpOutput = SampleBuffer::Construct(mBufferHeaders[1], MAX_ROUTE_CHANNELS, MIXER_FRAME_SIZE, mStorage[1], mpSystem);
     mpAccumulation = SampleBuffer::Construct(mBufferHeaders[2], MAX_ROUTE_CHANNELS, MIXER_FRAME_SIZE, mStorage[2], mpSystem);
+}
+
+int Mixer::Process(MixerFrameInfo* frameInfo) {
+    const uint32_t t = Cycles();
+    mpFrameInfo = frameInfo;
+    PrepareBuffers();
     int status = BUFFERSTATUS_UNAVAILABLE;
     for (int i = 0; i < frameInfo->numVoices; ++i) RunVoice(frameInfo->voices[i].voice, status);
     mCycles = Cycles() - t;

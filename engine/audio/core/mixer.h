@@ -30,6 +30,8 @@ class Mixer {
     explicit Mixer(System* system);
 
     int Process(MixerFrameInfo* frameInfo);
+    // Lays the three sample buffers over the storage (each Process does).
+    void PrepareBuffers();
 
     SampleBuffer* GetInputBuffer() const { return mpInput; }
     SampleBuffer* GetOutputBuffer() const { return mpOutput; }
