@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -84,6 +85,10 @@ class AudioTest : public ::testing::Test {
         system->Unlock();
     }
     void TearDown() override {
+        if (HasFailure()) {
+            std::lock_guard<std::mutex> lock(ReportsMutex());
+            for (const std::string& r : Reports()) std::fprintf(stderr, "report: %s\n", r.c_str());
+        }
         if (system != nullptr) system->Release();
         EXPECT_EQ(allocator.live, 0);
     }
