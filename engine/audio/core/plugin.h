@@ -43,9 +43,21 @@ class PlugIn {
     // The instance name; only named plug-ins (the SubMix) set one.
     const char* GetName() const { return mpName; }
 
-    // Attribute slot access for the derived plug-ins.
-    float AttributeFloat(int i) const { return *reinterpret_cast<const float*>(&mpAttribute[i]); }
-    double AttributeDouble(int i) const { return *reinterpret_cast<const double*>(&mpAttribute[i]); }
+    // Attribute slot access for the derived plug-ins. Slots written on the
+    // mixing thread (read-back attributes) are read by game threads, so the
+    // words move with relaxed atomic loads and stores.
+    float AttributeFloat(int i) const {
+        const uint32_t bits = __atomic_load_n(reinterpret_cast<const uint32_t*>(&mpAttribute[i]), __ATOMIC_RELAXED);
+        float f;
+        __builtin_memcpy(&f, &bits, 4);
+        return f;
+    }
+    double AttributeDouble(int i) const {
+        const uint64_t bits = __atomic_load_n(&mpAttribute[i], __ATOMIC_RELAXED);
+        double d;
+        __builtin_memcpy(&d, &bits, 8);
+        return d;
+    }
 
   protected:
     // Takes its base fields from the creation under way (CreateInstance), so
@@ -53,8 +65,16 @@ class PlugIn {
     PlugIn();
     void SetAttributeStorage(uint64_t* slots) { mpAttribute = slots; }
     void SetName(const char* name) { mpName = name; }
-    void SetAttributeFloatNow(int i, float v) { *reinterpret_cast<float*>(&mpAttribute[i]) = v; }
-    void SetAttributeDoubleNow(int i, double v) { *reinterpret_cast<double*>(&mpAttribute[i]) = v; }
+    void SetAttributeFloatNow(int i, float v) {
+        uint32_t bits;
+        __builtin_memcpy(&bits, &v, 4);
+        __atomic_store_n(reinterpret_cast<uint32_t*>(&mpAttribute[i]), bits, __ATOMIC_RELAXED);
+    }
+    void SetAttributeDoubleNow(int i, double v) {
+        uint64_t bits;
+        __builtin_memcpy(&bits, &v, 8);
+        __atomic_store_n(&mpAttribute[i], bits, __ATOMIC_RELAXED);
+    }
 
   private:
     const ParameterDescRunTime* AttributeEntry(int attribute) const;

@@ -1,0 +1,78 @@
+// Plug-in lists and the basic mastering voice.
+#include "engine/audio/plugins/standard_sets.h"
+
+#include "engine/audio/core/plugin_registry.h"
+#include "engine/audio/core/profiler.h"
+#include "engine/audio/core/system.h"
+#include "engine/audio/core/voice.h"
+#include "engine/audio/plugins/dac.h"
+#include "engine/audio/plugins/gain.h"
+#include "engine/audio/plugins/submix.h"
+
+namespace qv::audio::plugins {
+namespace {
+
+// The standard run-time set, in registration order, of the plug-ins built.
+PlugInDescRunTime* const kStandard[] = {
+    Dac::GetPlugInDescRunTime(),
+    Gain::GetPlugInDescRunTime(),
+    Send::GetPlugInDescRunTime(),
+    SubMix::GetPlugInDescRunTime(),
+};
+
+PlugInDescRunTime* const kAll[] = {
+    Dac::GetPlugInDescRunTime(),
+    Gain::GetPlugInDescRunTime(),
+    Send::GetPlugInDescRunTime(),
+    SinePlayer::GetPlugInDescRunTime(),
+    SubMix::GetPlugInDescRunTime(),
+};
+
+void RegisterDacTool() { Dac::RegisterToolSide(); }
+void RegisterGainTool() { Gain::RegisterToolSide(); }
+void RegisterSendTool() { Send::RegisterToolSide(); }
+void RegisterSineTool() { SinePlayer::RegisterToolSide(); }
+void RegisterSubMixTool() { SubMix::RegisterToolSide(); }
+
+void (*const kToolSide[])() = {&RegisterDacTool, &RegisterGainTool, &RegisterSendTool, &RegisterSineTool,
+                               &RegisterSubMixTool};
+
+const StandardSets kSets = {kStandard, int(sizeof kStandard / sizeof kStandard[0]),
+                            kAll,      int(sizeof kAll / sizeof kAll[0]),
+                            kToolSide, nullptr,
+                            0};
+
+}  // namespace
+
+void InstallPlugInSets() { InstallStandardSets(&kSets); }
+
+}  // namespace qv::audio::plugins
+
+namespace qv::audio::core::Util {
+
+PlugIn* CreateBasicMasteringVoice() {
+    using namespace qv::audio::plugins;
+    System* system = System::GetInstance();
+    QVA_REQUIRE_LOCK(system, "qv::audio::core::Util::CreateBasicMasteringVoice");
+    PlugInRegistry* registry = system->GetPlugInRegistry();
+    if (registry == nullptr) return nullptr;
+    registry->RegisterPlugInRunTime(SubMix::GetPlugInDescRunTime());
+    registry->RegisterPlugInRunTime(Dac::GetPlugInDescRunTime());
+    const SubMix::ConstructorParams subMixParams{"Master"};
+    const PlugInConfig configs[2] = {
+        {&subMixParams, registry->GetPlugInHandle(MakeId('S', 'u', 'b', '0')), 6},
+        {nullptr, registry->GetPlugInHandle(MakeId('D', 'a', 'c', '0')), 0},
+    };
+    PlugIn* plugIns[2] = {nullptr, nullptr};
+    Voice* voice = Voice::CreateInstance(PROCESSINGSTAGE_MASTERINGVOICE, 2, configs, plugIns, system);
+    QVA_CHECK(system, voice != nullptr, "pVoice", "qv::audio::core::Util::CreateMasteringVoice() - Failed to create Voice.");
+    if (voice == nullptr) return nullptr;
+    voice->SetName("Basic Master");
+    system->SetMasteringSubMix(plugIns[0]);
+    Dac::SetModeParams mode{3.0f};
+    plugIns[1]->Event(Dac::EVENT_SETMODE, &mode);
+    plugIns[1]->Event(Dac::EVENT_START, nullptr);
+    return plugIns[1];
+}
+
+}  // namespace qv::audio::core::Util
