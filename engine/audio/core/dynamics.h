@@ -21,6 +21,12 @@ class Dynamics {
     float GainExponent(float x, float level) const;
     static float Level(float sample, float previous);
     float GetExponent(int channel) const { return mStates[channel].exponent; }
+    float GetThreshold() const { return mThreshold; }
+    float GetReleaseThreshold() const { return mReleaseThreshold; }
+    float GetTargetExponent() const { return mTargetExponent; }
+    int GetAttackSamples() const { return mAttackSamples; }
+    int GetReleaseSamples() const { return mReleaseSamples; }
+    bool IsLinked() const { return mLinked; }
     float GetLevel(int channel) const { return mStates[channel].level; }
 
   private:

@@ -141,6 +141,8 @@ void System::Release() {
         Vy::Thread::Sleep(Vy::Thread::ThreadTime(1));
     }
     mpProcessingMutex->Unlock();
+    if (mpOutputThreadJoin != nullptr) mpOutputThreadJoin();
+    mpOutputThreadJoin = nullptr;
 
     Lock();
     if (mpPlugInRegistry != nullptr) mpPlugInRegistry->Release();

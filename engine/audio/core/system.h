@@ -130,6 +130,9 @@ class System {
     StackAllocator* GetStackAllocator() { return &mStackAllocator; }
     Vy::Thread::Mutex* GetProcessingMutex() const { return mpProcessingMutex; }
     std::atomic<uint64_t>* GetOutputThreadWord() const { return mpOutputThreadWord; }
+    // The output plug-in hands in how to collect its thread; Release calls
+    // it once the thread has left its loop.
+    void SetOutputThreadJoin(void (*join)()) { mpOutputThreadJoin = join; }
     void AddPendingRelease(int delta) { mPendingReleases += delta; }
     int GetPendingReleases() const { return mPendingReleases; }
     ICoreAllocator* GetAllocator() const { return mpAllocator; }
@@ -166,6 +169,7 @@ class System {
     LinkList mTimerList;
     TimerManager mTimerManager;
     AssertHandler mpAssertHandler = nullptr;
+    void (*mpOutputThreadJoin)() = nullptr;
     int32_t mCommandBufferSize = 0;
     uint32_t mCommandIndex = 0;
     uint32_t mMaxCommandIndex = 0;

@@ -112,6 +112,13 @@ int Dac::GetOutputChannels() { return sOutputChannels; }
 
 Dac::Dac() { SetAttributeStorage(mAttributes); }
 
+void Dac::JoinOutputThread() {
+    if (sThread == nullptr) return;
+    sThread->WaitForExit();
+    delete sThread;
+    sThread = nullptr;
+}
+
 int Dac::Size(const PlugInConfig*) { return int(sizeof(Dac)); }
 
 bool Dac::Create(PlugIn* plugIn, const void*) {
@@ -143,13 +150,9 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    if (sThread != nullptr) {
-        // The previous Dac's thread has left its loop; collect it.
-        sThread->WaitForExit();
-        delete sThread;
-        sThread = nullptr;
-    }
+    JoinOutputThread();
     sThread = new Vy::Thread::Thread();
+    system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;
     parameters.mpStack = nullptr;
     parameters.mnStackSize = uint32_t(system->GetThreadStackSize());

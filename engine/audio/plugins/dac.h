@@ -28,7 +28,7 @@ class Dac final : public PlugIn {
   public:
     enum Mode { MODE_MONO = 0, MODE_STEREO = 1, MODE_QUAD = 2, MODE_5POINT1 = 3, MODE_7POINT1 = 4, MODE_PROLOGIC2 = 5 };
     enum Attribute { ATTRIBUTE_GETMODE = 0, ATTRIBUTE_GETSAMPLERATE = 1, ATTRIBUTE_GETLATENCY = 2 };
-    enum Event { EVENT_ENUMERATEMODE = 0, EVENT_SETMODE = 1, EVENT_SETSAMPLERATE = 2, EVENT_START = 3, EVENT_STOP = 4 };
+    enum EventNumber { EVENT_ENUMERATEMODE = 0, EVENT_SETMODE = 1, EVENT_SETSAMPLERATE = 2, EVENT_START = 3, EVENT_STOP = 4 };
     enum ProcessingMode { PROCESSINGMODE_REALTIME = 0, PROCESSINGMODE_OFFLINE = 1 };
 
 #pragma pack(push, 4)
@@ -52,6 +52,8 @@ class Dac final : public PlugIn {
     static bool IsStarted();
     static bool IsSilent();
     static int GetOutputChannels();
+    // Waits for the last output thread to end and frees it.
+    static void JoinOutputThread();
 
     void ReleaseEvent() override;
     void EventEvent(int event, void* params) override;

@@ -28,7 +28,7 @@ class Gain final : public PlugIn {
 class SinePlayer final : public PlugIn {
   public:
     enum Attribute { ATTRIBUTE_SETFREQUENCY = 0 };
-    enum Event { EVENT_PLAY = 0, EVENT_STOP = 1 };
+    enum EventNumber { EVENT_PLAY = 0, EVENT_STOP = 1 };
 #pragma pack(push, 4)
     struct PlayParams {
         double startTime;

@@ -6,6 +6,10 @@
 #include "engine/audio/core/system.h"
 #include "engine/audio/core/voice.h"
 #include "engine/audio/plugins/dac.h"
+#include "engine/audio/plugins/delay.h"
+#include "engine/audio/plugins/dynamics_plugins.h"
+#include "engine/audio/plugins/filters.h"
+#include "engine/audio/plugins/gain_fader.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 
@@ -16,26 +20,68 @@ namespace {
 PlugInDescRunTime* const kStandard[] = {
     Dac::GetPlugInDescRunTime(),
     Gain::GetPlugInDescRunTime(),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_IIR2),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
     Send::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
 };
 
+// Every plug-in built, in the order of the full registration.
 PlugInDescRunTime* const kAll[] = {
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_BANDPASS_FIR64),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_BANDPASS_IIR2),
+    Compressor1::GetPlugInDescRunTime(),
     Dac::GetPlugInDescRunTime(),
+    Delay::GetPlugInDescRunTime(),
     Gain::GetPlugInDescRunTime(),
+    GainFader::GetPlugInDescRunTime(),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_BUTTERWORTH),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_FIR64),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_IIR2),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHSHELF_IIR2),
+    Limiter1::GetPlugInDescRunTime(),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_BUTTERWORTH),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_FIR64),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWSHELF_IIR2),
+    Pause::GetPlugInDescRunTime(),
+    FilterPlugIn::GetPlugInDescRunTime(FILTER_PEAKING_IIR2),
+    Route::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
 };
 
-void RegisterDacTool() { Dac::RegisterToolSide(); }
-void RegisterGainTool() { Gain::RegisterToolSide(); }
-void RegisterSendTool() { Send::RegisterToolSide(); }
-void RegisterSineTool() { SinePlayer::RegisterToolSide(); }
-void RegisterSubMixTool() { SubMix::RegisterToolSide(); }
+template <FilterKind K>
+void RegisterFilterTool() {
+    FilterPlugIn::RegisterToolSide(K);
+}
 
-void (*const kToolSide[])() = {&RegisterDacTool, &RegisterGainTool, &RegisterSendTool, &RegisterSineTool,
-                               &RegisterSubMixTool};
+void (*const kToolSide[])() = {
+    &RegisterFilterTool<FILTER_BANDPASS_FIR64>,
+    &RegisterFilterTool<FILTER_BANDPASS_IIR2>,
+    [] { Compressor1::RegisterToolSide(); },
+    [] { Dac::RegisterToolSide(); },
+    [] { Delay::RegisterToolSide(); },
+    [] { Gain::RegisterToolSide(); },
+    [] { GainFader::RegisterToolSide(); },
+    &RegisterFilterTool<FILTER_HIGHPASS_BUTTERWORTH>,
+    &RegisterFilterTool<FILTER_HIGHPASS_FIR64>,
+    &RegisterFilterTool<FILTER_HIGHPASS_IIR2>,
+    &RegisterFilterTool<FILTER_HIGHSHELF_IIR2>,
+    [] { Limiter1::RegisterToolSide(); },
+    &RegisterFilterTool<FILTER_LOWPASS_BUTTERWORTH>,
+    &RegisterFilterTool<FILTER_LOWPASS_FIR64>,
+    &RegisterFilterTool<FILTER_LOWPASS_IIR2>,
+    &RegisterFilterTool<FILTER_LOWSHELF_IIR2>,
+    [] { Pause::RegisterToolSide(); },
+    &RegisterFilterTool<FILTER_PEAKING_IIR2>,
+    [] { Route::RegisterToolSide(); },
+    [] { Send::RegisterToolSide(); },
+    [] { SinePlayer::RegisterToolSide(); },
+    [] { SubMix::RegisterToolSide(); },
+};
+static_assert(sizeof kToolSide / sizeof kToolSide[0] == sizeof kAll / sizeof kAll[0]);
 
 const StandardSets kSets = {kStandard, int(sizeof kStandard / sizeof kStandard[0]),
                             kAll,      int(sizeof kAll / sizeof kAll[0]),

@@ -255,3 +255,103 @@ int Send::Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed) {
 }
 
 }  // namespace qv::audio::plugins
+
+// Route.
+namespace qv::audio::plugins {
+namespace {
+
+ParameterDescRunTime sRouteParameters[] = {
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_POINTER, 0, 0, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 0, 63, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 0, 5, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 0, 6, nullptr, nullptr},
+};
+EventDescRunTime sRouteEvents[] = {{4, nullptr}};
+PlugInDescRunTime sRouteDesc = {"Route", &Route::Size, &Route::Create, nullptr, &Route::Process, kMapAnySame,
+                                sRouteParameters, sRouteEvents, nullptr, nullptr, MakeId('R', 'o', 'u', '0'),
+                                PLUGINTYPE_STANDARD, 0, 0, 1, 0, 0, 0};
+const ParameterDescToolSide sRouteTools[] = {
+    {"pSubMix", "Pointer to SubMix", "SubMix instance; null disconnects.", "N/A", 0, 0, 0, nullptr, nullptr},
+    {"sourceChannel", "Source channel", "First input channel routed.", "N/A", 0, 0, 63, nullptr, nullptr},
+    {"targetChannel", "Target channel", "First SubMix channel written.", "N/A", 0, 0, 5, nullptr, nullptr},
+    {"numChannels", "Number of channels", "Channels routed; target + count must not exceed the SubMix's channels.", "N/A", 0, 0, 6, nullptr, nullptr},
+};
+const EventDescToolSide sRouteToolEvents[] = {
+    {"EVENT_CONNECTBYPOINTER", "ConnectByPointerParams", "Connect by pointer", "Connects a run of channels to a SubMix."},
+};
+const PlugInDescToolSide sRouteToolSide = {
+    "Adds a run of its input channels, unscaled, into a run of a SubMix's channels and passes its input on.",
+    sRouteTools, sRouteToolEvents};
+
+struct RoutePayload {
+    PlugIn* subMix;
+    float sourceChannel;
+    float targetChannel;
+    float numChannels;
+};
+
+}  // namespace
+
+PlugInDescRunTime* Route::GetPlugInDescRunTime() { return &sRouteDesc; }
+const PlugInDescToolSide* Route::RegisterToolSide() { return LinkToolSide(&sRouteDesc, &sRouteToolSide); }
+
+bool Route::Create(PlugIn* plugIn, const void*) {
+    new (plugIn) Route();
+    return true;
+}
+
+void Route::DisconnectWithDeclick() {
+    mConnection.Detach(mLastValues);
+    for (float& v : mLastValues) v = 0.0f;
+}
+
+void Route::ReleaseEvent() {
+    PlugIn::ReleaseEvent();
+    if (mConnection.IsConnected()) DisconnectWithDeclick();
+}
+
+void Route::EventEvent(int event, void* params) {
+    if (event != EVENT_CONNECTBYPOINTER) return;
+    const auto* p = static_cast<ConnectByPointerParams*>(params);
+    PostCommand(this, &ConnectCommand, RoutePayload{p->pSubMix, p->sourceChannel, p->targetChannel, p->numChannels});
+}
+
+uint32_t Route::ConnectCommand(CommandRecord* record) {
+    auto* c = CommandOf<RoutePayload>(record);
+    auto* self = static_cast<Route*>(c->plugIn);
+    if (self->mConnection.IsConnected()) self->DisconnectWithDeclick();
+    const RoutePayload& p = c->payload;
+    if (p.subMix == nullptr) return CommandSize<RoutePayload>();
+    System* system = self->GetSystem();
+    const int outputs = self->GetOutputChannels();
+    const bool sourceOk = p.sourceChannel < float(outputs);
+    const bool targetOk = p.targetChannel + p.numChannels <= float(p.subMix->GetOutputChannels());
+    const bool countOk = p.sourceChannel + p.numChannels <= float(outputs);
+    QVA_CHECK(system, sourceOk, "pConnectByPointerCommand->sourceChannel < pThis->GetOutputChannels()",
+              "qv::audio::core::Route::Event(EVENT_CONNECTBYPOINTER) - sourceChannel out of range.\n");
+    QVA_CHECK(system, targetOk, "targetChannel + numChannels <= subMixChannels",
+              "qv::audio::core::Route::Event(EVENT_CONNECTBYPOINTER) - NumChannels in SubMix should be equal or greater than targetChannel + numChannels.\n");
+    QVA_CHECK(system, countOk, "sourceChannel + numChannels <= outputChannels",
+              "qv::audio::core::Route::Event(EVENT_CONNECTBYPOINTER) - NumChannels in the source should be equal or greater than sourceChannel + numChannels.\n");
+    // A run that does not fit would read or write outside the channels: refused.
+    if (!sourceOk || !targetOk || !countOk) return CommandSize<RoutePayload>();
+    self->mConnection.Attach(static_cast<SubMix*>(p.subMix));
+    self->mSourceChannel = uint8_t(p.sourceChannel);
+    self->mTargetChannel = uint8_t(p.targetChannel);
+    self->mNumChannels = uint8_t(p.numChannels);
+    return CommandSize<RoutePayload>();
+}
+
+int Route::Process(PlugIn* plugIn, Mixer* mixer, bool) {
+    auto* self = static_cast<Route*>(plugIn);
+    if (!self->mConnection.IsConnected()) return BUFFERSTATUS_AVAILABLE;
+    for (int i = 0; i < self->mNumChannels; ++i) {
+        const float* in = mixer->GetInputBuffer()->GetChannel(self->mSourceChannel + i);
+        const int target = self->mTargetChannel + i;
+        MixWithGain(self->mConnection.mixBuffer + target * MIXER_FRAME_SIZE, in, 1.0f, MIXER_FRAME_SIZE, self->GetSystem());
+        self->mLastValues[target] = in[MIXER_FRAME_SIZE - 1];
+    }
+    return BUFFERSTATUS_AVAILABLE;
+}
+
+}  // namespace qv::audio::plugins

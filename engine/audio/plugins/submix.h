@@ -68,7 +68,7 @@ class SubMix final : public PlugIn {
 class Send final : public PlugIn {
   public:
     enum Attribute { ATTRIBUTE_SETGAIN = 0 };
-    enum Event { EVENT_CONNECTBYPOINTER = 0, EVENT_CONNECTBYNAME = 1 };
+    enum EventNumber { EVENT_CONNECTBYPOINTER = 0, EVENT_CONNECTBYNAME = 1 };
 #pragma pack(push, 4)
     struct ConnectByPointerParams {
         PlugIn* pSubMix;
@@ -99,6 +99,40 @@ class Send final : public PlugIn {
     float mLastValues[6] = {};
     float mPreviousGain = 1.0f;
     uint8_t mGainReset = 0;
+};
+
+// Route: adds a run of its input channels, unscaled, into a run of a
+// SubMix's channels, and passes its input on unchanged.
+class Route final : public PlugIn {
+  public:
+    enum EventNumber { EVENT_CONNECTBYPOINTER = 0 };
+#pragma pack(push, 4)
+    struct ConnectByPointerParams {
+        PlugIn* pSubMix;
+        float sourceChannel;
+        float targetChannel;
+        float numChannels;
+    };
+#pragma pack(pop)
+    static PlugInDescRunTime* GetPlugInDescRunTime();
+    static const PlugInDescToolSide* RegisterToolSide();
+    static int Size(const PlugInConfig*) { return int(sizeof(Route)); }
+    static bool Create(PlugIn* plugIn, const void* params);
+    static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
+    void ReleaseEvent() override;
+    void EventEvent(int event, void* params) override;
+    bool IsConnected() const { return mConnection.IsConnected(); }
+
+  private:
+    Route() = default;
+    static uint32_t ConnectCommand(CommandRecord* record);
+    void DisconnectWithDeclick();
+
+    SubMixConnection mConnection;
+    float mLastValues[6] = {};
+    uint8_t mSourceChannel = 0;
+    uint8_t mTargetChannel = 0;
+    uint8_t mNumChannels = 0;
 };
 
 }  // namespace qv::audio::plugins
