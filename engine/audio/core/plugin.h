@@ -65,6 +65,8 @@ class PlugIn {
     PlugIn();
     void SetAttributeStorage(uint64_t* slots) { mpAttribute = slots; }
     void SetName(const char* name) { mpName = name; }
+    // Input plug-ins that adopt the channel count delivered from above.
+    void SetInputChannels(int n) { mInputChannels = uint8_t(n); }
     void SetAttributeFloatNow(int i, float v) {
         uint32_t bits;
         __builtin_memcpy(&bits, &v, 4);

@@ -5,11 +5,13 @@
 #include "engine/audio/core/profiler.h"
 #include "engine/audio/core/system.h"
 #include "engine/audio/core/voice.h"
+#include "engine/audio/plugins/channels.h"
 #include "engine/audio/plugins/dac.h"
 #include "engine/audio/plugins/delay.h"
 #include "engine/audio/plugins/dynamics_plugins.h"
 #include "engine/audio/plugins/filters.h"
 #include "engine/audio/plugins/gain_fader.h"
+#include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 
@@ -22,6 +24,7 @@ PlugInDescRunTime* const kStandard[] = {
     Gain::GetPlugInDescRunTime(),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_IIR2),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
+    Rechannel::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
 };
@@ -44,8 +47,13 @@ PlugInDescRunTime* const kAll[] = {
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_FIR64),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWSHELF_IIR2),
+    MapChannels::GetPlugInDescRunTime(),
+    MatrixPanner::GetPlugInDescRunTime(),
+    Pan2D::GetPlugInDescRunTime(),
     Pause::GetPlugInDescRunTime(),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_PEAKING_IIR2),
+    RawPuller2::GetPlugInDescRunTime(),
+    Rechannel::GetPlugInDescRunTime(),
     Route::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
@@ -74,8 +82,13 @@ void (*const kToolSide[])() = {
     &RegisterFilterTool<FILTER_LOWPASS_FIR64>,
     &RegisterFilterTool<FILTER_LOWPASS_IIR2>,
     &RegisterFilterTool<FILTER_LOWSHELF_IIR2>,
+    [] { MapChannels::RegisterToolSide(); },
+    [] { MatrixPanner::RegisterToolSide(); },
+    [] { Pan2D::RegisterToolSide(); },
     [] { Pause::RegisterToolSide(); },
     &RegisterFilterTool<FILTER_PEAKING_IIR2>,
+    [] { RawPuller2::RegisterToolSide(); },
+    nullptr,  // Rechannel has run-time records only
     [] { Route::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
