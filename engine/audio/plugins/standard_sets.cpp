@@ -11,6 +11,7 @@
 #include "engine/audio/plugins/dynamics_plugins.h"
 #include "engine/audio/plugins/filters.h"
 #include "engine/audio/plugins/gain_fader.h"
+#include "engine/audio/plugins/meters.h"
 #include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
@@ -31,6 +32,7 @@ PlugInDescRunTime* const kStandard[] = {
 
 // Every plug-in built, in the order of the full registration.
 PlugInDescRunTime* const kAll[] = {
+    AiffWriter::GetPlugInDescRunTime(),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_BANDPASS_FIR64),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_BANDPASS_IIR2),
     Compressor1::GetPlugInDescRunTime(),
@@ -58,6 +60,8 @@ PlugInDescRunTime* const kAll[] = {
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
+    UserMusicArbiter::GetPlugInDescRunTime(),
+    VuMeter::GetPlugInDescRunTime(),
 };
 
 template <FilterKind K>
@@ -66,6 +70,7 @@ void RegisterFilterTool() {
 }
 
 void (*const kToolSide[])() = {
+    [] { AiffWriter::RegisterToolSide(); },
     &RegisterFilterTool<FILTER_BANDPASS_FIR64>,
     &RegisterFilterTool<FILTER_BANDPASS_IIR2>,
     [] { Compressor1::RegisterToolSide(); },
@@ -93,6 +98,8 @@ void (*const kToolSide[])() = {
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
     [] { SubMix::RegisterToolSide(); },
+    [] { UserMusicArbiter::RegisterToolSide(); },
+    [] { VuMeter::RegisterToolSide(); },
 };
 static_assert(sizeof kToolSide / sizeof kToolSide[0] == sizeof kAll / sizeof kAll[0]);
 
