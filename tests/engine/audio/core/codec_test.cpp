@@ -172,13 +172,15 @@ TEST(FloatToShortRule, ClampsAndTruncates) {
     EXPECT_EQ(FloatToShort(-0.5f / 32768), 0);
 }
 
-// Encoder: counts what Encode receives.
+// Encoder: counts what Encode receives. Release frees it without running
+// its destructor, so it holds no owning members.
 class CountingEncoder : public Encoder {
   public:
-    std::vector<int> calls;
+    int calls[8] = {};
+    int numCalls = 0;
     float lastFrame = 0;
     int Encode(const float* src, void*, int samples, int* bytes, void*, int* side) override {
-        calls.push_back(samples);
+        if (numCalls < 8) calls[numCalls++] = samples;
         lastFrame = src[255 * numChannels];
         *bytes = samples * 2 * numChannels;
         if (side != nullptr) *side = 0;
@@ -212,7 +214,9 @@ TEST_F(CodecTest, EncoderAdapterFeedsFramesOf256) {
     int bytes = 0, side = 0;
     EXPECT_EQ(x->Encode16(channels, dst.data(), 300, &bytes, nullptr, &side), 300);
     auto* enc = static_cast<CountingEncoder*>(x->GetEncoder());
-    EXPECT_EQ(enc->calls, (std::vector<int>{256, 44}));
+    ASSERT_EQ(enc->numCalls, 2);
+    EXPECT_EQ(enc->calls[0], 256);
+    EXPECT_EQ(enc->calls[1], 44);
     EXPECT_FLOAT_EQ(enc->lastFrame, 299.0f / 32768) << "the rest of the frames repeat sample 299";
     EXPECT_EQ(bytes, 1200);
     x->SetQuality(1.0f);
