@@ -13,6 +13,7 @@
 #include "engine/audio/plugins/gain_fader.h"
 #include "engine/audio/plugins/meters.h"
 #include "engine/audio/plugins/raw_puller.h"
+#include "engine/audio/plugins/resample.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 
@@ -26,6 +27,7 @@ PlugInDescRunTime* const kStandard[] = {
     FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_IIR2),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
     Rechannel::GetPlugInDescRunTime(),
+    Resample::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
 };
@@ -56,6 +58,7 @@ PlugInDescRunTime* const kAll[] = {
     FilterPlugIn::GetPlugInDescRunTime(FILTER_PEAKING_IIR2),
     RawPuller2::GetPlugInDescRunTime(),
     Rechannel::GetPlugInDescRunTime(),
+    Resample::GetPlugInDescRunTime(),
     Route::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
@@ -94,6 +97,7 @@ void (*const kToolSide[])() = {
     &RegisterFilterTool<FILTER_PEAKING_IIR2>,
     [] { RawPuller2::RegisterToolSide(); },
     nullptr,  // Rechannel has run-time records only
+    [] { Resample::RegisterToolSide(); },
     [] { Route::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },

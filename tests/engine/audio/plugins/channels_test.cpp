@@ -5,6 +5,7 @@
 
 #include "engine/audio/plugins/channels.h"
 #include "engine/audio/plugins/raw_puller.h"
+#include "engine/audio/plugins/resample.h"
 #include "tests/engine/audio/core/test_plugins.h"
 #include "tests/engine/audio/plugins/plugins_test_support.h"
 
@@ -162,6 +163,39 @@ TEST_F(ChannelsTest, RawPullerAnnouncesItsFormatThenPlaysTheCallbacksSamples) {
     context.answer = true;
     Frames(1);
     EXPECT_EQ(tap->channels[0].back(), 0.5f) << "the play goes on";
+}
+
+// A ramp source: sample k of the stream is k / 1000.
+struct RampContext {
+    int next = 0;
+    float pitch = 0.0f;
+};
+bool Ramp(int n, float* dest, float pitch, void* context) {
+    auto* c = static_cast<RampContext*>(context);
+    c->pitch = pitch;
+    for (int i = 0; i < n; ++i) dest[i] = float(c->next + i) / 1000.0f;
+    c->next += n;
+    return true;
+}
+
+TEST_F(ChannelsTest, ResampleConvertsTheSourceRateByLinearInterpolation) {
+    std::vector<PlugIn*> p;
+    system->Lock();
+    Build(0, {{nullptr, RawPuller2::GetPlugInDescRunTime(), 1}, {nullptr, Resample::GetPlugInDescRunTime(), 1},
+              {nullptr, &gTapDesc, 1}},
+          &p);
+    RampContext context;
+    RawPuller2::PlayParams play{1.0f, 24000.0f, &context, &Ramp};
+    p[0]->Event(RawPuller2::EVENT_PLAY, &play);
+    system->Unlock();
+    Frames(6);
+    EXPECT_FLOAT_EQ(static_cast<Resample*>(p[1])->GetEffectiveRatio(), 0.5f);
+    EXPECT_FLOAT_EQ(context.pitch, 0.5f) << "the source reads the pitch product";
+    const std::vector<float>& s = static_cast<Tap*>(p[2])->channels[0];
+    ASSERT_GE(s.size(), 1024u);
+    // At half the rate each output step advances half an input sample.
+    for (size_t i = s.size() - 512; i < s.size(); ++i) ASSERT_NEAR(s[i] - s[i - 1], 0.0005f, 1e-6) << i;
+    EXPECT_LE(context.next, int(s.size() / 2) + 8) << "the source is pulled in proportion";
 }
 
 }  // namespace
