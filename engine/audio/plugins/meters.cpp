@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/audio/core/kernels.h"
 #include "engine/audio/core/mixer.h"
 #include "engine/audio/core/stack_allocator.h"
 #include "engine/audio/plugins/plugin_common.h"
@@ -280,6 +281,215 @@ int AiffWriter::Process(PlugIn* plugIn, Mixer* mixer, bool) {
     std::memcpy(self->mpBuf, out, size_t(channels) * 512);
     self->mFrameReady = 1;
     self->GetSystem()->GetStackAllocator()->Free(&scratch);
+    return BUFFERSTATUS_AVAILABLE;
+}
+
+}  // namespace qv::audio::plugins
+
+// SampleCapture.
+namespace qv::audio::plugins {
+namespace {
+
+ParameterDescRunTime sCaptureParameters[] = {
+    {PARAMETERDIRECTION_OUTPUT, PARAMETERTYPE_FLOAT32, 0, 1, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 4000, 192000, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 0, 8, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_FLOAT32, 0, 0, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_POINTER, 0, 0, nullptr, nullptr},
+    {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_POINTER, 0, 0, nullptr, nullptr},
+};
+EventDescRunTime sCaptureEvents[] = {{5, nullptr}, {0, nullptr}};
+PlugInDescRunTime sCaptureDesc = {"SampleCapture", &SampleCapture::Size, &SampleCapture::Create, nullptr,
+                                  &SampleCapture::Process, kMap1246Same, sCaptureParameters, sCaptureEvents, nullptr,
+                                  nullptr, MakeId('S', 'c', 'p', '0'), PLUGINTYPE_STANDARD, 0, 1, 2, 0, 0, 0};
+const ParameterDescToolSide sCaptureTools[] = {
+    {"ATTRIBUTE_GETCAPTURING", "Capturing", "1 while capturing.", "N/A", 0, 0, 1, nullptr, nullptr},
+    {"samplingRate", "Sampling rate", "Rate of the captured samples.", "hz", 48000, 4000, 192000, nullptr, nullptr},
+    {"numChannels", "Channels", "Channels of the captured samples.", "N/A", 2, 0, 8, nullptr, nullptr},
+    {"samplingFormat", "Sampling format", "0: 16-bit signed PCM.", "N/A", 0, 0, 0, nullptr, nullptr},
+    {"callback", "Callback", "Receives each frame's interleaved samples.", "N/A", 0, 0, 0, nullptr, nullptr},
+    {"userData", "User data", "Handed back to the callback.", "N/A", 0, 0, 0, nullptr, nullptr},
+};
+const EventDescToolSide sCaptureToolEvents[] = {
+    {"EVENT_START", "StartParams", "Start", "Starts capturing."},
+    {"EVENT_STOP", nullptr, "Stop", "Stops capturing."},
+};
+const PlugInDescToolSide sCaptureToolSide = {"Hands the signal at its place to a callback as interleaved 16-bit PCM.",
+                                             sCaptureTools, sCaptureToolEvents};
+
+}  // namespace
+
+PlugInDescRunTime* SampleCapture::GetPlugInDescRunTime() { return &sCaptureDesc; }
+const PlugInDescToolSide* SampleCapture::RegisterToolSide() { return LinkToolSide(&sCaptureDesc, &sCaptureToolSide); }
+
+int SampleCapture::Size(const PlugInConfig*) {
+    return int(AlignUp(AlignUp(sizeof(SampleCapture), 8) + 6 * MAX_RESAMPLE_HISTORY * sizeof(float), 8));
+}
+
+bool SampleCapture::Create(PlugIn* plugIn, const void*) {
+    auto* self = new (plugIn) SampleCapture();
+    self->mHistoryOffset = uint16_t(AlignUp(sizeof(SampleCapture), 8));
+    std::memset(self->History(0), 0, 6 * MAX_RESAMPLE_HISTORY * sizeof(float));
+    self->SetAttributeFloatNow(ATTRIBUTE_GETCAPTURING, 0.0f);
+    return true;
+}
+
+void SampleCapture::EventEvent(int event, void* params) {
+    if (event == EVENT_START) {
+        const auto* p = static_cast<StartParams*>(params);
+        PostCommand(this, &StartCommand, Start{p->samplingRate, p->numChannels, p->samplingFormat, p->callback, p->userData});
+    } else if (event == EVENT_STOP) {
+        PostCommand(this, &StopCommand, NoPayload{});
+    } else {
+        ReportFailure(GetSystem(), "0", "unsupported event", __FILE__, __LINE__);
+    }
+}
+
+uint32_t SampleCapture::StartCommand(CommandRecord* record) {
+    auto* c = CommandOf<Start>(record);
+    auto* self = static_cast<SampleCapture*>(c->plugIn);
+    System* system = self->GetSystem();
+    if (self->mCallback != nullptr) return CommandSize<Start>();
+    self->mValidBytes = 0;
+    self->mRate = c->payload.rate;
+    self->mChannels = int32_t(c->payload.channels);
+    self->mFormat = int32_t(c->payload.format);
+    QVA_CHECK(system, self->mFormat == 0, "samplingFormat == 0", "unsupported sampling format");
+    self->mBytesPerSample = 2;
+    const float systemRate = system->GetSampleRate();
+    self->mNumResampledSamples = int(std::ceil(double(self->mRate) * MIXER_FRAME_SIZE / double(systemRate)));
+    self->mBufferBytes = int32_t(AlignUp(uintptr_t(2 * self->mChannels * self->mNumResampledSamples), 16));
+    if (self->mpBuf != nullptr) system->Free(self->mpBuf);
+    self->mpBuf = static_cast<uint8_t*>(system->Alloc(self->mBufferBytes, "qv::audio::core::SampleCapture::mpBuf", 16));
+    if (self->mpBuf == nullptr || self->mFormat != 0) return CommandSize<Start>();
+    self->mCallback = c->payload.callback;
+    self->mUserData = c->payload.userData;
+    self->mRatio = -1.0f;
+    self->mStep = 0;
+    self->mPhase = 0;
+    self->mHistory = 0;
+    self->mTargetHistory = 2;
+    if (system->AddTimer(&self->mTimer, &Timer, self, "SampleCapture", TIMERSTAGE_AFTERCOMMANDS, 0) == 0) {
+        self->mTimerRegistered = 1;
+        self->SetAttributeFloatNow(ATTRIBUTE_GETCAPTURING, 1.0f);
+    }
+    return CommandSize<Start>();
+}
+
+void SampleCapture::Stop() {
+    if (mCallback == nullptr) return;
+    mCallback = nullptr;
+    if (mTimerRegistered) GetSystem()->RemoveTimer(&mTimer);
+    mTimerRegistered = 0;
+    SetAttributeFloatNow(ATTRIBUTE_GETCAPTURING, 0.0f);
+}
+
+uint32_t SampleCapture::StopCommand(CommandRecord* record) {
+    static_cast<SampleCapture*>(CommandOf<NoPayload>(record)->plugIn)->Stop();
+    return CommandSize<NoPayload>();
+}
+
+void SampleCapture::ReleaseEvent() {
+    PlugIn::ReleaseEvent();
+    Stop();
+    if (mpBuf != nullptr) GetSystem()->Free(mpBuf);
+    mpBuf = nullptr;
+}
+
+void SampleCapture::Timer(void* userData, float) {
+    auto* self = static_cast<SampleCapture*>(userData);
+    if (self->mCallback == nullptr) return;
+    if (self->mValidBytes == 0) {
+        std::memset(self->mpBuf, 0, size_t(self->mBufferBytes));
+        self->mValidBytes = self->mBufferBytes;
+    }
+    self->mCallback(self->mpBuf, self->mValidBytes, self->mUserData);
+    self->mValidBytes = 0;
+}
+
+int SampleCapture::Process(PlugIn* plugIn, Mixer* mixer, bool) {
+    auto* self = static_cast<SampleCapture*>(plugIn);
+    if (self->mCallback == nullptr) return BUFFERSTATUS_AVAILABLE;
+    System* system = self->GetSystem();
+    const int sourceChannels = self->GetInputChannels();
+    const float sourceRate = mixer->GetOutputSampleRate();
+    const int channels = self->mChannels > 0 && self->mChannels <= 6 ? self->mChannels : 0;
+    StackAllocator::Handle foldHandle, outHandle;
+    const float* frame[6];
+    float* folded = nullptr;
+    if (channels != sourceChannels && channels > 0) {
+        folded = static_cast<float*>(system->GetStackAllocator()->Alloc(&foldHandle, channels * MIXER_FRAME_SIZE * int(sizeof(float))));
+        if (folded == nullptr) return BUFFERSTATUS_AVAILABLE;
+        float* dst[6];
+        float* src[6];
+        for (int c = 0; c < channels; ++c) dst[c] = folded + c * MIXER_FRAME_SIZE;
+        for (int c = 0; c < sourceChannels && c < 6; ++c) src[c] = mixer->GetInputBuffer()->GetChannel(c);
+        FoldDownCopy(dst, src, 1.0f, unsigned(channels), unsigned(sourceChannels), MIXER_FRAME_SIZE, system);
+        for (int c = 0; c < channels; ++c) frame[c] = dst[c];
+    } else {
+        for (int c = 0; c < channels; ++c) frame[c] = mixer->GetInputBuffer()->GetChannel(c);
+    }
+    // Resampled (or plain) samples per channel, then converted.
+    float* out = nullptr;
+    if (self->mRate != sourceRate)
+        out = static_cast<float*>(system->GetStackAllocator()->Alloc(
+            &outHandle, (channels > 0 ? channels : 1) * (self->mNumResampledSamples + 1) * int(sizeof(float))));
+    int count = MIXER_FRAME_SIZE;
+    if (self->mRate != sourceRate && out == nullptr) count = 0;  // no scratch: nothing this frame
+    if (out != nullptr) {
+        const float ratio = sourceRate / self->mRate;
+        if (ratio != self->mRatio) {
+            QVA_CHECK(system, ratio >= 0.0f, "ratio >= 0", "Illegal (negative) re-sample ratio");
+            self->mRatio = ratio;
+            self->mStep = uint32_t(ratio * 65536.0f);
+            if (self->mStep > 0x40000) {
+                self->mStep = 0x40000;
+                if (system->IsDebugFeatureEnabled(DEBUGFEATURE_RANGEWARNINGS))
+                    std::printf("[Resample::Resample] Warning - PITCH SET ABOVE SOFTWARE MIXER CAPABILITY, CLAMPING...\n");
+            }
+        }
+        const int input = self->mHistory + MIXER_FRAME_SIZE;
+        if (input <= self->mTargetHistory) count = 0;
+        else if (self->mStep == 0) count = 8192;
+        else count = int((((int64_t(input) - 2) * 65536 - self->mPhase) + self->mStep - 1) / self->mStep);
+        QVA_CHECK(system, count <= self->mNumResampledSamples, "outputSamples <= pThis->mNumResampledSamples", "SampleCapture buffer too small");
+        if (count > self->mNumResampledSamples) count = self->mNumResampledSamples;
+        int k = 0;
+        uint32_t fraction = self->mPhase;
+        float w[MIXER_FRAME_SIZE + MAX_RESAMPLE_HISTORY + 1];
+        for (int c = 0; c < channels; ++c) {
+            std::memcpy(w, self->History(c), sizeof(float) * self->mHistory);
+            std::memcpy(w + self->mHistory, frame[c], sizeof(float) * MIXER_FRAME_SIZE);
+            w[input] = w[input - 1];
+            k = 0;
+            fraction = self->mPhase;
+            for (int i = 0; i < count; ++i) {
+                const int at = k < input - 1 ? k : input - 1;
+                out[c * self->mNumResampledSamples + i] = w[at] + (w[at + 1] - w[at]) * float(fraction) / 65536.0f;
+                k += int((self->mStep + fraction) >> 16);
+                fraction = (fraction + self->mStep) & 0xFFFF;
+            }
+            int left = input - k;
+            if (left < 0) left = 0;
+            QVA_CHECK(system, left <= MAX_RESAMPLE_HISTORY, "pThis->mCurrentHistorySamples <= MAX_RESAMPLE_HISTORY", "more history than expected");
+            if (left > MAX_RESAMPLE_HISTORY) left = MAX_RESAMPLE_HISTORY;
+            std::memcpy(self->History(c), w + (input - left), sizeof(float) * size_t(left));
+        }
+        int left = input - k;
+        self->mHistory = uint8_t(left < 0 ? 0 : left > MAX_RESAMPLE_HISTORY ? MAX_RESAMPLE_HISTORY : left);
+        self->mPhase = uint16_t(fraction);
+        for (int c = 0; c < channels; ++c) frame[c] = out + c * self->mNumResampledSamples;
+    }
+    int bytes = channels * count * 2;
+    QVA_CHECK(system, bytes <= self->mBufferBytes, "validBytes <= bufferBytes", "SampleCapture buffer too small");
+    if (bytes > self->mBufferBytes) bytes = self->mBufferBytes;
+    const int frames = channels > 0 ? bytes / (2 * channels) : 0;
+    auto* pcm = reinterpret_cast<int16_t*>(self->mpBuf);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) pcm[i * channels + c] = ToPcm(frame[c][i]);
+    self->mValidBytes = bytes;
+    if (out != nullptr) system->GetStackAllocator()->Free(&outHandle);
+    if (folded != nullptr) system->GetStackAllocator()->Free(&foldHandle);
     return BUFFERSTATUS_AVAILABLE;
 }
 

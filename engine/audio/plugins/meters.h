@@ -43,6 +43,69 @@ class VuMeter final : public PlugIn {
     uint8_t mTimerRegistered = 0;
 };
 
+class SampleCapture final : public PlugIn {
+  public:
+    enum EventNumber { EVENT_START = 0, EVENT_STOP = 1 };
+    enum Attribute { ATTRIBUTE_GETCAPTURING = 0 };
+    static constexpr int MAX_RESAMPLE_HISTORY = 6;
+    using Callback = int (*)(void* buffer, int numBytes, void* userData);
+#pragma pack(push, 4)
+    struct StartParams {
+        float samplingRate;
+        float numChannels;
+        float samplingFormat;
+        Callback callback;
+        void* userData;
+    };
+#pragma pack(pop)
+    static PlugInDescRunTime* GetPlugInDescRunTime();
+    static const PlugInDescToolSide* RegisterToolSide();
+    static int Size(const PlugInConfig*);
+    static bool Create(PlugIn* plugIn, const void* params);
+    static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
+    void EventEvent(int event, void* params) override;
+    void ReleaseEvent() override;
+    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetSamplesPerFrame() const { return mNumResampledSamples; }
+
+  private:
+    struct Start {
+        float rate;
+        float channels;
+        float format;
+        Callback callback;
+        void* userData;
+    };
+    SampleCapture() { SetAttributeStorage(mAttributes); }
+    static void Timer(void* userData, float frameDuration);
+    static uint32_t StartCommand(CommandRecord* record);
+    static uint32_t StopCommand(CommandRecord* record);
+    void Stop();
+    float* History(int channel) {
+        return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(this) + mHistoryOffset) + channel * MAX_RESAMPLE_HISTORY;
+    }
+
+    TimerHandle mTimer;
+    alignas(8) uint64_t mAttributes[1] = {};
+    float mRate = 0.0f;
+    int32_t mChannels = 0;
+    int32_t mFormat = 0;
+    Callback mCallback = nullptr;
+    void* mUserData = nullptr;
+    float mRatio = -1.0f;
+    int32_t mNumResampledSamples = 0;
+    uint32_t mStep = 0;
+    uint16_t mPhase = 0;
+    int32_t mBufferBytes = 0;
+    int32_t mValidBytes = 0;
+    uint16_t mHistoryOffset = 0;
+    uint8_t mBytesPerSample = 2;
+    uint8_t* mpBuf = nullptr;
+    uint8_t mHistory = 0;
+    uint8_t mTargetHistory = 2;
+    uint8_t mTimerRegistered = 0;
+};
+
 class UserMusicArbiter final : public PlugIn {
   public:
     static PlugInDescRunTime* GetPlugInDescRunTime();

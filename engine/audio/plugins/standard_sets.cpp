@@ -60,6 +60,7 @@ PlugInDescRunTime* const kAll[] = {
     Rechannel::GetPlugInDescRunTime(),
     Resample::GetPlugInDescRunTime(),
     Route::GetPlugInDescRunTime(),
+    SampleCapture::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
@@ -99,6 +100,7 @@ void (*const kToolSide[])() = {
     nullptr,  // Rechannel has run-time records only
     [] { Resample::RegisterToolSide(); },
     [] { Route::RegisterToolSide(); },
+    [] { SampleCapture::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
     [] { SubMix::RegisterToolSide(); },

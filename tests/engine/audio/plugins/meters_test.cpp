@@ -121,4 +121,42 @@ TEST_F(MetersTest, AiffWriterStoppedAtOnceHasAnEmptyHeader) {
     std::remove(path.c_str());
 }
 
+struct Captured {
+    std::vector<int> sizes;
+    std::vector<int16_t> last;
+};
+int OnCapture(void* buffer, int bytes, void* user) {
+    auto* c = static_cast<Captured*>(user);
+    c->sizes.push_back(bytes);
+    c->last.assign(static_cast<int16_t*>(buffer), static_cast<int16_t*>(buffer) + bytes / 2);
+    return 0;
+}
+
+TEST_F(MetersTest, SampleCaptureResamplesTheMixForItsCallback) {
+    std::vector<PlugIn*> p = SourceWith(SampleCapture::GetPlugInDescRunTime(), 2, 0.5f);
+    Captured captured;
+    system->Lock();
+    SampleCapture::StartParams start{22050.0f, 1.0f, 0.0f, &OnCapture, &captured};
+    p[1]->Event(SampleCapture::EVENT_START, &start);
+    system->Unlock();
+    Frames(4);
+    auto* capture = static_cast<SampleCapture*>(p[1]);
+    EXPECT_EQ(capture->GetSamplesPerFrame(), 118);
+    EXPECT_EQ(Attribute(capture, SampleCapture::ATTRIBUTE_GETCAPTURING), 1.0f);
+    ASSERT_GE(captured.sizes.size(), 3u);
+    // Before any frame was captured the callback gets the zeroed buffer.
+    EXPECT_EQ(captured.sizes[0], 240);
+    // The first captured frame: 2 samples stay as history, so fewer than
+    // the room for 118.
+    EXPECT_LT(captured.sizes[2], 118 * 2);
+    EXPECT_GT(captured.sizes[2], 110 * 2);
+    // Stereo 0.5 folded to mono: 0.5 + 0.5 = 1.0, full scale.
+    EXPECT_EQ(captured.last.back(), 32767);
+    system->Lock();
+    p[1]->Event(SampleCapture::EVENT_STOP, nullptr);
+    system->Unlock();
+    Frames(1);
+    EXPECT_EQ(Attribute(capture, SampleCapture::ATTRIBUTE_GETCAPTURING), 0.0f);
+}
+
 }  // namespace
