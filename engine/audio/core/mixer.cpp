@@ -138,10 +138,11 @@ void Mixer::RunVoice(Voice* voice, int& status) {
     for (int s = start; s < voice->mNumPlugIns && status == BUFFERSTATUS_AVAILABLE; ++s) {
         PlugIn* plugIn = plugIns[s];
         const uint32_t ts = Cycles();
-        status = voice->mpPlugInFunctions[s].process(plugIn, this, s > voice->mNumPrimed);
+        // The signal the input stage left must fit the first plug-in after it.
         if (s == start && start > 0)
             QVA_CHECK(mpSystem, GetSrcNumChannels() == plugIn->GetInputChannels(), "GetSrcNumChannels() == pPlugIn->GetInputChannels()",
                       "Invalid number of channels output by Input Plugins!");
+        status = voice->mpPlugInFunctions[s].process(plugIn, this, s > voice->mNumPrimed);
         if (status == BUFFERSTATUS_AVAILABLE) {
             if (mpFrameInfo->checks)
                 for (int c = 0; c < plugIn->GetOutputChannels(); ++c)

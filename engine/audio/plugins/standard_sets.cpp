@@ -14,6 +14,7 @@
 #include "engine/audio/plugins/meters.h"
 #include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/resample.h"
+#include "engine/audio/plugins/reverb.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 
@@ -59,6 +60,7 @@ PlugInDescRunTime* const kAll[] = {
     RawPuller2::GetPlugInDescRunTime(),
     Rechannel::GetPlugInDescRunTime(),
     Resample::GetPlugInDescRunTime(),
+    ReverbModel1::GetPlugInDescRunTime(),
     Route::GetPlugInDescRunTime(),
     SampleCapture::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
@@ -99,6 +101,7 @@ void (*const kToolSide[])() = {
     [] { RawPuller2::RegisterToolSide(); },
     nullptr,  // Rechannel has run-time records only
     [] { Resample::RegisterToolSide(); },
+    [] { ReverbModel1::RegisterToolSide(); },
     [] { Route::RegisterToolSide(); },
     [] { SampleCapture::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
