@@ -1,0 +1,173 @@
+// The output plug-in on its own thread: silent operation without a device,
+// mode and rate selection against a probed device, and the samples that
+// reach a WAV-file sink.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "engine/audio/core/profiler.h"
+#include "platform/dsound/dsound.h"
+#include "tests/engine/audio/plugins/plugins_test_support.h"
+
+namespace {
+
+using namespace zqaudio;
+namespace ds = platform::dsound;
+
+class DacTest : public ::testing::Test {
+  protected:
+    void Start(const ds::DeviceOptions& options) {
+        ds::Configure(options);
+        ClearReports();
+        system = System::CreateInstance(&allocator, 131072);
+        ASSERT_NE(system, nullptr);
+        InstallPlugInSets();
+        system->Lock();
+        system->SetAssertHandler(&CaptureReport);
+        system->RegisterStandardRunTime();
+        dac = Util::CreateBasicMasteringVoice();
+        system->Unlock();
+        ASSERT_NE(dac, nullptr);
+    }
+    void TearDown() override {
+        if (system != nullptr) system->Release();
+        EXPECT_EQ(allocator.live, 0);
+        ds::Configure(ds::DeviceOptions{});
+    }
+    // Waits, releasing the lock between looks, until the System's time passes t.
+    bool WaitForTime(double t) {
+        for (int i = 0; i < 400; ++i) {
+            system->Lock();
+            const double now = system->GetTime();
+            system->Unlock();
+            if (now > t) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Posts through `post` (inside the lock) and waits until the commands ran.
+    template <typename F>
+    void PostAndWait(F post) {
+        system->Lock();
+        const uint32_t id = system->GetFrameCount();
+        post();
+        system->Unlock();
+        for (int i = 0; i < 400 && !system->IsCommandComplete(id); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(system->IsCommandComplete(id));
+    }
+    float Attribute(int a) {
+        float v = -1;
+        system->Lock();
+        dac->GetAttribute(a, &v);
+        system->Unlock();
+        return v;
+    }
+    TestAllocator allocator;
+    System* system = nullptr;
+    PlugIn* dac = nullptr;
+};
+
+TEST_F(DacTest, WithoutADeviceTheDacMixesSilentlyAtWallClockPace) {
+    ds::DeviceOptions none;
+    none.sink = ds::Sink::kNone;
+    Start(none);
+    EXPECT_TRUE(WaitForTime(0.05));
+    EXPECT_TRUE(Dac::IsSilent());
+    EXPECT_TRUE(Dac::IsStarted());
+    system->Lock();
+    const double t = system->GetTime();
+    system->Unlock();
+    const double frames = t / (256.0 / 48000.0);
+    EXPECT_NEAR(frames, std::round(frames), 1e-3) << "time moves in whole frames";
+    Dac::SetModeParams mode{3.0f};
+    PostAndWait([&] { dac->Event(Dac::EVENT_SETMODE, &mode); });
+    EXPECT_EQ(Attribute(Dac::ATTRIBUTE_GETMODE), 1.0f) << "no supported mode: stereo";
+}
+
+TEST_F(DacTest, ModeAndRateFollowWhatTheDeviceSupports) {
+    ds::DeviceOptions stereoOnly;
+    stereoOnly.sink = ds::Sink::kNull;
+    stereoOnly.channelCounts = 1u << 2;
+    Start(stereoOnly);
+    EXPECT_TRUE(WaitForTime(0.02));
+    EXPECT_FALSE(Dac::IsSilent());
+    EXPECT_EQ(Attribute(Dac::ATTRIBUTE_GETMODE), 1.0f) << "5.1 asked, stereo chosen";
+    EXPECT_EQ(Dac::GetOutputChannels(), 2);
+
+    system->Lock();
+    Dac::EnumerateModeParams e{4.0f, -1.0f, nullptr};
+    dac->Event(Dac::EVENT_ENUMERATEMODE, &e);
+    EXPECT_EQ(e.isSupported, 0.0f);
+    EXPECT_STREQ(e.pModeName, "7.1");
+    e.mode = 1.0f;
+    dac->Event(Dac::EVENT_ENUMERATEMODE, &e);
+    EXPECT_EQ(e.isSupported, 1.0f);
+    system->Unlock();
+
+    Dac::SetSampleRateParams rate{44000.0f};
+    PostAndWait([&] { dac->Event(Dac::EVENT_SETSAMPLERATE, &rate); });
+    EXPECT_EQ(Attribute(Dac::ATTRIBUTE_GETSAMPLERATE), 44100.0f);
+    EXPECT_FLOAT_EQ(system->GetSampleRate(), 44100.0f);
+    rate.sampleRate = 96000.0f;
+    PostAndWait([&] { dac->Event(Dac::EVENT_SETSAMPLERATE, &rate); });
+    EXPECT_EQ(Attribute(Dac::ATTRIBUTE_GETSAMPLERATE), 48000.0f);
+
+    PostAndWait([&] { dac->Event(Dac::EVENT_STOP, nullptr); });
+    EXPECT_FALSE(Dac::IsStarted());
+}
+
+TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
+    const std::string path = ::testing::TempDir() + "dac_output.wav";
+    ds::DeviceOptions wav;
+    wav.sink = ds::Sink::kWavFile;
+    wav.wavPath = path.c_str();
+    wav.channelCounts = 1u << 2;
+    Start(wav);
+    ASSERT_TRUE(WaitForTime(0.0));
+    system->Lock();
+    PlugInRegistry* registry = system->GetPlugInRegistry();
+    registry->RegisterPlugInRunTime(SinePlayer::GetPlugInDescRunTime());
+    PlugInConfig configs[2] = {{nullptr, registry->GetPlugInHandle(MakeId('S', 'i', 'n', '0')), 2},
+                               {nullptr, registry->GetPlugInHandle(MakeId('S', 'e', 'n', '0')), 2}};
+    PlugIn* p[2];
+    Voice::CreateInstance(0, 2, configs, p, system);
+    p[0]->SetAttribute(SinePlayer::ATTRIBUTE_SETFREQUENCY, 1000.0f);
+    SinePlayer::PlayParams play{0.0};
+    p[0]->Event(SinePlayer::EVENT_PLAY, &play);
+    Send::ConnectByPointerParams connect{system->GetMasteringSubMix()};
+    p[1]->Event(Send::EVENT_CONNECTBYPOINTER, &connect);
+    const double start = system->GetTime();
+    system->Unlock();
+    ASSERT_TRUE(WaitForTime(start + 0.4));
+    system->Release();
+    system = nullptr;
+
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0, frames = 0;
+    int16_t* samples = nullptr;
+    ASSERT_TRUE(ds::ReadWavFile(path.c_str(), &channels, &sampleRate, &samples, &frames));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(sampleRate, 48000u);
+    // Find the tone and count its zero crossings over 0.1 s: 1 kHz gives 200.
+    uint32_t first = 0;
+    while (first < frames && std::abs(samples[2 * first]) < 1000) ++first;
+    ASSERT_LT(first + 4800, frames) << "the tone was played";
+    int crossings = 0, peak = 0;
+    for (uint32_t i = first + 1; i < first + 4800; ++i) {
+        if ((samples[2 * i] >= 0) != (samples[2 * (i - 1)] >= 0)) ++crossings;
+        peak = std::max(peak, std::abs(int(samples[2 * i])));
+        ASSERT_EQ(samples[2 * i], samples[2 * i + 1]) << "left and right carry the same tone";
+    }
+    EXPECT_NEAR(crossings, 200, 3);
+    // Folded down from 5.1: L <- L, so the full-scale sine comes through.
+    EXPECT_GT(peak, 32000);
+    ds::FreeWavSamples(samples);
+    std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The sound output layer: format checks, locking across the ring's end,
+// and the WAV sink playing exactly what was written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dsound/dsound.h"
+
+namespace {
+
+using namespace platform::dsound;
+
+WaveFormat Pcm16(uint16_t channels, uint32_t rate) {
+    WaveFormat f{};
+    f.formatTag = WAVE_FORMAT_PCM;
+    f.channels = channels;
+    f.samplesPerSec = rate;
+    f.bitsPerSample = 16;
+    f.blockAlign = uint16_t(channels * 2);
+    f.avgBytesPerSec = rate * f.blockAlign;
+    return f;
+}
+
+class DsoundTest : public ::testing::Test {
+  protected:
+    void TearDown() override { Configure(DeviceOptions{}); }
+};
+
+TEST_F(DsoundTest, NoSinkMeansNoDevice) {
+    DeviceOptions o;
+    o.sink = Sink::kNone;
+    Configure(o);
+    DirectSound* ds = nullptr;
+    EXPECT_LT(DirectSoundCreate(&ds), 0);
+    EXPECT_EQ(ds, nullptr);
+}
+
+TEST_F(DsoundTest, PrimaryBufferAcceptsOnlyConfiguredFormats) {
+    DeviceOptions o;
+    o.sink = Sink::kNull;
+    o.channelCounts = 1u << 2;
+    o.maxSampleRate = 44100;
+    Configure(o);
+    DirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
+    BufferDesc primary{36, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    SoundBuffer* p = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&primary, &p), DS_OK);
+    const WaveFormat stereo = Pcm16(2, 44100), six = Pcm16(6, 44100), fast = Pcm16(2, 48000);
+    EXPECT_EQ(p->SetFormat(&stereo), DS_OK);
+    EXPECT_LT(p->SetFormat(&six), 0);
+    EXPECT_LT(p->SetFormat(&fast), 0);
+    Caps caps{96, 0, 0, 0};
+    ds->GetCaps(&caps);
+    EXPECT_EQ(caps.flags & DSCAPS_CERTIFIED, DSCAPS_CERTIFIED);
+    EXPECT_EQ(caps.maxSecondarySampleRate, 44100u);
+    p->Release();
+    ds->Release();
+}
+
+TEST_F(DsoundTest, LockAcrossTheEndReturnsTwoRegions) {
+    DeviceOptions o;
+    o.sink = Sink::kNull;
+    o.manualClock = true;
+    Configure(o);
+    DirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
+    const WaveFormat f = Pcm16(1, 8000);
+    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 200, 0, &f};
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    void *p1, *p2;
+    uint32_t n1, n2;
+    ASSERT_EQ(b->Lock(150, 100, &p1, &n1, &p2, &n2, 0), DS_OK);
+    EXPECT_EQ(n1, 50u);
+    EXPECT_EQ(n2, 50u);
+    EXPECT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+    int local;
+    EXPECT_LT(b->Unlock(&local, 4, nullptr, 0), 0) << "foreign memory is refused";
+    b->Release();
+    ds->Release();
+}
+
+TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
+    const std::string path = ::testing::TempDir() + "dsound_wav_sink.wav";
+    DeviceOptions o;
+    o.sink = Sink::kWavFile;
+    o.wavPath = path.c_str();
+    o.manualClock = true;
+    o.writeAheadFrames = 16;
+    Configure(o);
+    DirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
+    const WaveFormat f = Pcm16(2, 48000);
+    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    void *p1, *p2;
+    uint32_t n1, n2;
+    ASSERT_EQ(b->Lock(0, 64 * 4, &p1, &n1, &p2, &n2, 0), DS_OK);
+    auto* s = static_cast<int16_t*>(p1);
+    for (int i = 0; i < 128; ++i) s[i] = int16_t(i);
+    b->Unlock(p1, n1, p2, n2);
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    AdvanceClock(40);
+    uint32_t play, write;
+    b->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 40u * 4);
+    EXPECT_EQ(write, 56u * 4);
+    AdvanceClock(30);  // wraps: 64 frames, then 6 again from the start
+    b->Release();
+    ds->Release();
+
+    uint16_t channels = 0;
+    uint32_t rate = 0, frames = 0;
+    int16_t* samples = nullptr;
+    ASSERT_TRUE(ReadWavFile(path.c_str(), &channels, &rate, &samples, &frames));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 48000u);
+    ASSERT_EQ(frames, 70u);
+    EXPECT_EQ(samples[2 * 39 + 1], 79);
+    EXPECT_EQ(samples[2 * 64], 0) << "the ring plays again from its start";
+    FreeWavSamples(samples);
+    std::remove(path.c_str());
+}
+
+TEST_F(DsoundTest, SdlSinkOpensWithTheDummyDriver) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    DirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
+    const WaveFormat f = Pcm16(2, 48000);
+    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 4800 * 4, 0, &f};
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    uint32_t play = 0, write = 0;
+    EXPECT_EQ(b->GetCurrentPosition(&play, &write), DS_OK);
+    b->Release();
+    ds->Release();
+}
+
+}  // namespace
