@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kiv/script/core/kiv_debug_print.h"
+
 namespace {
 KivCollectorPrintSink sSink = nullptr;
 }
@@ -10,12 +12,13 @@ KivCollectorPrintSink sSink = nullptr;
 void KivSetCollectorPrintSink(KivCollectorPrintSink sink) { sSink = sink; }
 KivCollectorPrintSink KivGetCollectorPrintSink() { return sSink; }
 
+// Without a sink of its own the collector prints like the rest of the runtime.
 void KivCollectorPrintf(int32_t level, const char* format, ...) {
-    if (sSink == nullptr) return;
     char buffer[1024];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
-    sSink(level, buffer);
+    if (sSink != nullptr) sSink(level, buffer);
+    else KivDebugPrintf(level, "%s", buffer);
 }

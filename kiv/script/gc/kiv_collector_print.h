@@ -1,6 +1,6 @@
 // The collector's leveled output (sweep counts, reference dumps): a text and
-// its level go to the sink the host (or the debug layer) installs; without
-// one the text is dropped. Level 0 is always wanted; 4 is chatter.
+// its level go to the sink a caller installs; without one they go to the
+// runtime's debug output. Level 0 is always wanted; 4 is chatter.
 #pragma once
 
 #include <cstdint>

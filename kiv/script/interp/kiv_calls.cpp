@@ -12,6 +12,7 @@
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/object/kiv_global_objects.h"
 #include "kiv/script/object/kiv_object_classes.h"
+#include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_object.h"
@@ -171,8 +172,8 @@ KivValue* KivActionInterpreter::ConstructObject(KivValue* thisValue, KivValue* w
         object = MakeArray(*this, count);
     } else if (strcasecmp(name, "MovieClip") == 0) {
         object = new KivMovieClip();
-    } else if (KivNativeConstructor native = KivGetNativeConstructor()) {
-        object = native(name, thisValue, count);
+    } else if (KivNativeConstructorFn native = KivGetNativeConstructor()) {
+        object = native(className, thisValue, count);
     }
     if (strcasecmp(name, "String") == 0) {
         KivNativeHash* global = KivValueStatics::Global()->GetNativeHashVirtual();

@@ -71,16 +71,6 @@ void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
 void KivSetInterpreterHost(const KivInterpreterHost& host) { sHost = host; }
 const KivInterpreterHost& KivGetInterpreterHost() { return sHost; }
 
-void KivDebugPrintf(int32_t level, const char* format, ...) {
-    if (sHost.debugPrint == nullptr) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    sHost.debugPrint(level, text);
-}
-
 void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
 }

@@ -7,6 +7,7 @@
 #include "kiv/script/debug/kiv_debug_call_stack.h"
 #include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/interp/kiv_action_stream.h"
+#include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
 
 class KivValue;
@@ -17,7 +18,6 @@ class VyStringC;
 // The host services the interpreter calls; the runtime fills them from the
 // host's table at start-up. Absent ones are skipped.
 struct KivInterpreterHost {
-    void (*debugPrint)(int32_t level, const char* text);
     // Told the name of a variable found nowhere.
     void (*undefinedVariable)(const char* name);
     // Variables loaded from a URL, or from the host's default source.
@@ -28,8 +28,6 @@ struct KivInterpreterHost {
 };
 void KivSetInterpreterHost(const KivInterpreterHost& host);
 const KivInterpreterHost& KivGetInterpreterHost();
-// Prints through the host's debugPrint (the level does not filter).
-void KivDebugPrintf(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 struct KivInterpreterSizes {
     int32_t iValueStackSize = 384;

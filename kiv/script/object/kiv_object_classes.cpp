@@ -6,14 +6,10 @@
 namespace {
 
 KivArrayHooks sArrayHooks = {};
-KivNativeConstructor sNativeConstructor = nullptr;
 constexpr int32_t kMaxChainSteps = 256;
 const char* const kInterfacesName = "__INTERFACEs__";
 
 }  // namespace
-
-void KivSetNativeConstructor(KivNativeConstructor constructor) { sNativeConstructor = constructor; }
-KivNativeConstructor KivGetNativeConstructor() { return sNativeConstructor; }
 
 void KivSetArrayHooks(const KivArrayHooks& hooks) { sArrayHooks = hooks; }
 const KivArrayHooks& KivGetArrayHooks() { return sArrayHooks; }

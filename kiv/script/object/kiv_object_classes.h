@@ -18,13 +18,8 @@ struct KivArrayHooks {
 void KivSetArrayHooks(const KivArrayHooks& hooks);
 const KivArrayHooks& KivGetArrayHooks();
 
-// Builds the native objects that `new` makes by class name (Sound, String,
-// Date, TextFormat, Color, XML, LoadVars, Error): the object without a
-// reference, or null for a name that is not one of them. Filled by the layer
-// that owns them; without it such names make plain objects.
-using KivNativeConstructor = KivValue* (*)(const char* className, KivValue* thisValue, int32_t argumentCount);
-void KivSetNativeConstructor(KivNativeConstructor constructor);
-KivNativeConstructor KivGetNativeConstructor();
+// The native objects that `new` makes by class name come from
+// KivGetNativeConstructor (kiv/script/value/kiv_value_runtime.h).
 
 namespace KivClasses {
 

@@ -12,6 +12,7 @@
 #include "kiv/script/natives/media/kiv_media_objects.h"
 #include "kiv/script/natives/string/kiv_string_object.h"
 #include "kiv/script/natives/xml/kiv_xml.h"
+#include "kiv/script/object/kiv_object_classes.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_sizes.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -78,7 +79,22 @@ void RegisterSizes() {
     KivSetValueTypeSize(KivVFT_TextFormat, sizeof(KivTextFormat));
 }
 
+// The interpreter builds and walks Arrays (argument lists, enumerations,
+// initialised arrays) through these.
+KivArrayHooks ArrayHooks() {
+    KivArrayHooks hooks = {};
+    hooks.create = []() -> KivValue* { return KivArray::Create(); };
+    hooks.length = [](KivValue* array) { return static_cast<KivArray*>(array)->GetLength(); };
+    hooks.get = [](KivValue* array, int32_t index) -> KivValue* {
+        auto* a = static_cast<KivArray*>(array);
+        return index >= 0 && index < a->GetLength() ? a->GetAt(index) : nullptr;
+    };
+    hooks.set = [](KivValue* array, int32_t index, KivValue* value) { static_cast<KivArray*>(array)->SetAt(index, value); };
+    return hooks;
+}
+
 void Install() {
+    KivSetArrayHooks(ArrayHooks());
     KivSetTypeTextFunction(KivVFT_Array, KivArrayNatives::TypeText);
     KivSetTypeTextFunction(KivVFT_Date, KivDateNatives::TypeText);
     KivSetTypeTextFunction(KivVFT_Error, KivInputNatives::ErrorText);

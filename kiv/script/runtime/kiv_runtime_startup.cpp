@@ -247,6 +247,13 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     interpreter.iObjectStackSize = sParams.iObjectStackSize;
     interpreter.bInterpreterSkipFlag = sParams.bInterpreterSkipFlag != 0;
     gKivActionInterpreter.Create(interpreter);
+    // The interpreter reaches the host through its own small table.
+    KivInterpreterHost host = {};
+    host.undefinedVariable = gKivFuncs.pfnUndefinedVariable;
+    host.loadVariables = gKivFuncs.pfnLoadVariables;
+    host.loadVariablesNULL = gKivFuncs.pfnLoadVariablesNULL;
+    host.getExternVariable = gKivFuncs.pfnGetExternVariable;
+    KivSetInterpreterHost(host);
     KivRuntimeBlocks::CreateRegisterBlock(sParams.iRegArraySize);
     if (createDefaultTarget) KivTargets::CreateDefault(SizesFromParams(sParams));
     gbUpdateInitialized = true;

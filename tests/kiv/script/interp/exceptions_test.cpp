@@ -81,8 +81,8 @@ TEST_F(ExceptionTest, AnUncaughtExceptionRunsFinallyEndsTheStreamsAndIsReported)
     EXPECT_FALSE(gKivActionInterpreter.hasThrownValue());
     EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
     const std::vector<std::string> expected = {
-        "3:<WARNING> Actionscript un-caught exception encountered during \"KivClipEvents\"\n",
-        "3:<WARNING> Actionscript error message: \"deep\"\n"};
+        "<WARNING> Actionscript un-caught exception encountered during \"KivClipEvents\"\n",
+        "<WARNING> Actionscript error message: \"deep\"\n"};
     EXPECT_EQ(RecordingHost::prints, expected);
 }
 

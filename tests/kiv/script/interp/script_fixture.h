@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/function/kiv_script_function.h"
@@ -58,10 +59,8 @@ struct RecordingHost {
         prints.clear();
         undefinedNames.clear();
         loaded.clear();
+        gKivFuncs.pfnDebugPrint = [](const char*, const char* text) { prints.emplace_back(text); };
         KivInterpreterHost host = {};
-        host.debugPrint = [](int32_t level, const char* text) {
-            prints.push_back(std::to_string(level) + ":" + text);
-        };
         host.undefinedVariable = [](const char* name) { undefinedNames.emplace_back(name); };
         host.loadVariables = [](const char*) -> KivValue* { return KivString::Create(loaded.c_str()); };
         KivSetInterpreterHost(host);

@@ -229,7 +229,7 @@ TEST_F(VariableTest, LoadedVariablesAreUnescapedAndStopAtAPairWithoutEquals) {
     EXPECT_EQ(Variable("c"), nullptr);
     EXPECT_EQ(Variable("d"), nullptr);
     EXPECT_EQ(RecordingHost::prints,
-              std::vector<std::string>{"4:loadVariable for 'vars.txt' returned empty variable name\n"});
+              std::vector<std::string>{"loadVariable for 'vars.txt' returned empty variable name\n"});
 }
 
 TEST_F(VariableTest, EnumeratingByNameKeepsTheObjectsCount) {
