@@ -8,7 +8,9 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/natives/common/kiv_native_call.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
@@ -254,6 +256,24 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     host.loadVariablesNULL = gKivFuncs.pfnLoadVariablesNULL;
     host.getExternVariable = gKivFuncs.pfnGetExternVariable;
     KivSetInterpreterHost(host);
+    // Natives that call back into scripts (Array.sort with a compare
+    // function) go through the interpreter's call and execute protocol.
+    KivScriptCallHooks calls = {};
+    calls.callFunction = [](KivValue* thisValue, KivValue* function, int32_t count) {
+        gKivActionInterpreter.CallFunction(thisValue, function, count, nullptr, nullptr);
+    };
+    calls.functionObject = [](KivValue* function) -> KivValue* {
+        return function != nullptr && function->isScriptFunction()
+                   ? static_cast<KivScriptFunctionBase*>(function)->GetCIH()
+                   : nullptr;
+    };
+    calls.beginExecute = [](const char* name, KivValue* object, uint32_t kind) {
+        return gKivActionInterpreter.BeginExecute(KivDebugRecord{name, object, kind});
+    };
+    calls.endExecute = [](int32_t savedBase, const char* name, KivValue* object, uint32_t kind) {
+        gKivActionInterpreter.EndExecute(savedBase, KivDebugRecord{name, object, kind});
+    };
+    KivSetScriptCallHooks(calls);
     KivRuntimeBlocks::CreateRegisterBlock(sParams.iRegArraySize);
     if (createDefaultTarget) KivTargets::CreateDefault(SizesFromParams(sParams));
     gbUpdateInitialized = true;
