@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/natives/array/kiv_array.h"
 #include "kiv/script/natives/common/kiv_native_args.h"
 #include "kiv/script/natives/common/kiv_native_methods.h"
@@ -25,7 +26,11 @@ KivValue* CreateBuiltin(int32_t type) {
         case KivVFT_Key: return new KivKey();
         case KivVFT_Mouse: return new KivMouse();
         case KivVFT_Stage: return new KivStage();
-        default: return new KivObject(type, 8);  // _global and the extension registry: plain objects
+        default: {
+            // _global and the extension registry belong to the interpreter.
+            if (KivValue* object = KivCreateInterpreterObject(type)) return object;
+            return new KivObject(type, 8);
+        }
     }
 }
 

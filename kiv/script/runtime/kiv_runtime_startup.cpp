@@ -212,6 +212,7 @@ KivValueGCAllocator* KivInitializeAllocator(uint32_t gcPoolSize, uint32_t gcOver
     KIV_ASSERT_AS(!gbUpdateInitialized,
                   "gbUpdateInitialized == 0 && \"Kiv Allocator must be initialized before Kiv Core!\"");
     KivNativeClasses::RegisterSizes();
+    KivSetInterpreterValueSizes();
     if (!KivCreateRuntimePools(gKivFuncs, gcPoolSize, gcOverflowSize, poolSize, overflowSize, KivGetValueSizeTable(),
                                KivGetSizeOfKivValue)) {
         return nullptr;
