@@ -7,14 +7,11 @@
 #include <cstdint>
 
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/active_state.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/raster.h"
 
 namespace qv::graphics {
-
-// Sampler-state identifiers: D3DSAMP_ADDRESSU (1) to D3DSAMP_DMAPOFFSET (13).
-constexpr uint32_t qvgD3D9SAMP_MIN = 1;
-constexpr uint32_t qvgD3D9SAMP_MAX = 13;
 
 class EmbeddedState : public CompiledState {
   public:
