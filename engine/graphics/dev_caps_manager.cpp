@@ -222,12 +222,16 @@ bool DevCapsManager::LoadDevCaps(const char* path) {
     static uint8_t block[kDeviceInfoSize];
     const size_t read = std::fread(block, 1, sizeof block, file);
     std::fclose(file);
-    if (read != sizeof block) {
+    return LoadDevCapsFromBytes(block, read, path);
+}
+
+bool DevCapsManager::LoadDevCapsFromBytes(const uint8_t* data, size_t size, const char* path) {
+    if (size < kDeviceInfoSize) {
         QV_FAIL_MSG("Devcaps file has the incorrect size. Unable to load devcaps.");
         return false;
     }
     DeviceInfo loaded;
-    LoadDeviceInfo(block, loaded);
+    LoadDeviceInfo(*reinterpret_cast<const uint8_t(*)[kDeviceInfoSize]>(data), loaded);
     if (loaded.devCaps.DeviceType != D3DDEVTYPE_HAL)
         QV_PRINT(nullptr, "Warning: Loading non-HAL device caps from %s for a %s. Is this intended?\n", path,
                  loaded.adapterDescription);

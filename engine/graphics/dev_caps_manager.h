@@ -28,6 +28,8 @@ class DevCapsManager {
     // message; a short file is reported and leaves the live record alone.
     static bool LoadDevCaps(const char* path);
     static bool SaveDevCaps(const char* path);
+    // The same from a file's bytes; only the first kDeviceInfoSize are read.
+    static bool LoadDevCapsFromBytes(const uint8_t* data, size_t size, const char* path);
 
     static void SetDeviceInfoCallback(DeviceInfoCallback callback) { s_callback = callback; }
     static DeviceInfoCallback GetDeviceInfoCallback() { return s_callback; }
