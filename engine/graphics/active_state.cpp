@@ -7,6 +7,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/raster.h"
+#include "engine/graphics/vertex_descriptor.h"
 
 namespace qv::graphics {
 
@@ -134,6 +135,15 @@ void ActiveState::D3D9SetRaster(uint32_t stage, Raster* raster) {
         return;
     }
     S::m_softStateChanged |= qvgD3D9CHANGE_RASTER;
+}
+
+void ActiveState::SetVertexDescriptor(const VertexDescriptor* vdesc) {
+    const VertexDescriptor* previous = S::m_vertexDescriptor;
+    S::m_vertexDescriptor = vdesc;
+    if (vdesc == nullptr) return;
+    if (previous == nullptr || !previous->HasSameLayout(*vdesc))
+        S::m_softStateChanged |= qvgD3D9SOFTSTATE_MISC_VERTEXDESCRIPTOR;
+    vdesc->D3D9SetDeclaration();
 }
 
 void ActiveState::D3D9SetTransform(float* matrix, uint32_t matrixType) {

@@ -173,6 +173,14 @@ class ActiveState {
     static Camera* GetCurrentCamera() { return D3D9ActiveState::m_currentCamera; }
     // Makes a new transform active: the cached values derived from it go.
     static void D3D9SetTransform(float* matrix, uint32_t matrixType);
+    // Makes a descriptor the active one: change bit 20 when its layout
+    // differs from the last, and its declaration set when that differs.
+    static void SetVertexDescriptor(const VertexDescriptor* vdesc);
+    // Makes a shader the active one (change bit 2).
+    static void SetShader(Shader* shader) {
+        D3D9ActiveState::m_shader = shader;
+        D3D9ActiveState::m_softStateChanged |= qvgD3D9SOFTSTATE_SHADER;
+    }
     // Marks one shader-data type changed.
     static void D3D9MarkShaderDataChanged(uint32_t type) {
         D3D9ActiveState::m_shaderData.changed[type >> 5] |= 1u << (type & 31);

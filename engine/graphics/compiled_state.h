@@ -13,6 +13,7 @@
 
 namespace qv::graphics {
 
+class BuildState;
 class Shader;
 
 enum PRIMITIVETYPE : int32_t {
@@ -43,6 +44,27 @@ class alignas(16) CompiledState {
     // The block this compiled state occupies, header and stream.
     ResourceDescriptor GetResourceDescriptor() const { return ResourceDescriptor(m_size, 16); }
 
+    // Size of the state compiled from the two build states (the same one
+    // twice for a full state).
+    static ResourceDescriptor D3D9GetResourceDescriptor(const BuildState* deltaBS, const BuildState* sourceBS);
+    static uint32_t D3D9GetSize(const BuildState* deltaBS, const BuildState* sourceBS);
+    static uint32_t GetSize(const BuildState* buildState);
+    // Compiles into the resource's main memory (16-byte aligned, at least
+    // the descriptor's size).
+    static CompiledState* D3D9Initialize(const Resource& resource, const BuildState* deltaBS,
+                                         const BuildState* sourceBS);
+    static CompiledState* Initialize(const Resource& resource, const BuildState* buildState);
+    static CompiledState* Initialize(void* memory, uint32_t size, const BuildState* buildState);
+    // Copies the block; the copy's vertex descriptor shares the layout.
+    CompiledState* Clone(const Resource& resource) const;
+    CompiledState* Clone(void* memory) const;
+    // Releases what the state holds and empties the header.
+    void Release();
+
+    // Applies the state to the device (Dispatch also records what it touched).
+    void Dispatch();
+    void D3D9DispatchNoSync();
+
     uint32_t GetSize() const { return m_size; }
     int32_t GetPrimitiveType() const { return m_primitiveType; }
     uint32_t GetSoftStateDirty() const { return m_softStateDirty; }
@@ -54,6 +76,11 @@ class alignas(16) CompiledState {
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this); }
 
   protected:
+    friend class CompiledStateCompiler;
+    uint32_t D3D9SoftStateDispatch(uint32_t position);
+    uint32_t D3D9RenderStateDispatch(uint32_t position, bool record);
+    uint32_t D3D9Palette_Raster_TSS_Samp_Dispatch(uint32_t position, bool record);
+
     uint32_t m_size = 0;             // whole block in bytes, header included
     int32_t m_primitiveType = -1;    // PRIMITIVETYPE_* the state is meant for
     uint32_t m_softStateDirty = 0;   // soft states the stream carries; bits 28-30 the matrix type
