@@ -19,6 +19,16 @@ class DirectDispatch {
     static int Initialize();
     static void Release() {}
 
+    // Dispatches the compiled state and flushes the global state; the
+    // active descriptor's stride (0 when it has none).
+    static uint32_t Begin(CompiledState* compiledState);
+    // Vertices of the compiled state's layout that one batch holds.
+    static uint32_t GetMaxVerticesBatch(CompiledState* compiledState);
+    // Unlocks and draws the batch; the Direct3D result.
+    static int32_t EndBatch();
+    static void End();
+    static void D3D9SetVertexBufferSize(uint32_t size);
+
     // Locks room for numVertices vertices of the batch's stride and points
     // the iterator at it; false when no room could be locked (the caller
     // then skips the batch). The iterator provides GetStride() and

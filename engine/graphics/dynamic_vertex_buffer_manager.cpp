@@ -134,11 +134,11 @@ int32_t DynamicVertexBufferManager::Lock(uint32_t stride, uint32_t count, IDirec
     const uint32_t bytes = uint32_t(wanted);
     uint32_t start = RoundUp(s_ring[s_current].position, stride);
     uint32_t end = start + bytes;
-    if (uint64_t(start) + bytes > s_ring[s_current].size) {
+    if (uint64_t(start) + bytes > s_ring[s_current].size || s_ring[s_current].locked) {
         bool found = false;
         for (uint32_t i = 0; i < kNumInternalBuffers && !found; ++i) {
             const uint32_t candidateStart = RoundUp(s_ring[i].position, stride);
-            if (uint64_t(candidateStart) + bytes <= s_ring[i].size) {
+            if (!s_ring[i].locked && uint64_t(candidateStart) + bytes <= s_ring[i].size) {
                 s_current = i;
                 start = candidateStart;
                 end = start + bytes;
@@ -147,6 +147,7 @@ int32_t DynamicVertexBufferManager::Lock(uint32_t stride, uint32_t count, IDirec
         }
         if (!found) {
             s_current = (s_current + 1) % kNumInternalBuffers;
+            if (s_ring[s_current].locked) s_current = (s_current + 1) % kNumInternalBuffers;
             start = 0;
             end = bytes;
         }
@@ -174,11 +175,15 @@ int32_t DynamicVertexBufferManager::Lock(uint32_t stride, uint32_t count, IDirec
     }
     *buffer = ring.buffer;
     ring.position = end;
+    ring.locked = hr >= 0;
     return hr;
 }
 
 int32_t DynamicVertexBufferManager::Unlock(IDirect3DVertexBuffer9* buffer) {
-    return buffer != nullptr ? buffer->Unlock() : E_FAIL;
+    if (buffer == nullptr) return E_FAIL;
+    for (Ring& ring : s_ring)
+        if (ring.buffer == buffer) ring.locked = false;
+    return buffer->Unlock();
 }
 
 void DynamicVertexBufferManager::NextFrame() {

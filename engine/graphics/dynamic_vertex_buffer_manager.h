@@ -30,7 +30,9 @@ class DynamicVertexBufferManager {
     // entries; a Direct3D result.
     static int32_t Allocate(uint32_t byteSize, d3d9::IDirect3DVertexBuffer9** out, d3d9::IDirect3DVertexBuffer9** owner);
     static void Free(d3d9::IDirect3DVertexBuffer9* buffer);
-    // Room for `count` vertices of `stride` in the ring; the Direct3D lock result.
+    // Room for `count` vertices of `stride` in the ring; the Direct3D lock
+    // result. A buffer whose lock is still open is passed over, so two
+    // primitives may be written at once.
     static int32_t Lock(uint32_t stride, uint32_t count, d3d9::IDirect3DVertexBuffer9** buffer, void** vertices,
                         uint32_t* firstVertex);
     static int32_t Unlock(d3d9::IDirect3DVertexBuffer9* buffer);
@@ -51,6 +53,7 @@ class DynamicVertexBufferManager {
         d3d9::IDirect3DVertexBuffer9* buffer;
         uint32_t size;
         uint32_t position;
+        bool locked;  // a lock of it is open: the next lock takes another buffer
     };
     static int32_t Create(Entry& entry, uint32_t byteSize);
 

@@ -6,6 +6,7 @@
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/direct_dispatch.h"
+#include "engine/graphics/dynamic_vertex_buffer_manager.h"
 #include "engine/graphics/embedded_state.h"
 #include "engine/graphics/object_ref.h"
 #include "tests/engine/graphics/device_fixture.h"
@@ -174,7 +175,7 @@ struct DirectDispatchView : DirectDispatch {
     static uint32_t Vertices() { return m_numVertices; }
     static uint32_t FirstVertex() { return m_firstVertex; }
     static void Unlock() {
-        if (m_vertexBuffer != nullptr) m_vertexBuffer->Unlock();
+        if (m_vertexBuffer != nullptr) qv::graphics::DynamicVertexBufferManager::Unlock(m_vertexBuffer);
         m_vertexBuffer = nullptr;
     }
 };
