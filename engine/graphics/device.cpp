@@ -12,7 +12,10 @@
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/dynamic_index_buffer_manager.h"
 #include "engine/graphics/dynamic_vertex_buffer_manager.h"
+#include "engine/graphics/shader.h"
+#include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/global_state.h"
 #include "engine/graphics/raster_access.h"
 #include "platform/clock/counter.h"
@@ -249,6 +252,19 @@ int Device::StartInternal(const Parameters& parameters) {
     Camera::D3D9RestoreResources();
     GlobalState::Initialize();
     if (s_outputCapsInfo && (!PrintSelectedDevice() || !PrintCapabilities())) return 0;
+    ShaderManager::Clear();
+    if (!IndexBufferManager::Initialize()) {
+        QV_TRACE("D3D9Device", "IndexBufferManager failed to initialize()\n");
+        return 0;
+    }
+    if (!VertexBufferManager::Initialize()) {
+        QV_TRACE("D3D9Device", "VertexBufferManager failed to initialize()\n");
+        return 0;
+    }
+    if (!DynamicIndexBufferManager::Initialize()) {
+        QV_TRACE("D3D9Device", "DynamicIndexBufferManager failed to initialize\n");
+        return 0;
+    }
     if (!DynamicVertexBufferManager::Initialize()) {
         QV_TRACE("D3D9Device", "DynamicVertexBufferManager failed to initialize\n");
         return 0;
@@ -267,6 +283,10 @@ void Device::ReleaseFrameEvents() {
 
 uint32_t Device::Stop() {
     DynamicVertexBufferManager::Release();
+    DynamicIndexBufferManager::Release();
+    VertexBufferManager::Release();
+    IndexBufferManager::Release();
+    ShaderManager::Release();
     ReleaseFrameEvents();
     Camera::D3D9ReleaseResources();
     RasterAccess::DestroyDeviceRaster(s_raster);
@@ -296,6 +316,7 @@ void Device::ReleaseDeviceResources() {
     Camera::D3D9ReleaseResources();
     RasterAccess::ReleaseRestoreList();
     DynamicVertexBufferManager::ReleaseResources();
+    DynamicIndexBufferManager::ReleaseResources();
     if (S::m_vertexShader != nullptr || S::m_pixelShader != nullptr) {
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);
@@ -315,6 +336,7 @@ void Device::RestoreDeviceResources() {
     Camera::D3D9RestoreResources();
     RasterAccess::RestoreRestoreList();
     DynamicVertexBufferManager::RestoreResources();
+    DynamicIndexBufferManager::RestoreResources();
     if (S::m_vertexShader != nullptr) device->SetVertexShader(S::m_vertexShader);
     if (S::m_pixelShader != nullptr) device->SetPixelShader(S::m_pixelShader);
 }
@@ -518,6 +540,7 @@ int32_t Device::Present(Raster* raster) {
     const HRESULT hr = swapChain != nullptr ? swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0)
                                             : device->Present(nullptr, nullptr, nullptr, nullptr);
     if (hr == D3DERR_DEVICELOST) D3D9RecoverLostDevice();
+    DynamicIndexBufferManager::NextFrame();
     DynamicVertexBufferManager::NextFrame();
     return hr;
 }

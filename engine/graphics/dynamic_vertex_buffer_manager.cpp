@@ -71,7 +71,7 @@ void DynamicVertexBufferManager::Release() {
 }
 
 int32_t DynamicVertexBufferManager::Allocate(uint32_t byteSize, IDirect3DVertexBuffer9** out,
-                                             IDirect3DVertexBuffer9** owner) {
+                                             uint32_t* owner) {
     QV_ASSERT_MSG(byteSize, "Zero is an invalid size");
     if (!s_initialized || byteSize == 0 || out == nullptr) return E_FAIL;
     Entry* candidate = nullptr;
@@ -112,7 +112,7 @@ void DynamicVertexBufferManager::Free(IDirect3DVertexBuffer9* buffer) {
     for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
         if (entry->buffer != buffer) continue;
         entry->inUse = 0;
-        if (entry->owner != nullptr) *entry->owner = nullptr;
+        if (entry->owner != nullptr) *entry->owner = 0;
         entry->owner = nullptr;
         return;
     }
@@ -198,7 +198,7 @@ void DynamicVertexBufferManager::ReleaseResources() {
         if (entry->buffer != nullptr) entry->buffer->Release();
         entry->buffer = nullptr;
         if (entry->owner != nullptr)
-            *entry->owner = nullptr;
+            *entry->owner = 0;
         else
             entry->inUse = 0;
     }
@@ -209,7 +209,7 @@ void DynamicVertexBufferManager::RestoreResources() {
     if (!s_initialized) return;
     for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
         if (!entry->inUse || entry->buffer != nullptr) continue;
-        if (Create(*entry, entry->size) >= 0 && entry->owner != nullptr) *entry->owner = entry->buffer;
+        if (Create(*entry, entry->size) >= 0 && entry->owner != nullptr) *entry->owner = entry->buffer->GetHandle();
     }
     s_current = 0;
     if (s_ringSize == 0) return;
@@ -232,7 +232,7 @@ void DynamicVertexBufferManager::Purge() {
             continue;
         }
         *link = entry->next;
-        if (entry->owner != nullptr) *entry->owner = nullptr;
+        if (entry->owner != nullptr) *entry->owner = 0;
         if (entry->buffer != nullptr) {
             QV_PRINT(nullptr, "Purging %d bytes of Direct3D dynamic VertexBuffer\n", int(entry->size));
             entry->buffer->Release();

@@ -28,7 +28,7 @@ class DynamicVertexBufferManager {
     // A buffer of `byteSize` for `owner` (a dynamic vertex-buffer object
     // whose buffer pointer is cleared when the buffer goes), reusing free
     // entries; a Direct3D result.
-    static int32_t Allocate(uint32_t byteSize, d3d9::IDirect3DVertexBuffer9** out, d3d9::IDirect3DVertexBuffer9** owner);
+    static int32_t Allocate(uint32_t byteSize, d3d9::IDirect3DVertexBuffer9** out, uint32_t* owner);
     static void Free(d3d9::IDirect3DVertexBuffer9* buffer);
     // Room for `count` vertices of `stride` in the ring; the Direct3D lock
     // result. A buffer whose lock is still open is passed over, so two
@@ -46,7 +46,7 @@ class DynamicVertexBufferManager {
         d3d9::IDirect3DVertexBuffer9* buffer;
         uint32_t size;
         uint32_t inUse;
-        d3d9::IDirect3DVertexBuffer9** owner;
+        uint32_t* owner;  // the owner's buffer handle field
         Entry* next;
     };
     struct Ring {

@@ -56,6 +56,17 @@ void ShaderManager::RemoveShader(uint32_t id) {
     }
 }
 
+void ShaderManager::Clear() {
+    for (Shader*& head : s_buckets) {
+        while (Shader* shader = head) {
+            head = shader->m_nextInBucket;
+            shader->m_nextInBucket = nullptr;
+        }
+    }
+    s_count = 0;
+    s_lastFound = nullptr;
+}
+
 void ShaderManager::Release() {
     s_count = 0;
     s_lastFound = nullptr;

@@ -60,6 +60,8 @@ class ShaderManager {
     static Shader* GetShader(uint32_t id);
     static void AddShader(Shader* shader);
     static void RemoveShader(uint32_t id);
+    // Forgets every registered shader without releasing it.
+    static void Clear();
     // Releases every registered shader and empties the registry.
     static void Release();
     static uint32_t GetNumShaders() { return s_count; }
