@@ -22,7 +22,7 @@ int ActiveState::Initialize() {
     S::m_frameCounter = 0;
     S::m_indexBuffer = nullptr;
     std::memset(S::m_streams, 0, sizeof S::m_streams);
-    S::m_numStreams = 0;
+    S::m_numStreams = QVGDRIVER_MAX_STREAMS;  // unknown: a first draw unbinds what it does not use
     S::m_transform = nullptr;
     S::m_matrixType = 0;
     S::m_inverseTransformValid = false;

@@ -11,6 +11,8 @@
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/object_ref.h"
+#include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
@@ -162,6 +164,41 @@ TEST_F(DrawPaths, AFailingShaderCallbackSkipsTheDraw) {
     EXPECT_EQ(Count(Call::DrawPrimitive), 0u);
     ASSERT_FALSE(capture.messages.empty());
     EXPECT_EQ(capture.messages.back(), "Shader dispatch failed\n");
+}
+
+TEST_F(DrawPaths, AMeshDrawsItsCachedCountOrTheActiveTypesCount) {
+    const VertexDescriptor::BuildElement position = {VertexDescriptor::USAGE_POSITION, 2, 0, 0};
+    alignas(16) uint8_t vdMemory[64], vbMemory[2][28], meshMemory[2][40];
+    VertexDescriptor* vdesc = VertexDescriptor::Initialize(qv::Resource(vdMemory), 1, &position);
+    VertexBuffer* six = VertexBuffer::Initialize(qv::Resource(vbMemory[0]), vdesc, 6, 0);
+    VertexBuffer* five = VertexBuffer::Initialize(qv::Resource(vbMemory[1]), vdesc, 5, 0);
+    ASSERT_NE(six, nullptr);
+    ASSERT_NE(five, nullptr);
+    Mesh* mesh = Mesh::Initialize(qv::Resource(meshMemory[0]), 1);
+    mesh->SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
+    mesh->SetVertexBuffer(0, six);
+    EXPECT_EQ(mesh->GetPrimitiveCount(), 2u);
+    Mesh* other = Mesh::Initialize(qv::Resource(meshMemory[1]), 1);
+    other->SetVertexBuffer(0, six);
+    EXPECT_TRUE(Mesh::AreEqual(mesh, other));
+    other->SetVertexBuffer(0, five);
+    EXPECT_EQ(other->GetNumVertices(), 5u) << "the smallest count of its buffers";
+    EXPECT_FALSE(Mesh::AreEqual(mesh, other));
+
+    // The strip state is active: the mesh draws 4 triangles from its 6 vertices.
+    CompiledState* cs = ImmediateMode::CompiledStateGet(1, PRIMITIVETYPE_TRIANGLESTRIPS);
+    Use(cs);
+    ActiveState::SetVertexDescriptor(vdesc);
+    ASSERT_EQ(mesh->Dispatch(), d3d9::D3D_OK);
+    EXPECT_EQ(Mesh::D3D9GetLastPrimitiveCount(), 4u);
+    EXPECT_EQ(shaderDispatches, 1);
+    ASSERT_EQ(mesh->DispatchAgainNoSync(), d3d9::D3D_OK) << "same type again is asserted only; draws once more";
+    six->Release();
+    five->Release();
+    ObjectRef::Forget(six);
+    ObjectRef::Forget(five);
+    ObjectRef::Forget(mesh);
+    vdesc->Release();
 }
 
 }  // namespace
