@@ -2,6 +2,8 @@
 // corrections), and the caps file that stands in for the live record.
 #include "engine/graphics/dev_caps_manager.h"
 
+#include "engine/graphics/caps_structure.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -163,6 +165,33 @@ TEST(DevCapsCorrections, KnownCardsAreCorrected) {
     info.devCaps.SrcBlendCaps = 0x10;
     qv::graphics::DefaultDeviceInfoCallback(&info);
     EXPECT_EQ(info.noAdditiveAlpha, 1u) << "no D3DPBLENDCAPS_ONE among the destination factors";
+}
+
+TEST(DevCapsText, FieldsPrintByTheirTypesAndStructuresNest) {
+    DeviceInfo info = {};
+    info.vendorId = 0x10DE;
+    info.adapterNum = 3;
+    info.wServicePackMajor = 2;
+    info.devCaps.MaxPointSize = 1.5f;
+    info.devCaps.PS20Caps.NumTemps = -4;
+    const qv::graphics::Structure& s = qv::graphics::GetDeviceInfoStructure();
+    EXPECT_EQ(s.count, 21u);
+    ASSERT_NE(s.FindField("adapterNum"), nullptr);
+    EXPECT_EQ(s.FindField("AdapterNum"), nullptr) << "names compare case-sensitively";
+    static char text[16384];
+    const int length = s.ToString(&info, text, sizeof text);
+    EXPECT_EQ(size_t(length), std::strlen(text));
+    const std::string dump = text;
+    EXPECT_EQ(dump.rfind("\n{\n\tD3DCAPS9\tdevCaps\t\n{", 0), 0u);
+    EXPECT_NE(dump.find("\n\tDWORD\tvendorId\t0x000010de"), std::string::npos);
+    EXPECT_NE(dump.find("\n\tUINT\tadapterNum\t3"), std::string::npos);
+    EXPECT_NE(dump.find("\n\tWORD\twServicePackMajor\t0x0002"), std::string::npos);
+    EXPECT_NE(dump.find("\tfloat\tMaxPointSize\t1.500000"), std::string::npos);
+    EXPECT_NE(dump.find("\tINT\tNumTemps\t-4"), std::string::npos);
+    char small[32];
+    const int cut = s.ToString(&info, small, sizeof small);
+    EXPECT_EQ(size_t(cut), std::strlen(small)) << "a short buffer is cut, not overrun";
+    EXPECT_EQ(cut, int(sizeof small) - 1);
 }
 
 TEST(DevCapsWithoutDevice, ARefreshWithoutADeviceZeroesTheRecord) {
