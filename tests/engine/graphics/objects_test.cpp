@@ -168,3 +168,28 @@ TEST(ShaderRecords, TheLastReleaseUnregisters) {
 }
 
 }  // namespace
+
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/graphics/graphics_arena_types.h"
+
+namespace {
+
+TEST(GraphicsArenaTypes, ShadersAreRefusedInArenasAndReleasedWithThem) {
+    alignas(16) uint8_t buffer[2048];
+    auto* registry = qv::core::arena::qv_ArenaTypeRegistry::Open(buffer, sizeof buffer);
+    ASSERT_NE(registry, nullptr);
+    EXPECT_TRUE(qv::graphics::RegisterFixupCallbacks(registry));
+    EXPECT_TRUE(qv::graphics::RegisterUnfixCallbacks(registry));
+    const auto* shaderReg = registry->Find(qv::graphics::QVGOBJECTTYPE_SHADER);
+    ASSERT_NE(shaderReg, nullptr);
+    Shader shader;
+    shader.Initialize(0x4321, nullptr);
+    EXPECT_FALSE(shaderReg->fixup(&shader, nullptr)) << "an arena holding a shader fails its fix-up";
+    shaderReg->destruct(&shader);
+    EXPECT_EQ(ShaderManager::GetShader(0x4321), nullptr);
+    const auto* lightReg = registry->Find(qv::graphics::QVGOBJECTTYPE_LIGHT);
+    ASSERT_NE(lightReg, nullptr);
+    EXPECT_EQ(lightReg->destruct, nullptr);
+}
+
+}  // namespace
