@@ -109,7 +109,8 @@ void ActiveState::FindLights() {
 void ActiveState::D3D9UpdateUVMapping() {
     uint32_t highest = 0, mask = 0;
     for (uint8_t code : S::m_uvMapping) {
-        if (code == 0) continue;
+        // Codes 1 to 8 name sets 0 to 7; anything else in a stored state is ignored.
+        if (code == 0 || code > 8) continue;
         if (code > highest) highest = code;
         mask |= 1u << (code + 5);
     }
