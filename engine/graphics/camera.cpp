@@ -23,7 +23,7 @@ using S = D3D9ActiveState;
 #define QVMATRIXALIGNMENT(p) IsAligned(p, 16)
 
 // The current camera, under the name its checks use.
-Camera*& qvgD3DCurCam = D3D9ActiveState::m_currentCamera;
+[[maybe_unused]] Camera*& qvgD3DCurCam = D3D9ActiveState::m_currentCamera;
 
 // Plain 4x4 of floats, row-major, for the matrix arithmetic below.
 struct Rows {

@@ -20,7 +20,7 @@ namespace {
 using namespace d3d9;
 using S = D3D9ActiveState;
 
-bool IsPow2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+[[maybe_unused]] bool IsPow2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 uint32_t Level(uint32_t size, uint32_t level) { return size >> level ? size >> level : 1; }
 
 bool IsDxt(uint32_t format) {
@@ -209,7 +209,7 @@ bool Raster::D3D9CreateSurface() {
         } else {
             QV_ASSERT_MSG(m_numMipLevels == 1 || (caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP),
                           "Mipmapped textures are not supported by this device");
-            const bool pow2 = IsPow2(m_width) && IsPow2(m_height);
+            [[maybe_unused]] const bool pow2 = IsPow2(m_width) && IsPow2(m_height);
             QV_ASSERT_MSG(pow2 || !(caps.TextureCaps & D3DPTEXTURECAPS_POW2) ||
                               (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL),
                           "Non-power 2 texture not supported by this device");

@@ -100,7 +100,7 @@ void RasterAccess::RestoreRestoreList() {
         int32_t clientWidth = 0, clientHeight = 0;
         if (baseType == Raster::TYPE_ZBUFFER) {
             platform::GetClientSize(S::m_windowHandle, &clientWidth, &clientHeight);
-            Raster* current = r;
+            [[maybe_unused]] Raster* current = r;
             QV_ASSERT(Device::GetZBuffer() != current);
             if (r->m_width == uint32_t(clientWidth) && r->m_height == uint32_t(clientHeight)) {
                 d3d9::IDirect3DSurface9* shared = Device::GetZBuffer()->D3D9GetSurface();

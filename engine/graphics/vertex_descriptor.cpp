@@ -88,7 +88,7 @@ constexpr int32_t kTypeOfKey[] = {VertexDescriptor::ELEMENTTYPE_D3D9_XYZ,      V
                                   VertexDescriptor::ELEMENTTYPE_D3D9_TANGENT,  VertexDescriptor::ELEMENTTYPE_D3D9_BINORMAL,
                                   VertexDescriptor::ELEMENTTYPE_D3D9_INDICES,  VertexDescriptor::ELEMENTTYPE_D3D9_WEIGHTS};
 
-const char* TypeName(int32_t type) {
+[[maybe_unused]] const char* TypeName(int32_t type) {
     return type >= 0 && type < VertexDescriptor::ELEMENTTYPE_MAX ? kTypeDefaults[type].name : "NA";
 }
 
