@@ -11,6 +11,17 @@
 namespace qv::graphics {
 namespace {
 
+// The stack follows blocks of any size, so its entries may be unaligned.
+uint16_t LoadIndex(const uint16_t* stack, uint32_t i) {
+    uint16_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(stack) + 2 * size_t(i), 2);
+    return v;
+}
+void StoreIndex(uint16_t* stack, uint32_t i, uint32_t v) {
+    const uint16_t value = uint16_t(v);
+    std::memcpy(reinterpret_cast<uint8_t*>(stack) + 2 * size_t(i), &value, 2);
+}
+
 size_t RoundToPages(size_t bytes) {
     const size_t page = Vy::Allocator::GetPageSize();
     return (bytes + page - 1) / page * page;
@@ -47,7 +58,7 @@ bool D3D9FreeList::Initialize(uint32_t elementSizeIn, uint32_t initialNumElement
     std::memset(m_base, 0, size_t(m_elementSize + 2) * initialNumElementsIn);
     m_stack = reinterpret_cast<uint16_t*>(m_base + size_t(m_elementSize) * initialNumElementsIn);
     // Block 0 on top, so blocks go out in ascending order.
-    for (uint32_t i = 0; i < initialNumElementsIn; ++i) m_stack[i] = uint16_t(initialNumElementsIn - 1 - i);
+    for (uint32_t i = 0; i < initialNumElementsIn; ++i) StoreIndex(m_stack, i, initialNumElementsIn - 1 - i);
     return true;
 }
 
@@ -68,10 +79,10 @@ void* D3D9FreeList::Alloc() {
         CommitFor(n + growth);
         m_numElements = n + growth;
         m_stack = reinterpret_cast<uint16_t*>(m_base + size_t(m_elementSize) * m_numElements);
-        for (uint32_t i = 0; i < growth; ++i) m_stack[i] = uint16_t(n + growth - 1 - i);
+        for (uint32_t i = 0; i < growth; ++i) StoreIndex(m_stack, i, n + growth - 1 - i);
         m_numAvailableElements = growth;
     }
-    const uint32_t availableIndex = m_stack[--m_numAvailableElements];
+    const uint32_t availableIndex = LoadIndex(m_stack, --m_numAvailableElements);
     QV_ASSERT_MSG(availableIndex <= s_maxEntries, "Next available index is invalid");
     return m_base + size_t(m_elementSize) * availableIndex;
 }
@@ -87,7 +98,7 @@ void D3D9FreeList::Free(void* mem) {
     QV_ASSERT_MSG(availableIndex <= s_maxEntries, "Block does not appear to be in the FreeList");
     // A block from outside the committed blocks would put a bad index on the stack.
     if (!inside) return;
-    m_stack[m_numAvailableElements++] = uint16_t(availableIndex);
+    StoreIndex(m_stack, m_numAvailableElements++, availableIndex);
 }
 
 void D3D9FreeList::Release() {
