@@ -8,6 +8,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "engine/core/resource/resource_descriptor.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/graphics/raster.h"
 #include "engine/math/matrix.h"
 #include "platform/d3d9/d3d9_types.h"
@@ -24,6 +25,34 @@ class alignas(16) Camera {
     static constexpr uint32_t kNumRenderTargets = 4;
 
     static ResourceDescriptor GetResourceDescriptor() { return ResourceDescriptor(sizeof(Camera), 16); }
+    // Builds a camera with its defaults in the resource's memory.
+    static Camera* Initialize(const Resource& resource);
+    static Camera* Initialize(void* ptr, uint32_t size);
+
+    // Render target `rti` (0 to 3); null detaches.
+    void D3D9SetRaster(uint32_t rti, Raster* raster);
+    void SetViewOffset(float x, float y) {
+        m_viewOffset[0] = x;
+        m_viewOffset[1] = y;
+    }
+    void SetStencilClearValue(uint32_t value) { m_stencilClearValue = value; }
+    // Fills the targets: flag 1 colour (rgba needed), 2 depth, 4 stencil.
+    bool Clear(const float* rgba, uint32_t flags);
+    // Makes the camera current: targets, viewport and matrices.
+    bool BeginUpdate();
+    int EndUpdate();
+    // Gives render target 0 its own window through an additional swap chain.
+    bool D3D9AttachToWindow(uint32_t window);
+    static const math::Matrix44* D3D9GetViewMatrix();
+    static const math::Matrix44* D3D9GetProjectionMatrix();
+    static const math::Matrix44* D3D9GetViewProjectionMatrix();
+    static const math::Matrix44* D3D9GetTransposedViewProjectionMatrix();
+
+    // Binds the camera's targets on the device.
+    static void D3D9SetSurfaces(Camera* camera);
+    // Around device resets and at stop: the bound targets.
+    static void D3D9ReleaseResources();
+    static void D3D9RestoreResources();
 
     // The placement: rows 0 to 2 the right, up and forward axes, row 3 the position.
     void SetWorldMatrix(const math::Matrix44Affine& matrix) { m_worldMatrix = matrix; }
@@ -53,7 +82,11 @@ class alignas(16) Camera {
         m_viewport.MinZ = 0.0f;
         m_viewport.MaxZ = 1.0f;
     }
-    void SetProjectionType(ProjectionType type) { m_projectionType = type; }
+    void SetProjectionType(ProjectionType type) {
+        QV_ASSERT_MSG(type >= PROJECTION_PERSPECTIVE && type <= PROJECTION_PERSPECTIVE_INFINITE,
+                      "Unrecognized projection type, %d", int(type));
+        m_projectionType = type;
+    }
 
     // Colour target 0; null detaches. A raster of the wrong kind is reported
     // and attached all the same.
@@ -62,9 +95,10 @@ class alignas(16) Camera {
             [[maybe_unused]] const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
             QV_ASSERT(baseType == Raster::TYPE_CAMERA || baseType == Raster::TYPE_CAMERATEXTURE);
         }
-        m_raster[0] = raster;
+        m_raster[0] = ObjectRef::Of(raster);
     }
-    Raster* GetRaster() const { return m_raster[0]; }
+    Raster* GetRaster() const { return m_raster[0].Get(); }
+    Raster* GetZRaster() const { return m_zRaster.Get(); }
 
     // Depth target; null detaches (no depth or stencil).
     void SetZRaster(Raster* raster) {
@@ -72,13 +106,15 @@ class alignas(16) Camera {
             [[maybe_unused]] const uint32_t baseType = raster->GetType() & Raster::TYPE_BASE_TYPE_MASK;
             QV_ASSERT(baseType == Raster::TYPE_ZBUFFER || baseType == Raster::TYPE_ZTEXTURE);
         }
-        m_zRaster = raster;
+        m_zRaster = ObjectRef::Of(raster);
     }
 
   protected:
+    bool SetViewport();
+
     math::Matrix44Affine m_worldMatrix;
-    Raster* m_raster[kNumRenderTargets] = {};
-    Raster* m_zRaster = nullptr;
+    core::ref::Ref32<Raster> m_raster[kNumRenderTargets];
+    core::ref::Ref32<Raster> m_zRaster;
     float m_viewOffset[2] = {0.0f, 0.0f};
     float m_viewWindow[2] = {1.0f, 1.0f};
     float m_recipViewWindow[2] = {1.0f, 1.0f};
@@ -89,5 +125,6 @@ class alignas(16) Camera {
     uint32_t m_reserved = 0;
     uint32_t m_stencilClearValue = 0;
 };
+static_assert(sizeof(Camera) == 160, "the stored camera record");
 
 }  // namespace qv::graphics

@@ -6,11 +6,29 @@
 #include <cstdint>
 
 #include "engine/core/debug/assert.h"
+#include "platform/d3d9/d3d9_interfaces.h"
 
 namespace qv::graphics {
 
+class CompiledState;
+
 class DirectDispatch {
   public:
+    // Clears the batch state and takes the batch capacity from the dynamic
+    // vertex buffer manager. 1.
+    static int Initialize();
+    static void Release() {}
+
+    // Dispatches the compiled state and flushes the global state; the
+    // active descriptor's stride (0 when it has none).
+    static uint32_t Begin(CompiledState* compiledState);
+    // Vertices of the compiled state's layout that one batch holds.
+    static uint32_t GetMaxVerticesBatch(CompiledState* compiledState);
+    // Unlocks and draws the batch; the Direct3D result.
+    static int32_t EndBatch();
+    static void End();
+    static void D3D9SetVertexBufferSize(uint32_t size);
+
     // Locks room for numVertices vertices of the batch's stride and points
     // the iterator at it; false when no room could be locked (the caller
     // then skips the batch). The iterator provides GetStride() and
@@ -31,6 +49,10 @@ class DirectDispatch {
 
   protected:
     static inline uint32_t m_stride = 0;  // vertex bytes of the open Begin/End pair; 0 outside one
+    static inline uint32_t m_numVertices = 0;                       // of the batch in progress
+    static inline d3d9::IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;  // locked for the batch
+    static inline uint32_t m_firstVertex = 0;
+    static inline uint32_t m_batchCapacity = 131072;               // bytes of one batch
 };
 
 }  // namespace qv::graphics

@@ -11,13 +11,46 @@
 #include "engine/graphics/color.h"
 #include "engine/math/vector.h"
 #include "kiv/movie/packed_point16.h"
+#include "platform/d3d9/d3d9_interfaces.h"
 
 namespace qv::graphics {
+
+class CompiledState;
+class VertexDescriptor;
 
 class ImmediateMode {
   public:
     // Vertex attributes beside the position.
     enum : uint32_t { VA_CLR = 1, VA_TEX = 2, VA_MASK = 3 };
+    // Flags of CompiledStateGet: 1 3D, 2 coloured, 4 textured.
+    enum : uint32_t { CS_3D = 1, CS_COLOR = 2, CS_TEXTURE = 4, CS_NUM = 8 };
+    static constexpr uint32_t kNumLayouts = 4;
+    static constexpr uint32_t kNumPrimitiveTypes = 7;
+
+    // One vertex layout of a dimension and the primitive drawn with it.
+    struct Record {
+        uint32_t stride;
+        VertexDescriptor* descriptor;
+        d3d9::IDirect3DVertexBuffer9* buffer;
+        uint32_t firstVertex;
+        uint32_t numVertices;
+    };
+
+    // Makes the eight vertex layouts; false when one cannot be made.
+    static bool Initialize();
+    static bool GenerateVertexDeclarations(Record* desc, bool is2D);
+    // Frees the layouts and the cached compiled states.
+    static void Release();
+    // The built-in compiled state for the flags and primitive type, built
+    // on first request.
+    static CompiledState* CompiledStateGet(uint32_t flags, int32_t primType);
+    // Locks room for the primitive's vertices and sets the write cursor.
+    static bool Begin2D(int32_t primType, uint32_t numVertices, uint32_t vertexAttributes);
+    static int32_t End2D();
+    static bool Begin3D(int32_t primType, uint32_t numVertices, uint32_t vertexAttributes);
+    static int32_t End3D();
+    static uint8_t* Get2DWritePointer() { return m_2DPtr; }
+    static uint8_t* Get3DWritePointer() { return m_3DPtr; }
 
     // Bytes of a 2D vertex with position, colour and texture coordinates.
     static constexpr uint32_t k2DStrideColourTexture = 20;
@@ -42,8 +75,18 @@ class ImmediateMode {
     }
 
   protected:
+    struct Dimension;
+    static Dimension& TwoD();
+    static Dimension& ThreeD();
+    static bool Begin(Dimension& d, int32_t primType, uint32_t numVertices, uint32_t vertexAttributes);
+    static int32_t End(Dimension& d);
+
     static inline uint8_t* m_2DPtr = nullptr;             // write cursor of the 2D primitive in progress
     static inline uint32_t m_current2DAttributes = 0;     // VA bits of that primitive; 0 when none
+    static inline uint8_t* m_3DPtr = nullptr;
+    static inline uint32_t m_current3DAttributes = 0;
+    static inline int32_t m_2DPrimType = -1;
+    static inline int32_t m_3DPrimType = -1;
 };
 
 }  // namespace qv::graphics

@@ -15,7 +15,7 @@ using qv::graphics::Raster;
 using zqtest::RasterStandIn;
 
 struct CameraView : Camera {
-    Raster* ZRaster() const { return m_zRaster; }
+    Raster* ZRaster() const { return m_zRaster.Get(); }
     const float* ViewWindow() const { return m_viewWindow; }
     const float* RecipViewWindow() const { return m_recipViewWindow; }
     float NearClip() const { return m_nearClip; }

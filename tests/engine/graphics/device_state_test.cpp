@@ -56,8 +56,7 @@ TEST(GlobalState, DirtyBitIsStateMinusSeven) {
         {7, 0, 0},     // the first render state, bit 0 of the first word
         {38, 0, 31},
         {39, 1, 0},    // the next word starts 32 states later
-        {209, 6, 10},
-        {210, 6, 11},  // the top of the accepted range
+        {209, 6, 10},  // D3DRS_BLENDOPALPHA, the top of the accepted range
     };
     for (const Case& c : cases) {
         zqtest::DispatchCapture capture;
@@ -82,7 +81,7 @@ TEST(GlobalState, StatesOutsideTheRangeAreReportedAndNotStored) {
     const struct {
         uint32_t state;
         const char* check;
-    } cases[] = {{6, "state >= qvgD3D9RS_MIN"}, {0, "state >= qvgD3D9RS_MIN"}, {211, "state <= qvgD3D9RS_MAX"},
+    } cases[] = {{6, "state >= qvgD3D9RS_MIN"}, {0, "state >= qvgD3D9RS_MIN"}, {210, "state <= qvgD3D9RS_MAX"},
                  {100000, "state <= qvgD3D9RS_MAX"}};
     for (const auto& c : cases) {
         zqtest::DispatchCapture capture;

@@ -1,0 +1,96 @@
+// Arena callbacks of the plain graphics records: shaders (refused in
+// arenas: compiled states name them by identifier), palettes and lights
+// (no pointers, stored as they are) and index descriptors (raw data).
+#include "engine/graphics/graphics_arena_types.h"
+
+#include "engine/arena/core/arena_manager.h"
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/core/debug/assert.h"
+#include "engine/graphics/shader.h"
+
+namespace qv::graphics {
+namespace {
+
+using namespace core::arena;
+
+UnfixContextImpl* ShaderUnfix(void*, UnfixContextImpl* context) { return context; }
+void ShaderRefix(void*, uint32_t, ArenaIterator*) {}
+bool ShaderFixup(void*, ArenaIterator*) { return false; }
+void ShaderDestruct(void* object) { static_cast<Shader*>(object)->Release(); }
+
+UnfixContextImpl* CheckedUnfix(void* object, UnfixContextImpl* context) {
+    QV_ASSERT(object);
+    QV_ASSERT(context);
+    return context;
+}
+void CheckedRefix(void* object, uint32_t, ArenaIterator* iterator) {
+    QV_ASSERT(object);
+    QV_ASSERT(iterator);
+}
+bool CheckedFixup(void* object, ArenaIterator* iterator) {
+    QV_ASSERT(object);
+    QV_ASSERT(iterator);
+    return true;
+}
+
+qv_ArenaTypeRegistry* RegistryOr(qv_ArenaTypeRegistry* registry) {
+    return registry != nullptr ? registry : GetArenaTypeRegistry();
+}
+
+}  // namespace
+
+bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
+    registry = RegistryOr(registry);
+    if (registry == nullptr) return false;
+    struct Entry {
+        uint32_t id;
+        ArenaFixupCallback fixup;
+        ArenaDestructCallback destruct;
+    };
+    const Entry entries[] = {
+        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct},
+        {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr},
+        {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr},
+        {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr},
+    };
+    bool registered = true;
+    for (const Entry& e : entries) {
+        ArenaTypeReg* reg = registry->Get(e.id);
+        if (reg == nullptr) {
+            registered = false;
+            continue;
+        }
+        reg->fixup = e.fixup;
+        reg->destruct = e.destruct;
+    }
+    return registered;
+}
+
+bool RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
+    registry = RegistryOr(registry);
+    if (registry == nullptr) return false;
+    struct Entry {
+        uint32_t id;
+        ArenaUnfixCallback unfix;
+        ArenaRefixCallback refix;
+    };
+    const Entry entries[] = {
+        {QVGOBJECTTYPE_SHADER, ShaderUnfix, ShaderRefix},
+        {QVGOBJECTTYPE_PALETTE, CheckedUnfix, CheckedRefix},
+        {QVGOBJECTTYPE_LIGHT, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
+        {QVGOBJECTTYPE_IDES, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
+    };
+    bool registered = true;
+    for (const Entry& e : entries) {
+        ArenaTypeReg* reg = registry->Get(e.id);
+        if (reg == nullptr) {
+            registered = false;
+            continue;
+        }
+        reg->unfix = e.unfix;
+        reg->refix = e.refix;
+    }
+    return registered;
+}
+
+}  // namespace qv::graphics
