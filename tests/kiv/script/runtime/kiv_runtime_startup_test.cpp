@@ -154,8 +154,7 @@ TEST_F(RuntimeTest, ResetRebuildsTheDefaultTargetAndTheSharedValues) {
     KivInitialize(nullptr, true);
     KivTarget* before = KivGetHeadTarget();
     KivValue* math = KivValueStatics::Math();
-    KivObject* global = static_cast<KivObject*>(KivValueStatics::Global());
-    global->Set(VyStringC("leftover"), KivValueStatics::Undefined());
+    KivValueStatics::Global()->SetMember(VyStringC("leftover"), KivValueStatics::Undefined());
     KivReset();
     EXPECT_TRUE(zqtest::KivHost::Reported("GetTarget()->GetAnimationTarget()"));
     EXPECT_NE(KivGetHeadTarget(), nullptr);
