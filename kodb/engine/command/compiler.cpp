@@ -555,6 +555,21 @@ ExprNode* Compiler::Equivalent() {
     return joined;
 }
 
+// A command on one table: its join list is that table and the end mark.
+void Compiler::SingleTableJoin(uint32_t table) {
+    auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
+    auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
+    if (entry != nullptr) ++mNumJoins;
+    if (end != nullptr) ++mNumJoins;
+    if (entry == nullptr || end == nullptr) {
+        Fail("Too many joined tables in one command");
+        return;
+    }
+    mJoins = entry;
+    *entry = {table, 2, nullptr};
+    *end = {INVALIDTABLEREF, 2, nullptr};
+}
+
 void Compiler::From() {
     if (!Expect(TOKEN_FROM, "Error parsing: 'from' keyword expected")) return;
     const uint32_t table = Ref32();
@@ -911,17 +926,7 @@ void Compiler::Insert(KDbReturn* ret) {
 
 void Compiler::Update(bool cacheHint, KDbReturn* ret) {
     const uint32_t table = Ref32();
-    auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
-    auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
-    if (entry != nullptr) ++mNumJoins;
-    if (end != nullptr) ++mNumJoins;
-    if (entry == nullptr || end == nullptr) {
-        Fail("Too many joined tables in one command");
-    } else {
-        mJoins = entry;
-        *entry = {table, 2, nullptr};
-        *end = {INVALIDTABLEREF, 2, nullptr};
-    }
+    SingleTableJoin(table);
     Set();
     Where();
     if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
@@ -1327,17 +1332,7 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
         mCommand = KODB_SQL_CREATEINDEX;
         Expect(TOKEN_ON, "TOKEN_ON == token->mType");
         const uint32_t table = Ref32();
-        auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
-        auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
-        if (entry != nullptr) ++mNumJoins;
-        if (end != nullptr) ++mNumJoins;
-        if (entry == nullptr || end == nullptr) {
-            Fail("Too many joined tables in one command");
-        } else {
-            mJoins = entry;
-            *entry = {table, 2, nullptr};
-            *end = {INVALIDTABLEREF, 2, nullptr};
-        }
+        SingleTableJoin(table);
         if (!mFailed) Where();
     } else if (object == TOKEN_TABLETRIG_PARAM) {
         if (!mArgs->Trigger(&mTrigCallback)) mFailed = true;
@@ -1346,17 +1341,7 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
         mCommand = KODB_SQL_CREATETABLETRIGGER;
         Expect(TOKEN_FOR, "TOKEN_FOR == pObjectToken->mType");
         const uint32_t table = Ref32();
-        auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
-        auto* end = entry != nullptr ? static_cast<JoinExpr*>(sStack.mJoinStack.Pop()) : nullptr;
-        if (entry != nullptr) ++mNumJoins;
-        if (end != nullptr) ++mNumJoins;
-        if (entry == nullptr || end == nullptr) {
-            Fail("Too many joined tables in one command");
-        } else {
-            mJoins = entry;
-            *entry = {table, 2, nullptr};
-            *end = {INVALIDTABLEREF, 2, nullptr};
-        }
+        SingleTableJoin(table);
     } else {
         Fail("Error parsing after 'declare' keyword");
     }

@@ -142,6 +142,7 @@ class Compiler {
     ExprNode* Equivalent();
     ExprNode* Predicate();
     ExprNode* TakeNode();
+    void SingleTableJoin(uint32_t table);
     void From();
     void Where();
     void ColumnList(int mode);
