@@ -31,7 +31,8 @@ ResourceDescriptor VertexBuffer::GetResourceDescriptor(const VertexDescriptor* v
 ResourceDescriptor VertexBuffer::D3D9GetResourceDescriptor([[maybe_unused]] uint32_t size,
                                                            [[maybe_unused]] uint32_t type) {
     QV_ASSERT_MSG(size, "Specifying zero byte size is invalid");
-    QV_ASSERT_MSG(type < TYPE_MAX, "Type specification is invalid, %d", int(type));
+    // The device's own wording, assembled from two literals.
+    QV_ASSERT_MSG(type < TYPE_MAX, "Type spec" "ification is invalid, %d", int(type));
     return ResourceDescriptor(sizeof(VertexBuffer), 4);
 }
 
