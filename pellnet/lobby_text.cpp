@@ -20,7 +20,11 @@ extern "C" int32_t LobbyApiExtractUserRecord(LobbyUserT* pRecord, const char* pT
     pRecord->aColour[0] = uint8_t(colour >> 16);
     pRecord->aColour[1] = uint8_t(colour >> 8);
     pRecord->aColour[2] = uint8_t(colour);
+    pRecord->uPacked = TagFieldGetFlags(TagFieldFind(pText, "PACK"), 0);
     pRecord->uFlags = TagFieldGetFlags(TagFieldFind(pText, "FLAG"), 0);
+    pRecord->iReputation = TagFieldGetNumber(TagFieldFind(pText, "REP"), 0);
+    pRecord->uInternalAddress = TagFieldGetFlags(TagFieldFind(pText, "IADR"), 0);
+    pRecord->iLocale = TagFieldGetNumber(TagFieldFind(pText, "LOCL"), 0);
     return 0;
 }
 

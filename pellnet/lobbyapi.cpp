@@ -26,6 +26,11 @@ static_assert(offsetof(LobbyUserT, strStats) == 40);
 static_assert(offsetof(LobbyUserT, iGameId) == 432);
 static_assert(offsetof(LobbyUserT, aColour) == 440);
 static_assert(offsetof(LobbyUserT, uFlags) == 456);
+static_assert(offsetof(LobbyUserT, uPacked) == 444);
+static_assert(offsetof(LobbyUserT, iReputation) == 460);
+static_assert(offsetof(LobbyUserT, aMachineAddr) == 464);
+static_assert(offsetof(LobbyUserT, uInternalAddress) == 528);
+static_assert(offsetof(LobbyUserT, iLocale) == 532);
 static_assert(sizeof(LobbyUserT) == LOBBYUSER_SIZE);
 // The message record is four 32-bit fields and the text pointer.
 static_assert(sizeof(LobbyMsgT) == 16 + sizeof(void*));

@@ -66,9 +66,15 @@ typedef struct LobbyUserT {
     int32_t iGameId;       /* 432 */
     uint8_t aReserved436[4];
     uint8_t aColour[3];    /* 440 */
-    uint8_t aReserved443[13];
+    uint8_t aReserved443[1];
+    uint32_t uPacked;      /* 444: two 10-bit values at bits 20-29 and 10-19 */
+    uint8_t aReserved448[8];
     uint32_t uFlags;       /* 456: bit 8 headset, 0x400000 other voice chat */
-    uint8_t aReserved460[104];
+    int32_t iReputation;   /* 460 */
+    uint8_t aMachineAddr[64]; /* 464 */
+    uint32_t uInternalAddress; /* 528 */
+    int32_t iLocale;       /* 532: country letters in bits 8-15 and 0-7 */
+    uint8_t aReserved536[28];
 } LobbyUserT;
 
 typedef void LobbyApiRequestCbT(LobbyApiRefT *pLobby, const LobbyMsgT *pMsg, void *pContext);
@@ -129,7 +135,8 @@ PELLNET_API int32_t LobbyApiDisconnect(LobbyApiRefT *pLobby, uint32_t uReason);
    is unknown. The pointer is valid until the next update. */
 PELLNET_API const LobbyUserT *LobbyApiGetUserInfo(LobbyApiRefT *pLobby, const char *pName);
 /* Fills a record from a user text (UID, ATTR, PERS, LAT, ADDR, RANK, STAT,
-   GID, COLR, FLAG); answers 0, or -1 for a NULL argument. */
+   GID, COLR, PACK, FLAG, REP, IADR, LOCL); answers 0, or -1 for a NULL
+   argument. */
 PELLNET_API int32_t LobbyApiExtractUserRecord(LobbyUserT *pRecord, const char *pText);
 
 /* Persona comparison of the lobby: ASCII case is ignored. Negative, zero or

@@ -1,0 +1,75 @@
+// User: the SDK's view of one player known by persona name, merging the
+// lobby's user record and the voice state of the peer connections. One
+// object exists per name; the user manager creates, caches and drops them.
+// Game's thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "quib/core/activity/action.h"
+#include "quib/core/base/base.h"
+#include "quib/core/container/list.h"
+
+namespace Quib {
+
+// What a user manager's observers hear.
+class UserObserver {
+  public:
+    virtual void UserChanged(User* user) = 0;
+    virtual void UserInfoUpdated(User* user) = 0;
+    virtual void UserInfoUpdateFailed(User* user) = 0;
+    virtual ~UserObserver() = default;
+};
+inline constexpr uint32_t kUserObserverCapacity = 10;
+
+enum VoiceStatus : int32_t {
+    VOICE_STATUS_NONE = 0,
+    VOICE_STATUS_HEADSET_PRESENT = 1,
+    VOICE_STATUS_INCHAT = 2,
+    VOICE_STATUS_INCHAT_MUTED = 3,
+    VOICE_STATUS_INCHAT_TALKING = 4,
+    VOICE_STATUS_INCHAT_THIRDPARTY = 5,
+};
+
+class User : public Base {
+  public:
+    ~User() override = default;
+    virtual const char* GetName() = 0;
+    virtual bool IsSameName(const char* name) = 0;
+    virtual bool IsSameUser(User* other) = 0;
+    virtual bool IsLocalUser() = 0;
+    virtual bool IsOnline() = 0;
+    virtual bool IsBlocked() = 0;
+    virtual bool IsSameProduct() = 0;
+    virtual bool IsInLobby() = 0;
+    virtual bool IsJoinable() = 0;
+    virtual void SetMark(bool mark) = 0;
+    virtual bool GetMark() = 0;
+    virtual bool IsFriend() = 0;
+    virtual const char* GetTitle() = 0;
+    virtual bool IsReplyable() = 0;
+    // A new list of the actions shown for this user, in the sorted order.
+    virtual List<Action>* GetActions() = 0;
+    virtual int32_t GetRank() = 0;
+    virtual int32_t GetPackedValueHigh() = 0;
+    virtual int32_t GetPackedValueMid() = 0;
+    virtual int32_t GetLevel() = 0;
+    virtual float GetReputation() = 0;
+    virtual void RequestReputation() = 0;
+    // 2 good, 1 fair, 0 poor or unknown.
+    virtual int32_t GetLatencyCategory() = 0;
+    virtual int32_t GetLatency() = 0;
+    // Forgets the cached lobby record.
+    virtual void Uncache() = 0;
+    // Red, green and blue in the three top bytes; -1 without a record.
+    virtual int32_t GetUserColour() = 0;
+    virtual int32_t GetVoiceStatus() = 0;
+    // Reads the record's statistics text into `out` by the structure format.
+    virtual void GetStatsRecord(void* out, uint32_t size, const char* format) = 0;
+    virtual int32_t GetLocale() = 0;
+    // Two country letters and a terminator.
+    virtual void GetCountry(char* out) = 0;
+    virtual int32_t GetGame() = 0;
+};
+
+}  // namespace Quib

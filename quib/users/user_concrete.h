@@ -1,0 +1,97 @@
+// UserConcrete: one cached user. It keeps the last lobby record stored for
+// the name and an expiry clock for it:
+//   0           no record cached;
+//   0xFFFFFFFF  a record cached, its clock not started yet (the clock starts
+//               at the first read through the cache, not at the store);
+//   other       the NetConnElapsed time at which the record expires.
+// Users are made by the user manager from its pool; the manager's list holds
+// one reference and callers hold the others.
+#pragma once
+
+#include <cstdint>
+
+#include "pellnet/lobbyapi.h"
+#include "quib/users/user.h"
+
+namespace Quib {
+
+class UserManagerConcrete;
+
+class UserConcrete final : public User {
+  public:
+    // The network library's persona length.
+    static constexpr uint32_t kNameLength = 12;
+    static constexpr uint32_t kCacheLifetimeMs = 120000;
+    static constexpr uint32_t kNoRecord = 0;
+    static constexpr uint32_t kClockNotStarted = 0xFFFFFFFFu;
+
+    UserConcrete(const char* name, UserManagerConcrete* manager);
+    ~UserConcrete() override;
+
+    // User
+    const char* GetName() override { return m_strName; }
+    bool IsSameName(const char* name) override;
+    bool IsSameUser(User* other) override;
+    bool IsLocalUser() override;
+    // No buddy list is kept on this platform yet: every buddy query answers
+    // as for a name without a buddy record.
+    bool IsOnline() override { return false; }
+    bool IsBlocked() override { return false; }
+    bool IsSameProduct() override { return IsInLobby(); }
+    bool IsInLobby() override;
+    bool IsJoinable() override { return false; }
+    void SetMark(bool mark) override { m_bMark = mark; }
+    bool GetMark() override { return m_bMark; }
+    bool IsFriend() override { return false; }
+    const char* GetTitle() override { return ""; }
+    bool IsReplyable() override { return true; }
+    List<Action>* GetActions() override;
+    int32_t GetRank() override;
+    int32_t GetPackedValueHigh() override;
+    int32_t GetPackedValueMid() override;
+    int32_t GetLevel() override;
+    float GetReputation() override;
+    void RequestReputation() override;
+    int32_t GetLatencyCategory() override;
+    int32_t GetLatency() override;
+    void Uncache() override;
+    int32_t GetUserColour() override;
+    int32_t GetVoiceStatus() override;
+    void GetStatsRecord(void* out, uint32_t size, const char* format) override;
+    int32_t GetLocale() override;
+    void GetCountry(char* out) override;
+    int32_t GetGame() override;
+
+    // The record for this user: the local user's from the lobby's status,
+    // else the cached one when `useCache` allows it, else the lobby's list.
+    // False (and `out` zero-filled) when there is none.
+    bool GetLobbyUserInfo(bool useCache, LobbyUserT* out);
+    bool HasLobbyUserInfo();
+    // Stores a record (null forgets it); an identical record changes nothing.
+    void SetLobbyUserInfo(const LobbyUserT* record);
+    // Copies the record's machine address block (64 bytes); null without one.
+    const uint8_t* GetMachineAddress(uint8_t* out64);
+    uint32_t GetExternalAddress();
+    uint32_t GetInternalAddress();
+    // A started clock that has run out forgets the record.
+    void ExpireCache();
+
+    uint32_t GetCacheExpiry() const { return m_uCacheExpiry; }
+    bool IsChanged() const { return m_bChanged; }
+    void ClearChanged() { m_bChanged = false; }
+
+    // The reputation result: a value, or none.
+    void ReputationResult(float value);
+    void ReputationUnavailable();
+
+  private:
+    char m_strName[kNameLength + 1] = {};
+    LobbyUserT m_CachedRecord = {};
+    uint32_t m_uCacheExpiry = kNoRecord;
+    float m_fReputation = -1.0f;
+    bool m_bChanged = false;
+    bool m_bMark = false;
+    UserManagerConcrete* m_pManager;
+};
+
+}  // namespace Quib

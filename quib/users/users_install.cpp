@@ -1,0 +1,36 @@
+// The Suspended group's factories for the user manager and the local user.
+#include "quib/users/users_install.h"
+
+#include "quib/core/base/ref_ptr.h"
+#include "quib/core/facade/group_modules.h"
+#include "quib/users/user_local.h"
+#include "quib/users/user_manager_concrete.h"
+
+namespace Quib {
+namespace {
+
+Module* CreateUserManager(MemoryStrategy* strategy, uint32_t) {
+    auto* manager = new (__FILE__, __LINE__, 0, strategy) UserManagerConcrete(strategy);
+    return manager != nullptr ? AutoRelease(manager) : nullptr;
+}
+
+Module* CreateUserLocal(MemoryStrategy* strategy, uint32_t) {
+    auto* local = new (__FILE__, __LINE__, 0, strategy) UserLocalConcrete();
+    return local != nullptr ? AutoRelease(local) : nullptr;
+}
+
+void SetLocalUserLobbyKey(Module* module, const char*, int32_t last) { static_cast<UserLocal*>(module)->SetValue(last); }
+
+}  // namespace
+
+void InstallUserModules() {
+    GroupModuleFactory manager;
+    manager.create = &CreateUserManager;
+    SetGroupModuleFactory(GroupModuleId::UserManager, manager);
+    GroupModuleFactory local;
+    local.create = &CreateUserLocal;
+    local.setLobbyKey = &SetLocalUserLobbyKey;
+    SetGroupModuleFactory(GroupModuleId::UserLocal, local);
+}
+
+}  // namespace Quib
