@@ -88,8 +88,14 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
         snprintf(login->strParams, sizeof(login->strParams), "%s", text);
         TagFieldDelete(login->strParams, "GOTO");
     }
-    if (login->pCallback)
-        login->pCallback(login, previous, LobbyLoginGetStatus(login, previous), login->pCallbackContext);
+    if (login->pCallback) {
+        // The callback is told the status without taking the alert's one
+        // report: the caller's own poll must still see it.
+        const bool reported = login->bAlertReported;
+        const int32_t status = LobbyLoginGetStatus(login, previous);
+        login->bAlertReported = reported;
+        login->pCallback(login, previous, status, login->pCallbackContext);
+    }
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ PELLNET_API int32_t LobbyLoginSetContextCB(LobbyLoginRefT *pLogin, int32_t iCont
                                            LobbyLoginSubmitCbT *pCallback, void *pContext);
 PELLNET_API int32_t LobbyLoginGetContext(LobbyLoginRefT *pLogin);
 /* The status as seen by a caller that believes the login is in iContext.
-   ALERT is answered once per alert. */
+   ALERT is answered once per alert (the submit callback's status does not
+   count). */
 PELLNET_API int32_t LobbyLoginGetStatus(LobbyLoginRefT *pLogin, int32_t iContext);
 /* Submits the answer of iContext (the current context). CONNECT takes
    NAME (the server address, "127.0.0.1" or "localhost", a leading '*' is

@@ -39,6 +39,9 @@ class Hud : public Module {
     ~Hud() override = default;
     virtual void AddHudObserver(HudObserver* observer) = 0;
     virtual void RemoveHudObserver(HudObserver* observer) = 0;
+    // Asks the HUD to show its login; 0 when it is shown. A platform without
+    // a HUD shows nothing and answers 0.
+    virtual int32_t ShowLogin(int32_t, int32_t) { return 0; }
 };
 
 class LobbySetup : public Module {

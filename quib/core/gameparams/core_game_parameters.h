@@ -18,11 +18,18 @@ enum PeerConnectionMethod : int32_t { HostClient = 0, PeerWeb = 1 };
 
 inline constexpr uint32_t kGameParamTextSize = 16;
 
-// The platform's own client parameters; this platform has none to check.
+// The platform's own client parameters, filled by the host; nothing checks
+// them. The update region selects the regional update description and its
+// version key.
 class CoreGameParametersClientPlatform {
   public:
     void ValidatePlatform() const {}
     void PrintPlatform() const {}
+
+    const char* m_pProductExecutable = "";
+    const char* m_pVyConnectExecutable = "";
+    GameParamBool m_bVyConnectDebug = 0;
+    const char* m_pProductUpdateRegion = "";
 };
 
 class CoreGameParametersClient : public CoreGameParametersClientPlatform {

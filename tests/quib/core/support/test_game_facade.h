@@ -153,6 +153,9 @@ class TestGameFacade : public Quib::GameFacade {
     Quib::TelemetryStrategy* GetTelemetryStrategy() override { return nullptr; }
     Quib::SettingStrategy* GetSettingStrategy() override { return nullptr; }
     Quib::WebOfferStrategy* GetWebOfferStrategy() override { return nullptr; }
+    Quib::ProductUpdateStrategy* GetProductUpdateStrategy() override { return productUpdate; }
+
+    Quib::ProductUpdateStrategy* productUpdate = nullptr;
 
     RecordingDebugStrategy debug;
     RecordingDebugManagerStrategy debugManager;

@@ -1,0 +1,59 @@
+// The product update manager: the version question and the update's start.
+#include "quib/productupdate/product_update_manager.h"
+
+#include <cstdio>
+
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/base/product_update_strategy.h"
+#include "quib/core/dictionary/dictionary.h"
+#include "quib/core/facade/facade_concrete.h"
+#include "quib/core/facade/group_modules.h"
+#include "quib/core/operation/operation_manager.h"
+#include "quib/productupdate/product_update_strategy.h"
+
+namespace Quib {
+
+ProductUpdateManagerConcrete* GetProductUpdateManager() {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (facade == nullptr) return nullptr;
+    return static_cast<ProductUpdateManagerConcrete*>(facade->GetGroupModule(GroupModuleId::ProductUpdateManager));
+}
+
+bool ProductUpdateManagerConcrete::IsUpdateRequired() {
+    ProductUpdateStrategy* host = GetProductUpdateStrategy();
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (host == nullptr || facade == nullptr) return false;
+    Dictionary* configuration = facade->GetDictionaryCollection();
+    if (configuration == nullptr) return false;
+    const char* region = facade->GetCoreGameParameters()->m_Client.m_pProductUpdateRegion;
+    char key[64];
+    snprintf(key, sizeof key, "%s_%s", "QUIB_PRODUCTUPDATE_VERSION", region != nullptr ? region : "");
+    if (!configuration->KeyExists(key)) snprintf(key, sizeof key, "%s", "QUIB_PRODUCTUPDATE_VERSION");
+    char version[64] = {};
+    configuration->GetString(key, "", version, sizeof version);
+    if (version[0] == '\0') return false;
+    return !host->IsCurrentVersion(version);
+}
+
+Operation* ProductUpdateManagerConcrete::StartUpdate(ProductUpdateObserver* observer) {
+    MemoryStrategy* persistent = GetPersistentMemoryStrategy();
+    auto* strategy = new (__FILE__, __LINE__, 0, persistent) ProductUpdateManagerStrategy(observer, persistent);
+    if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage)) return nullptr;
+    AutoRelease(strategy);
+    OperationManager* manager = Quib::GetOperationManager();
+    return manager != nullptr ? manager->CreateOperation(0, strategy, persistent) : nullptr;
+}
+
+namespace {
+Module* CreateManager(MemoryStrategy* strategy, uint32_t) {
+    auto* manager = new (__FILE__, __LINE__, 0, strategy) ProductUpdateManagerConcrete();
+    return manager != nullptr ? AutoRelease(manager) : nullptr;
+}
+}  // namespace
+
+void InstallProductUpdateModule() {
+    SetGroupModuleFactory(GroupModuleId::ProductUpdateManager, GroupModuleFactory{&CreateManager});
+}
+
+}  // namespace Quib

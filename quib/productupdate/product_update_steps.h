@@ -1,0 +1,4 @@
+// The steps of a product update.
+#pragma once
+
+#include "quib/productupdate/product_update_strategy.h"
