@@ -195,8 +195,10 @@ TEST(LobbyLogin, AScriptedAlertReachesTheClientOnceWithTheCallersTableRow) {
     EXPECT_EQ(log.calls[0].first, LOBBYLOGIN_CONTEXT_LOGIN);
     EXPECT_EQ(log.calls[0].second, LOBBYLOGIN_STATUS_ALERT);
 
-    // The callback saw the alert; a second look answers it no more, but the
-    // record stays until the next submission.
+    // The callback is told of the alert without using up its one report: the
+    // caller's own poll (how the SDK's login stages see alerts) still gets
+    // it, once; the record stays until the next submission.
+    EXPECT_EQ(LobbyLoginGetStatus(login, LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_ALERT);
     EXPECT_EQ(LobbyLoginGetStatus(login, LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_IDLE);
     const LobbyLoginAlertT* alert = LobbyLoginAlert(login, LOBBYLOGIN_CONTEXT_LOGIN);
     ASSERT_NE(alert, nullptr);
