@@ -109,6 +109,8 @@ struct LobbyServer::Impl {
     std::vector<Session> sessions;
     std::deque<Script> scripts;
     std::vector<Delayed> delayed;
+    // Server files ('news'): name and text, set through control requests.
+    std::vector<std::pair<std::string, std::string>> files;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -262,6 +264,17 @@ struct LobbyServer::Impl {
                 if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        const std::string file = Field(body, "NEWS", 63);
+        if (!file.empty()) {
+            const std::string text = Field(body, "BODY", kMaxText);
+            for (auto& entry : files)
+                if (entry.first == file) {
+                    entry.second = text;
+                    return Answer{Code("ctrl"), 0, ""};
+                }
+            files.emplace_back(file, text);
+            return Answer{Code("ctrl"), 0, ""};
+        }
         Script script;
         const std::string command = Field(body, "CMD", 4);
         if (command.size() == 4) script.command = PELL_FOURCC(command[0], command[1], command[2], command[3]);
@@ -314,6 +327,13 @@ struct LobbyServer::Impl {
                 }
             }
             return Answer{command, Code("nusr"), ""};
+        }
+        if (command == Code("news")) {
+            // Names only: a file is found by its whole name, never as a path.
+            const std::string name = Field(body, "NAME", 63);
+            for (const auto& entry : files)
+                if (entry.first == name) return Answer{command, 0, entry.second};
+            return Answer{command, Code("nfnd"), ""};
         }
         if (command == Code("loct")) {
             // No translation tables here: every identifier is its own text.

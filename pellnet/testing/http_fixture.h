@@ -1,0 +1,42 @@
+/*
+ * A small HTTP server for tests on an ephemeral port of 127.0.0.1: answers
+ * GET requests for the paths it was given (200 with the body), 404 for any
+ * other. One thread; each connection gets one answer and is closed.
+ */
+#ifndef PELLNET_TESTING_HTTP_FIXTURE_H
+#define PELLNET_TESTING_HTTP_FIXTURE_H
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pellnet::testing {
+
+class HttpTestServer {
+public:
+    HttpTestServer();
+    ~HttpTestServer();
+    bool Started() const { return m_iListen >= 0; }
+    uint16_t Port() const { return m_uPort; }
+    // "http://127.0.0.1:PORT/path"
+    std::string Url(const std::string& path) const;
+    void Serve(const std::string& path, const std::string& body);
+    int Requests() const { return m_iRequests.load(); }
+
+private:
+    void Run();
+    int m_iListen = -1;
+    int m_aWake[2] = {-1, -1};
+    uint16_t m_uPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_iRequests{0};
+    std::mutex m_Mutex;  // guards m_Files
+    std::map<std::string, std::string> m_Files;
+    std::thread m_Thread;
+};
+
+}  // namespace pellnet::testing
+
+#endif

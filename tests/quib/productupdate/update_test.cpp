@@ -1,0 +1,187 @@
+// A product update end to end: the description from the lobby server, the
+// files from a local HTTP server, the patch applied on its thread, the
+// results deployed below the update directory and the temporary files gone.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/filesys/manager.h"
+#include "engine/filesys/pc_driver.h"
+#include "pellnet/nettick.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/http_fixture.h"
+#include "quib/productupdate/patch_file.h"
+#include "quib/productupdate/product_update_info.h"
+#include "quib/productupdate/product_update_steps.h"
+#include "tests/quib/login/login_fixture.h"
+#include "tests/quib/productupdate/memory_stream.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+namespace stdfs = std::filesystem;
+
+class Host final : public ProductUpdateStrategy {
+  public:
+    bool IsCurrentVersion(const char* version) override { return std::string(version) == "1.0"; }
+};
+
+// The update waits two seconds at the end of each phase: the tests run the
+// network library's clock five times faster than the real one.
+uint32_t FastClock(void*) {
+    static const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return 1000u + uint32_t(elapsed.count()) * 5u;
+}
+
+class ProductUpdateTest : public LoginTest {
+  protected:
+    void SetUp() override {
+        NetTickSetClock(&FastClock, nullptr);
+        static int counter = 0;
+        root = stdfs::temp_directory_path() / ("zq_update_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        stdfs::remove_all(root);
+        stdfs::create_directories(root / "patch");
+        rootText = root.string();
+        ASSERT_NE(qv::core::filesys::Manager::CreateInstance(qv::core::filesys::Options()), nullptr);
+        driver = new qv::core::filesys::PCFileDeviceDriver("D:", rootText.c_str());
+        ASSERT_NE(qv::core::filesys::Manager::GetInstance()->RegisterDevice(driver), nullptr);
+        SetProductUpdateDirectory("D:/patch");
+        LoginTest::SetUp();
+        game.productUpdate = &host;
+        ASSERT_TRUE(http.Started());
+    }
+    void TearDown() override {
+        LoginTest::TearDown();
+        game.productUpdate = nullptr;
+        qv::core::filesys::Manager::DestroyInstance();
+        delete driver;
+        stdfs::remove_all(root);
+        NetTickSetClock(nullptr, nullptr);
+    }
+    void WriteFile(const std::string& relative, const std::string& content) {
+        stdfs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << content;
+    }
+    std::string ReadFile(const std::string& relative) {
+        std::ifstream in(root / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void ServeDescription(const std::string& description, const char* name = "quib_patch.cfg") {
+        char control[4096] = "";
+        TagFieldSetString(control, sizeof control, "NEWS", name);
+        TagFieldSetString(control, sizeof control, "BODY", description.c_str());
+        Script(control);
+    }
+    // Logs in up to the update question and accepts it.
+    void LoginAndAccept() {
+        StartLogin();
+        ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() >= QUIB_STATE_SUSPENDED; }));
+        auto* collection = static_cast<DictionaryCollection*>(facade->GetDictionaryCollection());
+        collection->SetDictionary(PELL_FOURCC('c', 'o', 'r', 'e'),
+                                  DictionaryConcrete::CreateFromText(64, "QUIB_PRODUCTUPDATE_VERSION=1.1", nullptr));
+        ASSERT_TRUE(PumpUntilEvent("UpdateRequired"));
+        login->AcceptProductUpdate();
+    }
+    bool NoTemporaryFilesLeft() {
+        for (const auto& entry : stdfs::directory_iterator(root / "patch"))
+            if (entry.path().filename().string().rfind("_PATCH_", 0) == 0) return false;
+        return true;
+    }
+
+    stdfs::path root;
+    std::string rootText;
+    qv::core::filesys::PCFileDeviceDriver* driver = nullptr;
+    Host host;
+    pellnet::testing::HttpTestServer http;
+};
+
+std::string PatchFor(const std::string& source, const std::string& target, const std::string& added,
+                     uint32_t sourceHash) {
+    std::string patch = PatchHeader("game.dat", target, sourceHash,
+                                    PatchHash((source + added).data(), uint32_t(source.size() + added.size())));
+    patch += char(0x4C);
+    patch += char(0);
+    for (int i = 3; i >= 0; --i) patch += char((source.size() >> (8 * i)) & 0xFF);
+    patch += char(0x81);
+    patch += char(added.size());
+    patch += added;
+    return patch;
+}
+
+TEST_F(ProductUpdateTest, DownloadsPatchesAndDeploysEveryFile) {
+    const std::string source = "the installed game data";
+    WriteFile("patch/game.dat", source);
+    WriteFile("patch/_PATCH_DL_stale.bin", "left from an earlier update");
+    const std::string patch = PatchFor(source, "data/game.dat", " v2", PatchHash(source.data(), uint32_t(source.size())));
+    http.Serve("/files/game.pat", patch);
+    http.Serve("/files/readme.txt", "read me");
+    char checksum[16];
+    snprintf(checksum, sizeof checksum, "%u", PatchHash(patch.data(), uint32_t(patch.size())));
+    ServeDescription("RETRIES=1 URL1=" + http.Url("/files/game.pat") + " FMT1=1 CRC1=" + checksum +
+                     " URL2=" + http.Url("/files/readme.txt") + " FMT2=0 TGT2=docs/readme.txt");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
+    EXPECT_TRUE(recorder.Saw("UpdateComplete"));
+    EXPECT_GT(recorder.progressReports, 0);
+    EXPECT_EQ(ReadFile("patch/data/game.dat"), source + " v2");
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "read me");
+    EXPECT_EQ(ReadFile("patch/game.dat"), source);
+    EXPECT_TRUE(NoTemporaryFilesLeft());
+}
+
+TEST_F(ProductUpdateTest, ASourceThatDoesNotMatchFailsTheUpdateAndTheLogin) {
+    WriteFile("patch/game.dat", "not the expected data");
+    http.Serve("/game.pat", PatchFor("expected", "game.dat", "!", 12345));
+    ServeDescription("URL1=" + http.Url("/game.pat") + " FMT1=1");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
+    EXPECT_EQ(ReadFile("patch/game.dat"), "not the expected data");
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
+}
+
+TEST_F(ProductUpdateTest, APatchThatNamesAPathOutsideItsDirectoryIsRefused) {
+    WriteFile("patch/game.dat", "data");
+    http.Serve("/evil.pat", PatchFor("data", "../../escaped.dat", "!", 0));
+    ServeDescription("URL1=" + http.Url("/evil.pat") + " FMT1=1");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
+    EXPECT_FALSE(stdfs::exists(root / "escaped.dat"));
+    EXPECT_FALSE(stdfs::exists(root.parent_path() / "escaped.dat"));
+}
+
+TEST_F(ProductUpdateTest, AMissingFileIsRetriedAndThenFails) {
+    ServeDescription("RETRIES=2 URL1=" + http.Url("/missing.bin") + " FMT1=0 TGT1=x.bin");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
+    EXPECT_EQ(http.Requests(), 3);
+}
+
+TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOne) {
+    facade->GetCoreGameParameters()->m_Client.m_pProductUpdateRegion = "EU";
+    http.Serve("/r.txt", "r");
+    ServeDescription("URL1=" + http.Url("/r.txt") + " FMT1=0 TGT1=r.txt");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
+    EXPECT_TRUE(recorder.Saw("UpdateComplete"));
+    EXPECT_EQ(ReadFile("patch/r.txt"), "r");
+}
+
+TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
+    QuibTest::FilledGameFacade game;
+    DictionaryConcrete description(512, "RETRIES=3 URL1=http://a/1 URL2=http://a/2 URL4=http://a/4 TYP1=0 FMT2=1",
+                                   game.GetDefaultMemoryStrategy());
+    ProductUpdateInfo info;
+    EXPECT_TRUE(info.Parse(&description));
+    EXPECT_EQ(info.GetFileCount(), 2u);
+    EXPECT_EQ(info.GetRetries(), 3);
+    EXPECT_EQ(info.GetFile(0).fileType, 0);
+    EXPECT_EQ(info.GetFile(0).fileFormat, 0);
+    EXPECT_EQ(info.GetFile(1).fileType, 1);
+    EXPECT_EQ(info.GetFile(1).fileFormat, 1);
+}
+
+}  // namespace
+}  // namespace QuibTest
