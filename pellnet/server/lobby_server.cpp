@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -32,6 +33,8 @@ constexpr uint32_t Code(const char (&s)[5]) { return PELL_FOURCC(s[0], s[1], s[2
 
 constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropped here
 constexpr size_t kMaxText = 8192;
+// Entries of one friend or block list.
+constexpr size_t kMaxListEntries = 100;
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -109,6 +112,8 @@ struct LobbyServer::Impl {
     std::vector<Session> sessions;
     std::deque<Script> scripts;
     std::vector<Delayed> delayed;
+    // Friend and block lists ('fget', 'fupd'): account -> list tag -> personas.
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
     uint64_t nextSessionId = 1;
@@ -253,6 +258,51 @@ struct LobbyServer::Impl {
         return Answer{Code("pers"), 0, FinishLogin(s, account)};
     }
 
+    static bool ValidListEntry(const std::string& name) {
+        if (name.empty() || name.size() > 15) return false;
+        for (unsigned char c : name)
+            if (c <= ' ' || c == ',' || c == '=' || c == '"' || c >= 0x7F) return false;
+        return true;
+    }
+
+    // The lists of the session's account. 'fget' answers "TAG=a,b"; 'fupd'
+    // adds one persona (ADD) or replaces the list (SET, comma-separated).
+    Answer Lists(Session& s, uint32_t command, const char* body) {
+        const std::string tag = Field(body, "TAG", 15);
+        if (tag.empty()) return Answer{command, Code("miss"), ""};
+        std::vector<std::string>& list = lists[s.account][tag];
+        if (command == Code("fget")) {
+            std::string joined;
+            for (const std::string& name : list) joined += (joined.empty() ? "" : ",") + name;
+            Text t;
+            t.Str(tag.c_str(), joined);
+            return Answer{command, 0, t.buf};
+        }
+        if (TagFieldFind(body, "ADD") != nullptr) {
+            const std::string name = Field(body, "ADD", 15);
+            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            if (std::find(list.begin(), list.end(), name) == list.end()) {
+                if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
+                list.push_back(name);
+            }
+            return Answer{command, 0, ""};
+        }
+        if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
+        const std::string text = Field(body, "SET", kMaxText);
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start <= text.size() && !text.empty()) {
+            const size_t comma = std::min(text.find(',', start), text.size());
+            const std::string name = text.substr(start, comma - start);
+            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            names.push_back(name);
+            if (names.size() > kMaxListEntries) return Answer{command, Code("full"), ""};
+            start = comma + 1;
+        }
+        list = names;
+        return Answer{command, 0, ""};
+    }
+
     Answer Control(const char* body) {
         if (!server.m_Options.control) return Answer{Code("ctrl"), Code("perm"), ""};
         const std::string push = Field(body, "PUSH", 4);
@@ -328,6 +378,7 @@ struct LobbyServer::Impl {
             }
             return Answer{command, Code("nusr"), ""};
         }
+        if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
         if (command == Code("news")) {
             // Names only: a file is found by its whole name, never as a path.
             const std::string name = Field(body, "NAME", 63);

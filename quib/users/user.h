@@ -9,6 +9,7 @@
 #include "quib/core/activity/action.h"
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
+#include "quib/core/operation/operation.h"
 
 namespace Quib {
 
@@ -30,6 +31,8 @@ enum VoiceStatus : int32_t {
     VOICE_STATUS_INCHAT_TALKING = 4,
     VOICE_STATUS_INCHAT_THIRDPARTY = 5,
 };
+
+class UserInviteCheckCallback;
 
 class User : public Base {
   public:
@@ -70,6 +73,9 @@ class User : public Base {
     // Two country letters and a terminator.
     virtual void GetCountry(char* out) = 0;
     virtual int32_t GetGame() = 0;
+    // Checks the local user's block list for `name` before an invitation;
+    // the callback hears success (not blocked) or failure (blocked).
+    virtual Operation* CheckInvite(const char* name, UserInviteCheckCallback* callback) = 0;
 };
 
 }  // namespace Quib

@@ -13,6 +13,7 @@
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/user_actions.h"
+#include "quib/users/user_invite_check.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager_concrete.h"
 
@@ -256,6 +257,10 @@ void UserConcrete::GetCountry(char* out) {
 int32_t UserConcrete::GetGame() {
     LobbyUserT record;
     return GetLobbyUserInfo(true, &record) ? record.iGameId : 0;
+}
+
+Operation* UserConcrete::CheckInvite(const char* name, UserInviteCheckCallback* callback) {
+    return StartInviteCheck(this, name, callback);
 }
 
 }  // namespace Quib

@@ -61,6 +61,7 @@ class UserConcrete final : public User {
     int32_t GetLocale() override;
     void GetCountry(char* out) override;
     int32_t GetGame() override;
+    Operation* CheckInvite(const char* name, UserInviteCheckCallback* callback) override;
 
     // The record for this user: the local user's from the lobby's status,
     // else the cached one when `useCache` allows it, else the lobby's list.
