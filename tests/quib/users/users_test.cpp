@@ -251,3 +251,27 @@ TEST_F(UsersTest, LobbyUserMessagesStoreTheirRecords) {
 
 }  // namespace
 }  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+TEST_F(UsersTest, TheLocalUserFillsTheRoomAdmissionRecord) {
+    facade->SetLobbyLoginSlotIndex(0);
+    UserLocal* local = GetUserLocal();
+    ASSERT_NE(local, nullptr);
+    EXPECT_STREQ(local->GetLoginName(), "alice");
+    EXPECT_TRUE(local->IsSameName("ALICE"));
+    EXPECT_EQ(local->GetUser(), manager->GetUser("alice"));
+    int32_t record[UserLocal::kRoomAttributeWords] = {0x1};
+    local->FillRoomAttributes(record);
+    // Without a lobby status every copied flag is clear and the country is 0.
+    EXPECT_EQ(record[0], 0x1);
+    EXPECT_EQ(record[2], 8);
+    EXPECT_EQ(record[8], 0);
+    EXPECT_EQ(record[9], 0);
+}
+
+}  // namespace
+}  // namespace QuibTest
