@@ -284,6 +284,7 @@ struct LobbyServer::Impl {
             if (std::find(list.begin(), list.end(), name) == list.end()) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
                 list.push_back(name);
+                ListChanged(s.account, tag);
             }
             return Answer{command, 0, ""};
         }
@@ -300,7 +301,16 @@ struct LobbyServer::Impl {
             start = comma + 1;
         }
         list = names;
+        ListChanged(s.account, tag);
         return Answer{command, 0, ""};
+    }
+
+    // Every session of the account hears that one of its lists changed.
+    void ListChanged(const std::string& account, const std::string& tag) {
+        Text t;
+        t.Str("TAG", tag);
+        for (Session& other : sessions)
+            if (other.loggedIn && other.account == account) Push(other, Code("fchg"), t.buf);
     }
 
     Answer Control(const char* body) {

@@ -12,6 +12,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
+#include "quib/users/buddy_api_link.h"
 #include "quib/users/user_actions.h"
 #include "quib/users/user_invite_check.h"
 #include "quib/users/user_local.h"
@@ -35,6 +36,76 @@ bool UserConcrete::IsSameUser(User* other) { return other != nullptr && IsSameNa
 bool UserConcrete::IsLocalUser() {
     UserLocal* local = GetUserLocal();
     return local != nullptr && local->IsSameName(m_strName);
+}
+
+namespace {
+HLBApiRefT* g_pBuddyApi = nullptr;
+}  // namespace
+
+void SetBuddyApi(HLBApiRefT* api) { g_pBuddyApi = api; }
+HLBApiRefT* GetBuddyApi() { return g_pBuddyApi; }
+
+HLBBudT* UserConcrete::GetBuddy() {
+    HLBApiRefT* api = GetBuddyApi();
+    if (!QUIB_CHECK_AS(api != NULL, "pHLBud == NULL", "pHLBud == NULL")) return nullptr;
+    return HLBListGetBuddyByName(api, m_strName);
+}
+
+bool UserConcrete::IsFriend() {
+    HLBBudT* buddy = GetBuddy();
+    return buddy != nullptr && HLBBudIsRealBuddy(buddy) > 0 && HLBBudIsWannaBeMyBuddy(buddy) < 1;
+}
+
+bool UserConcrete::IsOnline() {
+    HLBBudT* buddy = GetBuddy();
+    if (buddy == nullptr) return false;
+    const int32_t state = HLBBudGetState(buddy);
+    return (state == 1 || state == 5) && IsFriend();
+}
+
+bool UserConcrete::IsBlocked() {
+    HLBBudT* buddy = GetBuddy();
+    return buddy != nullptr && HLBBudIsBlocked(buddy) > 0;
+}
+
+bool UserConcrete::IsSameProduct() {
+    HLBBudT* buddy = GetBuddy();
+    return (buddy != nullptr && HLBBudIsSameProduct(buddy) > 0) || IsInLobby();
+}
+
+bool UserConcrete::IsJoinable() {
+    HLBBudT* buddy = GetBuddy();
+    return buddy != nullptr && HLBBudIsJoinable(buddy) != 0;
+}
+
+const char* UserConcrete::GetTitle() {
+    HLBBudT* buddy = GetBuddy();
+    return buddy != nullptr ? HLBBudGetTitle(buddy) : "";
+}
+
+bool UserConcrete::IsReplyable() {
+    HLBBudT* buddy = GetBuddy();
+    return buddy == nullptr || HLBBudIsNoReplyBud(buddy) < 1;
+}
+
+void UserConcrete::GetPresence(char* buffer, uint32_t size) {
+    if (!QUIB_CHECK_AS(size > HLB_PRESENCE_LEN, "uSize > HLB_PRESENCE_LEN", "Buffer may be too small.")) return;
+    HLBBudT* buddy = GetBuddy();
+    if (buddy != nullptr && IsFriend() && HLBBudIsBlocked(buddy) == 0) HLBBudGetPresence(buddy, buffer);
+}
+
+void UserConcrete::GetPresenceExtra(char* buffer, uint32_t size) {
+    if (!QUIB_CHECK_AS(size > HLB_PRESENCE_LEN, "uSize > HLB_PRESENCE_LEN", "Buffer may be too small.")) return;
+    HLBBudT* buddy = GetBuddy();
+    if (buddy != nullptr && IsFriend() && HLBBudIsBlocked(buddy) == 0)
+        HLBBudGetPresenceExtra(buddy, buffer, static_cast<int32_t>(size));
+}
+
+const char* UserConcrete::GetGameSessionId() {
+    HLBApiRefT* api = GetBuddyApi();
+    if (api == nullptr || HLBListGetGameSessionID(api, m_strName, m_strGameSessionId, sizeof m_strGameSessionId) != 0)
+        m_strGameSessionId[0] = '\0';
+    return m_strGameSessionId;
 }
 
 bool UserConcrete::IsInLobby() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "pellnet/buddyapi.h"
 #include "pellnet/lobbyapi.h"
 #include "quib/users/user.h"
 
@@ -33,18 +34,22 @@ class UserConcrete final : public User {
     bool IsSameName(const char* name) override;
     bool IsSameUser(User* other) override;
     bool IsLocalUser() override;
-    // No buddy list is kept on this platform yet: every buddy query answers
-    // as for a name without a buddy record.
-    bool IsOnline() override { return false; }
-    bool IsBlocked() override { return false; }
-    bool IsSameProduct() override { return IsInLobby(); }
+    // The buddy queries read the buddy API's record of this name; without
+    // one they answer false (the title empty, replyable true).
+    bool IsOnline() override;
+    bool IsBlocked() override;
+    bool IsSameProduct() override;
     bool IsInLobby() override;
-    bool IsJoinable() override { return false; }
+    bool IsJoinable() override;
     void SetMark(bool mark) override { m_bMark = mark; }
     bool GetMark() override { return m_bMark; }
-    bool IsFriend() override { return false; }
-    const char* GetTitle() override { return ""; }
-    bool IsReplyable() override { return true; }
+    bool IsFriend() override;
+    const char* GetTitle() override;
+    bool IsReplyable() override;
+    // Presence buffers must be larger than the buddy API's presence length.
+    void GetPresence(char* buffer, uint32_t size);
+    void GetPresenceExtra(char* buffer, uint32_t size);
+    const char* GetGameSessionId();
     List<Action>* GetActions() override;
     int32_t GetRank() override;
     int32_t GetPackedValueHigh() override;
@@ -86,7 +91,11 @@ class UserConcrete final : public User {
     void ReputationUnavailable();
 
   private:
+    // The buddy API's record of this name, or null.
+    HLBBudT* GetBuddy();
+
     char m_strName[kNameLength + 1] = {};
+    char m_strGameSessionId[8] = {};
     LobbyUserT m_CachedRecord = {};
     uint32_t m_uCacheExpiry = kNoRecord;
     float m_fReputation = -1.0f;
