@@ -153,9 +153,11 @@ class Shader {
 
     // The skinning and morphing records behind data ids 4 and 5.
     struct D3D9DataSkinBones {
-        uint32_t numBones;
-        uint32_t bones;        // 32-bit reference to the bone matrices (3 float4 rows each)
-        uint32_t boneIndices;  // 32-bit reference to the palette's bone indices
+        uint32_t firstBone;
+        uint32_t boneCount;
+        uint32_t remapLength;   // bytes, a multiple of 3: (count, destination bone, source bone)
+        uint32_t remap;         // 32-bit reference to the remap bytes
+        uint32_t boneMatrices;  // 32-bit reference to the bones, three float4 rows (48 bytes) each
     };
     struct D3D9DataMorphDelta {
         float delta;  // 0..1
