@@ -164,20 +164,40 @@ class Parser {
         program->globals.push_back(std::move(global));
     }
 
+    // A constant integer: literals joined by * and + (a * b + c).
+    bool ParseConstantInt(long* value) {
+        long sum = 0;
+        for (;;) {
+            long product = 1;
+            for (;;) {
+                const Token& token = Peek();
+                if (token.kind != TokenKind::IntNumber || token.text.size() > 6) {
+                    Unexpected("a constant integer");
+                    return false;
+                }
+                product *= std::strtol(token.text.c_str(), nullptr, 10);
+                Next();
+                if (product > kMaxArraySize) product = kMaxArraySize + 1;  // too large either way
+                if (!Accept("*")) break;
+            }
+            sum += product;
+            if (sum > kMaxArraySize) sum = kMaxArraySize + 1;
+            if (!Accept("+")) break;
+        }
+        *value = sum;
+        return true;
+    }
+
     bool ParseArraySizes(std::vector<int>* sizes) {
         while (IsPunct("[")) {
             Next();
             const Token& token = Peek();
-            if (token.kind != TokenKind::IntNumber) {
-                Unexpected("an array size");
-                return false;
-            }
-            const long size = std::strtol(token.text.c_str(), nullptr, 10);
-            if (size <= 0 || size > kMaxArraySize || token.text.size() > 6) {
+            long size = 0;
+            if (!ParseConstantInt(&size)) return false;
+            if (size <= 0 || size > kMaxArraySize) {
                 m_diagnostics->Error(PlaceOf(token), 3059, "array dimension must be between 1 and %d", kMaxArraySize);
                 return false;
             }
-            Next();
             sizes->push_back(static_cast<int>(size));
             if (!Expect("]")) return false;
             if (sizes->size() > 2) {

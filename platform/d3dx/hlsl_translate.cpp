@@ -500,6 +500,7 @@ class Translator {
             }
             return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
         }
+        if (base.type.IsMatrix() && !name.empty() && name[0] == '_') return MatrixSwizzle(expr, base, out);
         if (!base.type.IsVectorLike()) return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
         // Swizzle: one to four of xyzw or of rgba, within the vector's size.
         if (name.empty() || name.size() > 4) return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
@@ -534,6 +535,46 @@ class Translator {
             if (base.lvalue) out->text = base.text + "." + normalized;
             out->lvalue = base.lvalue && !repeats;
         }
+        return true;
+    }
+
+    // Matrix elements by position: _m<row><column> counts from 0, _<row><column> from 1.
+    bool MatrixSwizzle(const Expr& expr, const Value& base, Value* out) {
+        const std::string& name = expr.text;
+        std::vector<std::pair<int, int>> elements;
+        size_t at = 0;
+        while (at < name.size()) {
+            if (name[at] != '_') return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
+            ++at;
+            int firstIndex = 1;
+            if (at < name.size() && name[at] == 'm') {
+                firstIndex = 0;
+                ++at;
+            }
+            if (at + 2 > name.size()) return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
+            const int row = name[at] - '0' - firstIndex, column = name[at + 1] - '0' - firstIndex;
+            at += 2;
+            if (row < 0 || column < 0 || row >= base.type.rows || column >= base.type.columns) {
+                return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
+            }
+            elements.emplace_back(row, column);
+        }
+        if (elements.empty() || elements.size() > 4) {
+            return Fail(expr.place, 3018, "invalid subscript '%s'", name.c_str());
+        }
+        // GLSL indexes a matrix by column first.
+        auto element = [&](const std::pair<int, int>& rc) {
+            return "(" + base.text + ")[" + std::to_string(rc.second) + "][" + std::to_string(rc.first) + "]";
+        };
+        if (elements.size() == 1) {
+            out->type = ScalarType(BaseType::Float);
+            out->text = element(elements[0]);
+            return true;
+        }
+        out->type = VectorType(BaseType::Float, static_cast<int>(elements.size()));
+        out->text = GlslType(out->type) + "(";
+        for (size_t i = 0; i < elements.size(); ++i) out->text += (i ? ", " : "") + element(elements[i]);
+        out->text += ")";
         return true;
     }
 

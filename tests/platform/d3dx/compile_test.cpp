@@ -33,7 +33,7 @@ const char kPixelShader[] =
 // A vertex shader in the generator's style: transform, skinning rows, point lights.
 const char kVertexShader[] =
     "extern uniform float4x4 WorldViewProjection : register(c0);\n"
-    "extern uniform float4 SkinBones[240] : register(c4);\n"
+    "extern uniform float4 SkinBones[80 * 3] : register(c4);\n"
     "extern uniform float4 PointLightsPosition[2] : register(c250);\n"
     "extern uniform float4 PointLightsRadius[1] : register(c252);\n"
     "extern uniform float4 PointLightsColor[2] : register(c253);\n"
@@ -59,6 +59,7 @@ const char kVertexShader[] =
     "pointAtten.x -= PointLightsRadius[0].x;\n"
     "pointClamp.x *= pointAtten.x;\n"
     "Current.color.xyz += pointClamp.x * PointLightsColor[1].xyz;\n"
+    "float fog = dot(Current.position, WorldViewProjection._m03_m13_m23_m33);\n"
     "Current.position = mul(Current.position, WorldViewProjection);\n"
     "\nOut.position = Current.position;\nOut.diffuse = Current.color;\nOut.texcoord0 = Current.texcoord0;\n"
     "\nreturn Out;\n}\n";
@@ -135,6 +136,10 @@ TEST(D3DXCompile, VertexShaderMapsRegistersMatricesAndTruncations) {
         << glsl;
     // A column-major float4x4 at c0 is four column registers; mul(v, M) is v * M.
     EXPECT_NE(glsl.find("(_Current._position * mat4(zq_c[0], zq_c[1], zq_c[2], zq_c[3]))"), std::string::npos) << glsl;
+    // A matrix's fourth column by element positions.
+    EXPECT_NE(glsl.find("float _fog = dot(_Current._position, vec4((mat4(zq_c[0], zq_c[1], zq_c[2], zq_c[3]))[3][0]"),
+              std::string::npos)
+        << glsl;
     // float4 into float2 truncates; a scalar into float4 broadcasts.
     EXPECT_NE(glsl.find("_Current._texcoord0 = (_In._texcoord1).xy;"), std::string::npos) << glsl;
     EXPECT_NE(glsl.find("_Current._color = vec4(0);"), std::string::npos) << glsl;
