@@ -187,7 +187,6 @@ class Translator {
                 }
                 info.members.push_back(std::move(resolved));
             }
-            if (info.members.empty()) return Fail(decl.place, 3000, "struct '%s' has no members", decl.name.c_str());
             m_structs.push_back(std::move(info));
         }
         return true;
@@ -1291,6 +1290,7 @@ class Translator {
             for (const StructInfo::Member& member : info.members) {
                 glsl += "    " + GlslType(member.type) + " " + GlslName(member.name) + ";\n";
             }
+            if (info.members.empty()) glsl += "    int zq_empty;\n";  // GLSL has no empty structs
             glsl += "};\n";
         }
         if (m_usesSaturate) {
