@@ -56,6 +56,9 @@ class alignas(16) Camera {
 
     // The placement: rows 0 to 2 the right, up and forward axes, row 3 the position.
     void SetWorldMatrix(const math::Matrix44Affine& matrix) { m_worldMatrix = matrix; }
+    // The placement: the view matrix's inverse (the shader uploads read it).
+    const math::Matrix44Affine& GetWorldMatrix() const { return m_worldMatrix; }
+    const d3d9::D3DVIEWPORT9& GetViewport() const { return m_viewport; }
 
     // Half-extents of the view window; their reciprocals are kept for the projection.
     void SetViewWindow(float x, float y) {

@@ -252,7 +252,6 @@ int Device::StartInternal(const Parameters& parameters) {
     Camera::D3D9RestoreResources();
     GlobalState::Initialize();
     if (s_outputCapsInfo && (!PrintSelectedDevice() || !PrintCapabilities())) return 0;
-    ShaderManager::Clear();
     if (!IndexBufferManager::Initialize()) {
         QV_TRACE("D3D9Device", "IndexBufferManager failed to initialize()\n");
         return 0;
@@ -270,6 +269,8 @@ int Device::StartInternal(const Parameters& parameters) {
         return 0;
     }
     m_state = STATE_START;
+    // The shader system fills its data registry; the start time follows it.
+    Shader::D3D9DeviceStart();
     s_startCounter = platform::ReadPerformanceCounter();
     return 1;
 }
@@ -282,11 +283,12 @@ void Device::ReleaseFrameEvents() {
 }
 
 uint32_t Device::Stop() {
+    Shader::D3D9DeviceStop();
     DynamicVertexBufferManager::Release();
     DynamicIndexBufferManager::Release();
     VertexBufferManager::Release();
     IndexBufferManager::Release();
-    ShaderManager::Release();
+    ShaderManager::Clear();
     ReleaseFrameEvents();
     Camera::D3D9ReleaseResources();
     RasterAccess::DestroyDeviceRaster(s_raster);

@@ -131,6 +131,11 @@ bool VertexDescriptor::D3D9ValidateDeclType(uint32_t declType) {
 }
 
 uint32_t VertexDescriptor::D3D9GetUsageBit(uint32_t usage, uint32_t usageIndex) {
+    if (usageIndex >= 32) return 0;
+    // Indices past a usage's bits (read from shader inputs) have no bit either.
+    const uint32_t limit = usage == D3DDECLUSAGE_BLENDINDICES ? 2 : usage == D3DDECLUSAGE_BLENDWEIGHT ? 2
+                         : usage == D3DDECLUSAGE_NORMAL ? 4 : usage == D3DDECLUSAGE_TEXCOORD ? 8 : 4;
+    if (usageIndex >= limit) return 0;
     switch (usage) {
         case D3DDECLUSAGE_POSITION: return 1u << usageIndex;
         case D3DDECLUSAGE_BINORMAL: return 1u << (4 + usageIndex);

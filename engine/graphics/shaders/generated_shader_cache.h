@@ -1,0 +1,64 @@
+// The sorted cache of generated shaders shared by the pixel and vertex
+// generators: up to 256 entries ordered by their key (the effect list
+// compared as text, then, for pixel shaders, the 17 UV-mapping bytes), each
+// with its Direct3D shader, the frame of its last use and where it came
+// from. When full, the least recently used entry gives way. Rendering thread
+// only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/d3d9_interfaces.h"
+
+namespace qv::graphics {
+
+constexpr uint32_t kGeneratedShaderCacheSize = 256;
+constexpr uint32_t kEffectSlots = 32;
+constexpr uint32_t kUVMappingBytes = 17;
+
+struct GeneratedShaderEntry {
+    uint8_t uvMapping[kUVMappingBytes];  // all 0 for vertex shaders
+    uint8_t effect[kEffectSlots];
+    d3d9::IUnknown* shader;
+    uint32_t lastUse;
+    bool fromArena;
+    uint32_t arenaId;
+};
+
+class GeneratedShaderCache {
+  public:
+    explicit GeneratedShaderCache(bool withUVMapping) : m_withUVMapping(withUVMapping) {}
+
+    // Empty, the last-selected entry the (zeroed) first one.
+    void Reset();
+    // Index of the equal entry, or the one's complement of the insertion place.
+    int32_t Find(const uint8_t* effect, const uint8_t* uvMapping) const;
+    // Inserts at the key's place (evicting the least recently used entry
+    // when full, with `fullMessage`); the entry becomes the last selected.
+    GeneratedShaderEntry* Insert(const uint8_t* effect, const uint8_t* uvMapping, d3d9::IUnknown* shader,
+                                 const char* fullMessage);
+    // Removes an entry (later ones move down); the last selected becomes the
+    // entry now in its place.
+    void Remove(uint32_t index);
+    // Releases every shader in use (each must have one); the count stays.
+    void ReleaseShaders();
+    bool Equal(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
+
+    uint32_t GetCount() const { return m_count; }
+    GeneratedShaderEntry& At(uint32_t index) { return m_entries[index]; }
+    GeneratedShaderEntry* GetLast() const { return m_last; }
+    void SetLast(GeneratedShaderEntry* entry) { m_last = entry; }
+
+  private:
+    int Compare(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
+
+    bool m_withUVMapping;
+    GeneratedShaderEntry m_entries[kGeneratedShaderCacheSize] = {};
+    uint32_t m_count = 0;
+    GeneratedShaderEntry* m_last = m_entries;
+};
+
+// Compares two 0-terminated effect lists as text.
+int CompareEffectLists(const uint8_t* a, const uint8_t* b);
+
+}  // namespace qv::graphics

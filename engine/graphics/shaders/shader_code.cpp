@@ -1,0 +1,157 @@
+// Compiled shader code objects.
+#include "engine/graphics/shaders/shader_code.h"
+
+#include <cstring>
+
+#include "engine/arena/core/arena_manager.h"
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/core/debug/assert.h"
+#include "engine/graphics/active_state.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shader.h"
+#include "engine/graphics/vertex_descriptor.h"
+#include "platform/d3d9/d3d9_handles.h"
+#include "platform/d3dx/d3dx_shader.h"
+
+namespace qv::graphics {
+
+using S = D3D9ActiveState;
+
+uint32_t GetShaderBytecodeSize(const uint32_t* bytecode) { return d3dx::D3DXGetShaderSize(bytecode); }
+
+ResourceDescriptor ShaderCode::GetResourceDescriptor(const uint32_t* bytecode, uint32_t type, uint32_t size) {
+    if (size == 0) size = GetShaderBytecodeSize(bytecode);
+    return ResourceDescriptor(size + 8, 4);
+}
+
+ShaderCode* ShaderCode::Initialize(const Resource& resource, const uint32_t* bytecode, uint32_t type, uint32_t size) {
+    QV_ASSERT(0 != bytecode);
+    void* memory = resource.GetMainMemory();
+    if (bytecode == nullptr || memory == nullptr) return nullptr;
+    if (size == 0) size = GetShaderBytecodeSize(bytecode);
+    auto* code = static_cast<ShaderCode*>(memory);
+    code->m_type = type;
+    code->m_d3dObject = d3d9::kNullHandle;
+    std::memcpy(code->m_bytecode, bytecode, size);
+    code->ConstructDriverObject();
+    return code;
+}
+
+d3d9::IUnknown* ShaderCode::GetD3DObject() const { return d3d9::LookupHandle(m_d3dObject); }
+
+uint32_t ShaderCode::GetBytecodeSize() const { return GetShaderBytecodeSize(m_bytecode); }
+
+void ShaderCode::ConstructVertexShader() {
+    if (m_d3dObject != d3d9::kNullHandle) return;
+    d3d9::IDirect3DVertexShader9* shader = nullptr;
+    const d3d9::HRESULT hr = S::m_d3d9Device->CreateVertexShader(m_bytecode, &shader);
+    QV_ASSERT(hr >= 0);
+    QV_ASSERT(shader != NULL);
+    if (hr >= 0 && shader != nullptr) m_d3dObject = shader->GetHandle();
+}
+
+void ShaderCode::ConstructPixelShader() {
+    if (m_d3dObject != d3d9::kNullHandle) return;
+    d3d9::IDirect3DPixelShader9* shader = nullptr;
+    const d3d9::HRESULT hr = S::m_d3d9Device->CreatePixelShader(m_bytecode, &shader);
+    QV_ASSERT(hr >= 0);
+    QV_ASSERT(shader != NULL);
+    if (hr >= 0 && shader != nullptr) m_d3dObject = shader->GetHandle();
+}
+
+void ShaderCode::ConstructDriverObject() {
+    QV_ASSERT(static_cast<uint32_t>(m_type) <= static_cast<uint32_t>(PIXEL_SHADER));
+    if (m_type == PIXEL_SHADER) {
+        ConstructPixelShader();
+    } else if (m_type == VERTEX_SHADER) {
+        ConstructVertexShader();
+    }
+}
+
+void ShaderCode::DestructDriverObject() {
+    QV_ASSERT(static_cast<uint32_t>(m_type) <= static_cast<uint32_t>(PIXEL_SHADER));
+    d3d9::IUnknown* object = GetD3DObject();
+    if (object != nullptr) {
+        // Unbound first: the device must not keep a shader that is going.
+        if (m_type == PIXEL_SHADER) {
+            auto* pixelShader = static_cast<d3d9::IDirect3DPixelShader9*>(object);
+            if (S::m_pixelShader == pixelShader) D3D9SetDevicePixelShader(nullptr);
+            pixelShader->Release();
+        } else {
+            auto* vertexShader = static_cast<d3d9::IDirect3DVertexShader9*>(object);
+            if (S::m_vertexShader == vertexShader) D3D9SetDeviceVertexShader(nullptr);
+            vertexShader->Release();
+        }
+    }
+    m_d3dObject = d3d9::kNullHandle;
+}
+
+void ShaderCode::DispatchVertexShader() {
+    ConstructVertexShader();
+    D3D9SetDeviceVertexShader(static_cast<d3d9::IDirect3DVertexShader9*>(GetD3DObject()));
+}
+
+void ShaderCode::DispatchPixelShader() {
+    ConstructPixelShader();
+    D3D9SetDevicePixelShader(static_cast<d3d9::IDirect3DPixelShader9*>(GetD3DObject()));
+}
+
+void ShaderCode::Dispatch() {
+    QV_ASSERT(static_cast<uint32_t>(m_type) <= static_cast<uint32_t>(PIXEL_SHADER));
+    if (m_type == PIXEL_SHADER) {
+        DispatchPixelShader();
+    } else if (m_type == VERTEX_SHADER) {
+        DispatchVertexShader();
+    }
+}
+
+uint32_t ShaderCode::GetVersion() const { return d3dx::D3DXGetShaderVersion(m_bytecode); }
+
+uint32_t ShaderCode::GetInputUsageMask() const {
+    d3dx::D3DXSEMANTIC semantics[64];
+    d3dx::UINT count = 0;
+    if (d3dx::D3DXGetShaderInputSemantics(m_bytecode, semantics, &count) < 0) return 0;
+    uint32_t mask = 0;
+    for (d3dx::UINT i = 0; i < count; ++i) {
+        mask |= VertexDescriptor::D3D9GetUsageBit(semantics[i].Usage, semantics[i].UsageIndex);
+    }
+    return mask;
+}
+
+namespace {
+
+using namespace core::arena;
+
+UnfixContextImpl* CodeUnfix(void* object, UnfixContextImpl* context) {
+    static_cast<ShaderCode*>(object)->DestructDriverObject();
+    return context;
+}
+void CodeRefix(void*, uint32_t, ArenaIterator*) {}
+bool CodeFixup(void*, ArenaIterator*) { return true; }  // the object is made at the first dispatch
+void CodeDestruct(void* object) { static_cast<ShaderCode*>(object)->~ShaderCode(); }
+
+qv_ArenaTypeRegistry* RegistryOr(qv_ArenaTypeRegistry* registry) {
+    return registry != nullptr ? registry : GetArenaTypeRegistry();
+}
+
+}  // namespace
+
+bool ShaderCode::RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
+    registry = RegistryOr(registry);
+    ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_SHADERCODE) : nullptr;
+    if (reg == nullptr) return false;
+    reg->unfix = CodeUnfix;
+    reg->refix = CodeRefix;
+    return true;
+}
+
+bool ShaderCode::RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
+    registry = RegistryOr(registry);
+    ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_SHADERCODE) : nullptr;
+    if (reg == nullptr) return false;
+    reg->fixup = CodeFixup;
+    reg->destruct = CodeDestruct;
+    return true;
+}
+
+}  // namespace qv::graphics

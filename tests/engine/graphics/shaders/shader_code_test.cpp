@@ -1,0 +1,81 @@
+// Compiled shader code objects on the recording device.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/arena/core/arena_iterator.h"
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/graphics/active_state.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shaders/shader_code.h"
+#include "tests/engine/graphics/shaders/shader_fixture.h"
+
+namespace qv::graphics {
+namespace {
+
+using S = D3D9ActiveState;
+
+class ShaderCodeTest : public zqtest::GraphicsDeviceTest {
+  protected:
+    ShaderCode* Make(const std::vector<uint32_t>& tokens, uint32_t type) {
+        const ResourceDescriptor descriptor = ShaderCode::GetResourceDescriptor(tokens.data(), type, 0);
+        EXPECT_EQ(descriptor.GetBaseResourceDescriptor(0).GetSize(), tokens.size() * 4 + 8);
+        memory.assign(descriptor.GetBaseResourceDescriptor(0).GetSize() / 4, 0);
+        return ShaderCode::Initialize(Resource(memory.data()), tokens.data(), type, 0);
+    }
+    std::vector<uint32_t> memory;
+};
+
+TEST_F(ShaderCodeTest, InputsVersionAndOneObjectForTwoDispatches) {
+    const std::vector<uint32_t> tokens = zqtest::CompileShader(zqtest::VertexShaderText(), "vs_2_0");
+    ShaderCode* code = Make(tokens, ShaderCode::VERTEX_SHADER);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->GetInputUsageMask(), 0x1u | 0x1000000u | 0x20000u);
+    EXPECT_EQ(code->GetVersion(), 0xFFFE0200u);
+    EXPECT_EQ(code->GetBytecodeSize(), tokens.size() * 4);
+    EXPECT_EQ(Count(d3d9::Call::CreateVertexShader), 1u) << "made at once";
+
+    code->Dispatch();
+    code->Dispatch();
+    EXPECT_EQ(Count(d3d9::Call::CreateVertexShader), 1u);
+    EXPECT_EQ(Count(d3d9::Call::SetVertexShader), 1u);
+    EXPECT_EQ(S::m_vertexShader, code->GetD3DObject());
+
+    // Releasing bound code unbinds the device's shader first.
+    code->DestructDriverObject();
+    EXPECT_EQ(S::m_vertexShader, nullptr);
+    EXPECT_EQ(Count(d3d9::Call::SetVertexShader), 2u);
+    EXPECT_EQ(code->GetD3DObject(), nullptr);
+    code->Dispatch();  // made again
+    EXPECT_EQ(Count(d3d9::Call::CreateVertexShader), 2u);
+    code->~ShaderCode();
+    EXPECT_EQ(S::m_vertexShader, nullptr);
+}
+
+TEST_F(ShaderCodeTest, UnfixDropsTheObjectUntilTheFirstDispatchAfterFixup) {
+    alignas(16) uint8_t buffer[2048];
+    auto* registry = core::arena::qv_ArenaTypeRegistry::Open(buffer, sizeof buffer);
+    ASSERT_NE(registry, nullptr);
+    ASSERT_TRUE(ShaderCode::RegisterUnfixCallbacks(registry));
+    ASSERT_TRUE(ShaderCode::RegisterFixupCallbacks(registry));
+    const auto* reg = registry->Find(QVGOBJECTTYPE_SHADERCODE);
+    ASSERT_NE(reg, nullptr);
+
+    ShaderCode* code = Make(zqtest::CompileShader(zqtest::PixelShaderText(), "ps_2_0"), ShaderCode::PIXEL_SHADER);
+    ASSERT_NE(code, nullptr);
+    code->Dispatch();
+    core::arena::UnfixContextImpl context;
+    EXPECT_EQ(reg->unfix(code, &context), &context);
+    EXPECT_EQ(code->GetD3DObject(), nullptr);
+    EXPECT_EQ(S::m_pixelShader, nullptr) << "bound code is unbound before it goes";
+    EXPECT_TRUE(reg->fixup(code, nullptr));
+    EXPECT_EQ(code->GetD3DObject(), nullptr) << "fix-up makes nothing";
+    code->Dispatch();
+    EXPECT_NE(code->GetD3DObject(), nullptr);
+    EXPECT_EQ(Count(d3d9::Call::CreatePixelShader), 2u);
+    reg->destruct(code);
+    EXPECT_EQ(code->GetD3DObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace qv::graphics
