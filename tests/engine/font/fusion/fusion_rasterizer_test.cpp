@@ -224,3 +224,33 @@ TEST_F(FusionRasterizerTest, HostileFontDataIsReportedAndDeliversNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz seed: a three-glyph font whose H is the rectangle 100..500 by
+// 0..700 units of a 1000-unit em, advance 600, with a kern of -50 for H H.
+TEST_F(FusionRasterizerTest, TinyFontGivesExactRectangleCoverage) {
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    ASSERT_NE(top, nullptr);
+    const std::vector<uint8_t> tiny = fonttest::ReadFile((std::string(top) + "/fuzz/engine/font/corpus/tiny.ttf").c_str());
+    ASSERT_FALSE(tiny.empty());
+    FusionRasterizer* r = Make(nullptr, 0, &tiny);
+    ASSERT_TRUE(r->IsUsable());
+    EXPECT_EQ(std::u16string(r->GetTypefaceName()), u"Tiny");
+    const Raster h = Rasterize(r, 'H', 20.0f);  // 20 pixels to the em
+    ASSERT_EQ(h.status, 1);
+    EXPECT_EQ(h.image->width, 8);
+    EXPECT_EQ(h.image->height, 14);
+    EXPECT_EQ(h.image->xOffset, 2);
+    EXPECT_EQ(h.image->yOffset, 14);
+    EXPECT_EQ(h.image->advance, 12);
+    for (int32_t y = 0; y < 14; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(Pixel(h.image, x, y), 255) << x << "," << y;
+    GlyphImage::Destroy(h.image);
+    float x = 0, y = 0;
+    EXPECT_TRUE(r->GetKern('H', 'H', &x, &y));
+    EXPECT_FLOAT_EQ(x, -0.05f);
+    EXPECT_EQ(r->GetLeadingDistance(24.0f), 24.0f) << "no line gap: ascent plus descent";
+}
+
+}  // namespace
