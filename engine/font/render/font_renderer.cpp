@@ -292,40 +292,6 @@ void FontRenderer::Render(const RenderInfo* glyphs, int32_t count, const math::M
 
 // --- Drawing into images ----------------------------------------------------------------------
 
-namespace {
-
-// A texel of a locked page as (alpha, red, green, blue) bytes; L8 pages read
-// as A8 coverage of white.
-void ReadTexel(const uint8_t* pixels, uint32_t pitch, uint32_t format, uint32_t x, uint32_t y, uint8_t argb[4]) {
-    const uint8_t* row = pixels + size_t(y) * pitch;
-    switch (format) {
-        case kD3DFormatL8:
-        case kD3DFormatA8:
-            argb[0] = row[x];
-            argb[1] = argb[2] = argb[3] = 255;
-            break;
-        case kD3DFormatA4R4G4B4: {
-            uint16_t v;
-            std::memcpy(&v, row + 2 * x, 2);
-            argb[0] = uint8_t(((v >> 12) & 0xF) * 17);
-            argb[1] = uint8_t(((v >> 8) & 0xF) * 17);
-            argb[2] = uint8_t(((v >> 4) & 0xF) * 17);
-            argb[3] = uint8_t((v & 0xF) * 17);
-            break;
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, row + 4 * x, 4);
-            argb[0] = uint8_t(v >> 24);
-            argb[1] = uint8_t(v >> 16);
-            argb[2] = uint8_t(v >> 8);
-            argb[3] = uint8_t(v);
-            break;
-        }
-    }
-}
-
-}  // namespace
 
 void FontRenderer::RenderToImage(const TextDrawList* list, imageoperate::Image& image) {
     if (list == nullptr) return;
@@ -380,7 +346,7 @@ void FontRenderer::RenderToImage(const RenderInfo* glyphs, int32_t count, const 
                 const int32_t u = int32_t(std::floor(sx)), v = int32_t(std::floor(sy));
                 if (u < r.texLeft || u >= r.texRight || v < r.texTop || v >= r.texBottom) continue;
                 uint8_t texel[4];
-                ReadTexel(static_cast<const uint8_t*>(locked.pixels), locked.rowPitch, format, uint32_t(u),
+                ReadTexelARGB(static_cast<const uint8_t*>(locked.pixels), locked.rowPitch, format, uint32_t(u),
                           uint32_t(v), texel);
                 uint8_t src[4];
                 for (int k = 0; k < 4; ++k) src[k] = uint8_t(texel[k] * (tint[k] * own[k] / 255) / 255);

@@ -75,4 +75,36 @@ bool BlitGlyphPixels(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const 
     return true;
 }
 
+// A texel of a locked page as (alpha, red, green, blue) bytes; L8 pages read
+// as A8 coverage of white.
+void ReadTexelARGB(const uint8_t* pixels, uint32_t pitch, uint32_t format, uint32_t x, uint32_t y, uint8_t argb[4]) {
+    const uint8_t* row = pixels + size_t(y) * pitch;
+    switch (format) {
+        case kD3DFormatL8:
+        case kD3DFormatA8:
+            argb[0] = row[x];
+            argb[1] = argb[2] = argb[3] = 255;
+            break;
+        case kD3DFormatA4R4G4B4: {
+            uint16_t v;
+            std::memcpy(&v, row + 2 * x, 2);
+            argb[0] = uint8_t(((v >> 12) & 0xF) * 17);
+            argb[1] = uint8_t(((v >> 8) & 0xF) * 17);
+            argb[2] = uint8_t(((v >> 4) & 0xF) * 17);
+            argb[3] = uint8_t((v & 0xF) * 17);
+            break;
+        }
+        default: {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            argb[0] = uint8_t(v >> 24);
+            argb[1] = uint8_t(v >> 16);
+            argb[2] = uint8_t(v >> 8);
+            argb[3] = uint8_t(v);
+            break;
+        }
+    }
+}
+
+
 }  // namespace qv::graphics::font

@@ -34,4 +34,9 @@ uint32_t ImageFormatOfD3DFormat(uint32_t d3dFormat);
 bool BlitGlyphPixels(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const imageoperate::Image& glyph,
                      uint32_t x, uint32_t y);
 
+// One texel of locked texture pixels as (alpha, red, green, blue) bytes;
+// L8 and A8 texels read as coverage of white.
+void ReadTexelARGB(const uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, uint32_t x, uint32_t y,
+                   uint8_t argb[4]);
+
 }  // namespace qv::graphics::font

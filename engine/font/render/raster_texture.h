@@ -118,4 +118,8 @@ class DoubleBufferedTexture : public RasterTextureTables {
 ITexture* CreateRasterTexture(uint32_t format, uint32_t width, uint32_t height);
 void ReleaseRasterTexture(ITexture* texture);
 
+// Writes a texture's raster as a TGA file (debugging). False without a
+// raster; a file that cannot be written is only reported.
+bool WriteRasterTextureToFile(RasterTextureTables* texture, const char* path);
+
 }  // namespace qv::graphics::font

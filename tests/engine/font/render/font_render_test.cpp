@@ -359,3 +359,29 @@ TEST_F(FontDrawing, RenderToImageReadsL8PagesAsCoverage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontRenderTest, TexturesDumpAsTgaFiles) {
+    zqtest::DispatchCapture capture;
+    void* memory = font::AllocateFontMem(sizeof(font::RasterTexture), 8, "empty");
+    font::RasterTexture* empty = font::RasterTexture::Create(memory);
+    EXPECT_FALSE(font::WriteRasterTextureToFile(empty, "/nonexistent/x.tga"));
+    ASSERT_FALSE(capture.messages.empty());
+    EXPECT_EQ(capture.messages.back(), "RasterTexture contained a NULL Raster.");
+    font::FreeFontMem(memory);
+
+    font::RasterTexture* page = Page(8, font::kD3DFormatL8);
+    font::GlyphImage* g = Glyph(2, 2, 128);
+    page->Blit(g, 0, 0);
+    font::GlyphImage::Destroy(g);
+    const std::string path = ::testing::TempDir() + "font_page.tga";
+    EXPECT_TRUE(font::WriteRasterTextureToFile(page, path.c_str()));
+    const std::vector<uint8_t> file = fonttest::ReadFile(path.c_str());
+    ASSERT_GE(file.size(), 18u + 8 * 8 * 4);
+    EXPECT_EQ(file[12] | (file[13] << 8), 8);  // width
+    EXPECT_EQ(file[16], 32);                   // bits per pixel
+    EXPECT_EQ(capture.messages.back(), "Original Raster format is L8.") << "coverage of white";
+}
+
+}  // namespace
