@@ -365,7 +365,9 @@ bool FastGlyphCache::AddGlyphToCache(GlyphInfo* info, Font* font, uint16_t chara
 bool FastGlyphCache::AllocateGlyphThis(IGlyphCache* self, GlyphInfo* info, uint32_t iw, uint32_t ih, uint32_t gw,
                                        uint32_t gh, uint32_t) {
     FastGlyphCache* cache = Self(self);
-    if (iw >= 256 || cache->mPageInfo == nullptr) return false;
+    // Strip widths and slot heights are 8-bit: larger images can never be
+    // placed, and trying would set up a new page on every attempt.
+    if (iw >= 256 || ih >= 256 || cache->mPageInfo == nullptr) return false;
     for (uint32_t pageIndex = 0; pageIndex < cache->mMaxCachePages; ++pageIndex) {
         if (cache->_AllocateGlyph(info, iw, ih, gw, gh, pageIndex)) return true;
         if (cache->mPageInfo[pageIndex].texture != nullptr) continue;

@@ -222,8 +222,11 @@ TEST_F(GlyphCacheTest, LargeGlyphsGetLargerPagesAndTooWideOnesAreRefused) {
 
     zqtest::DispatchCapture capture;
     GlyphInfo wide;
+    const size_t pages = textures.size();
     EXPECT_FALSE(cache->AllocateGlyph(&wide, 256, 10, 250, 9, 0));
+    EXPECT_FALSE(cache->AllocateGlyph(&wide, 10, 264, 9, 254, 0)) << "a padded image too tall for a slot";
     EXPECT_TRUE(capture.asserts.empty()) << "refused without a report";
+    EXPECT_EQ(textures.size(), pages) << "and without setting up pages for it";
 }
 
 TEST_F(GlyphCacheTest, NewStripTakesTheRestWhenTwoOrFewerColumnsWouldRemain) {
