@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@ class CountingAllocator : public qv::IResourceAllocator {
     int requests = 0;
     int failAt = 0;  // 1-based request to refuse; 0 never
     std::map<void*, std::string> tags;
+    std::mutex mutex;
 
   protected:
+    // Locked: the render thread frees what the update thread allocated.
     qv::Resource DoAllocate(const qv::ResourceDescriptor& rd, const char* name) override {
+        std::lock_guard<std::mutex> lock(mutex);
         ++requests;
         if (failAt != 0 && requests == failAt) return qv::Resource();
         const size_t alignment = rd.GetAlignment() < 8 ? 8 : rd.GetAlignment();
@@ -40,6 +44,7 @@ class CountingAllocator : public qv::IResourceAllocator {
         return qv::Resource(p);
     }
     void DoFree(const qv::Resource& resource) override {
+        std::lock_guard<std::mutex> lock(mutex);
         void* p = resource.GetMainMemory();
         if (p == nullptr) return;
         EXPECT_EQ(tags.count(p), 1u) << "freeing a block this allocator did not make";
