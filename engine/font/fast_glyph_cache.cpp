@@ -824,10 +824,10 @@ void FastGlyphCache::CheckCache(uint32_t pageIndex) {
     if (!CheckPageIndex(pageIndex)) return;
     PageInfo* pageInfo = &mPageInfo[pageIndex];
     if (pageInfo->mGlyphData == nullptr) return;
-    uint32_t numGlyphsCached = 0, numGlyphsLocked = 0;
+    [[maybe_unused]] uint32_t numGlyphsCached = 0, numGlyphsLocked = 0;
     for (uint32_t i = 0; i < pageInfo->hashSize; ++i) {
         for (uint16_t n = pageInfo->hashTable[i]; n != INVALID_GLYPH_INDEX; n = pageInfo->mGlyphData[n].next) {
-            const GlyphSlot* glyph = &pageInfo->mGlyphData[n];
+            [[maybe_unused]] const GlyphSlot* glyph = &pageInfo->mGlyphData[n];
             QV_ASSERT_MSG((GetGlyphHash(glyph->mFontID, glyph->mUnicode, glyph->mPointSize, pageInfo->hashSize) == i),
                           "Internal error -- bad hash value");
         }
@@ -851,15 +851,13 @@ void FastGlyphCache::CheckCache(uint32_t pageIndex) {
             if (glyph->mRefCount == 0)
                 QV_ASSERT_MSG((CheckZeroRefLists(glyphNum, pageIndex) == 1),
                               "Internal error -- a zero ref glyph wasn't in the zero ref list exactly once.");
-            bool found = inHash;
-            QV_ASSERT_MSG(found, "Internal error -- allocated glyph not found in hash table");
-            found = inFree;
-            QV_ASSERT_MSG(!found, "Internal error -- allocated glyph not found in free list");
+            [[maybe_unused]] const bool inHashTable = inHash, inFreeList = inFree;
+            QV_ASSERT_MSG(inHashTable, "Internal error -- allocated glyph not found in hash table");
+            QV_ASSERT_MSG(!inFreeList, "Internal error -- allocated glyph not found in free list");
         } else {
-            bool found = inFree;
-            QV_ASSERT_MSG(found, "Internal error -- unallocated glyph not found in free list");
-            found = inHash;
-            QV_ASSERT_MSG(!found, "Internal error -- unallocated glyph found in hash table");
+            [[maybe_unused]] const bool inHashTable = inHash, inFreeList = inFree;
+            QV_ASSERT_MSG(inFreeList, "Internal error -- unallocated glyph not found in free list");
+            QV_ASSERT_MSG(!inHashTable, "Internal error -- unallocated glyph found in hash table");
         }
     }
     QV_ASSERT_MSG((numGlyphsCached == pageInfo->mNumGlyphs), "Internal error -- bad glyph count (%d != %d)",

@@ -68,7 +68,7 @@ bool CreateEngine(FT_Memory* memoryOut, FT_Library* libraryOut) {
 
 void DestroyEngine(FT_Memory memory, FT_Library library) {
     if (library) {
-        const int errCode = FT_Done_Library(library);
+        [[maybe_unused]] const int errCode = FT_Done_Library(library);
         QV_ASSERT_MSG(errCode == 0, "Error releasing FontFusion memory handler. (FF errno = %d)", errCode);
     }
     if (memory) FontFusion_Free(memory);
@@ -251,7 +251,7 @@ FusionRasterizer* FusionRasterizer::Create(void* memory, const void* fontData, u
 
     const double identity[4] = {1.0, 0.0, 0.0, 1.0};
     r->SetTransformation(24.0f, identity);
-    int errCode = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    [[maybe_unused]] int errCode = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     QV_ASSERT_MSG(errCode == 0, "Error setting FontFusion character map. (FF errno = %d)", errCode);
     errCode = FT_Load_Char(face, 101, FT_LOAD_DEFAULT);
     QV_ASSERT_MSG(errCode == 0, "Internal: Failed to rasterize glyph. (FF errno = %d)", errCode);
@@ -267,7 +267,7 @@ FusionRasterizer* FusionRasterizer::Create(void* memory, const void* fontData, u
 void FusionRasterizer::Release(FusionRasterizer* r) {
     if (r == nullptr) return;
     if (r->mFontClass) {
-        const int errCode = FT_Done_Face(r->mFontClass);
+        [[maybe_unused]] const int errCode = FT_Done_Face(r->mFontClass);
         QV_ASSERT_MSG(errCode == 0, "Error deleting FontFusion font class. (FF errno = %d)", errCode);
         r->mFontClass = nullptr;
     }
