@@ -251,6 +251,16 @@ TEST_F(FusionRasterizerTest, TinyFontGivesExactRectangleCoverage) {
     EXPECT_TRUE(r->GetKern('H', 'H', &x, &y));
     EXPECT_FLOAT_EQ(x, -0.05f);
     EXPECT_EQ(r->GetLeadingDistance(24.0f), 24.0f) << "no line gap: ascent plus descent";
+
+    // The same font with its kerning table renamed has no kerning data.
+    std::vector<uint8_t> unkerned = tiny;
+    for (size_t i = 12; i + 4 <= 12 + 16 * size_t(unkerned[5]); i += 16)
+        if (std::memcmp(&unkerned[i], "kern", 4) == 0) unkerned[i] = 'x';
+    FusionRasterizer* plain = Make(nullptr, 0, &unkerned);
+    x = y = 1;
+    EXPECT_FALSE(plain->GetKern('H', 'H', &x, &y));
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
 }
 
 }  // namespace
