@@ -290,6 +290,34 @@ void FontRenderer::Render(const RenderInfo* glyphs, int32_t count, const math::M
     }
 }
 
+void FontRenderer::DrawTexture(ITexture* texture, float x, float y, uint32_t color, float scale) {
+    if (texture == nullptr) return;
+    const Camera* camera = D3D9ActiveState::m_currentCamera;
+    math::Matrix44Affine transform = math::GetMatrix44Affine_Identity();
+    transform.GetWAxis().SetElement(2, camera ? camera->*CameraSettings::kNear + 0.0001f : 10.0f);
+    transform.GetWAxis().SetElement(3, 1.0f);
+    float matrix[4][4];
+    if (!ComputeFontMatrix(transform, 1, matrix)) return;
+    auto* tables = static_cast<RasterTextureTables*>(texture);
+    texture->SyncRaster();
+    Raster* raster = tables->GetRaster();
+    CompiledState* state = raster ? CompiledStateMgr::GetCompiledState(raster->GetFormat()) : nullptr;
+    if (state == nullptr) return;
+    UploadState(state, matrix, 0xFFFFFFFFu, 3);  // less-or-equal, white tint
+    static_cast<EmbeddedState*>(state)->SetRaster(raster);
+    DirectDispatch::Begin(state);
+    VertexIterator it;
+    if (DirectDispatch::GetMaxVerticesBatch(state) >= 6 && DirectDispatch::BeginBatch(6, it)) {
+        const float x0 = x - 0.5f, y0 = y - 0.5f;
+        const float x1 = x0 + raster->GetWidth() * scale, y1 = y0 + raster->GetHeight() * scale;
+        const float positions[8] = {x0, y0, x0, y1, x1, y1, x1, y0};
+        const float tex[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        WriteGlyphQuad(it.data, positions, tex, ToD3DColor(color));
+        DirectDispatch::EndBatch();
+    }
+    DirectDispatch::End();
+}
+
 // --- Drawing into images ----------------------------------------------------------------------
 
 

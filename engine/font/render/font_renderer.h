@@ -66,6 +66,9 @@ class FontRenderer : public IFontRenderer {
                        uint32_t color, imageoperate::Image& image);
     void RenderToImage(const TextDrawList* drawList, imageoperate::Image& image);
 
+    // Draws a whole page texture as one quad at (x, y) in pixels (debugging).
+    void DrawTexture(ITexture* texture, float x, float y, uint32_t color, float scale);
+
     void BatchStart();
     void BatchEnd() { mInBatch = false; }
     bool InBatch() const { return mInBatch; }

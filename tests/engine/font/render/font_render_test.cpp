@@ -337,6 +337,16 @@ TEST_F(FontDrawing, CopiedCompiledListDrawsAfterItsSourceIsGone) {
     renderer->ReleaseDrawList(copy);
 }
 
+TEST_F(FontDrawing, WholePagesDrawAsOneQuad) {
+    font::RasterTexture* page = Page(32, font::kD3DFormatL8);
+    renderer->DrawTexture(page, 10.0f, 20.0f, 0xFFFFFFFF, 2.0f);
+    EXPECT_EQ(Count(Call::DrawPrimitive), 1u);
+    EXPECT_EQ(qv::graphics::Mesh::D3D9GetLastPrimitiveCount(), 2u);
+    qv::graphics::D3D9ActiveState::m_currentCamera = nullptr;
+    renderer->DrawTexture(page, 10.0f, 20.0f, 0xFFFFFFFF, 2.0f);
+    EXPECT_EQ(Count(Call::DrawPrimitive), 1u) << "pixels need a camera";
+}
+
 TEST_F(FontDrawing, RenderToImageReadsL8PagesAsCoverage) {
     font::RasterTexture* page = Page(16, font::kD3DFormatL8);
     font::GlyphImage* g = Glyph(4, 4, 255);
