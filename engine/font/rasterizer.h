@@ -27,6 +27,31 @@ struct IRasterizerVTable {
 };
 
 struct IRasterizer {
+    bool GetKern(uint16_t left, uint16_t right, float* xKern, float* yKern) {
+        QV_ASSERT(0 != m_vTable->m_GetKern);
+        if (!m_vTable->m_GetKern) {
+            *xKern = *yKern = 0.0f;
+            return false;
+        }
+        return m_vTable->m_GetKern(this, left, right, xKern, yKern);
+    }
+    float GetAscent(float size) {
+        QV_ASSERT(0 != m_vTable->m_GetAscent);
+        return m_vTable->m_GetAscent ? m_vTable->m_GetAscent(this, size) : 0.0f;
+    }
+    float GetDescent(float size) {
+        QV_ASSERT(0 != m_vTable->m_GetDescent);
+        return m_vTable->m_GetDescent ? m_vTable->m_GetDescent(this, size) : 0.0f;
+    }
+    // The caller owns the image; null with status -1 for a missing glyph.
+    GlyphImage* Rasterize(uint16_t character, float widthScale, float size, const Angle& angle, int32_t* status) {
+        QV_ASSERT(0 != m_vTable->m_Rasterize);
+        if (!m_vTable->m_Rasterize) {
+            *status = -1;
+            return nullptr;
+        }
+        return m_vTable->m_Rasterize(this, character, widthScale, size, angle, status);
+    }
     // Distance between baselines in pixels at the point size. A missing
     // entry is reported and reads 0.
     float GetLeadingDistance(float size) {

@@ -1,0 +1,325 @@
+// Compiled draw lists (batches by page and colour) and the font states.
+#include "engine/font/render/compiled_draw_list.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/debug/assert.h"
+#include "engine/font/font_globals.h"
+#include "engine/font/render/font_renderer.h"
+#include "engine/font/render/glyph_blit.h"
+#include "engine/font/render/raster_texture.h"
+#include "engine/font/text_draw_list.h"
+#include "engine/graphics/build_state.h"
+#include "engine/graphics/compiled_state.h"
+#include "engine/graphics/direct_dispatch.h"
+#include "engine/graphics/embedded_state.h"
+#include "engine/graphics/vertex_descriptor.h"
+
+namespace qv::graphics::font {
+
+namespace {
+
+const char kCompileTag[] = "qv::graphics::font::CompiledDrawList::Compile";
+const char kCopyTag[] = "qv::graphics::font::CompiledDrawList::CompiledDrawList";
+
+struct Header {
+    uint32_t texture;  // index into the texture table
+    uint32_t state;    // index into the state table
+    uint32_t color;
+    uint32_t count;
+};
+static_assert(sizeof(Header) == CompiledDrawList::kHeaderBytes);
+
+struct Entry {
+    ITexture* texture;
+    CompiledState* state;
+    uint32_t color;
+};
+
+CompiledState* StateOf(ITexture* texture) {
+    return CompiledStateMgr::GetCompiledState(static_cast<RasterTextureTables*>(texture)->GetRasterFormat());
+}
+
+// Points the direct dispatch at locked vertex room.
+struct VertexIterator {
+    FontVertex* data = nullptr;
+    uint32_t GetStride() const { return sizeof(FontVertex); }
+    void SetData(void* address) { data = static_cast<FontVertex*>(address); }
+};
+
+VertexDescriptor* sFontVertexDescriptor = nullptr;
+
+}  // namespace
+
+// --- Compiled draw lists ---------------------------------------------------------------
+
+CompiledDrawList::CompiledDrawList(const RenderInfo* records, int32_t count) { Compile(records, count); }
+
+CompiledDrawList::~CompiledDrawList() {
+    if (mGlyphs) FreeFontMem(mGlyphs);
+    mGlyphs = nullptr;
+}
+
+void CompiledDrawList::Compile(const RenderInfo* glyphs, int32_t count) {
+    if (mGlyphs) FreeFontMem(mGlyphs);
+    mGlyphs = nullptr;
+    mNumBatches = 0;
+    mGlyphBytes = 0;
+    QV_ASSERT_MSG(glyphs != 0, "Cannot compile a null draw list.");
+    if (glyphs == nullptr || count <= 0) return;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) n += glyphs[i].texture != nullptr;
+    if (n == 0) return;
+
+    // One entry per distinct page and colour, in order of first appearance.
+    auto* tabulator = static_cast<Entry*>(AllocateFontMem(sizeof(Entry) * size_t(n), 8, kCompileTag));
+    QV_ASSERT_MSG(tabulator != 0, "Memory allocation failure.");
+    if (tabulator == nullptr) return;
+    int32_t entries = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const RenderInfo& r = glyphs[i];
+        if (r.texture == nullptr) continue;
+        bool known = false;
+        for (int32_t e = 0; e < entries && !known; ++e)
+            known = tabulator[e].texture == r.texture && tabulator[e].color == r.color;
+        if (!known) tabulator[entries++] = Entry{r.texture, StateOf(r.texture), r.color};
+    }
+    // Entries of one state become neighbours (by address, then texture).
+    if (entries > 2) {
+        for (int32_t length = entries; length > 1; --length) {
+            bool swapped = false;
+            for (int32_t e = 0; e + 1 < length; ++e) {
+                Entry& a = tabulator[e];
+                Entry& b = tabulator[e + 1];
+                const bool after = reinterpret_cast<uintptr_t>(a.state) > reinterpret_cast<uintptr_t>(b.state) ||
+                                   (a.state == b.state && reinterpret_cast<uintptr_t>(a.texture) >
+                                                              reinterpret_cast<uintptr_t>(b.texture));
+                if (after) {
+                    const Entry t = a;
+                    a = b;
+                    b = t;
+                    swapped = true;
+                }
+            }
+            if (!swapped) break;
+        }
+    }
+
+    const uint32_t bytes = uint32_t(entries) * kHeaderBytes + uint32_t(n) * kGlyphBytes;
+    const uint32_t tables = uint32_t(entries) * (sizeof(ITexture*) + sizeof(CompiledState*));
+    mGlyphs = static_cast<uint8_t*>(AllocateFontMem(bytes + tables, 8, kCompileTag));
+    QV_ASSERT_MSG(mGlyphs != 0, "Memory allocation failure.");
+    if (mGlyphs == nullptr) {
+        FreeFontMem(tabulator);
+        return;
+    }
+    mGlyphBytes = bytes;
+    mTextures = reinterpret_cast<ITexture**>(mGlyphs + bytes);
+    mStates = reinterpret_cast<CompiledState**>(mGlyphs + bytes + entries * sizeof(ITexture*));
+    uint8_t* out = mGlyphs;
+    for (int32_t e = 0; e < entries; ++e) {
+        const Entry& entry = tabulator[e];
+        mTextures[e] = entry.texture;
+        mStates[e] = entry.state;
+        Header header{uint32_t(e), uint32_t(e), entry.color, 0};
+        uint8_t* headerAt = out;
+        out += kHeaderBytes;
+        const float w = float(entry.texture->GetWidth()), h = float(entry.texture->GetHeight());
+        for (int32_t i = 0; i < count; ++i) {
+            const RenderInfo& r = glyphs[i];
+            if (r.texture != entry.texture || r.color != entry.color) continue;
+            const float glyph[12] = {r.cornerX[0],       r.cornerY[0],       r.cornerX[2],       r.cornerY[2] + 1,
+                                     r.cornerX[3] + 1,   r.cornerY[3] + 1,   r.cornerX[1] + 1,   r.cornerY[1],
+                                     (r.texLeft - 0.5f) / w, (r.texTop - 0.5f) / h, (r.texRight + 0.5f) / w,
+                                     (r.texBottom + 0.5f) / h};
+            std::memcpy(out, glyph, kGlyphBytes);
+            out += kGlyphBytes;
+            ++header.count;
+        }
+        std::memcpy(headerAt, &header, sizeof header);
+    }
+    mNumBatches = entries;
+    FreeFontMem(tabulator);
+}
+
+CompiledDrawList::CompiledDrawList(const CompiledDrawList& other) : mNumBatches(other.mNumBatches) {
+    if (other.mGlyphs == nullptr) {
+        mNumBatches = 0;
+        return;
+    }
+    const uint32_t tables = uint32_t(other.mNumBatches) * (sizeof(ITexture*) + sizeof(CompiledState*));
+    mGlyphs = static_cast<uint8_t*>(AllocateFontMem(other.mGlyphBytes + tables, 8, kCopyTag));
+    QV_ASSERT_MSG(mGlyphs != 0, "Memory allocation failure.");
+    if (mGlyphs == nullptr) {
+        mNumBatches = 0;
+        return;
+    }
+    std::memcpy(mGlyphs, other.mGlyphs, other.mGlyphBytes + tables);
+    mGlyphBytes = other.mGlyphBytes;
+    mTextures = reinterpret_cast<ITexture**>(mGlyphs + mGlyphBytes);
+    mStates = reinterpret_cast<CompiledState**>(mGlyphs + mGlyphBytes + mNumBatches * sizeof(ITexture*));
+}
+
+bool CompiledDrawList::GetBatch(int32_t index, ITexture** texture, CompiledState** state, uint32_t* color,
+                                uint32_t* count, const float** glyphs) const {
+    if (mGlyphs == nullptr || index < 0 || index >= mNumBatches) return false;
+    const uint8_t* at = mGlyphs;
+    Header header;
+    for (int32_t b = 0;; ++b) {
+        std::memcpy(&header, at, sizeof header);
+        if (b == index) break;
+        at += kHeaderBytes + header.count * kGlyphBytes;
+    }
+    *texture = mTextures[header.texture];
+    *state = mStates[header.state];
+    *color = header.color;
+    *count = header.count;
+    *glyphs = reinterpret_cast<const float*>(at + kHeaderBytes);
+    return true;
+}
+
+void CompiledDrawList::Dispatch(const math::Matrix44Affine& transform, uint32_t color, int32_t renderSpace,
+                                int32_t depthCompare) {
+    FontRenderer* renderer = FontRenderer::GetInstance();
+    QV_ASSERT_MSG(FontRenderer::GetInstance()->InBatch(), "Must be inside a BatchStart/BatchEnd pair in order to render.");
+    if (mNumBatches <= 0 || renderer == nullptr) return;
+    QV_ASSERT_MSG(mGlyphs != 0, "Cannot dispatch an uncompiled CompiledDrawList.");
+    if (mGlyphs == nullptr) return;
+    float matrix[4][4];
+    if (!ComputeFontMatrix(transform, renderSpace, matrix)) return;
+
+    Raster* currentRaster = nullptr;
+    CompiledState* currentState = nullptr;
+    bool open = false;
+    const uint8_t* at = mGlyphs;
+    for (int32_t b = 0; b < mNumBatches; ++b) {
+        Header header;
+        std::memcpy(&header, at, sizeof header);
+        const float* glyph = reinterpret_cast<const float*>(at + kHeaderBytes);
+        at += kHeaderBytes + header.count * kGlyphBytes;
+        auto* texture = static_cast<RasterTextureTables*>(mTextures[header.texture]);
+        CompiledState* state = mStates[header.state];
+        Raster* raster = texture->GetRaster();
+        if (raster == nullptr || state == nullptr) continue;
+        if (raster != currentRaster) {
+            texture->SyncRaster();
+            if (open) DirectDispatch::End();
+            open = false;
+        }
+        if (state != currentState) {
+            FontRenderer::UploadState(state, matrix, color, depthCompare);
+            currentState = state;
+            currentRaster = nullptr;
+            if (open) DirectDispatch::End();
+            open = false;
+        }
+        if (raster != currentRaster || !open) {
+            static_cast<EmbeddedState*>(state)->SetRaster(raster);
+            DirectDispatch::Begin(state);
+            open = true;
+            currentRaster = raster;
+        }
+        const uint32_t perBatch = DirectDispatch::GetMaxVerticesBatch(state) / 6;
+        if (perBatch == 0) break;  // the device cannot take one glyph
+        const uint32_t d3dColor = ToD3DColor(header.color);
+        uint32_t remaining = header.count;
+        while (remaining > 0) {
+            const uint32_t n = remaining < perBatch ? remaining : perBatch;
+            VertexIterator it;
+            if (!DirectDispatch::BeginBatch(6 * n, it)) {
+                remaining = 0;
+                break;
+            }
+            for (uint32_t g = 0; g < n; ++g, glyph += 12) WriteGlyphQuad(it.data + 6 * g, glyph, glyph + 8, d3dColor);
+            DirectDispatch::EndBatch();
+            remaining -= n;
+        }
+    }
+    if (open) DirectDispatch::End();
+}
+
+// --- Font states --------------------------------------------------------------------------
+
+void CompiledStateMgr::Initialize() {
+    if (sInitialized) return;
+    sStates[0] = sStates[1] = nullptr;
+    sInitialized = true;
+}
+
+void CompiledStateMgr::SetShaderId(uint32_t mapping, uint32_t shaderId) {
+    if (mapping < QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS) sShaderIds[mapping] = shaderId;
+}
+
+uint32_t CompiledStateMgr::GetMapping(uint32_t rasterFormat) { return rasterFormat == kD3DFormatL8 ? 0 : 1; }
+
+CompiledState* CompiledStateMgr::GetCompiledState(uint32_t rasterFormat) {
+    const uint32_t mapping = GetMapping(rasterFormat);
+    if (sStates[mapping] == nullptr) sStates[mapping] = Build(mapping);
+    return sStates[mapping];
+}
+
+CompiledState* CompiledStateMgr::Build(uint32_t mapping) {
+    IResourceAllocator* allocator = GetAllocator();
+    if (allocator == nullptr) return nullptr;
+    if (sFontVertexDescriptor == nullptr) sFontVertexDescriptor = qvg_D3D9ImCreateVertexDescriptor(3, false);
+    QV_ASSERT_MSG(sFontVertexDescriptor != 0, "Memory allocation failure.");
+    if (sFontVertexDescriptor == nullptr) return nullptr;
+    const char tag[] = "qv::graphics::font::CompiledStateMgr::Build";
+    const ResourceDescriptor bsDescriptor = BuildState::GetResourceDescriptor(sShaderIds[mapping], 2);
+    void* bsMemory = AllocateFontMem(bsDescriptor.GetSize(), bsDescriptor.GetAlignment(), tag);
+    if (bsMemory == nullptr) return nullptr;
+    BuildState* bs = BuildState::Initialize(Resource(bsMemory), sShaderIds[mapping], 2, allocator);
+    using B = BuildState;
+    bs->D3D9SetRenderState(8, 3);    // FILLMODE solid
+    bs->D3D9SetRenderState(22, 1);   // CULLMODE none
+    bs->D3D9SetRenderState(15, 1);   // ALPHATESTENABLE: pixels with alpha 0 are dropped
+    bs->D3D9SetRenderState(24, 0);   // ALPHAREF
+    bs->D3D9SetRenderState(25, 5);   // ALPHAFUNC greater
+    bs->D3D9SetRenderState(27, 1);   // ALPHABLENDENABLE
+    bs->D3D9SetRenderState(19, 5);   // SRCBLEND source alpha
+    bs->D3D9SetRenderState(20, 6);   // DESTBLEND inverse source alpha
+    bs->D3D9SetRenderState(23, 4, B::BEHAVIOUR_DYNAMIC);  // ZFUNC less-or-equal, replaced per draw
+    bs->D3D9SetSamplerState(0, 5, 2);  // MAGFILTER linear
+    bs->D3D9SetSamplerState(0, 6, 2);  // MINFILTER linear
+    bs->D3D9SetSamplerState(0, 7, 0);  // no mipmaps
+    bs->D3D9SetRaster(0, nullptr, B::BEHAVIOUR_DYNAMIC);
+    bs->D3D9SetUVMapping(0, 1, B::BEHAVIOUR_DYNAMIC);
+    // Without the font shaders the fixed stages come closest: texture times colour.
+    bs->D3D9SetTextureStageState(0, 1, mapping == 0 ? 3 : 4);  // COLOROP: diffuse, or modulate
+    bs->D3D9SetTextureStageState(0, 2, 2);                     // COLORARG1 texture
+    bs->D3D9SetTextureStageState(0, 3, 0);                     // COLORARG2 diffuse
+    bs->D3D9SetTextureStageState(0, 4, 4);                     // ALPHAOP modulate
+    bs->D3D9SetTextureStageState(0, 5, 2);
+    bs->D3D9SetTextureStageState(0, 6, 0);
+    bs->D3D9SetTextureStageState(1, 1, 1);  // stage 1 off
+    bs->D3D9SetTextureStageState(1, 4, 1);
+    alignas(16) static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static const float white[4] = {1, 1, 1, 1};
+    bs->D3D9SetShaderData(300, identity, sizeof identity, 16, 4, B::BEHAVIOUR_DYNAMIC);  // "WorldViewProjection"
+    bs->D3D9SetShaderData(301, white, sizeof white, 16, 1, B::BEHAVIOUR_DYNAMIC);        // "Diffuse"
+    bs->D3D9SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
+    bs->D3D9SetVertexDescriptor(sFontVertexDescriptor);
+
+    const ResourceDescriptor csDescriptor = CompiledState::D3D9GetResourceDescriptor(bs, bs);
+    void* csMemory = AllocateFontMem(csDescriptor.GetSize(), csDescriptor.GetAlignment(), tag);
+    CompiledState* state = csMemory ? CompiledState::D3D9Initialize(Resource(csMemory), bs, bs) : nullptr;
+    if (state == nullptr && csMemory) FreeFontMem(csMemory);
+    bs->Release();
+    FreeFontMem(bsMemory);
+    return state;
+}
+
+void CompiledStateMgr::Release() {
+    for (CompiledState*& state : sStates) {
+        if (state == nullptr) continue;
+        state->Release();
+        FreeFontMem(state);
+        state = nullptr;
+    }
+    if (sFontVertexDescriptor) qvg_D3D9ImDestroyVertexDescriptor(sFontVertexDescriptor);
+    sFontVertexDescriptor = nullptr;
+    sInitialized = false;
+}
+
+}  // namespace qv::graphics::font
