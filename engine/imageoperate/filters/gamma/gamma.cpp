@@ -17,7 +17,9 @@ const GammaAbout sAbout;
 
 uint8_t GammaByte(uint8_t x, float g) {
     const float curve = std::pow(static_cast<float>(x / 255.0), g);
-    return static_cast<uint8_t>(static_cast<float>(curve * 255.0));
+    const float v = static_cast<float>(curve * 255.0);
+    // A negative exponent sends 0 to infinity: hold the byte in range.
+    return static_cast<uint8_t>(v >= 0.0f && v <= 255.0f ? v : (v > 255.0f ? 255.0f : 0.0f));
 }
 }  // namespace
 

@@ -55,6 +55,7 @@ TEST_F(PointFilters, PixelResults) {
         {"invert alpha only", 0xC80A141E, 0x370A141E, [&](Image& i) { return alphaOnly.Apply(i); }},
         {"gamma 1 keeps", 0x7F01FE80, 0x7F01FE80, [](Image& i) { return Gamma().Apply(i); }},
         {"gamma 2 on red", 0xFF80FF00, 0xFF40FF00, [](Image& i) { return Gamma(1, 2, 1, 1).Apply(i); }},
+        {"gamma -1 on black saturates", 0xFF000000, 0xFFFFFFFF, [](Image& i) { return Gamma(-1, -1, -1, -1).Apply(i); }},
     };
     for (const Case& c : cases) EXPECT_EQ(c.out, One(c.in, c.apply)) << c.name;
 }
