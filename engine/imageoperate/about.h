@@ -16,11 +16,14 @@ class IAbout {
     virtual uint32_t GetImageType(int index) const = 0;
 };
 
+// A filter's descriptor: whether its class sizes a scratch pool
+// (GetMemoryPoolDescriptor) and computes an output image
+// (GetOutputDescriptor), and its published filter code.
 class IFilterAbout : public IAbout {
   public:
-    virtual bool GetFilterFlag1() const = 0;
-    virtual bool GetFilterFlag2() const = 0;
-    virtual int32_t GetFilterValue() const = 0;
+    virtual bool HasMemoryPoolDescriptor() const = 0;
+    virtual bool HasOutputDescriptor() const = 0;
+    virtual int32_t GetFilterCode() const = 0;
 };
 
 class IFormatAbout : public IAbout {

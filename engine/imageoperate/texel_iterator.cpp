@@ -160,20 +160,6 @@ void RandomIterator::SetPosition(uint32_t x, uint32_t y, uint32_t slice, uint32_
 
 }  // namespace TexelBlock
 
-int32_t ForEachRectangleRow(const Rectangle& rectangle, void* destination, int32_t destinationStride,
-                            const void* source, int32_t sourceStride, RectangleRowFunction rowFunction,
-                            void* userData) {
-    uint8_t* dst = static_cast<uint8_t*>(destination);
-    const uint8_t* src = static_cast<const uint8_t*>(source);
-    const int32_t width = rectangle.Width();
-    for (int32_t y = rectangle.mMinY; y < rectangle.mMaxY; ++y) {
-        rowFunction(dst, src, width, userData);
-        dst += destinationStride;
-        src += sourceStride;
-    }
-    return rectangle.mMaxY;
-}
-
 namespace {
 int32_t QuantizeTo(float x, int32_t levels) {
     const int32_t v = static_cast<int32_t>(std::floor(x * static_cast<float>(levels) + 0.5f));

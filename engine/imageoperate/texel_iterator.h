@@ -11,17 +11,6 @@
 
 namespace qv::graphics::imageoperate {
 
-struct Rectangle {
-    int32_t mMinX;
-    int32_t mMaxX;  // exclusive
-    int32_t mMinY;
-    int32_t mMaxY;  // exclusive
-    int32_t Width() const {
-        QV_ASSERT(mMinX <= mMaxX);
-        return mMaxX - mMinX;
-    }
-};
-
 namespace TexelBlock {
 
 enum WalkFlags : uint32_t {
@@ -145,13 +134,6 @@ class QuadIterator : public TypedIterator<T, 2> {
 };
 
 }  // namespace TexelBlock
-
-// Calls rowFunction(destination, source, width, userData) for each row of the
-// rectangle, advancing both pointers by their strides; returns the bottom.
-using RectangleRowFunction = void (*)(void* destination, const void* source, int32_t width, void* userData);
-int32_t ForEachRectangleRow(const Rectangle& rectangle, void* destination, int32_t destinationStride,
-                            const void* source, int32_t sourceStride, RectangleRowFunction rowFunction,
-                            void* userData);
 
 // Numeric helpers the iterators' users share.
 int32_t QuantizeTo7(float x);

@@ -34,6 +34,10 @@ class ARGB8 {
   public:
     ARGB8() { std::memset(mBytes, 0x66, 4); }
     ARGB8(uint8_t a, uint8_t r, uint8_t g, uint8_t b) : mBytes{b, g, r, a} {}
+    // From the packed value alpha << 24 | red << 16 | green << 8 | blue.
+    explicit ARGB8(uint32_t argb)
+        : mBytes{static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb >> 16),
+                 static_cast<uint8_t>(argb >> 24)} {}
     ~ARGB8() = default;
     ARGB8(const ARGB8&) = default;
     ARGB8& operator=(const ARGB8& rhs) {
@@ -50,6 +54,7 @@ class ARGB8 {
         return static_cast<uint32_t>(mBytes[3]) << 24 | static_cast<uint32_t>(mBytes[2]) << 16 |
                static_cast<uint32_t>(mBytes[1]) << 8 | mBytes[0];
     }
+    uint32_t ToUInt32() const { return ToUInt(); }
     uint8_t GetA() const { return mBytes[3]; }
     uint8_t GetR() const { return mBytes[2]; }
     uint8_t GetG() const { return mBytes[1]; }

@@ -1,6 +1,7 @@
 // The registered movers, one table per source format, in registration order.
 // Block-compressed movers and the colour-reducing A8R8G8B8 to INDEX32 mover
-// belong to the image processing filters and are registered there.
+// belong to the image processing filters, which add them as an external
+// table (RegisterExternalMovers).
 #include "engine/imageoperate/movers/default_converter_factory.h"
 
 #include "engine/core/debug/assert.h"
@@ -210,6 +211,10 @@ constexpr MoverPair kYV12Movers[] = {
     {Image::FORMAT_A8R8G8B8, MoverEntry(nullptr, ImageMover_YV12_to_A8R8G8B8, false)},
 };
 
+// Set once during static initialisation, before any lookup.
+const ExternalMoverPair* sExternalPairs = nullptr;
+uint32_t sNumExternalPairs = 0;
+
 MoverTable Lookup(uint32_t sourceFormat) {
     switch (sourceFormat) {
         case Image::FORMAT_A16B16G16R16:
@@ -291,12 +296,25 @@ MoverTable Lookup(uint32_t sourceFormat) {
 
 }  // namespace
 
-uint32_t DefaultConverterFactory::GetNumMovers(uint32_t sourceFormat) const { return Lookup(sourceFormat).count; }
+void RegisterExternalMovers(const ExternalMoverPair* pairs, uint32_t count) {
+    sExternalPairs = pairs;
+    sNumExternalPairs = pairs != nullptr ? count : 0;
+}
+
+uint32_t DefaultConverterFactory::GetNumMovers(uint32_t sourceFormat) const {
+    uint32_t count = Lookup(sourceFormat).count;
+    for (uint32_t i = 0; i < sNumExternalPairs; ++i)
+        if (sExternalPairs[i].sourceFormat == sourceFormat) ++count;
+    return count;
+}
 
 const MoverEntry* DefaultConverterFactory::GetMover(uint32_t sourceFormat, uint32_t destinationFormat) const {
     const MoverTable table = Lookup(sourceFormat);
     for (uint32_t i = 0; i < table.count; ++i)
         if (table.pairs[i].destinationFormat == destinationFormat) return &table.pairs[i].entry;
+    for (uint32_t i = 0; i < sNumExternalPairs; ++i)
+        if (sExternalPairs[i].sourceFormat == sourceFormat && sExternalPairs[i].destinationFormat == destinationFormat)
+            return &sExternalPairs[i].entry;
     return nullptr;
 }
 

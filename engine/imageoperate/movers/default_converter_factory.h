@@ -7,6 +7,19 @@
 
 namespace qv::graphics::imageoperate {
 
+// A mover that a module above the core provides: the block-compressed
+// formats and the colour-reducing A8R8G8B8 to INDEX32 come from the image
+// processing filters, which hand their table over once at start-up.
+struct ExternalMoverPair {
+    uint32_t sourceFormat;
+    uint32_t destinationFormat;
+    MoverEntry entry;
+};
+
+// The table stays the caller's and must live as long as the program; a
+// later call replaces the earlier table.
+void RegisterExternalMovers(const ExternalMoverPair* pairs, uint32_t count);
+
 class DefaultConverterFactory : public IConverterFactory {
   public:
     DefaultConverterFactory() = default;
