@@ -1,0 +1,28 @@
+// Registration of the decoders.
+#include "engine/audio/decoders/decoder_registration.h"
+
+#include "engine/audio/core/decoder.h"
+#include "engine/audio/core/system.h"
+#include "engine/audio/decoders/pcm16_decoders.h"
+#include "engine/audio/decoders/xas_decoders.h"
+
+namespace qv::audio::decoders {
+
+using namespace qv::audio::core;
+
+void RegisterDecoders(System* system) {
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    if (registry == nullptr) return;
+    DecoderDesc* all[] = {Pcm16BigDec::GetDecoderDesc(), Pcm16LittleDec::GetDecoderDesc(), XasDec::GetDecoderDesc(),
+                          Xas1Dec::GetDecoderDesc()};
+    for (DecoderDesc* d : all) registry->RegisterDecoder(d);
+}
+
+void RegisterReducedDecoders(System* system) {
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    if (registry == nullptr) return;
+    DecoderDesc* reduced[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc()};
+    for (DecoderDesc* d : reduced) registry->RegisterDecoder(d);
+}
+
+}  // namespace qv::audio::decoders
