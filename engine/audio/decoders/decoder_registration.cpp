@@ -4,6 +4,7 @@
 #include "engine/audio/core/decoder.h"
 #include "engine/audio/core/system.h"
 #include "engine/audio/decoders/pcm16_decoders.h"
+#include "engine/audio/decoders/vylayer31_dec.h"
 #include "engine/audio/decoders/xas_decoders.h"
 
 namespace qv::audio::decoders {
@@ -13,7 +14,9 @@ using namespace qv::audio::core;
 void RegisterDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* all[] = {Pcm16BigDec::GetDecoderDesc(), Pcm16LittleDec::GetDecoderDesc(), XasDec::GetDecoderDesc(),
+    DecoderDesc* all[] = {VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
+                          VyLayer32SpikeDec::GetDecoderDesc(), Pcm16BigDec::GetDecoderDesc(),
+                          Pcm16LittleDec::GetDecoderDesc(),  XasDec::GetDecoderDesc(),
                           Xas1Dec::GetDecoderDesc()};
     for (DecoderDesc* d : all) registry->RegisterDecoder(d);
 }
@@ -21,7 +24,7 @@ void RegisterDecoders(System* system) {
 void RegisterReducedDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* reduced[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc()};
+    DecoderDesc* reduced[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc(), VyLayer31Dec::GetDecoderDesc()};
     for (DecoderDesc* d : reduced) registry->RegisterDecoder(d);
 }
 
