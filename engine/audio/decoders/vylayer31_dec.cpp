@@ -247,6 +247,12 @@ int VyLayer31Dec::Decode(Decoder* decoder, SampleBuffer* out, int) {
             Report(decoder, "pThis->mRemainingSamples > 0");
             return 0;
         }
+        if (s->mSrc >= s->mEnd) {
+            // The request's bytes are used up: the rest of it is silence.
+            samplesDecoded = s->mRemainingSamples < 576 ? s->mRemainingSamples : 576;
+            for (int c = 0; c < s->mChannelCount; ++c) std::memset(out->GetChannel(c), 0, sizeof(float) * size_t(samplesDecoded));
+            break;
+        }
         const uint8_t* before = s->mSrc;
         int lastSamplesDecoded = 0;
         for (int i = 0; i < s->mCoreCount; ++i) {
@@ -259,8 +265,8 @@ int VyLayer31Dec::Decode(Decoder* decoder, SampleBuffer* out, int) {
             lastSamplesDecoded = samplesDecoded = unit.samplesDecoded;
             delayDropped = unit.delayDropped;
             skipDropped = unit.skipDropped;
-            const int64_t room = s->mEnd - s->mSrc;
-            s->mSrc += unit.bytes < room ? unit.bytes : room;
+            const uint64_t room = uintptr_t(s->mEnd) - uintptr_t(s->mSrc);
+            s->mSrc += uint64_t(unit.bytes) < room ? uint64_t(unit.bytes) : room;
         }
         s->mStreamStart = false;
         if (s->mDelaySamples > 0) s->mDelaySamples -= delayDropped;
@@ -269,7 +275,7 @@ int VyLayer31Dec::Decode(Decoder* decoder, SampleBuffer* out, int) {
             for (int c = 0; c < s->mChannelCount; ++c) ScaleInPlace(out->GetChannel(c), kOutputScale, samplesDecoded);
         // Data that ended or a step that moved nothing: the rest of the
         // request is silence.
-        if (samplesDecoded <= 0 && (s->mSrc == before || s->mSrc >= s->mEnd || pass > 4096)) {
+        if (samplesDecoded <= 0 && (s->mSrc == before || pass > 4096)) {
             samplesDecoded = s->mRemainingSamples < 576 ? s->mRemainingSamples : 576;
             for (int c = 0; c < s->mChannelCount; ++c) std::memset(out->GetChannel(c), 0, sizeof(float) * size_t(samplesDecoded));
         }
