@@ -3,6 +3,7 @@
 
 #include "engine/audio/core/decoder.h"
 #include "engine/audio/core/system.h"
+#include "engine/audio/decoders/layer3_dec.h"
 #include "engine/audio/decoders/pcm16_decoders.h"
 #include "engine/audio/decoders/vylayer31_dec.h"
 #include "engine/audio/decoders/xas_decoders.h"
@@ -14,7 +15,7 @@ using namespace qv::audio::core;
 void RegisterDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* all[] = {VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
+    DecoderDesc* all[] = {Layer3Dec::GetDecoderDesc(),       VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
                           VyLayer32SpikeDec::GetDecoderDesc(), Pcm16BigDec::GetDecoderDesc(),
                           Pcm16LittleDec::GetDecoderDesc(),  XasDec::GetDecoderDesc(),
                           Xas1Dec::GetDecoderDesc()};
