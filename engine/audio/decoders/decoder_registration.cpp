@@ -6,6 +6,7 @@
 #include "engine/audio/decoders/layer3_dec.h"
 #include "engine/audio/decoders/pcm16_decoders.h"
 #include "engine/audio/decoders/vylayer31_dec.h"
+#include "engine/audio/decoders/vylayer3_dec.h"
 #include "engine/audio/decoders/xas_decoders.h"
 
 namespace qv::audio::decoders {
@@ -15,7 +16,8 @@ using namespace qv::audio::core;
 void RegisterDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* all[] = {Layer3Dec::GetDecoderDesc(),       VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
+    DecoderDesc* all[] = {VyLayer3Dec::GetDecoderDesc(),     Layer3Dec::GetDecoderDesc(),
+                          VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
                           VyLayer32SpikeDec::GetDecoderDesc(), Pcm16BigDec::GetDecoderDesc(),
                           Pcm16LittleDec::GetDecoderDesc(),  XasDec::GetDecoderDesc(),
                           Xas1Dec::GetDecoderDesc()};
@@ -25,7 +27,8 @@ void RegisterDecoders(System* system) {
 void RegisterReducedDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* reduced[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc(), VyLayer31Dec::GetDecoderDesc()};
+    DecoderDesc* reduced[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc(), VyLayer31Dec::GetDecoderDesc(),
+                              VyLayer3Dec::GetDecoderDesc()};
     for (DecoderDesc* d : reduced) registry->RegisterDecoder(d);
 }
 

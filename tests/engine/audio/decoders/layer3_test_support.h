@@ -74,6 +74,7 @@ namespace zqaudio {
 struct GranuleSpec {
     int channels = 1;
     int mode = 3;  // 3 single channel, 0 stereo
+    int globalGain = 210;  // lines scale by 2^((globalGain - 210) / 4)
     std::vector<std::vector<int>> lines;  // per channel, up to 576
 };
 
@@ -109,7 +110,7 @@ inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleInde
     for (int ch = 0; ch < spec.channels; ++ch) {
         w.Put(uint32_t(parts[size_t(ch)].BitCount()), 12);
         w.Put(uint32_t(bigValues[size_t(ch)]), 9);
-        w.Put(210, 8);
+        w.Put(uint32_t(spec.globalGain), 8);
         w.Put(0, 4);   // no scale-factor bits
         w.Put(0, 1);   // no window switching
         w.Put(1, 5);   // table 1 in all three regions
@@ -132,10 +133,10 @@ inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleInde
 // filter bank. Output in full scale 1.0.
 class ReferenceChannel {
   public:
-    std::vector<double> Granule(const std::vector<int>& lines) {
+    std::vector<double> Granule(const std::vector<int>& lines, double scale = 1.0) {
         const qv::audio::core::layer3::Tables& t = qv::audio::core::layer3::GetTables();
         double xr[576] = {};
-        for (size_t i = 0; i < lines.size() && i < 576; ++i) xr[i] = lines[i];
+        for (size_t i = 0; i < lines.size() && i < 576; ++i) xr[i] = lines[i] * scale;
         for (int sb = 0; sb < 31; ++sb)
             for (int i = 0; i < 8; ++i) {
                 const double a = xr[18 * sb + 17 - i], b = xr[18 * (sb + 1) + i];
