@@ -297,10 +297,11 @@ void CMpegL3Base::ApplyScaleFactors(int ch, int gr, float* xr) {
         longBands = gi.mixed_block_flag ? (bandRow >= 3 ? 8 : 6) : 0;
         firstShort = gi.mixed_block_flag ? 3 : 0;
     }
+    const int16_t* bounds = kLongBands[bandRow];
     for (int b = 0; b < longBands; ++b) {
-        const int k = 2 * ((sf.l[b] + (gi.preflag ? kPretab[b] : 0)) << gi.scalefac_scale);
-        const int start = kLongBands[bandRow][b];
-        ScaleLines(xr + start, ScaleFactorGain(k), kLongBands[bandRow][b + 1] - start);
+        const int pre = gi.preflag ? int(kPretab[b]) : 0;
+        const int k = 2 * ((int(sf.l[b]) + pre) << gi.scalefac_scale);
+        ScaleLines(xr + bounds[b], ScaleFactorGain(k), bounds[b + 1] - bounds[b]);
     }
     for (int b = firstShort; b < 13; ++b) {
         const int s = kShortBands[bandRow][b], w = kShortBands[bandRow][b + 1] - s;

@@ -167,6 +167,7 @@ UnitResult DecodeUnit(Decoder* decoder, VyLayer31State* s, const uint8_t* src, f
                 place(c, block.GetOffsetSamples() + f, Sample16(bounds, p + 2 * (f * blockChannels + c)));
     }
     if (lead > 576) lead = 576;
+    if (silence > 576) silence = 576;
     if (r.samplesDecoded > 576 - lead) r.samplesDecoded = 576 - lead;
     if (r.samplesDecoded > 0 && lead > 0)
         for (int c = 0; c < numChannels; ++c)
