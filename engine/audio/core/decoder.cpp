@@ -128,7 +128,7 @@ DecoderExtended* DecoderRegistry::DecoderExtendedFactory(DecoderDesc* handle, un
 void Decoder::OnRequestQueued(uint8_t) {}
 
 uint8_t Decoder::QueueRequest(const void* pSrc, int numSamples, bool continuous, int startSample, void* pSeekData,
-                              uint8_t seekByte) {
+                              uint8_t seekByte, uint32_t srcBytes) {
     RequestDesc* entry = &Ring()[mWriteIndex];
     if (entry->numSamples != 0) return 0;
     const uint8_t index = mWriteIndex;
@@ -138,6 +138,7 @@ uint8_t Decoder::QueueRequest(const void* pSrc, int numSamples, bool continuous,
     entry->numSamples = numSamples;
     entry->continuous = continuous ? 1 : 0;
     entry->seekByte = seekByte;
+    entry->srcBytes = srcBytes;
     OnRequestQueued(index);
     if (mWriteIndex == mPlayIndex) mPosition = startSample;
     NextRequestIndex(mWriteIndex);
@@ -154,6 +155,11 @@ Decoder::RequestDesc* Decoder::TakeNextRequest() {
     if (entry->numSamples == 0) return nullptr;
     NextRequestIndex(mDecodeIndex);
     return entry;
+}
+
+Decoder::RequestDesc* Decoder::GetDecodingRequestDesc() {
+    RequestDesc* entry = &Ring()[mPlayIndex];
+    return entry->numSamples != 0 ? entry : nullptr;
 }
 
 void Decoder::ConsumeSamples(int n) {

@@ -32,18 +32,23 @@ class Decoder {
         int32_t numSamples;
         uint8_t continuous;
         uint8_t seekByte;
+        // Bytes readable from pSrc, or 0 when the caller does not say; the
+        // compressed codecs never read past a stated size.
+        uint32_t srcBytes;
     };
 
     virtual void OnRequestQueued(uint8_t ringIndex);
     virtual ~Decoder() = default;
 
     uint8_t QueueRequest(const void* pSrc, int numSamples, bool continuous, int startSample = 0,
-                         void* pSeekData = nullptr, uint8_t seekByte = 0);
+                         void* pSeekData = nullptr, uint8_t seekByte = 0, uint32_t srcBytes = 0);
     int Process(SampleBuffer* out, int numSamples);
     void ConsumeSamples(int n);
     RequestDesc* GetRequest(int index) { return &Ring()[index]; }
     RequestDesc* NextRequestIndex(uint8_t& index);
     RequestDesc* TakeNextRequest();
+    // The request whose samples are being handed out, or null; moves nothing.
+    RequestDesc* GetDecodingRequestDesc();
     System* GetSystem() const { return mpSystem; }
     int GetNumChannels() const { return mNumChannels; }
     int GetPosition() const { return mPosition; }

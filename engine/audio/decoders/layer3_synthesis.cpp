@@ -1,0 +1,313 @@
+// The synthesis stages of the Layer III core.
+#include "engine/audio/decoders/layer3_synthesis.h"
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/audio/core/kernels.h"
+#include "engine/audio/core/system.h"
+#include "engine/audio/decoders/layer3_tables.h"
+
+namespace qv::audio::core::layer3 {
+namespace {
+
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// Four subbands at once: in and out are [sample][4 lanes].
+void Imdct36Scalar(const float* in, float* out, const float* window) {
+    const Tables& t = GetTables();
+    for (int lane = 0; lane < 4; ++lane)
+        for (int i = 0; i < 36; ++i) {
+            float sum = 0.0f;
+            for (int k = 0; k < 18; ++k) sum += in[4 * k + lane] * t.imdctCos36[k][i];
+            out[4 * i + lane] = sum * window[i];
+        }
+}
+
+void Imdct36Sse(const float* in, float* out, const float* window) {
+    const Tables& t = GetTables();
+    for (int i = 0; i < 36; ++i) {
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < 18; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(in + 4 * k), _mm_set1_ps(t.imdctCos36[k][i])));
+        _mm_store_ps(out + 4 * i, _mm_mul_ps(sum, _mm_set1_ps(window[i])));
+    }
+}
+
+// Three 12-point IMDCTs of window w's lines (samples w, w + 3, ... w + 15),
+// windowed and added at outputs 6 + 6w .. 17 + 6w.
+void Imdct12Scalar(const float* in, float* out) {
+    const Tables& t = GetTables();
+    for (int lane = 0; lane < 4; ++lane) {
+        for (int i = 0; i < 36; ++i) out[4 * i + lane] = 0.0f;
+        for (int w = 0; w < 3; ++w)
+            for (int i = 0; i < 12; ++i) {
+                float sum = 0.0f;
+                for (int k = 0; k < 6; ++k) sum += in[4 * (w + 3 * k) + lane] * t.imdctCos12[k][i];
+                out[4 * (6 + 6 * w + i) + lane] += sum * t.imdctWindow[2][i];
+            }
+    }
+}
+
+void Imdct12Sse(const float* in, float* out) {
+    const Tables& t = GetTables();
+    for (int i = 0; i < 36; ++i) _mm_store_ps(out + 4 * i, _mm_setzero_ps());
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 12; ++i) {
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < 6; ++k)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(in + 4 * (w + 3 * k)), _mm_set1_ps(t.imdctCos12[k][i])));
+            float* o = out + 4 * (6 + 6 * w + i);
+            _mm_store_ps(o, _mm_add_ps(_mm_load_ps(o), _mm_mul_ps(sum, _mm_set1_ps(t.imdctWindow[2][i]))));
+        }
+}
+
+// Output j = value j + history j; history j = value j + 18.
+void OverlapAdd(const float* values, float* out, float* history, bool sse) {
+    if (sse) {
+        for (int j = 0; j < 18; ++j) {
+            _mm_store_ps(out + 4 * j, _mm_add_ps(_mm_load_ps(values + 4 * j), _mm_load_ps(history + 4 * j)));
+            _mm_store_ps(history + 4 * j, _mm_load_ps(values + 4 * (j + 18)));
+        }
+        return;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        for (int j = 0; j < 18; ++j) {
+            out[4 * j + lane] = values[4 * j + lane] + history[4 * j + lane];
+            history[4 * j + lane] = values[4 * (j + 18) + lane];
+        }
+}
+
+// One subband (lane) of a group through a long or short IMDCT, scalar.
+void ImdctLane(const float* group, float* values, int lane, bool shortBlock, const float* window) {
+    float in[72] = {}, out[144];
+    for (int j = 0; j < 18; ++j) in[4 * j + lane] = group[4 * j + lane];
+    if (shortBlock)
+        Imdct12Scalar(in, out);
+    else
+        Imdct36Scalar(in, out, window);
+    for (int i = 0; i < 36; ++i) values[4 * i + lane] = out[4 * i + lane];
+}
+
+}  // namespace
+
+void ReorderShort(const GranuleInfo& gi, int bandRow, const float* in, float* out) {
+    QVA_CLIB_CHECK(gi.IsShort(), "0");
+    const int16_t* sb = kShortBands[bandRow];
+    int firstBand = 0;
+    if (gi.mixed_block_flag) {
+        std::memcpy(out, in, sizeof(float) * 36);
+        firstBand = 3;
+    }
+    for (int b = firstBand; b < 13; ++b) {
+        const int s = sb[b], w = sb[b + 1] - s;
+        for (int win = 0; win < 3; ++win)
+            for (int k = 0; k < w; ++k) out[3 * s + 3 * k + win] = in[3 * s + win * w + k];
+    }
+}
+
+void ReduceAliases(const GranuleInfo& gi, float* xr) {
+    int boundaries = 31;
+    if (gi.IsShort()) boundaries = gi.mixed_block_flag ? 1 : 0;
+    const Tables& t = GetTables();
+    for (int sb = 0; sb < boundaries; ++sb)
+        for (int i = 0; i < 8; ++i) {
+            float& a = xr[18 * sb + 17 - i];
+            float& b = xr[18 * (sb + 1) + i];
+            const float a0 = a, b0 = b;
+            a = a0 * t.aliasCs[i] - b0 * t.aliasCa[i];
+            b = b0 * t.aliasCs[i] + a0 * t.aliasCa[i];
+        }
+}
+
+void InterleaveSubbands(const float* in, float* out) {
+    for (int sb = 0; sb < 32; ++sb)
+        for (int j = 0; j < 18; ++j) out[(sb / 4) * 72 + j * 4 + (sb % 4)] = in[sb * 18 + j];
+}
+
+void HybridSynthesis(const GranuleInfo& gi, float* xr, float* history) {
+    const Tables& t = GetTables();
+    const bool sse = CpuFeatures::HasSse() && Aligned16(xr) && Aligned16(history);
+    alignas(16) float values[144];
+    int group = 0;
+    if (gi.IsShort() && gi.mixed_block_flag) {
+        QVA_CLIB_CHECK(gi.blockType == HELPER_BLOCKTYPE_SHORT, "pGranuleInfo->blockType == HELPER_BLOCKTYPE_SHORT");
+        ImdctLane(xr, values, 0, false, t.imdctWindow[0]);
+        ImdctLane(xr, values, 1, false, t.imdctWindow[0]);
+        ImdctLane(xr, values, 2, true, nullptr);
+        ImdctLane(xr, values, 3, true, nullptr);
+        OverlapAdd(values, xr, history, false);
+        group = 1;
+    }
+    const bool shortBlock = gi.IsShort();
+    const float* window = t.imdctWindow[gi.window_switching_flag ? gi.blockType & 3 : 0];
+    for (; group < 8; ++group) {
+        float* g = xr + 72 * group;
+        if (shortBlock) {
+            if (sse)
+                Imdct12Sse(g, values);
+            else
+                Imdct12Scalar(g, values);
+        } else if (sse) {
+            Imdct36Sse(g, values, window);
+        } else {
+            Imdct36Scalar(g, values, window);
+        }
+        OverlapAdd(values, g, history + 72 * group, sse);
+    }
+}
+
+void InvertOddSubbands(float* xr) {
+    for (int g = 0; g < 8; ++g)
+        for (int j = 1; j < 18; j += 2) {
+            xr[g * 72 + 4 * j + 1] = -xr[g * 72 + 4 * j + 1];
+            xr[g * 72 + 4 * j + 3] = -xr[g * 72 + 4 * j + 3];
+        }
+}
+
+void DeinterleaveSlots(const float* in, float* out) {
+    for (int j = 0; j < 18; ++j)
+        for (int sb = 0; sb < 32; ++sb) out[j * 32 + sb] = in[(sb / 4) * 72 + j * 4 + (sb % 4)];
+}
+
+// The matrixing values of one slot follow from its DCT outputs A: for row
+// r of the 64, V[r] = A[r + 16] (r < 16), 0 (r = 16), -A[48 - r] (r 17-47),
+// -A[0] (r = 48), -A[r - 48] (r > 48). Output j takes rows j of the even
+// delays and rows 32 + j of the odd ones.
+namespace {
+template <typename T>
+inline int32_t EvenRow(const T* a, int j) {
+    return j < 16 ? int32_t(a[j + 16]) : j == 16 ? 0 : -int32_t(a[48 - j]);
+}
+template <typename T>
+inline int32_t OddRow(const T* a, int j) {
+    return j < 16 ? -int32_t(a[16 - j]) : j == 16 ? -int32_t(a[0]) : -int32_t(a[j - 16]);
+}
+inline float EvenRowF(const float* a, int j) { return j < 16 ? a[j + 16] : j == 16 ? 0.0f : -a[48 - j]; }
+inline float OddRowF(const float* a, int j) { return j < 16 ? -a[16 - j] : j == 16 ? -a[0] : -a[j - 16]; }
+}  // namespace
+
+void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, float* out) {
+    const Tables& t = GetTables();
+    phase = uint8_t((phase + 15) & 15);
+    float* a = history + 32 * phase;
+    for (int q = 0; q < 32; ++q) {
+        float sum = 0.0f;
+        for (int k = 0; k < 32; ++k) sum += slot[k] * t.dctCos[q][k];
+        a[q] = sum;
+    }
+    for (int j = 0; j < 32; ++j) {
+        float sum = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const float* even = history + 32 * ((phase + 2 * i) & 15);
+            const float* odd = history + 32 * ((phase + 2 * i + 1) & 15);
+            sum += t.window[64 * i + j] * EvenRowF(even, j) + t.window[64 * i + 32 + j] * OddRowF(odd, j);
+        }
+        out[j] = sum;
+    }
+}
+
+void ConvertSubbandsS16(const float* in, int16_t* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float v = std::nearbyint(in[i] * 16384.0f);
+        out[i] = v >= 32767.0f ? int16_t(32767) : v <= -32768.0f ? int16_t(-32768) : int16_t(v);
+    }
+}
+
+void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float* out) {
+    const Tables& t = GetTables();
+    phase = uint8_t((phase + 15) & 15);
+    int16_t* a = history + 32 * phase;
+    int16_t y[16], z[16];
+    for (int k = 0; k < 16; ++k) {
+        y[k] = int16_t(uint16_t(s[k]) + uint16_t(s[31 - k]));
+        z[k] = int16_t(uint16_t(s[k]) - uint16_t(s[31 - k]));
+    }
+    for (int r = 0; r < 16; ++r) {
+        // 32-bit sums that wrap, as the multiply-accumulate instructions do.
+        uint32_t even = 0, odd = 0;
+        for (int k = 0; k < 16; ++k) {
+            even += uint32_t(int32_t(t.dctEven[r][k]) * y[k]);
+            odd += uint32_t(int32_t(t.dctOdd[r][k]) * z[k]);
+        }
+        a[2 * r] = int16_t(uint16_t(uint32_t(int32_t(even) >> 14)));
+        a[2 * r + 1] = int16_t(uint16_t(uint32_t(int32_t(odd) >> 14)));
+    }
+    for (int j = 0; j < 32; ++j) {
+        uint32_t acc = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int16_t* even = history + 32 * ((phase + 2 * i) & 15);
+            const int16_t* odd = history + 32 * ((phase + 2 * i + 1) & 15);
+            acc += uint32_t(int32_t(t.window16[64 * i + j]) * EvenRow(even, j));
+            acc += uint32_t(int32_t(t.window16[64 * i + 32 + j]) * OddRow(odd, j));
+        }
+        const int32_t sum = int32_t(acc) >> 13;
+        out[j] = float(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+    }
+}
+
+void CMpegL3Base::SynthesizeChannel(int ch, int gr, float* xr, float* scratch, float* out) {
+    const GranuleInfo& gi = granules[ch][lsf ? 0 : gr];
+    float* lines = xr;
+    float* spare = scratch;
+    if (gi.IsShort()) {
+        ReorderShort(gi, bandRow, lines, spare);
+        float* swap = lines;
+        lines = spare;
+        spare = swap;
+    }
+    ReduceAliases(gi, lines);
+    InterleaveSubbands(lines, spare);
+    if (hybridHistory != nullptr) {
+        HybridSynthesis(gi, spare, hybridHistory + 576 * ch);
+    } else {
+        std::memset(spare, 0, sizeof(float) * 576);
+    }
+    InvertOddSubbands(spare);
+    DeinterleaveSlots(spare, lines);
+    if (polyphaseHistory == nullptr) {
+        std::memset(out, 0, sizeof(float) * 576);
+        return;
+    }
+    if (polyphaseS16) {
+        int16_t* history = static_cast<int16_t*>(polyphaseHistory) + 576 * ch;
+        for (int slot = 0; slot < 18; ++slot) {
+            int16_t s16[32];
+            ConvertSubbandsS16(lines + 32 * slot, s16, 32);
+            SynthesizeSlotS16(history, phase[ch], s16, out + 32 * slot);
+        }
+    } else {
+        float* history = static_cast<float*>(polyphaseHistory) + 576 * ch;
+        for (int slot = 0; slot < 18; ++slot) SynthesizeSlotFloat(history, phase[ch], lines + 32 * slot, out + 32 * slot);
+    }
+}
+
+bool CMpegL3Base::AllocateHybridHistory(System* system, int channels) {
+    hybridHistory = static_cast<float*>(system->Alloc(channels * 2304, "MP3HybridHistory", 16));
+    if (hybridHistory == nullptr) return false;
+    std::memset(hybridHistory, 0, size_t(channels) * 2304);
+    return true;
+}
+
+bool CMpegL3Base::AllocatePolyphaseHistory(System* system, int channels, bool s16) {
+    const int bytes = channels * (s16 ? 1152 : 2304);
+    polyphaseHistory = system->Alloc(bytes, s16 ? "PolySynthHistoryS" : "PolySynthHistoryF", 16);
+    polyphaseS16 = s16;
+    if (polyphaseHistory == nullptr) return false;
+    std::memset(polyphaseHistory, 0, size_t(bytes));
+    return true;
+}
+
+void CMpegL3Base::FreeHistories(System* system) {
+    if (hybridHistory != nullptr) system->Free(hybridHistory);
+    if (polyphaseHistory != nullptr) system->Free(polyphaseHistory);
+    hybridHistory = nullptr;
+    polyphaseHistory = nullptr;
+}
+
+void CMpegL3Base::ClearPolyphaseHistory(int channels) {
+    if (polyphaseHistory != nullptr) std::memset(polyphaseHistory, 0, size_t(channels) * (polyphaseS16 ? 1152 : 2304));
+}
+
+}  // namespace qv::audio::core::layer3

@@ -1,0 +1,116 @@
+// Constant tables of the Layer III core.
+#include "engine/audio/decoders/layer3_tables.h"
+
+#include <cmath>
+
+namespace qv::audio::core::layer3 {
+
+const int16_t kLongBands[6][23] = {
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 114, 136, 162, 194, 232, 278, 332, 394, 464, 540, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
+};
+
+const int16_t kShortBands[6][14] = {
+    {0, 4, 8, 12, 18, 24, 32, 42, 56, 74, 100, 132, 174, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 136, 180, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 174, 192},
+    {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192},
+    {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192},
+    {0, 4, 8, 12, 16, 22, 30, 42, 58, 78, 104, 138, 180, 192},
+};
+
+const uint8_t kSlen[2][16] = {
+    {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
+    {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3},
+};
+
+const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+
+// [table][block kind: long, short, mixed][partition]
+const uint8_t kScaleFactorPartitions[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+};
+
+const int kSampleRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The window's sign alternates with every 64 taps of the matrixing; its
+// second half mirrors the first.
+int WindowSign(int p) { return (p / 64) % 2 ? -1 : 1; }
+
+void Fill(Tables& t) {
+    for (int i = 0; i < 256; ++i) t.gain[i] = float(std::pow(2.0, (double(255 - i) - 210.0) / 4.0));
+    for (int n = 0; n < 32; ++n) t.pow43[n] = float(std::pow(double(n), 4.0 / 3.0));
+    const float segments[9][4] = {
+        {-14914.7158f, 16.4637222f, 0.000746125937f, -8.89011353e-09f},
+        {-5918.90869f, 13.0672655f, 0.0011844011f, -2.82243509e-08f},
+        {-2348.92065f, 10.3714952f, 0.00188011944f, -8.96067291e-08f},
+        {-932.169739f, 8.23186111f, 0.00298450375f, -2.84483633e-07f},
+        {-369.931793f, 6.53363276f, 0.00473760441f, -9.03179227e-07f},
+        {-146.807541f, 5.18574762f, 0.00752047775f, -2.86741533e-06f},
+        {-63.7530289f, 4.21532297f, 0.011353272f, -7.98262226e-06f},
+        {-25.2311726f, 3.34326172f, 0.0180500429f, -2.54461447e-05f},
+        {-9.95794106f, 2.64965606f, 0.0287416801f, -8.14466839e-05f},
+    };
+    for (int s = 0; s < 9; ++s)
+        for (int c = 0; c < 4; ++c) t.powerSegments[s][c] = segments[s][c];
+    for (int p = 0; p < 13; ++p) t.intensityRatio[p] = p == 6 ? 1.0e11f : float(std::tan(p * kPi / 12.0));
+    for (int k = 0; k < 32; ++k) {
+        t.lsfIntensity[0][k] = float(std::pow(2.0, -0.25 * k));
+        t.lsfIntensity[1][k] = float(std::pow(2.0, -0.5 * k));
+    }
+    const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    for (int i = 0; i < 8; ++i) {
+        const double sq = std::sqrt(1.0 + c[i] * c[i]);
+        t.aliasCs[i] = float(1.0 / sq);
+        t.aliasCa[i] = float(c[i] / sq);
+    }
+    for (int i = 0; i < 36; ++i) {
+        const double longWin = std::sin(kPi / 36.0 * (i + 0.5));
+        t.imdctWindow[0][i] = float(longWin);
+        t.imdctWindow[1][i] = float(i < 18 ? longWin : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12.0 * (i - 18 + 0.5)) : 0.0);
+        t.imdctWindow[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longWin);
+        t.imdctWindow[2][i] = i < 12 ? float(std::sin(kPi / 12.0 * (i + 0.5))) : 0.0f;
+    }
+    for (int k = 0; k < 18; ++k)
+        for (int i = 0; i < 36; ++i) t.imdctCos36[k][i] = float(std::cos(kPi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
+    for (int k = 0; k < 6; ++k)
+        for (int i = 0; i < 12; ++i) t.imdctCos12[k][i] = float(std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * k + 1)));
+    for (int q = 0; q < 32; ++q)
+        for (int k = 0; k < 32; ++k) t.dctCos[q][k] = float(std::cos(q * (2 * k + 1) * kPi / 64.0));
+    for (int p = 0; p < 512; ++p) {
+        const int32_t d = p <= 256 ? kSynthesisWindowHalf[p] : kSynthesisWindowHalf[512 - p] * WindowSign(512 - p) * WindowSign(p);
+        t.window[p] = float(d) * 0.5f;
+        t.window16[p] = int16_t(d / 4);  // halved twice, truncated toward zero
+    }
+    for (int r = 0; r < 16; ++r)
+        for (int k = 0; k < 16; ++k) {
+            t.dctEven[r][k] = int16_t(int(16384.0 * std::cos((2 * k + 1) * r * kPi / 32.0) + 0.5));
+            t.dctOdd[r][k] = int16_t(int(16384.0 * std::cos((2 * k + 1) * (2 * r + 1) * kPi / 64.0) + 0.5));
+        }
+}
+
+}  // namespace
+
+const Tables& GetTables() {
+    static const Tables tables = [] {
+        Tables t;
+        Fill(t);
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace qv::audio::core::layer3

@@ -1,0 +1,48 @@
+// Constant tables of the Layer III core: scale-factor bands, scale-factor
+// lengths and partitions, the gain and power tables, the stereo ratios, the
+// alias-reduction and IMDCT coefficients and the synthesis windows. The
+// computed ones are filled once on first use.
+#pragma once
+
+#include <cstdint>
+
+namespace qv::audio::core::layer3 {
+
+constexpr int kGranuleSamples = 576;
+constexpr int kSubbands = 32;
+constexpr int kSlots = 18;
+
+// Band boundaries by band row: rows 0-2 are 22050, 24000 and 16000 Hz,
+// rows 3-5 are 44100, 48000 and 32000 Hz.
+extern const int16_t kLongBands[6][23];
+extern const int16_t kShortBands[6][14];
+extern const uint8_t kSlen[2][16];
+extern const uint8_t kPretab[22];
+extern const uint8_t kScaleFactorPartitions[6][3][4];
+extern const int kSampleRates[9];
+// D[0..256] x 65536 in this filter bank's sign convention.
+extern const int32_t kSynthesisWindowHalf[257];
+
+// 2^((g - 210) / 4) for g = 255 down to 0; the scale-factor gain 2^(-k/4)
+// is entry kUnityGainIndex + k.
+constexpr int kUnityGainIndex = 45;
+
+struct Tables {
+    float gain[256];
+    float pow43[32];               // n^(4/3) for small magnitudes
+    float powerSegments[9][4];     // |v|^(4/3) = c0 + c1 x + c2 x^2 + c3 x^3 for |v| >= 32
+    float intensityRatio[13];      // tan(pos * pi / 12); 1e11 in place of pos 6
+    float lsfIntensity[2][32];     // io^k, io = 2^-0.25 or 2^-0.5
+    float aliasCs[8], aliasCa[8];
+    float imdctWindow[4][36];      // by block type; type 2 holds the 12-point short window
+    float imdctCos36[18][36];      // cos(pi / 72 (2i + 1 + 18)(2k + 1)), [k][i]
+    float imdctCos12[6][12];
+    float dctCos[32][32];          // cos(q (2k + 1) pi / 64), [q][k]
+    float window[512];             // D x 32768 in steps of 0.5
+    int16_t window16[512];         // about D x 16384
+    int16_t dctEven[16][16];       // 16384 cos((2k + 1) r pi / 32)
+    int16_t dctOdd[16][16];        // 16384 cos((2k + 1)(2r + 1) pi / 64)
+};
+const Tables& GetTables();
+
+}  // namespace qv::audio::core::layer3

@@ -1,0 +1,231 @@
+// The Layer III core: the Huffman forms against their code lists, the
+// synthesis stages against their textbook forms, and the filter bank's
+// reconstruction of a signal taken apart by the matching analysis filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/core/kernels.h"
+#include "engine/audio/decoders/layer3_bits.h"
+#include "engine/audio/decoders/layer3_core.h"
+#include "engine/audio/decoders/layer3_huffman.h"
+#include "engine/audio/decoders/layer3_synthesis.h"
+#include "engine/audio/decoders/layer3_tables.h"
+#include "tests/engine/audio/decoders/layer3_test_support.h"
+
+namespace {
+
+using namespace qv::audio::core::layer3;
+using zqaudio::BitWriter;
+
+TEST(Layer3Huffman, EveryCodeListIsACompletePrefixCode) {
+    for (int t = 0; t < CodeListCount(); ++t) {
+        const CodeList& list = GetCodeList(t);
+        const int n = list.dimension * list.dimension;
+        double kraft = 0;
+        for (int i = 0; i < n; ++i) {
+            kraft += std::ldexp(1.0, -list.lengths[i]);
+            ASSERT_LT(list.codes[i], 1u << list.lengths[i]) << t << " " << i;
+            for (int j = 0; j < n; ++j) {
+                if (i == j || list.lengths[j] < list.lengths[i]) continue;
+                const bool prefix = (list.codes[j] >> (list.lengths[j] - list.lengths[i])) == list.codes[i];
+                ASSERT_FALSE(prefix) << "table " << t << " code " << i << " prefixes " << j;
+            }
+        }
+        EXPECT_EQ(kraft, 1.0) << t;
+    }
+}
+
+// Every code of every table, with linbits and signs where they apply,
+// written after a few filler bits and read back by the decoding forms.
+TEST(Layer3Huffman, DecodingFormsReturnEveryCodedPair) {
+    const int tables[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 23, 24, 31};
+    for (int select : tables) {
+        int listIndex = select <= 3 ? select - 1 : select <= 13 ? select - 2 : select == 15 ? 12 : select < 24 ? 13 : 14;
+        const CodeList& list = GetCodeList(listIndex);
+        const HuffmanTable& table = BigValueTable(select);
+        ASSERT_NE(table.entries, nullptr);
+        for (int x = 0; x < list.dimension; ++x)
+            for (int y = 0; y < list.dimension; ++y) {
+                BitWriter w;
+                w.Put(5, 3);
+                const int i = x * list.dimension + y;
+                w.Put(list.codes[i], list.lengths[i]);
+                w.Put(0, 16);
+                BitReader bits;
+                bits.SetBuffer(w.bytes.data(), w.bytes.data() + w.bytes.size());
+                bits.GetBits(3);
+                bits.RefillBefore(1 << 20);
+                int entry = table.entries[bits.Peek(8)];
+                int dx, dy;
+                if (entry >= 0) {
+                    bits.Skip(entry >> 8);
+                    dx = (entry >> 4) & 15;
+                    dy = entry & 15;
+                } else {
+                    bits.Skip(8);
+                    int idx = -entry;
+                    while ((entry = table.entries[idx]) < 0) idx += bits.GetBits(1) ? 1 - entry : 1;
+                    dx = entry >> 4;
+                    dy = entry & 15;
+                }
+                ASSERT_EQ(dx, x) << select;
+                ASSERT_EQ(dy, y) << select;
+                EXPECT_EQ(bits.BitPosition(), 3 + list.lengths[i]) << select << " " << x << " " << y;
+            }
+    }
+    // Tables 0, 4 and 14 code nothing.
+    for (int select : {0, 4, 14}) EXPECT_EQ(BigValueTable(select).entries, nullptr);
+}
+
+TEST(Layer3Bits, RewindReloadsThePartialByte) {
+    const uint8_t data[] = {0xA5, 0x3C, 0xF0};
+    BitReader bits;
+    bits.SetBuffer(data, data + 3);
+    EXPECT_EQ(bits.GetBits(12), 0xA53u);
+    bits.RewindBits(7);
+    EXPECT_EQ(bits.BitPosition(), 5);
+    EXPECT_EQ(bits.GetBits(11), (0xA53CF0u >> 8) & 0x7FF);
+    // Past the end the reader yields zeros but keeps counting.
+    EXPECT_EQ(bits.GetBits(16), 0xF000u);
+    EXPECT_EQ(bits.BitPosition(), 32);
+}
+
+TEST(Layer3Synthesis, HybridStageMatchesTheDirectImdct) {
+    // Long blocks of each type, and a short block, against the textbook.
+    for (int blockType : {0, 1, 2, 3}) {
+        for (bool sse : {true, false}) {
+            qv::audio::core::CpuFeatures::OverrideSse(sse);
+            GranuleInfo gi = {};
+            gi.window_switching_flag = blockType != 0;
+            gi.blockType = uint8_t(blockType);
+            alignas(16) float lines[576], grouped[576], history[576] = {};
+            for (int i = 0; i < 576; ++i) lines[i] = float(std::sin(i * 0.37) * (1 + i % 7));
+            for (int i = 0; i < 576; ++i) history[i] = float(std::cos(i * 0.11));
+            alignas(16) float historyCopy[576];
+            std::copy(history, history + 576, historyCopy);
+            InterleaveSubbands(lines, grouped);
+            HybridSynthesis(gi, grouped, history);
+            const Tables& t = GetTables();
+            for (int sb = 0; sb < 32; ++sb) {
+                double in[18], z[36] = {};
+                for (int k = 0; k < 18; ++k) in[k] = lines[sb * 18 + k];
+                if (blockType == 2) {
+                    const double pi = 3.14159265358979323846;
+                    for (int w = 0; w < 3; ++w)
+                        for (int i = 0; i < 12; ++i) {
+                            double sum = 0;
+                            for (int k = 0; k < 6; ++k) sum += in[w + 3 * k] * std::cos(pi / 24 * (2 * i + 7) * (2 * k + 1));
+                            z[6 + 6 * w + i] += sum * t.imdctWindow[2][i];
+                        }
+                } else {
+                    zqaudio::ReferenceImdct36(in, z, t.imdctWindow[blockType]);
+                }
+                const int g = sb / 4, s = sb % 4;
+                for (int j = 0; j < 18; ++j) {
+                    const int at = g * 72 + j * 4 + s;
+                    ASSERT_NEAR(grouped[at], z[j] + historyCopy[at], 2e-4) << blockType << " " << sb << " " << j;
+                    ASSERT_NEAR(history[at], z[j + 18], 2e-4) << blockType << " " << sb << " " << j;
+                }
+            }
+        }
+    }
+    qv::audio::core::CpuFeatures::OverrideSse(true);
+}
+
+TEST(Layer3Synthesis, AliasReductionSkipsShortBlocksAndLimitsMixedOnes) {
+    struct Case {
+        int ws, type, mixed, boundaries;
+    } cases[] = {{0, 0, 0, 31}, {1, 1, 0, 31}, {1, 2, 0, 0}, {1, 2, 1, 1}, {1, 3, 0, 31}};
+    for (const Case& c : cases) {
+        GranuleInfo gi = {};
+        gi.window_switching_flag = uint8_t(c.ws);
+        gi.blockType = uint8_t(c.type);
+        gi.mixed_block_flag = uint8_t(c.mixed);
+        float xr[576];
+        for (int i = 0; i < 576; ++i) xr[i] = 1.0f;
+        ReduceAliases(gi, xr);
+        int changedBoundaries = 0;
+        for (int sb = 0; sb < 31; ++sb)
+            if (xr[18 * sb + 17] != 1.0f) ++changedBoundaries;
+        EXPECT_EQ(changedBoundaries, c.boundaries) << c.type << c.mixed;
+    }
+}
+
+TEST(Layer3Synthesis, FloatFilterBankMatchesTheStandardMatrixing) {
+    zqaudio::ReferenceFilterBank reference;
+    alignas(16) float history[576] = {};
+    uint8_t phase = 1;
+    for (int slot = 0; slot < 40; ++slot) {
+        float s[32];
+        double sd[32], expected[32];
+        for (int k = 0; k < 32; ++k) sd[k] = s[k] = float(std::sin(slot * 0.7 + k * 1.3) / (1 + k));
+        float out[32];
+        SynthesizeSlotFloat(history, phase, s, out);
+        reference.Slot(sd, expected);
+        for (int j = 0; j < 32; ++j) ASSERT_NEAR(out[j] / 32768.0, expected[j], 2e-5) << slot << " " << j;
+    }
+}
+
+// The filter bank's analysis twin (window / 32) takes a signal apart; the
+// synthesis must put it back together to within the bank's design error.
+TEST(Layer3Synthesis, FilterBankReconstructsAnAnalysedSignal) {
+    const double pi = 3.14159265358979323846;
+    const float* window = GetTables().window;
+    std::vector<double> x(32 * 60);
+    for (size_t t = 0; t < x.size(); ++t) x[t] = 0.5 * std::sin(0.05 * double(t)) + 0.3 * std::sin(0.9 * double(t) + 1);
+    double X[512] = {};
+    alignas(16) float history[576] = {};
+    uint8_t phase = 1;
+    std::vector<double> y;
+    for (size_t f = 0; f < x.size() / 32; ++f) {
+        for (int i = 511; i >= 32; --i) X[i] = X[i - 32];
+        for (int i = 0; i < 32; ++i) X[31 - i] = x[32 * f + size_t(i)];
+        double Y[64] = {};
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 8; ++j) Y[i] += window[i + 64 * j] / 32768.0 / 32.0 * X[i + 64 * j];
+        float s[32];
+        for (int k = 0; k < 32; ++k) {
+            double sum = 0;
+            for (int i = 0; i < 64; ++i) sum += std::cos((2 * k + 1) * (i - 16) * pi / 64) * Y[i];
+            s[k] = float(sum);
+        }
+        float out[32];
+        SynthesizeSlotFloat(history, phase, s, out);
+        for (float v : out) y.push_back(v / 32768.0);
+    }
+    // The bank delays by 481 samples.
+    double worst = 0;
+    for (size_t t = 700; t < x.size(); ++t) worst = std::max(worst, std::fabs(y[t] - x[t - 481]));
+    EXPECT_LT(worst, 2e-4);
+}
+
+TEST(Layer3Synthesis, SixteenBitPathFollowsTheFloatPathAndSaturates) {
+    alignas(16) float historyF[576] = {};
+    int16_t history16[576] = {};
+    uint8_t phaseF = 1, phase16 = 1;
+    for (int slot = 0; slot < 20; ++slot) {
+        float s[32];
+        // Subband samples of ordinary audio: the 16-bit DCT has no headroom
+        // beyond about 2.0 per output.
+        for (int k = 0; k < 32; ++k) s[k] = float(0.03 * std::sin(slot * 0.3 + k));
+        int16_t s16[32];
+        ConvertSubbandsS16(s, s16, 32);
+        float a[32], b[32];
+        SynthesizeSlotFloat(historyF, phaseF, s, a);
+        SynthesizeSlotS16(history16, phase16, s16, b);
+        for (int j = 0; j < 32; ++j) ASSERT_NEAR(b[j], a[j], 16.0f + 0.01f * std::fabs(a[j])) << slot << " " << j;
+    }
+    // Conversion: round to nearest even, saturate at 2.0 and beyond.
+    const float in[] = {2.0f, -2.5f, 0.5f / 16384.0f, 1.5f / 16384.0f, -0.5f / 16384.0f};
+    int16_t out[5];
+    ConvertSubbandsS16(in, out, 5);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], -32768);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 2);
+    EXPECT_EQ(out[4], 0);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Helpers for Layer III tests: a bit writer for hand-made granules and the
+// textbook forms of the synthesis (direct IMDCT and the filter bank's
+// 1024-value matrixing), computed in double precision.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/decoders/layer3_tables.h"
+
+namespace zqaudio {
+
+class BitWriter {
+  public:
+    void Put(uint32_t value, int bits) {
+        for (int b = bits - 1; b >= 0; --b) {
+            if (mBit == 0) bytes.push_back(0);
+            if ((value >> b) & 1) bytes.back() |= uint8_t(0x80 >> mBit);
+            mBit = (mBit + 1) & 7;
+        }
+    }
+    int BitCount() const { return int(bytes.size()) * 8 - (mBit ? 8 - mBit : 0); }
+    std::vector<uint8_t> bytes;
+
+  private:
+    int mBit = 0;
+};
+
+// The standard synthesis filter bank, one instance per channel.
+class ReferenceFilterBank {
+  public:
+    // 32 subband samples in, 32 output samples out (full scale 1.0).
+    void Slot(const double* s, double* out) {
+        const double pi = 3.14159265358979323846;
+        for (int i = 1023; i >= 64; --i) mV[i] = mV[i - 64];
+        for (int i = 0; i < 64; ++i) {
+            double sum = 0;
+            for (int k = 0; k < 32; ++k) sum += std::cos((16 + i) * (2 * k + 1) * pi / 64) * s[k];
+            mV[i] = sum;
+        }
+        const float* window = qv::audio::core::layer3::GetTables().window;
+        for (int j = 0; j < 32; ++j) {
+            double sum = 0;
+            for (int i = 0; i < 8; ++i) {
+                sum += mV[128 * i + j] * window[64 * i + j] / 32768.0;
+                sum += mV[128 * i + 96 + j] * window[64 * i + 32 + j] / 32768.0;
+            }
+            out[j] = sum;
+        }
+    }
+
+  private:
+    double mV[1024] = {};
+};
+
+// IMDCT of 18 lines to 36 values, windowed.
+inline void ReferenceImdct36(const double* in, double* out, const float* window) {
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < 36; ++i) {
+        double sum = 0;
+        for (int k = 0; k < 18; ++k) sum += in[k] * std::cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
+        out[i] = sum * window[i];
+    }
+}
+
+}  // namespace zqaudio
+
+namespace zqaudio {
+
+// A hand-made MPEG-1 44.1 kHz granule of long blocks: every channel's lines
+// hold -1, 0 or +1 (coded with table 1 at global gain 210, so they
+// requantise to exactly -1, 0 or +1).
+struct GranuleSpec {
+    int channels = 1;
+    int mode = 3;  // 3 single channel, 0 stereo
+    int globalGain = 210;  // lines scale by 2^((globalGain - 210) / 4)
+    std::vector<std::vector<int>> lines;  // per channel, up to 576
+};
+
+inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleIndex = 0) {
+    // Huffman part of each channel first, to know part2_3_length.
+    std::vector<BitWriter> parts(size_t(spec.channels));
+    std::vector<int> bigValues(size_t(spec.channels));
+    for (int ch = 0; ch < spec.channels; ++ch) {
+        const std::vector<int>& l = spec.lines[size_t(ch)];
+        int extent = 0;
+        for (int i = 0; i < int(l.size()); ++i)
+            if (l[size_t(i)] != 0) extent = i + 1;
+        const int pairs = (extent + 1) / 2;
+        bigValues[size_t(ch)] = pairs;
+        for (int p = 0; p < pairs; ++p) {
+            const int x = 2 * p < int(l.size()) ? l[size_t(2 * p)] : 0;
+            const int y = 2 * p + 1 < int(l.size()) ? l[size_t(2 * p + 1)] : 0;
+            static const uint32_t codes[2][2] = {{1, 1}, {1, 0}};
+            static const int lengths[2][2] = {{1, 3}, {2, 3}};
+            parts[size_t(ch)].Put(codes[x != 0][y != 0], lengths[x != 0][y != 0]);
+            if (x != 0) parts[size_t(ch)].Put(x < 0, 1);
+            if (y != 0) parts[size_t(ch)].Put(y < 0, 1);
+        }
+    }
+    BitWriter w;
+    w.Put(3, 2);  // MPEG-1
+    w.Put(0, 2);  // 44100 Hz
+    w.Put(uint32_t(spec.mode), 2);
+    w.Put(0, 2);
+    w.Put(uint32_t(granuleIndex), 1);
+    if (granuleIndex == 1)
+        for (int ch = 0; ch < spec.channels; ++ch) w.Put(0, 4);
+    for (int ch = 0; ch < spec.channels; ++ch) {
+        w.Put(uint32_t(parts[size_t(ch)].BitCount()), 12);
+        w.Put(uint32_t(bigValues[size_t(ch)]), 9);
+        w.Put(uint32_t(spec.globalGain), 8);
+        w.Put(0, 4);   // no scale-factor bits
+        w.Put(0, 1);   // no window switching
+        w.Put(1, 5);   // table 1 in all three regions
+        w.Put(1, 5);
+        w.Put(1, 5);
+        w.Put(15, 4);  // region boundaries far up
+        w.Put(7, 3);
+        w.Put(0, 3);   // preflag, scalefac_scale, count1 table
+    }
+    for (int ch = 0; ch < spec.channels; ++ch) {
+        const BitWriter& p = parts[size_t(ch)];
+        const int n = p.BitCount();
+        for (int b = 0; b < n; ++b) w.Put((p.bytes[size_t(b / 8)] >> (7 - b % 8)) & 1, 1);
+    }
+    return w.bytes;
+}
+
+// The textbook decoding of such granules, one channel, granule after
+// granule: alias reduction, IMDCT with overlap, frequency inversion and the
+// filter bank. Output in full scale 1.0.
+class ReferenceChannel {
+  public:
+    std::vector<double> Granule(const std::vector<int>& lines, double scale = 1.0) {
+        const qv::audio::core::layer3::Tables& t = qv::audio::core::layer3::GetTables();
+        double xr[576] = {};
+        for (size_t i = 0; i < lines.size() && i < 576; ++i) xr[i] = lines[i] * scale;
+        for (int sb = 0; sb < 31; ++sb)
+            for (int i = 0; i < 8; ++i) {
+                const double a = xr[18 * sb + 17 - i], b = xr[18 * (sb + 1) + i];
+                xr[18 * sb + 17 - i] = a * t.aliasCs[i] - b * t.aliasCa[i];
+                xr[18 * (sb + 1) + i] = b * t.aliasCs[i] + a * t.aliasCa[i];
+            }
+        double sub[18][32];
+        for (int sb = 0; sb < 32; ++sb) {
+            double z[36];
+            ReferenceImdct36(xr + 18 * sb, z, t.imdctWindow[0]);
+            for (int j = 0; j < 18; ++j) {
+                double v = z[j] + mOverlap[sb][j];
+                mOverlap[sb][j] = z[j + 18];
+                if ((sb & 1) && (j & 1)) v = -v;
+                sub[j][sb] = v;
+            }
+        }
+        std::vector<double> out;
+        for (int j = 0; j < 18; ++j) {
+            double o[32];
+            mBank.Slot(sub[j], o);
+            out.insert(out.end(), o, o + 32);
+        }
+        return out;
+    }
+
+  private:
+    double mOverlap[32][18] = {};
+    ReferenceFilterBank mBank;
+};
+
+}  // namespace zqaudio
