@@ -5,6 +5,7 @@
 // its fields carry no lock of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qv::movie {
@@ -42,10 +43,10 @@ class VideoRenderable {
     void SetHeight(uint32_t height) { mHeight = height; }
     VideoFormat GetFormat() const { return mFormat; }
     void SetFormat(VideoFormat format) { mFormat = format; }
-    int32_t GetFrameNumber() const { return mFrameNumber; }
-    void SetFrameNumber(int32_t frame) { mFrameNumber = frame; }
-    bool IsDecoded() const { return mDecoded; }
-    void SetDecoded(bool decoded) { mDecoded = decoded; }
+    int32_t GetFrameNumber() const { return mFrameNumber.load(std::memory_order_relaxed); }
+    void SetFrameNumber(int32_t frame) { mFrameNumber.store(frame, std::memory_order_relaxed); }
+    bool IsDecoded() const { return mDecoded.load(std::memory_order_acquire); }
+    void SetDecoded(bool decoded) { mDecoded.store(decoded, std::memory_order_release); }
     bool IsRepeatFrame() const { return mRepeatFrame; }
     void SetRepeatFrame(bool repeat) { mRepeatFrame = repeat; }
     bool IsDecodeStarted() const { return mDecodeStarted; }
@@ -70,10 +71,13 @@ class VideoRenderable {
     uint32_t mWidth = 0;   // buffers' width at prepare, the picture's once decoded
     uint32_t mHeight = 0;
     VideoFormat mFormat = VIDEOFORMAT_NONE;
-    int32_t mFrameNumber = 0;  // -1 while a decode is in progress
+    // The game thread renumbers filled renderables while the decode thread
+    // inserts by frame number, and a video decoder may complete a picture
+    // after its Decode returned: these two fields are atomic.
+    std::atomic<int32_t> mFrameNumber{0};  // -1 while a decode is in progress
     uint32_t mNumDataBufs = 0;
     int32_t mUseCount = 0;  // holders outside the pools (the renderer)
-    bool mDecoded = false;
+    std::atomic<bool> mDecoded{false};
     bool mRepeatFrame = false;  // the chunk had no picture: the previous one stands
     bool mDecodeStarted = false;
 };
