@@ -33,6 +33,13 @@ class MovieDecoderTest : public ::testing::Test {
         return r;
     }
     void Release(VideoRenderable* r) { MovieDecoder::ReleaseVideoRenderable(r, &decoder); }
+    // Priming ends once one picture is ready; the thread may still be on the others.
+    void WaitFilled(unsigned count) {
+        auto* pools = decoder.GetVideoRenderableManager();
+        for (int i = 0; i < 5000 && pools->GetNumberFilledRenderables() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(pools->GetNumberFilledRenderables(), count);
+    }
     unsigned PoolTotal() {
         auto* pools = decoder.GetVideoRenderableManager();
         return pools->GetNumberEmptyRenderables() + pools->GetNumberFilledRenderables() +
@@ -82,6 +89,7 @@ TEST_F(MovieDecoderTest, ShortMovieKeepsShowingItsLastFrame) {
 TEST_F(MovieDecoderTest, FrameBelowTheHeadGivesTheHeadAndUsesAreCounted) {
     for (int i = 0; i < 4; ++i) video.Feed(i);
     Prepare(4, 4);
+    WaitFilled(4);
     VideoRenderable* a = DecodeFrame(-5);
     VideoRenderable* b = DecodeFrame(0);
     ASSERT_EQ(a, b);
@@ -110,6 +118,7 @@ TEST_F(MovieDecoderTest, RepeatFrameIsCoveredByThePictureBeforeIt) {
 TEST_F(MovieDecoderTest, RenderableStillInUseReturnsOnItsLastRelease) {
     for (int i = 0; i < 4; ++i) video.Feed(i);
     Prepare(4, 4);
+    WaitFilled(4);
     VideoRenderable* held = DecodeFrame(0);
     VideoRenderable* next = DecodeFrame(1);  // frame 0 leaves the filled pool while still held
     auto* pools = decoder.GetVideoRenderableManager();
@@ -169,8 +178,9 @@ TEST_F(MovieDecoderTest, ShutdownWhileTheThreadRetriesAFrameWithoutData) {
     video.Feed(1);
     decoder.SetVideoDecoder(&video);
     decoder.SetVideoRenderableOperations(&ops);
-    decoder.PrepareDecoder(16, 8, 10, 0, 0, 0, -1, 2, 1);  // primed with both buffers filled
-    VideoRenderable* r = DecodeFrame(1);                     // frame 0 goes back: the thread asks for frame 2
+    decoder.PrepareDecoder(16, 8, 10, 0, 0, 0, -1, 2, 1);
+    WaitFilled(2);
+    VideoRenderable* r = DecodeFrame(1);  // frame 0 goes back: the thread asks for frame 2
     for (int i = 0; i < 1000 && video.misses.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(video.misses.load(), 0);
     Release(r);
