@@ -84,6 +84,10 @@ class FakeRenderableOperations : public qv::movie::IVideoRenderableOperations {
             r->SetDataBufSize(sizes[i], i);
         }
         r->SetNumDataBufs(numBuffers);
+        const bool yuv = format <= VideoRenderable::VIDEOFORMAT_YV12_BORDER48;
+        r->SetPitch(yuv ? width : (format == VideoRenderable::VIDEOFORMAT_PACKED24 ? 3 : 4) * width, 0);
+        r->SetPitch(width / 2, 1);
+        r->SetPitch(width / 2, 2);
         r->SetWidth(width);
         r->SetHeight(height);
         r->SetFormat(format);
@@ -110,6 +114,49 @@ class FakeRenderableOperations : public qv::movie::IVideoRenderableOperations {
 
   private:
     Vy::Allocator::ICoreAllocator* mAllocator = nullptr;
+};
+
+// Draws nothing; records what it was given and releases it at once.
+class RecordingVideoRenderer : public qv::movie::IVideoRenderer {
+  public:
+    explicit RecordingVideoRenderer(unsigned buffers = 1) : mBuffers(buffers) {}
+    void Init(Vy::Allocator::ICoreAllocator*, unsigned width, unsigned height) override {
+        this->width = width;
+        this->height = height;
+    }
+    unsigned GetNumDataBuffers(VideoFormat) override { return mBuffers; }
+    float GetLatency() override { return 0.0f; }
+    void SetReleaseVideoRenderableCallback(qv::movie::ReleaseVideoRenderableFunc callback, void* context) override {
+        mRelease = callback;
+        mContext = context;
+    }
+    void SetPositionX(float) override {}
+    void SetPositionY(float) override {}
+    void SetPositionZ(float) override {}
+    float GetPositionX() override { return 0; }
+    float GetPositionY() override { return 0; }
+    float GetPositionZ() override { return 0; }
+    void SetScaleX(float) override {}
+    void SetScaleY(float) override {}
+    float GetScaleX() override { return 1; }
+    float GetScaleY() override { return 1; }
+    void Render(VideoRenderable* r) override {
+        ++renders;
+        if (r == nullptr) return;
+        frames.push_back(r->GetFrameNumber());
+        luma.push_back(*static_cast<const uint8_t*>(r->GetDataBuf(0)));
+        mRelease(r, mContext);
+    }
+
+    unsigned width = 0, height = 0;
+    int renders = 0;
+    std::vector<int> frames;
+    std::vector<uint8_t> luma;
+
+  private:
+    unsigned mBuffers;
+    qv::movie::ReleaseVideoRenderableFunc mRelease = nullptr;
+    void* mContext = nullptr;
 };
 
 }  // namespace movietest
