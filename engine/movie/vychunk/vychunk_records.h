@@ -4,6 +4,7 @@
 // file, and the AVI parse state. All stored fields are little-endian.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qv::movie {
@@ -31,12 +32,14 @@ struct VyChunkMovieHeader {
     uint32_t GetScale() const { return ReadLE16(bytes + 28); }
 };
 
-// One per player, shared by its three chunk states.
+// One per player, shared by its three chunk states. The parse runs on the
+// stream's reading thread and sets the flags while the player reads them,
+// so they are atomic; the header is written before its chunk is handed out.
 struct VyChunkParseData {
     VyChunkMovieHeader header;
     const uint8_t* subtitleTag = nullptr;  // four characters, or null
-    bool headerSeen = false;
-    bool audioSeen = false;
+    std::atomic<bool> headerSeen{false};
+    std::atomic<bool> audioSeen{false};
 };
 
 enum VyChunkKind : int32_t {
