@@ -10,6 +10,7 @@
 #include "kodb/engine/io/ext_io_callback.h"
 #include "kodb/engine/io/rtam_io_callback.h"
 #include "kodb/objects/dbo_manager.h"
+#include "kodb/objects/dbo_memory.h"
 #include "kodb/objects/dbo_save_group.h"
 #include "kodb/objects/dbo_table.h"
 
@@ -79,11 +80,18 @@ int DBoManager_c::PopulateDelta() {
 unsigned DBoManager_c::CalculateDiffListAllGroupsCRC() {
     unsigned crc = 0xFFFFFFFFu;
     if (m_pDatabase == nullptr || m_pDatabase->m_pDatabase == nullptr) return crc;
-    for (unsigned i = 0; i < m_pDatabase->m_NbTables; ++i) {
+    // One checksum over all tables: the engine starts every call afresh.
+    const unsigned count = m_pDatabase->m_NbTables;
+    auto* names = static_cast<unsigned*>(DBoAlloc(sizeof(unsigned) * (count > 0 ? count : 1),
+                                                  "Allocating space for calculating difflist CRC"));
+    if (names == nullptr) return crc;
+    for (unsigned i = 0; i < count; ++i) {
         const DBoTable& table = m_pDatabase->m_pTables[i];
         DBO_ASSERT(table.IsLoaded(), "Table is not loaded.");
-        m_pDatabase->m_pDatabase->GetDataEquivalenceCRC(&table.m_Shortname, 1, 0, &crc);
+        names[i] = table.m_Shortname;
     }
+    m_pDatabase->m_pDatabase->GetDataEquivalenceCRC(names, count, 0, &crc);
+    DBoFree(names);
     return crc;
 }
 
