@@ -14,6 +14,7 @@
 #include "kodb/objects/dbo_memory.h"
 #include "kodb/objects/dbo_save_group.h"
 #include "kodb/objects/dbo_table.h"
+#include "kodb/objects/dbo_trigger.h"
 
 namespace Vy::Kodb {
 
@@ -221,7 +222,15 @@ void DBoDatabase::FreeContents() {
         for (unsigned f = 0; f < table.m_NbFields; ++f) {
             DBoFree(table.m_pFields[f].m_pFKParentTableName);
             table.m_pFields[f].m_pFKParentTableName = nullptr;
+            DBoDeleteArray(table.m_pFields[f].m_pTriggerData);
+            table.m_pFields[f].m_pTriggerData = nullptr;
+            table.m_pFields[f].m_NbTriggers = 0;
         }
+        DBoDeleteArray(table.m_pTriggerData);
+        table.m_pTriggerData = nullptr;
+        table.m_NbTriggers = 0;
+        DBoFreeCompressedData(table.m_pCompressedData);
+        table.m_pCompressedData = nullptr;
         DBoDeleteArray(table.m_pFields);
         table.m_pFields = nullptr;
         table.m_NbFields = 0;

@@ -10,6 +10,9 @@
 namespace Vy::Kodb {
 
 struct DBoTriggerData;
+enum DBOTRIGGERTYPES_e : int32_t;
+using DBoTriggerCallback = void (*)(unsigned triggerHash, DBOTRIGGERTYPES_e type, DBoTable* table, DBoField* field,
+                                    int value);
 
 class DBoField {
   public:
@@ -33,6 +36,10 @@ class DBoField {
     void RemoveProperty(unsigned bits) { m_Properties &= ~bits; }
     bool CheckProperty(unsigned bits) const { return (m_Properties & bits) != 0; }
     uint8_t GetNbTriggers() const { return m_NbTriggers; }
+    int AddTrigger(const char* name, DBOTRIGGERTYPES_e type, DBoTriggerCallback callback);
+    int RemoveTrigger(const char* name);
+    int RemoveAllTriggers();
+    int CheckAndCallTriggers(DBOTRIGGERTYPES_e type, int value);
 
     DBoTable* m_pParentTable = nullptr;
     uint32_t m_HashID = 0;

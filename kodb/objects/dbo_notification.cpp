@@ -75,8 +75,9 @@ int DBoManager_c::SendNotification(DBoTriggerEventDataNode* event) {
 }
 
 int DBoManager_c::CallNotification(DBoTriggerEventDataNode* event) {
-    if (event != nullptr && event->m_Callback != nullptr)
-        event->m_Callback(event->m_TriggerHash, event->m_Type, event->m_pTable, event->m_pField, event->m_Value);
+    if (event != nullptr && event->m_Data.m_Callback != nullptr)
+        event->m_Data.m_Callback(event->m_Data.m_uHashID, DBOTRIGGERTYPES_e(event->m_Data.m_Type), event->m_pTable,
+                                 event->m_pField, event->m_Value);
     return -DBOERROR_SUCCESS;
 }
 

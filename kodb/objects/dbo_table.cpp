@@ -147,6 +147,8 @@ int DBoTable::PostLoadEvent() {
     }
     [[maybe_unused]] const int indices = CreateIndices();
     DBO_ASSERT(indices == -DBOERROR_SUCCESS, "DBoManager_c::LoadDatabase() CreateIndices returned invalid return value.");
+    RegisterRowCallback();
+    CheckAndCallTriggers(DBOTRIGGERTYPE_TABLELOADED, -1);
     return -DBOERROR_SUCCESS;
 }
 
@@ -164,6 +166,7 @@ int DBoTable::PostUnloadEvent() {
     if (IsDiffListEnabled()) DestroyDeltaStructure();
     if (CheckProperty(DBOTABLEPROPERTY_INSERT)) RemovePKInfo();
     m_TableState = TABLESTATE_NOTLOADED;
+    CheckAndCallTriggers(DBOTRIGGERTYPE_TABLEUNLOADED, -1);
     return -DBOERROR_SUCCESS;
 }
 

@@ -17,6 +17,24 @@ namespace Vy::Kodb {
 
 class Table;
 class Database;
+struct DBoTriggerData;
+enum DBOTRIGGERTYPES_e : int32_t;
+using DBoTriggerCallback = void (*)(unsigned triggerHash, DBOTRIGGERTYPES_e type, DBoTable* table, DBoField* field,
+                                    int value);
+
+// The compressed images of a table and its delta tables (null and 0 for a
+// table that did not exist).
+struct DBoCompressedTableData {
+    void* m_pMainData;
+    unsigned m_MainSize;
+    void* m_pInsertData;
+    unsigned m_InsertSize;
+    void* m_pUpdateData;
+    unsigned m_UpdateSize;
+    void* m_pDeleteData;
+    unsigned m_DeleteSize;
+};
+void DBoFreeCompressedData(DBoCompressedTableData* record);
 
 class DBoTable {
   public:
@@ -106,6 +124,24 @@ class DBoTable {
     int InternalReset(IOCallback* source);
     bool IsReset() const;
 
+    // Triggers.
+    int AddTrigger(const char* name, DBOTRIGGERTYPES_e type, DBoTriggerCallback callback);
+    int RemoveTrigger(const char* name);
+    int RemoveAllTriggers();
+    uint8_t GetNbTriggers() const { return m_NbTriggers; }
+    int CheckAndCallTriggers(DBOTRIGGERTYPES_e type, int value);
+    int CheckAndCallTriggersForFields(DBOTRIGGERTYPES_e type, int value);
+    // Counts one trigger that needs row events more or less, and keeps the
+    // engine's row callback registered exactly while some trigger does.
+    void AddRowEventUser();
+    void RemoveRowEventUser();
+    // Registers the row callback with a new engine table when needed.
+    void RegisterRowCallback();
+
+    // Compression.
+    int CompressTable();
+    int DecompressTable();
+
     DBoDatabase* m_pParentDatabase = nullptr;
     uint32_t m_HashID = 0;
     uint32_t m_Shortname = 0;
@@ -127,6 +163,8 @@ class DBoTable {
     uint8_t m_NbDerivedFields = 0;
     uint32_t m_TableState = 0;
     uint32_t m_DiffListProperty = 0;
+    DBoCompressedTableData* m_pCompressedData = nullptr;
+    DBoTriggerData* m_pTriggerData = nullptr;
     uint8_t m_NbTriggers = 0;
     uint8_t m_NbTriggersDependOnKodbTriggers = 0;
     uint8_t m_NbFieldTriggers = 0;

@@ -21,6 +21,7 @@
 #include "kodb/objects/dbo_manager.h"
 #include "kodb/objects/dbo_memory.h"
 #include "kodb/objects/dbo_table.h"
+#include "kodb/objects/dbo_trigger.h"
 
 namespace Vy::Kodb {
 
@@ -412,8 +413,10 @@ int DBoTable::InternalReset(IOCallback* source) {
         [[maybe_unused]] const KDbError error = db->LoadTableFromFile(m_Shortname, KDB_LOAD_CLEARAPPEND, source);
         DBO_ASSERT(error == KDB_ERROR_NONE, "Could not load table.");
         m_pTable = db->FindTable(m_Shortname);
+        RegisterRowCallback();
         RemovePKInfo();
         AddPKInfo();
+        CheckAndCallTriggers(DBOTRIGGERTYPE_TABLELOADED, -1);
         return -DBOERROR_SUCCESS;
     }
     Database* deltaDb = m_pParentDatabase->m_pCLDatabase;

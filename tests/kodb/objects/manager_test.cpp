@@ -109,13 +109,13 @@ std::vector<int>& Calls() {
     static std::vector<int> calls;
     return calls;
 }
-void Record(unsigned, int, DBoTable*, DBoField*, int value) { Calls().push_back(value); }
+void Record(unsigned, DBOTRIGGERTYPES_e, DBoTable*, DBoField*, int value) { Calls().push_back(value); }
 
 TEST_F(ManagerTest, NotificationTransactions) {
     DBoManager_c manager;
     Calls().clear();
     DBoTriggerEventDataNode event;
-    event.m_Callback = Record;
+    event.m_Data.m_Callback = Record;
     event.m_Value = 1;
     manager.SendNotification(&event);  // no transaction: at once
     EXPECT_EQ(Calls(), std::vector<int>{1});
