@@ -330,6 +330,7 @@ bool DescriptionReader::TableAttribute(const char* key, const char* value, bool 
         table.m_pDerivedFields = DBoNewArray<DBoDerivedField>(DBO_MAX_DERIVED_FIELDS, "Space for derived fields.");
         table.m_TableState = TABLESTATE_NOTLOADED;
         table.m_DiffListProperty = 2;
+        table.m_DescriptionOrder = mNbTables - 1;
         mTable = &table;
         FreePendingFields();
         return true;

@@ -169,6 +169,9 @@ class DBoTable {
     uint8_t m_NbTriggersDependOnKodbTriggers = 0;
     uint8_t m_NbFieldTriggers = 0;
     char m_Name[DBO_NAME_LENGTH] = {};
+    // Position of the table in its description (the array is sorted by
+    // identity).
+    uint32_t m_DescriptionOrder = 0;
 
   private:
     Database* MainDatabase() const;
