@@ -24,6 +24,13 @@ namespace Vy::Kodb {
 class MemoryManager;
 class Table;
 struct DBoTriggerEventDataNode;
+namespace QueryProcessor {
+class SelectResult;
+class InsertSetResult;
+class UpdateSetResult;
+class DeleteResult;
+class CopyResult;
+}  // namespace QueryProcessor
 
 struct DBoDatabase_Node_s {
     DBoDatabase mDatabase;
@@ -169,6 +176,18 @@ class DBoManager_c {
     int SaveDiffListGroup(const char* name, char* buffer, unsigned& size);
     int SaveDiffListGroup(unsigned identity, char* buffer, unsigned& size);
     unsigned GetSaveGroupMaxSaveSize(const char* name);
+
+    // Statements of the query processor on the current database (defined
+    // with the query processor: include "kodb/objects/query_processor.h").
+    // Select takes up to 32 attributes; empty ones are skipped.
+    template <class... Attribs>
+    QueryProcessor::SelectResult Select(const Attribs&... attribs);
+    QueryProcessor::InsertSetResult Insert(const char* table);
+    QueryProcessor::InsertSetResult Insert(unsigned tableIdentity);
+    QueryProcessor::UpdateSetResult Update(const char* table);
+    QueryProcessor::UpdateSetResult Update(unsigned tableIdentity);
+    QueryProcessor::DeleteResult Delete();
+    QueryProcessor::CopyResult Copy();
 
     // The manager's own mutex around difference-list saves and loads.
     Vy::Thread::Mutex& GetDiffListMutex() { return m_Mutex; }

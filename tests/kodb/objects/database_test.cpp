@@ -38,10 +38,10 @@ TEST_F(DatabaseTest, LoadBuildsTablesFieldsAndEngineOrder) {
         EXPECT_EQ(field->GetParentTable(), players);
         EXPECT_EQ(DBoManager_c::FindField(players, field->GetShortname(), DBOFINDMODE_SHORTNAME), field);
     }
-    // Column indexes follow the short names' values (NAME, RATE, BORN, ID__)
+    // Column indexes follow the short names' values (NAME, RATE, TEMI, BORN, ID__)
     // and agree with the engine table's own order.
     EXPECT_EQ(players->GetField("name")->m_KodbColIdx, 0);
-    EXPECT_EQ(players->GetField("id")->m_KodbColIdx, 3);
+    EXPECT_EQ(players->GetField("id")->m_KodbColIdx, 4);
     for (unsigned i = 0; i < players->m_NbFields; ++i) {
         const DBoField* field = players->GetFieldByIndex(int(i));
         EXPECT_EQ(field->m_KodbColIdx, players->GetKodbTable()->FindColumn(field->GetShortname())) << field->GetName();

@@ -147,7 +147,8 @@ inline std::vector<TableSpec> RosterTables() {
          {{"id", "ID__", "DBOFIELDTYPE_INTEGER", KDB_COLTYPE_UINT, 32, true, false, 100, 999},
           {"name", "NAME", "DBOFIELDTYPE_STRING", KDB_COLTYPE_STRING, 80, false, true, 0, 0},
           {"rating", "RATE", "DBOFIELDTYPE_REAL", KDB_COLTYPE_FLOAT, 32, false, true, 0, 0},
-          {"born", "BORN", "DBOFIELDTYPE_DATE", KDB_COLTYPE_UINT, 32, false, false, 0, 0}}},
+          {"born", "BORN", "DBOFIELDTYPE_DATE", KDB_COLTYPE_UINT, 32, false, false, 0, 0},
+          {"team", "TEMI", "DBOFIELDTYPE_INTEGER", KDB_COLTYPE_UINT, 8, false, true, 0, 0}}},
         {"teams", "TEAM", "updateshortname=\"TEau\" maxupdate=\"2\" savegroups=\"league\" difflistproperty=\"ENABLED\"",
          {{"teamid", "TID_", "dbofieldtype_integer", KDB_COLTYPE_UINT, 16, true, false, 0, 100},
           {"title", "TITL", "DBOFIELDTYPE_STRING", KDB_COLTYPE_STRING, 64, false, true, 0, 0}}},
@@ -159,6 +160,7 @@ struct PlayerRow {
     const char* name;
     float rating;
     uint32_t born;
+    uint32_t team = 0;
 };
 
 class ObjectsTest : public ::testing::Test {
@@ -193,7 +195,7 @@ class ObjectsTest : public ::testing::Test {
         }
         Table* play = db->FindTable(Short("PLAY"));
         for (const PlayerRow& p : players) {
-            ColLiteral row[5] = {};
+            ColLiteral row[6] = {};
             row[0].mColRef = Short("ID__");
             row[0].mData.mUintData = p.key;
             row[1].mColRef = Short("NAME");
@@ -202,7 +204,9 @@ class ObjectsTest : public ::testing::Test {
             row[2].mData.mFloatData = p.rating;
             row[3].mColRef = Short("BORN");
             row[3].mData.mUintData = p.born;
-            row[4].mColRef = 0xFFFFFFFFu;
+            row[4].mColRef = Short("TEMI");
+            row[4].mData.mUintData = p.team;
+            row[5].mColRef = 0xFFFFFFFFu;
             if (play != nullptr) {
                 EXPECT_EQ(play->InsertRow(row, nullptr), KDB_ERROR_NONE);
             }
@@ -228,7 +232,8 @@ class ObjectsTest : public ::testing::Test {
     }
 
     static std::vector<PlayerRow> DefaultPlayers() {
-        return {{0, "ann", 1.5f, 150000}, {1, "bob", 2.5f, 150001}, {2, "cyd", 3.5f, 150002}, {41, "dee", 4.5f, 3}};
+        return {{0, "ann", 1.5f, 150000, 0}, {1, "bob", 2.5f, 150001, 1}, {2, "cyd", 3.5f, 150002, 1},
+                {41, "dee", 4.5f, 3, 2}};
     }
 
     // Loads the roster into the interface from buffers.
