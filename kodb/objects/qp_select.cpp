@@ -461,7 +461,6 @@ ResultRowSet TableResult::Execute() {
         if (data->m_iNbMaxRows != -1 && ret.mRowsAffected > data->m_iNbMaxRows) rows = uint16_t(data->m_iNbMaxRows);
         if (data->m_iNbMaxRows != -1 && rows > data->m_iNbMaxRows) rows = uint16_t(data->m_iNbMaxRows);
     }
-    if (nbPlain == 0) rows = 0;
     ResultListener* listener = data->m_pResultListener;
     ResultRowSet set(rows, nbPlain, tables, fields, aliases, nbDerived, derivedTables, derivedFields, derivedAliases,
                      data);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/core/debug/assert.h"
+#include "engine/core/resource/system_allocator.h"
+#include "engine/core/string/string.h"
 #include "kodb/engine/command/compiler.h"
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
@@ -54,6 +56,11 @@ inline CountingHeap& Heap() {
     if (!installed) {
         installed = true;
         DBoManager_c::SetAllocator(&heap);
+        // Strings of the layer's values take their buffers from the
+        // process default string allocator, which the host installs.
+        static qv::SystemAllocatorGeneric system;
+        static qv::core::BasicStringCoreAllocator<char> strings(&system);
+        qv::core::String::SetDefaultAllocator(&strings);
     }
     return heap;
 }
