@@ -880,7 +880,7 @@ void Compiler::Insert(KDbReturn* ret) {
         } else {
             ColumnList(1);
         }
-        InsertSelect(all, ret);
+        InsertSelect(all, useDb, ret);
         return;
     }
     auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());
@@ -1179,7 +1179,7 @@ void Compiler::SelectIntoTable(KDbReturn* ret) {
     if (ret->mError == KDB_ERROR_NONE) ret->mError = destroyed;
 }
 
-void Compiler::InsertSelect(bool allColumns, KDbReturn* ret) {
+void Compiler::InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret) {
     mCommand = allColumns ? KODB_SQL_INSERTSELECTALL : KODB_SQL_INSERTSELECTCOLUMNS;
     // The target entry taken by Insert is given back: the source's join list
     // starts here.
@@ -1197,7 +1197,9 @@ void Compiler::InsertSelect(bool allColumns, KDbReturn* ret) {
         ret->mError = KDB_ERROR_BADARG;
         return;
     }
-    Database* useDb = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
+    // The source is the database of use; a prefix of the target names only
+    // the target's database.
+    Database* useDb = useDbRef != 0 ? DbManager::FindDb(useDbRef) : nullptr;
     Database* source = useDb;
     if (source == nullptr && DbManager::stackCount > 0) source = DbManager::GetDefaultDbForTable(mJoins[0].mTableRef);
     if (source == nullptr) {

@@ -434,6 +434,32 @@ TEST_F(CommandTest, CopiesIntoTables) {
     EXPECT_EQ(rows, 6);
 }
 
+TEST_F(CommandTest, CopyIntoAnotherDatabaseReadsFromTheDatabaseOfUse) {
+    // The source has rows; a table of the same name in the target database
+    // is empty, so reading the source from the target would copy nothing.
+    KDbError error;
+    Database* other = Database::Create(0x77, &error);
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {0, -1, 0xFFFFFFFFu, 0}};
+    Table* keys = nullptr;
+    ASSERT_EQ(other->CreateTable(int(KDbRef("PEOP")), defs, 8, &keys), KDB_ERROR_NONE);
+    KDbReturn ret;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D insert into \x8D.'PEOP' * select * from 'PEOP' where 'ID__' > 1", kDb,
+                                     0x77u, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mError, KDB_ERROR_NONE);
+    uint16_t rows = 0;
+    keys->GetNumRows(nullptr, &rows);
+    EXPECT_EQ(rows, 2);
+    // Without a condition the whole table is copied the same way.
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "use \x8D insert into \x8D.'PEOP' * select * from 'PEOP'",
+                                     kDb, 0x77u, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    keys->GetNumRows(nullptr, &rows);
+    EXPECT_EQ(rows, 5);
+    other->Destroy();
+}
+
 TEST_F(CommandTest, DeclaresIndexesAndTriggers) {
     KDbReturn ret;
     EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
