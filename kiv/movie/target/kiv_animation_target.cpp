@@ -513,9 +513,9 @@ bool KivAnimationTarget::QueueInput(uint32_t word) {
     if (mnQueuedInputs >= miMaxQueuedInputs) return false;
     if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1] == word) return false;
     maQueuedInputs[mnQueuedInputs++] = word;
-    if (sRecordingInput && gKivMovieFuncs.pfnDebugAddSavedInput != nullptr) {
+    if (sRecordingInput && gKivFuncs.pfnDebugAddSavedInput != nullptr) {
         const int32_t record[2] = {sCurrentTime != nullptr ? sCurrentTime() : 0, static_cast<int32_t>(word)};
-        gKivMovieFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
+        gKivFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
     }
     return true;
 }
