@@ -121,8 +121,24 @@ class KivAnimationTarget {
     KivValue* GetInputMask() const { return mpInputMask; }
     void SetInputMask(KivValue* mask);
 
+    // Clip state of the pointer: each field holds one reference (null: none).
+    KivValue* GetDragClip() const { return mpDragClip; }
+    void SetDragClip(KivValue* clip);
+    // Left, top, right, bottom (-9999: no bound), then the x and y offsets.
+    float* GetDragPos() { return maDragPos; }
+    KivValue* GetOnPressObject() const { return mpPressed; }
+    void SetOnPressObject(KivValue* clip);
+    KivValue* GetOnRollOverObject() const { return mpRolledOver; }
+    void SetOnRollOverObject(KivValue* clip);
+    KivValue* GetTopMostSprite() const { return mpTopMost; }
+    void SetTopMostSprite(KivValue* clip);
+    // Clears every pointer field that names `clip`.
+    void ForgetClip(KivValue* clip);
+
     // Process-wide instance lists.
     static bool AddNewInstance(KivValue* handle);
+    // Releases and clears the handle's entries in the new-instance list.
+    static void ForgetNewInstance(KivValue* handle);
     static int32_t GetNewInstSize();
     static KivValue* GetNewInst(int32_t i);
     // Releases the handles placed this frame (their first processing is the
@@ -174,5 +190,10 @@ class KivAnimationTarget {
     int32_t mnQueuedInputs = 0;
     KivValue* mpFocusButton = nullptr;
     KivValue* mpInputMask = nullptr;
+    KivValue* mpDragClip = nullptr;
+    float maDragPos[6] = {-9999.0f, -9999.0f, -9999.0f, -9999.0f, 0.0f, 0.0f};
+    KivValue* mpPressed = nullptr;
+    KivValue* mpRolledOver = nullptr;
+    KivValue* mpTopMost = nullptr;
     KivAnimationTarget* mpNextTarget = nullptr;  // the live targets, for the root walk
 };

@@ -21,6 +21,8 @@ struct KivClipServices {
     // the interpreter's stack (first argument on top); leaves the result on
     // the stack in place of the arguments.
     void (*callFunction)(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+    // The first processing of a handle placed this frame.
+    void (*processNewInstance)(KivValue* handle);
 };
 
 void KivSetClipServices(const KivClipServices& services);
