@@ -214,7 +214,8 @@ uint32_t KivMovieBuilder::LabelControl(const std::string& label) {
 }
 
 uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const std::string& name, uint32_t flags,
-                                       const std::vector<std::pair<uint32_t, int32_t>>& clipActions) {
+                                       const std::vector<std::pair<uint32_t, int32_t>>& clipActions,
+                                       int32_t clipDepth) {
     const uint32_t nameOffset = name.empty() ? 0 : Text(name);
     uint32_t clipOffset = 0;
     if (!clipActions.empty()) {
@@ -242,7 +243,7 @@ uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const s
     Put32(c, 0);
     PutF(c, 0);
     Put32(c, nameOffset);
-    Put32(c, 0);
+    Put32(c, static_cast<uint32_t>(clipDepth));
     Put32(c, clipOffset);
     return Append(c);
 }
@@ -258,7 +259,7 @@ uint32_t KivMovieBuilder::MoveControl(int32_t depth, float tx, float ty) {
     Put32(c, 0);
     PutF(c, 0);
     Put32(c, 0);
-    Put32(c, 0);
+    Put32(c, 0xFFFFFFFF);  // no clip depth
     Put32(c, 0);
     return Append(c);
 }

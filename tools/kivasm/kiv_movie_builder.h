@@ -59,8 +59,9 @@ class KivMovieBuilder {
     // Frame controls, written at once; each returns its offset.
     uint32_t ActionControl(int32_t stream);
     uint32_t LabelControl(const std::string& label);
+    // A clip depth of 0 or more makes the placed item a mask up to it.
     uint32_t PlaceControl(int32_t depth, int32_t character, const std::string& name = {}, uint32_t flags = 0x02,
-                          const std::vector<std::pair<uint32_t, int32_t>>& clipActions = {});
+                          const std::vector<std::pair<uint32_t, int32_t>>& clipActions = {}, int32_t clipDepth = -1);
     uint32_t MoveControl(int32_t depth, float tx, float ty);
     uint32_t RemoveControl(int32_t depth);
     uint32_t BackgroundControl(uint32_t colour);

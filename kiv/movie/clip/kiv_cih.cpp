@@ -30,6 +30,15 @@ bool HasOwnDisplayList(const KivCharacterInst* inst) {
                                inst->IsCustomControlInst());
 }
 
+KivRenderItem* WritableItem(KivCIH* clip) {
+    KivCharacterInst* inst = clip->GetCharacterInst();
+    return inst != nullptr && inst->HasRenderItem() ? inst->GetRenderItemWritable() : nullptr;
+}
+KivRenderItem* CurrentItem(KivCIH* clip) {
+    KivCharacterInst* inst = clip->GetCharacterInst();
+    return inst != nullptr && inst->HasRenderItem() ? const_cast<KivRenderItem*>(inst->GetRenderItem()) : nullptr;
+}
+
 void ReleaseIfSame(KivValueSet& set, KivValue* value) {
     if (set.Contains(value)) set.Remove(value);
 }
@@ -150,10 +159,14 @@ void KivCIH::SetGeneralizedProcessDirtyState(bool on) {
 
 void KivCIH::DecZombieCount() {
     SetZombieCount(GetZombieCount() - 1);
-    if (GetZombieCount() == 0 && GetCIHState() == KivCIHState_Zombie) {
-        // The zombie list lets go of this handle at its next check.
-        SetCIHState(KivCIHState_Dropped);
-    }
+    if (GetZombieCount() > 0 || GetCIHState() != KivCIHState_Zombie) return;
+    // The last outside function let go: the movie finally leaves, and the
+    // zombie's own reference goes with it.
+    SetCIHState(KivCIHState_Dropped);
+    setGCRoot(0);
+    setIsDefined(false);
+    DeleteInstance();
+    Release();
 }
 
 // --- instance ------------------------------------------------------------------
@@ -234,9 +247,16 @@ KivMovieImage* KivCIH::GetMovie() const {
     return character != nullptr ? character->GetParentAnim() : nullptr;
 }
 
-int32_t KivCIH::GetDepth() const { return mpCharacterInst != nullptr ? mpCharacterInst->GetDepth() : 0; }
+// Levels and empty clips have no render item: their depth stays here.
+int32_t KivCIH::GetDepth() const {
+    if (mpCharacterInst == nullptr || !mpCharacterInst->HasRenderItem()) return mnDepth;
+    return mpCharacterInst->GetDepth();
+}
 void KivCIH::SetDepth(int32_t depth) {
-    if (mpCharacterInst != nullptr) mpCharacterInst->SetDepth(static_cast<int16_t>(depth));
+    mnDepth = static_cast<int16_t>(depth);
+    if (mpCharacterInst != nullptr && mpCharacterInst->HasRenderItem()) {
+        mpCharacterInst->SetDepth(static_cast<int16_t>(depth));
+    }
 }
 
 bool KivCIH::GetIsPlaying() const {
@@ -377,11 +397,14 @@ bool KivCIH::RunZombieCheck() {
 // --- masks ----------------------------------------------------------------------
 
 bool KivCIH::HasMask() const {
-    const KivRenderItem* item = mpCharacterInst != nullptr ? mpCharacterInst->GetRenderItem() : nullptr;
+    const KivRenderItem* item =
+        mpCharacterInst != nullptr && mpCharacterInst->HasRenderItem() ? mpCharacterInst->GetRenderItem() : nullptr;
     return item != nullptr && item->GetHasMask();
 }
 
-bool KivCIH::IsMask() const { return mpCharacterInst != nullptr && mpCharacterInst->GetIsMask(); }
+bool KivCIH::IsMask() const {
+    return mpCharacterInst != nullptr && mpCharacterInst->HasRenderItem() && mpCharacterInst->GetIsMask();
+}
 
 KivCIH* KivCIH::GetMaskMaster() const {
     KivNativeHash* hash = GetNativeHash();
@@ -394,7 +417,7 @@ namespace {
 void ClearMaskOf(KivCIH* mask) {
     if (mask == nullptr || mask->GetCharacterInst() == nullptr) return;
     mask->GetCharacterInst()->SetIsMask(false);
-    if (KivRenderItem* item = mask->GetCharacterInst()->GetRenderItemWritable()) item->SetIsMask(false, nullptr);
+    if (KivRenderItem* item = WritableItem(mask)) item->SetIsMask(false, nullptr);
     mask->SetGeneralizedProcessDirtyState(false);
     if (KivNativeHash* hash = mask->GetNativeHash()) hash->Remove(kMaskSlave);
 }
@@ -402,7 +425,7 @@ void ClearMaskOf(KivCIH* mask) {
 void ClearMaskedFlag(KivCIH* masked) {
     if (masked == nullptr || masked->GetCharacterInst() == nullptr) return;
     if (KivNativeHash* hash = masked->GetNativeHash()) hash->Remove(kMaskMaster);
-    if (KivRenderItem* item = masked->GetCharacterInst()->GetRenderItemWritable()) item->SetHasMask(false, nullptr);
+    if (KivRenderItem* item = WritableItem(masked)) item->SetHasMask(false, nullptr);
 }
 
 }  // namespace
@@ -437,14 +460,14 @@ void KivCIH::SetMask(KivCIH* mask) {
     }
     const KivMatrix parentWorld = mpParent != nullptr ? mpParent->GetWorldMatrix() : KivMatrix{};
     mask->GetCharacterInst()->SetIsMask(true);
-    if (KivRenderItem* item = mask->GetCharacterInst()->GetRenderItemWritable()) item->SetIsMask(true, &parentWorld);
+    if (KivRenderItem* item = WritableItem(mask)) item->SetIsMask(true, &parentWorld);
     mask->SetGeneralizedProcessDirtyState(true);
     KivNativeHash* maskHash = mask->GetCharacterInst()->GetOrCreateNativeHash(4);
     KivNativeHash* myHash = mpCharacterInst->GetOrCreateNativeHash(4);
     if (maskHash != nullptr) maskHash->Set(kMaskSlave, this);
     if (myHash != nullptr) myHash->Set(kMaskMaster, mask);
-    if (KivRenderItem* item = mpCharacterInst->GetRenderItemWritable()) {
-        item->SetHasMask(true, const_cast<KivRenderItem*>(mask->GetCharacterInst()->GetRenderItem()));
+    if (KivRenderItem* item = WritableItem(this)) {
+        item->SetHasMask(true, CurrentItem(mask));
     }
 }
 
@@ -462,7 +485,8 @@ KivCIH* KivCIH::GetAnimationRoot() {
 bool KivCIH::IsVisibleInTree() const {
     KIV_ASSERT_AS(!isUndefined(), "!this->isUndefined()");
     for (const KivCIH* at = this; at != nullptr; at = at->mpParent) {
-        if (at->mpCharacterInst != nullptr && !at->mpCharacterInst->GetIsVisible()) return false;
+        const KivCharacterInst* inst = at->mpCharacterInst;
+        if (inst != nullptr && inst->HasRenderItem() && !inst->GetIsVisible()) return false;
     }
     return true;
 }
@@ -478,7 +502,7 @@ bool KivCIH::IsDescendantOf(const KivCIH* ancestor) const {
 KivMatrix KivCIH::GetWorldMatrix() const {
     KivMatrix world;
     for (const KivCIH* at = this; at != nullptr; at = at->mpParent) {
-        if (at->mpCharacterInst == nullptr) continue;
+        if (at->mpCharacterInst == nullptr || !at->mpCharacterInst->HasRenderItem()) continue;
         KivMatrix next;
         KivMatrixConcat(at->GetPositionMatrixConst(), world, next);
         world = next;

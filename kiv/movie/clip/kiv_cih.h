@@ -217,6 +217,7 @@ class KivCIH final : public KivGCValue {
     VyStringC mInstanceName;
     uint32_t mState = 0;
     int32_t mnCreatedOnFrame = -1;
+    int16_t mnDepth = 0;
     KivCIH* mpPrev = nullptr;
     KivCIH* mpNext = nullptr;
     KivCIH* mpParent = nullptr;

@@ -18,7 +18,7 @@
 namespace {
 
 KivRenderItem* RenderItemOf(const KivCIH* item) {
-    if (item == nullptr || item->GetCharacterInst() == nullptr) return nullptr;
+    if (item == nullptr || item->GetCharacterInst() == nullptr || !item->GetCharacterInst()->HasRenderItem()) return nullptr;
     return const_cast<KivRenderItem*>(item->GetCharacterInst()->GetRenderItem());
 }
 

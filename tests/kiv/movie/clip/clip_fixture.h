@@ -13,8 +13,8 @@
 
 class ClipTest : public MovieTest {
   protected:
+    uint32_t HandleValueSize() const override { return sizeof(KivCIH); }
     void SetUp() override {
-        KivClipLayer::RegisterValueSizes();
         MovieTest::SetUp();
         tick = 1;
         KivSetUpdateTick(tick);
