@@ -4,6 +4,7 @@
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_members.h"
+#include "kiv/movie/clip/kiv_clip_operations.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/movie/target/kiv_clip_services.h"
@@ -108,9 +109,13 @@ KivValue* FunctionOwner(KivValue* function) {
 void CallFunction(KivValue* thisValue, KivValue* function, int32_t count) {
     gKivActionInterpreter.CallFunction(thisValue, function, count, nullptr, nullptr);
 }
+// A clip placed this frame that its parent's frame walk has not reached yet
+// gets its first frame here.
 void ProcessNewInstance(KivValue* handle) {
     KivCIH* clip = KivAsCIH(handle);
-    if (clip != nullptr && clip->GetCharacterInst() != nullptr) clip->ProcessFrame();
+    if (clip == nullptr || clip->GetCharacterInst() == nullptr) return;
+    KivCharacterSpriteInstBase* sprite = clip->GetSpriteInstBase();
+    if (sprite == nullptr || sprite->IsFirstFramePending()) clip->ProcessFrame();
 }
 
 bool FunctionOwnedBy(KivValue* function, KivValue* instance) {
@@ -215,6 +220,8 @@ void Install() {
     media.exportName = ExportName;
     media.exportedSound = ExportedSound;
     KivSetMediaHooks(media);
+
+    KivClipOpcodes::Install();
 }
 
 void Uninstall() {

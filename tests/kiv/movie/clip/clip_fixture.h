@@ -46,6 +46,7 @@ class ClipTest : public MovieTest {
         root = new KivCIH(nullptr, nullptr);
         root->AddRef();
         root->SetCharacterInst(new KivCharacterAnimationInst(file->GetMainCharacter(), file), false);
+        root->SetDepth(0);  // level 0
         return root;
     }
     // One frame: the root advances, then the queued actions run.
