@@ -112,7 +112,8 @@ int32_t KivMovieBuilder::AddMorph(int32_t start, int32_t end) {
 }
 
 int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
-                                   const std::vector<int32_t>& actionStreams, const std::vector<int32_t>& sounds) {
+                                   const std::vector<int32_t>& actionStreams, const std::vector<int32_t>& sounds,
+                                   const std::vector<uint32_t>& actionConditions) {
     std::vector<uint8_t> records, actions, soundIds;
     for (size_t i = 0; i < recordCharacters.size(); ++i) {
         Put32(records, 1u | 2u | 4u | 8u);
@@ -121,9 +122,9 @@ int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
         PutMatrix(records);
         for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) PutF(records, f);
     }
-    for (int32_t s : actionStreams) {
-        Put32(actions, 1);
-        Put32(actions, Stream(s));
+    for (size_t i = 0; i < actionStreams.size(); ++i) {
+        Put32(actions, i < actionConditions.size() ? actionConditions[i] : 1u);
+        Put32(actions, Stream(actionStreams[i]));
     }
     for (size_t i = 0; i < 4; ++i) Put32(soundIds, i < sounds.size() ? static_cast<uint32_t>(sounds[i]) : 0);
     Character c{4, {}, {}, 0, false};

@@ -37,8 +37,10 @@ class KivMovieBuilder {
     int32_t AddSprite(const Frames& frames);
     int32_t AddFont(const std::string& name, const std::vector<int32_t>& glyphs);
     int32_t AddMorph(int32_t start, int32_t end);
+    // Each action runs on the conditions given for it (roll over, 0x1, when
+    // none are given).
     int32_t AddButton(const std::vector<int32_t>& recordCharacters, const std::vector<int32_t>& actionStreams,
-                      const std::vector<int32_t>& sounds = {});
+                      const std::vector<int32_t>& sounds = {}, const std::vector<uint32_t>& actionConditions = {});
     int32_t AddEditText(const std::string& initial, const std::string& variable);
     struct TextRecord {
         int32_t font;

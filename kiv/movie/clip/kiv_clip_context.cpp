@@ -1,6 +1,8 @@
 // State of the clip layer's surroundings.
 #include "kiv/movie/clip/kiv_clip_context.h"
 
+#include "kiv/script/natives/input/kiv_input_state.h"
+
 namespace {
 KivAnimationTarget* sTarget = nullptr;
 bool sPlacementAdvance = false;
@@ -25,5 +27,6 @@ bool TakeBackgroundColourTurn() {
     return true;
 }
 void ResetBackgroundColourTurn() { sBackgroundSet = false; }
+void SetScriptInputWord(uint32_t word) { KivInputState::SetInputWord(word); }
 
 }  // namespace KivClipContext

@@ -3,6 +3,8 @@
 // whether the runtime is shutting down. Simulation thread only.
 #pragma once
 
+#include <cstdint>
+
 class KivAnimationTarget;
 
 namespace KivClipContext {
@@ -25,5 +27,8 @@ void SetShuttingDown(bool on);
 // The background colour is set once per movie load request.
 bool TakeBackgroundColourTurn();
 void ResetBackgroundColourTurn();
+// The input word scripts read (Key.getCode and friends) while an input is
+// handled.
+void SetScriptInputWord(uint32_t word);
 
 }  // namespace KivClipContext

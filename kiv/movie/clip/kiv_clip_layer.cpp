@@ -3,6 +3,7 @@
 
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_clip_input.h"
 #include "kiv/movie/clip/kiv_clip_members.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
 #include "kiv/movie/data/kiv_movie_image.h"
@@ -200,6 +201,7 @@ void Install() {
     services.functionOwner = FunctionOwner;
     services.callFunction = CallFunction;
     services.processNewInstance = ProcessNewInstance;
+    services.processInput = KivClipInput::ProcessInput;
     KivSetClipServices(services);
 
     KivSetFunctionOwnerTest(FunctionOwnedBy);

@@ -220,6 +220,18 @@ bool KivAnimationTarget::AddButtonInstance(KivValue* button, const float matrix[
     return true;
 }
 
+KivValue* KivAnimationTarget::GetButtonInstance(int32_t i, const float** matrix) {
+    if (i < 0 || i >= siButtonInstanceCount) return nullptr;
+    if (matrix != nullptr) *matrix = saButtonInstanceList[i].matrix;
+    return saButtonInstanceList[i].pCIH;
+}
+
+void KivAnimationTarget::ProcessInput() {
+    const KivClipServices& services = KivGetClipServices();
+    if (services.processInput != nullptr) services.processInput(*this);
+    mnQueuedInputs = 0;
+}
+
 void KivAnimationTarget::RemoveButtonInstance(KivValue* button) {
     int32_t kept = 0;
     for (int32_t i = 0; i < siButtonInstanceCount; ++i) {

@@ -132,6 +132,9 @@ class KivAnimationTarget {
     void SetOnRollOverObject(KivValue* clip);
     KivValue* GetTopMostSprite() const { return mpTopMost; }
     void SetTopMostSprite(KivValue* clip);
+    // The focus button is held down (activate key or mouse button 0).
+    bool GetButtonHeld() const { return mbButtonHeld; }
+    void SetButtonHeld(bool held) { mbButtonHeld = held; }
     // Clears every pointer field that names `clip`.
     void ForgetClip(KivValue* clip);
 
@@ -151,6 +154,12 @@ class KivAnimationTarget {
     static void RemoveButtonInstance(KivValue* button);
     static void ClearButtonInstances();
     static int32_t GetButtonInstanceCount();
+    // Entry `i`: the button and its world matrix (six floats); null past the end.
+    static KivValue* GetButtonInstance(int32_t i, const float** matrix);
+
+    // Once per simulated frame: drags, then every queued input word in
+    // order (through the clip layer's input service), then empties the queue.
+    void ProcessInput();
 
     // Releases buttons, timers, listeners and the button instance list.
     void Reset();
@@ -195,5 +204,6 @@ class KivAnimationTarget {
     KivValue* mpPressed = nullptr;
     KivValue* mpRolledOver = nullptr;
     KivValue* mpTopMost = nullptr;
+    bool mbButtonHeld = false;
     KivAnimationTarget* mpNextTarget = nullptr;  // the live targets, for the root walk
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KivValue;
+class KivAnimationTarget;
 
 struct KivClipServices {
     // The clip's current timeline frame, or -1 without a timeline.
@@ -23,6 +24,8 @@ struct KivClipServices {
     void (*callFunction)(KivValue* thisValue, KivValue* function, int32_t argumentCount);
     // The first processing of a handle placed this frame.
     void (*processNewInstance)(KivValue* handle);
+    // Drags and handles the target's queued input words.
+    void (*processInput)(KivAnimationTarget& target);
 };
 
 void KivSetClipServices(const KivClipServices& services);
