@@ -24,11 +24,11 @@ void* NewHandle() { return reinterpret_cast<void*>(gNextHandle++); }
 void Start() {
     static const bool started = [] {
         if (!zqfuzz::StartKivValueRuntime(8)) return false;
-        KivMovieHostFunctions f = {};
+        KivUserFunctions f = gKivFuncs;
         f.pfnLoadRenderingUnit = [](void*, int32_t) { return NewHandle(); };
         f.pfnLoadSound = [](void*, int32_t, const char*) { return NewHandle(); };
         f.pfnLoadTexture = [](void*, int32_t) { return NewHandle(); };
-        gKivMovieFuncs = f;
+        gKivFuncs = f;
         KivCreateFreeTextureQueue();
         return gKivActionInterpreter.Create(KivInterpreterSizes());
     }();

@@ -112,7 +112,8 @@ int32_t KivMovieBuilder::AddMorph(int32_t start, int32_t end) {
 }
 
 int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
-                                   const std::vector<int32_t>& actionStreams, const std::vector<int32_t>& sounds) {
+                                   const std::vector<int32_t>& actionStreams, const std::vector<int32_t>& sounds,
+                                   const std::vector<uint32_t>& actionConditions) {
     std::vector<uint8_t> records, actions, soundIds;
     for (size_t i = 0; i < recordCharacters.size(); ++i) {
         Put32(records, 1u | 2u | 4u | 8u);
@@ -121,9 +122,9 @@ int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
         PutMatrix(records);
         for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) PutF(records, f);
     }
-    for (int32_t s : actionStreams) {
-        Put32(actions, 1);
-        Put32(actions, Stream(s));
+    for (size_t i = 0; i < actionStreams.size(); ++i) {
+        Put32(actions, i < actionConditions.size() ? actionConditions[i] : 1u);
+        Put32(actions, Stream(actionStreams[i]));
     }
     for (size_t i = 0; i < 4; ++i) Put32(soundIds, i < sounds.size() ? static_cast<uint32_t>(sounds[i]) : 0);
     Character c{4, {}, {}, 0, false};
@@ -214,7 +215,8 @@ uint32_t KivMovieBuilder::LabelControl(const std::string& label) {
 }
 
 uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const std::string& name, uint32_t flags,
-                                       const std::vector<std::pair<uint32_t, int32_t>>& clipActions) {
+                                       const std::vector<std::pair<uint32_t, int32_t>>& clipActions,
+                                       int32_t clipDepth) {
     const uint32_t nameOffset = name.empty() ? 0 : Text(name);
     uint32_t clipOffset = 0;
     if (!clipActions.empty()) {
@@ -242,7 +244,7 @@ uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const s
     Put32(c, 0);
     PutF(c, 0);
     Put32(c, nameOffset);
-    Put32(c, 0);
+    Put32(c, static_cast<uint32_t>(clipDepth));
     Put32(c, clipOffset);
     return Append(c);
 }
@@ -258,7 +260,7 @@ uint32_t KivMovieBuilder::MoveControl(int32_t depth, float tx, float ty) {
     Put32(c, 0);
     PutF(c, 0);
     Put32(c, 0);
-    Put32(c, 0);
+    Put32(c, 0xFFFFFFFF);  // no clip depth
     Put32(c, 0);
     return Append(c);
 }

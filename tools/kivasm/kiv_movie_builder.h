@@ -37,8 +37,10 @@ class KivMovieBuilder {
     int32_t AddSprite(const Frames& frames);
     int32_t AddFont(const std::string& name, const std::vector<int32_t>& glyphs);
     int32_t AddMorph(int32_t start, int32_t end);
+    // Each action runs on the conditions given for it (roll over, 0x1, when
+    // none are given).
     int32_t AddButton(const std::vector<int32_t>& recordCharacters, const std::vector<int32_t>& actionStreams,
-                      const std::vector<int32_t>& sounds = {});
+                      const std::vector<int32_t>& sounds = {}, const std::vector<uint32_t>& actionConditions = {});
     int32_t AddEditText(const std::string& initial, const std::string& variable);
     struct TextRecord {
         int32_t font;
@@ -59,8 +61,9 @@ class KivMovieBuilder {
     // Frame controls, written at once; each returns its offset.
     uint32_t ActionControl(int32_t stream);
     uint32_t LabelControl(const std::string& label);
+    // A clip depth of 0 or more makes the placed item a mask up to it.
     uint32_t PlaceControl(int32_t depth, int32_t character, const std::string& name = {}, uint32_t flags = 0x02,
-                          const std::vector<std::pair<uint32_t, int32_t>>& clipActions = {});
+                          const std::vector<std::pair<uint32_t, int32_t>>& clipActions = {}, int32_t clipDepth = -1);
     uint32_t MoveControl(int32_t depth, float tx, float ty);
     uint32_t RemoveControl(int32_t depth);
     uint32_t BackgroundControl(uint32_t colour);

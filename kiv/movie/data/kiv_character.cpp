@@ -94,27 +94,27 @@ void KivCharacter::LoadTextures() {
                     KIV_ASSERT_AS(ii != movie->GetExportCount(), "ii != pParentAnim->animation.nExports");
                 }
                 void* const host = file != nullptr ? file->GetHostHandle() : movie->GetHostHandle();
-                void* handle = gKivMovieFuncs.pfnLoadTexture ? gKivMovieFuncs.pfnLoadTexture(host, i) : nullptr;
-                if (gKivMovieFuncs.pfnBindTexture) gKivMovieFuncs.pfnBindTexture(host, i, handle);
+                void* handle = gKivFuncs.pfnLoadTexture ? gKivFuncs.pfnLoadTexture(host, i) : nullptr;
+                if (gKivFuncs.pfnBindTexture) gKivFuncs.pfnBindTexture(host, i, handle);
                 c->zID = handle;
                 c->m_textID.fetch_or(kBitmapLoaded, std::memory_order_relaxed);
             } else {
                 const int32_t exported = movie->FindImportedExport(movie->FindImport(i));
                 void* const own = c->pParentAnim->GetHostHandle();
-                void* handle = gKivMovieFuncs.pfnLoadTexture ? gKivMovieFuncs.pfnLoadTexture(own, exported) : nullptr;
-                if (gKivMovieFuncs.pfnBindTexture) {
-                    gKivMovieFuncs.pfnBindTexture(shapeHost, i, handle);
-                    gKivMovieFuncs.pfnBindTexture(own, exported, handle);
+                void* handle = gKivFuncs.pfnLoadTexture ? gKivFuncs.pfnLoadTexture(own, exported) : nullptr;
+                if (gKivFuncs.pfnBindTexture) {
+                    gKivFuncs.pfnBindTexture(shapeHost, i, handle);
+                    gKivFuncs.pfnBindTexture(own, exported, handle);
                 }
                 c->zID = handle;
                 c->m_textID.fetch_or(kBitmapLoaded | kBitmapBound, std::memory_order_relaxed);
             }
         } else if (!c->m_pAnimFile || c->m_pAnimFile == m_pAnimFile) {
-            if (!c->m_pAnimFile && pending && gKivMovieFuncs.pfnBindTexture) {
-                gKivMovieFuncs.pfnBindTexture(shapeHost, i, c->zID);
+            if (!c->m_pAnimFile && pending && gKivFuncs.pfnBindTexture) {
+                gKivFuncs.pfnBindTexture(shapeHost, i, c->zID);
             }
         } else if ((flags & kBitmapBound) == 0 || pending) {
-            if (gKivMovieFuncs.pfnBindTexture) gKivMovieFuncs.pfnBindTexture(shapeHost, i, c->zID);
+            if (gKivFuncs.pfnBindTexture) gKivFuncs.pfnBindTexture(shapeHost, i, c->zID);
             c->m_textID.fetch_or(kBitmapBound, std::memory_order_relaxed);
         }
     }
@@ -125,7 +125,7 @@ void KivCharacter::Render(int32_t maskMode, int32_t stencilLevel) {
     KIV_ASSERT_AS(eType == KivCharacterType_Shape, "false");
     if (eType != KivCharacterType_Shape) return;
     if ((GetTextureFlags() & kShapeTexturePending) != 0) LoadTextures();
-    if (gKivMovieFuncs.pfnDrawRenderingUnit) gKivMovieFuncs.pfnDrawRenderingUnit(zID, maskMode, stencilLevel);
+    if (gKivFuncs.pfnDrawRenderingUnit) gKivFuncs.pfnDrawRenderingUnit(zID, maskMode, stencilLevel);
 }
 
 void KivCharacter::GetBounds(const KivMatrix& matrix, KivRect& bounds) const {

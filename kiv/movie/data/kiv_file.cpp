@@ -50,7 +50,7 @@ void KivFile::Destroy() {
             break;
     }
     // Delivered data goes back to the host even when its fix-up refused it.
-    if (mData != nullptr && gKivMovieFuncs.pfnFreeAnimation != nullptr) gKivMovieFuncs.pfnFreeAnimation(mHostHandle);
+    if (mData != nullptr && gKivFuncs.pfnFreeAnimation != nullptr) gKivFuncs.pfnFreeAnimation(mHostHandle);
     this->~KivFile();
     KivFreeSized(this);
 }

@@ -18,7 +18,7 @@ int32_t gnCurrFreeTexture = 0;
 bool gbFreeTextureQueueExists = false;
 
 void FreeNow(void* texture) {
-    if (gKivMovieFuncs.pfnFreeTexture != nullptr) gKivMovieFuncs.pfnFreeTexture(texture);
+    if (gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(texture);
 }
 
 }  // namespace

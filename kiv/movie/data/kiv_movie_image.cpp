@@ -187,7 +187,7 @@ bool KivMovieImage::FixupCharacter(int32_t i, uint32_t at) {
     switch (type) {
         case KivCharacterType_Shape:
             KIV_ASSERT_AS(mBytes.I32(uint64_t{at} + kShapeZid) == i, "(intptr_t)apCharacters[i]->shape.zID == i");
-            if (gKivMovieFuncs.pfnLoadRenderingUnit) c.zID = gKivMovieFuncs.pfnLoadRenderingUnit(mHostHandle, i);
+            if (gKivFuncs.pfnLoadRenderingUnit) c.zID = gKivFuncs.pfnLoadRenderingUnit(mHostHandle, i);
             break;
         case KivCharacterType_Button: {
             const int32_t actions = mBytes.I32(uint64_t{at} + kButtonActionCount);
@@ -208,7 +208,7 @@ bool KivMovieImage::FixupCharacter(int32_t i, uint32_t at) {
         }
         case KivCharacterType_Sound:
             KIV_ASSERT_AS(mBytes.I32(uint64_t{at} + kSoundZid) == i, "(intptr_t)apCharacters[i]->sound.zID == i");
-            if (gKivMovieFuncs.pfnLoadSound) c.zID = gKivMovieFuncs.pfnLoadSound(mHostHandle, i, SoundExportName(i));
+            if (gKivFuncs.pfnLoadSound) c.zID = gKivFuncs.pfnLoadSound(mHostHandle, i, SoundExportName(i));
             break;
         case KivCharacterType_Bitmap:
             KIV_ASSERT_AS(mBytes.I32(uint64_t{at} + kBitmapZid) == i, "(intptr_t)apCharacters[i]->bitmap.zID == i");
@@ -424,10 +424,10 @@ void KivMovieImage::UnfixCharacter(KivCharacter& c) {
     switch (c.eType) {
         case KivCharacterType_Shape:
             c.m_textID.fetch_and(KivCharacter::kShapeTextureIdMask, std::memory_order_relaxed);
-            if (gKivMovieFuncs.pfnFreeRenderingUnit) gKivMovieFuncs.pfnFreeRenderingUnit(c.zID);
+            if (gKivFuncs.pfnFreeRenderingUnit) gKivFuncs.pfnFreeRenderingUnit(c.zID);
             break;
         case KivCharacterType_Sound:
-            if (gKivMovieFuncs.pfnFreeSound) gKivMovieFuncs.pfnFreeSound(c.zID);
+            if (gKivFuncs.pfnFreeSound) gKivFuncs.pfnFreeSound(c.zID);
             break;
         case KivCharacterType_Bitmap:
             if ((c.GetTextureFlags() & KivCharacter::kBitmapLoaded) != 0) KivReleaseTexture(c.zID);

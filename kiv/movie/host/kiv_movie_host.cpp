@@ -1,15 +1,13 @@
-// The movie layer's host table and its text output.
+// Text output of the movie layer.
 #include "kiv/movie/host/kiv_movie_host.h"
 
 #include <cstdio>
 
-KivMovieHostFunctions gKivMovieFuncs = {};
-
 void KivMovieVPrintf(const char* format, va_list arguments) {
-    if (gKivMovieFuncs.pfnDebugPrint == nullptr) return;
+    if (gKivFuncs.pfnDebugPrint == nullptr) return;
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    gKivMovieFuncs.pfnDebugPrint(buffer);
+    gKivFuncs.pfnDebugPrint("%s", buffer);
 }
 
 void KivMoviePrintf(const char* format, ...) {

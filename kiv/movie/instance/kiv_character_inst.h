@@ -65,7 +65,8 @@ class KivCharacterInst {
     KivCharacterInst* GetStaticTextInst();
     KivCharacterInst* GetLevelInst();
 
-    // Render item access.
+    // Render item access (levels and empty clips have none).
+    bool HasRenderItem() const { return mpRenderItem != nullptr; }
     const KivRenderItem* GetRenderItem() const;
     KivRenderItem* GetRenderItemWritable();
     void SetRenderItem(KivRenderItem* item);

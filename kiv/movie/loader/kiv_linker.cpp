@@ -154,10 +154,10 @@ void KivLinker::Update() {
             if (link->file.Get() != file || link->placed) continue;
             link->placed = true;
             if (mOps.placeMovie != nullptr) mOps.placeMovie(link->target, file);
-            if (gKivMovieFuncs.pfnAnimationLoaded != nullptr) {
+            if (gKivFuncs.pfnAnimationLoaded != nullptr) {
                 VyStringC name;
                 if (mOps.instanceName != nullptr) mOps.instanceName(link->target, name);
-                gKivMovieFuncs.pfnAnimationLoaded(file->GetName().c_str(), name.c_str());
+                gKivFuncs.pfnAnimationLoaded(file->GetName().c_str(), name.c_str());
             }
         }
         if (mPending.size() != pendingBefore) p = static_cast<uint32_t>(-1);  // grew: from the first again

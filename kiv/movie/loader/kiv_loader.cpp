@@ -51,7 +51,7 @@ void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, ui
     if (file->GetState() != KivFile::WaitingForData) return;  // a second delivery would leak the first
     file->SetData(data, dataSize, constants, constantSize, hostHandle);
     file->SetState(KivFile::WaitingForImports);
-    if (gKivMovieFuncs.pfnFreeConstantTable != nullptr) gKivMovieFuncs.pfnFreeConstantTable(constants);
+    if (gKivFuncs.pfnFreeConstantTable != nullptr) gKivFuncs.pfnFreeConstantTable(constants);
 }
 
 bool KivLoader::AllImportsResolved(const KivFile* file) {
@@ -75,8 +75,8 @@ void KivLoader::Process() {
             switch (file->GetState()) {
                 case KivFile::Queued:
                     file->SetState(KivFile::WaitingForData);
-                    if (gKivMovieFuncs.pfnLoadAnimation != nullptr) {
-                        gKivMovieFuncs.pfnLoadAnimation(file->GetName().c_str(), KivFilePtr(file));
+                    if (gKivFuncs.pfnLoadAnimation != nullptr) {
+                        gKivFuncs.pfnLoadAnimation(file->GetName().c_str(), KivFilePtr(file));
                     }
                     node = mFiles.Head();  // the host may deliver at once; more files may be queued
                     continue;
@@ -117,8 +117,8 @@ void KivLoader::Unload(const char* name) {
     file->SetUnloading(true);
     switch (file->GetState()) {
         case KivFile::WaitingForData:
-            if (file->GetHostHandle() != nullptr && gKivMovieFuncs.pfnFreeAnimation != nullptr) {
-                gKivMovieFuncs.pfnFreeAnimation(file->GetHostHandle());
+            if (file->GetHostHandle() != nullptr && gKivFuncs.pfnFreeAnimation != nullptr) {
+                gKivFuncs.pfnFreeAnimation(file->GetHostHandle());
             }
             break;
         case KivFile::WaitingForImports:

@@ -469,29 +469,29 @@ void KivRenderItemSprite::SetRenderPropertiesStr(const VyStringC& text) {
 }
 
 void KivRenderItemSprite::BeginChildren(KivRenderingContext& context, int32_t, int32_t) {
-    KIV_ASSERT_AS(gKivMovieFuncs.pfnPushRenderFlags != nullptr,
+    KIV_ASSERT_AS(gKivFuncs.pfnPushRenderFlags != nullptr,
                   "gKivFuncs.pfnPushRenderFlags && \"pfnPushRenderFlags callback not set\"");
-    if (!mRenderProperties.IsEmpty() && gKivMovieFuncs.pfnPushRenderFlags != nullptr) {
-        gKivMovieFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
+    if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPushRenderFlags != nullptr) {
+        gKivFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
     }
     context.PushItemTransform(GetTransform());
 }
 
 void KivRenderItemSprite::BeginMaskChildren(KivRenderingContext& context) {
-    KIV_ASSERT_AS(gKivMovieFuncs.pfnPushRenderFlags != nullptr,
+    KIV_ASSERT_AS(gKivFuncs.pfnPushRenderFlags != nullptr,
                   "gKivFuncs.pfnPushRenderFlags && \"pfnPushRenderFlags callback not set\"");
-    if (!mRenderProperties.IsEmpty() && gKivMovieFuncs.pfnPushRenderFlags != nullptr) {
-        gKivMovieFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
+    if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPushRenderFlags != nullptr) {
+        gKivFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
     }
     context.PushMaskTransform(GetTransform());
 }
 
 void KivRenderItemSprite::EndChildren(KivRenderingContext& context, int32_t, int32_t) {
     context.PopItemTransform();
-    KIV_ASSERT_AS(gKivMovieFuncs.pfnPopRenderFlags != nullptr,
+    KIV_ASSERT_AS(gKivFuncs.pfnPopRenderFlags != nullptr,
                   "gKivFuncs.pfnPopRenderFlags && \"pfnPopRenderFlags callback not set\"");
-    if (!mRenderProperties.IsEmpty() && gKivMovieFuncs.pfnPopRenderFlags != nullptr) {
-        gKivMovieFuncs.pfnPopRenderFlags(mRenderProperties.c_str());
+    if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPopRenderFlags != nullptr) {
+        gKivFuncs.pfnPopRenderFlags(mRenderProperties.c_str());
     }
 }
 
@@ -607,8 +607,8 @@ KivTextFieldState& KivRenderItemDynamicText::GetStateWritable() {
 
 void KivRenderItemDynamicText::SetZID(void* text) {
     void* old = std::exchange(mState.zid, text);
-    if (old != nullptr && old != text && gKivMovieFuncs.pfnDeallocateString != nullptr) {
-        gKivMovieFuncs.pfnDeallocateString(old, 2);
+    if (old != nullptr && old != text && gKivFuncs.pfnDeallocateString != nullptr) {
+        gKivFuncs.pfnDeallocateString(old, 2);
     }
 }
 
@@ -619,6 +619,6 @@ KivRenderItem* KivRenderItemDynamicText::CreateRevision(int32_t tick, bool copyL
 void KivRenderItemDynamicText::Render(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) {
     if (mState.zid == nullptr) return;
     context.PushItemTransform(GetTransform());
-    if (gKivMovieFuncs.pfnDrawString != nullptr) gKivMovieFuncs.pfnDrawString(mState.zid, maskOp, maskLevel);
+    if (gKivFuncs.pfnDrawString != nullptr) gKivFuncs.pfnDrawString(mState.zid, maskOp, maskLevel);
     context.PopItemTransform();
 }

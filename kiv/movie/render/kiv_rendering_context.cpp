@@ -37,13 +37,13 @@ void KivRenderingContext::ConcatCXForm(const KivCXForm& item) {
         }
         mCurrentCXForm = combined;
     }
-    if (gKivMovieFuncs.pfnSetColourTransform != nullptr) gKivMovieFuncs.pfnSetColourTransform(mCurrentCXForm);
+    if (gKivFuncs.pfnSetColourTransform != nullptr) gKivFuncs.pfnSetColourTransform(mCurrentCXForm);
 }
 
 void KivRenderingContext::SetAlphaMultiply(float alpha) {
     KivCheckRenderThread();
     KivSetChannelClamped(mCurrentCXForm.mMultiply, 0, alpha);
-    if (gKivMovieFuncs.pfnSetColourTransform != nullptr) gKivMovieFuncs.pfnSetColourTransform(mCurrentCXForm);
+    if (gKivFuncs.pfnSetColourTransform != nullptr) gKivFuncs.pfnSetColourTransform(mCurrentCXForm);
 }
 
 void KivRenderingContext::PushVertexMatrix() {
@@ -57,13 +57,13 @@ void KivRenderingContext::PopVertexMatrix() {
     KivCheckRenderThread();
     KIV_ASSERT_AS(nVertexMatrixStack > 0, "nVertexMatrixStack > 0");
     if (nVertexMatrixStack > 0) mCurrentMatrix = aVertexMatrixStack[--nVertexMatrixStack];
-    if (gKivMovieFuncs.pfnSetVertexMatrix != nullptr) gKivMovieFuncs.pfnSetVertexMatrix(mCurrentMatrix.m);
+    if (gKivFuncs.pfnSetVertexMatrix != nullptr) gKivFuncs.pfnSetVertexMatrix(mCurrentMatrix.m);
 }
 
 void KivRenderingContext::MultVertexMatrix(const KivMatrix4& matrix) {
     KivCheckRenderThread();
     mCurrentMatrix = KivMatrix4::Multiply(matrix, mCurrentMatrix);
-    if (gKivMovieFuncs.pfnSetVertexMatrix != nullptr) gKivMovieFuncs.pfnSetVertexMatrix(mCurrentMatrix.m);
+    if (gKivFuncs.pfnSetVertexMatrix != nullptr) gKivFuncs.pfnSetVertexMatrix(mCurrentMatrix.m);
 }
 
 void KivRenderingContext::PushEntry(const KivMatrix4& matrix, const KivCXForm& cxform) {

@@ -129,7 +129,7 @@ bool KivAnimationTarget::InitStatics(const KivAnimationStaticSizes& sizes) {
 }
 
 void KivAnimationTarget::FreeStatics() {
-    ProcessNewInstances();
+    ProcessNewInstances([](KivValue*) {});
     FlushDelayedReleases();
     ClearButtonInstances();
     FreeBlock(sapNewInsts);
@@ -150,6 +150,14 @@ bool KivAnimationTarget::AddNewInstance(KivValue* handle) {
     return true;
 }
 
+void KivAnimationTarget::ForgetNewInstance(KivValue* handle) {
+    for (int32_t i = 0; i < siNewInstSize; ++i) {
+        if (sapNewInsts[i] != handle) continue;
+        sapNewInsts[i] = nullptr;
+        handle->Release();
+    }
+}
+
 int32_t KivAnimationTarget::GetNewInstSize() { return siNewInstSize; }
 KivValue* KivAnimationTarget::GetNewInst(int32_t i) { return i >= 0 && i < siNewInstSize ? sapNewInsts[i] : nullptr; }
 
@@ -158,7 +166,11 @@ void KivAnimationTarget::ProcessNewInstances(void (*process)(KivValue* handle)) 
     for (int32_t i = 0; i < siNewInstSize; ++i) {
         KivValue* handle = sapNewInsts[i];
         if (handle == nullptr) continue;
-        if (process != nullptr) process(handle);
+        if (process != nullptr) {
+            process(handle);
+        } else if (KivGetClipServices().processNewInstance != nullptr) {
+            KivGetClipServices().processNewInstance(handle);
+        }
         sapNewInsts[i] = nullptr;
         handle->Release();
     }
@@ -206,6 +218,18 @@ bool KivAnimationTarget::AddButtonInstance(KivValue* button, const float matrix[
     entry.pCIH = button;
     std::memcpy(entry.matrix, matrix, sizeof entry.matrix);
     return true;
+}
+
+KivValue* KivAnimationTarget::GetButtonInstance(int32_t i, const float** matrix) {
+    if (i < 0 || i >= siButtonInstanceCount) return nullptr;
+    if (matrix != nullptr) *matrix = saButtonInstanceList[i].matrix;
+    return saButtonInstanceList[i].pCIH;
+}
+
+void KivAnimationTarget::ProcessInput() {
+    const KivClipServices& services = KivGetClipServices();
+    if (services.processInput != nullptr) services.processInput(*this);
+    mnQueuedInputs = 0;
 }
 
 void KivAnimationTarget::RemoveButtonInstance(KivValue* button) {
@@ -478,7 +502,7 @@ void KivAnimationTarget::RunActions() {
         for (mpCur = mpFirst; mpCur != mpLast; mpCur = Next(mpCur)) RunEntry(*mpCur);
         mRunning = false;
     }
-    ProcessNewInstances();
+    ProcessNewInstances([](KivValue*) {});
     ResetQueue();
     FlushDelayedReleases();
 }
@@ -513,9 +537,9 @@ bool KivAnimationTarget::QueueInput(uint32_t word) {
     if (mnQueuedInputs >= miMaxQueuedInputs) return false;
     if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1] == word) return false;
     maQueuedInputs[mnQueuedInputs++] = word;
-    if (sRecordingInput && gKivMovieFuncs.pfnDebugAddSavedInput != nullptr) {
+    if (sRecordingInput && gKivFuncs.pfnDebugAddSavedInput != nullptr) {
         const int32_t record[2] = {sCurrentTime != nullptr ? sCurrentTime() : 0, static_cast<int32_t>(word)};
-        gKivMovieFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
+        gKivFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
     }
     return true;
 }
@@ -538,7 +562,37 @@ void KivAnimationTarget::SetInputMask(KivValue* mask) {
     KivRelease(std::exchange(mpInputMask, mask));
 }
 
+void KivAnimationTarget::SetDragClip(KivValue* clip) {
+    KivAddRef(clip);
+    KivRelease(std::exchange(mpDragClip, clip));
+}
+void KivAnimationTarget::SetOnPressObject(KivValue* clip) {
+    KivAddRef(clip);
+    KivRelease(std::exchange(mpPressed, clip));
+}
+void KivAnimationTarget::SetOnRollOverObject(KivValue* clip) {
+    KivAddRef(clip);
+    KivRelease(std::exchange(mpRolledOver, clip));
+}
+void KivAnimationTarget::SetTopMostSprite(KivValue* clip) {
+    KivAddRef(clip);
+    KivRelease(std::exchange(mpTopMost, clip));
+}
+
+void KivAnimationTarget::ForgetClip(KivValue* clip) {
+    if (clip == nullptr) return;
+    if (mpDragClip == clip) SetDragClip(nullptr);
+    if (mpPressed == clip) SetOnPressObject(nullptr);
+    if (mpRolledOver == clip) SetOnRollOverObject(nullptr);
+    if (mpTopMost == clip) SetTopMostSprite(nullptr);
+    if (mpFocusButton == clip) SetFocusButton(nullptr);
+}
+
 void KivAnimationTarget::Reset() {
+    SetDragClip(nullptr);
+    SetOnPressObject(nullptr);
+    SetOnRollOverObject(nullptr);
+    SetTopMostSprite(nullptr);
     for (uint16_t i = 0; i < mButtonSet.GetCapacity(); ++i) {
         if (KivValue* button = mButtonSet.GetSlot(i)) mButtonSet.Remove(button);
     }
@@ -556,6 +610,10 @@ void KivAnimationTarget::Reset() {
 void KivAnimationTarget::TraverseReferences(KivReferenceVisitor& visitor) {
     if (mpFocusButton != nullptr) visitor.Visit(&mpFocusButton, "KivAnimationTarget::mpFocusButton");
     if (mpInputMask != nullptr) visitor.Visit(&mpInputMask, "KivAnimationTarget::mpInputMask");
+    if (mpDragClip != nullptr) visitor.Visit(&mpDragClip, "KivAnimationTarget::mpDragMC");
+    if (mpPressed != nullptr) visitor.Visit(&mpPressed, "KivAnimationTarget::mpOnPressObject");
+    if (mpRolledOver != nullptr) visitor.Visit(&mpRolledOver, "KivAnimationTarget::mpOnRollOverObject");
+    if (mpTopMost != nullptr) visitor.Visit(&mpTopMost, "KivAnimationTarget::mpTopMostSprite");
     mButtonSet.TraverseReferences(visitor, "KivAnimationTarget::mButtonSet.aElements");
     mListenerSet.TraverseReferences(visitor, "KivAnimationTarget::mListenerSet.aElements");
     mMouseListenerSet.TraverseReferences(visitor, "KivAnimationTarget::mMouseListenerSet.aElements");

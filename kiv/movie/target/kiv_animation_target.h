@@ -121,8 +121,27 @@ class KivAnimationTarget {
     KivValue* GetInputMask() const { return mpInputMask; }
     void SetInputMask(KivValue* mask);
 
+    // Clip state of the pointer: each field holds one reference (null: none).
+    KivValue* GetDragClip() const { return mpDragClip; }
+    void SetDragClip(KivValue* clip);
+    // Left, top, right, bottom (-9999: no bound), then the x and y offsets.
+    float* GetDragPos() { return maDragPos; }
+    KivValue* GetOnPressObject() const { return mpPressed; }
+    void SetOnPressObject(KivValue* clip);
+    KivValue* GetOnRollOverObject() const { return mpRolledOver; }
+    void SetOnRollOverObject(KivValue* clip);
+    KivValue* GetTopMostSprite() const { return mpTopMost; }
+    void SetTopMostSprite(KivValue* clip);
+    // The focus button is held down (activate key or mouse button 0).
+    bool GetButtonHeld() const { return mbButtonHeld; }
+    void SetButtonHeld(bool held) { mbButtonHeld = held; }
+    // Clears every pointer field that names `clip`.
+    void ForgetClip(KivValue* clip);
+
     // Process-wide instance lists.
     static bool AddNewInstance(KivValue* handle);
+    // Releases and clears the handle's entries in the new-instance list.
+    static void ForgetNewInstance(KivValue* handle);
     static int32_t GetNewInstSize();
     static KivValue* GetNewInst(int32_t i);
     // Releases the handles placed this frame (their first processing is the
@@ -135,6 +154,12 @@ class KivAnimationTarget {
     static void RemoveButtonInstance(KivValue* button);
     static void ClearButtonInstances();
     static int32_t GetButtonInstanceCount();
+    // Entry `i`: the button and its world matrix (six floats); null past the end.
+    static KivValue* GetButtonInstance(int32_t i, const float** matrix);
+
+    // Once per simulated frame: drags, then every queued input word in
+    // order (through the clip layer's input service), then empties the queue.
+    void ProcessInput();
 
     // Releases buttons, timers, listeners and the button instance list.
     void Reset();
@@ -174,5 +199,11 @@ class KivAnimationTarget {
     int32_t mnQueuedInputs = 0;
     KivValue* mpFocusButton = nullptr;
     KivValue* mpInputMask = nullptr;
+    KivValue* mpDragClip = nullptr;
+    float maDragPos[6] = {-9999.0f, -9999.0f, -9999.0f, -9999.0f, 0.0f, 0.0f};
+    KivValue* mpPressed = nullptr;
+    KivValue* mpRolledOver = nullptr;
+    KivValue* mpTopMost = nullptr;
+    bool mbButtonHeld = false;
     KivAnimationTarget* mpNextTarget = nullptr;  // the live targets, for the root walk
 };

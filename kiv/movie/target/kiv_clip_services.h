@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KivValue;
+class KivAnimationTarget;
 
 struct KivClipServices {
     // The clip's current timeline frame, or -1 without a timeline.
@@ -21,6 +22,10 @@ struct KivClipServices {
     // the interpreter's stack (first argument on top); leaves the result on
     // the stack in place of the arguments.
     void (*callFunction)(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+    // The first processing of a handle placed this frame.
+    void (*processNewInstance)(KivValue* handle);
+    // Drags and handles the target's queued input words.
+    void (*processInput)(KivAnimationTarget& target);
 };
 
 void KivSetClipServices(const KivClipServices& services);

@@ -2,18 +2,20 @@
 // pointers through which the runtime gets memory, files, textures, sounds,
 // text drawing, debug output and time. The host fills it before start-up and
 // keeps it valid until shut-down; the runtime reads it, never writes it
-// (start-up only installs the sized-free substitute).
+// (start-up only installs the sized-free substitute). The script engine and
+// the movie layer share it: one table, one argument list per member.
 //
 // The order of the members is the table's order; start-up checks the
-// required ones in that order. Members whose records belong to the movie
-// and render layers take those records as opaque pointers here.
+// required ones in that order. Handles the host gives back (geometry,
+// sounds, textures, a movie's host handle) are opaque to the runtime.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 class KivValue;
-class KivFile;
+class KivFilePtr;
+class KivCXForm;
 
 // The wall-clock record pfnGetRealTimeClock fills: seconds, minutes, hours,
 // (unused), day of the month, month 0-11, full year, milliseconds.
@@ -40,10 +42,12 @@ struct KivUserFunctions {
     void (*pfnDebugPrint)(const char* format, const char* text);
     void (*pfnDebugAddSavedInput)(const void* record, int32_t size);
     void (*pfnDebugSetScreenGrabPending)(const char* tick);
-    void (*pfnLoadAnimation)(const char* movieName, KivFile* file);
-    void (*pfnFreeAnimation)(void* movieData);
-    void (*pfnFreeConstantTable)(void* constantData);
-    void (*pfnAnimationLoaded)(const char* first, const char* second);  // optional
+    // Starts an asynchronous load; the host keeps `file` until it answers
+    // with KivSetAnimationData.
+    void (*pfnLoadAnimation)(const char* movieName, const KivFilePtr& file);
+    void (*pfnFreeAnimation)(void* hostHandle);
+    void (*pfnFreeConstantTable)(const void* constants);
+    void (*pfnAnimationLoaded)(const char* fileName, const char* targetName);  // optional
     void (*pfnCommand)(const char* command, const char* argument);
     KivValue* (*pfnLoadVariables)(const char* url);
     KivValue* (*pfnLoadVariablesNULL)();  // optional
@@ -54,20 +58,23 @@ struct KivUserFunctions {
                              int32_t load);
     void* (*pfnAllocateString)(void* textFieldRecord);
     void (*pfnDeallocateString)(void* hostText, int32_t mode);
-    void (*pfnDrawString)(void* textRecord, void* context);
-    void* (*pfnLoadSound)(void* soundData);
+    void (*pfnDrawString)(void* hostText, int32_t maskMode, int32_t stencilLevel);
+    void* (*pfnLoadSound)(void* hostHandle, int32_t characterId, const char* exportName);
     void (*pfnFreeSound)(void* hostSound);
-    void (*pfnStartSound)(void* soundData, const char* name);
+    void (*pfnStartSound)(void* sound, const char* name);
     void (*pfnStartSoundStream)(void* streamData);
-    void* (*pfnLoadTexture)(void* bitmapData);
+    void* (*pfnLoadTexture)(void* hostHandle, int32_t characterId);
     void (*pfnFreeTexture)(void* hostTexture);
-    void (*pfnBindTexture)(void* hostTexture);
-    void* (*pfnLoadRenderingUnit)(void* shapeGeometry);
+    void (*pfnBindTexture)(void* hostHandle, int32_t characterId, void* texture);
+    void* (*pfnLoadRenderingUnit)(void* hostHandle, int32_t characterId);
     void (*pfnFreeRenderingUnit)(void* hostGeometry);
-    void (*pfnSetVertexMatrix)(const float* matrix);
-    void (*pfnSetColourTransform)(const void* colourTransform);
-    void (*pfnDrawRenderingUnit)(void* hostGeometry);
-    void (*pfnCustomControlRender)(void* hostControl);
+    // The drawing state of the render traversal: a row-major 4x4 vertex
+    // matrix and the colour transform.
+    void (*pfnSetVertexMatrix)(const float* matrix16);
+    void (*pfnSetColourTransform)(const KivCXForm& cxform);
+    void (*pfnDrawRenderingUnit)(void* hostGeometry, int32_t maskMode, int32_t stencilLevel);
+    void (*pfnCustomControlRender)(const char* type, const char* target, void* hostData, const char* properties,
+                                   int32_t maskMode, int32_t stencilLevel);
     bool (*pfnCustomControlWantsProperties)(void* hostControl);  // optional
     void* (*pfnCreateCustomControlZid)(void* hostData, const char* type, void* owner, const char* properties,
                                        uint32_t flags);  // optional

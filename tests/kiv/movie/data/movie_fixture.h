@@ -19,6 +19,7 @@ struct RecordingMovieHost {
     static inline std::vector<std::string> calls;
     static inline std::vector<std::string> prints;
     static inline uintptr_t nextHandle = 100;
+    static inline KivUserFunctions saved = {};
 
     static void* Handle() { return reinterpret_cast<void*>(nextHandle++); }
     static std::string H(const void* h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
@@ -28,7 +29,8 @@ struct RecordingMovieHost {
         calls.clear();
         prints.clear();
         nextHandle = 100;
-        KivMovieHostFunctions f = {};
+        saved = gKivFuncs;
+        KivUserFunctions f = gKivFuncs;
         f.pfnFreeAnimation = [](void* host) { Call("FreeAnimation " + H(host)); };
         f.pfnFreeConstantTable = [](const void*) { Call("FreeConstantTable"); };
         f.pfnLoadRenderingUnit = [](void* host, int32_t id) {
@@ -55,8 +57,8 @@ struct RecordingMovieHost {
             Call("BindTexture " + H(host) + " " + std::to_string(id) + " " + H(t));
         };
         f.pfnFreeTexture = [](void* t) { Call("FreeTexture " + H(t)); };
-        f.pfnDebugPrint = [](const char* text) { prints.push_back(text); };
-        gKivMovieFuncs = f;
+        f.pfnDebugPrint = [](const char*, const char* text) { prints.push_back(text); };
+        gKivFuncs = f;
     }
     static bool Called(const std::string& prefix) {
         for (const std::string& c : calls) {
@@ -111,7 +113,7 @@ class MovieTest : public InterpreterTest {
     void TearDown() override {
         heldFiles.clear();
         KivDestroyFreeTextureQueue();
-        gKivMovieFuncs = {};
+        gKivFuncs = RecordingMovieHost::saved;
         InterpreterTest::TearDown();
     }
 

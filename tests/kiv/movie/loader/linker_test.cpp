@@ -44,7 +44,7 @@ class LinkerTest : public MovieTest {
         Clips::log.clear();
         Clips::requests.clear();
         Clips::actionRuns = 0;
-        gKivMovieFuncs.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) {
+        gKivFuncs.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) {
             Clips::requests.emplace_back(name, file);
         };
         for (const char* name : {"a", "b"}) {

@@ -23,7 +23,7 @@ class LoaderTest : public MovieTest, public KivLoadListener {
         Requests::pending.clear();
         Requests::immediate.clear();
         Requests::loader = &loader;
-        gKivMovieFuncs.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) {
+        gKivFuncs.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) {
             Host::Call(std::string("LoadAnimation ") + name);
             auto found = Requests::immediate.find(name);
             if (found != Requests::immediate.end()) {

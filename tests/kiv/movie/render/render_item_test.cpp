@@ -20,16 +20,16 @@ class RenderItemTest : public MovieTest {
         KivSetRenderThread();
         KivSetUpdateTick(5);
         Captured::draws.clear();
-        gKivMovieFuncs.pfnSetVertexMatrix = [](const float* m) { Captured::lastTx = m[12]; };
-        gKivMovieFuncs.pfnSetColourTransform = [](const KivCXForm& f) { Captured::lastMultiply = f.mMultiply.GetValue(); };
-        gKivMovieFuncs.pfnDrawRenderingUnit = [](void* g, int32_t, int32_t) {
+        gKivFuncs.pfnSetVertexMatrix = [](const float* m) { Captured::lastTx = m[12]; };
+        gKivFuncs.pfnSetColourTransform = [](const KivCXForm& f) { Captured::lastMultiply = f.mMultiply.GetValue(); };
+        gKivFuncs.pfnDrawRenderingUnit = [](void* g, int32_t, int32_t) {
             char line[64];
             std::snprintf(line, sizeof line, "%s tx=%g alpha=%u", Host::H(g).c_str(), static_cast<double>(Captured::lastTx),
                           Captured::lastMultiply >> 24);
             Captured::draws.push_back(line);
         };
-        gKivMovieFuncs.pfnPushRenderFlags = [](const char*) {};
-        gKivMovieFuncs.pfnPopRenderFlags = [](const char*) {};
+        gKivFuncs.pfnPushRenderFlags = [](const char*) {};
+        gKivFuncs.pfnPopRenderFlags = [](const char*) {};
     }
     void TearDown() override {
         for (KivRenderItem* item : items) item->Release();

@@ -15,7 +15,7 @@ class RenderTreeTest : public MovieTest {
         KivSetRenderThread();
         KivSetUpdateTick(5);
         draws.clear();
-        gKivMovieFuncs.pfnDrawRenderingUnit = [](void* g, int32_t mode, int32_t level) {
+        gKivFuncs.pfnDrawRenderingUnit = [](void* g, int32_t mode, int32_t level) {
             draws.push_back(Host::H(g) + " " + std::to_string(mode) + " " + std::to_string(level));
         };
         KivMovieBuilder b;

@@ -20,13 +20,13 @@ class RenderingContextTest : public ::testing::Test {
     void SetUp() override {
         KivSetRenderThread();
         HostCalls::matrices = HostCalls::cxforms = 0;
-        KivMovieHostFunctions f = {};
+        KivUserFunctions f = gKivFuncs;
         f.pfnSetVertexMatrix = [](const float*) { ++HostCalls::matrices; };
         f.pfnSetColourTransform = [](const KivCXForm&) { ++HostCalls::cxforms; };
-        gKivMovieFuncs = f;
+        gKivFuncs = f;
     }
     void TearDown() override {
-        gKivMovieFuncs = {};
+        gKivFuncs = {};
         KivClearRuntimeThreads();
     }
     static KivCXForm Form(uint32_t multiply, uint32_t add) {

@@ -47,9 +47,10 @@ class AnimationTargetTest : public InterpreterTest {
         Calls::frame = 0;
         Calls::owner = nullptr;
         prints.clear();
-        KivMovieHostFunctions f = {};
-        f.pfnDebugPrint = [](const char* text) { prints.push_back(text); };
-        gKivMovieFuncs = f;
+        savedFuncs = gKivFuncs;
+        KivUserFunctions f = gKivFuncs;
+        f.pfnDebugPrint = [](const char*, const char* text) { prints.push_back(text); };
+        gKivFuncs = f;
         ASSERT_TRUE(KivAnimationTarget::InitStatics({}));
         target = new KivAnimationTarget(sizes);
         ASSERT_TRUE(target->IsValid());
@@ -66,9 +67,10 @@ class AnimationTargetTest : public InterpreterTest {
         }
         kept.clear();
         KivSetClipServices({});
-        gKivMovieFuncs = {};
+        gKivFuncs = savedFuncs;
         InterpreterTest::TearDown();
     }
+    KivUserFunctions savedFuncs = {};
     template <class T>
     T* Keep(T* value) {
         value->AddRef();
@@ -250,7 +252,7 @@ TEST_F(AnimationTargetTest, InputQueueDropsRepeatsAndOverflowAndRecords) {
     delete target;
     target = new KivAnimationTarget(sizes);
     Saved::records.clear();
-    gKivMovieFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+    gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
         const auto* words = static_cast<const int32_t*>(record);
         Saved::records.emplace_back(words, words + size / 4);
     };

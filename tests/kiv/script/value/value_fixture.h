@@ -90,8 +90,12 @@ class ValueTest : public ::testing::Test {
   protected:
     static constexpr int32_t kDelayedReleaseSize = 8;
 
+    // The pool's size for handles: the fake clip here, the real handle in
+    // the movie layer's tests.
+    virtual uint32_t HandleValueSize() const { return sizeof(FakeClip); }
+
     void SetUp() override {
-        KivSetValueTypeSize(KivVFT_CharacterInstHandle, sizeof(FakeClip));
+        KivSetValueTypeSize(KivVFT_CharacterInstHandle, HandleValueSize());
         ASSERT_TRUE(KivCreateRuntimePools(zqtest::KivHost::Functions(), 64 * 1024, 64 * 1024, 64 * 1024, 64 * 1024,
                                           KivGetValueSizeTable(), KivGetSizeOfKivValue));
         VyStringC::MemInitialize(KivGetGeneralPool());

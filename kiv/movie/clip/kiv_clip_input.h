@@ -1,0 +1,37 @@
+// The input side of an animation target: each queued input word raises clip
+// events on the clips of the input set, reaches the key and mouse
+// listeners, drives the press / roll-over / drag state of clips and the
+// button state machine, and moves the keyboard focus between buttons named
+// on a grid ("row3_2"). Simulation thread only.
+#pragma once
+
+#include <cstdint>
+
+class KivAnimationTarget;
+class KivCIH;
+
+namespace KivClipInput {
+
+// Drags, then handles every queued word in order (the first with the
+// topmost-sprite search).
+void ProcessInput(KivAnimationTarget& target);
+void HandleInput(KivAnimationTarget& target, uint32_t word, bool first);
+
+// The button under the point (walking the button instance list from the
+// top), or null.
+KivCIH* HitTestButtons(float x, float y);
+// Rebuilds the button's children for `state` (1 up, 2 over, 4 down).
+void SetButtonState(KivCIH* button, int32_t state);
+// Runs the condition actions, the handler and the sound of a transition.
+void SetButtonEvent(KivAnimationTarget& target, KivCIH* button, uint32_t transition);
+// The next focus from `focus` in `direction` (1 left, 2 right, 14 up, 15 down)
+// among the grid-named buttons and sprites of `container`.
+KivCIH* FindGridFocus(KivAnimationTarget& target, int32_t direction, KivCIH* container, KivCIH* focus);
+// "name<X>_<Y>": both digit runs are required.
+bool GridPosition(const char* name, int32_t& x, int32_t& y);
+
+// The per-tick rebuild of the button instance list: every defined button
+// under `root` with its world matrix.
+void RebuildButtonInstances(KivCIH* root);
+
+}  // namespace KivClipInput

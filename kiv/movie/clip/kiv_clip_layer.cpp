@@ -1,0 +1,239 @@
+// The clip layer's hooks into the layers below it.
+#include "kiv/movie/clip/kiv_clip_layer.h"
+
+#include "kiv/movie/clip/kiv_cih.h"
+#include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_clip_input.h"
+#include "kiv/movie/clip/kiv_clip_members.h"
+#include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/data/kiv_movie_image.h"
+#include "kiv/movie/target/kiv_animation_target.h"
+#include "kiv/movie/target/kiv_clip_services.h"
+#include "kiv/script/function/kiv_clip_hooks.h"
+#include "kiv/script/function/kiv_script_function.h"
+#include "kiv/script/gc/kiv_retarget.h"
+#include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/memory/kiv_value_types.h"
+#include "kiv/script/natives/input/kiv_input_state.h"
+#include "kiv/script/natives/media/kiv_media_hooks.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kiv/script/value/kiv_value_sizes.h"
+
+namespace {
+
+KivCIH* AnyHandle(KivValue* value) {
+    return value != nullptr && value->getVtblIndex() == KivVFT_CharacterInstHandle ? static_cast<KivCIH*>(value)
+                                                                                    : nullptr;
+}
+
+// --- function and path hooks --------------------------------------------------
+
+KivValue* RootAnimation(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? clip->GetAnimationRoot() : nullptr;
+}
+void IncZombie(KivValue* root) {
+    if (KivCIH* clip = AnyHandle(root)) clip->IncZombieCount();
+}
+void DecZombie(KivValue* root) {
+    if (KivCIH* clip = AnyHandle(root)) clip->DecZombieCount();
+}
+bool IsUnusable(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    if (clip == nullptr) return false;
+    return clip->isUndefined() || clip->GetCharacterInst() == nullptr || clip->GetCIHState() != KivCIHState_Active;
+}
+KivClipKind KindOf(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    if (clip == nullptr || clip->GetCharacterInst() == nullptr) return KivClipKind::kOther;
+    if (clip->IsLevelInst() || (clip->IsAnimationInst() && clip->GetDisplayListParent() == nullptr)) {
+        return KivClipKind::kLevelRoot;
+    }
+    if (clip->IsSpriteInstBase() || clip->IsCustomControlInst()) return KivClipKind::kSprite;
+    if (clip->IsButtonInst()) return KivClipKind::kButton;
+    if (clip->IsDynamicTextInst()) return KivClipKind::kDynamicText;
+    if (clip->IsShapeInst()) return KivClipKind::kShape;
+    return KivClipKind::kOther;
+}
+void InstanceName(KivValue* handle, VyStringC& out) {
+    if (KivCIH* clip = AnyHandle(handle)) out = clip->GetInstanceName();
+}
+int32_t DepthOf(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? clip->GetDepth() : 0;
+}
+void SetName(KivValue* handle, const VyStringC& name) {
+    if (KivCIH* clip = AnyHandle(handle)) clip->SetInstanceName(name);
+}
+
+// --- value layer hooks ----------------------------------------------------------
+
+KivValue* DisplayListParent(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? clip->GetDisplayListParent() : nullptr;
+}
+KivNativeHash* ButtonHash(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    return clip != nullptr && clip->GetCharacterInst() != nullptr && clip->IsButtonInst() ? clip->GetNativeHash()
+                                                                                           : nullptr;
+}
+bool IsInCtor(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr && clip->IsInCtor();
+}
+void HandleText(KivValue* handle, VyStringC& out) {
+    KivCIH* clip = AnyHandle(handle);
+    if (clip == nullptr) return;
+    if (clip->GetCharacterInst() != nullptr && clip->IsShapeInst()) {
+        out = "Shape Instance";
+        return;
+    }
+    out = clip->GetInstanceName();
+}
+
+// --- animation target services --------------------------------------------------
+
+int32_t CurrentFrame(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetCurrentFrame() : -1;
+}
+bool CanRunActions(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    if (clip == nullptr) return true;
+    if (clip->GetCharacterInst() == nullptr || clip->IsLevelInst()) return false;
+    return clip->GetCIHState() != KivCIHState_Reloading;
+}
+KivValue* FunctionOwner(KivValue* function) {
+    if (function == nullptr || !function->isScriptFunction()) return nullptr;
+    return static_cast<KivScriptFunctionBase*>(function)->GetCIH();
+}
+void CallFunction(KivValue* thisValue, KivValue* function, int32_t count) {
+    gKivActionInterpreter.CallFunction(thisValue, function, count, nullptr, nullptr);
+}
+// A clip placed this frame that its parent's frame walk has not reached yet
+// gets its first frame here.
+void ProcessNewInstance(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    if (clip == nullptr || clip->GetCharacterInst() == nullptr) return;
+    KivCharacterSpriteInstBase* sprite = clip->GetSpriteInstBase();
+    if (sprite == nullptr || sprite->IsFirstFramePending()) clip->ProcessFrame();
+}
+
+bool FunctionOwnedBy(KivValue* function, KivValue* instance) {
+    KivCIH* owner = AnyHandle(FunctionOwner(function));
+    return owner != nullptr && owner->GetAnimationRoot() == instance;
+}
+
+// --- natives ----------------------------------------------------------------------
+
+KivValueSet* ListenerSet(KivListenerHooks::Set set) {
+    KivAnimationTarget* target = KivClipContext::Target();
+    if (target == nullptr) return nullptr;
+    return set == KivListenerHooks::kKeyListeners ? &target->GetListenerSet() : &target->GetMouseListenerSet();
+}
+bool ListenerContains(KivListenerHooks::Set set, KivValue* value) {
+    KivValueSet* s = ListenerSet(set);
+    return s != nullptr && s->Contains(value);
+}
+void ListenerAdd(KivListenerHooks::Set set, KivValue* value) {
+    if (KivValueSet* s = ListenerSet(set)) s->Add(value);
+}
+bool ListenerRemove(KivListenerHooks::Set set, KivValue* value) {
+    KivValueSet* s = ListenerSet(set);
+    return s != nullptr && s->Remove(value);
+}
+int32_t HandleState(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? static_cast<int32_t>(clip->GetCIHState()) : 0;
+}
+
+bool IsColourTarget(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    return clip != nullptr && clip->GetCharacterInst() != nullptr && (clip->IsSpriteInstBase() || clip->IsDynamicTextInst());
+}
+KivCXForm* ColourTransform(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    return clip != nullptr && clip->GetCharacterInst() != nullptr ? &clip->GetColorMatrixWritable() : nullptr;
+}
+void MarkColourChanged(KivValue* handle) {
+    if (KivCIH* clip = KivAsCIH(handle)) clip->SetASChanged(true);
+}
+void* SpriteMovie(KivValue* handle) {
+    KivCIH* clip = KivAsCIH(handle);
+    return clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetMovie() : nullptr;
+}
+int32_t ExportCount(void* movie) { return static_cast<KivMovieImage*>(movie)->GetExportCount(); }
+const char* ExportName(void* movie, int32_t index) { return static_cast<KivMovieImage*>(movie)->GetExportName(index); }
+void* ExportedSound(void* movie, int32_t index) {
+    auto* image = static_cast<KivMovieImage*>(movie);
+    KivCharacter* c = image->GetCharacter(image->GetExportId(index));
+    return c != nullptr && c->GetType() == KivCharacterType_Sound ? c->GetHandle() : nullptr;
+}
+
+}  // namespace
+
+namespace KivClipLayer {
+
+void RegisterValueSizes() { KivSetValueTypeSize(KivVFT_CharacterInstHandle, sizeof(KivCIH)); }
+
+void Install() {
+    KivClipHooks clip = {};
+    clip.rootAnimation = RootAnimation;
+    clip.incZombieCount = IncZombie;
+    clip.decZombieCount = DecZombie;
+    clip.isUnusable = IsUnusable;
+    clip.kindOf = KindOf;
+    clip.instanceName = InstanceName;
+    clip.depthOf = DepthOf;
+    clip.setInstanceName = SetName;
+    KivSetClipHooks(clip);
+
+    KivMovieHooks movie = KivGetMovieHooks();
+    movie.displayListParent = DisplayListParent;
+    movie.buttonHash = ButtonHash;
+    movie.isInCtor = IsInCtor;
+    movie.toText = HandleText;
+    KivSetMovieHooks(movie);
+
+    KivClipServices services = {};
+    services.currentFrame = CurrentFrame;
+    services.canRunActions = CanRunActions;
+    services.functionOwner = FunctionOwner;
+    services.callFunction = CallFunction;
+    services.processNewInstance = ProcessNewInstance;
+    services.processInput = KivClipInput::ProcessInput;
+    KivSetClipServices(services);
+
+    KivSetFunctionOwnerTest(FunctionOwnedBy);
+
+    KivListenerHooks listeners = {};
+    listeners.contains = ListenerContains;
+    listeners.add = ListenerAdd;
+    listeners.remove = ListenerRemove;
+    listeners.handleState = HandleState;
+    KivSetListenerHooks(listeners);
+
+    KivMediaHooks media = {};
+    media.isColourTarget = IsColourTarget;
+    media.colourTransform = ColourTransform;
+    media.markColourChanged = MarkColourChanged;
+    media.spriteMovie = SpriteMovie;
+    media.exportCount = ExportCount;
+    media.exportName = ExportName;
+    media.exportedSound = ExportedSound;
+    KivSetMediaHooks(media);
+
+    KivClipOpcodes::Install();
+}
+
+void Uninstall() {
+    KivSetClipHooks({});
+    KivSetMovieHooks({});
+    KivSetClipServices({});
+    KivSetFunctionOwnerTest(nullptr);
+    KivSetListenerHooks({});
+    KivSetMediaHooks({});
+    KivClipMembers::ReleaseMethodCache();
+}
+
+}  // namespace KivClipLayer

@@ -1,0 +1,43 @@
+// Clip operations shared by the movie-clip opcodes and the clip methods:
+// duplication, removal by script, dragging and movie loading.
+#pragma once
+
+#include <cstdint>
+
+class KivCIH;
+class KivValue;
+class VyStringC;
+
+namespace KivClipOps {
+
+// The parent duplicates `source` under `name` at `depth` (stored depth);
+// the new clip takes the source's placement and clip actions, then the
+// members of `init` (when given). The new clip, or null.
+KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth, KivValue* init);
+// Removes a clip from its parent's display list; a clip without a parent
+// stays.
+void RemoveClip(KivCIH* clip);
+// Starts dragging `clip`; without lock-to-centre the offset keeps the
+// pointer where it took the clip.
+void StartDrag(KivCIH* clip, bool lockCentre);
+void EndDrag();
+// The clip's frame of a label (case ignored), or -1.
+int32_t LabelToFrame(KivCIH* clip, const char* label);
+
+// Loading movies into clips or levels: the runtime's file list installs
+// the loader; without one a request does nothing.
+using KivMovieLoadFn = void (*)(const char* movieName, const char* targetPath);
+void SetMovieLoader(KivMovieLoadFn loader);
+void LoadMovie(const char* movieName, const char* targetPath);
+
+// The pointer position (the runtime's mouse state).
+void SetMousePosition(int32_t x, int32_t y);
+int32_t MouseX();
+int32_t MouseY();
+
+}  // namespace KivClipOps
+
+namespace KivClipOpcodes {
+// Installs the movie-clip, frame, host-call, time and random opcodes.
+void Install();
+}  // namespace KivClipOpcodes

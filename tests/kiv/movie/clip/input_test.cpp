@@ -1,0 +1,196 @@
+// Input: a fake mouse presses buttons and clips, keys move the focus over a
+// grid of buttons, and an input mask fences clips off.
+#include "kiv/movie/clip/kiv_clip_input.h"
+#include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/target/kiv_input_word.h"
+#include "tests/kiv/movie/clip/clip_fixture.h"
+
+namespace {
+
+class InputTest : public ClipTest {
+  protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        events.clear();
+    }
+    // One update: frames, new instances, the button list, input, actions.
+    void Frame() {
+        KivSetUpdateTick(++tick);
+        root->ProcessFrame();
+        KivAnimationTarget::ProcessNewInstances();
+        KivClipInput::RebuildButtonInstances(root);
+        target->ProcessInput();
+        target->RunActions();
+    }
+    void MouseTo(int32_t x, int32_t y) {
+        target->QueueMouseMove(x, y);
+        Frame();
+    }
+    void Mouse(int32_t state) {
+        target->QueueKeyInput(KivInputType_MouseButton0, state, kKivDeviceMouse);
+        Frame();
+    }
+    void Key(int32_t type) {
+        target->QueueKeyInput(type, KivInputState_Pressed, kKivDeviceKeyboard);
+        Frame();
+        target->QueueKeyInput(type, KivInputState_Released, kKivDeviceKeyboard);
+        Frame();
+    }
+    // A native handler that records `name` when called.
+    template <const char* Name>
+    static KivValue* Record(KivValue*, int32_t) {
+        events.push_back(Name);
+        return KivValueStatics::Undefined();
+    }
+    template <const char* Name>
+    void Handle(KivCIH* clip) {
+        KivValue* f = Keep(KivExtObject::CreateNewKivFunction(Record<Name>));
+        ASSERT_TRUE(clip->SetMember(Name, f)) << Name;
+    }
+    int32_t ButtonState(KivCIH* button) { return button->GetButtonInst()->GetButtonState(); }
+
+    static inline std::vector<std::string> events;
+};
+
+constexpr char kOnPress[] = "onPress";
+constexpr char kOnRelease[] = "onRelease";
+constexpr char kOnReleaseOutside[] = "onReleaseOutside";
+constexpr char kOnDragOut[] = "onDragOut";
+constexpr char kOnDragOver[] = "onDragOver";
+constexpr char kOnRollOver[] = "onRollOver";
+
+TEST_F(InputTest, AButtonPressedByTheMouseRunsItsPressActionAndComesBackOver) {
+    const KivAssembly* actions = Actions(R"(
+        push "pressed", 1
+        setvariable
+    )");
+    KivMovieBuilder b(actions);
+    const int32_t shape = b.AddShape(0, 10.0f);
+    const int32_t button = b.AddButton({shape}, {0}, {}, {0x4});
+    b.SetMainFrames({{b.PlaceControl(1, button, "b")}});
+    MakeRoot(Deliver("button.swf", b.Build()));
+    Frame();
+    KivCIH* bh = Child("b");
+    ASSERT_NE(bh, nullptr);
+    EXPECT_EQ(KivAnimationTarget::GetButtonInstanceCount(), 1);
+    MouseTo(5, 5);
+    EXPECT_EQ(target->GetFocusButton(), bh);
+    EXPECT_EQ(ButtonState(bh), 2);  // over
+    Mouse(KivInputState_Pressed);
+    EXPECT_EQ(ButtonState(bh), 4);  // down
+    EXPECT_EQ(Var(root, "pressed"), "1");
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(ButtonState(bh), 2);
+    MouseTo(50, 50);
+    EXPECT_EQ(target->GetFocusButton(), nullptr);
+    EXPECT_EQ(ButtonState(bh), 1);  // up
+}
+
+class ClipPressTest : public InputTest {
+  protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        KivMovieBuilder b;
+        const int32_t shape = b.AddShape(0, 10.0f);
+        const int32_t sprite = b.AddSprite({{b.PlaceControl(1, shape, "inner")}});
+        b.SetMainFrames({{b.PlaceControl(1, sprite, "c")}});
+        MakeRoot(Deliver("clip.swf", b.Build()));
+        Frame();
+        clip = Child("c");
+        ASSERT_NE(clip, nullptr);
+        Handle<kOnPress>(clip);
+        Handle<kOnRelease>(clip);
+        Handle<kOnReleaseOutside>(clip);
+        Handle<kOnDragOut>(clip);
+        Handle<kOnDragOver>(clip);
+        Handle<kOnRollOver>(clip);
+    }
+    KivCIH* clip = nullptr;
+};
+
+TEST_F(ClipPressTest, PressingMovingOffAndReleasingGoesOutside) {
+    MouseTo(5, 5);
+    Mouse(KivInputState_Pressed);
+    MouseTo(50, 50);
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onDragOut", "onReleaseOutside"}));
+}
+
+TEST_F(ClipPressTest, ComingBackBeforeReleasingReleasesOnTheClip) {
+    MouseTo(5, 5);
+    Mouse(KivInputState_Pressed);
+    MouseTo(50, 50);
+    MouseTo(6, 6);
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onDragOut", "onDragOver", "onRelease"}));
+}
+
+TEST_F(ClipPressTest, ClipsOutsideTheInputMaskHearNothing) {
+    KivCIH* other = root->GetDisplayList()->CreateAtDepth(7, root->GetMovie()->GetCharacter(1), root);
+    target->SetInputMask(other);
+    MouseTo(5, 5);
+    Mouse(KivInputState_Pressed);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(target->GetTopMostSprite(), nullptr);
+    target->SetInputMask(nullptr);
+}
+
+class FocusTest : public InputTest {
+  protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        KivMovieBuilder b;
+        const int32_t shape = b.AddShape(0, 10.0f);
+        const int32_t button = b.AddButton({shape}, {});
+        b.SetMainFrames({{b.PlaceControl(1, button, "b1_1"), b.PlaceControl(2, button, "b2_2"),
+                          b.PlaceControl(3, button, "b3_1"), b.PlaceControl(4, button, "plain")}});
+        MakeRoot(Deliver("grid.swf", b.Build()));
+        Frame();
+    }
+};
+
+TEST_F(FocusTest, RightArrowPrefersTheSameRow) {
+    KivCIH* start = Child("b1_1");
+    target->SetFocusButton(start);
+    KivClipInput::SetButtonState(start, 2);
+    Key(KivInputType_Right);
+    EXPECT_EQ(target->GetFocusButton(), Child("b3_1"));  // score 2 against 11 for b2_2
+    EXPECT_EQ(ButtonState(start), 1);
+    EXPECT_EQ(ButtonState(Child("b3_1")), 2);
+    Key(KivInputType_Left);
+    EXPECT_EQ(target->GetFocusButton(), start);  // 2 against 11 again
+    Key(KivInputType_Down);
+    EXPECT_EQ(target->GetFocusButton(), Child("b2_2"));  // the only one below
+    Key(KivInputType_Down);
+    EXPECT_EQ(target->GetFocusButton(), Child("b2_2"));  // nothing further down: the focus stays
+}
+
+TEST_F(FocusTest, AnArrowWithoutFocusTakesAGridNamedButtonFirst) {
+    target->SetFocusButton(Child("plain"));
+    Key(KivInputType_Down);
+    KivCIH* focus = KivAsCIH(target->GetFocusButton());
+    ASSERT_NE(focus, nullptr);
+    int32_t x = 0;
+    int32_t y = 0;
+    EXPECT_TRUE(KivClipInput::GridPosition(focus->GetInstanceName().c_str(), x, y));
+}
+
+TEST(GridNames, NeedBothDigitRuns) {
+    const struct {
+        const char* name;
+        bool ok;
+        int32_t x, y;
+    } cases[] = {{"row3_2", true, 3, 2}, {"b12_40", true, 12, 40}, {"row_2", false, 0, 0},
+                 {"row3_", false, 0, 0}, {"plain", false, 0, 0},  {"7_8", true, 7, 8}};
+    for (const auto& c : cases) {
+        int32_t x = 0;
+        int32_t y = 0;
+        EXPECT_EQ(KivClipInput::GridPosition(c.name, x, y), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(x, c.x) << c.name;
+            EXPECT_EQ(y, c.y) << c.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Timelines run frame by frame: placement, moves, removal, jumps and the
+// display list they leave behind.
+#include "kiv/movie/clip/kiv_frame_controls.h"
+#include "tests/kiv/movie/clip/clip_fixture.h"
+
+namespace {
+
+class TimelineTest : public ClipTest {
+  protected:
+    // Frame 0 places a shape "a" at depth 1, frame 1 moves it to x 10,
+    // frame 2 removes it, frame 3 places "b" at depth 2.
+    KivFile* FourFrames() {
+        KivMovieBuilder b;
+        shape = b.AddShape();
+        b.SetMainFrames({{b.PlaceControl(1, shape, "a")},
+                         {b.MoveControl(1, 10, 0)},
+                         {b.RemoveControl(1)},
+                         {b.PlaceControl(2, shape, "b")}});
+        return Deliver("four.swf", b.Build());
+    }
+    std::string Depths() {
+        std::string out;
+        for (KivCIH* at = root->GetDisplayList()->GetFirstItem(); at != nullptr; at = at->GetDisplayListNext()) {
+            out += std::string(at->GetInstanceName().c_str()) + "@" + std::to_string(at->GetDepth()) + " ";
+        }
+        return out;
+    }
+    int32_t shape = 0;
+};
+
+TEST_F(TimelineTest, FramesPlaceMoveAndRemoveInOrder) {
+    MakeRoot(FourFrames());
+    Tick();
+    EXPECT_EQ(root->GetCurrentFrame(), 0);
+    EXPECT_EQ(Depths(), "a@1 ");
+    KivCIH* a = Keep(Child("a"));
+    ASSERT_NE(a, nullptr);
+    // The instance name is a member of the parent.
+    EXPECT_EQ(root->GetNativeHash()->Lookup("a"), a);
+    Tick();
+    EXPECT_FLOAT_EQ(a->GetPositionMatrixConst().tx, 10.0f);
+    EXPECT_EQ(Child("a"), a);  // moved, not replaced
+    Tick();
+    EXPECT_EQ(Depths(), "");
+    // Still held by the test: the removed clip reads as undefined.
+    EXPECT_TRUE(a->isUndefined());
+    EXPECT_EQ(root->GetNativeHash()->Lookup("a"), nullptr);
+    Tick();
+    EXPECT_EQ(Depths(), "b@2 ");
+    Tick();  // wraps to frame 0: a jump backward rebuilds from frame 0
+    EXPECT_EQ(root->GetCurrentFrame(), 0);
+    EXPECT_EQ(Depths(), "a@1 ");
+    // A replayed placement replaces: the held clip stays undefined.
+    EXPECT_NE(Child("a"), a);
+    EXPECT_TRUE(a->isUndefined());
+}
+
+TEST_F(TimelineTest, GotoFrameIgnoresFramesOutsideAndTheCurrentOne) {
+    MakeRoot(FourFrames());
+    Tick();
+    for (int32_t frame : {0, -1, 4, 100}) {
+        root->GotoFrame(frame);
+        EXPECT_EQ(root->GetCurrentFrame(), 0) << frame;
+    }
+    EXPECT_EQ(Depths(), "a@1 ");
+}
+
+TEST_F(TimelineTest, JumpBackwardKeepsScriptDepthsAndDropsWhatTheFrameLacks) {
+    MakeRoot(FourFrames());
+    Tick();
+    root->SetPlaying(false);
+    root->GotoFrame(3);
+    EXPECT_EQ(Depths(), "b@2 ");
+    KivCIH* scripted = root->GetDisplayList()->CreateAtDepth(kKivScriptDepthOffset + 1,
+                                                             root->GetMovie()->GetCharacter(shape), root);
+    scripted->SetInstanceName("s");
+    root->GotoFrame(1);
+    EXPECT_EQ(Depths(), "a@1 s@16385 ");
+    EXPECT_FLOAT_EQ(Child("a")->GetPositionMatrixConst().tx, 10.0f);
+}
+
+TEST_F(TimelineTest, JumpForwardKeepsItemsTheReplayedFramesDoNotMention) {
+    KivMovieBuilder b;
+    const int32_t s = b.AddShape();
+    b.SetMainFrames({{b.PlaceControl(1, s, "a")}, {}, {b.PlaceControl(2, s, "c")}, {}});
+    MakeRoot(Deliver("fwd.swf", b.Build()));
+    Tick();
+    root->SetPlaying(false);
+    root->GotoFrame(3);
+    EXPECT_EQ(Depths(), "a@1 c@2 ");
+}
+
+TEST_F(TimelineTest, AScriptPlacedMatrixSurvivesTimelineMovesAndJumps) {
+    MakeRoot(FourFrames());
+    Tick();
+    root->SetPlaying(false);
+    KivCIH* a = Child("a");
+    a->GetPositionMatrixWritable().ty = 33;
+    a->SetASChanged(true);
+    root->GotoFrame(1);  // the move control of frame 1
+    EXPECT_FLOAT_EQ(a->GetPositionMatrixConst().tx, 0.0f);
+    EXPECT_FLOAT_EQ(a->GetPositionMatrixConst().ty, 33.0f);
+    root->GotoFrame(0);
+    EXPECT_EQ(Child("a"), a);
+    EXPECT_FLOAT_EQ(a->GetPositionMatrixConst().ty, 33.0f);
+}
+
+TEST_F(TimelineTest, PlacingOverADefinedItemMovesItAndKeepsItsMembers) {
+    KivMovieBuilder b;
+    const int32_t sprite = b.AddSprite({{}});
+    const int32_t other = b.AddSprite({{}});
+    b.SetMainFrames({{b.PlaceControl(1, sprite, "m")}, {b.PlaceControl(1, other, "m", 0x01 | 0x02 | 0x04)}});
+    MakeRoot(Deliver("move.swf", b.Build()));
+    Tick();
+    KivCIH* m = Child("m");
+    ASSERT_NE(m, nullptr);
+    m->GetNativeHash()->Set("kept", KivValueStatics::Undefined());
+    KivValue* marker = Keep(new KivObject(KivVFT_Object, 2));
+    m->GetNativeHash()->Set("kept", marker);
+    Tick();
+    EXPECT_EQ(Child("m"), m);
+    EXPECT_EQ(m->GetCharacter(), root->GetMovie()->GetCharacter(other));
+    EXPECT_EQ(m->GetNativeHash()->Lookup("kept"), marker);
+}
+
+TEST_F(TimelineTest, AMoveWithoutAnItemPlacesTheControlsCharacter) {
+    KivMovieBuilder b;
+    const int32_t s = b.AddShape();
+    b.SetMainFrames({{b.PlaceControl(4, s, "", 0x01 | 0x02)}});
+    MakeRoot(Deliver("movenew.swf", b.Build()));
+    Tick();
+    ASSERT_NE(AtDepth(4), nullptr);
+    EXPECT_EQ(AtDepth(4)->GetCharacter(), root->GetMovie()->GetCharacter(s));
+}
+
+TEST_F(TimelineTest, FrameActionsRunOnTheClipAfterTheFrameIsPlaced) {
+    const KivAssembly* actions = Actions(R"(
+        push "seen", "a"
+        getvariable
+        setvariable
+        stream
+        push "second", 2
+        setvariable
+    )");
+    KivMovieBuilder b(actions);
+    const int32_t s = b.AddShape();
+    b.SetMainFrames({{b.PlaceControl(1, s, "a"), b.ActionControl(0)}, {b.ActionControl(1)}});
+    MakeRoot(Deliver("act.swf", b.Build()));
+    Tick();
+    EXPECT_NE(Var(root, "seen"), "");  // the clip "a" existed when the action ran
+    EXPECT_EQ(Var(root, "second"), "");
+    Tick();
+    EXPECT_EQ(Var(root, "second"), "2");
+}
+
+TEST_F(TimelineTest, AOneFrameSpriteStaysOnItsFrameAndSleepsWithoutEnterFrame) {
+    KivMovieBuilder b;
+    const int32_t s = b.AddShape();
+    const int32_t sprite = b.AddSprite({{b.PlaceControl(1, s, "inner")}});
+    b.SetMainFrames({{b.PlaceControl(1, sprite, "one")}});
+    MakeRoot(Deliver("one.swf", b.Build()));
+    Tick();
+    KivCIH* one = Child("one");
+    ASSERT_NE(one, nullptr);
+    Tick();
+    EXPECT_EQ(one->GetCurrentFrame(), 0);
+    EXPECT_NE(one->GetDisplayList()->FindByName("inner"), nullptr);
+    EXPECT_FALSE(one->GetDirtyState());
+    one->SetEventHandler(KivClipEvent::kEnterFrame);
+    one->SetDirtyState(true, true);
+    Tick();
+    EXPECT_EQ(one->GetCurrentFrame(), 0);
+    EXPECT_TRUE(one->GetDirtyState());
+}
+
+TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) {
+    const KivAssembly* actions = Actions(R"(
+        push "inits", "inits"
+        getvariable
+        push 1
+        add2
+        setvariable
+    )");
+    KivMovieBuilder b(actions);
+    const int32_t sprite = b.AddSprite({{}});
+    b.SetMainFrames({{b.InitActionControl(sprite, 0)}, {}, {b.PlaceControl(1, sprite, "x")}});
+    MakeRoot(Deliver("init.swf", b.Build()));
+    Tick();
+    EXPECT_EQ(Var(root, "inits"), "1");
+    root->SetPlaying(false);
+    root->GotoFrame(2);  // placed by replay
+    ASSERT_NE(Child("x"), nullptr);
+    root->GotoFrame(0);
+    root->GotoFrame(2);
+    EXPECT_EQ(Var(root, "inits"), "1");
+}
+
+}  // namespace
