@@ -14,7 +14,9 @@
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/buddy_api_link.h"
+#include "pellnet/voip.h"
 #include "quib/users/user_actions.h"
+#include "quib/users/voice_user.h"
 #include "quib/users/user_invite_check.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager_concrete.h"
@@ -386,9 +388,20 @@ int32_t UserConcrete::GetUserColour() {
 }
 
 int32_t UserConcrete::GetVoiceStatus() {
-    // No peer connection manager reports voice users here, so nobody is in
-    // voice chat; the local user has no voice handle.
-    if (IsLocalUser()) return VOICE_STATUS_NONE;
+    const bool local = IsLocalUser();
+    VoiceUserConcrete* voice = VoiceUserConcrete::FindVoiceUser(m_strName);
+    const bool inChat = local ? VoiceUserConcrete::GetVoiceUserCount() > 1 : voice != nullptr;
+    if (inChat) {
+        if (!QUIB_CHECK_AS(voice != NULL, "pVoiceUser != NULL",
+                           "How did we get into this function and not be able to get the user?"))
+            return VOICE_STATUS_NONE;
+        if (voice->IsMuted(MUTE_DEFAULT)) return VOICE_STATUS_INCHAT_MUTED;
+        return voice->IsTalking() ? VOICE_STATUS_INCHAT_TALKING : VOICE_STATUS_INCHAT;
+    }
+    if (local) {
+        VoipRefT* voip = VoipGetRef();
+        return voip != nullptr && (VoipLocal(voip) & VOIP_LOCAL_HEADSET) ? VOICE_STATUS_HEADSET_PRESENT : VOICE_STATUS_NONE;
+    }
     LobbyUserT record;
     if (!GetLobbyUserInfo(true, &record)) return VOICE_STATUS_NONE;
     if (record.uFlags & 0x400000u) return VOICE_STATUS_INCHAT_THIRDPARTY;

@@ -89,6 +89,8 @@ class UserConcrete final : public User {
     uint32_t GetCacheExpiry() const { return m_uCacheExpiry; }
     bool IsChanged() const { return m_bChanged; }
     void ClearChanged() { m_bChanged = false; }
+    // Something observers should hear about changed (the voice state).
+    void MarkChanged() { m_bChanged = true; }
 
     // The reputation result: a value, or none.
     void ReputationResult(float value);
