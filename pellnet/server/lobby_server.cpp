@@ -389,6 +389,14 @@ struct LobbyServer::Impl {
             return Answer{command, Code("nusr"), ""};
         }
         if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
+        if (command == Code("fusr")) {
+            // A logged-in user by persona: its user text, as presence sends it.
+            const std::string name = Field(body, "NAME", 15);
+            for (const Session& other : sessions)
+                if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+                    return Answer{command, 0, UserText(other)};
+            return Answer{command, Code("uusr"), ""};
+        }
         if (command == Code("news")) {
             // Names only: a file is found by its whole name, never as a path.
             const std::string name = Field(body, "NAME", 63);

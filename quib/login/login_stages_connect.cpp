@@ -13,6 +13,7 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/facade/news_file_collection.h"
+#include "quib/core/util/safe_memory.h"
 #include "quib/login/login_stages.h"
 #include "quib/login/login_strategy.h"
 #include "quib/login/user_local_observer.h"
@@ -234,6 +235,8 @@ int32_t LoginStageLobbyLogin::Process() {
             RefPtr<Dictionary> parameters = Info().GetParametersForLoginContext(SlotIndex());
             m_DebugClient.Print(0, "LoginStageLobbyLogin: Initiating login request");
             Submit(parameters != nullptr ? parameters->GetData() : "");
+            // The text holds the password: it does not outlive the submission.
+            if (parameters != nullptr) MemClear(const_cast<char*>(parameters->GetData()), parameters->GetSize());
             m_iState = 2;
             return STAGE_RUNNING;
         }

@@ -77,18 +77,22 @@ bool ProductUpdateManagerStrategy::OperationProcess(Operation*) {
     return true;
 }
 
+// The step goes first: a patch thread still running reports progress to the
+// observer, so it is stopped and joined before the observer is let go.
 void ProductUpdateManagerStrategy::OperationCancel(Operation*) {
     m_DebugClient.Print(0, "ProductUpdateManagerStrategy: Cancelled!");
-    if (m_pObserver != nullptr) m_pObserver->ProductUpdateFailure(PRODUCTUPDATE_CANCELLED);
-    m_pObserver = nullptr;
     m_pStep = nullptr;
+    ProductUpdateObserver* observer = m_pObserver;
+    m_pObserver = nullptr;
+    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_CANCELLED);
 }
 
 void ProductUpdateManagerStrategy::OperationTimeout(Operation*) {
     m_DebugClient.Print(0, "ProductUpdateManagerStrategy: Timeout!");
-    if (m_pObserver != nullptr) m_pObserver->ProductUpdateFailure(PRODUCTUPDATE_TIMEOUT);
-    m_pObserver = nullptr;
     m_pStep = nullptr;
+    ProductUpdateObserver* observer = m_pObserver;
+    m_pObserver = nullptr;
+    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_TIMEOUT);
 }
 
 }  // namespace Quib

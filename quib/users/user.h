@@ -34,6 +34,21 @@ enum VoiceStatus : int32_t {
 
 class UserInviteCheckCallback;
 
+enum OnlineState : int32_t {
+    ONLINE_STATE_NEVER_ASKED = 0,
+    ONLINE_STATE_ASKING = 1,
+    ONLINE_STATE_ONLINE = 2,
+    ONLINE_STATE_NOT_ONLINE = 3,
+};
+
+// The outcome of a private message to a user.
+class UserMessageCallback {
+  public:
+    virtual void UserMessageSent(User* user) = 0;
+    virtual void UserMessageFailed(User* user, int32_t code) = 0;
+    virtual ~UserMessageCallback() = default;
+};
+
 class User : public Base {
   public:
     ~User() override = default;
@@ -76,6 +91,13 @@ class User : public Base {
     // Checks the local user's block list for `name` before an invitation;
     // the callback hears success (not blocked) or failure (blocked).
     virtual Operation* CheckInvite(const char* name, UserInviteCheckCallback* callback) = 0;
+    // Asks the lobby for this user's record; the user manager's observers
+    // hear UserInfoUpdated or UserInfoUpdateFailed.
+    virtual void RequestUserInfo() = 0;
+    // At most one question to the lobby per 20 seconds; answers the state.
+    virtual int32_t RequestOnlineState() = 0;
+    // A private message ("TYPE", "MESG") to this user through the lobby.
+    virtual bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) = 0;
 };
 
 }  // namespace Quib

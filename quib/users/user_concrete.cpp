@@ -2,6 +2,7 @@
 #include "quib/users/user_concrete.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "pellnet/nettick.h"
@@ -13,7 +14,9 @@
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/buddy_api_link.h"
+#include "pellnet/voip.h"
 #include "quib/users/user_actions.h"
+#include "quib/users/voice_user.h"
 #include "quib/users/user_invite_check.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager_concrete.h"
@@ -27,7 +30,104 @@ UserConcrete::UserConcrete(const char* name, UserManagerConcrete* manager) : m_p
     StringnCopyTerminated(m_strName, name, sizeof m_strName);
 }
 
-UserConcrete::~UserConcrete() = default;
+UserConcrete::~UserConcrete() { CancelRequests(); }
+
+void UserConcrete::CancelRequests() {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    for (int32_t* request : {&m_iOnlineRequest, &m_iUserInfoRequest, &m_iMessageRequest}) {
+        if (*request > 0 && lobby != nullptr) LobbyApiCancelCB(lobby, *request);
+        *request = 0;
+    }
+}
+
+// ---- Requests to the lobby ------------------------------------------------
+
+namespace {
+constexpr uint32_t kFindUser = PELL_FOURCC('f', 'u', 's', 'r');
+
+int32_t FindUser(const char* name, LobbyApiRequestCbT* reply, void* context) {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (lobby == nullptr) return -1;
+    char text[64] = "";
+    TagFieldSetString(text, sizeof text, "NAME", name);
+    return LobbyApiRequestCB(lobby, kFindUser, text, reply, context);
+}
+}  // namespace
+
+void UserConcrete::RequestUserInfo() {
+    if (m_iUserInfoRequest > 0) return;
+    const int32_t id = FindUser(m_strName, &UserInfoReply, this);
+    if (id > 0) {
+        m_iUserInfoRequest = id;
+        return;
+    }
+    // A search that cannot start fails at once; retrying it here would never
+    // end while the lobby is gone.
+    m_fReputation = -1.0f;
+    m_pManager->NotifyInfoUpdateFailed(this);
+}
+
+void UserConcrete::UserInfoReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
+    auto* user = static_cast<UserConcrete*>(context);
+    user->m_iUserInfoRequest = 0;
+    user->m_fReputation = -1.0f;
+    LobbyUserT record;
+    if (message->iCode == 0 && LobbyApiExtractUserRecord(&record, message->pData) == 0 && record.iUserId != 0) {
+        user->SetLobbyUserInfo(&record);
+        user->RequestReputation();
+        return;
+    }
+    user->m_pManager->NotifyInfoUpdateFailed(user);
+}
+
+int32_t UserConcrete::RequestOnlineState() {
+    const uint32_t now = static_cast<uint32_t>(NetConnElapsed());
+    if (now - m_uOnlineStateTime > kOnlineStateRefreshMs && m_iOnlineState != ONLINE_STATE_ASKING && m_iOnlineRequest == 0) {
+        m_iOnlineState = ONLINE_STATE_ASKING;
+        m_uOnlineStateTime = now;
+        const int32_t id = FindUser(m_strName, &OnlineStateReply, this);
+        if (id > 0)
+            m_iOnlineRequest = id;
+        else
+            m_iOnlineState = ONLINE_STATE_NOT_ONLINE;
+    }
+    return m_iOnlineState;
+}
+
+void UserConcrete::OnlineStateReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
+    auto* user = static_cast<UserConcrete*>(context);
+    user->m_iOnlineRequest = 0;
+    user->m_iOnlineState = message->iCode == 0 ? ONLINE_STATE_ONLINE : ONLINE_STATE_NOT_ONLINE;
+}
+
+bool UserConcrete::SendMessage(int32_t type, const char* text, UserMessageCallback* callback) {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (lobby == nullptr || m_iMessageRequest > 0) return false;
+    char body[1028] = "";
+    TagFieldSetNumber(body, sizeof body, "TYPE", type);
+    TagFieldSetString(body, sizeof body, "MESG", text != nullptr ? text : "");
+    char request[1400] = "";
+    TagFieldSetString(request, sizeof request, "PRIV", m_strName);
+    TagFieldSetFlags(request, sizeof request, "ATTR", 0x08004020u);
+    TagFieldSetString(request, sizeof request, "TEXT", body);
+    const int32_t id = LobbyApiRequestCB(lobby, PELL_FOURCC('m', 'e', 's', 'g'), request, &MessageReply, this);
+    if (id <= 0) return false;
+    m_iMessageRequest = id;
+    m_pMessageCallback = callback;
+    return true;
+}
+
+void UserConcrete::MessageReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
+    auto* user = static_cast<UserConcrete*>(context);
+    user->m_iMessageRequest = 0;
+    UserMessageCallback* callback = user->m_pMessageCallback;
+    user->m_pMessageCallback = nullptr;
+    if (callback == nullptr) return;
+    if (message->iCode == 0)
+        callback->UserMessageSent(user);
+    else
+        callback->UserMessageFailed(user, message->iCode);
+}
 
 bool UserConcrete::IsSameName(const char* name) { return Facade::IsSameUser(m_strName, name); }
 
@@ -288,9 +388,20 @@ int32_t UserConcrete::GetUserColour() {
 }
 
 int32_t UserConcrete::GetVoiceStatus() {
-    // No peer connection manager reports voice users here, so nobody is in
-    // voice chat; the local user has no voice handle.
-    if (IsLocalUser()) return VOICE_STATUS_NONE;
+    const bool local = IsLocalUser();
+    VoiceUserConcrete* voice = VoiceUserConcrete::FindVoiceUser(m_strName);
+    const bool inChat = local ? VoiceUserConcrete::GetVoiceUserCount() > 1 : voice != nullptr;
+    if (inChat) {
+        if (!QUIB_CHECK_AS(voice != NULL, "pVoiceUser != NULL",
+                           "How did we get into this function and not be able to get the user?"))
+            return VOICE_STATUS_NONE;
+        if (voice->IsMuted(MUTE_DEFAULT)) return VOICE_STATUS_INCHAT_MUTED;
+        return voice->IsTalking() ? VOICE_STATUS_INCHAT_TALKING : VOICE_STATUS_INCHAT;
+    }
+    if (local) {
+        VoipRefT* voip = VoipGetRef();
+        return voip != nullptr && (VoipLocal(voip) & VOIP_LOCAL_HEADSET) ? VOICE_STATUS_HEADSET_PRESENT : VOICE_STATUS_NONE;
+    }
     LobbyUserT record;
     if (!GetLobbyUserInfo(true, &record)) return VOICE_STATUS_NONE;
     if (record.uFlags & 0x400000u) return VOICE_STATUS_INCHAT_THIRDPARTY;

@@ -67,6 +67,10 @@ class UserConcrete final : public User {
     void GetCountry(char* out) override;
     int32_t GetGame() override;
     Operation* CheckInvite(const char* name, UserInviteCheckCallback* callback) override;
+    void RequestUserInfo() override;
+    int32_t RequestOnlineState() override;
+    bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) override;
+    static constexpr uint32_t kOnlineStateRefreshMs = 20000;
 
     // The record for this user: the local user's from the lobby's status,
     // else the cached one when `useCache` allows it, else the lobby's list.
@@ -85,6 +89,8 @@ class UserConcrete final : public User {
     uint32_t GetCacheExpiry() const { return m_uCacheExpiry; }
     bool IsChanged() const { return m_bChanged; }
     void ClearChanged() { m_bChanged = false; }
+    // Something observers should hear about changed (the voice state).
+    void MarkChanged() { m_bChanged = true; }
 
     // The reputation result: a value, or none.
     void ReputationResult(float value);
@@ -93,6 +99,10 @@ class UserConcrete final : public User {
   private:
     // The buddy API's record of this name, or null.
     HLBBudT* GetBuddy();
+    static void UserInfoReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
+    static void OnlineStateReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
+    static void MessageReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
+    void CancelRequests();
 
     char m_strName[kNameLength + 1] = {};
     char m_strGameSessionId[8] = {};
@@ -101,6 +111,13 @@ class UserConcrete final : public User {
     float m_fReputation = -1.0f;
     bool m_bChanged = false;
     bool m_bMark = false;
+    int32_t m_iOnlineState = ONLINE_STATE_NEVER_ASKED;
+    uint32_t m_uOnlineStateTime = 0;
+    // Lobby requests still out (0 none); cancelled when the user goes.
+    int32_t m_iOnlineRequest = 0;
+    int32_t m_iUserInfoRequest = 0;
+    int32_t m_iMessageRequest = 0;
+    UserMessageCallback* m_pMessageCallback = nullptr;
     UserManagerConcrete* m_pManager;
 };
 

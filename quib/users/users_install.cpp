@@ -5,6 +5,7 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager_concrete.h"
+#include "quib/users/voice_user.h"
 
 namespace Quib {
 namespace {
@@ -19,6 +20,11 @@ Module* CreateUserLocal(MemoryStrategy* strategy, uint32_t) {
     return local != nullptr ? AutoRelease(local) : nullptr;
 }
 
+Module* CreateVoip(MemoryStrategy* strategy, uint32_t) {
+    auto* voip = new (__FILE__, __LINE__, 0, strategy) VoipModule();
+    return voip != nullptr ? AutoRelease(voip) : nullptr;
+}
+
 void SetLocalUserLobbyKey(Module* module, const char*, int32_t last) { static_cast<UserLocal*>(module)->SetValue(last); }
 
 }  // namespace
@@ -31,6 +37,7 @@ void InstallUserModules() {
     local.create = &CreateUserLocal;
     local.setLobbyKey = &SetLocalUserLobbyKey;
     SetGroupModuleFactory(GroupModuleId::UserLocal, local);
+    SetGroupModuleFactory(GroupModuleId::Voip, GroupModuleFactory{&CreateVoip});
 }
 
 }  // namespace Quib

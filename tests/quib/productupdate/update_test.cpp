@@ -185,3 +185,24 @@ TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
 
 }  // namespace
 }  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+TEST_F(ProductUpdateTest, CancellingTheLoginDuringTheUpdateStopsEveryStep) {
+    const std::string source(300000, 's');
+    WriteFile("patch/game.dat", source);
+    std::string added(200, 'a');
+    http.Serve("/big.pat", PatchFor(source, "big.dat", added, 0));
+    ServeDescription("URL1=" + http.Url("/big.pat") + " FMT1=1");
+    LoginAndAccept();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.progressReports > 0; }, 20000));
+    login->Cancel();
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
+    EXPECT_FALSE(facade->IsLoginInProgress());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(recorder.Saw("UpdateComplete"));
+}
+
+}  // namespace
+}  // namespace QuibTest

@@ -1,4 +1,5 @@
 // The invite check against the local user's block list on the lobby server.
+#include "quib/users/user_concrete.h"
 #include "quib/users/user_invite_check.h"
 #include "quib/users/user_manager.h"
 #include "tests/quib/login/login_fixture.h"
@@ -60,6 +61,88 @@ TEST_F(LoginTest, AnInviteCheckAsksTheServersBlockList) {
     operation->Cancel();
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_TRUE(cancelled.result.empty());
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+class InfoRecorder final : public UserObserver {
+  public:
+    void UserChanged(User*) override {}
+    void UserInfoUpdated(User* user) override { updated.push_back(user->GetName()); }
+    void UserInfoUpdateFailed(User* user) override { failed.push_back(user->GetName()); }
+    std::vector<std::string> updated;
+    std::vector<std::string> failed;
+};
+
+class MessageRecorder final : public UserMessageCallback {
+  public:
+    void UserMessageSent(User*) override { result = "sent"; }
+    void UserMessageFailed(User*, int32_t) override { result = "failed"; }
+    std::string result;
+};
+
+class LobbyUsersTest : public LoginTest {
+  protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        StartLogin();
+        ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+        ASSERT_TRUE(server.AddAccount("bob@example.org", "pw", "bob"));
+        ASSERT_TRUE(other.ConnectAndLogin(server.Port(), "bob@example.org", "pw"));
+    }
+    pellnet::testing::TestClient other;
+};
+
+TEST_F(LobbyUsersTest, AUserInfoRequestStoresTheRecordOfAUserWhoIsOnline) {
+    InfoRecorder info;
+    GetUserManager()->AddUserObserver(&info);
+    auto* bob = static_cast<UserConcrete*>(GetUserManager()->GetUser("bob"));
+    bob->Uncache();
+    bob->RequestUserInfo();
+    bob->RequestUserInfo();  // one request at a time
+    User* nobody = GetUserManager()->GetUser("nobody");
+    nobody->RequestUserInfo();
+    ASSERT_TRUE(PumpUntil([&] { return !info.failed.empty() && bob->HasLobbyUserInfo(); }));
+    EXPECT_EQ(info.failed, (std::vector<std::string>{"nobody"}));
+    GetUserManager()->RemoveUserObserver(&info);
+}
+
+TEST_F(LobbyUsersTest, TheOnlineStateIsAskedAtMostEveryTwentySeconds) {
+    User* bob = GetUserManager()->GetUser("bob");
+    EXPECT_EQ(bob->RequestOnlineState(), ONLINE_STATE_ASKING);
+    EXPECT_EQ(bob->RequestOnlineState(), ONLINE_STATE_ASKING);
+    ASSERT_TRUE(PumpUntil([&] { return bob->RequestOnlineState() == ONLINE_STATE_ONLINE; }));
+    User* nobody = GetUserManager()->GetUser("nobody");
+    EXPECT_EQ(nobody->RequestOnlineState(), ONLINE_STATE_ASKING);
+    ASSERT_TRUE(PumpUntil([&] { return nobody->RequestOnlineState() == ONLINE_STATE_NOT_ONLINE; }));
+}
+
+TEST_F(LobbyUsersTest, APrivateMessageReachesItsUserOrFails) {
+    bool received = false;
+    std::string text;
+    LobbyApiSetCallback(other.Lobby(), LOBBYAPI_KIND_LOBBY,
+                        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+                            if (m->uKind == PELL_FOURCC('m', 'e', 's', 'g')) *static_cast<std::string*>(c) = m->pData;
+                        },
+                        &text);
+    MessageRecorder sent, failed;
+    ASSERT_TRUE(GetUserManager()->GetUser("bob")->SendMessage(3, "hello bob", &sent));
+    ASSERT_TRUE(GetUserManager()->GetUser("nobody")->SendMessage(3, "hello?", &failed));
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(other.Lobby());
+        received = !text.empty();
+        return received && !sent.result.empty() && !failed.result.empty();
+    }));
+    EXPECT_EQ(sent.result, "sent");
+    EXPECT_EQ(failed.result, "failed");
+    EXPECT_NE(text.find("hello bob"), std::string::npos) << text;
+    EXPECT_NE(text.find("FROM=Alice"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "pellnet/nettick.h"
+#include "pellnet/voip.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager_concrete.h"
 #include "quib/users/users_install.h"
+#include "quib/users/voice_user.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace QuibTest {
@@ -271,6 +273,109 @@ TEST_F(UsersTest, TheLocalUserFillsTheRoomAdmissionRecord) {
     EXPECT_EQ(record[2], 8);
     EXPECT_EQ(record[8], 0);
     EXPECT_EQ(record[9], 0);
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+class VoiceTest : public UsersTest {
+  protected:
+    void SetUp() override {
+        UsersTest::SetUp();
+        voip = VoipGetRef();
+        ASSERT_NE(voip, nullptr) << "the voice module starts the handle";
+        VoipMicrophone(voip, 0);
+        VoipSpeaker(voip, 0);
+    }
+    void TearDown() override {
+        VoiceUserConcrete::SetVoiceUsers(nullptr, 0);
+        UsersTest::TearDown();
+    }
+    uint32_t Status(uint32_t selector) { return uint32_t(VoipStatus(voip, selector, 0)); }
+    VoipRefT* voip = nullptr;
+};
+
+TEST_F(VoiceTest, TheLocalUserAloneCountsEveryChannel) {
+    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
+    VoiceUserConcrete* list[] = {&local};
+    VoiceUserConcrete::SetVoiceUsers(list, 1);
+    EXPECT_EQ(local.GetVoiceUserMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(local.GetChannelBit(), 0x80000000u);
+    EXPECT_TRUE(local.IsMuted(MUTE_DEFAULT));
+    VoipMicrophone(voip, 0x10);
+    EXPECT_FALSE(local.IsMuted(MUTE_DEFAULT));
+}
+
+TEST_F(VoiceTest, ARemoteUserIsReceiveMutedExactlyWhenItsSpeakerBitIsClear) {
+    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
+    VoiceUserConcrete remote("bob", 3);
+    VoiceUserConcrete* list[] = {&local, &remote};
+    VoiceUserConcrete::SetVoiceUsers(list, 2);
+    // A new remote user is added to both masks.
+    EXPECT_EQ(Status(PELL_FOURCC('u', 's', 'p', 'k')), 0x8u);
+    EXPECT_EQ(Status(PELL_FOURCC('u', 'm', 'i', 'c')), 0x8u);
+    EXPECT_FALSE(remote.IsMuted(MUTE_RECV));
+    remote.Mute(MUTE_RECV);
+    EXPECT_TRUE(remote.IsMuted(MUTE_RECV));
+    EXPECT_EQ(Status(PELL_FOURCC('u', 's', 'p', 'k')) & 0x8u, 0u);
+    EXPECT_FALSE(remote.IsMuted(MUTE_SEND));
+    remote.Unmute(MUTE_RECV);
+    EXPECT_FALSE(remote.IsMuted(MUTE_BOTH));
+    remote.Mute(MUTE_DEFAULT);
+    EXPECT_TRUE(remote.IsMuted(MUTE_DEFAULT));
+    EXPECT_EQ(manager->GetUser("bob")->GetVoiceStatus(), VOICE_STATUS_INCHAT_MUTED);
+    remote.Unmute(MUTE_DEFAULT);
+    VoipControl(voip, PELL_FOURCC('f', 'r', 'o', 'm'), 0x8, 0);
+    EXPECT_EQ(manager->GetUser("bob")->GetVoiceStatus(), VOICE_STATUS_INCHAT_TALKING);
+}
+
+TEST_F(VoiceTest, StickyMuteHoldsUntilItIsDisabled) {
+    VoiceUserConcrete remote("bob", 2);
+    remote.EnableStickyMute();
+    EXPECT_TRUE(remote.IsMuted(MUTE_DEFAULT));
+    const uint32_t speaker = Status(PELL_FOURCC('u', 's', 'p', 'k'));
+    remote.Unmute(MUTE_DEFAULT);
+    EXPECT_EQ(Status(PELL_FOURCC('u', 's', 'p', 'k')), speaker);
+    remote.DisableStickyMute();
+    remote.Unmute(MUTE_DEFAULT);
+    EXPECT_FALSE(remote.IsMuted(MUTE_DEFAULT));
+}
+
+TEST_F(VoiceTest, AStatusChangeIsReportedOnceAndMarksTheUser) {
+    VoiceUserConcrete remote("bob", 1);
+    EXPECT_TRUE(remote.HasStatusChanged());
+    EXPECT_FALSE(remote.HasStatusChanged());
+    VoipControl(voip, PELL_FOURCC('f', 'r', 'o', 'm'), 0x2, 0);
+    manager->GetUser("bob");
+    auto* user = manager->GetUser("bob", false);
+    user->ClearChanged();
+    EXPECT_TRUE(remote.HasStatusChanged());
+    EXPECT_TRUE(user->IsChanged());
+}
+
+TEST_F(VoiceTest, UpdatingTheVoiceOpensClosedMasksAndClosesOpenOnes) {
+    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
+    VoiceUserConcrete remote("bob", 4);
+    VoiceUserConcrete sticky("carol", 5);
+    sticky.EnableStickyMute();
+    VoiceUserConcrete* list[] = {&local, &remote, &sticky};
+    VoiceUserConcrete::SetVoiceUsers(list, 3);
+    auto* module = static_cast<VoipModule*>(facade->GetVoip());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetLocalVoiceUser(), &local);
+    VoipSpeaker(voip, 0);
+    module->UpdateVoice();
+    EXPECT_EQ(Status(PELL_FOURCC('s', 'p', 'k', 'r')), 0x10u);
+    EXPECT_EQ(Status(PELL_FOURCC('m', 'i', 'c', 'r')), 0x10u);
+    module->UpdateVoice();
+    EXPECT_EQ(Status(PELL_FOURCC('s', 'p', 'k', 'r')), 0u);
+    EXPECT_EQ(Status(PELL_FOURCC('m', 'i', 'c', 'r')), 0u);
 }
 
 }  // namespace

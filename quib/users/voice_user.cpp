@@ -1,0 +1,230 @@
+// A voice user: mute state over the voice handle's masks.
+#include "quib/users/voice_user.h"
+
+#include "pellnet/lobbyapi.h"
+#include "pellnet/voip.h"
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
+#include "quib/core/gameparams/core_game_parameters.h"
+#include "quib/core/facade/facade.h"
+#include "quib/core/util/safe_string.h"
+#include "quib/users/user_concrete.h"
+#include "quib/users/user_manager.h"
+
+namespace Quib {
+
+namespace {
+constexpr uint32_t kUserMicrophone = PELL_FOURCC('u', 'm', 'i', 'c');
+constexpr uint32_t kUserSpeaker = PELL_FOURCC('u', 's', 'p', 'k');
+constexpr uint32_t kMicrophone = PELL_FOURCC('m', 'i', 'c', 'r');
+constexpr uint32_t kSpeaker = PELL_FOURCC('s', 'p', 'k', 'r');
+constexpr uint32_t kTalking = PELL_FOURCC('f', 'r', 'o', 'm');
+
+VoiceUserConcrete::VoiceUserList g_pVoiceUsers = nullptr;
+uint32_t g_uVoiceUserCount = 0;
+
+uint32_t Status(VoipRefT* voip, uint32_t selector) { return static_cast<uint32_t>(VoipStatus(voip, selector, 0)); }
+}  // namespace
+
+void VoiceUserConcrete::SetVoiceUsers(VoiceUserList users, uint32_t count) {
+    g_pVoiceUsers = users;
+    g_uVoiceUserCount = users != nullptr ? count : 0;
+}
+
+uint32_t VoiceUserConcrete::GetVoiceUserCount() { return g_uVoiceUserCount; }
+
+VoiceUserConcrete* VoiceUserConcrete::GetVoiceUserAt(uint32_t index) {
+    return index < g_uVoiceUserCount ? g_pVoiceUsers[index] : nullptr;
+}
+
+VoiceUserConcrete* VoiceUserConcrete::FindVoiceUser(const char* name) {
+    for (uint32_t i = 0; i < g_uVoiceUserCount; ++i)
+        if (g_pVoiceUsers[i] != nullptr && Facade::IsSameUser(g_pVoiceUsers[i]->GetName(), name)) return g_pVoiceUsers[i];
+    return nullptr;
+}
+
+VoipModule::VoipModule() { VoipStartup(VOIP_MAX_CHANNELS); }
+
+VoipModule::~VoipModule() { VoipShutdown(VoipGetRef()); }
+
+VoiceUserConcrete* VoipModule::GetLocalVoiceUser() {
+    for (uint32_t i = 0; i < VoiceUserConcrete::GetVoiceUserCount(); ++i) {
+        VoiceUserConcrete* user = VoiceUserConcrete::GetVoiceUserAt(i);
+        if (user != nullptr && user->IsLocalVoiceUser()) return user;
+    }
+    return nullptr;
+}
+
+void VoipModule::UpdateVoice() {
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return;
+    const bool open = Status(voip, kSpeaker) == 0;
+    uint32_t mask = 0;
+    Facade* facade = Facade::GetInstance();
+    const bool frontEnd = facade != nullptr && facade->GetQuibState() >= QUIB_STATE_FRONT_END;
+    for (uint32_t i = 0; i < VoiceUserConcrete::GetVoiceUserCount(); ++i) {
+        VoiceUserConcrete* user = VoiceUserConcrete::GetVoiceUserAt(i);
+        if (user == nullptr) continue;
+        if (open && !user->IsLocalVoiceUser() && !user->IsStickyMuteEnabled()) mask |= user->GetChannelBit();
+        if (frontEnd) user->RefreshStatus();
+    }
+    VoipMicrophone(voip, mask);
+    VoipSpeaker(voip, mask);
+}
+
+VoiceUserConcrete::VoiceUserConcrete(const char* name, int32_t channel) : m_iChannel(channel) {
+    StringnCopyTerminated(m_strName, name != nullptr ? name : "", sizeof m_strName);
+    const CoreGameParameters* parameters = Quib::GetCoreGameParameters();
+    const int32_t maxPlayers = parameters != nullptr ? int32_t(parameters->m_Server.m_uGameParametersMaxPlayers) : 32;
+    QUIB_CHECK_AS(channel == VOICE_CHANNEL_LOCAL || channel >= 0, "false",
+                  "Invalid voice channel specified (negative or not -1).");
+    QUIB_CHECK_AS(channel < maxPlayers, "false", "Invalid voice channel specified (too high).");
+    if (!IsLocalVoiceUser() && channel >= 0)
+        if (VoipRefT* voip = VoipGetRef()) {
+            VoipMicrophone(voip, Status(voip, kUserMicrophone) | GetChannelBit());
+            VoipSpeaker(voip, Status(voip, kUserSpeaker) | GetChannelBit());
+        }
+}
+
+User* VoiceUserConcrete::GetUser() {
+    UserManager* manager = GetUserManager();
+    return manager != nullptr ? manager->GetUser(m_strName) : nullptr;
+}
+
+uint32_t VoiceUserConcrete::GetVoiceUserMask() {
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return 0;
+    if (g_uVoiceUserCount <= 1) return 0xFFFFFFFFu;
+    uint32_t mask = 0;
+    for (uint32_t i = 1; i < g_uVoiceUserCount; ++i) {
+        VoiceUserConcrete* other = g_pVoiceUsers[i];
+        if (other != nullptr && (VoipRemote(voip, other->GetVoiceChannel()) & VOIP_REMOTE_PRESENT))
+            mask |= other->GetChannelBit();
+    }
+    return mask;
+}
+
+uint32_t VoiceUserConcrete::SubjectMask() { return IsLocalVoiceUser() ? GetVoiceUserMask() : GetChannelBit(); }
+
+bool VoiceUserConcrete::IsMuted(int32_t flags) {
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return false;
+    const uint32_t mask = SubjectMask();
+    const bool sendMuted = (mask & Status(voip, kMicrophone)) == 0;
+    const bool receiveMuted = (mask & Status(voip, kSpeaker)) == 0;
+    if (flags == MUTE_DEFAULT) return IsLocalVoiceUser() ? sendMuted : receiveMuted;
+    return ((flags & MUTE_SEND) && sendMuted) || ((flags & MUTE_RECV) && receiveMuted);
+}
+
+void VoiceUserConcrete::Mute(int32_t flags) {
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return;
+    const uint32_t microphoneBefore = Status(voip, kUserMicrophone);
+    const uint32_t speakerBefore = Status(voip, kUserSpeaker);
+    const uint32_t users = GetVoiceUserMask();
+    if (flags == MUTE_DEFAULT) {
+        if (IsLocalVoiceUser()) {
+            VoipMicrophone(voip, 0);
+        } else {
+            const uint32_t speaker = speakerBefore & ~GetChannelBit();
+            VoipSpeaker(voip, speaker);
+            // The microphone follows the speaker unless the local user has
+            // muted sending on its own.
+            if (!((users & speakerBefore) != 0 && (users & microphoneBefore) == 0)) VoipMicrophone(voip, speaker);
+        }
+    } else {
+        if (flags & MUTE_SEND) {
+            if (!IsLocalVoiceUser() && (microphoneBefore & GetChannelBit()))
+                VoipMicrophone(voip, microphoneBefore & ~GetChannelBit());
+            else if (IsLocalVoiceUser() && (users & microphoneBefore))
+                VoipMicrophone(voip, 0);
+        }
+        if (flags & MUTE_RECV) {
+            if (!IsLocalVoiceUser() && (speakerBefore & GetChannelBit()))
+                VoipSpeaker(voip, speakerBefore & ~GetChannelBit());
+            else if (IsLocalVoiceUser() && (users & speakerBefore))
+                VoipSpeaker(voip, 0);
+        }
+    }
+    // Every effective change marks the user.
+    if (Status(voip, kUserMicrophone) != microphoneBefore || Status(voip, kUserSpeaker) != speakerBefore) MarkChanged();
+}
+
+void VoiceUserConcrete::Unmute(int32_t flags) {
+    if (m_bStickyMute) return;
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return;
+    const uint32_t microphoneBefore = Status(voip, kUserMicrophone);
+    const uint32_t speakerBefore = Status(voip, kUserSpeaker);
+    const uint32_t users = GetVoiceUserMask();
+    if (flags == MUTE_DEFAULT) {
+        if (IsLocalVoiceUser()) {
+            VoipMicrophone(voip, speakerBefore);
+        } else {
+            const uint32_t speaker = speakerBefore | GetChannelBit();
+            VoipSpeaker(voip, speaker);
+            if (!((users & speakerBefore) != 0 && (users & microphoneBefore) == 0)) VoipMicrophone(voip, speaker);
+        }
+    } else {
+        if (flags & MUTE_SEND) {
+            const uint32_t microphone = Status(voip, kUserMicrophone);
+            if (!IsLocalVoiceUser() && !(microphone & GetChannelBit()))
+                VoipMicrophone(voip, microphone | GetChannelBit());
+            else if (IsLocalVoiceUser() && (users & microphone) != (users & speakerBefore))
+                VoipMicrophone(voip, speakerBefore);
+        }
+        if ((flags & MUTE_RECV) && !(Status(voip, kUserSpeaker) & GetChannelBit()))
+            VoipSpeaker(voip, Status(voip, kUserSpeaker) | GetChannelBit());
+    }
+    if (Status(voip, kUserMicrophone) != microphoneBefore || Status(voip, kUserSpeaker) != speakerBefore) MarkChanged();
+}
+
+bool VoiceUserConcrete::HasHeadset() {
+    if (IsLocalVoiceUser()) {
+        VoipRefT* voip = VoipGetRef();
+        return voip != nullptr && (VoipLocal(voip) & VOIP_LOCAL_HEADSET) != 0;
+    }
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    const LobbyUserT* record = lobby != nullptr ? LobbyApiGetUserInfo(lobby, m_strName) : nullptr;
+    return record != nullptr && record->iUserId != 0 && (record->uFlags & 0x100u) != 0;
+}
+
+bool VoiceUserConcrete::IsTalking() {
+    VoipRefT* voip = VoipGetRef();
+    if (voip == nullptr) return false;
+    if (IsLocalVoiceUser()) return (VoipLocal(voip) & VOIP_LOCAL_TALKING) != 0;
+    return (Status(voip, kTalking) & GetChannelBit()) != 0;
+}
+
+void VoiceUserConcrete::EnableStickyMute() {
+    m_bStickyMute = true;
+    Mute(MUTE_DEFAULT);
+}
+
+bool VoiceUserConcrete::RefreshStatus() {
+    const bool headset = HasHeadset();
+    const bool talking = IsTalking();
+    const bool sendMuted = IsMuted(MUTE_SEND);
+    const bool receiveMuted = IsMuted(MUTE_RECV);
+    if (headset != m_bHeadset || talking != m_bTalking || sendMuted != m_bSendMuted || receiveMuted != m_bReceiveMuted)
+        MarkChanged();
+    m_bHeadset = headset;
+    m_bTalking = talking;
+    m_bSendMuted = sendMuted;
+    m_bReceiveMuted = receiveMuted;
+    return sendMuted;
+}
+
+void VoiceUserConcrete::MarkChanged() {
+    m_bChanged = true;
+    if (auto* user = static_cast<UserConcrete*>(GetUser())) user->MarkChanged();
+}
+
+bool VoiceUserConcrete::HasStatusChanged() {
+    RefreshStatus();
+    const bool changed = m_bChanged;
+    m_bChanged = false;
+    return changed;
+}
+
+}  // namespace Quib
