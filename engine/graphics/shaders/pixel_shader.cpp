@@ -249,7 +249,7 @@ uint32_t D3D9GetPixelShaderEffectConstantFlags(uint32_t effect) {
 void qvg_D3D9PixelShaderDispatchDescriptorUpdate(D3D9PixelShaderDescriptor* descriptor) {
     QV_ASSERT(descriptor->effect[0]);
     int32_t top = static_cast<int32_t>(Shader::D3D9GetMaxPixelShaderConstants(S::m_shader));
-    const int32_t lowerConstantLimit = 0;
+    [[maybe_unused]] const int32_t lowerConstantLimit = 0;
     for (uint32_t slot = 0; slot < D3D9MAXPIXELSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
         const int32_t n = s_effects[descriptor->effect[slot]].numConstants;
         if (n > 0) {

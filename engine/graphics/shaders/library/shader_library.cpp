@@ -66,7 +66,7 @@ bool ShaderLibrary::Initialize() {
 
 void ShaderLibrary::Release() {
     for (uint32_t id = kFirstId; id <= kLastId; ++id) {
-        const Shader* shader = ShaderManager::GetShader(id);
+        [[maybe_unused]] const Shader* shader = ShaderManager::GetShader(id);
         QV_ASSERT_MSG(shader == nullptr || 0 == shader->GetRefCount(), "Shader (ID=%d) was not released.",
                       static_cast<int32_t>(id));
     }
