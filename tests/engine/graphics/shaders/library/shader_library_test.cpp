@@ -95,6 +95,26 @@ TEST_F(ShaderLibraryTest, StaticShaderRebuildsOnFogChanges) {
     D3D9ShaderGeneric3DStaticRelease();
 }
 
+// Without vertex shader hardware no library shader can run: the library says
+// so, and releasing the shaders drops no reference they never got.
+TEST_F(ShaderLibraryTest, NoVertexShadersNoLibraryShaders) {
+    d3d9::D3DCAPS9& caps = DevCapsManager::GetDeviceInfo().devCaps;
+    const d3d9::D3DCAPS9 saved = caps;
+    caps.VertexShaderVersion = 0xFFFE0000;
+    zqtest::DispatchCapture capture;
+    EXPECT_FALSE(ShaderLibrary::D3D9InitializeShaders());
+    bool named = false, none = false;
+    for (const std::string& message : capture.messages) {
+        named = named || message.find("D3D9ShaderGeneric2DInitialize failed (ID 0x80000001)") != std::string::npos;
+        none = none || message.find("No shaders could be initialized in the shader library") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(none);
+    ShaderLibrary::D3D9ReleaseShaders();
+    EXPECT_TRUE(capture.asserts.empty());
+    caps = saved;
+}
+
 class NoPixelShaderLibraryTest : public ShaderLibraryTest {
   protected:
     NoPixelShaderLibraryTest() : ShaderLibraryTest(d3d9::CapsPreset::NoPixelShaders) {}
