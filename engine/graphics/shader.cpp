@@ -39,7 +39,8 @@ void Shader::D3D9SetDispatchCallback(Shader* shader, ShaderDispatchCallback disp
 
 void Shader::D3D9SetDataTypes(Shader* shader, uint32_t numDataTypes, const uint16_t* dataTypes) {
     QV_ASSERT(shader);
-    QV_ASSERT(numDataTypes == 0 || dataTypes);
+    QV_ASSERT_MSG(numDataTypes, "To set shader data types, you must specify at least one data type");
+    QV_ASSERT(dataTypes);
     shader->m_numDataTypes = numDataTypes;
     shader->m_dataTypeList = dataTypes;
     ValidateDataTypes(shader, numDataTypes);
@@ -48,7 +49,8 @@ void Shader::D3D9SetDataTypes(Shader* shader, uint32_t numDataTypes, const uint1
 void Shader::D3D9SetVertexShaderBuilders(Shader* shader, uint32_t mask, uint32_t numBuilders,
                                          const uintptr_t* builders) {
     QV_ASSERT(shader);
-    QV_ASSERT(numBuilders == 0 || builders);
+    QV_ASSERT_MSG(numBuilders, "There must be at least one vertex shader builder");
+    QV_ASSERT_MSG(builders, "The list of vertex shader builders is invalid");
     shader->m_vertexBuilderMask = mask;
     shader->m_numVertexBuilders = numBuilders;
     shader->m_vertexBuilders = builders;
@@ -57,7 +59,8 @@ void Shader::D3D9SetVertexShaderBuilders(Shader* shader, uint32_t mask, uint32_t
 void Shader::D3D9SetPixelShaderBuilders(Shader* shader, uint32_t mask, uint32_t numBuilders,
                                         const uintptr_t* builders) {
     QV_ASSERT(shader);
-    QV_ASSERT(numBuilders == 0 || builders);
+    QV_ASSERT(numBuilders);
+    QV_ASSERT(builders);
     shader->m_pixelBuilderMask = mask;
     shader->m_numPixelBuilders = numBuilders;
     shader->m_pixelBuilders = builders;

@@ -73,6 +73,14 @@ struct Symbol {
 
 std::string GlslName(const std::string& name) { return "_" + name; }
 
+// "[size]", appended piece by piece (a literal plus a temporary string trips a
+// false overlap warning of the optimiser).
+void AppendArraySize(std::string* text, int size) {
+    *text += '[';
+    *text += std::to_string(size);
+    *text += ']';
+}
+
 class Translator {
   public:
     Translator(const Program& program, Stage stage, Diagnostics* diagnostics)
@@ -132,7 +140,7 @@ class Translator {
                 text += std::to_string(type.columns);
             }
         }
-        for (int size : type.arraySizes) text += "[" + std::to_string(size) + "]";
+        for (int size : type.arraySizes) AppendArraySize(&text, size);
         return text;
     }
 
@@ -1027,7 +1035,7 @@ class Translator {
                     Type declared = type;
                     declared.arraySizes = declarator.arraySizes;
                     std::string text = GlslType(type) + " " + GlslName(declarator.name);
-                    for (int size : declarator.arraySizes) text += "[" + std::to_string(size) + "]";
+                    for (int size : declarator.arraySizes) AppendArraySize(&text, size);
                     if (declarator.init != nullptr) {
                         if (declared.IsArray()) {
                             return Fail(declarator.place, 3000, "array initializers are not supported");

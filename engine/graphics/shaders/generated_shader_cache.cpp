@@ -66,7 +66,7 @@ GeneratedShaderEntry* GeneratedShaderCache::Insert(const uint8_t* effect, const 
     QV_ASSERT(place < 0);
     if (place >= 0) return nullptr;
     if (m_count == kGeneratedShaderCacheSize) {
-        QV_PRINT(nullptr, "%s", fullMessage);
+        if (fullMessage != nullptr) QV_PRINT(nullptr, "%s", fullMessage);
         uint32_t oldest = 0;
         for (uint32_t i = 1; i < m_count; ++i) {
             if (m_entries[i].lastUse < m_entries[oldest].lastUse) oldest = i;

@@ -9,6 +9,10 @@
 #include "engine/graphics/device.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/shaders/constant_uploads.h"
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/arena/core/arena_manager.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shaders/generated_shader_arena.h"
 #include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
 #include "engine/graphics/shaders/shader_text.h"
@@ -245,7 +249,7 @@ uint32_t D3D9GetPixelShaderEffectConstantFlags(uint32_t effect) {
 void qvg_D3D9PixelShaderDispatchDescriptorUpdate(D3D9PixelShaderDescriptor* descriptor) {
     QV_ASSERT(descriptor->effect[0]);
     int32_t top = static_cast<int32_t>(Shader::D3D9GetMaxPixelShaderConstants(S::m_shader));
-    const int32_t lowerConstantLimit = 0;
+    [[maybe_unused]] const int32_t lowerConstantLimit = 0;
     for (uint32_t slot = 0; slot < D3D9MAXPIXELSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
         const int32_t n = s_effects[descriptor->effect[slot]].numConstants;
         if (n > 0) {
@@ -503,6 +507,37 @@ const char* qvg_D3D9WritePixelShaderText(const D3D9PixelShaderDescriptor* d, con
     *profile = profileName;
     *flags = d3dx::D3DXSHADER_DEBUG | (version < 0xFFFF0200u ? d3dx::D3DXSHADER_USE_LEGACY_D3DX9_31_DLL : 0u);
     return D3D9ShaderTextStart();
+}
+
+namespace {
+const GeneratedShaderArenaSide kArenaSide = {&s_cache, QVGOBJECTTYPE_PIXELSHADER, 52, 56, true, "No pixel shader can be generated for this bytecode.\n", "Overwriting pixel shader descriptor.\n"};
+bool RecordFixup(void* record, core::arena::ArenaIterator* iterator) { return D3D9PixelShaderDescriptorFixup(record, iterator); }
+void RecordDestruct(void* record) { D3D9PixelShaderDescriptorDestruct(record); }
+}  // namespace
+
+ResourceDescriptor D3D9PixelShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kArenaSide); }
+
+bool D3D9WritePixelShadersToArena(core::arena::Arena* arena, const Resource& resource) {
+    return WriteGeneratedShadersToArena(kArenaSide, arena, resource);
+}
+
+void qvgD3D9AddPixelShaderFromArena(const uint8_t* uvMapping, const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kArenaSide, uvMapping, effect, byteCode, arenaId); }
+
+bool D3D9PixelShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator) {
+    return GeneratedShaderRecordFixup(kArenaSide, record, iterator);
+}
+
+void D3D9PixelShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kArenaSide, record); }
+
+bool D3D9RegisterPixelShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
+    if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
+    core::arena::ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_PIXELSHADER) : nullptr;
+    if (reg == nullptr) return false;
+    reg->unfix = core::arena::qv_PassThroughUnfixCB;
+    reg->refix = core::arena::qv_PassThroughRefixCB;
+    reg->fixup = RecordFixup;
+    reg->destruct = RecordDestruct;
+    return true;
 }
 
 }  // namespace qv::graphics

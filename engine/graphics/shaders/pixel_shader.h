@@ -11,7 +11,15 @@
 
 #include <cstdint>
 
+#include "engine/core/resource/resource_descriptor.h"
+
 #include "engine/graphics/active_state.h"
+
+namespace qv::core::arena {
+class Arena;
+class ArenaIterator;
+class qv_ArenaTypeRegistry;
+}  // namespace qv::core::arena
 
 namespace qv::graphics {
 
@@ -95,5 +103,13 @@ d3d9::IDirect3DPixelShader9* qvg_D3D9GetGeneratedPixelShader(const D3D9PixelShad
 const char* qvg_D3D9WritePixelShaderText(const D3D9PixelShaderDescriptor* descriptor, const char** profile,
                                          uint32_t* flags);
 uint32_t D3D9GetNumGeneratedPixelShaders();
+
+// Arena storage of the generated pixel shaders.
+ResourceDescriptor D3D9PixelShadersGetResourceDescriptor();
+bool D3D9WritePixelShadersToArena(core::arena::Arena* arena, const Resource& resource);
+void qvgD3D9AddPixelShaderFromArena(const uint8_t* uvMapping, const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId);
+bool D3D9PixelShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator);
+void D3D9PixelShaderDescriptorDestruct(void* record);
+bool D3D9RegisterPixelShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
 
 }  // namespace qv::graphics

@@ -9,6 +9,10 @@
 #include "engine/graphics/dev_caps_manager.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/shader.h"
+#include "engine/arena/registry/arena_type_registry.h"
+#include "engine/arena/core/arena_manager.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shaders/generated_shader_arena.h"
 #include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
 #include "engine/graphics/shaders/pixel_shader.h"
@@ -410,6 +414,37 @@ const char* qvg_D3D9WriteVertexShaderText(const D3D9VertexShaderDescriptor* d, c
     *profile = profileName;
     *flags = d3dx::D3DXSHADER_DEBUG;
     return D3D9ShaderTextStart();
+}
+
+namespace {
+const GeneratedShaderArenaSide kArenaSide = {&s_cache, QVGOBJECTTYPE_VERTEXSHADER, 32, 36, false, "No vertex shader can be generated for this bytecode.\n", "Overwriting vertex shader descriptor,\n"};
+bool RecordFixup(void* record, core::arena::ArenaIterator* iterator) { return D3D9VertexShaderDescriptorFixup(record, iterator); }
+void RecordDestruct(void* record) { D3D9VertexShaderDescriptorDestruct(record); }
+}  // namespace
+
+ResourceDescriptor D3D9VertexShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kArenaSide); }
+
+bool D3D9WriteVertexShadersToArena(core::arena::Arena* arena, const Resource& resource) {
+    return WriteGeneratedShadersToArena(kArenaSide, arena, resource);
+}
+
+void qvgD3D9AddVertexShaderFromArena(const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kArenaSide, kNoMapping, effect, byteCode, arenaId); }
+
+bool D3D9VertexShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator) {
+    return GeneratedShaderRecordFixup(kArenaSide, record, iterator);
+}
+
+void D3D9VertexShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kArenaSide, record); }
+
+bool D3D9RegisterVertexShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
+    if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
+    core::arena::ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_VERTEXSHADER) : nullptr;
+    if (reg == nullptr) return false;
+    reg->unfix = core::arena::qv_PassThroughUnfixCB;
+    reg->refix = core::arena::qv_PassThroughRefixCB;
+    reg->fixup = RecordFixup;
+    reg->destruct = RecordDestruct;
+    return true;
 }
 
 }  // namespace qv::graphics

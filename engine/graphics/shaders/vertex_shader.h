@@ -8,7 +8,15 @@
 
 #include <cstdint>
 
+#include "engine/core/resource/resource_descriptor.h"
+
 #include "platform/d3d9/d3d9_interfaces.h"
+
+namespace qv::core::arena {
+class Arena;
+class ArenaIterator;
+class qv_ArenaTypeRegistry;
+}  // namespace qv::core::arena
 
 namespace qv::graphics {
 
@@ -93,5 +101,13 @@ uint32_t D3D9GetNumGeneratedVertexShaders();
 
 // Registers the built-in effects 1 to 84 (vertex_shader_effects.cpp).
 void D3D9RegisterBuiltInVertexEffects();
+
+// Arena storage of the generated vertex shaders.
+ResourceDescriptor D3D9VertexShadersGetResourceDescriptor();
+bool D3D9WriteVertexShadersToArena(core::arena::Arena* arena, const Resource& resource);
+void qvgD3D9AddVertexShaderFromArena(const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId);
+bool D3D9VertexShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator);
+void D3D9VertexShaderDescriptorDestruct(void* record);
+bool D3D9RegisterVertexShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
 
 }  // namespace qv::graphics

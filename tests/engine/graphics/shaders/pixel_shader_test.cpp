@@ -220,5 +220,31 @@ TEST_F(PixelShaderTest, BaseColorBuilderFollowsElementsAndLighting) {
     lit.Release();
 }
 
+TEST_F(PixelShaderTest, RecordsFromArenasReplaceAndLeaveWithTheirArena) {
+    const D3D9PixelShaderDescriptor d = Descriptor({2, 6, 11});
+    d3d9::IDirect3DPixelShader9* generated = qvg_D3D9GetGeneratedPixelShader(&d);
+    ASSERT_NE(generated, nullptr);
+    d3d9::UINT size = 0;
+    generated->GetFunction(nullptr, &size);
+    EXPECT_EQ(D3D9PixelShadersGetResourceDescriptor().GetBaseResourceDescriptor(0).GetSize(), (size + 56 + 3) & ~3u);
+
+    // A record of the same key, as an arena's fix-up hands it over.
+    std::vector<uint32_t> record(14 + size / 4, 0);
+    auto* bytes = reinterpret_cast<uint8_t*>(record.data());
+    std::memcpy(bytes, d.uvMapping, 17);
+    std::memcpy(bytes + 17, d.effect, 32);
+    generated->GetFunction(bytes + 52, &size);
+    {
+        zqtest::DispatchCapture capture;
+        qvgD3D9AddPixelShaderFromArena(bytes, bytes + 17, reinterpret_cast<const uint32_t*>(bytes + 52), 7);
+        ASSERT_EQ(capture.messages.size(), 1u);
+        EXPECT_NE(capture.messages[0].find("Overwriting pixel shader descriptor."), std::string::npos);
+    }
+    EXPECT_EQ(D3D9GetNumGeneratedPixelShaders(), 1u);
+    EXPECT_NE(qvg_D3D9GetGeneratedPixelShader(&d), generated) << "the arena's shader replaced the generated one";
+    D3D9PixelShaderDescriptorDestruct(bytes);
+    EXPECT_EQ(D3D9GetNumGeneratedPixelShaders(), 0u) << "the arena's entry leaves with it";
+}
+
 }  // namespace
 }  // namespace qv::graphics

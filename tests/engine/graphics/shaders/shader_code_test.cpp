@@ -77,5 +77,17 @@ TEST_F(ShaderCodeTest, UnfixDropsTheObjectUntilTheFirstDispatchAfterFixup) {
     EXPECT_EQ(code->GetD3DObject(), nullptr);
 }
 
+// Inputs past the bits of their usage (read from outside bytecode) add no bit.
+TEST_F(ShaderCodeTest, InputIndicesBeyondTheirUsageAddNoBit) {
+    const char text[] =
+        "struct VS_IN { float4 position : POSITION0; float4 w : BLENDINDICES3; float4 uv : TEXCOORD9; };\n"
+        "struct VS_OUT { float4 position : POSITION; };\n"
+        "VS_OUT main( VS_IN In )\n{\nVS_OUT Out;\nOut.position = In.position + In.w + In.uv;\nreturn Out;\n}\n";
+    ShaderCode* code = Make(zqtest::CompileShader(text, "vs_3_0"), ShaderCode::VERTEX_SHADER);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->GetInputUsageMask(), 0x1u);
+    code->~ShaderCode();
+}
+
 }  // namespace
 }  // namespace qv::graphics

@@ -1,0 +1,41 @@
+// Saving generated shaders into an arena and taking them back when the arena
+// is loaded, shared by the pixel and vertex generators. A record is the key
+// (pixel: 17 UV-mapping bytes then 32 effect bytes; vertex: 32 effect bytes)
+// followed by the bytecode as the device returns it, each record on a 4-byte
+// boundary. Entries taken from an arena keep their shader until the arena
+// destructs the record; eviction or replacement does not release it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/resource/resource_descriptor.h"
+#include "engine/graphics/shaders/generated_shader_cache.h"
+
+namespace qv::core::arena {
+class Arena;
+class ArenaIterator;
+class qv_ArenaTypeRegistry;
+}  // namespace qv::core::arena
+
+namespace qv::graphics {
+
+struct GeneratedShaderArenaSide {
+    GeneratedShaderCache* cache;
+    uint32_t typeId;
+    uint32_t codeOffset;    // where the bytecode starts in a record
+    uint32_t recordExtra;   // record size = bytecode size + recordExtra
+    bool pixel;
+    const char* noShaderMessage;
+    const char* overwriteMessage;
+};
+
+ResourceDescriptor GeneratedShadersGetResourceDescriptor(const GeneratedShaderArenaSide& side);
+bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::arena::Arena* arena,
+                                  const Resource& resource);
+void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uint8_t* uvMapping,
+                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId);
+bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* record,
+                                core::arena::ArenaIterator* iterator);
+void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* record);
+
+}  // namespace qv::graphics

@@ -1,0 +1,94 @@
+// The library's start and end, its data ids and the list of its shaders.
+#include "engine/graphics/shaders/library/shader_library.h"
+
+#include "engine/arena/core/arena_iterator.h"
+#include "engine/core/debug/assert.h"
+#include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/shader_device.h"
+#include "engine/graphics/shaders/vertex_shader.h"
+
+namespace qv::graphics {
+namespace {
+
+using core::arena::ArenaIterator;
+using core::arena::UnfixContextImpl;
+
+// The records hold no pointers: the callbacks only check their context.
+UnfixContextImpl* RecordUnfix(void*, UnfixContextImpl* offset) {
+    QV_ASSERT(offset->iterator != nullptr && offset->iterator->GetArena());
+    return offset;
+}
+bool RecordFixup(void*, ArenaIterator* iterator) {
+    QV_ASSERT(iterator != nullptr && iterator->GetArena());
+    return true;
+}
+void RecordRefix(void* record, ArenaIterator* iterator) { RecordFixup(record, iterator); }
+
+struct LibraryShader {
+    Shader* (*initialize)();
+    Shader* (*release)();
+};
+
+// The library's shaders in initialisation order.
+const LibraryShader kShaders[] = {
+    {D3D9ShaderGeneric2DInitialize, D3D9ShaderGeneric2DRelease},
+    {D3D9ShaderGeneric3DStaticInitialize, D3D9ShaderGeneric3DStaticRelease},
+    {D3D9ShaderGeneric3DStaticNoLightNoFogInitialize, D3D9ShaderGeneric3DStaticNoLightNoFogRelease},
+    {D3D9ShaderGeneric3DSkinningInitialize, D3D9ShaderGeneric3DSkinningRelease},
+    {D3D9ShaderGeneric3DMorphingInitialize, D3D9ShaderGeneric3DMorphingRelease},
+    {D3D9ShaderGenericPointSpriteInitialize, D3D9ShaderGenericPointSpriteRelease},
+    {D3D9ShaderGeneric3DStaticConstantColorInitialize, D3D9ShaderGeneric3DStaticConstantColorRelease},
+    {D3D9ShaderGeneric3DSkinningConstantColorInitialize, D3D9ShaderGeneric3DSkinningConstantColorRelease},
+    {D3D9ShaderGeneric3DMorphingConstantColorInitialize, D3D9ShaderGeneric3DMorphingConstantColorRelease},
+};
+
+const math::Matrix44Affine kEnvironmentTextureMatrix(math::Vector4(0.5f, 0, 0, 0), math::Vector4(0, -0.5f, 0, 0),
+                                                     math::Vector4(0, 0, 1, 0), math::Vector4(0, 0, 0, 0));
+const math::Matrix44Affine kProjectionBiasMatrix(math::Vector4(1, 0, 0, 0), math::Vector4(0, -1, 0, 0),
+                                                 math::Vector4(0.5f, 0.5f, 1, 0), math::Vector4(0, 0, 0, 0));
+
+}  // namespace
+
+const math::Matrix44Affine& ShaderLibrary::GetEnvironmentTextureMatrix() { return kEnvironmentTextureMatrix; }
+const math::Matrix44Affine& ShaderLibrary::GetProjectionBiasMatrix() { return kProjectionBiasMatrix; }
+
+bool ShaderLibrary::Initialize() {
+    QV_ASSERT_MSG(0 == m_initialized, "Shader library is already initialized");
+    D3D9InstallShaderSystem();  // the default dispatch its shaders get
+    if (!D3D9VertexShaderOpen()) return false;
+    if (!D3D9PixelShaderOpen()) return false;
+    for (uint32_t id = D3D9DATAID_ENVMAP; id <= D3D9DATAID_FRESNELCOEFFICIENTS; ++id) {
+        Shader::D3D9RegisterData(id, RecordUnfix, RecordRefix, RecordFixup, nullptr);
+    }
+    m_initialized = 1;
+    return true;
+}
+
+void ShaderLibrary::Release() {
+    for (uint32_t id = kFirstId; id <= kLastId; ++id) {
+        [[maybe_unused]] const Shader* shader = ShaderManager::GetShader(id);
+        QV_ASSERT_MSG(shader == nullptr || 0 == shader->GetRefCount(), "Shader (ID=%d) was not released.",
+                      static_cast<int32_t>(id));
+    }
+    D3D9PixelShaderRelease();
+    D3D9VertexShaderRelease();
+    m_initialized = 0;
+}
+
+bool ShaderLibrary::D3D9InitializeShaders() {
+    uint32_t initialized = 0;
+    for (const LibraryShader& shader : kShaders) {
+        if (shader.initialize() != nullptr) ++initialized;
+    }
+    if (initialized == 0) {
+        QV_PRINT(nullptr, "No shaders could be initialized in the shader library");
+        return false;
+    }
+    return true;
+}
+
+void ShaderLibrary::D3D9ReleaseShaders() {
+    for (size_t i = sizeof(kShaders) / sizeof(kShaders[0]); i-- > 0;) kShaders[i].release();
+}
+
+}  // namespace qv::graphics

@@ -1,0 +1,132 @@
+// The shader library: its lifetime, shared shader objects, device limits
+// and the generic shaders' dispatch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/graphics/active_state.h"
+#include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/device.h"
+#include "engine/graphics/shaders/library/shader_library.h"
+#include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/vertex_shader.h"
+#include "engine/graphics/vertex_descriptor.h"
+#include "tests/engine/graphics/device_fixture.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace qv::graphics {
+namespace {
+
+using S = D3D9ActiveState;
+
+class ShaderLibraryTest : public zqtest::GraphicsDeviceTest {
+  protected:
+    explicit ShaderLibraryTest(d3d9::CapsPreset preset = d3d9::CapsPreset::Full) : GraphicsDeviceTest(preset) {}
+    void SetUp() override {
+        zqtest::GraphicsDeviceTest::SetUp();
+        Device::D3D9SetOutputGeneratedShaderCode(false);
+        ASSERT_TRUE(ShaderLibrary::Initialize());
+    }
+    void TearDown() override {
+        S::m_shader = nullptr;
+        ShaderLibrary::Release();
+        zqtest::GraphicsDeviceTest::TearDown();
+    }
+};
+
+TEST_F(ShaderLibraryTest, ShadersAreSharedAndCounted) {
+    Shader* first = D3D9ShaderGeneric2DInitialize();  // as the immediate mode does
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(ShaderLibrary::D3D9InitializeShaders());
+    EXPECT_EQ(D3D9ShaderGeneric2DInitialize(), first);
+    D3D9ShaderGeneric2DRelease();
+    EXPECT_EQ(first->GetRefCount(), 2u);
+    EXPECT_EQ(ShaderManager::GetShader(0x80000001), first);
+    EXPECT_EQ(first->D3D9GetVertexElements(), 0x5Au);
+    EXPECT_EQ(first->D3D9GetPixelBuilderMask(), 0x508004u);
+    D3D9ShaderGeneric2DRelease();
+    ShaderLibrary::D3D9ReleaseShaders();
+    EXPECT_EQ(ShaderManager::GetShader(0x80000001), nullptr);
+    zqtest::DispatchCapture capture;
+    ShaderLibrary::Release();
+    EXPECT_TRUE(capture.asserts.empty()) << "everything was released";
+    ASSERT_TRUE(ShaderLibrary::Initialize());
+}
+
+TEST_F(ShaderLibraryTest, ReleaseNamesShadersStillHeld) {
+    ASSERT_NE(D3D9ShaderGeneric3DSkinningInitialize(), nullptr);
+    zqtest::DispatchCapture capture;
+    ShaderLibrary::Release();
+    ASSERT_EQ(capture.asserts.size(), 1u);
+    EXPECT_NE(capture.asserts[0].message.find(std::to_string(int32_t(0x80000004))), std::string::npos)
+        << capture.asserts[0].message;
+    D3D9ShaderGeneric3DSkinningRelease();
+    ASSERT_TRUE(ShaderLibrary::Initialize());
+}
+
+// The generic static shader, dispatched, builds and compiles both shaders
+// and rebuilds them on a change of fog mode.
+TEST_F(ShaderLibraryTest, StaticShaderRebuildsOnFogChanges) {
+    Shader* shader = D3D9ShaderGeneric3DStaticInitialize();
+    ASSERT_NE(shader, nullptr);
+    const VertexDescriptor::BuildElement elements[] = {{VertexDescriptor::USAGE_POSITION, 2, 0, 0},
+                                                       {VertexDescriptor::USAGE_NORMAL, 2, 0, 0}};
+    alignas(16) uint8_t memory[96];
+    VertexDescriptor* vdesc = VertexDescriptor::Initialize(Resource(memory), 2, elements);
+    S::m_vertexDescriptor = vdesc;
+    S::m_shader = shader;
+    S::m_softStateChanged = qvgD3D9SOFTSTATE_SHADER;
+    zqtest::DispatchCapture capture;
+    ASSERT_TRUE(shader->GetDispatchCallback()(shader, nullptr));
+    EXPECT_NE(S::m_vertexShader, nullptr) << (capture.messages.empty() ? "" : capture.messages.back());
+    EXPECT_NE(S::m_pixelShader, nullptr);
+    const uint32_t vertexShaders = D3D9GetNumGeneratedVertexShaders();
+
+    S::m_fogType = 3;
+    S::m_softStateChanged = qvgD3D9SOFTSTATE_FOGTYPE;
+    ASSERT_TRUE(shader->GetDispatchCallback()(shader, nullptr));
+    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), vertexShaders + 1) << "a fogged vertex shader";
+    EXPECT_EQ(D3D9VertexShaderDescriptor::GetCurrent()->effect[2], 30) << "ambient, material colour, then linear fog";
+    S::m_fogType = 0;
+    S::m_softStateChanged = 0;
+    S::m_vertexDescriptor = nullptr;
+    vdesc->Release();
+    D3D9ShaderGeneric3DStaticRelease();
+}
+
+// Without vertex shader hardware no library shader can run: the library says
+// so, and releasing the shaders drops no reference they never got.
+TEST_F(ShaderLibraryTest, NoVertexShadersNoLibraryShaders) {
+    d3d9::D3DCAPS9& caps = DevCapsManager::GetDeviceInfo().devCaps;
+    const d3d9::D3DCAPS9 saved = caps;
+    caps.VertexShaderVersion = 0xFFFE0000;
+    zqtest::DispatchCapture capture;
+    EXPECT_FALSE(ShaderLibrary::D3D9InitializeShaders());
+    bool named = false, none = false;
+    for (const std::string& message : capture.messages) {
+        named = named || message.find("D3D9ShaderGeneric2DInitialize failed (ID 0x80000001)") != std::string::npos;
+        none = none || message.find("No shaders could be initialized in the shader library") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(none);
+    ShaderLibrary::D3D9ReleaseShaders();
+    EXPECT_TRUE(capture.asserts.empty());
+    caps = saved;
+}
+
+class NoPixelShaderLibraryTest : public ShaderLibraryTest {
+  protected:
+    NoPixelShaderLibraryTest() : ShaderLibraryTest(d3d9::CapsPreset::NoPixelShaders) {}
+};
+
+TEST_F(NoPixelShaderLibraryTest, ShadersWithoutPixelMinimumGetNoPixelBuilders) {
+    if (DevCapsManager::GetD3DCAPS9().PixelShaderVersion > 0xFFFF0000u) GTEST_SKIP() << "preset has pixel shaders";
+    Shader* shader = D3D9ShaderGeneric3DStaticConstantColorInitialize();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->D3D9GetPixelBuilderMask(), 0u);
+    D3D9ShaderGeneric3DStaticConstantColorRelease();
+}
+
+}  // namespace
+}  // namespace qv::graphics
