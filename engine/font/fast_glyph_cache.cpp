@@ -76,8 +76,8 @@ bool FastGlyphCache::Initialize(uint32_t maxCachePages) {
                   maxCachePages);
     if (maxCachePages == 0 || maxCachePages >= 256) return false;
     for (Font*& font : mFontTable) font = nullptr;
-    mPageInfo = static_cast<PageInfo*>(
-        AllocateFontMem(sizeof(PageInfo) * maxCachePages, 8, "qv::graphics::font::FastGlyphCache::Initialize"));
+    mPageInfo = static_cast<PageInfo*>(AllocateFontMem(sizeof(PageInfo) * maxCachePages, alignof(PageInfo),
+                                                       "qv::graphics::font::FastGlyphCache::Initialize"));
     QV_ASSERT_MSG(mPageInfo != 0, "Unable to allocate memory for cache page info data.");
     if (mPageInfo == nullptr) return false;
     mMaxCachePages = maxCachePages;
@@ -788,7 +788,8 @@ void FastGlyphCache::PrintStatistics() {
                         used * 100 / (height * strip.width));
         }
         std::printf("\n");
-        std::printf("   Efficiency of page (used pixels / available pixels): %d%%\n", pageUsed * 100 / (width * height));
+        std::printf("   Efficiency of page (used pixels / available pixels): %d%%\n",
+                    pageUsed * 100 / (width * height));
         std::printf("%s", kSeparator);
     }
     std::printf("Total of %d cache page%s allocated.\n", pages, pages == 1 ? "" : "s");

@@ -184,7 +184,8 @@ void TextDrawList::Copy(const TextDrawList& other) {
     for (int32_t i = 0; i < mBufferLength; ++i) {
         if (i < length) {
             mCacheInfo[i] = other.mCacheInfo[i];
-            if (mCacheInfo[i].slot != -1 && mCacheInfo[i].font) mCacheInfo[i].font->CloneCachedGlyph(mCacheInfo[i].slot, mString[i]);
+            if (mCacheInfo[i].slot != -1 && mCacheInfo[i].font)
+                mCacheInfo[i].font->CloneCachedGlyph(mCacheInfo[i].slot, mString[i]);
         } else {
             mCacheInfo[i] = CacheInfo{};
         }
