@@ -118,7 +118,7 @@ template <class Kind>
 struct BaselineFactory {
     template <class... Args>
     static ResourceDescriptor GetResourceDescriptor(const Args&...) {
-        return ResourceDescriptor(sizeof(Kind), 4);
+        return ResourceDescriptor(sizeof(Kind), alignof(Kind));
     }
     template <class... Args>
     static Kind* Create(void* memory, const Args&... args) {

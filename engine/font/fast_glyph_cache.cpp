@@ -76,8 +76,8 @@ bool FastGlyphCache::Initialize(uint32_t maxCachePages) {
                   maxCachePages);
     if (maxCachePages == 0 || maxCachePages >= 256) return false;
     for (Font*& font : mFontTable) font = nullptr;
-    mPageInfo = static_cast<PageInfo*>(
-        AllocateFontMem(sizeof(PageInfo) * maxCachePages, 8, "qv::graphics::font::FastGlyphCache::Initialize"));
+    mPageInfo = static_cast<PageInfo*>(AllocateFontMem(sizeof(PageInfo) * maxCachePages, alignof(PageInfo),
+                                                       "qv::graphics::font::FastGlyphCache::Initialize"));
     QV_ASSERT_MSG(mPageInfo != 0, "Unable to allocate memory for cache page info data.");
     if (mPageInfo == nullptr) return false;
     mMaxCachePages = maxCachePages;
@@ -146,8 +146,8 @@ uint16_t FastGlyphCache::FindGlyph(uint32_t fontId, uint16_t character, uint32_t
 }
 
 void FastGlyphCache::AddGlyphToHashTable(uint32_t bucket, uint16_t index, PageInfo& page) {
+    Vy::Thread::ScopedLock libraryLock(GetFontLibraryLock());  // always before a page lock
     Vy::Thread::ScopedLock pageLock(page.lock);
-    Vy::Thread::ScopedLock libraryLock(GetFontLibraryLock());
     AssertUpdateThread();
     bool found = false;
     uint16_t* link = &page.freeHead;
@@ -251,12 +251,14 @@ bool FastGlyphCache::GetCachedGlyph(GlyphInfo* info, Font* font, uint16_t charac
     AssertUpdateThread();
     QV_ASSERT_MSG(size <= 255, "Point size must be <= 255 (%f).", size);
     if (!CheckPageIndex(pageIndex)) return false;
+    // The font id first, so that the cache lock is never taken inside a
+    // page lock (additions take them the other way round).
+    uint32_t fontId = 0;
+    if (!GetFontID(font, &fontId, true)) return false;
     PageInfo& page = mPageInfo[pageIndex];
     Vy::Thread::ScopedLock pageLock(page.lock);
     if (mCheckCache) CheckCache(pageIndex);
     const uint32_t sizeKey = static_cast<uint32_t>(static_cast<int32_t>(size)) & 0xFFu;
-    uint32_t fontId = 0;
-    if (!GetFontID(font, &fontId, true)) return false;
     if (page.texture == nullptr) return false;
     const uint16_t index = FindGlyph(fontId, character, sizeKey, angle.Key(), widthScale, page);
     if (index == INVALID_GLYPH_INDEX) return false;
@@ -788,7 +790,8 @@ void FastGlyphCache::PrintStatistics() {
                         used * 100 / (height * strip.width));
         }
         std::printf("\n");
-        std::printf("   Efficiency of page (used pixels / available pixels): %d%%\n", pageUsed * 100 / (width * height));
+        std::printf("   Efficiency of page (used pixels / available pixels): %d%%\n",
+                    pageUsed * 100 / (width * height));
         std::printf("%s", kSeparator);
     }
     std::printf("Total of %d cache page%s allocated.\n", pages, pages == 1 ? "" : "s");

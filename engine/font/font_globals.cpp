@@ -18,18 +18,16 @@ Vy::Thread::ThreadId sRenderThread = Vy::Thread::kThreadIdInvalid;
 Vy::Thread::ThreadId sUpdateThread = Vy::Thread::kThreadIdInvalid;
 IFontRenderer* sRenderer = nullptr;
 
-// Three 32-bit words (marker, requested size, alignment) raised to the
-// alignment of the blocks handed to the engine.
-constexpr uint32_t kEngineAlignment = 4;
-constexpr uint32_t kLeaderSize = (3 * sizeof(uint32_t) + kEngineAlignment - 1) & ~(kEngineAlignment - 1);
+constexpr uint32_t kEngineAlignment = kFontFusionAlignment;
+constexpr uint32_t kLeaderSize = kFontFusionLeaderSize;
 
 const char kInitMessage[] =
     "You must call qv::graphics::font::Init() before using any Tessaform font functions.";
 
 uint32_t* FindLeader(void* pointer) {
-    // The leader sits right below the block; the walk mirrors how blocks of
-    // a larger alignment would pad in front of it.
-    uint32_t* word = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pointer) - kLeaderSize);
+    // From the word 12 bytes below the block down to the marker: the three
+    // words open the leader, and any padding of the alignment follows them.
+    uint32_t* word = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pointer) - 3 * sizeof(uint32_t));
     while (*word != kFontFusionMarker) --word;
     return word;
 }
@@ -118,7 +116,7 @@ IFontRenderer* GetRenderer() { return sRenderer; }
 void* FontFusion_Alloc(size_t size) {
     IResourceAllocator* alloc = sAllocatorInterface;
     QV_ASSERT_MSG(alloc != 0, "No allocator specified for Tessaform font.");
-    static_assert((kLeaderSize % 4) == 0);
+    static_assert((kLeaderSize % 4) == 0 && (kLeaderSize % kEngineAlignment) == 0);
     if (alloc == nullptr || size > 0xFFFFFFFFu - kLeaderSize) return nullptr;
     void* block = AllocateFontMem(size + kLeaderSize, kEngineAlignment, "FontFusion");
     if (block == nullptr) return nullptr;

@@ -59,11 +59,18 @@ IFontRenderer* GetRenderer();
 // lookups and additions, and every raster operation of the textures.
 Vy::Thread::Mutex& GetFontLibraryLock();
 
-// The engine's memory hooks: blocks carry a 12-byte leader (marker, size,
-// alignment) in front of what the engine receives.
+// The engine's memory hooks: blocks carry a leader of three 32-bit words
+// (marker, requested size, alignment) in front of what the engine receives,
+// raised to the blocks' alignment. The engine keeps pointers and 64-bit
+// values in its blocks, so they are aligned as malloc's are here (16; a
+// 4-byte alignment and a 12-byte leader serve 32-bit targets only).
 void* FontFusion_Alloc(size_t size);
 void FontFusion_Free(void* pointer);
 void* FontFusion_Realloc(void* pointer, size_t size);
 constexpr uint32_t kFontFusionMarker = 3512641005u;
+constexpr uint32_t kFontFusionAlignment = alignof(std::max_align_t);
+constexpr uint32_t kFontFusionLeaderSize =
+    (3 * sizeof(uint32_t) + kFontFusionAlignment - 1) & ~(kFontFusionAlignment - 1);
+static_assert(kFontFusionLeaderSize == 16, "the leader of an engine block on this target");
 
 }  // namespace qv::graphics::font

@@ -25,7 +25,8 @@ GlyphImage* GlyphImage::Create(int32_t width, int32_t height, uint32_t format) {
         const imageoperate::Image::Descriptor descriptor(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                                          format);
         const ResourceDescriptor imageMemory = imageoperate::Image::GetResourceDescriptor(descriptor);
-        const uint32_t alignment = imageMemory.GetAlignment() < 4 ? 4 : imageMemory.GetAlignment();
+        const uint32_t alignment =
+            imageMemory.GetAlignment() < alignof(GlyphImage) ? alignof(GlyphImage) : imageMemory.GetAlignment();
         const uint32_t recordSize = RoundUp(sizeof(GlyphImage), alignment);
         void* res = AllocateFontMem(recordSize + imageMemory.GetSize(), alignment, kTag);
         QV_ASSERT_MSG(res, "Memory allocation failure.");
@@ -39,7 +40,7 @@ GlyphImage* GlyphImage::Create(int32_t width, int32_t height, uint32_t format) {
         QV_ASSERT_MSG(glyph->mImage != 0, "Error initializing GlyphImage.");
         return glyph;
     }
-    void* res = AllocateFontMem(sizeof(GlyphImage), 4, kTag);
+    void* res = AllocateFontMem(sizeof(GlyphImage), alignof(GlyphImage), kTag);
     QV_ASSERT_MSG(res, "Memory allocation failure.");
     return res ? new (res) GlyphImage() : nullptr;
 }

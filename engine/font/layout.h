@@ -26,7 +26,7 @@ class Layout {
   public:
     enum Justification : int32_t { JUSTIFY_LEFT = -1, JUSTIFY_CENTER = 0, JUSTIFY_RIGHT = 1 };
 
-    static ResourceDescriptor GetResourceDescriptor() { return ResourceDescriptor(sizeof(Layout), 4); }
+    static ResourceDescriptor GetResourceDescriptor() { return ResourceDescriptor(sizeof(Layout), alignof(Layout)); }
     static ResourceDescriptor GetResourceDescriptor(int32_t) { return GetResourceDescriptor(); }
     static ResourceDescriptor GetResourceDescriptor(int32_t, const LayoutRect&) { return GetResourceDescriptor(); }
     static ResourceDescriptor GetResourceDescriptor(int32_t, const LayoutRect&, WordWrapFunction) {

@@ -70,8 +70,8 @@ void RasterizationCommand::AddCommand(int32_t kind, GlyphImage* image, ITexture*
     Vy::Thread::ScopedLock libraryLock(GetFontLibraryLock());
     QV_ASSERT_MSG(qv::graphics::font::GetUpdateThread() == Vy::Thread::GetThreadId(),
                   "This function can only be called from the update thread.");
-    auto* command = static_cast<CommandNode*>(
-        AllocateFontMem(sizeof(CommandNode), 4, "qv::graphics::font::RasterizationCommand::AddCommand"));
+    auto* command = static_cast<CommandNode*>(AllocateFontMem(sizeof(CommandNode), alignof(CommandNode),
+                                                              "qv::graphics::font::RasterizationCommand::AddCommand"));
     QV_ASSERT_MSG(command != 0, "Unable to allocate memory for RasterizationCommand.");
     if (command == nullptr) {
         // The work is lost; a blit's image would be lost with it.

@@ -112,7 +112,7 @@ void TextDrawList::Reset() {
     if (mCacheInfo != nullptr) {
         ReleaseHeldSlots();
     } else {
-        mCacheInfo = static_cast<CacheInfo*>(AllocateFontMem(n * sizeof(CacheInfo), 4, kResetTag));
+        mCacheInfo = static_cast<CacheInfo*>(AllocateFontMem(n * sizeof(CacheInfo), alignof(CacheInfo), kResetTag));
         QV_ASSERT_MSG(mCacheInfo != 0, "Memory allocation failure.");
     }
     if (mCompiled && mCompiledDrawList != nullptr) {
@@ -121,7 +121,7 @@ void TextDrawList::Reset() {
         mCompiledDrawList = nullptr;
     }
     if (mRenderInfo == nullptr) {
-        mRenderInfo = static_cast<RenderInfo*>(AllocateFontMem(n * sizeof(RenderInfo), 4, kResetTag));
+        mRenderInfo = static_cast<RenderInfo*>(AllocateFontMem(n * sizeof(RenderInfo), alignof(RenderInfo), kResetTag));
         QV_ASSERT_MSG(mRenderInfo != 0, "Memory allocation failure.");
     }
     ClearEntries(0);
@@ -166,12 +166,12 @@ void TextDrawList::Copy(const TextDrawList& other) {
             mCompiled = mCompiledDrawList != nullptr;
         }
     } else {
-        mRenderInfo = static_cast<RenderInfo*>(AllocateFontMem(n * sizeof(RenderInfo), 4, kCopyTag));
+        mRenderInfo = static_cast<RenderInfo*>(AllocateFontMem(n * sizeof(RenderInfo), alignof(RenderInfo), kCopyTag));
         QV_ASSERT_MSG(mRenderInfo != 0, "Memory allocation failure.");
         if (mRenderInfo && other.mRenderInfo) std::memcpy(mRenderInfo, other.mRenderInfo, n * sizeof(RenderInfo));
     }
     mString = static_cast<char16_t*>(AllocateFontMem(n * sizeof(char16_t), 2, kCopyTag));
-    mCacheInfo = static_cast<CacheInfo*>(AllocateFontMem(n * sizeof(CacheInfo), 4, kCopyTag));
+    mCacheInfo = static_cast<CacheInfo*>(AllocateFontMem(n * sizeof(CacheInfo), alignof(CacheInfo), kCopyTag));
     QV_ASSERT_MSG(mCacheInfo != 0 && mString != 0, "Memory allocation failure.");
     if (mString == nullptr || mCacheInfo == nullptr || other.mString == nullptr || other.mCacheInfo == nullptr) {
         if (mString) std::memset(mString, 0, n * sizeof(char16_t));
@@ -184,7 +184,8 @@ void TextDrawList::Copy(const TextDrawList& other) {
     for (int32_t i = 0; i < mBufferLength; ++i) {
         if (i < length) {
             mCacheInfo[i] = other.mCacheInfo[i];
-            if (mCacheInfo[i].slot != -1 && mCacheInfo[i].font) mCacheInfo[i].font->CloneCachedGlyph(mCacheInfo[i].slot, mString[i]);
+            if (mCacheInfo[i].slot != -1 && mCacheInfo[i].font)
+                mCacheInfo[i].font->CloneCachedGlyph(mCacheInfo[i].slot, mString[i]);
         } else {
             mCacheInfo[i] = CacheInfo{};
         }
@@ -292,7 +293,7 @@ void TextDrawList::Close(LayoutResult* result, GlyphProperty* properties) {
     if (mBaseline != nullptr) {
         baseline = mBaseline->Clone();
     } else {
-        void* memory = AllocateFontMem(sizeof(HorizontalBaseline), 4, kCloseTag);
+        void* memory = AllocateFontMem(sizeof(HorizontalBaseline), alignof(HorizontalBaseline), kCloseTag);
         baseline = HorizontalBaseline::Create(memory, 0.0f, 0.0f);
         const int32_t length = GetLength();
         for (int32_t i = 0; baseline && i < length; ++i) {
@@ -317,7 +318,7 @@ void TextDrawList::Close(LayoutResult* result, GlyphProperty* properties) {
         if (justification == -1) {
             TextLayout::LayoutLeftJustified(this, baseline, &layoutResult, prop);
         } else if (justification == 0 || justification == 1) {
-            auto* info = static_cast<GlyphInfo*>(AllocateFontMem(sizeof(GlyphInfo) * n, 4, kCloseTag));
+            auto* info = static_cast<GlyphInfo*>(AllocateFontMem(sizeof(GlyphInfo) * n, alignof(GlyphInfo), kCloseTag));
             QV_ASSERT_MSG(info != 0, "Memory allocation failure.");
             if (info != nullptr) {
                 for (int32_t i = 0; i < n; ++i) new (&info[i]) GlyphInfo();

@@ -47,8 +47,8 @@ struct Setup {
         font::Init();
         std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         data.assign(std::istreambuf_iterator<char>(in), {});
-        rasterizer = font::FusionRasterizer::Create(rasterizerMemory, data.data(), uint32_t(data.size()), -1, nullptr, 0,
-                                                    0, 72, 72, 1);
+        rasterizer = font::FusionRasterizer::Create(rasterizerMemory, data.data(), uint32_t(data.size()), -1, nullptr,
+                                                    0, 0, 72, 72, 1);
         cache = font::FastGlyphCache::Create(
             cacheMemory, [](uint32_t, uint32_t w, uint32_t h) -> font::ITexture* { return new NullPage(w, h); },
             [](font::ITexture* t) { delete static_cast<NullPage*>(t); }, 50, 512, 512);

@@ -35,7 +35,8 @@ class FusionRasterizer : public IRasterizer {
     static ResourceDescriptor GetResourceDescriptor(const void* fontData, uint32_t size, int16_t fontType,
                                                     const char16_t* typefaceName, float slantDegrees, float unused,
                                                     int32_t dpiX, int32_t dpiY, int32_t padding) {
-        return ResourceDescriptor(sizeof(FusionRasterizer), alignof(FusionRasterizer) > 4 ? alignof(FusionRasterizer) : 4);
+        return ResourceDescriptor(sizeof(FusionRasterizer),
+                                  alignof(FusionRasterizer) > 4 ? alignof(FusionRasterizer) : 4);
     }
     // A null typeface name selects the first typeface of the file. Failures
     // are reported; the rasterizer then delivers no glyphs.

@@ -182,7 +182,8 @@ bool CompiledDrawList::GetBatch(int32_t index, ITexture** texture, CompiledState
 void CompiledDrawList::Dispatch(const math::Matrix44Affine& transform, uint32_t color, int32_t renderSpace,
                                 int32_t depthCompare) {
     FontRenderer* renderer = FontRenderer::GetInstance();
-    QV_ASSERT_MSG(FontRenderer::GetInstance()->InBatch(), "Must be inside a BatchStart/BatchEnd pair in order to render.");
+    QV_ASSERT_MSG(renderer == nullptr || renderer->InBatch(),
+                  "Must be inside a BatchStart/BatchEnd pair in order to render.");
     if (mNumBatches <= 0 || renderer == nullptr) return;
     QV_ASSERT_MSG(mGlyphs != 0, "Cannot dispatch an uncompiled CompiledDrawList.");
     if (mGlyphs == nullptr) return;

@@ -2,6 +2,7 @@
 // by page through direct dispatch, and drawing into images.
 #include "engine/font/render/font_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -40,7 +41,8 @@ void Load(const math::Matrix44& m, float out[4][4]) {
 void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
     float t[4][4];
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) t[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
+        for (int c = 0; c < 4; ++c)
+            t[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
     std::memcpy(out, t, sizeof t);
 }
 
@@ -357,7 +359,8 @@ void FontRenderer::RenderToImage(const RenderInfo* glyphs, int32_t count, const 
         // The source rectangle sits with its top-left texel at the record's corner 0.
         const float ox = r.cornerX[0] - r.texLeft, oy = r.cornerY[0] - r.texTop;
         const uint8_t tint[4] = {uint8_t(color >> 24), uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
-        const uint8_t own[4] = {uint8_t(r.color >> 24), uint8_t(r.color), uint8_t(r.color >> 8), uint8_t(r.color >> 16)};
+        const uint8_t own[4] = {uint8_t(r.color >> 24), uint8_t(r.color), uint8_t(r.color >> 8),
+                                uint8_t(r.color >> 16)};
         float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
         for (int k = 0; k < 4; ++k) {
             const float sx = (k & 1 ? r.texRight : r.texLeft) + ox, sy = (k & 2 ? r.texBottom : r.texTop) + oy;
@@ -365,7 +368,8 @@ void FontRenderer::RenderToImage(const RenderInfo* glyphs, int32_t count, const 
             minX = std::fmin(minX, x), maxX = std::fmax(maxX, x), minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
         }
         const int32_t x0 = std::max(0, int32_t(std::floor(minX))), x1 = std::min(targetWidth, int32_t(std::ceil(maxX)));
-        const int32_t y0 = std::max(0, int32_t(std::floor(minY))), y1 = std::min(targetHeight, int32_t(std::ceil(maxY)));
+        const int32_t y0 = std::max(0, int32_t(std::floor(minY))),
+                      y1 = std::min(targetHeight, int32_t(std::ceil(maxY)));
         for (int32_t y = y0; y < y1; ++y) {
             for (int32_t x = x0; x < x1; ++x) {
                 // Back from the pixel centre into the page, nearest texel.

@@ -178,7 +178,9 @@ void RasterTexture::Release(RasterTexture* t) {
 // --- DeferredRasterTexture ---------------------------------------------------------------
 
 struct DeferredTable {
-    static DeferredRasterTexture* Self(void* t) { return static_cast<DeferredRasterTexture*>(static_cast<ITexture*>(t)); }
+    static DeferredRasterTexture* Self(void* t) {
+        return static_cast<DeferredRasterTexture*>(static_cast<ITexture*>(t));
+    }
     static uint32_t Width(ITexture* t) { return Self(t)->mWidth; }
     static uint32_t Height(ITexture* t) { return Self(t)->mHeight; }
     static void Blit(ITexture* t, const GlyphImage* image, int32_t u, int32_t v) {

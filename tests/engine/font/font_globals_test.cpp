@@ -90,10 +90,11 @@ using FontFusionHooks = FontLibraryTest;
 TEST_F(FontFusionHooks, BlocksCarryTheirLeaderAndReallocKeepsTheirBytes) {
     auto* block = static_cast<uint8_t*>(font::FontFusion_Alloc(8));
     ASSERT_NE(block, nullptr);
-    const uint32_t* leader = reinterpret_cast<const uint32_t*>(block - 12);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % font::kFontFusionAlignment, 0u) << "aligned for the engine";
+    const uint32_t* leader = reinterpret_cast<const uint32_t*>(block - font::kFontFusionLeaderSize);
     EXPECT_EQ(leader[0], font::kFontFusionMarker);
     EXPECT_EQ(leader[1], 8u);
-    EXPECT_EQ(leader[2], 4u);
+    EXPECT_EQ(leader[2], font::kFontFusionAlignment);
     for (int i = 0; i < 8; ++i) block[i] = uint8_t(i + 1);
 
     auto* grown = static_cast<uint8_t*>(font::FontFusion_Realloc(block, 32));
@@ -106,7 +107,7 @@ TEST_F(FontFusionHooks, BlocksCarryTheirLeaderAndReallocKeepsTheirBytes) {
     EXPECT_EQ(font::FontFusion_Realloc(shrunk, 0), nullptr);  // frees
     EXPECT_EQ(allocator.live, 0);
     void* fresh = font::FontFusion_Realloc(nullptr, 5);  // only allocates
-    EXPECT_EQ(allocator.tags[static_cast<uint8_t*>(fresh) - 12], "FontFusion");
+    EXPECT_EQ(allocator.tags[static_cast<uint8_t*>(fresh) - font::kFontFusionLeaderSize], "FontFusion");
     font::FontFusion_Free(fresh);
     EXPECT_EQ(allocator.live, 0);
 }

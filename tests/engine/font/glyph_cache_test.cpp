@@ -55,7 +55,8 @@ class GlyphCacheTest : public fonttest::FontLibraryTest {
         FontLibraryTest::TearDown();
     }
     void MakeCache(uint32_t width, uint32_t height) {
-        const qv::ResourceDescriptor rd = FastGlyphCache::GetResourceDescriptor(&CreatePage, &ReleasePage, 50, width, height);
+        const qv::ResourceDescriptor rd =
+            FastGlyphCache::GetResourceDescriptor(&CreatePage, &ReleasePage, 50, width, height);
         cache = FastGlyphCache::Create(font::AllocateFontMem(rd.GetSize(), rd.GetAlignment(), "cache"), &CreatePage,
                                        &ReleasePage, 50, width, height);
     }

@@ -24,7 +24,8 @@ struct StandInRasterizer : qv::graphics::font::IRasterizer {
     float lastWidthScale = 0.0f;
 
     StandInRasterizer() {
-        static const qv::graphics::font::IRasterizerVTable table{&Kern, &Ascent, &Descent, &Leading, nullptr, &Rasterize};
+        static const qv::graphics::font::IRasterizerVTable table{&Kern,    &Ascent, &Descent,
+                                                                 &Leading, nullptr, &Rasterize};
         m_vTable = &table;
         glyphs[' '] = {0, 0, 5, 0, 0};
     }

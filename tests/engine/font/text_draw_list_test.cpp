@@ -56,7 +56,8 @@ class TextDrawListTest : public fonttest::FontLibraryTest {
     void SetUp() override {
         FontLibraryTest::SetUp();
         rasterizer.AddLetters();
-        const qv::ResourceDescriptor rd = font::FastGlyphCache::GetResourceDescriptor(&CreatePage, &ReleasePage, 0, 256, 256);
+        const qv::ResourceDescriptor rd =
+            font::FastGlyphCache::GetResourceDescriptor(&CreatePage, &ReleasePage, 0, 256, 256);
         cache = font::FastGlyphCache::Create(font::AllocateFontMem(rd.GetSize(), rd.GetAlignment(), "cache"),
                                              &CreatePage, &ReleasePage, 0, 256, 256);
         fontObject = font::Font::Create(fontMemory, cache, &rasterizer, 1.0f);

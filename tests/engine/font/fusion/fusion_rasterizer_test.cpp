@@ -30,7 +30,8 @@ class FusionRasterizerTest : public fonttest::FontLibraryTest {
         for (FusionRasterizer* r : made) FusionRasterizer::Release(r);
         FontLibraryTest::TearDown();
     }
-    FusionRasterizer* Make(const char16_t* name = nullptr, int32_t padding = 1, const std::vector<uint8_t>* bytes = nullptr) {
+    FusionRasterizer* Make(const char16_t* name = nullptr, int32_t padding = 1,
+                           const std::vector<uint8_t>* bytes = nullptr) {
         const std::vector<uint8_t>& d = bytes ? *bytes : data;
         memory.emplace_back(sizeof(FusionRasterizer) + 16);
         FusionRasterizer* r = FusionRasterizer::Create(memory.back().data(), d.data(), uint32_t(d.size()),
@@ -232,7 +233,8 @@ namespace {
 TEST_F(FusionRasterizerTest, TinyFontGivesExactRectangleCoverage) {
     const char* top = std::getenv("ZQ_SOURCE_DIR");
     ASSERT_NE(top, nullptr);
-    const std::vector<uint8_t> tiny = fonttest::ReadFile((std::string(top) + "/fuzz/engine/font/corpus/tiny.ttf").c_str());
+    const std::vector<uint8_t> tiny =
+        fonttest::ReadFile((std::string(top) + "/fuzz/engine/font/corpus/tiny.ttf").c_str());
     ASSERT_FALSE(tiny.empty());
     FusionRasterizer* r = Make(nullptr, 0, &tiny);
     ASSERT_TRUE(r->IsUsable());

@@ -70,7 +70,8 @@ class FontRenderTest : public zqtest::GraphicsDeviceTest {
     }
     font::GlyphImage* Glyph(uint32_t w, uint32_t h, uint8_t value) {
         font::GlyphImage* g = font::GlyphImage::Create(int32_t(w), int32_t(h), Image::FORMAT_A8);
-        for (uint32_t y = 0; y < h; ++y) std::memset(g->mImage->GetPixelBuffer() + y * g->mImage->GetPitch(0), value, w);
+        for (uint32_t y = 0; y < h; ++y)
+            std::memset(g->mImage->GetPixelBuffer() + y * g->mImage->GetPitch(0), value, w);
         g->width = int32_t(w);
         g->height = int32_t(h);
         return g;
