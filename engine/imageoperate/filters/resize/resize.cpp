@@ -197,7 +197,7 @@ int Convolve(const Locked& l, int32_t mode, int32_t edgeMode, bool average, uint
     return result;
 }
 
-bool IsFourByte(uint32_t format) {
+[[maybe_unused]] bool IsFourByte(uint32_t format) {
     return format == Image::FORMAT_A8B8G8R8 || format == Image::FORMAT_A8R8G8B8 || format == Image::FORMAT_B8G8R8A8 ||
            format == Image::FORMAT_R8G8B8A8 || format == Image::FORMAT_X8B8G8R8 || format == Image::FORMAT_X8R8G8B8;
 }

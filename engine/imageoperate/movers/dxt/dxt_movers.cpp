@@ -11,7 +11,7 @@ namespace {
 
 enum Kind { KIND_DXT1, KIND_DXT3, KIND_DXT5, KIND_DXN };
 
-bool Accepts(Kind kind, bool swapped, uint32_t format) {
+[[maybe_unused]] bool Accepts(Kind kind, bool swapped, uint32_t format) {
     switch (kind) {
         case KIND_DXT1: return format == (swapped ? Image::FORMAT_DXT1_SWAPPED : Image::FORMAT_DXT1);
         case KIND_DXT3:
