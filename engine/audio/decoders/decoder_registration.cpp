@@ -16,11 +16,11 @@ using namespace qv::audio::core;
 void RegisterDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;
-    DecoderDesc* all[] = {VyLayer3Dec::GetDecoderDesc(),     Layer3Dec::GetDecoderDesc(),
-                          VyLayer31Dec::GetDecoderDesc(),    VyLayer32PcmDec::GetDecoderDesc(),
-                          VyLayer32SpikeDec::GetDecoderDesc(), Pcm16BigDec::GetDecoderDesc(),
-                          Pcm16LittleDec::GetDecoderDesc(),  XasDec::GetDecoderDesc(),
-                          Xas1Dec::GetDecoderDesc()};
+    DecoderDesc* all[] = {VyLayer32PcmDec::GetDecoderDesc(), VyLayer32SpikeDec::GetDecoderDesc(),
+                          VyLayer31Dec::GetDecoderDesc(),    VyLayer3Dec::GetDecoderDesc(),
+                          Layer3Dec::GetDecoderDesc(),       Xas1Dec::GetDecoderDesc(),
+                          XasDec::GetDecoderDesc(),          Pcm16BigDec::GetDecoderDesc(),
+                          Pcm16LittleDec::GetDecoderDesc()};
     for (DecoderDesc* d : all) registry->RegisterDecoder(d);
 }
 

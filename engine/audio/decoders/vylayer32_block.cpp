@@ -118,8 +118,9 @@ int VyLayer32Block::WriteBlock(uint8_t* out, const uint8_t* granule, int granule
     for (int i = 0; i < granuleSize; ++i) *p++ = granule[i];
     for (int f = 0; f < pcmFrames; ++f)
         for (int c = 0; c < channels; ++c) {
-            const float v = c == 0 ? pcm0[f] : pcm1[f];
-            const uint16_t s = uint16_t(int16_t(int32_t(v)));
+            float v = c == 0 ? pcm0[f] : pcm1[f];
+            v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+            const uint16_t s = uint16_t(int16_t(v));
             *p++ = uint8_t(s >> 8);
             *p++ = uint8_t(s);
         }

@@ -142,7 +142,7 @@ int CVyLayer3DecF::DecodePair(float* out0, float* out1, int pair, int granuleCou
             // The samples must lie in the data: a larger count is cut to it.
             const uint64_t room = (uintptr_t(mEnd) - uintptr_t(mInputData + 8)) / (2 * uint64_t(granuleChannels));
             if (n > room) n = uint32_t(room);
-            if (n > (1u << 24)) n = 1u << 24;
+            if (n > (1u << 20)) n = 1u << 20;
             p.mpRawIntData = static_cast<float*>(mSystem->Alloc(int(sizeof(float) * n * uint32_t(channels) + 16),
                                                                 "CVyLayer3DecF-rawSamples", 16));
             if (p.mpRawIntData == nullptr) return -1;

@@ -12,6 +12,7 @@
 #include "engine/audio/plugins/filters.h"
 #include "engine/audio/plugins/gain_fader.h"
 #include "engine/audio/plugins/meters.h"
+#include "engine/audio/plugins/pan2d1.h"
 #include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/resample.h"
 #include "engine/audio/plugins/reverb.h"
@@ -27,6 +28,7 @@ PlugInDescRunTime* const kStandard[] = {
     Gain::GetPlugInDescRunTime(),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_HIGHPASS_IIR2),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWPASS_IIR2),
+    Pan2D1::GetPlugInDescRunTime(),
     Rechannel::GetPlugInDescRunTime(),
     Resample::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
@@ -55,6 +57,7 @@ PlugInDescRunTime* const kAll[] = {
     MapChannels::GetPlugInDescRunTime(),
     MatrixPanner::GetPlugInDescRunTime(),
     Pan2D::GetPlugInDescRunTime(),
+    Pan2D1::GetPlugInDescRunTime(),
     Pause::GetPlugInDescRunTime(),
     FilterPlugIn::GetPlugInDescRunTime(FILTER_PEAKING_IIR2),
     RawPuller2::GetPlugInDescRunTime(),
@@ -96,6 +99,7 @@ void (*const kToolSide[])() = {
     [] { MapChannels::RegisterToolSide(); },
     [] { MatrixPanner::RegisterToolSide(); },
     [] { Pan2D::RegisterToolSide(); },
+    [] { Pan2D1::RegisterToolSide(); },
     [] { Pause::RegisterToolSide(); },
     &RegisterFilterTool<FILTER_PEAKING_IIR2>,
     [] { RawPuller2::RegisterToolSide(); },

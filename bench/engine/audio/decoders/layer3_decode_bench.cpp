@@ -27,16 +27,16 @@ class BenchAllocator final : public Vy::Allocator::ICoreAllocator {
 // A dense stereo granule: the first 400 lines of each channel are +-1 or 0.
 std::vector<uint8_t> DenseGranule(int seed, int granuleIndex) {
     std::mt19937 random{uint32_t(seed)};
-    zqaudio::GranuleSpec spec;
-    spec.channels = 2;
-    spec.mode = 0;
-    spec.globalGain = 190;
+    zqaudio::GranuleLayout layout;
+    layout.channels = 2;
+    layout.mode = 0;
+    layout.globalGain = 190;
     for (int c = 0; c < 2; ++c) {
         std::vector<int> lines(576, 0);
         for (int i = 0; i < 400; ++i) lines[size_t(i)] = int(random() % 3) - 1;
-        spec.lines.push_back(lines);
+        layout.lines.push_back(lines);
     }
-    return zqaudio::MakeGranule(spec, granuleIndex);
+    return zqaudio::MakeGranule(layout, granuleIndex);
 }
 
 void BM_Layer3Granule(benchmark::State& state) {

@@ -36,12 +36,12 @@ std::vector<uint8_t> MakeStream(int frames, int lookBack, bool crc = false) {
         BitWriter side, main;
         int lengths[2];
         for (int gr = 0; gr < 2; ++gr) {
-            zqaudio::GranuleSpec spec;
-            spec.lines.push_back(Lines(2 * f + gr));
+            zqaudio::GranuleLayout layout;
+            layout.lines.push_back(Lines(2 * f + gr));
             // A mono granule of the granule form: 9 bits of header and index,
             // a 59-bit record whose first field is part2_3_length, then the
             // channel's main data.
-            std::vector<uint8_t> granule = zqaudio::MakeGranule(spec);
+            std::vector<uint8_t> granule = zqaudio::MakeGranule(layout);
             const int part23 = int(granule[1] & 0x7F) << 5 | granule[2] >> 3;
             lengths[gr] = part23;
             for (int b = 0; b < part23; ++b) {

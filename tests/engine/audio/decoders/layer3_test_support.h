@@ -71,19 +71,19 @@ namespace zqaudio {
 // A hand-made MPEG-1 44.1 kHz granule of long blocks: every channel's lines
 // hold -1, 0 or +1 (coded with table 1 at global gain 210, so they
 // requantise to exactly -1, 0 or +1).
-struct GranuleSpec {
+struct GranuleLayout {
     int channels = 1;
     int mode = 3;  // 3 single channel, 0 stereo
     int globalGain = 210;  // lines scale by 2^((globalGain - 210) / 4)
     std::vector<std::vector<int>> lines;  // per channel, up to 576
 };
 
-inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleIndex = 0) {
+inline std::vector<uint8_t> MakeGranule(const GranuleLayout& layout, int granuleIndex = 0) {
     // Huffman part of each channel first, to know part2_3_length.
-    std::vector<BitWriter> parts(size_t(spec.channels));
-    std::vector<int> bigValues(size_t(spec.channels));
-    for (int ch = 0; ch < spec.channels; ++ch) {
-        const std::vector<int>& l = spec.lines[size_t(ch)];
+    std::vector<BitWriter> parts(size_t(layout.channels));
+    std::vector<int> bigValues(size_t(layout.channels));
+    for (int ch = 0; ch < layout.channels; ++ch) {
+        const std::vector<int>& l = layout.lines[size_t(ch)];
         int extent = 0;
         for (int i = 0; i < int(l.size()); ++i)
             if (l[size_t(i)] != 0) extent = i + 1;
@@ -102,15 +102,15 @@ inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleInde
     BitWriter w;
     w.Put(3, 2);  // MPEG-1
     w.Put(0, 2);  // 44100 Hz
-    w.Put(uint32_t(spec.mode), 2);
+    w.Put(uint32_t(layout.mode), 2);
     w.Put(0, 2);
     w.Put(uint32_t(granuleIndex), 1);
     if (granuleIndex == 1)
-        for (int ch = 0; ch < spec.channels; ++ch) w.Put(0, 4);
-    for (int ch = 0; ch < spec.channels; ++ch) {
+        for (int ch = 0; ch < layout.channels; ++ch) w.Put(0, 4);
+    for (int ch = 0; ch < layout.channels; ++ch) {
         w.Put(uint32_t(parts[size_t(ch)].BitCount()), 12);
         w.Put(uint32_t(bigValues[size_t(ch)]), 9);
-        w.Put(uint32_t(spec.globalGain), 8);
+        w.Put(uint32_t(layout.globalGain), 8);
         w.Put(0, 4);   // no scale-factor bits
         w.Put(0, 1);   // no window switching
         w.Put(1, 5);   // table 1 in all three regions
@@ -120,7 +120,7 @@ inline std::vector<uint8_t> MakeGranule(const GranuleSpec& spec, int granuleInde
         w.Put(7, 3);
         w.Put(0, 3);   // preflag, scalefac_scale, count1 table
     }
-    for (int ch = 0; ch < spec.channels; ++ch) {
+    for (int ch = 0; ch < layout.channels; ++ch) {
         const BitWriter& p = parts[size_t(ch)];
         const int n = p.BitCount();
         for (int b = 0; b < n; ++b) w.Put((p.bytes[size_t(b / 8)] >> (7 - b % 8)) & 1, 1);

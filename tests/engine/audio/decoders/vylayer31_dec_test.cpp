@@ -38,11 +38,11 @@ class VyLayer3StreamTest : public DecoderTest {
         return out;
     }
     std::vector<uint8_t> Granule(int g, int channels) {
-        zqaudio::GranuleSpec spec;
-        spec.channels = channels;
-        spec.mode = channels == 1 ? 3 : 0;
-        for (int c = 0; c < channels; ++c) spec.lines.push_back(Lines(g, c));
-        return zqaudio::MakeGranule(spec);
+        zqaudio::GranuleLayout layout;
+        layout.channels = channels;
+        layout.mode = channels == 1 ? 3 : 0;
+        for (int c = 0; c < channels; ++c) layout.lines.push_back(Lines(g, c));
+        return zqaudio::MakeGranule(layout);
     }
     // Version 2 data: one plain block per granule step.
     std::vector<uint8_t> Version2(int granules, int channels) {
@@ -107,11 +107,11 @@ TEST_F(VyLayer3StreamTest, ThreeChannelsUseAStereoAndAMonoCore) {
     std::vector<uint8_t> data;
     for (int g = 0; g < 3; ++g) {
         for (int channels : {2, 1}) {
-            zqaudio::GranuleSpec spec;
-            spec.channels = channels;
-            spec.mode = channels == 1 ? 3 : 0;
-            for (int c = 0; c < channels; ++c) spec.lines.push_back(Lines(g, channels == 2 ? c : 2));
-            std::vector<uint8_t> granule = zqaudio::MakeGranule(spec);
+            zqaudio::GranuleLayout layout;
+            layout.channels = channels;
+            layout.mode = channels == 1 ? 3 : 0;
+            for (int c = 0; c < channels; ++c) layout.lines.push_back(Lines(g, channels == 2 ? c : 2));
+            std::vector<uint8_t> granule = zqaudio::MakeGranule(layout);
             const int size = int(granule.size()) + 2;
             data.push_back(uint8_t((channels == 2 ? 0x40 : 0) | size >> 8));
             data.push_back(uint8_t(size));

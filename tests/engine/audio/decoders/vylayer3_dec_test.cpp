@@ -28,11 +28,11 @@ constexpr int kGlobalGain = 194;
 constexpr double kLineScale = 1.0 / 16.0;
 
 std::vector<uint8_t> GranuleRecord(int g, uint8_t marker = 0x00) {
-    zqaudio::GranuleSpec spec;
-    spec.globalGain = kGlobalGain;
-    spec.lines.push_back(Lines(g));
+    zqaudio::GranuleLayout layout;
+    layout.globalGain = kGlobalGain;
+    layout.lines.push_back(Lines(g));
     std::vector<uint8_t> r{marker};
-    std::vector<uint8_t> granule = zqaudio::MakeGranule(spec);
+    std::vector<uint8_t> granule = zqaudio::MakeGranule(layout);
     r.insert(r.end(), granule.begin(), granule.end());
     return r;
 }
