@@ -127,12 +127,15 @@ class MoviePlayerTest : public zqtest::FileSysTest {
         player.SetVideoRenderer(&videoRenderer);
         player.SetVideoRenderableOperations(&ops);
     }
-    // One host frame: the clock, Decode, the audio stream's reads, Render.
+    // One host frame: the clock, Decode, the audio stream's reads, Render,
+    // and the rest of the frame's time, in which the stream and the decode
+    // thread get their turns.
     void Frame(MoviePlayer& player, float ms) {
         audioRenderer.position = ms;
         player.Decode();
         audioDecoder.Drain();
         player.Render();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
     movietest::AssertCapture asserts;
@@ -208,12 +211,7 @@ TEST_F(MoviePlayerTest, OneSecondAt25FramesShowsFrame25) {
     player.OpenFiles(64 * 1024, 0);
     player.SetNumVideoRenderables(4);
     ASSERT_TRUE(player.PreparePlayer(true));
-    // The host's frames come a few milliseconds apart: the stream and the
-    // decode thread catch up in between.
-    for (int i = 0; i < 5000 && player.GetCurrentFrame() != 25; ++i) {
-        Frame(player, 1000.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    for (int i = 0; i < 5000 && player.GetCurrentFrame() != 25; ++i) Frame(player, 1000.0f);
     EXPECT_EQ(player.GetCurrentFrame(), 25);
     EXPECT_EQ(videoRenderer.luma.back(), Luma(25));
     for (int frame : videoRenderer.frames) EXPECT_LE(frame, 25);
