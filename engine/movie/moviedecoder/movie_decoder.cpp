@@ -258,9 +258,11 @@ void MovieDecoder::DecodeLoop() {
         }
         mVideoRenderableOperations->BeginDecode(renderable);
         if (!mVideoDecoder->Decode(mNextFrame, renderable)) {
-            // No data yet: give the buffer back and ask for the same frame again.
+            // No data yet: give the buffer back and ask for the same frame
+            // again, yielding first so that the stream's reader gets its turn.
             mVideoRenderableOperations->EndDecode(renderable);
             PostEmpty(renderable);
+            Vy::Thread::Sleep(0);
             continue;
         }
         if (renderable->IsRepeatFrame() || renderable->IsDecoded()) {

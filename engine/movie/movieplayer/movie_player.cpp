@@ -342,7 +342,7 @@ void MoviePlayer::OpenSideFile(FileStream& stream, const char* path, uint32_t si
     stream.firstTap = Stream::Create(kStreamRequests, stream.buffer, bufferSize, 0);
     if (stream.firstTap == nullptr) return;
     Stream::SetPriorityThreshold(stream.firstTap, 0);
-    Stream::SetFilter(stream.firstTap, firstFilter, state);
+    if (firstFilter != nullptr) Stream::SetFilter(stream.firstTap, firstFilter, state);
     stream.headerTap = Stream::AddTap(stream.firstTap);
     Stream::SetFilter(stream.headerTap, headerFilter, state);
     stream.restTap = Stream::AddTap(stream.firstTap);
@@ -373,7 +373,8 @@ void MoviePlayer::OpenFiles(int videoBufferSize, int videoPriorityThreshold) {
             TapStruct* video = mVideoStream.firstTap;
             Stream::SetPriorityThreshold(video, static_cast<uint32_t>(videoPriorityThreshold));
             void* filterData = mIsAvi ? static_cast<void*>(&mAviState) : static_cast<void*>(&mVideoChunkState);
-            Stream::SetFilter(video, mVideoFilter != nullptr ? mVideoFilter : AcceptAllFilter, filterData);
+            // A tap without a filter receives nothing.
+            if (mVideoFilter != nullptr) Stream::SetFilter(video, mVideoFilter, filterData);
             if (mAudioRequestId == 0 && mAudioFilter != nullptr) {
                 mAudioTap = Stream::AddTap(video);  // interleaved audio
                 Stream::SetFilter(mAudioTap, mAudioFilter, filterData);
@@ -397,8 +398,7 @@ void MoviePlayer::OpenFiles(int videoBufferSize, int videoPriorityThreshold) {
 
     if (mSubtitlePath != nullptr) {
         OpenSideFile(mSubtitleStream, mSubtitlePath, mSubtitleSize, kSubtitleStreamBufferSize, "Subtitle Stream Buffer",
-                     mSubtitleFilter != nullptr ? mSubtitleFilter : VyChunkStreamerSubtitleFilterFunc,
-                     VyChunkSubtitleHeaderFilter, &mSubtitleChunkState, &mSubtitleRequest, mPreloadSubtitle,
+                     mSubtitleFilter, VyChunkSubtitleHeaderFilter, &mSubtitleChunkState, &mSubtitleRequest, mPreloadSubtitle,
                      "Subtitle Preload Buffer", "Failed to allocate memory to preload the subtitle file!",
                      " Failed to load the subtitle file during the preload!", &mSubtitleRequestId);
     }

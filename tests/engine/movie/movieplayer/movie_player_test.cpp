@@ -17,6 +17,7 @@
 #include "tests/engine/movie/support/fake_components.h"
 #include "tests/engine/movie/support/ffv1_codec.h"
 #include "tests/engine/movie/support/movie_builder.h"
+#include "tests/engine/movie/support/movie_mocks.h"
 #include "tests/engine/movie/support/movie_test_support.h"
 
 namespace {
@@ -127,12 +128,15 @@ class MoviePlayerTest : public zqtest::FileSysTest {
         player.SetVideoRenderer(&videoRenderer);
         player.SetVideoRenderableOperations(&ops);
     }
-    // One host frame: the clock, Decode, the audio stream's reads, Render.
+    // One host frame: the clock, Decode, the audio stream's reads, Render,
+    // and the rest of the frame's time, in which the stream and the decode
+    // thread get their turns.
     void Frame(MoviePlayer& player, float ms) {
         audioRenderer.position = ms;
         player.Decode();
         audioDecoder.Drain();
         player.Render();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
     movietest::AssertCapture asserts;
@@ -199,6 +203,48 @@ TEST_P(PlayToEndTest, InterleavedMoviePlaysEveryPictureInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(FromFileOrPreloaded, PlayToEndTest, ::testing::Bool());
 
+TEST_F(MoviePlayerTest, SeparateAudioAndSubtitleFiles) {
+    WriteMovie("video.vy", MakeMovie(3, 3, false));
+    Bytes audio, subtitles;
+    for (int i = 0; i < 3; ++i) {
+        movietest::Append(audio, movietest::Chunk("SCDl", movietest::Payload(24, uint8_t(i))));
+        movietest::Append(subtitles, movietest::Chunk("SUBT", movietest::Payload(10, uint8_t(i))));
+    }
+    WriteMovie("audio.vy", audio);
+    WriteMovie("subs.vy", subtitles);
+    static const char tag[4] = {'S', 'U', 'B', 'T'};
+    movietest::Ffv1VideoDecoder video(extradata);
+    ::testing::NiceMock<movietest::MockSubtitleDecoder> subtitleDecoder;
+    StreamTap* subtitleTap = nullptr;
+    EXPECT_CALL(subtitleDecoder, SetStreamTapHandle(::testing::_)).WillOnce(::testing::SaveArg<0>(&subtitleTap));
+    EXPECT_CALL(subtitleDecoder, Decode(::testing::_, ::testing::_)).Times(::testing::AtLeast(1));
+    {
+        MoviePlayer player(&alloc);
+        Configure(player, &video);
+        player.SetStreamerSubtitleFilterFunc(VyChunkStreamerSubtitleFilterFunc, const_cast<char*>(tag));
+        player.SetSubtitleDecoder(&subtitleDecoder);
+        EXPECT_EQ(player.SetAudioFile("T:/nothing.vy"), -1);
+        ASSERT_EQ(player.SetAudioFile("T:/audio.vy"), 0);
+        ASSERT_EQ(player.SetSubtitleFile("T:/subs.vy"), 0);
+        ASSERT_EQ(player.SetVideoFile("T:/video.vy", 0, 0), 0);
+        player.OpenFiles(64 * 1024, 0);
+        ASSERT_TRUE(player.PreparePlayer(true));
+        EXPECT_EQ(player.GetNumberAudioTracks(), 1);
+        EXPECT_NE(audioDecoder.requestId, 0);
+        ASSERT_NE(subtitleTap, nullptr);
+        for (int step = 0; step < 2000 && !player.IsFinished(); ++step) Frame(player, float(step) * 10.0f);
+        EXPECT_TRUE(player.IsFinished());
+        ASSERT_EQ(audioDecoder.chunks.size(), 3u);
+        EXPECT_EQ(audioDecoder.chunks[2], movietest::Chunk("SCDl", movietest::Payload(24, 2)));
+        Stream::ChunkInfo* text = Stream::GetChunk(subtitleTap);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(Bytes(text->pData, text->pData + text->size), movietest::Payload(10, 0));
+        Stream::ReleaseChunk(subtitleTap, text);
+        player.Shutdown();
+    }
+    EXPECT_EQ(alloc.Live(), 0u);
+}
+
 TEST_F(MoviePlayerTest, OneSecondAt25FramesShowsFrame25) {
     WriteMovie("long.vy", MakeMovie(30, 30, false));
     movietest::Ffv1VideoDecoder video(extradata);
@@ -208,12 +254,7 @@ TEST_F(MoviePlayerTest, OneSecondAt25FramesShowsFrame25) {
     player.OpenFiles(64 * 1024, 0);
     player.SetNumVideoRenderables(4);
     ASSERT_TRUE(player.PreparePlayer(true));
-    // The host's frames come a few milliseconds apart: the stream and the
-    // decode thread catch up in between.
-    for (int i = 0; i < 5000 && player.GetCurrentFrame() != 25; ++i) {
-        Frame(player, 1000.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    for (int i = 0; i < 5000 && player.GetCurrentFrame() != 25; ++i) Frame(player, 1000.0f);
     EXPECT_EQ(player.GetCurrentFrame(), 25);
     EXPECT_EQ(videoRenderer.luma.back(), Luma(25));
     for (int frame : videoRenderer.frames) EXPECT_LE(frame, 25);
