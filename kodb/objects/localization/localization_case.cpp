@@ -202,7 +202,7 @@ int LocalizationInterface_c::InternalCommonToUpperLower(qv::core::String* text, 
     size_t directiveOut = 0;
     size_t directiveIn = 0;
     size_t i = 0;
-    bool overflow = false;
+    [[maybe_unused]] bool overflow = false;
     while (i <= length) {
         const char c = source[i];
         if (i == length && !inDirective) break;
