@@ -136,8 +136,9 @@ int DBoTable::PostLoadEvent() {
         const uint16_t rows = RowCount(m_pTable);
         const uint32_t extra = m_MaxInserts == 0xFFFF ? rows : m_MaxInserts;
         const uint32_t wanted = uint32_t(rows) + extra;
-        if (wanted > Capacity(m_pTable))
-            m_pTable->IncreaseRowNumber(uint16_t(wanted > MAXTABLEROWS ? MAXTABLEROWS : wanted));
+        // Room for exactly the permitted inserts; the engine keeps a
+        // capacity that would cut off used rows.
+        m_pTable->IncreaseRowNumber(uint16_t(wanted > MAXTABLEROWS ? MAXTABLEROWS : wanted));
         AddPKInfo();
     }
     if (IsDiffListEnabled()) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kodb/engine/base/kdb_types.h"
 #include "kodb/objects/dbo_field.h"
 #include "kodb/objects/dbo_types.h"
 
@@ -137,6 +138,9 @@ class DBoTable {
     void RemoveRowEventUser();
     // Registers the row callback with a new engine table when needed.
     void RegisterRowCallback();
+    // The engine's row callback (DBoHandleKODBTriggers).
+    static void HandleKODBTriggers(unsigned databaseRef, unsigned tableRef, int kind, ColLiteral* oldRow,
+                                   ColLiteral* newRow);
 
     // Compression.
     int CompressTable();

@@ -353,7 +353,7 @@ int DBoTable::PopulateDeltaFromDiffList() {
     const DBoField* key = GetPrimaryKey();
     if (deltaDb == nullptr || key == nullptr) return -DBOERROR_SUCCESS;
     const uint32_t deltas = Shortname(deltaDb);
-    const char* notFactory =
+    [[maybe_unused]] const char* notFactory =
         "DBoManager_c::PopulateDelta() A table you are trying to apply a difflist to is not at factory state.  Use "
         "ResetSaveGroup() first!";
 

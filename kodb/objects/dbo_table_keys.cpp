@@ -107,7 +107,7 @@ unsigned DBoTable::InternalGetNextPK() const {
 }
 
 unsigned DBoTable::InternalSetNextPK(unsigned offset) const {
-    const unsigned current = InternalPeekNextPK();
+    [[maybe_unused]] const unsigned current = InternalPeekNextPK();
     const DBoField* key = GetPrimaryKey();
     if (key == nullptr || !IsLoaded()) return offset;
     DBO_ASSERT(offset >= current, "DBoManager_c::SetNextPKForTable iCurrentPK is > iNextPK");

@@ -98,6 +98,11 @@ void DBoTable::RemoveRowEventUser() {
     }
 }
 
+void DBoTable::HandleKODBTriggers(unsigned databaseRef, unsigned tableRef, int kind, ColLiteral* oldRow,
+                                  ColLiteral* newRow) {
+    DBoHandleKODBTriggers(databaseRef, tableRef, TableTriggerType(kind), oldRow, newRow);
+}
+
 void DBoTable::RegisterRowCallback() {
     if (m_NbTriggersDependOnKodbTriggers == 0 || m_pTable == nullptr) return;
     m_pTable->RemoveAllTriggers();

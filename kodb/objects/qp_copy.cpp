@@ -256,7 +256,7 @@ int CopyFromIntoResult::Execute() {
         DBoDatabase* db = data->m_pDatabase;
         for (unsigned f = 0; f < source->m_NbFields; ++f) {
             const DBoField& field = *source->GetFieldByIndex(int(f));
-            const DBoField* other = DBoManager_c::FindField(destination, field.m_Shortname, DBOFINDMODE_SHORTNAME);
+            [[maybe_unused]] const DBoField* other = DBoManager_c::FindField(destination, field.m_Shortname, DBOFINDMODE_SHORTNAME);
             DBO_ASSERT(other == nullptr || other->GetRangeLow() == field.GetRangeLow(),
                        "DBQ::CopyFromIntoResult::Execute() Like columns have different meta data.  Ranges must be identical.");
         }
@@ -269,13 +269,13 @@ int CopyFromIntoResult::Execute() {
                        "Could not find insert table delta.  Make sure the target table is insertable.");
             if (destination->m_pInsertDeltaTable != nullptr) {
                 KDbReturn ret;
-                const KDbError error = KDbQryRowCopyTrig(db->m_pDatabase, joins, filter.Get(), columns.Get(),
+                [[maybe_unused]] const KDbError error = KDbQryRowCopyTrig(db->m_pDatabase, joins, filter.Get(), columns.Get(),
                                                          destination->m_pInsertDeltaTable, &ret);
                 DBO_ASSERT(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE, "Could not record the copied keys.");
             }
         }
         KDbReturn ret;
-        const KDbError error =
+        [[maybe_unused]] const KDbError error =
             KDbQryRowCopyTrig(db->m_pDatabase, joins, filter.Get(), columns.Get(), destination->m_pTable, &ret);
         DBO_ASSERT(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE, "Could not copy the rows.");
         if (destination->GetPrimaryKey() != nullptr && destination->CheckProperty(DBOTABLEPROPERTY_INSERT))

@@ -369,7 +369,7 @@ int DBoCursor::InternalSetFromTableField(DBoTable* table, DBoField* field, DBOFI
             break;
         default: DBO_FAIL("DBoCursor::GetFromHash::Execute unknown type"); return kSuccess;
     }
-    const KDbError error = lock ? m_pQuery->UpdateWithoutTrigger(KDB_SEEK_CURRENT, 0, literal)
+    [[maybe_unused]] const KDbError error = lock ? m_pQuery->UpdateWithoutTrigger(KDB_SEEK_CURRENT, 0, literal)
                                 : m_pQuery->UnsafeUpdateWithoutTrigger(KDB_SEEK_CURRENT, 0, literal);
     DBO_ASSERT(error == KDB_ERROR_NONE, "Error while trying to update internal cursor.  Is this cursor empty?");
     return kSuccess;

@@ -425,7 +425,7 @@ int ResultRow::GetFromIndex(unsigned uTableIdx, unsigned uColumnIdx, void** out)
 
 void* ResultRow::Typed(int column, DBOFIELDTYPES_e type, bool hashForm) {
     static const char* const kWords[] = {"", "Integer", "Real", "String", "Date", "Time"};
-    const char* word = kWords[type];
+    [[maybe_unused]] const char* word = kWords[type];
     if (m_pParent == nullptr || column < 0) {
         DBO_FAIL(hashForm ? "GQP::ResultRow::Get%sFromHash() could not find column." : "GQP::ResultRow::Get%s() could not find column.",
                  word);

@@ -304,7 +304,7 @@ struct PreparedSelect {
     bool hasSort = false;
 };
 
-const char* TableNameOf(const SelectQueryData& data, int i) {
+[[maybe_unused]] const char* TableNameOf(const SelectQueryData& data, int i) {
     return i == 0 ? data.m_TableName : data.m_aJoinTableName[i - 1];
 }
 
@@ -387,7 +387,7 @@ void ConvertCell(const DBoField* field, const ColLiteral& literal, DBoTypeUnion_
         case DBOFIELDTYPE_INTEGER: cell->mInt = int32_t(uint32_t(field->GetRangeLow()) + literal.mData.mUintData); break;
         case DBOFIELDTYPE_REAL: cell->mReal = literal.mData.mFloatData; break;
         case DBOFIELDTYPE_STRING: {
-            const unsigned size = field->m_Depth / 8u + 1u;
+            [[maybe_unused]] const unsigned size = field->m_Depth / 8u + 1u;
             const char* text = literal.mData.mStringData;
             DBO_ASSERT(text != nullptr && std::strlen(text) < size,
                        "GQP::TableResult::Execute() Retrieved string greater than expected.  MEMORY STOMP!");

@@ -1,7 +1,7 @@
 // Letter case by language and country. ASCII letters convert directly;
 // other characters go through a table whose rows may be limited to one
 // product, language or country (0 matches any), searched from the first
-// row. Printf-style conversion specifications are copied unchanged.
+// row. Printf-style conversion directives are copied unchanged.
 #include <cstring>
 
 #include "kodb/objects/dbo_memory.h"
@@ -146,7 +146,7 @@ int LocalizationInterface_c::CharToLower(int c, LOCALIZATION_PRODUCTS_e product,
 
 namespace {
 
-// The states of a conversion specification: 0 after "%", 1 after a flag,
+// The states of a conversion directive: 0 after "%", 1 after a flag,
 // 2 in the width, 3 in the precision, 4 after the point, 5 after a length,
 // 7 complete; -1 rejects the character.
 int NextState(int state, int count, char c) {
@@ -195,39 +195,39 @@ int LocalizationInterface_c::InternalCommonToUpperLower(qv::core::String* text, 
     char* out = static_cast<char*>(DBoAlloc(capacity, "LocalizationInterface_c::ToUpper/Lower() temporary string."));
     if (out == nullptr) return -LOCALIZATION_ERROR_FAIL;
     size_t written = 0;
-    bool inSpec = false;
+    bool inDirective = false;
     bool plainPercent = false;
     int state = 0;
     int count = 0;
-    size_t specOut = 0;
-    size_t specIn = 0;
+    size_t directiveOut = 0;
+    size_t directiveIn = 0;
     size_t i = 0;
-    bool overflow = false;
+    [[maybe_unused]] bool overflow = false;
     while (i <= length) {
         const char c = source[i];
-        if (i == length && !inSpec) break;
-        if (!inSpec && !plainPercent && c == '%') {
-            inSpec = true;
+        if (i == length && !inDirective) break;
+        if (!inDirective && !plainPercent && c == '%') {
+            inDirective = true;
             state = 0;
             count = 0;
-            specOut = written;
-            specIn = i;
+            directiveOut = written;
+            directiveIn = i;
         }
         plainPercent = false;
-        if (inSpec) {
+        if (inDirective) {
             const int next = c == 0 ? -1 : NextState(state, count, c);
             if (next < 0) {
-                // Not a specification: its "%" and what follows are text.
-                written = specOut;
-                i = specIn;
-                inSpec = false;
+                // Not a directive: its "%" and what follows are text.
+                written = directiveOut;
+                i = directiveIn;
+                inDirective = false;
                 plainPercent = true;
                 continue;
             }
             if (written + 1 < capacity) out[written++] = c;
             ++count;
             state = next;
-            if (state == 7) inSpec = false;
+            if (state == 7) inDirective = false;
             ++i;
             continue;
         }

@@ -263,7 +263,7 @@ int LocalizationInterface_c::EnableMetricsTracking() {
                               {KDB_COLTYPE_INT, -1, kHitColumn, 16},
                               {18, -1, INVALIDREF, 0}};
     Table* metrics = nullptr;
-    const KDbError created = db->CreateTable(int(kMetricsTable), columns, rows, &metrics);
+    [[maybe_unused]] const KDbError created = db->CreateTable(int(kMetricsTable), columns, rows, &metrics);
     DBO_ASSERT(created == KDB_ERROR_NONE && metrics != nullptr, "Could not create Metrics Tracking Table!");
     if (metrics == nullptr) return kFail;
     JoinExpr joins[2] = {{m_pLocalTable->m_Shortname, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
@@ -343,7 +343,7 @@ int LocalizationInterface_c::ResetAllStringsHitCount() {
     JoinExpr joins[2] = {{kMetricsTable, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
     const int16_t zero = 0;
     KDbReturn ret;
-    const KDbError error = KDbQrySetColumn(db, joins, nullptr, KDbTableColRef(kMetricsTable, kHitColumn), &zero, 2, &ret);
+    [[maybe_unused]] const KDbError error = KDbQrySetColumn(db, joins, nullptr, KDbTableColRef(kMetricsTable, kHitColumn), &zero, 2, &ret);
     DBO_ASSERT(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE, "Could not set all hitcounts to 0!");
     return kSuccess;
 }

@@ -192,13 +192,13 @@ class ObjectsTest : public ::testing::Test {
         KDbError error;
         Database* db = Database::Create(Short("rost"), &error);
         EXPECT_NE(db, nullptr);
-        for (const TableSpec& spec : tables) {
+        for (const TableSpec& described : tables) {
             std::vector<ColDef> defs;
-            for (const FieldSpec& f : spec.fields)
+            for (const FieldSpec& f : described.fields)
                 defs.push_back({f.colType, -1, ShortOf(f.shortname), f.depth});
             defs.push_back({0, -1, 0xFFFFFFFFu, 0});
             Table* table = nullptr;
-            EXPECT_EQ(db->CreateTable(int(ShortOf(spec.shortname)), defs.data(), 32, &table), KDB_ERROR_NONE);
+            EXPECT_EQ(db->CreateTable(int(ShortOf(described.shortname)), defs.data(), 32, &table), KDB_ERROR_NONE);
         }
         Table* play = db->FindTable(Short("PLAY"));
         for (const PlayerRow& p : players) {

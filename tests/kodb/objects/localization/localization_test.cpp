@@ -117,7 +117,7 @@ TEST_F(LocalizationTest, CodesAndFileName) {
     EXPECT_EQ(loc.InitLocalization(static_cast<const char*>(nullptr)), 2);
 }
 
-TEST_F(LocalizationTest, CaseKeepsConversionSpecifications) {
+TEST_F(LocalizationTest, CaseKeepsConversionDirectives) {
     struct Case {
         const char* in;
         const char* upper;
