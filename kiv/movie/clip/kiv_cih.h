@@ -90,6 +90,7 @@ class KivCIH final : public KivGCValue {
     bool GetChildGeneralizedProcessDirtyState() const { return (mState & kChildGeneralized) != 0; }
     void SetGeneralizedProcessDirtyState(bool on);
     void ClearChildGeneralizedProcessDirtyState() { SetBit(kChildGeneralized, false); }
+    void SetChildGeneralizedProcessDirtyState(bool on) { SetBit(kChildGeneralized, on); }
     int32_t GetZombieCount() const { return static_cast<int16_t>((mState >> 9) & 0xFFFFu); }
     void IncZombieCount() { SetZombieCount(GetZombieCount() + 1); }
     void DecZombieCount();

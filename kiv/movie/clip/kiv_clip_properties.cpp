@@ -8,6 +8,7 @@
 #include "kiv/movie/clip/kiv_clip_members.h"
 #include "kiv/movie/clip/kiv_clip_methods.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
 #include "kiv/movie/render/kiv_render_item.h"
@@ -284,16 +285,32 @@ namespace KivClipMembers {
 KivValue* Get(KivCIH* clip, const VyStringC& name) {
     if (clip->IsNone()) return KivValueStatics::Undefined();
     if (clip->GetCharacterInst() == nullptr) return nullptr;
+    if (clip->IsDynamicTextInst()) {
+        bool hit = false;
+        KivValue* value = KivTextField::Get(clip, name, hit);
+        if (hit) return value;
+    }
     const KivMemberName* member = LookupMovieClipMember(name.c_str(), name.GetLength());
     if (member == nullptr) return nullptr;
     const int32_t code = member->code;
     if (code >= 24 && code <= 29) return KivClipMethods::Global(code);
+    if (clip->IsDynamicTextInst() && (code == 1 || code == 2)) {
+        const KivRect bounds = KivTextField::Bounds(clip);
+        const KivMatrix& m = clip->GetPositionMatrixConst();
+        return Float(code == 1 ? m.tx + bounds.xMin : m.ty + bounds.yMin);
+    }
     if (code >= 100 && code <= 127) return KivClipMethods::Method(code);
     return GetProperty(clip, code);
 }
 
 bool Set(KivCIH* clip, const VyStringC& name, KivValue* value) {
-    if (clip->GetCharacterInst() == nullptr || !TakesClipAssignments(clip) || value == nullptr) return false;
+    if (clip->GetCharacterInst() == nullptr || value == nullptr) return false;
+    if (clip->IsDynamicTextInst()) {
+        bool hit = false;
+        const bool consumed = KivTextField::Set(clip, name, value, hit);
+        if (hit) return consumed;
+    }
+    if (!TakesClipAssignments(clip)) return false;
     const KivMemberName* member = LookupMovieClipMember(name.c_str(), name.GetLength());
     if (member == nullptr) return false;
     const int32_t code = member->code;

@@ -4,6 +4,7 @@
 
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -283,6 +284,7 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
             }
         }
         if (item->IsSpriteInstBase() || item->IsButtonInst()) KivAnimationTarget::AddNewInstance(item);
+        if (item->IsDynamicTextInst()) KivTextField::InitFromCharacter(item, p.parent);
     } else {
         if (item->GetDisplayListParent() != p.parent) item->SetDisplayListParent(p.parent);
         if (p.character != nullptr && item->GetCharacter() != p.character) {
