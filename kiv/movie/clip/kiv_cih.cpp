@@ -514,3 +514,12 @@ void KivCIH::StoreRotation(float degrees) {
     if (mpRotation == nullptr) mpRotation = static_cast<float*>(KivAllocateSized(sizeof(float)));
     if (mpRotation != nullptr) *mpRotation = degrees;
 }
+
+// --- the empty handle ------------------------------------------------------------
+
+KivValue* KivCIHNone::GetMember(const VyStringC&) { return KivValueStatics::Undefined(); }
+
+KivValue* KivCIHNone::Create() {
+    static KivCIHNone none;
+    return &none;
+}

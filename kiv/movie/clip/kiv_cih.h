@@ -11,7 +11,9 @@
 #include "kiv/movie/data/kiv_geometry.h"
 #include "kiv/movie/instance/kiv_character_inst.h"
 #include "kiv/script/string/vy_string.h"
+#include "kiv/script/memory/kiv_value_types.h"
 #include "kiv/script/value/kiv_object.h"
+#include "kiv/script/value/kiv_simple_value.h"
 
 class KivCharacter;
 class KivCXForm;
@@ -231,3 +233,13 @@ class KivCIH final : public KivGCValue {
 
 // The handle behind a value, or null when it is not a defined handle.
 KivCIH* KivAsCIH(KivValue* value);
+
+// The one empty handle (value type 37): a clip reference that names no clip.
+// Its count is pinned; every member reads as undefined.
+class KivCIHNone final : public KivPinnedValue {
+  public:
+    KivCIHNone() : KivPinnedValue(KivVFT_CIHNone) {}
+    KivValue* GetMember(const VyStringC& name) override;
+    // The shared instance (the value statics' empty-handle factory).
+    static KivValue* Create();
+};

@@ -131,7 +131,15 @@ void SetExtent(KivCIH* clip, float value, bool x) {
 // (mouse - translation) through the clip's world matrix, as the runtime
 // computes it.
 float LocalMouse(KivCIH* clip, bool x) {
-    const KivMatrix w = clip->GetWorldMatrix();
+    // Composed from the clip upward, each ancestor applied before what is
+    // already there, as the runtime has always done it.
+    KivMatrix w;
+    for (KivCIH* at = clip; at != nullptr; at = at->GetDisplayListParent()) {
+        if (at->GetCharacterInst() == nullptr || !at->GetCharacterInst()->HasRenderItem()) continue;
+        KivMatrix next;
+        KivMatrixConcat(w, at->GetPositionMatrixConst(), next);
+        w = next;
+    }
     const float mx = static_cast<float>(KivClipOps::MouseX()) - w.tx;
     const float my = static_cast<float>(KivClipOps::MouseY()) - w.ty;
     return x ? mx * w.a - my * w.b : mx * w.c + my * w.d;
@@ -143,8 +151,19 @@ bool TakesClipAssignments(KivCIH* clip) {
     return clip->IsSpriteInstBase() || clip->IsButtonInst() || clip->IsDynamicTextInst() || clip->IsLevelInst();
 }
 
+// Placement properties that need the clip's render item.
+bool NeedsPlacement(int32_t code) {
+    return (code >= 1 && code <= 4) || (code >= 7 && code <= 11) || code == 21 || code == 22 ||
+           (code >= 128 && code <= 131);
+}
+
 KivValue* GetProperty(KivCIH* clip, int32_t code) {
-    const KivMatrix& m = clip->GetPositionMatrixConst();
+    if (NeedsPlacement(code) && !clip->GetCharacterInst()->HasRenderItem()) {
+        // A level without a movie yet: nothing placed to read.
+        return code == 8 ? KivBoolean::Create(true) : code == 131 ? nullptr : Float(0.0f);
+    }
+    static const KivMatrix kIdentity;
+    const KivMatrix& m = clip->GetCharacterInst()->HasRenderItem() ? clip->GetPositionMatrixConst() : kIdentity;
     switch (code) {
         case 1: return Float(m.tx);
         case 2: return Float(m.ty);
@@ -205,6 +224,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
         return true;
     }
     if (code == 131) {
+        if (!clip->GetCharacterInst()->HasRenderItem()) return false;
         KivRenderItem* item = clip->GetCharacterInst()->GetRenderItemWritable();
         KIV_ASSERT_AS(value->isString(), "_renderflags property has to be a string");
         if (value->isString() && item != nullptr &&
@@ -217,7 +237,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
     }
     const bool placement = (code >= 1 && code <= 4) || code == 7 || (code >= 8 && code <= 11) ||
                            (code >= 128 && code <= 130);
-    if (!placement) return false;
+    if (!placement || !clip->GetCharacterInst()->HasRenderItem()) return false;
     if (value->isUndefined()) return false;
     const float v = value->toFloat();
     KivCharacterInst* inst = clip->GetCharacterInst();

@@ -266,6 +266,16 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
         item = found;  // a move
     }
     if (item == nullptr || revived) {
+        // A movie that places clips inside themselves would nest without
+        // end: past the frame's limit of new clips nothing more is placed.
+        const int32_t type = p.character != nullptr ? p.character->GetType() : KivCharacterType_None;
+        if ((type == KivCharacterType_Sprite || type == KivCharacterType_Button) &&
+            !KivAnimationTarget::HasNewInstanceRoom()) {
+            KIV_ASSERT_AS(false,
+                          "GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
+                          "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()");
+            return nullptr;
+        }
         isNew = true;
         if (revived) {
             item->setIsDefined(true);
