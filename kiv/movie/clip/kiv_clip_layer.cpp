@@ -22,6 +22,7 @@
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/media/kiv_media_hooks.h"
 #include "kiv/script/runtime/kiv_native_classes.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_sizes.h"
 
@@ -160,6 +161,23 @@ bool Describe(KivValue* value, VyStringC& fileName, VyStringC& description) {
     return true;
 }
 
+// The runtime's zombie list: a zombie is kept while functions of its movie
+// are held elsewhere; forcing it out leaves a dropped, undefined handle.
+bool ZombieIsZombie(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr && clip->GetCIHState() == KivCIHState_Zombie;
+}
+int32_t ZombieReferences(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? clip->GetZombieCount() : 0;
+}
+void ZombieDetach(KivValue* handle) {
+    if (KivCIH* clip = AnyHandle(handle)) {
+        clip->SetCIHState(KivCIHState_Dropped);
+        clip->setIsDefined(false);
+    }
+}
+
 bool FunctionOwnedBy(KivValue* function, KivValue* instance) {
     KivCIH* owner = AnyHandle(FunctionOwner(function));
     return owner != nullptr && owner->GetAnimationRoot() == instance;
@@ -250,6 +268,11 @@ void Install() {
 
     KivSetFunctionOwnerTest(FunctionOwnedBy);
     KivSetDumpDescriber(Describe);
+    KivZombieHooks zombies = {};
+    zombies.isZombie = ZombieIsZombie;
+    zombies.outsideReferences = ZombieReferences;
+    zombies.detach = ZombieDetach;
+    KivSetZombieHooks(zombies);
 
     KivListenerHooks listeners = {};
     listeners.contains = ListenerContains;
@@ -277,6 +300,7 @@ void Uninstall() {
     KivSetClipServices({});
     KivSetFunctionOwnerTest(nullptr);
     KivSetDumpDescriber(nullptr);
+    KivSetZombieHooks({});
     KivSetListenerHooks({});
     KivSetMediaHooks({});
     KivClipMembers::ReleaseMethodCache();
