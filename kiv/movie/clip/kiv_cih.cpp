@@ -13,12 +13,15 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/core/kiv_user_functions.h"
+#include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/memory/kiv_value_types.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_value_statics.h"
+#include "kiv/script/value/kiv_value_vector.h"
 
 namespace {
 
@@ -162,6 +165,11 @@ void KivCIH::DecZombieCount() {
     if (GetZombieCount() > 0 || GetCIHState() != KivCIHState_Zombie) return;
     // The last outside function let go: the movie finally leaves, and the
     // zombie's own reference goes with it.
+    if (KivValueVector* zombies = KivRuntime::ZombieVector()) {
+        for (int32_t i = zombies->GetNumValues(); i-- > 0;) {
+            if (zombies->GetAt(i) == this) zombies->RemoveAt(i);
+        }
+    }
     SetCIHState(KivCIHState_Dropped);
     setGCRoot(0);
     setIsDefined(false);
@@ -338,7 +346,7 @@ void KivCIH::Unload(bool keepInstance) {
     KivAnimationTarget::RemoveButtonInstance(this);
     KivAnimationTarget::ForgetNewInstance(this);
     UnmaskBoth();
-    const bool shuttingDown = KivClipContext::ShuttingDown();
+    const bool shuttingDown = KivClipContext::ShuttingDown() || KivRuntime::IsShuttingDown();
     if (mpCharacterInst != nullptr && !shuttingDown) {
         if (KivCharacterSpriteInstBase* sprite = GetSpriteInstBase()) {
             if (sprite->HasClipAction(KivClipEvent::kUnload)) ExecuteClipEvent(KivClipEvent::kUnload, 0, false);
@@ -386,11 +394,25 @@ bool KivCIH::RunZombieCheck() {
                    "REFERENCES, THEREFORE IT WILL NOT BE REMOVED FROM MEMORY UNTIL THEY ARE REMOVED\n",
                    mInstanceName.c_str(), fileName, file ? static_cast<int32_t>(file->GetDataSize()) : 0,
                    GetZombieCount());
+    KivValueVector* zombies = KivRuntime::ZombieVector();
+    if (zombies != nullptr && zombies->IsVectorFull()) {
+        KivDebugPrintf(3,
+                       "WARNING :: ANIMATION[name = %s  file = %s.swf  size = %d bytes] HAS %d EXTERNAL FUNCTION "
+                       "REFERENCES.  THERE IS NO SPACE IS LEFT TO KEEP TRACK THEREFOR IT WILL BE REMOVED FROM MEMORY\n",
+                       mInstanceName.c_str(), fileName, file ? static_cast<int32_t>(file->GetDataSize()) : 0,
+                       GetZombieCount());
+        SetCIHState(KivCIHState_Dropped);
+        return false;
+    }
     SetASChanged(false);
     SetExtendsFlagVirtual(false);
-    AddRef();  // the zombie's own hold, given back when its count ends
+    // The zombie's own hold, given back when its count ends; the runtime's
+    // zombie list (when there is one) can also force it out.
+    AddRef();
+    if (zombies != nullptr) zombies->PushValue(this);
     SetCIHState(KivCIHState_Zombie);
     if (file) file->SetState(KivFile::Zombie);
+    KivRequestGarbageCollect();
     return true;
 }
 
@@ -513,4 +535,13 @@ KivMatrix KivCIH::GetWorldMatrix() const {
 void KivCIH::StoreRotation(float degrees) {
     if (mpRotation == nullptr) mpRotation = static_cast<float*>(KivAllocateSized(sizeof(float)));
     if (mpRotation != nullptr) *mpRotation = degrees;
+}
+
+// --- the empty handle ------------------------------------------------------------
+
+KivValue* KivCIHNone::GetMember(const VyStringC&) { return KivValueStatics::Undefined(); }
+
+KivValue* KivCIHNone::Create() {
+    static KivCIHNone none;
+    return &none;
 }

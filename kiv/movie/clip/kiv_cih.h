@@ -11,7 +11,9 @@
 #include "kiv/movie/data/kiv_geometry.h"
 #include "kiv/movie/instance/kiv_character_inst.h"
 #include "kiv/script/string/vy_string.h"
+#include "kiv/script/memory/kiv_value_types.h"
 #include "kiv/script/value/kiv_object.h"
+#include "kiv/script/value/kiv_simple_value.h"
 
 class KivCharacter;
 class KivCXForm;
@@ -90,6 +92,7 @@ class KivCIH final : public KivGCValue {
     bool GetChildGeneralizedProcessDirtyState() const { return (mState & kChildGeneralized) != 0; }
     void SetGeneralizedProcessDirtyState(bool on);
     void ClearChildGeneralizedProcessDirtyState() { SetBit(kChildGeneralized, false); }
+    void SetChildGeneralizedProcessDirtyState(bool on) { SetBit(kChildGeneralized, on); }
     int32_t GetZombieCount() const { return static_cast<int16_t>((mState >> 9) & 0xFFFFu); }
     void IncZombieCount() { SetZombieCount(GetZombieCount() + 1); }
     void DecZombieCount();
@@ -230,3 +233,13 @@ class KivCIH final : public KivGCValue {
 
 // The handle behind a value, or null when it is not a defined handle.
 KivCIH* KivAsCIH(KivValue* value);
+
+// The one empty handle (value type 37): a clip reference that names no clip.
+// Its count is pinned; every member reads as undefined.
+class KivCIHNone final : public KivPinnedValue {
+  public:
+    KivCIHNone() : KivPinnedValue(KivVFT_CIHNone) {}
+    KivValue* GetMember(const VyStringC& name) override;
+    // The shared instance (the value statics' empty-handle factory).
+    static KivValue* Create();
+};

@@ -1,6 +1,11 @@
 // The clip layer's hooks into the layers below it.
 #include "kiv/movie/clip/kiv_clip_layer.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_input.h"
@@ -16,6 +21,8 @@
 #include "kiv/script/memory/kiv_value_types.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/media/kiv_media_hooks.h"
+#include "kiv/script/runtime/kiv_native_classes.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_sizes.h"
 
@@ -110,13 +117,65 @@ KivValue* FunctionOwner(KivValue* function) {
 void CallFunction(KivValue* thisValue, KivValue* function, int32_t count) {
     gKivActionInterpreter.CallFunction(thisValue, function, count, nullptr, nullptr);
 }
-// A clip placed this frame that its parent's frame walk has not reached yet
-// gets its first frame here.
+// First processing of a handle placed this frame: a button shows its up
+// state; a sprite that its parent's frame walk has not reached yet (still
+// before its first frame) gets its first frame.
 void ProcessNewInstance(KivValue* handle) {
     KivCIH* clip = KivAsCIH(handle);
     if (clip == nullptr || clip->GetCharacterInst() == nullptr) return;
+    if (KivCharacterButtonInst* button = clip->GetButtonInst()) {
+        if (button->GetButtonState() == 0) KivClipInput::SetButtonState(clip, 1);
+        return;
+    }
     KivCharacterSpriteInstBase* sprite = clip->GetSpriteInstBase();
-    if (sprite == nullptr || sprite->IsFirstFramePending()) clip->ProcessFrame();
+    if (sprite != nullptr && sprite->mnFrame == -1) clip->ProcessFrame();
+}
+
+// The dumps name a handle or a script function by its movie file (without
+// ".swf") and its instance or function name.
+bool Describe(KivValue* value, VyStringC& fileName, VyStringC& description) {
+    KivCIH* clip = AnyHandle(value);
+    if (clip == nullptr && value != nullptr && value->isScriptFunction()) {
+        clip = AnyHandle(static_cast<KivScriptFunctionBase*>(value)->GetCIH());
+        description = static_cast<KivScriptFunctionBase*>(value)->GetName();
+    } else if (clip != nullptr) {
+        description = clip->GetInstanceName();
+    }
+    if (clip == nullptr) return false;
+    KivCIH* root = clip->GetAnimationRoot();
+    KivCharacterAnimationInst* anim = root != nullptr ? root->GetAnimationInst() : nullptr;
+    if (anim == nullptr || !anim->GetFile()) {
+        fileName = "";
+        return true;
+    }
+    const VyStringC& name = anim->GetFile()->GetName();
+    const int32_t n = name.GetLength();
+    fileName = name;
+    if (n >= 4 && strcasecmp(name.c_str() + n - 4, ".swf") == 0) {
+        char buffer[256];
+        const int32_t keep = std::min<int32_t>(n - 4, static_cast<int32_t>(sizeof buffer) - 1);
+        std::memcpy(buffer, name.c_str(), static_cast<size_t>(keep));
+        buffer[keep] = '\0';
+        fileName = buffer;
+    }
+    return true;
+}
+
+// The runtime's zombie list: a zombie is kept while functions of its movie
+// are held elsewhere; forcing it out leaves a dropped, undefined handle.
+bool ZombieIsZombie(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr && clip->GetCIHState() == KivCIHState_Zombie;
+}
+int32_t ZombieReferences(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    return clip != nullptr ? clip->GetZombieCount() : 0;
+}
+void ZombieDetach(KivValue* handle) {
+    if (KivCIH* clip = AnyHandle(handle)) {
+        clip->SetCIHState(KivCIHState_Dropped);
+        clip->setIsDefined(false);
+    }
 }
 
 bool FunctionOwnedBy(KivValue* function, KivValue* instance) {
@@ -174,7 +233,10 @@ void* ExportedSound(void* movie, int32_t index) {
 
 namespace KivClipLayer {
 
-void RegisterValueSizes() { KivSetValueTypeSize(KivVFT_CharacterInstHandle, sizeof(KivCIH)); }
+void RegisterValueSizes() {
+    KivSetValueTypeSize(KivVFT_CharacterInstHandle, sizeof(KivCIH));
+    KivNativeClasses::SetEmptyHandleMaker(KivCIHNone::Create);
+}
 
 void Install() {
     KivClipHooks clip = {};
@@ -205,6 +267,12 @@ void Install() {
     KivSetClipServices(services);
 
     KivSetFunctionOwnerTest(FunctionOwnedBy);
+    KivSetDumpDescriber(Describe);
+    KivZombieHooks zombies = {};
+    zombies.isZombie = ZombieIsZombie;
+    zombies.outsideReferences = ZombieReferences;
+    zombies.detach = ZombieDetach;
+    KivSetZombieHooks(zombies);
 
     KivListenerHooks listeners = {};
     listeners.contains = ListenerContains;
@@ -231,6 +299,8 @@ void Uninstall() {
     KivSetMovieHooks({});
     KivSetClipServices({});
     KivSetFunctionOwnerTest(nullptr);
+    KivSetDumpDescriber(nullptr);
+    KivSetZombieHooks({});
     KivSetListenerHooks({});
     KivSetMediaHooks({});
     KivClipMembers::ReleaseMethodCache();

@@ -46,6 +46,12 @@ KivCIH* ContextClip(const Cx& c) {
     return KivAsCIH(c.pCurrentContext);
 }
 
+// Operands past the bottom of a broken stream read as undefined.
+KivValue* At(In& in, int32_t depth) {
+    KivValue* v = in.stackAt(depth);
+    return v != nullptr ? v : KivValueStatics::Undefined();
+}
+
 bool IsLevelRoot(const KivCIH* clip) { return clip->GetCharacterInst() == nullptr || clip->IsLevelInst(); }
 
 void Skip(Cx& c) {
@@ -132,15 +138,15 @@ int32_t FrameOf(In& in, Cx& c, KivValue* value, bool reportOthers) {
 void OpGotoFrame2(In& in, Cx& c) {
     const uint32_t play = KivExec::Word(c, 0);
     KivExec::SkipWords(c, 1);
-    const int32_t frame = FrameOf(in, c, in.stackAt(0), false);
+    const int32_t frame = FrameOf(in, c, At(in, 0), false);
     if (frame >= 0) GoAndSet(ContextClip(c), frame, play != 0);
-    in.stackPop();
+    in.stackSafePop(1);
 }
 
 void OpCall(In& in, Cx& c) {
-    const int32_t frame = FrameOf(in, c, in.stackAt(0), true);
+    const int32_t frame = FrameOf(in, c, At(in, 0), true);
     KivCIH* clip = KivAsCIH(c.pCurrentContext);
-    in.stackPop();
+    in.stackSafePop(1);
     if (frame >= 0 && clip != nullptr && clip->GetCharacterInst() != nullptr) KivMovie::RunFrameActions(clip, frame);
 }
 
@@ -153,8 +159,8 @@ void OpToggleQuality(In&, Cx&) {
 // --- properties and clips ------------------------------------------------------
 
 void OpGetProperty(In& in, Cx& c) {
-    KivValue* index = in.stackAt(0);
-    KivValue* target = KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, in.stackAt(1));
+    KivValue* index = At(in, 0);
+    KivValue* target = KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, At(in, 1));
     KivValue* result = nullptr;
     if (target != nullptr) {
         result = in.LookupVariable(target, c.pCurWith, PropertyName(index), KivVar::kSearch | KivVar::kScope);
@@ -163,34 +169,34 @@ void OpGetProperty(In& in, Cx& c) {
 }
 
 void OpSetProperty(In& in, Cx& c) {
-    KivValue* value = in.stackAt(0);
-    KivValue* index = in.stackAt(1);
-    KivValue* target = KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, in.stackAt(2));
+    KivValue* value = At(in, 0);
+    KivValue* index = At(in, 1);
+    KivValue* target = KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, At(in, 2));
     if (target != nullptr) {
         in.AssignVariable(target, c.pCurWith, PropertyName(index), value, KivVar::kSearch | KivVar::kScope);
     }
-    in.stackPop(3);
+    in.stackSafePop(3);
 }
 
 void OpCloneSprite(In& in, Cx& c) {
-    const int32_t depth = in.stackAt(0)->toInteger();
+    const int32_t depth = At(in, 0)->toInteger();
     VyStringC name;
-    in.stackAt(1)->toString(name);
-    KivCIH* source = KivAsCIH(KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, in.stackAt(2)));
+    At(in, 1)->toString(name);
+    KivCIH* source = KivAsCIH(KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, At(in, 2)));
     KivClipOps::DuplicateMovieClip(source, name, depth, nullptr);
-    in.stackPop(3);
+    in.stackSafePop(3);
 }
 
 void OpRemoveSprite(In& in, Cx& c) {
-    KivValue* top = in.stackAt(0);
+    KivValue* top = At(in, 0);
     if (top != nullptr && !top->isUndefined()) {
         KivClipOps::RemoveClip(KivAsCIH(KivPaths::ResolveTarget(c.pCurrentContext, c.pCurWith, top)));
     }
-    in.stackPop();
+    in.stackSafePop(1);
 }
 
 void OpStartDrag(In& in, Cx& c) {
-    KivValue* target = in.stackAt(0);
+    KivValue* target = At(in, 0);
     if (target != nullptr && target->isString()) {
         VyStringC path;
         target->toString(path);
@@ -198,21 +204,21 @@ void OpStartDrag(In& in, Cx& c) {
     }
     KivCIH* clip = KivAsCIH(target);
     KIV_ASSERT_AS(clip != nullptr, "pTarget->isCIH()");
-    KivValue* lock = in.stackAt(1);
-    KivValue* constrain = in.stackAt(2);
+    KivValue* lock = At(in, 1);
+    KivValue* constrain = At(in, 2);
     if (clip != nullptr) {
-        KivClipOps::StartDrag(clip, lock != nullptr && lock->isInteger());
-        if (constrain != nullptr && constrain->isInteger()) {
+        KivClipOps::StartDrag(clip, lock->isInteger());
+        if (constrain->isInteger()) {
             if (KivAnimationTarget* animation = KivClipContext::Target()) {
                 float* pos = animation->GetDragPos();
-                pos[0] = in.stackAt(6) != nullptr ? in.stackAt(6)->toFloat() : -9999.0f;
-                pos[1] = in.stackAt(5) != nullptr ? in.stackAt(5)->toFloat() : -9999.0f;
-                pos[2] = in.stackAt(4) != nullptr ? in.stackAt(4)->toFloat() : -9999.0f;
-                pos[3] = in.stackAt(3) != nullptr ? in.stackAt(3)->toFloat() : -9999.0f;
+                pos[0] = At(in, 6)->toFloat();
+                pos[1] = At(in, 5)->toFloat();
+                pos[2] = At(in, 4)->toFloat();
+                pos[3] = At(in, 3)->toFloat();
             }
         }
     }
-    in.stackPop(constrain != nullptr && constrain->isInteger() ? 7 : 3);
+    in.stackSafePop(constrain->isInteger() ? 7 : 3);
 }
 
 void OpEndDrag(In&, Cx&) { KivClipOps::EndDrag(); }
@@ -221,9 +227,9 @@ void OpEndDrag(In&, Cx&) { KivClipOps::EndDrag(); }
 
 void OpTrace(In& in, Cx&) {
     VyStringC text;
-    in.stackAt(0)->toString(text);
+    At(in, 0)->toString(text);
     if (gKivFuncs.pfnDebugPrint != nullptr) gKivFuncs.pfnDebugPrint("KivTrace: %s\n", text.c_str());
-    in.stackPop();
+    in.stackSafePop(1);
 }
 
 // "FSCommand:" goes to the host; a movie (".swf" or empty) is loaded into
@@ -263,9 +269,9 @@ void OpGetURL(In&, Cx& c) {
 
 void OpGetURL2(In& in, Cx& c) {
     KivExec::SkipWords(c, 1);
-    KivValue* targetValue = in.stackAt(0);
+    KivValue* targetValue = At(in, 0);
     VyStringC url;
-    in.stackAt(1)->toString(url);
+    At(in, 1)->toString(url);
     VyStringC target;
     targetValue->toString(target);
     bool movie = false;
@@ -282,13 +288,13 @@ void OpGetURL2(In& in, Cx& c) {
                              : targetValue;
         if (into != nullptr) KivPaths::LoadVariables(into, c.pCurWith, url.c_str());
     }
-    in.stackPop(2);
+    in.stackSafePop(2);
 }
 
 void OpGetTime(In& in, Cx&) { in.stackPush(KivInteger::Create(KivGetRuntimeClock())); }
 
 void OpRandomNumber(In& in, Cx&) {
-    KivValue* top = in.stackAt(0);
+    KivValue* top = At(in, 0);
     int32_t result = 0;
     if (top != nullptr && !top->isUndefined()) {
         const uint32_t range = static_cast<uint32_t>(top->toInteger());

@@ -8,6 +8,7 @@
 #include "kiv/movie/clip/kiv_clip_members.h"
 #include "kiv/movie/clip/kiv_clip_methods.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
 #include "kiv/movie/render/kiv_render_item.h"
@@ -130,7 +131,15 @@ void SetExtent(KivCIH* clip, float value, bool x) {
 // (mouse - translation) through the clip's world matrix, as the runtime
 // computes it.
 float LocalMouse(KivCIH* clip, bool x) {
-    const KivMatrix w = clip->GetWorldMatrix();
+    // Composed from the clip upward, each ancestor applied before what is
+    // already there, as the runtime has always done it.
+    KivMatrix w;
+    for (KivCIH* at = clip; at != nullptr; at = at->GetDisplayListParent()) {
+        if (at->GetCharacterInst() == nullptr || !at->GetCharacterInst()->HasRenderItem()) continue;
+        KivMatrix next;
+        KivMatrixConcat(w, at->GetPositionMatrixConst(), next);
+        w = next;
+    }
     const float mx = static_cast<float>(KivClipOps::MouseX()) - w.tx;
     const float my = static_cast<float>(KivClipOps::MouseY()) - w.ty;
     return x ? mx * w.a - my * w.b : mx * w.c + my * w.d;
@@ -142,8 +151,19 @@ bool TakesClipAssignments(KivCIH* clip) {
     return clip->IsSpriteInstBase() || clip->IsButtonInst() || clip->IsDynamicTextInst() || clip->IsLevelInst();
 }
 
+// Placement properties that need the clip's render item.
+bool NeedsPlacement(int32_t code) {
+    return (code >= 1 && code <= 4) || (code >= 7 && code <= 11) || code == 21 || code == 22 ||
+           (code >= 128 && code <= 131);
+}
+
 KivValue* GetProperty(KivCIH* clip, int32_t code) {
-    const KivMatrix& m = clip->GetPositionMatrixConst();
+    if (NeedsPlacement(code) && !clip->GetCharacterInst()->HasRenderItem()) {
+        // A level without a movie yet: nothing placed to read.
+        return code == 8 ? KivBoolean::Create(true) : code == 131 ? nullptr : Float(0.0f);
+    }
+    static const KivMatrix kIdentity;
+    const KivMatrix& m = clip->GetCharacterInst()->HasRenderItem() ? clip->GetPositionMatrixConst() : kIdentity;
     switch (code) {
         case 1: return Float(m.tx);
         case 2: return Float(m.ty);
@@ -204,6 +224,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
         return true;
     }
     if (code == 131) {
+        if (!clip->GetCharacterInst()->HasRenderItem()) return false;
         KivRenderItem* item = clip->GetCharacterInst()->GetRenderItemWritable();
         KIV_ASSERT_AS(value->isString(), "_renderflags property has to be a string");
         if (value->isString() && item != nullptr &&
@@ -216,7 +237,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
     }
     const bool placement = (code >= 1 && code <= 4) || code == 7 || (code >= 8 && code <= 11) ||
                            (code >= 128 && code <= 130);
-    if (!placement) return false;
+    if (!placement || !clip->GetCharacterInst()->HasRenderItem()) return false;
     if (value->isUndefined()) return false;
     const float v = value->toFloat();
     KivCharacterInst* inst = clip->GetCharacterInst();
@@ -284,16 +305,32 @@ namespace KivClipMembers {
 KivValue* Get(KivCIH* clip, const VyStringC& name) {
     if (clip->IsNone()) return KivValueStatics::Undefined();
     if (clip->GetCharacterInst() == nullptr) return nullptr;
+    if (clip->IsDynamicTextInst()) {
+        bool hit = false;
+        KivValue* value = KivTextField::Get(clip, name, hit);
+        if (hit) return value;
+    }
     const KivMemberName* member = LookupMovieClipMember(name.c_str(), name.GetLength());
     if (member == nullptr) return nullptr;
     const int32_t code = member->code;
     if (code >= 24 && code <= 29) return KivClipMethods::Global(code);
+    if (clip->IsDynamicTextInst() && (code == 1 || code == 2)) {
+        const KivRect bounds = KivTextField::Bounds(clip);
+        const KivMatrix& m = clip->GetPositionMatrixConst();
+        return Float(code == 1 ? m.tx + bounds.xMin : m.ty + bounds.yMin);
+    }
     if (code >= 100 && code <= 127) return KivClipMethods::Method(code);
     return GetProperty(clip, code);
 }
 
 bool Set(KivCIH* clip, const VyStringC& name, KivValue* value) {
-    if (clip->GetCharacterInst() == nullptr || !TakesClipAssignments(clip) || value == nullptr) return false;
+    if (clip->GetCharacterInst() == nullptr || value == nullptr) return false;
+    if (clip->IsDynamicTextInst()) {
+        bool hit = false;
+        const bool consumed = KivTextField::Set(clip, name, value, hit);
+        if (hit) return consumed;
+    }
+    if (!TakesClipAssignments(clip)) return false;
     const KivMemberName* member = LookupMovieClipMember(name.c_str(), name.GetLength());
     if (member == nullptr) return false;
     const int32_t code = member->code;

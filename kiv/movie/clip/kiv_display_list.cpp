@@ -4,6 +4,7 @@
 
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -265,6 +266,16 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
         item = found;  // a move
     }
     if (item == nullptr || revived) {
+        // A movie that places clips inside themselves would nest without
+        // end: past the frame's limit of new clips nothing more is placed.
+        const int32_t type = p.character != nullptr ? p.character->GetType() : KivCharacterType_None;
+        if ((type == KivCharacterType_Sprite || type == KivCharacterType_Button) &&
+            !KivAnimationTarget::HasNewInstanceRoom()) {
+            KIV_ASSERT_AS(false,
+                          "GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
+                          "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()");
+            return nullptr;
+        }
         isNew = true;
         if (revived) {
             item->setIsDefined(true);
@@ -283,6 +294,7 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
             }
         }
         if (item->IsSpriteInstBase() || item->IsButtonInst()) KivAnimationTarget::AddNewInstance(item);
+        if (item->IsDynamicTextInst()) KivTextField::InitFromCharacter(item, p.parent);
     } else {
         if (item->GetDisplayListParent() != p.parent) item->SetDisplayListParent(p.parent);
         if (p.character != nullptr && item->GetCharacter() != p.character) {

@@ -159,6 +159,7 @@ void KivAnimationTarget::ForgetNewInstance(KivValue* handle) {
 }
 
 int32_t KivAnimationTarget::GetNewInstSize() { return siNewInstSize; }
+bool KivAnimationTarget::HasNewInstanceRoom() { return sapNewInsts == nullptr || siNewInstSize < siMaxNewMovieClips; }
 KivValue* KivAnimationTarget::GetNewInst(int32_t i) { return i >= 0 && i < siNewInstSize ? sapNewInsts[i] : nullptr; }
 
 void KivAnimationTarget::ProcessNewInstances(void (*process)(KivValue* handle)) {

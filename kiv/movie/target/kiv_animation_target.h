@@ -143,6 +143,8 @@ class KivAnimationTarget {
     // Releases and clears the handle's entries in the new-instance list.
     static void ForgetNewInstance(KivValue* handle);
     static int32_t GetNewInstSize();
+    // False once this frame placed as many new clips as the list holds.
+    static bool HasNewInstanceRoom();
     static KivValue* GetNewInst(int32_t i);
     // Releases the handles placed this frame (their first processing is the
     // clip layer's, run through `process` when given).

@@ -98,6 +98,12 @@ KivArrayHooks ArrayHooks() {
     return hooks;
 }
 
+namespace {
+KivValue* (*sEmptyHandleMaker)() = nullptr;
+}  // namespace
+
+void SetEmptyHandleMaker(KivValue* (*make)()) { sEmptyHandleMaker = make; }
+
 void Install() {
     KivSetArrayHooks(ArrayHooks());
     KivSetTypeTextFunction(KivVFT_Array, KivArrayNatives::TypeText);
@@ -108,6 +114,7 @@ void Install() {
     KivSetNativeConstructor(Construct);
     KivBuiltinFactory factory = {};
     factory.createObject = CreateBuiltin;
+    factory.createEmptyHandle = sEmptyHandleMaker;
     KivValueStatics::SetBuiltinFactory(factory);
 }
 

@@ -12,6 +12,9 @@ class VyStringC;
 namespace KivNativeClasses {
 // Sets the value-pool size of every native class; before the pools are made.
 void RegisterSizes();
+// The maker of the empty character-instance handle that the built-in
+// factory hands the value statics; the movie layer sets it before start-up.
+void SetEmptyHandleMaker(KivValue* (*make)());
 // Installs the text forms, string members and the built-in factory.
 void Install();
 // Releases every method function object (shut-down and reset).

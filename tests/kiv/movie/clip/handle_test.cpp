@@ -36,6 +36,20 @@ class HandleTest : public ClipTest {
 };
 std::vector<std::string> HandleTest::order;
 
+TEST_F(HandleTest, TheEmptyHandleNamesNoClip) {
+    KivValue* none = KivCIHNone::Create();
+    EXPECT_EQ(none, KivCIHNone::Create());  // one shared value
+    EXPECT_EQ(none->getVtblIndex(), KivVFT_CIHNone);
+    EXPECT_TRUE(none->isCIH(false));
+    EXPECT_EQ(KivAsCIH(none), nullptr);
+    EXPECT_TRUE(none->GetMember("_x")->isUndefined());
+    const int32_t count = none->getRefCount();
+    none->AddRef();
+    none->Release();
+    none->Release();
+    EXPECT_EQ(none->getRefCount(), count);  // pinned
+}
+
 TEST_F(HandleTest, ARemovedClipThatScriptsHoldReadsAsUndefinedAndGoesWithItsLastHolder) {
     MakeRoot(Shapes(2));
     Tick();

@@ -7,6 +7,13 @@
 
 namespace {
 
+constexpr char kOnPress[] = "onPress";
+constexpr char kOnRelease[] = "onRelease";
+constexpr char kOnReleaseOutside[] = "onReleaseOutside";
+constexpr char kOnDragOut[] = "onDragOut";
+constexpr char kOnDragOver[] = "onDragOver";
+constexpr char kOnRollOver[] = "onRollOver";
+
 class InputTest : public ClipTest {
   protected:
     void SetUp() override {
@@ -52,12 +59,6 @@ class InputTest : public ClipTest {
     static inline std::vector<std::string> events;
 };
 
-constexpr char kOnPress[] = "onPress";
-constexpr char kOnRelease[] = "onRelease";
-constexpr char kOnReleaseOutside[] = "onReleaseOutside";
-constexpr char kOnDragOut[] = "onDragOut";
-constexpr char kOnDragOver[] = "onDragOver";
-constexpr char kOnRollOver[] = "onRollOver";
 
 TEST_F(InputTest, AButtonPressedByTheMouseRunsItsPressActionAndComesBackOver) {
     const KivAssembly* actions = Actions(R"(
@@ -84,6 +85,23 @@ TEST_F(InputTest, AButtonPressedByTheMouseRunsItsPressActionAndComesBackOver) {
     MouseTo(50, 50);
     EXPECT_EQ(target->GetFocusButton(), nullptr);
     EXPECT_EQ(ButtonState(bh), 1);  // up
+}
+
+TEST_F(InputTest, AButtonTransitionCallsOnlyItsOwnHandler) {
+    KivMovieBuilder b;
+    const int32_t shape = b.AddShape(0, 10.0f);
+    const int32_t button = b.AddButton({shape}, {});
+    b.SetMainFrames({{b.PlaceControl(1, button, "b")}});
+    MakeRoot(Deliver("handlers.swf", b.Build()));
+    Frame();
+    KivCIH* bh = Child("b");
+    Handle<kOnPress>(bh);
+    Handle<kOnRelease>(bh);
+    Handle<kOnRollOver>(bh);
+    MouseTo(5, 5);
+    Mouse(KivInputState_Pressed);
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onRelease"}));
 }
 
 class ClipPressTest : public InputTest {
@@ -173,6 +191,38 @@ TEST_F(FocusTest, AnArrowWithoutFocusTakesAGridNamedButtonFirst) {
     int32_t x = 0;
     int32_t y = 0;
     EXPECT_TRUE(KivClipInput::GridPosition(focus->GetInstanceName().c_str(), x, y));
+}
+
+constexpr char kHeard[] = "heard";
+
+TEST_F(InputTest, KeyListenersHearKeysThroughTheirScriptHandlers) {
+    KivMovieBuilder b;
+    b.SetMainFrames({{}});
+    MakeRoot(Deliver("keys.swf", b.Build()));
+    Frame();
+    // The handler reports through a native function of the object that
+    // defined it.
+    context->Set("rec", Keep(KivExtObject::CreateNewKivFunction(Record<kHeard>)));
+    Run(R"(
+        push "h"
+        definefunction ""
+        push 0, "rec"
+        callfunction
+        pop
+        endfunction
+        setvariable
+    )");
+    KivValue* handler = Keep(Variable("h"));
+    KivObject* listener = Keep(new KivObject(KivVFT_Object, 4));
+    listener->Set("onKeyDown", handler);
+    listener->GetHash().SetEventHandler(KivClipEvent::kKeyDown);
+    target->GetListenerSet().Add(listener);
+    target->QueueKeyInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard);
+    Frame();
+    target->QueueKeyInput(KivInputType_Up, KivInputState_Released, kKivDeviceKeyboard);
+    Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"heard"}));  // key down only
+    context->GetHash().Remove("h");  // the function holds its object: no cycle left behind
 }
 
 TEST(GridNames, NeedBothDigitRuns) {

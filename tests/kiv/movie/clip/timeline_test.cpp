@@ -195,4 +195,19 @@ TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) 
     EXPECT_EQ(Var(root, "inits"), "1");
 }
 
+TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
+    expectNoReports = false;
+    KivMovieBuilder b;
+    const uint32_t self = b.PlaceControl(1, 1, "self");  // character 1 is the sprite itself
+    ASSERT_EQ(b.AddSprite({{self}}), 1);
+    b.SetMainFrames({{b.PlaceControl(1, 1, "self")}});
+    MakeRoot(Deliver("self.swf", b.Build()));
+    Tick();
+    int32_t depth = 0;
+    for (KivCIH* at = Child("self"); at != nullptr; at = at->GetDisplayList()->FindByName("self")) ++depth;
+    EXPECT_GT(depth, 1);
+    EXPECT_LE(depth, KivAnimationStaticSizes{}.maxNewMovieClips);
+    EXPECT_TRUE(zqtest::KivHost::Reported("GetNewInstSize()"));
+}
+
 }  // namespace
