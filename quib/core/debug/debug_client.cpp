@@ -11,8 +11,8 @@
 namespace Quib {
 namespace {
 
-// Shared by all clients: prints happen on the game's thread only.
-char gPrintBuffer[DebugClient::kPrintBufferSize];
+// One per thread: worker threads (the product update's patch thread) print too.
+thread_local char gPrintBuffer[DebugClient::kPrintBufferSize];
 
 }  // namespace
 

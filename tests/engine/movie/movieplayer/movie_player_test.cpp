@@ -138,6 +138,14 @@ class MoviePlayerTest : public zqtest::FileSysTest {
         player.Render();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    // Host frames 10 ms apart until the movie ends. The bound is wall-clock
+    // time, not a frame count: on a loaded machine the decode thread may need
+    // many more host frames to keep up.
+    void PlayToEnd(MoviePlayer& player) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int step = 0; !player.IsFinished() && std::chrono::steady_clock::now() < deadline; ++step)
+            Frame(player, float(step) * 10.0f);
+    }
 
     movietest::AssertCapture asserts;
     movietest::TestAllocator alloc;
@@ -172,7 +180,7 @@ TEST_P(PlayToEndTest, InterleavedMoviePlaysEveryPictureInOrder) {
         EXPECT_EQ(player.GetNumberAudioTracks(), 1);
         EXPECT_EQ(player.GetVideoStreamBufferSize(), 64 * 1024);
 
-        for (int step = 0; step < 2000 && !player.IsFinished(); ++step) Frame(player, float(step) * 10.0f);
+        PlayToEnd(player);
         EXPECT_TRUE(player.IsFinished());
         EXPECT_EQ(audioRenderer.begins, 1);
         player.Shutdown();
@@ -232,7 +240,7 @@ TEST_F(MoviePlayerTest, SeparateAudioAndSubtitleFiles) {
         EXPECT_EQ(player.GetNumberAudioTracks(), 1);
         EXPECT_NE(audioDecoder.requestId, 0);
         ASSERT_NE(subtitleTap, nullptr);
-        for (int step = 0; step < 2000 && !player.IsFinished(); ++step) Frame(player, float(step) * 10.0f);
+        PlayToEnd(player);
         EXPECT_TRUE(player.IsFinished());
         ASSERT_EQ(audioDecoder.chunks.size(), 3u);
         EXPECT_EQ(audioDecoder.chunks[2], movietest::Chunk("SCDl", movietest::Payload(24, 2)));
@@ -270,7 +278,7 @@ TEST_F(MoviePlayerTest, EmptyVideoChunkRepeatsThePreviousPicture) {
     ASSERT_EQ(player.SetVideoFile("T:/repeat.vy", 0, 0), 0);
     player.OpenFiles(64 * 1024, 0);
     ASSERT_TRUE(player.PreparePlayer(true));
-    for (int step = 0; step < 2000 && !player.IsFinished(); ++step) Frame(player, float(step) * 10.0f);
+    PlayToEnd(player);
     EXPECT_TRUE(player.IsFinished());
     bool sawTwo = false;
     for (size_t i = 0; i < videoRenderer.frames.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,11 +38,14 @@ class RecordingDebugStrategy final : public Quib::DebugStrategy {
         pendingMessage = Format(format, args);
         va_end(args);
     }
+    // Worker threads of the SDK print too.
     void DebugPrintText(const char* format, ...) override {
         va_list args;
         va_start(args, format);
-        prints.push_back(Format(format, args));
+        std::string text = Format(format, args);
         va_end(args);
+        std::lock_guard<std::mutex> lock(printsMutex);
+        prints.push_back(std::move(text));
     }
 
     // Reports whose message contains `text`.
@@ -51,6 +55,7 @@ class RecordingDebugStrategy final : public Quib::DebugStrategy {
         return n;
     }
     bool Printed(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(printsMutex);
         for (const std::string& p : prints)
             if (p.find(text) != std::string::npos) return true;
         return false;
@@ -62,6 +67,7 @@ class RecordingDebugStrategy final : public Quib::DebugStrategy {
 
     std::vector<Report> reports;
     std::vector<std::string> prints;
+    mutable std::mutex printsMutex;
     std::string pendingMessage;
 
   private:
