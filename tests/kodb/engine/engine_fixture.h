@@ -21,31 +21,13 @@
 #include "kodb/engine/query.h"
 #include "kodb/engine/table.h"
 #include "kodb/engine/table_index.h"
+#include "tests/support/counting_core_allocator.h"
 
 namespace kodbtest {
 
 using namespace Vy::Kodb;
 
-class HeapAllocator : public Vy::Allocator::ICoreAllocator {
-  public:
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
-        ++mLive;
-        return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) & ~size_t(15));
-    }
-    void* Alloc(size_t size, const char* name, unsigned int flags) override {
-        if (mFailAfter >= 0 && mFailAfter-- == 0) return nullptr;
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void Free(void* block, size_t) override {
-        if (block != nullptr) --mLive;
-        std::free(block);
-    }
-    int Live() const { return mLive.load(); }
-    int mFailAfter = -1;  // fail the request after this many; -1 never
-
-  private:
-    std::atomic<int> mLive{0};
-};
+using HeapAllocator = zqtest::CountingCoreAllocator;
 
 // Captured assertion messages and printed lines of the current test.
 inline std::vector<std::string>& Asserts() {

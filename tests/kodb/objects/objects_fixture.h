@@ -28,27 +28,13 @@
 #include "kodb/objects/dbo_save_group.h"
 #include "kodb/objects/dbo_table.h"
 #include "kodb/objects/generic_interface.h"
+#include "tests/support/counting_core_allocator.h"
 
 namespace dbotest {
 
 using namespace Vy::Kodb;
 
-class CountingHeap : public Vy::Allocator::ICoreAllocator {
-  public:
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
-        ++mLive;
-        return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) & ~size_t(15));
-    }
-    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
-    void Free(void* block, size_t) override {
-        if (block != nullptr) --mLive;
-        std::free(block);
-    }
-    int Live() const { return mLive.load(); }
-
-  private:
-    std::atomic<int> mLive{0};
-};
+using CountingHeap = zqtest::CountingCoreAllocator;
 
 inline CountingHeap& Heap() {
     static CountingHeap heap;
