@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/kiv_named_file_owner.h"
 #include "fuzz/support/kiv_value_runtime_start.h"
 #include "kiv/movie/data/kiv_free_textures.h"
 #include "kiv/movie/data/kiv_movie_image.h"
@@ -35,25 +36,6 @@ void Start() {
     if (!started) std::abort();
 }
 
-// Files by name; imported movies stay without data.
-class Owner final : public KivFileOwner {
-  public:
-    std::vector<KivFile*> files;
-    void RemoveFile(KivFile* file) override {
-        for (KivFile*& f : files) {
-            if (f == file) f = nullptr;
-        }
-    }
-    KivFilePtr FindOrCreate(const char* name) override {
-        for (KivFile* f : files) {
-            if (f != nullptr && std::strcmp(f->GetName().c_str(), name) == 0) return KivFilePtr(f);
-        }
-        KivFile* file = KivFile::Create(name, this);
-        files.push_back(file);
-        return KivFilePtr(file);
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -66,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::vector<uint8_t> data(bytes + 4 + constantSize, bytes + size);
     const std::vector<uint8_t> original = data;
     {
-        Owner owner;
+        zqfuzz::NamedFileOwner owner;
         KivFilePtr file = owner.FindOrCreate("fuzz.swf");
         file->SetState(KivFile::WaitingForData);
         file->SetData(data.data(), static_cast<uint32_t>(data.size()), constants.data(),

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/kiv_named_file_owner.h"
 #include "fuzz/support/kiv_value_runtime_start.h"
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
@@ -78,24 +79,6 @@ void Start() {
     if (!started) std::abort();
 }
 
-class Owner final : public KivFileOwner {
-  public:
-    std::vector<KivFile*> files;
-    void RemoveFile(KivFile* file) override {
-        for (KivFile*& f : files) {
-            if (f == file) f = nullptr;
-        }
-    }
-    KivFilePtr FindOrCreate(const char* name) override {
-        for (KivFile* f : files) {
-            if (f != nullptr && std::strcmp(f->GetName().c_str(), name) == 0) return KivFilePtr(f);
-        }
-        KivFile* file = KivFile::Create(name, this);
-        files.push_back(file);
-        return KivFilePtr(file);
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -112,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const size_t planSize = size - 3 - damage;
     const std::vector<uint8_t> original = data;
     {
-        Owner owner;
+        zqfuzz::NamedFileOwner owner;
         KivFilePtr file = owner.FindOrCreate("fuzz.swf");
         file->SetState(KivFile::WaitingForData);
         file->SetData(data.data(), static_cast<uint32_t>(data.size()), gBase.constants.data(),
