@@ -1,0 +1,592 @@
+/*
+ * The lobby server's state and request handling, shared by the files that
+ * serve one area of the lobby each. Everything here runs on the server
+ * thread.
+ *
+ * An area (rooms, games, rankings ...) keeps its requests in its own file,
+ * pellnet/server/<area>_service.cpp, as
+ *     bool Serve<Area>(LobbyServer::Impl&, Session&, uint32_t command,
+ *                      const char* body, Answer* answer);
+ * which answers true for the commands it owns; its state is one member of
+ * Impl, and a session that closes is handed to its OnClose hook, if any.
+ */
+#ifndef PELLNET_SERVER_LOBBY_SERVER_IMPL_H
+#define PELLNET_SERVER_LOBBY_SERVER_IMPL_H
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "pellnet/frame.h"
+#include "pellnet/lobbylogin.h"
+#include "pellnet/server/lobby_server.h"
+#include "pellnet/tagfield.h"
+
+namespace pelld {
+
+
+constexpr uint32_t Code(const char (&s)[5]) { return PELL_FOURCC(s[0], s[1], s[2], s[3]); }
+
+constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropped here
+constexpr size_t kMaxText = 8192;
+// Entries of one friend or block list.
+constexpr size_t kMaxListEntries = 100;
+
+inline int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A field's decoded value, cut to max bytes.
+inline std::string Field(const char* pText, const char* pKey, size_t max = 256) {
+    std::string value(max + 1, '\0');
+    TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
+    value.resize(strlen(value.c_str()));
+    return value;
+}
+
+// Credentials are never cut: a cut password could match another one.
+constexpr size_t kMaxCredential = 256;
+inline bool Credential(const char* pText, const char* pKey, std::string* pValue) {
+    std::string value(kMaxCredential + 1, '\0');
+    const int32_t n = TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
+    if (n < 0) return false;
+    value.resize(strlen(value.c_str()));
+    *pValue = value;
+    return true;
+}
+
+// A small tag-field text builder on a fixed buffer.
+struct Text {
+    char buf[kMaxText] = {};
+    Text& Num(const char* key, int32_t value) {
+        TagFieldSetNumber(buf, sizeof(buf), key, value);
+        return *this;
+    }
+    Text& Str(const char* key, const std::string& value) {
+        TagFieldSetString(buf, sizeof(buf), key, value.c_str());
+        return *this;
+    }
+};
+
+// One scripted answer: applies to the next request of its command (any
+// command but 'ctrl' and 'ping' when none is named).
+struct Script {
+    uint32_t command = 0;
+    int32_t alert = -1;
+    uint32_t code = 0;
+    int32_t delayMs = 0;
+    bool drop = false;
+    int32_t gotoContext = -1;
+};
+
+struct Session {
+    uint64_t id = 0;
+    int fd = -1;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+    int64_t lastHeard = 0;
+    bool closing = false;
+    bool connected = false;  // said 'conn'
+    bool loggedIn = false;
+    bool usersSubscribed = false;
+    std::string account;  // the verified account (also while a dialogue is pending)
+    std::string persona;
+    int32_t userId = 0;
+};
+
+struct Delayed {
+    int64_t due;
+    uint64_t session;
+    std::vector<uint8_t> frame;
+};
+
+
+// One reply: its kind (usually the request's command), code and body.
+struct Answer {
+    uint32_t kind;
+    uint32_t code = 0;
+    std::string body;
+};
+
+struct LobbyServer::Impl {
+    LobbyServer& server;
+    std::vector<Session> sessions;
+    std::deque<Script> scripts;
+    std::vector<Delayed> delayed;
+    // Friend and block lists ('fget', 'fupd'): account -> list tag -> personas.
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
+    // Server files ('news'): name and text, set through control requests.
+    std::vector<std::pair<std::string, std::string>> files;
+    uint64_t nextSessionId = 1;
+
+    explicit Impl(LobbyServer& s) : server(s) {}
+
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!server.m_Options.log) return;
+        char line[512];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        server.m_Options.log(line);
+    }
+
+    Session* FindSession(uint64_t id) {
+        for (Session& s : sessions)
+            if (s.id == id) return &s;
+        return nullptr;
+    }
+
+    static std::vector<uint8_t> Encode(uint32_t command, uint32_t ident, uint32_t code, const char* body) {
+        const size_t length = strnlen(body, PELLFRAME_MAX_BODY + 1);
+        std::vector<uint8_t> frame(PELLFRAME_HEADER_SIZE + (length > PELLFRAME_MAX_BODY ? 0 : length));
+        const int32_t n = PellFrameEncode(frame.data(), int32_t(frame.size()), command, ident, code, body,
+                                          length > PELLFRAME_MAX_BODY ? 0 : int32_t(length));
+        frame.resize(n > 0 ? size_t(n) : 0);
+        return frame;
+    }
+
+    void Queue(Session& s, const std::vector<uint8_t>& frame) {
+        if (s.closing) return;
+        if (s.out.size() + frame.size() > kMaxOutput) {
+            s.closing = true;
+            return;
+        }
+        s.out.insert(s.out.end(), frame.begin(), frame.end());
+    }
+
+    void Push(Session& s, uint32_t type, const char* body) { Queue(s, Encode(type, 0, 0, body)); }
+
+    std::string UserText(const Session& s) const {
+        Text t;
+        t.Num("UID", s.userId).Str("PERS", s.persona);
+        return t.buf;
+    }
+
+    void Presence(const Session& who, uint32_t type) {
+        const std::string text = UserText(who);
+        for (Session& other : sessions)
+            if (other.id != who.id && other.loggedIn && other.usersSubscribed) Push(other, type, text.c_str());
+    }
+
+    void CloseSession(Session& s) {
+        if (s.fd < 0) return;
+        // Areas that keep per-session state forget the session here, one line each.
+        if (s.loggedIn) {
+            s.loggedIn = false;
+            server.m_iLoggedIn.fetch_sub(1);
+            Presence(s, Code("-usr"));
+            Log("pelld: %s left\n", s.persona.c_str());
+        }
+        close(s.fd);
+        s.fd = -1;
+        server.m_iSessions.fetch_sub(1);
+    }
+
+    bool PersonaOnline(const std::string& persona) const {
+        for (const Session& s : sessions)
+            if (s.loggedIn && s.persona == persona) return true;
+        return false;
+    }
+
+    // The login is complete: the reply kind 'pers' carries the user and the
+    // client's server configuration.
+    std::string FinishLogin(Session& s, const Account& account) {
+        s.account = account.name;
+        s.persona = account.persona;
+        s.userId = account.userId;
+        s.loggedIn = true;
+        server.m_iLoggedIn.fetch_add(1);
+        Presence(s, Code("+usr"));
+        Log("pelld: %s logged in as %s\n", account.name.c_str(), account.persona.c_str());
+        Text t;
+        t.Num("UID", s.userId).Str("PERS", s.persona).Num("POP", server.m_iLoggedIn.load());
+        t.Str("LOBBY", "pelld");
+        return t.buf;
+    }
+
+    static Answer Alert(uint32_t kind, uint32_t code, int32_t alert) {
+        Text t;
+        t.Num("ALERT", alert);
+        return Answer{kind, code, t.buf};
+    }
+
+    Answer Login(Session& s, uint32_t command, const char* body) {
+        if (s.loggedIn) return Alert(command, Code("logn"), 0);
+        Account account;
+        if (command == Code("auth")) {
+            std::string name, password;
+            if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
+                return Alert(command, Code("pass"), 25);
+            switch (server.m_Accounts.Check(name, password, &account)) {
+            case AuthResult::NoAccount: return Alert(command, Code("nacc"), 3);
+            case AuthResult::BadPassword: return Alert(command, Code("pass"), 25);
+            case AuthResult::Ok: break;
+            }
+            if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
+            s.account = account.name;
+            if (account.pendingContext) {
+                Text t;
+                t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
+                return Answer{command, 0, t.buf};
+            }
+            return Answer{Code("pers"), 0, FinishLogin(s, account)};
+        }
+        // 'ctxs': the answer of a dialogue context.
+        const int32_t context = TagFieldGetNumber(TagFieldFind(body, "CONTEXT"), -1);
+        if (context == LOBBYLOGIN_CONTEXT_CREATE || context == LOBBYLOGIN_CONTEXT_DUPACCT) {
+            std::string mail, password;
+            // An account needs a password; one that would be cut is refused.
+            if (!Credential(body, "MAIL", &mail) || !Credential(body, "PASS", &password) || mail.empty() ||
+                password.empty())
+                return Alert(command, Code("bpwd"), 21);
+            std::string persona = Field(body, "PERS", 15);
+            if (persona.empty()) persona = mail.substr(0, std::min(mail.find('@'), size_t(15)));
+            if (!server.m_Accounts.Add(mail, password, persona)) return Alert(command, Code("dupl"), 20);
+            server.m_Accounts.Find(mail, &account);
+            if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
+            return Answer{Code("pers"), 0, FinishLogin(s, account)};
+        }
+        if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
+            return Alert(command, Code("ctxt"), 0);
+        server.m_Accounts.ClearPendingContext(account.name);
+        if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
+        return Answer{Code("pers"), 0, FinishLogin(s, account)};
+    }
+
+    static bool ValidListEntry(const std::string& name) {
+        if (name.empty() || name.size() > 15) return false;
+        for (unsigned char c : name)
+            if (c <= ' ' || c == ',' || c == '=' || c == '"' || c >= 0x7F) return false;
+        return true;
+    }
+
+    // The lists of the session's account. 'fget' answers "TAG=a,b"; 'fupd'
+    // adds one persona (ADD) or replaces the list (SET, comma-separated).
+    Answer Lists(Session& s, uint32_t command, const char* body) {
+        const std::string tag = Field(body, "TAG", 15);
+        if (tag.empty()) return Answer{command, Code("miss"), ""};
+        std::vector<std::string>& list = lists[s.account][tag];
+        if (command == Code("fget")) {
+            std::string joined;
+            for (const std::string& name : list) joined += (joined.empty() ? "" : ",") + name;
+            Text t;
+            t.Str(tag.c_str(), joined);
+            return Answer{command, 0, t.buf};
+        }
+        if (TagFieldFind(body, "ADD") != nullptr) {
+            const std::string name = Field(body, "ADD", 15);
+            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            if (std::find(list.begin(), list.end(), name) == list.end()) {
+                if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
+                list.push_back(name);
+                ListChanged(s.account, tag);
+            }
+            return Answer{command, 0, ""};
+        }
+        if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
+        const std::string text = Field(body, "SET", kMaxText);
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start <= text.size() && !text.empty()) {
+            const size_t comma = std::min(text.find(',', start), text.size());
+            const std::string name = text.substr(start, comma - start);
+            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            names.push_back(name);
+            if (names.size() > kMaxListEntries) return Answer{command, Code("full"), ""};
+            start = comma + 1;
+        }
+        list = names;
+        ListChanged(s.account, tag);
+        return Answer{command, 0, ""};
+    }
+
+    // Every session of the account hears that one of its lists changed.
+    void ListChanged(const std::string& account, const std::string& tag) {
+        Text t;
+        t.Str("TAG", tag);
+        for (Session& other : sessions)
+            if (other.loggedIn && other.account == account) Push(other, Code("fchg"), t.buf);
+    }
+
+    Answer Control(const char* body) {
+        if (!server.m_Options.control) return Answer{Code("ctrl"), Code("perm"), ""};
+        const std::string push = Field(body, "PUSH", 4);
+        if (push.size() == 4) {
+            const uint32_t type = PELL_FOURCC(push[0], push[1], push[2], push[3]);
+            const std::string text = Field(body, "BODY", kMaxText);
+            const std::string to = Field(body, "TO");
+            for (Session& s : sessions)
+                if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
+        const std::string file = Field(body, "NEWS", 63);
+        if (!file.empty()) {
+            const std::string text = Field(body, "BODY", kMaxText);
+            for (auto& entry : files)
+                if (entry.first == file) {
+                    entry.second = text;
+                    return Answer{Code("ctrl"), 0, ""};
+                }
+            files.emplace_back(file, text);
+            return Answer{Code("ctrl"), 0, ""};
+        }
+        Script script;
+        const std::string command = Field(body, "CMD", 4);
+        if (command.size() == 4) script.command = PELL_FOURCC(command[0], command[1], command[2], command[3]);
+        script.alert = TagFieldGetNumber(TagFieldFind(body, "ALERT"), -1);
+        const std::string code = Field(body, "CODE", 4);
+        if (code.size() == 4) script.code = PELL_FOURCC(code[0], code[1], code[2], code[3]);
+        script.delayMs = TagFieldGetNumber(TagFieldFind(body, "DELAY"), 0);
+        script.drop = TagFieldGetNumber(TagFieldFind(body, "DROP"), 0) != 0;
+        script.gotoContext = TagFieldGetNumber(TagFieldFind(body, "GOTO"), -1);
+        scripts.push_back(script);
+        return Answer{Code("ctrl"), 0, ""};
+    }
+
+    Answer Serve(Session& s, uint32_t command, const char* body) {
+        if (command == Code("conn")) {
+            s.connected = true;
+            Text t;
+            t.Num("GOTO", LOBBYLOGIN_CONTEXT_LOGIN).Str("PART", "pelld").Num("POP", server.m_iLoggedIn.load());
+            return Answer{command, 0, t.buf};
+        }
+        if (command == Code("ping")) {
+            if (*body) return Answer{command, 0, body};
+            Text t;
+            t.Num("POP", server.m_iLoggedIn.load());
+            return Answer{command, 0, t.buf};
+        }
+        if (command == Code("auth") || command == Code("ctxs")) {
+            if (!s.connected) return Alert(command, Code("conn"), 0);
+            return Login(s, command, body);
+        }
+        if (command == Code("ctrl")) return Control(body);
+        if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
+        if (command == Code("sele")) {
+            if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
+                s.usersSubscribed = true;
+                // A new subscriber first learns who is here already.
+                for (const Session& other : sessions)
+                    if (other.id != s.id && other.loggedIn) Push(s, Code("+usr"), UserText(other).c_str());
+            }
+            return Answer{command, 0, ""};
+        }
+        if (command == Code("mesg")) {
+            const std::string to = Field(body, "PRIV");
+            Text t;
+            t.Str("FROM", s.persona).Str("TEXT", Field(body, "TEXT", 1024));
+            for (Session& other : sessions) {
+                if (other.loggedIn && other.persona == to) {
+                    Push(other, Code("mesg"), t.buf);
+                    return Answer{command, 0, ""};
+                }
+            }
+            return Answer{command, Code("nusr"), ""};
+        }
+        if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
+        if (command == Code("fusr")) {
+            // A logged-in user by persona: its user text, as presence sends it.
+            const std::string name = Field(body, "NAME", 15);
+            for (const Session& other : sessions)
+                if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+                    return Answer{command, 0, UserText(other)};
+            return Answer{command, Code("uusr"), ""};
+        }
+        if (command == Code("news")) {
+            // Names only: a file is found by its whole name, never as a path.
+            const std::string name = Field(body, "NAME", 63);
+            for (const auto& entry : files)
+                if (entry.first == name) return Answer{command, 0, entry.second};
+            return Answer{command, Code("nfnd"), ""};
+        }
+        if (command == Code("loct")) {
+            // No translation tables here: every identifier is its own text.
+            Text t;
+            for (int i = 0;; ++i) {
+                char key[16];
+                snprintf(key, sizeof key, "TEXT%d", i);
+                const std::string id = Field(body, key, 63);
+                if (id.empty()) break;
+                t.Str(id.c_str(), id);
+            }
+            return Answer{command, 0, t.buf};
+        }
+        // Each area of the lobby answers its own commands here, one line each:
+        //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
+        return Answer{command, Code("ncmd"), ""};
+    }
+
+    void Handle(Session& s, const PellFrameT& frame) {
+        std::string body(frame.pBody, size_t(frame.iBodySize));
+        Script script;
+        bool scripted = false;
+        if (frame.uCommand != Code("ctrl")) {
+            for (auto it = scripts.begin(); it != scripts.end(); ++it) {
+                const bool match = it->command ? it->command == frame.uCommand : frame.uCommand != Code("ping");
+                if (match) {
+                    script = *it;
+                    scripts.erase(it);
+                    scripted = true;
+                    break;
+                }
+            }
+        }
+        if (scripted && script.drop) {
+            Log("pelld: scripted drop of a session\n");
+            s.closing = true;
+            s.out.clear();
+            return;
+        }
+        Answer answer;
+        if (scripted && (script.code || script.alert >= 0)) {
+            answer = Alert(frame.uCommand, script.code ? script.code : Code("alrt"), script.alert >= 0 ? script.alert : 0);
+        } else if (scripted && script.gotoContext >= 0) {
+            if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME");
+            Text t;
+            t.Num("GOTO", script.gotoContext).Str("MAIL", Field(body.c_str(), "NAME"));
+            answer = Answer{frame.uCommand, 0, t.buf};
+        } else {
+            answer = Serve(s, frame.uCommand, body.c_str());
+        }
+        std::vector<uint8_t> reply = Encode(answer.kind, frame.uIdent, answer.code, answer.body.c_str());
+        if (scripted && script.delayMs > 0) {
+            delayed.push_back(Delayed{NowMs() + script.delayMs, s.id, std::move(reply)});
+        } else {
+            Queue(s, reply);
+        }
+    }
+
+    void Read(Session& s) {
+        uint8_t chunk[16384];
+        for (;;) {
+            const ssize_t got = recv(s.fd, chunk, sizeof(chunk), 0);
+            if (got > 0) {
+                s.in.insert(s.in.end(), chunk, chunk + got);
+                s.lastHeard = NowMs();
+                if (size_t(got) < sizeof(chunk)) break;
+            } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                s.closing = true;
+                s.out.clear();
+                break;
+            }
+        }
+        size_t offset = 0;
+        while (!s.closing) {
+            PellFrameT frame;
+            const int32_t taken = PellFrameParse(s.in.data() + offset, int32_t(s.in.size() - offset), &frame);
+            if (taken == 0) break;
+            if (taken < 0) {
+                server.m_iRejected.fetch_add(1);
+                Log("pelld: malformed frame (%d), closing the session\n", taken);
+                s.closing = true;
+                s.out.clear();
+                break;
+            }
+            Handle(s, frame);
+            offset += size_t(taken);
+        }
+        s.in.erase(s.in.begin(), s.in.begin() + std::min(offset, s.in.size()));
+    }
+
+    void Write(Session& s) {
+        while (!s.out.empty()) {
+            const ssize_t sent = send(s.fd, s.out.data(), s.out.size(), MSG_NOSIGNAL);
+            if (sent > 0) {
+                s.out.erase(s.out.begin(), s.out.begin() + sent);
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                s.closing = true;
+                s.out.clear();
+                return;
+            }
+        }
+    }
+
+    void Accept() {
+        for (;;) {
+            const int fd = accept4(server.m_iListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            Session s;
+            s.id = nextSessionId++;
+            s.fd = fd;
+            s.lastHeard = NowMs();
+            sessions.push_back(std::move(s));
+            server.m_iSessions.fetch_add(1);
+        }
+    }
+
+    void Loop() {
+        std::vector<pollfd> fds;
+        while (!server.m_bStop.load()) {
+            const int64_t now = NowMs();
+            int timeout = 100;
+            for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
+            fds.clear();
+            fds.push_back({server.m_iListen, POLLIN, 0});
+            fds.push_back({server.m_aWake[0], POLLIN, 0});
+            for (const Session& s : sessions)
+                fds.push_back({s.fd, short(POLLIN | (s.out.empty() ? 0 : POLLOUT)), 0});
+            if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+            if (fds[0].revents & POLLIN) Accept();
+            const size_t polled = fds.size() - 2;
+            for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
+                Session& s = sessions[i];
+                const short events = fds[i + 2].revents;
+                if (events & (POLLIN | POLLHUP | POLLERR)) Read(s);
+                if (!s.out.empty()) Write(s);
+            }
+            const int64_t later = NowMs();
+            for (size_t i = 0; i < delayed.size();) {
+                if (delayed[i].due <= later) {
+                    if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);
+                    delayed.erase(delayed.begin() + long(i));
+                } else {
+                    ++i;
+                }
+            }
+            for (Session& s : sessions) {
+                if (!s.out.empty() && !s.closing) Write(s);
+                if (later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
+            }
+            for (size_t i = 0; i < sessions.size();) {
+                if (sessions[i].closing) {
+                    CloseSession(sessions[i]);
+                    sessions.erase(sessions.begin() + long(i));
+                } else {
+                    ++i;
+                }
+            }
+        }
+        for (Session& s : sessions) CloseSession(s);
+        sessions.clear();
+    }
+};
+
+}  // namespace pelld
+
+#endif
