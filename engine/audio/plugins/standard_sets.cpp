@@ -16,6 +16,7 @@
 #include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/resample.h"
 #include "engine/audio/plugins/reverb.h"
+#include "engine/audio/plugins/reverb_ir.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 
@@ -63,6 +64,7 @@ PlugInDescRunTime* const kAll[] = {
     RawPuller2::GetPlugInDescRunTime(),
     Rechannel::GetPlugInDescRunTime(),
     Resample::GetPlugInDescRunTime(),
+    ReverbIR1::GetPlugInDescRunTime(),
     ReverbModel1::GetPlugInDescRunTime(),
     Route::GetPlugInDescRunTime(),
     SampleCapture::GetPlugInDescRunTime(),
@@ -105,6 +107,7 @@ void (*const kToolSide[])() = {
     [] { RawPuller2::RegisterToolSide(); },
     nullptr,  // Rechannel has run-time records only
     [] { Resample::RegisterToolSide(); },
+    [] { ReverbIR1::RegisterToolSide(); },
     [] { ReverbModel1::RegisterToolSide(); },
     [] { Route::RegisterToolSide(); },
     [] { SampleCapture::RegisterToolSide(); },
