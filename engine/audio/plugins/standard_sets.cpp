@@ -19,6 +19,7 @@
 #include "engine/audio/plugins/reverb_ir.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
+#include "engine/audio/plugins/time_stretch.h"
 
 namespace qv::audio::plugins {
 namespace {
@@ -71,6 +72,7 @@ PlugInDescRunTime* const kAll[] = {
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
+    TimeStretch::GetPlugInDescRunTime(),
     UserMusicArbiter::GetPlugInDescRunTime(),
     VuMeter::GetPlugInDescRunTime(),
 };
@@ -114,6 +116,7 @@ void (*const kToolSide[])() = {
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
     [] { SubMix::RegisterToolSide(); },
+    [] { TimeStretch::RegisterToolSide(); },
     [] { UserMusicArbiter::RegisterToolSide(); },
     [] { VuMeter::RegisterToolSide(); },
 };
