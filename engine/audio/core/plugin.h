@@ -67,6 +67,8 @@ class PlugIn {
     void SetName(const char* name) { mpName = name; }
     // Input plug-ins that adopt the channel count delivered from above.
     void SetInputChannels(int n) { mInputChannels = uint8_t(n); }
+    // Source plug-ins whose sound changes format re-plan the chain with it.
+    void SetOutputChannels(int n) { mOutputChannels = uint8_t(n); }
     void SetAttributeFloatNow(int i, float v) {
         uint32_t bits;
         __builtin_memcpy(&bits, &v, 4);

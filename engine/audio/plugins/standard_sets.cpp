@@ -12,11 +12,13 @@
 #include "engine/audio/plugins/filters.h"
 #include "engine/audio/plugins/gain_fader.h"
 #include "engine/audio/plugins/meters.h"
+#include "engine/audio/plugins/packet_player.h"
 #include "engine/audio/plugins/pan2d1.h"
 #include "engine/audio/plugins/raw_puller.h"
 #include "engine/audio/plugins/resample.h"
 #include "engine/audio/plugins/reverb.h"
 #include "engine/audio/plugins/reverb_ir.h"
+#include "engine/audio/plugins/snd_player.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 #include "engine/audio/plugins/time_stretch.h"
@@ -34,6 +36,7 @@ PlugInDescRunTime* const kStandard[] = {
     Rechannel::GetPlugInDescRunTime(),
     Resample::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
+    SndPlayer1::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
 };
 
@@ -58,6 +61,7 @@ PlugInDescRunTime* const kAll[] = {
     FilterPlugIn::GetPlugInDescRunTime(FILTER_LOWSHELF_IIR2),
     MapChannels::GetPlugInDescRunTime(),
     MatrixPanner::GetPlugInDescRunTime(),
+    PacketPlayer::GetPlugInDescRunTime(),
     Pan2D::GetPlugInDescRunTime(),
     Pan2D1::GetPlugInDescRunTime(),
     Pause::GetPlugInDescRunTime(),
@@ -71,6 +75,7 @@ PlugInDescRunTime* const kAll[] = {
     SampleCapture::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
+    SndPlayer1::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
     TimeStretch::GetPlugInDescRunTime(),
     UserMusicArbiter::GetPlugInDescRunTime(),
@@ -102,6 +107,7 @@ void (*const kToolSide[])() = {
     &RegisterFilterTool<FILTER_LOWSHELF_IIR2>,
     [] { MapChannels::RegisterToolSide(); },
     [] { MatrixPanner::RegisterToolSide(); },
+    [] { PacketPlayer::RegisterToolSide(); },
     [] { Pan2D::RegisterToolSide(); },
     [] { Pan2D1::RegisterToolSide(); },
     [] { Pause::RegisterToolSide(); },
@@ -115,6 +121,7 @@ void (*const kToolSide[])() = {
     [] { SampleCapture::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
+    [] { SndPlayer1::RegisterToolSide(); },
     [] { SubMix::RegisterToolSide(); },
     [] { TimeStretch::RegisterToolSide(); },
     [] { UserMusicArbiter::RegisterToolSide(); },
