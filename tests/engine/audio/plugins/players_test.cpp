@@ -199,7 +199,8 @@ TEST_F(PlayerTest, LoopedSampleReturnsToItsLoopStart) {
         for (int i = 200; i < 600; ++i) expected.push_back(i);
     ExpectSamples(FirstSound(), expected);
     ClearReports();
-    Play(RamAsset(0, 100));
+    const std::vector<uint8_t> another = RamAsset(0, 100);  // read when the command runs
+    Play(another);
     Frames(1);
     EXPECT_TRUE(Reported("It is illegal to queue any further requests while a looping sample is already in the queue."));
     ClearReports();

@@ -142,6 +142,7 @@ TEST_F(ReverbIrTest, RefusedFilesLeaveItSilent) {
     alignas(16) uint8_t raw[64] = {};
     Apply(raw + 4);
     EXPECT_TRUE(Reported("must be aligned to 16 bytes"));
+    Frames(1);  // the command reads the bytes: run it while they live
     ClearReports();
 }
 
