@@ -193,8 +193,8 @@ class LobbyJoinRoomOperation final : public RoomRequestOperation {
     }
 
   private:
-    static LobbyRoom* FindVisibleRoom(LobbyConcrete* lobby, int32_t categoryId, int32_t roomId) {
-        if (lobby == nullptr) return nullptr;
+    static RefPtr<LobbyRoom> FindVisibleRoom(LobbyConcrete* lobby, int32_t categoryId, int32_t roomId) {
+        if (lobby == nullptr) return RefPtr<LobbyRoom>();
         RefPtr<List<LobbyCategory>> categories = lobby->GetCategories();
         for (uint32_t c = 0; categories != nullptr && c < categories->GetNumberOfElements(); ++c) {
             LobbyCategory* category = categories->GetElementAt(c);
@@ -202,10 +202,11 @@ class LobbyJoinRoomOperation final : public RoomRequestOperation {
             RefPtr<List<LobbyRoom>> rooms = category->GetRooms();
             for (uint32_t r = 0; rooms != nullptr && r < rooms->GetNumberOfElements(); ++r) {
                 LobbyRoom* room = rooms->GetElementAt(r);
-                if (room->IsValid() && room->GetId() == roomId) return room;
+                // The list's reference goes with the list: the caller keeps its own.
+                if (room->IsValid() && room->GetId() == roomId) return RefPtr<LobbyRoom>(room);
             }
         }
-        return nullptr;
+        return RefPtr<LobbyRoom>();
     }
 
     void JoinById(int32_t roomId) {
@@ -226,11 +227,11 @@ class LobbyJoinRoomOperation final : public RoomRequestOperation {
         bool isHost = false;
         if (const LobbyRoomT* record = lobby->FindRoomRecord(room->GetId())) {
             UserLocal* local = GetUserLocal();
-            const char* localName = local != nullptr ? local->GetName() : "";
-            isHost = strncmp(record->strHost, localName, kHostNameLength) == 0;
+            // The host's name is compared in its first 16 characters.
+            char host[kHostNameLength + 1] = {};
+            memcpy(host, record->strHost, kHostNameLength);
+            isHost = local != nullptr && host[0] != '\0' && local->IsSameName(host);
             if (!isHost && (record->uFlags & LOBBYROOM_FLAG_FRIENDS) != 0) {
-                char host[sizeof record->strHost + 1] = {};
-                memcpy(host, record->strHost, sizeof record->strHost);
                 FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
                 auto* users = facade != nullptr && facade->IsGroupModuleAvailable(GroupModuleId::UserManager)
                                   ? static_cast<UserManager*>(facade->GetUserManager())
