@@ -14,7 +14,7 @@ namespace Quib {
 namespace {
 
 // Runs the registered steps once the ticker files are in.
-class LobbySetupOperation final : public OperationStrategy, public LobbySetupCallback {
+class LobbySetupOperation final : public OperationStrategy {
   public:
     explicit LobbySetupOperation(LobbySetupConcrete* setup) : m_pSetup(setup) {
         if (NewsFileCollection* files = TickerFiles()) files->StartDownloads(GetDefaultMemoryStrategy());
@@ -41,7 +41,7 @@ class LobbySetupOperation final : public OperationStrategy, public LobbySetupCal
             m_iState = 2;
             for (uint32_t i = 0; i < entries.GetNumberOfElements(); ++i) {
                 RefPtr<LobbySetupConcrete::Entry> entry = entries.GetElementAt(i);
-                entry->m_pOperation = entry->m_pStrategy->Start(this);
+                entry->m_pOperation = entry->m_pStrategy->Start(m_pSetup);
             }
             return true;
         }
@@ -68,19 +68,6 @@ class LobbySetupOperation final : public OperationStrategy, public LobbySetupCal
             if (step != nullptr) step->Cancel();
         }
         Finish(false);
-    }
-
-    void LobbySetupStrategyComplete(Operation* operation, bool success) override {
-        if (m_pSetup == nullptr || operation == nullptr) return;
-        List<LobbySetupConcrete::Entry>& entries = m_pSetup->GetEntries();
-        for (uint32_t i = 0; i < entries.GetNumberOfElements(); ++i) {
-            LobbySetupConcrete::Entry* entry = entries.GetElementAt(i);
-            if (entry->m_pOperation.Get() == operation) {
-                entry->m_eState = success ? LobbySetupConcrete::Entry::SUCCEEDED : LobbySetupConcrete::Entry::FAILED;
-                entry->m_pOperation = nullptr;
-                return;
-            }
-        }
     }
 
   private:
@@ -177,6 +164,21 @@ Operation* LobbySetupConcrete::Start(UnsuspendObserver* callback) {
     }
     AutoRelease(operation);
     return manager->CreateOperation(0, operation, GetDefaultMemoryStrategy());
+}
+
+// Steps report to the setup module, which outlives every setup operation, so
+// a step that reports after its setup ended finds no entry and changes
+// nothing.
+void LobbySetupConcrete::LobbySetupStrategyComplete(Operation* operation, bool success) {
+    if (operation == nullptr) return;
+    for (uint32_t i = 0; i < m_Entries.GetNumberOfElements(); ++i) {
+        Entry* entry = m_Entries.GetElementAt(i);
+        if (entry->m_pOperation.Get() == operation) {
+            entry->m_eState = success ? Entry::SUCCEEDED : Entry::FAILED;
+            entry->m_pOperation = nullptr;
+            return;
+        }
+    }
 }
 
 void LobbySetupConcrete::Complete(bool success) {

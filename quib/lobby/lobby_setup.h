@@ -17,7 +17,7 @@
 
 namespace Quib {
 
-class LobbySetupConcrete final : public LobbySetup {
+class LobbySetupConcrete final : public LobbySetup, public LobbySetupCallback {
   public:
     // One registered step and the operation of its run.
     class Entry : public Base {
@@ -41,6 +41,8 @@ class LobbySetupConcrete final : public LobbySetup {
 
     // The setup's operation, or null when none was started.
     Operation* Start(UnsuspendObserver* callback);
+    // A step has finished (LobbySetupCallback).
+    void LobbySetupStrategyComplete(Operation* operation, bool success) override;
     // Called by the setup operation when it ends.
     void Complete(bool success);
     List<Entry>& GetEntries() { return m_Entries; }
