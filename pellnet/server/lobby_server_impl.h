@@ -34,6 +34,7 @@
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/rooms_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -132,6 +133,7 @@ struct LobbyServer::Impl {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
+    RoomsState rooms{server.m_Options.control};
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -187,6 +189,7 @@ struct LobbyServer::Impl {
     void CloseSession(Session& s) {
         if (s.fd < 0) return;
         // Areas that keep per-session state forget the session here, one line each.
+        CloseRooms(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -378,6 +381,7 @@ struct LobbyServer::Impl {
         }
         if (command == Code("ctrl")) return Control(body);
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
+        if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (command == Code("sele")) {
             if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
                 s.usersSubscribed = true;
