@@ -33,6 +33,7 @@
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
+#include "pellnet/server/games_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/tagfield.h"
 
@@ -132,6 +133,7 @@ struct LobbyServer::Impl {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
+    GamesState games;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -187,6 +189,7 @@ struct LobbyServer::Impl {
     void CloseSession(Session& s) {
         if (s.fd < 0) return;
         // Areas that keep per-session state forget the session here, one line each.
+        CloseGamesSession(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -429,6 +432,7 @@ struct LobbyServer::Impl {
         }
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 

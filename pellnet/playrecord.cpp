@@ -1,0 +1,71 @@
+// The play record from a game text: each field read through the tag-field
+// reader into its own fixed buffer, so no text can run past a field.
+#include <cstdio>
+#include <cstring>
+
+#include "pellnet/lobbyplay.h"
+#include "pellnet/tagfield.h"
+
+namespace {
+
+int32_t Number(const char* pText, const char* pKey, int32_t iDefault = 0) {
+    return TagFieldGetNumber(TagFieldFind(pText, pKey), iDefault);
+}
+
+template <size_t N>
+void Text(const char* pText, const char* pKey, char (&buffer)[N]) {
+    TagFieldGetString(TagFieldFind(pText, pKey), buffer, int32_t(N), "");
+}
+
+int8_t Size(int32_t iValue) {
+    if (iValue < -128) return -128;
+    if (iValue > 127) return 127;
+    return int8_t(iValue);
+}
+
+void ExtractPlayer(LobbyApiPlayerT* pPlayer, const char* pText, int32_t iIndex) {
+    char key[16];
+    snprintf(key, sizeof(key), "PW0_%d", iIndex);
+    pPlayer->iWord0 = Number(pText, key);
+    snprintf(key, sizeof(key), "PERS_%d", iIndex);
+    Text(pText, key, pPlayer->strPers);
+    snprintf(key, sizeof(key), "ADDR_%d", iIndex);
+    pPlayer->uAddress = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    snprintf(key, sizeof(key), "IADR_%d", iIndex);
+    pPlayer->uInternalAddr = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    snprintf(key, sizeof(key), "ETXT_%d", iIndex);
+    Text(pText, key, pPlayer->strEntryText);
+    snprintf(key, sizeof(key), "PORT_%d", iIndex);
+    pPlayer->iGamePort = Number(pText, key);
+    snprintf(key, sizeof(key), "VPRT_%d", iIndex);
+    pPlayer->iVoicePort = Number(pText, key);
+    snprintf(key, sizeof(key), "PPRM_%d", iIndex);
+    Text(pText, key, pPlayer->strParams);
+}
+
+}  // namespace
+
+extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char* pText) {
+    if (pRecord) memset(pRecord, 0, sizeof(*pRecord));
+    if (!pRecord || !pText) return -1;
+    pRecord->iIdent = Number(pText, "IDENT");
+    Text(pText, "NAME", pRecord->strName);
+    Text(pText, "HOST", pRecord->strHost);
+    Text(pText, "OWNER", pRecord->strOwner);
+    pRecord->iRoom = Number(pText, "ROOM");
+    Text(pText, "SESS", pRecord->strSession);
+    Text(pText, "PARAMS", pRecord->strParams);
+    pRecord->uSysflags = TagFieldGetFlags(TagFieldFind(pText, "SYSFLAGS"), 0);
+    pRecord->iMinsize = Size(Number(pText, "MINSIZE"));
+    pRecord->iMaxsize = Size(Number(pText, "MAXSIZE"));
+    pRecord->iRecordWord = Number(pText, "WORD");
+    pRecord->iWhen = Number(pText, "WHEN");
+    Text(pText, "AUTH", pRecord->strAuth);
+    pRecord->iPrivSlots = Number(pText, "PRIV");
+    int32_t count = Number(pText, "COUNT");
+    if (count < 0) count = 0;
+    if (count > LOBBYAPI_MAX_PLAYERS) count = LOBBYAPI_MAX_PLAYERS;
+    pRecord->iCount = count;
+    for (int32_t i = 0; i < count; ++i) ExtractPlayer(&pRecord->Players[i], pText, i);
+    return 0;
+}
