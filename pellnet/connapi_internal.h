@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 
 namespace pellnet {
 

@@ -9,7 +9,7 @@
 
 #include "pellnet/connapi_internal.h"
 #include "pellnet/lobbyapi_internal.h"
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 

@@ -50,7 +50,7 @@ PELLNET_API int32_t GameManagerQuickJoinCb(GameManagerRefT *pGameManager, const 
                                            GameManagerCbT *pCallback, void *pContext);
 
 /* 'idle': 1 when no request of the game manager is pending and it is in no
-   game; 'gnfo': the play record of our game (pellnet/lobbyplay.h) into a
+   game; 'gnfo': the play record of our game (pellnet/playrecord.h) into a
    buffer of at least LOBBYAPI_PLAY_SIZE bytes, answers its size, or -1
    outside a game; 'mgrt', 'gsrv', 'lock': the values last set by
    GameManagerControl. Unknown selectors: -1. */

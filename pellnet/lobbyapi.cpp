@@ -409,6 +409,7 @@ extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void
         memcpy(serv + 16, &pLobby->iPopulation, sizeof(int32_t));
         return record(serv, sizeof(serv));
     }
+    case PELL_FOURCC('r', 'o', 'o', 'm'): return pellnet::LobbyRoomStatus(pLobby, pBuffer, iBufSize);
     default: return -1;
     }
 }

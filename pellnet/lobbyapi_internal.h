@@ -30,6 +30,8 @@ void LobbySetConfig(LobbyApiRefT* pLobby, const char* pText);
 // The login has completed: the reply text becomes the 'pers' info and the
 // local user's record.
 void LobbySetLoggedIn(LobbyApiRefT* pLobby, const char* pText);
+// The 'room' status record of the handle's room tracker (pellnet/roomapi.cpp).
+int32_t LobbyRoomStatus(LobbyApiRefT* pLobby, void* pBuffer, int32_t iBufSize);
 void LobbyDebug(LobbyApiRefT* pLobby, const char* pFormat, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace pellnet

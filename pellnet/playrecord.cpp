@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 
 namespace {
@@ -48,7 +48,7 @@ void ExtractPlayer(LobbyApiPlayerT* pPlayer, const char* pText, int32_t iIndex) 
 extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char* pText) {
     if (pRecord) memset(pRecord, 0, sizeof(*pRecord));
     if (!pRecord || !pText) return -1;
-    pRecord->iIdent = Number(pText, "IDENT");
+    pRecord->iIdent = TagFieldFind(pText, "IDENT") ? Number(pText, "IDENT") : Number(pText, "GID");
     Text(pText, "NAME", pRecord->strName);
     Text(pText, "HOST", pRecord->strHost);
     Text(pText, "OWNER", pRecord->strOwner);
@@ -59,7 +59,10 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
     pRecord->iMinsize = Size(Number(pText, "MINSIZE"));
     pRecord->iMaxsize = Size(Number(pText, "MAXSIZE"));
     pRecord->iRecordWord = Number(pText, "WORD");
-    pRecord->iWhen = Number(pText, "WHEN");
+    if (const char* when = TagFieldFind(pText, "WHEN")) {
+        // A date, or plain seconds.
+        pRecord->uWhen = TagFieldGetEpoch(when, uint32_t(TagFieldGetNumber(when, 0)));
+    }
     Text(pText, "AUTH", pRecord->strAuth);
     pRecord->iPrivSlots = Number(pText, "PRIV");
     int32_t count = Number(pText, "COUNT");

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 
 namespace {
 

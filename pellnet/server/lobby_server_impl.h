@@ -35,6 +35,7 @@
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/rooms_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -134,6 +135,7 @@ struct LobbyServer::Impl {
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
     GamesState games;
+    RoomsState rooms{server.m_Options.control};
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -190,6 +192,7 @@ struct LobbyServer::Impl {
         if (s.fd < 0) return;
         // Areas that keep per-session state forget the session here, one line each.
         CloseGamesSession(*this, s);
+        CloseRooms(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -381,6 +384,7 @@ struct LobbyServer::Impl {
         }
         if (command == Code("ctrl")) return Control(body);
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
+        if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (command == Code("sele")) {
             if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
                 s.usersSubscribed = true;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"

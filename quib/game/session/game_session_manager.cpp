@@ -152,7 +152,7 @@ void GameSessionManagerConcrete::JoinGameSession(GameSessionConcrete* session) {
     Observable::TraceEvent("GameSessionObserver", "GameSessionJoined");
     m_Observers.Notify([&](GameSessionObserver* o) { o->GameSessionJoined(session); });
     char text[48];
-    snprintf(text, sizeof(text), "%u%s", uint32_t(session->GetPlayRecord().iWhen), session->GetName());
+    snprintf(text, sizeof(text), "%u%s", session->GetPlayRecord().uWhen, session->GetName());
     const int32_t gameId = int32_t(HashString(text, 0x811C9DC5u));
     const int32_t gameType = session->HasSystemFlag18() ? 1 : 2;
     OnlineTracker* tracker = OnlineTracker::Get();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "quib/core/base/base.h"
 
 namespace Quib {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"

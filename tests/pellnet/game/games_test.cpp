@@ -9,7 +9,7 @@
 
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 

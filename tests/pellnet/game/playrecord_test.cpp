@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pellnet/lobbyplay.h"
+#include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(PlayRecord, ReadsTheGameAndItsPlayersByField) {
     EXPECT_EQ(record.iMinsize, 2);
     EXPECT_EQ(record.iMaxsize, 4);
     EXPECT_EQ(record.iRecordWord, 9);
-    EXPECT_EQ(record.iWhen, 1234);
+    EXPECT_EQ(record.uWhen, 1234u);
     EXPECT_STREQ(record.strAuth, "tok");
     EXPECT_EQ(record.iCount, 2);
     EXPECT_EQ(record.iPrivSlots, 1);

@@ -1,18 +1,21 @@
 /*
  * The play record: the fixed 5012-byte record of one lobby game with its 32
  * player entries, filled from the tag-field text of a game message (the
- * server's 'game', '+gam', '+agm' texts and the game manager's replies).
+ * server's 'game', '+gam', '+agm' texts, the game manager's replies, and the
+ * 'play' message of a game the server started, which carries GID, WHEN and
+ * AUTH).
  * Callers read it by field; every text field is always terminated, and a
  * value longer than its field is cut.
  *
- * Keys of the game text: IDENT, NAME, HOST, OWNER (the persona compared with
- * the host), ROOM, SESS, PARAMS (a nested tag-field text), SYSFLAGS,
- * MINSIZE, MAXSIZE, WORD, WHEN, AUTH, COUNT, PRIV; per player n (from 0):
+ * Keys of the game text: IDENT (or GID), NAME, HOST, OWNER (the persona
+ * compared with the host), ROOM, SESS, PARAMS (a nested tag-field text),
+ * SYSFLAGS, MINSIZE, MAXSIZE, WORD, WHEN (epoch seconds, as a number or a
+ * date), AUTH, COUNT, PRIV; per player n (from 0):
  * PW0_n, PERS_n, ADDR_n, IADR_n, ETXT_n, PORT_n (its game port), VPRT_n,
  * PPRM_n. A COUNT outside 0..32 is limited to it.
  */
-#ifndef PELLNET_LOBBYPLAY_H
-#define PELLNET_LOBBYPLAY_H
+#ifndef PELLNET_PLAYRECORD_H
+#define PELLNET_PLAYRECORD_H
 
 #include "pellnet/pellnet_api.h"
 
@@ -51,7 +54,7 @@ typedef struct LobbyApiPlayT {
     int8_t iMaxsize;                        /* 361 */
     uint8_t aReserved362[2];
     int32_t iRecordWord;                    /* 364 */
-    int32_t iWhen;                          /* 368 */
+    uint32_t uWhen;                         /* 368: epoch seconds */
     uint8_t aReserved372[4];
     char strAuth[148];                      /* 376 */
     int32_t iCount;                         /* 524 */
@@ -63,6 +66,10 @@ typedef struct LobbyApiPlayT {
    NULL argument (the record, when given, is zeroed). */
 PELLNET_API int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT *pRecord, const char *pText);
 
+/* The name the 'play' readers use. */
+typedef LobbyApiPlayT LobbyPlayT;
+#define LOBBYPLAY_SIZE LOBBYAPI_PLAY_SIZE
+
 PELLNET_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -70,6 +77,8 @@ static_assert(sizeof(LobbyApiPlayerT) == LOBBYAPI_PLAYER_SIZE, "player entry lay
 static_assert(sizeof(LobbyApiPlayT) == LOBBYAPI_PLAY_SIZE, "play record layout");
 static_assert(__builtin_offsetof(LobbyApiPlayT, uSysflags) == 356, "play record layout");
 static_assert(__builtin_offsetof(LobbyApiPlayT, iCount) == 524, "play record layout");
+static_assert(__builtin_offsetof(LobbyApiPlayT, uWhen) == 368, "play record layout");
+static_assert(__builtin_offsetof(LobbyApiPlayT, strAuth) == 376, "play record layout");
 static_assert(__builtin_offsetof(LobbyApiPlayerT, strParams) == 104, "player entry layout");
 #endif
 

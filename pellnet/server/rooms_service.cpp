@@ -1,0 +1,271 @@
+// The lobby's rooms: categories ('rcat'), creating a room ('rcre'), moving
+// into and out of rooms ('move'), the room list pushes for subscribers
+// ('+rom', '-rom') and the current room's users ('rnow', '+rus', '-rus').
+// The operator adds categories and permanent rooms with 'radm' while control
+// is on. A room made by a user goes away when its last member leaves.
+#include <algorithm>
+
+#include "pellnet/server/lobby_server_impl.h"
+
+namespace pelld {
+namespace {
+
+constexpr size_t kMaxRooms = 256;
+constexpr size_t kMaxCategories = 64;
+constexpr size_t kRoomNameLength = 35;
+constexpr int32_t kDefaultCapacity = 25;
+constexpr int32_t kCritWords = 11;
+
+Room* FindRoom(RoomsState& state, int32_t ident) {
+    for (Room& room : state.rooms)
+        if (room.ident == ident) return &room;
+    return nullptr;
+}
+
+Room* FindRoomByName(RoomsState& state, const std::string& name) {
+    for (Room& room : state.rooms)
+        if (room.name == name) return &room;
+    return nullptr;
+}
+
+Room* RoomOfSession(RoomsState& state, uint64_t session) {
+    for (Room& room : state.rooms)
+        if (std::find(room.members.begin(), room.members.end(), session) != room.members.end()) return &room;
+    return nullptr;
+}
+
+// Two public categories and a main room, so a fresh server has a lobby.
+void Seed(RoomsState& state) {
+    if (state.seeded) return;
+    state.seeded = true;
+    state.categories.push_back(RoomCategory{"Public", "PUB", "Rooms for everybody", {}});
+    state.categories.push_back(RoomCategory{"Users", "USR", "Rooms made by players", {}});
+    Room main;
+    main.ident = state.nextIdent++;
+    main.category = 0;
+    main.flags = 0x80;
+    main.capacity = 100;
+    main.name = "PUB.Main";
+    main.display = "Main";
+    main.permanent = true;
+    state.rooms.push_back(main);
+}
+
+std::string RoomText(const Room& room) {
+    Text t;
+    t.Num("IDENT", room.ident).Num("CAT", room.category);
+    TagFieldSetFlags(t.buf, sizeof t.buf, "FLAGS", room.flags | (room.password.empty() ? 0u : 0x10000u));
+    t.Num("CAP", room.capacity).Num("POP", int32_t(room.members.size())).Num("POP2", 0);
+    t.Str("NAME", room.name).Str("DISP", room.display).Str("HOST", room.host).Str("DESC", room.desc);
+    if (!room.criteria.empty())
+        TagFieldSetStructure(t.buf, sizeof t.buf, "CRIT", room.criteria.data(),
+                             int32_t(room.criteria.size() * sizeof(int32_t)), "l*");
+    return t.buf;
+}
+
+std::string CategoryText(const RoomCategory& category) {
+    Text t;
+    t.Str("NAME", category.name).Str("PREF", category.prefix).Str("DESC", category.desc);
+    for (int i = 0; i < 4; ++i)
+        if (!category.res[i].empty()) t.Str(("RES" + std::to_string(i)).c_str(), category.res[i]);
+    return t.buf;
+}
+
+void PushToSubscribers(LobbyServer::Impl& impl, uint32_t type, const std::string& text) {
+    for (uint64_t id : impl.rooms.subscribers)
+        if (Session* s = impl.FindSession(id); s != nullptr && s->loggedIn) impl.Push(*s, type, text.c_str());
+}
+
+void RoomChanged(LobbyServer::Impl& impl, const Room& room) { PushToSubscribers(impl, Code("+rom"), RoomText(room)); }
+
+std::string UidText(const Session& s) {
+    Text t;
+    t.Num("UID", s.userId);
+    return t.buf;
+}
+
+// The session leaves its room: the others hear '-rus', the leaver 'rnow'
+// with no room, and an empty user room goes away.
+void LeaveRoom(LobbyServer::Impl& impl, Session& s, bool tellLeaver) {
+    RoomsState& state = impl.rooms;
+    Room* room = RoomOfSession(state, s.id);
+    if (room == nullptr) return;
+    room->members.erase(std::remove(room->members.begin(), room->members.end(), s.id), room->members.end());
+    const std::string uid = UidText(s);
+    for (uint64_t id : room->members)
+        if (Session* other = impl.FindSession(id)) impl.Push(*other, Code("-rus"), uid.c_str());
+    if (tellLeaver) impl.Push(s, Code("rnow"), "IDENT=0");
+    if (room->members.empty() && !room->permanent) {
+        Text t;
+        t.Num("IDENT", room->ident);
+        const std::string text = t.buf;
+        state.rooms.erase(state.rooms.begin() + (room - state.rooms.data()));
+        PushToSubscribers(impl, Code("-rom"), text);
+    } else {
+        RoomChanged(impl, *room);
+    }
+}
+
+// The session enters the room: it hears 'rnow' and every member (itself
+// included) as '+rus'; the others hear it.
+void EnterRoom(LobbyServer::Impl& impl, Session& s, Room& room) {
+    const int32_t ident = room.ident;
+    LeaveRoom(impl, s, false);
+    Room* target = FindRoom(impl.rooms, ident);
+    if (target == nullptr) return;
+    target->members.push_back(s.id);
+    Text now;
+    now.Num("IDENT", target->ident).Str("NAME", target->name);
+    impl.Push(s, Code("rnow"), now.buf);
+    const std::string joiner = impl.UserText(s);
+    for (uint64_t id : target->members) {
+        Session* member = impl.FindSession(id);
+        if (member == nullptr) continue;
+        impl.Push(s, Code("+rus"), impl.UserText(*member).c_str());
+        if (member->id != s.id) impl.Push(*member, Code("+rus"), joiner.c_str());
+    }
+    RoomChanged(impl, *target);
+}
+
+Answer Categories(LobbyServer::Impl& impl, uint32_t command) {
+    std::string text = "N=" + std::to_string(impl.rooms.categories.size());
+    for (size_t i = 0; i < impl.rooms.categories.size(); ++i) {
+        char field[2048] = {};
+        TagFieldSetString(field, sizeof field, ("C" + std::to_string(i)).c_str(),
+                          CategoryText(impl.rooms.categories[i]).c_str());
+        text += " ";
+        text += field;
+    }
+    return Answer{command, 0, text};
+}
+
+int32_t CategoryOfPrefix(const RoomsState& state, const std::string& name) {
+    const std::string prefix = name.substr(0, name.find('.'));
+    for (size_t i = 0; i < state.categories.size(); ++i)
+        if (state.categories[i].prefix == prefix) return int32_t(i);
+    return -1;
+}
+
+Room RoomFromText(const char* body) {
+    Room room;
+    room.name = Field(body, "NAME", kRoomNameLength);
+    room.display = Field(body, "DISP", kRoomNameLength);
+    if (room.display.empty()) room.display = room.name.substr(std::min(room.name.find('.') + 1, room.name.size()));
+    room.desc = Field(body, "DESC", 135);
+    room.password = Field(body, "PASS", 31);
+    room.capacity = TagFieldGetNumber(TagFieldFind(body, "CAP"), kDefaultCapacity);
+    room.flags = TagFieldGetFlags(TagFieldFind(body, "FLAGS"), 0) & ~0x10000u;
+    if (TagFieldFind(body, "CRIT") != nullptr) {
+        room.criteria.assign(kCritWords, 0);
+        TagFieldGetStructure(TagFieldFind(body, "CRIT"), room.criteria.data(), kCritWords * sizeof(int32_t), "l*");
+    }
+    return room;
+}
+
+Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
+    RoomsState& state = impl.rooms;
+    Room room = RoomFromText(body);
+    if (room.name.empty()) return Answer{command, Code("miss"), ""};
+    if (FindRoomByName(state, room.name) != nullptr) {
+        if (TagFieldGetNumber(TagFieldFind(body, "IGNEXIST"), 0) == 0) return Answer{command, Code("dupl"), ""};
+        Room* existing = FindRoomByName(state, room.name);
+        Text t;
+        t.Num("IDENT", existing->ident);
+        EnterRoom(impl, s, *existing);
+        return Answer{command, 0, t.buf};
+    }
+    if (state.rooms.size() >= kMaxRooms) return Answer{command, Code("full"), ""};
+    room.category = CategoryOfPrefix(state, room.name);
+    if (room.category < 0) room.category = 1;
+    room.ident = state.nextIdent++;
+    room.host = s.persona.substr(0, 15);
+    state.rooms.push_back(room);
+    Room& made = state.rooms.back();
+    const int32_t ident = made.ident;
+    EnterRoom(impl, s, made);
+    Text t;
+    t.Num("IDENT", ident);
+    return Answer{command, 0, t.buf};
+}
+
+Answer Move(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
+    RoomsState& state = impl.rooms;
+    const int32_t ident = TagFieldGetNumber(TagFieldFind(body, "IDENT"), -1);
+    if (ident == 0) {
+        if (RoomOfSession(state, s.id) == nullptr) return Answer{command, Code("uusr"), ""};
+        LeaveRoom(impl, s, true);
+        return Answer{command, 0, "IDENT=0"};
+    }
+    Room* room = ident > 0 ? FindRoom(state, ident) : FindRoomByName(state, Field(body, "NAME", kRoomNameLength));
+    if (room == nullptr) return Answer{command, Code("urom"), ""};
+    const bool isHost = room->host == s.persona.substr(0, 15);
+    if (!room->password.empty() && !isHost && Field(body, "PASS", 31) != room->password)
+        return Answer{command, Code("pass"), ""};
+    if (room->capacity > 0 && int32_t(room->members.size()) >= room->capacity &&
+        std::find(room->members.begin(), room->members.end(), s.id) == room->members.end())
+        return Answer{command, Code("full"), ""};
+    Text t;
+    t.Num("IDENT", room->ident);
+    EnterRoom(impl, s, *room);
+    return Answer{command, 0, t.buf};
+}
+
+Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
+    RoomsState& state = impl.rooms;
+    if (TagFieldFind(body, "CAT") != nullptr) {
+        if (state.categories.size() >= kMaxCategories) return Answer{command, Code("full"), ""};
+        const std::string text = Field(body, "CAT", 1024);
+        RoomCategory category;
+        category.name = Field(text.c_str(), "NAME", 63);
+        category.prefix = Field(text.c_str(), "PREF", 15);
+        category.desc = Field(text.c_str(), "DESC", 127);
+        for (int i = 0; i < 4; ++i) category.res[i] = Field(text.c_str(), ("RES" + std::to_string(i)).c_str(), 31);
+        state.categories.push_back(category);
+        Text t;
+        t.Num("CAT", int32_t(state.categories.size() - 1));
+        return Answer{command, 0, t.buf};
+    }
+    Room room = RoomFromText(body);
+    if (room.name.empty()) return Answer{command, Code("miss"), ""};
+    if (FindRoomByName(state, room.name) != nullptr) return Answer{command, Code("dupl"), ""};
+    if (state.rooms.size() >= kMaxRooms) return Answer{command, Code("full"), ""};
+    room.category = TagFieldGetNumber(TagFieldFind(body, "ROOMCAT"), std::max(0, CategoryOfPrefix(state, room.name)));
+    room.host = Field(body, "HOST", 15);
+    room.permanent = true;
+    room.ident = state.nextIdent++;
+    state.rooms.push_back(room);
+    RoomChanged(impl, state.rooms.back());
+    Text t;
+    t.Num("IDENT", room.ident);
+    return Answer{command, 0, t.buf};
+}
+
+}  // namespace
+
+bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer) {
+    Seed(impl.rooms);
+    if (command == Code("sele")) {
+        if (TagFieldGetNumber(TagFieldFind(body, "ROOMS"), 0) != 0 &&
+            std::find(impl.rooms.subscribers.begin(), impl.rooms.subscribers.end(), s.id) ==
+                impl.rooms.subscribers.end()) {
+            impl.rooms.subscribers.push_back(s.id);
+            for (const Room& room : impl.rooms.rooms) impl.Push(s, Code("+rom"), RoomText(room).c_str());
+        }
+        return false;
+    }
+    if (command == Code("rcat")) *answer = Categories(impl, command);
+    else if (command == Code("rcre")) *answer = Create(impl, s, command, body);
+    else if (command == Code("move")) *answer = Move(impl, s, command, body);
+    else if (command == Code("radm"))
+        *answer = impl.rooms.control ? Admin(impl, command, body) : Answer{command, Code("perm"), ""};
+    else return false;
+    return true;
+}
+
+void CloseRooms(LobbyServer::Impl& impl, Session& s) {
+    LeaveRoom(impl, s, false);
+    auto& subscribers = impl.rooms.subscribers;
+    subscribers.erase(std::remove(subscribers.begin(), subscribers.end(), s.id), subscribers.end());
+}
+
+}  // namespace pelld

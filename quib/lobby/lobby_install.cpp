@@ -1,0 +1,47 @@
+// The lobby modules' group factories; see lobby_install.h.
+#include "quib/lobby/lobby_install.h"
+
+#include "quib/core/base/facade_link.h"
+#include "quib/core/base/ref_ptr.h"
+#include "quib/core/facade/group_modules.h"
+#include "quib/lobby/lobby_concrete.h"
+#include "quib/lobby/lobby_persistent.h"
+#include "quib/lobby/lobby_room_list_module.h"
+#include "quib/lobby/lobby_setup.h"
+
+namespace Quib {
+namespace {
+
+template <class T, class... Args>
+Module* Make(MemoryStrategy* strategy, Args... args) {
+    auto* module = new (__FILE__, __LINE__, 0, strategy) T(args...);
+    return module != nullptr ? AutoRelease(module) : nullptr;
+}
+
+Module* CreatePersistent(MemoryStrategy* strategy, uint32_t) { return Make<LobbyPersistentConcrete>(strategy); }
+Module* CreateLobbyModule(MemoryStrategy* strategy, uint32_t) { return Make<LobbyConcrete>(strategy, strategy); }
+Module* CreateSetup(MemoryStrategy* strategy, uint32_t) { return Make<LobbySetupConcrete>(strategy, strategy); }
+Module* CreateRoomList(MemoryStrategy* strategy, uint32_t) { return Make<RoomListModule>(strategy); }
+
+// The Front End group installs the room-list filter.
+void LobbyFrontEnd(Module* module) { static_cast<LobbyConcrete*>(module)->ApplyRoomListFilter(); }
+
+}  // namespace
+
+RoomListModule::RoomListModule() : m_pHandle(CreateRoomListApi()) {}
+
+RoomListModule::~RoomListModule() {
+    if (m_pHandle != nullptr) DestroyRoomListApi(m_pHandle);
+}
+
+void InstallLobbyModules() {
+    SetGroupModuleFactory(GroupModuleId::LobbyPersistent, GroupModuleFactory{&CreatePersistent});
+    GroupModuleFactory lobby;
+    lobby.create = &CreateLobbyModule;
+    lobby.frontEnd = &LobbyFrontEnd;
+    SetGroupModuleFactory(GroupModuleId::Lobby, lobby);
+    SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&CreateSetup});
+    SetGroupModuleFactory(GroupModuleId::RoomList, GroupModuleFactory{&CreateRoomList});
+}
+
+}  // namespace Quib

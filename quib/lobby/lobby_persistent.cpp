@@ -1,0 +1,225 @@
+// The persistent lobby: message dispatch, keep-alive, lobby time-out, game
+// reports and the once-per-life region measurement. See lobby_persistent.h.
+#include "quib/lobby/lobby_persistent.h"
+
+#include "pellnet/nettick.h"
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/debug/debug_client.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/facade/facade_concrete.h"
+#include "quib/core/gameparams/core_game_parameters.h"
+#include "quib/core/operation/operation_manager.h"
+#include "quib/core/settings/lobby_setting_storage.h"
+#include "quib/lobby/lobby_commands.h"
+#include "quib/lobby/lobby_setup.h"
+#include "quib/lobby/offline_report.h"
+
+namespace Quib {
+namespace {
+
+constexpr int32_t kCallbackKinds[4] = {LOBBYAPI_KIND_GAME, LOBBYAPI_KIND_RESULT, LOBBYAPI_KIND_USER,
+                                       LOBBYAPI_KIND_LOBBY};
+constexpr uint32_t kShortestTimeout = 300;
+
+RematchStrategyFactory g_RematchFactory = nullptr;
+PersistentSessionTest g_PersistentSessionTest = nullptr;
+
+}  // namespace
+
+void SetRematchStrategyFactory(RematchStrategyFactory factory) { g_RematchFactory = factory; }
+void SetPersistentSessionTest(PersistentSessionTest test) { g_PersistentSessionTest = test; }
+
+LobbyPersistentConcrete* GetLobbyPersistent() {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::LobbyPersistent)) return nullptr;
+    return static_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
+}
+
+LobbyPersistentConcrete::LobbyPersistentConcrete()
+    : m_ReportObservers(kReportObserverCapacity, GetPersistentMemoryStrategy()) {
+    if (LobbyApiRefT* lobby = GetLobbyHandle())
+        for (int i = 0; i < 4; ++i) m_aCallbackIds[i] = LobbyApiSetCallback(lobby, kCallbackKinds[i], &OnLobbyMessage, this);
+    if (Observable* observers = GetProcessObservers()) observers->AddObserver(static_cast<ProcessObserver*>(this));
+    if (FacadeServices* services = GetFacadeServices()) services->AddStateObserver(this);
+    auto* probe = new (__FILE__, __LINE__, 0, GetPersistentMemoryStrategy())
+        GetGpsRegionResponseTimesStrategy(m_strRegionTimes, kRegionTimesSize, &OnRegionTimes, this);
+    if (probe != nullptr) {
+        if (OperationManager* manager = GetOperationManager())
+            m_pRegionProbeOperation = manager->CreateOperation(0, probe, GetPersistentMemoryStrategy());
+        if (m_pRegionProbeOperation == nullptr) AutoRelease(probe);
+    }
+}
+
+LobbyPersistentConcrete::~LobbyPersistentConcrete() {
+    if (LobbyApiRefT* lobby = GetLobbyHandle())
+        for (int32_t id : m_aCallbackIds)
+            if (id > 0) LobbyApiClearCallback(lobby, id);
+    if (m_pReportOfflineGameOperation != nullptr) {
+        RefPtr<Operation> operation = m_pReportOfflineGameOperation;
+        m_pReportOfflineGameOperation = nullptr;
+        operation->Cancel();
+    }
+    if (m_pRegionProbeOperation != nullptr) {
+        RefPtr<Operation> operation = m_pRegionProbeOperation;
+        m_pRegionProbeOperation = nullptr;
+        operation->Cancel();
+    }
+    if (FacadeServices* services = GetFacadeServices()) services->RemoveStateObserver(this);
+    if (Observable* observers = GetProcessObservers()) observers->RemoveObserver(static_cast<ProcessObserver*>(this));
+}
+
+void LobbyPersistentConcrete::OnLobbyMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* message, void* context) {
+    static_cast<LobbyPersistentConcrete*>(context)->Dispatch(message->uKind, message->iCode,
+                                                              message->pData != nullptr ? message->pData : "");
+}
+
+void LobbyPersistentConcrete::Dispatch(uint32_t type, int32_t status, const char* text) {
+    // A handler may add or remove handlers; each entry is read when reached.
+    for (uint32_t i = 0; i < kDispatchEntries; ++i) {
+        const DispatchEntry entry = m_aDispatch[i];
+        if (entry.type == type && entry.handler != nullptr) entry.handler->LobbyMessageReceived(type, status, text);
+    }
+}
+
+void LobbyPersistentConcrete::AddDispatchHandler(LobbyMessageObserver* handler, uint32_t type) {
+    if (!QUIB_CHECK_AS(type != 0, "uMessageType != 0", "Invalid dispatch message type")) return;
+    DispatchEntry* free = nullptr;
+    for (DispatchEntry& entry : m_aDispatch) {
+        if (entry.type == type && entry.handler == handler) {
+            QUIB_FAIL("(pEntry->pObserver != pObserver)", "Duplicate lobby dispatch observer request for message (%d).",
+                      static_cast<int>(type));
+            return;
+        }
+        if (entry.type == 0 && free == nullptr) free = &entry;
+    }
+    if (!QUIB_CHECK_AS(free != nullptr, "pFree != NULL", "Lobby dispatch observer list full")) return;
+    *free = DispatchEntry{type, handler};
+}
+
+void LobbyPersistentConcrete::RemoveDispatchHandler(LobbyMessageObserver* handler, uint32_t type) {
+    for (DispatchEntry& entry : m_aDispatch) {
+        if (entry.type == type && entry.handler == handler) {
+            entry = DispatchEntry{0, nullptr};
+            return;
+        }
+    }
+}
+
+Operation* LobbyPersistentConcrete::SendCommand(uint32_t command, Dictionary* parameters,
+                                                LobbyCommandCallback* callback, MemoryStrategy* memory) {
+    const char* text = parameters != nullptr ? parameters->GetData() : "";
+    if (callback == nullptr) {
+        if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiRequestCB(lobby, command, text, nullptr, nullptr);
+        return nullptr;
+    }
+    MemoryStrategy* strategy = memory != nullptr ? memory : GetDefaultMemoryStrategy();
+    auto* operation = new (__FILE__, __LINE__, 0, strategy) CustomCommandOperation(command, text, callback, strategy);
+    if (operation == nullptr) return nullptr;
+    AutoRelease(operation);
+    return operation->GetOperation();
+}
+
+void LobbyPersistentConcrete::ReportOfflineGame(int32_t gameMode, Dictionary* report) {
+    QUIB_CHECK_AS(m_pReportOfflineGameOperation == nullptr, "m_pReportOfflineGameOperation == NULL",
+                  "ReportOfflineGame operation already in progress");
+    MemoryStrategy* strategy = GetPersistentMemoryStrategy();
+    auto* operation =
+        new (__FILE__, __LINE__, 0, strategy) ReportOfflineGameOperation(gameMode, report, &OnOfflineReportDone, this);
+    if (operation == nullptr) return;
+    OperationManager* manager = GetOperationManager();
+    Operation* running = manager != nullptr ? manager->CreateOperation(0, operation, strategy) : nullptr;
+    if (running == nullptr) {
+        AutoRelease(operation);
+        return;
+    }
+    m_pReportOfflineGameOperation = running;
+    operation->Start();
+}
+
+void LobbyPersistentConcrete::OnOfflineReportDone(void* context) {
+    static_cast<LobbyPersistentConcrete*>(context)->m_pReportOfflineGameOperation = nullptr;
+}
+
+void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
+    if (report == nullptr) return;
+    m_ReportObservers.Notify([&](GameSessionReportObserver* observer) {
+        Observable::TraceEvent("GameSessionReportObserver", "GameSessionReporting");
+        observer->GameSessionReporting(report);
+    });
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    const int32_t sent = lobby != nullptr ? LobbyApiRequestCB(lobby, kLobbyRank, report->GetData(), nullptr, nullptr) : -1;
+    QUIB_CHECK_AS(sent >= 0, "iResult >= 0", "Error reporting game results");
+}
+
+void LobbyPersistentConcrete::SetLobbyTimeout(uint32_t milliseconds) {
+    QUIB_CHECK_AS(milliseconds > kShortestTimeout, "uTimeout > 300", "Timeout value should be in milliseconds");
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (!QUIB_CHECK_AS(lobby != nullptr, "pLobbyApiRef != NULL", "LobbyApiRef not available")) return;
+    LobbyApiControl(lobby, PELL_FOURCC('r', 't', 'i', 'm'), static_cast<int32_t>(milliseconds), 0, nullptr);
+}
+
+void LobbyPersistentConcrete::ResetLobbyTimeout() {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (!QUIB_CHECK_AS(lobby != nullptr, "pLobbyApiRef != NULL", "LobbyApiRef not available")) return;
+    LobbyApiControl(lobby, PELL_FOURCC('r', 't', 'i', 'm'), static_cast<int32_t>(kDefaultLobbyTimeout), 0, nullptr);
+}
+
+void LobbyPersistentConcrete::AddKeepAliveRequest() { ++m_uKeepAliveCount; }
+
+void LobbyPersistentConcrete::RemoveKeepAliveRequest() {
+    if (!QUIB_CHECK_AS(m_uKeepAliveCount > 0, "m_uKeepAliveCount > 0",
+                       "LobbyPersistentConcrete::RemoveKeepAliveRequest: No active KeepAlive requests!"))
+        return;
+    if (--m_uKeepAliveCount == 0) m_iNextKeepAlive = 0;
+}
+
+void LobbyPersistentConcrete::ProcessComplete() {
+    if (m_uKeepAliveCount == 0) return;
+    const int32_t now = NetConnElapsed();
+    // The first request goes out at once; a signed difference survives the
+    // clock's wrap.
+    if (m_iNextKeepAlive != 0 && now - m_iNextKeepAlive < 0) return;
+    DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete::ProcessComplete: ======================================== Sending "
+                       "'sele' keep-alive message to lobby server.");
+    if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiRequestCB(lobby, kLobbySele, "", nullptr, nullptr);
+    const CoreGameParameters* parameters = Quib::GetCoreGameParameters();
+    const uint32_t interval = parameters != nullptr ? parameters->m_Server.m_uLobbyKeepAliveInterval : 900000u;
+    m_iNextKeepAlive = now + static_cast<int32_t>(interval);
+    if (m_iNextKeepAlive == 0) m_iNextKeepAlive = 1;
+}
+
+void LobbyPersistentConcrete::StateChanging(int32_t, int32_t) {}
+
+void LobbyPersistentConcrete::StateChanged(int32_t oldState, int32_t newState) {
+    if (oldState <= QUIB_STATE_SUSPENDED && newState >= QUIB_STATE_UNSUSPENDING && m_pRematchParameters != nullptr) {
+        if (g_RematchFactory != nullptr) {
+            m_pRematchStrategy = g_RematchFactory(m_pRematchParameters, &OnRematchDone, this);
+            if (m_pRematchStrategy != nullptr) RegisterWithLobbySetup(m_pRematchStrategy);
+        }
+        m_pRematchParameters = nullptr;
+    }
+    if (oldState > QUIB_STATE_SUSPENDED && newState == QUIB_STATE_SUSPENDED && g_PersistentSessionTest != nullptr &&
+        g_PersistentSessionTest()) {
+        FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+        GameManagerRefT* manager = facade != nullptr ? facade->GetGameManagerApi() : nullptr;
+        LobbyApiRefT* lobby = GetLobbyHandle();
+        if (manager != nullptr && lobby != nullptr && GameManagerStatus(manager, PELL_FOURCC('m', 'g', 'r', 't'), nullptr, 0) != 0)
+            LobbyApiRequestCB(lobby, kLobbySele, "MYGAME=1", nullptr, nullptr);
+    }
+}
+
+void LobbyPersistentConcrete::OnRematchDone(void* context) {
+    static_cast<LobbyPersistentConcrete*>(context)->m_pRematchStrategy = nullptr;
+}
+
+void LobbyPersistentConcrete::OnRegionTimes(void* context) {
+    static_cast<LobbyPersistentConcrete*>(context)->m_pRegionProbeOperation = nullptr;
+}
+
+const char* LobbyPersistentConcrete::GetGpsRegionResponseTimes() const {
+    return m_pRegionProbeOperation == nullptr ? m_strRegionTimes : nullptr;
+}
+
+}  // namespace Quib

@@ -1,0 +1,46 @@
+// Reporting a game played offline: the lobby is asked to create a one-user
+// private game ('gcre'); its 'play' message carries the authorisation with
+// which the report goes out as 'rank'.
+#pragma once
+
+#include <cstdint>
+
+#include "pellnet/lobbyapi.h"
+#include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation.h"
+#include "quib/lobby/lobby_message_observer.h"
+
+namespace Quib {
+
+class Dictionary;
+
+class ReportOfflineGameOperation final : public OperationStrategy, public LobbyMessageObserver {
+  public:
+    enum Status : int32_t { RUNNING = 0, SENT = 1, FAILED = 2 };
+    // The creation request's flags: a ranked, single-user, fully private game.
+    static constexpr uint32_t kSystemFlags = 0x58002;
+
+    ReportOfflineGameOperation(int32_t gameMode, Dictionary* report, void (*done)(void*), void* context);
+    ~ReportOfflineGameOperation() override;
+    // Sends the creation request (or fails at once).
+    void Start();
+
+    bool OperationProcess(Operation* operation) override;
+    void OperationCancel(Operation* operation) override;
+    void LobbyMessageReceived(uint32_t type, int32_t status, const char* text) override;
+    Status GetStatus() const { return m_eStatus; }
+
+  private:
+    static void OnCreateReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
+    void Finish();
+
+    int32_t m_iGameMode;
+    RefPtr<Dictionary> m_pReport;
+    void (*m_pDone)(void*);
+    void* m_pContext;
+    Status m_eStatus = RUNNING;
+    int32_t m_iRequest = 0;
+    bool m_bHandlerAdded = false;
+};
+
+}  // namespace Quib
