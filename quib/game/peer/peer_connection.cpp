@@ -5,6 +5,7 @@
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/facade/facade.h"
+#include "quib/game/peer/peer_connection_manager.h"
 
 namespace Quib {
 
@@ -70,8 +71,11 @@ void PeerConnectionConcrete::NotifyDisconnect() {
     m_Observers.Notify([&](PeerConnectionObserver* o) { o->PeerDisconnected(this); });
 }
 
-void PeerConnectionConcrete::SendChatMessage(const char*) {
-    QUIB_FAIL("false", "Game session not available yet");
+void PeerConnectionConcrete::SendChatMessage(const char* text) {
+    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
+    GameSessionPersistentConcrete* session = peers != nullptr ? peers->GetPersistentSession() : nullptr;
+    if (!QUIB_CHECK(session != NULL, "Game session not available yet")) return;
+    session->SendChatMessage(text, m_pGameUser);
 }
 
 void PeerConnectionConcrete::ReceiveChatMessage(const char* text) {

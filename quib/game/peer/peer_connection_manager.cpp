@@ -19,6 +19,7 @@
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/online_tracker.h"
+#include "quib/game/session/peer_idle.h"
 
 namespace Quib {
 
@@ -50,13 +51,51 @@ bool IsLocalPersona(const char* name) { return Facade::IsSameUser(name, LocalPer
 
 }  // namespace
 
+PeerConnectionManagerConcrete* GetPeerConnectionManagerConcrete() {
+    Facade* facade = Facade::GetInstance();
+    Module* module = facade != nullptr ? facade->GetPeerConnectionManager() : nullptr;
+    return module != nullptr ? static_cast<PeerConnectionManagerConcrete*>(static_cast<PeerConnectionManager*>(module))
+                             : nullptr;
+}
+
+namespace {
+
+void HandOver(GameSessionConcrete* session) {
+    if (PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete()) peers->CreatePersistentGameSession(session);
+}
+
+}  // namespace
+
 PeerConnectionManagerConcrete::PeerConnectionManagerConcrete(MemoryStrategy* memory)
     : PeerConnectionManager(memory), m_pMemory(memory) {
     if (Facade* facade = Facade::GetInstance()) facade->AddStateObserver(this);
+    SetPersistentSessionHandOver(&HandOver);
+}
+
+void PeerConnectionManagerConcrete::CreatePersistentGameSession(GameSessionConcrete* session) {
+    if (session == nullptr) return;
+    MemoryStrategy* persistent = GetPersistentMemoryStrategy();
+    m_pPersistent = AutoRelease(new (__FILE__, __LINE__, 0, persistent)
+                                    GameSessionPersistentConcrete(*session, session->GetPlayRecord(), persistent));
+    List<GameUser>* users = m_pPersistent->GetUserList();
+    for (uint32_t c = 0; m_PeerConnections != nullptr && c < m_PeerConnections->GetNumberOfElements(); ++c) {
+        auto* connection = static_cast<PeerConnectionConcrete*>(m_PeerConnections->GetElementAt(c));
+        GameUser* match = nullptr;
+        const char* name = connection->GetGameUser() != nullptr ? connection->GetGameUser()->GetName() : "";
+        for (uint32_t u = 0; users != nullptr && u < users->GetNumberOfElements(); ++u)
+            if (Facade::IsSameUser(users->GetElementAt(u)->GetName(), name)) match = users->GetElementAt(u);
+        if (match == nullptr && m_pPersistent->GetHostUser() != nullptr) {
+            match = m_pPersistent->GetHostUser();
+            PrintText("PeerConnectionManagerConcrete::CreatePersistentGameSession updating m_pGameUser to %s", match->GetName());
+        }
+        if (match == nullptr) QUIB_WARN("false", "Couldn't find the user in the persistent game session???");
+        connection->SetGameUser(match);
+    }
 }
 
 PeerConnectionManagerConcrete::~PeerConnectionManagerConcrete() {
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
+    SetPersistentSessionHandOver(nullptr);
     if (m_bObservingSessions) {
         if (GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete()) sessions->RemoveObserver(this);
     }
@@ -82,6 +121,7 @@ void PeerConnectionManagerConcrete::StateChanged(int32_t oldState, int32_t newSt
             sessions->AddObserver(this);
             m_bObservingSessions = true;
         }
+        m_pPersistent = nullptr;
     }
 }
 
@@ -360,11 +400,16 @@ GameUser* PeerConnectionManagerConcrete::GetGameUserFromClientList(uint32_t inde
     const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
     if (!QUIB_CHECK(list != nullptr && index < uint32_t(list->iNumClients), "Invalid client index")) return nullptr;
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
-    GameSession* session = sessions != nullptr ? sessions->GetCurrentGameSession() : nullptr;
-    if (!QUIB_CHECK(session != NULL,
-                    "GetGameUserFromClientList should not be getting called if the local user not in a game session!"))
-        return nullptr;
-    List<GameUser>* users = session->GetUserList();
+    List<GameUser>* users = nullptr;
+    if (sessions != nullptr) {
+        GameSession* session = sessions->GetCurrentGameSession();
+        if (!QUIB_CHECK(session != NULL,
+                        "GetGameUserFromClientList should not be getting called if the local user not in a game session!"))
+            return nullptr;
+        users = session->GetUserList();
+    } else if (m_pPersistent != nullptr) {
+        users = m_pPersistent->GetUserList();
+    }
     for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i)
         if (Facade::IsSameUser(users->GetElementAt(i)->GetName(), list->Clients[index].strName))
             return users->GetElementAt(i);

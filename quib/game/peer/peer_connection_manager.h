@@ -15,6 +15,7 @@
 #include "quib/core/container/list.h"
 #include "quib/core/observer/observable.h"
 #include "quib/core/state/quib_state.h"
+#include "quib/game/peer/game_session_persistent.h"
 #include "quib/game/peer/peer_connection.h"
 #include "quib/game/peer/recent_peers.h"
 #include "quib/game/session/game_session_manager.h"
@@ -72,7 +73,7 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     List<VoiceUser>* GetVoiceUsers() override { return m_VoiceUsers; }
     void Disconnect(int32_t reason) override;
     bool AreAllPeersConnected() override { return AreAllPeersInState(CONNAPI_STATUS_ACTV, true); }
-    Base* GetCurrentGameSession() override { return nullptr; }
+    Base* GetCurrentGameSession() override { return m_pPersistent.Get(); }
     bool IsGameConnectionActive() override;
     VoiceUser* GetVoiceUser(const char* name) override;
     PeerConnection* GetPeerConnection(const char* name) override;
@@ -91,6 +92,10 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     void StateChanged(int32_t oldState, int32_t newState) override;
 
     bool IsIdle();
+    // Keeps a persistent copy of the session for the match and points the
+    // connections at its users.
+    void CreatePersistentGameSession(GameSessionConcrete* session);
+    GameSessionPersistentConcrete* GetPersistentSession() { return m_pPersistent; }
     bool AreAllPeersInState(int32_t state, bool withVoice);
     static const char* GetRecentPeerValue(const char* name) { return s_RecentPeers.Find(name); }
     static RecentPeers& GetRecentPeers() { return s_RecentPeers; }
@@ -117,11 +122,15 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     RefPtr<List<PeerConnection>> m_PeerConnections;
     RefPtr<List<VoiceUser>> m_VoiceUsers;
     ConnApiRefT* m_pConnApi = nullptr;
+    RefPtr<GameSessionPersistentConcrete> m_pPersistent;
     bool m_bGameSessionStarted = false;
     bool m_bObservingSessions = false;
 
     static RecentPeers s_RecentPeers;
 };
+
+// The facade's peer connection manager, or null.
+PeerConnectionManagerConcrete* GetPeerConnectionManagerConcrete();
 
 // Installs the Connected-to-ISP group's factory of the manager.
 void InstallPeerConnectionModules();

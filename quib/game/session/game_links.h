@@ -12,6 +12,7 @@
 namespace Quib {
 
 class Base;
+class Dictionary;
 
 class GameLobbyMessageObserver {
   public:
@@ -31,6 +32,9 @@ class GameLobbyLink {
     virtual Base* FindRoom(int32_t roomId) = 0;
     // The comma-separated region values, or "".
     virtual const char* GetRegionText() = 0;
+    // A match report is about to go out: the report observers of the
+    // persistent lobby add their data to it.
+    virtual void NotifyGameSessionReporting(Dictionary* report) {}
 
   protected:
     ~GameLobbyLink() = default;

@@ -9,6 +9,7 @@
 #include "pellnet/gamemanager.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "quib/game/peer/peer_connection_manager.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/game/session/game_session_install.h"
 #include "tests/quib/login/login_fixture.h"
 
@@ -84,6 +85,20 @@ class PeerFlowTest : public LoginTest {
         LoginTest::TearDown();
     }
 
+    // Bob hosts, Alice joins, and the peers connect.
+    void JoinBobsGame() {
+        GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+        ASSERT_NE(sessions, nullptr);
+        Keeper keeper;
+        sessions->AddObserver(&keeper);
+        int32_t code = -1;
+        ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
+        ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
+        sessions->RemoveObserver(&keeper);
+        RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
+        ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
+    }
+
     Progress progress;
     PeerConnectionManagerConcrete* peers = nullptr;
     pellnet::testing::TestClient bob;
@@ -120,6 +135,48 @@ TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnec
     ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0") || progress.Saw("lost Bob 1"); }));
     EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
     keeper.kept = nullptr;
+}
+
+TEST_F(PeerFlowTest, AMatchOutlivesTheSessionManagerAndItsReportCarriesTheSessionsKeys) {
+    JoinBobsGame();
+    ASSERT_EQ(peers->GetCurrentGameSession(), nullptr);
+    // The session manager goes during the match: its game becomes the
+    // persistent session, and the connection now leads to its copy of Bob.
+    GameUser* before = peers->GetPeerConnection("Bob")->GetGameUser();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(match->GetName(), "Final");
+    ASSERT_NE(match->GetHostUser(), nullptr);
+    EXPECT_STREQ(match->GetHostUser()->GetName(), "Bob");
+    ASSERT_NE(match->GetLocalUser(), nullptr);
+    EXPECT_STREQ(match->GetLocalUser()->GetName(), "Alice");
+    GameUser* after = peers->GetPeerConnection("Bob")->GetGameUser();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, match->GetHostUser());
+
+    DictionaryConcrete report(512, &game.defaultHeap);
+    report.SetInteger("SCORE", 3);
+    match->SubmitReport(&report);
+    EXPECT_TRUE(match->IsEnded());
+    char reporter[16] = {};
+    report.GetString("REPT", "", reporter, sizeof(reporter));
+    EXPECT_STREQ(reporter, "Alice");
+    EXPECT_TRUE(report.KeyExists("WHEN"));
+    EXPECT_TRUE(report.KeyExists("AUTH"));
+    EXPECT_EQ(report.GetInteger("SCORE", 0), 3);
+}
+
+TEST_F(PeerFlowTest, ANullReportOnlyEndsTheMatch) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    match->SubmitReport(nullptr);
+    EXPECT_TRUE(match->IsEnded());
+    // Bob's record is unlocked: unlocking it again sends nothing.
+    match->Unlock();
+    EXPECT_FALSE(match->IsLocked());
 }
 
 }  // namespace
