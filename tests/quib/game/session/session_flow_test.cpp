@@ -8,6 +8,7 @@
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/game/session/game_session_install.h"
 #include "quib/game/session/game_session_manager.h"
 #include "tests/quib/login/login_fixture.h"
@@ -124,7 +125,25 @@ TEST_F(GameSessionFlowTest, JoinStartAndLeaveAGameHostedByAnotherPlayer) {
     EXPECT_STREQ(session->GetLocalUser()->GetName(), "Alice");
     EXPECT_FALSE(session->IsLocalUserHost());
 
-    // Alice may not start Bob's gameId; Bob starts it and Alice hears of it.
+    // Ready states travel as user parameters: Bob's record shows Alice's.
+    DictionaryConcrete ready(64, &game.defaultHeap);
+    ready.SetInteger("O_RTP", 2);
+    RefPtr<Operation> rtp = session->UpdateUserParameters(&ready, &outcome);
+    ASSERT_TRUE(PumpUntil([&] { return outcome.events.size() == 2; }));
+    EXPECT_EQ(outcome.events[1], "done");
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiPlayT record{};
+        GameManagerStatus(bobGames, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
+        return std::string(record.Players[1].strParams) == "O_RTP=2";
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        GameUser* local = manager->GetCurrentGameSessionConcrete()->GetLocalUser();
+        return local != nullptr && local->GetPlayerParameters()->GetInteger("O_RTP", 0) == 2;
+    }));
+    session = manager->GetCurrentGameSessionConcrete();
+    outcome.events.pop_back();
+
+    // Alice may not start Bob's game; Bob starts it and Alice hears of it.
     RefPtr<Operation> refused = session->StartGame(&outcome);
     ASSERT_TRUE(PumpUntil([&] { return outcome.events.size() == 2; }));
     EXPECT_EQ(outcome.events[1], "failed 4");
@@ -144,7 +163,7 @@ TEST_F(GameSessionFlowTest, JoinStartAndLeaveAGameHostedByAnotherPlayer) {
 TEST_F(GameSessionFlowTest, RefusedJoinsReachTheCallbackWithTheirCodes) {
     const int32_t gameId = BobHosts();
     ASSERT_GT(gameId, 0);
-    // A second gameId seat is taken by a guest that does not fit.
+    // A second game seat is taken by a guest that does not fit.
     const char guests[1][JoinGameParams::GUEST_NAME_SIZE] = {"Kid"};
     JoinGameParams withGuest;
     withGuest.uNumGuests = 1;
@@ -152,7 +171,7 @@ TEST_F(GameSessionFlowTest, RefusedJoinsReachTheCallbackWithTheirCodes) {
     RefPtr<Operation> full = summary->Join(withGuest, &outcome);
     ASSERT_TRUE(PumpUntil([&] { return !outcome.events.empty(); }));
     EXPECT_EQ(outcome.events[0], "join failed 5");
-    // A guest join into a gameId without private slots fails at the first frame.
+    // A guest join into a game without private slots fails at the first frame.
     RefPtr<Operation> guest = summary->JoinAsGuest("Kid", &outcome);
     ASSERT_TRUE(PumpUntil([&] { return outcome.events.size() == 2; }));
     EXPECT_EQ(outcome.events[1], "join failed 5");
