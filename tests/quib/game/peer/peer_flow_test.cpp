@@ -167,6 +167,18 @@ TEST_F(PeerFlowTest, AMatchOutlivesTheSessionManagerAndItsReportCarriesTheSessio
     EXPECT_EQ(report.GetInteger("SCORE", 0), 3);
 }
 
+TEST_F(PeerFlowTest, AGameWithOnlyTheLocalUserHasNoPeersToWaitFor) {
+    int32_t code = -1;
+    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Solo MINSIZE=1 MAXSIZE=2", OnReply, &code), 0);
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return code == 0 && sessions->GetCurrentGameSession() != nullptr; }));
+    EXPECT_TRUE(peers->IsGameConnectionActive());
+    EXPECT_EQ(ConnApiGetClientList(peers->GetConnApi())->iNumClients, 1);
+    EXPECT_FALSE(peers->AreAllPeersConnected());
+    EXPECT_TRUE(peers->IsIdle());
+    EXPECT_TRUE(sessions->GetCurrentGameSessionConcrete()->IsLocalUserHost());
+}
+
 TEST_F(PeerFlowTest, ANullReportOnlyEndsTheMatch) {
     JoinBobsGame();
     facade->DestroyGameSessionManager();
