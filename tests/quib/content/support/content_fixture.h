@@ -8,7 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "pellnet/tagfield.h"
 #include "pellnet/testing/http_fixture.h"
+#include "pellnet/testing/lobby_fixture.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
@@ -48,6 +51,43 @@ class ContentTest : public FacadeTest {
 
     pellnet::testing::HttpTestServer http;
     Quib::FacadeConcrete* facade = nullptr;
+};
+
+// A logged-in lobby handle lent to the SDK core, so lobby requests reach a
+// real lobby server without walking the SDK's login.
+class LobbyContentTest : public ContentTest {
+  protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.AddAccount("alice", "secret-pw", "Alice"));
+        ASSERT_TRUE(client.ConnectAndLogin(server.Port(), "alice", "secret-pw"));
+        Quib::SetLobbyHandle(client.Lobby());
+    }
+    void TearDown() override {
+        Quib::SetLobbyHandle(nullptr);
+        ContentTest::TearDown();
+    }
+    // A control request to the server (NEWS=, CMD=, PUSH= ...).
+    void Control(const std::string& text) {
+        pellnet::testing::TestClient control;
+        ASSERT_TRUE(control.Connect(server.Port()));
+        bool answered = false;
+        ASSERT_GT(LobbyApiRequestCB(control.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), text.c_str(),
+                                    [](LobbyApiRefT*, const LobbyMsgT*, void* done) { *static_cast<bool*>(done) = true; },
+                                    &answered),
+                  0);
+        ASSERT_TRUE(pellnet::testing::PumpUntil([&] { return answered; }));
+    }
+    void ServeNews(const std::string& name, const std::string& body) {
+        char text[4096] = "";
+        TagFieldSetString(text, sizeof text, "NEWS", name.c_str());
+        TagFieldSetString(text, sizeof text, "BODY", body.c_str());
+        Control(text);
+    }
+
+    pellnet::testing::TestServer server;
+    pellnet::testing::TestClient client;
 };
 
 }  // namespace QuibTest
