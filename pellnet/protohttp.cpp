@@ -194,6 +194,8 @@ int32_t Begin(ProtoHttpRefT* h, const char* url) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, h);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(h->iTimeoutMs));
+    // No piece larger than the ring, or a full piece could never be taken.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(h->Recv.iSize < CURL_MAX_WRITE_SIZE ? h->Recv.iSize : CURL_MAX_WRITE_SIZE));
     h->pEasy = easy;
     // No "Expect: 100-continue" round trip for uploads.
     bool ok = AddHeaderLines(h, "Expect:") && AddHeaderLines(h, h->strAppend);
