@@ -34,6 +34,7 @@
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/ranking_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -132,6 +133,7 @@ struct LobbyServer::Impl {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
+    RankingState ranking;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -429,6 +431,7 @@ struct LobbyServer::Impl {
         }
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 
