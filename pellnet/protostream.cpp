@@ -10,6 +10,7 @@
 #include <new>
 
 #include "pellnet/memgroup.h"
+#include "pellnet/nettick.h"
 
 struct ProtoStreamRefT {
     CURLM* pMulti = nullptr;
@@ -21,9 +22,19 @@ struct ProtoStreamRefT {
     int64_t iReceived = 0;
     int64_t iAnnounced = -1;
     int32_t iHttpCode = 0;
+    int32_t iTimeoutMs = 0;
     bool bPaused = false;
     bool bDone = false;
     bool bFailed = false;
+    // The callback form.
+    ProtoStreamCallbackT* pCallback = nullptr;
+    void* pCallbackUser = nullptr;
+    int32_t iRate = 0;
+    uint32_t uLastCall = 0;
+    int64_t iOffered = 0;  // received count at the last offer
+    bool bTookLast = false;
+    bool bBegun = false;
+    bool bEnded = false;
 };
 
 namespace {
@@ -59,6 +70,43 @@ void Drop(ProtoStreamRefT* s) {
     s->iAnnounced = -1;
     s->iHttpCode = 0;
     s->bPaused = s->bDone = s->bFailed = false;
+    s->iOffered = 0;
+    s->bTookLast = s->bBegun = s->bEnded = false;
+}
+
+// Offers the waiting bytes (the contiguous part from the read position) to
+// the callback, and the end once everything was taken or the fetch failed.
+void Deliver(ProtoStreamRefT* s) {
+    if (s->pCallback == nullptr || s->bEnded || s->pEasy == nullptr) return;
+    if (s->iCount > 0 && !s->bFailed) {
+        const uint32_t now = NetTick();
+        const bool due = s->iReceived != s->iOffered || s->bTookLast || !s->bBegun ||
+                         int32_t(now - s->uLastCall) >= s->iRate;
+        if (!due) return;
+        const int32_t piece = s->iHead + s->iCount <= s->iRingSize ? s->iCount : s->iRingSize - s->iHead;
+        const int32_t status = s->bBegun ? PROTOSTREAM_STATUS_DATA : PROTOSTREAM_STATUS_BEGIN;
+        s->bBegun = true;
+        s->uLastCall = now;
+        s->iOffered = s->iReceived;
+        int32_t taken = s->pCallback(s, status, reinterpret_cast<const uint8_t*>(s->pRing + s->iHead), piece,
+                                     s->pCallbackUser);
+        if (s->pEasy == nullptr) return;  // closed from inside the callback
+        if (taken < 0) taken = 0;
+        if (taken > piece) taken = piece;
+        s->iHead = (s->iHead + taken) % s->iRingSize;
+        s->iCount -= taken;
+        s->bTookLast = taken > 0;
+        return;
+    }
+    if (s->bDone || s->bFailed) {
+        if (!s->bBegun && s->bDone) {
+            // An empty body still begins before it ends.
+            s->bBegun = true;
+            s->pCallback(s, PROTOSTREAM_STATUS_BEGIN, reinterpret_cast<const uint8_t*>(s->pRing), 0, s->pCallbackUser);
+        }
+        s->bEnded = true;
+        s->pCallback(s, PROTOSTREAM_STATUS_DONE, nullptr, 0, s->pCallbackUser);
+    }
 }
 
 }  // namespace
@@ -89,7 +137,7 @@ extern "C" void ProtoStreamDestroy(ProtoStreamRefT* pStream) {
     PellMemFree(pStream);
 }
 
-extern "C" int32_t ProtoStreamOpen(ProtoStreamRefT* pStream, const char* pUrl) {
+extern "C" int32_t ProtoStreamOpen(ProtoStreamRefT* pStream, const char* pUrl, int32_t) {
     if (pStream == nullptr) return -1;
     Drop(pStream);
     if (!AllowedUrl(pUrl)) {
@@ -110,6 +158,9 @@ extern "C" int32_t ProtoStreamOpen(ProtoStreamRefT* pStream, const char* pUrl) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, pStream);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(pStream->iTimeoutMs));
+    // No piece larger than the ring, or a full piece could never be taken.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(pStream->iRingSize < CURL_MAX_WRITE_SIZE ? pStream->iRingSize : CURL_MAX_WRITE_SIZE));
     pStream->pEasy = easy;
     curl_multi_add_handle(pStream->pMulti, easy);
     return 0;
@@ -120,7 +171,11 @@ extern "C" void ProtoStreamClose(ProtoStreamRefT* pStream) {
 }
 
 extern "C" void ProtoStreamUpdate(ProtoStreamRefT* pStream) {
-    if (pStream == nullptr || pStream->pEasy == nullptr || pStream->bDone || pStream->bFailed) return;
+    if (pStream == nullptr || pStream->pEasy == nullptr) return;
+    if (pStream->bDone || pStream->bFailed) {
+        Deliver(pStream);
+        return;
+    }
     if (pStream->bPaused && pStream->iCount < pStream->iRingSize) {
         pStream->bPaused = false;
         curl_easy_pause(pStream->pEasy, CURLPAUSE_CONT);
@@ -141,6 +196,7 @@ extern "C" void ProtoStreamUpdate(ProtoStreamRefT* pStream) {
         else
             pStream->bFailed = true;
     }
+    Deliver(pStream);
 }
 
 extern "C" int32_t ProtoStreamRecv(ProtoStreamRefT* pStream, char* pBuffer, int32_t iSize) {
@@ -154,14 +210,34 @@ extern "C" int32_t ProtoStreamRecv(ProtoStreamRefT* pStream, char* pBuffer, int3
     return count;
 }
 
-extern "C" int32_t ProtoStreamStatus(ProtoStreamRefT* pStream, uint32_t uSelector) {
+extern "C" int32_t ProtoStreamStatus(ProtoStreamRefT* pStream, uint32_t uSelector, void*, int32_t) {
     if (pStream == nullptr) return -1;
     switch (uSelector) {
-        case PELL_FOURCC('s', 'i', 'z', 'e'): return int32_t(pStream->iAnnounced);
+        case PELL_FOURCC('s', 'i', 'z', 'e'):
+        case PELL_FOURCC('b', 'o', 'd', 'y'): return int32_t(pStream->iAnnounced);
         case PELL_FOURCC('r', 'c', 'v', 'd'): return int32_t(pStream->iReceived);
-        case PELL_FOURCC('d', 'o', 'n', 'e'): return pStream->bDone && pStream->iCount == 0 ? 1 : 0;
+        case PELL_FOURCC('b', 'u', 'f', 's'): return pStream->iRingSize;
+        case PELL_FOURCC('d', 'o', 'n', 'e'):
+            return pStream->bFailed ? -1 : (pStream->bDone && pStream->iCount == 0 ? 1 : 0);
         case PELL_FOURCC('f', 'a', 'i', 'l'): return pStream->bFailed ? 1 : 0;
         case PELL_FOURCC('c', 'o', 'd', 'e'): return pStream->iHttpCode;
         default: return -1;
     }
+}
+
+extern "C" int32_t ProtoStreamControl(ProtoStreamRefT* pStream, uint32_t uSelector, int32_t iValue, int32_t, void*) {
+    if (pStream == nullptr) return -1;
+    if (uSelector == PELL_FOURCC('t', 'i', 'm', 'e')) {
+        pStream->iTimeoutMs = iValue > 0 ? iValue : 0;
+        return 0;
+    }
+    return -1;
+}
+
+extern "C" void ProtoStreamSetCallback(ProtoStreamRefT* pStream, int32_t iRate, ProtoStreamCallbackT* pCallback,
+                                       void* pUser) {
+    if (pStream == nullptr) return;
+    pStream->pCallback = pCallback;
+    pStream->pCallbackUser = pUser;
+    pStream->iRate = iRate > 0 ? iRate : 0;
 }

@@ -36,6 +36,7 @@
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
+#include "pellnet/server/ranking_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -136,6 +137,7 @@ struct LobbyServer::Impl {
     std::vector<std::pair<std::string, std::string>> files;
     GamesState games;
     RoomsState rooms{server.m_Options.control};
+    RankingState ranking;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -437,6 +439,7 @@ struct LobbyServer::Impl {
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 

@@ -1,21 +1,47 @@
-// The download streamer.
+// The download streamer; see download_streamer.h.
 #include "quib/productupdate/download_streamer.h"
 
+#include <cstring>
+
 #include "engine/filesys/filesys_types.h"
+#include "engine/thread/thread.h"
+#include "pellnet/memgroup.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/util/hash.h"
 #include "quib/core/util/safe_string.h"
-#include "quib/productupdate/patch_file.h"
 
 namespace Quib {
 
 using qv::core::filesys::AsyncOp;
 
-DownloadStreamer::DownloadStreamer(MemoryStrategy* heap, int32_t streamBufferSize, uint32_t copyBufferSize)
-    : m_pHeap(heap), m_pStream(ProtoStreamCreate(streamBufferSize)), m_uCopyBufferSize(copyBufferSize) {
-    m_pCopyBuffer = heap != nullptr ? static_cast<char*>(heap->MemoryAllocate(copyBufferSize, __FILE__, __LINE__, 0))
-                                    : nullptr;
+namespace {
+
+// Holds the streamer's mutex for a scope.
+class Locked {
+  public:
+    explicit Locked(Vy::Thread::Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+    ~Locked() { m_Mutex.Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+  private:
+    Vy::Thread::Mutex& m_Mutex;
+};
+
+constexpr int32_t kCloseWaits = 10;
+constexpr int kCloseWaitMs = 10;
+
+}  // namespace
+
+DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize)
+    : m_pMemoryStrategy(memory), m_uHash(kFnvOffsetBasis), m_uChunkSize(chunkSize),
+      m_uStreamBufferSize(streamBufferSize) {
+    Clear();
+    if (memory != nullptr)
+        m_pChunk = static_cast<uint8_t*>(memory->MemoryAllocate(chunkSize, __FILE__, __LINE__, 0));
+    if (m_pChunk == nullptr) m_uChunkSize = 0;
     if (Facade* facade = Facade::GetInstance()) {
         facade->GetProcessObservers().AddObserver(this);
         m_bRegistered = true;
@@ -24,95 +50,276 @@ DownloadStreamer::DownloadStreamer(MemoryStrategy* heap, int32_t streamBufferSiz
 
 DownloadStreamer::~DownloadStreamer() {
     Clear();
+    // The close that Clear issued may still be running on the device thread.
+    if (m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) m_AsyncOp.WaitForCompletion();
+    if (m_pChunk != nullptr) m_pMemoryStrategy->MemoryDeallocate(m_pChunk);
     if (m_bRegistered)
         if (Facade* facade = Facade::GetInstance()) facade->GetProcessObservers().RemoveObserver(this);
-    if (m_pCopyBuffer != nullptr) m_pHeap->MemoryDeallocate(m_pCopyBuffer);
+}
+
+void DownloadStreamer::DestroyStream() {
+    if (m_pStream == nullptr) return;
+    m_DebugClient.Print(2, "DownloadStreamer: Destroying Stream.");
+    ProtoStreamClose(m_pStream);
     ProtoStreamDestroy(m_pStream);
+    m_pStream = nullptr;
 }
 
 void DownloadStreamer::Clear() {
-    if (m_pStream != nullptr) ProtoStreamClose(m_pStream);
-    if (m_pFile != nullptr) {
-        m_FileOperation.Close(m_pFile);
-        m_FileOperation.WaitForCompletion();
-        m_pFile = nullptr;
+    m_DebugClient.Print(2, "DownloadStreamer: Clear");
+    // A write or open still on its way ends first: its callback needs the
+    // mutex, and the one AsyncOp can carry a single operation at a time.
+    bool pending;
+    {
+        Locked lock(m_Mutex);
+        pending = m_bOpenIssued || m_bOperationInFlight;
     }
-    m_uWritten = 0;
-    m_uChecksum = kPatchHashBasis;
+    if (pending && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) {
+        m_DebugClient.Print(2, "DownloadStreamer: Cancelling asynchronous file operation");
+        m_AsyncOp.Cancel();
+        m_AsyncOp.WaitForCompletion();
+    }
+    Locked lock(m_Mutex);
+    DestroyStream();
+    if (m_pFileHandle != nullptr) {
+        m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
+        m_AsyncOp.Close(m_pFileHandle);
+        m_pFileHandle = nullptr;
+        bool closed = false;
+        for (int32_t i = 0; i < kCloseWaits && !closed; ++i) {
+            if (m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
+                m_DebugClient.Print(2, "DownloadStreamer: File closed.");
+                closed = true;
+            } else {
+                m_DebugClient.Print(2, "DownloadStreamer: Waiting for file to close.");
+                Vy::Thread::Sleep(Vy::Thread::ThreadTime(kCloseWaitMs));
+            }
+        }
+        QUIB_CHECK_AS(m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING,
+                      "m_AsyncOp.GetStatus() != qv::core::filesys::AsyncOp::OPSTATUS_PENDING",
+                      "DownloadStreamer: Failed to close async op.");
+    }
+    m_eState = kCleared;
+    m_uBytesWritten = 0;
+    m_uBytesWaiting = 0;
+    m_bOpenIssued = false;
+    m_bOperationInFlight = false;
+    m_uHash = kFnvOffsetBasis;
+    m_uTotalSize = 0;
+    m_uTotalDownloaded = 0;
 }
 
-void DownloadStreamer::Fail() {
+void DownloadStreamer::Start(const char* url, const char* file) {
     Clear();
-    m_iStatus = kFailed;
+    Locked lock(m_Mutex);
+    const char* pSourceURL = url;
+    const char* pDestinationFilename = file;
+    if (!QUIB_CHECK(pSourceURL != NULL, kNullObjectMessage) ||
+        !QUIB_CHECK(pDestinationFilename != NULL, kNullObjectMessage) || m_pChunk == nullptr) {
+        m_eState = kBadArguments;
+        return;
+    }
+    StringnCopyTerminated(m_strURL, url, kTextSize);
+    StringnCopyTerminated(m_strFile, file, kTextSize);
+    m_DebugClient.Print(1, "DownloadStreamer: Fetching URL to FILE");
+    m_DebugClient.Print(1, "   SOURCE URL:  [%s]", m_strURL);
+    m_DebugClient.Print(1, "   TARGET FILE: [%s]", m_strFile);
+    m_eState = kOpeningFile;
 }
 
-void DownloadStreamer::Start(const char* url, const char* path) {
-    Clear();
-    if (!QUIB_CHECK_AS(url != NULL && path != NULL, "pURL != NULL && pPath != NULL", kNullObjectMessage) ||
-        m_pStream == nullptr || m_pCopyBuffer == nullptr) {
-        m_iStatus = kFailed;
-        return;
-    }
-    StringnCopyTerminated(m_strUrl, url, sizeof m_strUrl);
-    StringnCopyTerminated(m_strPath, path, sizeof m_strPath);
-    m_FileOperation.Open(m_strPath, qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS);
-    if (m_FileOperation.WaitForCompletion() != AsyncOp::OPSTATUS_COMPLETE ||
-        (m_pFile = m_FileOperation.GetResultHandle()) == nullptr) {
-        m_DebugClient.Print(1, "DownloadStreamer: could not create [%s]", m_strPath);
-        Fail();
-        return;
-    }
-    if (ProtoStreamOpen(m_pStream, m_strUrl) != 0) {
-        m_DebugClient.Print(1, "DownloadStreamer: refused address [%s]", m_strUrl);
-        Fail();
-        return;
-    }
-    m_iStatus = kWorking;
+int32_t DownloadStreamer::GetState() {
+    Locked lock(m_Mutex);
+    return m_eState;
 }
 
-bool DownloadStreamer::WriteChunk(const char* data, uint32_t size) {
-    m_FileOperation.Write(m_pFile, data, m_uWritten, size);
-    if (m_FileOperation.WaitForCompletion() != AsyncOp::OPSTATUS_COMPLETE || m_FileOperation.GetResultSize() != size)
-        return false;
-    m_uWritten += size;
-    m_uChecksum = PatchHash(data, size, m_uChecksum);
-    return true;
+int32_t DownloadStreamer::GetStatus() {
+    Locked lock(m_Mutex);
+    switch (m_eState) {
+        case kReceiving:
+        case kStreamComplete:
+        case kClosing: return kTransferring;
+        case kComplete: return kDone;
+        case kOpenFailed:
+        case kBadArguments:
+        case kStreamError:
+        case kWriteFailed: return kFailed;
+        default: return kWorking;
+    }
+}
+
+uint32_t DownloadStreamer::GetProgress() {
+    Locked lock(m_Mutex);
+    if (m_eState == kStreamComplete || m_eState == kClosing) return 100;
+    // An announced length of 0 has no percentage.
+    if (m_eState != kReceiving || m_uTotalSize == 0) return 0;
+    return static_cast<uint32_t>(uint64_t(m_uBytesWritten) * 100 / m_uTotalSize);
+}
+
+uint32_t DownloadStreamer::GetHash() {
+    Locked lock(m_Mutex);
+    return m_uHash;
 }
 
 void DownloadStreamer::ProcessComplete() {
-    if (m_iStatus != kWorking && m_iStatus != kTransferring) return;
-    ProtoStreamUpdate(m_pStream);
-    for (;;) {
-        const int32_t got = ProtoStreamRecv(m_pStream, m_pCopyBuffer, static_cast<int32_t>(m_uCopyBufferSize));
-        if (got == PROTOSTREAM_ERR_FAILED) {
-            m_DebugClient.Print(1, "DownloadStreamer: [%s] failed (%d)", m_strUrl,
-                                ProtoStreamStatus(m_pStream, PELL_FOURCC('c', 'o', 'd', 'e')));
-            Fail();
-            return;
-        }
-        if (got == PROTOSTREAM_ERR_DONE) {
-            m_FileOperation.Close(m_pFile);
-            const bool closed = m_FileOperation.WaitForCompletion() == AsyncOp::OPSTATUS_COMPLETE;
-            m_pFile = nullptr;
-            m_iStatus = closed ? kDone : kFailed;
-            return;
-        }
-        if (got == 0) return;
-        m_iStatus = kTransferring;
-        if (!WriteChunk(m_pCopyBuffer, static_cast<uint32_t>(got))) {
-            Fail();
-            return;
-        }
+    // Outside the mutex: the stream callback takes it itself.
+    ProtoStreamRefT* stream;
+    {
+        Locked lock(m_Mutex);
+        stream = m_pStream;
+    }
+    if (stream != nullptr) ProtoStreamUpdate(stream);
+
+    Locked lock(m_Mutex);
+    switch (m_eState) {
+        case kOpeningFile:
+            if (!m_bOpenIssued || m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
+                m_bOpenIssued = true;
+                m_AsyncOp.Open(m_strFile, qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS,
+                               &OpenCallback, this);
+            }
+            break;
+        case kFileOpen:
+            m_DebugClient.Print(2, "DownloadStreamer: Opening stream to [%s]", m_strURL);
+            PellMemGroupEnter(PELL_FOURCC('m', 'p', 'e', 'r'));
+            m_pStream = ProtoStreamCreate(static_cast<int32_t>(m_uStreamBufferSize));
+            PellMemGroupLeave();
+            if (m_pStream == nullptr) {
+                m_eState = kStreamError;
+                break;
+            }
+            ProtoStreamSetCallback(m_pStream, kCallbackRate, &StreamCallback, this);
+            ProtoStreamOpen(m_pStream, m_strURL, -1);
+            m_eState = kStreamOpened;
+            break;
+        case kReceiving:
+        case kStreamComplete:
+            if (m_uBytesWaiting > 0 && !m_bOperationInFlight) {
+                m_DebugClient.Print(2, "DownloadStreamer: Writing [%u] bytes to file", m_uBytesWaiting);
+                m_bOperationInFlight = true;
+                m_AsyncOp.Write(m_pFileHandle, m_pChunk, m_uBytesWritten, m_uBytesWaiting, &WriteCallback, this);
+            }
+            break;
+        case kClosing:
+            DestroyStream();
+            if (!m_bOperationInFlight && m_pFileHandle != nullptr) {
+                m_DebugClient.Print(2, "DownloadStreamer: Closing File");
+                m_bOperationInFlight = true;
+                QUIB_CHECK_AS(m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
+                              "DownloadStreamer: Got incorrect number of bytes downloaded.  Got [%u] expected [%u]",
+                              m_uBytesWritten, m_uTotalDownloaded);
+                m_AsyncOp.Close(m_pFileHandle, &CloseCallback, this);
+            }
+            break;
+        default: break;
     }
 }
 
-uint32_t DownloadStreamer::GetProgress() const {
-    if (m_iStatus == kDone) return 100;
-    if (m_iStatus != kTransferring) return 0;
-    const int32_t size = ProtoStreamStatus(m_pStream, PELL_FOURCC('s', 'i', 'z', 'e'));
-    if (size <= 0) return 0;
-    const uint64_t percent = m_uWritten * 100 / static_cast<uint64_t>(size);
-    return percent > 100 ? 100 : static_cast<uint32_t>(percent);
+void DownloadStreamer::OpenCallback(AsyncOp* op) {
+    auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
+    Locked lock(self->m_Mutex);
+    self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
+    DownloadStreamer* pThis = self;
+    if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
+        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
+                                  self->m_strFile);
+        self->m_eState = kFileOpen;
+    } else {
+        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]", self->m_strFile);
+        self->m_eState = kOpenFailed;
+    }
+    self->m_bOpenIssued = false;
+}
+
+int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
+                                         void* user) {
+    auto* self = static_cast<DownloadStreamer*>(user);
+    Locked lock(self->m_Mutex);
+    switch (status) {
+        case PROTOSTREAM_STATUS_BEGIN: {
+            self->m_eState = kReceiving;
+            const int32_t announced = ProtoStreamStatus(stream, PELL_FOURCC('b', 'o', 'd', 'y'), nullptr, 0);
+            self->m_uTotalSize = static_cast<uint32_t>(announced);
+            self->m_uTotalDownloaded = 0;
+            self->m_DebugClient.Print(2, "DownloadStreamer: Beginning stream of [%u] bytes", self->m_uTotalSize);
+            return self->OnStreamData(data, size);
+        }
+        case PROTOSTREAM_STATUS_DATA: return self->OnStreamData(data, size);
+        case PROTOSTREAM_STATUS_SYNC:
+            QUIB_FAIL("iStatus != PROTOSTREAM_STATUS_SYNC",
+                      "DownloadStreamer: ProtoStreamCallback: File download got out of sync!  Forcing error state and "
+                      "aborting download.");
+            self->m_eState = kStreamError;
+            return 0;
+        case PROTOSTREAM_STATUS_DONE:
+            self->m_DebugClient.Print(
+                2, "DownloadStreamer: Stream Complete, downloaded [%u] bytes (stream said we'd get [%u] bytes)",
+                self->m_uTotalDownloaded, self->m_uTotalSize);
+            if (self->m_uTotalDownloaded != 0 && self->m_uTotalDownloaded == self->m_uTotalSize &&
+                self->m_eState == kReceiving) {
+                // With the last write already done nothing would move it on.
+                self->m_eState = self->m_uBytesWaiting == 0 && !self->m_bOperationInFlight ? kClosing : kStreamComplete;
+            } else if (self->m_eState == kReceiving || self->m_eState == kStreamOpened) {
+                QUIB_FAIL("m_uTotalDownloaded == m_uTotalSize",
+                          "DownloadStreamer: ProtoStreamCallback: File download didn't receive any data!  Forcing "
+                          "error state and aborting download.");
+                self->m_eState = kStreamError;
+            }
+            return 0;
+        default:
+            QUIB_FAIL("iStatus", "DownloadStreamer: ProtoStreamCallback: Unhandled status [%d]", status);
+            self->m_eState = kStreamError;
+            return 0;
+    }
+}
+
+int32_t DownloadStreamer::OnStreamData(const uint8_t* data, int32_t size) {
+    if (m_eState != kReceiving || size <= 0) return 0;
+    if (m_uBytesWaiting > 0) {
+        m_DebugClient.Print(2, "DownloadStreamer: Waiting [%d] bytes ready, file save not complete.", size);
+        return 0;
+    }
+    const uint32_t n = static_cast<uint32_t>(size) < m_uChunkSize ? static_cast<uint32_t>(size) : m_uChunkSize;
+    memcpy(m_pChunk, data, n);
+    m_uBytesWaiting = n;
+    m_uTotalDownloaded += n;
+    m_uHash = HashBuffer(data, n, m_uHash);
+    m_DebugClient.Print(2, "DownloadStreamer: Copying [%u] bytes to temp buffer, making a total of [%u] bytes downloaded",
+                        n, m_uTotalDownloaded);
+    return static_cast<int32_t>(n);
+}
+
+void DownloadStreamer::WriteCallback(AsyncOp* op) {
+    auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
+    Locked lock(self->m_Mutex);
+    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
+        self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].", self->m_uBytesWaiting,
+                                  self->m_uBytesWritten);
+        self->m_uBytesWritten += self->m_uBytesWaiting;
+        self->m_uBytesWaiting = 0;
+    } else {
+        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
+        self->m_eState = kWriteFailed;
+    }
+    self->m_bOperationInFlight = false;
+    if (self->m_eState == kStreamComplete) {
+        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
+        self->m_eState = kClosing;
+    }
+}
+
+void DownloadStreamer::CloseCallback(AsyncOp* op) {
+    auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
+    Locked lock(self->m_Mutex);
+    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
+        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
+                                  self->m_uTotalSize);
+        self->m_eState = kComplete;
+    } else {
+        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
+        self->m_eState = kWriteFailed;
+    }
+    self->m_pFileHandle = nullptr;
+    self->m_bOperationInFlight = false;
 }
 
 }  // namespace Quib

@@ -1,12 +1,15 @@
-// DownloadStreamer: downloads one URL into one file through the network
-// library's stream protocol, a little every frame (it is a per-frame
-// observer of the facade while it lives). It keeps the running checksum of
-// the bytes received, the same FNV-1 variant the patches use.
+// DownloadStreamer: copies one URL into one file. The network library's
+// stream offers the data to a callback on the game's thread; the streamer
+// takes one chunk at a time into its buffer, and the per-frame step writes
+// that chunk with an asynchronous file operation whose completion arrives
+// on the file system's device thread. A mutex guards everything both
+// threads touch. It keeps the running FNV-1 hash of the bytes received.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/filesys/async_op.h"
+#include "engine/thread/sync/mutex.h"
 #include "pellnet/protostream.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/observer/observer_interfaces.h"
@@ -17,39 +20,69 @@ class MemoryStrategy;
 
 class DownloadStreamer final : public ProcessObserver {
   public:
+    // What GetStatus reports.
     enum Status : int32_t { kWorking = 0, kTransferring = 1, kDone = 2, kFailed = 3 };
+    // The steps of a transfer.
+    enum State : int32_t {
+        kCleared = 0,
+        kOpeningFile = 1,
+        kFileOpen = 2,
+        kStreamOpened = 3,
+        kReceiving = 4,
+        kStreamComplete = 5,
+        kClosing = 6,
+        kComplete = 7,
+        kOpenFailed = 8,
+        kBadArguments = 9,
+        kStreamError = 10,
+        kWriteFailed = 11,
+    };
     static constexpr uint32_t kTextSize = 256;
+    static constexpr int32_t kCallbackRate = 100;
 
-    DownloadStreamer(MemoryStrategy* heap, int32_t streamBufferSize, uint32_t copyBufferSize);
+    DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize);
     ~DownloadStreamer() override;
 
     // Clears the previous transfer and starts this one.
-    void Start(const char* url, const char* path);
-    int32_t GetStatus() const { return m_iStatus; }
-    // Percent of the announced size while transferring, 100 once complete.
-    uint32_t GetProgress() const;
-    uint32_t GetChecksum() const { return m_uChecksum; }
+    void Start(const char* url, const char* file);
+    int32_t GetStatus();
+    // Percent of the announced size while receiving, 100 until the file is
+    // closed, else 0.
+    uint32_t GetProgress();
+    uint32_t GetHash();
+    int32_t GetState();
+    void Clear();
 
-    // One frame's work.
     void ProcessComplete() override;
 
   private:
-    void Clear();
-    void Fail();
-    bool WriteChunk(const char* data, uint32_t size);
+    static void OpenCallback(qv::core::filesys::AsyncOp* op);
+    static void WriteCallback(qv::core::filesys::AsyncOp* op);
+    static void CloseCallback(qv::core::filesys::AsyncOp* op);
+    static int32_t StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
+                                  void* user);
+    int32_t OnStreamData(const uint8_t* data, int32_t size);
+    void DestroyStream();
 
-    DebugClient m_DebugClient{"DownloadStreamer"};
-    MemoryStrategy* m_pHeap;
-    ProtoStreamRefT* m_pStream;
-    char* m_pCopyBuffer;
-    uint32_t m_uCopyBufferSize;
-    char m_strUrl[kTextSize] = {};
-    char m_strPath[kTextSize] = {};
-    int32_t m_iStatus = kFailed;
-    uint32_t m_uChecksum = 0;
-    uint64_t m_uWritten = 0;
-    qv::core::filesys::AsyncOp m_FileOperation;
-    qv::core::filesys::Handle* m_pFile = nullptr;
+    DebugClient m_DebugClient{"DownloadStreamerModule"};
+    int32_t m_eState = kCleared;
+    uint32_t m_uBytesWritten = 0;
+    char m_strFile[kTextSize] = {};
+    char m_strURL[kTextSize] = {};
+    Vy::Thread::Mutex m_Mutex;
+    MemoryStrategy* m_pMemoryStrategy;
+    qv::core::filesys::AsyncOp m_AsyncOp;
+    qv::core::filesys::Handle* m_pFileHandle = nullptr;
+    bool m_bOpenIssued = false;
+    bool m_bOperationInFlight = false;
+    uint32_t m_uHash;
+    uint8_t* m_pChunk = nullptr;
+    uint32_t m_uBytesWaiting = 0;
+    uint32_t m_uChunkSize;
+    ProtoStreamRefT* m_pStream = nullptr;
+    uint32_t m_uTotalSize = 0;
+    uint32_t m_uTotalDownloaded = 0;
+    uint32_t m_uStreamBufferSize;
     bool m_bRegistered = false;
 };
 

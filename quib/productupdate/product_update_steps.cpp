@@ -293,7 +293,7 @@ int32_t ProductUpdateDownloadStrategy::Process() {
                     observer->ProductUpdateProgress(1, m_uFile, info.GetFileCount(), m_Streamer.GetProgress());
             } else if (status == DownloadStreamer::kDone) {
                 const ProductUpdateInfoFile& file = info.GetFile(m_uFile - 1);
-                const uint32_t received = m_Streamer.GetChecksum();
+                const uint32_t received = m_Streamer.GetHash();
                 const bool match = file.downloadChecksum == 0 || file.downloadChecksum == received;
                 m_DebugClient.Print(0,
                                     "ProductUpdateDownloadStrategy::CheckDownloadedData: Comparing CRC values [Config/Downloaded]=[%08X/%08X] [%s]",

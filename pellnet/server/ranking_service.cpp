@@ -1,0 +1,119 @@
+// pelld's rankings; see ranking_service.h.
+#include "pellnet/server/ranking_service.h"
+
+#include "pellnet/server/lobby_server_impl.h"
+
+namespace pelld {
+namespace {
+
+constexpr size_t kMaxBody = 60000;
+constexpr size_t kMaxRows = 1000;
+
+std::string BoardKey(const char* body) {
+    return std::to_string(TagFieldGetNumber(TagFieldFind(body, "CAT"), 0)) + "." +
+           std::to_string(TagFieldGetNumber(TagFieldFind(body, "IDX"), 0)) + "." +
+           std::to_string(TagFieldGetNumber(TagFieldFind(body, "VAR"), 0));
+}
+
+// Cell 1 of a row: the persona it belongs to.
+std::string Persona(const std::string& row) {
+    const size_t first = row.find(',');
+    if (first == std::string::npos) return "";
+    const size_t second = row.find(',', first + 1);
+    return row.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+std::vector<std::string> Split(const std::string& text, char delimiter) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        const size_t end = text.find(delimiter, start);
+        items.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return items;
+}
+
+Answer Setup(RankingState& state, uint32_t command, const char* body) {
+    const std::string set = Field(body, "SET", 31);
+    if (set.empty()) return Answer{command, Code("miss"), ""};
+    RankingSet& entry = state.sets[set];
+    if (TagFieldFind(body, "DESC") != nullptr) entry.description = Field(body, "DESC", kMaxText);
+    const std::string board = Field(body, "BOARD", 32);
+    if (!board.empty()) {
+        RankingBoard& b = entry.boards[board];
+        b.head = Field(body, "HEAD", kMaxText);
+        b.rows = Split(Field(body, "ROWS", kMaxText), ';');
+        if (b.rows.size() > kMaxRows) b.rows.resize(kMaxRows);
+    }
+    return Answer{command, 0, ""};
+}
+
+Answer Rows(RankingState& state, const Session& session, uint32_t command, const char* body) {
+    auto set = state.sets.find(Field(body, "SET", 31));
+    if (set == state.sets.end()) return Answer{command, Code("nfnd"), ""};
+    auto board = set->second.boards.find(BoardKey(body));
+    if (board == set->second.boards.end()) return Answer{command, Code("nfnd"), ""};
+    const int32_t position = TagFieldGetNumber(TagFieldFind(body, "POS"), 0);
+    const int32_t count = TagFieldGetNumber(TagFieldFind(body, "CNT"), -1);
+    const std::vector<std::string> names = Split(Field(body, "NAMES", kMaxText), ',');
+    std::vector<const std::string*> chosen;
+    const std::vector<std::string>& rows = board->second.rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string persona = Persona(rows[i]);
+        bool take;
+        if (position == -93)
+            take = LobbyNameCmp(persona.c_str(), session.persona.c_str()) == 0;
+        else if (!names.empty()) {
+            take = false;
+            for (const std::string& n : names) take = take || LobbyNameCmp(persona.c_str(), n.c_str()) == 0;
+        } else {
+            take = int64_t(i) >= position && (count < 0 || int64_t(i) < int64_t(position) + count);
+        }
+        if (take) chosen.push_back(&rows[i]);
+    }
+    std::vector<char> text(kMaxBody, '\0');
+    snprintf(text.data(), text.size(), "%s", board->second.head.c_str());
+    TagFieldSetNumber(text.data(), int32_t(text.size()), "ROWS", int32_t(chosen.size()));
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        char key[16];
+        snprintf(key, sizeof key, "ROW%zu", i);
+        if (TagFieldSetString(text.data(), int32_t(text.size()), key, chosen[i]->c_str()) < 0) break;
+    }
+    return Answer{command, 0, text.data()};
+}
+
+}  // namespace
+
+bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,
+                  Answer* answer) {
+    RankingState& state = impl.ranking;
+    if (command == Code("rset")) {
+        *answer = control ? Setup(state, command, body) : Answer{command, Code("perm"), ""};
+        return true;
+    }
+    if (command == Code("rcat")) {
+        auto set = state.sets.find(Field(body, "SET", 31));
+        *answer = set == state.sets.end() ? Answer{command, Code("nfnd"), ""}
+                                          : Answer{command, 0, set->second.description};
+        return true;
+    }
+    if (command == Code("rget")) {
+        *answer = Rows(state, session, command, body);
+        return true;
+    }
+    if (command == Code("onln")) {
+        const std::string name = Field(body, "PERS", 15);
+        bool online = false;
+        for (const Session& other : impl.sessions)
+            online = online || (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0);
+        Text t;
+        t.Num("F", online ? 0 : 1);
+        *answer = Answer{command, 0, t.buf};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pelld
