@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace pellnet::testing {
@@ -51,6 +52,39 @@ void HttpTestServer::Serve(const std::string& path, const std::string& body) {
     m_Files[path] = body;
 }
 
+void HttpTestServer::ServeStatus(const std::string& path, int status, const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Files[path] = body;
+    m_Answers[path].status = status;
+}
+
+void HttpTestServer::ServeUnsized(const std::string& path, const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Files[path] = body;
+    m_Answers[path].sized = false;
+}
+
+std::string HttpTestServer::LastPostBody() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastPostBody;
+}
+
+std::string HttpTestServer::LastPostHeader() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastPostHeader;
+}
+
+namespace {
+// The Content-Length of a request header, 0 when absent.
+size_t RequestLength(const std::string& header) {
+    for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"}) {
+        const size_t at = header.find(name);
+        if (at != std::string::npos) return size_t(strtoul(header.c_str() + at + strlen(name), nullptr, 10));
+    }
+    return 0;
+}
+}  // namespace
+
 void HttpTestServer::Run() {
     while (!m_bStop.load()) {
         pollfd fds[2] = {{m_iListen, POLLIN, 0}, {m_aWake[0], POLLIN, 0}};
@@ -69,18 +103,41 @@ void HttpTestServer::Run() {
         m_iRequests.fetch_add(1);
         std::string path;
         if (request.compare(0, 4, "GET ") == 0) path = request.substr(4, request.find(' ', 4) - 4);
+        const bool post = request.compare(0, 5, "POST ") == 0;
+        if (post) {
+            path = request.substr(5, request.find(' ', 5) - 5);
+            const size_t headerEnd = request.find("\r\n\r\n");
+            const size_t wanted = headerEnd == std::string::npos ? 0 : RequestLength(request.substr(0, headerEnd + 2));
+            const size_t bodyStart = headerEnd == std::string::npos ? request.size() : headerEnd + 4;
+            while (request.size() - bodyStart < wanted && request.size() < (size_t(64) << 20)) {
+                pollfd in = {client, POLLIN, 0};
+                if (poll(&in, 1, 2000) <= 0) break;
+                const ssize_t got = recv(client, chunk, sizeof(chunk), 0);
+                if (got <= 0) break;
+                request.append(chunk, size_t(got));
+            }
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_LastPostHeader = request.substr(0, bodyStart);
+            m_LastPostBody = request.substr(bodyStart);
+        }
         std::string body;
         bool found = false;
+        Answer shape;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             auto it = m_Files.find(path);
             if (it != m_Files.end()) {
                 body = it->second;
                 found = true;
+                auto option = m_Answers.find(path);
+                if (option != m_Answers.end()) shape = option->second;
             }
         }
-        std::string answer = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-        answer += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        std::string answer = !found               ? "HTTP/1.1 404 Not Found\r\n"
+                             : shape.status == 200 ? "HTTP/1.1 200 OK\r\n"
+                                                   : "HTTP/1.1 " + std::to_string(shape.status) + " Status\r\n";
+        if (shape.sized) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        answer += "Connection: close\r\n\r\n" + body;
         size_t sent = 0;
         while (sent < answer.size()) {
             const ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);

@@ -23,6 +23,14 @@ public:
     // "http://127.0.0.1:PORT/path"
     std::string Url(const std::string& path) const;
     void Serve(const std::string& path, const std::string& body);
+    // The same path answered with another status, or without a
+    // Content-Length (the body then ends with the connection).
+    void ServeStatus(const std::string& path, int status, const std::string& body);
+    void ServeUnsized(const std::string& path, const std::string& body);
+    // POST requests are answered like GET; the last body posted and its
+    // request header are kept.
+    std::string LastPostBody();
+    std::string LastPostHeader();
     int Requests() const { return m_iRequests.load(); }
 
 private:
@@ -34,6 +42,13 @@ private:
     std::atomic<int> m_iRequests{0};
     std::mutex m_Mutex;  // guards m_Files
     std::map<std::string, std::string> m_Files;
+    struct Answer {
+        int status = 200;
+        bool sized = true;
+    };
+    std::map<std::string, Answer> m_Answers;  // paths answered other than 200 with a length
+    std::string m_LastPostBody;
+    std::string m_LastPostHeader;
     std::thread m_Thread;
 };
 
