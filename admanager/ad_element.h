@@ -4,6 +4,7 @@
 // its worker thread, without the ad manager's mutex.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,7 +60,7 @@ class AdElementConcrete : public AdElementAbstract {
     AdElementConcrete(const char* name, AdElementObserver* observer, uint32_t context);
     ~AdElementConcrete() override;
 
-    uint32_t GetAssetId() const override { return m_uAssetId; }
+    uint32_t GetAssetId() const override { return m_uAssetId.load(); }
     int32_t GetViewState() const override;
     virtual void Connect();
     virtual void Disconnect();
@@ -71,7 +72,7 @@ class AdElementConcrete : public AdElementAbstract {
     friend class AdElementSubscriber;
     alignas(alignof(std::max_align_t)) unsigned char m_aSubscriberStorage[kSubscriberStorageSize];
     AdElementSubscriber* m_pConcreteSubscriber = nullptr;
-    uint32_t m_uAssetId = 0;
+    std::atomic<uint32_t> m_uAssetId{0};  // set by the kit's thread
 };
 
 static_assert(sizeof(AdElementSubscriber) <= AdElementConcrete::kSubscriberStorageSize,

@@ -15,6 +15,7 @@
 // last (SetAllocationBuffer / SetAllocationHooks), else to the C heap.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,9 +76,9 @@ class Subscriber {
 
     const char* GetName() const { return m_strName; }
     // 0 not seen, 1 seen, 2 partly, 3 fully: what the last report showed.
-    int32_t GetViewState() const { return m_iViewState; }
+    int32_t GetViewState() const { return m_iViewState.load(); }
     void ReportView(const ViewReport& report);
-    uint32_t GetImpressions() const { return m_uImpressions; }
+    uint32_t GetImpressions() const { return m_uImpressions.load(); }
 
   protected:
     void Register();
@@ -90,8 +91,9 @@ class Subscriber {
   private:
     friend class Client;
     char m_strName[64];
-    int32_t m_iViewState = 0;
-    uint32_t m_uImpressions = 0;
+    // Written by the worker, read by the owner's thread.
+    std::atomic<int32_t> m_iViewState{0};
+    std::atomic<uint32_t> m_uImpressions{0};
     uint32_t m_uServedAsset = 0;  // the asset last offered, 0 for none
     Subscriber* m_pNextSubscriber = nullptr;
     bool m_bRegistered = false;
