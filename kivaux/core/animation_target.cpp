@@ -127,13 +127,10 @@ void AnimationTargetImpl::DeliverPackages() {
         if (package->GetFile()) {
             IAsset* movie = package->GetMovieAsset();
             IAsset* constants = package->GetConstantAsset();
-            const KivFilePtr file = package->GetFile();
-            package->DropConstantsAndFile();
-            KivSetAnimationData(file, movie->GetData(), movie->GetSize(), constants->GetData(),
+            KivSetAnimationData(package->GetFile(), movie->GetData(), movie->GetSize(), constants->GetData(),
                                 constants->GetSize(), package);
-        } else {
-            package->DropConstantsAndFile();
         }
+        package->DropConstantsAndFile();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kivaux/qv45/independent/qv_package_factory.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/filesys/async_op.h"
@@ -18,6 +19,9 @@ namespace Vy::kivaux::runtime {
 namespace {
 
 char sBaseDir[KIVAUX_MAX_BASE_DIR_LEN];
+// Loads between CreatePackage and the end of their close: a factory going
+// away waits for them, since their records and operations are the pool's.
+std::atomic<int> sLoadsInFlight{0};
 
 using qv::core::filesys::AsyncOp;
 
@@ -52,6 +56,7 @@ void QvAsyncLoad::OnOpened(AsyncOp* op) {
     if (op->GetStatus() != AsyncOp::OPSTATUS_COMPLETE) {
         load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
         CoreDelete(load);
+        sLoadsInFlight.fetch_sub(1);
         return;
     }
     qv::core::filesys::Handle* handle = op->GetResultHandle();
@@ -90,7 +95,10 @@ void QvAsyncLoad::Close(qv::core::filesys::Handle* handle) {
     Yield1ms();
 }
 
-void QvAsyncLoad::OnClosed(AsyncOp* op) { CoreDelete(static_cast<QvAsyncLoad*>(op->GetUserData())); }
+void QvAsyncLoad::OnClosed(AsyncOp* op) {
+    CoreDelete(static_cast<QvAsyncLoad*>(op->GetUserData()));
+    sLoadsInFlight.fetch_sub(1);
+}
 
 }  // namespace
 
@@ -104,6 +112,7 @@ QvPackageFactoryCommon::QvPackageFactoryCommon(bool createIdGenerator) : QvPacka
 }
 
 QvPackageFactoryCommon::~QvPackageFactoryCommon() {
+    while (sLoadsInFlight.load() > 0) Vy::Thread::Sleep(1);
     QvAsyncLoadManager::Release();
     QvArenaIdGenerator::DestroyInstance();
 }
@@ -147,6 +156,7 @@ void QvPackageFactoryCommon::CreatePackage(const char* name, IAssetPackageLoaded
         callback->OnAssetPacakgeLoadComplete(nullptr, -1);
         return;
     }
+    sLoadsInFlight.fetch_add(1);
     load->open->Open(load->path, 32, QvAsyncLoad::OnOpened, load, 0);
     Yield1ms();
 }

@@ -48,6 +48,12 @@ class CoreReports {
         std::lock_guard<std::mutex> lock(Mutex());
         return List().size();
     }
+    static std::string Text() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::string all;
+        for (const std::string& r : List()) all += r + "\n";
+        return all;
+    }
     static void Clear() {
         std::lock_guard<std::mutex> lock(Mutex());
         List().clear();
