@@ -22,6 +22,10 @@ class KivFileOwner {
   public:
     virtual void RemoveFile(KivFile* file) = 0;
     virtual KivFilePtr FindOrCreate(const char* name) = 0;
+    // The host's delivery of a file's data (see KivLoader::SetAnimationData);
+    // a list that loads nothing ignores it.
+    virtual void DeliverData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize,
+                             const uint8_t* constants, uint32_t constantSize, void* hostHandle) {}
 
   protected:
     ~KivFileOwner() = default;

@@ -54,6 +54,12 @@ void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, ui
     if (gKivFuncs.pfnFreeConstantTable != nullptr) gKivFuncs.pfnFreeConstantTable(constants);
 }
 
+void KivSetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize, const uint8_t* constants,
+                         uint32_t constantSize, void* hostHandle) {
+    if (!file || file->GetOwner() == nullptr) return;
+    file->GetOwner()->DeliverData(file, data, dataSize, constants, constantSize, hostHandle);
+}
+
 bool KivLoader::AllImportsResolved(const KivFile* file) {
     const KivMovieImage* image = file->GetImage();
     if (image == nullptr) return true;

@@ -43,6 +43,10 @@ class KivLoader final : public KivFileOwner {
     // constant buffer goes back to the host.
     void SetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize, const uint8_t* constants,
                           uint32_t constantSize, void* hostHandle);
+    void DeliverData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize, const uint8_t* constants,
+                     uint32_t constantSize, void* hostHandle) override {
+        SetAnimationData(file, data, dataSize, constants, constantSize, hostHandle);
+    }
     // Requests queued files and resolves files whose imports are resolved.
     void Process();
     bool AllImportsResolved(const KivFile* file);
@@ -58,6 +62,11 @@ class KivLoader final : public KivFileOwner {
     KivSList<KivFile*> mFiles;
     KivLoadListener* mListener = nullptr;
 };
+
+// The host's answer to pfnLoadAnimation: the list that holds `file` takes
+// the data. Null data (a failed load) leaves the file waiting.
+void KivSetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize, const uint8_t* constants,
+                         uint32_t constantSize, void* hostHandle);
 
 // The file-state note of the loaded-files dump.
 extern const char kKivFileStateNote[];

@@ -2,11 +2,13 @@
 
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_options.h"
 #include "kiv/script/core/kiv_threads.h"
 
 KivRenderingContext::KivRenderingContext()
     : mCurrentMatrix(KivMatrix4::Identity()), mCurrentCXForm(kKivIdentityCXForm) {
     maTransformStack[0] = {KivMatrix4::Identity(), kKivIdentityCXForm};
+    mTransformStackMode = (KivGetOptions() & KIV_OPT_TRANSFORMSTACK) != 0;
 }
 
 void KivRenderingContext::PushCXForm() {

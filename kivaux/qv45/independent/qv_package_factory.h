@@ -1,0 +1,33 @@
+// The package factory the host makes at start-up: one base directory shared
+// by every instance, and an asynchronous load of a whole archive (open, read,
+// close on the file system's device thread) that ends in the caller's
+// completion callback with a QvPackage, or with null and -1.
+#pragma once
+
+#include "kivaux/core/asset_interfaces.h"
+#include "kivaux/qv45/independent/qv_package_path.h"
+
+namespace Vy::kivaux::runtime {
+
+class QvPackageFactoryCommon final : public IAssetPackageFactory {
+  public:
+    QvPackageFactoryCommon();
+    explicit QvPackageFactoryCommon(bool createIdGenerator);
+    ~QvPackageFactoryCommon() override;
+    QvPackageFactoryCommon(const QvPackageFactoryCommon&) = delete;
+    QvPackageFactoryCommon& operator=(const QvPackageFactoryCommon&) = delete;
+
+    void CreatePackage(const char* name, IAssetPackageLoadedCallback* callback) override;
+    void AddSearchPath(const char* path) override;
+    void ClearSearchPath() override;
+
+    // A new allocation of the package path (freed by the caller with
+    // CoreFree), or null when the name does not fit.
+    char* GetFullyQualifiedPath(const char* name) const;
+    const char* GetBaseDir() const { return mszBaseDir; }
+
+  private:
+    char* mszBaseDir;
+};
+
+}  // namespace Vy::kivaux::runtime

@@ -1,0 +1,188 @@
+#include <atomic>
+
+#include "kiv/movie/data/kiv_movie_image.h"
+#include "kiv/movie/loader/kiv_loader.h"
+#include "kivaux/qv45/independent/qv_async_load_manager.h"
+#include "kivaux/core/animation_package.h"
+#include "kivaux/qv45/independent/qv_asset.h"
+#include "kivaux/qv45/independent/qv_package.h"
+#include "tests/kivaux/support/package_files_fixture.h"
+#include "tools/kivasm/kiv_movie_builder.h"
+
+namespace {
+
+using namespace Vy::kivaux::runtime;
+using zqtest::CoreReports;
+
+// Records what a package factory hands back.
+class Opened final : public IAssetPackageLoadedCallback {
+  public:
+    void OnAssetPacakgeLoadComplete(IAssetPackage* p, int32_t r) override {
+        package = p;
+        result = r;
+        done = true;
+    }
+    std::atomic<bool> done{false};
+    IAssetPackage* package = nullptr;
+    int32_t result = 0;
+};
+
+class PackageLoadTest : public zqtest::PackageFilesTest {
+  protected:
+    AnimationTargetImpl* MakeTarget() {
+        return static_cast<AnimationTargetImpl*>(core->CreateAnimationTarget(&policy));
+    }
+};
+
+TEST_F(PackageLoadTest, AnArchiveOpensAsAPackageOnTheDeviceThread) {
+    WriteArchive("menu.big", {{"m", {1, 2, 3}}, {"c", {9}}, {"4", {4, 4}}});
+    Opened opened;
+    factory->CreatePackage("menu.swf", &opened);
+    ASSERT_TRUE(WaitFor([&] { return opened.done.load(); }));
+    ASSERT_NE(opened.package, nullptr);
+    EXPECT_EQ(opened.result, 0);
+    EXPECT_EQ(opened.package->GetNumAssets(), 3u);
+    IAsset* asset = nullptr;
+    opened.package->LoadAsset(opened.package->GetAssetIdTable()->GetAssetId(3), &asset);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->GetSize(), 2u);
+    CoreDelete(asset);
+    opened.package->Release();
+
+    Opened missing;
+    factory->CreatePackage("nothing", &missing);
+    ASSERT_TRUE(WaitFor([&] { return missing.done.load(); }));
+    EXPECT_EQ(missing.package, nullptr);
+    EXPECT_EQ(missing.result, -1);
+    // Every operation went back to the pool once its close finished.
+    ASSERT_TRUE(WaitFor([] { return QvAsyncLoadManager::GetInstance()->GetPooledCount() >= 3; }));
+}
+
+TEST_F(PackageLoadTest, AMovieLoadedThroughItsPackageReachesTheRuntimeAtTheNextUpdate) {
+    KivMovieBuilder builder;
+    builder.SetStageSize(320, 200);
+    builder.AddShape();
+    const KivBuiltMovie movie = builder.Build();
+    WriteArchive("main.big", {{"main.kiv", movie.data}, {"main.kvc", movie.constants}});
+
+    AnimationTargetImpl* target = MakeTarget();
+    {
+        KivLoader loader;
+        KivFilePtr file = loader.FindOrCreate("main.swf");
+        loader.Process();  // asks the host: the core opens the package
+        ASSERT_TRUE(WaitFor([&] { return target->HasPendingPackages(); }));
+        EXPECT_EQ(file->GetState(), KivFile::WaitingForData);
+
+        target->Update(-1);
+        EXPECT_EQ(file->GetState(), KivFile::WaitingForImports);
+        auto* package = static_cast<AnimationPackage*>(file->GetHostHandle());
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->GetConstantAsset(), nullptr);  // dropped at the hand-over
+        EXPECT_FALSE(package->GetFile());
+        loader.Process();
+        EXPECT_EQ(file->GetState(), KivFile::Resolved);
+        EXPECT_EQ(file->GetImage()->GetStageWidth(), 320);
+        file.Reset();
+        loader.UnloadAll();  // the runtime frees the movie: the package and its archive go
+    }
+    // The shape asked for its geometry; this policy has no geometry factory.
+    EXPECT_TRUE(CoreReports::Has("KivAux attempting to create a geometry, but no geometry factory was provided."));
+    CoreDelete(target);
+}
+
+TEST_F(PackageLoadTest, AMissingArchiveLeavesTheFileWaitingWithoutAnyPackage) {
+    AnimationTargetImpl* target = MakeTarget();
+    {
+        KivLoader loader;
+        KivFilePtr file = loader.FindOrCreate("absent.swf");
+        loader.Process();
+        // The failed open finishes on the device thread; nothing is queued.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(target->HasPendingPackages());
+        target->Update(-1);
+        EXPECT_EQ(file->GetState(), KivFile::WaitingForData);
+        EXPECT_EQ(file->GetHostHandle(), nullptr);
+        file.Reset();
+        loader.UnloadAll();
+    }
+    CoreDelete(target);
+}
+
+// A package that answers asset requests with ids of its own choosing.
+class OddPackage final : public IAssetPackage {
+  public:
+    explicit OddPackage(int32_t secondId) : mSecondId(secondId) {}
+    void AddRef() override { ++refs; }
+    void Release() override { --refs; }
+    int32_t LoadAsset(int32_t, IAsset**) override { return -1; }
+    void LoadAsset(int32_t id, IAssetLoadedCallback* callback) override {
+        ++refs;
+        callback->OnAssetLoadComplete(CoreNew<QvAsset>("QvAsset", 4u, mBytes, id == 0 ? 0 : mSecondId, this), 0);
+    }
+    uint32_t GetNumAssets() const override { return 2; }
+    IAssetIdTable* GetAssetIdTable() const override { return QvAssetIdTable::Get(); }
+    int refs = 1;
+
+  private:
+    int32_t mSecondId;
+    uint8_t mBytes[4] = {1, 2, 3, 4};
+};
+
+TEST_F(PackageLoadTest, AnAssetWithAStrangeIdIsNotKeptAndTheLoadEndsWithoutData) {
+    for (int32_t secondId : {7, 0}) {
+        SCOPED_TRACE(secondId);
+        CoreReports::Clear();
+        AnimationTargetImpl* target = MakeTarget();
+        OddPackage package(secondId);
+        KivLoader loader;
+        KivFilePtr file = loader.FindOrCreate("odd");
+        auto* opened = CoreNew<AssetPackageLoadedCallbackImpl>("AssetPackageLoadedCallbackImpl", target, file);
+        opened->OnAssetPacakgeLoadComplete(&package, 0);
+        EXPECT_TRUE(CoreReports::Has(secondId == 7 ? "AnimationTargetImpl::OnAssetLoadComplete: Unexpected asset id"
+                                                   : "AnimationTargetImpl::OnAssetLoadComplete: Expected NULL mpKivAssetData"));
+        EXPECT_TRUE(CoreReports::Has("AnimationTargetImpl::OnAssetLoadComplete: no Kiv or const data found!"));
+        EXPECT_FALSE(target->HasPendingPackages());
+        EXPECT_EQ(package.refs, 0);  // the opener's and both assets' references went back
+        file.Reset();
+        loader.UnloadAll();
+        CoreDelete(target);
+    }
+}
+
+TEST_F(PackageLoadTest, TheConstantAssetArrivingFirstGivesTheSamePackage) {
+    class Reversed final : public IAssetPackage {
+      public:
+        void AddRef() override { ++refs; }
+        void Release() override { --refs; }
+        int32_t LoadAsset(int32_t, IAsset**) override { return -1; }
+        void LoadAsset(int32_t id, IAssetLoadedCallback* callback) override {
+            if (id == 0) {  // hold the movie back until the constants were asked for
+                held = callback;
+                return;
+            }
+            ++refs;
+            callback->OnAssetLoadComplete(CoreNew<QvAsset>("QvAsset", 2u, mConstants, 1, this), 0);
+            ++refs;
+            held->OnAssetLoadComplete(CoreNew<QvAsset>("QvAsset", 2u, mMovie, 0, this), 0);
+        }
+        uint32_t GetNumAssets() const override { return 2; }
+        IAssetIdTable* GetAssetIdTable() const override { return QvAssetIdTable::Get(); }
+        int refs = 1;
+        IAssetLoadedCallback* held = nullptr;
+        uint8_t mMovie[2] = {1, 1};
+        uint8_t mConstants[2] = {2, 2};
+    } package;
+    AnimationTargetImpl* target = MakeTarget();
+    KivLoader loader;
+    KivFilePtr file = loader.FindOrCreate("reversed");
+    auto* opened = CoreNew<AssetPackageLoadedCallbackImpl>("AssetPackageLoadedCallbackImpl", target, file);
+    opened->OnAssetPacakgeLoadComplete(&package, 0);
+    ASSERT_TRUE(target->HasPendingPackages());
+    EXPECT_EQ(package.refs, 3);  // two assets and the animation package
+    CoreDelete(target);          // a package never handed over goes with the target
+    EXPECT_EQ(package.refs, 0);
+    file.Reset();
+    loader.UnloadAll();
+}
+
+}  // namespace
