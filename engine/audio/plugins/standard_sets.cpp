@@ -18,6 +18,7 @@
 #include "engine/audio/plugins/reverb.h"
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
+#include "engine/audio/plugins/zod9_service.h"
 
 namespace qv::audio::plugins {
 namespace {
@@ -71,6 +72,7 @@ PlugInDescRunTime* const kAll[] = {
     SubMix::GetPlugInDescRunTime(),
     UserMusicArbiter::GetPlugInDescRunTime(),
     VuMeter::GetPlugInDescRunTime(),
+    Zod9Service::GetPlugInDescRunTime(),
 };
 
 template <FilterKind K>
@@ -113,6 +115,7 @@ void (*const kToolSide[])() = {
     [] { SubMix::RegisterToolSide(); },
     [] { UserMusicArbiter::RegisterToolSide(); },
     [] { VuMeter::RegisterToolSide(); },
+    [] { Zod9Service::RegisterToolSide(); },
 };
 static_assert(sizeof kToolSide / sizeof kToolSide[0] == sizeof kAll / sizeof kAll[0]);
 
