@@ -10,6 +10,7 @@
 #include "engine/thread/thread_time.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/cmn/snd_bank.h"
 #include "engine/zod9/cmn/snd_voice.h"
 #include "engine/zod9/mix/mixer.h"
 #include "engine/zod9/mix/variable_clients.h"
@@ -170,6 +171,7 @@ int Restore() {
     MIX_shutdown();
     SNDlock();
     SNDVOICEI_shutdown();
+    SNDBANKI_shutdown();
     SNDunlock();
     gSnd.initialized = false;
     gSnd.removeAllBanks = nullptr;
@@ -197,6 +199,7 @@ int SNDSYS_init() {
     SNDlock();
     const bool voices = SNDVOICEI_init(gSnd.voiceCount, MIX_getbuscount());
     if (!voices) gSnd.voiceCount = 0;
+    SNDBANKI_init(s.maxbanks);
     SNDunlock();
     gSnd.tickCounter = 0;
     g100Hz.count = gServers.count = gUserData.count = 0;

@@ -503,7 +503,8 @@ int SNDPLATFORM_start(int master, const SNDSTARTDATA* start) {
     for (int i = 0; i < m.channels && i < 6; ++i) {
         const int member = m.members[i];
         MIX_playinit(member, m.samplerep, start->playtype, start->data[i], start->aux[i], start->timestretch[i],
-                     m.channels, start->endframe, start->loopstart, start->loopend, start->version, i);
+                     m.channels, start->endframe, start->loopstart, start->loopend, start->version, i,
+                     start->databytes[i]);
         SNDI_speakergains(member);
     }
     SNDPLATFORM_setpitch(master);

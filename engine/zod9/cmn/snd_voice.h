@@ -94,6 +94,7 @@ struct SNDSTARTDATA {
     int version;
     int lowpass;
     int highpass;
+    int32_t databytes[6];  // 0: the caller vouches for the memory
 };
 
 // The default envelope: full volume for ever.

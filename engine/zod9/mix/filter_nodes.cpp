@@ -152,7 +152,8 @@ int ResampleProcess(SNDFILTERSTATE* h, int n, float* scratch, float* output, int
             return r;
         }
         node->primed = 1;
-        const int end = prefix + r;
+        // Any positive count means the whole request was filled.
+        const int end = prefix + wanted;
         for (int j = 0; j < 4; ++j) node->history[j] = end - 4 + j >= 0 ? output[end - 4 + j] : 0.0f;
         return n;
     }

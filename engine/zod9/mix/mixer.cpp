@@ -301,6 +301,8 @@ int MIX_audioslice(float* const* outputs, int n) {
             MIX_stop(i);
             if (gMix.voicefinished != nullptr) gMix.voicefinished(i);
         } else if (r > 0) {
+            // Every positive count means the whole request is in B (the
+            // unpackers answer 1 for a full buffer).
             MIX_checkoutput(m, 4, B);
             v->lastsample = B[m - 1];
             for (int c = 0; c < gMix.channels; ++c)
@@ -348,7 +350,7 @@ void MIXI_removenode(MIXVOICE* voice, SNDFILTERSTATE* node) {
 
 void MIX_playinit(int index, int samplerep, int playtype, const void* data, const void* loopdata,
                   const uint8_t* timestretch, int channels, int frames, int loopstart, int loopend, int version,
-                  int port) {
+                  int port, int databytes) {
     if (!gMix.initialized || index < 0 || index >= gMix.voices) {
         SND_REPORT("MIX_playinit - VOICE IS ALREADY ACTIVE.\n");
         return;
@@ -361,8 +363,8 @@ void MIX_playinit(int index, int samplerep, int playtype, const void* data, cons
     }
     v->head = v->decoder = v->timestretch = v->resample = v->lowpass = v->highpass = nullptr;
     v->getframe = nullptr;
-    MIXPLAYINIT record{data, loopdata, channels, frames, loopstart, loopend, index, int32_t(gMix.features), version,
-                       nullptr};
+    MIXPLAYINIT record{data,    loopdata, channels, frames, loopstart, loopend, index, int32_t(gMix.features),
+                       version, nullptr,  databytes};
     SNDFILTERSTATE* node = SNDI_makeunpacker(samplerep, playtype, loopend, &record, "Mixer Decoder Instance Data",
                                              uint8_t(port), "MIX_play - UNSUPPORTED SAMPLEREP.\n");
     if (node != nullptr) {

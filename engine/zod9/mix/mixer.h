@@ -37,6 +37,8 @@ struct MIXPLAYINIT {
     int32_t features;
     int32_t version;
     int (*getframe)(SNDFILTERSTATE* node);
+    // Bytes readable at data, or 0 when the caller vouches for the memory.
+    int32_t databytes;
 };
 
 struct MIXVOICE {
@@ -63,7 +65,7 @@ void MIX_audio(float* const* outputs, int frames);
 int MIX_audioslice(float* const* outputs, int frames);
 void MIX_playinit(int voice, int samplerep, int playtype, const void* data, const void* loopdata,
                   const uint8_t* timestretch, int channels, int frames, int loopstart, int loopend, int version,
-                  int port);
+                  int port, int databytes = 0);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

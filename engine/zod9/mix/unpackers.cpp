@@ -52,7 +52,18 @@ struct XaLoopNode {
     uint8_t historySaved;
     uint8_t inputSet;
     float savedHistory[2];
+    int32_t databytes;  // 0: unbounded
 };
+
+// Byte bound for an input at `at` inside a node's data (4 per sample at most).
+int LoopBound(const XaLoopNode* node, const uint8_t* at, int samples) {
+    const int64_t bound = 4 * int64_t(samples > 0 ? samples : 0);
+    if (node->databytes <= 0) return int(bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound);
+    const int64_t offset = at - node->data;
+    if (offset < 0 || offset >= node->databytes) return 0;  // outside the known data: read nothing
+    const int64_t left = node->databytes - offset;
+    return int(bound < left ? bound : left);
+}
 
 int PcmPosition(SNDFILTERSTATE* node) { return reinterpret_cast<PcmNode*>(node)->position; }
 int PcmLoopPosition(SNDFILTERSTATE* node) { return reinterpret_cast<PcmLoopNode*>(node)->position; }
@@ -63,12 +74,19 @@ void ZeroFill(float* out, int from, int frames) {
     if (from < frames) std::memset(out + from, 0, sizeof(float) * size_t(frames - from));
 }
 
+// The decoder's byte bound: four bytes per sample, or less where the data ends.
+int ByteBound(const MIXPLAYINIT* r, int samples) {
+    const int64_t bound = 4 * int64_t(samples);
+    return r->databytes > 0 && bound > r->databytes ? r->databytes : int(bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound);
+}
+
 int PcmInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<PcmNode*>(h);
     h->process = &SFILTER_unpackpcmf;
     node->data = static_cast<const int16_t*>(r->data);
     node->position = 0;
     node->length = r->frames;
+    if (r->databytes > 0 && node->length > r->databytes / 2) node->length = r->databytes / 2;
     r->getframe = &PcmPosition;
     return 0;
 }
@@ -80,7 +98,8 @@ int PcmLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     node->position = 0;
     node->loopstart = r->loopstart < 0 ? 0 : r->loopstart;
     node->loopend = r->loopend;
-    if (node->loopstart > node->loopend) node->loopstart = node->loopend;
+    if (r->databytes > 0 && node->loopend >= r->databytes / 2) node->loopend = r->databytes / 2 - 1;
+    if (node->loopstart > node->loopend) node->loopstart = node->loopend < 0 ? 0 : node->loopend;
     r->getframe = &PcmLoopPosition;
     return 0;
 }
@@ -107,7 +126,7 @@ int XaInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     node->position = 0;
     r->getframe = &XaPosition;
     if (node->decoder == nullptr) return -1;
-    return node->decoder->SetInput(node->data, 4 * r->frames, r->frames);
+    return node->decoder->SetInput(node->data, ByteBound(r, r->frames), r->frames);
 }
 
 int XaLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
@@ -124,9 +143,10 @@ int XaLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     node->frames = r->frames;
     node->historySaved = 0;
     node->inputSet = 0;
+    node->databytes = r->databytes;
     r->getframe = &XaLoopPosition;
     if (node->decoder != nullptr && node->version >= 2)
-        node->decoder->SetInput(node->data, 4 * node->loopstart, node->loopstart);
+        node->decoder->SetInput(node->data, LoopBound(node, node->data, node->loopstart), node->loopstart);
     return 0;
 }
 
@@ -187,7 +207,7 @@ int SFILTER_unpackxalf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     const int d = node->loopstart % CVyXABLKDecf::kBlockSamples;
     const int a = node->loopstart - d;
     if (node->version < 2 && node->inputSet == 0) {
-        decoder->SetInput(node->data, 4 * a, a);
+        decoder->SetInput(node->data, LoopBound(node, node->data, a), a);
         node->inputSet = 1;
     }
     int done = 0;
@@ -206,13 +226,15 @@ int SFILTER_unpackxalf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
         if (node->version >= 2) {
             node->position = node->loopstart;
             const int loopFrames = node->loopend - node->loopstart + 1;
-            decoder->SetInput(node->loopdata != nullptr ? node->loopdata : node->data, 4 * loopFrames, loopFrames);
+            const uint8_t* loop = node->loopdata != nullptr ? node->loopdata : node->data;
+            decoder->SetInput(loop, LoopBound(node, loop, loopFrames), loopFrames);
             continue;
         }
         node->position = a;
         const int blockOffset = 15 * (a / CVyXABLKDecf::kBlockSamples);
         const int loopFrames = node->loopend - a + 1;
-        decoder->SetInput(node->data + blockOffset, 4 * loopFrames, loopFrames);
+        decoder->SetInput(node->data + blockOffset, LoopBound(node, node->data + blockOffset, loopFrames),
+                          loopFrames);
         if (node->historySaved == 0) {
             float h1, h2;
             decoder->GetHistory(&h1, &h2);
@@ -316,8 +338,8 @@ SNDFILTERSTATE* SNDI_unpackallinit(const void* data, int samplerep, int loopstar
         SND_REPORT("SNDI_unpackallinit - CODEC NOT INITED.\n");
         return nullptr;
     }
-    MIXPLAYINIT record{data, nullptr, channels, frames, loopstart, loopend, voice, int32_t(MIX_getfeatures()),
-                       version, nullptr};
+    MIXPLAYINIT record{data,    nullptr, channels, frames, loopstart, loopend, voice, int32_t(MIX_getfeatures()),
+                       version, nullptr, 0};
     SNDFILTERSTATE* node =
         SNDI_makeunpacker(samplerep, data == nullptr ? 0 : 1, loopend, &record, "Unpack", 0, "");
     if (getframe != nullptr) *getframe = record.getframe;
