@@ -22,6 +22,7 @@
 #include "engine/audio/plugins/gain.h"
 #include "engine/audio/plugins/submix.h"
 #include "engine/audio/plugins/time_stretch.h"
+#include "engine/audio/plugins/zod9_service.h"
 
 namespace qv::audio::plugins {
 namespace {
@@ -75,6 +76,7 @@ PlugInDescRunTime* const kAll[] = {
     SampleCapture::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),
     SinePlayer::GetPlugInDescRunTime(),
+    Zod9Service::GetPlugInDescRunTime(),
     SndPlayer1::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),
     TimeStretch::GetPlugInDescRunTime(),
@@ -121,6 +123,7 @@ void (*const kToolSide[])() = {
     [] { SampleCapture::RegisterToolSide(); },
     [] { Send::RegisterToolSide(); },
     [] { SinePlayer::RegisterToolSide(); },
+    [] { Zod9Service::RegisterToolSide(); },
     [] { SndPlayer1::RegisterToolSide(); },
     [] { SubMix::RegisterToolSide(); },
     [] { TimeStretch::RegisterToolSide(); },

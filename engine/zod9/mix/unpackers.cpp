@@ -1,0 +1,349 @@
+// Codec table and the PCM16 and XA unpackers.
+//
+// The sample data of a bank lies in caller memory whose size the mixer is
+// not told; the unpackers read exactly the frames the sample header names.
+#include "engine/zod9/mix/unpackers.h"
+
+#include <cstring>
+
+#include "engine/zod9/cmn/base/snd_report.h"
+#include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/xa_block_decoder.h"
+
+namespace Zod9 {
+namespace {
+
+CodecEntry gCodecs[kCodecEntries];
+
+struct PcmNode {
+    SNDFILTERSTATE h;
+    const int16_t* data;
+    int32_t position;
+    int32_t length;
+};
+
+struct PcmLoopNode {
+    SNDFILTERSTATE h;
+    const int16_t* data;
+    int32_t position;
+    int32_t loopstart;
+    int32_t loopend;
+};
+
+struct XaNode {
+    SNDFILTERSTATE h;
+    CVyXABLKDecf* decoder;
+    const uint8_t* data;
+    int32_t length;
+    int32_t position;
+};
+
+struct XaLoopNode {
+    SNDFILTERSTATE h;
+    CVyXABLKDecf* decoder;
+    int32_t position;
+    int32_t loopstart;
+    int32_t loopend;
+    const uint8_t* loopdata;
+    int32_t version;
+    // Format version 1: the loop restarts inside the stream itself.
+    const uint8_t* data;
+    int32_t frames;
+    uint8_t historySaved;
+    uint8_t inputSet;
+    float savedHistory[2];
+    int32_t databytes;  // 0: unbounded
+};
+
+// Byte bound for an input at `at` inside a node's data (4 per sample at most).
+int LoopBound(const XaLoopNode* node, const uint8_t* at, int samples) {
+    const int64_t bound = 4 * int64_t(samples > 0 ? samples : 0);
+    if (node->databytes <= 0) return int(bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound);
+    const int64_t offset = at - node->data;
+    if (offset < 0 || offset >= node->databytes) return 0;  // outside the known data: read nothing
+    const int64_t left = node->databytes - offset;
+    return int(bound < left ? bound : left);
+}
+
+int PcmPosition(SNDFILTERSTATE* node) { return reinterpret_cast<PcmNode*>(node)->position; }
+int PcmLoopPosition(SNDFILTERSTATE* node) { return reinterpret_cast<PcmLoopNode*>(node)->position; }
+int XaPosition(SNDFILTERSTATE* node) { return reinterpret_cast<XaNode*>(node)->position; }
+int XaLoopPosition(SNDFILTERSTATE* node) { return reinterpret_cast<XaLoopNode*>(node)->position; }
+
+void ZeroFill(float* out, int from, int frames) {
+    if (from < frames) std::memset(out + from, 0, sizeof(float) * size_t(frames - from));
+}
+
+// The decoder's byte bound: four bytes per sample, or less where the data ends.
+int ByteBound(const MIXPLAYINIT* r, int samples) {
+    const int64_t bound = 4 * int64_t(samples);
+    return r->databytes > 0 && bound > r->databytes ? r->databytes : int(bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound);
+}
+
+int PcmInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<PcmNode*>(h);
+    h->process = &SFILTER_unpackpcmf;
+    node->data = static_cast<const int16_t*>(r->data);
+    node->position = 0;
+    node->length = r->frames;
+    if (r->databytes > 0 && node->length > r->databytes / 2) node->length = r->databytes / 2;
+    r->getframe = &PcmPosition;
+    return 0;
+}
+
+int PcmLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<PcmLoopNode*>(h);
+    h->process = &SFILTER_unpackpcmlf;
+    node->data = static_cast<const int16_t*>(r->data);
+    node->position = 0;
+    node->loopstart = r->loopstart < 0 ? 0 : r->loopstart;
+    node->loopend = r->loopend;
+    if (r->databytes > 0 && node->loopend >= r->databytes / 2) node->loopend = r->databytes / 2 - 1;
+    if (node->loopstart > node->loopend) node->loopstart = node->loopend < 0 ? 0 : node->loopend;
+    r->getframe = &PcmLoopPosition;
+    return 0;
+}
+
+void XaDestroy(SNDFILTERSTATE* h) {
+    auto* node = reinterpret_cast<XaNode*>(h);
+    CVyXABLKDecf::Destroy(node->decoder);
+    node->decoder = nullptr;
+}
+
+void XaLoopDestroy(SNDFILTERSTATE* h) {
+    auto* node = reinterpret_cast<XaLoopNode*>(h);
+    CVyXABLKDecf::Destroy(node->decoder);
+    node->decoder = nullptr;
+}
+
+int XaInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<XaNode*>(h);
+    h->process = &SFILTER_unpackxaf;
+    h->destroy = &XaDestroy;
+    node->decoder = CVyXABLKDecf::Create();
+    node->data = static_cast<const uint8_t*>(r->data);
+    node->length = r->frames;
+    node->position = 0;
+    r->getframe = &XaPosition;
+    if (node->decoder == nullptr) return -1;
+    return node->decoder->SetInput(node->data, ByteBound(r, r->frames), r->frames);
+}
+
+int XaLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<XaLoopNode*>(h);
+    h->process = &SFILTER_unpackxalf;
+    h->destroy = &XaLoopDestroy;
+    node->decoder = CVyXABLKDecf::Create();
+    node->position = 0;
+    node->loopstart = r->loopstart < 0 ? 0 : r->loopstart;
+    node->loopend = r->loopend;
+    node->loopdata = static_cast<const uint8_t*>(r->loopdata);
+    node->version = r->version;
+    node->data = static_cast<const uint8_t*>(r->data);
+    node->frames = r->frames;
+    node->historySaved = 0;
+    node->inputSet = 0;
+    node->databytes = r->databytes;
+    r->getframe = &XaLoopPosition;
+    if (node->decoder != nullptr && node->version >= 2)
+        node->decoder->SetInput(node->data, LoopBound(node, node->data, node->loopstart), node->loopstart);
+    return 0;
+}
+
+}  // namespace
+
+int SFILTER_unpackpcmf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<PcmNode*>(h);
+    if (node->position >= node->length) return -1;
+    int n = node->length - node->position;
+    if (n > frames) n = frames;
+    MIXI_convert16(n, node->data + node->position, out);
+    ZeroFill(out, n, frames);
+    node->position += frames;
+    MIX_checkoutput(frames, 2, out);
+    return 1;
+}
+
+int SFILTER_unpackpcmlf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<PcmLoopNode*>(h);
+    int done = 0;
+    while (done < frames) {
+        int n = node->loopend - node->position + 1;
+        if (n > frames - done) n = frames - done;
+        if (n <= 0) {
+            // A position past the loop (a loop end of 0 or less) has nothing to play.
+            ZeroFill(out, done, frames);
+            break;
+        }
+        MIXI_convert16(n, node->data + node->position, out + done);
+        node->position += n;
+        done += n;
+        if (node->position > node->loopend) node->position = node->loopstart;
+    }
+    return 1;
+}
+
+int SFILTER_unpackxaf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<XaNode*>(h);
+    if (node->position >= node->length) return -1;
+    int n = 0;
+    if (node->decoder != nullptr) {
+        float* p = out;
+        n = node->decoder->Decode(&p, frames);
+    }
+    node->position += n;
+    ZeroFill(out, n, frames);
+    MIX_checkoutput(frames, 4, out);
+    return frames;
+}
+
+int SFILTER_unpackxalf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<XaLoopNode*>(h);
+    CVyXABLKDecf* decoder = node->decoder;
+    if (decoder == nullptr) {
+        ZeroFill(out, 0, frames);
+        return frames;
+    }
+    const int d = node->loopstart % CVyXABLKDecf::kBlockSamples;
+    const int a = node->loopstart - d;
+    if (node->version < 2 && node->inputSet == 0) {
+        decoder->SetInput(node->data, LoopBound(node, node->data, a), a);
+        node->inputSet = 1;
+    }
+    int done = 0;
+    int emptyRestarts = 0;  // a loop that yields nothing must not spin
+    while (done < frames) {
+        float* p = out + done;
+        const int want = frames - done;
+        const int got = decoder->Decode(&p, want);
+        done += got;
+        node->position += got;
+        if (got >= want) break;
+        if (got == 0 && ++emptyRestarts > 2) {
+            ZeroFill(out, done, frames);
+            break;
+        }
+        if (node->version >= 2) {
+            node->position = node->loopstart;
+            const int loopFrames = node->loopend - node->loopstart + 1;
+            const uint8_t* loop = node->loopdata != nullptr ? node->loopdata : node->data;
+            decoder->SetInput(loop, LoopBound(node, loop, loopFrames), loopFrames);
+            continue;
+        }
+        node->position = a;
+        const int blockOffset = 15 * (a / CVyXABLKDecf::kBlockSamples);
+        const int loopFrames = node->loopend - a + 1;
+        decoder->SetInput(node->data + blockOffset, LoopBound(node, node->data + blockOffset, loopFrames),
+                          loopFrames);
+        if (node->historySaved == 0) {
+            float h1, h2;
+            decoder->GetHistory(&h1, &h2);
+            node->savedHistory[0] = h1;
+            node->savedHistory[1] = h2;
+            node->historySaved = 1;
+            float* q = out + done;
+            const int first = decoder->Decode(&q, frames - done);
+            if (first == 0 && node->position < node->loopend)
+                SND_REPORT("SFILTER_unpackxalf - return value is zero when it shouldn't be.\n");
+            done += first;
+            node->position += first;
+        } else {
+            decoder->SetHistory(node->savedHistory[0], node->savedHistory[1]);
+            float discard[CVyXABLKDecf::kBlockSamples];
+            float* q = discard;
+            node->position += decoder->Decode(&q, d);
+        }
+    }
+    MIX_checkoutput(frames, 4, out);
+    return frames;
+}
+
+int SNDI_codecrow(int samplerep) {
+    switch (samplerep) {
+        case 8: return 0;
+        case 10: return 1;
+        case 4: return 2;
+        case 22: return 3;
+        case 16: return 4;
+        case 23: return 5;
+        default: return -1;
+    }
+}
+
+void SNDSYS_linkpcm() {
+    gCodecs[0] = {&PcmInit, int(sizeof(PcmNode))};
+    gCodecs[1] = {&PcmLoopInit, int(sizeof(PcmLoopNode))};
+}
+
+void SNDSYS_linkxa() {
+    gCodecs[3] = {&XaInit, int(sizeof(XaNode))};
+    gCodecs[4] = {&XaLoopInit, int(sizeof(XaLoopNode))};
+}
+
+// The MT block codec and the two layer-3 codecs have no unpackers in this
+// mixer: their entries stay empty and playing them is reported.
+void SNDSYS_linkmt() {}
+void SNDSYS_linklayer3() {}
+void SNDSYS_linkvylayer3() {}
+
+const CodecEntry* SNDI_codecentry(int index) {
+    return index >= 0 && index < kCodecEntries ? &gCodecs[index] : nullptr;
+}
+
+SNDFILTERSTATE* SNDI_makeunpacker(int samplerep, int playtype, int loopend, MIXPLAYINIT* record, const char* tag,
+                                  uint8_t port, const char* unsupportedMessage) {
+    const int row = SNDI_codecrow(samplerep);
+    if (row < 0) {
+        SND_REPORT("%s", unsupportedMessage);
+        return nullptr;
+    }
+    int column;
+    if (playtype == 1)
+        column = loopend > 0 ? 1 : 0;
+    else if (playtype == 0)
+        column = 2;
+    else {
+        SND_REPORT("MIX_play - UNSUPPORTED PLAY TYPE.\n");
+        column = 0;
+    }
+    const CodecEntry& entry = gCodecs[row * 3 + column];
+    if (entry.init == nullptr) {
+        if (row == 4)
+            SND_REPORT("MIX_playinit - LAYER 3 CODEC NOT INITED, CALL SNDSYS_linklayer3() FIRST.\n");
+        else if (row == 5)
+            SND_REPORT("MIX_playinit - VYLAYER3 CODEC NOT INITED, CALL SNDSYS_linkvylayer3() FIRST.\n");
+        else
+            SND_REPORT("MIX_play - CODEC NOT INITED.\n");
+        return nullptr;
+    }
+    auto* node = static_cast<SNDFILTERSTATE*>(SNDI_alloc(entry.size, tag));
+    if (node == nullptr) return nullptr;
+    std::memset(node, 0, size_t(entry.size));
+    node->destroy = nullptr;
+    node->priority = kPriorityDecoder;
+    node->port = port;
+    entry.init(node, record);
+    return node;
+}
+
+SNDFILTERSTATE* SNDI_unpackallinit(const void* data, int samplerep, int loopstart, int loopend, int channels,
+                                   int frames, int voice, int version, int (**getframe)(SNDFILTERSTATE*)) {
+    if (SNDI_codecrow(samplerep) < 0) {
+        SND_REPORT("SNDI_unpackallinit - UNSUPPORTED SAMPLEREP.\n");
+        samplerep = 8;
+    }
+    const int row = SNDI_codecrow(samplerep);
+    const int column = data == nullptr ? 2 : loopend > 0 ? 1 : 0;
+    if (gCodecs[row * 3 + column].init == nullptr) {
+        SND_REPORT("SNDI_unpackallinit - CODEC NOT INITED.\n");
+        return nullptr;
+    }
+    MIXPLAYINIT record{data,    nullptr, channels, frames, loopstart, loopend, voice, int32_t(MIX_getfeatures()),
+                       version, nullptr, 0};
+    SNDFILTERSTATE* node =
+        SNDI_makeunpacker(samplerep, data == nullptr ? 0 : 1, loopend, &record, "Unpack", 0, "");
+    if (getframe != nullptr) *getframe = record.getframe;
+    return node;
+}
+
+}  // namespace Zod9
