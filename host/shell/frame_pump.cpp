@@ -7,6 +7,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "engine/thread/spin_lock.h"
 #include "host/framework/process_manager.h"
+#include "host/framework/screen_ownership.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 
@@ -15,12 +16,11 @@ namespace {
 
 Vy::Thread::SpinLock gRenderLock;
 RenderCallback* gRenderCallbacks[kMaxRenderCallbacks] = {};
-bool gGameOwnsScreen = false;
 
 }  // namespace
 
-void SetGameOwnsScreen(bool owns) { gGameOwnsScreen = owns; }
-bool GetGameOwnsScreen() { return gGameOwnsScreen; }
+void SetGameOwnsScreen(bool owns) { Voro::SetGameOwnsScreen(owns); }
+bool GetGameOwnsScreen() { return Voro::GetGameOwnsScreen(); }
 
 void AddRenderCallback(RenderCallback* callback) {
   for (RenderCallback*& slot : gRenderCallbacks)
@@ -69,7 +69,7 @@ int RenderFrame() {
   if (s.stageWidth > 0 && s.stageHeight > 0) {
     // A playing movie keeps decoding while the game owns the screen.
     if (Voro::ProcessManager* handlers = GetFrameHandlers()) handlers->Process();
-    if (!gGameOwnsScreen) {
+    if (!Voro::GetGameOwnsScreen()) {
       if (qv::graphics::Device::SceneBegin()) {
         for (RenderCallback* callback : gRenderCallbacks)
           if (callback) callback->Render(s.camera);

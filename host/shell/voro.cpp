@@ -3,6 +3,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/zarn_link.h"
 #include "host/shell/shell.h"
 #include "platform/debug/debug_output.h"
 
@@ -14,6 +15,7 @@ class VoroImpl final : public IVoro {
   void Register(IZarn* zarn) override {
     platform::DebugOutput("IVoro::Register!\n");
     mZarn = zarn;
+    Voro::SetZarnInterface(zarn);
   }
   int Initialize(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor,
                  uint8_t ownWindow) override {
