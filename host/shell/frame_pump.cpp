@@ -6,6 +6,7 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/thread/spin_lock.h"
+#include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/screen_ownership.h"
 #include "host/shell/shell.h"
@@ -56,8 +57,9 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
 
 void UpdateFrame() {
   ShellState& s = GetShellState();
-  // The input helper, the application object and the animation target join
-  // here once this build has them; until then the stage stays 0 by 0.
+  if (Voro::App* app = Voro::App::GetInstance()) app->Update();
+  // The input helper and the animation target join here once this build
+  // has them; until then the stage stays 0 by 0.
   s.stageWidth = 0;
   s.stageHeight = 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/zarn_link.h"
+#include "host/game/match_signals.h"
 #include "host/shell/shell.h"
 #include "platform/debug/debug_output.h"
 
@@ -45,7 +46,7 @@ class VoroImpl final : public IVoro {
   }
   void SignalEndGame() override {
     platform::DebugOutput("IVoro::SignalEndGame!\n");
-    SetGameOwnsScreen(false);
+    Voro::SignalEndOfMatch(true);
   }
   int ProcessQUIB() override { return 0; }
   int RequestExit() override { return 0; }
