@@ -256,6 +256,12 @@ TEST_F(NormalFieldTest, ListsKeepTheirLimitsAndReportOverflow) {
   Frame(field);  // steps only the objects that are kept
   field.AddDummyPlayer("D", 0);
   EXPECT_TRUE(capture.ReportedMessage("Can't add players after the field is setup."));
+
+  // A ball on a field without players is served towards location 0 rather
+  // than dividing by the player count.
+  NormalField empty(Field::kTypeLocal, 5);
+  empty.AddBall(Ball::SPEED_SLOW);
+  EXPECT_EQ(BallOf(empty)->GetVelocity().x, 200);
 }
 
 TEST_F(NormalFieldTest, AComputerTakesOverAPlaceAfterSetup) {
