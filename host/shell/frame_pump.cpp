@@ -6,7 +6,9 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/thread/spin_lock.h"
+#include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
+#include "host/framework/screen_ownership.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 
@@ -15,12 +17,11 @@ namespace {
 
 Vy::Thread::SpinLock gRenderLock;
 RenderCallback* gRenderCallbacks[kMaxRenderCallbacks] = {};
-bool gGameOwnsScreen = false;
 
 }  // namespace
 
-void SetGameOwnsScreen(bool owns) { gGameOwnsScreen = owns; }
-bool GetGameOwnsScreen() { return gGameOwnsScreen; }
+void SetGameOwnsScreen(bool owns) { Voro::SetGameOwnsScreen(owns); }
+bool GetGameOwnsScreen() { return Voro::GetGameOwnsScreen(); }
 
 void AddRenderCallback(RenderCallback* callback) {
   for (RenderCallback*& slot : gRenderCallbacks)
@@ -56,8 +57,9 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
 
 void UpdateFrame() {
   ShellState& s = GetShellState();
-  // The input helper, the application object and the animation target join
-  // here once this build has them; until then the stage stays 0 by 0.
+  if (Voro::App* app = Voro::App::GetInstance()) app->Update();
+  // The input helper and the animation target join here once this build
+  // has them; until then the stage stays 0 by 0.
   s.stageWidth = 0;
   s.stageHeight = 0;
 }
@@ -69,7 +71,7 @@ int RenderFrame() {
   if (s.stageWidth > 0 && s.stageHeight > 0) {
     // A playing movie keeps decoding while the game owns the screen.
     if (Voro::ProcessManager* handlers = GetFrameHandlers()) handlers->Process();
-    if (!gGameOwnsScreen) {
+    if (!Voro::GetGameOwnsScreen()) {
       if (qv::graphics::Device::SceneBegin()) {
         for (RenderCallback* callback : gRenderCallbacks)
           if (callback) callback->Render(s.camera);

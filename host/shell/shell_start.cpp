@@ -19,7 +19,12 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/app/app.h"
+#include "host/framework/app/game_states.h"
+#include "host/framework/input_repeat.h"
 #include "host/framework/process_manager.h"
+#include "host/framework/state_machine.h"
+#include "host/shell/input_helper.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell.h"
@@ -46,7 +51,7 @@ constexpr uint32_t kPathSize = 4096;
 // What this build does not start, named once in the start-up log.
 constexpr const char* kNotInThisBuild =
     "UI runtime and its service factories, graphics arena types, shader library, immediate mode, "
-    "direct dispatch, image library, font renderer, viewer sound, application object, input helper";
+    "direct dispatch, image library, font renderer, viewer sound, input helper";
 
 // Reports a start or stop failure through the skeleton's error output and
 // as a failed check.
@@ -134,6 +139,11 @@ int32_t SKAppStart() {
     gFrameHandlersCreated = true;
     ShellLog("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
   }
+  Voro::SetRepeatModeSink([](int32_t mode) {
+    if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->SetRepeatMode(mode);
+  });
+  Voro::App::Create();
+  ShellLog("application object: started");
   if (!qv::core::filesys::Exists("main.big")) {
     ShellLog("main.big: not found along the search path");
     return 0;
@@ -148,6 +158,13 @@ int32_t SKSAppStop() {
   if (!gState.appStarted) return 1;
   gState.appStarted = false;
   qv::graphics::Device::BlockUntilIdle();
+  if (Voro::App* app = Voro::App::GetInstance()) {
+    // The exit state runs once before the application goes.
+    app->GetStateMachine()->ChangeState(new Voro::ShutdownState());
+    app->GetStateMachine()->Update();
+    Voro::App::Destroy();
+  }
+  Voro::SetRepeatModeSink(nullptr);
   ShutdownJobScheduler();
   qv::IResourceAllocator* allocator = GetShellAllocator();
   if (allocator && !StopGraphicsServices(*allocator)) return 0;

@@ -3,6 +3,8 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/zarn_link.h"
+#include "host/game/match_signals.h"
 #include "host/shell/shell.h"
 #include "platform/debug/debug_output.h"
 
@@ -14,6 +16,7 @@ class VoroImpl final : public IVoro {
   void Register(IZarn* zarn) override {
     platform::DebugOutput("IVoro::Register!\n");
     mZarn = zarn;
+    Voro::SetZarnInterface(zarn);
   }
   int Initialize(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor,
                  uint8_t ownWindow) override {
@@ -43,7 +46,7 @@ class VoroImpl final : public IVoro {
   }
   void SignalEndGame() override {
     platform::DebugOutput("IVoro::SignalEndGame!\n");
-    SetGameOwnsScreen(false);
+    Voro::SignalEndOfMatch(true);
   }
   int ProcessQUIB() override { return 0; }
   int RequestExit() override { return 0; }

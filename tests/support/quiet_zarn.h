@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "host/shell/voro_interfaces.h"
 
@@ -16,6 +17,7 @@ class QuietZarn final : public IZarn {
   uint8_t events[6 * 300] = {};
   int eventCount = 0;
   int pendingKey = 0;
+  const char* language = "";  // the game's language code
   bool blocked = false;
   void Unused0() override {}
   int GetState() override { return 0; }
@@ -72,7 +74,7 @@ class QuietZarn final : public IZarn {
   bool GetFormAvailable(int) override { return false; }
   void SetFormUsage(int, int, uint16_t) override {}
   int GetTeamPrestige(int) override { return 0; }
-  void GetLanguage(char* b, int) override { b[0] = 0; }
+  void GetLanguage(char* b, int size) override { snprintf(b, size_t(size), "%s", language); }
 #if ZQ_ZARN_RELEASE_REVISION
   bool UseProductionServer() override { return false; }
 #endif

@@ -1,0 +1,195 @@
+#include "host/framework/app/app.h"
+
+#include <cstdio>
+
+#include "engine/core/debug/assert.h"
+#include "host/engineallocator/engine_allocator.h"
+#include "host/framework/app/game_states.h"
+#include "host/framework/app/screen_framework.h"
+#include "host/framework/app/unsuspend_observer.h"
+#include "host/framework/app_clock.h"
+#include "host/framework/file_manager.h"
+#include "host/framework/host_core_allocator.h"
+#include "host/framework/localization.h"
+#include "host/framework/options.h"
+#include "host/framework/process_manager.h"
+#include "host/framework/quib_access.h"
+#include "host/framework/state_machine.h"
+#include "host/framework/voro_memory.h"
+#include "host/framework/zarn_link.h"
+#include "host/game/rewards.h"
+#include "host/online/game_facade_concrete.h"
+#include "host/online/host_strategies.h"
+#include "host/online/telemetry.h"
+#include "platform/debug/debug_output.h"
+#include "quib/core/activity/activity_manager.h"
+#include "quib/core/facade/facade.h"
+
+#ifndef ZQ_BUILD_OWNER
+#define ZQ_BUILD_OWNER "zarnquib"
+#endif
+
+namespace Voro {
+
+// Hands the SDK's disconnect notices to the screen state machine.
+class DisconnectForwarder : public Quib::DisconnectObserver {
+ public:
+  explicit DisconnectForwarder(StateMachine* machine) : m_pMachine(machine) {}
+  void QuibDisconnected(int32_t cause) override { m_pMachine->QuibDisconnected(cause); }
+
+ private:
+  StateMachine* m_pMachine;
+};
+
+namespace {
+
+App* gApp = nullptr;
+
+// What this build does not give the application, named once at start-up.
+constexpr const char* kNotStarted =
+    "custom control rendering, the binding layer's render manager, the SDK extension facades, the script "
+    "binding facade, the web media factories, the movie player";
+
+constexpr uint32_t kNameSize = 20;
+constexpr uint32_t kPersonaSize = 16;
+constexpr uint32_t kVersionSize = 32;
+constexpr uint32_t kUrlSize = 256;
+
+void Log(const char* text) {
+  platform::DebugOutput("app: ");
+  platform::DebugOutput(text);
+  platform::DebugOutput("\n");
+}
+
+void StartNetworkGame() {
+  if (gApp != nullptr) gApp->GetStateMachine()->ChangeState(new NetworkInGameState());
+}
+
+Quib::ActivityManager* Activities() {
+  Quib::Facade* facade = Quib::Facade::GetInstance();
+  return facade != nullptr ? facade->GetActivityManager() : nullptr;
+}
+
+}  // namespace
+
+App* App::Create() {
+  if (gApp == nullptr) {
+    gApp = new App();
+    gApp->Initialize();
+  }
+  return gApp;
+}
+
+void App::Destroy() {
+  delete gApp;
+  gApp = nullptr;
+}
+
+App* App::GetInstance() { return gApp; }
+
+const char* App::GetBuildLabel() {
+  static char label[64] = "";
+  if (label[0] == '\0') snprintf(label, sizeof label, "%s ( %s )", "Local", ZQ_BUILD_OWNER);
+  return label;
+}
+
+void App::Initialize() {
+  RestartAppClock();
+  Memory::GetInstance().Initialize();
+  // Libraries without an allocator of their own (the table database among
+  // them) take the host heap unless the game provided one.
+  if (GetEngineDefaultAllocator() == nullptr) {
+    static Vy::Allocator::ICoreAllocator* const provider[] = {&HostCoreAllocator::GetInstance()};
+    SetEngineAllocatorProvider(provider, 1);
+  }
+  Localization::GetInstance().Startup();
+  m_pProcessManager = new ProcessManager();
+  m_pStateMachine = new StateMachine(new EmptyState());
+  m_pFramework = new CafeFramework();
+  m_pUnsuspendObserver = new HostUnsuspendObserver(m_pStateMachine);
+  SetReturnFromSuspendRequester(m_pUnsuspendObserver);
+  Util::Telemetry::Create(*m_pProcessManager);
+  m_pFramework->CreateModelManager();
+  m_pGameFacade = new GameFacadeConcrete();
+
+  Quib::Facade::CreateFacade();
+  Quib::Facade* facade = Quib::Facade::GetInstance();
+  if (facade != nullptr) {
+    char name[kNameSize] = {}, password[kNameSize] = {}, persona[kPersonaSize] = {}, locality[kPersonaSize] = {};
+    char version[kVersionSize] = {}, url[kUrlSize] = {};
+    if (IZarn* zarn = GetZarnInterface()) {
+      zarn->GetUserName(name, sizeof name);
+      zarn->GetPassword(password, sizeof password);
+      zarn->GetPersona(persona, sizeof persona);
+      zarn->GetLocality(locality, sizeof locality);
+      zarn->GetServerFormVersion(version, sizeof version);
+      zarn->GetServerFormURL(url, sizeof url);
+    }
+    facade->SetUserNamePasswordPersona(name, password, persona, locality);
+    facade->SetServerFormVerURL(version, url);
+#if ZQ_ZARN_RELEASE_REVISION
+    char version2[kVersionSize] = {}, url2[kUrlSize] = {};
+    if (IZarn* zarn = GetZarnInterface()) {
+      zarn->GetServerVersion2(version2, sizeof version2);
+      zarn->GetServerURL2(url2, sizeof url2);
+    }
+    facade->SetServerFormVerURL2(version2, url2);
+#endif
+    // The password stays with the facade only.
+    volatile char* wipe = password;
+    for (uint32_t i = 0; i < kNameSize; ++i) wipe[i] = 0;
+    facade->AddStateObserver(m_pGameFacade);
+    Log("online SDK facade: started");
+  } else {
+    Log("online SDK facade: not started");
+  }
+  Log("not in this build:");
+  Log(kNotStarted);
+
+  m_pProcessManager->AddHandler(&Rewards::GetInstance());
+  m_pProcessManager->AddHandler(&FileManager::GetInstance());
+  if (Quib::ActivityManager* activities = Activities()) {
+    m_pDisconnectForwarder = new DisconnectForwarder(m_pStateMachine);
+    activities->AddDisconnectObserver(m_pDisconnectForwarder);
+  }
+  SetNetworkGameStarter(StartNetworkGame);
+  m_pStateMachine->ChangeState(new SplashState());
+  if (facade != nullptr) facade->GetFirstAvailableLoginSlot();
+}
+
+int32_t App::Update() {
+  m_pStateMachine->Update();
+  m_pProcessManager->Process();
+  m_pFramework->FrameStep();
+  if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->Process();
+  return 0;
+}
+
+App::~App() {
+  if (m_pProcessManager != nullptr) m_pProcessManager->RemoveHandler(&Rewards::GetInstance());
+  SetNetworkGameStarter(nullptr);
+  if (m_pStateMachine != nullptr) m_pStateMachine->Shutdown();
+  if (m_pFramework != nullptr) {
+    m_pFramework->UnregisterAdaptors();
+    m_pFramework->DestroyModelManager();
+  }
+  SetReturnFromSuspendRequester(nullptr);
+  delete m_pUnsuspendObserver;
+  if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
+    if (m_pDisconnectForwarder != nullptr)
+      if (Quib::ActivityManager* activities = Activities()) activities->RemoveDisconnectObserver(m_pDisconnectForwarder);
+    facade->RemoveStateObserver(m_pGameFacade);
+    Quib::Facade::DestroyFacade();
+  }
+  delete m_pDisconnectForwarder;
+  Util::Telemetry::Destroy();
+  delete m_pGameFacade;
+  delete m_pFramework;
+  delete m_pStateMachine;
+  delete m_pProcessManager;
+  Options::Release();
+  if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();
+  Memory::GetInstance().Shutdown();
+}
+
+}  // namespace Voro

@@ -1,0 +1,119 @@
+#include "host/framework/app/service_adaptors.h"
+
+#include <string>
+
+#include "engine/core/debug/assert.h"
+#include "engine/graphics/device.h"
+#include "engine/graphics/raster.h"
+#include "host/framework/localization.h"
+#include "host/framework/zarn_link.h"
+#include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "platform/debug/debug_output.h"
+
+namespace Voro {
+namespace {
+
+GameAdaptor* gGameAdaptor = nullptr;
+LocalizationAdaptor* gLocalizationAdaptor = nullptr;
+constexpr int32_t kHashSize = 8;
+constexpr size_t kTextSize = 1024;
+
+// The argument's text; empty when it is missing.
+std::string TextParam(int32_t index, int32_t argumentCount) {
+  if (index >= argumentCount) return {};
+  KivValue* value = KivExtObject::GetParam(index);
+  if (value == nullptr) return {};
+  char text[kTextSize] = {};
+  value->toString(text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+GameAdaptor::GameAdaptor() : KivExtObject(kHashSize) {
+  QV_ASSERT_MSG(gGameAdaptor == nullptr, "Attempt to create a singleton when it already exists.");
+  gGameAdaptor = this;
+}
+
+GameAdaptor::~GameAdaptor() {
+  QV_ASSERT_MSG(gGameAdaptor == this, "Attempt to destroy a singleton when it isn't active.");
+  if (gGameAdaptor == this) gGameAdaptor = nullptr;
+}
+
+void GameAdaptor::RegisterMethods() {
+  SetMember("GetPlatform", CreateNewKivFunction(GetPlatform));
+  SetMember("GetScreenWidth", CreateNewKivFunction(GetScreenWidth));
+  SetMember("GetScreenHeight", CreateNewKivFunction(GetScreenHeight));
+  SetMember("GetLanguage", CreateNewKivFunction(GetLanguage));
+  SetMember("PlaySound", CreateNewKivFunction(PlaySound));
+  SetMember("StartNetworkGame", CreateNewKivFunction(StartNetworkGame));
+  SetMember("GetTemperature", CreateNewKivFunction(GetTemperatureMethod));
+}
+
+KivValue* GameAdaptor::GetPlatform(KivValue*, int32_t) { return KivString::Create("WIN"); }
+
+KivValue* GameAdaptor::GetScreenWidth(KivValue*, int32_t) {
+  return KivInteger::Create(qv::graphics::Device::GetRaster()->GetWidth());
+}
+
+KivValue* GameAdaptor::GetScreenHeight(KivValue*, int32_t) {
+  return KivInteger::Create(qv::graphics::Device::GetRaster()->GetHeight());
+}
+
+KivValue* GameAdaptor::GetLanguage(KivValue*, int32_t) { return KivString::Create("en"); }
+
+KivValue* GameAdaptor::PlaySound(KivValue*, int32_t argumentCount) {
+  const std::string name = TextParam(0, argumentCount);
+  if (IZarn* zarn = GetZarnInterface()) zarn->PlaySoundEffect(name.c_str());
+  return GetUndefinedValue();
+}
+
+// The game sessions belong to the lobby module.
+KivValue* GameAdaptor::StartNetworkGame(KivValue*, int32_t) {
+  platform::DebugOutput("GameAdaptor::StartNetworkGame: no game sessions in this build\n");
+  return GetUndefinedValue();
+}
+
+KivValue* GameAdaptor::GetTemperatureMethod(KivValue* self, int32_t) {
+  const int32_t temperature = gGameAdaptor != nullptr ? gGameAdaptor->m_Temperature : kNoTemperature;
+  (void)self;
+  return KivInteger::Create(temperature);
+}
+
+LocalizationAdaptor::LocalizationAdaptor() : KivExtObject(kHashSize) {
+  QV_ASSERT_MSG(gLocalizationAdaptor == nullptr, "Attempt to create a singleton when it already exists.");
+  gLocalizationAdaptor = this;
+}
+
+LocalizationAdaptor::~LocalizationAdaptor() {
+  QV_ASSERT_MSG(gLocalizationAdaptor == this, "Attempt to destroy a singleton when it isn't active.");
+  if (gLocalizationAdaptor == this) gLocalizationAdaptor = nullptr;
+}
+
+void LocalizationAdaptor::RegisterMethods() {
+  SetMember("GetLocalizedString", CreateNewKivFunction(GetLocalizedString));
+  SetMember("GetLanguage", CreateNewKivFunction(GetLanguage));
+  SetMember("CaseString", CreateNewKivFunction(CaseString));
+}
+
+KivValue* LocalizationAdaptor::GetLocalizedString(KivValue*, int32_t argumentCount) {
+  const std::string id = TextParam(0, argumentCount);
+  qv::core::String text;
+  Localization::GetInstance().GetString(&text, id.c_str());
+  return KivString::Create(text.c_str());
+}
+
+KivValue* LocalizationAdaptor::GetLanguage(KivValue*, int32_t) {
+  const char* language = Localization::GetInstance().GetLanguageText();
+  return KivString::Create(language != nullptr ? language : "");
+}
+
+KivValue* LocalizationAdaptor::CaseString(KivValue*, int32_t argumentCount) {
+  const std::string source = TextParam(0, argumentCount);
+  qv::core::String text;
+  Localization::GetInstance().CaseString(&text, source.c_str(), 1);
+  return KivString::Create(text.c_str());
+}
+
+}  // namespace Voro

@@ -1,0 +1,37 @@
+#include "host/game/match_signals.h"
+
+#include "host/framework/screen_ownership.h"
+#include "host/game/field.h"
+
+namespace Voro {
+namespace {
+
+bool gEndOfMatch = false;
+Field* gScreenField = nullptr;
+int32_t gLocationTeams[kSideLocations] = {-1, -1, -1, -1};
+int32_t gLocationJerseys[kSideLocations] = {-1, -1, -1, -1};
+
+}  // namespace
+
+void SignalEndOfMatch(bool ended) {
+  gEndOfMatch = ended;
+  SetGameOwnsScreen(false);
+  if (gScreenField != nullptr) gScreenField->EndGame();
+}
+
+bool IsEndOfMatchSignalled() { return gEndOfMatch; }
+void ClearEndOfMatch() { gEndOfMatch = false; }
+
+void SetScreenField(Field* field) { gScreenField = field; }
+Field* GetScreenField() { return gScreenField; }
+
+void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey) {
+  if (location >= kSideLocations) return;
+  gLocationTeams[location] = team;
+  gLocationJerseys[location] = jersey;
+}
+
+int32_t GetLocationTeam(uint32_t location) { return location < kSideLocations ? gLocationTeams[location] : -1; }
+int32_t GetLocationJersey(uint32_t location) { return location < kSideLocations ? gLocationJerseys[location] : -1; }
+
+}  // namespace Voro

@@ -1,0 +1,29 @@
+// Process-wide state around the match of the sample game: the end-of-match
+// flag, the field the field screen shows, and the teams and jerseys the
+// game-setup screen chose for the four sides.
+#pragma once
+
+#include <cstdint>
+
+namespace Voro {
+
+class Field;
+
+// Stores the flag, clears the game-owns-the-screen flag and ends the match
+// of the field screen's field, when it has one.
+void SignalEndOfMatch(bool ended);
+bool IsEndOfMatchSignalled();
+// Only clears the flag (a field that goes does this).
+void ClearEndOfMatch();
+
+// The field the field screen shows (null: none).
+void SetScreenField(Field* field);
+Field* GetScreenField();
+
+// Per side location 0 to 3; -1 when unset.
+inline constexpr uint32_t kSideLocations = 4;
+void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey);
+int32_t GetLocationTeam(uint32_t location);
+int32_t GetLocationJersey(uint32_t location);
+
+}  // namespace Voro

@@ -1,0 +1,197 @@
+// The application object's life, its screen states, the unsuspend observer
+// and the screen framework's models.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/framework/app/app.h"
+#include "host/framework/app/game_states.h"
+#include "host/framework/app/screen_framework.h"
+#include "host/framework/app/unsuspend_observer.h"
+#include "host/framework/file_manager.h"
+#include "host/framework/input_repeat.h"
+#include "host/framework/localization.h"
+#include "host/framework/process_manager.h"
+#include "host/framework/state_machine.h"
+#include "host/framework/voro_memory.h"
+#include "host/framework/zarn_link.h"
+#include "host/game/match_signals.h"
+#include "host/game/normal_field.h"
+#include "host/game/rewards.h"
+#include "host/online/telemetry.h"
+#include "tests/support/dispatch_capture.h"
+#include "tests/support/quiet_zarn.h"
+
+namespace {
+
+using Voro::App;
+
+bool Holds(Voro::ProcessManager* handlers, Voro::ProcessHandler* handler) {
+  for (uint32_t i = 0; i < Voro::ProcessManager::MAX_PROCESS_HANDLERS; ++i)
+    if (handlers->GetHandler(i) == handler) return true;
+  return false;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Voro::SetZarnInterface(&mZarn); }
+  void TearDown() override {
+    App::Destroy();
+    Voro::SetZarnInterface(nullptr);
+  }
+  zqtest::QuietZarn mZarn;
+  zqtest::DispatchCapture mCapture;  // the missing string database is reported
+};
+
+TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
+  App* app = App::Create();
+  ASSERT_EQ(App::GetInstance(), app);
+  EXPECT_EQ(App::Create(), app);
+  EXPECT_TRUE(Voro::Localization::GetInstance().IsStarted());
+  Voro::ProcessManager* handlers = app->GetProcessManager();
+  EXPECT_TRUE(Holds(handlers, Voro::Util::Telemetry::GetInstance()));
+  EXPECT_TRUE(Holds(handlers, &Voro::Rewards::GetInstance()));
+  EXPECT_TRUE(Holds(handlers, &Voro::FileManager::GetInstance()));
+  app->Update();
+  EXPECT_STREQ(app->GetStateMachine()->GetCurrentState()->GetName(), "game/Splash");
+  EXPECT_TRUE(app->GetCafeFramework()->AdaptorsRegistered());
+
+  app->GetStateMachine()->ChangeState(new Voro::ShutdownState());
+  app->Update();
+  EXPECT_FALSE(Holds(handlers, &Voro::FileManager::GetInstance()));
+  App::Destroy();
+  EXPECT_EQ(App::GetInstance(), nullptr);
+  EXPECT_EQ(Voro::Util::Telemetry::GetInstance(), nullptr);
+  EXPECT_FALSE(Voro::Localization::GetInstance().IsStarted());
+  EXPECT_STREQ(App::GetBuildLabel(), "Local ( zarnquib )");
+}
+
+TEST_F(AppTest, IntroEndsThirtyUpdatesAfterItsStartRequest) {
+  App* app = App::Create();
+  Voro::StateMachine* machine = app->GetStateMachine();
+  machine->ChangeState(new Voro::IntroState());
+  for (int i = 0; i < 50; ++i) machine->Update();
+  EXPECT_STREQ(machine->GetCurrentState()->GetName(), "game/intro");
+  Voro::StartIntroOfCurrentState(machine->GetCurrentState());
+  for (int i = 0; i < 29; ++i) machine->Update();
+  EXPECT_EQ(machine->GetQueuedState(), nullptr);
+  machine->Update();  // the 30th
+  ASSERT_NE(machine->GetQueuedState(), nullptr);
+  EXPECT_STREQ(machine->GetQueuedState()->GetName(), "game/Splash");
+  // A start request to another kind of state does nothing.
+  machine->Update();
+  Voro::StartIntroOfCurrentState(machine->GetCurrentState());
+}
+
+TEST_F(AppTest, StartUpStateMovesOnToTheEmptyState) {
+  App* app = App::Create();
+  Voro::StateMachine* machine = app->GetStateMachine();
+  machine->ChangeState(new Voro::InitializeState());
+  machine->Update();
+  ASSERT_NE(machine->GetQueuedState(), nullptr);
+  EXPECT_STREQ(machine->GetQueuedState()->GetName(), "external/trell_sports07/screens/misc/empty");
+  machine->Update();
+}
+
+TEST(LoadGameState, WithoutAFeedTheOfflineTextsStand) {
+  Voro::LoadGameState state;
+  state.Enter();
+  EXPECT_TRUE(state.IsDone());
+  EXPECT_STREQ(state.GetHeadline(), "Offline Load Screen");
+  EXPECT_STREQ(state.GetSynopsis(), "Offline Synopsis");
+  EXPECT_STREQ(state.GetBody(), "Loading...");
+  EXPECT_STREQ(state.GetImageUrl(), "\"\"");
+}
+
+TEST(HostUnsuspendObserver, BelowTheSuspendedStateTheMachineReturnsAtOnce) {
+  Voro::StateMachine machine(new Voro::EmptyState());
+  Voro::HostUnsuspendObserver observer(&machine);
+  observer.RequestReturn();  // no SDK: state 0
+  ASSERT_NE(machine.GetQueuedState(), nullptr);
+  EXPECT_STREQ(machine.GetQueuedState()->GetName(), "external/trell_sports07/screens/misc/empty");
+  machine.Update();
+  observer.UnsuspendFailure();
+  EXPECT_NE(machine.GetQueuedState(), nullptr);
+  machine.Update();
+  machine.Shutdown();
+}
+
+// Records the framework's script calls instead of making them.
+class RecordingFramework : public Voro::CafeFramework {
+ public:
+  std::vector<uint32_t> dirty;
+  void ModelDirty(Voro::ModelAbstract* model) override { dirty.push_back(model->GetId()); }
+};
+
+TEST(ScreenFramework, ADirtyModelIsReportedOncePerFrame) {
+  RecordingFramework framework;
+  framework.CreateModelManager();
+  Voro::RevealModel a(framework.GetModelManager());
+  Voro::RevealModel b(framework.GetModelManager());
+  EXPECT_EQ(a.GetId(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&a)));
+  a.SetDirty();
+  a.SetDirty();
+  framework.FrameStep();
+  EXPECT_EQ(framework.dirty, std::vector<uint32_t>{a.GetId()});
+  framework.FrameStep();
+  EXPECT_EQ(framework.dirty.size(), 1u);
+  b.SetDirty();
+  a.SetDirty();
+  framework.FrameStep();
+  EXPECT_EQ(framework.dirty.size(), 3u);
+
+  zqtest::DispatchCapture capture;
+  framework.GetModelManager()->RemoveModel(12345);
+  EXPECT_TRUE(capture.ReportedMessage("Tried to remove a model that didn't exist."));
+  Voro::CafeFramework second;
+  EXPECT_TRUE(capture.ReportedMessage("Attempt to create a singleton when another is active."));
+}
+
+TEST(ScreenFramework, StateMachineModelFollowsTheScreens) {
+  RecordingFramework framework;
+  framework.CreateModelManager();
+  Voro::StateMachine machine(new Voro::EmptyState());
+  Voro::StateMachineModel model(&machine, framework.GetModelManager());
+  machine.ChangeState(new Voro::LoadGameState());
+  machine.Update();
+  EXPECT_TRUE(model.IsDirty());
+  EXPECT_STREQ(model.GetCurrentStateName(), "game/loadscreen");
+  framework.FrameStep();
+  EXPECT_EQ(framework.dirty.size(), 1u);
+  machine.Shutdown();
+}
+
+int32_t gRepeatMode = 0;
+
+TEST(ScreenFramework, FieldModelRunsALocalGameForTheController) {
+  Voro::Memory::GetInstance().Initialize();
+  Voro::SetRepeatModeSink([](int32_t mode) { gRepeatMode = mode; });
+  RecordingFramework framework;
+  framework.CreateModelManager();
+  {
+    Voro::FieldModel model("normal", 3, framework.GetModelManager());
+    EXPECT_EQ(gRepeatMode, 2);
+    Voro::Field* field = model.GetField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(Voro::GetScreenField(), field);
+    EXPECT_EQ(field->GetState(), Voro::Field::kRunning);
+    EXPECT_EQ(field->GetNumberOfPlayers(), 2u);
+    EXPECT_NE(field->GetLocalPlayer(3), nullptr);
+    EXPECT_EQ(field->GetPointsToWin(), 5u);
+    // The game's end signal ends the screen's match.
+    Voro::SignalEndOfMatch(true);
+    EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  }
+  EXPECT_EQ(gRepeatMode, 1);
+  EXPECT_EQ(Voro::GetScreenField(), nullptr);
+  EXPECT_FALSE(Voro::IsEndOfMatchSignalled());
+
+  zqtest::DispatchCapture capture;
+  Voro::FieldModel unknown("other", 0, framework.GetModelManager());
+  EXPECT_EQ(unknown.GetField(), nullptr);
+  EXPECT_TRUE(capture.ReportedMessage("Unknown field type"));
+  Voro::SetRepeatModeSink(nullptr);
+}
+
+}  // namespace
