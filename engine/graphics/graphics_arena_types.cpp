@@ -1,11 +1,14 @@
-// Arena callbacks of the plain graphics records: shaders (refused in
-// arenas: compiled states name them by identifier), palettes and lights
-// (no pointers, stored as they are) and index descriptors (raw data).
+// Arena callbacks of the graphics records: shaders (refused in arenas:
+// compiled states name them by identifier), palettes and lights (no
+// pointers, stored as they are), index descriptors (raw data), render
+// objects and their containers.
 #include "engine/graphics/graphics_arena_types.h"
 
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/render_object.h"
+#include "engine/graphics/render_object_container.h"
 #include "engine/graphics/shader.h"
 
 namespace qv::graphics {
@@ -52,6 +55,8 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr},
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr},
         {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr},
+        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct},
+        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr},
     };
     bool registered = true;
     for (const Entry& e : entries) {
@@ -79,6 +84,8 @@ bool RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
         {QVGOBJECTTYPE_PALETTE, CheckedUnfix, CheckedRefix},
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
         {QVGOBJECTTYPE_IDES, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
+        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Unfix, RenderObject::Refix},
+        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Unfix, RenderObjectContainer::Refix},
     };
     bool registered = true;
     for (const Entry& e : entries) {

@@ -13,6 +13,7 @@ Shader* InitializeLibraryShader(Shader* shader, const LibraryShaderDefinition& d
         shader->AddRef();
         return shader;
     }
+    if (d.registerEffects != nullptr) d.registerEffects();
     Shader* initialized = Shader::D3D9Initialize(shader, d.id, d.deformation, d.featureFlags, d.vertexElements,
                                                  0xFFFE0101, 0xFFFE0300, d.minPixelShaderVersion, 0xFFFF0300);
     QV_ASSERT_MSG(initialized, "Shader could not be initialized");

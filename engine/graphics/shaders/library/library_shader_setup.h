@@ -22,6 +22,8 @@ struct LibraryShaderDefinition {
     uint32_t pixelMask;
     uint32_t numPixelBuilders;
     const uintptr_t* pixelBuilders;
+    // Registers the library effects the builders use; null for none.
+    void (*registerEffects)();
 };
 
 // The shared initialise pattern: a reference more when the shader exists,
