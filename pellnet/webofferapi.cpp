@@ -113,7 +113,7 @@ int32_t WebOfferHttp(WebOfferRefT *pOffer) {
     pOffer->iHttpReceived = 0;
     pOffer->uHttpDeadline = NetTick() + (uint32_t)(iSeconds > 0 ? iSeconds : 30) * 1000u;
     pOffer->pStream = ProtoStreamCreate(kStreamRing);
-    if (pOffer->pStream == nullptr || ProtoStreamOpen(pOffer->pStream, strUrl) != 0) {
+    if (pOffer->pStream == nullptr || ProtoStreamOpen(pOffer->pStream, strUrl, 0) != 0) {
         StopTransfer(pOffer);
         pOffer->iHttpResult = WEBOFFER_ERR_FAILED;  // reported, and followed, by the next completion poll
     }
@@ -164,9 +164,9 @@ int32_t WebOfferHttpComplete(WebOfferRefT *pOffer) {
         pOffer->iHttpReceived += iGot;
     }
     int32_t iResult = pOffer->iHttpResult != 0 ? WEBOFFER_ERR_FAILED : 0;
-    if (iResult == 0 && ProtoStreamStatus(pOffer->pStream, PELL_FOURCC('f', 'a', 'i', 'l')) == 1)
+    if (iResult == 0 && ProtoStreamStatus(pOffer->pStream, PELL_FOURCC('f', 'a', 'i', 'l'), nullptr, 0) == 1)
         iResult = WEBOFFER_ERR_FAILED;
-    if (iResult == 0 && ProtoStreamStatus(pOffer->pStream, PELL_FOURCC('d', 'o', 'n', 'e')) == 1) iResult = 1;
+    if (iResult == 0 && ProtoStreamStatus(pOffer->pStream, PELL_FOURCC('d', 'o', 'n', 'e'), nullptr, 0) == 1) iResult = 1;
     if (iResult == 0 && (int32_t)(NetTick() - pOffer->uHttpDeadline) >= 0) iResult = WEBOFFER_ERR_TIMEOUT;
     if (iResult == 0) return 0;
     FinishTransfer(pOffer, iResult);
