@@ -97,6 +97,11 @@ void StreamConcrete::Startup(const char* url) {
 }
 
 void StreamConcrete::StreamClear() {
+    CloseTransfer();
+    m_Drive.StopStream(true);
+}
+
+void StreamConcrete::CloseTransfer() {
     Unregister();
     if (m_pStream != nullptr) {
         m_DebugClient.Print(2, "StreamConcrete: StreamClear: Killing the protostream instance");
@@ -104,7 +109,6 @@ void StreamConcrete::StreamClear() {
         ProtoStreamDestroy(m_pStream);
         m_pStream = nullptr;
     }
-    m_Drive.StopStream(true);
 }
 
 void StreamConcrete::Stop() {
@@ -135,6 +139,8 @@ void StreamConcrete::ProcessComplete() {
     RefPtr<StreamConcrete> self = this;
     if (m_bActive)
         ProtoStreamUpdate(m_pStream);
+    else if (m_eState == kDone)
+        CloseTransfer();  // the drive keeps its last window for the player
     else
         StreamClear();
 }

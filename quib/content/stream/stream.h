@@ -91,6 +91,8 @@ class StreamConcrete final : public Stream, public ProcessObserver {
   private:
     void Startup(const char* url);
     void StreamClear();
+    // Ends the network transfer but leaves the drive readable.
+    void CloseTransfer();
     void Register();
     void Unregister();
     int32_t OnData(const uint8_t* data, int32_t size);

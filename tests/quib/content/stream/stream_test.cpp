@@ -141,6 +141,9 @@ TEST_F(StreamTest, APlayerReadsTheWholeFileThroughTheDrive) {
     http.Serve("/song.bin", data);
     StreamConcrete* s = Open("/song.bin", 40960);
     ASSERT_NE(s, nullptr);
+    // A player starts once the drive says it may (a read before the stream
+    // began finds it stopped and returns nothing).
+    ASSERT_TRUE(PumpUntil([&] { return s->ReadyToStream(); }));
     std::atomic<bool> finished{false};
     std::string received;
     std::thread player([&] {
@@ -172,6 +175,20 @@ TEST_F(StreamTest, APlayerReadsTheWholeFileThroughTheDrive) {
     s->GetStreamInfo(&info);
     EXPECT_EQ(info.m_uTotalFileSize, data.size());
     EXPECT_EQ(info.m_uCurrentFilePosition, data.size());
+}
+
+TEST_F(StreamTest, TheLastWindowStaysReadableAfterTheTransferEnds) {
+    const std::string data = Pattern(30000);
+    http.Serve("/short.bin", data);
+    StreamConcrete* s = Open("/short.bin", 40960);
+    ASSERT_TRUE(PumpUntil([&] { return s->GetState() == StreamConcrete::kDone; }));
+    PumpFor(20);  // the finished transfer is closed
+    std::string out(30000, '\0');
+    EXPECT_EQ(s->GetDrive().Read(nullptr, out.data(), 30000, nullptr, nullptr), 30000);
+    EXPECT_TRUE(out == data);
+    // Stopping still releases the drive.
+    s->Stop();
+    EXPECT_FALSE(s->ReadyToStream());
 }
 
 TEST_F(StreamTest, AFailedTransferEndsInTheErrorState) {
