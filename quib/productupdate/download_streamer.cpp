@@ -67,9 +67,10 @@ void DownloadStreamer::DestroyStream() {
 
 void DownloadStreamer::Clear() {
     m_DebugClient.Print(2, "DownloadStreamer: Clear");
-    // A write or open still on its way ends first: its callback needs the
-    // mutex, and the one AsyncOp can carry a single operation at a time.
+    // File operations are issued and awaited outside the mutex: their
+    // completions take it on the device's thread.
     bool pending;
+    qv::core::filesys::Handle* file;
     {
         Locked lock(m_Mutex);
         pending = m_bOpenIssued || m_bOperationInFlight;
@@ -79,12 +80,15 @@ void DownloadStreamer::Clear() {
         m_AsyncOp.Cancel();
         m_AsyncOp.WaitForCompletion();
     }
-    Locked lock(m_Mutex);
-    DestroyStream();
-    if (m_pFileHandle != nullptr) {
-        m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
-        m_AsyncOp.Close(m_pFileHandle);
+    {
+        Locked lock(m_Mutex);
+        DestroyStream();
+        file = m_pFileHandle;
         m_pFileHandle = nullptr;
+    }
+    if (file != nullptr) {
+        m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
+        m_AsyncOp.Close(file);
         bool closed = false;
         for (int32_t i = 0; i < kCloseWaits && !closed; ++i) {
             if (m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
@@ -99,6 +103,7 @@ void DownloadStreamer::Clear() {
                       "m_AsyncOp.GetStatus() != qv::core::filesys::AsyncOp::OPSTATUS_PENDING",
                       "DownloadStreamer: Failed to close async op.");
     }
+    Locked lock(m_Mutex);
     m_eState = kCleared;
     m_uBytesWritten = 0;
     m_uBytesWaiting = 0;
@@ -169,47 +174,66 @@ void DownloadStreamer::ProcessComplete() {
     }
     if (stream != nullptr) ProtoStreamUpdate(stream);
 
-    Locked lock(m_Mutex);
-    switch (m_eState) {
-        case kOpeningFile:
-            if (!m_bOpenIssued || m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
-                m_bOpenIssued = true;
-                m_AsyncOp.Open(m_strFile, qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS,
-                               &OpenCallback, this);
-            }
-            break;
-        case kFileOpen:
-            m_DebugClient.Print(2, "DownloadStreamer: Opening stream to [%s]", m_strURL);
-            PellMemGroupEnter(PELL_FOURCC('m', 'p', 'e', 'r'));
-            m_pStream = ProtoStreamCreate(static_cast<int32_t>(m_uStreamBufferSize));
-            PellMemGroupLeave();
-            if (m_pStream == nullptr) {
-                m_eState = kStreamError;
+    // What to do is decided under the mutex; the file operation is issued
+    // after leaving it (its completion takes the mutex on the device thread).
+    enum class FileStep { kNone, kOpen, kWrite, kClose } step = FileStep::kNone;
+    qv::core::filesys::Handle* file = nullptr;
+    uint32_t offset = 0, size = 0;
+    {
+        Locked lock(m_Mutex);
+        switch (m_eState) {
+            case kOpeningFile:
+                if (!m_bOpenIssued) {
+                    m_bOpenIssued = true;
+                    step = FileStep::kOpen;
+                }
                 break;
-            }
-            ProtoStreamSetCallback(m_pStream, kCallbackRate, &StreamCallback, this);
-            ProtoStreamOpen(m_pStream, m_strURL, -1);
-            m_eState = kStreamOpened;
+            case kFileOpen:
+                m_DebugClient.Print(2, "DownloadStreamer: Opening stream to [%s]", m_strURL);
+                PellMemGroupEnter(PELL_FOURCC('m', 'p', 'e', 'r'));
+                m_pStream = ProtoStreamCreate(static_cast<int32_t>(m_uStreamBufferSize));
+                PellMemGroupLeave();
+                if (m_pStream == nullptr) {
+                    m_eState = kStreamError;
+                    break;
+                }
+                ProtoStreamSetCallback(m_pStream, kCallbackRate, &StreamCallback, this);
+                ProtoStreamOpen(m_pStream, m_strURL, -1);
+                m_eState = kStreamOpened;
+                break;
+            case kReceiving:
+            case kStreamComplete:
+                if (m_uBytesWaiting > 0 && !m_bOperationInFlight) {
+                    m_DebugClient.Print(2, "DownloadStreamer: Writing [%u] bytes to file", m_uBytesWaiting);
+                    m_bOperationInFlight = true;
+                    step = FileStep::kWrite;
+                    file = m_pFileHandle;
+                    offset = m_uBytesWritten;
+                    size = m_uBytesWaiting;
+                }
+                break;
+            case kClosing:
+                DestroyStream();
+                if (!m_bOperationInFlight && m_pFileHandle != nullptr) {
+                    m_DebugClient.Print(2, "DownloadStreamer: Closing File");
+                    m_bOperationInFlight = true;
+                    QUIB_CHECK_AS(m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
+                                  "DownloadStreamer: Got incorrect number of bytes downloaded.  Got [%u] expected [%u]",
+                                  m_uBytesWritten, m_uTotalDownloaded);
+                    step = FileStep::kClose;
+                    file = m_pFileHandle;
+                }
+                break;
+            default: break;
+        }
+    }
+    switch (step) {
+        case FileStep::kOpen:
+            m_AsyncOp.Open(m_strFile, qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS,
+                           &OpenCallback, this);
             break;
-        case kReceiving:
-        case kStreamComplete:
-            if (m_uBytesWaiting > 0 && !m_bOperationInFlight) {
-                m_DebugClient.Print(2, "DownloadStreamer: Writing [%u] bytes to file", m_uBytesWaiting);
-                m_bOperationInFlight = true;
-                m_AsyncOp.Write(m_pFileHandle, m_pChunk, m_uBytesWritten, m_uBytesWaiting, &WriteCallback, this);
-            }
-            break;
-        case kClosing:
-            DestroyStream();
-            if (!m_bOperationInFlight && m_pFileHandle != nullptr) {
-                m_DebugClient.Print(2, "DownloadStreamer: Closing File");
-                m_bOperationInFlight = true;
-                QUIB_CHECK_AS(m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
-                              "DownloadStreamer: Got incorrect number of bytes downloaded.  Got [%u] expected [%u]",
-                              m_uBytesWritten, m_uTotalDownloaded);
-                m_AsyncOp.Close(m_pFileHandle, &CloseCallback, this);
-            }
-            break;
+        case FileStep::kWrite: m_AsyncOp.Write(file, m_pChunk, offset, size, &WriteCallback, this); break;
+        case FileStep::kClose: m_AsyncOp.Close(file, &CloseCallback, this); break;
         default: break;
     }
 }

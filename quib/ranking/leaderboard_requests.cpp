@@ -49,7 +49,7 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
         LobbyRankRefT* rank = board->Select();
         const char* noNames[1] = {""};
         if (!QUIB_CHECK(LobbyRankFetch(rank, 0, LOBBYRANK_POS_SELF, 1, noNames, 1, &OnAnswer, this) == 0,
-                        "Unable to download the specified leaderboard."))
+                        "Unable to download the " "specified leaderboard."))
             m_iStatus = LeaderboardDownloadCallback::kRequestFailed;
     }
     ~LeaderboardDownloadOperation() override {
@@ -119,7 +119,7 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
             for (uint32_t i = 0; i < count; ++i) names[i] = friends->GetElementAt(i)->GetName();
         }
         if (!QUIB_CHECK(LobbyRankFetch(rank, 0, 0, -1, count > 0 ? names : nullptr, int32_t(count), &OnAnswer, this) == 0,
-                        "Unable to download the specified leaderboard."))
+                        "Unable to download the " "specified leaderboard."))
             m_iStatus = LeaderboardDownloadCallback::kRequestFailed;
     }
 

@@ -73,6 +73,12 @@ ResourceManagerConcrete::ResourceManagerConcrete()
 ResourceManagerConcrete::~ResourceManagerConcrete() {
     if (m_bRegistered)
         if (ObserverList<ProcessObserver>* list = ProcessList()) list->RemoveObserver(this);
+    // Loads still running would step resources of a service that is going.
+    for (uint32_t i = 0; i < m_Requests.GetNumberOfElements(); ++i) {
+        auto* request = static_cast<ResourceRequest*>(m_Requests.GetElementAt(i));
+        request->CancelRunning();
+        if (auto* server = dynamic_cast<ResourceServer*>(request->GetResource())) server->Detach();
+    }
     while (m_Requests.GetNumberOfElements() > 0) m_Requests.RemoveElementAt(m_Requests.GetNumberOfElements() - 1);
     while (m_Protocols.GetNumberOfElements() > 0) m_Protocols.RemoveElementAt(m_Protocols.GetNumberOfElements() - 1);
     if (m_pCache != nullptr) {

@@ -64,6 +64,12 @@ void ResourceRequest::Refresh() {
         m_eState = m_pProtocol->ProcessResource(m_pResource, nullptr, nullptr);
 }
 
+void ResourceRequest::CancelRunning() {
+    if (m_pOperation == nullptr) return;
+    RefPtr<Operation> running = m_pOperation;
+    running->Cancel();
+}
+
 void ResourceRequest::UnlinkCancelled() {
     while (m_pHandles != nullptr && m_pHandles->IsCancelled()) m_pHandles = RefPtr<ResourceLoadHandle>(m_pHandles->m_pNext);
     for (ResourceLoadHandle* h = m_pHandles; h != nullptr; h = h->m_pNext) {

@@ -57,6 +57,8 @@ class ResourceRequest final : public OperationStrategy {
     bool Run(uint32_t timeoutMs);
     // GetResource's refresh: the protocol's state when nothing runs.
     void Refresh();
+    // Cancels a running load (its handles hear code 4).
+    void CancelRunning();
 
   private:
     void NotifyEnd(int32_t failure);

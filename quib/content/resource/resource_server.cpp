@@ -40,6 +40,14 @@ ResourceServer::~ResourceServer() {
     }
 }
 
+void ResourceServer::Detach() {
+    if (m_eFetchStep == kFetchIssued && m_eState == kResourceLoading && m_iSequence > 0)
+        NetResourceCancel(m_pService, m_iSequence);
+    if (m_eState == kResourceLoading) m_eState = kResourceFailed;
+    m_iSequence = -1;
+    m_pService = nullptr;
+}
+
 void* ResourceServer::GetData(const char* requester, uint32_t* size) {
     const uint32_t length = m_Xfer.iLength > 0 ? static_cast<uint32_t>(m_Xfer.iLength) : 0;
     if (size != nullptr) *size = length;
@@ -60,7 +68,9 @@ void ResourceServer::Fetch() {
 }
 
 int32_t ResourceServer::Process(uint32_t* total, uint32_t* received) {
-    if (m_eFetchStep == kNotChecked) {
+    if (m_pService == nullptr) {
+        if (m_eState == kResourceLoading) m_eState = kResourceFailed;
+    } else if (m_eFetchStep == kNotChecked) {
         m_eFetchStep = kWaitingOneFrame;
         if (NetResourceCacheCheck(m_pService, m_URL.GetString(), 0, 0) != 0) {
             m_DebugClient.Print(2, "ResourceServer::Process: Item [%s] is already cached.", m_URL.GetString());

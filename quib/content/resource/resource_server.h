@@ -18,6 +18,9 @@ class ResourceServer final : public Resource {
     const char* GetURL() override { return m_URL.GetString(); }
     void* GetData(const char* requester, uint32_t* size) override;
     int32_t Process(uint32_t* total, uint32_t* received);
+    // The service goes away (the manager's end): a pending fetch is
+    // cancelled now and the item fails if it was still loading.
+    void Detach();
 
   private:
     enum FetchStep : int32_t { kNotChecked = 0, kWaitingOneFrame = 1, kFetchIssued = 2 };

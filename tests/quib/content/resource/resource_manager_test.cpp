@@ -221,5 +221,21 @@ TEST_F(ResourceTest, ServiceItemsComeFromTheCacheOnceFetched) {
     EXPECT_EQ(missing.events[0].code, ResourceObserver::kMissing);
 }
 
+TEST_F(ResourceTest, DestroyingTheManagerCancelsItsRunningLoads) {
+    http.Serve("/netres/late.bin", "late item");
+    http.Serve("/late.bin", "late file");
+    Recorder service, web;
+    RefPtr<Operation> a = manager->LoadResource("netres:late.bin", 0, &service, nullptr, &downloads);
+    RefPtr<Operation> b = manager->LoadResource(http.Url("/late.bin").c_str(), 0, &web, nullptr, &downloads);
+    manager->StopProtocols();
+    manager = nullptr;
+    ASSERT_EQ(service.events.size(), 1u);
+    EXPECT_EQ(service.events[0].code, ResourceObserver::kCancelled);
+    ASSERT_EQ(web.events.size(), 1u);
+    EXPECT_EQ(web.events[0].code, ResourceObserver::kCancelled);
+    PumpFor(30);
+    EXPECT_EQ(service.events.size(), 1u);
+}
+
 }  // namespace
 }  // namespace QuibTest
