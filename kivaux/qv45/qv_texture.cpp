@@ -213,4 +213,31 @@ ITexture* QvTextureFactory::CreateTexture(IAsset* asset) {
     return texture;
 }
 
+ITexture* QvTextureManipulator::Create(uint16_t width, uint16_t height) {
+    return CoreNew<QvTexture>("QvTexture (from QvTextureManipulator::Create)", width, height, mRasterFormat,
+                              mpAllocator);
+}
+
+uint8_t* QvTextureManipulator::Lock(ITexture* texture, uint32_t* pitch, void** record) {
+    auto* qv = dynamic_cast<QvTexture*>(texture);
+    if (qv == nullptr || qv->GetRaster() == nullptr) return nullptr;
+    auto* locked = CoreNew<qv::graphics::LockedRaster>("Raster::Locked");
+    if (locked == nullptr) return nullptr;
+    if (qv->GetRaster()->Lock(mLockFlags, 0, *locked) == nullptr || locked->pixels == nullptr) {
+        CoreDelete(locked);
+        return nullptr;
+    }
+    *pitch = locked->rowPitch;
+    *record = locked;
+    return static_cast<uint8_t*>(locked->pixels);
+}
+
+void QvTextureManipulator::Unlock(ITexture* texture, void* record) {
+    auto* qv = dynamic_cast<QvTexture*>(texture);
+    auto* locked = static_cast<qv::graphics::LockedRaster*>(record);
+    if (qv == nullptr || locked == nullptr) return;
+    if (qv->GetRaster() != nullptr) qv->GetRaster()->Unlock(*locked);
+    CoreDelete(locked);
+}
+
 }  // namespace Vy::kivaux::runtime

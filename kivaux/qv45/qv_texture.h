@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/resource/resource_descriptor.h"
+#include "kivaux/core/movie/frame_converter.h"
 #include "kivaux/core/render_interfaces.h"
 
 namespace qv {
@@ -84,6 +85,21 @@ class QvTextureFactory final : public ITextureFactory {
 
   private:
     qv::IResourceAllocator* mpAllocator;
+};
+
+// Blank textures of one raster format for the movie path, and their locks.
+class QvTextureManipulator final : public ITextureManipulator {
+  public:
+    QvTextureManipulator(qv::IResourceAllocator* allocator, uint32_t rasterFormat, uint32_t lockFlags)
+        : mpAllocator(allocator), mRasterFormat(rasterFormat), mLockFlags(lockFlags) {}
+    ITexture* Create(uint16_t width, uint16_t height) override;
+    uint8_t* Lock(ITexture* texture, uint32_t* pitch, void** record) override;
+    void Unlock(ITexture* texture, void* record) override;
+
+  private:
+    qv::IResourceAllocator* mpAllocator;
+    uint32_t mRasterFormat;
+    uint32_t mLockFlags;
 };
 
 }  // namespace Vy::kivaux::runtime

@@ -164,7 +164,7 @@ TextureRef* TextureRegistrar::Find(uint32_t id) {
 
 void TextureRegistrar::Forget(TextureRef* handle) {
     Vy::Thread::ScopedSpinLock lock(mLock);
-    int found = 0;
+    [[maybe_unused]] int found = 0;
     for (Entry** link = &mpHead; *link != nullptr;) {
         if ((*link)->handle == handle) {
             Entry* entry = *link;

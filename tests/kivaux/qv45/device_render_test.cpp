@@ -181,4 +181,21 @@ TEST_F(DeviceRenderTest, RawTexturesBecomeRastersWithTheirScale) {
     CoreDelete(shortTexture);
 }
 
+TEST_F(DeviceRenderTest, TheManipulatorMakesBlankTexturesAndLocksTheirPixels) {
+    QvTextureManipulator manipulator(qv::GetDefaultAllocator(), kRasterFormatA8R8G8B8, QVGRASTERLOCK_WRITE);
+    ITexture* texture = manipulator.Create(8, 4);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 8);
+    uint32_t pitch = 0;
+    void* record = nullptr;
+    EXPECT_EQ(manipulator.Lock(nullptr, &pitch, &record), nullptr);
+    EXPECT_EQ(record, nullptr);
+    uint8_t* pixels = manipulator.Lock(texture, &pitch, &record);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_GE(pitch, 32u);
+    pixels[0] = 0x7F;
+    manipulator.Unlock(texture, record);
+    CoreDelete(texture);
+}
+
 }  // namespace
