@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -191,11 +192,18 @@ void Localization::CaseString(qv::core::String* out, const char* text, int32_t m
   *out = text;
   const bool upper = mode == kCaseUpper || (mode == 1 && m_CaseMode == kCaseUpper);
   if (!upper) return;
-  if (m_pLocalizationInterface != nullptr)
+  if (m_pLocalizationInterface != nullptr) {
     m_pLocalizationInterface->ToUpper(out);
-  else
-    LocalizationInterface_c::ToUpper(out, Vy::Kodb::LOCALIZATION_PRODUCT_NONE, Vy::Kodb::LOCALIZATION_LANGUAGE_ENG,
-                                     Vy::Kodb::LOCALIZATION_COUNTRY_US);
+    return;
+  }
+  // Before start-up the layer's case rules are not available: plain letters.
+  char* copy = static_cast<char*>(malloc(strlen(text) + 1));
+  if (copy == nullptr) return;
+  size_t i = 0;
+  for (; text[i] != '\0'; ++i) copy[i] = static_cast<char>(toupper(static_cast<unsigned char>(text[i])));
+  copy[i] = 0;
+  *out = copy;
+  free(copy);
 }
 
 }  // namespace Voro

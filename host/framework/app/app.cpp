@@ -153,8 +153,14 @@ void App::Initialize() {
     activities->AddDisconnectObserver(m_pDisconnectForwarder);
   }
   SetNetworkGameStarter(StartNetworkGame);
-  m_pStateMachine->ChangeState(new SplashState());
+  m_pFirstState = new SplashState();
+  m_pStateMachine->AddListener(this);
+  m_pStateMachine->ChangeState(m_pFirstState);
   if (facade != nullptr) facade->GetFirstAvailableLoginSlot();
+}
+
+void App::OnStateChanged(State* newState) {
+  if (newState == m_pFirstState) m_pFirstState = nullptr;
 }
 
 int32_t App::Update() {
@@ -168,7 +174,12 @@ int32_t App::Update() {
 App::~App() {
   if (m_pProcessManager != nullptr) m_pProcessManager->RemoveHandler(&Rewards::GetInstance());
   SetNetworkGameStarter(nullptr);
-  if (m_pStateMachine != nullptr) m_pStateMachine->Shutdown();
+  if (m_pStateMachine != nullptr) {
+    m_pStateMachine->RemoveListener(this);
+    if (m_pFirstState != nullptr && m_pStateMachine->GetQueuedState() != m_pFirstState) delete m_pFirstState;
+    m_pFirstState = nullptr;
+    m_pStateMachine->Shutdown();
+  }
   if (m_pFramework != nullptr) {
     m_pFramework->UnregisterAdaptors();
     m_pFramework->DestroyModelManager();

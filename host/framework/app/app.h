@@ -11,15 +11,16 @@
 
 #include <cstdint>
 
+#include "host/framework/state_machine.h"
+
 namespace Voro {
 
 class CafeFramework;
 class GameFacadeConcrete;
 class HostUnsuspendObserver;
 class ProcessManager;
-class StateMachine;
 
-class App {
+class App : private StateChangeListener {
  public:
   // Constructs and initialises the application on the first call.
   static App* Create();
@@ -41,7 +42,9 @@ class App {
 
  private:
   App() = default;
-  ~App();
+  ~App() override;
+  // Forgets the first state once the machine has entered it.
+  void OnStateChanged(State* newState) override;
 
   ProcessManager* m_pProcessManager = nullptr;
   StateMachine* m_pStateMachine = nullptr;
@@ -49,6 +52,10 @@ class App {
   GameFacadeConcrete* m_pGameFacade = nullptr;
   HostUnsuspendObserver* m_pUnsuspendObserver = nullptr;
   class DisconnectForwarder* m_pDisconnectForwarder = nullptr;
+  // The splash state queued at start-up until the machine enters it: a
+  // change asked for before then replaces it, and it stays the
+  // application's to delete.
+  State* m_pFirstState = nullptr;
 };
 
 }  // namespace Voro
