@@ -124,10 +124,13 @@ void RenderObject::Refix(void* object, uint32_t position, ArenaIterator* iterato
 }
 
 bool RenderObject::Fixup(void* object, ArenaIterator* iterator) {
+    if ((reinterpret_cast<uintptr_t>(object) & 15) != 0) {
+        QV_PRINT(nullptr, "Render object is not aligned\n");
+        return false;  // its destruction leaves it alone as well
+    }
     auto* self = static_cast<RenderObject*>(object);
     uint32_t position = 0, available = 0;
-    if ((reinterpret_cast<uintptr_t>(object) & 15) != 0 ||
-        !FindEntry(iterator->GetArena(), object, &position, &available) || available < kFirstStateOffset) {
+    if (!FindEntry(iterator->GetArena(), object, &position, &available) || available < kFirstStateOffset) {
         QV_PRINT(nullptr, "Render object is not a whole arena object\n");
         self->m_numMeshes = 0;  // nothing for the destruction that follows to walk
         return false;
@@ -153,6 +156,9 @@ bool RenderObject::Fixup(void* object, ArenaIterator* iterator) {
     return fixed;
 }
 
-void RenderObject::Destruct(void* object) { static_cast<RenderObject*>(object)->Destroy(); }
+void RenderObject::Destruct(void* object) {
+    if ((reinterpret_cast<uintptr_t>(object) & 15) != 0) return;  // refused by its fix-up, never built
+    static_cast<RenderObject*>(object)->Destroy();
+}
 
 }  // namespace qv::graphics

@@ -82,6 +82,10 @@ void RenderObjectContainer::Refix(void* object, uint32_t, core::arena::ArenaIter
 }
 
 bool RenderObjectContainer::Fixup(void* object, core::arena::ArenaIterator* iterator) {
+    if ((reinterpret_cast<uintptr_t>(object) & 3) != 0) {
+        QV_PRINT(nullptr, "Render object container is not aligned\n");
+        return false;
+    }
     auto* self = static_cast<RenderObjectContainer*>(object);
     const core::arena::Arena* arena = iterator->GetArena();
     // A loaded count must fit the entry, and references into this arena

@@ -143,6 +143,15 @@ TEST_F(ImageAdapter, RefusesMismatchedSizesAndKindsWithoutTouchingTheRaster) {
     empty.SetImageDescriptor(MakeDescriptor(64, 32, Image::FORMAT_A8R8G8B8));
     EXPECT_EQ(CopyFromRaster(raster, &empty), -1);
     EXPECT_EQ(CopyFromRaster(raster, nullptr), -1);
+
+    // A level that cannot be read is a failure, and the image keeps its byte order mark.
+    TestImage target(MakeDescriptor(64, 32, Image::FORMAT_A8R8G8B8));
+    target.image.GetMutableDescriptor().SetEndianness(Image::ENDIAN_BIG);
+    backend->Faults().FailCall(Call::LockRect, d3d9::D3DERR_INVALIDCALL);
+    EXPECT_EQ(CopyFromRaster(raster, &target.image), -1);
+    EXPECT_TRUE(target.image.IsBigEndian());
+    EXPECT_EQ(CopyFromRaster(raster, &target.image), 0);
+    EXPECT_FALSE(target.image.IsBigEndian());
 }
 
 TEST_F(ImageAdapter, CubeImagesFillEveryFaceAndKeepTheActiveFace) {
