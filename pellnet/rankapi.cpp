@@ -117,7 +117,7 @@ extern "C" int32_t LobbyRankCategoryFetch(LobbyRankRefT* pRank, const char* pSet
     snprintf(pRank->strSet, sizeof pRank->strSet, "%s", pSet);
     char text[256] = "";
     TagFieldSetString(text, sizeof text, "SET", pRank->strSet);
-    return Send(pRank, PELL_FOURCC('r', 'c', 'a', 't'), text, true, pCallback, pContext);
+    return Send(pRank, PELL_FOURCC('l', 'c', 'a', 't'), text, true, pCallback, pContext);
 }
 
 extern "C" int32_t LobbyRankCategoryCount(LobbyRankRefT* pRank) {
@@ -205,7 +205,7 @@ extern "C" int32_t LobbyRankFetch(LobbyRankRefT* pRank, int32_t, int32_t iPositi
         used += size_t(n);
     }
     if (used > 0 && TagFieldSetString(text, sizeof text, "NAMES", names) < 0) return LOBBYRANK_ERR_BADARG;
-    return Send(pRank, PELL_FOURCC('r', 'g', 'e', 't'), text, false, pCallback, pContext);
+    return Send(pRank, PELL_FOURCC('l', 'g', 'e', 't'), text, false, pCallback, pContext);
 }
 
 extern "C" int32_t LobbyRankColumnCount(LobbyRankRefT* pRank) {

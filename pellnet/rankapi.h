@@ -1,9 +1,9 @@
 /*
  * Rankings: the ranking sets the lobby server publishes. A set has
  * categories, each category indexes, each index variations (leaderboards).
- * LobbyRankCategoryFetch asks for a set's description ('rcat'); once it
+ * LobbyRankCategoryFetch asks for a set's description ('lcat'); once it
  * arrived, the counts and names answer from it. LobbyRankFetch asks for
- * rows of the selected leaderboard ('rget'); once they arrived, the column
+ * rows of the selected leaderboard ('lget'); once they arrived, the column
  * and row functions answer from that table until the next fetch. Replies
  * reach the callback from a later lobby update, never inside the request
  * call; LobbyRankCancelCB forgets a pending request.

@@ -89,17 +89,17 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,
                   Answer* answer) {
     RankingState& state = impl.ranking;
-    if (command == Code("rset")) {
+    if (command == Code("lset")) {
         *answer = control ? Setup(state, command, body) : Answer{command, Code("perm"), ""};
         return true;
     }
-    if (command == Code("rcat")) {
+    if (command == Code("lcat")) {
         auto set = state.sets.find(Field(body, "SET", 31));
         *answer = set == state.sets.end() ? Answer{command, Code("nfnd"), ""}
                                           : Answer{command, 0, set->second.description};
         return true;
     }
-    if (command == Code("rget")) {
+    if (command == Code("lget")) {
         *answer = Rows(state, session, command, body);
         return true;
     }

@@ -1,6 +1,6 @@
 /*
- * pelld's rankings: ranking-set descriptions ('rcat') and leaderboard rows
- * ('rget'), set up by the operator or a test with 'rset' (control on only),
+ * pelld's rankings: ranking-set descriptions ('lcat') and leaderboard rows
+ * ('lget'), set up by the operator or a test with 'lset' (control on only),
  * and the online check of a persona ('onln').
  */
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H

@@ -74,10 +74,10 @@ class RankingTest : public LobbyContentTest {
         TagFieldSetString(field, sizeof field, "X", text);
         return std::string(field + 2);
     }
-    // A ranking setup request of the logged-in client ('rset').
+    // A ranking setup request of the logged-in client ('lset').
     void Rank(const std::string& text) {
         bool answered = false;
-        ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('r', 's', 'e', 't'), text.c_str(),
+        ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('l', 's', 'e', 't'), text.c_str(),
                                     [](LobbyApiRefT*, const LobbyMsgT* m, void* done) {
                                         *static_cast<bool*>(done) = m->iCode == 0;
                                     },
