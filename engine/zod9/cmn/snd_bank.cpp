@@ -1,6 +1,7 @@
 // Banks and patches.
 #include "engine/zod9/cmn/snd_bank.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/audio/core/system.h"
@@ -126,9 +127,11 @@ int SNDBANKI_playtimbre(int bank, int patch, const uint8_t* base, const uint8_t*
     if (t->panspread != 0) pan += SNDI_randspread(t->panspread);
     pan = pan < 0 ? 0 : pan > 127 ? 127 : pan;
     const uint16_t panAzimuth = SNDI_pantoazimuth(pan);
-    int detune = t->finetune + (key - t->rootkey) * 100;
+    // Bank values are outside data: sum wide, then keep the 16-bit field's range.
+    int64_t detune = int64_t(t->finetune) + (int64_t(key) - t->rootkey) * 100;
     if (patchdetune != 0) detune += patchdetune;
     if (t->detunespread != 0) detune += SNDI_randspread(t->detunespread);
+    detune = detune > INT16_MAX ? INT16_MAX : detune < INT16_MIN ? INT16_MIN : detune;
     int vol = t->vol;
     if (t->volspread != 0) vol += SNDI_randspread(t->volspread);
     vol = vol < 0 ? 0 : vol > 127 ? 127 : vol;
@@ -144,7 +147,9 @@ int SNDBANKI_playtimbre(int bank, int patch, const uint8_t* base, const uint8_t*
         SND_REPORT("SNDBANKI_playtimbre - ENVELOPE IS MALFORMED, ENCOUNTERED A DURATION OF 0.\n");
         ticks = 1;
     }
-    const int32_t slope = int32_t((int64_t(segmentVolume) * 65536 - envvol) / ticks);
+    int64_t slope64 = (int64_t(segmentVolume) * 65536 - envvol) / ticks;
+    slope64 = slope64 > INT32_MAX ? INT32_MAX : slope64 < INT32_MIN ? INT32_MIN : slope64;
+    const int32_t slope = int32_t(slope64);
     const uint8_t vollfopos = uint8_t(t->vollfostart != 0 ? SNDI_rand() % uint32_t(t->vollfostart) : 0);
     const uint8_t pitchlfopos =
         uint8_t(t->pitchlforandom != 0 && t->pitchlfolen != 0 ? SNDI_rand() % uint32_t(t->pitchlfolen) : 0);

@@ -3,6 +3,8 @@
 #include "engine/zod9/cmn/snd_voice.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/audio/core/system.h"
@@ -51,7 +53,8 @@ void EnterSegment(SNDVOICE* v, int segment, const char* zeroMessage) {
         duration = 1;  // a zero duration would divide by zero; take one tick
     }
     v->ticksleft = duration;
-    v->envslope = int32_t((int64_t(EnvVolume(v, segment)) * 65536 - v->envvol) / duration);
+    const int64_t slope = (int64_t(EnvVolume(v, segment)) * 65536 - v->envvol) / duration;
+    v->envslope = int32_t(slope > INT32_MAX ? INT32_MAX : slope < INT32_MIN ? INT32_MIN : slope);
 }
 
 bool IsValidHandle(int32_t handle) {
@@ -425,7 +428,9 @@ void SNDVOICEI_update100hz() {
         }
         v.ticksleft -= 1;
         if (v.envslope != 0) {
-            v.envvol += v.envslope;
+            // Envelope values come from the bank: keep the sum inside 32 bits.
+            const int64_t next = int64_t(v.envvol) + v.envslope;
+            v.envvol = int32_t(next > INT32_MAX ? INT32_MAX : next < INT32_MIN ? INT32_MIN : next);
             changed = true;
         }
         if (v.ticksleft == 0) {

@@ -66,9 +66,9 @@ uint16_t SNDI_pantoazimuth(int pan) {
 
 uint16_t iSNDdetunetolinear(int cents) {
     if (!gOctaveBuilt) BuildOctave();
-    uint32_t factor = 4096;
+    uint64_t factor = 4096;
     while (cents > 1199) {
-        factor <<= 1;
+        if (factor < (uint64_t(1) << 40)) factor <<= 1;
         cents -= 1200;
     }
     while (cents < -1199) {
@@ -82,9 +82,9 @@ uint16_t iSNDdetunetolinear(int cents) {
         step = 255;
     }
     if (step >= 0)
-        factor = factor * (uint32_t(gOctave[step]) + 256) >> 8;
+        factor = factor * (uint64_t(gOctave[step]) + 256) >> 8;
     else
-        factor = factor * (uint32_t(gOctave[256 + step]) + 256) >> 9;
+        factor = factor * (uint64_t(gOctave[256 + step]) + 256) >> 9;
     return uint16_t(factor > 65535 ? 65535 : factor);
 }
 

@@ -15,14 +15,11 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 
+// Sets a node's functions; its place in a chain (links, priority, port)
+// stays, since voice filters are designed again after insertion.
 void ClearHeader(SNDFILTERSTATE* h, SNDFILTERPROCESS process, SNDFILTERDESTROY destroy) {
-    const uint16_t priority = h->priority;
-    const uint8_t port = h->port;
-    std::memset(h, 0, sizeof *h);
     h->process = process;
     h->destroy = destroy;
-    h->priority = priority;
-    h->port = port;
 }
 
 int OnePoleProcess(SNDFILTERSTATE* h, int frames, float* scratch, float* output, int) {

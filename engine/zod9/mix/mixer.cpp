@@ -140,12 +140,19 @@ void MIXI_mixadd_sse(int count, float gain, const float* source, float* destinat
 }
 
 void MIXI_convert16(int count, const int16_t* source, float* destination) {
+    // Sample data inside a bank need not be 2-byte aligned: read bytewise.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(source);
+    auto at = [&](int i) {
+        int16_t v;
+        std::memcpy(&v, bytes + 2 * i, 2);
+        return float(v);
+    };
     int i = count;
     while ((i & 7) != 0) {
         --i;
-        destination[i] = float(source[i]);
+        destination[i] = at(i);
     }
-    for (int k = 0; k < i; ++k) destination[k] = float(source[k]);
+    for (int k = 0; k < i; ++k) destination[k] = at(k);
 }
 
 void MIX_setbuscount(int buses) { gBusCount = buses < 1 ? 1 : buses > kMaxBuses ? kMaxBuses : buses; }
