@@ -35,6 +35,7 @@
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
+#include "pellnet/server/settings_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -134,6 +135,7 @@ struct LobbyServer::Impl {
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
     RoomsState rooms{server.m_Options.control};
+    SettingsState settings;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -382,6 +384,7 @@ struct LobbyServer::Impl {
         if (command == Code("ctrl")) return Control(body);
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
         if (command == Code("sele")) {
             if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
                 s.usersSubscribed = true;

@@ -240,6 +240,15 @@ Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
     return Answer{command, 0, t.buf};
 }
 
+// Whether a persona is logged in: its user text, or 'uusr'.
+Answer OnlineState(LobbyServer::Impl& impl, uint32_t command, const char* body) {
+    const std::string name = Field(body, "PERS", 15);
+    for (const Session& other : impl.sessions)
+        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+            return Answer{command, 0, impl.UserText(other)};
+    return Answer{command, Code("uusr"), ""};
+}
+
 }  // namespace
 
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer) {
@@ -256,6 +265,8 @@ bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const cha
     if (command == Code("rcat")) *answer = Categories(impl, command);
     else if (command == Code("rcre")) *answer = Create(impl, s, command, body);
     else if (command == Code("move")) *answer = Move(impl, s, command, body);
+    else if (command == Code("onln")) *answer = OnlineState(impl, command, body);
+    else if (command == Code("uatr")) *answer = Answer{command, 0, ""};
     else if (command == Code("radm"))
         *answer = impl.rooms.control ? Admin(impl, command, body) : Answer{command, Code("perm"), ""};
     else return false;

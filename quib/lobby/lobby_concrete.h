@@ -20,6 +20,7 @@
 #include "quib/lobby/lobby.h"
 #include "quib/lobby/lobby_message_observer.h"
 #include "quib/lobby/lobby_room.h"
+#include "quib/lobby/lobby_user_requests.h"
 
 namespace Quib {
 
@@ -84,6 +85,12 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     static int32_t FilterRoomList(void* filter, void* reserved, const LobbyRoomT* room);
     const LobbyRoomListFilter& GetRoomListFilter() const { return m_Filter; }
     Operation* LeaveRoom(LobbyRoomLeaveCallback* callback);
+    Operation* GetOnlineState(const char* persona, LobbyOnlineStateCallback* callback);
+    // `target` (or none): one user ("PRIV") or a set of them ("SET").
+    Operation* SendPrivateMessage(const char* target, bool toSet, int32_t attributes, const char* text,
+                                  LobbySendMessageCallback* callback);
+    void SetUserFlags(int32_t bits);
+    void ClearUserFlags(int32_t bits);
     // A new handle from the room pool (handed to the collector), or null.
     LobbyRoom* NewRoom(int32_t id);
     int32_t* GetLastCreatedRoomAddress() { return &m_iLastCreatedRoom; }

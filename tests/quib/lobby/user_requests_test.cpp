@@ -1,0 +1,58 @@
+// The lobby's user requests against a real lobby server: online state and
+// private messages.
+#include "tests/quib/lobby/lobby_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+class UserLog final : public LobbyOnlineStateCallback, public LobbySendMessageCallback {
+  public:
+    void LobbyUserOnline(const char* text) override { events.push_back(std::string("online:") + text); }
+    void LobbyUserOffline(bool unknown) override { events.push_back(unknown ? "unknown" : "offline"); }
+    void LobbyMessageSent() override { events.push_back("sent"); }
+    void LobbyMessageFailure(int32_t code) override { events.push_back("failed:" + std::to_string(code)); }
+    std::vector<std::string> events;
+};
+
+TEST_F(LobbyTest, OnlineStateTellsAnUnknownUserFromAnAnswer) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    UserLog log;
+    RefPtr<Operation> a = lobby->GetOnlineState("bob", &log);
+    RefPtr<Operation> b = lobby->GetOnlineState("nobody", &log);
+    Script("CMD=onln CODE=zzzz");
+    RefPtr<Operation> c = lobby->GetOnlineState("bob", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
+    EXPECT_EQ(log.events[0].rfind("online:", 0), 0u);
+    EXPECT_NE(log.events[0].find("PERS=Bob"), std::string::npos);
+    EXPECT_EQ(log.events[1], "unknown");
+    EXPECT_EQ(log.events[2], "offline");
+}
+
+TEST_F(LobbyTest, APrivateMessageReachesItsUserOnly) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    std::string received;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_LOBBY,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('m', 'e', 's', 'g')) *static_cast<std::string*>(c) = m->pData;
+        },
+        &received);
+    UserLog log;
+    RefPtr<Operation> sent = lobby->SendPrivateMessage("Bob", false, 0, "see you PRIV=x", &log);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty() && !received.empty(); }));
+    EXPECT_EQ(log.events[0], "sent");
+    EXPECT_NE(received.find("see you PRIV=x"), std::string::npos);
+    EXPECT_NE(received.find("FROM=Alice"), std::string::npos);
+
+    RefPtr<Operation> lost = lobby->SendPrivateMessage("Nobody", false, 8, "hello", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events[1], "failed:0");
+    EXPECT_EQ(game.debug.Count("Send message result error code nusr unexpected."), 1);
+}
+
+}  // namespace
+}  // namespace QuibTest
