@@ -125,6 +125,8 @@ class Lobby : public Module {
     virtual void RemoveKeepAliveRequest() = 0;
     virtual Operation* JoinRoom(int32_t categoryId, int32_t roomId, const char* password,
                                 LobbyEnterRoomCallback* callback) = 0;
+    // Server data of a four-character tag as display text.
+    virtual void Localize(uint32_t tag, const char* input, char* output, int32_t size) = 0;
 
     void AddLobbyObserver(LobbyObserver* observer) { m_LobbyObservers.AddObserver(observer); }
     void RemoveLobbyObserver(LobbyObserver* observer) { m_LobbyObservers.RemoveObserver(observer); }

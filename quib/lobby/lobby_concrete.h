@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pellnet/displist.h"
+#include "pellnet/localizeapi.h"
 #include "pellnet/roomapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
@@ -72,6 +73,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     void RemoveKeepAliveRequest() override;
     Operation* JoinRoom(int32_t categoryId, int32_t roomId, const char* password,
                         LobbyEnterRoomCallback* callback) override;
+    void Localize(uint32_t tag, const char* input, char* output, int32_t size) override;
 
     void AddDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
     void RemoveDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
@@ -119,6 +121,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
 
   private:
     static void OnUserListChanged(LobbyApiRefT* lobby, int32_t kind, DispListT* list, void* context);
+    static int32_t LocalizeText(void* context, uint32_t tag, char* output, int32_t size, const char* text);
     static int32_t CompareEntries(void* rule, int32_t ascending, const void* a, const void* b);
 
     MemoryStrategy* m_pMemory;
@@ -129,6 +132,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     int32_t m_iSortIndex = 0;
     List<LobbySortCriteria> m_SortRules;
     uint32_t m_uLocality = 0;
+    LobbyLocalizeRefT* m_pLocaliser = nullptr;
     int32_t m_iLastLobbyUserCount = 0;
     int32_t m_iLastServerPopulation = 0;
     LobbyRoomListFilter m_Filter;

@@ -56,3 +56,31 @@ TEST_F(LobbyTest, APrivateMessageReachesItsUserOnly) {
 
 }  // namespace
 }  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+TEST_F(LobbyTest, ARankOfZeroShowsAsTheEmptyCell) {
+    struct Case {
+        uint32_t tag;
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {
+        {PELL_FOURCC('~', 'r', 'n', 'k'), "0", "-"},   {PELL_FOURCC('~', 'r', 'n', 'k'), "12", "12"},
+        {PELL_FOURCC('~', 'r', 'n', 'k'), "", "-"},    {PELL_FOURCC('~', 'n', 'a', 'm'), "Bob", "Bob"},
+        {PELL_FOURCC('~', 'd', 't', 'm'), "2026", "2026"},
+    };
+    for (const Case& c : cases) {
+        char output[8] = "garbage";
+        lobby->Localize(c.tag, c.input, output, sizeof output);
+        EXPECT_STREQ(output, c.output) << c.input;
+    }
+    char small[4];
+    lobby->Localize(PELL_FOURCC('~', 'n', 'a', 'm'), "Alexandra", small, sizeof small);
+    EXPECT_STREQ(small, "Ale");
+    EXPECT_EQ(game.debug.Count("Error localizing data"), 0);
+}
+
+}  // namespace
+}  // namespace QuibTest
