@@ -74,6 +74,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     Operation* JoinRoom(int32_t categoryId, int32_t roomId, const char* password,
                         LobbyEnterRoomCallback* callback) override;
     void Localize(uint32_t tag, const char* input, char* output, int32_t size) override;
+    Operation* FindUser(const char* name, LobbyFindUserCallback* callback) override;
 
     void AddDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
     void RemoveDispatchHandler(LobbyMessageObserver* handler, uint32_t type);

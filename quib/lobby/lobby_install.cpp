@@ -30,9 +30,11 @@ void LobbyFrontEnd(Module* module) { static_cast<LobbyConcrete*>(module)->ApplyR
 
 }  // namespace
 
-RoomListModule::RoomListModule() : m_pHandle(CreateRoomListApi()) {}
+RoomListModule::RoomListModule()
+    : m_pHandle(CreateRoomListApi()), m_pFinder(GetLobbyHandle() != nullptr ? LobbyFindUserCreate(GetLobbyHandle()) : nullptr) {}
 
 RoomListModule::~RoomListModule() {
+    if (m_pFinder != nullptr) LobbyFindUserDestroy(m_pFinder);
     if (m_pHandle != nullptr) DestroyRoomListApi(m_pHandle);
 }
 

@@ -84,3 +84,41 @@ TEST_F(LobbyTest, ARankOfZeroShowsAsTheEmptyCell) {
 
 }  // namespace
 }  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+class FindLog final : public LobbyFindUserCallback {
+  public:
+    void LobbyUserFound(const LobbyUserT* record) override { events.push_back(std::string("found:") + record->strPersona); }
+    void LobbyUserNotFound(const char* name, int32_t error) override {
+        events.push_back(std::string(name) + ":" + std::to_string(error));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(LobbyTest, FindingUsersOneAtATime) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    FindLog log;
+    RefPtr<Operation> found = lobby->FindUser("bob", &log);
+    RefPtr<Operation> busy = lobby->FindUser("carol", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events[0], "carol:1");  // the finder was busy: reported first
+    EXPECT_EQ(log.events[1], "found:Bob");
+    RefPtr<Operation> missing = lobby->FindUser("nobody", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
+    EXPECT_EQ(log.events[2], "nobody:3");
+
+    // Found, then cancelled before the operation reports: only the cancel.
+    RefPtr<Operation> cancelled = lobby->FindUser("bob", &log);
+    // The network alone moves, so the reply arrives but the operation is not
+    // processed.
+    pellnet::testing::PumpFor(150);
+    cancelled->Cancel();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(std::vector<std::string>(log.events.begin() + 3, log.events.end()), std::vector<std::string>{"bob:4"});
+}
+
+}  // namespace
+}  // namespace QuibTest
