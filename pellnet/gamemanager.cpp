@@ -4,9 +4,12 @@
 #include "pellnet/gamemanager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "pellnet/connapi_internal.h"
 #include "pellnet/lobbyapi_internal.h"
+#include "pellnet/playrecord.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 
@@ -19,41 +22,102 @@ struct GameManagerRefT {
     int32_t iLock = 0;
     GameManagerEventCbT* pEvent = nullptr;
     void* pEventData = nullptr;
+    LobbyApiPlayT Record{};  // the last record of our game ('gnfo')
 };
 
 namespace {
 
+void Persona(GameManagerRefT* pManager, char (&persona)[LOBBYUSER_PERSONA_LEN]) {
+    persona[0] = '\0';
+    LobbyApiStatus(pManager->pLobby, PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof(persona));
+}
+
+void Emit(GameManagerRefT* pManager, int32_t iKind, const char* pText) {
+    GameManagerEventT event{};
+    event.iKind = iKind;
+    TagFieldGetString(TagFieldFind(pText, "TAG"), event.strTag, sizeof(event.strTag), "");
+    event.pText = pText;
+    if (pManager->pEvent) pManager->pEvent(pManager, &event, pManager->pEventData);
+}
+
+// Our game changed: keep its record and hand its players to our ConnApi.
+void TakeGame(GameManagerRefT* pManager, const char* pText) {
+    LobbyApiExtractPlayRecord(&pManager->Record, pText);
+    char persona[LOBBYUSER_PERSONA_LEN];
+    Persona(pManager, persona);
+    pellnet::ConnApiGameUpdate(persona, &pManager->Record);
+}
+
+void EndGame(GameManagerRefT* pManager) {
+    pManager->iGameId = 0;
+    memset(&pManager->Record, 0, sizeof(pManager->Record));
+    char persona[LOBBYUSER_PERSONA_LEN];
+    Persona(pManager, persona);
+    pellnet::ConnApiGameEnd(persona);
+}
+
 void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunction, void* pOwner, void* pContext) {
     auto* manager = static_cast<GameManagerRefT*>(pOwner);
-    if (pMsg->iCode == 0) {
+    bool left = false;
+    bool entered = false;
+    if (pMsg->iCode == 0 && pMsg->uKind == PELL_FOURCC('g', 'l', 'e', 'v')) {
+        // A guest leaving keeps the player in the game.
+        left = TagFieldFind(pMsg->pData, "GUEST") == nullptr && manager->iGameId != 0;
+    } else if (pMsg->iCode == 0) {
+        // Host and join answer the game we are in now with its whole text.
         const int32_t game = TagFieldGetNumber(TagFieldFind(pMsg->pData, "GID"), -1);
-        if (game >= 0) manager->iGameId = game;
+        if (game > 0) {
+            manager->iGameId = game;
+            entered = TagFieldFind(pMsg->pData, "NAME") != nullptr;
+            if (entered) TakeGame(manager, pMsg->pData);
+        }
     }
     if (pFunction) reinterpret_cast<GameManagerCbT*>(pFunction)(manager, pMsg, pContext);
+    if (left) {
+        EndGame(manager);
+        Emit(manager, GAMEMANAGER_EVENT_LEAVE, "");
+    } else if (entered && manager->iGameId != 0) {
+        Emit(manager, GAMEMANAGER_EVENT_UPDATE, pMsg->pData);
+    }
 }
 
 void OnGameMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
     auto* manager = static_cast<GameManagerRefT*>(pContext);
-    GameManagerEventT event{};
+    if (manager->iGameId == 0) return;
     if (pMsg->uKind == PELL_FOURCC('k', 'i', 'c', 'k')) {
-        event.iKind = GAMEMANAGER_EVENT_LEAVE;
-        manager->iGameId = 0;
-    } else if (pMsg->uKind == PELL_FOURCC('g', 'a', 'm', 'e') || pMsg->uKind == PELL_FOURCC('+', 'g', 'a', 'm')) {
-        event.iKind = GAMEMANAGER_EVENT_UPDATE;
-    } else {
-        return;
+        if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "GAME"), -1) != manager->iGameId) return;
+        EndGame(manager);
+        Emit(manager, GAMEMANAGER_EVENT_LEAVE, pMsg->pData);
+    } else if (pMsg->uKind == PELL_FOURCC('g', 'a', 'm', 'e')) {
+        // Only our own game: the lobby's list updates ('+gam') are the lobby's.
+        if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "IDENT"), -1) != manager->iGameId) return;
+        if (!TagFieldFind(pMsg->pData, "NAME")) return;
+        TakeGame(manager, pMsg->pData);
+        Emit(manager, GAMEMANAGER_EVENT_UPDATE, pMsg->pData);
     }
-    TagFieldGetString(TagFieldFind(pMsg->pData, "TAG"), event.strTag, sizeof(event.strTag), "");
-    event.pText = pMsg->pData;
-    if (manager->pEvent) manager->pEvent(manager, &event, manager->pEventData);
 }
 
 int32_t Request(GameManagerRefT* pManager, uint32_t uCommand, const char* pParams, GameManagerCbT* pCallback,
                 void* pContext) {
     if (!pManager) return LOBBYAPI_ERR_BADARG;
-    const int32_t ident = pellnet::LobbySend(pManager->pLobby, uCommand, pParams, OnReply,
-                                             reinterpret_cast<pellnet::AnyFunction>(pCallback), pManager, pContext);
-    return ident;
+    return pellnet::LobbySend(pManager->pLobby, uCommand, pParams, OnReply,
+                              reinterpret_cast<pellnet::AnyFunction>(pCallback), pManager, pContext);
+}
+
+// Requests that put us into a game tell the server where our ConnApi listens.
+int32_t EnterRequest(GameManagerRefT* pManager, uint32_t uCommand, const char* pParams, GameManagerCbT* pCallback,
+                     void* pContext) {
+    if (!pManager || !pParams) return LOBBYAPI_ERR_BADARG;
+    char params[8192];
+    if (TagFieldDupl(params, sizeof(params), pParams) < 0) return LOBBYAPI_ERR_BADARG;
+    char persona[LOBBYUSER_PERSONA_LEN];
+    Persona(pManager, persona);
+    const int32_t port = pellnet::ConnApiGamePort(persona);
+    if (port > 0) {
+        TagFieldDelete(params, "GPORT");
+        if (TagFieldSetNumber(params, sizeof(params), "GPORT", port) < 0) return LOBBYAPI_ERR_BADARG;
+    }
+    return Request(pManager, uCommand, params, pCallback, pContext);
 }
 
 }  // namespace
@@ -88,10 +152,10 @@ extern "C" void GameManagerSetCallback(GameManagerRefT* pManager, GameManagerEve
 }
 
 extern "C" int32_t GameManagerHostCb(GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
-    return Request(m, PELL_FOURCC('g', 'h', 's', 't'), p, cb, c);
+    return EnterRequest(m, PELL_FOURCC('g', 'h', 's', 't'), p, cb, c);
 }
 extern "C" int32_t GameManagerJoinCb(GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
-    return Request(m, PELL_FOURCC('g', 'j', 'o', 'n'), p, cb, c);
+    return EnterRequest(m, PELL_FOURCC('g', 'j', 'o', 'n'), p, cb, c);
 }
 extern "C" int32_t GameManagerStartCb(GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
     return Request(m, PELL_FOURCC('g', 's', 't', 'a'), p, cb, c);
@@ -100,12 +164,17 @@ extern "C" int32_t GameManagerLeaveCb(GameManagerRefT* m, const char* p, GameMan
     return Request(m, PELL_FOURCC('g', 'l', 'e', 'v'), p, cb, c);
 }
 extern "C" int32_t GameManagerQuickJoinCb(GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
-    return Request(m, PELL_FOURCC('g', 'q', 'w', 'k'), p, cb, c);
+    return EnterRequest(m, PELL_FOURCC('g', 'q', 'w', 'k'), p, cb, c);
 }
 
-extern "C" int32_t GameManagerStatus(GameManagerRefT* pManager, uint32_t uSelector, void*, int32_t) {
+extern "C" int32_t GameManagerStatus(GameManagerRefT* pManager, uint32_t uSelector, void* pBuffer,
+                                     int32_t iBufSize) {
     if (!pManager) return -1;
     switch (uSelector) {
+    case PELL_FOURCC('g', 'n', 'f', 'o'):
+        if (pManager->iGameId == 0 || !pBuffer || iBufSize < int32_t(sizeof(LobbyApiPlayT))) return -1;
+        memcpy(pBuffer, &pManager->Record, sizeof(LobbyApiPlayT));
+        return int32_t(sizeof(LobbyApiPlayT));
     case PELL_FOURCC('i', 'd', 'l', 'e'): return pellnet::LobbyOwnerPending(pManager->pLobby, pManager) == 0 && pManager->iGameId == 0 ? 1 : 0;
     case PELL_FOURCC('m', 'g', 'r', 't'): return pManager->iMigrate;
     case PELL_FOURCC('g', 's', 'r', 'v'): return pManager->iGameServer;

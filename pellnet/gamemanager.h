@@ -3,16 +3,18 @@
  * quick join) over the lobby handle's connection. Its request ids are ids of
  * the lobby handle: they share one sequence with LobbyApiRequestCB, and
  * LobbyApiCancelCB cancels them. Replies follow the lobby's contract (one
- * callback per request unless cancelled, only from a later update). Game
- * messages the server pushes reach the event callback.
+ * callback per request unless cancelled, only from a later update). The
+ * server's messages about the game we are in reach the event callback; the
+ * game's players go to the ConnApi of the same persona, whose game port the
+ * host, join and quick-join requests carry as GPORT.
  */
 #ifndef PELLNET_GAMEMANAGER_H
 #define PELLNET_GAMEMANAGER_H
 
 #include "pellnet/lobbyapi.h"
 
-#define GAMEMANAGER_EVENT_LEAVE 3  /* the server removed us from the game ('kick') */
-#define GAMEMANAGER_EVENT_UPDATE 4 /* the game changed ('game', '+gam'); tag "play" when it starts */
+#define GAMEMANAGER_EVENT_LEAVE 3  /* we left our game ('glev' answered) or were removed ('kick') */
+#define GAMEMANAGER_EVENT_UPDATE 4 /* our game changed ('game'); tag "play" when it starts */
 
 PELLNET_EXTERN_C_BEGIN
 
@@ -48,8 +50,10 @@ PELLNET_API int32_t GameManagerQuickJoinCb(GameManagerRefT *pGameManager, const 
                                            GameManagerCbT *pCallback, void *pContext);
 
 /* 'idle': 1 when no request of the game manager is pending and it is in no
-   game; 'mgrt', 'gsrv', 'lock': the values last set by GameManagerControl.
-   Unknown selectors (and 'gnfo' until games are served): -1. */
+   game; 'gnfo': the play record of our game (pellnet/playrecord.h) into a
+   buffer of at least LOBBYAPI_PLAY_SIZE bytes, answers its size, or -1
+   outside a game; 'mgrt', 'gsrv', 'lock': the values last set by
+   GameManagerControl. Unknown selectors: -1. */
 PELLNET_API int32_t GameManagerStatus(GameManagerRefT *pGameManager, uint32_t uSelector, void *pBuffer,
                                       int32_t iBufSize);
 /* 'mgrt', 'gsrv', 'lock' take iValue. Answers 0, or -1 for an unknown selector. */

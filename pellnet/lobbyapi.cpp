@@ -175,6 +175,9 @@ void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
             break;
         }
     }
+    // Our own game follows the server's word ('self' reads it).
+    if (pLobby->bLoggedIn && user.strPersona[0] && LobbyNameCmp(pLobby->self.strPersona, user.strPersona) == 0)
+        pLobby->self.iGameId = user.iGameId;
     if (uType == PELL_FOURCC('-', 'u', 's', 'r')) {
         if (found >= 0) pLobby->users.Erase(found);
     } else if (user.iUserId != 0) {

@@ -1,22 +1,74 @@
-// The play record from a 'play' message text.
-#include "pellnet/playrecord.h"
-
-#include <cstddef>
+// The play record from a game text: each field read through the tag-field
+// reader into its own fixed buffer, so no text can run past a field.
+#include <cstdio>
 #include <cstring>
 
+#include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 
-static_assert(offsetof(LobbyPlayT, uWhen) == 368);
-static_assert(offsetof(LobbyPlayT, strAuth) == 376);
-static_assert(sizeof(LobbyPlayT) == LOBBYPLAY_SIZE);
+namespace {
 
-extern "C" int32_t LobbyApiExtractPlayRecord(LobbyPlayT* pRecord, const char* pText) {
-    if (!pRecord) return -1;
-    memset(pRecord, 0, sizeof *pRecord);
-    if (!pText) return -1;
-    pRecord->iGameId = TagFieldGetNumber(TagFieldFind(pText, "GID"), 0);
-    const char* when = TagFieldFind(pText, "WHEN");
-    if (when) pRecord->uWhen = TagFieldGetEpoch(when, 0);
-    TagFieldGetString(TagFieldFind(pText, "AUTH"), pRecord->strAuth, sizeof pRecord->strAuth, "");
+int32_t Number(const char* pText, const char* pKey, int32_t iDefault = 0) {
+    return TagFieldGetNumber(TagFieldFind(pText, pKey), iDefault);
+}
+
+template <size_t N>
+void Text(const char* pText, const char* pKey, char (&buffer)[N]) {
+    TagFieldGetString(TagFieldFind(pText, pKey), buffer, int32_t(N), "");
+}
+
+int8_t Size(int32_t iValue) {
+    if (iValue < -128) return -128;
+    if (iValue > 127) return 127;
+    return int8_t(iValue);
+}
+
+void ExtractPlayer(LobbyApiPlayerT* pPlayer, const char* pText, int32_t iIndex) {
+    char key[16];
+    snprintf(key, sizeof(key), "PW0_%d", iIndex);
+    pPlayer->iWord0 = Number(pText, key);
+    snprintf(key, sizeof(key), "PERS_%d", iIndex);
+    Text(pText, key, pPlayer->strPers);
+    snprintf(key, sizeof(key), "ADDR_%d", iIndex);
+    pPlayer->uAddress = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    snprintf(key, sizeof(key), "IADR_%d", iIndex);
+    pPlayer->uInternalAddr = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    snprintf(key, sizeof(key), "ETXT_%d", iIndex);
+    Text(pText, key, pPlayer->strEntryText);
+    snprintf(key, sizeof(key), "PORT_%d", iIndex);
+    pPlayer->iGamePort = Number(pText, key);
+    snprintf(key, sizeof(key), "VPRT_%d", iIndex);
+    pPlayer->iVoicePort = Number(pText, key);
+    snprintf(key, sizeof(key), "PPRM_%d", iIndex);
+    Text(pText, key, pPlayer->strParams);
+}
+
+}  // namespace
+
+extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char* pText) {
+    if (pRecord) memset(pRecord, 0, sizeof(*pRecord));
+    if (!pRecord || !pText) return -1;
+    pRecord->iIdent = TagFieldFind(pText, "IDENT") ? Number(pText, "IDENT") : Number(pText, "GID");
+    Text(pText, "NAME", pRecord->strName);
+    Text(pText, "HOST", pRecord->strHost);
+    Text(pText, "OWNER", pRecord->strOwner);
+    pRecord->iRoom = Number(pText, "ROOM");
+    Text(pText, "SESS", pRecord->strSession);
+    Text(pText, "PARAMS", pRecord->strParams);
+    pRecord->uSysflags = TagFieldGetFlags(TagFieldFind(pText, "SYSFLAGS"), 0);
+    pRecord->iMinsize = Size(Number(pText, "MINSIZE"));
+    pRecord->iMaxsize = Size(Number(pText, "MAXSIZE"));
+    pRecord->iRecordWord = Number(pText, "WORD");
+    if (const char* when = TagFieldFind(pText, "WHEN")) {
+        // A date, or plain seconds.
+        pRecord->uWhen = TagFieldGetEpoch(when, uint32_t(TagFieldGetNumber(when, 0)));
+    }
+    Text(pText, "AUTH", pRecord->strAuth);
+    pRecord->iPrivSlots = Number(pText, "PRIV");
+    int32_t count = Number(pText, "COUNT");
+    if (count < 0) count = 0;
+    if (count > LOBBYAPI_MAX_PLAYERS) count = LOBBYAPI_MAX_PLAYERS;
+    pRecord->iCount = count;
+    for (int32_t i = 0; i < count; ++i) ExtractPlayer(&pRecord->Players[i], pText, i);
     return 0;
 }

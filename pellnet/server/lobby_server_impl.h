@@ -33,6 +33,7 @@
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
+#include "pellnet/server/games_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/settings_service.h"
@@ -134,6 +135,7 @@ struct LobbyServer::Impl {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;
     // Server files ('news'): name and text, set through control requests.
     std::vector<std::pair<std::string, std::string>> files;
+    GamesState games;
     RoomsState rooms{server.m_Options.control};
     SettingsState settings;
     uint64_t nextSessionId = 1;
@@ -191,6 +193,7 @@ struct LobbyServer::Impl {
     void CloseSession(Session& s) {
         if (s.fd < 0) return;
         // Areas that keep per-session state forget the session here, one line each.
+        CloseGamesSession(*this, s);
         CloseRooms(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
@@ -436,6 +439,7 @@ struct LobbyServer::Impl {
         }
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 

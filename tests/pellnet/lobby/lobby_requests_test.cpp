@@ -280,7 +280,9 @@ TEST_F(LobbyRequests, GameManagerRequestsShareTheLobbyIdsAndItsCancel) {
     ASSERT_EQ(gameReplies.replies.size(), 1u);
     EXPECT_EQ(gameReplies.replies[0].ident, host);
     EXPECT_EQ(gameReplies.replies[0].kind, PELL_FOURCC('g', 'h', 's', 't'));
-    EXPECT_EQ(GameManagerStatus(games, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0), 1);
+    // Nothing is pending, but the hosted game keeps the game manager busy.
+    EXPECT_EQ(gameReplies.replies[0].code, 0);
+    EXPECT_EQ(GameManagerStatus(games, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0), 0);
 
     // Destroying the game manager forgets its requests.
     ASSERT_GT(GameManagerLeaveCb(games, "", GameReplies::OnReply, &gameReplies), 0);

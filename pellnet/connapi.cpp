@@ -1,0 +1,387 @@
+// The connection manager over one nonblocking UDP socket on the loopback
+// interface. NetConnIdle pumps it: it reads every waiting datagram, then
+// resends hellos, keeps links alive and times out silent clients. Status
+// changes are queued while they happen and delivered at the end of the pump,
+// so a callback always sees a consistent client list.
+#include "pellnet/connapi.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <new>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "pellnet/connapi_internal.h"
+#include "pellnet/connpacket.h"
+#include "pellnet/lobbyapi.h"
+#include "pellnet/memgroup.h"
+#include "pellnet/netconn_idle.h"
+#include "pellnet/nettick.h"
+
+namespace {
+
+constexpr uint32_t kHelloIntervalMs = 100;
+constexpr uint32_t kPingIntervalMs = 500;
+constexpr int32_t kDefaultTimeoutMs = 10000;
+constexpr int kMaxHandles = 16;
+constexpr int kMaxQueued = 4 * CONNAPI_MAX_CLIENTS;
+
+}  // namespace
+
+struct ConnApiRefT {
+    int iSocket = -1;
+    int32_t iBoundPort = 0;
+    ConnApiCallbackT* pCallback = nullptr;
+    void* pUserData = nullptr;
+    char strPersona[16] = {};
+    uint32_t uType = 0;
+    int32_t iTimeoutMs = kDefaultTimeoutMs;
+    int32_t iGamePortSetting = 0;
+    int32_t iVoicePortSetting = 0;
+    int32_t aKept[8] = {};  // values of the controls that only need keeping
+    ConnApiClientListT List{};
+    ConnApiCbInfoT aQueued[kMaxQueued] = {};
+    int32_t iQueued = 0;
+    bool bDelivering = false;
+    pellnet::IdleHook Hook;
+};
+
+namespace {
+
+ConnApiRefT* g_aHandles[kMaxHandles] = {};
+
+bool SamePersona(const char* a, const char* b) { return a[0] && LobbyNameCmp(a, b) == 0; }
+
+int32_t FindClient(const ConnApiRefT* pConnApi, const char* pName) {
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
+        if (LobbyNameCmp(pConnApi->List.Clients[i].strName, pName) == 0) return i;
+    return -1;
+}
+
+bool IsLocal(const ConnApiRefT* pConnApi, const ConnApiClientT& client) {
+    return LobbyNameCmp(client.strName, pConnApi->strPersona) == 0;
+}
+
+void Queue(ConnApiRefT* pConnApi, int32_t iIndex, int32_t eType, int32_t eOld, int32_t eNew) {
+    if (pConnApi->iQueued >= kMaxQueued) return;
+    pConnApi->aQueued[pConnApi->iQueued++] = ConnApiCbInfoT{iIndex, eType, eOld, eNew};
+}
+
+void SetGameStatus(ConnApiRefT* pConnApi, int32_t iIndex, uint16_t uStatus) {
+    ConnApiClientT& client = pConnApi->List.Clients[iIndex];
+    if (client.uGameStatus == uStatus) return;
+    const int32_t old = client.uGameStatus;
+    client.uGameStatus = uStatus;
+    Queue(pConnApi, iIndex, CONNAPI_CBTYPE_GAMEEVENT, old, uStatus);
+}
+
+void SetVoipStatus(ConnApiRefT* pConnApi, int32_t iIndex, uint16_t uStatus) {
+    ConnApiClientT& client = pConnApi->List.Clients[iIndex];
+    if (client.uVoipStatus == uStatus) return;
+    const int32_t old = client.uVoipStatus;
+    client.uVoipStatus = uStatus;
+    Queue(pConnApi, iIndex, CONNAPI_CBTYPE_VOIPEVENT, old, uStatus);
+}
+
+void Send(ConnApiRefT* pConnApi, ConnApiClientT& client, uint8_t uKind, const void* pPayload = nullptr,
+          size_t uSize = 0) {
+    if (pConnApi->iSocket < 0 || client.iGamePort <= 0 || client.iGamePort > 65535) return;
+    uint8_t packet[pellnet::kConnPacketMax];
+    const size_t size = pellnet::ConnPacketBuild(packet, uKind, pConnApi->strPersona, pPayload, uSize);
+    if (size == 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(client.iGamePort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // nothing ever leaves the loopback interface
+    sendto(pConnApi->iSocket, packet, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    client.uLastSend = NetTick();
+}
+
+// The link to a client is up: game connected and, with voice on, voice too.
+void LinkUp(ConnApiRefT* pConnApi, int32_t iIndex) {
+    ConnApiClientT& client = pConnApi->List.Clients[iIndex];
+    client.uLastHeard = NetTick();
+    SetGameStatus(pConnApi, iIndex, CONNAPI_STATUS_ACTV);
+    if ((pConnApi->uType & CONNAPI_TYPE_VOIP) && (client.uFlags & CONNAPI_CLIENTFLAG_VOIP))
+        SetVoipStatus(pConnApi, iIndex, CONNAPI_STATUS_ACTV);
+}
+
+void LinkDown(ConnApiRefT* pConnApi, int32_t iIndex, uint16_t uStatus) {
+    SetGameStatus(pConnApi, iIndex, uStatus);
+    const uint16_t voice = pConnApi->List.Clients[iIndex].uVoipStatus;
+    if (voice == CONNAPI_STATUS_ACTV || voice == CONNAPI_STATUS_INIT) SetVoipStatus(pConnApi, iIndex, uStatus);
+}
+
+void StartConnecting(ConnApiRefT* pConnApi) {
+    if (!(pConnApi->uType & CONNAPI_TYPE_GAME)) return;
+    const uint32_t now = NetTick();
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
+        ConnApiClientT& client = pConnApi->List.Clients[i];
+        if (IsLocal(pConnApi, client) || client.uGameStatus != CONNAPI_STATUS_IDLE) continue;
+        client.uStarted = now;
+        client.uLastSend = now - kHelloIntervalMs;
+        SetGameStatus(pConnApi, i, CONNAPI_STATUS_INIT);
+    }
+}
+
+void Receive(ConnApiRefT* pConnApi) {
+    uint8_t datagram[pellnet::kConnPacketMax + 1];
+    for (;;) {
+        const ssize_t got = recv(pConnApi->iSocket, datagram, sizeof(datagram), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return;
+        pellnet::ConnPacket packet;
+        if (!pellnet::ConnPacketParse(datagram, size_t(got), &packet)) continue;
+        const int32_t index = FindClient(pConnApi, packet.strSender);
+        if (index < 0) continue;  // only players of our game are heard
+        ConnApiClientT& client = pConnApi->List.Clients[index];
+        if (IsLocal(pConnApi, client)) continue;
+        client.uLastHeard = NetTick();
+        switch (packet.uKind) {
+        case pellnet::kPacketHello:
+            Send(pConnApi, client, pellnet::kPacketAck);
+            if (client.uGameStatus == CONNAPI_STATUS_INIT) LinkUp(pConnApi, index);
+            break;
+        case pellnet::kPacketAck:
+            if (client.uGameStatus == CONNAPI_STATUS_INIT) LinkUp(pConnApi, index);
+            break;
+        case pellnet::kPacketBye:
+            if (client.uGameStatus == CONNAPI_STATUS_ACTV) LinkDown(pConnApi, index, CONNAPI_STATUS_DISC);
+            break;
+        default: break;
+        }
+    }
+}
+
+void Tick(ConnApiRefT* pConnApi) {
+    const uint32_t now = NetTick();
+    const uint32_t timeout = uint32_t(pConnApi->iTimeoutMs > 0 ? pConnApi->iTimeoutMs : kDefaultTimeoutMs);
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
+        ConnApiClientT& client = pConnApi->List.Clients[i];
+        if (client.uGameStatus == CONNAPI_STATUS_INIT) {
+            if (now - client.uStarted >= timeout) {
+                LinkDown(pConnApi, i, CONNAPI_STATUS_FAIL);
+            } else if (now - client.uLastSend >= kHelloIntervalMs) {
+                Send(pConnApi, client, pellnet::kPacketHello);
+            }
+        } else if (client.uGameStatus == CONNAPI_STATUS_ACTV) {
+            if (now - client.uLastHeard >= timeout) {
+                LinkDown(pConnApi, i, CONNAPI_STATUS_DISC);
+            } else if (now - client.uLastSend >= kPingIntervalMs) {
+                Send(pConnApi, client, pellnet::kPacketPing);
+            }
+        }
+    }
+}
+
+void Deliver(ConnApiRefT* pConnApi) {
+    if (pConnApi->bDelivering) return;
+    pConnApi->bDelivering = true;
+    // A callback may change the list (and queue more); take events in order.
+    for (int32_t next = 0; next < pConnApi->iQueued; ++next) {
+        const ConnApiCbInfoT info = pConnApi->aQueued[next];
+        if (pConnApi->pCallback) pConnApi->pCallback(pConnApi, &info, pConnApi->pUserData);
+    }
+    pConnApi->iQueued = 0;
+    pConnApi->bDelivering = false;
+}
+
+// Clients that were reported lost are dropped once their events went out.
+void DropGone(ConnApiRefT* pConnApi, const bool* pGone) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
+        if (!pGone[i]) pConnApi->List.Clients[kept++] = pConnApi->List.Clients[i];
+    for (int32_t i = kept; i < pConnApi->List.iNumClients; ++i) pConnApi->List.Clients[i] = ConnApiClientT{};
+    pConnApi->List.iNumClients = kept;
+}
+
+void Idle(void* pContext) {
+    auto* connApi = static_cast<ConnApiRefT*>(pContext);
+    if (connApi->bDelivering) return;
+    Receive(connApi);
+    Tick(connApi);
+    Deliver(connApi);
+}
+
+ConnApiRefT* FindByPersona(const char* pPersona) {
+    if (!pPersona) return nullptr;
+    for (ConnApiRefT* handle : g_aHandles)
+        if (handle && SamePersona(handle->strPersona, pPersona)) return handle;
+    return nullptr;
+}
+
+int OpenSocket(int32_t iPort, int32_t* pBound) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(iPort > 0 && iPort <= 65535 ? iPort : 0));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        address.sin_port = 0;  // taken (another player on this machine): any free port
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *pBound = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+namespace pellnet {
+
+void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
+    ConnApiRefT* connApi = FindByPersona(pPersona);
+    if (!connApi || !pRecord) return;
+    bool gone[CONNAPI_MAX_CLIENTS] = {};
+    // Players who left are reported, then dropped.
+    for (int32_t i = 0; i < connApi->List.iNumClients; ++i) {
+        bool present = false;
+        for (int32_t p = 0; p < pRecord->iCount && p < LOBBYAPI_MAX_PLAYERS; ++p)
+            if (LobbyNameCmp(pRecord->Players[p].strPers, connApi->List.Clients[i].strName) == 0) present = true;
+        if (!present) {
+            gone[i] = true;
+            if (connApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_ACTV)
+                LinkDown(connApi, i, CONNAPI_STATUS_DISC);
+        }
+    }
+    if (connApi->iQueued > 0) {
+        Deliver(connApi);
+        // The callbacks may have disconnected everything.
+        if (connApi->List.iNumClients == 0) return;
+    }
+    DropGone(connApi, gone);
+    for (int32_t p = 0; p < pRecord->iCount && p < LOBBYAPI_MAX_PLAYERS; ++p) {
+        const LobbyApiPlayerT& player = pRecord->Players[p];
+        if (!player.strPers[0]) continue;
+        const int32_t index = FindClient(connApi, player.strPers);
+        if (index >= 0) {
+            connApi->List.Clients[index].iGamePort = player.iGamePort;
+            continue;
+        }
+        if (connApi->List.iNumClients >= connApi->List.iMaxClients) break;
+        ConnApiClientT& client = connApi->List.Clients[connApi->List.iNumClients];
+        client = ConnApiClientT{};
+        memcpy(client.strName, player.strPers, sizeof(client.strName) - 1);
+        client.uAddress = player.uAddress;
+        client.iGamePort = player.iGamePort;
+        client.uGameStatus = CONNAPI_STATUS_IDLE;
+        client.uVoipStatus = CONNAPI_STATUS_IDLE;
+        client.iVoipChannel = int16_t(connApi->List.iNumClients);
+        client.uFlags = CONNAPI_CLIENTFLAG_GAME | CONNAPI_CLIENTFLAG_VOIP;
+        ++connApi->List.iNumClients;
+    }
+    StartConnecting(connApi);
+}
+
+void ConnApiGameEnd(const char* pPersona) {
+    if (ConnApiRefT* connApi = FindByPersona(pPersona)) ConnApiDisconnect(connApi);
+}
+
+int32_t ConnApiGamePort(const char* pPersona) {
+    const ConnApiRefT* connApi = FindByPersona(pPersona);
+    return connApi ? connApi->iBoundPort : 0;
+}
+
+}  // namespace pellnet
+
+extern "C" ConnApiRefT* ConnApiCreate(int32_t iGamePort, int32_t iMaxClients, ConnApiCallbackT* pCallback,
+                                      void* pUserData) {
+    int slot = 0;
+    while (slot < kMaxHandles && g_aHandles[slot]) ++slot;
+    if (slot == kMaxHandles) return nullptr;
+    void* memory = PellMemAlloc(sizeof(ConnApiRefT));
+    if (!memory) return nullptr;
+    auto* connApi = new (memory) ConnApiRefT;
+    connApi->iSocket = OpenSocket(iGamePort, &connApi->iBoundPort);
+    if (connApi->iSocket < 0) {
+        connApi->~ConnApiRefT();
+        PellMemFree(connApi);
+        return nullptr;
+    }
+    connApi->pCallback = pCallback;
+    connApi->pUserData = pUserData;
+    connApi->iGamePortSetting = iGamePort;
+    connApi->List.iMaxClients = iMaxClients < 1 ? 1 : (iMaxClients > CONNAPI_MAX_CLIENTS ? CONNAPI_MAX_CLIENTS : iMaxClients);
+    connApi->Hook.pFunction = Idle;
+    connApi->Hook.pContext = connApi;
+    pellnet::IdleHookAdd(&connApi->Hook);
+    g_aHandles[slot] = connApi;
+    return connApi;
+}
+
+extern "C" void ConnApiDestroy(ConnApiRefT* pConnApi) {
+    if (!pConnApi) return;
+    ConnApiDisconnect(pConnApi);
+    pellnet::IdleHookRemove(&pConnApi->Hook);
+    for (ConnApiRefT*& handle : g_aHandles)
+        if (handle == pConnApi) handle = nullptr;
+    close(pConnApi->iSocket);
+    pConnApi->~ConnApiRefT();
+    PellMemFree(pConnApi);
+}
+
+extern "C" void ConnApiOnline(ConnApiRefT* pConnApi, const void*, const char* pPersona, const void*) {
+    if (!pConnApi) return;
+    memset(pConnApi->strPersona, 0, sizeof(pConnApi->strPersona));
+    if (pPersona) strncpy(pConnApi->strPersona, pPersona, sizeof(pConnApi->strPersona) - 1);
+}
+
+extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
+    if (!pConnApi) return;
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
+        ConnApiClientT& client = pConnApi->List.Clients[i];
+        if (client.uGameStatus == CONNAPI_STATUS_ACTV || client.uGameStatus == CONNAPI_STATUS_INIT)
+            Send(pConnApi, client, pellnet::kPacketBye);
+        client = ConnApiClientT{};
+    }
+    pConnApi->List.iNumClients = 0;
+    pConnApi->iQueued = 0;
+}
+
+extern "C" const ConnApiClientListT* ConnApiGetClientList(ConnApiRefT* pConnApi) {
+    return pConnApi ? &pConnApi->List : nullptr;
+}
+
+extern "C" int32_t ConnApiControl(ConnApiRefT* pConnApi, uint32_t uSelector, int32_t iValue, int32_t, void* pValue) {
+    if (!pConnApi) return -1;
+    switch (uSelector) {
+    case PELL_FOURCC('t', 'y', 'p', 'e'):
+        pConnApi->uType = uint32_t(iValue) & (CONNAPI_TYPE_GAME | CONNAPI_TYPE_VOIP);
+        StartConnecting(pConnApi);
+        return 0;
+    case PELL_FOURCC('t', 'i', 'm', 'e'): pConnApi->iTimeoutMs = iValue; return 0;
+    case PELL_FOURCC('g', 'p', 'r', 't'): pConnApi->iGamePortSetting = iValue; return 0;
+    case PELL_FOURCC('v', 'p', 'r', 't'): pConnApi->iVoicePortSetting = iValue; return 0;
+    case PELL_FOURCC('d', 'i', 's', 't'):
+        if (iValue < 0 || iValue >= pConnApi->List.iNumClients) return -1;
+        pConnApi->List.Clients[iValue].pGameDistRef = static_cast<NetGameDistRefT*>(pValue);
+        return 0;
+    case PELL_FOURCC('v', 'o', 'i', 'p'): pConnApi->aKept[0] = iValue; return 0;
+    case PELL_FOURCC('r', 'c', 'b', 'k'): pConnApi->aKept[1] = iValue; return 0;
+    case PELL_FOURCC('l', 'b', 'u', 'f'): pConnApi->aKept[2] = iValue; return 0;
+    case PELL_FOURCC('p', 'e', 'e', 'r'): pConnApi->aKept[3] = iValue; return 0;
+    case PELL_FOURCC('s', 'l', 'o', 't'): pConnApi->aKept[4] = iValue; return 0;
+    default: return -1;
+    }
+}
+
+extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void*, int32_t) {
+    if (!pConnApi) return -1;
+    switch (uSelector) {
+    case PELL_FOURCC('t', 'y', 'p', 'e'): return int32_t(pConnApi->uType);
+    case PELL_FOURCC('i', 'd', 'l', 'e'):
+        for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
+            if (pConnApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_INIT) return 0;
+        return 1;
+    case PELL_FOURCC('g', 's', 'm', 'd'): return 0;
+    case PELL_FOURCC('b', 'p', 'r', 't'): return pConnApi->iBoundPort;
+    default: return -1;
+    }
+}

@@ -1,0 +1,321 @@
+// pelld's game requests: 'ghst' host, 'gjon' join, 'gqwk' quick join,
+// 'gsta' start, 'glev' leave (a player or one guest), 'gset' settings and
+// kicks. Every text a client sends is read into bounded fields.
+#include "pellnet/server/lobby_server_impl.h"
+
+namespace pelld {
+
+namespace {
+
+constexpr int32_t kMaxPlayers = 32;
+constexpr size_t kMaxGuests = 192;
+constexpr size_t kMaxGuestsPerJoin = 6;
+constexpr size_t kMaxGames = 512;
+constexpr uint32_t kLockedFlag = 0x1000;
+
+int32_t Number(const char* body, const char* key, int32_t fallback) {
+    return TagFieldGetNumber(TagFieldFind(body, key), fallback);
+}
+
+Game* FindGame(GamesState& state, int32_t ident) {
+    for (Game& g : state.games)
+        if (g.ident == ident) return &g;
+    return nullptr;
+}
+
+Game* FindGameByName(GamesState& state, const std::string& name) {
+    for (Game& g : state.games)
+        if (LobbyNameCmp(g.name.c_str(), name.c_str()) == 0) return &g;
+    return nullptr;
+}
+
+// The game a request names: NAME first, else IDENT.
+Game* NamedGame(GamesState& state, const char* body) {
+    const std::string name = Field(body, "NAME", 35);
+    if (!name.empty()) return FindGameByName(state, name);
+    return FindGame(state, Number(body, "IDENT", -1));
+}
+
+Game* GameOf(GamesState& state, const Session& s) {
+    for (Game& g : state.games)
+        for (const GamePlayer& p : g.players)
+            if (p.session == s.id) return &g;
+    return nullptr;
+}
+
+int32_t PlayerIndex(const Game& g, const Session& s) {
+    for (size_t i = 0; i < g.players.size(); ++i)
+        if (g.players[i].session == s.id) return int32_t(i);
+    return -1;
+}
+
+std::string GameText(const Game& g) {
+    Text t;
+    t.Num("IDENT", g.ident).Str("NAME", g.name).Str("HOST", g.host).Str("OWNER", g.owner).Num("ROOM", g.room);
+    t.Str("SESS", "pelld-" + std::to_string(g.ident)).Str("PARAMS", g.params);
+    TagFieldSetFlags(t.buf, sizeof(t.buf), "SYSFLAGS", g.sysflags);
+    t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", "pelld");
+    t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
+    if (g.started) t.Str("TAG", "play");
+    for (size_t i = 0; i < g.players.size(); ++i) {
+        const GamePlayer& p = g.players[i];
+        char key[16];
+        snprintf(key, sizeof key, "PERS_%zu", i);
+        t.Str(key, p.persona);
+        snprintf(key, sizeof key, "ADDR_%zu", i);
+        TagFieldSetFlags(t.buf, sizeof(t.buf), key, 0x7F000001u);
+        snprintf(key, sizeof key, "IADR_%zu", i);
+        TagFieldSetFlags(t.buf, sizeof(t.buf), key, 0x7F000001u);
+        snprintf(key, sizeof key, "PORT_%zu", i);
+        t.Num(key, p.gamePort);
+        snprintf(key, sizeof key, "PW0_%zu", i);
+        t.Num(key, p.userId);
+        snprintf(key, sizeof key, "ETXT_%zu", i);
+        t.Str(key, p.persona);
+        snprintf(key, sizeof key, "PPRM_%zu", i);
+        t.Str(key, p.userParams);
+    }
+    if (!g.guests.empty()) {
+        t.Num("GUESTS", int32_t(g.guests.size()));
+        std::string parents;
+        for (size_t i = 0; i < g.guests.size(); ++i) {
+            char key[16];
+            snprintf(key, sizeof key, "GUEST%zu", i);
+            t.Str(key, g.guests[i].name);
+            parents += (i ? "," : "") + std::to_string(g.guests[i].parent);
+        }
+        TagFieldSetRaw(t.buf, sizeof(t.buf), "PARENTS", parents.c_str());
+    }
+    return t.buf;
+}
+
+void TellUser(LobbyServer::Impl& server, Session& s, int32_t game) {
+    Text t;
+    t.Num("UID", s.userId).Str("PERS", s.persona).Num("GID", game).Num("G", game);
+    server.Push(s, Code("user"), t.buf);
+}
+
+// Players hear the whole game, the lobby hears it in its list.
+void Announce(LobbyServer::Impl& server, const Game& g) {
+    const std::string text = GameText(g);
+    for (Session& other : server.sessions) {
+        if (!other.loggedIn) continue;
+        if (PlayerIndex(g, other) >= 0) server.Push(other, Code("game"), text.c_str());
+        server.Push(other, Code("+gam"), text.c_str());
+    }
+}
+
+void AnnounceEnd(LobbyServer::Impl& server, int32_t ident) {
+    Text t;
+    t.Num("IDENT", ident);
+    for (Session& other : server.sessions)
+        if (other.loggedIn) server.Push(other, Code("+agm"), t.buf);
+}
+
+// Takes the player out (with its guests); the game ends with its last player.
+void RemovePlayer(LobbyServer::Impl& server, Game& game, size_t index) {
+    const GamePlayer gone = game.players[index];
+    game.players.erase(game.players.begin() + long(index));
+    std::vector<GameGuest> guests;
+    for (const GameGuest& guest : game.guests) {
+        if (guest.parent == int32_t(index)) continue;
+        guests.push_back({guest.name, guest.parent > int32_t(index) ? guest.parent - 1 : guest.parent});
+    }
+    game.guests = guests;
+    if (Session* s = server.FindSession(gone.session)) TellUser(server, *s, 0);
+    if (game.players.empty()) {
+        const int32_t ident = game.ident;
+        auto& games = server.games.games;
+        games.erase(std::remove_if(games.begin(), games.end(), [&](const Game& g) { return g.ident == ident; }),
+                    games.end());
+        AnnounceEnd(server, ident);
+        return;
+    }
+    if (LobbyNameCmp(game.host.c_str(), gone.persona.c_str()) == 0) game.host = game.players.front().persona;
+    Announce(server, game);
+}
+
+void LeaveCurrent(LobbyServer::Impl& server, Session& s) {
+    Game* game = GameOf(server.games, s);
+    if (!game) return;
+    RemovePlayer(server, *game, size_t(PlayerIndex(*game, s)));
+}
+
+// Guests named GUESTS / GUEST%d of a join, at most six.
+std::vector<std::string> JoinGuests(const char* body) {
+    std::vector<std::string> names;
+    const int32_t count = std::min<int32_t>(Number(body, "GUESTS", 0), int32_t(kMaxGuestsPerJoin));
+    for (int32_t i = 0; i < count; ++i) {
+        char key[16];
+        snprintf(key, sizeof key, "GUEST%d", i);
+        const std::string name = Field(body, key, 15);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* body) {
+    GamePlayer player;
+    player.session = s.id;
+    player.persona = s.persona;
+    player.userId = s.userId;
+    player.gamePort = std::clamp(Number(body, "GPORT", 0), 0, 65535);
+    player.userParams = Field(body, "USERPARAMS", 255);
+    game.players.push_back(player);
+    const int32_t parent = int32_t(game.players.size()) - 1;
+    for (const std::string& guest : JoinGuests(body))
+        if (game.guests.size() < kMaxGuests) game.guests.push_back({guest, parent});
+    TellUser(server, s, game.ident);
+    Announce(server, game);
+}
+
+Answer Reply(uint32_t command, const Game& game) {
+    std::string text = GameText(game);
+    Text t;
+    t.Num("GID", game.ident);
+    return Answer{command, 0, std::string(t.buf) + " " + text};
+}
+
+Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    GamesState& state = server.games;
+    if (state.games.size() >= kMaxGames) return Answer{command, Code("full"), ""};
+    std::string name = Field(body, "NAME", 35);
+    if (name.empty()) name = s.persona;
+    if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
+    LeaveCurrent(server, s);
+    Game game;
+    game.ident = state.nextIdent++;
+    game.name = name;
+    game.host = game.owner = s.persona;
+    game.password = Field(body, "PASS", 31);
+    game.params = Field(body, "PARAMS", 150);
+    game.room = Number(body, "ROOM", 0);
+    game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
+    game.maxSize = std::clamp(Number(body, "MAXSIZE", 2), 1, kMaxPlayers);
+    game.minSize = std::clamp(Number(body, "MINSIZE", 1), 1, game.maxSize);
+    game.privSlots = std::clamp(Number(body, "PRIV", 0), 0, game.maxSize);
+    game.when = int32_t(NowMs() / 1000);
+    state.games.push_back(game);
+    Game& stored = state.games.back();
+    AddPlayer(server, s, stored, body);
+    return Reply(command, stored);
+}
+
+uint32_t JoinRefusal(const Game& game, const char* body, size_t guests) {
+    if (game.started) return Code("asta");
+    if (game.sysflags & kLockedFlag) return Code("lock");
+    if (int32_t(game.players.size() + guests) + 1 > game.maxSize) return Code("full");
+    if (!game.password.empty() && Field(body, "PASS", 31) != game.password) return Code("pass");
+    return 0;
+}
+
+Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    GamesState& state = server.games;
+    Game* current = GameOf(state, s);
+    const int32_t ident = Number(body, "IDENT", -1);
+    Game* game = FindGame(state, ident);
+    if (!game) return Answer{command, Code("ngam"), ""};
+    if (current == game) return Answer{command, Code("ingm"), ""};
+    if (const uint32_t refusal = JoinRefusal(*game, body, JoinGuests(body).size()))
+        return Answer{command, refusal, ""};
+    if (current) {
+        if (!Number(body, "FORCE_LEAVE", 0)) return Answer{command, Code("ingm"), ""};
+        LeaveCurrent(server, s);
+        game = FindGame(state, ident);
+        if (!game) return Answer{command, Code("ngam"), ""};
+    }
+    AddPlayer(server, s, *game, body);
+    return Reply(command, *game);
+}
+
+Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    for (Game& game : server.games.games) {
+        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0) {
+            LeaveCurrent(server, s);
+            Game* still = FindGame(server.games, game.ident);
+            if (!still) break;
+            AddPlayer(server, s, *still, body);
+            return Reply(command, *still);
+        }
+    }
+    return Answer{command, Code("ngam"), ""};
+}
+
+bool IsHost(const Game& game, const Session& s) { return LobbyNameCmp(game.host.c_str(), s.persona.c_str()) == 0; }
+
+Answer Start(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Game* game = NamedGame(server.games, body);
+    if (!game) return Answer{command, Code("ngam"), ""};
+    if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
+    if (game->started) return Answer{command, Code("asta"), ""};
+    game->started = true;
+    Announce(server, *game);
+    return Answer{command, 0, GameText(*game)};
+}
+
+Answer Leave(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Game* game = NamedGame(server.games, body);
+    if (!game) return Answer{command, Code("ngam"), ""};
+    const int32_t index = PlayerIndex(*game, s);
+    if (index < 0) return Answer{command, Code("join"), ""};
+    if (TagFieldFind(body, "GUEST")) {
+        const std::string guest = Field(body, "GUEST", 15);
+        for (auto it = game->guests.begin(); it != game->guests.end(); ++it) {
+            if (it->parent == index && LobbyNameCmp(it->name.c_str(), guest.c_str()) == 0) {
+                game->guests.erase(it);
+                Announce(server, *game);
+                Text t;
+                t.Str("GUEST", guest);
+                return Answer{command, 0, t.buf};
+            }
+        }
+        return Answer{command, Code("join"), ""};
+    }
+    RemovePlayer(server, *game, size_t(index));
+    return Answer{command, 0, ""};
+}
+
+Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Game* game = NamedGame(server.games, body);
+    if (!game) return Answer{command, Code("ngam"), ""};
+    const int32_t index = PlayerIndex(*game, s);
+    if (index < 0) return Answer{command, Code("invp"), ""};
+    const bool hostOnly = TagFieldFind(body, "KICK") || TagFieldFind(body, "SYSFLAGS") || TagFieldFind(body, "PARAMS");
+    if (hostOnly && !IsHost(*game, s)) return Answer{command, Code("nght"), ""};
+    if (TagFieldFind(body, "KICK")) {
+        const std::string who = Field(body, "KICK", 15);
+        for (size_t i = 0; i < game->players.size(); ++i) {
+            if (LobbyNameCmp(game->players[i].persona.c_str(), who.c_str()) != 0) continue;
+            if (i == size_t(index)) return Answer{command, Code("invp"), ""};
+            Text t;
+            t.Num("GAME", game->ident);
+            if (Session* kicked = server.FindSession(game->players[i].session)) server.Push(*kicked, Code("kick"), t.buf);
+            RemovePlayer(server, *game, i);
+            return Answer{command, 0, GameText(*game)};
+        }
+        return Answer{command, Code("invp"), ""};
+    }
+    if (TagFieldFind(body, "SYSFLAGS")) game->sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), game->sysflags);
+    if (TagFieldFind(body, "PARAMS")) game->params = Field(body, "PARAMS", 150);
+    if (TagFieldFind(body, "USERPARAMS")) game->players[size_t(index)].userParams = Field(body, "USERPARAMS", 255);
+    Announce(server, *game);
+    return Answer{command, 0, GameText(*game)};
+}
+
+}  // namespace
+
+bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
+    switch (command) {
+    case Code("ghst"): *answer = Host(server, s, command, body); return true;
+    case Code("gjon"): *answer = Join(server, s, command, body); return true;
+    case Code("gqwk"): *answer = QuickJoin(server, s, command, body); return true;
+    case Code("gsta"): *answer = Start(server, s, command, body); return true;
+    case Code("glev"): *answer = Leave(server, s, command, body); return true;
+    case Code("gset"): *answer = Set(server, s, command, body); return true;
+    default: return false;
+    }
+}
+
+void CloseGamesSession(LobbyServer::Impl& server, Session& session) { LeaveCurrent(server, session); }
+
+}  // namespace pelld

@@ -1,0 +1,68 @@
+/*
+ * pelld's games: the games that players host, join, start and leave, and
+ * the settings their hosts change. A game lives while it has a player; the
+ * host's leaving hands the game to the next player.
+ *
+ * Pushes: 'game' (the whole game text, TAG=play once started) to its
+ * players after every change; '+gam' (the same text) to every logged-in
+ * user, or with IDENT only when the game ends; 'user' (PERS, UID, GID and G,
+ * the game id or 0) to a player who enters or leaves a game; 'kick' (GAME)
+ * to a player the host removes.
+ */
+#ifndef PELLNET_SERVER_GAMES_SERVICE_H
+#define PELLNET_SERVER_GAMES_SERVICE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pellnet/server/lobby_server.h"
+
+namespace pelld {
+
+struct Session;
+struct Answer;
+
+struct GamePlayer {
+    uint64_t session = 0;
+    std::string persona;
+    int32_t userId = 0;
+    int32_t gamePort = 0;
+    std::string userParams;
+};
+
+struct GameGuest {
+    std::string name;
+    int32_t parent = 0;
+};
+
+struct Game {
+    int32_t ident = 0;
+    std::string name;
+    std::string host;
+    std::string owner;
+    std::string password;
+    std::string params;
+    int32_t room = 0;
+    uint32_t sysflags = 0;
+    int32_t minSize = 1;
+    int32_t maxSize = 2;
+    int32_t privSlots = 0;
+    int32_t when = 0;
+    bool started = false;
+    std::vector<GamePlayer> players;
+    std::vector<GameGuest> guests;
+};
+
+struct GamesState {
+    std::vector<Game> games;
+    int32_t nextIdent = 1;
+};
+
+bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);
+// The player's session went away: it leaves its game.
+void CloseGamesSession(LobbyServer::Impl& server, Session& session);
+
+}  // namespace pelld
+
+#endif

@@ -1,0 +1,95 @@
+// Game manager requests as operations: the reply is taken in the network
+// library's callback and handled on the next frame.
+#include "quib/game/operation/game_manager_operation.h"
+
+#include <cstring>
+
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
+
+namespace Quib {
+
+GameManagerOperation::GameManagerOperation() = default;
+
+GameManagerOperation::~GameManagerOperation() {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (m_eState == STATE_SENT && m_iCallbackId > 0 && lobby != nullptr) LobbyApiCancelCB(lobby, m_iCallbackId);
+}
+
+void GameManagerOperation::SetCallbackId(int32_t callbackId) {
+    QUIB_CHECK(m_eState == STATE_IDLE, "Trying to set the callback id when we have already sent an operation.");
+    if (callbackId < 0) {
+        m_eState = STATE_SEND_FAILED;
+        return;
+    }
+    m_iCallbackId = callbackId;
+    m_eState = STATE_SENT;
+}
+
+void GameManagerOperation::MarkDone() {
+    QUIB_CHECK(m_eState == STATE_WAITING || m_eState == STATE_IDLE,
+               "Trying to mark an operation as done when it isn't waiting for additional information?");
+    m_eState = STATE_DONE;
+}
+
+void GameManagerOperation::OnGameManagerMessage(GameManagerRefT*, const LobbyMsgT* message, void* context) {
+    auto* pOperation = static_cast<GameManagerOperation*>(context);
+    if (!QUIB_CHECK(pOperation != NULL, "Got a callback for an operation that doesn't exist?")) return;
+    if (message == nullptr) return;
+    const char* pData = message->pData != nullptr ? message->pData : "";
+    const size_t length = strnlen(pData, sizeof(pOperation->m_MsgData));
+    QUIB_CHECK_AS(length < sizeof(pOperation->m_MsgData),
+                  "QUIB::StringLength(pMsg->pData) < sizeof(pOperation->m_MsgData)", "Message data too large");
+    // A reply for an operation that no longer waits for one changes nothing.
+    if (!QUIB_CHECK(pOperation->m_eState == STATE_SENT, "Got a callback for an operation that isn't awaiting one?"))
+        return;
+    const size_t copied = length < sizeof(pOperation->m_MsgData) ? length : sizeof(pOperation->m_MsgData) - 1;
+    memcpy(pOperation->m_MsgData, pData, copied);
+    pOperation->m_MsgData[copied] = '\0';
+    pOperation->m_Message = *message;
+    pOperation->m_Message.iSize = int32_t(copied);
+    pOperation->m_Message.pData = pOperation->m_MsgData;
+    pOperation->m_eState = STATE_REPLY_RECEIVED;
+}
+
+bool GameManagerOperation::OperationProcess(Operation*) {
+    QUIB_CHECK(m_eState != STATE_IDLE,
+               "Got to proces before we sent the operation.  Please call SetCallbackId in your constructor.");
+    if (m_eState == STATE_SEND_FAILED) {
+        OnSendFailed();
+        m_eState = STATE_DONE;
+    } else if (m_eState == STATE_REPLY_RECEIVED) {
+        if (OnReply(&m_Message)) {
+            m_eState = STATE_WAITING;
+            m_iCallbackId = -1;  // the game manager's request is over
+        } else {
+            m_eState = STATE_DONE;
+        }
+    }
+    return m_eState != STATE_DONE;
+}
+
+void GameManagerOperation::CancelGameManagerCallback() {
+    if (m_eState == STATE_WAITING) return;
+    if (!QUIB_CHECK(m_iCallbackId > 0,
+                    "Trying to cancel an operation that is either already cancelled or never ran properly."))
+        return;
+    if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiCancelCB(lobby, m_iCallbackId);
+    m_iCallbackId = -1;
+}
+
+void GameManagerOperation::OperationCancel(Operation*) {
+    QUIB_CHECK(m_eState != STATE_DONE, "Trying to cancel an operation that is already done?");
+    CancelGameManagerCallback();
+    OnCancel();
+    m_eState = STATE_DONE;
+}
+
+void GameManagerOperation::OperationTimeout(Operation*) {
+    QUIB_CHECK(m_eState != STATE_DONE, "Trying to timeout an operation that is already done?");
+    CancelGameManagerCallback();
+    OnTimeout();
+    m_eState = STATE_DONE;
+}
+
+}  // namespace Quib

@@ -1,0 +1,92 @@
+// One peer connection: its client is found again by name on every use.
+#include "quib/game/peer/peer_connection.h"
+
+#include <cstring>
+
+#include "quib/core/base/debug_report.h"
+#include "quib/core/facade/facade.h"
+#include "quib/game/peer/peer_connection_manager.h"
+
+namespace Quib {
+
+PeerConnectionConcrete::PeerConnectionConcrete(ConnApiRefT* connApi, GameUser* user, MemoryStrategy* memory)
+    : PeerConnection(memory), m_pConnApi(connApi), m_pGameUser(user) {
+    PrintText("PeerConnectionConcrete::PeerConnectionConcrete this:%p pGameUser:%p(%s)", static_cast<void*>(this),
+              static_cast<void*>(user), user != nullptr ? user->GetName() : "NULL");
+}
+
+PeerConnectionConcrete::~PeerConnectionConcrete() {
+    PrintText("PeerConnectionConcrete::~PeerConnectionConcrete this:%p", static_cast<void*>(this));
+    Cleanup();
+}
+
+uint32_t PeerConnectionConcrete::GetConnApiClientId() {
+    const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
+    if (!QUIB_CHECK_AS(list != NULL, "pObject != NULL", kNullObjectMessage)) return CONNAPI_MAX_CLIENTS;
+    const char* name = m_pGameUser != nullptr ? m_pGameUser->GetName() : "";
+    for (int32_t i = 0; i < list->iNumClients; ++i)
+        if (Facade::IsSameUser(list->Clients[i].strName, name)) return uint32_t(i);
+    QUIB_WARN("false",
+              "We didn't find the user in the list.  This is only ok if Cleanup is trying to clean up a disconnected user.");
+    return uint32_t(list->iMaxClients);
+}
+
+const ConnApiClientT* PeerConnectionConcrete::GetConnApiClient() {
+    if (m_pConnApi == nullptr) return nullptr;
+    const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
+    const uint32_t id = GetConnApiClientId();
+    if (list == nullptr || id >= uint32_t(list->iMaxClients) || id >= uint32_t(list->iNumClients)) return nullptr;
+    return &list->Clients[id];
+}
+
+NetGameUtilRefT* PeerConnectionConcrete::GetNetGameUtil() {
+    const ConnApiClientT* client = GetConnApiClient();
+    return client != nullptr ? client->pGameUtilRef : nullptr;
+}
+
+NetGameLinkRefT* PeerConnectionConcrete::GetNetGameLink() {
+    const ConnApiClientT* client = GetConnApiClient();
+    return client != nullptr ? client->pGameLinkRef : nullptr;
+}
+
+NetGameDistRefT* PeerConnectionConcrete::GetNetGameDist() {
+    // The network library makes no distribution handles yet: the client's
+    // own, when it has one.
+    const ConnApiClientT* client = GetConnApiClient();
+    return client != nullptr ? client->pGameDistRef : nullptr;
+}
+
+void PeerConnectionConcrete::DestroyNetGameDist() {
+    const ConnApiClientT* client = GetConnApiClient();
+    if (client == nullptr || client->pGameDistRef == nullptr) return;
+    ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, nullptr);
+}
+
+void PeerConnectionConcrete::Cleanup() {
+    if (m_pConnApi != nullptr && ConnApiGetClientList(m_pConnApi) != nullptr) DestroyNetGameDist();
+}
+
+void PeerConnectionConcrete::NotifyDisconnect() {
+    Observable::TraceEvent("PeerConnectionObserver", "PeerDisconnected");
+    m_Observers.Notify([&](PeerConnectionObserver* o) { o->PeerDisconnected(this); });
+}
+
+void PeerConnectionConcrete::SendChatMessage(const char* text) {
+    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
+    GameSessionPersistentConcrete* session = peers != nullptr ? peers->GetPersistentSession() : nullptr;
+    if (!QUIB_CHECK(session != NULL, "Game session not available yet")) return;
+    session->SendChatMessage(text, m_pGameUser);
+}
+
+void PeerConnectionConcrete::ReceiveChatMessage(const char* text) {
+    const char* source = text != nullptr ? text : "";
+    const size_t length = strnlen(source, CHAT_SIZE + 1);
+    QUIB_CHECK(length <= CHAT_SIZE, "String is too long");
+    const size_t kept = length > CHAT_SIZE ? CHAT_SIZE : length;
+    memcpy(m_strChat, source, kept);
+    m_strChat[kept] = '\0';
+    Observable::TraceEvent("PeerConnectionObserver", "ChatMessageReceived");
+    m_Observers.Notify([&](PeerConnectionObserver* o) { o->ChatMessageReceived(this, m_strChat); });
+}
+
+}  // namespace Quib

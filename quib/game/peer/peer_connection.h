@@ -1,0 +1,74 @@
+// PeerConnection: the link to one other player of the current game, made
+// when the connection API reports the player connected. It leads to the
+// player's GameUser and carries the private chat texts of the game.
+#pragma once
+
+#include <cstdint>
+
+#include "pellnet/connapi.h"
+#include "quib/core/base/base.h"
+#include "quib/core/base/ref_ptr.h"
+#include "quib/core/observer/observable.h"
+#include "quib/game/session/game_user.h"
+
+namespace Quib {
+
+class PeerConnection;
+
+class PeerConnectionObserver {
+  public:
+    virtual void PeerDisconnected(PeerConnection* connection) = 0;
+    virtual void ChatMessageReceived(PeerConnection* connection, const char* text) = 0;
+    virtual ~PeerConnectionObserver() = default;
+};
+
+class PeerConnection : public Module {
+  public:
+    static constexpr uint32_t OBSERVER_CAPACITY = 4;
+    explicit PeerConnection(MemoryStrategy* memory) : m_Observers(OBSERVER_CAPACITY, memory) {}
+
+    virtual GameUser* GetGameUser() = 0;
+    virtual NetGameUtilRefT* GetNetGameUtil() = 0;
+    virtual NetGameLinkRefT* GetNetGameLink() = 0;
+    virtual NetGameDistRefT* GetNetGameDist() = 0;
+    virtual void DestroyNetGameDist() = 0;
+    virtual void SendChatMessage(const char* text) = 0;
+    virtual const char* GetChatMessage() = 0;
+
+    void AddObserver(PeerConnectionObserver* observer) { m_Observers.AddObserver(observer); }
+    void RemoveObserver(PeerConnectionObserver* observer) { m_Observers.RemoveObserver(observer); }
+
+  protected:
+    ObserverList<PeerConnectionObserver> m_Observers;
+};
+
+class PeerConnectionConcrete final : public PeerConnection {
+  public:
+    static constexpr uint32_t CHAT_SIZE = 256;
+
+    PeerConnectionConcrete(ConnApiRefT* connApi, GameUser* user, MemoryStrategy* memory);
+    ~PeerConnectionConcrete() override;
+
+    GameUser* GetGameUser() override { return m_pGameUser; }
+    NetGameUtilRefT* GetNetGameUtil() override;
+    NetGameLinkRefT* GetNetGameLink() override;
+    NetGameDistRefT* GetNetGameDist() override;
+    void DestroyNetGameDist() override;
+    void SendChatMessage(const char* text) override;
+    const char* GetChatMessage() override { return m_strChat; }
+
+    void NotifyDisconnect();
+    void Cleanup();
+    // The client's index, or the list's maximum when the client is gone.
+    uint32_t GetConnApiClientId();
+    const ConnApiClientT* GetConnApiClient();
+    void ReceiveChatMessage(const char* text);
+    void SetGameUser(GameUser* user) { m_pGameUser = user; }
+
+  private:
+    ConnApiRefT* m_pConnApi;
+    RefPtr<GameUser> m_pGameUser;
+    char m_strChat[CHAT_SIZE + 1] = {};
+};
+
+}  // namespace Quib

@@ -1,0 +1,50 @@
+// What the game sessions use of modules created beside them: lobby messages,
+// the lobby's current room and region text, and the connection API of the
+// peer connections. Each comes through a link that its owner installs; until
+// then the defaults below stand in (messages straight from the facade's
+// lobby handle, no current room, no regions, no connection API).
+#pragma once
+
+#include <cstdint>
+
+#include "pellnet/connapi.h"
+
+namespace Quib {
+
+class Base;
+class Dictionary;
+
+class GameLobbyMessageObserver {
+  public:
+    virtual void LobbyMessageReceived(uint32_t type, const char* text) = 0;
+
+  protected:
+    ~GameLobbyMessageObserver() = default;
+};
+
+class GameLobbyLink {
+  public:
+    // Registrations are per message type; an observer may hold several.
+    virtual bool AddMessageObserver(uint32_t type, GameLobbyMessageObserver* observer) = 0;
+    virtual void RemoveMessageObserver(uint32_t type, GameLobbyMessageObserver* observer) = 0;
+    virtual bool HasCurrentRoom() = 0;
+    // The lobby room of that identifier, or null.
+    virtual Base* FindRoom(int32_t roomId) = 0;
+    // The comma-separated region values, or "".
+    virtual const char* GetRegionText() = 0;
+    // A match report is about to go out: the report observers of the
+    // persistent lobby add their data to it.
+    virtual void NotifyGameSessionReporting(Dictionary* report) {}
+
+  protected:
+    ~GameLobbyLink() = default;
+};
+
+// Null restores the default link.
+void SetGameLobbyLink(GameLobbyLink* link);
+GameLobbyLink* GetGameLobbyLink();
+
+void SetGameConnApi(ConnApiRefT* connApi);
+ConnApiRefT* GetGameConnApi();
+
+}  // namespace Quib

@@ -1,0 +1,214 @@
+// Games against the in-process pelld: two players host, join, start, kick
+// and leave through their game managers, and their ConnApis connect to each
+// other over UDP on the loopback interface.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pellnet/connapi.h"
+#include "pellnet/gamemanager.h"
+#include "pellnet/playrecord.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using pellnet::testing::PumpFor;
+using pellnet::testing::PumpUntil;
+using pellnet::testing::TestClient;
+using pellnet::testing::TestServer;
+
+struct Reply {
+    int32_t code = -1;
+    std::string text;
+    bool done = false;
+};
+
+void OnReply(GameManagerRefT*, const LobbyMsgT* msg, void* context) {
+    auto* reply = static_cast<Reply*>(context);
+    reply->code = msg->iCode;
+    reply->text = msg->pData;
+    reply->done = true;
+}
+
+// One logged-in player with its game manager and ConnApi.
+struct Player {
+    TestClient client;
+    GameManagerRefT* manager = nullptr;
+    ConnApiRefT* connApi = nullptr;
+    std::vector<GameManagerEventT> events;
+    std::vector<std::string> tags;
+    std::vector<ConnApiCbInfoT> links;
+
+    static void OnEvent(GameManagerRefT*, const GameManagerEventT* event, void* self) {
+        static_cast<Player*>(self)->events.push_back(*event);
+        static_cast<Player*>(self)->tags.push_back(event->strTag);
+    }
+    static void OnLink(ConnApiRefT*, const ConnApiCbInfoT* info, void* self) {
+        static_cast<Player*>(self)->links.push_back(*info);
+    }
+
+    bool Start(uint16_t port, const std::string& account, const char* persona) {
+        if (!client.ConnectAndLogin(port, account, "pw")) return false;
+        manager = GameManagerCreate(client.Lobby());
+        GameManagerSetCallback(manager, OnEvent, this);
+        connApi = ConnApiCreate(0, 4, OnLink, this);
+        ConnApiOnline(connApi, nullptr, persona, nullptr);
+        ConnApiControl(connApi, PELL_FOURCC('t', 'i', 'm', 'e'), 2000, 0, nullptr);
+        return manager && connApi;
+    }
+    ~Player() {
+        ConnApiDestroy(connApi);
+        GameManagerDestroy(manager);
+    }
+
+    using Request = int32_t (*)(GameManagerRefT*, const char*, GameManagerCbT*, void*);
+    Reply Send(Request request, const char* params) {
+        Reply reply;
+        if (request(manager, params, OnReply, &reply) <= 0) return reply;
+        PumpUntil([&] { return reply.done; });
+        return reply;
+    }
+    LobbyApiPlayT Record() {
+        LobbyApiPlayT record{};
+        GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
+        return record;
+    }
+    int32_t GameStatus(const char* name) {
+        const ConnApiClientListT* list = ConnApiGetClientList(connApi);
+        for (int32_t i = 0; i < list->iNumClients; ++i)
+            if (std::string(list->Clients[i].strName) == name) return list->Clients[i].uGameStatus;
+        return -1;
+    }
+};
+
+class Games : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+        ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+        ASSERT_TRUE(server.AddAccount("cy", "pw", "Cy"));
+        ASSERT_TRUE(ann.Start(server.Port(), "ann", "Ann"));
+        ASSERT_TRUE(bob.Start(server.Port(), "bob", "Bob"));
+    }
+    // Ann hosts a two-player game with an optional password; answers its id.
+    int32_t Host(const char* extra = "") {
+        const std::string params = std::string("NAME=Final MINSIZE=2 MAXSIZE=2 ") + extra;
+        const Reply reply = ann.Send(GameManagerHostCb, params.c_str());
+        EXPECT_EQ(reply.code, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !ann.events.empty(); }));
+        return TagFieldGetNumber(TagFieldFind(reply.text.c_str(), "GID"), -1);
+    }
+    Reply Join(Player& who, int32_t game, const char* extra = "") {
+        const std::string params = "IDENT=" + std::to_string(game) + " " + extra;
+        return who.Send(GameManagerJoinCb, params.c_str());
+    }
+
+    TestServer server;
+    Player ann, bob;
+};
+
+TEST_F(Games, HostJoinAndStartReachBothPlayersWithTheirRecords) {
+    const int32_t game = Host();
+    ASSERT_GT(game, 0);
+    EXPECT_EQ(ann.events.back().iKind, GAMEMANAGER_EVENT_UPDATE);
+    EXPECT_EQ(GameManagerStatus(ann.manager, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0), 0);
+    EXPECT_EQ(ann.Record().iCount, 1);
+    // Bob is in no game: nothing of Ann's reached his game manager.
+    EXPECT_TRUE(bob.events.empty());
+    EXPECT_EQ(GameManagerStatus(bob.manager, PELL_FOURCC('g', 'n', 'f', 'o'), nullptr, 0), -1);
+
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 2 && bob.Record().iCount == 2; }));
+    const LobbyApiPlayT record = bob.Record();
+    EXPECT_EQ(record.iIdent, game);
+    EXPECT_STREQ(record.strHost, "Ann");
+    EXPECT_STREQ(record.Players[1].strPers, "Bob");
+    EXPECT_GT(record.Players[1].iGamePort, 0);  // the join carried Bob's ConnApi port
+
+    const Reply start = ann.Send(GameManagerStartCb, "NAME=Final");
+    ASSERT_EQ(start.code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !bob.tags.empty() && bob.tags.back() == "play"; }));
+}
+
+TEST_F(Games, RefusedJoinsAnswerTheirCodes) {
+    const int32_t game = Host("PASS=open");
+    struct Case {
+        std::string params;
+        uint32_t code;
+    } cases[] = {
+        {"IDENT=999", PELL_FOURCC('n', 'g', 'a', 'm')},
+        {"IDENT=" + std::to_string(game) + " PASS=wrong", PELL_FOURCC('p', 'a', 's', 's')},
+        {"IDENT=" + std::to_string(game) + " PASS=open GUESTS=1 GUEST0=Kid", PELL_FOURCC('f', 'u', 'l', 'l')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uint32_t(bob.Send(GameManagerJoinCb, c.params.c_str()).code), c.code) << c.params;
+    EXPECT_EQ(uint32_t(bob.Send(GameManagerStartCb, "NAME=Final").code), PELL_FOURCC('n', 'g', 'h', 't'));
+    EXPECT_EQ(uint32_t(bob.Send(GameManagerLeaveCb, "NAME=Final").code), PELL_FOURCC('j', 'o', 'i', 'n'));
+}
+
+TEST_F(Games, PeersConnectOverUdpAndSeeEachOtherLeave) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+    // Nothing connects until game connections are switched on at both ends.
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME | CONNAPI_TYPE_VOIP, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return ann.GameStatus("Bob") == CONNAPI_STATUS_ACTV && bob.GameStatus("Ann") == CONNAPI_STATUS_ACTV;
+    }));
+    EXPECT_EQ(ConnApiStatus(bob.connApi, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0), 1);
+    // Bob heard: started (0), then connected (3) for game, connected for voice.
+    ASSERT_GE(bob.links.size(), 3u);
+    EXPECT_EQ(bob.links[0].eType, CONNAPI_CBTYPE_GAMEEVENT);
+    EXPECT_EQ(bob.links[0].eNewStatus, CONNAPI_STATUS_INIT);
+    EXPECT_EQ(bob.links[1].eNewStatus, CONNAPI_STATUS_ACTV);
+    EXPECT_EQ(bob.links[2].eType, CONNAPI_CBTYPE_VOIPEVENT);
+    EXPECT_EQ(ann.GameStatus("Ann"), CONNAPI_STATUS_IDLE);  // never a link to ourselves
+
+    ann.links.clear();
+    ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
+    EXPECT_EQ(bob.events.back().iKind, GAMEMANAGER_EVENT_LEAVE);
+    EXPECT_EQ(GameManagerStatus(bob.manager, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !ann.links.empty(); }));
+    EXPECT_EQ(ann.links[0].eNewStatus, CONNAPI_STATUS_DISC);
+}
+
+TEST_F(Games, AClientThatNeverAnswersFails) {
+    Player cy;
+    ASSERT_TRUE(cy.Start(server.Port(), "cy", "Cy"));
+    const int32_t game = Host("MAXSIZE=3");
+    ASSERT_EQ(Join(cy, game).code, 0);
+    // Cy's ConnApi goes away: its port answers nothing.
+    ConnApiDestroy(cy.connApi);
+    cy.connApi = nullptr;
+    ConnApiControl(ann.connApi, PELL_FOURCC('t', 'i', 'm', 'e'), 200, 0, nullptr);
+    ConnApiControl(ann.connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Cy") == CONNAPI_STATUS_FAIL; }));
+}
+
+TEST_F(Games, TheHostKicksAPlayerAndTheGameEndsWithItsLastPlayer) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 2; }));
+    EXPECT_EQ(uint32_t(bob.Send([](GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
+        return GameManagerLeaveCb(m, p, cb, c);
+    }, "NAME=Nope").code), PELL_FOURCC('n', 'g', 'a', 'm'));
+    // 'gset' is a lobby request: KICK by the host.
+    Reply kick;
+    ASSERT_GT(LobbyApiRequestCB(ann.client.Lobby(), PELL_FOURCC('g', 's', 'e', 't'), "NAME=Final KICK=Bob",
+                                [](LobbyApiRefT*, const LobbyMsgT* m, void* c) {
+                                    static_cast<Reply*>(c)->code = m->iCode;
+                                    static_cast<Reply*>(c)->done = true;
+                                }, &kick), 0);
+    ASSERT_TRUE(PumpUntil([&] { return kick.done && !bob.events.empty() && bob.events.back().iKind == GAMEMANAGER_EVENT_LEAVE; }));
+    EXPECT_EQ(kick.code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 1; }));
+    ASSERT_EQ(ann.Send(GameManagerLeaveCb, "NAME=Final").code, 0);
+    // The game is gone: joining it now finds nothing.
+    EXPECT_EQ(uint32_t(Join(bob, game).code), PELL_FOURCC('n', 'g', 'a', 'm'));
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Peer connections through the SDK: the local user (Alice) joins a game
+// that Bob hosts straight on pellnet; the game connections come up over UDP
+// on the loopback interface, the connection's game user is Bob, and Bob's
+// leaving ends the connection.
+#include <string>
+#include <vector>
+
+#include "pellnet/connapi.h"
+#include "pellnet/gamemanager.h"
+#include "pellnet/testing/lobby_fixture.h"
+#include "quib/game/peer/peer_connection_manager.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/game/session/game_session_install.h"
+#include "tests/quib/login/login_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+struct Progress final : PeerConnectSessionObserver, GameSessionJoinCallback {
+    void PeerConnectGameSuccess(PeerConnection* c) override { Add(std::string("game ") + c->GetGameUser()->GetName()); }
+    void PeerConnectGameFailed() override { Add("failed"); }
+    void PeerConnectGameDisconnected(PeerConnection* c, int32_t reason) override {
+        Add("lost " + std::string(c->GetGameUser() ? c->GetGameUser()->GetName() : "?") + " " + std::to_string(reason));
+    }
+    void PeerConnectVoiceSuccess() override { Add("voice"); }
+    void PeerConnectVoiceFailed() override { Add("voice failed"); }
+    void PeerConnectVoiceDisconnected() override { Add("voice lost"); }
+    void PeerConnectAllPeersConnected() override { Add("all"); }
+    void PeerConnectConnectionStarted() override { Add("started"); }
+    void PeerConnectGameSessionStarted() override { Add("session started"); }
+    void PeerConnectGameSessionEnded() override { Add("session ended"); }
+    void GameSessionJoinSucceeded() override { Add("joined"); }
+    void GameSessionJoinFailed(int32_t code) override { Add("join failed " + std::to_string(code)); }
+    void Add(const std::string& e) { events.push_back(e); }
+    bool Saw(const std::string& e) const {
+        for (const std::string& x : events)
+            if (x == e) return true;
+        return false;
+    }
+    std::vector<std::string> events;
+};
+
+struct Keeper final : GameSessionObserver {
+    void GameSessionAdded(GameSessionSummary* s) override { kept = static_cast<GameSessionSummaryConcrete*>(s); }
+    void GameSessionChanged(GameSessionSummary*) override {}
+    void GameSessionDeleted(GameSessionSummary*) override {}
+    void GameSessionJoined(GameSession*) override {}
+    void GameSessionLeft(GameSession*, int32_t) override {}
+    void GameSessionStarted(GameSession*) override {}
+    RefPtr<GameSessionSummaryConcrete> kept;
+};
+
+void OnReply(GameManagerRefT*, const LobbyMsgT* msg, void* context) { *static_cast<int32_t*>(context) = msg->iCode; }
+
+class PeerFlowTest : public LoginTest {
+  protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        InstallGameSessionModules();
+        InstallPeerConnectionModules();
+        ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+        StartLogin();
+        ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+        login->ContinuePostLogin();
+        ASSERT_TRUE(PumpUntilEvent("WebOffer0"));
+        login->ContinuePostLogin();
+        ASSERT_TRUE(PumpUntilEvent("Success"));
+        peers = static_cast<PeerConnectionManagerConcrete*>(
+            static_cast<PeerConnectionManager*>(facade->GetPeerConnectionManager()));
+        ASSERT_NE(peers, nullptr);
+        ASSERT_NE(peers->GetConnApi(), nullptr);
+        peers->AddObserver(&progress);
+        ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+        bobGames = GameManagerCreate(bob.Lobby());
+        bobLinks = ConnApiCreate(0, 4, nullptr, nullptr);
+        ConnApiOnline(bobLinks, nullptr, "Bob", nullptr);
+        ConnApiControl(bobLinks, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME | CONNAPI_TYPE_VOIP, 0, nullptr);
+    }
+    void TearDown() override {
+        if (peers != nullptr) peers->RemoveObserver(&progress);
+        ConnApiDestroy(bobLinks);
+        GameManagerDestroy(bobGames);
+        LoginTest::TearDown();
+    }
+
+    // Bob hosts, Alice joins, and the peers connect.
+    void JoinBobsGame() {
+        GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+        ASSERT_NE(sessions, nullptr);
+        Keeper keeper;
+        sessions->AddObserver(&keeper);
+        int32_t code = -1;
+        ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
+        ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
+        sessions->RemoveObserver(&keeper);
+        RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
+        ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
+    }
+
+    Progress progress;
+    PeerConnectionManagerConcrete* peers = nullptr;
+    pellnet::testing::TestClient bob;
+    GameManagerRefT* bobGames = nullptr;
+    ConnApiRefT* bobLinks = nullptr;
+};
+
+TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnection) {
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_NE(sessions, nullptr);
+    Keeper keeper;
+    sessions->AddObserver(&keeper);
+    int32_t code = -1;
+    ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
+    ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
+    sessions->RemoveObserver(&keeper);
+
+    RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
+    EXPECT_TRUE(progress.Saw("started"));
+    EXPECT_TRUE(progress.Saw("game Bob"));
+    EXPECT_TRUE(peers->IsGameConnectionActive());
+    EXPECT_TRUE(peers->AreAllPeersConnected());
+    ASSERT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 1u);
+    EXPECT_NE(peers->GetPeerConnection("bob"), nullptr);
+    EXPECT_NE(PeerConnectionManagerConcrete::GetRecentPeerValue("Bob"), nullptr);
+    // The first voice connection brings the local voice user first.
+    ASSERT_EQ(peers->GetVoiceUsers()->GetNumberOfElements(), 2u);
+    EXPECT_STREQ(peers->GetVoiceUsers()->GetElementAt(0)->GetName(), "Alice");
+
+    // Bob leaves: his link goes, and with the host gone Alice's game ends.
+    code = -1;
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0") || progress.Saw("lost Bob 1"); }));
+    EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
+    keeper.kept = nullptr;
+}
+
+TEST_F(PeerFlowTest, AMatchOutlivesTheSessionManagerAndItsReportCarriesTheSessionsKeys) {
+    JoinBobsGame();
+    ASSERT_EQ(peers->GetCurrentGameSession(), nullptr);
+    // The session manager goes during the match: its game becomes the
+    // persistent session, and the connection now leads to its copy of Bob.
+    GameUser* before = peers->GetPeerConnection("Bob")->GetGameUser();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(match->GetName(), "Final");
+    ASSERT_NE(match->GetHostUser(), nullptr);
+    EXPECT_STREQ(match->GetHostUser()->GetName(), "Bob");
+    ASSERT_NE(match->GetLocalUser(), nullptr);
+    EXPECT_STREQ(match->GetLocalUser()->GetName(), "Alice");
+    GameUser* after = peers->GetPeerConnection("Bob")->GetGameUser();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, match->GetHostUser());
+
+    DictionaryConcrete report(512, &game.defaultHeap);
+    report.SetInteger("SCORE", 3);
+    match->SubmitReport(&report);
+    EXPECT_TRUE(match->IsEnded());
+    char reporter[16] = {};
+    report.GetString("REPT", "", reporter, sizeof(reporter));
+    EXPECT_STREQ(reporter, "Alice");
+    EXPECT_TRUE(report.KeyExists("WHEN"));
+    EXPECT_TRUE(report.KeyExists("AUTH"));
+    EXPECT_EQ(report.GetInteger("SCORE", 0), 3);
+}
+
+TEST_F(PeerFlowTest, AGameWithOnlyTheLocalUserHasNoPeersToWaitFor) {
+    int32_t code = -1;
+    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Solo MINSIZE=1 MAXSIZE=2", OnReply, &code), 0);
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return code == 0 && sessions->GetCurrentGameSession() != nullptr; }));
+    EXPECT_TRUE(peers->IsGameConnectionActive());
+    EXPECT_EQ(ConnApiGetClientList(peers->GetConnApi())->iNumClients, 1);
+    EXPECT_FALSE(peers->AreAllPeersConnected());
+    EXPECT_TRUE(peers->IsIdle());
+    EXPECT_TRUE(sessions->GetCurrentGameSessionConcrete()->IsLocalUserHost());
+}
+
+TEST_F(PeerFlowTest, ANullReportOnlyEndsTheMatch) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    match->SubmitReport(nullptr);
+    EXPECT_TRUE(match->IsEnded());
+    // Bob's record is unlocked: unlocking it again sends nothing.
+    match->Unlock();
+    EXPECT_FALSE(match->IsLocked());
+}
+
+}  // namespace
+}  // namespace QuibTest
