@@ -3,6 +3,7 @@
 // follow the current game, voice connections are on from the start.
 #include "quib/game/peer/peer_connection_manager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pellnet/lobbyapi.h"
@@ -193,7 +194,7 @@ void PeerConnectionManagerConcrete::GameSessionJoined(GameSession* session) {
         const char* name = users->GetElementAt(i)->GetName();
         if (IsLocalPersona(name)) continue;
         char cut[16] = {};
-        strncpy(cut, name, 15);
+        snprintf(cut, sizeof cut, "%s", name);
         LogTelemetryEvent(MakeFourCharId('P', 'E', 'E', 'R'), MakeFourCharId('S', 'U', 'C', 'C'), cut);
     }
     if (VoipRefT* voip = VoipGetRef())
