@@ -1,5 +1,7 @@
 // The lobby's user requests against a real lobby server: online state and
 // private messages.
+#include <algorithm>
+
 #include "tests/quib/lobby/lobby_fixture.h"
 
 namespace QuibTest {
@@ -104,8 +106,11 @@ TEST_F(LobbyTest, FindingUsersOneAtATime) {
     RefPtr<Operation> found = lobby->FindUser("bob", &log);
     RefPtr<Operation> busy = lobby->FindUser("carol", &log);
     ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
-    EXPECT_EQ(log.events[0], "carol:1");  // the finder was busy: reported first
-    EXPECT_EQ(log.events[1], "found:Bob");
+    // The finder was busy with bob: carol's search fails with 1. The two
+    // outcomes may come in the same frame, in either order.
+    std::vector<std::string> both(log.events.begin(), log.events.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"carol:1", "found:Bob"}));
     RefPtr<Operation> missing = lobby->FindUser("nobody", &log);
     ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
     EXPECT_EQ(log.events[2], "nobody:3");
