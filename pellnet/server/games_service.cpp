@@ -82,7 +82,8 @@ std::string GameText(const Game& g) {
             char key[16];
             snprintf(key, sizeof key, "GUEST%zu", i);
             t.Str(key, g.guests[i].name);
-            if (i > 0) parents += ',';
+            // Appended in two steps: g++ 12 at -O3 misreads the temporary of "," + text.
+            if (i) parents += ',';
             parents += std::to_string(g.guests[i].parent);
         }
         TagFieldSetRaw(t.buf, sizeof(t.buf), "PARENTS", parents.c_str());

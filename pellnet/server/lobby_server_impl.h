@@ -37,6 +37,7 @@
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
+#include "pellnet/server/settings_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -138,6 +139,7 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
+    SettingsState settings;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -387,6 +389,7 @@ struct LobbyServer::Impl {
         if (command == Code("ctrl")) return Control(body);
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
         if (command == Code("sele")) {
             if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
                 s.usersSubscribed = true;

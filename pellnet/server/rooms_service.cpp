@@ -16,6 +16,14 @@ constexpr size_t kRoomNameLength = 35;
 constexpr int32_t kDefaultCapacity = 25;
 constexpr int32_t kCritWords = 11;
 
+// A name and a number ("RES2"); g++ 12 at -O3 misreads the temporaries of
+// text + std::to_string, so keys are printed.
+std::string Key(const char* name, int number) {
+    char key[32];
+    snprintf(key, sizeof key, "%s%d", name, number);
+    return key;
+}
+
 Room* FindRoom(RoomsState& state, int32_t ident) {
     for (Room& room : state.rooms)
         if (room.ident == ident) return &room;
@@ -67,7 +75,7 @@ std::string CategoryText(const RoomCategory& category) {
     Text t;
     t.Str("NAME", category.name).Str("PREF", category.prefix).Str("DESC", category.desc);
     for (int i = 0; i < 4; ++i)
-        if (!category.res[i].empty()) t.Str(("RES" + std::to_string(i)).c_str(), category.res[i]);
+        if (!category.res[i].empty()) t.Str(Key("RES", i).c_str(), category.res[i]);
     return t.buf;
 }
 
@@ -128,10 +136,10 @@ void EnterRoom(LobbyServer::Impl& impl, Session& s, Room& room) {
 }
 
 Answer Categories(LobbyServer::Impl& impl, uint32_t command) {
-    std::string text = "N=" + std::to_string(impl.rooms.categories.size());
+    std::string text = Key("N=", int(impl.rooms.categories.size()));
     for (size_t i = 0; i < impl.rooms.categories.size(); ++i) {
         char field[2048] = {};
-        TagFieldSetString(field, sizeof field, ("C" + std::to_string(i)).c_str(),
+        TagFieldSetString(field, sizeof field, Key("C", int(i)).c_str(),
                           CategoryText(impl.rooms.categories[i]).c_str());
         text += " ";
         text += field;
@@ -219,7 +227,7 @@ Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
         category.name = Field(text.c_str(), "NAME", 63);
         category.prefix = Field(text.c_str(), "PREF", 15);
         category.desc = Field(text.c_str(), "DESC", 127);
-        for (int i = 0; i < 4; ++i) category.res[i] = Field(text.c_str(), ("RES" + std::to_string(i)).c_str(), 31);
+        for (int i = 0; i < 4; ++i) category.res[i] = Field(text.c_str(), Key("RES", i).c_str(), 31);
         state.categories.push_back(category);
         Text t;
         t.Num("CAT", int32_t(state.categories.size() - 1));
@@ -240,6 +248,15 @@ Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
     return Answer{command, 0, t.buf};
 }
 
+// Whether a persona is logged in: its user text, or 'uusr'.
+Answer OnlineState(LobbyServer::Impl& impl, uint32_t command, const char* body) {
+    const std::string name = Field(body, "PERS", 15);
+    for (const Session& other : impl.sessions)
+        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+            return Answer{command, 0, impl.UserText(other)};
+    return Answer{command, Code("uusr"), ""};
+}
+
 }  // namespace
 
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer) {
@@ -256,6 +273,8 @@ bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const cha
     if (command == Code("rcat")) *answer = Categories(impl, command);
     else if (command == Code("rcre")) *answer = Create(impl, s, command, body);
     else if (command == Code("move")) *answer = Move(impl, s, command, body);
+    else if (command == Code("onln")) *answer = OnlineState(impl, command, body);
+    else if (command == Code("uatr")) *answer = Answer{command, 0, ""};
     else if (command == Code("radm"))
         *answer = impl.rooms.control ? Admin(impl, command, body) : Answer{command, Code("perm"), ""};
     else return false;

@@ -44,7 +44,8 @@ struct RoomsState {
     bool seeded = false;
 };
 
-// Answers true for the room commands ('rcat', 'rcre', 'move', 'radm'); sees
+// Answers true for the room commands ('rcat', 'rcre', 'move', 'radm') and the
+// lobby's user commands ('onln', 'uatr'); sees
 // 'sele' ROOMS=1 (a subscription) but leaves its answer to the lobby.
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer);
 // The session leaves its room and the room list.

@@ -22,6 +22,16 @@ class MessageChat;
 class Operation;
 class User;
 
+// The outcome of a search for a user: its lobby record, or the name and an
+// error (1 the finder is busy, 2 the search could not start, 3 not found,
+// 4 cancelled).
+class LobbyFindUserCallback {
+  public:
+    virtual void LobbyUserFound(const LobbyUserT* record) = 0;
+    virtual void LobbyUserNotFound(const char* name, int32_t error) = 0;
+    virtual ~LobbyFindUserCallback() = default;
+};
+
 class LobbyObserver {
   public:
     virtual void LobbyPopulationChanged(int32_t lobbyUserCount, int32_t serverPopulation) = 0;
@@ -125,6 +135,9 @@ class Lobby : public Module {
     virtual void RemoveKeepAliveRequest() = 0;
     virtual Operation* JoinRoom(int32_t categoryId, int32_t roomId, const char* password,
                                 LobbyEnterRoomCallback* callback) = 0;
+    // Server data of a four-character tag as display text.
+    virtual void Localize(uint32_t tag, const char* input, char* output, int32_t size) = 0;
+    virtual Operation* FindUser(const char* name, LobbyFindUserCallback* callback) = 0;
 
     void AddLobbyObserver(LobbyObserver* observer) { m_LobbyObservers.AddObserver(observer); }
     void RemoveLobbyObserver(LobbyObserver* observer) { m_LobbyObservers.RemoveObserver(observer); }

@@ -3,6 +3,7 @@
 // lobby_roomlist.cpp and lobby_room_requests.cpp.
 #include "quib/lobby/lobby_concrete.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "pellnet/memgroup.h"
@@ -13,6 +14,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/state/facade_services.h"
+#include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/lobby/lobby_setup.h"
@@ -99,6 +101,8 @@ LobbyConcrete::LobbyConcrete(MemoryStrategy* memory)
             configuration->GetString("LOC", "enUS", text, sizeof text);
         m_uLocality = LocalityCode(text);
     }
+    m_pLocaliser = LobbyLocalizeCreate(m_uLocality, 0);
+    LobbyLocalizeSetCallback(m_pLocaliser, &LocalizeText, this);
 }
 
 LobbyConcrete::~LobbyConcrete() {
@@ -118,8 +122,30 @@ LobbyConcrete::~LobbyConcrete() {
         m_pCategoryDownloadOperation = nullptr;
         operation->Cancel();
     }
+    LobbyLocalizeDestroy(m_pLocaliser);
+    m_pLocaliser = nullptr;
     if (m_pParticipant != nullptr) m_pParticipant->Detach();
     m_SortRules.RemoveAllElements();
+}
+
+void LobbyConcrete::Localize(uint32_t tag, const char* input, char* output, int32_t size) {
+    const int32_t result = LobbyLocalizeData(m_pLocaliser, tag, output, size, input);
+    QUIB_CHECK_AS(result == LOCALIZE_ERROR_NONE, "iResult == LOCALIZE_ERROR_NONE", "Error localizing data");
+}
+
+// Names are kept as they are; a rank of 0 shows as the statistics' empty
+// cell; every other tag is left to the localiser.
+int32_t LobbyConcrete::LocalizeText(void*, uint32_t tag, char* output, int32_t size, const char* text) {
+    if (output == nullptr || size <= 0) return LOCALIZE_ERROR_BADARG;
+    if (tag == PELL_FOURCC('~', 'r', 'n', 'k') && atoi(output) == 0) {
+        const CoreGameParameters* parameters = GetCoreGameParameters();
+        StringnCopyTerminated(output, parameters != nullptr ? parameters->m_Server.m_strStatsParametersEmptyCell : "-",
+                              static_cast<size_t>(size));
+        return LOCALIZE_ERROR_NONE;
+    }
+    StringnCopyTerminated(output, text != nullptr ? text : "", static_cast<size_t>(size));
+    return tag == PELL_FOURCC('~', 'n', 'a', 'm') || tag == PELL_FOURCC('~', 'r', 'n', 'k') ? LOCALIZE_ERROR_NONE
+                                                                                            : LOCALIZE_ERROR_UNHANDLED;
 }
 
 void LobbyConcrete::AddDispatchHandler(LobbyMessageObserver* handler, uint32_t type) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pellnet/displist.h"
+#include "pellnet/localizeapi.h"
 #include "pellnet/roomapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
@@ -20,6 +21,7 @@
 #include "quib/lobby/lobby.h"
 #include "quib/lobby/lobby_message_observer.h"
 #include "quib/lobby/lobby_room.h"
+#include "quib/lobby/lobby_user_requests.h"
 
 namespace Quib {
 
@@ -71,6 +73,8 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     void RemoveKeepAliveRequest() override;
     Operation* JoinRoom(int32_t categoryId, int32_t roomId, const char* password,
                         LobbyEnterRoomCallback* callback) override;
+    void Localize(uint32_t tag, const char* input, char* output, int32_t size) override;
+    Operation* FindUser(const char* name, LobbyFindUserCallback* callback) override;
 
     void AddDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
     void RemoveDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
@@ -84,6 +88,12 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     static int32_t FilterRoomList(void* filter, void* reserved, const LobbyRoomT* room);
     const LobbyRoomListFilter& GetRoomListFilter() const { return m_Filter; }
     Operation* LeaveRoom(LobbyRoomLeaveCallback* callback);
+    Operation* GetOnlineState(const char* persona, LobbyOnlineStateCallback* callback);
+    // `target` (or none): one user ("PRIV") or a set of them ("SET").
+    Operation* SendPrivateMessage(const char* target, bool toSet, int32_t attributes, const char* text,
+                                  LobbySendMessageCallback* callback);
+    void SetUserFlags(int32_t bits);
+    void ClearUserFlags(int32_t bits);
     // A new handle from the room pool (handed to the collector), or null.
     LobbyRoom* NewRoom(int32_t id);
     int32_t* GetLastCreatedRoomAddress() { return &m_iLastCreatedRoom; }
@@ -112,6 +122,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
 
   private:
     static void OnUserListChanged(LobbyApiRefT* lobby, int32_t kind, DispListT* list, void* context);
+    static int32_t LocalizeText(void* context, uint32_t tag, char* output, int32_t size, const char* text);
     static int32_t CompareEntries(void* rule, int32_t ascending, const void* a, const void* b);
 
     MemoryStrategy* m_pMemory;
@@ -122,6 +133,7 @@ class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public Qu
     int32_t m_iSortIndex = 0;
     List<LobbySortCriteria> m_SortRules;
     uint32_t m_uLocality = 0;
+    LobbyLocalizeRefT* m_pLocaliser = nullptr;
     int32_t m_iLastLobbyUserCount = 0;
     int32_t m_iLastServerPopulation = 0;
     LobbyRoomListFilter m_Filter;

@@ -7,6 +7,7 @@
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/lobby/lobby_room_list_module.h"
+#include "quib/lobby/lobby_setting_storage_concrete.h"
 #include "quib/lobby/lobby_setup.h"
 
 namespace Quib {
@@ -21,6 +22,7 @@ Module* Make(MemoryStrategy* strategy, Args... args) {
 Module* CreatePersistent(MemoryStrategy* strategy, uint32_t) { return Make<LobbyPersistentConcrete>(strategy); }
 Module* CreateLobbyModule(MemoryStrategy* strategy, uint32_t) { return Make<LobbyConcrete>(strategy, strategy); }
 Module* CreateSetup(MemoryStrategy* strategy, uint32_t) { return Make<LobbySetupConcrete>(strategy, strategy); }
+Module* CreateSettingStorage(MemoryStrategy* strategy, uint32_t) { return Make<LobbySettingStorageConcrete>(strategy); }
 Module* CreateRoomList(MemoryStrategy* strategy, uint32_t) { return Make<RoomListModule>(strategy); }
 
 // The Front End group installs the room-list filter.
@@ -28,9 +30,11 @@ void LobbyFrontEnd(Module* module) { static_cast<LobbyConcrete*>(module)->ApplyR
 
 }  // namespace
 
-RoomListModule::RoomListModule() : m_pHandle(CreateRoomListApi()) {}
+RoomListModule::RoomListModule()
+    : m_pHandle(CreateRoomListApi()), m_pFinder(GetLobbyHandle() != nullptr ? LobbyFindUserCreate(GetLobbyHandle()) : nullptr) {}
 
 RoomListModule::~RoomListModule() {
+    if (m_pFinder != nullptr) LobbyFindUserDestroy(m_pFinder);
     if (m_pHandle != nullptr) DestroyRoomListApi(m_pHandle);
 }
 
@@ -41,6 +45,7 @@ void InstallLobbyModules() {
     lobby.frontEnd = &LobbyFrontEnd;
     SetGroupModuleFactory(GroupModuleId::Lobby, lobby);
     SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&CreateSetup});
+    SetGroupModuleFactory(GroupModuleId::LobbySettingStorage, GroupModuleFactory{&CreateSettingStorage});
     SetGroupModuleFactory(GroupModuleId::RoomList, GroupModuleFactory{&CreateRoomList});
 }
 

@@ -58,7 +58,7 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
         switch (m_eState) {
         case IN_PROGRESS: return true;
         case FAILED:
-            if (m_pLobby != nullptr) m_pLobby->CategoryDownloadResult(false);
+            if (LobbyConcrete* lobby = Owner()) lobby->CategoryDownloadResult(false);
             return false;
         case DONE: return false;
         }
@@ -70,10 +70,18 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
         if (m_eState == IN_PROGRESS)
             if (LobbyRoomlistRefT* roomList = LookupRoomListApi()) LobbyRoomlistCancelDownload(roomList);
         m_eState = DONE;
-        if (m_pLobby != nullptr) m_pLobby->CategoryDownloadResult(false);
+        if (LobbyConcrete* lobby = Owner()) lobby->CategoryDownloadResult(false);
     }
 
   private:
+    // The lobby that started this download while it still lives; an
+    // operation outlived by its lobby (cancelled when the SDK goes) tells
+    // nobody.
+    LobbyConcrete* Owner() const {
+        LobbyConcrete* lobby = GetLobby();
+        return lobby != nullptr && lobby == m_pLobby ? lobby : nullptr;
+    }
+
     static void OnDownload(LobbyRoomlistRefT*, int32_t status, void* context) {
         if (!s_bOperationInProgress) return;
         s_bOperationInProgress = false;
@@ -82,7 +90,7 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
                            "Lobby category download not in progress."))
             return;
         self->m_eState = DONE;
-        if (self->m_pLobby != nullptr) self->m_pLobby->CategoryDownloadResult(status == 0);
+        if (LobbyConcrete* lobby = self->Owner()) lobby->CategoryDownloadResult(status == 0);
     }
 
     LobbyConcrete* m_pLobby;

@@ -1,0 +1,124 @@
+// Online state ('onln'), private messages ('mesg') and the user's own lobby
+// flags ('uatr').
+#include "quib/lobby/lobby_user_requests.h"
+
+#include "pellnet/tagfield.h"
+#include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
+#include "quib/core/base/ref_ptr.h"
+#include "quib/lobby/lobby_commands.h"
+#include "quib/lobby/lobby_concrete.h"
+
+namespace Quib {
+namespace {
+
+constexpr uint32_t kOnline = PELL_FOURCC('o', 'n', 'l', 'n');
+constexpr uint32_t kUserAttributes = PELL_FOURCC('u', 'a', 't', 'r');
+constexpr uint32_t kUnknownUser = PELL_FOURCC('u', 'u', 's', 'r');
+constexpr int32_t kMessageTextSize = 1028;
+
+class LobbyOnlineStateOperation final : public TolmoOperationAbstract {
+  public:
+    LobbyOnlineStateOperation(const char* parameters, LobbyOnlineStateCallback* callback, MemoryStrategy* memory)
+        : m_pCallback(callback) {
+        QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Get online state operation requires a callback.");
+        Send(kOnline, parameters, memory);
+    }
+    void OnError(int32_t) override { Offline(false); }
+    void OnCancel() override { Offline(false); }
+    bool OnReply(const LobbyMsgT* reply) override {
+        QUIB_CHECK_AS(reply->uKind == kOnline, "(pMsg->kind == 'onln')", "Tolmo command mismatch.");
+        if (reply->iCode == 0) {
+            if (m_pCallback != nullptr) m_pCallback->LobbyUserOnline(reply->pData != nullptr ? reply->pData : "");
+        } else {
+            Offline(static_cast<uint32_t>(reply->iCode) == kUnknownUser);
+        }
+        return false;
+    }
+
+  private:
+    void Offline(bool unknown) {
+        if (m_pCallback != nullptr) m_pCallback->LobbyUserOffline(unknown);
+    }
+    LobbyOnlineStateCallback* m_pCallback;
+};
+
+class LobbySendMessageOperation final : public TolmoOperationAbstract {
+  public:
+    LobbySendMessageOperation(const char* parameters, LobbySendMessageCallback* callback, MemoryStrategy* memory)
+        : m_pCallback(callback) {
+        QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Send private message operation requires a callback.");
+        Send(kLobbyMesg, parameters, memory);
+    }
+    void OnError(int32_t) override { Failure(); }
+    void OnCancel() override { Failure(); }
+    bool OnReply(const LobbyMsgT* reply) override {
+        QUIB_CHECK_AS(reply->uKind == kLobbyMesg, "(pMsg->kind == 'mesg')", "Tolmo command mismatch.");
+        if (reply->iCode == 0) {
+            if (m_pCallback != nullptr) m_pCallback->LobbyMessageSent();
+            return false;
+        }
+        char code[5];
+        FourCharText(static_cast<uint32_t>(reply->iCode), code);
+        QUIB_FAIL("false", "Send message result error code %s unexpected.", code);
+        Failure();
+        return false;
+    }
+
+  private:
+    void Failure() {
+        if (m_pCallback != nullptr) m_pCallback->LobbyMessageFailure(0);
+    }
+    LobbySendMessageCallback* m_pCallback;
+};
+
+uint32_t OwnFlags() {
+    LobbyUserT self = {};
+    if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiStatus(lobby, PELL_FOURCC('s', 'e', 'l', 'f'), &self, sizeof self);
+    return self.uAttributes;
+}
+
+}  // namespace
+
+Operation* LobbyConcrete::GetOnlineState(const char* persona, LobbyOnlineStateCallback* callback) {
+    Dictionary* parameters = GetParameterDictionary(true);
+    parameters->SetString("PERS", persona != nullptr ? persona : "");
+    auto* operation = new (__FILE__, __LINE__, 0, m_pMemory)
+        LobbyOnlineStateOperation(parameters->GetData(), callback, m_pMemory);
+    if (operation == nullptr) return nullptr;
+    AutoRelease(operation);
+    return operation->GetOperation();
+}
+
+Operation* LobbyConcrete::SendPrivateMessage(const char* target, bool toSet, int32_t attributes, const char* text,
+                                             LobbySendMessageCallback* callback) {
+    char parameters[kMessageTextSize] = {};
+    int32_t result = 0;
+    if (attributes != 0) result = TagFieldSetFlags(parameters, sizeof parameters, "ATTR", static_cast<uint32_t>(attributes));
+    if (result >= 0) result = TagFieldSetString(parameters, sizeof parameters, "TEXT", text != nullptr ? text : "");
+    if (result >= 0 && target != nullptr)
+        result = TagFieldSetString(parameters, sizeof parameters, toSet ? "SET" : "PRIV", target);
+    QUIB_CHECK_AS(result >= 0, "(iErr >= 0)", "Tagfield buffer too small.");
+    auto* operation = new (__FILE__, __LINE__, 0, m_pMemory) LobbySendMessageOperation(parameters, callback, m_pMemory);
+    if (operation == nullptr) return nullptr;
+    AutoRelease(operation);
+    return operation->GetOperation();
+}
+
+void LobbyConcrete::SetUserFlags(int32_t bits) {
+    const uint32_t flags = OwnFlags();
+    if ((flags & static_cast<uint32_t>(bits)) == static_cast<uint32_t>(bits)) return;
+    Dictionary* parameters = GetParameterDictionary(true);
+    parameters->SetFlags("FLAGS", flags | static_cast<uint32_t>(bits));
+    if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiRequestCB(lobby, kUserAttributes, parameters->GetData(), nullptr, nullptr);
+}
+
+void LobbyConcrete::ClearUserFlags(int32_t bits) {
+    const uint32_t flags = OwnFlags();
+    if ((flags & static_cast<uint32_t>(bits)) != static_cast<uint32_t>(bits)) return;
+    Dictionary* parameters = GetParameterDictionary(true);
+    parameters->SetFlags("FLAGS", flags & ~static_cast<uint32_t>(bits));
+    if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiRequestCB(lobby, kUserAttributes, parameters->GetData(), nullptr, nullptr);
+}
+
+}  // namespace Quib

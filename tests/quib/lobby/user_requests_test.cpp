@@ -1,0 +1,129 @@
+// The lobby's user requests against a real lobby server: online state and
+// private messages.
+#include <algorithm>
+
+#include "tests/quib/lobby/lobby_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+class UserLog final : public LobbyOnlineStateCallback, public LobbySendMessageCallback {
+  public:
+    void LobbyUserOnline(const char* text) override { events.push_back(std::string("online:") + text); }
+    void LobbyUserOffline(bool unknown) override { events.push_back(unknown ? "unknown" : "offline"); }
+    void LobbyMessageSent() override { events.push_back("sent"); }
+    void LobbyMessageFailure(int32_t code) override { events.push_back("failed:" + std::to_string(code)); }
+    std::vector<std::string> events;
+};
+
+TEST_F(LobbyTest, OnlineStateTellsAnUnknownUserFromAnAnswer) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    UserLog log;
+    RefPtr<Operation> a = lobby->GetOnlineState("bob", &log);
+    RefPtr<Operation> b = lobby->GetOnlineState("nobody", &log);
+    Script("CMD=onln CODE=zzzz");
+    RefPtr<Operation> c = lobby->GetOnlineState("bob", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
+    EXPECT_EQ(log.events[0].rfind("online:", 0), 0u);
+    EXPECT_NE(log.events[0].find("PERS=Bob"), std::string::npos);
+    EXPECT_EQ(log.events[1], "unknown");
+    EXPECT_EQ(log.events[2], "offline");
+}
+
+TEST_F(LobbyTest, APrivateMessageReachesItsUserOnly) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    std::string received;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_LOBBY,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('m', 'e', 's', 'g')) *static_cast<std::string*>(c) = m->pData;
+        },
+        &received);
+    UserLog log;
+    RefPtr<Operation> sent = lobby->SendPrivateMessage("Bob", false, 0, "see you PRIV=x", &log);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty() && !received.empty(); }));
+    EXPECT_EQ(log.events[0], "sent");
+    EXPECT_NE(received.find("see you PRIV=x"), std::string::npos);
+    EXPECT_NE(received.find("FROM=Alice"), std::string::npos);
+
+    RefPtr<Operation> lost = lobby->SendPrivateMessage("Nobody", false, 8, "hello", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events[1], "failed:0");
+    EXPECT_EQ(game.debug.Count("Send message result error code nusr unexpected."), 1);
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+TEST_F(LobbyTest, ARankOfZeroShowsAsTheEmptyCell) {
+    struct Case {
+        uint32_t tag;
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {
+        {PELL_FOURCC('~', 'r', 'n', 'k'), "0", "-"},   {PELL_FOURCC('~', 'r', 'n', 'k'), "12", "12"},
+        {PELL_FOURCC('~', 'r', 'n', 'k'), "", "-"},    {PELL_FOURCC('~', 'n', 'a', 'm'), "Bob", "Bob"},
+        {PELL_FOURCC('~', 'd', 't', 'm'), "2026", "2026"},
+    };
+    for (const Case& c : cases) {
+        char output[8] = "garbage";
+        lobby->Localize(c.tag, c.input, output, sizeof output);
+        EXPECT_STREQ(output, c.output) << c.input;
+    }
+    char small[4];
+    lobby->Localize(PELL_FOURCC('~', 'n', 'a', 'm'), "Alexandra", small, sizeof small);
+    EXPECT_STREQ(small, "Ale");
+    EXPECT_EQ(game.debug.Count("Error localizing data"), 0);
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+class FindLog final : public LobbyFindUserCallback {
+  public:
+    void LobbyUserFound(const LobbyUserT* record) override { events.push_back(std::string("found:") + record->strPersona); }
+    void LobbyUserNotFound(const char* name, int32_t error) override {
+        events.push_back(std::string(name) + ":" + std::to_string(error));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(LobbyTest, FindingUsersOneAtATime) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    FindLog log;
+    RefPtr<Operation> found = lobby->FindUser("bob", &log);
+    RefPtr<Operation> busy = lobby->FindUser("carol", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    // The finder was busy with bob: carol's search fails with 1. The two
+    // outcomes may come in the same frame, in either order.
+    std::vector<std::string> both(log.events.begin(), log.events.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"carol:1", "found:Bob"}));
+    RefPtr<Operation> missing = lobby->FindUser("nobody", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
+    EXPECT_EQ(log.events[2], "nobody:3");
+
+    // Found, then cancelled before the operation reports: only the cancel.
+    RefPtr<Operation> cancelled = lobby->FindUser("bob", &log);
+    // The network alone moves, so the reply arrives but the operation is not
+    // processed.
+    pellnet::testing::PumpFor(150);
+    cancelled->Cancel();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(std::vector<std::string>(log.events.begin() + 3, log.events.end()), std::vector<std::string>{"bob:4"});
+}
+
+}  // namespace
+}  // namespace QuibTest
