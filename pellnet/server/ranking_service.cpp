@@ -103,16 +103,6 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         *answer = Rows(state, session, command, body);
         return true;
     }
-    if (command == Code("onln")) {
-        const std::string name = Field(body, "PERS", 15);
-        bool online = false;
-        for (const Session& other : impl.sessions)
-            online = online || (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0);
-        Text t;
-        t.Num("F", online ? 0 : 1);
-        *answer = Answer{command, 0, t.buf};
-        return true;
-    }
     return false;
 }
 

@@ -1,7 +1,7 @@
 /*
  * pelld's rankings: ranking-set descriptions ('lcat') and leaderboard rows
- * ('lget'), set up by the operator or a test with 'lset' (control on only),
- * and the online check of a persona ('onln').
+ * ('lget'), set up by the operator or a test with 'lset' (control on only).
+ * The online check of a persona ('onln') is the rooms' answer.
  */
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H
 #define PELLNET_SERVER_RANKING_SERVICE_H
