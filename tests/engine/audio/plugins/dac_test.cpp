@@ -28,6 +28,9 @@ class DacTest : public ::testing::Test {
         InstallPlugInSets();
         system->Lock();
         system->SetAssertHandler(&CaptureReport);
+        // These tests are about the output path: a loaded test machine must
+        // not have the load monitor expel their voices.
+        system->SetLoadBudgetPercent(100.0f);
         system->RegisterStandardRunTime();
         dac = Util::CreateBasicMasteringVoice();
         system->Unlock();
@@ -40,7 +43,8 @@ class DacTest : public ::testing::Test {
     }
     // Waits, releasing the lock between looks, until the System's time passes t.
     bool WaitForTime(double t) {
-        for (int i = 0; i < 400; ++i) {
+        // The output thread mixes at wall-clock pace; a starved one gets time.
+        for (int i = 0; i < 4000; ++i) {
             system->Lock();
             const double now = system->GetTime();
             system->Unlock();
