@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/stdc/string_functions.h"
+#include "kivaux/core/core_memory.h"
 #include "kivaux/qv45/independent/qv_report.h"
 
 namespace Vy::kivaux::runtime {
@@ -57,6 +59,25 @@ bool BuildPackagePath(const char* baseDir, const char* name, char* out) {
         std::memcpy(out + n - 4, ".big", 5);
     }
     return true;
+}
+
+void SetPackageSearchPath(char* baseDir, const char* path) {
+    if (path == nullptr) return;
+    QVAUX_CHECK(baseDir[0] == '\0', "mszBaseDir[0] == '\\0'", "This package factory only supports a single search path");
+    [[maybe_unused]] const size_t nFileNameLength = std::strlen(path);
+    QVAUX_CHECK(nFileNameLength < KIVAUX_MAX_BASE_DIR_LEN, "nFileNameLength < KIVAUX_MAX_BASE_DIR_LEN",
+                "Trying to set a path that is too long as a search path!!!");
+    qv::core::stdc::StringnCopy(baseDir, path, KIVAUX_MAX_BASE_DIR_LEN - 1);
+    baseDir[KIVAUX_MAX_BASE_DIR_LEN - 1] = '\0';
+}
+
+char* AllocPackagePath(const char* baseDir, const char* name, const char* label) {
+    char path[KIVAUX_MAX_BASE_FILENAME_LEN + 1];
+    if (name == nullptr || !BuildPackagePath(baseDir, name, path)) return nullptr;
+    const size_t length = std::strlen(path);
+    auto* result = static_cast<char*>(CoreAlloc(length + 1, label));
+    if (result != nullptr) std::memcpy(result, path, length + 1);
+    return result;
 }
 
 }  // namespace Vy::kivaux::runtime

@@ -18,4 +18,12 @@ size_t NormalizePath(char* path);
 // a report, when the name or the joined path does not fit.
 bool BuildPackagePath(const char* baseDir, const char* name, char* out);
 
+// The one search path of a package factory: `baseDir` holds
+// KIVAUX_MAX_BASE_DIR_LEN characters and must be empty when a path is set.
+void SetPackageSearchPath(char* baseDir, const char* path);
+
+// A new allocation (freed with CoreFree) of the package path of `name`, or
+// null when it does not fit.
+char* AllocPackagePath(const char* baseDir, const char* name, const char* label);
+
 }  // namespace Vy::kivaux::runtime

@@ -454,25 +454,12 @@ QvAssetPackageFactorySegmented::~QvAssetPackageFactorySegmented() {
     QvArenaIdGenerator::DestroyInstance();
 }
 
-void QvAssetPackageFactorySegmented::AddSearchPath(const char* path) {
-    if (path == nullptr) return;
-    QVAUX_CHECK(mszBaseDir[0] == '\0', "mszBaseDir[0] == '\\0'", "This package factory only supports a single search path");
-    [[maybe_unused]] const size_t nFileNameLength = std::strlen(path);
-    QVAUX_CHECK(nFileNameLength < KIVAUX_MAX_BASE_DIR_LEN, "nFileNameLength < KIVAUX_MAX_BASE_DIR_LEN",
-                "Trying to set a path that is too long as a search path!!!");
-    qv::core::stdc::StringnCopy(mszBaseDir, path, KIVAUX_MAX_BASE_DIR_LEN - 1);
-    mszBaseDir[KIVAUX_MAX_BASE_DIR_LEN - 1] = '\0';
-}
+void QvAssetPackageFactorySegmented::AddSearchPath(const char* path) { SetPackageSearchPath(mszBaseDir, path); }
 
 void QvAssetPackageFactorySegmented::ClearSearchPath() { mszBaseDir[0] = '\0'; }
 
 char* QvAssetPackageFactorySegmented::GetFullyQualifiedPath(const char* name) const {
-    char path[KIVAUX_MAX_BASE_FILENAME_LEN + 1];
-    if (name == nullptr || !BuildPackagePath(mszBaseDir, name, path)) return nullptr;
-    const size_t length = std::strlen(path);
-    auto* result = static_cast<char*>(CoreAlloc(length + 1, "QvAssetPackageFactorySegmented:filename"));
-    if (result != nullptr) std::memcpy(result, path, length + 1);
-    return result;
+    return AllocPackagePath(mszBaseDir, name, "QvAssetPackageFactorySegmented:filename");
 }
 
 void QvAssetPackageFactorySegmented::CreatePackage(const char* name, IAssetPackageLoadedCallback* callback) {
