@@ -13,10 +13,6 @@
 namespace qv::audio::plugins {
 namespace {
 
-struct CodecEntry {
-    uint32_t id;
-    const char* name;
-};
 const CodecEntry sDecoderGuidLut[] = {{MakeId('P', '6', 'L', '0'), "Pcm16Little"}};
 constexpr int kCodecs = int(sizeof sDecoderGuidLut / sizeof sDecoderGuidLut[0]);
 
@@ -201,20 +197,9 @@ bool PacketPlayer::SetUp() {
     QVA_CHECK(system, mPlay.codec < kCodecs, "codec < numCodecs",
               "qv::audio::core::PacketPlayer::Event(EVENT_PLAY) - Unknown audio codec encountered in sample, you most "
               "likely need a newer VIRorarEvev library.");
-    DecoderDesc* handle = nullptr;
-    if (mPlay.codec < kCodecs && registry != nullptr) {
-        handle = registry->GetDecoderHandle(sDecoderGuidLut[mPlay.codec].id);
-        if (handle == nullptr) {
-            char info[512];
-            const char* name = sDecoderGuidLut[mPlay.codec].name;
-            std::snprintf(info, sizeof info,
-                          "qv::audio::core::PacketPlayer::Event(EVENT_PLAY) - The %s decoder must first be registered "
-                          "with a call to qv::audio::core::DecoderRegistry::RegisterDecoder(qv::audio::core::%sDec::"
-                          "GetDecoderDesc()) in order to play this sample.",
-                          name, name);
-            ReportFailure(system, "decoderHandle", info, __FILE__, __LINE__);
-        }
-    }
+    DecoderDesc* handle = mPlay.codec < kCodecs
+                              ? FindPlayerDecoder(system, sDecoderGuidLut[mPlay.codec], "qv::audio::core::PacketPlayer::Event(EVENT_PLAY) - ")
+                              : nullptr;
     const bool channelsOk = mPlay.numChannels > 0 && mPlay.numChannels <= mMaxChannels;
     QVA_CHECK(system, channelsOk, "numChannels <= mMaxChannels",
               "qv::audio::core::PacketPlayer::Event(EVENT_PLAY) - Play request has too many channels!");

@@ -1,10 +1,27 @@
 // Declick of the sample players.
 #include "engine/audio/plugins/player_common.h"
 
+#include <cstdio>
+
 #include "engine/audio/core/audio_check.h"
+#include "engine/audio/core/system.h"
 #include "engine/audio/core/sample_buffer.h"
 
 namespace qv::audio::plugins {
+
+DecoderDesc* FindPlayerDecoder(System* system, const CodecEntry& codec, const char* prefix) {
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    DecoderDesc* handle = registry != nullptr ? registry->GetDecoderHandle(codec.id) : nullptr;
+    if (handle == nullptr) {
+        char info[512];
+        std::snprintf(info, sizeof info,
+                      "%sThe %s decoder must first be registered with a call to qv::audio::core::DecoderRegistry::"
+                      "RegisterDecoder(qv::audio::core::%sDec::GetDecoderDesc()) in order to play this sample.",
+                      prefix, codec.name, codec.name);
+        ReportFailure(system, "decoderHandle", info, __FILE__, __LINE__);
+    }
+    return handle;
+}
 
 bool Declick::Run(PlugIn* plugIn, Mixer* mixer, int requested, float sampleRate) {
     if (remaining == 0 || !gathered) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/audio/core/decoder.h"
 #include "engine/audio/core/mixer.h"
 #include "engine/audio/core/plugin.h"
 
@@ -16,6 +17,17 @@ constexpr int kDecodeSlots = 20;
 constexpr int kDeclickSamples = 16;
 
 enum DecodeSlotState : uint8_t { DECODESLOT_FREE = 0, DECODESLOT_SUBMITTED = 1, DECODESLOT_CONSUMED = 2 };
+
+// One entry of a player's codec table: the decoder id in the registry and
+// the name its registration call carries.
+struct CodecEntry {
+    uint32_t id;
+    const char* name;
+};
+
+// The registered decoder of the codec, or null after a report that names
+// the registration call (`prefix` starts the message).
+DecoderDesc* FindPlayerDecoder(System* system, const CodecEntry& codec, const char* prefix);
 
 // The last output value of each channel, and the ramp down from them.
 struct Declick {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/audio/core/audio_check.h"
+#include "engine/audio/core/endian.h"
 #include "engine/audio/core/mixer.h"
 #include "engine/audio/core/sample_buffer.h"
 #include "engine/audio/core/voice.h"
@@ -15,10 +16,6 @@ namespace qv::audio::plugins {
 namespace {
 
 constexpr uint32_t kIdIrf1 = MakeId('i', 'r', 'f', '1');
-
-uint32_t ReadBigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 ParameterDescRunTime sParameters[] = {
     {PARAMETERDIRECTION_INPUT, PARAMETERTYPE_POINTER, 0, 0, nullptr, nullptr},

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/audio/core/audio_check.h"
+#include "engine/audio/core/endian.h"
 #include "engine/audio/core/mixer.h"
 #include "engine/audio/core/system.h"
 #include "engine/audio/core/voice.h"
@@ -19,10 +20,6 @@ using qv::core::filesys::TapStruct;
 
 namespace {
 
-struct CodecEntry {
-    uint32_t id;
-    const char* name;
-};
 const CodecEntry sCodecs[] = {
     {MakeId('X', 'a', 's', '0'), "Xas"},           {MakeId('V', 'L', '3', '0'), "VyLayer3"},
     {MakeId('P', '6', 'B', '0'), "Pcm16Big"},      {MakeId('V', 'X', 'm', '0'), "VyXma"},
@@ -32,8 +29,6 @@ const CodecEntry sCodecs[] = {
 constexpr int kCodecs = 8;
 constexpr uint32_t kMaxStreamChunk = 196608;
 
-uint32_t ReadBe32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
 }  // namespace
 
 // ---- stream parsing ------------------------------------------------------------
@@ -41,7 +36,7 @@ uint32_t ReadBe32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1
 Stream::ParseReturnValue SndPlayer1::ParseChunk(const uint8_t* data, uint32_t available, uint32_t, void* context,
                                                 Stream::FilterFunction, void*, uint32_t* chunkSize) {
     if (available < 8) return Stream::PARSE_NONE;
-    const uint32_t word = ReadBe32(data);
+    const uint32_t word = ReadBigEndian32(data);
     const bool last = (word & 0x80000000u) != 0;
     const uint32_t size = word & 0x7FFFFFFFu;
     System* system = context != nullptr ? static_cast<SndPlayer1*>(context)->GetSystem() : nullptr;
@@ -62,8 +57,8 @@ bool SndPlayer1::SubmitBlock(int slot, const uint8_t* block, Stream::ChunkInfo* 
     System* system = GetSystem();
     RequestInternal& r = mpRequests[slot];
     RequestExternal& ext = mpExternal[slot];
-    const uint32_t bytes = ReadBe32(block) & 0x7FFFFFFFu;
-    const int32_t samples = int32_t(ReadBe32(block + 4));
+    const uint32_t bytes = ReadBigEndian32(block) & 0x7FFFFFFFu;
+    const int32_t samples = int32_t(ReadBigEndian32(block + 4));
     QVA_CHECK(system, bytes > 8, "numBytes > 8", "SndPlayer1: block too small");
     QVA_CHECK(system, samples > 0, "numSamples > 0", "SndPlayer1: empty block");
     QVA_CHECK(system, samples <= r.numSamples, "numSamples <= pRequestInternal->numSamples", "SndPlayer1: block too long");
@@ -136,18 +131,8 @@ bool SndPlayer1::SetUpRequest(int slot) {
         ReportFailure(system, "codec < numCodecs",
                       "Unknown audio codec encountered in sample, you most likely need a newer VIRorarEvev library.",
                       __FILE__, __LINE__);
-    } else if (registry != nullptr) {
-        handle = registry->GetDecoderHandle(sCodecs[ext.codec].id);
-        if (handle == nullptr) {
-            char info[512];
-            const char* name = sCodecs[ext.codec].name;
-            std::snprintf(info, sizeof info,
-                          "qv::audio::core::SndPlayer1::Event(EVENT_PLAY/EVENT_PLAY1) - The %s decoder must first be "
-                          "registered with a call to qv::audio::core::DecoderRegistry::RegisterDecoder(qv::audio::"
-                          "core::%sDec::GetDecoderDesc()) in order to play this sample.",
-                          name, name);
-            ReportFailure(system, "decoderHandle", info, __FILE__, __LINE__);
-        }
+    } else {
+        handle = FindPlayerDecoder(system, sCodecs[ext.codec], "qv::audio::core::SndPlayer1::Event(EVENT_PLAY/EVENT_PLAY1) - ");
     }
     if (handle != nullptr) {
         r.pDecoder = registry->DecoderFactory(handle, r.numChannels, kDecodeSlots, system);
