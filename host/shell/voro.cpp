@@ -5,8 +5,12 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/match_signals.h"
+#include "host/online/match_reports.h"
 #include "host/shell/shell.h"
+#include "kiv/script/runtime/kiv_runtime.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "platform/debug/debug_output.h"
+#include "quib/core/facade/facade.h"
 
 namespace voro {
 namespace {
@@ -34,9 +38,15 @@ class VoroImpl final : public IVoro {
   }
   intptr_t ResumeQUIB() override {
     platform::DebugOutput("IVoro::ResumeQUIB!\n");
-    // An exit request made through RequestExit waits here for the game's
-    // resume; this build has no SDK facade to hold one, so the device is
-    // restored.
+    Quib::Facade* facade = Quib::Facade::GetInstance();
+    const bool exitRequested = facade != nullptr && facade->GetIgnoreStateChanges();
+    if (facade != nullptr) facade->SetIgnoreStateChanges(false);
+    if (exitRequested) {
+      // The game decides about its exit itself while a match runs.
+      IZarn* zarn = GetZarn();
+      if (zarn != nullptr && zarn->GetState() != zarn::kStateMatchRunning) zarn->SetState(zarn::kStateExit);
+      return 0;
+    }
     qv::graphics::Device::Reset(qv::graphics::Device::GetCurrentParameters());
     platform::WindowHandle window = sk::SKGetAppInfo()->window;
     platform::ShowAppWindow(window);
@@ -48,31 +58,36 @@ class VoroImpl final : public IVoro {
     platform::DebugOutput("IVoro::SignalEndGame!\n");
     Voro::SignalEndOfMatch(true);
   }
-  int ProcessQUIB() override { return 0; }
-  int RequestExit() override { return 0; }
-  void CallScreenAttribute(const char*) override {}
+  int ProcessQUIB() override {
+    if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->Process();
+    return 0;
+  }
+  // The exit waits for the game's next ResumeQUIB.
+  int RequestExit() override {
+    if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->SetIgnoreStateChanges(true);
+    return 0;
+  }
+  // Without a running UI runtime there is no script to ask.
+  void CallScreenAttribute(const char* text) override {
+    if (!KivRuntime::IsUpdateInitialized()) return;
+    KivCallFunctionWithStrings("gSM.getScreenAttribute", nullptr, 0, nullptr, 1, text);
+  }
   Quib::Dictionary* CreateReport() override {
     platform::DebugOutput("IVoro::CreateReport!\n");
-    return nullptr;
+    return Voro::MatchReports::GetInstance().Create();
   }
-  void UpdateReport(Quib::Dictionary* report, const char* tag, int) override {
+  void UpdateReport(Quib::Dictionary* report, const char* tag, int value) override {
     platform::DebugOutput("IVoro::UpdateReport!\n");
-    QV_ASSERT_MSG(report != nullptr, "Report pointer is NULL");
-    QV_ASSERT_MSG(tag != nullptr, "Tag pointer is NULL");
+    Voro::MatchReports::GetInstance().SetInteger(report, tag, value);
   }
   void UpdateReport(Quib::Dictionary* report, const char* tag, const char* value) override {
     platform::DebugOutput("IVoro::UpdateReport!\n");
-    QV_ASSERT_MSG(report != nullptr, "Report pointer is NULL");
-    QV_ASSERT_MSG(tag != nullptr, "Tag pointer is NULL");
-    QV_ASSERT_MSG(value != nullptr, "Str pointer is NULL");
+    Voro::MatchReports::GetInstance().SetString(report, tag, value);
   }
-  void SubmitReport(Quib::Dictionary* report) override {
-    QV_ASSERT_MSG(report != nullptr, "Report pointer is NULL");
-  }
-  // Without a current game session nobody is the host.
+  void SubmitReport(Quib::Dictionary* report) override { Voro::MatchReports::GetInstance().Submit(report); }
   uint8_t CheckIfTeamHost() override {
     platform::DebugOutput("IVoro::CheckIfTeamHost!\n");
-    return 0;
+    return Voro::MatchReports::IsLocalTeamHost() ? 1 : 0;
   }
   IZarn* GetZarnInterface() override { return mZarn; }
 

@@ -14,14 +14,19 @@ namespace zqtest {
 class QuietZarn final : public IZarn {
  public:
   int setStateCalls = 0;
+  int lastSetState = -1;
+  int state = 0;  // what GetState answers
   uint8_t events[6 * 300] = {};
   int eventCount = 0;
   int pendingKey = 0;
   const char* language = "";  // the game's language code
   bool blocked = false;
   void Unused0() override {}
-  int GetState() override { return 0; }
-  void SetState(int) override { ++setStateCalls; }
+  int GetState() override { return state; }
+  void SetState(int s) override {
+    ++setStateCalls;
+    lastSetState = s;
+  }
   void SetOpponentAddresses(const char*, const char*) override {}
   void PlaySoundEffect(const char*) override {}
   void SetUserName(const char*, uint8_t) override {}

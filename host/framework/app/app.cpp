@@ -20,6 +20,8 @@
 #include "host/game/rewards.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
+#include "host/online/match_reports.h"
+#include "host/online/sdk_modules.h"
 #include "host/online/telemetry.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/activity/activity_manager.h"
@@ -112,6 +114,7 @@ void App::Initialize() {
   m_pFramework->CreateModelManager();
   m_pGameFacade = new GameFacadeConcrete();
 
+  InstallSdkModules();
   Quib::Facade::CreateFacade();
   Quib::Facade* facade = Quib::Facade::GetInstance();
   if (facade != nullptr) {
@@ -189,6 +192,7 @@ App::~App() {
   if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
     if (m_pDisconnectForwarder != nullptr)
       if (Quib::ActivityManager* activities = Activities()) activities->RemoveDisconnectObserver(m_pDisconnectForwarder);
+    MatchReports::GetInstance().ReleaseAll();
     facade->RemoveStateObserver(m_pGameFacade);
     Quib::Facade::DestroyFacade();
   }

@@ -1,0 +1,106 @@
+#include "host/online/match_reports.h"
+
+#include "quib/core/base/debug_report.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/facade/facade.h"
+#include "quib/game/peer/game_session_persistent.h"
+#include "quib/game/peer/peer_connection_manager.h"
+
+namespace Voro {
+
+MatchReports& MatchReports::GetInstance() {
+  static MatchReports reports;
+  return reports;
+}
+
+Quib::Dictionary* MatchReports::Create() {
+  if (Quib::Facade::GetInstance() == nullptr) return nullptr;
+  for (Quib::Dictionary*& slot : m_Open) {
+    if (slot != nullptr) continue;
+    Quib::DictionaryConcrete* report = Quib::DictionaryConcrete::Create(kReportSize, nullptr);
+    if (report == nullptr) return nullptr;
+    report->IncrementReferenceCount();
+    slot = report;
+    return report;
+  }
+  QUIB_CHECK_AS(false, "(openReports < kMaxOpen)", "Too many match reports open: submit one first");
+  return nullptr;
+}
+
+bool MatchReports::IsOpen(const Quib::Dictionary* report) const {
+  if (report == nullptr) return false;
+  for (const Quib::Dictionary* open : m_Open)
+    if (open == report) return true;
+  return false;
+}
+
+int32_t MatchReports::FindOpen(const Quib::Dictionary* report, const char* operation) const {
+  for (uint32_t i = 0; i < kMaxOpen; ++i)
+    if (m_Open[i] == report) return static_cast<int32_t>(i);
+  QUIB_CHECK_AS(false, "(IsOpen(report))", "%s: the report was not created by CreateReport or is already submitted",
+                operation);
+  return -1;
+}
+
+void MatchReports::SetInteger(Quib::Dictionary* report, const char* tag, int32_t value) {
+  if (!QUIB_CHECK_AS(report != nullptr, "(report != NULL)", "Report pointer is NULL")) return;
+  if (!QUIB_CHECK_AS(tag != nullptr, "(tag != NULL)", "Tag pointer is NULL")) return;
+  if (FindOpen(report, "UpdateReport") < 0) return;
+  report->SetInteger(tag, value);
+}
+
+void MatchReports::SetString(Quib::Dictionary* report, const char* tag, const char* value) {
+  if (!QUIB_CHECK_AS(report != nullptr, "(report != NULL)", "Report pointer is NULL")) return;
+  if (!QUIB_CHECK_AS(tag != nullptr, "(tag != NULL)", "Tag pointer is NULL")) return;
+  if (!QUIB_CHECK_AS(value != nullptr, "(str != NULL)", "Str pointer is NULL")) return;
+  if (FindOpen(report, "UpdateReport") < 0) return;
+  report->SetString(tag, value);
+}
+
+void MatchReports::Submit(Quib::Dictionary* report) {
+  if (!QUIB_CHECK_AS(report != nullptr, "(report != NULL)", "Report pointer is NULL")) return;
+  const int32_t slot = FindOpen(report, "SubmitReport");
+  if (slot < 0) return;
+  if (Quib::GameSessionPersistent* match = CurrentMatch()) {
+    Quib::List<Quib::GameUser>* users = match->GetUserList();
+    const uint32_t count = users != nullptr ? users->GetNumberOfElements() : 0;
+    if (count > 0) report->SetString("NAME0", users->GetElementAt(0)->GetName());
+    if (count > 1) report->SetString("NAME1", users->GetElementAt(1)->GetName());
+    match->SubmitReport(report);
+  }
+  Release(slot);
+}
+
+void MatchReports::Release(int32_t slot) {
+  Quib::Dictionary* report = m_Open[slot];
+  m_Open[slot] = nullptr;
+  report->DecrementReferenceCount();
+}
+
+void MatchReports::ReleaseAll() {
+  for (uint32_t i = 0; i < kMaxOpen; ++i)
+    if (m_Open[i] != nullptr) Release(static_cast<int32_t>(i));
+}
+
+uint32_t MatchReports::GetOpenCount() const {
+  uint32_t count = 0;
+  for (const Quib::Dictionary* open : m_Open) count += open != nullptr ? 1 : 0;
+  return count;
+}
+
+Quib::GameSessionPersistent* MatchReports::CurrentMatch() {
+  Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+  if (peers == nullptr) return nullptr;
+  return static_cast<Quib::GameSessionPersistent*>(peers->GetCurrentGameSession());
+}
+
+bool MatchReports::IsLocalTeamHost() {
+  Quib::GameSessionPersistent* match = CurrentMatch();
+  if (match == nullptr) return false;
+  Quib::List<Quib::GameUser>* users = match->GetUserList();
+  if (users == nullptr || users->GetNumberOfElements() == 0) return false;
+  Quib::GameUser* host = match->GetHostUser();
+  return host != nullptr && users->GetElementAt(0) == host;
+}
+
+}  // namespace Voro
