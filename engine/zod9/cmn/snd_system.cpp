@@ -10,6 +10,7 @@
 #include "engine/thread/thread_time.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/cmn/snd_packet_player.h"
 #include "engine/zod9/cmn/snd_bank.h"
 #include "engine/zod9/cmn/snd_voice.h"
 #include "engine/zod9/mix/mixer.h"
@@ -53,11 +54,19 @@ void InitMixer(float rate) {
     MIX_init(&init);
 }
 
-void HookMix(float* const* outputs, int frames) { MIX_audio(outputs, frames); }
+}  // namespace
+
+// One mixed piece, then the packet players' callbacks that the mix queued.
+void SNDSYS_mixpiece(float* const* outputs, int frames) {
+    MIX_audio(outputs, frames);
+    SNDPKTPLAYI_docallbacks();
+}
+
+namespace {
 void HookRestore() { Zod9::System::Restore(); }
 
 const qv::audio::core::Zod9ServiceHooks kHooks = {
-    &SNDSYS_service, &SNDSYS_tick100hz, &HookMix, nullptr, &HookRestore, &SNDSYS_reconfigure,
+    &SNDSYS_service, &SNDSYS_tick100hz, &SNDSYS_mixpiece, nullptr, &HookRestore, &SNDSYS_reconfigure,
 };
 
 }  // namespace
@@ -172,6 +181,7 @@ int Restore() {
     SNDlock();
     SNDVOICEI_shutdown();
     SNDBANKI_shutdown();
+    SNDPKTPLAYI_shutdown();
     SNDunlock();
     gSnd.initialized = false;
     gSnd.removeAllBanks = nullptr;
@@ -200,6 +210,7 @@ int SNDSYS_init() {
     const bool voices = SNDVOICEI_init(gSnd.voiceCount, MIX_getbuscount());
     if (!voices) gSnd.voiceCount = 0;
     SNDBANKI_init(s.maxbanks);
+    SNDPKTPLAYI_init(s.maxstreams);
     SNDunlock();
     gSnd.tickCounter = 0;
     g100Hz.count = gServers.count = gUserData.count = 0;

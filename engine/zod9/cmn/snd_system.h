@@ -31,6 +31,9 @@ int Restore();
 qv::audio::core::Voice* GetServiceVoice();
 }  // namespace System
 
+// One mixed piece of the service: the mixer, then the packet players'
+// callbacks queued while it ran.
+void SNDSYS_mixpiece(float* const* outputs, int frames);
 // One 100 Hz tick: tick counter, 100 Hz clients, voices, variable clients.
 void SNDSYS_tick100hz();
 // The mixer re-created for a new output rate (with the checks on live state).

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/zod9/cmn/base/packet_source.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/coda/xa_block_decoder.h"
@@ -54,6 +55,58 @@ struct XaLoopNode {
     float savedHistory[2];
     int32_t databytes;  // 0: unbounded
 };
+
+// Packet members: the packet in hand, how far into it, and how many samples
+// were taken since the last report to the packet player.
+struct PcmPacketNode {
+    SNDFILTERSTATE h;
+    const int16_t* packet;
+    int32_t count;
+    int32_t position;
+    int32_t handle;
+    int32_t taken;
+    uint8_t channel;
+};
+
+struct XaPacketNode {
+    SNDFILTERSTATE h;
+    CVyXABLKDecf* decoder;
+    const uint8_t* packet;
+    int32_t count;
+    int32_t position;
+    int32_t version;
+    int32_t handle;
+    int32_t taken;
+    uint8_t channel;
+};
+
+// The packet player that feeds a mixer voice, and the channel it plays.
+void FindPacketPlayer(int voice, int32_t* handle, uint8_t* channel) {
+    const PacketSource* source = GetPacketSource();
+    *handle = -1;
+    *channel = 0;
+    if (source == nullptr) return;
+    *handle = source->voicetopackethandle(source->mastervoice(voice));
+    const int c = source->samplechannel(voice);
+    *channel = uint8_t(c < 0 ? 0 : c);
+}
+
+// Reports what the previous call took, so the player can release packets.
+void ReleaseTaken(int32_t handle, uint8_t channel, int32_t* taken) {
+    const PacketSource* source = GetPacketSource();
+    if (source != nullptr && handle >= 0) source->freeframes(handle, channel, *taken);
+    *taken = 0;
+}
+
+// The next packet for the channel; null when none is queued.
+const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count) {
+    const PacketSource* source = GetPacketSource();
+    if (source == nullptr || handle < 0) return nullptr;
+    int frames = 0, continuation = 0;
+    const void* data = source->get(handle, channel, &frames, &continuation);
+    if (data != nullptr) *count = frames;
+    return data;
+}
 
 // Byte bound for an input at `at` inside a node's data (4 per sample at most).
 int LoopBound(const XaLoopNode* node, const uint8_t* at, int samples) {
@@ -116,6 +169,12 @@ void XaLoopDestroy(SNDFILTERSTATE* h) {
     node->decoder = nullptr;
 }
 
+void XaPacketDestroy(SNDFILTERSTATE* h) {
+    auto* node = reinterpret_cast<XaPacketNode*>(h);
+    CVyXABLKDecf::Destroy(node->decoder);
+    node->decoder = nullptr;
+}
+
 int XaInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<XaNode*>(h);
     h->process = &SFILTER_unpackxaf;
@@ -147,6 +206,31 @@ int XaLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     r->getframe = &XaLoopPosition;
     if (node->decoder != nullptr && node->version >= 2)
         node->decoder->SetInput(node->data, LoopBound(node, node->data, node->loopstart), node->loopstart);
+    return 0;
+}
+
+int PcmPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<PcmPacketNode*>(h);
+    h->process = &SFILTER_unpackpcmpf;
+    node->packet = nullptr;
+    node->count = -1;  // the first call fetches
+    node->position = 0;
+    node->taken = 0;
+    FindPacketPlayer(r->voice, &node->handle, &node->channel);
+    return 0;
+}
+
+int XaPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<XaPacketNode*>(h);
+    h->process = &SFILTER_unpackxapf;
+    h->destroy = &XaPacketDestroy;
+    node->decoder = CVyXABLKDecf::Create();
+    node->packet = nullptr;
+    node->count = 0;
+    node->position = 0;
+    node->version = r->version;
+    node->taken = 0;
+    FindPacketPlayer(r->voice, &node->handle, &node->channel);
     return 0;
 }
 
@@ -258,6 +342,79 @@ int SFILTER_unpackxalf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     return frames;
 }
 
+int SFILTER_unpackpcmpf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<PcmPacketNode*>(h);
+    ReleaseTaken(node->handle, node->channel, &node->taken);
+    int done = 0;
+    while (done < frames) {
+        if (node->position >= node->count) {
+            const void* next = NextPacket(node->handle, node->channel, &node->count);
+            if (next == nullptr) {
+                if (done > 0) ZeroFill(out, done, frames);
+                break;
+            }
+            node->packet = next != NoChannelData() ? static_cast<const int16_t*>(next) : nullptr;
+            node->position = 0;
+        }
+        int n = node->count - node->position;
+        if (n > frames - done) n = frames - done;
+        // A packet without data for this channel plays silence.
+        if (node->packet != nullptr)
+            MIXI_convert16(n, node->packet + node->position, out + done);
+        else
+            ZeroFill(out + done, 0, n);
+        node->position += n;
+        node->taken += n;
+        done += n;
+    }
+    return node->taken;
+}
+
+int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<XaPacketNode*>(h);
+    ReleaseTaken(node->handle, node->channel, &node->taken);
+    int done = 0;
+    while (done < frames && node->decoder != nullptr) {
+        float* p = out + done;
+        const int want = frames - done;
+        const int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
+        node->position += got;
+        node->taken += got;
+        done += got;
+        if (got >= want) break;
+        int32_t count = 0;
+        const void* next = NextPacket(node->handle, node->channel, &count);
+        if (next == nullptr) {
+            if (done > 0) ZeroFill(out, done, frames);
+            break;
+        }
+        node->position = 0;
+        node->count = count;
+        if (next == NoChannelData() || count <= 0) {
+            // Nothing to decode for this channel: the packet's samples are silence.
+            const int n = count < want - got ? count : want - got;
+            if (n > 0) ZeroFill(out + done, 0, n);
+            node->taken += n > 0 ? n : 0;
+            done += n > 0 ? n : 0;
+            node->packet = nullptr;
+            continue;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(next);
+        if (node->version <= 1) {
+            // Old packets open with the decoder's history, newest sample first.
+            int16_t recent, older;
+            std::memcpy(&recent, bytes, 2);
+            std::memcpy(&older, bytes + 2, 2);
+            node->decoder->SetHistory(float(recent), float(older));
+            bytes += 4;
+        }
+        node->packet = bytes;
+        node->decoder->SetInput(bytes, count > 0x1FFFFFFF ? 0x7FFFFFFF : 4 * count, count);
+    }
+    if (done > 0) MIX_checkoutput(frames, 4, out);
+    return node->taken;
+}
+
 int SNDI_codecrow(int samplerep) {
     switch (samplerep) {
         case 8: return 0;
@@ -273,11 +430,13 @@ int SNDI_codecrow(int samplerep) {
 void SNDSYS_linkpcm() {
     gCodecs[0] = {&PcmInit, int(sizeof(PcmNode))};
     gCodecs[1] = {&PcmLoopInit, int(sizeof(PcmLoopNode))};
+    gCodecs[2] = {&PcmPacketInit, int(sizeof(PcmPacketNode))};
 }
 
 void SNDSYS_linkxa() {
     gCodecs[3] = {&XaInit, int(sizeof(XaNode))};
     gCodecs[4] = {&XaLoopInit, int(sizeof(XaLoopNode))};
+    gCodecs[5] = {&XaPacketInit, int(sizeof(XaPacketNode))};
 }
 
 // The MT block codec and the two layer-3 codecs have no unpackers in this

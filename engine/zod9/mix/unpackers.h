@@ -44,5 +44,8 @@ int SFILTER_unpackpcmf(SNDFILTERSTATE* node, int frames, float* scratch, float* 
 int SFILTER_unpackpcmlf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 int SFILTER_unpackxaf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 int SFILTER_unpackxalf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+// Packet members: the samples taken in this call (0 when no packet was there).
+int SFILTER_unpackpcmpf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackxapf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 
 }  // namespace Zod9

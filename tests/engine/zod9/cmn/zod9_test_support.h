@@ -50,7 +50,7 @@ class LegacyTest : public zqaudio::AudioTest {
             Zod9::SNDSYS_tick100hz();
             float* channels[6];
             for (int c = 0; c < 6; ++c) channels[c] = block.data() + size_t(c * framesPerTick);
-            Zod9::MIX_audio(channels, framesPerTick);
+            Zod9::SNDSYS_mixpiece(channels, framesPerTick);
             system->Unlock();
             for (int c = 0; c < 6; ++c) out[c].insert(out[c].end(), channels[c], channels[c] + framesPerTick);
         }

@@ -1,0 +1,32 @@
+// What the mixer's packet unpackers need of the packet player and the voice
+// table. Both live above the mixer, so they hand their entry points down
+// through this table when the library starts; until then a packet voice
+// finds no packets.
+#pragma once
+
+#include <cstdint>
+
+namespace Zod9 {
+
+struct PacketSource {
+    // The next packet's data for `channel`, null when none is queued, the
+    // all-ones pointer when the packet carries nothing for that channel.
+    const void* (*get)(int handle, int channel, int* frames, int* continuation);
+    // Samples of the member's packets taken since its last report.
+    void (*freeframes)(int handle, int member, int frames);
+    // The packet player that plays on a master voice, or -1.
+    int (*voicetopackethandle)(int voice);
+    // The channel of its sample that a mixer voice plays (0 to 5).
+    int (*samplechannel)(int voice);
+    // The master voice of a mixer voice.
+    int (*mastervoice)(int voice);
+};
+
+void SetPacketSource(const PacketSource* source);
+// Null before the library installed its table.
+const PacketSource* GetPacketSource();
+
+// The all-ones pointer of a packet without data for a channel.
+inline const void* NoChannelData() { return reinterpret_cast<const void*>(~uintptr_t(0)); }
+
+}  // namespace Zod9
