@@ -222,8 +222,13 @@ Stream::ParseReturnValue GenericPlayer::ParseLocked(const uint8_t* data, uint32_
     mpDriver = driver;
     mpState = state;
     driver->getStatus(state, &mStatus);
-    *chunkSize = uint32_t(consumed);
-    return consumed != 0 ? Stream::PARSE_CHUNK : Stream::PARSE_NONE;
+    if (consumed != 0) {
+        *chunkSize = uint32_t(consumed);
+        return Stream::PARSE_CHUNK;
+    }
+    // A format player that took nothing cuts its first chunk now: the stream
+    // may not offer this data again once the whole file is in.
+    return Stream::ParseReturnValue(driver->parse(data, available, requestId, state, chunkSize));
 }
 
 int GenericPlayer::Pause() {

@@ -89,6 +89,8 @@ class GenericPlayer {
 
     static int LinkAiffPlayer();
     static int LinkWavePlayer();
+    // Also links the mixer's MPEG Layer III decoder.
+    static int LinkMp3Player();
     // Registers a format player once (the link functions' common step).
     static void RegisterFormat(PlayerDriverLink* link);
     // Detection over the registered format players, newest first: the first

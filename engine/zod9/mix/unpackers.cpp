@@ -9,6 +9,7 @@
 #include "engine/zod9/cmn/base/packet_source.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/mpeg_l3_decoder.h"
 #include "engine/zod9/coda/xa_block_decoder.h"
 
 namespace Zod9 {
@@ -80,6 +81,33 @@ struct XaPacketNode {
     uint8_t channel;
 };
 
+// One MPEG decoder for both voices of a stereo sample: the first channel's
+// voice decodes both channels and leaves the second in the right-channel
+// buffer, from which the second channel's voice copies.
+struct MpegShared {
+    CMpegL3DecF* decoder;
+    float* right;
+    int32_t capacity;
+    uint16_t write;
+    uint16_t read;
+    int32_t references;
+};
+
+struct MpegPacketNode {
+    SNDFILTERSTATE h;
+    MpegShared* shared;
+    uint8_t port;
+    uint8_t channels;
+    int32_t position;
+    int32_t count;
+    int32_t taken;
+    int32_t handle;
+    const uint8_t* packet;
+};
+
+// The record the first channel's voice made, for the second channel's init.
+MpegShared* gLastMpeg = nullptr;
+
 // The packet player that feeds a mixer voice, and the channel it plays.
 void FindPacketPlayer(int voice, int32_t* handle, uint8_t* channel) {
     const PacketSource* source = GetPacketSource();
@@ -99,12 +127,13 @@ void ReleaseTaken(int32_t handle, uint8_t channel, int32_t* taken) {
 }
 
 // The next packet for the channel; null when none is queued.
-const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count) {
+const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count, int* continuation = nullptr) {
     const PacketSource* source = GetPacketSource();
     if (source == nullptr || handle < 0) return nullptr;
-    int frames = 0, continuation = 0;
-    const void* data = source->get(handle, channel, &frames, &continuation);
+    int frames = 0, continues = 0;
+    const void* data = source->get(handle, channel, &frames, &continues);
     if (data != nullptr) *count = frames;
+    if (continuation != nullptr) *continuation = continues;
     return data;
 }
 
@@ -231,6 +260,40 @@ int XaPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     node->version = r->version;
     node->taken = 0;
     FindPacketPlayer(r->voice, &node->handle, &node->channel);
+    return 0;
+}
+
+void MpegPacketDestroy(SNDFILTERSTATE* h) {
+    auto* node = reinterpret_cast<MpegPacketNode*>(h);
+    MpegShared* shared = node->shared;
+    node->shared = nullptr;
+    if (shared == nullptr || --shared->references > 0) return;
+    if (gLastMpeg == shared) gLastMpeg = nullptr;
+    CMpegL3DecF::Destroy(shared->decoder);
+    SNDI_free(shared->right);
+    SNDI_free(shared);
+}
+
+int MpegPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
+    auto* node = reinterpret_cast<MpegPacketNode*>(h);
+    h->process = &SFILTER_unpackmpegp;
+    h->destroy = &MpegPacketDestroy;
+    node->channels = uint8_t(r->channels);
+    node->position = 0;
+    node->count = 0;
+    node->taken = 0;
+    node->packet = nullptr;
+    FindPacketPlayer(r->voice, &node->handle, &node->port);
+    if (node->channels == 2 && node->port == 1 && gLastMpeg != nullptr) {
+        node->shared = gLastMpeg;
+        node->shared->references = 2;
+        return 0;
+    }
+    auto* shared = static_cast<MpegShared*>(SNDI_alloc(int(sizeof(MpegShared)), "mpegdecode"));
+    node->shared = shared;
+    if (shared == nullptr) return -1;
+    *shared = MpegShared{CMpegL3DecF::Create(), nullptr, 0, 0, 0, 1};
+    if (node->channels == 2) gLastMpeg = shared;
     return 0;
 }
 
@@ -415,6 +478,68 @@ int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     return node->taken;
 }
 
+int SFILTER_unpackmpegp(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
+    auto* node = reinterpret_cast<MpegPacketNode*>(h);
+    ReleaseTaken(node->handle, node->port, &node->taken);
+    MpegShared* shared = node->shared;
+    if (shared == nullptr) return 0;
+    const bool stereo = node->channels == 2;
+    const bool decodes = !stereo || node->port == 0;
+    if (decodes && frames > 1024) SND_REPORT("SFILTER_unpackmpegp - INTERNAL ERROR, REQUESTED TOO MANY FRAMES.\n");
+    int done = 0;
+    while (done < frames) {
+        if (node->position >= node->count) {
+            int continuation = 0;
+            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation);
+            if (next == nullptr) {
+                if (done > 0) ZeroFill(out, done, frames);
+                break;
+            }
+            if (decodes && shared->decoder != nullptr) {
+                if (continuation == 0) shared->decoder->Reset();
+                if (next == NoChannelData() ||
+                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), 0x7FFFFFFF, node->count) < 0)
+                    SND_REPORT("SNDSTRM_queue... - INTERNAL ERROR, INVALID MPEG DATA.\n");
+            }
+            node->position = 0;
+        }
+        int n = node->count - node->position;
+        if (n < 0) SND_REPORT("SFILTER_unpackmpegp - INTERNAL ERROR, maxframes = %i.\n", n);
+        if (n > frames - done) n = frames - done;
+        if (n <= 0) break;
+        node->position += n;
+        node->taken += n;
+        float* target = out + done;
+        if (stereo && node->port == 1) {
+            // Only what the first channel's voice has decoded is there to copy.
+            const int ready = shared->write - shared->read;
+            const int copied = n < ready ? n : (ready > 0 ? ready : 0);
+            if (copied > 0) std::memcpy(target, shared->right + shared->read, sizeof(float) * size_t(copied));
+            ZeroFill(target, copied, n);
+            shared->read = uint16_t(shared->read + copied);
+        } else {
+            float* right = nullptr;
+            if (stereo) {
+                void* buffer = shared->right;
+                if (SNDI_growarray("Layer3 RightBuf", &buffer, &shared->capacity, shared->write + frames,
+                                   int(sizeof(float))))
+                    shared->right = static_cast<float*>(buffer);
+                if (shared->capacity >= shared->write + n) right = shared->right + shared->write;
+            }
+            float* outputs[2] = {target, right};
+            const int got = shared->decoder != nullptr ? shared->decoder->Decode(outputs, n) : 0;
+            ZeroFill(target, got, n);
+            if (right != nullptr) {
+                ZeroFill(right, got, n);
+                shared->write = uint16_t(shared->write + n);
+            }
+        }
+        if (stereo && shared->write == shared->read) shared->write = shared->read = 0;
+        done += n;
+    }
+    return node->taken;
+}
+
 int SNDI_codecrow(int samplerep) {
     switch (samplerep) {
         case 8: return 0;
@@ -439,10 +564,11 @@ void SNDSYS_linkxa() {
     gCodecs[5] = {&XaPacketInit, int(sizeof(XaPacketNode))};
 }
 
-// The MT block codec and the two layer-3 codecs have no unpackers in this
-// mixer: their entries stay empty and playing them is reported.
+// The MT block codec and VyLayer3 have no unpackers in this mixer: their
+// entries stay empty and playing them is reported. MPEG Layer III plays in
+// packet mode only.
 void SNDSYS_linkmt() {}
-void SNDSYS_linklayer3() {}
+void SNDSYS_linklayer3() { gCodecs[4 * 3 + 2] = {&MpegPacketInit, int(sizeof(MpegPacketNode))}; }
 void SNDSYS_linkvylayer3() {}
 
 const CodecEntry* SNDI_codecentry(int index) {

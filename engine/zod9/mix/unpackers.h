@@ -47,5 +47,6 @@ int SFILTER_unpackxalf(SNDFILTERSTATE* node, int frames, float* scratch, float* 
 // Packet members: the samples taken in this call (0 when no packet was there).
 int SFILTER_unpackpcmpf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 int SFILTER_unpackxapf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackmpegp(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 
 }  // namespace Zod9

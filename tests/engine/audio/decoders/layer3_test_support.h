@@ -168,4 +168,80 @@ class ReferenceChannel {
     ReferenceFilterBank mBank;
 };
 
+// The spectral lines of granule g of the test streams below.
+inline std::vector<int> Mp3TestLines(int g) {
+    std::vector<int> l(576, 0);
+    for (int i = 0; i < 10; ++i) l[size_t((i * 29 + g * 13) % 280)] = ((i + g) % 3) - 1;
+    l[size_t(1 + g % 4)] = 1;
+    return l;
+}
+
+// Mono MPEG-1 frames at 128 kbit/s, 44100 Hz (417 bytes, 17 side bytes):
+// frame f's main data starts `lookBack` bytes before its own main-data area
+// (in the previous frame's), except for the first frame.
+inline std::vector<uint8_t> MakeMonoMp3Stream(int frames, int lookBack, bool crc = false) {
+    constexpr int kFrameBytes = 417;
+    const int areaBytes = kFrameBytes - 4 - 17 - (crc ? 2 : 0);
+    std::vector<uint8_t> stream(size_t(frames) * kFrameBytes, 0);
+    std::vector<uint8_t> mainStream(size_t(frames) * size_t(areaBytes) + 64, 0);
+    for (int f = 0; f < frames; ++f) {
+        const int start = f == 0 ? 0 : f * areaBytes - lookBack;
+        BitWriter side, main;
+        int lengths[2];
+        for (int gr = 0; gr < 2; ++gr) {
+            GranuleLayout layout;
+            layout.lines.push_back(Mp3TestLines(2 * f + gr));
+            // A mono granule of the granule form: 9 bits of header and index,
+            // a 59-bit record whose first field is part2_3_length, then the
+            // channel's main data.
+            std::vector<uint8_t> granule = MakeGranule(layout);
+            const int part23 = int(granule[1] & 0x7F) << 5 | granule[2] >> 3;
+            lengths[gr] = part23;
+            for (int b = 0; b < part23; ++b) {
+                const int at = 9 + 59 + b;
+                main.Put((granule[size_t(at / 8)] >> (7 - at % 8)) & 1, 1);
+            }
+        }
+        side.Put(uint32_t(f == 0 ? 0 : lookBack), 9);
+        side.Put(0, 5);
+        side.Put(0, 4);
+        for (int gr = 0; gr < 2; ++gr) {
+            const std::vector<int> l = Mp3TestLines(2 * f + gr);
+            int extent = 0;
+            for (int i = 0; i < 576; ++i)
+                if (l[size_t(i)] != 0) extent = i + 1;
+            side.Put(uint32_t(lengths[gr]), 12);
+            side.Put(uint32_t((extent + 1) / 2), 9);
+            side.Put(210, 8);
+            side.Put(0, 4);
+            side.Put(0, 1);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(15, 4);
+            side.Put(7, 3);
+            side.Put(0, 3);
+        }
+        uint8_t* frame = stream.data() + size_t(f) * kFrameBytes;
+        frame[0] = 0xFF;
+        frame[1] = crc ? 0xFA : 0xFB;
+        frame[2] = 0x90;
+        frame[3] = 0xC0;
+        int at = 4;
+        if (crc) {
+            frame[4] = 0x12;
+            frame[5] = 0x34;
+            at = 6;
+        }
+        for (size_t i = 0; i < side.bytes.size(); ++i) frame[at + int(i)] = side.bytes[i];
+        for (size_t i = 0; i < main.bytes.size(); ++i) mainStream[size_t(start) + i] = main.bytes[i];
+    }
+    for (int f = 0; f < frames; ++f) {
+        uint8_t* frame = stream.data() + size_t(f) * kFrameBytes;
+        const int at = 4 + (crc ? 2 : 0) + 17;
+        for (int i = 0; i < areaBytes; ++i) frame[at + i] = mainStream[size_t(f * areaBytes + i)];
+    }
+    return stream;
+}
+
 }  // namespace zqaudio

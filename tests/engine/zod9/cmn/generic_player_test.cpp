@@ -15,6 +15,7 @@
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
 #include "tests/support/counting_core_allocator.h"
+#include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/engine/zod9/cmn/pcm_image.h"
 #include "tests/engine/zod9/cmn/zod9_test_support.h"
 
@@ -31,6 +32,7 @@ class GenericPlayerTest : public LegacyTest {
         Start();
         GenericPlayer::LinkAiffPlayer();
         GenericPlayer::LinkWavePlayer();
+        GenericPlayer::LinkMp3Player();
         ASSERT_EQ(GenericPlayer::CreateInstance(&player), Zod9::RESULT_OK);
     }
     void TearDown() override {
@@ -167,6 +169,38 @@ TEST_F(GenericPlayerTest, TheAutomaticVolumeEndsExactlyOnItsTarget) {
 
 // The same player over a file drive: the stream's reading thread cuts the
 // file into chunks while the mixer plays them.
+TEST_F(GenericPlayerTest, AnMp3ImagePlaysItsFramesThroughTheMixersDecoder) {
+    const auto image = zqaudio::MakeMonoMp3Stream(40, 0);
+    ASSERT_EQ(PlayMem(image), Zod9::RESULT_OK);
+    int format = -1;
+    float length = 0.0f;
+    system->Lock();
+    player->GetFileFormat(&format);
+    player->GetLengthInTime(&length);
+    system->Unlock();
+    EXPECT_EQ(format, Zod9::kFormatMp3);
+    EXPECT_NEAR(length, 40 * 1152 / 44100.0f, 1e-4);
+    float energy = 0.0f;
+    for (int t = 0; t < 200 && Status() != GenericPlayer::kFinished; ++t)
+        for (const auto& channel : Render(1))
+            for (float v : channel) energy += v < 0 ? -v : v;
+    EXPECT_EQ(Status(), GenericPlayer::kFinished);
+    EXPECT_GT(energy, 0.0f) << "decoded frames reach the mix";
+    EXPECT_NEAR(Position(), 40 * 1152 / 44100.0f, 1e-4);
+}
+
+TEST_F(GenericPlayerTest, AnId3TagAloneIsTakenForMp3AndPlaysNothing) {
+    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+    tag.resize(30 + 16, 0);
+    ASSERT_EQ(PlayMem(tag), Zod9::RESULT_OK);
+    int format = -1;
+    system->Lock();
+    player->GetFileFormat(&format);
+    system->Unlock();
+    EXPECT_EQ(format, Zod9::kFormatMp3);
+    EXPECT_EQ(Status(), GenericPlayer::kFinished);
+}
+
 class StreamedPlayerTest : public GenericPlayerTest {
   protected:
     void SetUp() override {
@@ -244,6 +278,20 @@ TEST_F(StreamedPlayerTest, AFileNoFormatPlayerKnowsEndsItsRequestAndPlaysNothing
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_NEAR(Position(), 4810 / 48000.0f, 1e-6);
+}
+
+TEST_F(StreamedPlayerTest, AStreamedMp3SkipsItsTagAndPlaysEveryFrame) {
+    std::vector<uint8_t> file = {'I', 'D', '3', 4, 0, 0, 0, 0, 1, 0};  // a tag of 128 + 10 bytes
+    file.resize(138, 0);
+    const auto frames = zqaudio::MakeMonoMp3Stream(60, 0);
+    file.insert(file.end(), frames.begin(), frames.end());
+    WriteFile("music.mp3", file);
+    system->Lock();
+    player->SetStreamBuffer(buffer.data(), int(buffer.size()), 0);
+    player->PlayFile("T:/music.mp3");
+    system->Unlock();
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_NEAR(Position(), 60 * 1152 / 44100.0f, 1e-4);
 }
 
 TEST_F(StreamedPlayerTest, StoppingInTheMiddleGivesEveryHeldChunkBack) {

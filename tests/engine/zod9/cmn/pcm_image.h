@@ -15,7 +15,9 @@ inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 inline void PutBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
-inline void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
 
 // 16-bit (or 8-/24-bit) little-endian PCM in a RIFF/WAVE image.
 inline std::vector<uint8_t> WaveImage(int channels, uint32_t rate, int bytesPerSample, uint32_t frames,

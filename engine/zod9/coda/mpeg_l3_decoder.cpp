@@ -1,0 +1,111 @@
+#include "engine/zod9/coda/mpeg_l3_decoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/audio/core/system.h"
+#include "engine/zod9/cmn/base/snd_util.h"
+
+namespace Zod9 {
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+}  // namespace
+
+CMpegL3DecF* CMpegL3DecF::Create() {
+    void* memory = SNDI_codecalloc(int(sizeof(CMpegL3DecF)), "CMpegL3DecF");
+    if (memory == nullptr) return nullptr;
+    auto* decoder = new (memory) CMpegL3DecF();
+    qv::audio::core::System* system = qv::audio::core::System::GetInstance();
+    decoder->historyChannels = 2;
+    if (!decoder->AllocatePolyphaseHistory(system, 2, false) || !decoder->AllocateHybridHistory(system, 2)) {
+        Destroy(decoder);
+        return nullptr;
+    }
+    decoder->Reset();
+    return decoder;
+}
+
+void CMpegL3DecF::Destroy(CMpegL3DecF* decoder) {
+    if (decoder == nullptr) return;
+    decoder->FreeHistories(qv::audio::core::System::GetInstance());
+    decoder->~CMpegL3DecF();
+    SNDI_codecfree(decoder);
+}
+
+void CMpegL3DecF::Reset() {
+    mBytesLeft = 0;
+    mLimit = 0;
+    mPending = 0;
+    mFirstFrame = true;
+}
+
+int CMpegL3DecF::SetInput(const uint8_t* data, int byteBound, int sampleLimit) {
+    if (mLimit > 0 || (mLimit < 0 && mBytesLeft > 0)) return -1;
+    if (data == nullptr || byteBound <= 3) return -2;
+    if (ParseHeader(BigEndian32(data)) < 0 || mLayer != 3) return -2;
+    mpData = data;
+    mBytesLeft = byteBound;
+    mLimit = sampleLimit;
+    mPending = 0;
+    return 0;
+}
+
+void CMpegL3DecF::NextFrame() {
+    // A header that cannot be parsed has no length to step over: the input ends.
+    if (mBytesLeft < 4 || ParseHeader(BigEndian32(mpData)) < 0 || bytesConsumed < 0 ||
+        bytesConsumed + 4 > mBytesLeft) {
+        mBytesLeft = 0;
+        return;
+    }
+    const int frameBytes = bytesConsumed + 4;
+    if (mFirstFrame) {
+        StartStream();
+        mSkip = mLayer == 3 ? kStartDelayLayer3 : kStartDelayLayer12;
+        mFirstFrame = false;
+    }
+    if (DecodeFrame(mpData, mpData + frameBytes) != kDecoded) std::memset(frameOut, 0, sizeof frameOut);
+    mpData += frameBytes;
+    mBytesLeft -= frameBytes;
+    mPending = lsf ? 576 : 1152;
+    mReadPosition = 0;
+}
+
+int CMpegL3DecF::Decode(float* const* outputs, int count) {
+    if (mLimit >= 0) {
+        if (mLimit == 0) return 0;
+        if (count > mLimit) count = mLimit;
+    }
+    int written = 0;
+    while (count > 0) {
+        if (mPending == 0) {
+            if (mBytesLeft <= 0) break;
+            NextFrame();
+            if (mPending == 0) break;
+        }
+        if (mSkip > 0) {
+            if (mSkip < mPending) {
+                mReadPosition += mSkip;
+                mPending -= mSkip;
+                mSkip = 0;
+            } else {
+                mSkip -= mPending;
+                mPending = 0;
+                continue;
+            }
+        }
+        const int n = count < mPending ? count : mPending;
+        for (int c = 0; c < numChannels && c < 2; ++c)
+            if (outputs[c] != nullptr)
+                std::memcpy(outputs[c] + written, frameOut + 1152 * c + mReadPosition, sizeof(float) * size_t(n));
+        mReadPosition += n;
+        mPending -= n;
+        if (mLimit >= 0) mLimit -= n;
+        count -= n;
+        written += n;
+    }
+    return written;
+}
+
+}  // namespace Zod9
