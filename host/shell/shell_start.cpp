@@ -19,6 +19,7 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/engineallocator/engine_allocator.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
 #include "host/framework/input_repeat.h"
@@ -29,6 +30,7 @@
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
+#include "host/shell/viewer_sound.h"
 #include "platform/debug/debug_output.h"
 #include "platform/file/native_file.h"
 #include "platform/process/process_paths.h"
@@ -51,7 +53,7 @@ constexpr uint32_t kPathSize = 4096;
 // What this build does not start, named once in the start-up log.
 constexpr const char* kNotInThisBuild =
     "UI runtime and its service factories, graphics arena types, shader library, immediate mode, "
-    "direct dispatch, image library, font renderer, viewer sound, input helper";
+    "direct dispatch, image library, font renderer, input helper";
 
 // Reports a start or stop failure through the skeleton's error output and
 // as a failed check.
@@ -142,6 +144,11 @@ int32_t SKAppStart() {
   Voro::SetRepeatModeSink([](int32_t mode) {
     if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->SetRepeatMode(mode);
   });
+  // The engine's default allocator carries the audio core; without one
+  // from the game, the shell's own, which outlives the application object.
+  Vy::Allocator::ICoreAllocator* audioMemory = GetEngineDefaultAllocator();
+  ViewerQV45Sound::GetInstance().Initialize(audioMemory != nullptr ? audioMemory : allocator);
+  ShellLog("viewer sound: %s", ViewerQV45Sound::GetInstance().IsInitialized() ? "started" : "not started");
   Voro::App::Create();
   ShellLog("application object: started");
   if (!qv::core::filesys::Exists("main.big")) {
@@ -164,6 +171,7 @@ int32_t SKSAppStop() {
     app->GetStateMachine()->Update();
     Voro::App::Destroy();
   }
+  ViewerQV45Sound::GetInstance().Release();
   Voro::SetRepeatModeSink(nullptr);
   ShutdownJobScheduler();
   qv::IResourceAllocator* allocator = GetShellAllocator();
