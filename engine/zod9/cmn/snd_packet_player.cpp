@@ -322,6 +322,18 @@ int SNDPKTPLAY_stop(int handle) {
     return 0;
 }
 
+void SNDPKTPLAYI_releasequeued(int handle) {
+    PacketRecord* p = handle >= 0 && handle < gSlotCount ? gPlayers[handle] : nullptr;
+    if (p == nullptr || p->release == nullptr) return;
+    int32_t pending = p->nextnumber - p->released;
+    for (uint16_t at = p->releasepos; pending > 0; --pending) {
+        p->release(p->Ring()[at].samples[0], p->userdata);
+        if (++at >= p->capacity) at = 0;
+    }
+    p->released = p->nextnumber;
+    p->releasepos = p->writepos;
+}
+
 int SNDPKTPLAY_destroy(int handle) {
     if (!gSnd.initialized) return SND_NOTINITIALIZED;
     SNDlock();

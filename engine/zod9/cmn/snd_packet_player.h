@@ -39,6 +39,9 @@ void SNDPKTPLAYI_freeframes(int handle, int member, int frames);
 int SNDPKTPLAYI_voicetopackethandle(int voice);
 // Delivers the queued callbacks in order.
 void SNDPKTPLAYI_docallbacks();
+// Calls the release callback at once for every packet not yet released, so
+// that an owner that stops the player gets all its buffers back.
+void SNDPKTPLAYI_releasequeued(int handle);
 
 namespace Zod9 {
 // Start-up and tear-down of the slot table (system layer).

@@ -11,6 +11,7 @@
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/cmn/snd_packet_player.h"
+#include "engine/zod9/cmn/snd_stream.h"
 #include "engine/zod9/cmn/snd_bank.h"
 #include "engine/zod9/cmn/snd_voice.h"
 #include "engine/zod9/mix/mixer.h"
@@ -181,6 +182,7 @@ int Restore() {
     SNDlock();
     SNDVOICEI_shutdown();
     SNDBANKI_shutdown();
+    SNDSTRMI_shutdown();
     SNDPKTPLAYI_shutdown();
     SNDunlock();
     gSnd.initialized = false;
@@ -211,6 +213,7 @@ int SNDSYS_init() {
     if (!voices) gSnd.voiceCount = 0;
     SNDBANKI_init(s.maxbanks);
     SNDPKTPLAYI_init(s.maxstreams);
+    SNDSTRMI_init(s.maxstreams);
     SNDunlock();
     gSnd.tickCounter = 0;
     g100Hz.count = gServers.count = gUserData.count = 0;

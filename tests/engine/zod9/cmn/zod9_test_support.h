@@ -40,13 +40,15 @@ class LegacyTest : public zqaudio::AudioTest {
         Zod9::System::SetDefaults(&d);
         ASSERT_EQ(SNDSYS_init(), 0);
     }
-    // Runs `ticks` 100 Hz ticks, mixing 480 frames after each (48 kHz).
+    // Runs `ticks` service ticks (server clients, the 100 Hz tick, then 480
+    // frames of mix at 48 kHz).
     // Returns the six legacy channels.
     std::vector<std::vector<float>> Render(int ticks, int framesPerTick = 480) {
         std::vector<std::vector<float>> out(6);
         std::vector<float> block(6 * size_t(framesPerTick));
         for (int t = 0; t < ticks; ++t) {
             system->Lock();
+            SNDSYS_service();
             Zod9::SNDSYS_tick100hz();
             float* channels[6];
             for (int c = 0; c < 6; ++c) channels[c] = block.data() + size_t(c * framesPerTick);
