@@ -62,12 +62,30 @@ Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
     return Answer{command, 0, t.buf};
 }
 
+// A matchup joins an open game when there is one; otherwise the search
+// stays open on the client's side until it gives up and ends it (MODE 3).
+Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    if (Number(body, "MODE", 2) == 3) {
+        for (const Game& game : server.games.games)
+            for (const GamePlayer& player : game.players)
+                if (player.session == s.id) return Answer{command, Code("ingm"), ""};
+        return Answer{command, 0, ""};
+    }
+    Answer joined;
+    ServeGames(server, s, command, body, &joined);
+    if (joined.code != Code("ngam")) return joined;
+    Text t;
+    t.Num("MAXSIZE", Number(body, "MAXSIZE", 2)).Num("PRIV", Number(body, "PRIV", 0));
+    return Answer{command, 0, t.buf};
+}
+
 }  // namespace
 
 bool ServeGameSearch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
     switch (command) {
     case Code("gget"): *answer = GetGame(server, command, body); return true;
     case Code("gsea"): *answer = Search(server, s, command, body); return true;
+    case Code("gqwk"): *answer = QuickMatch(server, s, command, body); return true;
     default: return false;
     }
 }

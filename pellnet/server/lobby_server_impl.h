@@ -444,8 +444,8 @@ struct LobbyServer::Impl {
         }
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
-        if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGameSearch(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
