@@ -1,5 +1,6 @@
 // The messenger and the upload of the server friend list.
 #include "quib/social/messenger.h"
+#include "quib/social/chat_stream.h"
 #include "quib/social/invitation_manager.h"
 
 #include <cstdio>
@@ -271,6 +272,7 @@ Module* CreateMessenger(MemoryStrategy* strategy, uint32_t index) {
 void InstallSocialModules() {
     SetGroupModuleFactory(GroupModuleId::Messenger, GroupModuleFactory{&CreateMessenger});
     InstallInvitationManager();
+    InstallChatStreamManager();
 }
 
 }  // namespace Quib

@@ -11,6 +11,7 @@
 #include "quib/core/operation/operation_manager.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/game/session/game_session_manager.h"
+#include "quib/lobby/games/chat_links.h"
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_persistent.h"
@@ -152,6 +153,7 @@ void InstallLobbyGames() {
     SetRematchStrategyFactory(&CreateRematch);
     SetCurrentGameSessionQuery(&CurrentGameForInvitations);
     SetInviteSessionSink(&SetLobbyLoginSession);
+    InstallChatStreamLinks();
 }
 
 }  // namespace Quib

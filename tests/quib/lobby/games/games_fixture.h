@@ -50,6 +50,7 @@ class LobbyGamesTest : public LoginTest {
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySetup, Quib::GroupModuleFactory{&CreateLobbySetup});
         Quib::InstallGameSessionModules();
         Quib::InstallLobbyGames();
+        InstallMoreModules();
         StartLogin();
         ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() == Quib::QUIB_STATE_FRONT_END; }));
         sessions = Quib::GetGameSessionManagerConcrete();
@@ -63,6 +64,9 @@ class LobbyGamesTest : public LoginTest {
         sessions = nullptr;
         LoginTest::TearDown();
     }
+
+    // Factories of further modules, installed before the login.
+    virtual void InstallMoreModules() {}
 
     // A new player hosts a game; answers its identifier (-1 on failure).
     int32_t Hosts(const std::string& name, const std::string& settings = "MAXSIZE=2") {
