@@ -121,6 +121,7 @@ ChatStreamLobbyMsgConcrete::ChatStreamLobbyMsgConcrete(const char* name, MemoryS
 }
 
 ChatStreamLobbyMsgConcrete::~ChatStreamLobbyMsgConcrete() {
+    if (g_Links.forgetRoomSends != nullptr) g_Links.forgetRoomSends(this);
     if (HasLobby() && g_Links.removeRoomListener != nullptr) g_Links.removeRoomListener(this);
 }
 

@@ -48,6 +48,8 @@ struct ChatStreamLinks {
     void (*removeRoomListener)(ChatRoomListener* listener) = nullptr;
     // Null without a current room.
     Operation* (*sendRoomChat)(const char* text, ChatSendResult* result, bool* inRoom) = nullptr;
+    // A stream that goes away hears no more results of its room sends.
+    void (*forgetRoomSends)(ChatSendResult* result) = nullptr;
     void (*addJoinListener)(GameJoinListener* listener) = nullptr;
     void (*removeJoinListener)(GameJoinListener* listener) = nullptr;
     // False when the game setup has no local participant; `operation` gets

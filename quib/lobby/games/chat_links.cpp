@@ -106,6 +106,11 @@ Operation* SendRoomChat(const char* text, ChatSendResult* result, bool* inRoom) 
     return room->SendChatMessage(text, forwarder);
 }
 
+void ForgetRoomSends(ChatSendResult* result) {
+    for (SendForwarder& f : g_Forwarders)
+        if (f.target == result) f.target = nullptr;
+}
+
 void AddJoinListener(GameJoinListener* listener) {
     if (g_Joins.listeners.Add(listener) && (g_Joins.registeredWith = GetGameSessionManagerConcrete()) != nullptr)
         g_Joins.registeredWith->AddObserver(&g_Joins);
@@ -126,6 +131,7 @@ void InstallChatStreamLinks() {
     links.addRoomListener = &AddRoomListener;
     links.removeRoomListener = &RemoveRoomListener;
     links.sendRoomChat = &SendRoomChat;
+    links.forgetRoomSends = &ForgetRoomSends;
     links.addJoinListener = &AddJoinListener;
     links.removeJoinListener = &RemoveJoinListener;
     SetChatStreamLinks(links);
