@@ -14,6 +14,7 @@
 #include "pellnet/frame_link.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/netconn_idle.h"
+#include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 
 namespace {
@@ -21,7 +22,10 @@ namespace {
 constexpr uint32_t kHello = PELL_FOURCC('t', 'k', 'h', 'i');
 constexpr uint32_t kIdentity = PELL_FOURCC('t', 'c', 'o', 'n');
 constexpr uint32_t kMessage = PELL_FOURCC('t', 'm', 's', 'g');
+constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
 constexpr int32_t kMaxCount = 256;
+// The server closes a connection that stays silent for two minutes.
+constexpr uint32_t kKeepAliveMs = 30000;
 
 struct Message {
     TickerMsgT Header;
@@ -45,6 +49,7 @@ struct TickerApiRefT {
     TickerFilterT Offered{};
     bool bOffered = false;  // the server's hello arrived
     uint32_t uNextIdent = 1;
+    uint32_t uLastSend = 0;  // NetTick of the last request
 };
 
 namespace {
@@ -61,6 +66,10 @@ void Push(TickerApiRefT *pTicker, const Message &message) {
 
 void Receive(TickerApiRefT *pTicker) {
     if (pTicker->Link.State() == pellnet::LinkState::Closed) return;
+    if (pTicker->Link.State() == pellnet::LinkState::Open && NetTick() - pTicker->uLastSend >= kKeepAliveMs) {
+        pTicker->Link.Send(kPing, 0, 0, "");
+        pTicker->uLastSend = NetTick();
+    }
     pTicker->Link.Pump();
     PellFrameT frame;
     const char *body = nullptr;
@@ -114,6 +123,7 @@ int32_t SendIdentity(TickerApiRefT *pTicker, const TickerIdentT *pIdent) {
     TagFieldSetFlags(text, sizeof(text), "F0", pIdent->Filter.aWords[0]);
     TagFieldSetFlags(text, sizeof(text), "F1", pIdent->Filter.aWords[1]);
     TagFieldSetFlags(text, sizeof(text), "LOC", pIdent->uLocality);
+    pTicker->uLastSend = NetTick();
     return pTicker->Link.Send(kIdentity, 0, 0, text) ? TICKER_ERR_NONE : TICKER_ERR_CONNECT;
 }
 
@@ -198,6 +208,7 @@ extern "C" int32_t TickerApiOnline(TickerApiRefT *pTicker, const char *pServer) 
     pTicker->Link.Close();
     pTicker->bOffered = false;
     if (!pTicker->Link.Connect(host, port) || !pTicker->Link.Send(kHello, 1, 0, "")) return TICKER_ERR_CONNECT;
+    pTicker->uLastSend = NetTick();
     // The offered categories are needed at once; on the loopback interface
     // they come within milliseconds.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TICKER_ONLINE_WAIT_MS);

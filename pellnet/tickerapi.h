@@ -11,7 +11,7 @@
  * Local messages (TickerApiAddString, TickerApiInsert) join the same queue.
  *
  * Contract: game's thread only; NetConnIdle (and every query) moves the
- * link's bytes. Message texts of the server are outside input: see
+ * link's bytes and says something every 30 seconds, so the link stays open. Message texts of the server are outside input: see
  * TickerApiDecodeMessage.
  */
 #ifndef PELLNET_TICKERAPI_H

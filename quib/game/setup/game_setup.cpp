@@ -178,7 +178,9 @@ bool GameSetupConcrete::Startup() {
     if (CurrentSession() != nullptr) {
         if (!m_bModuleStarted) {
             if (PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete()) peers->AddObserver(this);
-            GetGameLobbyLink()->AddMessageObserver(kPlusMsg, this);
+            // Kept, so that Shutdown leaves the same link even when another was installed since.
+            m_pLobbyLink = GetGameLobbyLink();
+            if (!m_pLobbyLink->AddMessageObserver(kPlusMsg, this)) m_pLobbyLink = nullptr;
         }
         m_pLocalUser = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) GameSetupLocalUserConcrete(m_pMemory));
         m_bModuleStarted = true;
@@ -206,7 +208,8 @@ void GameSetupConcrete::Shutdown() {
     m_pCallback = nullptr;
     m_bReadyRequestPending = false;
     if (m_bModuleStarted) {
-        GetGameLobbyLink()->RemoveMessageObserver(kPlusMsg, this);
+        if (m_pLobbyLink != nullptr) m_pLobbyLink->RemoveMessageObserver(kPlusMsg, this);
+        m_pLobbyLink = nullptr;
         if (PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete()) peers->RemoveObserver(this);
     }
     m_pLocalUser = nullptr;

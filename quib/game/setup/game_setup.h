@@ -212,6 +212,7 @@ class GameSetupConcrete final : public GameSetup,
     RefPtr<Operation> m_pLeaveOperation;
     GameSetupChatCallback* m_pCallback = nullptr;
     bool m_bModuleStarted = false;
+    GameLobbyLink* m_pLobbyLink = nullptr;  // where '+msg' is registered while started
     GameSessionManagerConcrete* m_pObservedSessions = nullptr;  // the manager we joined at construction
     RefPtr<List<PeerConnectionStreamed>> m_pStreamed;
     RefPtr<GameSetupUserList> m_pUserList;

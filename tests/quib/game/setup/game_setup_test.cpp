@@ -117,7 +117,10 @@ class GameSetupTest : public LoginTest {
         sessions->RemoveObserver(&keeper);
         RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &events);
         PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
-        ASSERT_TRUE(PumpUntil([&] { return events.Saw("joined") && peers->AreAllPeersConnected(); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return events.Saw("joined") && peers->AreAllPeersConnected() &&
+                   peers->GetPeerConnections()->GetNumberOfElements() == 1;
+        }));
     }
     // Bob's end of the 'quib' stream to Alice.
     void OpenBobsStream() {
