@@ -196,6 +196,18 @@ TEST_F(TickerTest, WithoutATickerServerItRetriesEveryFiveSeconds) {
     EXPECT_FALSE(ticker->IsConnected());
 }
 
+TEST_F(TickerTest, SettingsMadeAgainAfterASuspensionAreStillHeard) {
+    ASSERT_NE(Get("O_TKsport"), nullptr);
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    facade->SetQuibState(QUIB_STATE_UNSUSPENDING);
+    auto* sport = static_cast<SettingInteger*>(Get("O_TKsport"));
+    ASSERT_NE(sport, nullptr);
+    ASSERT_TRUE(Get("O_TKfilter")->IsEnabled());
+    // Turning sports off switches the category choice off.
+    sport->SetValue(0);
+    EXPECT_FALSE(Get("O_TKfilter")->IsEnabled());
+}
+
 TEST(TickerTexts, LocalityErrorsAndBuddyStatus) {
     EXPECT_EQ(TickerConcrete::PackLocality("EN", "gb"), uint32_t('e') << 24 | uint32_t('n') << 16 | 'G' << 8 | 'B');
     EXPECT_EQ(TickerConcrete::PackLocality("fr", "FR"), uint32_t('f') << 24 | uint32_t('r') << 16 | 'F' << 8 | 'R');
