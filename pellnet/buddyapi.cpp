@@ -173,6 +173,15 @@ extern "C" void HLBApiSuspend(HLBApiRefT* pApi) {
     StopListening(pApi);
 }
 
+extern "C" int32_t HLBApiPresenceSend(HLBApiRefT* pApi, int32_t iState, int32_t iValue, const char* pText) {
+    if (!pApi || !pApi->pLobby) return -1;
+    char request[HLB_PRESENCE_LEN + 64] = {};
+    TagFieldSetNumber(request, sizeof(request), "STATE", iState);
+    TagFieldSetNumber(request, sizeof(request), "VALUE", iValue);
+    TagFieldSetString(request, sizeof(request), "TEXT", pText ? pText : "");
+    return LobbyApiRequestCB(pApi->pLobby, PELL_FOURCC('p', 'r', 'e', 's'), request, nullptr, nullptr);
+}
+
 extern "C" void HLBApiUpdate(HLBApiRefT* pApi) {
     if (pApi != nullptr) LobbyApiUpdate(pApi->pLobby);
 }

@@ -38,6 +38,9 @@ PELLNET_API void HLBApiUpdate(HLBApiRefT *pApi);
 PELLNET_API int32_t HLBApiRegisterBuddyChangeCallback(HLBApiRefT *pApi, HLBApiBuddyChangeCbT *pCallback,
                                                       void *pContext);
 PELLNET_API void HLBApiSetUserIndex(HLBApiRefT *pApi, int32_t iIndex);
+/* Tells the lobby the local user's presence ('pres' STATE VALUE TEXT); the
+   answer is not waited for. Answers the request id, negative when not sent. */
+PELLNET_API int32_t HLBApiPresenceSend(HLBApiRefT *pApi, int32_t iState, int32_t iValue, const char *pText);
 
 /* HLB_LIST_CHANGED once after each change, else 0. */
 PELLNET_API int32_t HLBListChanged(HLBApiRefT *pApi);

@@ -4,16 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pellnet/buddyapi.h"
 #include "pellnet/lobbyapi.h"
+#include "pellnet/lobbyglue.h"
+#include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
+#include "quib/core/base/game_facade.h"
 #include "quib/core/base/memory_util.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/facade_concrete.h"
+#include "quib/core/facade/group_modules.h"
+#include "quib/core/netlib/network_library.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/online_tracker.h"
+#include "quib/users/buddy_api_link.h"
 #include "quib/users/user_local.h"
 
 namespace Quib {
@@ -28,6 +36,13 @@ char Printable(uint32_t code, int shift) {
     const char c = char((code >> shift) & 0xFF);
     return c >= 32 && c <= 122 ? c : '?';
 }
+
+// The game manager's events reach the live persistent session through this
+// one pointer, so an event after the session is gone finds nobody.
+GameSessionPersistentConcrete* gGameManagerListener = nullptr;
+
+// Set by the first buddy ticker score of the process.
+bool gTickerScoreReported = false;
 
 PeerConnectionManagerConcrete* PeerManager() {
     Facade* facade = Facade::GetInstance();
@@ -61,9 +76,17 @@ GameSessionPersistentConcrete::GameSessionPersistentConcrete(GameSessionConcrete
     }
     ConnApiRefT* connApi = GetGameConnApi();
     m_bRebroadcaster = connApi != nullptr && ConnApiStatus(connApi, MakeFourCharId('g', 's', 'm', 'd'), nullptr, 0) == 1;
+    if (m_bRebroadcaster) LogServerConnection("Start");
+    Facade* facade = Facade::GetInstance();
+    GameManagerRefT* manager = facade != nullptr ? facade->GetGameManagerApi() : nullptr;
+    if (manager != nullptr && GameManagerStatus(manager, MakeFourCharId('m', 'g', 'r', 't'), nullptr, 0) != 0) {
+        gGameManagerListener = this;
+        GameManagerSetCallback(manager, &OnGameManagerEvent, nullptr);
+    }
 }
 
 GameSessionPersistentConcrete::~GameSessionPersistentConcrete() {
+    if (gGameManagerListener == this) gGameManagerListener = nullptr;
     if (LobbyApiRefT* lobby = GetLobbyHandle()) {
         if (m_iLobbyCallback > 0) LobbyApiClearCallback(lobby, m_iLobbyCallback);
         if (m_iResultCallback > 0) LobbyApiClearCallback(lobby, m_iResultCallback);
@@ -96,6 +119,96 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
     }
 }
 
+void GameSessionPersistentConcrete::LogServerConnection(const char* phase) {
+    LobbyUserT self{};
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    if (lobby == nullptr || LobbyApiStatus(lobby, MakeFourCharId('s', 'e', 'l', 'f'), &self, sizeof(self)) < 0) return;
+    char text[32];
+    snprintf(text, sizeof(text), "%s.%.*s", phase, int(strnlen(self.strLatency, sizeof(self.strLatency))),
+             self.strLatency);
+    LogTelemetryEvent(MakeFourCharId('S', 'E', 'R', 'V'), MakeFourCharId('C', 'O', 'N', 'N'), text);
+}
+
+void GameSessionPersistentConcrete::OnGameManagerEvent(GameManagerRefT* manager, const GameManagerEventT* event, void*) {
+    GameSessionPersistentConcrete* self = gGameManagerListener;
+    if (self == nullptr || event == nullptr || event->iKind != GAMEMANAGER_EVENT_UPDATE) return;
+    LobbyApiPlayT record;
+    if (GameManagerStatus(manager, MakeFourCharId('g', 'n', 'f', 'o'), &record, int32_t(sizeof(record))) < 0) return;
+    self->m_Record = record;
+    List<GameUser>* users = self->m_pUsers;
+    for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i) {
+        if (!Facade::IsSameUser(users->GetElementAt(i)->GetName(), self->m_Record.strHost)) continue;
+        self->m_pHostUser = users->GetElementAt(i);
+        break;
+    }
+}
+
+const char* GameSessionPersistentConcrete::GetOverlayTarget() {
+    Facade* facade = Facade::GetInstance();
+    LoginSlot* slot = facade != nullptr ? facade->GetLobbyLoginSlot() : nullptr;
+    const char* persona = slot != nullptr ? slot->GetLoginName() : "";
+    if (m_pUsers != nullptr && m_pUsers->GetNumberOfElements() == 2) {
+        for (uint32_t i = 0; i < 2; ++i)
+            if (!Facade::IsSameUser(m_pUsers->GetElementAt(i)->GetName(), persona)) return m_pUsers->GetElementAt(i)->GetName();
+    }
+    return m_pLocalUser != nullptr ? m_pLocalUser->GetName() : persona;
+}
+
+void GameSessionPersistentConcrete::ShowOpponentOverlay(int32_t, int32_t) {
+    // The platform overlay opens on GetOverlayTarget(); this platform has
+    // none, so nothing is shown.
+    PrintText("GameSessionPersistentConcrete::ShowOpponentOverlay: %s", GetOverlayTarget());
+}
+
+void GameSessionPersistentConcrete::SendPresence(const char* text) {
+    HLBApiRefT* buddies = GetBuddyApi();
+    if (!QUIB_CHECK_AS(buddies != NULL, "pHLBud != NULL", "pHLBud == NULL")) return;
+    HLBApiPresenceSend(buddies, 5, -1, text != nullptr ? text : "");
+}
+
+void GameSessionPersistentConcrete::SetBuddyTickerScore(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                                                        int32_t f) {
+    const int32_t result = LobbyGlueSetBuddyTickerScore(GetBuddyApi(), a, b, c, d, e, f);
+    if (result == 0) return;
+    const bool first = !gTickerScoreReported;
+    gTickerScoreReported = true;
+    const char* format =
+        "LobbyGlueSetBuddyTickerScore: Error [%d] returned by LobbyGlueSetBuddyTickerScore.  Operation Not Supported on Xenon?";
+    if (first)
+        QUIB_FAIL("false", format, result);
+    else
+        QUIB_WARN("false", format, result);
+}
+
+Operation* GameSessionPersistentConcrete::StartLatencyCheck(uint32_t timeoutMs, LatencyObserver* observer) {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (facade == nullptr) return nullptr;
+    NetworkMemoryGroup group(kNetMemGroupPersistent);
+    return facade->StartLatencyOperation(timeoutMs, observer);
+}
+
+void GameSessionPersistentConcrete::CreateRematchParameters(int32_t index) {
+    MemoryStrategy* memory = GetPersistentMemoryStrategy();
+    const char* text = m_Parameters.GetData();
+    RefPtr<DictionaryConcrete> parameters = AutoRelease(new (__FILE__, __LINE__, 0, memory) DictionaryConcrete(
+        uint32_t(strlen(text != nullptr ? text : "")) + 32, text != nullptr ? text : "", memory));
+    char key[16];
+    snprintf(key, sizeof(key), "GS%d", int(index));
+    parameters->SetInteger(key, m_Record.iIdent);
+    snprintf(key, sizeof(key), "GS%d", int(index) + 1);
+    parameters->SetInteger(key, m_Record.iIdent);
+    GameRematchParameters rematch;
+    rematch.pParameters = parameters;
+    rematch.iRankedFilter = HasSystemFlag18() ? 0 : 1;
+    const uint32_t less = m_bRebroadcaster ? 1 : 0;
+    rematch.uMinimumUsers = uint32_t(m_Record.iMinsize) - less;
+    rematch.uMaximumUsers = uint32_t(m_Record.iMaxsize) - less;
+    rematch.uPrivateSlots = uint32_t(m_Record.iMaxsize - m_Record.iCount);
+    rematch.bGameServer = m_bRebroadcaster;
+    rematch.iRoomId = m_Record.iRoom;
+    GetGameLobbyLink()->SetRematchParameters(rematch);
+}
+
 void GameSessionPersistentConcrete::SubmitReport(Dictionary* report) {
     if (report == nullptr) {
         m_bEnded = true;
@@ -105,6 +218,7 @@ void GameSessionPersistentConcrete::SubmitReport(Dictionary* report) {
     report->SetEpoch("WHEN", m_Record.uWhen);
     report->SetString("AUTH", m_Record.strAuth);
     GetGameLobbyLink()->NotifyGameSessionReporting(report);
+    if (m_bRebroadcaster) LogServerConnection("End");
     LogTelemetryEvent(MakeFourCharId('P', 'E', 'E', 'R'), MakeFourCharId('T', 'E', 'R', 'M'), "Terminate");
     m_bEnded = true;
     OnlineTracker* tracker = OnlineTracker::Get();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pellnet/gamemanager.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/playrecord.h"
 #include "quib/core/base/base.h"
@@ -17,6 +18,9 @@
 #include "quib/game/session/game_user.h"
 
 namespace Quib {
+
+class LatencyObserver;
+class Operation;
 
 class GameSessionPersistent : public Module {
   public:
@@ -29,6 +33,10 @@ class GameSessionPersistent : public Module {
     virtual Dictionary* GetParameters() = 0;
     virtual GameUser* GetLocalUser() = 0;
     virtual void SubmitReport(Dictionary* report) = 0;
+    virtual void ShowOpponentOverlay(int32_t a, int32_t b) = 0;
+    virtual void SendPresence(const char* text) = 0;
+    virtual void SetBuddyTickerScore(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) = 0;
+    virtual Operation* StartLatencyCheck(uint32_t timeoutMs, LatencyObserver* observer) = 0;
     virtual bool HasSystemFlag18() = 0;
     virtual void SendChatMessage(const char* text, GameUser* user) = 0;
     virtual void RequestGameStatus() = 0;
@@ -37,6 +45,7 @@ class GameSessionPersistent : public Module {
     virtual bool IsLocked() = 0;
     virtual bool HasSystemFlag16() = 0;
     virtual bool IsRebroadcasterMode() = 0;
+    virtual void CreateRematchParameters(int32_t index) = 0;
     virtual int32_t GetMaxPlayers() = 0;
 };
 
@@ -54,6 +63,10 @@ class GameSessionPersistentConcrete final : public GameSessionPersistent {
     Dictionary* GetParameters() override { return &m_Parameters; }
     GameUser* GetLocalUser() override { return m_pLocalUser; }
     void SubmitReport(Dictionary* report) override;
+    void ShowOpponentOverlay(int32_t a, int32_t b) override;
+    void SendPresence(const char* text) override;
+    void SetBuddyTickerScore(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override;
+    Operation* StartLatencyCheck(uint32_t timeoutMs, LatencyObserver* observer) override;
     bool HasSystemFlag18() override { return (m_Record.uSysflags & 0x40000) != 0; }
     void SendChatMessage(const char* text, GameUser* user) override;
     void RequestGameStatus() override;
@@ -62,14 +75,19 @@ class GameSessionPersistentConcrete final : public GameSessionPersistent {
     bool IsLocked() override { return (m_Record.uSysflags & LOBBYAPI_GAME_FL_LOCKED) != 0; }
     bool HasSystemFlag16() override { return (m_Record.uSysflags & 0x10000) != 0; }
     bool IsRebroadcasterMode() override { return m_bRebroadcaster; }
+    void CreateRematchParameters(int32_t index) override;
     int32_t GetMaxPlayers() override { return m_Record.iMaxsize; }
 
     bool IsEnded() const { return m_bEnded; }
+    // The player the overlay opens on: the other one of two, else the local user.
+    const char* GetOverlayTarget();
     const LobbyApiPlayT& GetRecord() const { return m_Record; }
 
   private:
     static void OnLobbyMessage(LobbyApiRefT* lobby, int32_t kind, const LobbyMsgT* message, void* context);
     static void OnStatusReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
+    static void OnGameManagerEvent(GameManagerRefT* manager, const GameManagerEventT* event, void* context);
+    void LogServerConnection(const char* phase);
     void SendSet(uint32_t flags);
 
     LobbyApiPlayT m_Record{};

@@ -14,6 +14,23 @@ namespace Quib {
 class Base;
 class Dictionary;
 
+// A rematch of the match that just ended, as the persistent session builds
+// it; the lobby turns it into its matchup parameters.
+struct GameRematchParameters {
+    Dictionary* pParameters = nullptr;  // held by the caller while the call runs
+    int32_t iGameMode = 0;
+    int32_t iRankedFilter = 1;  // 0: ranked games only
+    uint32_t uMinimumUsers = 0;
+    uint32_t uMaximumUsers = 0;
+    uint32_t uPrivateSlots = 0;
+    uint32_t uCustomFlags = 0;
+    uint32_t uCustomMask = 0;
+    uint32_t uMaximumDnf = 100;
+    uint32_t uLevelRange = 100;
+    bool bGameServer = false;
+    int32_t iRoomId = 0;
+};
+
 class GameLobbyMessageObserver {
   public:
     virtual void LobbyMessageReceived(uint32_t type, const char* text) = 0;
@@ -35,6 +52,8 @@ class GameLobbyLink {
     // A match report is about to go out: the report observers of the
     // persistent lobby add their data to it.
     virtual void NotifyGameSessionReporting(Dictionary* report) {}
+    // The persistent lobby keeps the rematch for the next matchup.
+    virtual void SetRematchParameters(const GameRematchParameters& parameters) {}
 
   protected:
     ~GameLobbyLink() = default;

@@ -2,6 +2,9 @@
 // that Bob hosts straight on pellnet; the game connections come up over UDP
 // on the loopback interface, the connection's game user is Bob, and Bob's
 // leaving ends the connection.
+#include "pellnet/netgamedist.h"
+#include "quib/game/peer/peer_connection_streamed.h"
+#include "quib/game/session/game_links.h"
 #include "tests/quib/game/peer/peer_fixture.h"
 
 namespace QuibTest {
@@ -90,6 +93,121 @@ TEST_F(PeerFlowTest, ANullReportOnlyEndsTheMatch) {
     // Bob's record is unlocked: unlocking it again sends nothing.
     match->Unlock();
     EXPECT_FALSE(match->IsLocked());
+}
+
+// A lobby link that keeps the rematch it is handed.
+struct RematchKeeper final : GameLobbyLink {
+    bool AddMessageObserver(uint32_t, GameLobbyMessageObserver*) override { return true; }
+    void RemoveMessageObserver(uint32_t, GameLobbyMessageObserver*) override {}
+    bool HasCurrentRoom() override { return false; }
+    Base* FindRoom(int32_t) override { return nullptr; }
+    const char* GetRegionText() override { return ""; }
+    void SetRematchParameters(const GameRematchParameters& parameters) override {
+        rematch = parameters;
+        text = parameters.pParameters != nullptr ? parameters.pParameters->GetData() : "";
+    }
+    GameRematchParameters rematch;
+    std::string text;
+};
+
+TEST_F(PeerFlowTest, TheMatchOffersARematchAndTheOverlayOfTheOtherPlayer) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(match->GetOverlayTarget(), "Bob");
+
+    RematchKeeper keeper;
+    SetGameLobbyLink(&keeper);
+    match->CreateRematchParameters(2);
+    SetGameLobbyLink(nullptr);
+    const std::string id = std::to_string(match->GetId());
+    EXPECT_NE(keeper.text.find("GS2=" + id), std::string::npos) << keeper.text;
+    EXPECT_NE(keeper.text.find("GS3=" + id), std::string::npos) << keeper.text;
+    EXPECT_EQ(keeper.rematch.uMinimumUsers, 2u);
+    EXPECT_EQ(keeper.rematch.uMaximumUsers, 2u);
+    EXPECT_EQ(keeper.rematch.uPrivateSlots, 0u);
+    EXPECT_EQ(keeper.rematch.iRankedFilter, 1);  // not a ranked game
+    EXPECT_FALSE(keeper.rematch.bGameServer);
+
+    // No buddy tickers here: the first failure is an error, later ones warnings.
+    match->SetBuddyTickerScore(1, 0, 0, 0, 0, 0);
+    match->SetBuddyTickerScore(2, 0, 0, 0, 0, 0);
+    std::vector<int> severities;
+    for (const Report& r : game.debug.reports)
+        if (r.message.find("LobbyGlueSetBuddyTickerScore: Error [-1]") != std::string::npos) severities.push_back(r.severity);
+    ASSERT_EQ(severities.size(), 2u);
+    EXPECT_NE(severities[0], severities[1]);
+}
+
+// What arrives on a streamed connection.
+struct StreamLog final : PeerConnectionStreamedObserver {
+    void StreamMessageReceived(PeerConnectionStreamed*, int32_t, uint32_t identifier, int32_t kind, const void* data,
+                               uint32_t length) override {
+        char code[5];
+        FormatStreamCode(identifier, code);
+        heard.push_back(std::string(code) + " " + std::to_string(kind) + " " +
+                        std::string(static_cast<const char*>(data), length));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(PeerFlowTest, StreamsOfAPeerConnectionCarryMessagesUntilThePeerGoes) {
+    JoinBobsGame();
+    PeerConnection* toBob = peers->GetPeerConnection("Bob");
+    ASSERT_NE(toBob, nullptr);
+    RefPtr<PeerConnectionStreamedConcrete> streamed =
+        PeerConnectionStreamedConcrete::Create(toBob, false, &game.defaultHeap);
+    StreamLog log;
+    streamed->AddObserver(&log);
+    const uint32_t quib = PELL_FOURCC('q', 'u', 'i', 'b');
+    const uint32_t voice = PELL_FOURCC('v', 'o', 'i', 'c');
+    streamed->CreateStream(quib, 4096, 0);
+    streamed->CreateStream(voice, 512, 0);
+    streamed->CreateStream(PELL_FOURCC('x', 't', 'r', 'a'), 512, 0);  // a third does not fit
+    EXPECT_EQ(game.debug.Count("You cannot insert into a list that is full."), 1);
+    EXPECT_EQ(streamed->GetStreamCount(), 2u);
+    EXPECT_TRUE(streamed->HasStream(quib));
+    EXPECT_FALSE(streamed->HasStream(PELL_FOURCC('x', 't', 'r', 'a')));
+    streamed->SendStreamMessage(PELL_FOURCC('n', 'o', 'n', 'e'), 1, "x", 1);
+    EXPECT_EQ(game.debug.Count("Unable to find stream none"), 1);
+
+    // Bob's end: a stream of the same name over his link to Alice.
+    const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
+    NetGameDistRefT* bobDist = nullptr;
+    for (int32_t i = 0; i < list->iNumClients; ++i)
+        if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+    ASSERT_NE(bobDist, nullptr);
+    NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, quib, 4096, 4096, 0);
+    ASSERT_GT(bobStream->Send(bobStream, 0, 3, "hi", 2), 0);
+    // Only Process hands the arrived message over.
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_TRUE(log.heard.empty());
+    ASSERT_TRUE(PumpUntil([&] {
+        streamed->Process();
+        return !log.heard.empty();
+    }));
+    EXPECT_EQ(log.heard, std::vector<std::string>{"quib 3 hi"});
+
+    streamed->PeerDisconnected(toBob);
+    EXPECT_FALSE(streamed->HasStream(quib));
+    EXPECT_FALSE(streamed->HasStream(voice));
+    streamed->RemoveObserver(&log);
+    NetGameDistDestroy(bobDist);
+}
+
+TEST(StreamCodes, PrintableBytesShowAndOthersAreQuestionMarks) {
+    const struct {
+        uint32_t code;
+        const char* text;
+    } cases[] = {{PELL_FOURCC('q', 'u', 'i', 'b'), "quib"},
+                 {0x71000A62u, "q??b"},
+                 {PELL_FOURCC(' ', 'z', '{', '~'), " z??"}};
+    for (const auto& c : cases) {
+        char text[5];
+        FormatStreamCode(c.code, text);
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 }  // namespace
