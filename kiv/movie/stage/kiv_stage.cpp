@@ -20,6 +20,7 @@
 #include "kiv/movie/stage/kiv_stage_characters.h"
 #include "kiv/movie/stage/kiv_stage_names.h"
 #include "kiv/movie/target/kiv_animation_target.h"
+#include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -360,6 +361,16 @@ bool QueueInput(KivTarget& target, uint32_t word) {
     return animation != nullptr && animation->QueueInput(word);
 }
 
+bool QueuePointer(KivTarget& target, int32_t x, int32_t y, uint32_t* word) {
+    *word = KivMakeMouseWord(x, y);
+    return QueueInput(target, *word);
+}
+
+bool QueueEvent(KivTarget& target, int32_t code, int32_t first, int32_t second, uint32_t* word) {
+    *word = KivMakeKeyWord(code, first, second);
+    return QueueInput(target, *word);
+}
+
 void AdvanceTimers(KivTarget& target, int32_t ms) {
     if (KivAnimationTarget* animation = target.GetAnimationTarget()) animation->UpdateIntervalTimers(static_cast<float>(ms));
 }
@@ -410,6 +421,8 @@ void Install() {
     layer.processLoader = ProcessLoader;
     layer.clearInput = ClearInput;
     layer.queueInput = QueueInput;
+    layer.queuePointer = QueuePointer;
+    layer.queueEvent = QueueEvent;
     layer.advanceTimers = AdvanceTimers;
     layer.isFileResolved = IsFileResolved;
     layer.flushRenderQueues = FlushRenderQueues;

@@ -46,6 +46,10 @@ struct KivMovieLayerHooks {
     // Queues an input word; false when refused (queue full, or the word
     // repeats the last one). Recording is the caller's.
     bool (*queueInput)(KivTarget& target, uint32_t word);
+    // The host's pointer position and events as input words; false when
+    // refused, else the word queued.
+    bool (*queuePointer)(KivTarget& target, int32_t x, int32_t y, uint32_t* word);
+    bool (*queueEvent)(KivTarget& target, int32_t code, int32_t first, int32_t second, uint32_t* word);
     void (*advanceTimers)(KivTarget& target, int32_t ms);
     // Whether the target's loader holds `fileName` resolved (or as a zombie).
     bool (*isFileResolved)(KivTarget& target, const char* fileName);

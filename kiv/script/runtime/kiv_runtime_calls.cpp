@@ -256,6 +256,28 @@ void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
     KivApplyFourValueInput(a, b, c, code);
 }
 
+void KivQueuePointerInput(int32_t x, int32_t y) {
+    KivCheckSimulationThread();
+    if (!InputAllowed("WARNING: trying to set mouse position when Kiv not initalized\n") || KivIsSavedInputPlaying()) {
+        return;
+    }
+    KivTarget* target = GetTargetSim();
+    uint32_t word = 0;
+    if (target != nullptr && sLayer.queuePointer != nullptr && sLayer.queuePointer(*target, x, y, &word)) {
+        KivSavedInput::RecordInputWord(word);
+    }
+}
+
+void KivQueueEventInput(int32_t code, int32_t first, int32_t second) {
+    KivCheckSimulationThread();
+    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n") || KivIsSavedInputPlaying()) return;
+    KivTarget* target = GetTargetSim();
+    uint32_t word = 0;
+    if (target != nullptr && sLayer.queueEvent != nullptr && sLayer.queueEvent(*target, code, first, second, &word)) {
+        KivSavedInput::RecordInputWord(word);
+    }
+}
+
 // ---- Global extension objects ----
 
 void KivAddGlobalExtensionObject(KivExtObject* object) {
@@ -403,6 +425,18 @@ void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32
     KivCheckSimulationThread();
     KivTargetScope scope(target, false);
     KivAddInput(a, b, c, code);
+}
+
+void KivTargetAddEventInput(KivTarget* target, int32_t code, int32_t first, int32_t second) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivQueueEventInput(code, first, second);
+}
+
+void KivTargetSetMousePosition(KivTarget* target, int32_t x, int32_t y) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivQueuePointerInput(x, y);
 }
 
 // ---- Zombies and small switches ----

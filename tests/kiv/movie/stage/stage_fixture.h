@@ -21,7 +21,9 @@
 #include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
+#include "kiv/movie/target/kiv_animation_target.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 

@@ -218,3 +218,68 @@ TEST_F(StageTest, PerTargetCallsWorkOnTheirTargetAndRestoreTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t QueuedInputs() { return GetTargetSim()->GetAnimationTarget()->GetQueuedInputsSize(); }
+
+TEST_F(StageTest, HostInputBecomesInputWordsOfTheCurrentTarget) {
+    KivMovieBuilder movie = ThreeFrames();
+    Load("input", "_level0", movie);
+    KivQueueEventInput(38, 1, 0);
+    KivQueueEventInput(38, 1, 0);  // the same word again is dropped
+    KivQueuePointerInput(10, 20);
+    EXPECT_EQ(QueuedInputs(), 2);
+    KivUpdate(kFrameMs, ~0u, 8);  // a simulated frame handles and empties the queue
+    EXPECT_EQ(QueuedInputs(), 0);
+}
+
+TEST_F(StageTest, RecordedInputPlaysBackAtItsTicks) {
+    static std::vector<uint8_t> stream;
+    static std::vector<std::string> grabs;
+    static std::vector<int32_t> statuses;
+    stream.clear();
+    grabs.clear();
+    statuses.clear();
+    gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        stream.insert(stream.end(), bytes, bytes + size);
+    };
+    gKivFuncs.pfnDebugSetScreenGrabPending = [](const char* tick) { grabs.push_back(tick); };
+    gKivFuncs.pfnSavedInputPlaybackStatus = [](int32_t status, const char*) { statuses.push_back(status); };
+    KivMovieBuilder movie = ThreeFrames();
+    Load("replay", "_level0", movie);
+
+    KivSetSavedInputRecording(true);
+    KivQueueEventInput(38, 1, 0);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), 1);
+    KivSetSavedInputRecording(false);
+    // The input word at tick 0, then the screen grab after the frame.
+    ASSERT_EQ(stream.size(), 8u + 5u);
+    ASSERT_EQ(grabs, std::vector<std::string>{"000020"});
+
+    KivStartSavedInputPlayback(stream.data(), static_cast<int32_t>(stream.size()));
+    KivQueueEventInput(40, 1, 0);  // host input is ignored while playing back
+    EXPECT_EQ(QueuedInputs(), 0);
+    KivUpdate(1, ~0u, 8);
+    EXPECT_EQ(QueuedInputs(), 1);  // the recorded word, due at tick 0
+    for (int i = 0; i < 40 && KivIsSavedInputPlaying(); ++i) KivUpdate(1, ~0u, 8);
+    EXPECT_FALSE(KivIsSavedInputPlaying());
+    EXPECT_EQ(grabs, (std::vector<std::string>{"000020", "000020"}));
+    EXPECT_EQ(statuses, std::vector<int32_t>{1});
+    EXPECT_TRUE(Printed("Playback of inputs completed."));
+}
+
+TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
+    expectNoReports = false;
+    KivMovieBuilder movie = ThreeFrames();
+    Load("cut", "_level0", movie);
+    const uint8_t cut[] = {0, 0, 0, 0, 0x05, 0x00};  // an input word missing its last two bytes
+    KivStartSavedInputPlayback(cut, sizeof cut);
+    KivUpdate(1, ~0u, 8);
+    EXPECT_FALSE(KivIsSavedInputPlaying());
+    EXPECT_TRUE(zqtest::KivHost::Reported("nInputFileSize"));
+}
+
+}  // namespace
