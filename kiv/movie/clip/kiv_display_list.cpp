@@ -343,8 +343,10 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
                 }
             }
         }
-        item->RunConstructor();
     }
+    // A registered class applies to every new sprite, placed by a frame or
+    // by a script.
+    if (isNew && item->IsSpriteInstBase()) item->RunConstructor();
     return item;
 }
 

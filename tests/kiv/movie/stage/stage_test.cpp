@@ -283,3 +283,36 @@ TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
+    // Frame 0 registers a constructor for the export "Ball"; frame 1 places
+    // the exported sprite.
+    const KivAssembly* actions = Actions(R"(
+        definefunction ""
+        push "this"
+        getvariable
+        push "made", 1
+        setmember
+        endfunction
+        push "Ball", 2, "Object"
+        getvariable
+        push "registerClass"
+        callmethod
+        pop
+    )");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kFrameMs);
+    const int32_t ball = movie.AddSprite({{}});
+    const int32_t plain = movie.AddSprite({{}});
+    movie.AddExport("Ball", ball);
+    movie.SetMainFrames({{movie.ActionControl(0)},
+                         {movie.PlaceControl(1, ball, "b"), movie.PlaceControl(2, plain, "p")}});
+    Load("classes", "_level0", movie);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(Variable("b.made"), "1");
+    EXPECT_EQ(Variable("p.made"), "");  // not exported under a registered name
+}
+
+}  // namespace
