@@ -15,6 +15,7 @@
 #include "kiv/movie/loader/kiv_loader.h"
 #include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/movie/stage/kiv_stage_calls.h"
+#include "kiv/movie/stage/kiv_stage_dumps.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"

@@ -316,3 +316,34 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
+    EXPECT_FALSE(KivHasRenderableContent());
+    KivMovieBuilder movie = ThreeFrames();
+    Load("dump", "_level0", movie);
+    KivUpdate(kFrameMs, ~0u, 8);  // frame 1: two shapes
+    EXPECT_TRUE(KivHasRenderableContent());
+    KivMovieClipInfo info;
+    KivGetMovieClipMetrics(&info, true);
+    EXPECT_EQ(info.movies, 1);
+    EXPECT_EQ(info.shapes, 2);
+    EXPECT_EQ(info.sprites, 0);
+
+    prints.clear();
+    KivDumpLoadedFiles();
+    EXPECT_TRUE(Printed("<Kiv_SWF_Loaded>"));
+    EXPECT_TRUE(Printed("<SWFFile name=\"dump\" state=\"4\""));
+    EXPECT_TRUE(Printed("<total SWF_files=\"1\"/>"));
+    prints.clear();
+    KivDumpMovieClipTree(~0u);
+    EXPECT_TRUE(Printed("type=\"9\""));
+    EXPECT_TRUE(Printed("name=\"a\"/>"));
+    EXPECT_TRUE(Printed("</TreeDepth0>"));
+    prints.clear();
+    KivDumpMovieClipTree(1u << 1);  // no level 1: only the frame of the dump
+    EXPECT_FALSE(Printed("TreeDepth"));
+}
+
+}  // namespace
