@@ -347,3 +347,20 @@ TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, ResetDropsEveryMovieAndLeavesAFreshTargetThatLoadsAgain) {
+    KivMovieBuilder movie = ThreeFrames();
+    Load("before", "_level0", movie);
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivReset();
+    EXPECT_EQ(KivGetLevelFrame(0), -1);
+    EXPECT_EQ(GetTargetSim()->GetLoader()->FindByName("before"), nullptr);
+    requests.clear();
+    KivMovieBuilder again = ThreeFrames();
+    Load("after", "_level0", again);
+    EXPECT_EQ(KivGetLevelFrame(0), 0);
+}
+
+}  // namespace
