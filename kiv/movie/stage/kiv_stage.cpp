@@ -256,6 +256,7 @@ void InitStatics(const KivInitParmsT& params) {
 
 void FreeStatics() {
     KivRemoveRootWalker(WalkRootLists);
+    KivStageCharacters::Release();
     KivDestroyFreeTextureQueue();
     KivAnimationTarget::FreeStatics();
 }
@@ -272,14 +273,15 @@ void InstallLayer(const KivInitParmsT& params) {
     movie.levelZeroClip = LevelZero;
     KivSetMovieHooks(movie);
     KivClipOps::SetMovieLoader(LoadFromClip);
+    KivClipOps::SetSharedCharacters(KivStageCharacters::EmptyMovie, KivStageCharacters::DynamicText);
     KivClipContext::SetTextInput(params.bInteractiveTextFields != 0);
     KivRenderItemDynamicText::sDefaultMouseWheel = params.bInteractiveTextFields != 0;
     KivStageCharacters::SetCustomControls(params.bCustomControls != 0);
 }
 
 void UninstallLayer() {
-    KivStageCharacters::Release();
     KivClipOps::SetMovieLoader(nullptr);
+    KivClipOps::SetSharedCharacters(nullptr, nullptr);
     KivClipLayer::Uninstall();
     KivClipContext::SetTarget(nullptr);
 }

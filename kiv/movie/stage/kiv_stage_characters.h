@@ -12,6 +12,8 @@ namespace KivStageCharacters {
 // The shared characters (null before a level-0 movie is placed).
 KivCharacter* EmptyMovie();
 KivCharacter* DynamicText();
+bool IsShared(const KivCharacter* character);
+// At shut-down, once no clip or render item holds them any more.
 void Release();
 // Whether custom controls are made through the host (a runtime flag).
 void SetCustomControls(bool on);

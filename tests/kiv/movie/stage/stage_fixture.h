@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "kiv/movie/data/kiv_file.h"
+#include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/loader/kiv_loader.h"
+#include "kiv/movie/render/kiv_render_item.h"
 #include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/movie/stage/kiv_stage_calls.h"
 #include "kiv/movie/stage/kiv_stage_dumps.h"

@@ -364,3 +364,46 @@ TEST_F(StageTest, ResetDropsEveryMovieAndLeavesAFreshTargetThatLoadsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, ScriptsCreateEmptyClipsAndTextFieldsFromTheSharedCharacters) {
+    const KivAssembly* actions = Actions(R"(
+        push 5, "holder", 2, "_root"
+        getvariable
+        push "createEmptyMovieClip"
+        callmethod
+        pop
+        push 30, 100, 20, 10, 6, "t", 6, "_root"
+        getvariable
+        push "createTextField"
+        callmethod
+        pop
+        push "inner", 1, "holder"
+        getvariable
+        push "createEmptyMovieClip"
+        callmethod
+        pop
+    )");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kFrameMs);
+    movie.SetMainFrames({{movie.ActionControl(0)}});
+    Load("made", "_level0", movie);
+    KivCIH* root = KivAsCIH(KivGetLevel(0));
+    ASSERT_NE(root, nullptr);
+    KivCIH* holder = root->GetDisplayList()->FindByName(VyStringC("holder"));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetDepth(), 5 + kKivScriptDepthOffset);
+    EXPECT_TRUE(holder->IsSpriteInstBase());
+    EXPECT_TRUE(holder->GetCharacterInst()->GetRenderItem()->GetCreatedDynamic());
+    KivCIH* field = root->GetDisplayList()->FindByName(VyStringC("t"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->IsDynamicTextInst());
+    EXPECT_EQ(Variable("t._x"), "10");
+    EXPECT_EQ(Variable("t._y"), "20");
+    // Exactly two arguments: the call with one makes nothing.
+    EXPECT_EQ(holder->GetDisplayList()->GetFirstItem(), nullptr);
+    KivUpdate(kFrameMs, ~0u, 8);  // the new clips take part in frames and walks
+}
+
+}  // namespace
