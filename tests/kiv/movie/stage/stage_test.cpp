@@ -407,3 +407,17 @@ TEST_F(StageTest, ScriptsCreateEmptyClipsAndTextFieldsFromTheSharedCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, WhileRecordingAnUpdateSimulatesOneFrameWhateverTheElapsedTime) {
+    KivMovieBuilder movie = ThreeFrames();
+    Load("onestep", "_level0", movie);
+    KivSetSavedInputRecording(true);
+    KivUpdate(3 * kFrameMs, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), 1);
+    EXPECT_EQ(KivGetRuntimeClock(), kFrameMs);
+    KivSetSavedInputRecording(false);
+}
+
+}  // namespace
