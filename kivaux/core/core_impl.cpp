@@ -1,5 +1,6 @@
 #include "kivaux/core/core_impl.h"
 
+#include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kivaux/core/animation_target.h"
@@ -124,6 +125,7 @@ ICore* Create(const InitParms& parms, const AnimationPolicy* policy) {
     runtime.bReserved = static_cast<uint8_t>(parms.mReservedFlag != 0);
     runtime.bInterpreterSkipFlag = parms.mbDebugPrint != 0 ? 0 : 1;
 
+    KivStage::Install();  // the movie layer seats itself before the pools exist
     KivInitializeAllocator(parms.mAllocatorSizes[0], parms.mAllocatorSizes[2], parms.mAllocatorSizes[1],
                            parms.mAllocatorSizes[3]);
     KivInitialize(&runtime, true);
@@ -135,6 +137,7 @@ void Destroy() {
     if (sCore == nullptr) return;
     KivShutdown();
     KivShutdownAllocator();
+    KivStage::Uninstall();
     CoreImpl* core = sCore;
     sCore = nullptr;
     CoreDelete(core);

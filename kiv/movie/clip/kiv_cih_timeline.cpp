@@ -209,10 +209,45 @@ bool KivCIH::RegisterAvailableEvents() {
     return input;
 }
 
+namespace {
+
+// The constructor registered (Object.registerClass) under a name the clip's
+// character is exported as, or null.
+KivValue* RegisteredConstructor(const KivCharacter* character) {
+    KivNativeHash* registry = KivValueStatics::ClassRegistry();
+    const KivMovieImage* movie = character != nullptr ? character->GetParentAnim() : nullptr;
+    if (registry == nullptr || movie == nullptr) return nullptr;
+    for (int32_t i = 0; i < movie->GetExportCount(); ++i) {
+        if (movie->GetExportId(i) != character->GetIndex()) continue;
+        const char* name = movie->GetExportName(i);
+        KivValue* constructor = name != nullptr ? registry->Lookup(VyStringC(name)) : nullptr;
+        if (constructor == nullptr || !constructor->getIsDefined()) continue;
+        if (constructor->isScriptFunction() || constructor->isNativeFunction()) return constructor;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void KivCIH::RunConstructor() {
     if (!IsSpriteInstBase()) return;
     KivNativeHash* hash = mpCharacterInst->GetOrCreateNativeHash(8);
     if (hash == nullptr) return;
+    if (KivValue* constructor = RegisteredConstructor(GetCharacter())) {
+        KivNativeHash* classHash = constructor->GetNativeHashVirtual();
+        if (classHash != nullptr && classHash->GetPrototype() != nullptr) hash->Set__Proto__(classHash->GetPrototype());
+        if (!KivClipContext::PlacementAdvance()) ProcessFrame();
+        SetExtendsFlagVirtual(true);
+        constructor->AddRef();
+        AddRef();
+        const int32_t before = gKivActionInterpreter.stackSize();
+        SetInCtor(true);
+        gKivActionInterpreter.CallFunction(this, constructor, 0, this, nullptr);
+        SetInCtor(false);
+        if (gKivActionInterpreter.stackSize() > before) gKivActionInterpreter.stackPop();
+        Release();
+        constructor->Release();
+    }
     if (RegisterAvailableEvents()) {
         if (KivAnimationTarget* target = KivClipContext::Target()) {
             if (!target->GetInputSet().Contains(this)) target->GetInputSet().Add(this);

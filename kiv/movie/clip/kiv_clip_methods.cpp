@@ -14,6 +14,7 @@
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
+#include "kiv/movie/render/kiv_render_item.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
@@ -144,6 +145,64 @@ KivValue* AttachMovie(KivValue* thisValue, int32_t count) {
     KivAnimationTarget::ProcessNewInstances();
     made->Release();
     return made;
+}
+
+// A script clip of a shared character at `depth` (a script depth) under
+// `name`, its render item marked as made by script; null when refused.
+KivCIH* PlaceShared(KivCIH* clip, KivCharacter* character, const VyStringC& name, int32_t depth) {
+    if (clip == nullptr || character == nullptr || !clip->HasDisplayList()) return nullptr;
+    KivPlacement p;
+    p.depth = depth + kKivScriptDepthOffset;
+    p.character = character;
+    p.name = name.c_str();
+    p.parent = clip;
+    KivCIH* made = clip->GetDisplayList()->PlaceObject(p);
+    if (made == nullptr || made->GetCharacterInst() == nullptr) return nullptr;
+    if (KivRenderItem* item = made->GetCharacterInst()->GetRenderItemWritable()) item->SetCreatedDynamic(true);
+    return made;
+}
+
+KivValue* CreateEmptyMovieClip(KivValue* thisValue, int32_t count) {
+    KivCIH* clip = This(thisValue);
+    const bool valid = clip != nullptr && clip->GetCharacterInst() != nullptr && clip->IsSpriteInstBase();
+    KIV_ASSERT_MSG(valid, "Movieclip that is trying to call createEmptyMovieClip is not a valid movieclip");
+    if (!valid || count != 2) return Undefined();
+    KivCIH* made = PlaceShared(clip, KivClipOps::SharedEmptyMovie(), Text(count, 0), KivNative::ArgInteger(count, 1, 0));
+    if (made == nullptr) return Undefined();
+    made->AddRef();
+    KivAnimationTarget::ProcessNewInstances();
+    made->Release();
+    return made;
+}
+
+KivValue* CreateTextField(KivValue* thisValue, int32_t count) {
+    KivCIH* clip = This(thisValue);
+    if (clip == nullptr || count != 6) return Undefined();
+    KivCIH* field = PlaceShared(clip, KivClipOps::SharedDynamicText(), Text(count, 0), KivNative::ArgInteger(count, 1, 0));
+    if (field == nullptr || !field->IsDynamicTextInst()) return Undefined();
+    const float x = KivNative::ArgFloat(count, 2, 0.0f);
+    const float y = KivNative::ArgFloat(count, 3, 0.0f);
+    const float width = KivNative::ArgFloat(count, 4, 0.0f);
+    const float height = KivNative::ArgFloat(count, 5, 0.0f);
+    KivMatrix& m = field->GetPositionMatrixWritable();
+    m.tx = x + 2.0f;
+    m.ty = y + 2.0f;
+    field->SetASChanged(false);
+    auto* item = static_cast<KivRenderItemDynamicText*>(field->GetCharacterInst()->GetRenderItemWritable());
+    if (item != nullptr) {
+        item->SetIsVisible(true);
+        KivTextFieldState& state = item->GetStateWritable();
+        state.stateFlags |= 6;
+        state.bounds.xMax = state.bounds.xMin + width;
+        state.bounds.yMax = state.bounds.yMin + height;
+    }
+    if (KivClipContext::TextInput()) {
+        if (KivAnimationTarget* target = KivClipContext::Target()) {
+            if (!target->GetMouseListenerSet().Contains(field)) target->GetMouseListenerSet().Add(field);
+            if (!target->GetInputSet().Contains(field)) target->GetInputSet().Add(field);
+        }
+    }
+    return Undefined();
 }
 
 KivValue* DuplicateMovieClip(KivValue* thisValue, int32_t count) {
@@ -459,8 +518,8 @@ constexpr KivNativeMethod kMethods[] = {
     {"prevFrame", PrevFrame},              {"removeMovieClip", RemoveMovieClip},
     {"stop", Stop},                        {"getBytesLoaded", GetBytesLoaded},
     {"getBytesTotal", GetBytesTotal},      {"nextFrame", NextFrame},
-    {"createTextField", nullptr},          {"getDepth", GetDepth},
-    {"createEmptyMovieClip", nullptr},     {"getBounds", GetBounds},
+    {"createTextField", CreateTextField},  {"getDepth", GetDepth},
+    {"createEmptyMovieClip", CreateEmptyMovieClip}, {"getBounds", GetBounds},
     {"hitTest", HitTest},                  {"removeTextField", RemoveMovieClip},
     {"swapDepths", SwapDepths},            {"unloadMovie", UnloadMovie},
     {"setMask", SetMask},                  {"getNewTextFormat", nullptr},

@@ -98,6 +98,18 @@ int32_t LabelToFrame(KivCIH* clip, const char* label) {
 }
 
 void SetMovieLoader(KivMovieLoadFn loader) { sLoader = loader; }
+
+namespace {
+KivSharedCharacterFn sEmptyMovie = nullptr;
+KivSharedCharacterFn sDynamicText = nullptr;
+}  // namespace
+
+void SetSharedCharacters(KivSharedCharacterFn emptyMovie, KivSharedCharacterFn dynamicText) {
+    sEmptyMovie = emptyMovie;
+    sDynamicText = dynamicText;
+}
+KivCharacter* SharedEmptyMovie() { return sEmptyMovie != nullptr ? sEmptyMovie() : nullptr; }
+KivCharacter* SharedDynamicText() { return sDynamicText != nullptr ? sDynamicText() : nullptr; }
 void LoadMovie(const char* movieName, const char* targetPath) {
     if (sLoader != nullptr) sLoader(movieName, targetPath);
 }

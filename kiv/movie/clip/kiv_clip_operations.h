@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class KivCharacter;
 class KivCIH;
 class KivValue;
 class VyStringC;
@@ -29,6 +30,13 @@ int32_t LabelToFrame(KivCIH* clip, const char* label);
 using KivMovieLoadFn = void (*)(const char* movieName, const char* targetPath);
 void SetMovieLoader(KivMovieLoadFn loader);
 void LoadMovie(const char* movieName, const char* targetPath);
+
+// The shared characters that createEmptyMovieClip and createTextField place
+// (the runtime's movie layer makes them); without them both do nothing.
+using KivSharedCharacterFn = KivCharacter* (*)();
+void SetSharedCharacters(KivSharedCharacterFn emptyMovie, KivSharedCharacterFn dynamicText);
+KivCharacter* SharedEmptyMovie();
+KivCharacter* SharedDynamicText();
 
 // The pointer position (the runtime's mouse state).
 void SetMousePosition(int32_t x, int32_t y);

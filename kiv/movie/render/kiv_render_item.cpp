@@ -184,6 +184,8 @@ KivRenderItem* KivRenderItem::CreateEmptyRevision(int32_t tick) {
 
 KivRenderItem* KivRenderItem::GetRevisionForRender(KivRenderItem* item, int32_t tick) {
     if (item == nullptr) return nullptr;
+    // The simulation links new revisions under the same lock.
+    ScopedRenderItemLock lock;
     KivRenderItem* current = item;
     while (current->mpNextRevision != nullptr && current->mpNextRevision->IsRenderableForThisTick(tick)) {
         current = current->mpNextRevision;

@@ -1,5 +1,8 @@
 #include "kiv/script/input/kiv_input.h"
 
+#include "kiv/script/runtime/kiv_runtime.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
+
 namespace {
 
 constexpr uint32_t kInputCapacity = 64;
@@ -12,6 +15,8 @@ int32_t gMouseX = 0, gMouseY = 0;
 void KivSetMousePosition(int32_t x, int32_t y) {
   gMouseX = x;
   gMouseY = y;
+  // The current target's input queue, once the runtime runs.
+  if (KivRuntime::IsUpdateInitialized()) KivQueuePointerInput(x, y);
 }
 
 void KivGetMousePosition(int32_t* x, int32_t* y) {
@@ -20,6 +25,7 @@ void KivGetMousePosition(int32_t* x, int32_t* y) {
 }
 
 void KivAddInput(int32_t a, int32_t b, int32_t c) {
+  if (KivRuntime::IsUpdateInitialized()) KivQueueEventInput(a, b, c);
   if (gCount == kInputCapacity) return;
   gEvents[(gFirst + gCount++) % kInputCapacity] = {a, b, c};
 }

@@ -1,5 +1,8 @@
 // The runtime's pointer input: the mouse position and the queue of pointer
-// events (button, state, count) that the movies read. Game thread only.
+// events (button, state, count). While the runtime runs, each call also
+// queues the input word in the current target (KivQueuePointerInput,
+// KivQueueEventInput), where the movies' clips and listeners get it. Game
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,12 @@ void KivSetRuntimeClock(int32_t ms);
 // 309 the right from b and clears the left; 501 and 502 store a stick's x
 // (a) and y (b). The controller is the low byte of c.
 void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code);
+// The pointer position and an event (code, two parameters) as input words
+// of the current target; ignored before start-up (with a warning) and while
+// saved input plays back; recorded while recording. kiv/script/input hands
+// the host's calls on to these.
+void KivQueuePointerInput(int32_t x, int32_t y);
+void KivQueueEventInput(int32_t code, int32_t first, int32_t second);
 
 // Global extension objects: the host's native objects, by script name.
 void KivAddGlobalExtensionObject(KivExtObject* object);
@@ -63,6 +69,8 @@ void KivTargetGetVariable(KivTarget* target, const char* path, char* buffer, int
 void KivTargetUpdate(KivTarget* target, int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead);
 void KivTargetRender(KivTarget* target, int32_t elapsedMs, uint32_t levelMask);
 void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code);
+void KivTargetAddEventInput(KivTarget* target, int32_t code, int32_t first, int32_t second);
+void KivTargetSetMousePosition(KivTarget* target, int32_t x, int32_t y);
 
 // Zombies: root movies kept alive by outside function references. The movie
 // layer answers for its handles; without it only a forced release runs.
