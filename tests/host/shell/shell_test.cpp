@@ -11,7 +11,15 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/process_manager.h"
+#include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
+#include "host/shell/shell_state.h"
+#include "host/shell/ui_runtime.h"
+#include "kivaux/core/animation_target.h"
+#include "kivaux/core/core.h"
+#include "kivaux/core/host_interfaces.h"
+#include "tools/bigpack/big_writer.h"
+#include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
@@ -123,6 +131,66 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndFramesRunEitherWay) {
   EXPECT_FALSE(qv::graphics::Device::IsStarted());
   EXPECT_EQ(backend_.LiveObjects(), 0);
   std::remove(mainBig.c_str());
+  rmdir(data.c_str());
+}
+
+// A main movie of 320 by 200 with a background colour, as an archive image.
+std::vector<uint8_t> MainMovieArchive() {
+  KivMovieBuilder builder;
+  builder.SetStageSize(320, 200);
+  const int32_t shape = builder.AddShape();
+  builder.SetMainFrames({{builder.BackgroundControl(0x80FF0000u), builder.PlaceControl(1, shape)}, {}});
+  const KivBuiltMovie movie = builder.Build();
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(tools::WriteBigImage({{"main.kiv", movie.data}, {"main.kvc", movie.constants}},
+                                   tools::BigWriteOptions{}, &image, &error))
+      << error;
+  return image;
+}
+
+std::string DataDirectory() {
+  char self[PATH_MAX] = {};
+  EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string data(self);
+  data.resize(data.rfind('/'));
+  return data + "/quibdata";
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(VoroTest, StartUpBringsTheUiRuntimeWithItsExternVariablesAndShutDownTakesItAway) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", MainMovieArchive());
+
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  EXPECT_NE(voro::GetUiCore(), nullptr);
+  EXPECT_NE(voro::GetMainTarget(), nullptr);
+  EXPECT_NE(voro::GetUiRenderManager(), nullptr);
+  EXPECT_NE(Vy::kivaux::runtime::Core::LookupExternVariable("gPlatform"), nullptr);
+  EXPECT_NE(Vy::kivaux::runtime::Core::LookupExternVariable("gLanguage"), nullptr);
+  if (Vy::kivaux::runtime::ICore* core = Vy::kivaux::runtime::Core::GetInstance()) {
+    EXPECT_EQ(core->GetGame()->GetStageWidth(), 640.0f) << "the viewer's fixed stage";
+    EXPECT_EQ(core->GetGame()->GetStageHeight(), 480.0f);
+  }
+  EXPECT_NE(Voro::VoroputManager::GetInstance(), nullptr) << "the input helper feeds the main target";
+  for (int i = 0; i < 20; ++i) voro->Update();
+
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro::GetUiCore(), nullptr);
+  EXPECT_EQ(voro::GetMainTarget(), nullptr);
+  EXPECT_EQ(Vy::kivaux::runtime::Core::GetInstance(), nullptr);
+  EXPECT_EQ(Voro::VoroputManager::GetInstance(), nullptr);
+  EXPECT_EQ(backend_.LiveObjects(), 0);
+  std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
 }
 
