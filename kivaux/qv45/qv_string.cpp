@@ -36,7 +36,7 @@ uint32_t EngineColour(uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
-bool ValidAlignment(int32_t a) { return a >= KivStringAlignment_Left && a <= KivStringAlignment_None; }
+[[maybe_unused]] bool ValidAlignment(int32_t a) { return a >= KivStringAlignment_Left && a <= KivStringAlignment_None; }
 
 // The transform entry as an affine matrix: rows X, Y, Z and translation.
 struct Affine {
