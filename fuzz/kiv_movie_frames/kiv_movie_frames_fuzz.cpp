@@ -52,7 +52,7 @@ void Start() {
         KivCreateFreeTextureQueue();
         if (!gKivActionInterpreter.Create(KivInterpreterSizes())) return false;
         if (!KivAnimationTarget::InitStatics({})) return false;
-        gTarget = new KivAnimationTarget(KivAnimationTargetSizes{});
+        gTarget = new KivAnimationTarget(KivAnimationTargetCapacities{});
         KivClipContext::SetTarget(gTarget);
         KivClipLayer::Install();
         using namespace KivOp;

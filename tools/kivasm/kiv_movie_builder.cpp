@@ -319,7 +319,7 @@ KivBuiltMovie KivMovieBuilder::Build() {
     Put32(main.body, 0);  // the character table, patched below
     Put32(main.body, static_cast<uint32_t>(mWidth));
     Put32(main.body, static_cast<uint32_t>(mHeight));
-    Put32(main.body, 0);
+    Put32(main.body, static_cast<uint32_t>(mFrameDuration));
     Put32(main.body, static_cast<uint32_t>(mImports.size()));
     Put32(main.body, importsOffset);
     Put32(main.body, static_cast<uint32_t>(mExports.size()));

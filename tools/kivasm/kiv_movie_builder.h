@@ -57,6 +57,7 @@ class KivMovieBuilder {
     void AddExport(const std::string& name, int32_t id);
     void SetMainFrames(const Frames& frames);
     void SetStageSize(int32_t width, int32_t height);
+    void SetFrameDuration(int32_t ms) { mFrameDuration = ms; }
 
     // Frame controls, written at once; each returns its offset.
     uint32_t ActionControl(int32_t stream);
@@ -92,4 +93,5 @@ class KivMovieBuilder {
     std::vector<std::pair<uint32_t, int32_t>> mExports;
     Frames mMainFrames;
     int32_t mWidth = 640, mHeight = 480;
+    int32_t mFrameDuration = 0;
 };

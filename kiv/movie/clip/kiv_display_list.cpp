@@ -25,6 +25,16 @@ KivRenderItem* RenderItemOf(const KivCIH* item) {
 
 KivRenderItem* NewestOf(KivRenderItem* link) { return link != nullptr ? link->Newest() : nullptr; }
 
+// The render item of `from` or of the nearest item after it that has one:
+// levels and empty clips draw nothing and are passed over, so the siblings
+// after them stay in the render tree.
+KivRenderItem* RenderItemFrom(const KivCIH* from) {
+    for (const KivCIH* at = from; at != nullptr; at = at->GetDisplayListNext()) {
+        if (KivRenderItem* item = RenderItemOf(at)) return item;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int32_t KivClipActionCount(const KivMovieImage& movie, uint32_t clipActions) {
@@ -227,7 +237,7 @@ void KivDisplayList::TraceReferences(KivReferenceVisitor& visitor) {
 }
 
 void KivDisplayList::Relink() {
-    KivRenderItem* first = RenderItemOf(mpHead);
+    KivRenderItem* first = RenderItemFrom(mpHead);
     if (KivRenderItem* owner = RenderItemOf(mpOwner)) {
         if (NewestOf(owner->Manager_GetFirstChild()) != first) {
             if (KivRenderItem* writable = mpOwner->GetCharacterInst()->GetRenderItemWritable()) writable->SetFirstChild(first);
@@ -236,7 +246,7 @@ void KivDisplayList::Relink() {
     for (KivCIH* at = mpHead; at != nullptr; at = at->GetDisplayListNext()) {
         KivRenderItem* own = RenderItemOf(at);
         if (own == nullptr) continue;
-        KivRenderItem* next = RenderItemOf(at->GetDisplayListNext());
+        KivRenderItem* next = RenderItemFrom(at->GetDisplayListNext());
         if (NewestOf(own->Manager_GetNextSibling()) != next) {
             if (KivRenderItem* writable = at->GetCharacterInst()->GetRenderItemWritable()) writable->SetNextSibling(next);
         }

@@ -296,6 +296,7 @@ KivCharacter* KivMovieImage::GetCharacter(int32_t id) const {
 
 int32_t KivMovieImage::GetStageWidth() const { return mBytes.I32(mMain + uint64_t{kAnimWidth}); }
 int32_t KivMovieImage::GetStageHeight() const { return mBytes.I32(mMain + uint64_t{kAnimHeight}); }
+int32_t KivMovieImage::GetFrameDuration() const { return mBytes.I32(mMain + uint64_t{kAnimFrameDuration}); }
 
 const char* KivMovieImage::GetImportMovieName(int32_t i) const {
     return mBytes.Text(mBytes.U32(mImports + uint64_t{kImportSize} * static_cast<uint32_t>(i) + kImportMovieName));

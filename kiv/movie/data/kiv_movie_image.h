@@ -57,6 +57,8 @@ class KivMovieImage {
     bool IsImported(int32_t id) const;
     int32_t GetStageWidth() const;
     int32_t GetStageHeight() const;
+    // Milliseconds per frame of the movie's timeline (0 when not stored).
+    int32_t GetFrameDuration() const;
 
     int32_t GetImportCount() const { return mImportCount; }
     const char* GetImportMovieName(int32_t i) const;

@@ -88,6 +88,7 @@ constexpr uint32_t kAnimCharacterCount = 28;
 constexpr uint32_t kAnimCharacters = 32;
 constexpr uint32_t kAnimWidth = 36;
 constexpr uint32_t kAnimHeight = 40;
+constexpr uint32_t kAnimFrameDuration = 44;  // milliseconds per frame
 constexpr uint32_t kAnimImportCount = 48;
 constexpr uint32_t kAnimImports = 52;
 constexpr uint32_t kAnimExportCount = 56;

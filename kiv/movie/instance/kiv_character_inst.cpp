@@ -62,7 +62,11 @@ KivNativeHash* KivCharacterInst::GetOrCreateNativeHash(int32_t slots) {
 }
 
 void KivCharacterInst::DestroyGCPointers() {
-    if (mpRenderItem != nullptr) mpRenderItem->SetDeletionMark(true);
+    // The mark goes on this tick's revision: the render side may still draw
+    // the older one.
+    if (mpRenderItem != nullptr) {
+        if (KivRenderItem* writable = GetRenderItemWritable()) writable->SetDeletionMark(true);
+    }
     DestroyNativeHash();
 }
 

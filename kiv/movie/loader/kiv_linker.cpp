@@ -7,6 +7,7 @@
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/value/kiv_value.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_value.h"
@@ -17,13 +18,23 @@ KivLinker::KivLinker(KivLoader& loader, const KivLinkTargetOps& ops, void (*runA
 }
 
 KivLinker::~KivLinker() {
+    ReleaseLinks();
+    mLoader.SetListener(nullptr);
+}
+
+void KivLinker::ReleaseLinks() {
     while (!mLinks.Empty()) {
         Link* link = mLinks.Front();
         mLinks.PopFront();
         FreeLink(link);
     }
     mPending.clear();
-    mLoader.SetListener(nullptr);
+}
+
+void KivLinker::TraceReferences(KivReferenceVisitor& visitor) {
+    for (auto* node = mLinks.Head(); node != nullptr; node = node->next) {
+        visitor.Visit(&node->element->target, "KivLinker::Target");
+    }
 }
 
 void KivLinker::PushLink(KivFile* file, KivValue* target) {

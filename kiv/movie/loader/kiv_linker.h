@@ -14,6 +14,7 @@
 #include "kiv/movie/containers/kiv_slist.h"
 #include "kiv/movie/loader/kiv_loader.h"
 
+class KivReferenceVisitor;
 class KivValue;
 class VyStringC;
 
@@ -46,6 +47,10 @@ class KivLinker final : public KivLoadListener {
     void AddPending(KivFile* file) override;
     bool IsImportedByLinkedFile(const KivFile* file) override;
     void RemoveTarget(KivValue* target);
+    // Drops every link and pending file (the target is being emptied).
+    void ReleaseLinks();
+    // Reports the target clip of every link to the collector.
+    void TraceReferences(KivReferenceVisitor& visitor);
     void Relink(KivFile* oldFile, KivFile* newFile);
     // One element per link, newest first, and the total.
     void Dump();

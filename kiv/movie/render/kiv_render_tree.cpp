@@ -21,23 +21,54 @@ KivRenderItem* KivRenderTreeManager::GetWritableRevision(KivRenderItem* item, in
     return result;
 }
 
+// The root list is the one structure both threads change.
+class KivRootListLock {
+  public:
+    explicit KivRootListLock(KivRenderTreeManager& manager) : mWord(manager.mRootLock) {
+        int32_t expected = 0;
+        while (!mWord.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
+    }
+    ~KivRootListLock() { mWord.exchange(0, std::memory_order_release); }
+    KivRootListLock(const KivRootListLock&) = delete;
+    KivRootListLock& operator=(const KivRootListLock&) = delete;
+
+  private:
+    std::atomic<int32_t>& mWord;
+};
+
 void KivRenderTreeManager::AddRoot(KivRenderItem* item) {
     if (item == nullptr) return;
-    if (mpRootListHead != nullptr && mpRootListHead->mpRoot == item) return;
+    KivRootListLock lock(*this);
+    KivRenderRootNode* tail = mpRootListHead;
+    while (tail != nullptr && tail->next != nullptr) tail = tail->next;
+    if (tail != nullptr && tail->mpRoot == item) return;
     void* storage = KivGetGeneralPool()->Allocate(sizeof(KivRenderRootNode));
     if (storage == nullptr) return;
     item->AddRef();
     auto* node = new (storage) KivRenderRootNode{item, nullptr};
-    if (mpRootListHead == nullptr) {
+    if (tail == nullptr) {
         mpRootListHead = node;
-        return;
+    } else {
+        tail->next = node;
     }
-    KivRenderRootNode* tail = mpRootListHead;
-    while (tail->next != nullptr) tail = tail->next;
-    tail->next = node;
+}
+
+void KivRenderTreeManager::AddEmptyRoot(int32_t tick) {
+    {
+        KivRootListLock lock(*this);
+        KivRenderRootNode* tail = mpRootListHead;
+        while (tail != nullptr && tail->next != nullptr) tail = tail->next;
+        if (tail == nullptr || tail->mpRoot->GetCharacterConst() == nullptr) return;
+    }
+    KivRenderItem* empty = KivRenderItem::Create(nullptr, tick);
+    if (empty == nullptr) return;
+    empty->AddRef();
+    AddRoot(empty);
+    empty->Release();
 }
 
 KivRenderItem* KivRenderTreeManager::GetRootForRender(int32_t tick) {
+    KivRootListLock lock(*this);
     if (mpRootListHead == nullptr) return nullptr;
     while (mpRootListHead->next != nullptr && mpRootListHead->next->mpRoot->IsRenderableForThisTick(tick)) {
         KivRenderRootNode* old = mpRootListHead;
@@ -105,6 +136,7 @@ KivRenderItem* KivRenderTreeManager::GetMaskForRender(KivRenderItem* item, int32
 }
 
 void KivRenderTreeManager::ReleaseRoots() {
+    KivRootListLock lock(*this);
     while (mpRootListHead != nullptr) {
         KivRenderRootNode* node = mpRootListHead;
         mpRootListHead = node->next;
@@ -114,6 +146,7 @@ void KivRenderTreeManager::ReleaseRoots() {
 }
 
 int32_t KivRenderTreeManager::GetRootCount() const {
+    KivRootListLock lock(const_cast<KivRenderTreeManager&>(*this));
     int32_t n = 0;
     for (const KivRenderRootNode* node = mpRootListHead; node != nullptr; node = node->next) ++n;
     return n;

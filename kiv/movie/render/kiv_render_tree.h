@@ -6,6 +6,7 @@
 // clip-depth masks and script masks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class KivCharacter;
@@ -23,8 +24,13 @@ class KivRenderTreeManager {
     static KivRenderItem* CreateRenderItem(KivCharacter* character, int32_t tick);
     // The item itself when writable at `tick`, else a new full revision.
     static KivRenderItem* GetWritableRevision(KivRenderItem* item, int32_t tick);
-    // Appends `item` (referenced) unless it is the head's item already.
+    // Appends `item` (referenced) unless it is the last root appended
+    // already. The simulation appends while the render side drops older
+    // roots: both hold the root list's own lock.
     void AddRoot(KivRenderItem* item);
+    // Appends an item that draws nothing (no level draws any more), so the
+    // render side lets go of the last root; once is enough.
+    void AddEmptyRoot(int32_t tick);
 
     // Render side.
     KivRenderItem* GetRootForRender(int32_t tick);
@@ -42,6 +48,8 @@ class KivRenderTreeManager {
         KivRenderRootNode* next;
     };
     KivRenderRootNode* mpRootListHead = nullptr;
+    std::atomic<int32_t> mRootLock{0};
+    friend class KivRootListLock;
 };
 
 // Draws the siblings from `first` at render tick `tick`: mask mode 1 writes

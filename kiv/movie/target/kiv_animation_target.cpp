@@ -72,7 +72,7 @@ void WalkTargets(KivReferenceVisitor& visitor) {
 
 }  // namespace
 
-KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetSizes& sizes) {
+KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetCapacities& sizes) {
     KIV_ASSERT_AS(gKivFuncs.pfnMemAlloc != nullptr, "gKivFuncs.pfnMemAlloc");
     KIV_ASSERT_AS(sizes.actionPoolSize != 0, "nSize != 0");
     miMaxIntervalTimers = sizes.maxIntervalTimers > 0 ? sizes.maxIntervalTimers : 0;

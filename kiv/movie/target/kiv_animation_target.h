@@ -15,7 +15,7 @@ class KivValue;
 class KivReferenceVisitor;
 struct KivActionStream;
 
-struct KivAnimationTargetSizes {
+struct KivAnimationTargetCapacities {
     int32_t maxIntervalTimers = 64;
     int32_t maxQueuedInputs = 64;
     int32_t listenerCapacity = 64;
@@ -65,7 +65,7 @@ class KivAnimationTarget {
     static constexpr int32_t kButtonEventMask = 0x400000;
     static constexpr int32_t kTimerEventMask = 0x80000;
 
-    explicit KivAnimationTarget(const KivAnimationTargetSizes& sizes = {});
+    explicit KivAnimationTarget(const KivAnimationTargetCapacities& sizes = {});
     ~KivAnimationTarget();
     KivAnimationTarget(const KivAnimationTarget&) = delete;
     KivAnimationTarget& operator=(const KivAnimationTarget&) = delete;

@@ -1,7 +1,9 @@
 // Runtime calls that stand without the movie layer.
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
@@ -13,6 +15,7 @@
 #include "kiv/script/natives/common/kiv_native_call.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
+#include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
@@ -89,25 +92,125 @@ bool CountAllowed(int32_t count, const char* check) {
 
 // ---- Ticks ----
 
-void KivUpdate(int32_t, uint32_t, int32_t) {
-    KivCheckSimulationThread();
-    SetTLSTarget(GetTargetSim());
-    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
-    ++sClock;
-    KivDelayedRelease::Flush();
-    KivRunRequestedGarbageCollect();
+namespace {
+
+KivMovieLayerHooks sLayer = {};
+
+// The hand-over counters: the simulation publishes its time with atomic
+// adds; the render thread reads it and owns the consumed time.
+std::atomic<int32_t> sPublished{0};
+std::atomic<int32_t> sConsumed{0};
+
+void CheckEmptyStack() {
     KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == 0, "gKivActionInterpreter.stack.GetSize() == 0");
 }
 
-void KivRender(int32_t, uint32_t) {
+int32_t FrameDuration(KivTarget& target) {
+    return sLayer.frameDuration != nullptr ? sLayer.frameDuration(target) : 0;
+}
+
+// Brings the render tree of this tick up to date and, unless the
+// simulation already runs `maxAhead` steps of `d` ahead of the render side,
+// makes it visible there.
+void PublishTree(KivTarget& target, uint32_t levelMask, int32_t d, int32_t maxAhead) {
+    if (sLayer.finishFrames != nullptr) sLayer.finishFrames(target, levelMask);
+    const int32_t published = sPublished.load(std::memory_order_acquire);
+    if ((published - sConsumed.load(std::memory_order_acquire)) / d < maxAhead) {
+        const int32_t now = sPublished.fetch_add(d, std::memory_order_acq_rel) + d;
+        if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(&target, now);
+    }
+}
+
+// Frames of the main root that fit into the elapsed time (plus what the
+// last update left over); then the render tree of this tick is built and,
+// unless the simulation already runs far enough ahead of the render side,
+// published. Whether a frame was simulated.
+bool SimulationStep(KivTarget& target, int32_t elapsed, uint32_t levelMask, int32_t maxAhead) {
+    const int32_t d = FrameDuration(target);
+    if (d <= 0) return false;
+    int32_t t = elapsed + (sLayer.getRemainder != nullptr ? sLayer.getRemainder(target) : 0);
+    int32_t frames = 0;
+    while (t >= d) {
+        CheckEmptyStack();
+        if (sLayer.simulateFrame != nullptr) sLayer.simulateFrame(target, d, levelMask);
+        CheckEmptyStack();
+        sClock += d;
+        if (FrameDuration(target) <= 0) return true;
+        t -= d;
+        ++frames;
+        if (KivIsSavedInputRecording()) break;
+    }
+    if (sLayer.setRemainder != nullptr) sLayer.setRemainder(target, t);
+    if (frames == 0) return false;
+    PublishTree(target, levelMask, d, maxAhead);
+    return true;
+}
+
+void ScreenGrabRecord() {
+    if (!KivIsSavedInputRecording()) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", sClock);
+    if (gKivFuncs.pfnDebugSetScreenGrabPending != nullptr) gKivFuncs.pfnDebugSetScreenGrabPending(text);
+    KivSavedInput::RecordScreenGrab();
+}
+
+}  // namespace
+
+void KivSetMovieLayerHooks(const KivMovieLayerHooks& hooks) { sLayer = hooks; }
+const KivMovieLayerHooks& KivGetMovieLayerHooks() { return sLayer; }
+int32_t KivGetPublishedSimulationTime() { return sPublished.load(std::memory_order_acquire); }
+int32_t KivGetConsumedRenderTime() { return sConsumed.load(std::memory_order_acquire); }
+
+void KivResetHandOverCounters() {
+    sPublished.store(0, std::memory_order_release);
+    sConsumed.store(0, std::memory_order_release);
+}
+
+void KivUpdate(int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead) {
+    KivCheckSimulationThread();
+    KivTarget* target = GetTargetSim();
+    SetTLSTarget(target);
+    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
+    if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(target, sPublished.load(std::memory_order_acquire));
+    if (target != nullptr && KivIsSavedInputPlaying()) {
+        KivSavedInputPlaybackStep(*target, elapsedMs, levelMask);
+    } else if (target != nullptr && FrameDuration(*target) > 0) {
+        if (SimulationStep(*target, elapsedMs, levelMask, maxFramesAhead)) ScreenGrabRecord();
+    } else {
+        if (target != nullptr && sLayer.processLoader != nullptr) sLayer.processLoader(*target);
+        ++sClock;
+        if (target != nullptr && sLayer.clearInput != nullptr) sLayer.clearInput(*target);
+        // Without a playing main movie the levels may still have changed (a
+        // movie unloaded, another level placed): their tree is published a
+        // millisecond on, so the render side never keeps a stale one.
+        if (target != nullptr) PublishTree(*target, levelMask, 1, maxFramesAhead);
+    }
+    KivDelayedRelease::Flush();
+    KivRunRequestedGarbageCollect();
+    CheckEmptyStack();
+}
+
+bool KivSimulateForPlayback(KivTarget& target, uint32_t levelMask) {
+    if (FrameDuration(target) <= 0) return false;
+    if (SimulationStep(target, 1, levelMask, 1024)) ScreenGrabRecord();
+    return true;
+}
+
+void KivRender(int32_t elapsedMs, uint32_t levelMask) {
     KivCheckRenderThread();
     KivTarget* target = GetTargetRender();
     SetTLSTarget(target);
     KIV_ASSERT_AS(KivRuntime::IsRenderInitialized(), "gbRenderInitialized");
     if (target == nullptr || target->GetAnimationTarget() == nullptr) return;
     KivFreeQueuedTextures();
+    if (sLayer.flushRenderQueues != nullptr) sLayer.flushRenderQueues();
     KivTargets::ReleaseQueuedRenderManagers();
     KivMath::PushIdentity();
+    const int32_t published = sPublished.load(std::memory_order_acquire);
+    int32_t r = sConsumed.load(std::memory_order_relaxed) + elapsedMs;
+    if (r >= published) r = published - 1;
+    sConsumed.store(r, std::memory_order_release);
+    if (sLayer.render != nullptr) sLayer.render(*target, r, levelMask);
     KivMath::PopStackEntry();
     KIV_ASSERT_AS(KivMath::ClipStackIsEmpty(), "KivMath::ClipStackIsEmpty()");
 }
@@ -117,9 +220,7 @@ void KivSetRuntimeClock(int32_t ms) { sClock = ms; }
 
 // ---- Input ----
 
-void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
-    KivCheckSimulationThread();
-    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n") || KivIsSavedInputPlaying()) return;
+void KivApplyFourValueInput(int32_t a, int32_t b, int32_t c, int32_t code) {
     const uint32_t controller = static_cast<uint32_t>(c) & 0xFFu;
     namespace In = KivInputState;
     if (code == In::kLeftTrigger) {
@@ -139,7 +240,20 @@ void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
         In::Axes* axes = In::StickAxes(code, controller);
         axes->x = BitsAsFloat(a);
         axes->y = BitsAsFloat(b);
+        // Scripts learn of the stick through an event word that carries
+        // the controller; the values themselves stay in the tables.
+        const uint32_t word = (static_cast<uint32_t>(code) << 17) | (controller << 2) | 1u;
+        KivTarget* target = GetTargetSim();
+        if (target != nullptr && sLayer.queueInput != nullptr && sLayer.queueInput(*target, word)) {
+            KivSavedInput::RecordInputWordWithPayload(word, a, b, c, code);
+        }
     }
+}
+
+void KivAddInput(int32_t a, int32_t b, int32_t c, int32_t code) {
+    KivCheckSimulationThread();
+    if (!InputAllowed("WARNING: trying to add input when Kiv not initalized\n") || KivIsSavedInputPlaying()) return;
+    KivApplyFourValueInput(a, b, c, code);
 }
 
 // ---- Global extension objects ----

@@ -14,6 +14,7 @@
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
+#include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_native_classes.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
@@ -108,6 +109,8 @@ void InitializeShared() {
         StringPool::Initialize(*pool, sParams.iStringPoolSize, KivString::StringPoolOps());
     }
     KivDelayedRelease::Create(sParams.iDelayedReleaseSize);
+    KivResetHandOverCounters();
+    if (KivGetMovieLayerHooks().initStatics != nullptr) KivGetMovieLayerHooks().initStatics(sParams);
 }
 
 KivValueVector* NewZombieVector(int32_t capacity) {
@@ -148,6 +151,7 @@ void KivShutdownShared() {
     KivSetRenderThread();
     gbRenderInitialized = false;
     KivTargets::DestroyAll();
+    if (KivGetMovieLayerHooks().freeStatics != nullptr) KivGetMovieLayerHooks().freeStatics();
     KivValue::DestroyStatics();
     KivDelayedRelease::Flush();
     KivDelayedRelease::Destroy();
@@ -213,6 +217,7 @@ KivValueGCAllocator* KivInitializeAllocator(uint32_t gcPoolSize, uint32_t gcOver
                   "gbUpdateInitialized == 0 && \"Kiv Allocator must be initialized before Kiv Core!\"");
     KivNativeClasses::RegisterSizes();
     KivSetInterpreterValueSizes();
+    if (KivGetMovieLayerHooks().registerValueSizes != nullptr) KivGetMovieLayerHooks().registerValueSizes();
     if (!KivCreateRuntimePools(gKivFuncs, gcPoolSize, gcOverflowSize, poolSize, overflowSize, KivGetValueSizeTable(),
                                KivGetSizeOfKivValue)) {
         return nullptr;
@@ -276,6 +281,7 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     };
     KivSetScriptCallHooks(calls);
     KivRuntimeBlocks::CreateRegisterBlock(sParams.iRegArraySize);
+    if (KivGetMovieLayerHooks().install != nullptr) KivGetMovieLayerHooks().install(sParams);
     if (createDefaultTarget) KivTargets::CreateDefault(SizesFromParams(sParams));
     gbUpdateInitialized = true;
     sShuttingDown = false;
@@ -325,6 +331,7 @@ void KivShutdownUpdate() {
     gKivActionInterpreter.Destroy();
     KivRuntimeBlocks::DestroyRegisterBlock();
     KivInputState::ClearTables();
+    if (KivGetMovieLayerHooks().uninstall != nullptr) KivGetMovieLayerHooks().uninstall();
     if (!gbRenderInitialized) KivShutdownShared();
 }
 
@@ -355,12 +362,15 @@ void KivReset() {
     KivTargets::DestroyUncounted(KivGetHeadTarget());
     KivValue::ReleaseStatics();
     KivNativeClasses::ReleaseStatics();
+    // The movie layer's cached method objects die with every other value.
+    if (KivGetMovieLayerHooks().uninstall != nullptr) KivGetMovieLayerHooks().uninstall();
     KivGarbageCollectAll();
     KivValue::DestroyStatics();
     KivDelayedRelease::Flush();
     KivTargets::CreateDefault(SizesFromParams(sParams));
     CreateSharedValues();
     KivRuntimeBlocks::CreateRegisterBlock(sParams.iRegArraySize);
+    if (KivGetMovieLayerHooks().install != nullptr) KivGetMovieLayerHooks().install(sParams);
     SetTLSTarget(GetTargetSim());
     sShuttingDown = false;
 }

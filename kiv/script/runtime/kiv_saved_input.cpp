@@ -1,12 +1,15 @@
 // Saved-input records and the recording and playback switches.
 #include "kiv/script/runtime/kiv_saved_input.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/natives/input/kiv_input_state.h"
+#include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 
 namespace {
@@ -28,6 +31,12 @@ void Put16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
+
+uint32_t Get32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+           (static_cast<uint32_t>(at[3]) << 24);
+}
+uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 void Emit(const uint8_t* record, int32_t size) {
     if (sRecording && gKivFuncs.pfnDebugAddSavedInput != nullptr) gKivFuncs.pfnDebugAddSavedInput(record, size);
@@ -80,6 +89,17 @@ void RecordInputWord(uint32_t word) {
     Emit(record, 8);
 }
 
+void RecordInputWordWithPayload(uint32_t word, int32_t a, int32_t b, int32_t c, int32_t code) {
+    uint8_t record[24];
+    Put32(record, static_cast<uint32_t>(KivGetRuntimeClock()));
+    Put32(record + 4, word);
+    Put32(record + 8, static_cast<uint32_t>(a));
+    Put32(record + 12, static_cast<uint32_t>(b));
+    Put32(record + 16, static_cast<uint32_t>(c));
+    Put32(record + 20, static_cast<uint32_t>(code));
+    Emit(record, 24);
+}
+
 void RecordScreenGrab() {
     uint8_t record[5];
     Put32(record, static_cast<uint32_t>(KivGetRuntimeClock()));
@@ -110,3 +130,206 @@ void RecordFourValues(int32_t a, int32_t b, int32_t c, int32_t code) {
 }
 
 }  // namespace KivSavedInput
+
+// ---- Playback ----
+
+namespace {
+
+enum class RecordType { kInput, kCheckpoint, kScreenGrab, kCustom, kFourValues, kUnknown };
+
+struct Record {
+    int32_t tick = 0;
+    RecordType type = RecordType::kUnknown;
+    const uint8_t* body = nullptr;  // after the tick
+    size_t size = 0;                // the whole record
+};
+
+// False when the record does not fit what is left of the stream.
+bool ReadRecord(const uint8_t* at, size_t left, Record& r) {
+    if (left < 5) return false;
+    r.tick = static_cast<int32_t>(Get32(at));
+    r.body = at + 4;
+    const uint8_t kind = at[4];
+    switch (kind & 3u) {
+        case 0:
+        case 1: {
+            if (left < 8) return false;
+            r.type = RecordType::kInput;
+            r.size = KivInputState::IsAnalog(Get32(at + 4)) ? 24 : 8;
+            return left >= r.size;
+        }
+        case 2: {
+            r.type = RecordType::kCheckpoint;
+            const void* end = std::memchr(at + 5, 0, left - 5);
+            if (end == nullptr) return false;
+            r.size = static_cast<size_t>(static_cast<const uint8_t*>(end) - at) + 1;
+            return true;
+        }
+        default:
+            break;
+    }
+    if (kind == 3) {
+        r.type = RecordType::kScreenGrab;
+        r.size = 5;
+        return true;
+    }
+    if (left < 8) return false;
+    if (Get16(at + 4) == 7) {
+        r.type = RecordType::kCustom;
+        r.size = 8 + size_t{Get16(at + 6)};
+        return left >= r.size;
+    }
+    if (Get32(at + 4) == 11) {
+        r.type = RecordType::kFourValues;
+        r.size = 24;
+        return left >= r.size;
+    }
+    r.type = RecordType::kUnknown;
+    r.size = 5;
+    return true;
+}
+
+// The movies the stream saw finish loading: playback waits until this run
+// has loaded each of them too (state 1 waits, 3 has both).
+struct Checkpoint {
+    char name[128];
+    int32_t state;
+};
+constexpr int32_t kMaxCheckpoints = 32;
+Checkpoint sCheckpoints[kMaxCheckpoints];
+int32_t sCheckpointCount = 0;
+
+bool FileResolved(KivTarget& target, const char* name) {
+    const KivMovieLayerHooks& layer = KivGetMovieLayerHooks();
+    return layer.isFileResolved != nullptr && layer.isFileResolved(target, name);
+}
+
+void NoteCheckpoint(KivTarget& target, const char* name) {
+    const int32_t state = FileResolved(target, name) ? 3 : 1;
+    for (int32_t i = 0; i < sCheckpointCount; ++i) {
+        if (std::strcmp(sCheckpoints[i].name, name) == 0) {
+            if (state == 3) sCheckpoints[i].state = 3;
+            return;
+        }
+    }
+    if (sCheckpointCount == kMaxCheckpoints) return;
+    Checkpoint& c = sCheckpoints[sCheckpointCount++];
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.state = state;
+}
+
+bool CheckpointsSatisfied(KivTarget& target) {
+    bool satisfied = true;
+    for (int32_t i = 0; i < sCheckpointCount; ++i) {
+        if (sCheckpoints[i].state == 1 && FileResolved(target, sCheckpoints[i].name)) sCheckpoints[i].state = 3;
+        if (sCheckpoints[i].state == 1) satisfied = false;
+    }
+    return satisfied;
+}
+
+const uint8_t* StreamEnd() { return gSIPlayback.first + gSIPlayback.size; }
+
+int32_t I32(const uint8_t* at) { return static_cast<int32_t>(Get32(at)); }
+
+void Replay(KivTarget& target, const Record& r) {
+    const KivMovieLayerHooks& layer = KivGetMovieLayerHooks();
+    switch (r.type) {
+        case RecordType::kInput: {
+            const uint32_t word = Get32(r.body);
+            if (r.size == 24) {
+                KivApplyFourValueInput(I32(r.body + 4), I32(r.body + 8), I32(r.body + 12), I32(r.body + 16));
+            } else if (layer.queueInput != nullptr && layer.queueInput(target, word)) {
+                KivSavedInput::RecordInputWord(word);
+            }
+            break;
+        }
+        case RecordType::kCheckpoint:
+            NoteCheckpoint(target, reinterpret_cast<const char*>(r.body + 1));
+            break;
+        case RecordType::kScreenGrab:
+            if (!sRecording && gKivFuncs.pfnDebugSetScreenGrabPending != nullptr) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%06d", gSIPlayback.tick);
+                gKivFuncs.pfnDebugSetScreenGrabPending(text);
+            }
+            break;
+        case RecordType::kCustom:
+            KIV_ASSERT_MSG(gKivFuncs.pfnCustomSavedInputHandler != nullptr,
+                           "Custom Input handler found but not handler present!");
+            if (gKivFuncs.pfnCustomSavedInputHandler != nullptr) {
+                gKivFuncs.pfnCustomSavedInputHandler(r.body + 4, static_cast<int32_t>(r.size - 8));
+            }
+            break;
+        case RecordType::kFourValues:
+            KivApplyFourValueInput(I32(r.body + 4), I32(r.body + 8), I32(r.body + 12), I32(r.body + 16));
+            break;
+        case RecordType::kUnknown:
+            break;
+    }
+}
+
+// Replays every record up to the current playback tick. A record that does
+// not fit or is of no known type ends the stream: there is no way to find
+// the next record again.
+void ReplayDue(KivTarget& target) {
+    while (gSIPlayback.current != nullptr && gSIPlayback.current < StreamEnd()) {
+        Record r;
+        const size_t left = static_cast<size_t>(StreamEnd() - gSIPlayback.current);
+        const bool fits = ReadRecord(gSIPlayback.current, left, r);
+        KIV_ASSERT_AS(fits, "(gSIPlayback.pCurSavedInput - gSIPlayback.pSavedInputs) <= gSIPlayback.nInputFileSize");
+        KIV_ASSERT_MSG(!fits || r.type != RecordType::kUnknown, "Unknown Saved Input Type Reached!!!");
+        if (!fits || r.type == RecordType::kUnknown) {
+            gSIPlayback.current = StreamEnd();
+            return;
+        }
+        if (r.tick > gSIPlayback.tick) return;
+        KIV_ASSERT_AS(r.tick == gSIPlayback.tick, "nTick == gSIPlayback.nCurTick");
+        Replay(target, r);
+        if (!KivIsSavedInputPlaying()) return;  // a handler stopped it
+        gSIPlayback.current += r.size;
+    }
+}
+
+bool NextRecordIsLater() {
+    if (gSIPlayback.current == nullptr || StreamEnd() - gSIPlayback.current < 4) return false;
+    return static_cast<int32_t>(Get32(gSIPlayback.current)) > gSIPlayback.tick + 1;
+}
+
+void CompletePlayback() {
+    KivDebugPrintf(0, "Playback of inputs completed.\n");
+    gSIPlayback = Playback();
+    sCheckpointCount = 0;
+    if (gKivFuncs.pfnSavedInputPlaybackStatus != nullptr) gKivFuncs.pfnSavedInputPlaybackStatus(1, nullptr);
+    if (sRecording) {
+        KivDebugPrintf(0, "  Turning off saved inputs too.\n");
+        KivSetSavedInputRecording(false);
+    }
+}
+
+}  // namespace
+
+void KivSavedInputPlaybackStep(KivTarget& target, int32_t elapsedMs, uint32_t levelMask) {
+    const KivMovieLayerHooks& layer = KivGetMovieLayerHooks();
+    const int32_t until = gSIPlayback.tick + (elapsedMs > 0 ? elapsedMs : 0);
+    while (KivIsSavedInputPlaying()) {
+        KIV_ASSERT_AS(gSIPlayback.tick <= until, "gSIPlayback.nCurTick <= nTargetTime");
+        if (gSIPlayback.tick >= until) return;
+        const bool satisfied = CheckpointsSatisfied(target);
+        if (satisfied) {
+            ReplayDue(target);
+            if (!KivIsSavedInputPlaying()) return;
+        } else if (NextRecordIsLater() && layer.advanceTimers != nullptr) {
+            layer.advanceTimers(target, 16);
+        }
+        if (gSIPlayback.current >= StreamEnd()) {
+            CompletePlayback();
+            return;
+        }
+        if (satisfied && KivSimulateForPlayback(target, levelMask)) {
+            ++gSIPlayback.tick;
+            continue;
+        }
+        if (layer.processLoader != nullptr) layer.processLoader(target);
+        return;
+    }
+}

@@ -80,6 +80,7 @@ void Empty(KivTarget* target) {
     if (sHooks.destroyParts != nullptr) sHooks.destroyParts(*target);
     KivRenderTreeManager* manager = target->GetRenderManager();
     target->SetParts(nullptr, nullptr, nullptr, nullptr);
+    target->SetRootDisplayList(nullptr);
     KivRuntime::SetShuttingDown(wasShuttingDown);
     if (manager != nullptr) {
         if (wasShuttingDown || KivIsRenderThread()) {

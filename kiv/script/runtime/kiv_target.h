@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class KivAnimationTarget;
+class KivDisplayList;
 class KivLoader;
 class KivLinker;
 class KivRenderTreeManager;
@@ -34,7 +35,7 @@ struct KivTargetContentHooks {
     // Releases the animation target's input and listener references and runs
     // its delayed releases.
     void (*releaseReferences)(KivTarget& target);
-    // Destroys the loader, linker and animation target.
+    // Destroys the loader, linker, root display list and animation target.
     void (*destroyParts)(KivTarget& target);
     // Destroys a render-tree manager (on the render thread or at shut-down).
     void (*destroyRenderManager)(KivRenderTreeManager* manager);
@@ -50,6 +51,9 @@ class KivTarget {
     KivLoader* GetLoader() const { return mpLoader; }
     KivLinker* GetLinker() const { return mpLinker; }
     KivRenderTreeManager* GetRenderManager() const { return mpRenderManager; }
+    // The root display list: one root clip per level, by depth.
+    KivDisplayList* GetRootDisplayList() const { return mpRootList; }
+    void SetRootDisplayList(KivDisplayList* list) { mpRootList = list; }
     void SetParts(KivAnimationTarget* animation, KivLoader* loader, KivLinker* linker, KivRenderTreeManager* render) {
         mpAnimationTarget = animation;
         mpLoader = loader;
@@ -68,6 +72,7 @@ class KivTarget {
     KivLoader* mpLoader = nullptr;
     KivLinker* mpLinker = nullptr;
     KivRenderTreeManager* mpRenderManager = nullptr;
+    KivDisplayList* mpRootList = nullptr;
     KivTarget* mpNext = nullptr;
     KivTarget* mpPrevious = nullptr;
 };

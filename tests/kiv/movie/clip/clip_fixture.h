@@ -19,7 +19,7 @@ class ClipTest : public MovieTest {
         tick = 1;
         KivSetUpdateTick(tick);
         ASSERT_TRUE(KivAnimationTarget::InitStatics({}));
-        target = new KivAnimationTarget(KivAnimationTargetSizes{});
+        target = new KivAnimationTarget(KivAnimationTargetCapacities{});
         ASSERT_TRUE(target->IsValid());
         KivClipContext::SetTarget(target);
         KivClipLayer::Install();

@@ -80,7 +80,7 @@ class AnimationTargetTest : public InterpreterTest {
     }
 
     static inline std::vector<std::string> prints;
-    KivAnimationTargetSizes sizes;
+    KivAnimationTargetCapacities sizes;
     KivAnimationTarget* target = nullptr;
     KivValue* record = nullptr;
     std::vector<KivValue*> kept;

@@ -1,0 +1,220 @@
+// Movies played through the runtime's ticks: loading into levels, frames
+// advancing with the elapsed time, frame scripts, the render tree reaching
+// the host in depth order and the hand-over between simulation and render.
+#include "tests/kiv/movie/stage/stage_fixture.h"
+
+namespace {
+
+constexpr int32_t kFrameMs = 20;
+
+// Three frames: shape 1 at depth 2 ("a") in frame 0, shape 2 under it at
+// depth 1 ("b") from frame 1, shape "a" removed in frame 2.
+KivMovieBuilder ThreeFrames(const KivAssembly* actions = nullptr) {
+    KivMovieBuilder b(actions);
+    b.SetFrameDuration(kFrameMs);
+    const int32_t s1 = b.AddShape();
+    const int32_t s2 = b.AddShape();
+    std::vector<uint32_t> first = {b.PlaceControl(2, s1, "a")};
+    if (actions != nullptr) first.push_back(b.ActionControl(0));
+    b.SetMainFrames({first, {b.PlaceControl(1, s2, "b")}, {b.RemoveControl(2)}});
+    return b;
+}
+
+TEST_F(StageTest, ALoadedMovieIsRequestedPlacedAndAdvancesWithElapsedTime) {
+    KivMovieBuilder movie = ThreeFrames();
+    KivLoadAnimation("menu.SWF", "_level0");
+    KivUpdate(0, ~0u, 2);
+    ASSERT_EQ(requests, std::vector<std::string>{"menu"});  // without the suffix, whatever its case
+    EXPECT_EQ(KivGetLevelFrame(0), -1);                       // an empty level holder so far
+    Deliver("menu", movie);
+    KivUpdate(0, ~0u, 2);
+    EXPECT_EQ(KivGetLevelFrame(0), 0);  // placed with its first frame
+    EXPECT_EQ(KivGetLevelFrameCount(0), 3);
+    EXPECT_EQ(KivIsLevelPlaying(0), 1);
+
+    // Shorter than a frame: the time carries over.
+    KivUpdate(kFrameMs / 2, ~0u, 2);
+    EXPECT_EQ(KivGetLevelFrame(0), 0);
+    KivUpdate(kFrameMs / 2, ~0u, 2);
+    EXPECT_EQ(KivGetLevelFrame(0), 1);
+    // Two frames at once, wrapping, with 5 ms left for the next update.
+    const int32_t clock = KivGetRuntimeClock();
+    KivUpdate(2 * kFrameMs + 5, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), 0);
+    EXPECT_EQ(KivGetRuntimeClock(), clock + 2 * kFrameMs);
+    KivUpdate(kFrameMs - 5, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), 1);
+
+    int32_t width = -1;
+    int32_t height = -1;
+    SetTLSTarget(GetTargetSim());
+    KivGetMovieDimensions(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+TEST_F(StageTest, FrameScriptsRunOncePerSimulatedFrame) {
+    const KivAssembly* actions = Actions(R"(
+        push "n", "n"
+        getvariable
+        push 1
+        add2
+        setvariable
+    )");
+    KivMovieBuilder movie = ThreeFrames(actions);
+    Load("count", "_level0", movie);
+    EXPECT_EQ(Variable("n"), "1");  // frame 0's script ran as the movie was placed
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(Variable("n"), "1");
+    KivUpdate(kFrameMs, ~0u, 8);  // back on frame 0
+    EXPECT_EQ(Variable("n"), "2");
+}
+
+TEST_F(StageTest, RenderDrawsThePublishedFrameInDepthOrder) {
+    EXPECT_EQ(Render(100), "");  // nothing loaded, nothing drawn
+    KivMovieBuilder movie = ThreeFrames();
+    Load("draw", "_level0", movie);
+    EXPECT_EQ(Render(100), "shape1");  // the first frame, published as the movie was placed
+    KivUpdate(kFrameMs, ~0u, 8);        // frame 1: "b" at depth 1 under "a" at depth 2
+    EXPECT_EQ(Render(100), "shape2 shape1");
+    KivUpdate(kFrameMs, ~0u, 8);  // frame 2: "a" removed
+    EXPECT_EQ(Render(100), "shape2");
+}
+
+TEST_F(StageTest, TheRenderSideSeesOnlyPublishedTicksAndTheSimulationWaitsForIt) {
+    KivMovieBuilder movie = ThreeFrames();
+    Load("handover", "_level0", movie);
+    ASSERT_EQ(Render(1000), "shape1");
+    const int32_t start = KivGetPublishedSimulationTime();
+    EXPECT_EQ(KivGetConsumedRenderTime(), start - 1);  // never past what was published
+    KivUpdate(kFrameMs, ~0u, 1);                        // frame 1, published
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kFrameMs);
+    // One frame ahead of the render side at most: frame 2 is simulated but
+    // not published, so the render side still draws frame 1.
+    KivUpdate(kFrameMs, ~0u, 1);
+    EXPECT_EQ(KivGetLevelFrame(0), 2);
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kFrameMs);
+    EXPECT_EQ(Render(1000), "shape2 shape1");
+    EXPECT_EQ(KivGetConsumedRenderTime(), start + kFrameMs - 1);
+    // A render tick with no time passing draws the same frame again.
+    EXPECT_EQ(Render(0), "shape2 shape1");
+    // Now the simulation may publish again; frame 0 (the wrap) is the
+    // newest, and the render side catches up with it.
+    KivUpdate(kFrameMs, ~0u, 1);
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + 2 * kFrameMs);
+    EXPECT_EQ(Render(1000), "shape1");
+}
+
+TEST_F(StageTest, LevelsStackAboveEachOtherAndTheMaskSelectsThem) {
+    KivMovieBuilder base = ThreeFrames();
+    KivMovieBuilder top;
+    top.SetFrameDuration(kFrameMs);
+    top.AddShape();
+    top.AddShape();
+    const int32_t s3 = top.AddShape();  // geometry "shape3"
+    top.SetMainFrames({{top.PlaceControl(1, s3, "t")}});
+    // Level 2 first: the main root (level 0) plays nothing yet, so each
+    // update runs the loader.
+    KivLoadAnimation("top", "_level2");
+    KivLoadAnimation("base", "_level0");
+    KivUpdate(0, ~0u, 8);
+    Deliver("top", top);
+    Deliver("base", base);
+    KivUpdate(0, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(2), 0);
+    EXPECT_EQ(KivGetLevelFrame(0), 0);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(Render(1000), "shape2 shape1 shape3");
+    EXPECT_EQ(Render(0, 1u << 2), "shape3");
+    EXPECT_EQ(Render(0, 1u), "shape2 shape1");
+    // Updating only level 2 leaves level 0 on its frame.
+    KivUpdate(kFrameMs, 1u << 2, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), 1);
+}
+
+TEST_F(StageTest, AMissingLevelGetsAnEmptyHolder) {
+    KivValue* level = KivGetLevel(3);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(KivGetLevel(3), level);
+    EXPECT_EQ(KivGetLevelFrame(3), -1);
+    EXPECT_EQ(KivGetLevelFrameCount(3), 0);
+    EXPECT_EQ(KivIsLevelPlaying(3), -1);
+    // Nothing to draw and no movie: the dimensions are both 0.
+    int32_t width = -1;
+    int32_t height = -1;
+    SetTLSTarget(GetTargetSim());
+    KivGetMovieDimensions(&width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    // The holder is a collector root of the target.
+    KivRequestGarbageCollect();
+    KivUpdate(1, ~0u, 2);
+    EXPECT_EQ(KivGetLevel(3), level);
+}
+
+TEST_F(StageTest, UnloadingALevelLeavesAnEmptyInstanceThatDrawsNothing) {
+    KivMovieBuilder base = ThreeFrames();
+    Load("gone", "_level0", base);
+    KivUpdate(kFrameMs, ~0u, 8);
+    ASSERT_EQ(Render(1000), "shape2 shape1");
+    KivLoadAnimation("", "_level0");
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(KivGetLevelFrame(0), -1);
+    KivUpdate(kFrameMs, ~0u, 8);
+    // The render side lets go of the old tree once the empty one is due.
+    EXPECT_EQ(Render(1000), "");
+    KivLoader* loader = GetTargetSim()->GetLoader();
+    EXPECT_EQ(loader->FindByName("gone"), nullptr);  // the file went with its last user
+}
+
+TEST_F(StageTest, LoadingRefusesImportTargetsAndUnknownPaths) {
+    expectNoReports = false;
+    KivLoadAnimation("x", "#import");
+    EXPECT_TRUE(zqtest::KivHost::Reported("KivPreloadFile"));
+    KivLoadAnimation("x", "_root.nothing");
+    EXPECT_TRUE(Printed("target ('_root.nothing') for 'x' is undefined; not loading"));
+    KivUpdate(0, ~0u, 2);
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(StageTest, APreloadedFileIsLoadedOnceResolved) {
+    KivFilePtr file;
+    KivPreloadFile(file, "lib.swf");
+    ASSERT_TRUE(file);
+    KivFilePtr probe = file;
+    EXPECT_FALSE(KivIsFileLoaded(probe));
+    EXPECT_FALSE(probe);  // the call lets go of its pointer
+    KivUpdate(0, ~0u, 2);
+    KivMovieBuilder lib = ThreeFrames();
+    Deliver("lib", lib);
+    KivUpdate(0, ~0u, 2);
+    probe = file;
+    EXPECT_TRUE(KivIsFileLoaded(probe));
+    file.Reset();
+}
+
+TEST_F(StageTest, PerTargetCallsWorkOnTheirTargetAndRestoreTheCurrentOne) {
+    KivTarget* other = KivCreateTarget(KivAnimationTargetSizes{});
+    ASSERT_NE(other, nullptr);
+    KivTarget* main = GetTargetSim();
+    KivTargetLoadAnimation(other, "side", "_level0");
+    EXPECT_EQ(GetTargetSim(), main);
+    KivTargetUpdate(other, 0, ~0u, 2);
+    ASSERT_EQ(requests, std::vector<std::string>{"side"});
+    KivMovieBuilder side = ThreeFrames();
+    {
+        KivTargetScope scope(other, false);
+        Deliver("side", side);
+    }
+    KivTargetUpdate(other, 0, ~0u, 2);
+    KivTargetUpdate(other, kFrameMs, ~0u, 2);
+    {
+        KivTargetScope scope(other, false);
+        EXPECT_EQ(KivGetLevelFrame(0), 1);
+    }
+    EXPECT_EQ(KivGetLevelFrame(0), -1);  // the default target has no movie
+    KivDestroyTarget(other);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The render tick on its own thread while the simulation plays a movie: the
+// render side only ever draws whole published frames, never one the
+// simulation is still building.
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "tests/kiv/movie/stage/stage_fixture.h"
+
+namespace {
+
+constexpr int32_t kFrameMs = 20;
+
+TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
+    // Frame 0: shape 1 at depth 2; frame 1: shape 2 below it; frame 2:
+    // shape 1 removed. Every drawn frame is one of these three.
+    KivMovieBuilder movie;
+    movie.SetFrameDuration(kFrameMs);
+    const int32_t s1 = movie.AddShape();
+    const int32_t s2 = movie.AddShape();
+    movie.SetMainFrames({{movie.PlaceControl(2, s1, "a")}, {movie.PlaceControl(1, s2, "b")}, {movie.RemoveControl(2)}});
+    Load("threads", "_level0", movie);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::string> seen;
+    std::thread renderer([&] {
+        KivSetRenderThread();
+        while (!stop.load()) {
+            seen.push_back(Render(7));
+            std::this_thread::yield();
+        }
+        seen.push_back(Render(1000));
+    });
+    for (int i = 0; i < 300; ++i) {
+        KivUpdate(kFrameMs, ~0u, 2);
+        if (i % 16 == 0) KivRequestGarbageCollect();
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    renderer.join();
+    KivSetRenderThread();
+
+    const std::set<std::string> frames = {"shape1", "shape2 shape1", "shape2"};
+    std::set<std::string> drawn;
+    for (const std::string& s : seen) {
+        EXPECT_TRUE(frames.count(s) == 1) << "drew \"" << s << "\"";
+        drawn.insert(s);
+    }
+    EXPECT_FALSE(drawn.empty());
+    // The simulation never ran more than two frames ahead of what was drawn.
+    EXPECT_LE(KivGetPublishedSimulationTime() - KivGetConsumedRenderTime(), 2 * kFrameMs + 1);
+}
+
+}  // namespace
