@@ -17,6 +17,7 @@
 #include "engine/thread/thread.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
+#include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/runtime/kiv_value_factory.h"
 #include "kivaux/core/animation_policy.h"
@@ -150,6 +151,8 @@ bool StartUiRuntime(qv::IResourceAllocator* allocator, qv::graphics::Camera* cam
   policy.mRenderStepMs = 16;
   policy.mbReserved = 0;
 
+  // The movie layer joins the runtime before the core starts it.
+  KivStage::Install();
   gUi.core = kr::Core::Create(parms, &policy);
   if (!gUi.core) {
     ShellLog("UI runtime: the core could not be created");
@@ -192,7 +195,10 @@ void StopUiRuntime(qv::IResourceAllocator* allocator) {
   gUi.target = nullptr;
   DeleteNamed(allocator, gUi.platform);
   DeleteNamed(allocator, gUi.language);
-  if (gUi.core) kr::Core::Destroy();
+  if (gUi.core) {
+    kr::Core::Destroy();
+    KivStage::Uninstall();
+  }
   gUi.core = nullptr;
   // Not the reverse of their creation: the geometry and render manager go
   // before the state manager and batch renderer they draw through.

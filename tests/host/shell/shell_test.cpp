@@ -194,6 +194,65 @@ TEST_F(VoroTest, StartUpBringsTheUiRuntimeWithItsExternVariablesAndShutDownTakes
   rmdir(data.c_str());
 }
 
+// Frames until the movie has a stage (it loads on the file system's thread).
+bool PumpUntilStage(IVoro* voro) {
+  for (int i = 0; i < 400; ++i) {
+    voro->Update();
+    if (voro::GetShellState().stageWidth > 0) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+// The patch archive wins: the plain main.big is empty and could never load.
+TEST_F(VoroTest, TheMainMovieLoadsFromThePatchArchiveAndIsDrawnEveryFrame) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  mkdir((data + "/patch").c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  WriteFile(data + "/patch/main.big", MainMovieArchive());
+
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  struct Counting : Voro::ProcessHandler {
+    int calls = 0;
+    void Process() override { ++calls; }
+  } handler;
+  voro::GetFrameHandlers()->AddHandler(&handler);
+  const bool staged = PumpUntilStage(voro);
+  EXPECT_TRUE(staged) << "the main movie never got a stage";
+  EXPECT_TRUE(voro::GetLastMovieLoad().patch);
+  EXPECT_STREQ(voro::GetLastMovieLoad().name, "main");
+  EXPECT_STREQ(voro::GetLastMovieLoad().archive, "patch/main.big");
+  if (staged) {
+    EXPECT_EQ(voro::GetShellState().stageWidth, 320u);
+    EXPECT_EQ(voro::GetShellState().stageHeight, 200u);
+    EXPECT_EQ(voro::GetOutstandingMovieLoads(), 0) << "the runtime reported the movie placed";
+    const uint32_t presentsBefore = backend_.Log().Count(d3d9::Call::Present);
+    const int callsBefore = handler.calls;
+    for (int i = 0; i < 5; ++i) voro->Update();
+    EXPECT_EQ(handler.calls - callsBefore, 5);
+    EXPECT_EQ(backend_.Log().Count(d3d9::Call::Present) - presentsBefore, 5u);
+    EXPECT_EQ(voro::GetMainTarget()->GetBackgroundColour(), 0x80FF0000u);
+
+    voro::SetGameOwnsScreen(true);
+    voro->Update();
+    EXPECT_EQ(handler.calls - callsBefore, 6) << "handlers run while the game owns the screen";
+    EXPECT_EQ(backend_.Log().Count(d3d9::Call::Present) - presentsBefore, 5u) << "but nothing is presented";
+    voro::SetGameOwnsScreen(false);
+  }
+  voro::GetFrameHandlers()->RemoveHandler(&handler);
+
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro::GetUiCore(), nullptr);
+  EXPECT_EQ(backend_.LiveObjects(), 0);
+  std::remove((data + "/patch/main.big").c_str());
+  rmdir((data + "/patch").c_str());
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
   IVoro* voro = VORO_GetInterface();
   voro->Register(&zarn_);
