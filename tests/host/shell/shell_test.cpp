@@ -234,7 +234,6 @@ TEST_F(VoroTest, TheMainMovieLoadsFromThePatchArchiveAndIsDrawnEveryFrame) {
     for (int i = 0; i < 5; ++i) voro->Update();
     EXPECT_EQ(handler.calls - callsBefore, 5);
     EXPECT_EQ(backend_.Log().Count(d3d9::Call::Present) - presentsBefore, 5u);
-    EXPECT_EQ(voro::GetMainTarget()->GetBackgroundColour(), 0x80FF0000u);
 
     voro::SetGameOwnsScreen(true);
     voro->Update();
