@@ -2,15 +2,24 @@
 // shell's spin lock, then at most one window message. Every step looks
 // whether the object it drives exists, so a start-up that did not get far
 // still pumps frames (and draws nothing).
+#include "engine/font/rasterization_command.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
+#include "engine/graphics/raster.h"
+#include "engine/math/matrix.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/thread/spin_lock.h"
 #include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/screen_ownership.h"
+#include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
+#include "host/shell/ui_runtime.h"
+#include "kivaux/core/animation_target.h"
+#include "kivaux/core/core.h"
+#include "kivaux/qv45/qv_render_manager.h"
+#include "platform/window/window.h"
 
 namespace voro {
 namespace {
@@ -55,26 +64,95 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
   return p;
 }
 
+qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
+  ShellState& s = GetShellState();
+  qv::graphics::Camera* camera = s.camera;
+  if (width == 0 || height == 0 || (width == s.lastCameraWidth && height == s.lastCameraHeight)) return camera;
+  s.lastCameraWidth = width;
+  s.lastCameraHeight = height;
+  const sk::SKAppInfo* info = sk::SKGetAppInfo();
+  if (!info->fullScreen && platform::IsWindow(info->window)) {
+    int32_t x = 0, y = 0;
+    platform::GetWindowPosition(info->window, &x, &y);
+    platform::SetWindowPlacement(info->window, x, y, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
+  if (!camera) return camera;
+  uint16_t w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+  if (info->fullScreen) {
+    if (const qv::graphics::Raster* raster = camera->GetRaster()) {
+      w = raster->GetWidth();
+      h = raster->GetHeight();
+    }
+  }
+  const StageCameraPlacement p = ComputeStageCameraPlacement(width, height, w, h);
+  camera->SetViewWindow(p.viewWindowX, p.viewWindowY);
+  camera->SetViewport(0, 0, w, h);
+  camera->SetNearClip(p.nearClip);
+  camera->SetFarClip(p.farClip);
+  // The placement turned half about z: x and y point the stage's way.
+  const qv::math::Matrix44Affine world(qv::math::Vector4(-1, 0, 0, 0), qv::math::Vector4(0, -1, 0, 0),
+                                       qv::math::Vector4(0, 0, 1, 0), qv::math::Vector4(p.x, p.y, p.z, 1));
+  camera->SetWorldMatrix(world);
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  camera->Clear(white, 7);
+  return camera;
+}
+
 void UpdateFrame() {
   ShellState& s = GetShellState();
+  if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->Update();
   if (Voro::App* app = Voro::App::GetInstance()) app->Update();
-  // The input helper and the animation target join here once this build
-  // has them; until then the stage stays 0 by 0.
   s.stageWidth = 0;
   s.stageHeight = 0;
+  if (Vy::kivaux::runtime::AnimationTargetImpl* target = GetMainTarget()) {
+    target->Update(-1);
+    ++s.ticks;
+    float width = 0.0f, height = 0.0f;
+    target->GetStageSize(&width, &height);
+    s.stageWidth = width > 0.0f ? static_cast<uint32_t>(width) : 0;
+    s.stageHeight = height > 0.0f ? static_cast<uint32_t>(height) : 0;
+    if (s.stageWidth > 0 && s.stageHeight > 0 && !s.stageLogged) {
+      s.stageLogged = true;
+      ShellLog("main movie: on stage, %u by %u, at tick %u", s.stageWidth, s.stageHeight, s.ticks);
+    }
+  }
 }
+
+namespace {
+
+void DrawStage(ShellState& s) {
+  Vy::kivaux::runtime::AnimationTargetImpl* target = GetMainTarget();
+  const uint32_t argb = target ? target->GetBackgroundColour() : 0;
+  const float colour[4] = {static_cast<float>(argb >> 16 & 0xFF) / 255.0f,
+                           static_cast<float>(argb >> 8 & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f,
+                           static_cast<float>(argb >> 24 & 0xFF) / 255.0f};
+  qv::graphics::Camera* camera = SetStageCameraSize(s.stageWidth, s.stageHeight);
+  if (!camera || !camera->BeginUpdate()) return;
+  Vy::kivaux::runtime::QvRenderManager* renderManager = GetUiRenderManager();
+  if (renderManager) renderManager->BeginFrame(true, colour);
+  qv::graphics::font::RasterizationCommand::ProcessCommands();
+  if (target) target->Render(-1);
+  for (RenderCallback* callback : gRenderCallbacks)
+    if (callback) callback->Render(camera);
+  if (renderManager) renderManager->EndFrame();
+  camera->EndUpdate();
+}
+
+}  // namespace
 
 int RenderFrame() {
   ShellState& s = GetShellState();
+  if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->CopyGameInput();
   UpdateFrame();
   gRenderLock.Lock();
+  if (Vy::kivaux::runtime::ICore* core = GetUiCore()) core->SetRenderThread();
   if (s.stageWidth > 0 && s.stageHeight > 0) {
     // A playing movie keeps decoding while the game owns the screen.
     if (Voro::ProcessManager* handlers = GetFrameHandlers()) handlers->Process();
     if (!Voro::GetGameOwnsScreen()) {
+      if (Voro::App* app = Voro::App::GetInstance()) app->Render();
       if (qv::graphics::Device::SceneBegin()) {
-        for (RenderCallback* callback : gRenderCallbacks)
-          if (callback) callback->Render(s.camera);
+        DrawStage(s);
         qv::graphics::Device::SceneEnd();
       }
       // Presented whether or not the scene began.

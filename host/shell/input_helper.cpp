@@ -9,8 +9,8 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/shell/shell.h"
-#include "kiv/movie/animation_target.h"
 #include "kiv/script/input/kiv_input.h"
+#include "kivaux/core/animation_target.h"
 #include "platform/window/window.h"
 
 namespace Voro {
@@ -32,7 +32,7 @@ constexpr int32_t kCodeF1 = 306, kCodeF5 = 307, kCodeF2 = 308, kCodeF6 = 309;
 
 VoroputManager* VoroputManager::spInstance = nullptr;
 
-VoroputManager::VoroputManager(AnimationTargetImpl* target) : mTarget(target) {
+VoroputManager::VoroputManager(Vy::kivaux::runtime::IAnimationTarget* target) : mTarget(target) {
   QV_ASSERT_MSG(spInstance == 0, "Can only have one of these.");
   spInstance = this;
   std::memset(gFilter, 0, sizeof gFilter);
@@ -237,7 +237,7 @@ void VoroputManager::Update() {
     mEventLock.Unlock();
   }
   if (mPendingKey) {
-    if (mTarget) mTarget->QueueKeyboardInput(mPendingKey, 1);
+    if (mTarget) mTarget->QueueKeyboardInput(mPendingKey, true);
     mPendingKey = 0;
   }
 }

@@ -10,7 +10,9 @@
 
 #include "engine/thread/sync/mutex.h"
 
-class AnimationTargetImpl;
+namespace Vy::kivaux::runtime {
+class IAnimationTarget;
+}
 
 namespace Voro {
 
@@ -24,7 +26,7 @@ class VoroputManager {
   static constexpr int32_t kCodeConnected = 400;
   static constexpr int32_t kCodeDisconnected = 401;
 
-  explicit VoroputManager(AnimationTargetImpl* target);
+  explicit VoroputManager(Vy::kivaux::runtime::IAnimationTarget* target);
   ~VoroputManager();
   VoroputManager(const VoroputManager&) = delete;
   VoroputManager& operator=(const VoroputManager&) = delete;
@@ -54,7 +56,7 @@ class VoroputManager {
 
   static VoroputManager* spInstance;
 
-  AnimationTargetImpl* mTarget;
+  Vy::kivaux::runtime::IAnimationTarget* mTarget;
   int32_t mLastMouseX = 0, mLastMouseY = 0;
   uint32_t mNumDevices = 0;
   uint8_t* mConnected = nullptr;

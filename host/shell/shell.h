@@ -75,6 +75,10 @@ struct StageCameraPlacement {
 StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height, uint16_t viewWidth,
                                                  uint16_t viewHeight);
 
+// Aims the camera at a stage of width x height (once per new size; a size
+// with a zero side changes nothing) and clears its targets; returns it.
+qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height);
+
 // The game owns the screen during a network match: no draw, no present.
 void SetGameOwnsScreen(bool owns);
 bool GetGameOwnsScreen();

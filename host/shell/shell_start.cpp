@@ -16,8 +16,16 @@
 #include "engine/filesys/manager.h"
 #include "engine/filesys/options.h"
 #include "engine/filesys/queries.h"
+#include "engine/font/font_globals.h"
+#include "engine/font/render/font_renderer.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
+#include "engine/graphics/direct_dispatch.h"
+#include "engine/graphics/global_state.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/immediate_mode.h"
+#include "engine/graphics/shaders/library/shader_library.h"
+#include "engine/imageoperate/manager.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
 #include "host/framework/app/app.h"
@@ -31,6 +39,8 @@
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/viewer_sound.h"
+#include "host/shell/ui_runtime.h"
+#include "kivaux/core/animation_target.h"
 #include "platform/debug/debug_output.h"
 #include "platform/file/native_file.h"
 #include "platform/process/process_paths.h"
@@ -51,9 +61,7 @@ constexpr const char* kDefaultTitle = "ZARN ONLINE";
 constexpr uint32_t kPathSize = 4096;
 
 // What this build does not start, named once in the start-up log.
-constexpr const char* kNotInThisBuild =
-    "UI runtime and its service factories, graphics arena types, shader library, immediate mode, "
-    "direct dispatch, image library, font renderer, input helper";
+Voro::VoroputManager* gInputHelper = nullptr;
 
 // Reports a start or stop failure through the skeleton's error output and
 // as a failed check.
@@ -63,6 +71,24 @@ void ReportFailure(const char* text) {
 }
 
 int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
+  qv::graphics::RegisterFixupCallbacks();
+  if (!qv::graphics::ShaderLibrary::Initialize()) {
+    sk::SKErrorMessage("Shader library failed to initialize");
+    return 0;
+  }
+  if (!qv::graphics::ImmediateMode::Initialize()) {
+    sk::SKErrorMessage("Immediate mode failed to initialize");
+    return 0;
+  }
+  if (!qv::graphics::DirectDispatch::Initialize()) {
+    sk::SKErrorMessage("DirectDispatch failed to initialize");
+    return 0;
+  }
+  if (!qv::graphics::imageoperate::Manager::Initialize()) {
+    sk::SKErrorMessage("imageoperate failed to initialize");
+    return 0;
+  }
+  qv::graphics::ShaderLibrary::D3D9InitializeShaders();
   gPrintDevice = new qv::core::debug::DebugOutputDevice();
   if (gPrintDevice) gPrintChannel = new qv::core::debug::Channel("printChannel", gPrintDevice);
 
@@ -85,11 +111,15 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
     gState.camera->SetRaster(qv::graphics::Device::GetRaster());
     gState.camera->SetZRaster(qv::graphics::Device::GetZRaster());
   }
+  qv::graphics::font::SetAllocator(&allocator);
+  qv::graphics::font::FontRenderer::GetInstance();
+  qv::graphics::GlobalState::SetCullMode(1);
   gStringAllocator = new (allocator.Alloc(sizeof(qv::core::StringCoreAllocator), "String Allocator", 0))
       qv::core::StringCoreAllocator(&allocator);
   qv::core::String::SetDefaultAllocator(gStringAllocator);
-  ShellLog("graphics services: debug channel \"printChannel\", device reset with one vertical sync, camera, "
-           "default string allocator");
+  ShellLog("graphics services: arena types, shader library and its shaders, immediate mode, direct dispatch, "
+           "image library, debug channel \"printChannel\", device reset with one vertical sync, camera, font "
+           "renderer, default string allocator");
   return 1;
 }
 
@@ -98,7 +128,14 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   gState.camera = nullptr;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
+  qv::graphics::imageoperate::Manager::Release();
+  qv::graphics::ImmediateMode::Release();
+  qv::graphics::ShaderLibrary::D3D9ReleaseShaders();
+  qv::graphics::ShaderLibrary::Release();
+  qv::graphics::DirectDispatch::Release();
   qv::core::filesys::Manager::DestroyInstance();
+  qv::graphics::font::FontRenderer::ReleaseInstance(true);
+  qv::graphics::font::SetAllocator(nullptr);
   delete gPrintChannel;
   delete gPrintDevice;
   gPrintChannel = nullptr;
@@ -133,9 +170,11 @@ void ShellLog(const char* format, ...) {
 
 int32_t SKAppStart() {
   gState.appStarted = true;
-  ShellLog("not in this build: %s", kNotInThisBuild);
   qv::IResourceAllocator* allocator = CreateShellAllocator();
-  if (!allocator || !StartGraphicsServices(*allocator)) return 0;
+  if (!allocator) return 0;
+  CreateViewerGame(allocator);
+  if (!StartGraphicsServices(*allocator)) return 0;
+  StartUiRuntime(allocator, gState.camera);
   GetJobScheduler();
   if (!gFrameHandlersCreated) {
     gFrameHandlersCreated = true;
@@ -151,12 +190,19 @@ int32_t SKAppStart() {
   ShellLog("viewer sound: %s", ViewerQV45Sound::GetInstance().IsInitialized() ? "started" : "not started");
   Voro::App::Create();
   ShellLog("application object: started");
+  if (void* memory = allocator->Alloc(sizeof(Voro::VoroputManager), "Input helper", 0, alignof(Voro::VoroputManager), 0))
+    gInputHelper = new (memory) Voro::VoroputManager(GetMainTarget());
+  ShellLog("input helper: %s", gInputHelper ? "started" : "not started");
+  InstallMovieLoadHooks();
   if (!qv::core::filesys::Exists("main.big")) {
     ShellLog("main.big: not found along the search path");
     return 0;
   }
+  LoadMainMovie();
+  gState.ticks = 0;
+  gState.stageLogged = false;
   gState.applicationRunning = true;
-  ShellLog("main.big: found; no UI runtime in this build to play it");
+  ShellLog("main.big: found; the main movie loads into _level0");
   return 1;
 }
 
@@ -173,9 +219,18 @@ int32_t SKSAppStop() {
   }
   ViewerQV45Sound::GetInstance().Release();
   Voro::SetRepeatModeSink(nullptr);
-  ShutdownJobScheduler();
   qv::IResourceAllocator* allocator = GetShellAllocator();
+  if (GetMainTarget()) ShellLog("main movie: %u ticks", gState.ticks);
+  UnloadMainMovie();
+  if (allocator) StopUiRuntime(allocator);
+  if (gInputHelper) {
+    std::destroy_at(gInputHelper);
+    allocator->Free(gInputHelper);
+    gInputHelper = nullptr;
+  }
+  ShutdownJobScheduler();
   if (allocator && !StopGraphicsServices(*allocator)) return 0;
+  DestroyViewerGame();
   DestroyShellAllocator();
   return 1;
 }

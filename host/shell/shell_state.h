@@ -14,6 +14,8 @@ struct ShellState {
   bool applicationRunning = false;
   bool appStarted = false;        // SKAppStart ran (its objects are released by SKSAppStop)
   uint32_t stageWidth = 0, stageHeight = 0;
+  uint32_t ticks = 0;          // ticks of the main movie since the last start
+  bool stageLogged = false;    // the first stage of a start was logged
   uint32_t lastCameraWidth = 0, lastCameraHeight = 0;
   qv::graphics::Camera* camera = nullptr;
   void* cameraMemory = nullptr;

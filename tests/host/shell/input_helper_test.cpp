@@ -9,10 +9,12 @@
 #include "host/screens/reveal_adaptor.h"
 #include "host/shell/input_helper.h"
 #include "host/shell/voro_interfaces.h"
-#include "kiv/movie/animation_target.h"
+#include "kivaux/core/animation_target.h"
+#include "kivaux/core/core_memory.h"
 #include "kiv/script/input/kiv_input.h"
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
+#include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -25,9 +27,14 @@ struct Queued {
   bool operator==(const Queued&) const = default;
 };
 
-class InputHelperTest : public ::testing::Test {
+// The helper feeds a real animation target of the auxiliary core; its
+// queued records are read back and dropped by the target's next update.
+class InputHelperTest : public zqtest::KivAuxTest {
  protected:
   void SetUp() override {
+    KivAuxTest::SetUp();
+    policy_.mTargetSizes[1] = 512;  // room for every event of a frame
+    target_ = static_cast<Vy::kivaux::runtime::AnimationTargetImpl*>(core->CreateAnimationTarget(&policy_));
     keyboard_ = fake_.AddKeyboard();
     dinput::SetInputBackend(&fake_);
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
@@ -43,36 +50,47 @@ class InputHelperTest : public ::testing::Test {
   }
   void TearDown() override {
     delete helper_;
+    Vy::kivaux::runtime::CoreDelete(target_);
     qv::core::controller::Manager::DestroyInstance();
     dinput::SetInputBackend(nullptr);
     platform::ShutdownWindowing();
     VORO_GetInterface()->Register(nullptr);
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
+    KivAuxTest::TearDown();
   }
   void Start(uint32_t xInput = 0) {
     qv::core::controller::Options o;
     o.allocator = qv::GetDefaultAllocator();
     o.xInput = xInput;
     qv::core::controller::Manager::CreateInstance(o);
-    helper_ = new Voro::VoroputManager(&target_);
+    helper_ = new Voro::VoroputManager(target_);
   }
   void Frame() {
     helper_->CopyGameInput();
     helper_->Update();
   }
-  std::vector<Queued> Taken() {
+  // Queued button records: controller 0 is source 2, the keyboard source 0;
+  // state 0 is a press.
+  std::vector<Queued> Queue(int32_t source) {
     std::vector<Queued> out;
-    for (uint32_t i = 0; i < target_.GetNumControllerInputs(); ++i)
-      out.push_back({target_.GetControllerInput(i).code, target_.GetControllerInput(i).pressed});
-    target_.ClearInput();
+    Vy::kivaux::runtime::KivAuxInputStore r;
+    for (int32_t i = 0; target_->GetQueuedInput(i, &r); ++i)
+      if (r.kind == 0 && r.values[2] == source) out.push_back({r.values[0], r.values[1] == 0});
     return out;
   }
+  std::vector<Queued> Taken() {
+    std::vector<Queued> out = Queue(2);
+    target_->Update(-1);
+    return out;
+  }
+  std::vector<Queued> Keys() { return Queue(0); }
   void Key(int scan, bool down) { fake_.GetDevice(keyboard_).keys[scan] = down ? 0x80 : 0; }
 
   dinput::FakeInputBackend fake_;
   size_t keyboard_ = 0;
   zqtest::QuietZarn zarn_;
-  AnimationTargetImpl target_;
+  Vy::kivaux::runtime::AnimationPolicy policy_;
+  Vy::kivaux::runtime::AnimationTargetImpl* target_ = nullptr;
   Voro::VoroputManager* helper_ = nullptr;
 };
 
@@ -124,15 +142,13 @@ TEST_F(InputHelperTest, TheGamesEventsAndPendingKeyPassOncePerCopy) {
   zarn_.eventCount = 2;
   zarn_.pendingKey = 65;
   Frame();
-  ASSERT_EQ(target_.GetNumKeyboardInputs(), 1u);
-  EXPECT_EQ(target_.GetKeyboardInput(0).key, 65);
+  EXPECT_EQ(Keys(), (std::vector<Queued>{{65, true}}));
   EXPECT_EQ(Taken(), (std::vector<Queued>{{302, true}, {302, false}}));
   zarn_.eventCount = 0;
   zarn_.pendingKey = 0;
-  target_.ClearInput();
   Frame();
   EXPECT_TRUE(Taken().empty());
-  EXPECT_EQ(target_.GetNumKeyboardInputs(), 0u);
+  EXPECT_TRUE(Keys().empty());
 
   zarn_.eventCount = 300;  // more than the buffer holds: clamped, nothing overruns
   Frame();
@@ -153,7 +169,7 @@ TEST_F(InputHelperTest, NothingPassesWhileAnotherProcessIsInFront) {
   zarn_.pendingKey = 9;
   Frame();
   EXPECT_TRUE(Taken().empty());
-  EXPECT_EQ(target_.GetNumKeyboardInputs(), 0u);
+  EXPECT_TRUE(Keys().empty());
 }
 
 TEST_F(InputHelperTest, TheMenuCombinationsSetTheirRequestOnce) {

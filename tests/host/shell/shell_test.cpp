@@ -11,7 +11,15 @@
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/process_manager.h"
+#include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
+#include "host/shell/shell_state.h"
+#include "host/shell/ui_runtime.h"
+#include "kivaux/core/animation_target.h"
+#include "kivaux/core/core.h"
+#include "kivaux/core/host_interfaces.h"
+#include "tools/bigpack/big_writer.h"
+#include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
@@ -81,8 +89,106 @@ class VoroTest : public ::testing::Test {
   zqtest::QuietZarn zarn_;
 };
 
-// Both cases in one test: they share the data directory beside the program.
-TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndFramesRunEitherWay) {
+// A main movie of 320 by 200 with a background colour, as an archive image.
+std::vector<uint8_t> MainMovieArchive() {
+  KivMovieBuilder builder;
+  builder.SetStageSize(320, 200);
+  const int32_t shape = builder.AddShape();
+  builder.SetMainFrames({{builder.BackgroundControl(0x80FF0000u), builder.PlaceControl(1, shape)}, {}});
+  const KivBuiltMovie movie = builder.Build();
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(tools::WriteBigImage({{"main.kiv", movie.data}, {"main.kvc", movie.constants}},
+                                   tools::BigWriteOptions{}, &image, &error))
+      << error;
+  return image;
+}
+
+std::string DataDirectory() {
+  char self[PATH_MAX] = {};
+  EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string data(self);
+  data.resize(data.rfind('/'));
+  return data + "/quibdata";
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Frames until the movie has a stage (it loads on the file system's thread).
+bool PumpUntilStage(IVoro* voro) {
+  for (int i = 0; i < 400; ++i) {
+    voro->Update();
+    if (voro::GetShellState().stageWidth > 0) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+// The patch archive wins: the plain main.big is empty and could never load.
+void PlayMainMovieFromPatch(IVoro* voro, d3d9::RecordingBackend& backend) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  mkdir((data + "/patch").c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  WriteFile(data + "/patch/main.big", MainMovieArchive());
+
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  EXPECT_NE(voro::GetMainTarget(), nullptr);
+  EXPECT_NE(voro::GetUiRenderManager(), nullptr);
+  EXPECT_NE(Vy::kivaux::runtime::Core::LookupExternVariable("gPlatform"), nullptr);
+  EXPECT_NE(Vy::kivaux::runtime::Core::LookupExternVariable("gLanguage"), nullptr);
+  if (Vy::kivaux::runtime::ICore* core = Vy::kivaux::runtime::Core::GetInstance()) {
+    EXPECT_EQ(core->GetGame()->GetStageWidth(), 640.0f) << "the viewer's fixed stage";
+    EXPECT_EQ(core->GetGame()->GetStageHeight(), 480.0f);
+  }
+  EXPECT_NE(Voro::VoroputManager::GetInstance(), nullptr) << "the input helper feeds the main target";
+  struct Counting : Voro::ProcessHandler {
+    int calls = 0;
+    void Process() override { ++calls; }
+  } handler;
+  voro::GetFrameHandlers()->AddHandler(&handler);
+  const bool staged = PumpUntilStage(voro);
+  EXPECT_TRUE(staged) << "the main movie never got a stage";
+  EXPECT_TRUE(voro::GetLastMovieLoad().patch);
+  EXPECT_STREQ(voro::GetLastMovieLoad().name, "main");
+  EXPECT_STREQ(voro::GetLastMovieLoad().archive, "patch/main.big");
+  if (staged) {
+    EXPECT_EQ(voro::GetShellState().stageWidth, 320u);
+    EXPECT_EQ(voro::GetShellState().stageHeight, 200u);
+    EXPECT_EQ(voro::GetOutstandingMovieLoads(), 0) << "the runtime reported the movie placed";
+    const uint32_t presentsBefore = backend.Log().Count(d3d9::Call::Present);
+    const int callsBefore = handler.calls;
+    for (int i = 0; i < 5; ++i) voro->Update();
+    EXPECT_EQ(handler.calls - callsBefore, 5);
+    EXPECT_EQ(backend.Log().Count(d3d9::Call::Present) - presentsBefore, 5u);
+
+    voro::SetGameOwnsScreen(true);
+    voro->Update();
+    EXPECT_EQ(handler.calls - callsBefore, 6) << "handlers run while the game owns the screen";
+    EXPECT_EQ(backend.Log().Count(d3d9::Call::Present) - presentsBefore, 5u) << "but nothing is presented";
+    voro::SetGameOwnsScreen(false);
+  }
+  voro::GetFrameHandlers()->RemoveHandler(&handler);
+
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro::GetUiCore(), nullptr);
+  EXPECT_EQ(voro::GetMainTarget(), nullptr);
+  EXPECT_EQ(Vy::kivaux::runtime::Core::GetInstance(), nullptr);
+  EXPECT_EQ(Voro::VoroputManager::GetInstance(), nullptr);
+  EXPECT_EQ(backend.LiveObjects(), 0);
+  std::remove((data + "/patch/main.big").c_str());
+  rmdir((data + "/patch").c_str());
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// All cases in one test: they share the data directory beside the program.
+TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) {
   char self[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   std::string data(self);
@@ -124,6 +230,8 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndFramesRunEitherWay) {
   EXPECT_EQ(backend_.LiveObjects(), 0);
   std::remove(mainBig.c_str());
   rmdir(data.c_str());
+
+  PlayMainMovieFromPatch(voro, backend_);
 }
 
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
