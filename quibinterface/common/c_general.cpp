@@ -35,13 +35,16 @@ void CGeneral::Initialize() {
     m_bInitialized = true;
 }
 
+void CGeneral::CancelLocalization() {
+    if (m_pLocalizeOperation == nullptr) return;
+    Quib::RefPtr<Quib::Operation> running = m_pLocalizeOperation;
+    m_pLocalizeOperation = nullptr;
+    running->Cancel();
+}
+
 void CGeneral::Terminate() {
     if (!m_bInitialized) return;
-    if (m_pLocalizeOperation != nullptr) {
-        Quib::RefPtr<Quib::Operation> running = m_pLocalizeOperation;
-        m_pLocalizeOperation = nullptr;
-        running->Cancel();
-    }
+    CancelLocalization();
     m_pLocalizeResults = nullptr;
     if (Quib::Facade* sdk = Sdk()) {
         sdk->RemoveStateObserver(this);
@@ -75,6 +78,9 @@ void CGeneral::GetServerConfigNumber(const char* key, int32_t defaultValue, ISet
 
 void CGeneral::ServerLocalizeText(IGetStringVector* texts, const char* language, int32_t dictionarySize) {
     if (texts == nullptr || dictionarySize <= 0) return;
+    // One request at a time: an older one still running would otherwise
+    // answer later and replace the newer request's results.
+    CancelLocalization();
     Quib::Dictionary* request = Quib::DictionaryConcrete::Create(static_cast<uint32_t>(dictionarySize), nullptr);
     if (request == nullptr) return;
     m_pLocalizeResults = request;
@@ -140,9 +146,10 @@ void CGeneral::LocalizeSuccess(Quib::Dictionary* dictionary) {
     SendEvent("EVENT_SERVER_LOCALIZE_SUCCESS");
 }
 
-void CGeneral::LocalizeFailure(bool) {
+// A request this service cancelled ends without an event.
+void CGeneral::LocalizeFailure(bool cancelled) {
     m_pLocalizeOperation = nullptr;
-    SendEvent("EVENT_SERVER_LOCALIZE_FAILURE");
+    if (!cancelled) SendEvent("EVENT_SERVER_LOCALIZE_FAILURE");
 }
 
 void CGeneral::HudOpened() { SendEvent("EVENT_HUD_OPENED"); }

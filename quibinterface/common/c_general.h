@@ -57,6 +57,8 @@ class CGeneral final : public IGeneral,
     bool IsInitialized() const { return m_bInitialized; }
 
   private:
+    void CancelLocalization();
+
     static inline bool s_bDisconnectEventsEnabled = true;
 
     bool m_bInitialized = false;
