@@ -2,7 +2,7 @@
 
 #include "quib/core/base/debug_report.h"
 
-namespace Quib {
+using Quib::PrintText;
 
 namespace {
 const char* MuteText(bool muted) { return muted ? "MUTED" : "UNMUTED"; }
@@ -43,4 +43,3 @@ uint32_t WebMedia::SetTotalBytes(uint32_t n) {
     return m_uBytesPerFrame;
 }
 
-}  // namespace Quib

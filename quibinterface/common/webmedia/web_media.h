@@ -11,7 +11,6 @@ namespace Quib {
 class Stream;
 }
 
-namespace Quib {
 
 struct WebMediaFrameInfo {
     uint32_t m_uCurrentFrame = 0;
@@ -38,12 +37,12 @@ class WebMedia {
     virtual bool WebMediaGetMute();
     virtual void WebMediaSetMute(bool muted);
     // Per-frame hook of the render path.
-    virtual void WebMediaRender(Stream* stream) {}
+    virtual void WebMediaRender(Quib::Stream* stream) {}
     virtual void WebMediaGetFrameInfo(WebMediaFrameInfo* info) = 0;
     virtual uint32_t WebMediaGetPlayerVolume() = 0;
     virtual void WebMediaSetPlayerVolume(uint32_t volume) = 0;
-    virtual bool WebMediaIsStarved(Stream* stream) = 0;
-    virtual bool WebMediaIsBufferReady(Stream* stream) = 0;
+    virtual bool WebMediaIsStarved(Quib::Stream* stream) = 0;
+    virtual bool WebMediaIsBufferReady(Quib::Stream* stream) = 0;
     virtual void WebMediaPrepare() {}
     virtual bool WebMediaIsPrepared() { return true; }
     virtual int32_t WebMediaGetType() = 0;
@@ -74,4 +73,3 @@ class WebMediaFactory {
     virtual ~WebMediaFactory() = default;
 };
 
-}  // namespace Quib

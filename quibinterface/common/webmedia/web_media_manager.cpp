@@ -9,9 +9,11 @@
 #include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby.h"
 
-namespace Quib {
+using namespace Quib;
 
 namespace {
+
+WebMediaManager* gInstance = nullptr;
 
 using Vy::Thread::ScopedLock;
 
@@ -44,8 +46,11 @@ Lobby* AvailableLobby() {
 
 }  // namespace
 
+WebMediaManager* WebMediaManager::GetInstance() { return gInstance; }
+
 WebMediaManager::WebMediaManager()
     : m_Factories(sizeof(WebMediaFactory*), kFactoryCapacityStep, GetPersistentMemoryStrategy()) {
+    gInstance = this;
     if (Facade::IsQuibAvailable()) {
         Facade::GetInstance()->GetProcessObservers().AddObserver(this);
         m_bObserving = true;
@@ -54,6 +59,7 @@ WebMediaManager::WebMediaManager()
 
 WebMediaManager::~WebMediaManager() {
     ScopedLock lock(m_Mutex);
+    if (gInstance == this) gInstance = nullptr;
     if (m_bObserving && Facade::IsQuibAvailable()) Facade::GetInstance()->GetProcessObservers().RemoveObserver(this);
     Teardown();
     m_pResourceList = nullptr;
@@ -480,4 +486,3 @@ void WebMediaManager::Process() {
     }
 }
 
-}  // namespace Quib

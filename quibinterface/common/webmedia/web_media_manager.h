@@ -17,8 +17,6 @@
 #include "quib/weboffer/weboffer_media_resource.h"
 #include "quibinterface/common/webmedia/web_media.h"
 
-namespace Quib {
-
 struct PlaybackInfo {
     uint32_t m_uCurrentFrame;
     uint32_t m_uTotalFrames;
@@ -29,7 +27,7 @@ struct PlaybackInfo {
     bool m_bSkipEnabled;
 };
 
-class WebMediaManager : public ProcessObserver {
+class WebMediaManager : public Quib::ProcessObserver {
   public:
     enum State : int32_t {
         kIdle = 0,
@@ -51,6 +49,9 @@ class WebMediaManager : public ProcessObserver {
     static constexpr uint32_t kStreamBufferSize = 0x64000;
     static constexpr uint32_t kStallLimit = 10000;
     static constexpr uint32_t kStarvedStallLimit = 2000;
+
+    // The manager the binding facade holds, or null.
+    static WebMediaManager* GetInstance();
 
     WebMediaManager();
     ~WebMediaManager() override;
@@ -84,7 +85,7 @@ class WebMediaManager : public ProcessObserver {
 
   protected:
     // The stream of one playlist entry; tests hand in their own.
-    virtual Stream* OpenStream(const char* url);
+    virtual Quib::Stream* OpenStream(const char* url);
 
   private:
     void SetState(int32_t state);
@@ -102,8 +103,8 @@ class WebMediaManager : public ProcessObserver {
     int32_t m_eState = kIdle;
     int32_t m_ePreviousState = kIdle;
     int32_t m_eError = kNoError;
-    RefPtr<WebOfferMediaResource> m_pResourceList;
-    RefPtr<Stream> m_pQUIBStream;
+    Quib::RefPtr<Quib::WebOfferMediaResource> m_pResourceList;
+    Quib::RefPtr<Quib::Stream> m_pQUIBStream;
     WebMedia* m_pWebMediaPlayer = nullptr;
     bool m_bReloadWaitContinue = false;
     bool m_bSoundtrackPaused = false;
@@ -114,7 +115,7 @@ class WebMediaManager : public ProcessObserver {
     uint32_t m_uVolume = WebMedia::kMaxVolume;
     uint32_t m_uStallCount = 0;
     uint32_t m_uLastBytesRead = 0;
-    ListArray m_Factories;
+    Quib::ListArray m_Factories;
     WebMediaFactory* m_pCurrentFactory = nullptr;
     // Whether this manager holds one of the lobby's keep-alive requests.
     bool m_bKeepAlive = false;
@@ -123,4 +124,3 @@ class WebMediaManager : public ProcessObserver {
     Vy::Thread::Mutex m_Mutex{&m_MutexParameters};
 };
 
-}  // namespace Quib

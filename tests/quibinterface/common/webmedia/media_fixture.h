@@ -73,12 +73,12 @@ struct PlayerScript {
     bool ended = false;
     bool starved = false;
     uint32_t playerVolume = 100;
-    Quib::WebMediaFrameInfo frames{0, 0};
+    ::WebMediaFrameInfo frames{0, 0};
     std::vector<std::string> calls;
     int renders = 0;
 };
 
-class FakePlayer final : public Quib::WebMedia {
+class FakePlayer final : public ::WebMedia {
   public:
     FakePlayer(PlayerScript& script, int32_t type) : m_Script(script), m_iType(type) {}
     bool WebMediaStartup() override { return Call("startup", m_Script.startup); }
@@ -90,7 +90,7 @@ class FakePlayer final : public Quib::WebMedia {
     void WebMediaStop() override { m_Script.calls.push_back("stop"); }
     void WebMediaShutdown() override { m_Script.calls.push_back("shutdown"); }
     void WebMediaRender(Quib::Stream*) override { ++m_Script.renders; }
-    void WebMediaGetFrameInfo(Quib::WebMediaFrameInfo* info) override { *info = m_Script.frames; }
+    void WebMediaGetFrameInfo(::WebMediaFrameInfo* info) override { *info = m_Script.frames; }
     uint32_t WebMediaGetPlayerVolume() override { return m_Script.playerVolume; }
     void WebMediaSetPlayerVolume(uint32_t volume) override { m_Script.playerVolume = volume; }
     bool WebMediaIsStarved(Quib::Stream*) override { return m_Script.starved; }
@@ -112,17 +112,17 @@ class FakePlayer final : public Quib::WebMedia {
 };
 
 // Plays streams that begin with its magic text.
-class FakeFactory final : public Quib::WebMediaFactory {
+class FakeFactory final : public ::WebMediaFactory {
   public:
     FakeFactory(std::string magic, PlayerScript& script, int32_t type) : magic(std::move(magic)), script(script), type(type) {}
     bool CanPlay(const uint8_t* data, uint32_t size) override {
         return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
     }
-    Quib::WebMedia* Create() override {
+    ::WebMedia* Create() override {
         ++created;
         return new FakePlayer(script, type);
     }
-    void Destroy(Quib::WebMedia* player) override {
+    void Destroy(::WebMedia* player) override {
         ++destroyed;
         delete player;
     }
@@ -133,7 +133,7 @@ class FakeFactory final : public Quib::WebMediaFactory {
     int destroyed = 0;
 };
 
-class FakeStreamManager final : public Quib::WebMediaManager {
+class FakeStreamManager final : public ::WebMediaManager {
   public:
     explicit FakeStreamManager(Quib::MemoryStrategy* heap) : m_pHeap(heap) {}
     std::vector<std::string> opened;

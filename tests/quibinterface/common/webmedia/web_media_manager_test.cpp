@@ -10,9 +10,9 @@
 namespace QuibTest {
 namespace {
 
-using Quib::PlaybackInfo;
-using Quib::WebMediaManager;
-using M = Quib::WebMediaManager;
+
+
+using M = ::WebMediaManager;
 
 class ManagerTest : public MediaTest {
   protected:
@@ -41,8 +41,8 @@ class ManagerTest : public MediaTest {
 
     PlayerScript audioScript;
     PlayerScript movieScript;
-    FakeFactory audio{"AUDI", audioScript, Quib::WebMedia::kMediaAudio};
-    FakeFactory movie{"MOVI", movieScript, Quib::WebMedia::kMediaMovie};
+    FakeFactory audio{"AUDI", audioScript, ::WebMedia::kMediaAudio};
+    FakeFactory movie{"MOVI", movieScript, ::WebMedia::kMediaMovie};
     std::unique_ptr<FakeStreamManager> manager;
 };
 
@@ -65,7 +65,7 @@ TEST_F(ManagerTest, OneTrackPlaysToShutdownAndGivesTheSoundtrackBack) {
     manager->stream->data = "MOVI-header";
     step();  // the movie factory recognises the bytes
     EXPECT_EQ(movie.created, 1);
-    EXPECT_EQ(manager->GetMediaType(), Quib::WebMedia::kMediaMovie);
+    EXPECT_EQ(manager->GetMediaType(), ::WebMedia::kMediaMovie);
     step();  // startup, play
     step();  // buffer ready
     EXPECT_EQ(game.soundtrack.calls, std::vector<std::string>{"pause"});
@@ -345,7 +345,7 @@ TEST_F(StreamedTest, ATrackStreamedOverHttpReachesItsPlayer) {
     ASSERT_TRUE(http.Started());
     http.Serve("/track.bin", "MOVI" + std::string(3000, 'm'));
     PlayerScript script;
-    FakeFactory movie{"MOVI", script, Quib::WebMedia::kMediaMovie};
+    FakeFactory movie{"MOVI", script, ::WebMedia::kMediaMovie};
     {
         WebMediaManager manager;
         manager.AddFactory(&movie);

@@ -6,7 +6,7 @@ namespace {
 
 TEST_F(MediaTest, MuteKeepsTheVolumeToComeBackTo) {
     PlayerScript script;
-    FakePlayer player(script, Quib::WebMedia::kMediaAudio);
+    FakePlayer player(script, ::WebMedia::kMediaAudio);
     player.WebMediaSetVolume(60);
     EXPECT_EQ(script.playerVolume, 60u);
     EXPECT_TRUE(game.debug.Printed("WebMedia: WebMediaSetVolume: [100] --> [ 60] (UNMUTED)"));
@@ -27,7 +27,7 @@ TEST_F(MediaTest, MuteKeepsTheVolumeToComeBackTo) {
 
 TEST_F(MediaTest, TotalsOnlyGrowAndGiveTheBytesPerFrame) {
     PlayerScript script;
-    FakePlayer player(script, Quib::WebMedia::kMediaMovie);
+    FakePlayer player(script, ::WebMedia::kMediaMovie);
     EXPECT_EQ(player.SetTotalBytes(500), 0u);
     EXPECT_EQ(game.debug.Count("WebMedia: Should total frames should never be zero"), 1);
     EXPECT_EQ(player.SetTotalFrames(10), 10u);
