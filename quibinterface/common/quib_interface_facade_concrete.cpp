@@ -12,6 +12,7 @@
 #include "quibinterface/common/adaptors/friends_adaptor.h"
 #include "quibinterface/common/adaptors/general_adaptor.h"
 #include "quibinterface/common/adaptors/log_adaptor.h"
+#include "quibinterface/common/adaptors/web_offer_adaptor.h"
 #include "quibinterface/common/extension.h"
 
 namespace {
@@ -99,6 +100,7 @@ void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new ActionPopupAdaptor(), &m_ActionPopup);
     AddAdaptor(new LogAdaptor(), &m_Log);
     AddAdaptor(new FriendsAdaptor(), &m_Friends);
+    AddAdaptor(new WebOfferAdaptor(), &m_WebOffer, &m_SecondWebOffer);
 }
 
 void QuibInterfaceFacadeConcrete::RegisterAdaptors(Vy::kivaux::runtime::IAnimationTarget* target) {
@@ -166,13 +168,15 @@ IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return nullptr; }
 IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
 IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
 IUser* QuibInterfaceFacadeConcrete::GetUserService() { return nullptr; }
-IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return nullptr; }
-IWebOffer* QuibInterfaceFacadeConcrete::GetSecondWebOfferService() { return nullptr; }
+IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return &m_WebOffer; }
+IWebOffer* QuibInterfaceFacadeConcrete::GetSecondWebOfferService() { return &m_SecondWebOffer; }
 IInvite* QuibInterfaceFacadeConcrete::GetInviteService() { return nullptr; }
 IActionPopup* QuibInterfaceFacadeConcrete::GetActionPopupService() { return &m_ActionPopup; }
 ITicker* QuibInterfaceFacadeConcrete::GetTickerService() { return nullptr; }
 ILog* QuibInterfaceFacadeConcrete::GetLogService() { return &m_Log; }
 INetResource* QuibInterfaceFacadeConcrete::GetNetResourceService() { return nullptr; }
 IFriends* QuibInterfaceFacadeConcrete::GetFriendsService() { return &m_Friends; }
-void QuibInterfaceFacadeConcrete::RegisterWebMediaFactory(WebMediaFactory* factory) {}
-WebMediaManager* QuibInterfaceFacadeConcrete::GetWebMediaManager() { return nullptr; }
+void QuibInterfaceFacadeConcrete::RegisterWebMediaFactory(WebMediaFactory* factory) {
+    m_WebMediaManager.AddFactory(factory);
+}
+WebMediaManager* QuibInterfaceFacadeConcrete::GetWebMediaManager() { return &m_WebMediaManager; }

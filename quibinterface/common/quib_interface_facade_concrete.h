@@ -21,6 +21,8 @@
 #include "quibinterface/common/c_friends.h"
 #include "quibinterface/common/c_general.h"
 #include "quibinterface/common/c_log.h"
+#include "quibinterface/common/c_web_offer.h"
+#include "quibinterface/common/webmedia/web_media_manager.h"
 #include "quibinterface/common/quib_interface_facade.h"
 
 class QuibServiceBase;
@@ -84,10 +86,13 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     void CreateBuiltInAdaptors();
 
     Vy::kivaux::runtime::IAnimationTarget* m_pAnimationTarget = nullptr;
+    WebMediaManager m_WebMediaManager;
     Quib::ListArray m_AdaptorList;
     Quib::ListArray m_ExtensionList;
     // The services, in this order (more join as they are built).
     CGeneral m_General;
+    CWebOffer m_WebOffer;
+    CWebOffer m_SecondWebOffer;
     CActionPopup m_ActionPopup;
     CLog m_Log;
     CFriends m_Friends;
