@@ -5,6 +5,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quibinterface/common/adaptors/i_lobby_list.h"
 #include "quibinterface/common/adaptors/lobby_adaptor_args.h"
+#include "quibinterface/common/renderer/custom_renderer.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
 
 LobbyListAdaptor* LobbyListAdaptor::s_pInstance = nullptr;
@@ -17,7 +18,14 @@ ILobbyList* Service() {
     return self != nullptr ? self->m_pILobby : nullptr;
 }
 
+// The renderer of the lobby's category images, when the host made one.
+CustomRenderer* CategoryRenderer() {
+    CustomRenderManager* manager = CustomRenderManager::GetInstance();
+    return manager != nullptr ? manager->FindRenderer(kLobbyCategoryRendererId) : nullptr;
+}
+
 KivValue* InitializeAdaptor(KivValue*, int32_t) {
+    if (CustomRenderer* renderer = CategoryRenderer()) renderer->BeginInstance(-1);
     if (ILobbyList* service = Service()) service->Initialize();
     return KivNative::Undefined();
 }
@@ -25,6 +33,7 @@ KivValue* InitializeAdaptor(KivValue*, int32_t) {
 KivValue* TerminateAdaptor(KivValue*, int32_t) {
     ILobbyList* service = Service();
     QUIB_CHECK_AS(service != nullptr, "s_pInstance->m_pILobby != NULL", "Attempt to terminate ILobby when it isn't active.");
+    if (CustomRenderer* renderer = CategoryRenderer()) renderer->EndInstance(-1);
     if (service != nullptr) service->Terminate();
     return KivNative::Undefined();
 }

@@ -9,6 +9,7 @@
 #include "quibinterface/common/adaptors/i_lobby_room.h"
 #include "quibinterface/common/adaptors/lobby_list_adaptor.h"
 #include "quibinterface/common/adaptors/lobby_room_adaptor.h"
+#include "quibinterface/common/renderer/custom_renderer.h"
 #include "tests/quibinterface/common/adaptors/lobby/adaptor_script_fixture.h"
 #include "quibinterface/trell_api_helper/data_collections.h"
 
@@ -73,6 +74,20 @@ class FakeLobbyRoom final : public ILobbyRoom {
     void SendChatMessage(const char* text) override { calls.push_back("Chat " + Text(text)); }
     void GetCurrentRoomName(ISetDataValue* out) override { out->SetUTF8String("Main"); }
     void Terminate() override { calls.push_back("Terminate"); }
+    std::vector<std::string> calls;
+};
+
+// Records what the list adaptor tells the category image renderer.
+class CategoryRenderer final : public CustomRenderer {
+  public:
+    CategoryRenderer() : CustomRenderer(kLobbyCategoryRendererId) {}
+    int32_t SetWebOffer(IWebOffer*, int32_t) override { return 0; }
+    void ClearWebOffer(int32_t) override {}
+    void BeginInstance(int32_t instance) override { calls.push_back("Begin " + std::to_string(instance)); }
+    void EndInstance(int32_t instance) override { calls.push_back("End " + std::to_string(instance)); }
+    void SetInstanceActive(int32_t, bool) override {}
+    void ClearFailedImage() override {}
+    bool RenderCustomControl(const CustomControlRecord&) override { return false; }
     std::vector<std::string> calls;
 };
 
@@ -193,6 +208,19 @@ TEST_F(LobbyAdaptorsTest, TheAdaptorsLiveInTheFrontEndOnlyAndTerminateTheirServi
     EXPECT_EQ(ListCall("GetRoomHost", {"0", "0"}), "undefined");  // no such object any more
     list->UpdateRegistration(Quib::QUIB_STATE_FRONT_END, true);
     EXPECT_EQ(ListCall("GetRoomHost", {"0", "0"}), "s:Bob");
+}
+
+TEST_F(LobbyAdaptorsTest, TheCategoryRendererFollowsTheListScreenWhenTheHostHasOne) {
+    EXPECT_EQ(ListCall("InitializeAdaptor"), "undefined");  // no manager: skipped
+    CustomRenderManager manager;
+    CategoryRenderer renderer;
+    ListCall("InitializeAdaptor");
+    manager.AddRenderer(&renderer);
+    ListCall("InitializeAdaptor");
+    ListCall("TerminateAdaptor");
+    EXPECT_EQ(renderer.calls, (std::vector<std::string>{"Begin -1", "End -1"}));
+    EXPECT_EQ(listService.calls, (std::vector<std::string>{"Initialize", "Initialize", "Initialize", "Terminate"}));
+    manager.RemoveRenderer(&renderer);
 }
 
 TEST_F(LobbyAdaptorsTest, TerminatingWithoutAServiceIsReported) {
