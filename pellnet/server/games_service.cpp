@@ -320,4 +320,6 @@ bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const c
 
 void CloseGamesSession(LobbyServer::Impl& server, Session& session) { LeaveCurrent(server, session); }
 
+std::string DescribeGame(const Game& game) { return GameText(game); }
+
 }  // namespace pelld

@@ -62,6 +62,8 @@ struct GamesState {
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);
 // The player's session went away: it leaves its game.
 void CloseGamesSession(LobbyServer::Impl& server, Session& session);
+// The game's text as 'game' and '+gam' carry it.
+std::string DescribeGame(const Game& game);
 
 }  // namespace pelld
 

@@ -34,10 +34,12 @@
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/games_service.h"
+#include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/settings_service.h"
+#include "pellnet/server/social_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -399,6 +401,7 @@ struct LobbyServer::Impl {
             }
             return Answer{command, 0, ""};
         }
+        if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
             const std::string to = Field(body, "PRIV");
             Text t;
@@ -441,6 +444,7 @@ struct LobbyServer::Impl {
         }
         // Each area of the lobby answers its own commands here, one line each:
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeGameSearch(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};

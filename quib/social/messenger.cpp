@@ -1,5 +1,7 @@
 // The messenger and the upload of the server friend list.
 #include "quib/social/messenger.h"
+#include "quib/social/chat_stream.h"
+#include "quib/social/invitation_manager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -267,6 +269,10 @@ Module* CreateMessenger(MemoryStrategy* strategy, uint32_t index) {
 }
 }  // namespace
 
-void InstallSocialModules() { SetGroupModuleFactory(GroupModuleId::Messenger, GroupModuleFactory{&CreateMessenger}); }
+void InstallSocialModules() {
+    SetGroupModuleFactory(GroupModuleId::Messenger, GroupModuleFactory{&CreateMessenger});
+    InstallInvitationManager();
+    InstallChatStreamManager();
+}
 
 }  // namespace Quib

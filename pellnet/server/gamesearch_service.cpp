@@ -1,0 +1,93 @@
+#include "pellnet/server/gamesearch_service.h"
+
+#include "pellnet/server/lobby_server_impl.h"
+
+namespace pelld {
+namespace {
+
+constexpr int32_t kMaxResults = 100;
+
+int32_t Number(const char* body, const char* key, int32_t fallback) {
+    return TagFieldGetNumber(TagFieldFind(body, key), fallback);
+}
+
+Answer GetGame(LobbyServer::Impl& server, uint32_t command, const char* body) {
+    const bool byIdent = TagFieldFind(body, "IDENT") != nullptr;
+    const std::string name = Field(body, "NAME", 35);
+    const std::string session = Field(body, "SESS", 63);
+    if (!byIdent && name.empty() && session.empty()) return Answer{command, Code("miss"), ""};
+    const int32_t ident = Number(body, "IDENT", -1);
+    for (const Game& game : server.games.games) {
+        const bool match = byIdent ? game.ident == ident
+                           : !name.empty() ? LobbyNameCmp(game.name.c_str(), name.c_str()) == 0
+                                           : "pelld-" + std::to_string(game.ident) == session;
+        if (match) return Answer{command, 0, DescribeGame(game)};
+    }
+    return Answer{command, Code("ugam"), ""};
+}
+
+bool Matches(const Game& game, const char* body) {
+    const uint32_t flags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
+    const uint32_t mask = TagFieldGetFlags(TagFieldFind(body, "SYSMASK"), 0);
+    if ((game.sysflags & mask) != (flags & mask)) return false;
+    const int32_t minimum = Number(body, "MINSIZE", 0);
+    const int32_t maximum = Number(body, "MAXSIZE", 0);
+    if (minimum > 0 && game.maxSize < minimum) return false;
+    if (maximum > 0 && game.maxSize > maximum) return false;
+    const std::string name = Field(body, "NAME", 35);
+    if (!name.empty() && LobbyNameCmp(game.name.c_str(), name.c_str()) != 0) return false;
+    const int32_t room = Number(body, "ROOM", 0);
+    return room == 0 || game.room == room;
+}
+
+Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Text t;
+    if (Number(body, "CANCEL", 0) == 1) {
+        t.Num("COUNT", 0);
+        return Answer{command, 0, t.buf};
+    }
+    const int32_t start = std::max(0, Number(body, "START", 0));
+    const int32_t wanted = std::clamp(Number(body, "COUNT", kMaxResults), 0, kMaxResults);
+    int32_t skipped = 0;
+    int32_t found = 0;
+    for (const Game& game : server.games.games) {
+        if (found >= wanted) break;
+        if (game.started || !Matches(game, body)) continue;
+        if (skipped++ < start) continue;
+        // Queued behind the answer: the searcher counts them after it.
+        server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("+gam"), 0, 0, DescribeGame(game).c_str())});
+        ++found;
+    }
+    t.Num("COUNT", found);
+    return Answer{command, 0, t.buf};
+}
+
+// A matchup joins an open game when there is one; otherwise the search
+// stays open on the client's side until it gives up and ends it (MODE 3).
+Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    if (Number(body, "MODE", 2) == 3) {
+        for (const Game& game : server.games.games)
+            for (const GamePlayer& player : game.players)
+                if (player.session == s.id) return Answer{command, Code("ingm"), ""};
+        return Answer{command, 0, ""};
+    }
+    Answer joined;
+    ServeGames(server, s, command, body, &joined);
+    if (joined.code != Code("ngam")) return joined;
+    Text t;
+    t.Num("MAXSIZE", Number(body, "MAXSIZE", 2)).Num("PRIV", Number(body, "PRIV", 0));
+    return Answer{command, 0, t.buf};
+}
+
+}  // namespace
+
+bool ServeGameSearch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
+    switch (command) {
+    case Code("gget"): *answer = GetGame(server, command, body); return true;
+    case Code("gsea"): *answer = Search(server, s, command, body); return true;
+    case Code("gqwk"): *answer = QuickMatch(server, s, command, body); return true;
+    default: return false;
+    }
+}
+
+}  // namespace pelld

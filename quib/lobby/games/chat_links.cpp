@@ -1,0 +1,140 @@
+// The chat streams' view of the lobby's room chat and of game-session joins:
+// one room observer and one game-session observer stand for every stream
+// that listens, and each stream's room send gets a forwarder of its result.
+#include "quib/lobby/games/chat_links.h"
+
+#include "quib/game/session/game_session_manager.h"
+#include "quib/lobby/lobby_concrete.h"
+#include "quib/lobby/lobby_room.h"
+#include "quib/social/chat_stream.h"
+#include "quib/social/chat_stream_links.h"
+
+namespace Quib {
+namespace {
+
+constexpr uint32_t kListenerCapacity = ChatStreamManagerConcrete::kStreamCapacity;
+
+template <class T>
+struct Listeners {
+    T* entries[kListenerCapacity] = {};
+    bool Add(T* listener) {  // true for the first one
+        bool first = true;
+        for (T* entry : entries) first = first && entry == nullptr;
+        for (T*& entry : entries)
+            if (entry == nullptr) {
+                entry = listener;
+                break;
+            }
+        return first;
+    }
+    bool Remove(T* listener) {  // true when none is left
+        bool empty = true;
+        for (T*& entry : entries) {
+            if (entry == listener) entry = nullptr;
+            empty = empty && entry == nullptr;
+        }
+        return empty;
+    }
+};
+
+class RoomChat final : public LobbyRoomObserver {
+  public:
+    void LobbyRoomPopulationChanged(LobbyRoom*) override {}
+    void LobbyRoomLocalUserRemoved() override {}
+    void LobbyRoomMessageReceived(LobbyRoom*, MessageChat* message) override {
+        for (ChatRoomListener* listener : listeners.entries)
+            if (listener != nullptr) listener->ChatRoomMessage(message);
+    }
+    Listeners<ChatRoomListener> listeners;
+    LobbyConcrete* registeredWith = nullptr;
+} g_RoomChat;
+
+class Joins final : public GameSessionObserver {
+  public:
+    void GameSessionAdded(GameSessionSummary*) override {}
+    void GameSessionChanged(GameSessionSummary*) override {}
+    void GameSessionDeleted(GameSessionSummary*) override {}
+    void GameSessionLeft(GameSession*, int32_t) override {}
+    void GameSessionStarted(GameSession*) override {}
+    void GameSessionJoined(GameSession*) override {
+        for (GameJoinListener* listener : listeners.entries)
+            if (listener != nullptr) listener->GameSessionJoinedNotice();
+    }
+    Listeners<GameJoinListener> listeners;
+    GameSessionManagerConcrete* registeredWith = nullptr;
+} g_Joins;
+
+// Hands a room's send result to the stream that sent.
+class SendForwarder final : public LobbyRoomSendMessageCallback {
+  public:
+    void LobbyRoomSendMessageSuccess() override {
+        if (target != nullptr) target->ChatSendSucceeded();
+    }
+    void LobbyRoomSendMessageFailure() override {
+        if (target != nullptr) target->ChatSendFailed();
+    }
+    ChatSendResult* target = nullptr;
+};
+SendForwarder g_Forwarders[kListenerCapacity];
+
+bool HasLobby() { return GetLobby() != nullptr; }
+
+void AddRoomListener(ChatRoomListener* listener) {
+    if (g_RoomChat.listeners.Add(listener) && (g_RoomChat.registeredWith = GetLobby()) != nullptr)
+        g_RoomChat.registeredWith->AddRoomObserver(&g_RoomChat);
+}
+
+void RemoveRoomListener(ChatRoomListener* listener) {
+    if (!g_RoomChat.listeners.Remove(listener)) return;
+    if (g_RoomChat.registeredWith != nullptr && g_RoomChat.registeredWith == GetLobby())
+        g_RoomChat.registeredWith->RemoveRoomObserver(&g_RoomChat);
+    g_RoomChat.registeredWith = nullptr;
+}
+
+Operation* SendRoomChat(const char* text, ChatSendResult* result, bool* inRoom) {
+    LobbyConcrete* lobby = GetLobby();
+    LobbyRoom* room = lobby != nullptr ? lobby->GetCurrentRoom() : nullptr;
+    *inRoom = room != nullptr;
+    if (room == nullptr) return nullptr;
+    SendForwarder* forwarder = nullptr;
+    for (SendForwarder& f : g_Forwarders)
+        if (f.target == result) forwarder = &f;
+    for (SendForwarder& f : g_Forwarders)
+        if (forwarder == nullptr && f.target == nullptr) forwarder = &f;
+    if (forwarder == nullptr) return nullptr;
+    forwarder->target = result;
+    return room->SendChatMessage(text, forwarder);
+}
+
+void ForgetRoomSends(ChatSendResult* result) {
+    for (SendForwarder& f : g_Forwarders)
+        if (f.target == result) f.target = nullptr;
+}
+
+void AddJoinListener(GameJoinListener* listener) {
+    if (g_Joins.listeners.Add(listener) && (g_Joins.registeredWith = GetGameSessionManagerConcrete()) != nullptr)
+        g_Joins.registeredWith->AddObserver(&g_Joins);
+}
+
+void RemoveJoinListener(GameJoinListener* listener) {
+    if (!g_Joins.listeners.Remove(listener)) return;
+    if (g_Joins.registeredWith != nullptr && g_Joins.registeredWith == GetGameSessionManagerConcrete())
+        g_Joins.registeredWith->RemoveObserver(&g_Joins);
+    g_Joins.registeredWith = nullptr;
+}
+
+}  // namespace
+
+void InstallChatStreamLinks() {
+    ChatStreamLinks links = GetChatStreamLinks();
+    links.hasLobby = &HasLobby;
+    links.addRoomListener = &AddRoomListener;
+    links.removeRoomListener = &RemoveRoomListener;
+    links.sendRoomChat = &SendRoomChat;
+    links.forgetRoomSends = &ForgetRoomSends;
+    links.addJoinListener = &AddJoinListener;
+    links.removeJoinListener = &RemoveJoinListener;
+    SetChatStreamLinks(links);
+}
+
+}  // namespace Quib

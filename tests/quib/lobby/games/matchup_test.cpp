@@ -1,0 +1,178 @@
+// Matchup, the end of a matchup search and the rematch step against the
+// lobby server.
+#include <string>
+#include <vector>
+
+#include "pellnet/nettick.h"
+#include "quib/core/settings/lobby_setting_storage.h"
+#include "tests/quib/lobby/games/games_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+struct MatchupLog final : LobbyMatchupCallback {
+    void LobbyMatchupSent() override { events.push_back("sent"); }
+    void LobbyMatchupSuccess(GameSession* session) override {
+        events.push_back("success");
+        id = session != nullptr ? session->GetId() : -2;
+    }
+    void LobbyMatchupFailure(int32_t code) override { events.push_back("failure " + std::to_string(code)); }
+    std::vector<std::string> events;
+    int32_t id = -1;
+};
+
+struct EndLog final : LobbyCancelMatchupCallback {
+    void LobbyMatchupCancelled() override { Add("cancelled"); }
+    void LobbyMatchupMatched() override { Add("matched"); }
+    void LobbyCancelMatchupFailure(int32_t code) override { Add("failure " + std::to_string(code)); }
+    void Add(const std::string& event) {
+        events.push_back(event);
+        at = NetConnElapsed();
+    }
+    std::vector<std::string> events;
+    int32_t at = 0;
+};
+
+class MatchupTest : public LobbyGamesTest {
+  protected:
+    RefPtr<MatchupParameters> Parameters() {
+        RefPtr<MatchupParameters> parameters =
+            AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) MatchupParameters());
+        parameters->iGameMode = 1;
+        parameters->uMinimumUsers = 1;
+        parameters->uMaximumUsers = 2;
+        return parameters;
+    }
+};
+
+TEST_F(MatchupTest, AMatchupJoinsAnOpenGame) {
+    const int32_t id = Hosts("Open", "MAXSIZE=4 PRIV=1");
+    ASSERT_GT(id, 0);
+    MatchupLog log;
+    RefPtr<MatchupParameters> parameters = Parameters();
+    RefPtr<Operation> operation = LobbyGames::Matchup(parameters, &log);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"sent", "success"}));
+    EXPECT_EQ(log.id, id);
+    EXPECT_TRUE(telemetry.Saw("QMAT:SrchNew.Unrnk"));
+    EXPECT_TRUE(telemetry.Saw("QMAT:SrchFound"));
+}
+
+TEST_F(MatchupTest, AMatchupNeverPlacedEndsTheSearchAtItsTimeOut) {
+    facade->GetCoreGameParameters()->m_Server.m_uLobbyMatchupTimeout = 300;
+    MatchupLog log;
+    RefPtr<MatchupParameters> parameters = Parameters();
+    const int32_t start = NetConnElapsed();
+    RefPtr<Operation> operation = LobbyGames::Matchup(parameters, &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_GE(NetConnElapsed() - start, 300);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"sent", "failure 2"}));
+    EXPECT_TRUE(telemetry.Saw("QMAT:SrchEnd.Timeout"));
+    EXPECT_TRUE(telemetry.Saw("QMAT:search.End"));
+}
+
+TEST_F(MatchupTest, RefusedMatchupsFailWithTheirCode) {
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {{"urom", "failure 6"}, {"odd!", "failure 0"}};
+    for (const Case& c : cases) {
+        Script(std::string("CMD=gqwk CODE=") + c.code);
+        MatchupLog log;
+        RefPtr<MatchupParameters> parameters = Parameters();
+        RefPtr<Operation> operation = LobbyGames::Matchup(parameters, &log);
+        ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); })) << c.code;
+        EXPECT_EQ(log.events, std::vector<std::string>{c.expected}) << c.code;
+    }
+    EXPECT_EQ(game.debug.Count("Failure to send GQWK command?"), 2);
+}
+
+TEST_F(MatchupTest, ReservedKeysInTheGameSettingsAreReported) {
+    RefPtr<MatchupParameters> parameters = Parameters();
+    parameters->pMatchupGameParameters = DictionaryConcrete::Create(64, nullptr);
+    parameters->pMatchupGameParameters->SetInteger("ROOM", 3);
+    parameters->pMatchupGameParameters->SetInteger("DNF", 3);
+    MatchupLog log;
+    RefPtr<Operation> operation = LobbyGames::Matchup(parameters, &log);
+    EXPECT_EQ(game.debug.Count("You can't use key ROOM in your game settings, it is reserved by Pellnet."), 1);
+    EXPECT_EQ(game.debug.Count("You can't use key DNF in your game settings, it is reserved by QUIB."), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+    operation->Cancel();
+}
+
+TEST_F(MatchupTest, AnEndSearchAnsweredNotFoundIsCancelledAfterItsGrace) {
+    Script("CMD=gqwk CODE=nfnd");
+    EndLog log;
+    const int32_t start = NetConnElapsed();
+    RefPtr<Operation> operation = LobbyGames::EndSearch(&log);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+    EXPECT_EQ(log.events, std::vector<std::string>{"cancelled"});
+    EXPECT_GE(log.at - start, 500);
+
+    // Answered while the user is in a game: matched.
+    ASSERT_GT(Hosts("Open", "MAXSIZE=4"), 0);
+    MatchupLog joined;
+    RefPtr<MatchupParameters> parameters = Parameters();
+    RefPtr<Operation> matchup = LobbyGames::Matchup(parameters, &joined);
+    ASSERT_TRUE(PumpUntil([&] { return joined.events.size() == 2; }));
+    EndLog late;
+    RefPtr<Operation> second = LobbyGames::EndSearch(&late);
+    ASSERT_TRUE(PumpUntil([&] { return !late.events.empty(); }));
+    EXPECT_EQ(late.events, std::vector<std::string>{"matched"});
+}
+
+struct SetupLog final : LobbySetupCallback {
+    void LobbySetupStrategyComplete(Operation*, bool success) override { results.push_back(success); }
+    std::vector<bool> results;
+};
+
+void CountDone(void* context) { ++*static_cast<int*>(context); }
+
+TEST_F(MatchupTest, ARematchInAnUnknownRoomIsRetriedWithoutOne) {
+    const int32_t id = Hosts("Again", "MAXSIZE=2");
+    ASSERT_GT(id, 0);
+    RefPtr<MatchupParameters> last = Parameters();
+    last->iRoom = 5;
+    last->pMatchupGameParameters = DictionaryConcrete::Create(64, nullptr);
+    last->pMatchupGameParameters->SetInteger("MIN_LEVEL", 3);
+    last->pMatchupGameParameters->SetInteger("GS1", 7);
+    int done = 0;
+    RefPtr<LobbySetupParticipant> rematch = CreateLobbyRematch(last, &CountDone, &done);
+    ASSERT_NE(rematch, nullptr);
+    Script("CMD=gqwk CODE=urom");
+    SetupLog setup;
+    RefPtr<Operation> operation = rematch->Start(&setup);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(last->iMatchupMode, 1);
+    EXPECT_FALSE(last->pMatchupGameParameters->KeyExists("MIN_LEVEL"));
+    EXPECT_TRUE(last->pMatchupGameParameters->KeyExists("GS1"));
+    ASSERT_TRUE(PumpUntil([&] { return !setup.results.empty(); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(setup.results, std::vector<bool>{true});
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(last->iRoom, 0);
+    EXPECT_TRUE(telemetry.Saw("RMCH:RematchFail"));
+    EXPECT_TRUE(telemetry.Saw("RMCH:RematchSucc"));
+    ASSERT_NE(sessions->GetCurrentGameSession(), nullptr);
+    EXPECT_EQ(sessions->GetCurrentGameSession()->GetId(), id);
+    EXPECT_STREQ(Slot()->GetInviteSessionId(), ("pelld-" + std::to_string(id)).c_str());
+}
+
+TEST_F(MatchupTest, ARematchThatFindsNoGameStillEndsItsStep) {
+    Script("CMD=gqwk CODE=odd!");
+    RefPtr<MatchupParameters> last = Parameters();
+    int done = 0;
+    RefPtr<LobbySetupParticipant> rematch = CreateLobbyRematch(last, &CountDone, &done);
+    SetupLog setup;
+    RefPtr<Operation> operation = rematch->Start(&setup);
+    ASSERT_TRUE(PumpUntil([&] { return !setup.results.empty(); }));
+    EXPECT_EQ(setup.results, std::vector<bool>{true});
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Slot()->GetInviteSessionId(), nullptr);
+}
+
+}  // namespace
+}  // namespace QuibTest
