@@ -5,8 +5,7 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/util/safe_string.h"
-#include "quibinterface/common/adaptors/base_online_adaptor.h"
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
 
@@ -30,10 +29,6 @@ T* ElementAt(List<T>* list, int32_t index) {
 
 CLeaderboard::~CLeaderboard() { Terminate(); }
 
-void CLeaderboard::Send(const char* event, const char* parameter) {
-    BaseOnlineAdaptor* adaptor = GetAdaptor();
-    if (adaptor != nullptr) adaptor->SendEvent(event, parameter, -1);
-}
 
 void CLeaderboard::DropOperation() {
     if (m_pCurrentOperation == nullptr) return;
@@ -61,7 +56,7 @@ bool CLeaderboard::Initialize(const char* viewName) {
         // Without a statistics manager or a started download the view cannot come.
         if (m_pCurrentOperation == nullptr) {
             m_bInitialized = true;
-            Send("EVENT_LEADERBOARD_INIT_FAILURE");
+            SendEvent("EVENT_LEADERBOARD_INIT_FAILURE");
             return false;
         }
     } else if (stats != nullptr) {
@@ -81,12 +76,12 @@ void CLeaderboard::Terminate() {
 void CLeaderboard::LeaderboardInfoDownloadSuccess(LeaderboardInfo* info) {
     m_pCatalogue = info;
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LEADERBOARD_INIT_SUCCESS");
+    SendEvent("EVENT_LEADERBOARD_INIT_SUCCESS");
 }
 
 void CLeaderboard::LeaderboardInfoDownloadFailure(int32_t) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LEADERBOARD_INIT_FAILURE");
+    SendEvent("EVENT_LEADERBOARD_INIT_FAILURE");
 }
 
 List<LeaderboardCategory>* CLeaderboard::Leaderboards() {
@@ -141,7 +136,7 @@ void CLeaderboard::GetVariations(int32_t leaderboard, int32_t index, ISetDataCol
 void CLeaderboard::LoadLeaderboard(int32_t leaderboard, int32_t index, int32_t variation) {
     Leaderboard* chosen = m_pCatalogue != nullptr ? VariationAt(leaderboard, index, variation) : nullptr;
     if (chosen == nullptr) {
-        Send("EVENT_LEADERBOARD_DOWNLOAD_FAILURE");
+        SendEvent("EVENT_LEADERBOARD_DOWNLOAD_FAILURE");
         return;
     }
     m_pLeaderboardSpreadSheet = nullptr;
@@ -158,12 +153,12 @@ void CLeaderboard::LeaderboardDownloadSuccess(void*, SpreadsheetLeaderboard* spr
     m_columnCount = spreadsheet != nullptr ? spreadsheet->GetColumnCount() : 0;
     m_iSortColumn = 0;
     m_bSortToggle = true;
-    Send("EVENT_LEADERBOARD_DOWNLOAD_SUCCESS");
+    SendEvent("EVENT_LEADERBOARD_DOWNLOAD_SUCCESS");
 }
 
 void CLeaderboard::LeaderboardDownloadFailure(void*, int32_t code) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LEADERBOARD_DOWNLOAD_FAILURE", code == kNoFriendsCode ? "NO_FRIENDS" : "");
+    SendEvent("EVENT_LEADERBOARD_DOWNLOAD_FAILURE", code == kNoFriendsCode ? "NO_FRIENDS" : "");
 }
 
 bool CLeaderboard::CheckSpreadsheet() {
@@ -255,45 +250,45 @@ void CLeaderboard::LoadCPLeaderboard(const char* text) {
 
 void CLeaderboard::LeaderboardLoadListSuccess() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LOAD_LIST_SUCCESS");
+    SendEvent("EVENT_LOAD_LIST_SUCCESS");
 }
 
 void CLeaderboard::LeaderboardLoadListFailure(int32_t) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LOAD_LIST_FAILURE");
+    SendEvent("EVENT_LOAD_LIST_FAILURE");
 }
 
 void CLeaderboard::LeaderboardClearListSuccess() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_CLEAR_LIST_SUCCESS");
+    SendEvent("EVENT_CLEAR_LIST_SUCCESS");
 }
 
 void CLeaderboard::LeaderboardClearListFailure(int32_t) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_CLEAR_LIST_FAILURE");
+    SendEvent("EVENT_CLEAR_LIST_FAILURE");
 }
 
 void CLeaderboard::LeaderboardUserOnline() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_USERS_ONLINE");
+    SendEvent("EVENT_USERS_ONLINE");
 }
 
 void CLeaderboard::LeaderboardUserOffline() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_USERS_OFFLINE");
+    SendEvent("EVENT_USERS_OFFLINE");
 }
 
 void CLeaderboard::LeaderboardUserOnlineFailure() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_USERS_FAILURE");
+    SendEvent("EVENT_USERS_FAILURE");
 }
 
 void CLeaderboard::LeaderboardCplLoaded(const char* text) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LOAD_CPL_SUCCESS", text != nullptr ? text : "");
+    SendEvent("EVENT_LOAD_CPL_SUCCESS", text != nullptr ? text : "");
 }
 
 void CLeaderboard::LeaderboardCplFailure() {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_LOAD_CPL_FAILURE");
+    SendEvent("EVENT_LOAD_CPL_FAILURE");
 }

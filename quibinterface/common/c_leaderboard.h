@@ -80,7 +80,6 @@ class CLeaderboard final : public ILeaderboard,
     // The first variation of the first index of the first leaderboard when
     // none is current yet.
     void ChooseDefaultLeaderboard();
-    void Send(const char* event, const char* parameter = "");
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
     Quib::RefPtr<Quib::Leaderboard> m_pCurrentLeaderboard;

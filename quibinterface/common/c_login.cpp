@@ -7,8 +7,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/login/login_slot_abstract.h"
-#include "quibinterface/common/adaptors/base_online_adaptor.h"
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
 
@@ -34,10 +33,6 @@ int32_t LoginStateOf(int32_t slotIndex) {
 
 CLogin::~CLogin() { Terminate(); }
 
-void CLogin::Send(const char* event, const char* parameter) {
-    BaseOnlineAdaptor* adaptor = GetAdaptor();
-    if (adaptor != nullptr) adaptor->SendEvent(event, parameter, -1);
-}
 
 void CLogin::Initialize() { m_bInitialized = true; }
 
@@ -135,14 +130,14 @@ void CLogin::StartQueuedLogin() {
 
 void CLogin::SilentSigninSuccess(int32_t) {
     if (SilentSigninManagerConcrete* manager = SilentSigninManager()) manager->RemoveSilentSigninObserver(this);
-    Send("EVENT_SILENT_LOGIN_SUCCESS");
+    SendEvent("EVENT_SILENT_LOGIN_SUCCESS");
     PrintText("CLogin::SilentSigninSuccess() - %s",
               m_iQueuedLogin != kNoQueuedLogin ? kQueuedText : kNothingQueuedText);
     StartQueuedLogin();
 }
 
 void CLogin::SilentSigninFailure() {
-    Send("EVENT_SILENT_LOGIN_FAILURE");
+    SendEvent("EVENT_SILENT_LOGIN_FAILURE");
     PrintText("CLogin::SilentSigninFailure() - %s",
               m_iQueuedLogin != kNoQueuedLogin ? kQueuedText : kNothingQueuedText);
     StartQueuedLogin();
@@ -187,7 +182,7 @@ void CLogin::ProcessAlert(int32_t button) {
 
 void CLogin::ActionPerformed(Action*) {
     m_pAlertActionOperation = nullptr;
-    Send("EVENT_LOGIN_ALERT_ACTION_SUCCESS");
+    SendEvent("EVENT_LOGIN_ALERT_ACTION_SUCCESS");
 }
 
 void CLogin::ActionEvent1() {
@@ -272,13 +267,13 @@ const char* CLogin::GetLoginUserName(int32_t slotIndex) {
     return slot->GetLoginName();
 }
 
-void CLogin::UserLocalConnectedToNetwork() { Send("EVENT_LOGIN_CONNECTED_TO_NETWORK"); }
-void CLogin::UserLocalConnectingToLobby() { Send("EVENT_LOGIN_CONNECTING_TO_LOBBY"); }
+void CLogin::UserLocalConnectedToNetwork() { SendEvent("EVENT_LOGIN_CONNECTED_TO_NETWORK"); }
+void CLogin::UserLocalConnectingToLobby() { SendEvent("EVENT_LOGIN_CONNECTING_TO_LOBBY"); }
 
 void CLogin::UserLocalLoginSuccess() {
     m_pLogin = nullptr;
     m_iQueuedLogin = kNoQueuedLogin;
-    Send("EVENT_LOGIN_SUCCESS");
+    SendEvent("EVENT_LOGIN_SUCCESS");
 }
 
 void CLogin::UserLocalLoginFailure(int32_t cause, int32_t) {
@@ -293,48 +288,48 @@ void CLogin::UserLocalLoginFailure(int32_t cause, int32_t) {
     }
     char parameter[kFailureTextSize];
     Snprintf(parameter, sizeof parameter, "%s:%s", reason, message);
-    Send("EVENT_LOGIN_FAILURE", parameter);
+    SendEvent("EVENT_LOGIN_FAILURE", parameter);
 }
 
-void CLogin::UserLocalTOSNotAccepted() { Send("EVENT_LOGIN_TOS_NOT_ACCEPTED"); }
-void CLogin::UserLocalSharingInfoNotSet() { Send("EVENT_LOGIN_SHARE_INFO_NOT_SET"); }
-void CLogin::UserLocalAccountCreation() { Send("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION"); }
-void CLogin::UserLocalDuplicateAccount() { Send("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT"); }
-void CLogin::UserLocalAccountDeactivated() { Send("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED"); }
-void CLogin::UserLocalParentalInfo() { Send("EVENT_LOGIN_KERNOVA_PARENTAL_INFO"); }
-void CLogin::UserLocalParentalInfoPending() { Send("EVENT_LOGIN_KERNOVA_PARENTAL_INFO_PENDING"); }
+void CLogin::UserLocalTOSNotAccepted() { SendEvent("EVENT_LOGIN_TOS_NOT_ACCEPTED"); }
+void CLogin::UserLocalSharingInfoNotSet() { SendEvent("EVENT_LOGIN_SHARE_INFO_NOT_SET"); }
+void CLogin::UserLocalAccountCreation() { SendEvent("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION"); }
+void CLogin::UserLocalDuplicateAccount() { SendEvent("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT"); }
+void CLogin::UserLocalAccountDeactivated() { SendEvent("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED"); }
+void CLogin::UserLocalParentalInfo() { SendEvent("EVENT_LOGIN_KERNOVA_PARENTAL_INFO"); }
+void CLogin::UserLocalParentalInfoPending() { SendEvent("EVENT_LOGIN_KERNOVA_PARENTAL_INFO_PENDING"); }
 
 void CLogin::UserLocalWelcomeMessage(int32_t kind) {
     static constexpr const char* kEvents[] = {"EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_CREATE",
                                               "EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_ADDED",
                                               "EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_INCOMPLETE"};
-    Send(kind >= 0 && kind < 3 ? kEvents[kind] : "");
+    SendEvent(kind >= 0 && kind < 3 ? kEvents[kind] : "");
 }
 
 void CLogin::UserLocalAlert(Alert* alert) {
     m_pAlert = alert;
-    Send("EVENT_LOGIN_ALERT");
+    SendEvent("EVENT_LOGIN_ALERT");
 }
 
 void CLogin::UserLocalLoginAborted() {
     m_pAlertActionOperation = nullptr;
     m_pLogin = nullptr;
-    Send("EVENT_LOGIN_ABORTED");
+    SendEvent("EVENT_LOGIN_ABORTED");
 }
 
-void CLogin::UserLocalProductUpdateRequired() { Send("EVENT_LOGIN_PRODUCT_UPDATE_REQUIRED"); }
+void CLogin::UserLocalProductUpdateRequired() { SendEvent("EVENT_LOGIN_PRODUCT_UPDATE_REQUIRED"); }
 
 void CLogin::UserLocalProductUpdateProgress(uint32_t phase, uint32_t percent, uint32_t fileNumber,
                                             uint32_t fileCount) {
     char parameter[kShortParameterSize];
     Snprintf(parameter, sizeof parameter, "%u,%u,%u,%u", phase, percent, fileNumber, fileCount);
-    Send("EVENT_LOGIN_PRODUCT_UPDATE_PROGRESS", parameter);
+    SendEvent("EVENT_LOGIN_PRODUCT_UPDATE_PROGRESS", parameter);
 }
 
-void CLogin::UserLocalProductUpdateComplete() { Send("EVENT_LOGIN_PRODUCT_UPDATE_COMPLETE"); }
+void CLogin::UserLocalProductUpdateComplete() { SendEvent("EVENT_LOGIN_PRODUCT_UPDATE_COMPLETE"); }
 
 void CLogin::UserLocalWebOffer(int32_t offerKind, bool flag) {
     char parameter[kShortParameterSize];
     Snprintf(parameter, sizeof parameter, "%i,%s", offerKind, flag ? "true" : "false");
-    Send("EVENT_LOGIN_WEB_OFFER", parameter);
+    SendEvent("EVENT_LOGIN_WEB_OFFER", parameter);
 }

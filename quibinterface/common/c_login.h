@@ -99,7 +99,6 @@ class CLogin final : public ILogin,
   private:
     void StartLoginOnSlot(int32_t slotIndex);
     void StartQueuedLogin();
-    void Send(const char* event, const char* parameter = "");
 
     Quib::RefPtr<Quib::Login> m_pLogin;
     Quib::RefPtr<Quib::Alert> m_pAlert;

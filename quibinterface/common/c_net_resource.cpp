@@ -5,8 +5,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/util/safe_string.h"
-#include "quibinterface/common/adaptors/base_online_adaptor.h"
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
 
@@ -22,10 +21,6 @@ ResourceManager* AvailableResourceManager() {
 
 CNetResource::~CNetResource() { Terminate(); }
 
-void CNetResource::Send(const char* event, const char* parameter) {
-    BaseOnlineAdaptor* adaptor = GetAdaptor();
-    if (adaptor != nullptr) adaptor->SendEvent(event, parameter, -1);
-}
 
 void CNetResource::Initialize() { m_strLastUrl[0] = '\0'; }
 
@@ -57,7 +52,7 @@ void CNetResource::LoadURL(IGetStringVector* list) {
     if (manager->IsResourceAvailable(urls[0])) {
         RefPtr<Resource> held = manager->GetResource(urls[0], GetDefaultMemoryStrategy());
         if (held != nullptr) {
-            Send("RESOURCE_AVAILABLE", urls[0]);
+            SendEvent("RESOURCE_AVAILABLE", urls[0]);
             return;
         }
     }
@@ -66,11 +61,11 @@ void CNetResource::LoadURL(IGetStringVector* list) {
 
 void CNetResource::ResourceAvailable(void*, const char* url, Resource* resource) {
     m_pResource = resource;
-    Send("RESOURCE_AVAILABLE", url != nullptr ? url : "");
+    SendEvent("RESOURCE_AVAILABLE", url != nullptr ? url : "");
     m_pDownload = nullptr;
 }
 
 void CNetResource::ResourceFailed(void*, const char* url, int32_t failure) {
-    if (failure == kNotStarted) Send("RESOURCE_AVAILABLE", url != nullptr ? url : "");
+    if (failure == kNotStarted) SendEvent("RESOURCE_AVAILABLE", url != nullptr ? url : "");
     m_pDownload = nullptr;
 }

@@ -34,7 +34,6 @@ class CNetResource final : public INetResource, public Quib::ResourceObserver {
 
   private:
     void CancelDownload();
-    void Send(const char* event, const char* parameter);
 
     Quib::RefPtr<Quib::Operation> m_pDownload;
     Quib::RefPtr<Quib::Resource> m_pResource;

@@ -9,9 +9,7 @@
 #include "quib/core/settings/setting_manager.h"
 #include "quib/core/settings/setting_string.h"
 #include "quib/core/util/safe_string.h"
-#include "quibinterface/common/adaptors/base_online_adaptor.h"
-#include "quibinterface/common/ticker_filter_options.h"
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
 
@@ -35,10 +33,6 @@ Setting* FindSetting(const char* name) {
 
 COnlineSettings::~COnlineSettings() { Terminate(); }
 
-void COnlineSettings::Send(const char* event) {
-    BaseOnlineAdaptor* adaptor = GetAdaptor();
-    if (adaptor != nullptr) adaptor->SendEvent(event, "", -1);
-}
 
 void COnlineSettings::Initialize() {
     // A second Initialize takes a new snapshot without joining the frame twice.
@@ -93,7 +87,7 @@ void COnlineSettings::Save() {
 void COnlineSettings::SettingSaveComplete(Operation*, int32_t error) {
     static constexpr const char* kEvents[] = {"EVENT_SAVE_SETTINGS_SUCCESS", "EVENT_SAVE_SETTINGS_FAILURE",
                                               "EVENT_SAVE_SETTINGS_CANCEL"};
-    if (error >= 0 && error < 3) Send(kEvents[error]);
+    if (error >= 0 && error < 3) SendEvent(kEvents[error]);
     m_pSaveOperation = nullptr;
 }
 
@@ -165,7 +159,7 @@ void COnlineSettings::SettingEvent(Setting*, int32_t type) {
 void COnlineSettings::ProcessComplete() {
     if (!m_bUpdatePending) return;
     m_bUpdatePending = false;
-    Send("EVENT_SETTINGS_UPDATE");
+    SendEvent("EVENT_SETTINGS_UPDATE");
 }
 
 bool COnlineSettings::CanDisplayTelemetryToggle() {
@@ -176,12 +170,13 @@ bool COnlineSettings::CanDisplayTelemetryToggle() {
     return canDisplay;
 }
 
-bool COnlineSettings::AreTickerFilterOptionsAvailable() { return TickerFilterOptions::AreAvailable(); }
+// Without a news ticker in the SDK there are no filter options.
+bool COnlineSettings::AreTickerFilterOptionsAvailable() { return false; }
 
-void COnlineSettings::GetTickerFilterOptions(ISetDataCollectionVector* out) { TickerFilterOptions::Write(out); }
+void COnlineSettings::GetTickerFilterOptions(ISetDataCollectionVector*) {}
 
-void COnlineSettings::SetFilterOption(int32_t option) { TickerFilterOptions::Set(option, true); }
+void COnlineSettings::SetFilterOption(int32_t) {}
 
-void COnlineSettings::ClearFilterOption(int32_t option) { TickerFilterOptions::Set(option, false); }
+void COnlineSettings::ClearFilterOption(int32_t) {}
 
-bool COnlineSettings::IsFilterOptionSet(int32_t option) { return TickerFilterOptions::IsSet(option); }
+bool COnlineSettings::IsFilterOptionSet(int32_t) { return false; }

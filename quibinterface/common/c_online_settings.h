@@ -57,7 +57,6 @@ class COnlineSettings final : public IOnlineSettings,
     bool IsInitialized() const { return m_bInitialized; }
 
   private:
-    void Send(const char* event);
 
     Quib::RefPtr<Quib::Operation> m_pSaveOperation;
     Quib::RefPtr<Quib::Dictionary> m_pSnapshot;

@@ -10,8 +10,7 @@
 #include "quib/core/util/safe_string.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager.h"
-#include "quibinterface/common/adaptors/base_online_adaptor.h"
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
 
@@ -38,21 +37,17 @@ UserLocal* AvailableUserLocal() {
 
 CUser::~CUser() { Terminate(); }
 
-void CUser::Send(const char* event, const char* parameter) {
-    BaseOnlineAdaptor* adaptor = GetAdaptor();
-    if (adaptor != nullptr) adaptor->SendEvent(event, parameter, -1);
-}
 
 void CUser::SendWithUserSlot(const char* event, User* user) {
     for (uint32_t i = 0; i < kMaxSlots; ++i) {
         if (user != nullptr && m_aSlots[i] == user) {
             char parameter[16];
             Snprintf(parameter, sizeof parameter, "%u", i);
-            Send(event, parameter);
+            SendEvent(event, parameter);
             return;
         }
     }
-    Send(event);
+    SendEvent(event);
 }
 
 User* CUser::FindUser(const char* name) {
@@ -122,7 +117,7 @@ void CUser::LoadAttributes(User* user, int32_t slot) {
         if (slot >= 0) {
             char parameter[16];
             Snprintf(parameter, sizeof parameter, "%u", static_cast<uint32_t>(slot));
-            Send("EVENT_USER_CACHING", parameter);
+            SendEvent("EVENT_USER_CACHING", parameter);
         }
         user->RequestUserInfo();
     } else {
@@ -215,25 +210,25 @@ void CUser::SendGameInvite(const char* name, const char*, IGetStringVector* tags
                       "Custom invite parameters failure: Number of tags does not match number of values.");
     // Without game invitations in the SDK no invitation can be sent.
     (void)FindUser(name);
-    Send("EVENT_USER_INVITE_SEND_FAILURE");
+    SendEvent("EVENT_USER_INVITE_SEND_FAILURE");
 }
 
 void CUser::RevokeGameInvite(const char* name) {
     CheckNoOperation();
     (void)FindUser(name);
-    Send("EVENT_USER_INVITE_REVOKE_FAILURE");
+    SendEvent("EVENT_USER_INVITE_REVOKE_FAILURE");
 }
 
 void CUser::AcceptGameInvite(const char* name) {
     CheckNoOperation();
     (void)FindUser(name);
-    Send("EVENT_USER_INVITE_ACCEPT_FAILURE");
+    SendEvent("EVENT_USER_INVITE_ACCEPT_FAILURE");
 }
 
 void CUser::DeclineGameInvite(const char* name) {
     CheckNoOperation();
     (void)FindUser(name);
-    Send("EVENT_USER_INVITE_DECLINE_FAILURE");
+    SendEvent("EVENT_USER_INVITE_DECLINE_FAILURE");
 }
 
 bool CUser::IsInvitingMeToGame(const char*) { return false; }
@@ -247,7 +242,7 @@ void CUser::CheckInviteSender(const char* name) {
     CheckNoOperation();
     User* user = FindUser(name);
     if (user == nullptr) {
-        Send("EVENT_USER_INVITE_CHECK_SUCCESS", name != nullptr ? name : "");
+        SendEvent("EVENT_USER_INVITE_CHECK_SUCCESS", name != nullptr ? name : "");
         return;
     }
     m_pCurrentOperation = user->CheckInvite(name, this);
@@ -255,16 +250,16 @@ void CUser::CheckInviteSender(const char* name) {
 
 void CUser::UserInviteCheckSuccess(User* user) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_USER_INVITE_CHECK_SUCCESS", user != nullptr ? user->GetName() : "");
+    SendEvent("EVENT_USER_INVITE_CHECK_SUCCESS", user != nullptr ? user->GetName() : "");
 }
 
 void CUser::UserInviteCheckFailure(User* user) {
     m_pCurrentOperation = nullptr;
-    Send("EVENT_USER_INVITE_CHECK_FAILURE", user != nullptr ? user->GetName() : "");
+    SendEvent("EVENT_USER_INVITE_CHECK_FAILURE", user != nullptr ? user->GetName() : "");
 }
 
 void CUser::UserChanged(User* user) {
-    if (m_bObserverRegistered && user != nullptr) Send("EVENT_USER_CHANGED", user->GetName());
+    if (m_bObserverRegistered && user != nullptr) SendEvent("EVENT_USER_CHANGED", user->GetName());
 }
 
 void CUser::UserInfoUpdated(User* user) { SendWithUserSlot("EVENT_USER_LOAD_SUCCESS", user); }

@@ -73,7 +73,6 @@ class CUser final : public IUser, public Quib::UserInviteCheckCallback, public Q
     void WriteAttribute(Quib::User* user, IGetDataValue* attribute, ISetDataValue* out);
     bool CheckNoOperation();
     void SendWithUserSlot(const char* event, Quib::User* user);
-    void Send(const char* event, const char* parameter = "");
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
     Quib::RefPtr<Quib::User> m_aSlots[kMaxSlots];

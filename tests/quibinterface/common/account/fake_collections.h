@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "trell_api_helper/data_collections.h"
+#include "quibinterface/trell_api_helper/data_collections.h"
 
 namespace QuibTest {
 

@@ -28,7 +28,7 @@ class LeaderboardServiceTest : public FrontEndTest {
         Rank("SET=VIEW DESC=" + Quote(kDescription));
         Rank("SET=VIEW BOARD=0.0.0 HEAD=" + Quote(kHead) + " ROWS=" + Quote(kRows));
         Rank("SET=VIEW BOARD=0.0.1 HEAD=" + Quote(kHead) + " ROWS=" + Quote(kRows));
-        service.SetAdaptor(&log);
+        log.Attach(service);
     }
     void TearDown() override {
         service.Terminate();
@@ -86,6 +86,20 @@ TEST_F(LeaderboardServiceTest, AViewTheServerDoesNotKnowFails) {
     service.GetLeaderboards(&out);
     EXPECT_TRUE(out.entryCounts.empty());
     EXPECT_EQ(game.debug.Count("LeaderboardCategoryDownload failed or was not complete"), 1);
+}
+
+TEST_F(LeaderboardServiceTest, AViewThatCannotBeAskedForFailsInsteadOfAnsweringReady) {
+    // Without the SDK no download can start: the view is not there, so the
+    // answer is false with a failure event rather than a ready catalogue.
+    Quib::Facade::DestroyFacade();
+    CLeaderboard orphan;
+    log.Attach(orphan);
+    log.Clear();
+    EXPECT_FALSE(orphan.Initialize("VIEW"));
+    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_LEADERBOARD_INIT_FAILURE"});
+    orphan.Terminate();
+    orphan.ClearAdaptor();
+    facade = Create();
 }
 
 TEST_F(LeaderboardServiceTest, IndicesOutsideTheCatalogueFailTheDownloadAtOnce) {

@@ -15,7 +15,7 @@ class LoginServiceTest : public LoginTest {
   protected:
     void SetUp() override {
         LoginTest::SetUp();
-        service.SetAdaptor(&log);
+        log.Attach(service);
         service.Initialize();
     }
     void TearDown() override {

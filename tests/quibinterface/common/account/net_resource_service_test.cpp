@@ -13,7 +13,7 @@ class NetResourceServiceTest : public FrontEndTest {
   protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        service.SetAdaptor(&log);
+        log.Attach(service);
         service.Initialize();
     }
     void TearDown() override {
@@ -55,8 +55,7 @@ TEST_F(NetResourceServiceTest, TheSecondUrlStandsInForAMissingFirstAndAThirdIsIg
 
     log.Clear();
     Load({http.Url("/res/gone1.txt"), http.Url("/res/gone2.txt"), http.Url("/res/c.txt")});
-    Settle();
-    EXPECT_FALSE(service.IsDownloading());
+    ASSERT_TRUE(PumpUntil([&] { return !service.IsDownloading(); }));
     EXPECT_TRUE(log.events.empty());
 }
 
@@ -70,12 +69,12 @@ TEST_F(NetResourceServiceTest, AResourceTheSdkStillHoldsIsAnnouncedWithoutADownl
     ASSERT_TRUE(PumpUntilSent(log, "RESOURCE_AVAILABLE:" + http.Url("/res/b.txt")));
     // The service keeps the last arrival only; the first is held by another owner.
     CNetResource other;
-    EventLog otherLog;
-    other.SetAdaptor(&otherLog);
+    log.Attach(other);
     other.Initialize();
+    log.Clear();
     GivenStrings again({http.Url("/res/b.txt")});
     other.LoadURL(&again);
-    EXPECT_EQ(otherLog.events, std::vector<std::string>{"RESOURCE_AVAILABLE:" + http.Url("/res/b.txt")});
+    EXPECT_EQ(log.events, std::vector<std::string>{"RESOURCE_AVAILABLE:" + http.Url("/res/b.txt")});
     EXPECT_EQ(http.Requests(), 2);
     other.Terminate();
     other.ClearAdaptor();

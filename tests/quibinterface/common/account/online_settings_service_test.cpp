@@ -16,7 +16,7 @@ class OnlineSettingsServiceTest : public FrontEndTest {
   protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        service.SetAdaptor(&log);
+        log.Attach(service);
         service.Initialize();
     }
     void TearDown() override {

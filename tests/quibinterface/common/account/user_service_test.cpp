@@ -18,7 +18,7 @@ class UserServiceTest : public FrontEndTest {
         FrontEndTest::SetUp();
         ASSERT_TRUE(server.AddAccount("bob@example.org", "pw", "bob"));
         ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob@example.org", "pw"));
-        service.SetAdaptor(&log);
+        log.Attach(service);
         service.Initialize();
     }
     void TearDown() override {
