@@ -38,6 +38,7 @@
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/settings_service.h"
+#include "pellnet/server/ticker_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -140,6 +141,7 @@ struct LobbyServer::Impl {
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
     SettingsState settings;
+    TickerState ticker;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -197,6 +199,7 @@ struct LobbyServer::Impl {
         // Areas that keep per-session state forget the session here, one line each.
         CloseGamesSession(*this, s);
         CloseRooms(*this, s);
+        CloseTicker(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -387,6 +390,7 @@ struct LobbyServer::Impl {
             return Login(s, command, body);
         }
         if (command == Code("ctrl")) return Control(body);
+        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) return a;  // no login needed
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
