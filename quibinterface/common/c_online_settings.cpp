@@ -2,6 +2,7 @@
 // and the call does nothing more.
 #include "quibinterface/common/c_online_settings.h"
 
+#include "quib/content/ticker/ticker.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/logger/logger.h"
@@ -27,6 +28,12 @@ Setting* FindSetting(const char* name) {
     Setting* setting = manager != nullptr && name != nullptr ? manager->GetSetting(name) : nullptr;
     QUIB_CHECK_AS(setting != nullptr, "false", "Cannot find setting %s", name != nullptr ? name : "");
     return setting;
+}
+
+Ticker* AvailableTicker() {
+    Facade* facade = Facade::GetInstance();
+    if (facade == nullptr || !facade->IsTickerAvailable()) return nullptr;
+    return static_cast<Ticker*>(facade->GetTicker());
 }
 
 }  // namespace
@@ -170,13 +177,35 @@ bool COnlineSettings::CanDisplayTelemetryToggle() {
     return canDisplay;
 }
 
-// Without a news ticker in the SDK there are no filter options.
-bool COnlineSettings::AreTickerFilterOptionsAvailable() { return false; }
+bool COnlineSettings::AreTickerFilterOptionsAvailable() {
+    Ticker* ticker = AvailableTicker();
+    return ticker != nullptr && ticker->AreFilterOptionsAvailable();
+}
 
-void COnlineSettings::GetTickerFilterOptions(ISetDataCollectionVector*) {}
+void COnlineSettings::GetTickerFilterOptions(ISetDataCollectionVector* out) {
+    Ticker* ticker = AvailableTicker();
+    List<TickerFilterOption>* options = ticker != nullptr ? ticker->GetFilterOptions() : nullptr;
+    if (options == nullptr || out == nullptr) return;
+    const int32_t count = static_cast<int32_t>(options->GetNumberOfElements());
+    out->SetNumEntries(count);
+    for (int32_t i = 0; i < count; ++i) {
+        TickerFilterOption* option = options->GetElementAt(static_cast<uint32_t>(i));
+        out->SetInt32(i, "type", option->GetType());
+        out->SetInt32(i, "value", option->GetBit());
+        out->SetUTF8String(i, "name", option->GetNameKey());
+        out->SetUTF8String(i, "help", option->GetHelpKey());
+    }
+}
 
-void COnlineSettings::SetFilterOption(int32_t) {}
+void COnlineSettings::SetFilterOption(int32_t option) {
+    if (Ticker* ticker = AvailableTicker()) ticker->SetFilterOption(option);
+}
 
-void COnlineSettings::ClearFilterOption(int32_t) {}
+void COnlineSettings::ClearFilterOption(int32_t option) {
+    if (Ticker* ticker = AvailableTicker()) ticker->ClearFilterOption(option);
+}
 
-bool COnlineSettings::IsFilterOptionSet(int32_t) { return false; }
+bool COnlineSettings::IsFilterOptionSet(int32_t option) {
+    Ticker* ticker = AvailableTicker();
+    return ticker != nullptr && ticker->IsFilterOptionSet(option);
+}

@@ -24,6 +24,7 @@ class FrontEndTest : public LoginTest {
         Quib::InstallStatsManager();
         Quib::InstallResourceManager();
         Quib::InstallSocialModules();
+        InstallMoreModules();
         StartLogin();
         ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
         login->ContinuePostLogin();
@@ -32,6 +33,9 @@ class FrontEndTest : public LoginTest {
         ASSERT_TRUE(PumpUntilEvent("Success"));
         ASSERT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_FRONT_END);
     }
+
+    // Modules a suite adds before the login builds the groups.
+    virtual void InstallMoreModules() {}
 
     static std::string Quote(const char* text) {
         char field[4096] = "";
