@@ -10,6 +10,8 @@
 #include "quibinterface/common/adaptors/action_popup_adaptor.h"
 #include "quibinterface/common/adaptors/base_online_adaptor.h"
 #include "quibinterface/common/adaptors/friends_adaptor.h"
+#include "quibinterface/common/adaptors/general_adaptor.h"
+#include "quibinterface/common/adaptors/log_adaptor.h"
 #include "quibinterface/common/extension.h"
 
 namespace {
@@ -93,7 +95,9 @@ void QuibInterfaceFacadeConcrete::AddAdaptor(BaseOnlineAdaptor* adaptor, QuibSer
 
 // The built-in adaptors in their list order, each paired at once.
 void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
+    AddAdaptor(new GeneralAdaptor(), &m_General);
     AddAdaptor(new ActionPopupAdaptor(), &m_ActionPopup);
+    AddAdaptor(new LogAdaptor(), &m_Log);
     AddAdaptor(new FriendsAdaptor(), &m_Friends);
 }
 
@@ -160,14 +164,14 @@ ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return nullptr; }
 ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return nullptr; }
 IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return nullptr; }
 IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
-IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return nullptr; }
+IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
 IUser* QuibInterfaceFacadeConcrete::GetUserService() { return nullptr; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return nullptr; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetSecondWebOfferService() { return nullptr; }
 IInvite* QuibInterfaceFacadeConcrete::GetInviteService() { return nullptr; }
 IActionPopup* QuibInterfaceFacadeConcrete::GetActionPopupService() { return &m_ActionPopup; }
 ITicker* QuibInterfaceFacadeConcrete::GetTickerService() { return nullptr; }
-ILog* QuibInterfaceFacadeConcrete::GetLogService() { return nullptr; }
+ILog* QuibInterfaceFacadeConcrete::GetLogService() { return &m_Log; }
 INetResource* QuibInterfaceFacadeConcrete::GetNetResourceService() { return nullptr; }
 IFriends* QuibInterfaceFacadeConcrete::GetFriendsService() { return &m_Friends; }
 void QuibInterfaceFacadeConcrete::RegisterWebMediaFactory(WebMediaFactory* factory) {}

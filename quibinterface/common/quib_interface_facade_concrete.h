@@ -19,6 +19,8 @@
 #include "quibinterface/common/adaptors/script_event_sink.h"
 #include "quibinterface/common/c_action_popup.h"
 #include "quibinterface/common/c_friends.h"
+#include "quibinterface/common/c_general.h"
+#include "quibinterface/common/c_log.h"
 #include "quibinterface/common/quib_interface_facade.h"
 
 class QuibServiceBase;
@@ -85,6 +87,8 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     Quib::ListArray m_AdaptorList;
     Quib::ListArray m_ExtensionList;
     // The services, in this order (more join as they are built).
+    CGeneral m_General;
     CActionPopup m_ActionPopup;
+    CLog m_Log;
     CFriends m_Friends;
 };

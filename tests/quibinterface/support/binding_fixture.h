@@ -17,7 +17,7 @@
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
-#include "tests/quib/core/support/test_game_facade.h"
+#include "tests/quib/core/facade/facade_fixture.h"
 #include "tests/quibinterface/support/script_target.h"
 #include "tools/kivasm/kiv_assembler.h"
 
@@ -137,7 +137,7 @@ class BindingTest : public RuntimeTest {
         return buffer;
     }
 
-    QuibTest::TestGameFacade game;
+    QuibTest::FilledGameFacade game;
     ScriptTarget target;
 
   private:
