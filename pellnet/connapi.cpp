@@ -18,6 +18,7 @@
 #include "pellnet/lobbyapi.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/netconn_idle.h"
+#include "pellnet/netgamedist_internal.h"
 #include "pellnet/nettick.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct ConnApiRefT {
     int32_t iQueued = 0;
     bool bDelivering = false;
     pellnet::IdleHook Hook;
+    NetGameLinkRefT aLinks[CONNAPI_MAX_CLIENTS];  // by persona; see pellnet/netgamedist.h
 };
 
 namespace {
@@ -62,6 +64,20 @@ int32_t FindClient(const ConnApiRefT* pConnApi, const char* pName) {
 
 bool IsLocal(const ConnApiRefT* pConnApi, const ConnApiClientT& client) {
     return LobbyNameCmp(client.strName, pConnApi->strPersona) == 0;
+}
+
+// The link slot of a persona: its own, else one whose peer is gone.
+NetGameLinkRefT* FindLink(ConnApiRefT* pConnApi, const char* pName) {
+    NetGameLinkRefT* free = nullptr;
+    for (NetGameLinkRefT& link : pConnApi->aLinks) {
+        if (link.strName[0] && LobbyNameCmp(link.strName, pName) == 0) return &link;
+        if (!free && (!link.strName[0] || FindClient(pConnApi, link.strName) < 0)) free = &link;
+    }
+    if (!free) return nullptr;
+    free->pConnApi = pConnApi;
+    memset(free->strName, 0, sizeof(free->strName));
+    strncpy(free->strName, pName, sizeof(free->strName) - 1);
+    return free;
 }
 
 void Queue(ConnApiRefT* pConnApi, int32_t iIndex, int32_t eType, int32_t eOld, int32_t eNew) {
@@ -102,6 +118,7 @@ void Send(ConnApiRefT* pConnApi, ConnApiClientT& client, uint8_t uKind, const vo
 // The link to a client is up: game connected and, with voice on, voice too.
 void LinkUp(ConnApiRefT* pConnApi, int32_t iIndex) {
     ConnApiClientT& client = pConnApi->List.Clients[iIndex];
+    if (!client.pGameLinkRef) client.pGameLinkRef = FindLink(pConnApi, client.strName);
     client.uLastHeard = NetTick();
     SetGameStatus(pConnApi, iIndex, CONNAPI_STATUS_ACTV);
     if ((pConnApi->uType & CONNAPI_TYPE_VOIP) && (client.uFlags & CONNAPI_CLIENTFLAG_VOIP))
@@ -149,6 +166,10 @@ void Receive(ConnApiRefT* pConnApi) {
             break;
         case pellnet::kPacketBye:
             if (client.uGameStatus == CONNAPI_STATUS_ACTV) LinkDown(pConnApi, index, CONNAPI_STATUS_DISC);
+            break;
+        case pellnet::kPacketData:
+            if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
+                pellnet::NetGameDistReceive(client.pGameLinkRef, packet.pPayload, packet.uPayloadSize);
             break;
         default: break;
         }
@@ -282,6 +303,19 @@ void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
 
 void ConnApiGameEnd(const char* pPersona) {
     if (ConnApiRefT* connApi = FindByPersona(pPersona)) ConnApiDisconnect(connApi);
+}
+
+bool ConnApiSendData(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
+    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
+    if (index < 0 || pConnApi->List.Clients[index].uGameStatus != CONNAPI_STATUS_ACTV) return false;
+    if (uSize > kConnPacketMax - kConnPacketHeader) return false;
+    Send(pConnApi, pConnApi->List.Clients[index], kPacketData, pPayload, uSize);
+    return true;
+}
+
+bool ConnApiIsConnected(ConnApiRefT* pConnApi, const char* pName) {
+    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
+    return index >= 0 && pConnApi->List.Clients[index].uGameStatus == CONNAPI_STATUS_ACTV;
 }
 
 int32_t ConnApiGamePort(const char* pPersona) {

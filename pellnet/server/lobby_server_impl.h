@@ -40,6 +40,7 @@
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/social_service.h"
+#include "pellnet/server/ticker_service.h"
 #include "pellnet/tagfield.h"
 
 namespace pelld {
@@ -142,6 +143,7 @@ struct LobbyServer::Impl {
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
     SettingsState settings;
+    TickerState ticker;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -199,6 +201,7 @@ struct LobbyServer::Impl {
         // Areas that keep per-session state forget the session here, one line each.
         CloseGamesSession(*this, s);
         CloseRooms(*this, s);
+        CloseTicker(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -389,6 +392,7 @@ struct LobbyServer::Impl {
             return Login(s, command, body);
         }
         if (command == Code("ctrl")) return Control(body);
+        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) return a;  // no login needed
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;

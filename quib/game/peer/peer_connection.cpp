@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "pellnet/netgamedist.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/facade/facade.h"
 #include "quib/game/peer/peer_connection_manager.h"
@@ -50,20 +51,28 @@ NetGameLinkRefT* PeerConnectionConcrete::GetNetGameLink() {
 }
 
 NetGameDistRefT* PeerConnectionConcrete::GetNetGameDist() {
-    // The network library makes no distribution handles yet: the client's
-    // own, when it has one.
+    // Made on first use over the client's link and handed to the client;
+    // the connection owns it until DestroyNetGameDist.
+    if (m_pDist != nullptr) return m_pDist;
     const ConnApiClientT* client = GetConnApiClient();
-    return client != nullptr ? client->pGameDistRef : nullptr;
+    if (client == nullptr || client->pGameLinkRef == nullptr) return nullptr;
+    m_pDist = NetGameDistCreate(client->pGameLinkRef);
+    if (m_pDist != nullptr)
+        ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, m_pDist);
+    return m_pDist;
 }
 
 void PeerConnectionConcrete::DestroyNetGameDist() {
+    if (m_pDist == nullptr) return;
     const ConnApiClientT* client = GetConnApiClient();
-    if (client == nullptr || client->pGameDistRef == nullptr) return;
-    ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, nullptr);
+    if (client != nullptr && client->pGameDistRef == m_pDist)
+        ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, nullptr);
+    NetGameDistDestroy(m_pDist);
+    m_pDist = nullptr;
 }
 
 void PeerConnectionConcrete::Cleanup() {
-    if (m_pConnApi != nullptr && ConnApiGetClientList(m_pConnApi) != nullptr) DestroyNetGameDist();
+    if (m_pDist != nullptr) DestroyNetGameDist();
 }
 
 void PeerConnectionConcrete::NotifyDisconnect() {

@@ -68,6 +68,7 @@ class PeerConnectionConcrete final : public PeerConnection {
   private:
     ConnApiRefT* m_pConnApi;
     RefPtr<GameUser> m_pGameUser;
+    NetGameDistRefT* m_pDist = nullptr;
     char m_strChat[CHAT_SIZE + 1] = {};
 };
 

@@ -1,0 +1,29 @@
+/*
+ * What ConnApi and the distribution handles tell each other. Internal to
+ * pellnet; game's thread only.
+ */
+#ifndef PELLNET_NETGAMEDIST_INTERNAL_H
+#define PELLNET_NETGAMEDIST_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pellnet/connapi.h"
+
+struct NetGameLinkRefT {
+    ConnApiRefT *pConnApi = nullptr;
+    char strName[16] = {};  // the peer's persona; empty: a free slot
+};
+
+namespace pellnet {
+
+// Sends a data packet to the named client; false when it was not sent.
+bool ConnApiSendData(ConnApiRefT *pConnApi, const char *pName, const void *pPayload, size_t uSize);
+// True while the named client is connected.
+bool ConnApiIsConnected(ConnApiRefT *pConnApi, const char *pName);
+// A data packet arrived from the link's peer: queued in its distribution handles.
+void NetGameDistReceive(NetGameLinkRefT *pLink, const uint8_t *pPayload, size_t uSize);
+
+}  // namespace pellnet
+
+#endif

@@ -1,0 +1,389 @@
+// The game setup through the SDK: Alice (the local user) joins a game that
+// Bob hosts straight on pellnet. Bob's side is pellnet alone: his game
+// manager, his ConnApi and a distribution handle with the stream 'quib'.
+#include <string>
+#include <vector>
+
+#include "pellnet/connapi.h"
+#include "pellnet/gamemanager.h"
+#include "pellnet/netgamedist.h"
+#include "pellnet/testing/lobby_fixture.h"
+#include "quib/game/peer/peer_connection_manager.h"
+#include "quib/game/session/game_session_install.h"
+#include "quib/game/setup/game_setup.h"
+#include "tests/quib/login/login_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+constexpr uint32_t kQuib = PELL_FOURCC('q', 'u', 'i', 'b');
+
+struct SetupEvents final : GameSetupObserver, GameSessionJoinCallback, GameSetupChatCallback {
+    void GameSetupPeerListChanged() override { Add("peers"); }
+    void GameSetupPeerConnected(const char* name) override { Add(std::string("connected ") + name); }
+    void GameSetupAllPeersConnected() override { Add("all"); }
+    void GameSetupCanStartGameStateChanged() override { Add("canstart"); }
+    void GameSetupGoToGame() override { Add("go"); }
+    void GameSetupExit() override { Add("exit"); }
+    void GameSetupAlertOccurred(Alert* alert) override {
+        lastAlert = alert;
+        Add(std::string("alert ") + alert->GetBody()->GetString());
+    }
+    void GameSetupSetRTPState(bool state) override { Add(state ? "rtp on" : "rtp off"); }
+    void GameSetupAlertAcknowledged() override { Add("ack"); }
+    void GameSetupMessageReceived(const char* sender, int32_t type, const void* data, uint32_t size) override {
+        Add(std::string("msg ") + sender + " " + std::to_string(type) + " " +
+            std::string(static_cast<const char*>(data), size));
+    }
+    void GameSessionJoinSucceeded() override { Add("joined"); }
+    void GameSessionJoinFailed(int32_t code) override { Add("join failed " + std::to_string(code)); }
+    void ChatMessageFailed() override { Add("chat failed"); }
+    void ChatMessageSent() override { Add("chat sent"); }
+    void Add(const std::string& e) { events.push_back(e); }
+    int Count(const std::string& e) const {
+        int n = 0;
+        for (const std::string& x : events) n += x == e ? 1 : 0;
+        return n;
+    }
+    bool Saw(const std::string& e) const { return Count(e) > 0; }
+    std::vector<std::string> events;
+    RefPtr<Alert> lastAlert;
+};
+
+struct Keeper final : GameSessionObserver {
+    void GameSessionAdded(GameSessionSummary* s) override { kept = static_cast<GameSessionSummaryConcrete*>(s); }
+    void GameSessionChanged(GameSessionSummary*) override {}
+    void GameSessionDeleted(GameSessionSummary*) override {}
+    void GameSessionJoined(GameSession*) override {}
+    void GameSessionLeft(GameSession*, int32_t) override {}
+    void GameSessionStarted(GameSession*) override {}
+    RefPtr<GameSessionSummaryConcrete> kept;
+};
+
+void OnReply(GameManagerRefT*, const LobbyMsgT*, void*) {}
+
+// What Bob's 'quib' stream received.
+std::vector<std::string> gBobHeard;
+void BobReceives(NetGameDistStreamT*, int32_t, int32_t kind, const void* data, uint32_t size) {
+    gBobHeard.push_back(std::to_string(kind) + " " + std::string(static_cast<const char*>(data), size));
+}
+
+class GameSetupTest : public LoginTest {
+  protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        InstallGameSessionModules();
+        InstallPeerConnectionModules();
+        InstallGameSetupModules();
+        ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+        StartLogin();
+        ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+        login->ContinuePostLogin();
+        ASSERT_TRUE(PumpUntilEvent("WebOffer0"));
+        login->ContinuePostLogin();
+        ASSERT_TRUE(PumpUntilEvent("Success"));
+        setup = GetGameSetupConcrete();
+        ASSERT_NE(setup, nullptr);
+        setup->AddObserver(&events);
+        ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+        bobGames = GameManagerCreate(bob.Lobby());
+        bobLinks = ConnApiCreate(0, 4, nullptr, nullptr);
+        ConnApiOnline(bobLinks, nullptr, "Bob", nullptr);
+        ConnApiControl(bobLinks, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+        gBobHeard.clear();
+    }
+    void TearDown() override {
+        if (setup != nullptr) {
+            setup->Shutdown();
+            setup->RemoveObserver(&events);
+        }
+        events.lastAlert = nullptr;
+        NetGameDistDestroy(bobDist);
+        ConnApiDestroy(bobLinks);
+        GameManagerDestroy(bobGames);
+        LoginTest::TearDown();
+    }
+
+    // Bob hosts a two-seat game, Alice joins it and the peers connect.
+    void JoinBobsGame(const char* create = "NAME=Final MINSIZE=2 MAXSIZE=2") {
+        GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+        ASSERT_NE(sessions, nullptr);
+        Keeper keeper;
+        sessions->AddObserver(&keeper);
+        ASSERT_GT(GameManagerHostCb(bobGames, create, OnReply, nullptr), 0);
+        ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
+        sessions->RemoveObserver(&keeper);
+        RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &events);
+        PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
+        ASSERT_TRUE(PumpUntil([&] { return events.Saw("joined") && peers->AreAllPeersConnected(); }));
+    }
+    // Bob's end of the 'quib' stream to Alice.
+    void OpenBobsStream() {
+        ASSERT_TRUE(PumpUntil([&] {
+            const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
+            for (int32_t i = 0; i < list->iNumClients; ++i)
+                if (list->Clients[i].uGameStatus == CONNAPI_STATUS_ACTV && list->Clients[i].pGameLinkRef) return true;
+            return false;
+        }));
+        const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
+        for (int32_t i = 0; i < list->iNumClients; ++i)
+            if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+        ASSERT_NE(bobDist, nullptr);
+        bobStream = NetGameDistCreateStream(bobDist, 0, kQuib, 4096, 4096, 0);
+        ASSERT_NE(bobStream, nullptr);
+        bobStream->Recv = &BobReceives;
+    }
+    // Frames until Bob heard `count` messages.
+    bool BobHears(size_t count) {
+        return PumpUntil([&] {
+            NetGameDistUpdate(bobDist);
+            return gBobHeard.size() >= count;
+        });
+    }
+
+    GameSetupConcrete* setup = nullptr;
+    SetupEvents events;
+    pellnet::testing::TestClient bob;
+    GameManagerRefT* bobGames = nullptr;
+    ConnApiRefT* bobLinks = nullptr;
+    NetGameDistRefT* bobDist = nullptr;
+    NetGameDistStreamT* bobStream = nullptr;
+};
+
+TEST_F(GameSetupTest, StartingWithoutAGameRaisesOneAlertUntilShutdown) {
+    EXPECT_FALSE(setup->Startup());
+    EXPECT_FALSE(setup->Startup());
+    EXPECT_EQ(events.Count("alert QUIB_OM_GIF"), 1);
+    // The alert's one button acknowledges it.
+    ASSERT_NE(events.lastAlert, nullptr);
+    ASSERT_EQ(events.lastAlert->GetButtonList()->GetNumberOfElements(), 1u);
+    Action* ok = events.lastAlert->GetButtonList()->GetElementAt(0);
+    EXPECT_STREQ(ok->GetName(), "OK");
+    ok->PerformAction();
+    EXPECT_TRUE(events.Saw("ack"));
+    EXPECT_EQ(setup->GetLocalUser(), nullptr);
+    setup->Shutdown();
+    EXPECT_FALSE(setup->Startup());
+    EXPECT_EQ(events.Count("alert QUIB_OM_GIF"), 2);
+}
+
+TEST_F(GameSetupTest, InAGameThePeersTalkOverTheQuibStream) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    EXPECT_TRUE(events.Saw("all"));
+    EXPECT_FALSE(setup->IsLocalUserHost());
+    ASSERT_NE(setup->GetLocalUser(), nullptr);
+    GameSetupUser* me = setup->GetLocalUser()->GetGameSetupUser();
+    ASSERT_NE(me, nullptr);
+    EXPECT_STREQ(me->GetGameUser()->GetName(), "Alice");
+    EXPECT_EQ(me->GetRTPState(), 0);
+    RefPtr<GameSetupHostUser> host = setup->CreateHostUser();
+    EXPECT_STREQ(host->GetGameSetupUser()->GetGameUser()->GetName(), "Bob");
+    EXPECT_TRUE(host->GetGameSetupUser()->IsHost());
+    ASSERT_EQ(setup->GetStreamedConnectionCount(), 1u);
+    EXPECT_TRUE(setup->GetStreamedConnectionAt(0)->HasStream(kQuib));
+
+    OpenBobsStream();
+    // Alice to everybody, then to Bob by name (any case), then to nobody.
+    setup->GetLocalUser()->SendMessage(7, "kick-off", 8);
+    setup->GetLocalUser()->SendMessageToPeer("bob", 8, "pass", 4);
+    setup->GetLocalUser()->SendMessageToPeer("Carol", 9, "lost", 4);
+    ASSERT_TRUE(BobHears(2));
+    EXPECT_EQ(gBobHeard, (std::vector<std::string>{"7 Alice|kick-off", "8 Alice|pass"}));
+
+    // Bob to Alice: the sender's name comes off the front.
+    const char reply[] = "Bob|header";
+    ASSERT_GT(bobStream->Send(bobStream, 0, 5, reply, sizeof(reply) - 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("msg Bob 5 header"); }));
+}
+
+TEST_F(GameSetupTest, AReceivedMessageNeedsASenderOfAtMostTwelveCharacters) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    PeerConnectionStreamed* streamed = setup->GetStreamedConnectionAt(0);
+    const struct {
+        uint32_t stream;
+        std::string bytes;
+        const char* expected;  // null: not delivered
+    } cases[] = {
+        {kQuib, "ABCDEFGHIJKL|twelve", "msg ABCDEFGHIJKL 1 twelve"},
+        {kQuib, "ABCDEFGHIJKLM|thirteen", nullptr},
+        {kQuib, "no delimiter", nullptr},
+        {kQuib, "Bob|", "msg Bob 1 "},
+        {kQuib, std::string("Bob|a\0b", 7), nullptr},  // checked below: the payload keeps its zero byte
+        {PELL_FOURCC('v', 'o', 'i', 'c'), "Bob|other stream", nullptr},
+    };
+    for (const auto& c : cases) {
+        events.events.clear();
+        setup->StreamMessageReceived(streamed, 0, c.stream, 1, c.bytes.data(), uint32_t(c.bytes.size()));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(events.events, std::vector<std::string>{c.expected}) << c.bytes;
+        } else if (c.bytes.size() == 7) {
+            EXPECT_EQ(events.events, std::vector<std::string>{std::string("msg Bob 1 a\0b", 13)});
+        } else {
+            EXPECT_TRUE(events.events.empty()) << c.bytes;
+        }
+    }
+}
+
+TEST_F(GameSetupTest, AFramedMessageStaysBelowFiveHundredTwelveBytes) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    OpenBobsStream();
+    // "Alice|" takes 6 bytes: 505 more make 511 and go, 506 are refused.
+    const std::string fits(505, 'x');
+    const std::string tooLong(506, 'y');
+    setup->SendMessage(1, tooLong.data(), uint32_t(tooLong.size()));
+    EXPECT_EQ(game.debug.Count("Message too long, must be less than 506"), 1);
+    setup->SendMessage(2, fits.data(), uint32_t(fits.size()));
+    ASSERT_TRUE(BobHears(1));
+    ASSERT_EQ(gBobHeard.size(), 1u);
+    EXPECT_EQ(gBobHeard[0], "2 Alice|" + fits);
+}
+
+TEST_F(GameSetupTest, TheOpponentLeavingAOneOnOneGameRaisesOneAlertAndLeaves) {
+    JoinBobsGame("NAME=Final MINSIZE=2 MAXSIZE=2 SYSFLAGS=0x8");
+    ASSERT_TRUE(setup->Startup());
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("alert QUIB_OPP_LEFT"); })) << ::testing::PrintToString(events.events);
+    // The setup leaves the game itself; the alert stays the only one.
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() == nullptr; }));
+    EXPECT_EQ(events.Count("alert QUIB_OPP_LEFT"), 1);
+    EXPECT_EQ(setup->GetStreamedConnectionCount(), 0u);
+    events.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+    EXPECT_TRUE(events.Saw("ack"));
+}
+
+TEST_F(GameSetupTest, AKickedPlayerIsToldOnceAndItsButtonExits) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    // As the session manager reports a kick, then the game's deletion.
+    GameSession* session = GetGameSessionManagerConcrete()->GetCurrentGameSession();
+    setup->GameSessionLeft(session, LEAVE_KICKED);
+    setup->GameSessionLeft(session, LEAVE_LOBBY_DELETED);
+    EXPECT_EQ(events.Count("alert QUIB_KICKED_MESSAGE"), 1);
+    EXPECT_FALSE(events.Saw("alert QUIB_OPP_LEFT"));
+    EXPECT_FALSE(events.Saw("exit"));
+    events.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+    EXPECT_TRUE(events.Saw("exit"));
+    EXPECT_EQ(setup->GetStreamedConnectionCount(), 0u);
+}
+
+TEST_F(GameSetupTest, LeavingWithReasonOneRaisesNoAlert) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    setup->FireLeaveGameAlert("QUIB_OPP_LEFT", 1);
+    EXPECT_FALSE(events.Saw("alert QUIB_OPP_LEFT"));
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() == nullptr; }));
+    EXPECT_TRUE(events.Saw("exit"));  // our own leave: reason 0
+}
+
+TEST_F(GameSetupTest, TheReadyStateGoesToTheServerAndARequestFromAPeerClearsIt) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    auto* local = static_cast<GameSetupLocalUserConcrete*>(setup->GetLocalUser());
+    GameSetupUser* me = local->GetGameSetupUser();
+    // Not ready: a request from a peer changes nothing.
+    setup->LobbyMessageReceived(PELL_FOURCC('+', 'm', 's', 'g'), "F=0 T=\"TYPE=1920103536\"");
+    EXPECT_FALSE(events.Saw("rtp off"));
+
+    local->SetReady(true);
+    local->SetPresenceWord(3);
+    RefPtr<Operation> update = setup->UpdateReadyState(nullptr);
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return me->GetRTPState() == 2; }));
+    EXPECT_EQ(me->GetPresence(), 3);
+
+    // Lobby messages flagged 0x80 are not requests; one of type 'rrtp' is.
+    setup->LobbyMessageReceived(PELL_FOURCC('+', 'm', 's', 'g'), "F=0x80 T=\"TYPE=1920103536\"");
+    EXPECT_FALSE(events.Saw("rtp off"));
+    setup->LobbyMessageReceived(PELL_FOURCC('+', 'm', 's', 'g'), "F=0 T=\"TYPE=1920103536\"");
+    EXPECT_TRUE(events.Saw("rtp off"));
+}
+
+TEST_F(GameSetupTest, TheHostCanStartOnceEveryPlayerIsReadyWithAllPeers) {
+    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", OnReply, nullptr), 0);
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() != nullptr; }));
+    ASSERT_TRUE(setup->Startup());
+    EXPECT_TRUE(setup->IsLocalUserHost());
+    const std::string join = "IDENT=" + std::to_string(sessions->GetCurrentGameSession()->GetId());
+    ASSERT_GT(GameManagerJoinCb(bobGames, join.c_str(), OnReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return setup->AreAllPeersConnected() && events.Saw("connected Bob"); }))
+        << ::testing::PrintToString(events.events) << setup->AreAllPeersConnected();
+    RefPtr<GameSetupHostUser> host = setup->CreateHostUser();
+    EXPECT_FALSE(host->CanStartGame());
+
+    auto* local = static_cast<GameSetupLocalUserConcrete*>(setup->GetLocalUser());
+    local->SetReady(true);
+    RefPtr<Operation> mine = setup->UpdateReadyState(nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return local->GetGameSetupUser()->GetRTPState() == 2; }));
+    EXPECT_FALSE(host->CanStartGame());  // Bob is not ready yet
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('g', 's', 'e', 't'), "NAME=Home USERPARAMS=\"O_RTP=2\"",
+                                nullptr, nullptr),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return host->CanStartGame(); }));
+    EXPECT_EQ(events.Count("canstart"), 1);
+}
+
+TEST_F(GameSetupTest, OnlyOneChatMessageAtATime) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    setup->GetLocalUser()->SendChatMessage("hello", &events, true);
+    setup->GetLocalUser()->SendChatMessage("again", &events, true);
+    EXPECT_EQ(game.debug.Count("Attempt to send 2 messages at the same time."), 1);
+    setup->GetLocalUser()->SendChatMessage(nullptr, &events, true);
+    EXPECT_EQ(game.debug.Count("pChatMessage is NULL."), 1);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("chat sent") || events.Saw("chat failed"); }));
+    EXPECT_EQ(events.Count("chat sent") + events.Count("chat failed"), 1);
+}
+
+struct KickOutcome final : GameUserKickCallback {
+    void GameUserKicked(GameUser*) override { code = 0; }
+    void GameUserKickFailed(GameUser*, int32_t failure) override { code = failure; }
+    int32_t code = -1;
+};
+
+TEST_F(GameSetupTest, OutsideAGameAKickFailsWithSixAndASetupUserHasNoReadyState) {
+    RefPtr<GameUserConcrete> stranger = AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap)
+                                                        GameUserConcrete("Carol", &game.defaultHeap));
+    KickOutcome outcome;
+    RefPtr<Operation> kick = stranger->Kick(&outcome);
+    for (int i = 0; i < 3 && outcome.code < 0; ++i) Frame();
+    EXPECT_EQ(outcome.code, 6);
+    RefPtr<GameSetupUserConcrete> nobody =
+        AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap) GameSetupUserConcrete(nullptr));
+    EXPECT_EQ(nobody->GetRTPState(), 0);
+    EXPECT_FALSE(nobody->IsHost());
+    EXPECT_FALSE(setup->IsLocalUserHost());
+}
+
+TEST_F(GameSetupTest, APlayerKeepsSixGuestsAndItsFlagsAreOneLetter) {
+    LobbyApiPlayerT entry{};
+    snprintf(entry.strPers, sizeof(entry.strPers), "Alice");
+    GameGuestEntry guests[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        snprintf(guests[i].strName, sizeof(guests[i].strName), "Kid%d", i);
+        guests[i].iParent = i == 3 ? 1 : 0;  // seven of Alice's, one of another player
+    }
+    RefPtr<GameUserConcrete> alice = AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap)
+                                                     GameUserConcrete(entry, 0, guests, 8, &game.defaultHeap));
+    ASSERT_EQ(alice->GetGuestList()->GetNumberOfElements(), 6u);
+    EXPECT_STREQ(alice->GetGuestList()->GetElementAt(2)->GetName(), "Kid2");
+    EXPECT_STREQ(alice->GetGuestList()->GetElementAt(3)->GetName(), "Kid4");  // Kid3 is not hers
+    EXPECT_EQ(game.debug.Count("You cannot insert into a list that is full."), 1);
+    alice->SetUserParameterBool("READY", true);
+    alice->SetUserParameterBool("HOME", false);
+    char text[4] = {};
+    alice->GetUserParameters()->GetString("READY", "", text, sizeof(text));
+    EXPECT_STREQ(text, "t");
+    alice->GetUserParameters()->GetString("HOME", "", text, sizeof(text));
+    EXPECT_STREQ(text, "f");
+}
+
+}  // namespace
+}  // namespace QuibTest
