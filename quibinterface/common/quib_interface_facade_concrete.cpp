@@ -11,7 +11,16 @@
 #include "quibinterface/common/adaptors/base_online_adaptor.h"
 #include "quibinterface/common/adaptors/friends_adaptor.h"
 #include "quibinterface/common/adaptors/general_adaptor.h"
+#include "quibinterface/common/adaptors/invite_adaptor.h"
+#include "quibinterface/common/adaptors/leaderboard_adaptor.h"
+#include "quibinterface/common/adaptors/lobby_list_adaptor.h"
+#include "quibinterface/common/adaptors/lobby_room_adaptor.h"
 #include "quibinterface/common/adaptors/log_adaptor.h"
+#include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/adaptors/net_resource_adaptor.h"
+#include "quibinterface/common/adaptors/online_settings_adaptor.h"
+#include "quibinterface/common/adaptors/ticker_adaptor.h"
+#include "quibinterface/common/adaptors/user_adaptor.h"
 #include "quibinterface/common/adaptors/web_offer_adaptor.h"
 #include "quibinterface/common/extension.h"
 
@@ -94,11 +103,22 @@ void QuibInterfaceFacadeConcrete::AddAdaptor(BaseOnlineAdaptor* adaptor, QuibSer
     if (secondService != nullptr) adaptor->SetServiceInterface(secondService);
 }
 
-// The built-in adaptors in their list order, each paired at once.
+// The built-in adaptors in their list order, each paired at once. The
+// matchup and game setup adaptors join after the user adaptor (game setup)
+// and the lobby room adaptor (matchup).
 void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new GeneralAdaptor(), &m_General);
+    AddAdaptor(new LoginAdaptor(), &m_Login);
+    AddAdaptor(new InviteAdaptor(), &m_Invite);
+    AddAdaptor(new UserAdaptor(), &m_User);
+    AddAdaptor(new LobbyListAdaptor(), &m_LobbyList);
+    AddAdaptor(new LobbyRoomAdaptor(), &m_LobbyRoom);
+    AddAdaptor(new OnlineSettingsAdaptor(), &m_OnlineSettings);
+    AddAdaptor(new LeaderboardAdaptor(), &m_Leaderboard);
     AddAdaptor(new ActionPopupAdaptor(), &m_ActionPopup);
+    AddAdaptor(new TickerAdaptor(), &m_Ticker);
     AddAdaptor(new LogAdaptor(), &m_Log);
+    AddAdaptor(new NetResourceAdaptor(), &m_NetResource);
     AddAdaptor(new FriendsAdaptor(), &m_Friends);
     AddAdaptor(new WebOfferAdaptor(), &m_WebOffer, &m_SecondWebOffer);
 }
@@ -158,23 +178,23 @@ void QuibInterfaceFacadeConcrete::CallScriptEvent(const char* adaptorName, const
                                                 eventName, parameter, identifier);
 }
 
-// Services not built yet answer null.
-ILobbyList* QuibInterfaceFacadeConcrete::GetLobbyListService() { return nullptr; }
-ILobbyRoom* QuibInterfaceFacadeConcrete::GetLobbyRoomService() { return nullptr; }
-IOnlineSettings* QuibInterfaceFacadeConcrete::GetOnlineSettingsService() { return nullptr; }
-ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return nullptr; }
-ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return nullptr; }
+ILobbyList* QuibInterfaceFacadeConcrete::GetLobbyListService() { return &m_LobbyList; }
+ILobbyRoom* QuibInterfaceFacadeConcrete::GetLobbyRoomService() { return &m_LobbyRoom; }
+IOnlineSettings* QuibInterfaceFacadeConcrete::GetOnlineSettingsService() { return &m_OnlineSettings; }
+ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return &m_Login; }
+ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return &m_Leaderboard; }
+// Not built yet: null until their services exist.
 IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return nullptr; }
 IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
 IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
-IUser* QuibInterfaceFacadeConcrete::GetUserService() { return nullptr; }
+IUser* QuibInterfaceFacadeConcrete::GetUserService() { return &m_User; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return &m_WebOffer; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetSecondWebOfferService() { return &m_SecondWebOffer; }
-IInvite* QuibInterfaceFacadeConcrete::GetInviteService() { return nullptr; }
+IInvite* QuibInterfaceFacadeConcrete::GetInviteService() { return &m_Invite; }
 IActionPopup* QuibInterfaceFacadeConcrete::GetActionPopupService() { return &m_ActionPopup; }
-ITicker* QuibInterfaceFacadeConcrete::GetTickerService() { return nullptr; }
+ITicker* QuibInterfaceFacadeConcrete::GetTickerService() { return &m_Ticker; }
 ILog* QuibInterfaceFacadeConcrete::GetLogService() { return &m_Log; }
-INetResource* QuibInterfaceFacadeConcrete::GetNetResourceService() { return nullptr; }
+INetResource* QuibInterfaceFacadeConcrete::GetNetResourceService() { return &m_NetResource; }
 IFriends* QuibInterfaceFacadeConcrete::GetFriendsService() { return &m_Friends; }
 void QuibInterfaceFacadeConcrete::RegisterWebMediaFactory(WebMediaFactory* factory) {
     m_WebMediaManager.AddFactory(factory);

@@ -20,7 +20,16 @@
 #include "quibinterface/common/c_action_popup.h"
 #include "quibinterface/common/c_friends.h"
 #include "quibinterface/common/c_general.h"
+#include "quibinterface/common/c_invite.h"
+#include "quibinterface/common/c_leaderboard.h"
+#include "quibinterface/common/c_lobby_list.h"
+#include "quibinterface/common/c_lobby_room.h"
 #include "quibinterface/common/c_log.h"
+#include "quibinterface/common/c_login.h"
+#include "quibinterface/common/c_net_resource.h"
+#include "quibinterface/common/c_online_settings.h"
+#include "quibinterface/common/c_ticker.h"
+#include "quibinterface/common/c_user.h"
 #include "quibinterface/common/c_web_offer.h"
 #include "quibinterface/common/webmedia/web_media_manager.h"
 #include "quibinterface/common/quib_interface_facade.h"
@@ -89,11 +98,21 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     WebMediaManager m_WebMediaManager;
     Quib::ListArray m_AdaptorList;
     Quib::ListArray m_ExtensionList;
-    // The services, in this order (more join as they are built).
+    // The services, in this order; the matchup and game setup services
+    // join between the leaderboard and the general service.
+    CLobbyList m_LobbyList;
+    CLobbyRoom m_LobbyRoom;
+    COnlineSettings m_OnlineSettings;
+    CLogin m_Login;
+    CLeaderboard m_Leaderboard;
     CGeneral m_General;
+    CUser m_User;
     CWebOffer m_WebOffer;
     CWebOffer m_SecondWebOffer;
+    CInvite m_Invite;
     CActionPopup m_ActionPopup;
+    CTicker m_Ticker;
     CLog m_Log;
+    CNetResource m_NetResource;
     CFriends m_Friends;
 };

@@ -12,7 +12,13 @@ namespace {
 
 using namespace Quib;
 
-constexpr const char kAll[] = "QUIB_GeneralAdaptor QUIB_ActionPopupAdaptor QUIB_LogAdaptor QUIB_FriendsAdaptor";
+constexpr const char kAll[] =
+    "QUIB_GeneralAdaptor QUIB_LoginAdaptor QUIB_InviteAdaptor QUIB_UserAdaptor QUIB_LobbyListAdaptor "
+    "QUIB_LobbyRoomAdaptor QUIB_OnlineSettings QUIB_LeaderboardAdaptor QUIB_ActionPopupAdaptor QUIB_TickerAdaptor "
+    "QUIB_LogAdaptor QUIB_NetResourceAdaptor QUIB_FriendsAdaptor QUIB_WebOfferAdaptor";
+// What Disconnected and Connected to Lobby allow.
+constexpr const char kAlways[] = "QUIB_GeneralAdaptor QUIB_LoginAdaptor QUIB_InviteAdaptor";
+
 
 class FacadeTest : public zqtest::SdkBindingTest {
   protected:
@@ -23,9 +29,10 @@ class FacadeTest : public zqtest::SdkBindingTest {
             const bool in = p.find("- Registering [") != std::string::npos;
             const bool out = p.find("- Unregistering [") != std::string::npos;
             if (!in && !out) continue;
-            const size_t open = p.find('[') + 1;
-            moves += (moves.empty() ? "" : " ") + std::string(in ? "+" : "-") +
-                     p.substr(open + 5, p.find("Adaptor]") - open - 5);
+            const size_t open = p.find("[QUIB_") + 6;
+            std::string name = p.substr(open, p.find(']', open) - open);
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "Adaptor") == 0) name.resize(name.size() - 7);
+            moves += (moves.empty() ? "" : " ") + std::string(in ? "+" : "-") + name;
         }
         game.debug.prints.clear();
         return moves;
@@ -36,27 +43,30 @@ TEST_F(FacadeTest, RegisteringInFrontEndPublishesEveryAdaptorInListOrder) {
     SetState(QUIB_STATE_FRONT_END);
     binding->RegisterAdaptors(&target);
     EXPECT_EQ(Published(), kAll);
-    EXPECT_EQ(Moves(), "+General +ActionPopup +Log +Friends");
+    EXPECT_EQ(Moves(),
+              "+General +Login +Invite +User +LobbyList +LobbyRoom +OnlineSettings +Leaderboard +ActionPopup +Ticker "
+              "+Log +NetResource +Friends +WebOffer");
     EXPECT_EQ(binding->GetAnimationTarget(), &target);
 }
 
 TEST_F(FacadeTest, StateMovesKeepEachAdaptorToItsStates) {
     binding->RegisterAdaptors(&target);  // Disconnected
-    EXPECT_EQ(Published(), "QUIB_GeneralAdaptor");
+    EXPECT_EQ(Published(), kAlways);
     SetState(QUIB_STATE_FRONT_END);
     EXPECT_EQ(Published(), kAll);
     Moves();
     // A fall to Connected to Lobby keeps only what that state allows.
     SetState(QUIB_STATE_CONNECTED_TO_LOBBY);
-    EXPECT_EQ(Published(), "QUIB_GeneralAdaptor");
-    EXPECT_EQ(Moves(), "-ActionPopup -Log -Friends");
+    EXPECT_EQ(Published(), kAlways);
+    EXPECT_EQ(Moves(), "-User -LobbyList -LobbyRoom -OnlineSettings -Leaderboard -ActionPopup -Ticker -Log -NetResource "
+                       "-Friends -WebOffer");
     // Equal states and rises to anything but Disconnected move nothing early.
     binding->StateChanging(QUIB_STATE_CONNECTED_TO_LOBBY, QUIB_STATE_CONNECTED_TO_LOBBY);
     binding->StateChanged(QUIB_STATE_CONNECTED_TO_LOBBY, QUIB_STATE_CONNECTED_TO_LOBBY);
     binding->StateChanging(QUIB_STATE_CONNECTED_TO_LOBBY, QUIB_STATE_FRONT_END);
     EXPECT_EQ(Moves(), "");
     SetState(QUIB_STATE_FRONT_END);
-    EXPECT_EQ(Moves(), "+ActionPopup +Log +Friends");
+    EXPECT_EQ(Published(), kAll);
 }
 
 TEST_F(FacadeTest, ADisconnectReRegistersWhatDisconnectedAllowsAndDropsTheRest) {
@@ -64,8 +74,9 @@ TEST_F(FacadeTest, ADisconnectReRegistersWhatDisconnectedAllowsAndDropsTheRest) 
     binding->RegisterAdaptors(&target);
     Moves();
     SetState(QUIB_STATE_DISCONNECTED);
-    EXPECT_EQ(Moves(), "-General +General -ActionPopup -Log -Friends");
-    EXPECT_EQ(Published(), "QUIB_GeneralAdaptor");
+    EXPECT_EQ(Moves(), "-General +General -Login +Login -Invite +Invite -User -LobbyList -LobbyRoom -OnlineSettings "
+                       "-Leaderboard -ActionPopup -Ticker -Log -NetResource -Friends -WebOffer");
+    EXPECT_EQ(Published(), kAlways);
 }
 
 TEST_F(FacadeTest, AfterUnregisteringNoStateChangeRegistersAgain) {
@@ -129,7 +140,7 @@ TEST_F(FacadeTest, ExtensionsAddTheirAdaptorsAfterTheBuiltInOnes) {
         extension.Unregister();
         EXPECT_EQ(Published(), kAll);
         EXPECT_EQ(extension.service.terminates, 1);
-        EXPECT_EQ(binding->GetAdaptorCount(), 4u);
+        EXPECT_EQ(binding->GetAdaptorCount(), 14u);
     }
     EXPECT_EQ(binding->GetExtensionCount(), 0u);
     EXPECT_TRUE(game.debug.Printed("Extension::~Extension()"));

@@ -1,6 +1,7 @@
 // Test fixture of the binding layer over the SDK: the binding fixture plus
-// an SDK facade whose module groups hold stand-ins (the facade tests' fake
-// login slot, HUD and lobby setup) and the real user modules, and the
+// an SDK facade whose module groups hold the facade tests' fake login slot,
+// HUD, lobby setup and setting storage and the real user modules (every
+// other module absent), and the
 // binding facade created after it. The SDK state is moved with SetState.
 #pragma once
 
@@ -17,7 +18,8 @@ class SdkBindingTest : public BindingTest {
     void SetUp() override {
         BindingTest::SetUp();
         QuibTest::gGroupEvents.clear();
-        QuibTest::InstallRecorded(std::make_integer_sequence<uint32_t, Quib::kGroupModuleCount>());
+        // Only stand-ins the state machine needs: the services cast the
+        // modules they find to the real classes, so others stay absent.
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LoginSlot, Quib::GroupModuleFactory{&QuibTest::CreateLoginSlot});
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::Hud, Quib::GroupModuleFactory{&QuibTest::CreateHud});
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySetup,
