@@ -110,7 +110,7 @@ TEST_F(ServicesTest, SdkHappeningsBecomeGeneralEvents) {
     EXPECT_EQ(game.debug.Count("Unknown disconnect reason detected"), 1);
     General()->NetworkActivityStart();
     General()->NetworkActivityEnd();
-    QuibTest::gHud->observer->HudOpened();
+    General()->HudOpened();
     EXPECT_EQ(TakeEvents(),
               "QUIB_GeneralAdaptor|EVENT_DISCONNECTED_LOBBY||-1;QUIB_GeneralAdaptor|EVENT_NETWORK_START||-1;"
               "QUIB_GeneralAdaptor|EVENT_NETWORK_END||-1;QUIB_GeneralAdaptor|EVENT_HUD_OPENED||-1;");

@@ -1,11 +1,12 @@
 // Test fixture of the binding layer over the SDK: the binding fixture plus
-// an SDK facade whose module groups hold the facade tests' fake login slot,
-// HUD, lobby setup and setting storage and the real user modules (every
-// other module absent), and the
+// an SDK facade whose module groups hold the real login and user modules,
+// the facade tests' fake lobby setup and setting storage (every other module
+// absent), and the
 // binding facade created after it. The SDK state is moved with SetState.
 #pragma once
 
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/login/login_install.h"
 #include "quib/users/users_install.h"
 #include "quibinterface/common/adaptors/base_online_adaptor.h"
 #include "quibinterface/common/quib_interface_facade_concrete.h"
@@ -20,8 +21,7 @@ class SdkBindingTest : public BindingTest {
         QuibTest::gGroupEvents.clear();
         // Only stand-ins the state machine needs: the services cast the
         // modules they find to the real classes, so others stay absent.
-        Quib::SetGroupModuleFactory(Quib::GroupModuleId::LoginSlot, Quib::GroupModuleFactory{&QuibTest::CreateLoginSlot});
-        Quib::SetGroupModuleFactory(Quib::GroupModuleId::Hud, Quib::GroupModuleFactory{&QuibTest::CreateHud});
+        Quib::InstallLoginModules();
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySetup,
                                     Quib::GroupModuleFactory{&QuibTest::CreateLobbySetup});
         Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySettingStorage,
