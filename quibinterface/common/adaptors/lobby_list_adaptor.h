@@ -1,0 +1,32 @@
+// LobbyListAdaptor: "QUIB_LobbyListAdaptor", the lobby list screen's script
+// interface over ILobbyList. Registered in the Front End state only.
+#pragma once
+
+#include "quibinterface/common/adaptors/base_online_adaptor.h"
+#include "quibinterface/trell_api_helper/get_data_collections.h"
+#include "quibinterface/trell_api_helper/set_data_collections.h"
+
+class ILobbyList;
+
+class LobbyListAdaptor final : public BaseOnlineAdaptor {
+  public:
+    static constexpr int32_t kMethodCount = 9;
+
+    LobbyListAdaptor();
+    ~LobbyListAdaptor() override;
+
+    const char* GetExtObjectName() override { return "QUIB_LobbyListAdaptor"; }
+    void RegisterMethods() override;
+    void SetServiceInterface(QuibServiceBase* service) override;
+    void ClearServiceInterface() override;
+
+    static LobbyListAdaptor* s_pInstance;
+
+    CSetInt32Vector m_Int32Vector;
+    CSetStringVector m_StringVector;
+    CSetDataValue m_SetValue;
+    CSetDataCollection m_Object;
+    CSetDataCollectionVector m_Objects;
+    CGetDataValue m_GetValue;
+    ILobbyList* m_pILobby = nullptr;
+};

@@ -1,0 +1,167 @@
+// The user service over the SDK's user manager and the lobby server: user
+// slots, attributes by name or statistic, lookups of the local user, the
+// invite-sender check, and invitations while the SDK offers none.
+#include "quibinterface/common/c_user.h"
+#include "pellnet/lobbyapi.h"
+#include "quib/users/user_concrete.h"
+#include "quib/users/user_manager_concrete.h"
+#include "tests/quibinterface/common/account/front_end_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+class UserServiceTest : public FrontEndTest {
+  protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        ASSERT_TRUE(server.AddAccount("bob@example.org", "pw", "bob"));
+        ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob@example.org", "pw"));
+        log.Attach(service);
+        service.Initialize();
+    }
+    void TearDown() override {
+        service.Terminate();
+        service.ClearAdaptor();
+        FrontEndTest::TearDown();
+    }
+    UserConcrete* Known(const char* name, const std::string& extra) {
+        auto* manager = static_cast<UserManagerConcrete*>(GetUserManager());
+        UserConcrete* user = manager->GetUser(name, true);
+        const std::string text = std::string("UID=7 PERS=") + name + " " + extra;
+        LobbyUserT record;
+        LobbyApiExtractUserRecord(&record, text.c_str());
+        user->SetLobbyUserInfo(&record);
+        return user;
+    }
+    std::string Attribute(const char* user, GivenValue attribute) {
+        RecordingValue out;
+        service.GetAttribute(user, &attribute, &out);
+        return out.value;
+    }
+
+    pellnet::testing::TestClient bob;
+    EventLog log;
+    CUser service;
+};
+
+TEST_F(UserServiceTest, AttributesAreAnsweredByNameInAnyCase) {
+    UserConcrete* frank = Known("frank", "COLR=0x102030 LOCL=" + std::to_string(('D' << 8) | 'E') + " REP=42 GID=9");
+    struct Case {
+        const char* attribute;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"COUNTRY", "s:DE"}, Case{"country", "s:DE"}, Case{"REP", "f:42"}, Case{"GAME", "i:9"},
+                          Case{"RANK", "s:-"}, Case{"rank", "s:-"}, Case{"Rank", "s:-"},
+                          Case{"USERCOLOR", Typed(frank->GetUserColour())}, Case{"LEVEL", Typed(frank->GetLevel())},
+                          Case{"PING", Typed(frank->GetLatencyCategory())}, Case{"NOSUCH", ""}}) {
+        EXPECT_EQ(Attribute("frank", GivenValue::Text(c.attribute)), c.expected) << c.attribute;
+    }
+}
+
+TEST_F(UserServiceTest, AnEmptyNameIsTheLocalUser) {
+    RecordingValue byName, local;
+    GivenValue country = GivenValue::Text("COUNTRY");
+    service.GetAttribute("Alice", &country, &byName);
+    service.GetAttribute(nullptr, &country, &local);
+    EXPECT_EQ(local.value, byName.value);
+    EXPECT_EQ(local.sets, 1);
+    EXPECT_EQ(service.GetCommunicationLevel(), CUser::kLevelAllowed);
+    EXPECT_EQ(service.GetMultiPlayerGameLevel(), CUser::kLevelAllowed);
+}
+
+TEST_F(UserServiceTest, NineSlotLoadsFillEightSlotsAndTheNinthIsRefused) {
+    const char* names[] = {"u0", "u1", "u2", "u3", "u4", "u5", "u6", "u7", "u8"};
+    for (uint32_t i = 0; i < 8; ++i) {
+        Known(names[i], "LOCL=" + std::to_string(('D' << 8) | 'E') + " REP=1");
+        EXPECT_EQ(service.LoadUserAttributesSlot(names[i]), i);
+    }
+    game.debug.Clear();
+    EXPECT_EQ(service.LoadUserAttributesSlot(names[8]), IUser::kMaxSlots);
+    EXPECT_EQ(game.debug.Count("No user slots free"), 1);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_STREQ(service.GetSlotUser(i)->GetName(), names[i]);
+    // Users with their information loaded report success with their slot at once.
+    EXPECT_EQ(log.events.front(), "EVENT_USER_LOAD_SUCCESS:0");
+    EXPECT_EQ(log.events.back(), "EVENT_USER_LOAD_SUCCESS:7");
+
+    service.ReleaseSlot(3);
+    service.TerminateUser("u5");
+    EXPECT_EQ(service.GetSlotUser(3), nullptr);
+    EXPECT_EQ(service.GetSlotUser(5), nullptr);
+    EXPECT_EQ(service.LoadUserAttributesSlot("u8"), 3u);
+}
+
+TEST_F(UserServiceTest, AnEmptySlotAnswersADash) {
+    for (int32_t slot : {0, 7, 8, -1}) {
+        RecordingValue out;
+        GivenValue level = GivenValue::Text("LEVEL");
+        service.GetAttributeSlot(slot, &level, &out);
+        EXPECT_EQ(out.value, "s:-") << slot;
+    }
+}
+
+TEST_F(UserServiceTest, AUserWithoutInformationIsFetchedIntoItsSlot) {
+    auto* manager = static_cast<UserManagerConcrete*>(GetUserManager());
+    manager->GetUser("bob", true)->Uncache();
+    const uint32_t slot = service.LoadUserAttributesSlot("bob");
+    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_USER_CACHING:" + std::to_string(slot)});
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<UserConcrete*>(service.GetSlotUser(slot))->HasLobbyUserInfo(); }));
+    const uint32_t missing = service.LoadUserAttributesSlot("nobody");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_LOAD_FAILURE:" + std::to_string(missing)));
+}
+
+TEST_F(UserServiceTest, TheInviteSenderCheckReportsTheName) {
+    bool stored = false;
+    ASSERT_GT(LobbyApiRequestCB(facade->GetLobbyApi(), PELL_FOURCC('f', 'u', 'p', 'd'), "TAG=BLOCK SET=carol",
+                                [](LobbyApiRefT*, const LobbyMsgT* m, void* c) { *static_cast<bool*>(c) = m->iCode == 0; },
+                                &stored),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return stored; }));
+    service.CheckInviteSender("bob");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_CHECK_SUCCESS:bob"));
+    service.CheckInviteSender("carol");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_CHECK_FAILURE:carol"));
+    // A second check while one runs is reported.
+    game.debug.Clear();
+    service.CheckInviteSender("bob");
+    service.CheckInviteSender("bob");
+    EXPECT_EQ(game.debug.Count("Can't start a 2nd operation while the first is in progress..."), 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("EVENT_USER_INVITE_CHECK_SUCCESS:bob") == 3; }));
+}
+
+TEST_F(UserServiceTest, WithoutGameInvitationsEveryInvitationRequestFails) {
+    struct Case {
+        void (*call)(CUser&);
+        const char* event;
+    };
+    for (Case c : {Case{[](CUser& s) { s.SendGameInvite("bob", "hi", nullptr, nullptr); }, "EVENT_USER_INVITE_SEND_FAILURE"},
+                   Case{[](CUser& s) { s.RevokeGameInvite("bob"); }, "EVENT_USER_INVITE_REVOKE_FAILURE"},
+                   Case{[](CUser& s) { s.AcceptGameInvite("bob"); }, "EVENT_USER_INVITE_ACCEPT_FAILURE"},
+                   Case{[](CUser& s) { s.DeclineGameInvite("bob"); }, "EVENT_USER_INVITE_DECLINE_FAILURE"}}) {
+        log.Clear();
+        c.call(service);
+        EXPECT_EQ(log.events, std::vector<std::string>{c.event});
+    }
+    EXPECT_FALSE(service.IsInvitingMeToGame("bob"));
+    EXPECT_FALSE(service.IAmInvitingToGame("bob"));
+    RecordingObject invitation;
+    service.GetGameInvitation("bob", &invitation, nullptr);
+    EXPECT_EQ(invitation.fields, (Record{{"VALID", "b:0"}}));
+}
+
+TEST_F(UserServiceTest, FriendshipAndChangesComeFromTheUserManager) {
+    EXPECT_FALSE(service.IsFriend("bob"));
+    game.debug.Clear();
+    EXPECT_FALSE(service.IsFriend(nullptr));
+    EXPECT_EQ(game.debug.Count("User is not available"), 1);
+    User* user = GetUserManager()->GetUser("bob");
+    service.UserChanged(user);
+    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_USER_CHANGED:bob"});
+    service.Terminate();
+    service.UserChanged(user);
+    EXPECT_EQ(log.events.size(), 1u);
+}
+
+}  // namespace
+}  // namespace QuibTest

@@ -1,0 +1,193 @@
+// The lobby room service against a real lobby server: the current room's
+// metadata and players, room chat, leaving, the sort order, and the room's
+// games and population events.
+#include "quib/core/base/game_facade.h"
+#include "quib/game/session/game_session_summary.h"
+#include "quib/social/message_chat.h"
+#include "quibinterface/common/adaptors/lobby_room_adaptor.h"
+#include "quibinterface/common/c_lobby_room.h"
+#include "tests/quibinterface/common/lobby/lobby_service_fixture.h"
+
+namespace bindtest {
+namespace {
+
+using Quib::RefPtr;
+
+class LobbyRoomServiceTest : public LobbyServiceTest {
+  protected:
+    void SetUp() override {
+        LobbyServiceTest::SetUp();
+        adaptor = new LobbyRoomAdaptor();
+        adaptor->SetServiceInterface(&service);
+    }
+    void TearDown() override {
+        service.Terminate();
+        adaptor->ClearServiceInterface();
+        LobbyServiceTest::TearDown();
+    }
+    bool Enter(int32_t room) {
+        struct Done final : Quib::LobbyEnterRoomCallback {
+            void LobbyEnterRoomSuccess(Quib::LobbyRoom*) override { result = 1; }
+            void LobbyEnterRoomFailure(int32_t) override { result = 0; }
+            int result = -1;
+        } done;
+        RefPtr<Quib::Operation> operation = lobby->JoinRoom(0, room, nullptr, &done);
+        return PumpUntil([&] { return done.result >= 0; }) && done.result == 1;
+    }
+    static RefPtr<Quib::GameSessionSummary> Game(const char* text) {
+        Quib::MemoryStrategy* memory = Quib::GetDefaultMemoryStrategy();
+        return Quib::AutoRelease(new (__FILE__, __LINE__, 0, memory) Quib::GameSessionSummaryConcrete(text));
+    }
+    const Record* Player(const RecordingObjects& list, const std::string& name) {
+        for (const Record& r : list.entries)
+            if (r.at("name") == Text(name.c_str())) return &r;
+        return nullptr;
+    }
+
+    CLobbyRoom service;
+    LobbyRoomAdaptor* adaptor = nullptr;
+};
+
+TEST_F(LobbyRoomServiceTest, OutsideARoomNothingIsWrittenAndThePlayerListReportsAFailedEntry) {
+    service.Initialize();
+    RecordingObject meta;
+    service.GetCurrentRoomMeta(&meta);
+    EXPECT_TRUE(meta.fields.empty());
+    RecordingValue name;
+    service.GetCurrentRoomName(&name);
+    EXPECT_EQ(name.value, "s:");
+    RecordingObjects players;
+    service.GetPlayerList(&players);
+    EXPECT_EQ(players.count, -1);
+    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_LOBBY_ENTER_ROOM_FAILURE|"});
+    // No room to leave or chat in: no request, no event.
+    service.LeaveChatRoom();
+    service.SendChatMessage("hello");
+    Settle();
+    EXPECT_EQ(log.events.size(), 1u);
+}
+
+TEST_F(LobbyRoomServiceTest, TheCurrentRoomAndItsPlayersAreDescribed) {
+    const int32_t room = AddRoom("NAME=PUB.Hall DESC=\"main room\" CRIT=0,0,2,7,9");
+    ASSERT_GT(room, 0);
+    ASSERT_TRUE(Enter(room));
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    ASSERT_EQ(Ask(bob, "move", "NAME=PUB.Hall"), 0);
+    service.Initialize();
+
+    RecordingObject meta;
+    service.GetCurrentRoomMeta(&meta);
+    EXPECT_EQ(meta.fields["roomDescription"], "s:main room");
+    EXPECT_EQ(meta.fields["iRoomID"], Int(room));
+    EXPECT_EQ(meta.fields["iCategoryID"], Int(0));
+    EXPECT_EQ(meta.fields["sPrefix"], "s:PUB");
+    EXPECT_EQ(meta.fields["iMinLvl"], Int(1));
+    EXPECT_EQ(meta.fields["iMaxLvl"], Int(2));
+    EXPECT_EQ(meta.fields.size(), 11u);
+    RecordingValue name;
+    service.GetCurrentRoomName(&name);
+    EXPECT_EQ(name.value, meta.fields["roomName"]);
+
+    RecordingObjects players;
+    ASSERT_TRUE(PumpUntil([&] {
+        players = RecordingObjects();
+        service.GetPlayerList(&players);
+        return players.count == 2;
+    }));
+    const Record* alice = Player(players, "Alice");
+    const Record* other = Player(players, "Bob");
+    ASSERT_NE(alice, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(alice->size(), 9u);
+    EXPECT_EQ(other->at("ishost"), Int(0));
+    EXPECT_EQ(other->at("challenge"), Int(0));
+
+    // A game of the room hosted by Bob marks him: 2 for a private game.
+    RefPtr<Quib::GameSessionSummary> game = Game("IDENT=5 HOST=Bob PRIV=1 MAXSIZE=2");
+    service.GameSessionAdded(game);
+    players = RecordingObjects();
+    service.GetPlayerList(&players);
+    EXPECT_EQ(Player(players, "Bob")->at("ishost"), Int(2));
+    EXPECT_EQ(Player(players, "Alice")->at("ishost"), Int(0));
+    service.GameSessionDeleted(game);
+    RefPtr<Quib::GameSessionSummary> open = Game("IDENT=6 HOST=Bob MAXSIZE=2");
+    service.GameSessionAdded(open);
+    players = RecordingObjects();
+    service.GetPlayerList(&players);
+    EXPECT_EQ(Player(players, "Bob")->at("ishost"), Int(1));
+}
+
+TEST_F(LobbyRoomServiceTest, ChatGoesBothWaysAndLeavingIsReported) {
+    const int32_t room = AddRoom("NAME=PUB.Talk");
+    ASSERT_GT(room, 0);
+    ASSERT_TRUE(Enter(room));
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    ASSERT_EQ(Ask(bob, "move", "NAME=PUB.Talk"), 0);
+    service.Initialize();
+
+    // The test server relays private messages only: a room message is
+    // refused, which still shows the send's result reaching the scripts.
+    service.SendChatMessage("hi all");
+    ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_FAILURE|"));
+    service.LobbyRoomSendMessageSuccess();
+    EXPECT_EQ(log.events.back(), "EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_SUCCESS|");
+    Push("chat", "N=Bob T=hello");
+    ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_CHATMESSAGE|Bob|hello"));
+
+    service.LeaveChatRoom();
+    ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_LEAVE_SUCCESS|"));
+    RecordingValue name;
+    service.GetCurrentRoomName(&name);
+    EXPECT_EQ(name.value, "s:");
+}
+
+TEST_F(LobbyRoomServiceTest, ALongChatMessageIsCutToTheEventsBuffer) {
+    const std::string text(400, 'x');
+    Quib::MemoryStrategy* memory = Quib::GetDefaultMemoryStrategy();
+    RefPtr<Quib::MessageChat> message =
+        Quib::AutoRelease(new (__FILE__, __LINE__, 0, memory) Quib::MessageChatConcrete("Bob", text.c_str(), 0, memory));
+    service.Initialize();
+    service.LobbyRoomMessageReceived(nullptr, message);
+    ASSERT_EQ(log.events.size(), 1u);
+    const std::string expected = "EVENT_LOBBY_ROOM_CHATMESSAGE|Bob|" + std::string(CLobbyRoom::kChatParameterSize - 5, 'x');
+    EXPECT_EQ(log.events[0], expected);
+}
+
+TEST_F(LobbyRoomServiceTest, PopulationEventsComeEveryThirdFrameAtMost) {
+    service.Initialize();
+    int sent = 0;
+    for (int frame = 1; frame <= 9; ++frame) {
+        service.LobbyRoomPopulationChanged(nullptr);
+        service.ProcessComplete();
+        const int now = log.Count("EVENT_LOBBY_ROOM_POPULATION_CHANGED|");
+        EXPECT_EQ(now - sent, frame % 3 == 0 ? 1 : 0) << frame;
+        sent = now;
+    }
+    // Games joining and leaving the room count as population changes.
+    RefPtr<Quib::GameSessionSummary> game = Game("IDENT=5 HOST=Bob MAXSIZE=2");
+    service.GameSessionAdded(game);
+    EXPECT_EQ(service.GetRoomGames()->GetNumberOfElements(), 1u);
+    for (int i = 0; i < 3; ++i) service.ProcessComplete();
+    EXPECT_EQ(log.Count("EVENT_LOBBY_ROOM_POPULATION_CHANGED|"), 4);
+    // Terminate drops the games.
+    service.Terminate();
+    EXPECT_EQ(service.GetRoomGames(), nullptr);
+}
+
+TEST_F(LobbyRoomServiceTest, SortCriteriaCycleBothWays) {
+    service.Initialize();
+    const std::string first = service.GetSortLabel();
+    service.CycleSortCriteria(true);
+    const std::string second = service.GetSortLabel();
+    service.CycleSortCriteria(false);
+    EXPECT_EQ(service.GetSortLabel(), first);
+    service.CycleSortCriteria(false);
+    if (second != first) {
+        EXPECT_NE(std::string(service.GetSortLabel()), first);
+    }
+}
+
+}  // namespace
+}  // namespace bindtest
