@@ -2,8 +2,12 @@
 
 #include "quib/content/news/news_file_collection_concrete.h"
 #include "quib/content/resource/resource_manager_concrete.h"
+#include "quib/content/ticker/ticker.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_session_install.h"
+#include "quib/game/setup/game_setup.h"
+#include "quib/lobby/games/chat_links.h"
+#include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_install.h"
 #include "quib/login/login_install.h"
 #include "quib/productupdate/product_update_manager.h"
@@ -19,8 +23,12 @@ void InstallSdkModules() {
   Quib::InstallSocialModules();
   Quib::InstallProductUpdateModule();
   Quib::InstallLobbyModules();
+  Quib::InstallLobbyGames();
+  Quib::InstallChatStreamLinks();
   Quib::InstallGameSessionModules();
+  Quib::InstallGameSetupModules();
   Quib::InstallPeerConnectionModules();
+  Quib::InstallTickerModules();
   Quib::InstallStatsManager();
   Quib::InstallResourceManager();
   Quib::InstallNewsFileCollections();
