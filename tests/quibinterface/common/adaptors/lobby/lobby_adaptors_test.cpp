@@ -97,6 +97,10 @@ class LobbyAdaptorsTest : public AdaptorScriptTest {
         AdaptorScriptTest::SetUp();
         list = new LobbyListAdaptor();
         room = new LobbyRoomAdaptor();
+        // The test's own references: a test may unpair a service while the
+        // adaptor is still registered.
+        list->AddRef();
+        room->AddRef();
         list->SetServiceInterface(&listService);
         room->SetServiceInterface(&roomService);
         list->UpdateRegistration(Quib::QUIB_STATE_FRONT_END, true);
@@ -107,6 +111,8 @@ class LobbyAdaptorsTest : public AdaptorScriptTest {
         room->UpdateRegistration(Quib::QUIB_STATE_NONE, false);
         list->ClearServiceInterface();
         room->ClearServiceInterface();
+        list->Release();
+        room->Release();
         AdaptorScriptTest::TearDown();
     }
     std::string ListCall(const std::string& method, const std::vector<std::string>& arguments = {}) {
