@@ -11,6 +11,7 @@
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/cmn/format_headers.h"
+#include "engine/zod9/cmn/format_player_base.h"
 #include "engine/zod9/cmn/generic_player.h"
 #include "engine/zod9/cmn/snd_packet_player.h"
 #include "engine/zod9/cmn/snd_tags.h"
@@ -30,17 +31,9 @@ constexpr int kSlots = 10;
 constexpr int kMaxFrameBytes = 1440;
 constexpr uint32_t kContinues = 0x80000000u;
 
-struct Mp3Player {
-    PlayParams* params;
+struct Mp3Player : FormatPlayerBase {
     int64_t consumed;
     int64_t samples;  // of frames played (memory) or submitted (stream)
-    int32_t status;
-    int32_t streamMode;
-    SNDPLAYOPTS options;
-    SNDSAMPLEATTR attr;
-    SNDSAMPLEFORMAT format;
-    int32_t packetHandle;
-    int32_t voice;
     MpegFrameHeader last;
     const uint8_t* image;
     int64_t imageSize;
@@ -58,26 +51,8 @@ struct Mp3Player {
     static int BlockOffset() { return (int(sizeof(Mp3Player)) + 15) & ~15; }
 };
 
-uint8_t Byte(int value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
-uint16_t Word(int value) { return uint16_t(value < 0 ? 0 : value > 65535 ? 65535 : value); }
-
-void FillRecords(Mp3Player* p, const MpegFrameHeader& h) {
-    const PlayParams& params = *p->params;
-    SNDplaysetdef(&p->options);
-    p->options.vol = Byte(SNDI_ftoround(params.volume * 127.0f));
-    p->options.pitchmult = Word(SNDI_ftoround(params.pitch * 4096.0f));
-    p->options.drylevel = Byte(SNDI_ftoround(params.dry * 127.0f));
-    p->options.fxlevel0 = Byte(SNDI_ftoround(params.wet[0] * 127.0f));
-    p->options.lowpasscutoff = Word(SNDI_ftoround(params.lowpass));
-    p->options.highpasscutoff = Word(SNDI_ftoround(params.highpass));
-    SNDI_initsampleattr(&p->attr);
-    p->attr.tag19 = 127;
-    for (int c = 0; c < h.channels; ++c) p->attr.azimuth[c] = uint16_t(Formats::AzimuthFoldDown(h.channels, c) << 8);
-    p->format = SNDSAMPLEFORMAT{uint16_t(h.samplerate), uint8_t(h.channels), 16};
-}
-
 bool StartVoice(Mp3Player* p, const MpegFrameHeader& h) {
-    FillRecords(p, h);
+    FillPlayRecords(p, h.channels, h.samplerate, 16);
     p->voice = SNDPKTPLAY_start(p->packetHandle, &p->format, &p->attr, &p->options);
     return p->voice >= 0;
 }
@@ -307,20 +282,6 @@ int Parse(const uint8_t* data, uint32_t available, uint32_t, void* state, uint32
     }
 }
 
-int Pause(void* state) {
-    auto* p = static_cast<Mp3Player*>(state);
-    SNDpitchmult(p->voice, 0);
-    if (p->status == GenericPlayer::kPlaying) p->status = GenericPlayer::kPaused;
-    return 0;
-}
-
-int Resume(PlayParams* params, void* state) {
-    auto* p = static_cast<Mp3Player*>(state);
-    SNDpitchmult(p->voice, SNDI_ftoround(params->pitch * 4096.0f));
-    if (p->status == GenericPlayer::kPaused) p->status = GenericPlayer::kPlaying;
-    return 0;
-}
-
 int Stop(void* state) {
     auto* p = static_cast<Mp3Player*>(state);
     if (p == nullptr) return 0;
@@ -342,35 +303,6 @@ int Stop(void* state) {
     return 0;
 }
 
-int32_t VoiceOf(void* state) { return static_cast<Mp3Player*>(state)->voice; }
-int SetDry(PlayParams* params, void* state) {
-    SNDCTRL_drylevel(VoiceOf(state), SNDI_ftoround(params->dry * 127.0f));
-    return 0;
-}
-int SetWet(PlayParams* params, int bus, void* state) {
-    SNDfxlevel(VoiceOf(state), bus, SNDI_ftoround(params->wet[bus] * 127.0f));
-    return 0;
-}
-int SetPitch(PlayParams* params, void* state) {
-    SNDpitchmult(VoiceOf(state), SNDI_ftoround(params->pitch * 4096.0f));
-    return 0;
-}
-int SetVolume(PlayParams* params, void* state) {
-    SNDvol(VoiceOf(state), SNDI_ftoround(params->volume * 127.0f));
-    return 0;
-}
-int SetLowPass(PlayParams* params, void* state) {
-    SNDCTRL_lowpass(VoiceOf(state), SNDI_ftoround(params->lowpass));
-    return 0;
-}
-int SetHighPass(PlayParams* params, void* state) {
-    SNDCTRL_highpass(VoiceOf(state), SNDI_ftoround(params->highpass));
-    return 0;
-}
-int GetStatus(void* state, int* status) {
-    *status = state != nullptr ? static_cast<Mp3Player*>(state)->status : GenericPlayer::kFinished;
-    return 0;
-}
 int GetPosition(void* state, float* seconds) {
     auto* p = static_cast<Mp3Player*>(state);
     *seconds = p->last.samplerate > 0 ? float(p->samples) / float(p->last.samplerate) : 0.0f;
@@ -387,9 +319,10 @@ int GetLength(void* state, float* seconds) {
     return 0;
 }
 
-const PlayerDriver kMp3Driver = {&StartMem,  &StartStream, &Pause,      &Resume,      &Stop,
-                                 &SetDry,    &SetWet,      &SetPitch,   &SetVolume,   &SetLowPass,
-                                 &SetHighPass, &GetStatus, &GetPosition, &GetLength,  &Parse};
+const PlayerDriver kMp3Driver = {&StartMem,        &StartStream,      &FormatPause,       &FormatResume,
+                                 &Stop,            &FormatSetDry,     &FormatSetWet,      &FormatSetPitch,
+                                 &FormatSetVolume, &FormatSetLowPass, &FormatSetHighPass, &FormatGetStatus,
+                                 &GetPosition,     &GetLength,        &Parse};
 
 // Three frame headers in a row, an ID3 version 2 tag, or a RIFF/WAVE file
 // whose format tag says MPEG.

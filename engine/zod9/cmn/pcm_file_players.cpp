@@ -7,6 +7,7 @@
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/cmn/format_headers.h"
+#include "engine/zod9/cmn/format_player_base.h"
 #include "engine/zod9/cmn/snd_packet_player.h"
 #include "engine/zod9/cmn/snd_tags.h"
 #include "engine/zod9/cmn/snd_voice.h"
@@ -25,17 +26,9 @@ constexpr int kPackets = 12;
 constexpr int kChunkFrames = 2048;
 constexpr uint32_t kContinues = 0x80000000u;
 
-struct PcmPlayer {
-    PlayParams* params;
+struct PcmPlayer : FormatPlayerBase {
     int32_t consumed;
     int32_t framesOut;
-    int32_t status;
-    int32_t streamMode;
-    SNDPLAYOPTS options;
-    SNDSAMPLEATTR attr;
-    SNDSAMPLEFORMAT format;
-    int32_t packetHandle;
-    int32_t voice;
     bool aiff;
     int32_t channels;
     int32_t bytesPerSample;
@@ -67,26 +60,6 @@ struct PcmPlayer {
 };
 
 const char* Name(const PcmPlayer* p) { return p->aiff ? "AIFF" : "WAVE"; }
-
-uint8_t Byte(int value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
-uint16_t Word(int value) { return uint16_t(value < 0 ? 0 : value > 65535 ? 65535 : value); }
-
-void FillOptions(PcmPlayer* p) {
-    const PlayParams& params = *p->params;
-    SNDplaysetdef(&p->options);
-    p->options.vol = Byte(SNDI_ftoround(params.volume * 127.0f));
-    p->options.pitchmult = Word(SNDI_ftoround(params.pitch * 4096.0f));
-    p->options.drylevel = Byte(SNDI_ftoround(params.dry * 127.0f));
-    p->options.fxlevel0 = Byte(SNDI_ftoround(params.wet[0] * 127.0f));
-    p->options.lowpasscutoff = Word(SNDI_ftoround(params.lowpass));
-    p->options.highpasscutoff = Word(SNDI_ftoround(params.highpass));
-    SNDI_initsampleattr(&p->attr);
-    p->attr.tag19 = 127;
-    for (int c = 0; c < p->channels; ++c) {
-        const int byte = Formats::AzimuthFoldDown(p->channels, c);
-        p->attr.azimuth[c] = uint16_t(byte << 8);
-    }
-}
 
 void ReleaseMem(const void* samples, void* context);
 void ReleaseStreamed(const void* samples, void* context);
@@ -196,8 +169,7 @@ bool Prepare(PcmPlayer* p, const uint8_t* data, int bytes, Formats::PcmHeader* h
     }
     p->converter = MakeConverter(p);
     if (p->converter == nullptr) return false;
-    FillOptions(p);
-    p->format = SNDSAMPLEFORMAT{uint16_t(uint32_t(header->samplerate) & 0xFFFF), uint8_t(p->channels), 8};
+    FillPlayRecords(p, p->channels, int(header->samplerate), 8);
     p->voice = SNDPKTPLAY_start(p->packetHandle, &p->format, &p->attr, &p->options);
     return p->voice >= 0;
 }
@@ -328,21 +300,6 @@ int Parse(const uint8_t*, uint32_t available, uint32_t, void* state, uint32_t* c
     return result;
 }
 
-int Pause(void* state) {
-    auto* p = static_cast<PcmPlayer*>(state);
-    SNDpitchmult(p->voice, 0);
-    // Only a sound that plays can pause: a finished one stays finished.
-    if (p->status == GenericPlayer::kPlaying) p->status = GenericPlayer::kPaused;
-    return 0;
-}
-
-int Resume(PlayParams* params, void* state) {
-    auto* p = static_cast<PcmPlayer*>(state);
-    SNDpitchmult(p->voice, SNDI_ftoround(params->pitch * 4096.0f));
-    if (p->status == GenericPlayer::kPaused) p->status = GenericPlayer::kPlaying;
-    return 0;
-}
-
 int Stop(void* state) {
     auto* p = static_cast<PcmPlayer*>(state);
     if (p == nullptr) return 0;
@@ -369,36 +326,6 @@ int Stop(void* state) {
     return 0;
 }
 
-int32_t VoiceOf(void* state) { return static_cast<PcmPlayer*>(state)->voice; }
-
-int SetDry(PlayParams* params, void* state) {
-    SNDCTRL_drylevel(VoiceOf(state), SNDI_ftoround(params->dry * 127.0f));
-    return 0;
-}
-int SetWet(PlayParams* params, int bus, void* state) {
-    SNDfxlevel(VoiceOf(state), bus, SNDI_ftoround(params->wet[bus] * 127.0f));
-    return 0;
-}
-int SetPitch(PlayParams* params, void* state) {
-    SNDpitchmult(VoiceOf(state), SNDI_ftoround(params->pitch * 4096.0f));
-    return 0;
-}
-int SetVolume(PlayParams* params, void* state) {
-    SNDvol(VoiceOf(state), SNDI_ftoround(params->volume * 127.0f));
-    return 0;
-}
-int SetLowPass(PlayParams* params, void* state) {
-    SNDCTRL_lowpass(VoiceOf(state), SNDI_ftoround(params->lowpass));
-    return 0;
-}
-int SetHighPass(PlayParams* params, void* state) {
-    SNDCTRL_highpass(VoiceOf(state), SNDI_ftoround(params->highpass));
-    return 0;
-}
-int GetStatus(void* state, int* status) {
-    *status = state != nullptr ? static_cast<PcmPlayer*>(state)->status : GenericPlayer::kFinished;
-    return 0;
-}
 int GetPosition(void* state, float* seconds) {
     auto* p = static_cast<PcmPlayer*>(state);
     *seconds = p->rate > 0.0f ? float(p->framesOut) / p->rate : 0.0f;
@@ -425,12 +352,14 @@ void* StartWaveStream(PlayParams* params, const uint8_t* first, int bytes, const
     return StartStream(params, first, bytes, stream, consumed, false);
 }
 
-const PlayerDriver kAiffDriver = {&StartAiffMem, &StartAiffStream, &Pause,      &Resume,      &Stop,
-                                  &SetDry,       &SetWet,          &SetPitch,   &SetVolume,   &SetLowPass,
-                                  &SetHighPass,  &GetStatus,       &GetPosition, &GetLength,  &Parse};
-const PlayerDriver kWaveDriver = {&StartWaveMem, &StartWaveStream, &Pause,      &Resume,      &Stop,
-                                  &SetDry,       &SetWet,          &SetPitch,   &SetVolume,   &SetLowPass,
-                                  &SetHighPass,  &GetStatus,       &GetPosition, &GetLength,  &Parse};
+const PlayerDriver kAiffDriver = {&StartAiffMem,     &StartAiffStream, &FormatPause,     &FormatResume,
+                                  &Stop,             &FormatSetDry,    &FormatSetWet,    &FormatSetPitch,
+                                  &FormatSetVolume,  &FormatSetLowPass, &FormatSetHighPass, &FormatGetStatus,
+                                  &GetPosition,      &GetLength,       &Parse};
+const PlayerDriver kWaveDriver = {&StartWaveMem,     &StartWaveStream, &FormatPause,     &FormatResume,
+                                  &Stop,             &FormatSetDry,    &FormatSetWet,    &FormatSetPitch,
+                                  &FormatSetVolume,  &FormatSetLowPass, &FormatSetHighPass, &FormatGetStatus,
+                                  &GetPosition,      &GetLength,       &Parse};
 
 bool Matches(const uint8_t* data, int bytes, int at, const char* tag) {
     return bytes >= at + 4 && std::memcmp(data + at, tag, 4) == 0;
