@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/audio/core/endian.h"
 #include "engine/audio/core/system.h"
 #include "engine/zod9/cmn/base/snd_codes.h"
 #include "engine/zod9/cmn/base/snd_report.h"
@@ -37,8 +38,9 @@ int gStreamsInUse = 0;
 int Round16(int bytes) { return (bytes + 15) & ~15; }
 int SendBytes() { return Round16(MIX_getbuscount() * int(sizeof(float))); }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+// Stream files are little-endian, their "GSTR" kind big-endian.
+using qv::audio::core::ReadBigEndian32;
+using qv::audio::core::ReadNative32;
 
 bool IsTag(const Stream::ChunkInfo* chunk, const char* tag) {
     return chunk->size >= 8 && std::memcmp(chunk->pData, tag, 4) == 0;
@@ -236,7 +238,7 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
         return;
     }
     const bool big = r->gstr != 0;
-    const uint32_t frames = big ? Be32(payload) : Le32(payload);
+    const uint32_t frames = big ? ReadBigEndian32(payload) : ReadNative32(payload);
     if (frames == 0) {
         Stream::ReleaseChunk(s->fs, chunk);
         return;
@@ -244,7 +246,7 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
     const uint8_t* table = payload + 4 + 4 * channels;
     SNDPACKET packet{};
     for (int c = 0; c < channels; ++c) {
-        const uint32_t offset = big ? Be32(payload + 4 + 4 * c) : Le32(payload + 4 + 4 * c);
+        const uint32_t offset = big ? ReadBigEndian32(payload + 4 + 4 * c) : ReadNative32(payload + 4 + 4 * c);
         if (offset >= uint32_t(end - table)) {
             // The samples would lie outside the chunk: the chunk is not played.
             SND_REPORT("SNDSTRMI_parsedata - CHANNEL DATA OUTSIDE THE CHUNK.\n");
@@ -405,7 +407,7 @@ Stream::ParseReturnValue sndStreamChunkParser(const uint8_t* data, uint32_t avai
                                               uint32_t* chunkSize) {
     if (available < 8) return Stream::PARSE_NONE;
     if (filter != nullptr && !filter(filterContext, data)) return Stream::PARSE_NONE;
-    const uint32_t size = Le32(data + 4);
+    const uint32_t size = ReadNative32(data + 4);
     if (size >= kMaxChunkSize || size < 8) {
         // A size that cannot be a chunk ends the request with what has arrived.
         SND_REPORT("sndStreamChunkParser - Invalid chunk size\n");

@@ -3,15 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "engine/audio/core/endian.h"
 #include "engine/audio/core/system.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 
 namespace Zod9 {
-namespace {
 
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-}  // namespace
+using qv::audio::core::ReadBigEndian32;
 
 CMpegL3DecF* CMpegL3DecF::Create() {
     void* memory = SNDI_codecalloc(int(sizeof(CMpegL3DecF)), "CMpegL3DecF");
@@ -44,7 +42,7 @@ void CMpegL3DecF::Reset() {
 int CMpegL3DecF::SetInput(const uint8_t* data, int byteBound, int sampleLimit) {
     if (mLimit > 0 || (mLimit < 0 && mBytesLeft > 0)) return -1;
     if (data == nullptr || byteBound <= 3) return -2;
-    if (ParseHeader(BigEndian32(data)) < 0 || mLayer != 3) return -2;
+    if (ParseHeader(ReadBigEndian32(data)) < 0 || mLayer != 3) return -2;
     mpData = data;
     mBytesLeft = byteBound;
     mLimit = sampleLimit;
@@ -54,7 +52,7 @@ int CMpegL3DecF::SetInput(const uint8_t* data, int byteBound, int sampleLimit) {
 
 void CMpegL3DecF::NextFrame() {
     // A header that cannot be parsed has no length to step over: the input ends.
-    if (mBytesLeft < 4 || ParseHeader(BigEndian32(mpData)) < 0 || bytesConsumed < 0 ||
+    if (mBytesLeft < 4 || ParseHeader(ReadBigEndian32(mpData)) < 0 || bytesConsumed < 0 ||
         bytesConsumed + 4 > mBytesLeft) {
         mBytesLeft = 0;
         return;
