@@ -23,8 +23,6 @@ KivRenderItem* RenderItemOf(const KivCIH* item) {
     return const_cast<KivRenderItem*>(item->GetCharacterInst()->GetRenderItem());
 }
 
-KivRenderItem* NewestOf(KivRenderItem* link) { return link != nullptr ? link->Newest() : nullptr; }
-
 // The render item of `from` or of the nearest item after it that has one:
 // levels and empty clips draw nothing and are passed over, so the siblings
 // after them stay in the render tree.
@@ -239,7 +237,7 @@ void KivDisplayList::TraceReferences(KivReferenceVisitor& visitor) {
 void KivDisplayList::Relink() {
     KivRenderItem* first = RenderItemFrom(mpHead);
     if (KivRenderItem* owner = RenderItemOf(mpOwner)) {
-        if (NewestOf(owner->Manager_GetFirstChild()) != first) {
+        if (owner->NewestFirstChild() != first) {
             if (KivRenderItem* writable = mpOwner->GetCharacterInst()->GetRenderItemWritable()) writable->SetFirstChild(first);
         }
     }
@@ -247,7 +245,7 @@ void KivDisplayList::Relink() {
         KivRenderItem* own = RenderItemOf(at);
         if (own == nullptr) continue;
         KivRenderItem* next = RenderItemFrom(at->GetDisplayListNext());
-        if (NewestOf(own->Manager_GetNextSibling()) != next) {
+        if (own->NewestNextSibling() != next) {
             if (KivRenderItem* writable = at->GetCharacterInst()->GetRenderItemWritable()) writable->SetNextSibling(next);
         }
     }

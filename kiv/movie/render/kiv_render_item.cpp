@@ -62,7 +62,7 @@ KivRenderItem* KivRenderItem::Create(KivCharacter* character, int32_t tick) {
 KivRenderItem::KivRenderItem(KivCharacter* character, int32_t tick, int32_t type)
     : mpCharacter(character), mnCreatedOnTick(tick) {
     if (mpCharacter != nullptr) mpCharacter->AddRef();
-    mFlags = kVisible | (static_cast<uint32_t>(type & 0x3F) << 8);
+    mFlags.store(kVisible | (static_cast<uint32_t>(type & 0x3F) << 8), std::memory_order_relaxed);
     sLiveItems.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -72,22 +72,24 @@ KivRenderItem::KivRenderItem(const KivRenderItem& old, int32_t tick, bool copyLi
     if (old.mpMatrix != nullptr) mpMatrix = NewBlock(*old.mpMatrix);
     if (old.mpCXForm != nullptr) mpCXForm = NewBlock(*old.mpCXForm);
     if (old.mp3D != nullptr) mp3D = NewBlock(*old.mp3D);
-    mFlags = kVisible | (old.mFlags & (0x3Fu << 8)) | (old.mFlags & kCreatedDynamic);
+    const uint32_t oldFlags = old.mFlags.load(std::memory_order_relaxed);
+    uint32_t flags = kVisible | (oldFlags & (0x3Fu << 8)) | (oldFlags & kCreatedDynamic);
     if (copyLinks) {
         mnDepth = old.mnDepth;
         mnClipDepth = old.mnClipDepth;
         const uint32_t kept = kVisible | kIsMask | kHasMask | kDeletionMark | kHiddenBySelf;
-        mFlags = (mFlags & ~kVisible) | (old.mFlags & kept);
+        flags = (flags & ~kVisible) | (oldFlags & kept);
         if (old.mpMaskMatrix != nullptr) mpMaskMatrix = NewBlock(*old.mpMaskMatrix);
         mpMask = NewestOf(old.mpMask);
         mpNextSibling = NewestOf(old.mpNextSibling);
         mpFirstChild = NewestOf(old.mpFirstChild);
-        for (KivRenderItem* link : {mpMask, mpNextSibling, mpFirstChild}) {
+        for (KivRenderItem* link : {mpMask.load(), mpNextSibling.load(), mpFirstChild.load()}) {
             if (link != nullptr) link->AddRef();
         }
-        KIV_ASSERT_AS(!old.Flag(kHiddenByTree), "pObj->mbIsHiddenByTree == 0");
-        SetFlag(kHiddenByTree, old.Flag(kHiddenByParent));
+        KIV_ASSERT_AS((oldFlags & kHiddenByTree) == 0, "pObj->mbIsHiddenByTree == 0");
+        if ((oldFlags & kHiddenByParent) != 0) flags |= kHiddenByTree;
     }
+    mFlags.store(flags, std::memory_order_relaxed);
     sLiveItems.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -113,20 +115,20 @@ void ReleaseChain(KivRenderItem* item, KivRenderItem* (KivRenderItem::*next)() c
 
 // Friends of the chain walk: detach one link without releasing it.
 struct KivRenderItemChains {
-    static void DetachRevision(KivRenderItem* item) { item->mpNextRevision = nullptr; }
-    static void DetachSibling(KivRenderItem* item) { item->mpNextSibling = nullptr; }
-    static void DetachChild(KivRenderItem* item) { item->mpFirstChild = nullptr; }
+    static void DetachRevision(KivRenderItem* item) { item->mpNextRevision.store(nullptr); }
+    static void DetachSibling(KivRenderItem* item) { item->mpNextSibling.store(nullptr); }
+    static void DetachChild(KivRenderItem* item) { item->mpFirstChild.store(nullptr); }
 };
 
 KivRenderItem::~KivRenderItem() {
-    ReleaseChain(std::exchange(mpNextRevision, nullptr), &KivRenderItem::Manager_GetNextRevision,
+    ReleaseChain(mpNextRevision.exchange(nullptr), &KivRenderItem::Manager_GetNextRevision,
                  KivRenderItemChains::DetachRevision);
-    ReleaseChain(std::exchange(mpNextSibling, nullptr), &KivRenderItem::Manager_GetNextSibling,
+    ReleaseChain(mpNextSibling.exchange(nullptr), &KivRenderItem::Manager_GetNextSibling,
                  KivRenderItemChains::DetachSibling);
-    ReleaseChain(std::exchange(mpFirstChild, nullptr), &KivRenderItem::Manager_GetFirstChild,
+    ReleaseChain(mpFirstChild.exchange(nullptr), &KivRenderItem::Manager_GetFirstChild,
                  KivRenderItemChains::DetachChild);
     if (mpCharacter != nullptr) mpCharacter->Release();
-    if (KivRenderItem* mask = std::exchange(mpMask, nullptr)) mask->Release();
+    if (KivRenderItem* mask = mpMask.exchange(nullptr)) mask->Release();
     FreeBlock(mpMaskMatrix);
     FreeBlock(mpMatrix);
     FreeBlock(mpCXForm);
@@ -157,8 +159,18 @@ bool KivRenderItem::CheckWritable() const {
 
 KivRenderItem* KivRenderItem::Newest() {
     KivRenderItem* item = this;
-    while (item->mpNextRevision != nullptr) item = item->mpNextRevision;
+    for (KivRenderItem* next = item->mpNextRevision; next != nullptr; next = next->mpNextRevision) item = next;
     return item;
+}
+
+KivRenderItem* KivRenderItem::NewestFirstChild() const {
+    ScopedRenderItemLock lock;
+    return NewestOf(mpFirstChild);
+}
+
+KivRenderItem* KivRenderItem::NewestNextSibling() const {
+    ScopedRenderItemLock lock;
+    return NewestOf(mpNextSibling);
 }
 
 KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
@@ -168,7 +180,7 @@ KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
     KivRenderItem* revision = CreateRevision(tick, true);
     if (revision == nullptr) return nullptr;
     revision->AddRef();
-    if (KivRenderItem* old = std::exchange(mpNextRevision, revision)) old->Release();
+    if (KivRenderItem* old = mpNextRevision.exchange(revision)) old->Release();
     return revision;
 }
 
@@ -178,7 +190,7 @@ KivRenderItem* KivRenderItem::CreateEmptyRevision(int32_t tick) {
     KivRenderItem* revision = CreateRevision(tick, false);
     if (revision == nullptr) return nullptr;
     revision->AddRef();
-    if (KivRenderItem* old = std::exchange(mpNextRevision, revision)) old->Release();
+    if (KivRenderItem* old = mpNextRevision.exchange(revision)) old->Release();
     return revision;
 }
 
@@ -187,8 +199,9 @@ KivRenderItem* KivRenderItem::GetRevisionForRender(KivRenderItem* item, int32_t 
     // The simulation links new revisions under the same lock.
     ScopedRenderItemLock lock;
     KivRenderItem* current = item;
-    while (current->mpNextRevision != nullptr && current->mpNextRevision->IsRenderableForThisTick(tick)) {
-        current = current->mpNextRevision;
+    for (KivRenderItem* next = current->mpNextRevision; next != nullptr && next->IsRenderableForThisTick(tick);
+         next = next->mpNextRevision) {
+        current = next;
     }
     KIV_ASSERT_AS(current->IsRenderableForThisTick(tick), "pCurrentRevision->IsRenderableForThisTick(nCurrentRenderTick)");
     return current;
@@ -272,10 +285,15 @@ void KivRenderItem::SetHidden(bool hidden) {
 }
 
 void KivRenderItem::PropagateHiddenByTree(bool shown) {
-    if (mpMask != nullptr) {
-        KivRenderItem* mask = mpMask->Newest();
+    ScopedRenderItemLock lock;
+    PropagateHiddenByTreeLocked(shown);
+}
+
+void KivRenderItem::PropagateHiddenByTreeLocked(bool shown) {
+    if (KivRenderItem* own = mpMask.load()) {
+        KivRenderItem* mask = own->Newest();
         mask->SetHidden(!shown);
-        mask->PropagateHiddenByTree(shown);
+        mask->PropagateHiddenByTreeLocked(shown);
     }
     for (KivRenderItem* child = NewestOf(mpFirstChild); child != nullptr; child = NewestOf(child->mpNextSibling)) {
         if (child->GetIsMask()) continue;
@@ -285,7 +303,7 @@ void KivRenderItem::PropagateHiddenByTree(bool shown) {
                 child->SetHidden(false);
             } else if (child->IsHidden()) {
                 child->SetHidden(false);
-                child->PropagateHiddenByTree(true);
+                child->PropagateHiddenByTreeLocked(true);
             }
         } else {
             if (!child->GetIsVisible()) {
@@ -293,13 +311,13 @@ void KivRenderItem::PropagateHiddenByTree(bool shown) {
                 child->SetFlag(kHiddenByParent, true);
             } else if (!child->IsHidden()) {
                 child->SetHidden(true);
-                child->PropagateHiddenByTree(false);
+                child->PropagateHiddenByTreeLocked(false);
             }
         }
         if (child->GetHasMask()) {
-            KivRenderItem* mask = child->mpMask->Newest();
+            KivRenderItem* mask = child->mpMask.load()->Newest();
             mask->SetHidden(!shown);
-            mask->PropagateHiddenByTree(shown);
+            mask->PropagateHiddenByTreeLocked(shown);
         }
     }
 }
@@ -336,11 +354,11 @@ void KivRenderItem::HandDown(KivRenderItem* item, bool shown) {
     }
 }
 
-void KivRenderItem::ReplaceLink(KivRenderItem*& link, KivRenderItem* item) {
+void KivRenderItem::ReplaceLink(Link& link, KivRenderItem* item) {
     KivRenderItem* old = nullptr;
     {
         ScopedRenderItemLock lock;
-        old = std::exchange(link, item);
+        old = link.exchange(item);
     }
     if (old != nullptr) old->Release();
 }
@@ -414,13 +432,13 @@ void KivRenderItem::SetDeletionMark(bool mark) {
 // --- render side ---------------------------------------------------------------
 
 namespace {
-void ManagerReplace(KivRenderItem*& link, KivRenderItem* item) {
+void ManagerReplace(std::atomic<KivRenderItem*>& link, KivRenderItem* item) {
     if (item != nullptr && item->Manager_IsDeletionMark()) item = nullptr;
     KivRenderItem* old = nullptr;
     KivRenderItemLock();
     if (link != item) {
         if (item != nullptr) item->AddRef();
-        old = std::exchange(link, item);
+        old = link.exchange(item);
     }
     KivRenderItemUnlock();
     if (old != nullptr) old->Release();

@@ -53,7 +53,7 @@ class KivRenderItem {
     KivRenderItem* Newest();
 
     // Read side.
-    int32_t GetType() const { return static_cast<int32_t>((mFlags >> 8) & 0x3F); }
+    int32_t GetType() const { return static_cast<int32_t>((mFlags.load(std::memory_order_relaxed) >> 8) & 0x3F); }
     KivCharacter* GetCharacterConst() const { return mpCharacter; }
     const KivMatrix& GetMatrixConst() const;
     const KivCXForm& GetCXFormConst() const;
@@ -75,6 +75,10 @@ class KivRenderItem {
     KivRenderItem* Manager_GetNextSibling() const { return mpNextSibling; }
     KivRenderItem* Manager_GetFirstChild() const { return mpFirstChild; }
     KivRenderItem* Manager_GetMask() const { return mpMask; }
+    // The newest revision behind a link, read under the render-item lock:
+    // the render thread may shorten the link and free what it pointed at.
+    KivRenderItem* NewestFirstChild() const;
+    KivRenderItem* NewestNextSibling() const;
     // What the rendering context needs to push this item.
     KivItemTransform GetTransform() const;
 
@@ -132,13 +136,24 @@ class KivRenderItem {
     static constexpr uint32_t kHiddenByTree = 1u << 6;
     static constexpr uint32_t kHiddenBySelf = 1u << 7;
 
-    bool Flag(uint32_t bit) const { return (mFlags & bit) != 0; }
-    void SetFlag(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
+    // Flags and links are read by the render thread while the simulation
+    // changes the hidden state of published items and the render thread
+    // shortens links: both are atomic words.
+    using Link = std::atomic<KivRenderItem*>;
+    bool Flag(uint32_t bit) const { return (mFlags.load(std::memory_order_relaxed) & bit) != 0; }
+    void SetFlag(uint32_t bit, bool on) {
+        if (on) {
+            mFlags.fetch_or(bit, std::memory_order_relaxed);
+        } else {
+            mFlags.fetch_and(~bit, std::memory_order_relaxed);
+        }
+    }
     void SetHidden(bool hidden);
     // Hands this item's shown or hidden state down to its mask and children.
     void PropagateHiddenByTree(bool shown);
+    void PropagateHiddenByTreeLocked(bool shown);
     void HandDown(KivRenderItem* item, bool shown);
-    void ReplaceLink(KivRenderItem*& link, KivRenderItem* item);
+    void ReplaceLink(Link& link, KivRenderItem* item);
     KivItem3D& Writable3D();
 
     KivCharacter* mpCharacter = nullptr;
@@ -148,13 +163,13 @@ class KivRenderItem {
     KivItem3D* mp3D = nullptr;
     int16_t mnDepth = -1;
     int16_t mnClipDepth = -1;
-    uint32_t mFlags = kVisible;
-    KivRenderItem* mpMask = nullptr;
+    std::atomic<uint32_t> mFlags{kVisible};
+    Link mpMask{nullptr};
     int32_t mnCreatedOnTick = 0;
     std::atomic<int32_t> mnReferenceCount{0};
-    KivRenderItem* mpNextRevision = nullptr;
-    KivRenderItem* mpNextSibling = nullptr;
-    KivRenderItem* mpFirstChild = nullptr;
+    Link mpNextRevision{nullptr};
+    Link mpNextSibling{nullptr};
+    Link mpFirstChild{nullptr};
 };
 
 // Items without children of their own: nothing (generic), a shape.
