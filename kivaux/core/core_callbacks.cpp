@@ -262,9 +262,9 @@ void CustomControlRender(const char*, const char*, void*, const char*, int32_t, 
     CoreReport("Core::KivCallbackCustomControlRender: Not implemented. Use Zid methods instead.");
 }
 
-// The runtime passes the control it had for the value as host data and sets
-// bit 0 of the flags when the value is new (no previous control to reuse).
-void* CreateCustomControlZid(void* hostData, const char*, void* owner, const char*, uint32_t flags) {
+// The runtime passes the control it had for the value and sets bit 0 of the
+// flags when there is none to reuse.
+void* CreateCustomControlZid(void*, const char*, void* owner, void* previousControl, uint32_t flags) {
     auto* value = static_cast<KivValue*>(owner);
     char type[129] = {};
     if (value == nullptr || !KivValueHelper::GetStringMember(value, "_CustomControlType", type, sizeof type)) {
@@ -276,7 +276,7 @@ void* CreateCustomControlZid(void* hostData, const char*, void* owner, const cha
         CoreReport("Core::KivCallbackCreateCustomControlZid: NULL ICustomControlFactory");
         return nullptr;
     }
-    auto* previous = (flags & 1) != 0 ? nullptr : static_cast<ICustomControl*>(hostData);
+    auto* previous = (flags & 1) != 0 ? nullptr : static_cast<ICustomControl*>(previousControl);
     return factory->CreateCustomControl(value, previous);
 }
 

@@ -6,10 +6,15 @@
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
 #include "kiv/movie/render/kiv_render_item.h"
+#include "kiv/movie/render/kiv_render_ticks.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/colour/kiv_packed_colour.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
+#include "kiv/script/core/kiv_user_functions.h"
+#include "kiv/script/interp/kiv_variables.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value.h"
 
 namespace {
 
@@ -55,6 +60,102 @@ bool VisitText(KivCIH* clip) {
     return true;
 }
 
+enum CustomControlKind : int32_t { kUnknown = 0, kByTypeName = 1, kNotAControl = 2, kHostObject = 3 };
+
+KivValue* Member(KivCharacterInst* inst, const char* name) {
+    KivNativeHash* hash = inst->GetNativeHash();
+    return hash != nullptr ? hash->Lookup(VyStringC(name)) : nullptr;
+}
+
+// Every member whose name starts with an underscore (but the prototype
+// link and the type), as name=value pairs joined by '&'.
+VyStringC PropertiesText(KivCharacterInst* inst) {
+    VyStringC text;
+    KivNativeHash* hash = inst->GetNativeHash();
+    if (hash == nullptr) return text;
+    for (KivHashItem* item = hash->GetFirst(); item != nullptr; item = hash->GetNext(item)) {
+        const VyStringC& name = item->mKey;
+        KivValue* value = item->mValue;
+        if (name.GetLength() == 0 || name.c_str()[0] != '_' || value == nullptr || value->isNativeFunction()) continue;
+        if (name == VyStringC("__proto__") || name == VyStringC("_type")) continue;
+        VyStringC shown;
+        value->toString(shown);
+        if (!text.IsEmpty()) text += "&";
+        text += name;
+        text += "=";
+        text += shown;
+    }
+    return text;
+}
+
+// A sprite naming a host control in its members: "_type" is drawn by type
+// name, "_CustomControlType" by a control object the host makes.
+bool VisitCustomControl(KivCIH* clip) {
+    KivCharacterInst* inst = clip->GetCharacterInst();
+    if (!inst->IsSpriteInst()) return false;
+    if (inst->GetCustomControlKind() == kUnknown) {
+        int32_t kind = kNotAControl;
+        if (Member(inst, "_type") != nullptr) {
+            kind = kByTypeName;
+        } else if (Member(inst, "_CustomControlType") != nullptr) {
+            kind = kHostObject;
+        } else {
+            clip->SetGeneralizedProcessDirtyState(false);
+        }
+        inst->SetCustomControlKind(kind);
+    }
+    const int32_t kind = inst->GetCustomControlKind();
+    if (kind == kNotAControl) return false;
+    clip->SetGeneralizedProcessDirtyState(true);
+    const int32_t tick = KivGetUpdateTick();
+    if (!inst->IsCustomControlInst()) {
+        KivRenderItem* original = const_cast<KivRenderItem*>(inst->GetRenderItem());
+        KIV_ASSERT_AS(original != nullptr, "pOriginal");
+        if (original == nullptr) return true;
+        original = original->Newest();
+        KIV_ASSERT_AS(original->GetType() == KivRenderItem::Type_Sprite, "pOriginal->IsSprite()");
+        if (original->GetType() != KivRenderItem::Type_Sprite) return true;
+        KivRenderItem* control =
+            KivRenderItem::CreateCustomControlRevision(static_cast<KivRenderItemSprite*>(original), tick, true);
+        if (control == nullptr) return true;
+        inst->SetRenderItem(control);
+        inst->BecomeCustomControl();
+    }
+    KivCIH* rectangle = clip->HasDisplayList() ? clip->GetDisplayList()->GetFirstItem() : nullptr;
+    KIV_ASSERT_AS(rectangle != nullptr && rectangle->IsShapeInst(), "pRectObject->IsShapeInst()");
+    if (rectangle == nullptr || !rectangle->IsShapeInst()) return true;
+    KivCharacter* shape = rectangle->GetCharacter();
+    void* hostData = shape != nullptr ? shape->GetHandle() : nullptr;
+    VyStringC target;
+    KivPaths::GetTargetPath(clip, false, target);
+    if (target.IsEmpty()) target = "/";
+
+    auto* current = static_cast<KivRenderItemCustomControl*>(const_cast<KivRenderItem*>(inst->GetRenderItem())->Newest());
+    if (kind == kByTypeName) {
+        auto* item = static_cast<KivRenderItemCustomControl*>(inst->GetRenderItemWritable());
+        if (item == nullptr) return true;
+        if (gKivFuncs.pfnCustomControlWantsProperties == nullptr || gKivFuncs.pfnCustomControlWantsProperties(hostData)) {
+            item->SetCustomPropertiesStr(PropertiesText(inst));
+        }
+        VyStringC type;
+        if (KivValue* value = Member(inst, "_type")) value->toString(type);
+        item->SetTargetStr(target);
+        item->SetTypeStr(type);
+    } else if (KivRenderItemCustomControl::UsesControlObjects()) {
+        KIV_ASSERT_AS(gKivFuncs.pfnCreateCustomControlZid != nullptr, "gKivFuncs.pfnCreateCustomControlZid != NULL");
+        if (gKivFuncs.pfnCreateCustomControlZid == nullptr) return true;
+        // The host may reuse the control it made before; with none it makes
+        // a new one.
+        void* previous = current->GetZId();
+        void* made = gKivFuncs.pfnCreateCustomControlZid(hostData, target.c_str(), clip, previous,
+                                                        previous == nullptr ? 1u : 0u);
+        if (made != nullptr && made != previous) {
+            if (auto* item = static_cast<KivRenderItemCustomControl*>(inst->GetRenderItemWritable())) item->SetZId(made);
+        }
+    }
+    return true;
+}
+
 bool VisitMask(KivCIH* clip) {
     if (!clip->IsMask()) return false;
     KivCXForm& cx = clip->GetColorMatrixWritable();
@@ -89,10 +190,12 @@ bool GeneralizedProcess(KivCIH* clip, bool skip) {
     bool result = false;
     if (inst->HasRenderItem()) {
         result |= VisitText(clip);
+        result |= VisitCustomControl(clip);
         result |= VisitMask(clip);
         result |= VisitButton(clip);
     }
-    if (clip->HasDisplayList() && (clip->IsSpriteInstBase() || clip->IsButtonInst() || clip->IsLevelInst())) {
+    if (clip->HasDisplayList() &&
+        (clip->IsSpriteInstBase() || clip->IsCustomControlInst() || clip->IsButtonInst() || clip->IsLevelInst())) {
         KivCIH* child = clip->GetDisplayList()->GetFirstItem();
         while (child != nullptr) {
             KivCIH* next = child->GetDisplayListNext();

@@ -53,6 +53,12 @@ class KivCharacterInst {
     bool IsStaticTextInst() const { return GetKind() == Kind_StaticText; }
     bool IsLevelInst() const { return GetKind() == Kind_Level; }
     bool IsCustomControlInst() const { return GetKind() == Kind_CustomControl; }
+    // A sprite that the per-tick walk made a custom control.
+    void BecomeCustomControl() { mFlags = (mFlags & ~0x3Fu) | Kind_CustomControl; }
+    // How the walk treats a sprite as a custom control, found once: 0 not
+    // yet known, 1 drawn by type name, 2 not a control, 3 a host object.
+    int32_t GetCustomControlKind() const { return static_cast<int32_t>((mFlags >> 6) & 3u); }
+    void SetCustomControlKind(int32_t kind) { mFlags = (mFlags & ~(3u << 6)) | ((static_cast<uint32_t>(kind) & 3u) << 6); }
     // Typed getters: report a wrong kind; those returning a derived class
     // then answer null, the others go on with this instance.
     KivCharacterInst* GetShapeInst();

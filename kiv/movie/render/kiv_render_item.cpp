@@ -8,6 +8,7 @@
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/movie/render/kiv_render_ticks.h"
+#include "kiv/movie/render/kiv_render_tree.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 
@@ -174,24 +175,53 @@ KivRenderItem* KivRenderItem::NewestNextSibling() const {
 }
 
 KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
-    ScopedRenderItemLock lock;
-    KIV_ASSERT_AS(mnCreatedOnTick != tick, "mnCreatedOnTick != nTick && \"Kiv Render Item Creating a revision that "
-                                           "already exists!\"");
-    KivRenderItem* revision = CreateRevision(tick, true);
-    if (revision == nullptr) return nullptr;
-    revision->AddRef();
-    if (KivRenderItem* old = mpNextRevision.exchange(revision)) old->Release();
+    KivRenderItem* revision = nullptr;
+    KivRenderItem* old = nullptr;
+    {
+        ScopedRenderItemLock lock;
+        KIV_ASSERT_AS(mnCreatedOnTick != tick, "mnCreatedOnTick != nTick && \"Kiv Render Item Creating a revision "
+                                               "that already exists!\"");
+        revision = CreateRevision(tick, true);
+        if (revision == nullptr) return nullptr;
+        revision->AddRef();
+        old = mpNextRevision.exchange(revision);
+    }
+    if (old != nullptr) old->Release();
     return revision;
 }
 
 KivRenderItem* KivRenderItem::CreateEmptyRevision(int32_t tick) {
-    ScopedRenderItemLock lock;
-    KIV_ASSERT_AS(!Flag(kDeletionMark), "!mbIsDeletionMark");
-    KivRenderItem* revision = CreateRevision(tick, false);
-    if (revision == nullptr) return nullptr;
-    revision->AddRef();
-    if (KivRenderItem* old = mpNextRevision.exchange(revision)) old->Release();
+    KivRenderItem* revision = nullptr;
+    KivRenderItem* old = nullptr;
+    {
+        ScopedRenderItemLock lock;
+        KIV_ASSERT_AS(!Flag(kDeletionMark), "!mbIsDeletionMark");
+        revision = CreateRevision(tick, false);
+        if (revision == nullptr) return nullptr;
+        revision->AddRef();
+        old = mpNextRevision.exchange(revision);
+    }
+    if (old != nullptr) old->Release();
     return revision;
+}
+
+KivRenderItem* KivRenderItem::CreateCustomControlRevision(KivRenderItemSprite* sprite, int32_t tick, bool copyLinks) {
+    if (sprite == nullptr) return nullptr;
+    ScopedRenderItemLock lock;
+    KIV_ASSERT_AS(sprite->mpNextRevision == nullptr, "Why would I create a new Revision if I already have one?");
+    if (sprite->mpNextRevision != nullptr) return nullptr;
+    KivRenderItem* control = new KivRenderItemCustomControl(*sprite, tick, copyLinks);
+    if (control == nullptr) return nullptr;
+    control->AddRef();
+    sprite->mpNextRevision = control;
+    return control;
+}
+
+void KivRenderItem::SetType(int32_t type) {
+    const uint32_t bits = static_cast<uint32_t>(type & 0x3F) << 8;
+    uint32_t flags = mFlags.load(std::memory_order_relaxed);
+    while (!mFlags.compare_exchange_weak(flags, (flags & ~(0x3Fu << 8)) | bits, std::memory_order_relaxed)) {
+    }
 }
 
 KivRenderItem* KivRenderItem::GetRevisionForRender(KivRenderItem* item, int32_t tick) {
@@ -488,31 +518,138 @@ void KivRenderItemSprite::SetRenderPropertiesStr(const VyStringC& text) {
     if (CheckWritable()) mRenderProperties = text;
 }
 
-void KivRenderItemSprite::BeginChildren(KivRenderingContext& context, int32_t, int32_t) {
+void KivRenderItemSprite::PushRenderFlags() const {
     KIV_ASSERT_AS(gKivFuncs.pfnPushRenderFlags != nullptr,
                   "gKivFuncs.pfnPushRenderFlags && \"pfnPushRenderFlags callback not set\"");
     if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPushRenderFlags != nullptr) {
         gKivFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
     }
-    context.PushItemTransform(GetTransform());
 }
 
-void KivRenderItemSprite::BeginMaskChildren(KivRenderingContext& context) {
-    KIV_ASSERT_AS(gKivFuncs.pfnPushRenderFlags != nullptr,
-                  "gKivFuncs.pfnPushRenderFlags && \"pfnPushRenderFlags callback not set\"");
-    if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPushRenderFlags != nullptr) {
-        gKivFuncs.pfnPushRenderFlags(mRenderProperties.c_str());
-    }
-    context.PushMaskTransform(GetTransform());
-}
-
-void KivRenderItemSprite::EndChildren(KivRenderingContext& context, int32_t, int32_t) {
-    context.PopItemTransform();
+void KivRenderItemSprite::PopRenderFlags() const {
     KIV_ASSERT_AS(gKivFuncs.pfnPopRenderFlags != nullptr,
                   "gKivFuncs.pfnPopRenderFlags && \"pfnPopRenderFlags callback not set\"");
     if (!mRenderProperties.IsEmpty() && gKivFuncs.pfnPopRenderFlags != nullptr) {
         gKivFuncs.pfnPopRenderFlags(mRenderProperties.c_str());
     }
+}
+
+void KivRenderItemSprite::BeginChildren(KivRenderingContext& context, int32_t, int32_t) {
+    PushRenderFlags();
+    context.PushItemTransform(GetTransform());
+}
+
+void KivRenderItemSprite::BeginMaskChildren(KivRenderingContext& context) {
+    PushRenderFlags();
+    context.PushMaskTransform(GetTransform());
+}
+
+void KivRenderItemSprite::EndChildren(KivRenderingContext& context, int32_t, int32_t) {
+    context.PopItemTransform();
+    PopRenderFlags();
+}
+
+// --- custom controls -------------------------------------------------------------
+
+namespace {
+std::atomic<bool> sControlObjects{false};
+}  // namespace
+
+KivRenderItemCustomControl::KivRenderItemCustomControl(const KivRenderItemSprite& sprite, int32_t tick, bool copyLinks)
+    : KivRenderItemSprite(sprite, tick, copyLinks) {
+    SetType(Type_CustomControl);
+}
+
+// Revisions share the control object: the host keeps one control for as
+// long as the clip is one, and the render thread may still draw it through
+// an older revision. The last revision holding it frees it.
+KivRenderItemCustomControl::KivRenderItemCustomControl(const KivRenderItemCustomControl& old, int32_t tick,
+                                                       bool copyLinks)
+    : KivRenderItemSprite(old, tick, copyLinks),
+      mType(old.mType),
+      mTarget(old.mTarget),
+      mCustomProperties(old.mCustomProperties),
+      mpZId(old.mpZId.load()),
+      mbSharedWithOlder(old.mpZId.load() != nullptr) {
+    SetType(Type_CustomControl);
+}
+
+KivRenderItemCustomControl::~KivRenderItemCustomControl() {
+    void* control = mpZId.load();
+    if (control == nullptr) return;
+    bool handedOn = false;
+    {
+        ScopedRenderItemLock lock;
+        for (KivRenderItem* next = Manager_GetNextRevision(); next != nullptr; next = next->Manager_GetNextRevision()) {
+            if (next->GetType() != Type_CustomControl) continue;
+            auto* newer = static_cast<KivRenderItemCustomControl*>(next);
+            if (newer->mpZId.load() == control) {
+                newer->mbSharedWithOlder = false;
+                handedOn = true;
+                break;
+            }
+        }
+    }
+    if (!handedOn) FreeControl(control);
+}
+
+void KivRenderItemCustomControl::FreeControl(void* control) {
+    if (control != nullptr && UsesControlObjects() && gKivFuncs.pfnFreeCustomControlZid != nullptr) {
+        gKivFuncs.pfnFreeCustomControlZid(control);
+    }
+}
+
+void KivRenderItemCustomControl::SetControlObjects(bool on) { sControlObjects.store(on, std::memory_order_relaxed); }
+bool KivRenderItemCustomControl::UsesControlObjects() { return sControlObjects.load(std::memory_order_relaxed); }
+
+void KivRenderItemCustomControl::SetTypeStr(const VyStringC& text) {
+    if (CheckWritable()) mType = text;
+}
+void KivRenderItemCustomControl::SetTargetStr(const VyStringC& text) {
+    if (CheckWritable()) mTarget = text;
+}
+void KivRenderItemCustomControl::SetCustomPropertiesStr(const VyStringC& text) {
+    if (CheckWritable()) mCustomProperties = text;
+}
+void KivRenderItemCustomControl::SetZId(void* control) {
+    if (!CheckWritable() || control == mpZId.load()) return;
+    void* old = nullptr;
+    bool shared = false;
+    {
+        ScopedRenderItemLock lock;
+        old = mpZId.exchange(control);
+        shared = mbSharedWithOlder.exchange(false);
+    }
+    // An older revision still holding the old control frees it itself.
+    if (!shared) FreeControl(old);
+}
+
+KivRenderItem* KivRenderItemCustomControl::CreateRevision(int32_t tick, bool copyLinks) const {
+    return new KivRenderItemCustomControl(*this, tick, copyLinks);
+}
+
+void KivRenderItemCustomControl::BeginChildren(KivRenderingContext&, int32_t, int32_t) { PushRenderFlags(); }
+void KivRenderItemCustomControl::BeginMaskChildren(KivRenderingContext&) { PushRenderFlags(); }
+void KivRenderItemCustomControl::EndChildren(KivRenderingContext&, int32_t, int32_t) { PopRenderFlags(); }
+
+// The host draws the control into its rectangle, the first child's shape.
+void KivRenderItemCustomControl::Render(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) {
+    KivRenderItem* rectangle = KivRenderTreeManager::GetFirstChildForRender(this, KivGetRenderTick());
+    if (rectangle == nullptr) return;
+    KivCharacter* shape = rectangle->GetCharacterConst();
+    void* hostData = shape != nullptr ? shape->GetHandle() : nullptr;
+    context.PushItemTransform(GetTransform());
+    context.PushItemTransform(rectangle->GetTransform());
+    if (UsesControlObjects() && mType.IsEmpty()) {
+        if (gKivFuncs.pfnCustomControlUpdate != nullptr) {
+            gKivFuncs.pfnCustomControlUpdate(mpZId.load(), hostData, static_cast<float>(maskOp), static_cast<float>(maskLevel));
+        }
+    } else if (gKivFuncs.pfnCustomControlRender != nullptr) {
+        gKivFuncs.pfnCustomControlRender(mType.c_str(), mTarget.c_str(), hostData, mCustomProperties.c_str(), maskOp,
+                                         maskLevel);
+    }
+    context.PopItemTransform();
+    context.PopItemTransform();
 }
 
 KivRenderItem* KivRenderItemMorph::CreateRevision(int32_t tick, bool copyLinks) const {

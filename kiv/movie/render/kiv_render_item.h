@@ -16,6 +16,7 @@
 #include "kiv/script/string/vy_string.h"
 
 class KivCharacter;
+class KivRenderItemSprite;
 
 class KivRenderItem {
   public:
@@ -28,6 +29,7 @@ class KivRenderItem {
         Type_Animation = 9,
         Type_StaticText = 10,
         Type_Generic = 15,
+        Type_CustomControl = 16,
     };
 
     // The item class for the character (null: generic); null for a type
@@ -48,6 +50,9 @@ class KivRenderItem {
     bool IsHighestRevisionItem() const { return mpNextRevision == nullptr; }
     KivRenderItem* CreateFullRevision(int32_t tick);
     KivRenderItem* CreateEmptyRevision(int32_t tick);
+    // Turns a sprite into a custom control: the new item becomes the
+    // sprite's next revision (the sprite must have none yet).
+    static KivRenderItem* CreateCustomControlRevision(KivRenderItemSprite* sprite, int32_t tick, bool copyLinks);
     static KivRenderItem* GetRevisionForRender(KivRenderItem* item, int32_t tick);
     // Follows the revisions to the newest.
     KivRenderItem* Newest();
@@ -124,6 +129,7 @@ class KivRenderItem {
     KivRenderItem(const KivRenderItem& old, int32_t tick, bool copyLinks);
     virtual KivRenderItem* CreateRevision(int32_t tick, bool copyLinks) const = 0;
     bool CheckWritable() const;
+    void SetType(int32_t type);
 
   private:
     friend struct KivRenderItemChains;
@@ -211,8 +217,59 @@ class KivRenderItemSprite : public KivRenderItem {
   protected:
     KivRenderItem* CreateRevision(int32_t tick, bool copyLinks) const override;
 
+  protected:
+    void PushRenderFlags() const;
+    void PopRenderFlags() const;
+
   private:
     VyStringC mRenderProperties;
+};
+
+// A host control drawn in place of a sprite: the host gets the control's
+// type, target and properties (or its own control object) and the
+// rectangle shape that is the control's first child.
+class KivRenderItemCustomControl final : public KivRenderItemSprite {
+  public:
+    // From the sprite item it replaces: no type, target, properties or
+    // control object yet.
+    KivRenderItemCustomControl(const KivRenderItemSprite& sprite, int32_t tick, bool copyLinks);
+    // A revision: the texts and the control object are kept.
+    KivRenderItemCustomControl(const KivRenderItemCustomControl& old, int32_t tick, bool copyLinks);
+    ~KivRenderItemCustomControl() override;
+
+    // Whether the host makes control objects (the runtime's custom-control
+    // option): they are updated when drawn and freed with the item.
+    static void SetControlObjects(bool on);
+    static bool UsesControlObjects();
+
+    const VyStringC& GetTypeStr() const { return mType; }
+    const VyStringC& GetTargetStr() const { return mTarget; }
+    const VyStringC& GetCustomPropertiesStr() const { return mCustomProperties; }
+    void* GetZId() const { return mpZId.load(); }
+    void SetTypeStr(const VyStringC& text);
+    void SetTargetStr(const VyStringC& text);
+    void SetCustomPropertiesStr(const VyStringC& text);
+    // Takes the control object; one this item held before is freed.
+    void SetZId(void* control);
+
+    void BeginChildren(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) override;
+    void BeginMaskChildren(KivRenderingContext& context) override;
+    void EndChildren(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) override;
+    void Render(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) override;
+
+  protected:
+    KivRenderItem* CreateRevision(int32_t tick, bool copyLinks) const override;
+
+  private:
+    static void FreeControl(void* control);
+
+    VyStringC mType;
+    VyStringC mTarget;
+    VyStringC mCustomProperties;
+    std::atomic<void*> mpZId{nullptr};
+    // An older revision holds the same control object (and frees it unless
+    // this one still holds it then).
+    std::atomic<bool> mbSharedWithOlder{false};
 };
 
 // Cross-fades the morph's start and end shapes by its ratio.

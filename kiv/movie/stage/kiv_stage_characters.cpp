@@ -7,6 +7,7 @@
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_file.h"
 #include "kiv/movie/data/kiv_movie_image.h"
+#include "kiv/movie/render/kiv_render_item.h"
 #include "kiv/script/core/kiv_assert.h"
 
 namespace {
@@ -26,7 +27,6 @@ alignas(4) uint8_t sData[kDataSize];
 alignas(4) uint8_t sConstants[kConstantSize];
 KivFile* sFile = nullptr;
 KivMovieImage* sImage = nullptr;
-bool sCustomControls = false;
 
 void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 void PutF(uint8_t* at, float value) { std::memcpy(at, &value, 4); }
@@ -99,7 +99,8 @@ void Release() {
     sFile = nullptr;
 }
 
-void SetCustomControls(bool on) { sCustomControls = on; }
-bool CustomControls() { return sCustomControls; }
+// The render items of custom controls read the switch while drawing.
+void SetCustomControls(bool on) { KivRenderItemCustomControl::SetControlObjects(on); }
+bool CustomControls() { return KivRenderItemCustomControl::UsesControlObjects(); }
 
 }  // namespace KivStageCharacters

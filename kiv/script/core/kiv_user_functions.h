@@ -76,7 +76,10 @@ struct KivUserFunctions {
     void (*pfnCustomControlRender)(const char* type, const char* target, void* hostData, const char* properties,
                                    int32_t maskMode, int32_t stencilLevel);
     bool (*pfnCustomControlWantsProperties)(void* hostControl);  // optional
-    void* (*pfnCreateCustomControlZid)(void* hostData, const char* type, void* owner, const char* properties,
+    // Makes or keeps the host control of a clip: the rectangle's host data,
+    // the clip's target path, the clip, the control it has (null: none) and
+    // bit 0 set when it has none.
+    void* (*pfnCreateCustomControlZid)(void* hostData, const char* target, void* owner, void* previousControl,
                                        uint32_t flags);  // optional
     void (*pfnFreeCustomControlZid)(void* hostControl);  // optional
     void (*pfnCustomControlUpdate)(void* hostControl, void* hostData, float x, float y);  // optional

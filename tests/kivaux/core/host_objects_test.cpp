@@ -116,7 +116,7 @@ TEST_F(HostObjectsTest, CustomControlsAreMadeByTheFactoryTheirTypeNames) {
 
     value->GetNativeHashVirtual()->Set(VyStringC("_CustomControlType"), KivValueFactory::CreateString("Crest"));
     Control previous;
-    void* made = gKivFuncs.pfnCreateCustomControlZid(&previous, nullptr, value, nullptr, 0);
+    void* made = gKivFuncs.pfnCreateCustomControlZid(nullptr, nullptr, value, &previous, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(controls.lastPrevious, &previous);
     gKivFuncs.pfnCustomControlUpdate(made, reinterpret_cast<void*>(1), 0, 0);
