@@ -11,6 +11,7 @@
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -256,6 +257,27 @@ KivValue* SetMask(KivValue* thisValue, int32_t count) {
     KivCIH* clip = This(thisValue);
     KivCIH* mask = count == 1 ? KivAsCIH(Arg(count, 0)) : nullptr;
     if (clip != nullptr && mask != nullptr && mask->GetCharacterInst() != nullptr) clip->SetMask(mask);
+    return Undefined();
+}
+
+KivValue* GetNewTextFormat(KivValue* thisValue, int32_t count) {
+    KivCIH* field = This(thisValue);
+    return field != nullptr ? KivTextField::GetNewTextFormat(field) : Undefined();
+}
+
+// Up to two character indices may be given; the format is the whole field's.
+KivValue* GetTextFormat(KivValue* thisValue, int32_t count) {
+    KivCIH* field = This(thisValue);
+    if (field == nullptr || count > 2 || !field->IsDynamicTextInst()) return Undefined();
+    return KivTextField::GetTextFormat(field);
+}
+
+KivValue* SetTextFormat(KivValue* thisValue, int32_t count) {
+    KivCIH* field = This(thisValue);
+    if (field != nullptr && count >= 1 && count < 4 && field->IsDynamicTextInst()) {
+        KivValue* format = Arg(count, 0);
+        if (Defined(format)) KivTextField::SetTextFormat(field, format);
+    }
     return Undefined();
 }
 
@@ -522,8 +544,8 @@ constexpr KivNativeMethod kMethods[] = {
     {"createEmptyMovieClip", CreateEmptyMovieClip}, {"getBounds", GetBounds},
     {"hitTest", HitTest},                  {"removeTextField", RemoveMovieClip},
     {"swapDepths", SwapDepths},            {"unloadMovie", UnloadMovie},
-    {"setMask", SetMask},                  {"getNewTextFormat", nullptr},
-    {"getTextFormat", nullptr},            {"setTextFormat", nullptr},
+    {"setMask", SetMask},                  {"getNewTextFormat", GetNewTextFormat},
+    {"getTextFormat", GetTextFormat},      {"setTextFormat", SetTextFormat},
     {"startDrag", StartDrag},              {"localToGlobal", LocalToGlobal},
 };
 constexpr int32_t kMethodCount = static_cast<int32_t>(sizeof kMethods / sizeof kMethods[0]);

@@ -14,6 +14,7 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/natives/media/kiv_media_objects.h"
 #include "kiv/script/natives/names/kiv_member_names.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_simple_value.h"
@@ -148,7 +149,8 @@ void Refresh(KivCIH* field) {
         inst->SetMaxScroll(1);
     } else {
         KivTextFieldRecord r = {};
-        r.fontName = FontName(field, w);
+        const KivTextFormatRecord* format = w.textFormat;
+        r.fontName = format != nullptr && !format->font.IsEmpty() ? format->font.c_str() : FontName(field, w);
         r.left = w.bounds.xMin;
         r.top = w.bounds.yMin;
         r.right = w.bounds.xMax;
@@ -157,7 +159,8 @@ void Refresh(KivCIH* field) {
         r.autoSize = w.boxAlignment;
         r.multiline = w.multiline ? 1 : 0;
         r.wordWrap = w.wordWrap ? 1 : 0;
-        r.textColour = w.textColor;
+        r.textColour = format != nullptr && format->colour != -1 ? (static_cast<uint32_t>(format->colour) | 0xFF000000u)
+                                                                 : w.textColor;
         r.backgroundColour = w.backgroundColor;
         r.borderColour = w.borderColor;
         r.drawsBackground = w.drawsBackground ? 1 : 0;
@@ -166,7 +169,10 @@ void Refresh(KivCIH* field) {
         r.scroll = w.scroll;
         r.text = w.textValue.c_str();
         r.stateFlags = static_cast<uint32_t>(w.stateFlags);
-        r.margins[0] = r.margins[1] = r.margins[2] = -1;
+        r.styleFlags = format != nullptr && format->flags != KivTextFormatRecord::kConstructed ? format->flags : 0;
+        r.margins[0] = format != nullptr ? format->indent : -1;
+        r.margins[1] = format != nullptr ? format->leftMargin : -1;
+        r.margins[2] = format != nullptr ? format->rightMargin : -1;
         r.textWidth = inst->GetTextWidth();
         r.textHeight = inst->GetTextHeight();
         r.length = inst->GetLength();
@@ -360,6 +366,86 @@ bool Set(KivCIH* field, const VyStringC& name, KivValue* value, bool& hit) {
         }
         default: return false;  // length, maxscroll, textHeight, textWidth are read-only
     }
+}
+
+// --- text formats ------------------------------------------------------------------
+
+namespace {
+
+using TF = KivTextFormatRecord;
+constexpr uint32_t kStylesSet = TF::kBoldSet | TF::kItalicSet | TF::kUnderlineSet;
+
+KivRenderItemDynamicText* WritableItem(KivCIH* field) {
+    if (Item(field) == nullptr) return nullptr;
+    return static_cast<KivRenderItemDynamicText*>(field->GetCharacterInst()->GetRenderItemWritable());
+}
+
+// What the field itself says of its look: its font character's name, its
+// alignment and its size.
+void TakeFieldLook(KivCIH* field, const KivTextFieldState& s, TF& format) {
+    const char* font = FontName(field, s);
+    format.font = font != nullptr ? font : "";
+    format.align = s.alignment;
+    format.fSize = s.fontSize;
+}
+
+KivValue* NewFormat(const TF& record) {
+    KivTextFormat* format = new KivTextFormat(record);
+    return format != nullptr ? static_cast<KivValue*>(format) : KivValueStatics::Undefined();
+}
+
+}  // namespace
+
+KivValue* GetNewTextFormat(KivCIH* field) {
+    KIV_ASSERT_AS(field->IsDynamicTextInst(), "IsDynamicTextInst()");
+    KivRenderItemDynamicText* item = WritableItem(field);
+    const TF* own = item != nullptr ? item->GetTextFormatWritable() : nullptr;
+    if (own == nullptr) return KivValueStatics::Undefined();
+    TF format = *own;
+    const KivTextFieldState& s = item->GetStateConst();
+    if (format.colour == -1) format.colour = static_cast<int32_t>(s.textColor);
+    TakeFieldLook(field, s, format);
+    return NewFormat(format);
+}
+
+KivValue* GetTextFormat(KivCIH* field) {
+    KivRenderItemDynamicText* item = WritableItem(field);
+    const TF* own = item != nullptr ? item->GetTextFormatWritable() : nullptr;
+    if (own == nullptr) return KivValueStatics::Undefined();
+    TF format;
+    format.fSize = 0;
+    format.align = TF::kLeft;
+    format.indent = format.leftMargin = format.rightMargin = 0;
+    format.Merge(*own);
+    format.flags |= kStylesSet;
+    const KivTextFieldState& s = item->GetStateConst();
+    if (format.colour == -1) format.colour = static_cast<int32_t>(s.textColor & 0xFFFFFFu);
+    TakeFieldLook(field, s, format);
+    return NewFormat(format);
+}
+
+void SetTextFormat(KivCIH* field, KivValue* value) {
+    if (value == nullptr || !value->isTextFormat()) return;
+    TF& given = static_cast<KivTextFormat*>(value)->Record();
+    KivRenderItemDynamicText* item = WritableItem(field);
+    TF* own = item != nullptr ? item->GetTextFormatWritable() : nullptr;
+    if (own == nullptr) return;
+    if (given.fSize != -1.0f && given.fSize <= 0.0f) given.fSize = 1.0f;
+    const uint32_t flags = own->flags | given.flags;
+    own->Merge(given);
+    own->flags = flags;
+    KivTextFieldState& s = item->GetStateWritable();
+    int32_t changes = 0;
+    if (given.colour != -1) changes |= 0x10400;
+    if (given.fSize != -1.0f) {
+        s.fontSize = given.fSize;
+        changes |= 0x10004;
+    }
+    if (given.align != TF::kNone) {
+        s.alignment = given.align;
+        changes |= 0x20004;
+    }
+    if (changes != 0) s.stateFlags = (s.stateFlags | changes) & ~kLaidOut;
 }
 
 }  // namespace KivTextField

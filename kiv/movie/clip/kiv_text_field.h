@@ -63,4 +63,12 @@ void ReleaseTextFields(KivCIH* clip);
 KivValue* Get(KivCIH* field, const VyStringC& name, bool& hit);
 bool Set(KivCIH* field, const VyStringC& name, KivValue* value, bool& hit);
 
+// The text-format methods: a new TextFormat from the field's format and
+// its own font, colour, alignment and size; the same with every style
+// marked as set (the field's current look); and applying a format to the
+// field (styles are OR-ed, so a style once on stays on).
+KivValue* GetNewTextFormat(KivCIH* field);
+KivValue* GetTextFormat(KivCIH* field);
+void SetTextFormat(KivCIH* field, KivValue* format);
+
 }  // namespace KivTextField

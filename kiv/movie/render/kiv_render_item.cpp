@@ -10,6 +10,7 @@
 #include "kiv/movie/render/kiv_render_ticks.h"
 #include "kiv/movie/render/kiv_render_tree.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/natives/media/kiv_media_objects.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 
 namespace {
@@ -753,9 +754,19 @@ KivRenderItemDynamicText::KivRenderItemDynamicText(const KivRenderItemDynamicTex
     : KivRenderItem(old, tick, copyLinks), mState(old.mState) {
     mState.zid = nullptr;
     mState.stateFlags = 4;
+    mState.textFormat = old.mState.textFormat != nullptr ? NewBlock(*old.mState.textFormat) : nullptr;
 }
 
-KivRenderItemDynamicText::~KivRenderItemDynamicText() { SetZID(nullptr); }
+KivRenderItemDynamicText::~KivRenderItemDynamicText() {
+    SetZID(nullptr);
+    FreeBlock(mState.textFormat);
+}
+
+KivTextFormatRecord* KivRenderItemDynamicText::GetTextFormatWritable() {
+    CheckWritable();
+    if (mState.textFormat == nullptr) mState.textFormat = NewBlock(KivTextFormatRecord{});
+    return mState.textFormat;
+}
 
 KivTextFieldState& KivRenderItemDynamicText::GetStateWritable() {
     CheckWritable();

@@ -17,6 +17,7 @@
 
 class KivCharacter;
 class KivRenderItemSprite;
+struct KivTextFormatRecord;
 
 class KivRenderItem {
   public:
@@ -320,6 +321,9 @@ struct KivTextFieldState {
     KivRect bounds{0, 0, 0, 0};
     float fontSize = 0;
     int32_t fontId = 0;
+    // The format the scripts gave the field (owned by the item; each
+    // revision has its own copy).
+    KivTextFormatRecord* textFormat = nullptr;
     int32_t stateFlags = 4;
 };
 
@@ -334,6 +338,9 @@ class KivRenderItemDynamicText final : public KivRenderItem {
     // Asserts the tick; the host text object is replaced through SetZID.
     KivTextFieldState& GetStateWritable();
     void SetZID(void* text);
+    // The field's format record, made all unset when it has none (null
+    // only when the pool refuses).
+    KivTextFormatRecord* GetTextFormatWritable();
     void Render(KivRenderingContext& context, int32_t maskOp, int32_t maskLevel) override;
 
   protected:

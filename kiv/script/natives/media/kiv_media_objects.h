@@ -57,6 +57,19 @@ struct KivTextFormatRecord {
     int32_t indent = -1;
     int32_t leftMargin = -1;
     int32_t rightMargin = -1;
+
+    // Copies every field of `from` that is set; an empty font never
+    // overrides.
+    void Merge(const KivTextFormatRecord& from) {
+        if (!from.font.IsEmpty()) font = from.font;
+        if (from.fSize != -1.0f) fSize = from.fSize;
+        if (from.colour != -1) colour = from.colour;
+        if (from.align != kNone) align = from.align;
+        if (from.flags != kConstructed) flags = from.flags;
+        if (from.indent != -1) indent = from.indent;
+        if (from.leftMargin != -1) leftMargin = from.leftMargin;
+        if (from.rightMargin != -1) rightMargin = from.rightMargin;
+    }
 };
 
 class KivTextFormat : public KivObject {

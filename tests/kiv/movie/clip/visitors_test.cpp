@@ -2,6 +2,8 @@
 // visible enough, buttons listed; and handle bounds.
 #include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
+#include "kiv/script/natives/media/kiv_media_objects.h"
+#include "kiv/script/value/kiv_value_sizes.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
@@ -17,6 +19,8 @@ class VisitorTest : public ClipTest {
         gKivFuncs.pfnAllocateString = [](void* record) -> void* {
             auto* r = static_cast<KivTextFieldRecord*>(record);
             ++layouts;
+            lastRecord = *r;
+            lastFont = r->fontName != nullptr ? r->fontName : "(null)";
             const float width = 10.0f * static_cast<float>(std::strlen(r->text));
             if (r->autoSize != 3) r->right = r->left + width;
             r->textWidth = width;
@@ -25,6 +29,7 @@ class VisitorTest : public ClipTest {
             return reinterpret_cast<void*>(uintptr_t{0x1000} + static_cast<uintptr_t>(layouts));
         };
         gKivFuncs.pfnDeallocateString = [](void*, int32_t) {};
+        KivSetValueTypeSize(KivVFT_TextFormat, sizeof(KivTextFormat));
         KivMovieBuilder b;
         shape = b.AddShape(0, 10.0f);
         const int32_t text = b.AddEditText("", "score");
@@ -53,7 +58,22 @@ class VisitorTest : public ClipTest {
         KivClipVisitors::Walk(root);
     }
 
+    // A TextFormat script object with `edit` applied to its record.
+    template <class Edit>
+    KivTextFormat* Format(Edit edit) {
+        KivTextFormat* format = Keep(new KivTextFormat());
+        edit(format->Record());
+        return format;
+    }
+    static KivTextFormatRecord RecordOf(KivValue* value) {
+        EXPECT_TRUE(value != nullptr && value->isTextFormat());
+        return value != nullptr && value->isTextFormat() ? static_cast<KivTextFormat*>(value)->Record()
+                                                         : KivTextFormatRecord{};
+    }
+
     static inline int32_t layouts = 0;
+    static inline KivTextFieldRecord lastRecord = {};
+    static inline std::string lastFont;
     int32_t shape = 0;
     KivCIH* field = nullptr;
 };
@@ -123,6 +143,63 @@ TEST_F(VisitorTest, AFaintMaskIsRaisedToAFifthAtTheNextWalk) {
     Walk();
     EXPECT_EQ(s->GetColorMatrixConst().mMultiply.GetValue() >> 24, 51u);
     s->GetCharacterInst()->SetIsMask(false);
+}
+
+using TF = KivTextFormatRecord;
+
+TEST_F(VisitorTest, ANewTextFormatShowsTheFieldsOwnLook) {
+    KivTextFieldState& state = static_cast<KivRenderItemDynamicText*>(
+                                   field->GetCharacterInst()->GetRenderItemWritable())->GetStateWritable();
+    state.textColor = 0x80123456u;
+    state.fontSize = 14.0f;
+    state.alignment = TF::kCenter;
+    const TF fresh = RecordOf(Keep(KivTextField::GetNewTextFormat(field)));
+    EXPECT_EQ(static_cast<uint32_t>(fresh.colour), 0x80123456u);  // as stored, alpha included
+    EXPECT_EQ(fresh.fSize, 14.0f);
+    EXPECT_EQ(fresh.align, TF::kCenter);
+    EXPECT_STREQ(fresh.font.c_str(), "");  // the field names no font character
+    EXPECT_EQ(fresh.flags, TF::kConstructed);
+
+    // The current look: every style marked as set, margins 0, colour 24 bits.
+    const TF current = RecordOf(Keep(KivTextField::GetTextFormat(field)));
+    EXPECT_EQ(current.flags & (TF::kBoldSet | TF::kItalicSet | TF::kUnderlineSet),
+              TF::kBoldSet | TF::kItalicSet | TF::kUnderlineSet);
+    EXPECT_EQ(current.flags & TF::kBold, 0u);
+    EXPECT_EQ(current.colour, 0x123456);
+    EXPECT_EQ(current.indent, 0);
+    EXPECT_EQ(current.leftMargin, 0);
+    EXPECT_EQ(current.rightMargin, 0);
+}
+
+TEST_F(VisitorTest, AnAppliedFormatReachesTheLayoutAndItsStylesStayOn) {
+    Set(field, "text", KivString::Create("hi"));
+    Walk();
+    KivTextFormat* bold = Format([](TF& r) {
+        r.flags |= TF::kBoldSet | TF::kBold;
+        r.font = "Serif";
+        r.colour = 0x00FF00;
+        r.fSize = 0;  // at or below zero: one point, in the format as well
+        r.leftMargin = 5;
+    });
+    KivTextField::SetTextFormat(field, bold);
+    EXPECT_EQ(bold->Record().fSize, 1.0f);
+    const int32_t before = layouts;
+    Walk();
+    EXPECT_EQ(layouts, before + 1);  // the change asked for a new layout
+    EXPECT_EQ(lastFont, "Serif");
+    EXPECT_EQ(lastRecord.textColour, 0xFF00FF00u);
+    EXPECT_EQ(lastRecord.fontSize, 1.0f);
+    EXPECT_EQ(lastRecord.styleFlags & TF::kBold, TF::kBold);
+    EXPECT_EQ(lastRecord.margins[0], -1);
+    EXPECT_EQ(lastRecord.margins[1], 5);
+
+    // Bold once on cannot be cleared: the style words are OR-ed.
+    KivTextField::SetTextFormat(field, Format([](TF& r) { r.flags |= TF::kBoldSet; }));
+    Walk();
+    EXPECT_EQ(lastRecord.styleFlags & TF::kBold, TF::kBold);
+    // Anything else leaves the field alone.
+    KivTextField::SetTextFormat(field, Keep(KivString::Create("bold")));
+    EXPECT_EQ(RecordOf(Keep(KivTextField::GetTextFormat(field))).leftMargin, 5);
 }
 
 }  // namespace
