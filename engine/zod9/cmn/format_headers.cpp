@@ -4,15 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/core/endian.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 
 namespace Zod9::Formats {
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+using qv::audio::core::ReadNative16;
+using qv::audio::core::ReadNative32;
+using qv::audio::core::ReadBigEndian16;
+using qv::audio::core::ReadBigEndian32;
 
 // True when `bytes` bytes from `at` lie inside the block.
 bool Fits(size_t size, int64_t at, size_t bytes) { return at >= 0 && uint64_t(at) <= size && size - size_t(at) >= bytes; }
@@ -56,10 +57,10 @@ int ParseWaveHeader(const uint8_t* bytes, size_t size, bool fromStream, PcmHeade
         SND_REPORT("WAVE PLAYER ERROR. NO fmt CHUNK IN FILE.\n");
         return -1;
     }
-    out->channels = Le16(bytes + fmt + 10);
-    const uint32_t rate = Le32(bytes + fmt + 12);
+    out->channels = ReadNative16(bytes + fmt + 10);
+    const uint32_t rate = ReadNative32(bytes + fmt + 12);
     out->samplerate = float(rate);
-    const int blockAlign = Le16(bytes + fmt + 20);
+    const int blockAlign = ReadNative16(bytes + fmt + 20);
     out->bytesPerSample = out->channels > 0 ? blockAlign / out->channels : 0;
     if (out->bytesPerSample < 1 || out->bytesPerSample > 32) {
         SND_REPORT("WAVE PLAYER ERROR. INVALID SAMPLE SIZE.\n");
@@ -74,7 +75,7 @@ int ParseWaveHeader(const uint8_t* bytes, size_t size, bool fromStream, PcmHeade
             SND_REPORT("WAVE PLAYER ERROR. NO data CHUNK IN FILE.\n");
         return -1;
     }
-    const uint32_t dataSize = Le32(bytes + data + 4);
+    const uint32_t dataSize = ReadNative32(bytes + data + 4);
     out->dataOffset = size_t(data + 8);
     out->frames = dataSize / uint32_t(out->channels * out->bytesPerSample);
     // From a stream the samples arrive later: only a memory image is cut to its size.
@@ -103,9 +104,9 @@ int ParseAiffHeader(const uint8_t* bytes, size_t size, bool fromStream, PcmHeade
         SND_REPORT("AIFF PLAYER ERROR. NO COMM CHUNK IN FILE.\n");
         return -1;
     }
-    out->channels = Be16(bytes + comm + 8);
-    out->frames = Be32(bytes + comm + 10);
-    out->bitsPerSample = Be16(bytes + comm + 14);
+    out->channels = ReadBigEndian16(bytes + comm + 8);
+    out->frames = ReadBigEndian32(bytes + comm + 10);
+    out->bitsPerSample = ReadBigEndian16(bytes + comm + 14);
     out->samplerate = AiffExtendedToFloat(bytes + comm + 16);
     const int bits = out->bitsPerSample;
     if (bits < 1 || bits > 32) {
@@ -143,7 +144,7 @@ int ClassifyMpeg(const uint8_t* p, size_t available, MpegFrameHeader* header) {
     if (available >= 3 && std::memcmp(p, "ID3", 3) == 0) return MPEG_ID3V2;
     if (available >= 4 && std::memcmp(p, "RIFF", 4) == 0) return MPEG_RIFF;
     if (available < 4) return MPEG_NONE;
-    const uint32_t h = Be32(p);
+    const uint32_t h = ReadBigEndian32(p);
     const int bitrateIndex = int(h >> 12) & 15;
     const int rateIndex = int(h >> 10) & 3;
     const int version = int(h >> 19) & 3;
@@ -183,9 +184,9 @@ int64_t RiffMpegStart(const uint8_t* bytes, size_t size) {
     if (size < 12 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return -1;
     size_t at = 12;
     while (at + 8 <= size) {
-        const uint32_t length = Le32(bytes + at + 4);
+        const uint32_t length = ReadNative32(bytes + at + 4);
         if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16) {
-            if (!Fits(size, int64_t(at) + 8, 2) || Le16(bytes + at + 8) != 85) return -1;
+            if (!Fits(size, int64_t(at) + 8, 2) || ReadNative16(bytes + at + 8) != 85) return -1;
         }
         if (std::memcmp(bytes + at, "data", 4) == 0) return int64_t(at + 8);
         const uint64_t next = uint64_t(at) + 8 + length + (length & 1);

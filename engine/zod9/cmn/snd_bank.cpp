@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/audio/core/endian.h"
 #include "engine/audio/core/system.h"
 #include "engine/zod9/cmn/base/snd_codes.h"
 #include "engine/zod9/cmn/base/snd_report.h"
@@ -14,6 +15,9 @@
 
 namespace Zod9 {
 namespace {
+
+using qv::audio::core::ReadNative16;
+using qv::audio::core::ReadNative32;
 
 constexpr int kHeaderBytes = 20;
 constexpr int kMaxTimbresPerPlay = 12;
@@ -26,14 +30,11 @@ struct BankSlot {
 BankSlot* gSlots = nullptr;
 int gSlotCount = 0;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 const uint8_t* EndOf(const BankSlot& slot) { return slot.size != 0 ? slot.base + slot.size : nullptr; }
 
 int PatchCount(const uint8_t* bank, size_t size) {
     if (size != 0 && size < kHeaderBytes) return 0;
-    int count = Le16(bank + 6);
+    int count = ReadNative16(bank + 6);
     if (size != 0 && size_t(kHeaderBytes) + 4 * size_t(count) > size) count = int((size - kHeaderBytes) / 4);
     return count;
 }
@@ -95,7 +96,7 @@ const uint8_t* SNDBANKI_getppatch(const uint8_t* bank, int number, size_t size) 
     }
     if (number >= PatchCount(bank, size)) return nullptr;
     const uint8_t* entry = bank + kHeaderBytes + 4 * number;
-    const int32_t offset = int32_t(Le32(entry));
+    const int32_t offset = int32_t(ReadNative32(entry));
     if (offset == 0) return nullptr;
     const int64_t at = int64_t(entry - bank) + offset;
     if (size != 0 && (at < 0 || at + 4 > int64_t(size))) return nullptr;
@@ -371,7 +372,7 @@ int SNDbankheadersize(int handle) {
         return SND_INVALIDHANDLE;
     }
     const uint8_t* bank = gSlots[handle].base;
-    const uint64_t total = uint64_t(Le32(bank + 8)) + Le32(bank + 12);
+    const uint64_t total = uint64_t(ReadNative32(bank + 8)) + ReadNative32(bank + 12);
     if (total > 0x7FFFFFFF || (gSlots[handle].size != 0 && total > gSlots[handle].size)) {
         SND_REPORT("SNDbankheadersize - HEADER SIZE OUTSIDE THE BANK.\n");
         return SND_INVALIDHANDLE;
