@@ -89,7 +89,8 @@ Operation* CareerTrophiesConcrete::LoadTrophies(const char* persona, CareerTroph
     const char* name = persona != nullptr ? persona : "";
     if (name[0] == '\0') {
         UserLocal* local = GetUserLocal();
-        name = local != nullptr ? local->GetName() : "";
+        const char* login = local != nullptr ? local->GetLoginName() : nullptr;
+        name = login != nullptr ? login : "";
     }
     StringnCopyTerminated(m_strPersona, name, sizeof m_strPersona);
     m_pCallback = callback;

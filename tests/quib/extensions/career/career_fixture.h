@@ -29,7 +29,8 @@ namespace QuibTest {
 using pellnet::testing::kNoCell;
 using pellnet::testing::StatbookRow;
 
-// Formats a cell as "<code>:<raw>", so a test sees the code it was given.
+// Formats a cell as "<code>:<raw>", so a test sees the code it was given;
+// code 0 copies the raw text, as the host does for codes it does not know.
 class TestCareerGameFacade final : public Quib::CareerGameFacade, public Quib::CareerStrategy {
   public:
     void FillCareerGameParameters(Quib::CareerGameParameters& p) override {
@@ -40,7 +41,10 @@ class TestCareerGameFacade final : public Quib::CareerGameFacade, public Quib::C
     }
     Quib::CareerStrategy* GetCareerStrategy() override { return this; }
     void FormatGameResult(const char* statbook, int32_t code, const char* raw, char* buffer, uint32_t size) override {
-        snprintf(buffer, size, "%d:%s", code, raw);
+        if (code == 0)
+            snprintf(buffer, size, "%s", raw);
+        else
+            snprintf(buffer, size, "%d:%s", code, raw);
         lastStatbook = statbook;
     }
     bool addCompare = true;
