@@ -6,7 +6,7 @@
 
 // The extensions' headers, one line each.
 // career:
-
+#include "quib/extensions/career/career_facade_concrete.h"
 // rosters:
 
 // net radio:
@@ -21,7 +21,7 @@ namespace Voro {
 
 void CreateSdkExtensionFacades() {
   // career:
-
+  Quib::CareerFacadeConcrete::CreateFacade();
   // rosters:
 
   // net radio:
@@ -37,7 +37,7 @@ void DestroySdkExtensionFacades() {
   // rosters:
 
   // career:
-
+  Quib::CareerFacadeConcrete::DestroyFacade();
   // net radio:
 
   // gamecast:
