@@ -7,6 +7,7 @@
 // The extensions' headers, one line each.
 // career:
 #include "quib/extensions/career/career_facade_concrete.h"
+#include "quibinterface/extensions/career/quib_career_facade_concrete.h"
 // rosters:
 
 // net radio:
@@ -51,7 +52,7 @@ void CreateExtensionBindings() {
   // rosters:
 
   // career:
-
+  QuibCareerFacadeConcrete::CreateFacade();
   // gamecast:
 
   // online leagues:
@@ -63,7 +64,7 @@ void DestroyExtensionBindings() {
   // gamecast:
 
   // career:
-
+  QuibCareerFacadeConcrete::DestroyFacade();
   // rosters:
 
   // online leagues:
