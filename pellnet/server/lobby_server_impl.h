@@ -143,9 +143,9 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
-    StatbookState statbooks;
     SettingsState settings;
     TickerState ticker;
+    StatbookState statbooks;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
