@@ -36,9 +36,10 @@ bool MayViewCareerStatbook(const char* user) {
 
 CareerStatbookConcrete::CareerStatbookConcrete(const char* name, uint32_t numSlots) : m_uNumSlots(numSlots) {
     StringnCopyTerminated(m_strName, name != nullptr ? name : "", sizeof m_strName);
-    if (MemoryStrategy* memory = GetDefaultMemoryStrategy()) {
+    m_pSlotMemory = GetDefaultMemoryStrategy();
+    if (m_pSlotMemory != nullptr) {
         m_pSlotUsers = static_cast<char(*)[kUserSize]>(
-            memory->MemoryAllocate(size_t(numSlots) * kUserSize, __FILE__, __LINE__, 0));
+            m_pSlotMemory->MemoryAllocate(size_t(numSlots) * kUserSize, __FILE__, __LINE__, 0));
     }
     if (m_pSlotUsers == nullptr) m_uNumSlots = 0;
     m_pLobbyStatbook = LobbyStatbookCreate(GetExtensionLobbyApi(), int32_t(m_uNumSlots));
@@ -51,7 +52,7 @@ CareerStatbookConcrete::~CareerStatbookConcrete() {
         LobbyStatbookCancel(m_pLobbyStatbook);
         LobbyStatbookDestroy(m_pLobbyStatbook);
     }
-    if (m_pSlotUsers != nullptr) GetMemoryStrategy(this)->MemoryDeallocate(m_pSlotUsers);
+    if (m_pSlotUsers != nullptr) m_pSlotMemory->MemoryDeallocate(m_pSlotUsers);
 }
 
 bool CareerStatbookConcrete::CheckHandle() {

@@ -17,6 +17,7 @@
 
 namespace Quib {
 
+class MemoryStrategy;
 class Operation;
 
 class CareerStatbookConcrete : public Base {
@@ -66,7 +67,8 @@ class CareerStatbookConcrete : public Base {
     char m_strName[LOBBYSTATBOOK_NAME_LEN] = {};
     uint32_t m_uNumSlots;
     uint32_t m_uCurrentSlot = 0;
-    char (*m_pSlotUsers)[kUserSize] = nullptr;  // m_uNumSlots entries
+    char (*m_pSlotUsers)[kUserSize] = nullptr;  // m_uNumSlots entries, from m_pSlotMemory
+    MemoryStrategy* m_pSlotMemory = nullptr;
     char m_strCell[kCellSize] = {};
 };
 

@@ -104,21 +104,24 @@ void CCareer::GetViews(ISetDataCollectionVector* views) {
     }
 }
 
+// The one-load check comes before the new object replaces the old: the old
+// one may be the object in flight, and dropping it would cancel its load
+// without an event and leave the service waiting for it for good.
 void CCareer::LoadSpreadsheet(const char* statbook) {
+    if (!CheckNoOperation()) return;
     CareerManagerConcrete* manager = Manager();
     m_pSpreadsheet = manager != nullptr ? manager->CreateSpreadsheet(statbook, 1) : nullptr;
     FillPersona();
-    if (!CheckNoOperation()) return;
     // No manager or no room in its cache: the load fails as a server error.
     if (m_pSpreadsheet == nullptr) return LoadFailed(kSpreadsheetFailure, CAREER_FAILURE_ERROR);
     m_pCurrentOperation = m_pSpreadsheet->Load(m_strPersona, &m_SpreadsheetCompletion);
 }
 
 void CCareer::LoadStatbook(const char* statbook) {
+    if (!CheckNoOperation()) return;
     CareerManagerConcrete* manager = Manager();
     m_pStatbook = manager != nullptr ? manager->GetStatbook(statbook, 1) : nullptr;
     FillPersona();
-    if (!CheckNoOperation()) return;
     if (m_pStatbook == nullptr) return LoadFailed(kStatsFailure, CAREER_FAILURE_ERROR);
     m_pCurrentOperation = m_pStatbook->Load(m_strPersona, &m_StatbookCompletion);
 }

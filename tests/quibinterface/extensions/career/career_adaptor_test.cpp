@@ -274,6 +274,19 @@ TEST_F(CareerAdaptorTest, ASecondLoadWhileOneRunsIsRefused) {
     EXPECT_EQ(TakeEvents(), "");
 }
 
+TEST_F(CareerAdaptorTest, ASecondSpreadsheetLoadKeepsTheFirstOneRunning) {
+    Career("InitializeAdaptor");
+    Career("LoadSpreadsheet", {"\"table\""});
+    Career("LoadSpreadsheet", {"\"table\""});
+    EXPECT_EQ(Reported("Can't start a 2nd operation while the first is in progress..."), 1);
+    // The first load was not dropped with its spreadsheet: it ends, and the
+    // service takes new loads afterwards.
+    EXPECT_EQ(AwaitEvents(), Event("EVENT_CAREER_SPREADSHEET_DOWNLOAD_SUCCESS"));
+    Career("LoadSpreadsheet", {"\"table\""});
+    EXPECT_EQ(AwaitEvents(), Event("EVENT_CAREER_SPREADSHEET_DOWNLOAD_SUCCESS"));
+    EXPECT_EQ(Reported("Can't start a 2nd operation while the first is in progress..."), 1);
+}
+
 TEST_F(CareerAdaptorTest, ReadingBeforeALoadIsReported) {
     Career("InitializeAdaptor");
     Career("GetMetaData");
