@@ -4,14 +4,17 @@
 
 namespace {
 
-ICareer* Career() { return CareerAdaptor::s_pInstance != nullptr ? CareerAdaptor::s_pInstance->m_pService : nullptr; }
+ICareer* Career() {
+    CareerAdaptor* self = CareerAdaptor::GetInstance();
+    return self != nullptr ? self->m_pService : nullptr;
+}
 
 KivValue* Undefined() { return KivExtObject::GetUndefinedValue(); }
 
 // Begins the adaptor's object array, lets `fill` write it, returns it.
 template <class Fill>
 KivValue* Objects(Fill fill) {
-    CareerAdaptor* self = CareerAdaptor::s_pInstance;
+    CareerAdaptor* self = CareerAdaptor::GetInstance();
     if (self == nullptr || self->m_pService == nullptr) return Undefined();
     self->m_Objects.BeginCollection();
     fill(self->m_pService, &self->m_Objects);
@@ -88,7 +91,7 @@ KivValue* GetComparisonTypes(KivValue*, int32_t) {
 }
 
 KivValue* GetComparisonCategories(KivValue*, int32_t count) {
-    CareerAdaptor* self = CareerAdaptor::s_pInstance;
+    CareerAdaptor* self = CareerAdaptor::GetInstance();
     if (self == nullptr || self->m_pService == nullptr) return Undefined();
     self->m_Strings.BeginCollection();
     self->m_pService->GetComparisonCategories(GetParamInt(count, 0), &self->m_Strings);

@@ -13,6 +13,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/extensions/career/career_facade_concrete.h"
+#include "quib/login/login_install.h"
 #include "quib/users/users_install.h"
 #include "quibinterface/common/quib_interface_facade_concrete.h"
 #include "quibinterface/extensions/career/quib_career_facade_concrete.h"
@@ -36,7 +37,8 @@ class CareerAdaptorTest : public QuibTest::AccountAdaptorTest {
     void SetUp() override {
         AccountAdaptorTest::SetUp();
         QuibTest::gGroupEvents.clear();
-        SetGroupModuleFactory(GroupModuleId::LoginSlot, GroupModuleFactory{&QuibTest::CreateLoginSlot});
+        // The real login modules: the built-in services use the real slot class.
+        InstallLoginModules();
         SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&QuibTest::CreateLobbySetup});
         SetGroupModuleFactory(GroupModuleId::LobbySettingStorage, GroupModuleFactory{&QuibTest::CreateSettingStorage});
         InstallUserModules();
@@ -67,10 +69,13 @@ class CareerAdaptorTest : public QuibTest::AccountAdaptorTest {
         sdk = FacadeConcrete::GetInstanceConcrete();
         ASSERT_NE(sdk, nullptr);
         CareerFacadeConcrete::CreateFacade();
-        sdk->SetQuibState(QUIB_STATE_CONNECTED_TO_LOBBY);
+        // The SDK's own lobby handle is replaced by the logged-in one before
+        // the login slot takes the lobby's persona as its name.
+        sdk->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
         SetLobbyHandle(client.Lobby());
+        sdk->SetQuibState(QUIB_STATE_CONNECTED_TO_LOBBY);
         sdk->SetLobbyLoginSlotIndex(0);
-        static_cast<QuibTest::FakeLoginSlot*>(sdk->GetLoginSlot(0))->loginName = "Alice";
+        ASSERT_STREQ(sdk->GetLoginSlot(0)->GetLoginName(), "Alice");
         sdk->SetQuibState(QUIB_STATE_FRONT_END);
         ASSERT_NE(QuibTest::gLobbySetup, nullptr);
         ASSERT_FALSE(QuibTest::gLobbySetup->participants.empty());
