@@ -39,6 +39,7 @@
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/settings_service.h"
+#include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
 #include "pellnet/server/ticker_service.h"
 #include "pellnet/tagfield.h"
@@ -144,6 +145,7 @@ struct LobbyServer::Impl {
     RankingState ranking;
     SettingsState settings;
     TickerState ticker;
+    StatbookState statbooks;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -451,6 +453,7 @@ struct LobbyServer::Impl {
         if (Answer a; ServeGameSearch(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
+        if (Answer a; ServeStatbook(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 
