@@ -17,6 +17,7 @@
 #include "quibinterface/common/adaptors/lobby_room_adaptor.h"
 #include "quibinterface/common/adaptors/log_adaptor.h"
 #include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/adaptors/matchup_adaptor.h"
 #include "quibinterface/common/adaptors/net_resource_adaptor.h"
 #include "quibinterface/common/adaptors/online_settings_adaptor.h"
 #include "quibinterface/common/adaptors/ticker_adaptor.h"
@@ -103,9 +104,8 @@ void QuibInterfaceFacadeConcrete::AddAdaptor(BaseOnlineAdaptor* adaptor, QuibSer
     if (secondService != nullptr) adaptor->SetServiceInterface(secondService);
 }
 
-// The built-in adaptors in their list order, each paired at once. The
-// matchup and game setup adaptors join after the user adaptor (game setup)
-// and the lobby room adaptor (matchup).
+// The built-in adaptors in their list order, each paired at once. The game
+// setup adaptor joins after the user adaptor.
 void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new GeneralAdaptor(), &m_General);
     AddAdaptor(new LoginAdaptor(), &m_Login);
@@ -113,6 +113,7 @@ void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new UserAdaptor(), &m_User);
     AddAdaptor(new LobbyListAdaptor(), &m_LobbyList);
     AddAdaptor(new LobbyRoomAdaptor(), &m_LobbyRoom);
+    AddAdaptor(new MatchupAdaptor(), &m_Matchup);
     AddAdaptor(new OnlineSettingsAdaptor(), &m_OnlineSettings);
     AddAdaptor(new LeaderboardAdaptor(), &m_Leaderboard);
     AddAdaptor(new ActionPopupAdaptor(), &m_ActionPopup);
@@ -183,8 +184,8 @@ ILobbyRoom* QuibInterfaceFacadeConcrete::GetLobbyRoomService() { return &m_Lobby
 IOnlineSettings* QuibInterfaceFacadeConcrete::GetOnlineSettingsService() { return &m_OnlineSettings; }
 ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return &m_Login; }
 ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return &m_Leaderboard; }
-// Not built yet: null until their services exist.
-IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return nullptr; }
+IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return &m_Matchup; }
+// Not built yet: null until its service exists.
 IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
 IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
 IUser* QuibInterfaceFacadeConcrete::GetUserService() { return &m_User; }
