@@ -10,6 +10,7 @@
 #include "quibinterface/common/adaptors/action_popup_adaptor.h"
 #include "quibinterface/common/adaptors/base_online_adaptor.h"
 #include "quibinterface/common/adaptors/friends_adaptor.h"
+#include "quibinterface/common/adaptors/game_setup_adaptor.h"
 #include "quibinterface/common/adaptors/general_adaptor.h"
 #include "quibinterface/common/adaptors/invite_adaptor.h"
 #include "quibinterface/common/adaptors/leaderboard_adaptor.h"
@@ -104,13 +105,13 @@ void QuibInterfaceFacadeConcrete::AddAdaptor(BaseOnlineAdaptor* adaptor, QuibSer
     if (secondService != nullptr) adaptor->SetServiceInterface(secondService);
 }
 
-// The built-in adaptors in their list order, each paired at once. The game
-// setup adaptor joins after the user adaptor.
+// The built-in adaptors in their list order, each paired at once.
 void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new GeneralAdaptor(), &m_General);
     AddAdaptor(new LoginAdaptor(), &m_Login);
     AddAdaptor(new InviteAdaptor(), &m_Invite);
     AddAdaptor(new UserAdaptor(), &m_User);
+    AddAdaptor(new GameSetupAdaptor(), &m_GameSetup);
     AddAdaptor(new LobbyListAdaptor(), &m_LobbyList);
     AddAdaptor(new LobbyRoomAdaptor(), &m_LobbyRoom);
     AddAdaptor(new MatchupAdaptor(), &m_Matchup);
@@ -185,8 +186,7 @@ IOnlineSettings* QuibInterfaceFacadeConcrete::GetOnlineSettingsService() { retur
 ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return &m_Login; }
 ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return &m_Leaderboard; }
 IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return &m_Matchup; }
-// Not built yet: null until its service exists.
-IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
+IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return &m_GameSetup; }
 IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
 IUser* QuibInterfaceFacadeConcrete::GetUserService() { return &m_User; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return &m_WebOffer; }

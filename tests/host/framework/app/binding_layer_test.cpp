@@ -90,7 +90,7 @@ TEST_F(AppBindingTest, BindingFacadeAdaptorsArePublishedOnceTheMainTargetIsKnown
   Voro::SetMainAnimationTarget(&mTarget);
   app->Update();
   const uint32_t count = binding->GetAdaptorCount();
-  EXPECT_GE(count, 14u);
+  EXPECT_GE(count, 16u);
   EXPECT_EQ(binding->GetAnimationTarget(), &mTarget);
   // Registered with the runtime as the SDK's current state allows: the
   // login adaptor lives from Disconnected upwards.
