@@ -553,9 +553,11 @@ void CGameSetup::RemoveGuest(const char* name) {
     QueueGuest(name, true);
 }
 
+// A slot whose request runs is not free either: taking it would change the
+// name and kind of the request whose result is still to come.
 void CGameSetup::QueueGuest(const char* name, bool leave) {
     for (GuestSlot& slot : m_aGuestSlots) {
-        if (slot.pending) continue;
+        if (slot.pending || slot.operation != nullptr) continue;
         StringnCopyTerminated(slot.name, name, sizeof slot.name);
         slot.leave = leave;
         slot.pending = true;

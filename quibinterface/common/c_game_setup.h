@@ -112,6 +112,7 @@ class CGameSetup final : public IGameSetup,
     // Test access: whether guest slot `index` waits or runs.
     bool IsGuestSlotPending(uint32_t index) const { return m_aGuestSlots[index].pending; }
     bool IsGuestSlotRunning(uint32_t index) const { return m_aGuestSlots[index].operation != nullptr; }
+    bool IsParameterUpdateRunning() const { return m_pParameterOperation != nullptr; }
 
   private:
     // The result of one kind of session request, handed to this service.
