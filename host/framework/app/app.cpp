@@ -161,6 +161,7 @@ void App::Initialize() {
   // renderers leave, so the screens still see every other control.
   m_pCustomRenderManager = new CustomRenderManagerQV45(qv::GetDefaultAllocator());
   QuibInterfaceFacadeConcrete::CreateInstance();
+  if (QuibInterfaceFacadeConcrete::GetInstance() != nullptr) CreateExtensionBindings();
   LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
   Log("not in this build:");
   Log(kNotStarted);
@@ -225,6 +226,7 @@ App::~App() {
   delete m_pUnsuspendObserver;
   // The binding facade leaves the SDK facade's observers, so it goes first.
   LoginAdaptor::SetQuitOnlineHandler(nullptr);
+  if (QuibInterfaceFacadeConcrete::GetInstance() != nullptr) DestroyExtensionBindings();
   QuibInterfaceFacadeConcrete::DestroyInstance();
   delete m_pCustomRenderManager;
   m_pCustomRenderManager = nullptr;
