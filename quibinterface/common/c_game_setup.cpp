@@ -13,6 +13,7 @@
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
 #include "quib/users/voice_user.h"
+#include "quibinterface/common/game_setup_texts.h"
 #include "quibinterface/trell_api_helper/data_collections.h"
 
 using namespace Quib;
@@ -258,15 +259,9 @@ void CGameSetup::HandleMessage(const char* sender, const char* text, uint32_t le
     }
     if (local == nullptr || index < 0) return;
 
-    char parameter[kMessageParameterSize] = {};
-    Snprintf(parameter, sizeof parameter, "%s|%d|%d|", sender, local->IsSameName(sender) ? 1 : 0,
-             static_cast<int>(index));
-    // The payload need not be terminated: at most its length is taken.
-    const uint32_t used = uint32_t(StringLength(parameter));
-    const uint32_t room = kMessageParameterSize - 1 - used;
-    const uint32_t taken = length < room ? length : room;
-    for (uint32_t i = 0; i < taken && text[i] != '\0'; ++i) parameter[used + i] = text[i];
-    parameter[used + taken] = '\0';
+    char parameter[kMessageParameterSize];
+    GameSetupTexts::FormatPeerMessage(sender, local->IsSameName(sender), index, text, length, parameter,
+                                      sizeof parameter);
     SendEvent(control ? "EVENT_NEW_CONTROL_MESSAGE" : "EVENT_NEW_CHAT_MESSAGE", parameter);
 }
 
@@ -472,29 +467,10 @@ void CGameSetup::StoreUserRecord(const char* record) {
     char text[kRecordTextSize];
     StringnCopyTerminated(text, record, sizeof text);
 
-    // Splits the next "key=value" off `cursor`; false at the end.
-    auto nextPair = [](char*& cursor, const char*& key, const char*& value) {
-        if (cursor == nullptr || *cursor == '\0') return false;
-        char* pair = cursor;
-        char* bar = pair;
-        while (*bar != '\0' && *bar != '|') ++bar;
-        cursor = *bar == '|' ? bar + 1 : nullptr;
-        *bar = '\0';
-        char* equals = pair;
-        while (*equals != '\0' && *equals != '=') ++equals;
-        key = pair;
-        value = "";
-        if (*equals == '=') {
-            *equals = '\0';
-            value = equals + 1;
-        }
-        return true;
-    };
-
     char* cursor = text;
     const char* key = nullptr;
     const char* name = nullptr;
-    if (!nextPair(cursor, key, name)) return;
+    if (!GameSetupTexts::NextPair(cursor, key, name)) return;
     GameUser* found = nullptr;
     GameGuestUser* foundGuest = nullptr;
     for (uint32_t i = 0; i < users->GetNumberOfElements() && found == nullptr; ++i) {
@@ -512,7 +488,7 @@ void CGameSetup::StoreUserRecord(const char* record) {
     }
     if (found == nullptr && foundGuest == nullptr) return;
     const char* value = nullptr;
-    while (nextPair(cursor, key, value)) {
+    while (GameSetupTexts::NextPair(cursor, key, value)) {
         if (found != nullptr)
             found->SetUserParameterString(key, value);
         else
