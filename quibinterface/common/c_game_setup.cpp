@@ -20,6 +20,9 @@ using namespace Quib;
 
 namespace {
 
+constexpr const char kNoChatStream[] =
+    "gamesetup_impl.cpp: CGameSetup::SendChatToPeers --> Trying to send chat before chat stream initialize";
+
 // This platform signs in one player per console.
 constexpr uint32_t kLoginSlotCount = 1;
 constexpr uint32_t kGuestLoginPrefix = 9;
@@ -55,7 +58,8 @@ UserLocal* LocalUser() {
 // is available.
 GameSession* CurrentSession() {
     Facade* facade = ConnectedSdk();
-    if (facade == nullptr || !facade->IsLocalUserAvailable() || !facade->IsGameSessionManagerAvailable()) return nullptr;
+    if (facade == nullptr || !facade->IsLocalUserAvailable() || !facade->IsGameSessionManagerAvailable())
+        return nullptr;
     auto* sessions = static_cast<GameSessionManager*>(facade->GetGameSessionManager());
     return sessions != nullptr ? sessions->GetCurrentGameSession() : nullptr;
 }
@@ -201,7 +205,7 @@ void CGameSetup::SendChatToPeers(const char* text) {
     ChatStreamManager* streams = StreamManager();
     ChatStream* stream = streams != nullptr ? streams->GetChatStream(kChatStreamName) : nullptr;
     if (stream == nullptr || text == nullptr) {
-        PrintText("gamesetup_impl.cpp: CGameSetup::SendChatToPeers --> Trying to send chat before chat stream initialize");
+        PrintText("%s", kNoChatStream);
         return;
     }
     m_pChatSendOperation = stream->SendMessage(text, this);
@@ -211,7 +215,7 @@ void CGameSetup::SendPrivateMessageToPeers(const char* text) {
     ChatStreamManager* streams = StreamManager();
     ChatStream* stream = streams != nullptr ? streams->GetChatStream(kChatStreamName) : nullptr;
     if (stream == nullptr || text == nullptr) {
-        PrintText("gamesetup_impl.cpp: CGameSetup::SendChatToPeers --> Trying to send chat before chat stream initialize");
+        PrintText("%s", kNoChatStream);
         return;
     }
     m_pChatSendOperation = stream->SendPrivateMessage(text, this);

@@ -79,7 +79,9 @@ int32_t ReadValue(IGetDataValue* value) {
     return value->GetInt32();
 }
 
-void SettingKey(int32_t index, char (&key)[kSettingKeySize]) { Snprintf(key, sizeof key, "GS%d", static_cast<int>(index)); }
+void SettingKey(int32_t index, char (&key)[kSettingKeySize]) {
+    Snprintf(key, sizeof key, "GS%d", static_cast<int>(index));
+}
 
 }  // namespace
 

@@ -76,7 +76,8 @@ TEST_F(FacadeTest, ADisconnectReRegistersWhatDisconnectedAllowsAndDropsTheRest) 
     Moves();
     SetState(QUIB_STATE_DISCONNECTED);
     EXPECT_EQ(Moves(), "-General +General -Login +Login -Invite +Invite -User -GameSetup -LobbyList -LobbyRoom "
-                       "-Matchup -OnlineSettings -Leaderboard -ActionPopup -Ticker -Log -NetResource -Friends -WebOffer");
+                       "-Matchup -OnlineSettings -Leaderboard -ActionPopup -Ticker -Log -NetResource -Friends "
+                       "-WebOffer");
     EXPECT_EQ(Published(), kAlways);
 }
 

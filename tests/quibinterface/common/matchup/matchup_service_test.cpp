@@ -84,8 +84,11 @@ TEST_F(MatchupServiceTest, TheResultTableSortsNumbersAsNumbersAndTextWithoutCase
         Quib::AutoRelease(new (__FILE__, __LINE__, 0, memory) Quib::List<Quib::GameSessionSummary>(8, memory));
     const char* texts[] = {"IDENT=10 HOST=bravo MAXSIZE=2 COUNT=1", "IDENT=9 HOST=Alpha MAXSIZE=2 SYSFLAGS=65536",
                            "IDENT=100 HOST=charlie MAXSIZE=2 SYSFLAGS=266240"};
-    for (const char* text : texts)
-        games->AddElement(Quib::AutoRelease(new (__FILE__, __LINE__, 0, memory) Quib::GameSessionSummaryConcrete(text)));
+    for (const char* text : texts) {
+        RefPtr<Quib::GameSessionSummaryConcrete> game =
+            Quib::AutoRelease(new (__FILE__, __LINE__, 0, memory) Quib::GameSessionSummaryConcrete(text));
+        games->AddElement(game);
+    }
 
     MatchupResults table;
     table.Set(games);
