@@ -2,6 +2,7 @@
 // of Bob's game, peer and chat messages, the game settings, user records,
 // the guest queue, leaving, locking and starting, and what it answers
 // outside a game.
+#include "pellnet/tagfield.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/game/session/game_session.h"
 #include "tests/quibinterface/common/gamesetup/game_setup_fixture.h"
@@ -157,6 +158,15 @@ TEST_F(GameSetupServiceTest, PeerMessagesReachTheScriptsFromKnownSendersOnly) {
         else
             EXPECT_EQ(log.events, std::vector<std::string>{c.expected}) << c.text;
     }
+
+    // The game's chat arrives through the setup's chat stream.
+    log.Clear();
+    char push[256] = {};
+    TagFieldSetString(push, sizeof push, "PUSH", "chat");
+    TagFieldSetString(push, sizeof push, "BODY", "N=Bob T=well-played F=0x80");
+    Script(push);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_NEW_CHAT_MESSAGE|Bob|0|" + bob + "|well-played"});
 
     // A control message goes out on the setup's stream.
     OpenBobsStream();
