@@ -10,6 +10,7 @@
 #include "quibinterface/common/adaptors/action_popup_adaptor.h"
 #include "quibinterface/common/adaptors/base_online_adaptor.h"
 #include "quibinterface/common/adaptors/friends_adaptor.h"
+#include "quibinterface/common/adaptors/game_setup_adaptor.h"
 #include "quibinterface/common/adaptors/general_adaptor.h"
 #include "quibinterface/common/adaptors/invite_adaptor.h"
 #include "quibinterface/common/adaptors/leaderboard_adaptor.h"
@@ -17,6 +18,7 @@
 #include "quibinterface/common/adaptors/lobby_room_adaptor.h"
 #include "quibinterface/common/adaptors/log_adaptor.h"
 #include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/adaptors/matchup_adaptor.h"
 #include "quibinterface/common/adaptors/net_resource_adaptor.h"
 #include "quibinterface/common/adaptors/online_settings_adaptor.h"
 #include "quibinterface/common/adaptors/ticker_adaptor.h"
@@ -103,16 +105,16 @@ void QuibInterfaceFacadeConcrete::AddAdaptor(BaseOnlineAdaptor* adaptor, QuibSer
     if (secondService != nullptr) adaptor->SetServiceInterface(secondService);
 }
 
-// The built-in adaptors in their list order, each paired at once. The
-// matchup and game setup adaptors join after the user adaptor (game setup)
-// and the lobby room adaptor (matchup).
+// The built-in adaptors in their list order, each paired at once.
 void QuibInterfaceFacadeConcrete::CreateBuiltInAdaptors() {
     AddAdaptor(new GeneralAdaptor(), &m_General);
     AddAdaptor(new LoginAdaptor(), &m_Login);
     AddAdaptor(new InviteAdaptor(), &m_Invite);
     AddAdaptor(new UserAdaptor(), &m_User);
+    AddAdaptor(new GameSetupAdaptor(), &m_GameSetup);
     AddAdaptor(new LobbyListAdaptor(), &m_LobbyList);
     AddAdaptor(new LobbyRoomAdaptor(), &m_LobbyRoom);
+    AddAdaptor(new MatchupAdaptor(), &m_Matchup);
     AddAdaptor(new OnlineSettingsAdaptor(), &m_OnlineSettings);
     AddAdaptor(new LeaderboardAdaptor(), &m_Leaderboard);
     AddAdaptor(new ActionPopupAdaptor(), &m_ActionPopup);
@@ -183,9 +185,8 @@ ILobbyRoom* QuibInterfaceFacadeConcrete::GetLobbyRoomService() { return &m_Lobby
 IOnlineSettings* QuibInterfaceFacadeConcrete::GetOnlineSettingsService() { return &m_OnlineSettings; }
 ILogin* QuibInterfaceFacadeConcrete::GetLoginService() { return &m_Login; }
 ILeaderboard* QuibInterfaceFacadeConcrete::GetLeaderboardService() { return &m_Leaderboard; }
-// Not built yet: null until their services exist.
-IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return nullptr; }
-IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return nullptr; }
+IMatchup* QuibInterfaceFacadeConcrete::GetMatchupService() { return &m_Matchup; }
+IGameSetup* QuibInterfaceFacadeConcrete::GetGameSetupService() { return &m_GameSetup; }
 IGeneral* QuibInterfaceFacadeConcrete::GetGeneralService() { return &m_General; }
 IUser* QuibInterfaceFacadeConcrete::GetUserService() { return &m_User; }
 IWebOffer* QuibInterfaceFacadeConcrete::GetWebOfferService() { return &m_WebOffer; }

@@ -19,6 +19,7 @@
 #include "quibinterface/common/adaptors/script_event_sink.h"
 #include "quibinterface/common/c_action_popup.h"
 #include "quibinterface/common/c_friends.h"
+#include "quibinterface/common/c_game_setup.h"
 #include "quibinterface/common/c_general.h"
 #include "quibinterface/common/c_invite.h"
 #include "quibinterface/common/c_leaderboard.h"
@@ -26,6 +27,7 @@
 #include "quibinterface/common/c_lobby_room.h"
 #include "quibinterface/common/c_log.h"
 #include "quibinterface/common/c_login.h"
+#include "quibinterface/common/c_matchup.h"
 #include "quibinterface/common/c_net_resource.h"
 #include "quibinterface/common/c_online_settings.h"
 #include "quibinterface/common/c_ticker.h"
@@ -98,13 +100,14 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     WebMediaManager m_WebMediaManager;
     Quib::ListArray m_AdaptorList;
     Quib::ListArray m_ExtensionList;
-    // The services, in this order; the matchup and game setup services
-    // join between the leaderboard and the general service.
+    // The services, in this order.
     CLobbyList m_LobbyList;
     CLobbyRoom m_LobbyRoom;
     COnlineSettings m_OnlineSettings;
     CLogin m_Login;
     CLeaderboard m_Leaderboard;
+    CMatchup m_Matchup;
+    CGameSetup m_GameSetup;
     CGeneral m_General;
     CUser m_User;
     CWebOffer m_WebOffer;

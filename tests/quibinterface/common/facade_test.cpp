@@ -13,9 +13,10 @@ namespace {
 using namespace Quib;
 
 constexpr const char kAll[] =
-    "QUIB_GeneralAdaptor QUIB_LoginAdaptor QUIB_InviteAdaptor QUIB_UserAdaptor QUIB_LobbyListAdaptor "
-    "QUIB_LobbyRoomAdaptor QUIB_OnlineSettings QUIB_LeaderboardAdaptor QUIB_ActionPopupAdaptor QUIB_TickerAdaptor "
-    "QUIB_LogAdaptor QUIB_NetResourceAdaptor QUIB_FriendsAdaptor QUIB_WebOfferAdaptor";
+    "QUIB_GeneralAdaptor QUIB_LoginAdaptor QUIB_InviteAdaptor QUIB_UserAdaptor QUIB_GameSetupAdaptor "
+    "QUIB_LobbyListAdaptor QUIB_LobbyRoomAdaptor QUIB_MatchupAdaptor QUIB_OnlineSettings QUIB_LeaderboardAdaptor "
+    "QUIB_ActionPopupAdaptor QUIB_TickerAdaptor QUIB_LogAdaptor QUIB_NetResourceAdaptor QUIB_FriendsAdaptor "
+    "QUIB_WebOfferAdaptor";
 // What Disconnected and Connected to Lobby allow.
 constexpr const char kAlways[] = "QUIB_GeneralAdaptor QUIB_LoginAdaptor QUIB_InviteAdaptor";
 
@@ -44,8 +45,8 @@ TEST_F(FacadeTest, RegisteringInFrontEndPublishesEveryAdaptorInListOrder) {
     binding->RegisterAdaptors(&target);
     EXPECT_EQ(Published(), kAll);
     EXPECT_EQ(Moves(),
-              "+General +Login +Invite +User +LobbyList +LobbyRoom +OnlineSettings +Leaderboard +ActionPopup +Ticker "
-              "+Log +NetResource +Friends +WebOffer");
+              "+General +Login +Invite +User +GameSetup +LobbyList +LobbyRoom +Matchup +OnlineSettings +Leaderboard "
+              "+ActionPopup +Ticker +Log +NetResource +Friends +WebOffer");
     EXPECT_EQ(binding->GetAnimationTarget(), &target);
 }
 
@@ -58,8 +59,8 @@ TEST_F(FacadeTest, StateMovesKeepEachAdaptorToItsStates) {
     // A fall to Connected to Lobby keeps only what that state allows.
     SetState(QUIB_STATE_CONNECTED_TO_LOBBY);
     EXPECT_EQ(Published(), kAlways);
-    EXPECT_EQ(Moves(), "-User -LobbyList -LobbyRoom -OnlineSettings -Leaderboard -ActionPopup -Ticker -Log -NetResource "
-                       "-Friends -WebOffer");
+    EXPECT_EQ(Moves(), "-User -GameSetup -LobbyList -LobbyRoom -Matchup -OnlineSettings -Leaderboard -ActionPopup "
+                       "-Ticker -Log -NetResource -Friends -WebOffer");
     // Equal states and rises to anything but Disconnected move nothing early.
     binding->StateChanging(QUIB_STATE_CONNECTED_TO_LOBBY, QUIB_STATE_CONNECTED_TO_LOBBY);
     binding->StateChanged(QUIB_STATE_CONNECTED_TO_LOBBY, QUIB_STATE_CONNECTED_TO_LOBBY);
@@ -74,8 +75,9 @@ TEST_F(FacadeTest, ADisconnectReRegistersWhatDisconnectedAllowsAndDropsTheRest) 
     binding->RegisterAdaptors(&target);
     Moves();
     SetState(QUIB_STATE_DISCONNECTED);
-    EXPECT_EQ(Moves(), "-General +General -Login +Login -Invite +Invite -User -LobbyList -LobbyRoom -OnlineSettings "
-                       "-Leaderboard -ActionPopup -Ticker -Log -NetResource -Friends -WebOffer");
+    EXPECT_EQ(Moves(), "-General +General -Login +Login -Invite +Invite -User -GameSetup -LobbyList -LobbyRoom "
+                       "-Matchup -OnlineSettings -Leaderboard -ActionPopup -Ticker -Log -NetResource -Friends "
+                       "-WebOffer");
     EXPECT_EQ(Published(), kAlways);
 }
 
@@ -140,7 +142,7 @@ TEST_F(FacadeTest, ExtensionsAddTheirAdaptorsAfterTheBuiltInOnes) {
         extension.Unregister();
         EXPECT_EQ(Published(), kAll);
         EXPECT_EQ(extension.service.terminates, 1);
-        EXPECT_EQ(binding->GetAdaptorCount(), 14u);
+        EXPECT_EQ(binding->GetAdaptorCount(), 16u);
     }
     EXPECT_EQ(binding->GetExtensionCount(), 0u);
     EXPECT_TRUE(game.debug.Printed("Extension::~Extension()"));
