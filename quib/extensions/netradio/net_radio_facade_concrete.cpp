@@ -6,6 +6,8 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/news_file_collection.h"
+#include "quib/extensions/common/extension_facade_singleton.h"
+#include "quib/extensions/common/extension_game_params.h"
 #include "quib/extensions/netradio/net_radio_module.h"
 #include "quib/extensions/netradio/net_radio_strategy.h"
 
@@ -20,34 +22,20 @@ const char* PersistenceName(int32_t persistence) {
     }
 }
 
-const char* FlagText(GameParamBool value) {
-    if (!GameParam::Valid(value)) return "<not set>";
-    return value != 0 ? "true" : "false";
-}
-
 }  // namespace
 
 void NetRadioFacadeConcrete::CreateFacade() {
-    QUIB_CHECK_AS(s_pInstance == nullptr, "NetRadioFacadeConcrete::GetInstance() == NULL",
-                  "Can't create an instance when one exists.");
-    new (__FILE__, __LINE__, 0, GetPersistentMemoryStrategy()) NetRadioFacadeConcrete();
+    CreateExtensionFacade<NetRadioFacadeConcrete>(s_pInstance, "NetRadioFacadeConcrete", __FILE__, __LINE__);
 }
 
-void NetRadioFacadeConcrete::DestroyFacade() {
-    if (!QUIB_CHECK_AS(s_pInstance != nullptr, "NetRadioFacadeConcrete::GetInstance() != NULL",
-                       "Can't destroy an instance that doesn't exist."))
-        return;
-    delete s_pInstance;
-}
+void NetRadioFacadeConcrete::DestroyFacade() { DestroyExtensionFacade(s_pInstance, "NetRadioFacadeConcrete"); }
 
 NetRadioFacadeConcrete* NetRadioFacadeConcrete::GetInstance() {
-    QUIB_CHECK_AS(s_pInstance != nullptr, "NetRadioFacadeConcrete::GetInstance() != NULL",
-                  "Instance of NetRadioFacade has not been created.");
-    return s_pInstance;
+    return GetExtensionFacade(s_pInstance, "NetRadioFacadeConcrete", "NetRadioFacade");
 }
 
 NetRadioFacadeConcrete::NetRadioFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == nullptr, "s_pInstance == NULL", "Singleton being constructed when it already exists.");
+    CheckSingletonConstruct(s_pInstance);
     s_pInstance = this;
     if (NetRadioGameFacade* game = NetRadioGameFacade::GetInstance()) game->FillNetRadioGameParameters(m_GameParameters);
     PrintAndValidateParameters();
@@ -58,22 +46,21 @@ NetRadioFacadeConcrete::NetRadioFacadeConcrete() {
 }
 
 NetRadioFacadeConcrete::~NetRadioFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == this, "s_pInstance == this",
-                  "Singleton being destructed when it isn't the singleton instance.");
+    CheckSingletonDestruct(s_pInstance, this);
     if (Facade::IsQuibAvailable()) Facade::GetInstance()->RemoveStateObserver(this);
     if (s_pInstance == this) s_pInstance = nullptr;
     m_pModule = nullptr;
 }
 
 void NetRadioFacadeConcrete::PrintAndValidateParameters() {
-    const NetRadioGameParameters& p = m_GameParameters;
-    PrintText("\nPrinting NetRadioGameParameters:");
-    PrintText("\t %-50s = [%s]", "m_eModulePersistenceNetRadio", PersistenceName(p.m_eModulePersistenceNetRadio));
-    PrintText("\t %-50s = [%s]", "m_bUseStream", FlagText(p.m_bUseStream));
-    QUIB_CHECK_AS(GameParam::Valid(p.m_eModulePersistenceNetRadio), "GameParam::Valid(m_eModulePersistenceNetRadio)",
-                  "%s: [%s] not set", "NetRadioGameParameters", "m_eModulePersistenceNetRadio");
-    QUIB_CHECK_AS(GameParam::Valid(p.m_bUseStream), "GameParam::Valid(m_bUseStream)", "%s: [%s] not set",
-                  "NetRadioGameParameters", "m_bUseStream");
+    const int32_t m_eModulePersistenceNetRadio = m_GameParameters.m_eModulePersistenceNetRadio;
+    const GameParamBool m_bUseStream = m_GameParameters.m_bUseStream;
+    PrintGameParamHeading("NetRadioGameParameters");
+    // The persistence prints by name.
+    PrintText("	 %-50s = [%s]", "m_eModulePersistenceNetRadio", PersistenceName(m_eModulePersistenceNetRadio));
+    QUIB_PRINT_GAME_PARAM(m_bUseStream);
+    QUIB_VALIDATE_GAME_PARAM("NetRadioGameParameters", m_eModulePersistenceNetRadio);
+    QUIB_VALIDATE_GAME_PARAM("NetRadioGameParameters", m_bUseStream);
 }
 
 NetRadioModule* NetRadioFacadeConcrete::GetNetRadioModule() { return m_pModule; }

@@ -7,6 +7,7 @@
 
 #include "quib/core/base/memory_strategy.h"
 #include "quib/extensions/rosters/roster_strategy.h"
+#include "quib/extensions/rosters/rosters_facade_concrete.h"
 #include "quib/extensions/rosters/rosters_manager.h"
 #include "tests/quib/extensions/support/extension_fixture.h"
 
@@ -221,6 +222,30 @@ TEST_F(RostersManagerTest, AManagerThatGoesFirstLeavesTheDownloadRunningSafely) 
     manager = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return outcome.Done(); }));
     EXPECT_EQ(outcome.results, std::vector<int32_t>{-1});
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+class RostersFacadeTest : public ExtensionTest {
+  protected:
+    void BeforeLogin() override { Quib::RostersFacadeConcrete::CreateFacade(); }
+    void TearDown() override {
+        if (Quib::RostersFacadeConcrete::GetInstanceIfAny() != nullptr) Quib::RostersFacadeConcrete::DestroyFacade();
+        ExtensionTest::TearDown();
+    }
+};
+
+TEST_F(RostersFacadeTest, TheManagerExistsFromUnsuspendingToFrontEnd) {
+    auto* rosters = Quib::RostersFacadeConcrete::GetInstance();
+    ASSERT_NE(rosters->GetRostersManager(), nullptr);
+    facade->SetQuibState(Quib::QUIB_STATE_SUSPENDED);
+    EXPECT_EQ(rosters->GetRostersManager(), nullptr);
+    facade->SetQuibState(Quib::QUIB_STATE_UNSUSPENDING);
+    EXPECT_NE(rosters->GetRostersManager(), nullptr);
 }
 
 }  // namespace
