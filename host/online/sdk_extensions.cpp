@@ -8,11 +8,11 @@
 // career:
 
 // rosters:
-
+#include "host/online/rosters_game_facade.h"
 // net radio:
-
+#include "host/online/net_radio_game_facade.h"
 // gamecast:
-
+#include "host/online/gamecast_game_facade.h"
 // online leagues:
 
 // interactive leagues:
@@ -23,11 +23,11 @@ void CreateSdkExtensionFacades() {
   // career:
 
   // rosters:
-
+  CreateRostersSdkFacade();
   // net radio:
-
+  CreateNetRadioSdkFacade();
   // gamecast:
-
+  CreateGamecastSdkFacade();
   // online leagues:
 
   // interactive leagues:
@@ -35,13 +35,13 @@ void CreateSdkExtensionFacades() {
 
 void DestroySdkExtensionFacades() {
   // rosters:
-
+  Quib::RostersFacadeConcrete::DestroyFacade();
   // career:
 
   // net radio:
-
+  Quib::NetRadioFacadeConcrete::DestroyFacade();
   // gamecast:
-
+  Quib::GamecastFacadeConcrete::DestroyFacade();
   // online leagues:
 
   // interactive leagues:
@@ -49,11 +49,11 @@ void DestroySdkExtensionFacades() {
 
 void CreateExtensionBindings() {
   // rosters:
-
+  QuibRostersFacadeConcrete::CreateFacade();
   // career:
 
   // gamecast:
-
+  QuibGamecastFacadeConcrete::CreateFacade();
   // online leagues:
 
   // interactive leagues:
@@ -61,11 +61,11 @@ void CreateExtensionBindings() {
 
 void DestroyExtensionBindings() {
   // gamecast:
-
+  QuibGamecastFacadeConcrete::DestroyFacade();
   // career:
 
   // rosters:
-
+  QuibRostersFacadeConcrete::DestroyFacade();
   // online leagues:
 
   // interactive leagues:
