@@ -177,11 +177,8 @@ void NetRadioModule::ProcessComplete() {
             }
         } else if (status == HttpUtilConcrete::kComplete) {
             m_DebugClient.Print(kLevel, "NetRadio: Download complete for [%s]", m_strURL);
-            uint32_t received = 0;
-            uint32_t total = 0;
-            m_pHttpUtil->GetProgress(&received, &total);
-            // A body sent without its length still arrived whole.
-            const uint32_t size = total != 0 ? total : received;
+            uint32_t size = 0;
+            m_pHttpUtil->GetProgress(nullptr, &size);
             if (facade != nullptr) facade->SetLastDownloadTime(now);
             m_uNextDownloadTime = now + m_uPeriod;
             m_eState = kIdle;

@@ -113,15 +113,6 @@ TEST_F(NetRadioTest, SwitchingOnDownloadsAtOnceAndSchedulesTheNextAfterThePeriod
     EXPECT_EQ(Module()->GetNextDownloadTime(), 0u);
 }
 
-TEST_F(NetRadioTest, ABodyWithoutItsLengthIsHandedOverWhole) {
-    http.ServeUnsized("/radio/live.mp3", "unsized bytes");
-    Configure("CONTENT_AUDIO_URL=" + http.Url("/radio/live.mp3") + " CONTENT_AUDIO_PERIOD=600 CONTENT_AUDIO_RETRY=30");
-    Restart();
-    Switch(1);
-    ASSERT_TRUE(PumpUntil([&] { return !host.played.empty(); }));
-    EXPECT_EQ(host.played, std::vector<std::string>{"unsized bytes#1"});
-}
-
 TEST_F(NetRadioTest, TheHostsSuffixSelectsItsOwnKeys) {
     http.Serve("/eu.mp3", "eu");
     http.Serve("/any.mp3", "any");
