@@ -35,11 +35,13 @@ class ExtensionAdaptor : public BaseOnlineAdaptor {
     static inline Self* s_pInstance = nullptr;
 
     explicit ExtensionAdaptor(int32_t memberCount) : BaseOnlineAdaptor(memberCount) {
-        AdaptorSingletonCreate(s_pInstance, static_cast<Self*>(this));
+        // Not a Self yet (nor any longer in the destructor): the address is
+        // the instance's, taken without a checked downcast.
+        AdaptorSingletonCreate(s_pInstance, reinterpret_cast<Self*>(this));
         SetRegistrationModes(Quib::QUIB_STATE_NONE, Quib::QUIB_STATE_PASSIVE, ADAPTOR_REG_NEVER);
         SetRegistrationMode(Quib::QUIB_STATE_FRONT_END, ADAPTOR_REG_ALWAYS);
     }
-    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, static_cast<Self*>(this)); }
+    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, reinterpret_cast<Self*>(this)); }
 
     void SetServiceInterface(QuibServiceBase* service) override {
         BaseOnlineAdaptor::SetServiceInterface(service);
