@@ -9,11 +9,11 @@
 #include "quib/extensions/career/career_facade_concrete.h"
 #include "quibinterface/extensions/career/quib_career_facade_concrete.h"
 // rosters:
-
+#include "host/online/rosters_game_facade.h"
 // net radio:
-
+#include "host/online/net_radio_game_facade.h"
 // gamecast:
-
+#include "host/online/gamecast_game_facade.h"
 // online leagues:
 
 // interactive leagues:
@@ -24,11 +24,11 @@ void CreateSdkExtensionFacades() {
   // career:
   Quib::CareerFacadeConcrete::CreateFacade();
   // rosters:
-
+  CreateRostersSdkFacade();
   // net radio:
-
+  CreateNetRadioSdkFacade();
   // gamecast:
-
+  CreateGamecastSdkFacade();
   // online leagues:
 
   // interactive leagues:
@@ -36,13 +36,13 @@ void CreateSdkExtensionFacades() {
 
 void DestroySdkExtensionFacades() {
   // rosters:
-
+  Quib::RostersFacadeConcrete::DestroyFacade();
   // career:
   Quib::CareerFacadeConcrete::DestroyFacade();
   // net radio:
-
+  Quib::NetRadioFacadeConcrete::DestroyFacade();
   // gamecast:
-
+  Quib::GamecastFacadeConcrete::DestroyFacade();
   // online leagues:
 
   // interactive leagues:
@@ -50,11 +50,11 @@ void DestroySdkExtensionFacades() {
 
 void CreateExtensionBindings() {
   // rosters:
-
+  QuibRostersFacadeConcrete::CreateFacade();
   // career:
   QuibCareerFacadeConcrete::CreateFacade();
   // gamecast:
-
+  QuibGamecastFacadeConcrete::CreateFacade();
   // online leagues:
 
   // interactive leagues:
@@ -62,11 +62,11 @@ void CreateExtensionBindings() {
 
 void DestroyExtensionBindings() {
   // gamecast:
-
+  QuibGamecastFacadeConcrete::DestroyFacade();
   // career:
   QuibCareerFacadeConcrete::DestroyFacade();
   // rosters:
-
+  QuibRostersFacadeConcrete::DestroyFacade();
   // online leagues:
 
   // interactive leagues:
