@@ -35,6 +35,7 @@
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
+#include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
@@ -144,6 +145,7 @@ struct LobbyServer::Impl {
     RankingState ranking;
     SettingsState settings;
     TickerState ticker;
+    LeagueState league;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -451,6 +453,7 @@ struct LobbyServer::Impl {
         if (Answer a; ServeGameSearch(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
+        if (Answer a; ServeLeague(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 
