@@ -14,7 +14,7 @@
 // gamecast:
 
 // online leagues:
-
+#include "host/online/online_leagues_host.h"
 // interactive leagues:
 
 namespace Voro {
@@ -29,8 +29,9 @@ void CreateSdkExtensionFacades() {
   // gamecast:
 
   // online leagues:
-
+  CreateOnlineLeaguesExtension();
   // interactive leagues:
+  CreateInteractiveLeaguesExtension();
 }
 
 void DestroySdkExtensionFacades() {
@@ -43,8 +44,9 @@ void DestroySdkExtensionFacades() {
   // gamecast:
 
   // online leagues:
-
+  DestroyOnlineLeaguesExtension();
   // interactive leagues:
+  DestroyInteractiveLeaguesExtension();
 }
 
 void CreateExtensionBindings() {

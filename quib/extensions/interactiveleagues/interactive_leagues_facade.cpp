@@ -3,6 +3,7 @@
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
+#include "quib/extensions/common/extension_facade_singleton.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade.h"
@@ -14,8 +15,6 @@
 
 namespace Quib {
 namespace {
-
-InteractiveLeaguesFacadeConcrete* s_pInstance = nullptr;
 
 LobbyPersistentConcrete* Persistent() {
     Facade* facade = Facade::GetInstance();
@@ -36,50 +35,34 @@ const char* SessionUser(uint32_t index) {
 }  // namespace
 
 void InteractiveLeaguesFacadeConcrete::CreateFacade() {
-    QUIB_CHECK_AS(s_pInstance == NULL, "InteractiveLeaguesFacadeConcrete::GetInstance() == NULL",
-                  "Can't create an instance when one exists.");
-    new (__FILE__, __LINE__, 0, GetPersistentMemoryStrategy()) InteractiveLeaguesFacadeConcrete();
+    CreateExtensionFacade<InteractiveLeaguesFacadeConcrete>(s_pInstance, "InteractiveLeaguesFacadeConcrete", __FILE__, __LINE__);
 }
 
-void InteractiveLeaguesFacadeConcrete::DestroyFacade() {
-    if (!QUIB_CHECK_AS(s_pInstance != NULL, "InteractiveLeaguesFacadeConcrete::GetInstance() != NULL",
-                       "Can't destroy an instance that doesn't exist."))
-        return;
-    delete s_pInstance;
-}
+void InteractiveLeaguesFacadeConcrete::DestroyFacade() { DestroyExtensionFacade<InteractiveLeaguesFacadeConcrete>(s_pInstance, "InteractiveLeaguesFacadeConcrete"); }
 
 InteractiveLeaguesFacadeConcrete* InteractiveLeaguesFacadeConcrete::GetInstance() {
-    QUIB_CHECK_AS(s_pInstance != NULL, "InteractiveLeaguesFacadeConcrete::GetInstance() != NULL",
-                  "Instance of InteractiveLeaguesFacade has not been created.");
-    return s_pInstance;
+    return GetExtensionFacade<InteractiveLeaguesFacadeConcrete>(s_pInstance, "InteractiveLeaguesFacadeConcrete", "InteractiveLeaguesFacade");
 }
 
 InteractiveLeaguesFacadeConcrete* InteractiveLeaguesFacadeConcrete::GetInstanceIfAny() { return s_pInstance; }
 
 InteractiveLeaguesFacadeConcrete::InteractiveLeaguesFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == NULL, "s_pInstance == NULL", "Singleton being constructed when it already exists.");
+    CheckSingletonConstruct(s_pInstance);
     s_pInstance = this;
     if (Facade* facade = Facade::GetInstance()) facade->AddStateObserver(this);
 }
 
 InteractiveLeaguesFacadeConcrete::~InteractiveLeaguesFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == this, "s_pInstance == this",
-                  "Singleton being destructed when it isn't the singleton instance.");
+    CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
     if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
     if (s_pInstance == this) s_pInstance = nullptr;
     m_pManager = nullptr;
 }
 
-void InteractiveLeaguesFacadeConcrete::StateChanging(int32_t oldState, int32_t newState) {
-    if (oldState > QUIB_STATE_SUSPENDED && newState < QUIB_STATE_UNSUSPENDING) m_pManager = nullptr;
-}
+void InteractiveLeaguesFacadeConcrete::CreateManager() { m_pManager = NewExtensionManager<InteractiveLeaguesManagerConcrete>(__FILE__, __LINE__); }
 
-void InteractiveLeaguesFacadeConcrete::StateChanged(int32_t oldState, int32_t newState) {
-    if (oldState <= QUIB_STATE_SUSPENDED && newState >= QUIB_STATE_UNSUSPENDING)
-        m_pManager =
-            AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) InteractiveLeaguesManagerConcrete());
-}
+void InteractiveLeaguesFacadeConcrete::ReleaseManager() { m_pManager = nullptr; }
 
 void InteractiveLeaguesFacadeConcrete::SetGameReportInfo(const char* scheduleId, const char* gameId,
                                                          const char* myUserName, const char* myTeam,

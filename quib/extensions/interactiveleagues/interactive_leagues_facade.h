@@ -7,7 +7,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
-#include "quib/core/state/quib_state.h"
+#include "quib/extensions/common/extension_manager_observer.h"
 #include "quib/extensions/interactiveleagues/interactive_leagues_manager.h"
 #include "quib/lobby/lobby_message_observer.h"
 
@@ -25,7 +25,7 @@ class InteractiveLeaguesFacade : public Module {
 };
 
 class InteractiveLeaguesFacadeConcrete final : public InteractiveLeaguesFacade,
-                                               public QuibStateChangeObserver,
+                                               public ExtensionManagerObserver,
                                                public GameSessionReportObserver {
   public:
     static constexpr uint32_t kFieldSize = 16;
@@ -43,11 +43,14 @@ class InteractiveLeaguesFacadeConcrete final : public InteractiveLeaguesFacade,
                            const char* otherUserName, const char* otherTeam) override;
     InteractiveLeaguesManager* GetManager() override { return m_pManager; }
 
-    void StateChanging(int32_t oldState, int32_t newState) override;
-    void StateChanged(int32_t oldState, int32_t newState) override;
     void GameSessionReporting(Dictionary* report) override;
 
+  protected:
+    void CreateManager() override;
+    void ReleaseManager() override;
+
   private:
+    static inline InteractiveLeaguesFacadeConcrete* s_pInstance = nullptr;
     RefPtr<InteractiveLeaguesManagerConcrete> m_pManager;
     char m_strScheduleId[kFieldSize] = {};
     char m_strGameId[kFieldSize] = {};

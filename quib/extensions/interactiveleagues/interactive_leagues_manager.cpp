@@ -4,6 +4,7 @@
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
+#include "quib/extensions/common/extension_network.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/settings/setting_manager.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kViewedLength = 5;
 }  // namespace
 
 InteractiveLeaguesManagerConcrete::InteractiveLeaguesManagerConcrete() {
-    LobbyApiRefT* lobby = GetLobbyHandle();
+    LobbyApiRefT* lobby = GetExtensionLobbyApi();
     if (!QUIB_CHECK_AS(lobby != NULL, "pLobbyApi != NULL",
                        "Initialization of InteractiveLeaguesManagerConcrete requires LobbyApi."))
         return;
@@ -204,7 +205,7 @@ int32_t InteractiveLeaguesManagerConcrete::GetNumOnlineUsers(int32_t first, int3
 }
 
 int32_t InteractiveLeaguesManagerConcrete::GetCurrentEpochTime() {
-    LobbyApiRefT* lobby = GetLobbyHandle();
+    LobbyApiRefT* lobby = GetExtensionLobbyApi();
     return lobby != nullptr ? LobbyApiStatus(lobby, PELL_FOURCC('s', 't', 'i', 'm'), nullptr, 0) : 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
+#include "quib/extensions/common/extension_facade_singleton.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/util/safe_string.h"
@@ -10,8 +11,6 @@
 
 namespace Quib {
 namespace {
-
-OnlineLeaguesFacadeConcrete* s_pInstance = nullptr;
 
 LobbyPersistentConcrete* Persistent() {
     Facade* facade = Facade::GetInstance();
@@ -21,35 +20,25 @@ LobbyPersistentConcrete* Persistent() {
 }  // namespace
 
 void OnlineLeaguesFacadeConcrete::CreateFacade() {
-    QUIB_CHECK_AS(s_pInstance == NULL, "OnlineLeaguesFacadeConcrete::GetInstance() == NULL",
-                  "Can't create an instance when one exists.");
-    new (__FILE__, __LINE__, 0, GetPersistentMemoryStrategy()) OnlineLeaguesFacadeConcrete();
+    CreateExtensionFacade<OnlineLeaguesFacadeConcrete>(s_pInstance, "OnlineLeaguesFacadeConcrete", __FILE__, __LINE__);
 }
 
-void OnlineLeaguesFacadeConcrete::DestroyFacade() {
-    if (!QUIB_CHECK_AS(s_pInstance != NULL, "OnlineLeaguesFacadeConcrete::GetInstance() != NULL",
-                       "Can't destroy an instance that doesn't exist."))
-        return;
-    delete s_pInstance;
-}
+void OnlineLeaguesFacadeConcrete::DestroyFacade() { DestroyExtensionFacade<OnlineLeaguesFacadeConcrete>(s_pInstance, "OnlineLeaguesFacadeConcrete"); }
 
 OnlineLeaguesFacadeConcrete* OnlineLeaguesFacadeConcrete::GetInstance() {
-    QUIB_CHECK_AS(s_pInstance != NULL, "OnlineLeaguesFacadeConcrete::GetInstance() != NULL",
-                  "Instance of OnlineLeaguesFacade has not been created.");
-    return s_pInstance;
+    return GetExtensionFacade<OnlineLeaguesFacadeConcrete>(s_pInstance, "OnlineLeaguesFacadeConcrete", "OnlineLeaguesFacade");
 }
 
 OnlineLeaguesFacadeConcrete* OnlineLeaguesFacadeConcrete::GetInstanceIfAny() { return s_pInstance; }
 
 OnlineLeaguesFacadeConcrete::OnlineLeaguesFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == NULL, "s_pInstance == NULL", "Singleton being constructed when it already exists.");
+    CheckSingletonConstruct(s_pInstance);
     s_pInstance = this;
     if (Facade* facade = Facade::GetInstance()) facade->AddStateObserver(this);
 }
 
 OnlineLeaguesFacadeConcrete::~OnlineLeaguesFacadeConcrete() {
-    QUIB_CHECK_AS(s_pInstance == this, "s_pInstance == this",
-                  "Singleton being destructed when it isn't the singleton instance.");
+    CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
     // A pending mark dies with the facade.
     if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
@@ -57,14 +46,9 @@ OnlineLeaguesFacadeConcrete::~OnlineLeaguesFacadeConcrete() {
     if (s_pInstance == this) s_pInstance = nullptr;
 }
 
-void OnlineLeaguesFacadeConcrete::StateChanging(int32_t oldState, int32_t newState) {
-    if (oldState > QUIB_STATE_SUSPENDED && newState < QUIB_STATE_UNSUSPENDING) m_pManager = nullptr;
-}
+void OnlineLeaguesFacadeConcrete::CreateManager() { m_pManager = NewExtensionManager<OnlineLeaguesManagerConcrete>(__FILE__, __LINE__); }
 
-void OnlineLeaguesFacadeConcrete::StateChanged(int32_t oldState, int32_t newState) {
-    if (oldState <= QUIB_STATE_SUSPENDED && newState >= QUIB_STATE_UNSUSPENDING)
-        m_pManager = AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) OnlineLeaguesManagerConcrete());
-}
+void OnlineLeaguesFacadeConcrete::ReleaseManager() { m_pManager = nullptr; }
 
 void OnlineLeaguesFacadeConcrete::SetGameReportLeagueId(const char* leagueId) {
     StringnCopyTerminated(m_strLeagueId, leagueId != nullptr ? leagueId : "", sizeof m_strLeagueId);

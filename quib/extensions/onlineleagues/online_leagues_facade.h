@@ -7,7 +7,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
-#include "quib/core/state/quib_state.h"
+#include "quib/extensions/common/extension_manager_observer.h"
 #include "quib/extensions/onlineleagues/online_leagues_manager.h"
 #include "quib/lobby/lobby_message_observer.h"
 
@@ -23,7 +23,7 @@ class OnlineLeaguesFacade : public Module {
 };
 
 class OnlineLeaguesFacadeConcrete final : public OnlineLeaguesFacade,
-                                          public QuibStateChangeObserver,
+                                          public ExtensionManagerObserver,
                                           public GameSessionReportObserver {
   public:
     static constexpr uint32_t kLeagueIdSize = 24;
@@ -42,13 +42,16 @@ class OnlineLeaguesFacadeConcrete final : public OnlineLeaguesFacade,
     void SetGameReportLeagueId(const char* leagueId) override;
     OnlineLeaguesManager* GetManager() override { return m_pManager; }
 
-    void StateChanging(int32_t oldState, int32_t newState) override;
-    void StateChanged(int32_t oldState, int32_t newState) override;
     void GameSessionReporting(Dictionary* report) override;
 
     const char* GetReportLeagueId() const { return m_strLeagueId; }
 
+  protected:
+    void CreateManager() override;
+    void ReleaseManager() override;
+
   private:
+    static inline OnlineLeaguesFacadeConcrete* s_pInstance = nullptr;
     RefPtr<OnlineLeaguesManagerConcrete> m_pManager;
     char m_strLeagueId[kLeagueIdSize] = {};
 };

@@ -4,6 +4,7 @@
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
+#include "quib/extensions/common/extension_network.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/container/list_array_base.h"
 #include "quib/core/dictionary/dictionary.h"
@@ -42,7 +43,7 @@ void LogNumber(uint32_t event, const char* format, int32_t value) {
 }  // namespace
 
 OnlineLeaguesManagerConcrete::OnlineLeaguesManagerConcrete() {
-    LobbyApiRefT* lobby = GetLobbyHandle();
+    LobbyApiRefT* lobby = GetExtensionLobbyApi();
     if (!QUIB_CHECK_AS(lobby != NULL, "pLobbyApi != NULL", "Initialization of OnlineLeaguesManagerConcrete requires LobbyApi."))
         return;
     MemoryStrategy* memory = GetDefaultMemoryStrategy();
