@@ -7,6 +7,8 @@
 #include "quib/extensions/interactiveleagues/interactive_leagues_facade.h"
 #include "quib/extensions/onlineleagues/online_leagues_facade.h"
 #include "quib/extensions/onlineleagues/online_leagues_game_facade.h"
+#include "quibinterface/extensions/interactiveleagues/quib_interactive_leagues_facade.h"
+#include "quibinterface/extensions/onlineleagues/quib_online_leagues_facade.h"
 
 namespace Voro {
 namespace {
@@ -58,5 +60,10 @@ void DestroyOnlineLeaguesExtension() {
 void CreateInteractiveLeaguesExtension() { Quib::InteractiveLeaguesFacadeConcrete::CreateFacade(); }
 
 void DestroyInteractiveLeaguesExtension() { Quib::InteractiveLeaguesFacadeConcrete::DestroyFacade(); }
+
+void CreateOnlineLeaguesBinding() { QuibOnlineLeaguesFacadeConcrete::CreateFacade(); }
+void DestroyOnlineLeaguesBinding() { QuibOnlineLeaguesFacadeConcrete::DestroyFacade(); }
+void CreateInteractiveLeaguesBinding() { QuibInteractiveLeaguesFacadeConcrete::CreateFacade(); }
+void DestroyInteractiveLeaguesBinding() { QuibInteractiveLeaguesFacadeConcrete::DestroyFacade(); }
 
 }  // namespace Voro

@@ -11,5 +11,10 @@ void CreateOnlineLeaguesExtension();
 void DestroyOnlineLeaguesExtension();
 void CreateInteractiveLeaguesExtension();
 void DestroyInteractiveLeaguesExtension();
+// The binding halves.
+void CreateOnlineLeaguesBinding();
+void DestroyOnlineLeaguesBinding();
+void CreateInteractiveLeaguesBinding();
+void DestroyInteractiveLeaguesBinding();
 
 }  // namespace Voro

@@ -57,8 +57,9 @@ void CreateExtensionBindings() {
   // gamecast:
 
   // online leagues:
-
+  CreateOnlineLeaguesBinding();
   // interactive leagues:
+  CreateInteractiveLeaguesBinding();
 }
 
 void DestroyExtensionBindings() {
@@ -69,8 +70,9 @@ void DestroyExtensionBindings() {
   // rosters:
 
   // online leagues:
-
+  DestroyOnlineLeaguesBinding();
   // interactive leagues:
+  DestroyInteractiveLeaguesBinding();
 }
 
 }  // namespace Voro
