@@ -402,7 +402,7 @@ extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void
     case PELL_FOURCC('s', 'u', 's', 'p'): return pLobby->bSuspended ? 1 : 0;
     case PELL_FOURCC('r', 't', 'i', 'm'): return pLobby->iTimeout;
     case PELL_FOURCC('k', 'a', 'l', 'v'): return pLobby->iKeepAlive;
-    case PELL_FOURCC('s', 't', 'i', 'm'): return int32_t(::time(nullptr));  // the server shares this clock (loopback)
+    case PELL_FOURCC('s', 't', 'i', 'm'): return int32_t(time(nullptr));  // the server shares our clock on loopback
     case PELL_FOURCC('p', 'e', 'r', 's'): return text(pLobby->self.strPersona);
     case PELL_FOURCC('p', 'a', 'r', 't'): return text(pLobby->strPart);
     case PELL_FOURCC('s', 'e', 'l', 'f'): return record(&pLobby->self, LOBBYUSER_SIZE);

@@ -112,6 +112,7 @@ PELLNET_API int32_t LobbyApiClearCallback(LobbyApiRefT *pLobby, int32_t iId);
    (LOBBYUSER_SIZE bytes); 'part' the server's partition text; 'serv' a
    32-byte record with the server population (int32) at byte 16; 'rtim' and
    'kalv' the request time-out and keep-alive interval in milliseconds.
+   'stim' the server's time in seconds since 1970.
    A record selector answers the bytes written, or -1 when the buffer is too
    small; an unknown selector answers -1. */
 PELLNET_API int32_t LobbyApiStatus(LobbyApiRefT *pLobby, uint32_t uSelector, void *pBuffer, int32_t iBufSize);

@@ -40,6 +40,7 @@
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/settings_service.h"
+#include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
 #include "pellnet/server/ticker_service.h"
 #include "pellnet/tagfield.h"
@@ -146,6 +147,7 @@ struct LobbyServer::Impl {
     SettingsState settings;
     TickerState ticker;
     LeagueState league;
+    StatbookState statbooks;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -454,6 +456,7 @@ struct LobbyServer::Impl {
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeLeague(*this, s, command, body, server.m_Options.control, &a)) return a;
+        if (Answer a; ServeStatbook(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
 

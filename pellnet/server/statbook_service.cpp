@@ -1,0 +1,101 @@
+// pelld's statistics books and trophies; see statbook_service.h.
+#include "pellnet/server/statbook_service.h"
+
+#include "pellnet/server/lobby_server_impl.h"
+
+namespace pelld {
+namespace {
+
+constexpr size_t kMaxViews = 64;
+constexpr size_t kMaxPlayers = 1000;
+
+StatbookView* FindView(StatbookState& state, const std::string& name) {
+    for (StatbookView& view : state.views)
+        if (view.name == name) return &view;
+    return nullptr;
+}
+
+std::string Views(const StatbookState& state) {
+    Text t;
+    t.Num("VIEWS", int32_t(state.views.size()));
+    for (size_t i = 0; i < state.views.size(); ++i) {
+        const std::string prefix = "V" + std::to_string(i) + ".";
+        t.Str((prefix + "NAME").c_str(), state.views[i].name);
+        t.Str((prefix + "DESC").c_str(), state.views[i].description);
+        t.Str((prefix + "STYL").c_str(), state.views[i].style);
+    }
+    return t.buf;
+}
+
+// VIEW=name, and any of DESC, STYL, LAYOUT; USER=persona with DATA=text
+// sets the player's cells, with NONE=1 removes them.
+Answer SetUpView(StatbookState& state, uint32_t command, const char* body) {
+    const std::string name = Field(body, "VIEW", 31);
+    if (name.empty()) return Answer{command, Code("miss"), ""};
+    StatbookView* view = FindView(state, name);
+    if (view == nullptr) {
+        if (state.views.size() >= kMaxViews) return Answer{command, Code("full"), ""};
+        state.views.push_back(StatbookView{name, "", "", "", {}});
+        view = &state.views.back();
+    }
+    if (TagFieldFind(body, "DESC") != nullptr) view->description = Field(body, "DESC", 127);
+    if (TagFieldFind(body, "STYL") != nullptr) view->style = Field(body, "STYL", 31);
+    if (TagFieldFind(body, "LAYOUT") != nullptr) view->layout = Field(body, "LAYOUT", kMaxText);
+    const std::string user = Field(body, "USER", 15);
+    if (!user.empty()) {
+        if (TagFieldGetNumber(TagFieldFind(body, "NONE"), 0) != 0) {
+            view->data.erase(user);
+        } else {
+            if (view->data.size() >= kMaxPlayers && view->data.count(user) == 0) return Answer{command, Code("full"), ""};
+            view->data[user] = Field(body, "DATA", kMaxText);
+        }
+    }
+    return Answer{command, 0, ""};
+}
+
+// PERS=persona TROPHIES=text.
+Answer SetUpTrophies(StatbookState& state, uint32_t command, const char* body) {
+    const std::string persona = Field(body, "PERS", 15);
+    if (persona.empty()) return Answer{command, Code("miss"), ""};
+    if (state.trophies.size() >= kMaxPlayers && state.trophies.count(persona) == 0)
+        return Answer{command, Code("full"), ""};
+    state.trophies[persona] = Field(body, "TROPHIES", kMaxText);
+    return Answer{command, 0, ""};
+}
+
+}  // namespace
+
+bool ServeStatbook(LobbyServer::Impl& impl, Session&, uint32_t command, const char* body, bool control,
+                   Answer* answer) {
+    StatbookState& state = impl.statbooks;
+    if (command == Code("sbst") || command == Code("trst")) {
+        if (!control) *answer = Answer{command, Code("ncmd"), ""};
+        else *answer = command == Code("sbst") ? SetUpView(state, command, body) : SetUpTrophies(state, command, body);
+        return true;
+    }
+    if (command == Code("sbvi")) {
+        *answer = Answer{command, 0, Views(state)};
+        return true;
+    }
+    if (command == Code("sbly") || command == Code("sbdt")) {
+        const StatbookView* view = FindView(state, Field(body, "VIEW", 31));
+        if (view == nullptr) {
+            *answer = Answer{command, Code("nfnd"), ""};
+        } else if (command == Code("sbly")) {
+            *answer = Answer{command, 0, view->layout};
+        } else {
+            const auto data = view->data.find(Field(body, "USER", 15));
+            *answer = data == view->data.end() ? Answer{command, Code("nsbk"), ""} : Answer{command, 0, data->second};
+        }
+        return true;
+    }
+    if (command == Code("trpy")) {
+        const auto trophies = state.trophies.find(Field(body, "PERS", 15));
+        *answer = trophies == state.trophies.end() ? Answer{command, Code("iper"), ""}
+                                                   : Answer{command, 0, trophies->second};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pelld

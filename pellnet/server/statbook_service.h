@@ -1,0 +1,43 @@
+/*
+ * pelld's statistics books and trophies. The views list ('sbvi'), a view's
+ * layout ('sbly') and a player's cells of a view ('sbdt'; 'nsbk' when the
+ * player has none), and a player's trophies ('trpy'; 'iper' for a persona
+ * the service does not know). The operator or a test sets them up with
+ * 'sbst' and 'trst' (control on only); the texts are kept as given and
+ * answered as they are.
+ */
+#ifndef PELLNET_SERVER_STATBOOK_SERVICE_H
+#define PELLNET_SERVER_STATBOOK_SERVICE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pellnet/server/lobby_server.h"
+
+namespace pelld {
+
+struct Session;
+struct Answer;
+
+struct StatbookView {
+    std::string name;
+    std::string description;
+    std::string style;
+    std::string layout;                       // the 'sbly' answer
+    std::map<std::string, std::string> data;  // persona -> the 'sbdt' answer
+};
+
+struct StatbookState {
+    std::vector<StatbookView> views;              // in the order they were first set
+    std::map<std::string, std::string> trophies;  // persona -> the 'trpy' answer
+};
+
+// True for the commands of this area, with the answer filled in.
+bool ServeStatbook(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,
+                   Answer* answer);
+
+}  // namespace pelld
+
+#endif
