@@ -52,7 +52,7 @@ OnlineLeaguesManagerConcrete::OnlineLeaguesManagerConcrete() {
                        "m_pOnlineLeaguesApi != NULL", "OnlineLeaguesApi wasn't created."))
         return;
     m_pLeague = new (__FILE__, __LINE__, 0, memory) OnlineLeaguesLeagueConcrete(m_pOnlineLeaguesApi);
-    m_pStatbook = NewOnlineLeaguesStatbook();
+    if (OnlineLeaguesStatbook* statbook = NewOnlineLeaguesStatbook()) m_pStatbook = AutoRelease(statbook);
     UserManager* users = Users();
     for (int32_t i = 0; i < int32_t(OnlineLeaguesActionKind::kCount); ++i) {
         m_apActions[i] = NewOnlineLeaguesAction(OnlineLeaguesActionKind(i));

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "pellnet/onlineleaguesapi.h"
+#include "pellnet/statbookapi.h"
+#include "pellnet/testing/statbook_fixture.h"
 #include "quib/core/container/list_array_base.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/extensions/onlineleagues/online_leagues_facade.h"
 #include "quib/extensions/onlineleagues/online_leagues_requests.h"
+#include "quib/extensions/onlineleagues/online_leagues_statbook.h"
 #include "quib/extensions/onlineleagues/online_leagues_summary.h"
 #include "quib/users/user.h"
 #include "quib/users/user_manager.h"
@@ -356,6 +359,45 @@ TEST_F(OnlineLeaguesTest, OneReportCarriesTheLeagueMark) {
     third->GetString("OLID", "", text, sizeof text);
     EXPECT_STREQ(text, "B");
     game.debug.Clear();
+}
+
+TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativeOnes) {
+    pellnet::testing::TestClient& bob = Client("Bob");
+    using pellnet::testing::StatbookRow;
+    ASSERT_TRUE(pellnet::testing::SetStatbookView(bob.Lobby(), "olstats", "League stats", "",
+                                                  {{"RESULT", "Last result", "!1002|x"},
+                                                   {"GAMES", "Games played", "7"},
+                                                   {"TEAM", "Team", "1005"},
+                                                   {"MAXGAMES", "40", "~"},
+                                                   {"LEVEL", "3", "~|y"}}));
+    ASSERT_TRUE(pellnet::testing::SetStatbookCells(bob.Lobby(), "olstats", "Bob", {"1", "12", pellnet::testing::kNoCell}));
+    OnlineLeaguesStatbook* book = Manager()->GetStatbook();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Bob", c); }), Ok());
+    EXPECT_EQ(book->GetNumRows(), 3u);
+    EXPECT_STREQ(book->GetRowName(1), "GAMES");
+    EXPECT_STREQ(book->GetRowDescription(1), "Games played");
+    // The type after '!' formats the cell; a cell without data is "".
+    EXPECT_STREQ(book->GetRowValue(0), "1002:1");
+    EXPECT_STREQ(book->GetRowValue(1), "7:12");
+    EXPECT_STREQ(book->GetRowValue(2), "");
+    EXPECT_EQ(book->FindAdminRow("level"), 4);
+    EXPECT_EQ(book->FindAdminRow(nullptr), 3);
+    EXPECT_EQ(book->FindAdminRow("GAMES"), -1);
+    // A player without a book fails with code 1.
+    EXPECT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Nobody", c); }), std::vector<int32_t>{1});
+
+    // The book keeps the view it has; a new manager's book reads the new one.
+    // One that starts with an administrative row has no display rows.
+    ASSERT_TRUE(pellnet::testing::SetStatbookView(bob.Lobby(), "olstats", "", "", {{"MAX", "1", "~"}, {"A", "a", "1"}}));
+    OnlineLeaguesFacadeConcrete* ol = OnlineLeaguesFacadeConcrete::GetInstance();
+    ol->StateChanging(QUIB_STATE_FRONT_END, QUIB_STATE_SUSPENDED);
+    ol->StateChanged(QUIB_STATE_SUSPENDED, QUIB_STATE_FRONT_END);
+    book = Manager()->GetStatbook();
+    ASSERT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Bob", c); }), Ok());
+    EXPECT_EQ(book->GetNumRows(), 0u);
+    EXPECT_EQ(book->FindAdminRow("MAX"), 0);
+    EXPECT_EQ(book->FindAdminRow("A"), -1);
 }
 
 }  // namespace

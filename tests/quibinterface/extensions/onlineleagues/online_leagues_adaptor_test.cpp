@@ -4,6 +4,7 @@
 // failure events with their parameters.
 #include <string>
 
+#include "pellnet/testing/statbook_fixture.h"
 #include "quibinterface/extensions/onlineleagues/quib_online_leagues_facade.h"
 #include "tests/quibinterface/extensions/support/league_binding_fixture.h"
 
@@ -139,6 +140,25 @@ TEST_F(OLAdaptorTest, CancelledAndEmptySearchesAndInvalidArguments) {
     game.debug.reports.clear();
     Call(kOL, "GetUserStatsAdminParam", {"\"MAXGAMES\""});
     EXPECT_EQ(Root("r"), "undefined");
+}
+
+TEST_F(OLAdaptorTest, UserStatisticsAsRowsAndAdministrativeParameters) {
+    pellnet::testing::TestClient& bob = Client("Bob");
+    ASSERT_TRUE(pellnet::testing::SetStatbookView(bob.Lobby(), "olstats", "", "",
+                                                  {{"RESULT", "Last result", "!1002"}, {"MAXGAMES", "40", "~"}}));
+    ASSERT_TRUE(pellnet::testing::SetStatbookCells(bob.Lobby(), "olstats", "Bob", {"2"}));
+    Call(kOL, "LoadUserStats", {"\"Bob\""});
+    EXPECT_NE(PumpUntilEvent("EVENT_OL_STATBOOK_LOAD_").find("EVENT_OL_STATBOOK_LOAD_SUCCESS||-1;"), std::string::npos);
+    Call(kOL, "GetUserStats");
+    EXPECT_EQ(Element(0, "name"), "s:RESULT");
+    EXPECT_EQ(Element(0, "description"), "s:Last result");
+    EXPECT_EQ(Element(0, "data"), "s:1002:2");
+    EXPECT_EQ(Item(1), "undefined");  // one display row only
+    Call(kOL, "GetUserStatsAdminParam", {"\"maxgames\""});
+    EXPECT_EQ(Root("r"), "s:40");
+    Call(kOL, "LoadUserStats", {"\"Nobody\""});
+    EXPECT_NE(PumpUntilEvent("EVENT_OL_STATBOOK_LOAD_").find("EVENT_OL_STATBOOK_LOAD_FAILURE|QUIB_OL_STATS_LOAD_FAILURE"),
+              std::string::npos);
 }
 
 TEST_F(OLAdaptorTest, LeavingFrontEndTerminatesTheService) {
