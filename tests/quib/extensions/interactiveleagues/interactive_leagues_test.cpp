@@ -8,6 +8,7 @@
 #include "pellnet/testing/http_fixture.h"
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_concrete.h"
 #include "quib/extensions/interactiveleagues/interactive_leagues_facade.h"
 #include "tests/quib/extensions/support/league_fixture.h"
 
@@ -127,6 +128,28 @@ TEST_F(InteractiveLeaguesTest, TeamsGamesStatisticsAndRivalsOfTheCurrentSchedule
     EXPECT_EQ(Manager()->GetNumOnlineUsers(7, 10), 1);
     EXPECT_EQ(Manager()->GetNumOnlineUsers(7, 11), 0);
     EXPECT_GT(Manager()->GetCurrentEpochTime(), 1600000000);
+}
+
+TEST_F(InteractiveLeaguesTest, ATimeOutGivesFiveForATeamSaveAndFourOtherwise) {
+    struct Case {
+        const char* kind;
+        Operation* (*start)(InteractiveLeaguesManager*, InteractiveLeaguesCallback*);
+        int32_t code;
+    } cases[] = {
+        {"save", [](InteractiveLeaguesManager* m, InteractiveLeaguesCallback* c) { return m->SaveFavoriteTeam(7, c, 10); }, 5},
+        {"schedules", [](InteractiveLeaguesManager* m, InteractiveLeaguesCallback* c) { return m->LoadSchedules(c); }, 4},
+        {"teams", [](InteractiveLeaguesManager* m, InteractiveLeaguesCallback* c) { return m->LoadTeams(7, c); }, 4},
+        {"stats", [](InteractiveLeaguesManager* m, InteractiveLeaguesCallback* c) { return m->LoadTeamStats(7, c, 10); }, 4},
+    };
+    for (const Case& c : cases) {
+        Callback callback;
+        RefPtr<Operation> operation = c.start(Manager(), &callback);
+        ASSERT_NE(operation.Get(), nullptr) << c.kind;
+        static_cast<OperationConcrete*>(operation.Get())->GetStrategy()->OperationTimeout(operation);
+        EXPECT_EQ(callback.outcome.results, std::vector<int32_t>{c.code}) << c.kind;
+        PumpUntil([] { return false; }, 20);
+        EXPECT_EQ(callback.outcome.results.size(), 1u) << c.kind;
+    }
 }
 
 TEST_F(InteractiveLeaguesTest, NewsComesWholeFromTheConfiguredUrl) {

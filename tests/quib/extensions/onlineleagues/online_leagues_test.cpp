@@ -11,6 +11,7 @@
 #include "pellnet/testing/statbook_fixture.h"
 #include "quib/core/container/list_array_base.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_concrete.h"
 #include "quib/extensions/onlineleagues/online_leagues_facade.h"
 #include "quib/extensions/onlineleagues/online_leagues_requests.h"
 #include "quib/extensions/onlineleagues/online_leagues_statbook.h"
@@ -305,6 +306,34 @@ TEST_F(OnlineLeaguesTest, OneRequestOfAKindAtATime) {
     PumpUntil([] { return false; }, 50);
     EXPECT_FALSE(a.outcome.Done());
     EXPECT_FALSE(b.outcome.Done());
+}
+
+TEST_F(OnlineLeaguesTest, ATimeOutReportsEachKindsCodeOnceAndEndsTheRequest) {
+    Create("Clock");
+    OnlineLeaguesApiHandle* api = Manager()->GetApiHandle();
+    struct Case {
+        const char* kind;
+        OnlineLeaguesRequest* (*make)(OnlineLeaguesApiHandle*, OnlineLeaguesCallback*);
+        int32_t code;
+    } cases[] = {
+        {"standings", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewStandingsRequest(a, "OL1", c); }, 6},
+        {"history", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewHistoryRequest(a, "OL1", c); }, 6},
+        {"modify", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewModifyRequest(a, "ID=OL1", kModifyNews, c); }, 3},
+        {"league", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewLeagueRequest(a, "OL1", c); }, 4},
+        {"settings", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewSettingsRequest(a, c); }, 4},
+        {"search", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewSearchRequest(a, "", c); }, 4},
+        {"create", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewCreateRequest(a, "NAME=T", c); }, 3},
+    };
+    for (const Case& c : cases) {
+        Callback callback;
+        RefPtr<Operation> operation = RunOnlineLeaguesRequest(c.make(api, &callback));
+        ASSERT_NE(operation.Get(), nullptr) << c.kind;
+        auto* concrete = static_cast<OperationConcrete*>(operation.Get());
+        concrete->GetStrategy()->OperationTimeout(operation);
+        EXPECT_EQ(callback.outcome.results, std::vector<int32_t>{c.code}) << c.kind;
+        PumpUntil([] { return false; }, 20);  // the answer that comes later is not reported
+        EXPECT_EQ(callback.outcome.results.size(), 1u) << c.kind;
+    }
 }
 
 TEST_F(OnlineLeaguesTest, LeavingIsOfferedOnlyWhereItCanSucceed) {
