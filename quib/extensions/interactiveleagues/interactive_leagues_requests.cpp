@@ -39,11 +39,13 @@ class LeagueLoad final : public InteractiveLeaguesLoad {
                const LeagueFetch& fetch)
         : InteractiveLeaguesLoad(kind, callback, api) {
         if (!Prepare()) return;
+        // A load refused because another of its kind runs leaves that one's flag.
+        const bool running = s_bOperationInProgress[int32_t(m_eKind)];
         SetRunning();
         const int32_t result = Start(fetch);
         if (result != 0) {
             m_bRunning = false;
-            s_bOperationInProgress[int32_t(m_eKind)] = false;
+            s_bOperationInProgress[int32_t(m_eKind)] = running;
             if (m_eKind == InteractiveLeaguesLoadKind::kSaveFavoriteTeam)
                 QUIB_FAIL("iResult == 0", "%s failed to start (%d).", StrategyName(m_eKind), result);
             else

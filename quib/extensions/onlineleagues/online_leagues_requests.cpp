@@ -200,10 +200,13 @@ OnlineLeaguesRequest::~OnlineLeaguesRequest() { Finish(); }
 void OnlineLeaguesRequest::Begin(Start start, const char* text, const char* failureFormat) {
     // Without a callback or a handle the request cannot run.
     if (m_pCallback == nullptr || m_pApi == nullptr || m_pApi->Get() == nullptr) return;
-    s_bOperationInProgress[int32_t(m_eKind)] = true;
+    bool& flag = s_bOperationInProgress[int32_t(m_eKind)];
+    // A request refused because another of its kind runs leaves that one's flag.
+    const bool running = flag;
+    flag = true;
     const int32_t result = start(m_pApi->Get(), text, &OnComplete, this);
     if (result != 0) {
-        s_bOperationInProgress[int32_t(m_eKind)] = false;
+        flag = running;
         QUIB_FAIL("iResult == 0", failureFormat, result);
         return;
     }

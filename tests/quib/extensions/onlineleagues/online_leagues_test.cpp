@@ -299,6 +299,7 @@ TEST_F(OnlineLeaguesTest, OneRequestOfAKindAtATime) {
     RefPtr<Operation> second = League()->LoadStandings(&b);
     EXPECT_EQ(game.debug.Count("Operation already in progress or this flag was not cleared"), 1);
     EXPECT_EQ(game.debug.Count("Online League standings failed to start (-2)."), 1);
+    EXPECT_TRUE(OnlineLeaguesRequest::IsInProgress(OnlineLeaguesRequestKind::kStandings));  // the first still runs
     game.debug.Clear();
     // A cancelled request clears its kind and is never answered.
     first->Cancel();
