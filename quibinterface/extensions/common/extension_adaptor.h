@@ -34,12 +34,15 @@ class ExtensionAdaptor : public BaseOnlineAdaptor {
   public:
     static inline Self* s_pInstance = nullptr;
 
+    // While this base is built or taken down the object is no Self yet (or
+    // any more): the pointer is only stored and compared, so it is formed
+    // without a checked downcast (which the undefined-behaviour checks reject).
     explicit ExtensionAdaptor(int32_t memberCount) : BaseOnlineAdaptor(memberCount) {
-        AdaptorSingletonCreate(s_pInstance, static_cast<Self*>(this));
+        AdaptorSingletonCreate(s_pInstance, reinterpret_cast<Self*>(this));
         SetRegistrationModes(Quib::QUIB_STATE_NONE, Quib::QUIB_STATE_PASSIVE, ADAPTOR_REG_NEVER);
         SetRegistrationMode(Quib::QUIB_STATE_FRONT_END, ADAPTOR_REG_ALWAYS);
     }
-    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, static_cast<Self*>(this)); }
+    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, reinterpret_cast<Self*>(this)); }
 
     void SetServiceInterface(QuibServiceBase* service) override {
         BaseOnlineAdaptor::SetServiceInterface(service);
