@@ -15,7 +15,7 @@
 // gamecast:
 #include "host/online/gamecast_game_facade.h"
 // online leagues:
-
+#include "host/online/online_leagues_host.h"
 // interactive leagues:
 
 namespace Voro {
@@ -30,8 +30,9 @@ void CreateSdkExtensionFacades() {
   // gamecast:
   CreateGamecastSdkFacade();
   // online leagues:
-
+  CreateOnlineLeaguesExtension();
   // interactive leagues:
+  CreateInteractiveLeaguesExtension();
 }
 
 void DestroySdkExtensionFacades() {
@@ -44,8 +45,9 @@ void DestroySdkExtensionFacades() {
   // gamecast:
   Quib::GamecastFacadeConcrete::DestroyFacade();
   // online leagues:
-
+  DestroyOnlineLeaguesExtension();
   // interactive leagues:
+  DestroyInteractiveLeaguesExtension();
 }
 
 void CreateExtensionBindings() {
@@ -56,8 +58,9 @@ void CreateExtensionBindings() {
   // gamecast:
   QuibGamecastFacadeConcrete::CreateFacade();
   // online leagues:
-
+  CreateOnlineLeaguesBinding();
   // interactive leagues:
+  CreateInteractiveLeaguesBinding();
 }
 
 void DestroyExtensionBindings() {
@@ -68,8 +71,9 @@ void DestroyExtensionBindings() {
   // rosters:
   QuibRostersFacadeConcrete::DestroyFacade();
   // online leagues:
-
+  DestroyOnlineLeaguesBinding();
   // interactive leagues:
+  DestroyInteractiveLeaguesBinding();
 }
 
 }  // namespace Voro

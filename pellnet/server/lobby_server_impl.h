@@ -36,6 +36,7 @@
 #include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
+#include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
@@ -146,6 +147,7 @@ struct LobbyServer::Impl {
     RankingState ranking;
     SettingsState settings;
     TickerState ticker;
+    LeagueState league;
     StatbookState statbooks;
     GamecastState gamecast;
     uint64_t nextSessionId = 1;
@@ -457,6 +459,7 @@ struct LobbyServer::Impl {
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGamecast(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
+        if (Answer a; ServeLeague(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeStatbook(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }
