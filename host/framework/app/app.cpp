@@ -18,6 +18,7 @@
 #include "host/framework/voro_memory.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/rewards.h"
+#include "host/media/media_host.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
@@ -106,6 +107,7 @@ void App::Initialize() {
   }
   Localization::GetInstance().Startup();
   m_pProcessManager = new ProcessManager();
+  SetMediaApplicationHandlers(m_pProcessManager);
   m_pStateMachine = new StateMachine(new EmptyState());
   m_pFramework = new CafeFramework();
   m_pUnsuspendObserver = new HostUnsuspendObserver(m_pStateMachine);
@@ -201,6 +203,7 @@ App::~App() {
   delete m_pGameFacade;
   delete m_pFramework;
   delete m_pStateMachine;
+  SetMediaApplicationHandlers(nullptr);
   delete m_pProcessManager;
   Options::Release();
   if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();

@@ -9,13 +9,15 @@
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
+#include "host/media/soundtrack.h"
 #include "platform/debug/debug_output.h"
 
 namespace Voro {
 
 void InitializeState::Enter() {
   qv::SeedGlobalRandom(static_cast<uint32_t>(GetAppMilliseconds()));
-  platform::DebugOutput("InitializeState: soundtrack, sound effects and developer options are not in this build\n");
+  SoundTrack::GetInstance().Initialize();
+  platform::DebugOutput("InitializeState: developer options are not in this build\n");
 }
 
 void InitializeState::Update() {
@@ -62,6 +64,7 @@ void InGameState::Enter() {
 
 void ShutdownState::Enter() {
   if (App* app = App::GetInstance()) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
+  SoundTrack::GetInstance().Shutdown();
 }
 
 }  // namespace Voro
