@@ -9,6 +9,7 @@
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
+#include "host/media/sound_effects.h"
 #include "host/media/soundtrack.h"
 #include "platform/debug/debug_output.h"
 
@@ -17,6 +18,7 @@ namespace Voro {
 void InitializeState::Enter() {
   qv::SeedGlobalRandom(static_cast<uint32_t>(GetAppMilliseconds()));
   SoundTrack::GetInstance().Initialize();
+  SoundEffects::GetInstance().Initialize();
   platform::DebugOutput("InitializeState: developer options are not in this build\n");
 }
 
@@ -65,6 +67,7 @@ void InGameState::Enter() {
 void ShutdownState::Enter() {
   if (App* app = App::GetInstance()) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
   SoundTrack::GetInstance().Shutdown();
+  SoundEffects::GetInstance().Shutdown();
 }
 
 }  // namespace Voro
