@@ -36,7 +36,7 @@ class MediaFixture : public ::testing::Test {
            ("zq_media_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
     std::filesystem::create_directories(root);
     rootText = root.string();
-    static Vy::Allocator::ICoreAllocator* const provider[] = {&engineMemory};
+    provider[0] = &engineMemory;
     SetEngineAllocatorProvider(provider, 1);
     qv::core::filesys::Options options(&fileMemory);
     ASSERT_NE(qv::core::filesys::Manager::CreateInstance(options), nullptr);
@@ -86,6 +86,7 @@ class MediaFixture : public ::testing::Test {
   bool startSound = true;
   voro::ViewerQV45Sound& sound = voro::ViewerQV45Sound::GetInstance();
   zqtest::CountingCoreAllocator engineMemory, fileMemory, audioMemory;
+  Vy::Allocator::ICoreAllocator* provider[1] = {};
   std::filesystem::path root;
   std::string rootText;
   qv::core::filesys::PCFileDeviceDriver* driver = nullptr;

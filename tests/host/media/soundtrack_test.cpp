@@ -66,6 +66,7 @@ class SoundTrackTest : public mediatest::MediaFixture {
   void TearDown() override {
     track.Shutdown();
     EXPECT_EQ(handlers.GetHandler(0), nullptr) << "the soundtrack left the application's handlers";
+    EXPECT_EQ(engineMemory.Live(), 0) << "the tracks and the archive device are given back";
     Voro::ResetMediaHost();
     MediaFixture::TearDown();
   }
