@@ -70,6 +70,8 @@ SoundTrackMediaProviderLocal::~SoundTrackMediaProviderLocal() {
     data = nullptr;
   }
   if (mpArchiveDriver != nullptr) {
+    if (mpArchive != nullptr) mpArchiveDriver->RemoveArchive(mpArchive);
+    mpArchive = nullptr;
     if (mpArchiveDevice != nullptr)
       if (qv::core::filesys::Manager* files = qv::core::filesys::Manager::PeekInstance())
         files->UnregisterDevice(mpArchiveDevice);
