@@ -24,9 +24,14 @@
 #include "host/online/match_reports.h"
 #include "host/online/sdk_modules.h"
 #include "host/online/telemetry.h"
+#include "engine/core/resource/resource_allocator.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/activity/activity_manager.h"
 #include "quib/core/facade/facade.h"
+#include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/quib_interface_facade_concrete.h"
+#include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 
 #ifndef ZQ_BUILD_OWNER
 #define ZQ_BUILD_OWNER "zarnquib"
@@ -49,9 +54,11 @@ namespace {
 App* gApp = nullptr;
 
 // What this build does not give the application, named once at start-up.
-constexpr const char* kNotStarted =
-    "custom control rendering, the binding layer's render manager, the SDK extension facades, the script "
-    "binding facade, the web media factories, the movie player";
+constexpr const char* kNotStarted = "the SDK extension facades, the web media factories, the movie player";
+
+// The runtime's custom-control callback before the application took it over,
+// given back at destruction.
+CustomControlRenderFn gPreviousCustomControlRender = nullptr;
 
 constexpr uint32_t kNameSize = 20;
 constexpr uint32_t kPersonaSize = 16;
@@ -148,6 +155,13 @@ void App::Initialize() {
   } else {
     Log("online SDK facade: not started");
   }
+  gPreviousCustomControlRender = gKivFuncs.pfnCustomControlRender;
+  gKivFuncs.pfnCustomControlRender = &App::CustomControlRender;
+  // The manager hooks the callback in its turn and passes on what its
+  // renderers leave, so the screens still see every other control.
+  m_pCustomRenderManager = new CustomRenderManagerQV45(qv::GetDefaultAllocator());
+  QuibInterfaceFacadeConcrete::CreateInstance();
+  LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
   Log("not in this build:");
   Log(kNotStarted);
 
@@ -162,6 +176,24 @@ void App::Initialize() {
   m_pStateMachine->AddListener(this);
   m_pStateMachine->ChangeState(m_pFirstState);
   if (facade != nullptr) facade->GetFirstAvailableLoginSlot();
+}
+
+void App::Render() {
+  if (m_pCustomRenderManager != nullptr) m_pCustomRenderManager->Process();
+}
+
+void App::CustomControlRender(const char* type, const char* target, void* hostData, const char* properties,
+                              int32_t maskMode, int32_t stencilLevel) {
+  if (gApp == nullptr || gApp->m_pStateMachine == nullptr) return;
+  if (State* state = gApp->m_pStateMachine->GetCurrentState())
+    state->RenderItem(gApp->m_pCustomRenderManager, type, target, hostData, properties, maskMode, stencilLevel);
+}
+
+void App::RequestExit() {
+  constexpr int kMatchRunning = 3;
+  constexpr int kExitRequest = 5;
+  IZarn* zarn = GetZarnInterface();
+  if (zarn != nullptr && zarn->GetState() != kMatchRunning) zarn->SetState(kExitRequest);
 }
 
 void App::OnStateChanged(State* newState) {
@@ -191,6 +223,14 @@ App::~App() {
   }
   SetReturnFromSuspendRequester(nullptr);
   delete m_pUnsuspendObserver;
+  // The binding facade leaves the SDK facade's observers, so it goes first.
+  LoginAdaptor::SetQuitOnlineHandler(nullptr);
+  QuibInterfaceFacadeConcrete::DestroyInstance();
+  delete m_pCustomRenderManager;
+  m_pCustomRenderManager = nullptr;
+  if (gKivFuncs.pfnCustomControlRender == &App::CustomControlRender)
+    gKivFuncs.pfnCustomControlRender = gPreviousCustomControlRender;
+  gPreviousCustomControlRender = nullptr;
   if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
     if (m_pDisconnectForwarder != nullptr)
       if (Quib::ActivityManager* activities = Activities()) activities->RemoveDisconnectObserver(m_pDisconnectForwarder);
