@@ -19,6 +19,9 @@
 #include "host/framework/zarn_link.h"
 #include "host/game/rewards.h"
 #include "host/media/media_host.h"
+#include "host/media/movie_player.h"
+#include "host/media/web_audio.h"
+#include "host/media/web_movie.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
@@ -54,7 +57,7 @@ namespace {
 App* gApp = nullptr;
 
 // What this build does not give the application, named once at start-up.
-constexpr const char* kNotStarted = "the SDK extension facades, the web media factories, the movie player";
+constexpr const char* kNotStarted = "the SDK extension facades";
 
 // The runtime's custom-control callback before the application took it over,
 // given back at destruction.
@@ -161,6 +164,14 @@ void App::Initialize() {
   // renderers leave, so the screens still see every other control.
   m_pCustomRenderManager = new CustomRenderManagerQV45(qv::GetDefaultAllocator());
   QuibInterfaceFacadeConcrete::CreateInstance();
+  // Web audio is asked first whether it plays a stream, then the movies.
+  m_pWebAudioFactory = new WebAudioFactory();
+  m_pWebMovieFactory = new WebMovieFactory();
+  if (QuibInterfaceFacadeConcrete* binding = QuibInterfaceFacadeConcrete::GetInstance()) {
+    binding->RegisterWebMediaFactory(m_pWebAudioFactory);
+    binding->RegisterWebMediaFactory(m_pWebMovieFactory);
+  }
+  Movie::Initialize();
   LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
   Log("not in this build:");
   Log(kNotStarted);
@@ -226,6 +237,10 @@ App::~App() {
   // The binding facade leaves the SDK facade's observers, so it goes first.
   LoginAdaptor::SetQuitOnlineHandler(nullptr);
   QuibInterfaceFacadeConcrete::DestroyInstance();
+  delete m_pWebAudioFactory;
+  delete m_pWebMovieFactory;
+  m_pWebAudioFactory = nullptr;
+  m_pWebMovieFactory = nullptr;
   delete m_pCustomRenderManager;
   m_pCustomRenderManager = nullptr;
   if (gKivFuncs.pfnCustomControlRender == &App::CustomControlRender)

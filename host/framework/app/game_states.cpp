@@ -9,6 +9,7 @@
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
+#include "host/media/movie_player.h"
 #include "host/media/sound_effects.h"
 #include "host/media/soundtrack.h"
 #include "platform/debug/debug_output.h"
@@ -65,6 +66,7 @@ void InGameState::Enter() {
 }
 
 void ShutdownState::Enter() {
+  Movie::Shutdown();
   if (App* app = App::GetInstance()) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
   SoundTrack::GetInstance().Shutdown();
   SoundEffects::GetInstance().Shutdown();
