@@ -1,5 +1,6 @@
 #include "host/media/movie_audio_glue.h"
 
+#include "engine/audio/core/system.h"
 #include "engine/core/debug/assert.h"
 #include "engine/filesys/stream.h"
 #include "engine/zod9/cmn/snd_stream.h"
@@ -18,7 +19,8 @@ AudioDecoder_Zod9::~AudioDecoder_Zod9() { Shutdown(); }
 void AudioDecoder_Zod9::SetStreamTapHandle(StreamTap* tap, int requestId) {
   mpTap = tap;
   mRequestId = requestId;
-  if (tap == nullptr || mpAllocator == nullptr) return;
+  // Without the audio system (no viewer sound) the movie plays silent.
+  if (tap == nullptr || mpAllocator == nullptr || qv::audio::core::System::GetInstance() == nullptr) return;
   SoundLock lock;
   const int size = SNDSTRM_memsize(kRequests, kPackets);
   mpStreamMemory = mpAllocator->Alloc(size_t(size), "tapOverhead", 0, 16, 0);
@@ -26,8 +28,10 @@ void AudioDecoder_Zod9::SetStreamTapHandle(StreamTap* tap, int requestId) {
   SNDPLAYOPTS options;
   SNDplaysetdef(&options);
   mStreamHandle = SNDSTRM_createwithstream(tap, &options, kRequests, kPackets, mpStreamMemory, size);
+  // The tap stays with the movie library, which destroys its streams
+  // itself; without a legacy stream the movie plays silent.
   if (mStreamHandle < 0) {
-    qv::core::filesys::Stream::Destroy(tap);
+    QV_FAIL_MSG("AudioDecoder_Zod9: no legacy stream for the movie's audio");
     mpTap = nullptr;
     mpAllocator->Free(mpStreamMemory);
     mpStreamMemory = nullptr;
@@ -39,8 +43,10 @@ void AudioDecoder_Zod9::SetStreamTapHandle(StreamTap* tap, int requestId) {
 }
 
 void AudioDecoder_Zod9::Shutdown() {
-  SoundLock lock;
-  if (mStreamHandle >= 0) SNDSTRM_destroy(mStreamHandle);
+  if (mStreamHandle >= 0) {
+    SoundLock lock;
+    SNDSTRM_destroy(mStreamHandle);
+  }
   mStreamHandle = -1;
   mRequestHandle = -1;
   if (mpStreamMemory != nullptr && mpAllocator != nullptr) mpAllocator->Free(mpStreamMemory);

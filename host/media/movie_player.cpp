@@ -207,12 +207,6 @@ void VoroMoviePlayer::Process() {
   if (mState == STATE_START_REQUESTED) {
     if (!Initialize()) {
       Finish();
-      // A player that never got its library player still leaves the list.
-      mState = STATE_IDLE;
-      if (mbHandlerAdded) {
-        if (ProcessManager* handlers = GetMediaHost().frameHandlers) handlers->RemoveHandler(this);
-        mbHandlerAdded = false;
-      }
       return;
     }
     mState = STATE_INITIALISED;
@@ -247,8 +241,10 @@ void VoroMoviePlayer::Stop() {
 }
 
 void VoroMoviePlayer::StopLocked() {
-  if (mpMoviePlayer == nullptr) return;
-  mpMoviePlayer->Shutdown();
+  // A start that no update has taken up yet is called off as well; left
+  // alone, the next update would start the movie after all.
+  if (mpMoviePlayer == nullptr && mState != STATE_START_REQUESTED) return;
+  if (mpMoviePlayer != nullptr) mpMoviePlayer->Shutdown();
   DeleteOn(mpAllocator, mpDataHandler);
   mpCompiledState = nullptr;
   DeleteOn(mpAllocator, mpVideoDecoder);

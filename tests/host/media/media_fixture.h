@@ -29,7 +29,7 @@ inline uint64_t gNow = 0;
 inline uint64_t Now() { return gNow; }
 
 class MediaFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     static int serial = 0;
     root = std::filesystem::temp_directory_path() /
