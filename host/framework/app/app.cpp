@@ -25,6 +25,7 @@
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
+#include "host/online/sdk_extensions.h"
 #include "host/online/sdk_modules.h"
 #include "host/online/telemetry.h"
 #include "engine/core/resource/resource_allocator.h"
@@ -154,6 +155,7 @@ void App::Initialize() {
     volatile char* wipe = password;
     for (uint32_t i = 0; i < kNameSize; ++i) wipe[i] = 0;
     facade->AddStateObserver(m_pGameFacade);
+    CreateSdkExtensionFacades();
     Log("online SDK facade: started");
   } else {
     Log("online SDK facade: not started");
@@ -250,6 +252,7 @@ App::~App() {
     if (m_pDisconnectForwarder != nullptr)
       if (Quib::ActivityManager* activities = Activities()) activities->RemoveDisconnectObserver(m_pDisconnectForwarder);
     MatchReports::GetInstance().ReleaseAll();
+    DestroySdkExtensionFacades();
     facade->RemoveStateObserver(m_pGameFacade);
     Quib::Facade::DestroyFacade();
   }
