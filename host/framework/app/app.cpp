@@ -20,6 +20,7 @@
 #include "host/game/rewards.h"
 #include "host/media/media_host.h"
 #include "host/media/movie_player.h"
+#include "host/media/net_radio_host.h"
 #include "host/media/web_audio.h"
 #include "host/media/web_movie.h"
 #include "host/online/game_facade_concrete.h"
@@ -126,6 +127,8 @@ void App::Initialize() {
   Util::Telemetry::Create(*m_pProcessManager);
   m_pFramework->CreateModelManager();
   m_pGameFacade = new GameFacadeConcrete();
+  // The net radio reaches the soundtrack through this one.
+  m_pNetRadioGameFacade = new NetRadioGameFacadeConcrete();
 
   InstallSdkModules();
   Quib::Facade::CreateFacade();
@@ -259,6 +262,8 @@ App::~App() {
   delete m_pDisconnectForwarder;
   Util::Telemetry::Destroy();
   delete m_pGameFacade;
+  delete m_pNetRadioGameFacade;
+  m_pNetRadioGameFacade = nullptr;
   delete m_pFramework;
   delete m_pStateMachine;
   SetMediaApplicationHandlers(nullptr);

@@ -9,6 +9,7 @@
 
 #include "host/framework/process_manager.h"
 #include "host/media/media_host.h"
+#include "host/media/net_radio_host.h"
 #include "host/media/soundtrack_local_provider.h"
 #include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/host/media/media_fixture.h"
@@ -231,6 +232,49 @@ TEST_F(SoundTrackTest, ATrackIsNeverOneOfTheLastFourChosen) {
   }
   EXPECT_EQ(seen.size(), SoundTrackMediaProviderLocal::kNumTracks) << "every track comes up";
   EXPECT_EQ(local->GetHistory(3), chosen.back());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundTrackTest, NetRadioDownloadsInterruptTheMusicAndTheLocalTracksComeBack) {
+  WriteTracks(400);
+  track.Initialize();
+  SoundTrackMediaProviderLocal* local = track.GetLocalProvider();
+  Voro::NetRadioStrategyConcrete strategy;
+  Step(0);
+  Step(1000);
+  ASSERT_TRUE(local->IsPlaying());
+
+  EXPECT_TRUE(strategy.IsReadyForDownload());
+  EXPECT_NE(strategy.GetDownloadMemory(), nullptr);
+  const std::vector<uint8_t> item = zqaudio::MakeMonoMp3Stream(12, 0);
+  Quib::NetRadioMediaInfo info;
+  info.pTitle = "News";
+  info.pArtist = "Radio";
+  info.pAlbum = "Today";
+  strategy.PlayDownloadedData(item.data(), uint32_t(item.size()), info, 1);
+  EXPECT_FALSE(local->IsPlaying()) << "the first item interrupts the music";
+  Step(2000);
+  Step(3000);
+  EXPECT_TRUE(strategy.GetProvider().IsPlaying());
+  EXPECT_STREQ(track.GetMediaInfo().pSongTitle, "News");
+  EXPECT_STREQ(track.GetMediaInfo().pAlbum, "Today");
+  EXPECT_FALSE(strategy.IsReadyForDownload());
+  EXPECT_EQ(strategy.GetDownloadMemory(), nullptr) << "no download while the radio plays";
+
+  ASSERT_TRUE(WaitFor([&] { return !strategy.GetProvider().IsPlaying(); }));
+  Step(4000);
+  Step(5000);
+  EXPECT_TRUE(local->IsPlaying()) << "the local tracks follow the radio";
+
+  // A later item waits for the piece playing; stopping the radio takes it out.
+  strategy.PlayDownloadedData(item.data(), uint32_t(item.size()), info, 0);
+  EXPECT_TRUE(local->IsPlaying());
+  EXPECT_EQ(track.GetQueuedProvider(0), &strategy.GetProvider());
+  strategy.Stop();
+  EXPECT_EQ(track.GetQueuedProvider(0), nullptr);
 }
 
 }  // namespace
