@@ -16,6 +16,7 @@
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/shader.h"
 #include "host/media/movie_video_glue.h"
+#include "host/media/web_movie.h"
 #include "host/media/media_host.h"
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/vp6/vp6_kit.h"
@@ -176,6 +177,53 @@ TEST_F(MoviePlayerTest, FourHandlesAtMostAndAMissingFileEndsAtTheFirstUpdate) {
   EXPECT_TRUE(Movie::GetPlayer(0)->IsIdle()) << "a start not yet taken up is called off";
   handlers.Process();
   EXPECT_EQ(listener.handles.size(), 4u) << "and nothing starts later";
+}
+
+TEST_F(MoviePlayerTest, AWebMovieLaysItselfOutPlaysFromTheStreamDeviceAndEnds) {
+  // The stream device: every name the web movie opens is a file of the folder.
+  auto* urlDriver = new qv::core::filesys::PCFileDeviceDriver("URL:", files.rootText.c_str());
+  qv::core::filesys::Device* urlDevice = qv::core::filesys::Manager::PeekInstance()->RegisterDevice(urlDriver);
+  const movietest::Bytes movie = MakeMovie(6);
+  char name[40];
+  for (unsigned i = 0; i < 8; ++i) {
+    snprintf(name, sizeof name, "webmovie_%08X.vp6", i);
+    files.WriteFile(name, movie);
+  }
+  Voro::WebMovieFactory factory;
+  ASSERT_TRUE(factory.CanPlay(movie.data(), uint32_t(movie.size())));
+  WebMedia* web = factory.Create();
+  auto* webMovie = static_cast<Voro::WebMovie*>(web);
+  EXPECT_FALSE(web->WebMediaIsPrepared());
+  web->WebMediaPrepare();
+  ASSERT_TRUE(web->WebMediaStartup());
+  web->WebMediaSetVolume(50);
+  ASSERT_TRUE(web->WebMediaPlay());
+  EXPECT_EQ(webMovie->GetHandle(), 0);
+  EXPECT_EQ(web->WebMediaGetPlayerVolume(), 50u) << "the manager's volume reaches the movie";
+  EXPECT_TRUE(gCallbacks.empty()) << "a web movie is drawn by the manager, not by itself";
+
+  bool sawPlaying = false, ended = false;
+  for (int i = 0; i < 600 && !ended; ++i) {
+    handlers.Process();
+    ASSERT_TRUE(qv::graphics::Device::SceneBegin());
+    web->WebMediaRender(nullptr);
+    qv::graphics::Device::SceneEnd();
+    if (web->WebMediaIsPlaying()) sawPlaying = true;
+    ended = !web->WebMediaUpdate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(sawPlaying);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(webMovie->IsFinished());
+  WebMediaFrameInfo info;
+  web->WebMediaGetFrameInfo(&info);
+  EXPECT_EQ(info.m_uTotalFrames, 6u);
+  EXPECT_GT(Count(d3d9::Call::DrawPrimitive), 0u);
+  web->WebMediaStop();
+  web->WebMediaShutdown();
+  factory.Destroy(web);
+  qv::core::filesys::Manager::PeekInstance()->UnregisterDevice(urlDevice);
+  delete urlDriver;
 }
 
 }  // namespace
