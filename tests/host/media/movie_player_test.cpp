@@ -80,13 +80,14 @@ class MoviePlayerTest : public zqtest::GraphicsDeviceTest {
   }
 
   // `frames` flat pictures of 64 x 32 at 25 per second, a data chunk after
-  // the second.
-  movietest::Bytes MakeMovie(int frames) {
+  // the second; picture `empty` has no data (the previous one stands).
+  movietest::Bytes MakeMovie(int frames, int empty = -1) {
     movietest::Ffv1Encoder encoder(64, 32);
     EXPECT_TRUE(encoder.ok);
     movietest::Bytes movie = movietest::MovieHeader(64, 32, uint32_t(frames), 25, 1);
     for (int i = 0; i < frames; ++i) {
-      movietest::Append(movie, movietest::Chunk("MV0F", encoder.Encode(uint8_t(40 + 20 * i))));
+      movietest::Append(movie, movietest::Chunk("MV0F", i == empty ? movietest::Bytes{}
+                                                                   : encoder.Encode(uint8_t(40 + 20 * i))));
       if (i == 1) movietest::Append(movie, movietest::Chunk("DATA", movietest::Payload(12, 0xD0)));
     }
     return movie;
@@ -113,7 +114,9 @@ class MoviePlayerTest : public zqtest::GraphicsDeviceTest {
 };
 
 TEST_F(MoviePlayerTest, AMoviePlaysToItsEndDrawingItselfAndDumpingItsData) {
-  files.WriteFile("intro.vp6", MakeMovie(6));
+  // The empty picture repeats the one before and still counts: the movie
+  // reaches its end.
+  files.WriteFile("intro.vp6", MakeMovie(6, 3));
   MovieLayout layout;
   const int32_t handle = Movie::PlayMovie("intro.vp6", layout, &listener, true);
   ASSERT_EQ(handle, 0);
