@@ -194,7 +194,7 @@ void VideoRenderableOperations_Qv4::Prepare(VideoRenderable* renderable, unsigne
   if (numBuffers > VideoRenderable::kMaxDataBufs) numBuffers = VideoRenderable::kMaxDataBufs;
   mNumBuffers = numBuffers;
   renderable->SetNumDataBufs(numBuffers);
-  const bool known = format == VideoRenderable::VIDEOFORMAT_YV12 ||
+  [[maybe_unused]] const bool known = format == VideoRenderable::VIDEOFORMAT_YV12 ||
                      format == VideoRenderable::VIDEOFORMAT_YV12_BORDER48 ||
                      format == VideoRenderable::VIDEOFORMAT_ARGB32;
   QV_ASSERT_MSG(known,

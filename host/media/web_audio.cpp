@@ -101,7 +101,7 @@ bool WebAudio::WebMediaUpdate() {
   if (m_pPlayer == nullptr) return false;
   SoundLock lock;
   int status = Zod9::GenericPlayer::kFinished;
-  const int statusResult = m_pPlayer->GetPlayStatus(&status);
+  [[maybe_unused]] const int statusResult = m_pPlayer->GetPlayStatus(&status);
   QV_ASSERT_MSG(statusResult == 0, "WebAudio: Got an error [%d] getting status from the MP3 player.", statusResult);
   if (status != Zod9::GenericPlayer::kPlaying && status != Zod9::GenericPlayer::kPaused) {
     mPosition = m_uTotalFrames;
