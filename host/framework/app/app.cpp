@@ -21,6 +21,7 @@
 #include "host/media/media_host.h"
 #include "host/media/movie_player.h"
 #include "host/media/net_radio_host.h"
+#include "host/media/soundtrack_web_media_strategy.h"
 #include "host/media/web_audio.h"
 #include "host/media/web_movie.h"
 #include "host/online/game_facade_concrete.h"
@@ -129,6 +130,8 @@ void App::Initialize() {
   m_pGameFacade = new GameFacadeConcrete();
   // The net radio reaches the soundtrack through this one.
   m_pNetRadioGameFacade = new NetRadioGameFacadeConcrete();
+  static SoundTrackWebMediaStrategy webMediaStrategy;
+  m_pGameFacade->SetWebMediaStrategy(&webMediaStrategy);
 
   InstallSdkModules();
   Quib::Facade::CreateFacade();

@@ -11,6 +11,7 @@
 #include "host/media/media_host.h"
 #include "host/media/net_radio_host.h"
 #include "host/media/soundtrack_local_provider.h"
+#include "host/media/soundtrack_web_media_strategy.h"
 #include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
@@ -120,11 +121,14 @@ TEST_F(SoundTrackTest, LocalTracksComeFromTheArchiveAndStartOneSecondApart) {
   EXPECT_TRUE(local->IsPlaying());
   EXPECT_EQ(listener.calls, 2);
 
-  // Pausing stops the piece; resuming starts the next after a new gap.
-  track.Pause();
+  // Web media rest the soundtrack: the piece stops; afterwards the next
+  // starts after a new gap.
+  Voro::SoundTrackWebMediaStrategy webMedia;
+  webMedia.PauseSoundtrack();
+  EXPECT_TRUE(track.IsStopped());
   EXPECT_FALSE(local->IsPlaying());
   Step(2600);
-  track.Resume();
+  webMedia.ResumeSoundtrack();
   Step(2700);
   Step(3699);
   EXPECT_FALSE(local->IsPlaying());
