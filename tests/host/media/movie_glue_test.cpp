@@ -135,10 +135,12 @@ TEST(VideoQuad, ThePictureCornerOfAPowerOfTwoTextureFlippedWhenStoredBottomUp) {
   EXPECT_FLOAT_EQ(q[2].u, 0.625f);
 }
 
+// The first `total` bytes of a chunk header with that size, zeros after it.
 std::vector<uint8_t> ChunkBytes(const char* tag, uint32_t size, size_t total) {
-  std::vector<uint8_t> out(total, 0);
+  std::vector<uint8_t> out(total < 8 ? 8 : total, 0);
   std::memcpy(out.data(), tag, 4);
   for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (8 * i));
+  out.resize(total);
   return out;
 }
 
