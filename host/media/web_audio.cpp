@@ -59,10 +59,11 @@ bool WebAudio::WebMediaStartup() {
     QV_FAIL_MSG("WebAudio: Preparing to start, MP3 player is already initialized.");
     WebMediaShutdown();
   }
-  SoundLock lock;
+  // Creating and releasing a player take the audio system lock themselves.
   [[maybe_unused]] const int playerResult = Zod9::GenericPlayer::CreateInstance(&m_pPlayer);
   QV_ASSERT_MSG(playerResult == Zod9::RESULT_OK, "WebAudio: Could not create instance of mp3 player.");
   if (m_pPlayer == nullptr) return false;
+  SoundLock lock;
   m_pPlayer->SetStreamBuffer(mStreamBuffer, kStreamBufferSize, 0);
   return true;
 }
@@ -130,9 +131,10 @@ void WebAudio::WebMediaStop() {
   m_pPlayer->Stop();
 }
 
+// Outside the audio system lock: releasing waits for the player's file
+// stream, whose reader thread takes that lock while it parses.
 void WebAudio::WebMediaShutdown() {
   if (m_pPlayer == nullptr) return;
-  SoundLock lock;
   m_pPlayer->Release();
   m_pPlayer = nullptr;
 }
