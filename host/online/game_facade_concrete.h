@@ -50,6 +50,9 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   Quib::TelemetryStrategy* GetTelemetryStrategy() override { return &m_TelemetryStrategy; }
   Quib::SettingStrategy* GetSettingStrategy() override { return &m_SettingStrategy; }
   Quib::WebOfferStrategy* GetWebOfferStrategy() override { return nullptr; }
+  // The host's media hands in the strategy that rests the soundtrack.
+  Quib::WebMediaStrategy* GetWebMediaStrategy() override { return m_pWebMediaStrategy; }
+  void SetWebMediaStrategy(Quib::WebMediaStrategy* strategy) { m_pWebMediaStrategy = strategy; }
 
   LockerParametersConcrete* GetLockerParameters() { return &m_LockerParameters; }
   MemoryStrategyConcrete* GetSpareHeap() { return &m_SpareHeap; }
@@ -66,6 +69,7 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   void StateChanged(int32_t oldState, int32_t newState) override;
 
  private:
+  Quib::WebMediaStrategy* m_pWebMediaStrategy = nullptr;
   DebugStrategyConcrete m_DebugStrategy;
   DebugManagerStrategyConcrete m_DebugManagerStrategy;
   MemoryStrategyConcrete m_DefaultHeap{kDefaultHeapSize, kGroupDefault};

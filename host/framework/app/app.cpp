@@ -18,6 +18,12 @@
 #include "host/framework/voro_memory.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/rewards.h"
+#include "host/media/media_host.h"
+#include "host/media/movie_player.h"
+#include "host/media/net_radio_host.h"
+#include "host/media/soundtrack_web_media_strategy.h"
+#include "host/media/web_audio.h"
+#include "host/media/web_movie.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
@@ -54,7 +60,7 @@ namespace {
 App* gApp = nullptr;
 
 // What this build does not give the application, named once at start-up.
-constexpr const char* kNotStarted = "the SDK extension facades, the web media factories, the movie player";
+constexpr const char* kNotStarted = "the SDK extension facades";
 
 // The runtime's custom-control callback before the application took it over,
 // given back at destruction.
@@ -114,6 +120,7 @@ void App::Initialize() {
   }
   Localization::GetInstance().Startup();
   m_pProcessManager = new ProcessManager();
+  SetMediaApplicationHandlers(m_pProcessManager);
   m_pStateMachine = new StateMachine(new EmptyState());
   m_pFramework = new CafeFramework();
   m_pUnsuspendObserver = new HostUnsuspendObserver(m_pStateMachine);
@@ -121,6 +128,10 @@ void App::Initialize() {
   Util::Telemetry::Create(*m_pProcessManager);
   m_pFramework->CreateModelManager();
   m_pGameFacade = new GameFacadeConcrete();
+  // The net radio reaches the soundtrack through this one.
+  m_pNetRadioGameFacade = new NetRadioGameFacadeConcrete();
+  static SoundTrackWebMediaStrategy webMediaStrategy;
+  m_pGameFacade->SetWebMediaStrategy(&webMediaStrategy);
 
   InstallSdkModules();
   Quib::Facade::CreateFacade();
@@ -162,6 +173,14 @@ void App::Initialize() {
   m_pCustomRenderManager = new CustomRenderManagerQV45(qv::GetDefaultAllocator());
   QuibInterfaceFacadeConcrete::CreateInstance();
   if (QuibInterfaceFacadeConcrete::GetInstance() != nullptr) CreateExtensionBindings();
+  // Web audio is asked first whether it plays a stream, then the movies.
+  m_pWebAudioFactory = new WebAudioFactory();
+  m_pWebMovieFactory = new WebMovieFactory();
+  if (QuibInterfaceFacadeConcrete* binding = QuibInterfaceFacadeConcrete::GetInstance()) {
+    binding->RegisterWebMediaFactory(m_pWebAudioFactory);
+    binding->RegisterWebMediaFactory(m_pWebMovieFactory);
+  }
+  Movie::Initialize();
   LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
   Log("not in this build:");
   Log(kNotStarted);
@@ -228,6 +247,10 @@ App::~App() {
   LoginAdaptor::SetQuitOnlineHandler(nullptr);
   if (QuibInterfaceFacadeConcrete::GetInstance() != nullptr) DestroyExtensionBindings();
   QuibInterfaceFacadeConcrete::DestroyInstance();
+  delete m_pWebAudioFactory;
+  delete m_pWebMovieFactory;
+  m_pWebAudioFactory = nullptr;
+  m_pWebMovieFactory = nullptr;
   delete m_pCustomRenderManager;
   m_pCustomRenderManager = nullptr;
   if (gKivFuncs.pfnCustomControlRender == &App::CustomControlRender)
@@ -244,8 +267,11 @@ App::~App() {
   delete m_pDisconnectForwarder;
   Util::Telemetry::Destroy();
   delete m_pGameFacade;
+  delete m_pNetRadioGameFacade;
+  m_pNetRadioGameFacade = nullptr;
   delete m_pFramework;
   delete m_pStateMachine;
+  SetMediaApplicationHandlers(nullptr);
   delete m_pProcessManager;
   Options::Release();
   if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();

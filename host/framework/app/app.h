@@ -23,6 +23,9 @@ class CafeFramework;
 class GameFacadeConcrete;
 class HostUnsuspendObserver;
 class ProcessManager;
+class WebAudioFactory;
+class NetRadioGameFacadeConcrete;
+class WebMovieFactory;
 
 class App : private StateChangeListener {
  public:
@@ -66,6 +69,9 @@ class App : private StateChangeListener {
   GameFacadeConcrete* m_pGameFacade = nullptr;
   HostUnsuspendObserver* m_pUnsuspendObserver = nullptr;
   CustomRenderManagerQV45* m_pCustomRenderManager = nullptr;
+  WebAudioFactory* m_pWebAudioFactory = nullptr;
+  NetRadioGameFacadeConcrete* m_pNetRadioGameFacade = nullptr;
+  WebMovieFactory* m_pWebMovieFactory = nullptr;
   class DisconnectForwarder* m_pDisconnectForwarder = nullptr;
   // The splash state queued at start-up until the machine enters it: a
   // change asked for before then replaces it, and it stays the
