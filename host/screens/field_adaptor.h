@@ -73,4 +73,13 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   char m_CallbackPath[kCallbackPathSize] = {};
 };
 
+// The field's drawing list as the screen reads it: score boards, then the
+// field's objects (20 entries at most), then the network status.
+KivValue* MakeFieldDrawList(Field* field);
+// The achievement the single local player of a two-player field earns when
+// it scores its 5th, 10th, 15th or 20th point.
+void AwardScoreAchievement(Field* field, Player* scorer);
+// Whether the player at `index` is none of the field's local players.
+bool IsRemoteFieldPlayer(Field* field, int32_t index);
+
 }  // namespace Voro

@@ -41,7 +41,7 @@ void MainMenuAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* MainMenuAdaptor::sMethod_InitializeModel(KivValue*, int32_t) {
+KivValue* MainMenuAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   MainMenuAdaptor* self = s_pInstance;
   if (self == nullptr) return ScreenUndefined();
   VORO_ASSERT_MSG(self->m_pModel == nullptr, "Model already created.");
@@ -49,7 +49,7 @@ KivValue* MainMenuAdaptor::sMethod_InitializeModel(KivValue*, int32_t) {
   return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
 }
 
-KivValue* MainMenuAdaptor::sMethod_TerminateModel(KivValue*, int32_t) {
+KivValue* MainMenuAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
   MainMenuAdaptor* self = s_pInstance;
   if (self != nullptr) {
     VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
@@ -59,7 +59,7 @@ KivValue* MainMenuAdaptor::sMethod_TerminateModel(KivValue*, int32_t) {
   return ScreenString("");
 }
 
-KivValue* MainMenuAdaptor::sMethod_GetOptions(KivValue*, int32_t) {
+KivValue* MainMenuAdaptor::sMethod_GetOptions(KivValue*, int32_t count) {
   qv::core::String product;
   Localization::GetInstance().GetString(&product, "QUIB_NAV_MY_PRODUCT");
   char productText[kProductTextSize] = {};
@@ -75,8 +75,8 @@ KivValue* MainMenuAdaptor::sMethod_GetOptions(KivValue*, int32_t) {
   return ScreenArray(kOptionCount, entries);
 }
 
-KivValue* MainMenuAdaptor::sMethod_SelectOption(KivValue*, int32_t) {
-  KivValue* first = ScreenParam(0, nullptr);
+KivValue* MainMenuAdaptor::sMethod_SelectOption(KivValue*, int32_t count) {
+  KivValue* first = ScreenParam(count, 0, nullptr);
   KIV_ASSERT_AS(first != nullptr, "pParam != NULL");
   int32_t option = 0;
   if (!ScreenNumber(first, &option)) {
@@ -84,7 +84,7 @@ KivValue* MainMenuAdaptor::sMethod_SelectOption(KivValue*, int32_t) {
     return ScreenObject();
   }
   ScreenPrint("MainMenuAdaptor::SelectOption[%d]\n", option);
-  KivValue* controller = ScreenParam(1, "Invalid parameter passed in.");
+  KivValue* controller = ScreenParam(count, 1, "Invalid parameter passed in.");
   if (option == kOptionEmptyScreen) {
     ChangeScreenState(new EmptyState());
   } else if (option == kOptionPlayVoro) {

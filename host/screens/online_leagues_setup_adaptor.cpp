@@ -27,26 +27,26 @@ void OnlineLeaguesSetupAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetLogoList(KivValue*, int32_t) {
+KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetLogoList(KivValue*, int32_t count) {
   return ScreenIndexedList(RosterHandler::GetInstance().GetNumberOfLogoEntries(), kMaxLogos, "logoID", "logoName",
                            LogoName);
 }
 
-KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTrophyList(KivValue*, int32_t) {
+KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTrophyList(KivValue*, int32_t count) {
   return ScreenIndexedList(RosterHandler::GetInstance().GetNumberOfTrophyEntries(), kMaxTrophies, "trophyID",
                            "trophyName", TrophyName);
 }
 
-KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetLeagueList(KivValue*, int32_t) { return GameLeagueList(kMaxLeagues); }
+KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetLeagueList(KivValue*, int32_t count) { return GameLeagueList(kMaxLeagues); }
 
-KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTeamList(KivValue*, int32_t) {
-  KivValue* league = ScreenParam(0);
+KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTeamList(KivValue*, int32_t count) {
+  KivValue* league = ScreenParam(count, 0);
   if (league == nullptr) return ScreenArray(0, nullptr);
   return GameTeamList(league->toInteger(), "teamOLID", "teamOLName", true, kMaxTeams);
 }
 
-KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTeamPrestige(KivValue*, int32_t) {
-  KivValue* team = ScreenParam(0);
+KivValue* OnlineLeaguesSetupAdaptor::sMethod_GetTeamPrestige(KivValue*, int32_t count) {
+  KivValue* team = ScreenParam(count, 0);
   IZarn* zarn = GetZarnInterface();
   return ScreenInteger(zarn != nullptr && team != nullptr ? zarn->GetTeamPrestige(team->toInteger()) : 0);
 }

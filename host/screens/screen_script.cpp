@@ -39,26 +39,16 @@ void Route(const char* path, const char* function, char* result, int32_t size, i
 
 }  // namespace
 
-KivValue* ScreenParam(int32_t index, const char* missing) {
-  KivValue* value = KivExtObject::GetParam(index);
+KivValue* ScreenParam(int32_t count, int32_t index, const char* missing) {
+  KivValue* value = index < count ? KivExtObject::GetParam(index) : nullptr;
   if (missing != nullptr) VORO_ASSERT_MSG(value != nullptr, "%s", missing);
   return value;
 }
 
-int32_t ScreenParamInt(int32_t index, int32_t fallback, const char* missing) {
-  KivValue* value = ScreenParam(index, missing);
-  return value != nullptr ? value->toInteger() : fallback;
-}
-
-bool ScreenParamBool(int32_t index, bool fallback, const char* missing) {
-  KivValue* value = ScreenParam(index, missing);
-  return value != nullptr ? value->toBool() : fallback;
-}
-
-const char* ScreenParamText(int32_t index, char* buffer, size_t size, const char* missing) {
+const char* ScreenParamText(int32_t count, int32_t index, char* buffer, size_t size, const char* missing) {
   if (size == 0) return buffer;
   buffer[0] = '\0';
-  if (KivValue* value = ScreenParam(index, missing)) value->toString(buffer, size);
+  if (KivValue* value = ScreenParam(count, index, missing)) value->toString(buffer, size);
   buffer[size - 1] = '\0';
   return buffer;
 }
@@ -84,7 +74,7 @@ KivValue* ScreenUndefined() { return KivValueFactory::GetUndefined(); }
 KivObject* ScreenObject() { return KivExtObject::CreateNewKivObject(); }
 
 void ScreenSet(KivObject* object, const char* name, KivValue* value) {
-  if (object != nullptr && value != nullptr) object->SetMember(VyStringC(name), value);
+  if (object != nullptr && value != nullptr) object->Set(VyStringC(name), value);
 }
 
 KivValue* ScreenArray(int32_t count, KivValue* const* values) { return KivValueFactory::CreateArray(count, values); }

@@ -26,14 +26,13 @@ inline constexpr const char kMissingParameter[] = "Expected parameter is missing
 #define VORO_ASSERT_MSG(expr, ...) ((void)sizeof(!(expr)))
 #endif
 
-// The argument at `index`, or null when missing or undefined; a missing one
-// raises the host assertion with `missing` (null: no assertion).
-KivValue* ScreenParam(int32_t index, const char* missing = kMissingParameter);
-// The argument converted; `fallback` when it is missing.
-int32_t ScreenParamInt(int32_t index, int32_t fallback = 0, const char* missing = kMissingParameter);
-bool ScreenParamBool(int32_t index, bool fallback = false, const char* missing = kMissingParameter);
+// Argument `index` of a method called with `count` arguments, or null when
+// missing or undefined; a missing one raises the host assertion with
+// `missing` (null: no assertion).
+KivValue* ScreenParam(int32_t count, int32_t index, const char* missing = kMissingParameter);
 // The argument's text cut to the buffer; empty when missing.
-const char* ScreenParamText(int32_t index, char* buffer, size_t size, const char* missing = kMissingParameter);
+const char* ScreenParamText(int32_t count, int32_t index, char* buffer, size_t size,
+                            const char* missing = kMissingParameter);
 // A float or an integer argument as an integer (a float is truncated);
 // false for any other kind.
 bool ScreenNumber(KivValue* value, int32_t* out);

@@ -30,13 +30,13 @@ void IntroAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* IntroAdaptor::sMethod_StartIntro(KivValue*, int32_t) {
+KivValue* IntroAdaptor::sMethod_StartIntro(KivValue*, int32_t count) {
   StateMachine* machine = GetScreenStateMachine();
   StartIntroOfCurrentState(machine != nullptr ? machine->GetCurrentState() : nullptr);
   return ScreenUndefined();
 }
 
-KivValue* IntroAdaptor::sMethod_GoToNextState(KivValue*, int32_t) {
+KivValue* IntroAdaptor::sMethod_GoToNextState(KivValue*, int32_t count) {
   ChangeScreenState(new SplashState());
   return ScreenUndefined();
 }
@@ -49,27 +49,27 @@ void LoadGameAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* LoadGameAdaptor::sMethod_GetHeadline(KivValue*, int32_t) {
+KivValue* LoadGameAdaptor::sMethod_GetHeadline(KivValue*, int32_t count) {
   LoadGameState* state = CurrentLoadScreen();
   return ScreenString(state != nullptr ? state->GetHeadline() : "");
 }
 
-KivValue* LoadGameAdaptor::sMethod_GetSynopsis(KivValue*, int32_t) {
+KivValue* LoadGameAdaptor::sMethod_GetSynopsis(KivValue*, int32_t count) {
   LoadGameState* state = CurrentLoadScreen();
   return ScreenString(state != nullptr ? state->GetSynopsis() : "");
 }
 
-KivValue* LoadGameAdaptor::sMethod_GetBody(KivValue*, int32_t) {
+KivValue* LoadGameAdaptor::sMethod_GetBody(KivValue*, int32_t count) {
   LoadGameState* state = CurrentLoadScreen();
   return ScreenString(state != nullptr ? state->GetBody() : "");
 }
 
-KivValue* LoadGameAdaptor::sMethod_IsDataReady(KivValue*, int32_t) {
+KivValue* LoadGameAdaptor::sMethod_IsDataReady(KivValue*, int32_t count) {
   LoadGameState* state = CurrentLoadScreen();
   return ScreenBoolean(state != nullptr && state->IsDone());
 }
 
-KivValue* LoadGameAdaptor::sMethod_PressStart(KivValue*, int32_t) {
+KivValue* LoadGameAdaptor::sMethod_PressStart(KivValue*, int32_t count) {
   ChangeScreenState(new InGameState());
   return ScreenUndefined();
 }
@@ -87,20 +87,20 @@ void SplashAdaptor::FormatProductVersion(char* buffer, uint32_t size) {
   snprintf(buffer, size, "%s %s\n%s", __DATE__, __TIME__, App::GetBuildLabel());
 }
 
-KivValue* SplashAdaptor::sMethod_GetProductVersion(KivValue*, int32_t) {
+KivValue* SplashAdaptor::sMethod_GetProductVersion(KivValue*, int32_t count) {
   char text[kVersionSize];
   FormatProductVersion(text, sizeof text);
   return ScreenString(text);
 }
 
-KivValue* SplashAdaptor::sMethod_PressStart(KivValue*, int32_t) {
+KivValue* SplashAdaptor::sMethod_PressStart(KivValue*, int32_t count) {
   ChangeScreenState(new InitializeState());
   return ScreenUndefined();
 }
 
 // The application sets its skip-intro flag when it is made and nothing
 // clears it.
-KivValue* SplashAdaptor::sMethod_GetSkipIntro(KivValue*, int32_t) { return ScreenBoolean(true); }
+KivValue* SplashAdaptor::sMethod_GetSkipIntro(KivValue*, int32_t count) { return ScreenBoolean(true); }
 
 StateMachineAdaptor::StateMachineAdaptor() : ScreenAdaptor(2) {
   if (ModelManager* models = GetScreenModelManager())
@@ -115,12 +115,12 @@ void StateMachineAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* StateMachineAdaptor::sMethod_GetModelIdentifier(KivValue*, int32_t) {
+KivValue* StateMachineAdaptor::sMethod_GetModelIdentifier(KivValue*, int32_t count) {
   StateMachineModel* model = s_pInstance != nullptr ? s_pInstance->m_pModel : nullptr;
   return ScreenInteger(model != nullptr ? static_cast<int32_t>(model->GetId()) : 0);
 }
 
-KivValue* StateMachineAdaptor::sMethod_GetState(KivValue*, int32_t) {
+KivValue* StateMachineAdaptor::sMethod_GetState(KivValue*, int32_t count) {
   StateMachineModel* model = s_pInstance != nullptr ? s_pInstance->m_pModel : nullptr;
   return ScreenString(model != nullptr ? model->GetCurrentStateName() : "");
 }

@@ -62,14 +62,14 @@ void SoundTrackAdaptor::RegisterMethods() {
   RegisterTable(kMethods);
 }
 
-KivValue* SoundTrackAdaptor::sMethod_InitializeModel(KivValue*, int32_t) {
+KivValue* SoundTrackAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   SoundTrackAdaptor* self = s_pInstance;
   if (self == nullptr) return ScreenUndefined();
   if (self->m_pModel == nullptr) self->m_pModel = new SoundTrackModel(GetScreenModelManager());
   return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
 }
 
-KivValue* SoundTrackAdaptor::sMethod_TerminateModel(KivValue*, int32_t) {
+KivValue* SoundTrackAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
   if (SoundTrackAdaptor* self = s_pInstance) {
     VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
     delete self->m_pModel;
@@ -78,8 +78,8 @@ KivValue* SoundTrackAdaptor::sMethod_TerminateModel(KivValue*, int32_t) {
   return ScreenUndefined();
 }
 
-KivValue* SoundTrackAdaptor::sMethod_GetSongTitle(KivValue*, int32_t) { return ScreenString(MediaText(0)); }
-KivValue* SoundTrackAdaptor::sMethod_GetSongArtist(KivValue*, int32_t) { return ScreenString(MediaText(1)); }
-KivValue* SoundTrackAdaptor::sMethod_GetSongAlbum(KivValue*, int32_t) { return ScreenString(MediaText(2)); }
+KivValue* SoundTrackAdaptor::sMethod_GetSongTitle(KivValue*, int32_t count) { return ScreenString(MediaText(0)); }
+KivValue* SoundTrackAdaptor::sMethod_GetSongArtist(KivValue*, int32_t count) { return ScreenString(MediaText(1)); }
+KivValue* SoundTrackAdaptor::sMethod_GetSongAlbum(KivValue*, int32_t count) { return ScreenString(MediaText(2)); }
 
 }  // namespace Voro

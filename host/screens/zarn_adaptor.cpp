@@ -110,7 +110,7 @@ void ZarnAdaptor::RegisterMethods() {
 
 // The entries are built one by one and handed to the array at the end, so
 // the count is bounded by what one call can hold.
-KivValue* ZarnAdaptor::sMethod_GetSummary(KivValue*, int32_t) {
+KivValue* ZarnAdaptor::sMethod_GetSummary(KivValue*, int32_t count) {
   constexpr int32_t kMaxEntries = 256;
   IZarn* zarn = s_pZARN;
   if (zarn == nullptr) return ScreenArray(0, nullptr);

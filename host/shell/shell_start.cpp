@@ -28,6 +28,7 @@
 #include "engine/imageoperate/manager.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
+#include "host/screens/screen_adaptors.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
 #include "host/framework/input_repeat.h"
@@ -188,6 +189,7 @@ int32_t SKAppStart() {
   Vy::Allocator::ICoreAllocator* audioMemory = GetEngineDefaultAllocator();
   ViewerQV45Sound::GetInstance().Initialize(audioMemory != nullptr ? audioMemory : allocator);
   ShellLog("viewer sound: %s", ViewerQV45Sound::GetInstance().IsInitialized() ? "started" : "not started");
+  Voro::InstallScreenAdaptors();
   Voro::App::Create();
   ShellLog("application object: started");
   if (void* memory = allocator->Alloc(sizeof(Voro::VoroputManager), "Input helper", 0, alignof(Voro::VoroputManager), 0))
