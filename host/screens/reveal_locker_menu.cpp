@@ -106,9 +106,11 @@ constexpr const char* kTypes[] = {"Profile", "Roster", "Franchise"};
 constexpr uint32_t kSizes[] = {25600, 102400, 1048576};
 
 void CreateFile(int which, bool) { gFileTest.Create(kTypes[which], kSizes[which]); }
+#if defined(ZQ_DEBUG)
 void ListFiles(int which, bool) {
   gFileTest.Query(HostFileTest::Mode::kList, which < 0 ? nullptr : kTypes[which]);
 }
+#endif
 void LoadFirstFile(int, bool) { gFileTest.Query(HostFileTest::Mode::kLoadFirst, nullptr); }
 void RemoveFirstFile(int, bool) { gFileTest.Query(HostFileTest::Mode::kRemoveFirst, nullptr); }
 
