@@ -3,9 +3,9 @@
 // return state while another state is current.
 #pragma once
 
-namespace Voro {
+class CustomRenderManagerQV45;
 
-class CustomRenderManager;
+namespace Voro {
 
 class State {
  public:
@@ -16,10 +16,13 @@ class State {
   virtual bool ReturnsOnDisconnect() = 0;
   // The path of the state's screen movie.
   virtual const char* GetName() = 0;
-  // Draws a custom control of the state's screen; the base draws none.
-  virtual bool RenderItem(CustomRenderManager* renderManager, void* item, void* renderContext, int x, int y,
-                          int width, int height) {
-    (void)renderManager, (void)item, (void)renderContext, (void)x, (void)y, (void)width, (void)height;
+  // Draws a custom control of the state's screen (the runtime's six
+  // custom-control arguments, with the binding layer's render manager);
+  // the base draws none.
+  virtual bool RenderItem(CustomRenderManagerQV45* renderManager, const char* type, const char* target,
+                          void* hostData, const char* properties, int maskMode, int stencilLevel) {
+    (void)renderManager, (void)type, (void)target, (void)hostData, (void)properties, (void)maskMode,
+        (void)stencilLevel;
     return false;
   }
   virtual ~State() = default;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "host/media/media_host.h"
 #include "host/shell/voro_interfaces.h"
 
 namespace qv::graphics {
@@ -49,11 +50,9 @@ void ModuleDirectoryOf(const char* executablePath, char* directory, uint32_t siz
 // has a stage, also while the game owns the screen. Null before SKAppStart.
 Voro::ProcessManager* GetFrameHandlers();
 
-// Render callbacks: objects whose slot 0 draws with the stage camera.
-class RenderCallback {
- public:
-  virtual void Render(qv::graphics::Camera* camera) = 0;
-};
+// Render callbacks: objects whose slot 0 draws with the stage camera. The
+// interface lives with the media code, whose movie players draw there.
+using RenderCallback = Voro::RenderCallback;
 constexpr int kMaxRenderCallbacks = 6;
 void AddRenderCallback(RenderCallback* callback);
 int RemoveRenderCallback(RenderCallback* callback);

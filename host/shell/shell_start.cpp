@@ -34,12 +34,13 @@
 #include "host/framework/input_repeat.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
+#include "host/media/media_host.h"
 #include "host/shell/input_helper.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
-#include "host/shell/viewer_sound.h"
+#include "host/viewersound/viewer_sound.h"
 #include "host/shell/ui_runtime.h"
 #include "kivaux/core/animation_target.h"
 #include "platform/debug/debug_output.h"
@@ -181,6 +182,7 @@ int32_t SKAppStart() {
     gFrameHandlersCreated = true;
     ShellLog("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
   }
+  Voro::SetMediaFrameServices(&gFrameHandlers, AddRenderCallback, RemoveRenderCallback);
   Voro::SetRepeatModeSink([](int32_t mode) {
     if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->SetRepeatMode(mode);
   });

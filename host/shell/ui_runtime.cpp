@@ -15,6 +15,7 @@
 #include "engine/font/render/raster_texture.h"
 #include "engine/graphics/device.h"
 #include "engine/thread/thread.h"
+#include "host/framework/app/screen_framework.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "kiv/movie/stage/kiv_stage.h"
@@ -159,6 +160,7 @@ bool StartUiRuntime(qv::IResourceAllocator* allocator, qv::graphics::Camera* cam
     return false;
   }
   gUi.target = static_cast<kr::AnimationTargetImpl*>(gUi.core->CreateAnimationTarget(nullptr));
+  Voro::SetMainAnimationTarget(gUi.target);
 
   gUi.platform = NewNamed<kr::QvExternValue>(allocator, "Extern Variable", KivValueFactory::CreateString("PC"),
                                              "gPlatform");
@@ -191,6 +193,7 @@ void UnloadMainMovie() {
 }
 
 void StopUiRuntime(qv::IResourceAllocator* allocator) {
+  Voro::SetMainAnimationTarget(nullptr);
   if (gUi.target && gOutstandingLoads == 0) kr::CoreDelete(gUi.target);
   gUi.target = nullptr;
   DeleteNamed(allocator, gUi.platform);

@@ -5,6 +5,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/match_signals.h"
+#include "host/media/soundtrack.h"
 #include "host/online/match_reports.h"
 #include "host/shell/shell.h"
 #include "kiv/script/runtime/kiv_runtime.h"
@@ -45,13 +46,14 @@ class VoroImpl final : public IVoro {
       // The game decides about its exit itself while a match runs.
       IZarn* zarn = GetZarn();
       if (zarn != nullptr && zarn->GetState() != zarn::kStateMatchRunning) zarn->SetState(zarn::kStateExit);
-      return 0;
+    } else {
+      qv::graphics::Device::Reset(qv::graphics::Device::GetCurrentParameters());
+      platform::WindowHandle window = sk::SKGetAppInfo()->window;
+      platform::ShowAppWindow(window);
+      platform::BringWindowToForeground(window);
+      sk::SKInstallWindowProc();
     }
-    qv::graphics::Device::Reset(qv::graphics::Device::GetCurrentParameters());
-    platform::WindowHandle window = sk::SKGetAppInfo()->window;
-    platform::ShowAppWindow(window);
-    platform::BringWindowToForeground(window);
-    sk::SKInstallWindowProc();
+    Voro::SoundTrack::GetInstance().Resume();
     return 0;
   }
   void SignalEndGame() override {

@@ -33,6 +33,7 @@
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
+#include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/lobby_server.h"
@@ -144,6 +145,7 @@ struct LobbyServer::Impl {
     RankingState ranking;
     SettingsState settings;
     TickerState ticker;
+    GamecastState gamecast;
     uint64_t nextSessionId = 1;
 
     explicit Impl(LobbyServer& s) : server(s) {}
@@ -202,6 +204,7 @@ struct LobbyServer::Impl {
         CloseGamesSession(*this, s);
         CloseRooms(*this, s);
         CloseTicker(*this, s);
+        CloseGamecast(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -450,6 +453,7 @@ struct LobbyServer::Impl {
         //     if (Answer a; ServeArea(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGameSearch(*this, s, command, body, &a)) return a;
         if (Answer a; ServeGames(*this, s, command, body, &a)) return a;
+        if (Answer a; ServeGamecast(*this, s, command, body, &a)) return a;
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         return Answer{command, Code("ncmd"), ""};
     }

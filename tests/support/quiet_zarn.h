@@ -21,6 +21,8 @@ class QuietZarn : public IZarn {
   int pendingKey = 0;
   const char* language = "";  // the game's language code
   bool blocked = false;
+  char lastSoundEffect[64] = {};  // the name of the last effect played
+  int soundEffectCalls = 0;
   void Unused0() override {}
   int GetState() override { return state; }
   void SetState(int s) override {
@@ -28,7 +30,10 @@ class QuietZarn : public IZarn {
     lastSetState = s;
   }
   void SetOpponentAddresses(const char*, const char*) override {}
-  void PlaySoundEffect(const char*) override {}
+  void PlaySoundEffect(const char* name) override {
+    ++soundEffectCalls;
+    std::snprintf(lastSoundEffect, sizeof lastSoundEffect, "%s", name);
+  }
   void SetUserName(const char*, uint8_t) override {}
   void SetUserStat(const char*, uint8_t) override {}
   void SetUserStatTriple(const char*, uint8_t) override {}

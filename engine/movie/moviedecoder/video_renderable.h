@@ -49,6 +49,9 @@ class VideoRenderable {
     void SetDecoded(bool decoded) { mDecoded.store(decoded, std::memory_order_release); }
     bool IsRepeatFrame() const { return mRepeatFrame; }
     void SetRepeatFrame(bool repeat) { mRepeatFrame = repeat; }
+    // The rows are stored bottom row first; the renderer draws them upright.
+    bool IsStoredBottomUp() const { return mStoredBottomUp; }
+    void SetStoredBottomUp(bool bottomUp) { mStoredBottomUp = bottomUp; }
     bool IsDecodeStarted() const { return mDecodeStarted; }
     void SetDecodeStarted(bool started) { mDecodeStarted = started; }
 
@@ -80,6 +83,7 @@ class VideoRenderable {
     std::atomic<bool> mDecoded{false};
     bool mRepeatFrame = false;  // the chunk had no picture: the previous one stands
     bool mDecodeStarted = false;
+    bool mStoredBottomUp = false;
 };
 
 // One decoded audio block. No component fills it: the audio path plays the

@@ -18,14 +18,25 @@
 #include "host/framework/voro_memory.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/rewards.h"
+#include "host/media/media_host.h"
+#include "host/media/movie_player.h"
+#include "host/media/net_radio_host.h"
+#include "host/media/web_audio.h"
+#include "host/media/web_movie.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
+#include "host/online/sdk_extensions.h"
 #include "host/online/sdk_modules.h"
 #include "host/online/telemetry.h"
+#include "engine/core/resource/resource_allocator.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/activity/activity_manager.h"
 #include "quib/core/facade/facade.h"
+#include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/quib_interface_facade_concrete.h"
+#include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 
 #ifndef ZQ_BUILD_OWNER
 #define ZQ_BUILD_OWNER "zarnquib"
@@ -48,9 +59,11 @@ namespace {
 App* gApp = nullptr;
 
 // What this build does not give the application, named once at start-up.
-constexpr const char* kNotStarted =
-    "custom control rendering, the binding layer's render manager, the SDK extension facades, the script "
-    "binding facade, the web media factories, the movie player";
+constexpr const char* kNotStarted = "the SDK extension facades";
+
+// The runtime's custom-control callback before the application took it over,
+// given back at destruction.
+CustomControlRenderFn gPreviousCustomControlRender = nullptr;
 
 constexpr uint32_t kNameSize = 20;
 constexpr uint32_t kPersonaSize = 16;
@@ -106,6 +119,7 @@ void App::Initialize() {
   }
   Localization::GetInstance().Startup();
   m_pProcessManager = new ProcessManager();
+  SetMediaApplicationHandlers(m_pProcessManager);
   m_pStateMachine = new StateMachine(new EmptyState());
   m_pFramework = new CafeFramework();
   m_pUnsuspendObserver = new HostUnsuspendObserver(m_pStateMachine);
@@ -113,6 +127,8 @@ void App::Initialize() {
   Util::Telemetry::Create(*m_pProcessManager);
   m_pFramework->CreateModelManager();
   m_pGameFacade = new GameFacadeConcrete();
+  // The net radio reaches the soundtrack through this one.
+  m_pNetRadioGameFacade = new NetRadioGameFacadeConcrete();
 
   InstallSdkModules();
   Quib::Facade::CreateFacade();
@@ -142,10 +158,26 @@ void App::Initialize() {
     volatile char* wipe = password;
     for (uint32_t i = 0; i < kNameSize; ++i) wipe[i] = 0;
     facade->AddStateObserver(m_pGameFacade);
+    CreateSdkExtensionFacades();
     Log("online SDK facade: started");
   } else {
     Log("online SDK facade: not started");
   }
+  gPreviousCustomControlRender = gKivFuncs.pfnCustomControlRender;
+  gKivFuncs.pfnCustomControlRender = &App::CustomControlRender;
+  // The manager hooks the callback in its turn and passes on what its
+  // renderers leave, so the screens still see every other control.
+  m_pCustomRenderManager = new CustomRenderManagerQV45(qv::GetDefaultAllocator());
+  QuibInterfaceFacadeConcrete::CreateInstance();
+  // Web audio is asked first whether it plays a stream, then the movies.
+  m_pWebAudioFactory = new WebAudioFactory();
+  m_pWebMovieFactory = new WebMovieFactory();
+  if (QuibInterfaceFacadeConcrete* binding = QuibInterfaceFacadeConcrete::GetInstance()) {
+    binding->RegisterWebMediaFactory(m_pWebAudioFactory);
+    binding->RegisterWebMediaFactory(m_pWebMovieFactory);
+  }
+  Movie::Initialize();
+  LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
   Log("not in this build:");
   Log(kNotStarted);
 
@@ -160,6 +192,24 @@ void App::Initialize() {
   m_pStateMachine->AddListener(this);
   m_pStateMachine->ChangeState(m_pFirstState);
   if (facade != nullptr) facade->GetFirstAvailableLoginSlot();
+}
+
+void App::Render() {
+  if (m_pCustomRenderManager != nullptr) m_pCustomRenderManager->Process();
+}
+
+void App::CustomControlRender(const char* type, const char* target, void* hostData, const char* properties,
+                              int32_t maskMode, int32_t stencilLevel) {
+  if (gApp == nullptr || gApp->m_pStateMachine == nullptr) return;
+  if (State* state = gApp->m_pStateMachine->GetCurrentState())
+    state->RenderItem(gApp->m_pCustomRenderManager, type, target, hostData, properties, maskMode, stencilLevel);
+}
+
+void App::RequestExit() {
+  constexpr int kMatchRunning = 3;
+  constexpr int kExitRequest = 5;
+  IZarn* zarn = GetZarnInterface();
+  if (zarn != nullptr && zarn->GetState() != kMatchRunning) zarn->SetState(kExitRequest);
 }
 
 void App::OnStateChanged(State* newState) {
@@ -189,18 +239,34 @@ App::~App() {
   }
   SetReturnFromSuspendRequester(nullptr);
   delete m_pUnsuspendObserver;
+  // The binding facade leaves the SDK facade's observers, so it goes first.
+  LoginAdaptor::SetQuitOnlineHandler(nullptr);
+  QuibInterfaceFacadeConcrete::DestroyInstance();
+  delete m_pWebAudioFactory;
+  delete m_pWebMovieFactory;
+  m_pWebAudioFactory = nullptr;
+  m_pWebMovieFactory = nullptr;
+  delete m_pCustomRenderManager;
+  m_pCustomRenderManager = nullptr;
+  if (gKivFuncs.pfnCustomControlRender == &App::CustomControlRender)
+    gKivFuncs.pfnCustomControlRender = gPreviousCustomControlRender;
+  gPreviousCustomControlRender = nullptr;
   if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
     if (m_pDisconnectForwarder != nullptr)
       if (Quib::ActivityManager* activities = Activities()) activities->RemoveDisconnectObserver(m_pDisconnectForwarder);
     MatchReports::GetInstance().ReleaseAll();
+    DestroySdkExtensionFacades();
     facade->RemoveStateObserver(m_pGameFacade);
     Quib::Facade::DestroyFacade();
   }
   delete m_pDisconnectForwarder;
   Util::Telemetry::Destroy();
   delete m_pGameFacade;
+  delete m_pNetRadioGameFacade;
+  m_pNetRadioGameFacade = nullptr;
   delete m_pFramework;
   delete m_pStateMachine;
+  SetMediaApplicationHandlers(nullptr);
   delete m_pProcessManager;
   Options::Release();
   if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();

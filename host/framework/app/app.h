@@ -4,14 +4,18 @@
 // SDK's facade. The shell creates it at start-up, updates it every frame and
 // destroys it at shut-down. Game's thread only.
 //
-// The script binding layer, the SDK extensions, the movie player and the
-// media factories join the application when their modules exist; until then
-// the start-up log names them as not started.
+// With the SDK facade come the binding layer's custom render manager, which
+// the render half steps every frame, and the script binding facade, whose
+// adaptors the screen framework publishes. The SDK extensions, the movie
+// player and the media factories join the application when their modules
+// exist; until then the start-up log names them as not started.
 #pragma once
 
 #include <cstdint>
 
 #include "host/framework/state_machine.h"
+
+class CustomRenderManagerQV45;
 
 namespace Voro {
 
@@ -19,6 +23,9 @@ class CafeFramework;
 class GameFacadeConcrete;
 class HostUnsuspendObserver;
 class ProcessManager;
+class WebAudioFactory;
+class NetRadioGameFacadeConcrete;
+class WebMovieFactory;
 
 class App : private StateChangeListener {
  public:
@@ -30,12 +37,22 @@ class App : private StateChangeListener {
   void Initialize();
   // One frame: states, handlers, the screen framework, the SDK.
   int32_t Update();
-  void Render() {}
+  // The render half: releases the web-image textures queued since the last
+  // frame.
+  void Render();
+  // The runtime's custom-control callback: the current screen state draws
+  // the control, with the binding layer's render manager.
+  static void CustomControlRender(const char* type, const char* target, void* hostData, const char* properties,
+                                  int32_t maskMode, int32_t stencilLevel);
+  // The login adaptor's "QuitOnline": unless a match runs, asks the game to
+  // leave.
+  static void RequestExit();
 
   StateMachine* GetStateMachine() { return m_pStateMachine; }
   ProcessManager* GetProcessManager() { return m_pProcessManager; }
   CafeFramework* GetCafeFramework() { return m_pFramework; }
   GameFacadeConcrete* GetGameFacade() { return m_pGameFacade; }
+  CustomRenderManagerQV45* GetCustomRenderManager() { return m_pCustomRenderManager; }
 
   // "Local ( <owner> )", formatted once.
   static const char* GetBuildLabel();
@@ -51,6 +68,10 @@ class App : private StateChangeListener {
   CafeFramework* m_pFramework = nullptr;
   GameFacadeConcrete* m_pGameFacade = nullptr;
   HostUnsuspendObserver* m_pUnsuspendObserver = nullptr;
+  CustomRenderManagerQV45* m_pCustomRenderManager = nullptr;
+  WebAudioFactory* m_pWebAudioFactory = nullptr;
+  NetRadioGameFacadeConcrete* m_pNetRadioGameFacade = nullptr;
+  WebMovieFactory* m_pWebMovieFactory = nullptr;
   class DisconnectForwarder* m_pDisconnectForwarder = nullptr;
   // The splash state queued at start-up until the machine enters it: a
   // change asked for before then replaces it, and it stays the

@@ -9,13 +9,18 @@
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
+#include "host/media/movie_player.h"
+#include "host/media/sound_effects.h"
+#include "host/media/soundtrack.h"
 #include "platform/debug/debug_output.h"
 
 namespace Voro {
 
 void InitializeState::Enter() {
   qv::SeedGlobalRandom(static_cast<uint32_t>(GetAppMilliseconds()));
-  platform::DebugOutput("InitializeState: soundtrack, sound effects and developer options are not in this build\n");
+  SoundTrack::GetInstance().Initialize();
+  SoundEffects::GetInstance().Initialize();
+  platform::DebugOutput("InitializeState: developer options are not in this build\n");
 }
 
 void InitializeState::Update() {
@@ -61,7 +66,10 @@ void InGameState::Enter() {
 }
 
 void ShutdownState::Enter() {
+  Movie::Shutdown();
   if (App* app = App::GetInstance()) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
+  SoundTrack::GetInstance().Shutdown();
+  SoundEffects::GetInstance().Shutdown();
 }
 
 }  // namespace Voro

@@ -10,12 +10,14 @@
 #include "host/game/normal_field.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "platform/debug/debug_output.h"
+#include "quibinterface/common/quib_interface_facade_concrete.h"
 
 namespace Voro {
 namespace {
 
 CafeFramework* gFramework = nullptr;
 ScreenAdaptorSource* gAdaptorSource = nullptr;
+Vy::kivaux::runtime::IAnimationTarget* gMainTarget = nullptr;
 
 constexpr int32_t kRepeatMenus = 1;
 constexpr int32_t kRepeatField = 2;
@@ -24,6 +26,7 @@ constexpr uint32_t kLocalPointsToWin = 5;
 }  // namespace
 
 void SetScreenAdaptorSource(ScreenAdaptorSource* source) { gAdaptorSource = source; }
+void SetMainAnimationTarget(Vy::kivaux::runtime::IAnimationTarget* target) { gMainTarget = target; }
 
 ModelAbstract::ModelAbstract(ModelManager* manager) : m_pManager(manager) {
   QV_ASSERT_MSG(manager != nullptr, "Model manager required");
@@ -90,6 +93,13 @@ void CafeFramework::FrameStep() {
     else
       platform::DebugOutput("screen framework: screen adaptors not started (no screens module in this build)\n");
   }
+  // The binding facade makes its adaptors once; without a target its events
+  // could reach no script.
+  QuibInterfaceFacadeConcrete* binding = QuibInterfaceFacadeConcrete::GetInstance();
+  if (!m_bBindingAdaptorsRegistered && binding != nullptr && gMainTarget != nullptr) {
+    m_bBindingAdaptorsRegistered = true;
+    binding->RegisterAdaptors(gMainTarget);
+  }
   if (m_pModelManager != nullptr) m_pModelManager->Dispatch();
 }
 
@@ -114,6 +124,7 @@ void CafeFramework::UnregisterAdaptors() {
       KivRemoveGlobalExtensionObject(slot);
       slot = nullptr;
     }
+  if (QuibInterfaceFacadeConcrete* binding = QuibInterfaceFacadeConcrete::GetInstance()) binding->UnregisterAdaptors();
 }
 
 FieldModel::FieldModel(const char* type, uint32_t controller, ModelManager* manager) : ModelAbstract(manager) {

@@ -5,7 +5,8 @@
 //
 // The screen adaptors belong to the screens module; it installs an adaptor
 // source that creates them. Without one the framework registers none and
-// says so once.
+// says so once. The script binding facade publishes its adaptors through the
+// framework too, once the shell has named the main movie's target.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "host/framework/state_machine.h"
 
 class KivExtObject;
+namespace Vy::kivaux::runtime {
+class IAnimationTarget;
+}
 
 namespace Voro {
 
@@ -63,6 +67,9 @@ class ScreenAdaptorSource {
   virtual ~ScreenAdaptorSource() = default;
 };
 void SetScreenAdaptorSource(ScreenAdaptorSource* source);
+// The main movie's animation target, on which the binding facade calls the
+// scripts; the shell sets it when it made the target and clears it at stop.
+void SetMainAnimationTarget(Vy::kivaux::runtime::IAnimationTarget* target);
 
 class CafeFramework {
  public:
@@ -75,7 +82,9 @@ class CafeFramework {
 
   static CafeFramework* GetInstance();
 
-  // The first time creates the adaptors; every time dispatches dirty models.
+  // The first time creates the adaptors; the first time with a main target
+  // lets the binding facade create its own; every time dispatches dirty
+  // models.
   virtual void FrameStep();
   // Calls "_global.gGame.ModelDispatch.modelDirty" with the identifier.
   virtual void ModelDirty(ModelAbstract* model);
@@ -91,6 +100,7 @@ class CafeFramework {
  private:
   ModelManager* m_pModelManager = nullptr;
   bool m_bAdaptorsRegistered = false;
+  bool m_bBindingAdaptorsRegistered = false;
   KivExtObject* m_pAdaptors[kMaxAdaptors] = {};
 };
 

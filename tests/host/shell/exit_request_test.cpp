@@ -3,6 +3,7 @@
 // match is running.
 #include <gtest/gtest.h>
 
+#include "host/media/soundtrack.h"
 #include "host/shell/voro_interfaces.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 #include "tests/support/quiet_zarn.h"
@@ -37,6 +38,19 @@ TEST_F(ExitRequestTest, DuringAMatchTheRequestIsDroppedAndForgotten) {
   voro->ResumeQUIB();
   EXPECT_EQ(zarn.setStateCalls, 0);
   EXPECT_FALSE(facade->GetIgnoreStateChanges());
+}
+
+TEST_F(ExitRequestTest, ResumingRestartsTheSoundtrackEitherWay) {
+  Voro::SoundTrack& track = Voro::SoundTrack::GetInstance();
+  track.Pause();
+  ASSERT_TRUE(track.IsStopped());
+  voro->RequestExit();
+  voro->ResumeQUIB();
+  EXPECT_FALSE(track.IsStopped()) << "after an exit request";
+  track.Pause();
+  voro->ResumeQUIB();
+  EXPECT_FALSE(track.IsStopped()) << "after a device reset";
+  track.Pause();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
-#include "host/shell/viewer_sound.h"
+#include "host/viewersound/viewer_sound.h"
 #include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/support/counting_core_allocator.h"
 

@@ -1,4 +1,4 @@
-#include "host/shell/viewer_sound.h"
+#include "host/viewersound/viewer_sound.h"
 
 #include "engine/audio/core/profiler.h"
 #include "engine/audio/core/system.h"

@@ -1,0 +1,31 @@
+// One found game; see gamecast_game_concrete.h.
+#include "quib/extensions/gamecast/gamecast_game_concrete.h"
+
+#include "pellnet/tagfield.h"
+#include "quib/core/base/debug_report.h"
+#include "quib/core/util/safe_string.h"
+
+namespace Quib {
+
+GamecastGameConcrete::GamecastGameConcrete(const char* message) {
+    if (!QUIB_CHECK(message != NULL, "NULL data for a gamecast")) return;
+    m_iIdent = TagFieldGetNumber(TagFieldFind(message, "IDENT"), 0);
+    const int32_t count = TagFieldGetNumber(TagFieldFind(message, "COUNT"), 0);
+    QUIB_CHECK(count >= 1, "Invalid gamecast player count received.");
+    // A message may name more players than the record holds: the rest are
+    // not kept, so every name read stays inside the record.
+    m_uNumPlayers = count < 0 ? 0 : uint32_t(count) > kMaxPlayers ? kMaxPlayers : uint32_t(count);
+    for (uint32_t i = 0; i < m_uNumPlayers; ++i) {
+        char key[16];
+        Snprintf(key, sizeof key, "OPPO%u", i);
+        const int32_t result = TagFieldGetString(TagFieldFind(message, key), m_astrPlayers[i], kNameSize, "");
+        QUIB_CHECK(result >= 0, "Gamecast player name buffer too small");
+    }
+}
+
+const char* GamecastGameConcrete::GetPlayerName(uint32_t uPlayerIndex) {
+    if (!QUIB_CHECK(uPlayerIndex < m_uNumPlayers, "Gamecast game player index out of range")) return "";
+    return m_astrPlayers[uPlayerIndex];
+}
+
+}  // namespace Quib
