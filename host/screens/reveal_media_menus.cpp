@@ -10,6 +10,7 @@
 #include "host/screens/reveal_switches.h"
 #include "host/screens/screen_media.h"
 #include "host/screens/screen_script.h"
+#include "quib/extensions/netradio/net_radio_facade_concrete.h"
 
 namespace Voro {
 namespace {
@@ -59,11 +60,14 @@ void SelectEffectsVolume(void*, int index) {
     media->SetEffectsVolume(VolumeOfEntry(index));
 }
 
-// The net radio's stream switch, until the net radio's parameters are
-// reachable from here.
+// The choice last made, also when the net radio's facade is not there.
 bool gNetRadioStream = false;
 
-void SelectNetRadio(void*, int index) { gNetRadioStream = index == 1; }
+void SelectNetRadio(void*, int index) {
+  gNetRadioStream = index == 1;
+  if (Quib::NetRadioFacadeConcrete* facade = Quib::NetRadioFacadeConcrete::GetInstanceIfAny())
+    facade->GetNetRadioGameParameters()->m_bUseStream = gNetRadioStream ? 1 : 0;
+}
 
 // A volume in percent: the float times 100, truncated.
 int32_t PercentOf(float volume) { return static_cast<int32_t>(volume * 100.0f); }

@@ -36,9 +36,8 @@ RevealSwitches& GetRevealSwitches();
 struct RevealHooks {
   // The number of controllers the controller manager knows.
   uint32_t (*controllerCount)() = nullptr;
-  // Called with the new state of "Kiv Traces" and the lobby-invites switch.
+  // Called with the new state of "Kiv Traces".
   void (*setKivTraces)(bool on) = nullptr;
-  void (*setLobbyInvites)(bool on) = nullptr;
 };
 void SetRevealHooks(const RevealHooks& hooks);
 const RevealHooks& GetRevealHooks();

@@ -9,6 +9,7 @@
 #include "host/screens/file_selector_adaptor.h"
 #include "host/screens/game_setup_adaptor.h"
 #include "host/screens/main_menu_adaptor.h"
+#include "host/screens/media_bridge.h"
 #include "host/screens/online_leagues_setup_adaptor.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/screens/reveal_menus.h"
@@ -61,6 +62,9 @@ ScreenAdaptors gScreenAdaptors;
 
 }  // namespace
 
-void InstallScreenAdaptors() { SetScreenAdaptorSource(&gScreenAdaptors); }
+void InstallScreenAdaptors() {
+  InstallScreenMedia();
+  SetScreenAdaptorSource(&gScreenAdaptors);
+}
 
 }  // namespace Voro

@@ -194,6 +194,7 @@ TEST_F(MenuAdaptorsTest, TheFrameworkRegistersEveryAdaptorInTheScreensOrder) {
   Voro::InstallScreenAdaptors();
   framework->FrameStep();
   Voro::SetScreenAdaptorSource(nullptr);
+  Voro::SetScreenMedia(nullptr);
   const char* const names[] = {"FieldAdaptor",       "FileSelectorAdaptor", "ZarnAdaptor",
                                "GameAdaptor",        "LocalizationAdaptor", "LockerFileTransferAdaptor",
                                "MainMenuAdaptor",    "RevealAdaptor",       "SplashAdaptor",
