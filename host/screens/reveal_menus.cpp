@@ -401,17 +401,16 @@ SubmenuOption* BuildOnlineMenu() {
     telemetry->AddOption(new ToggleOption(label, false, TelemetryTest, test));
   }
   menu->AddOption(telemetry);
-  if (gSharedOnline == nullptr) gSharedOnline = menu;
   return menu;
 }
 
 void AddSilentSignInItem() {
   if (gSharedOnline == nullptr) {
-    gSharedOnline = new SubmenuOption("Online");
-    GetRevealRoot().AddOption(gSharedOnline);
+    auto* online = new SubmenuOption("Online");
+    if (GetRevealRoot().AddOption(online)) gSharedOnline = online;
   }
   const bool on = Options::ReadStartupSwitch("SilentSignin", false);
-  gSharedOnline->AddOption(new ToggleOption("Silent SignIn", on, SilentSignIn, 0));
+  if (gSharedOnline != nullptr) gSharedOnline->AddOption(new ToggleOption("Silent SignIn", on, SilentSignIn, 0));
   SilentSignIn(0, on);
 }
 
@@ -483,7 +482,9 @@ void BuildRevealMenus() {
   root.AddOption(BuildDebugManagerMenu());
   root.AddOption(BuildLocalizationMenu());
   root.AddOption(BuildLockerMenu());
-  root.AddOption(BuildOnlineMenu());
+  // The menu's own "Online" becomes the one the silent sign-in item joins.
+  SubmenuOption* online = BuildOnlineMenu();
+  if (root.AddOption(online)) gSharedOnline = online;
   root.AddOption(BuildMemoryMenu());
   root.AddOption(BuildLoginMenu());
   root.AddOption(BuildSoundTrackMenu());

@@ -54,12 +54,14 @@ BaseOption* SubmenuOption::GetOption(const char* name) {
 // Past the last child there is none.
 BaseOption* SubmenuOption::GetOption(uint32_t index) { return index < m_uCount ? m_pChildren[index] : nullptr; }
 
-void SubmenuOption::AddOption(BaseOption* option) {
-  if (option == nullptr) return;
-  if (m_uCount < kMaxChildren)
+bool SubmenuOption::AddOption(BaseOption* option) {
+  if (option == nullptr) return false;
+  if (m_uCount < kMaxChildren) {
     m_pChildren[m_uCount++] = option;
-  else
-    delete option;
+    return true;
+  }
+  delete option;
+  return false;
 }
 
 RadioOption::RadioOption(const char* label, BaseOption* const* options, uint32_t count, Callback callback, void* user)

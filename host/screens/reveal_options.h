@@ -75,8 +75,8 @@ class SubmenuOption : public BaseOption {
   BaseOption* GetOption(const char* name) override;
   BaseOption* GetOption(uint32_t index) override;
   // Appended while there are fewer than 20; a further child is not added
-  // (and is deleted, since the menu owns its children).
-  void AddOption(BaseOption* option);
+  // (and is deleted, since the menu owns its children). True when added.
+  bool AddOption(BaseOption* option);
   uint32_t GetCount() const { return m_uCount; }
 
  protected:

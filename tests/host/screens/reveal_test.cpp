@@ -273,3 +273,20 @@ TEST_F(RevealLoginTest, ReloadingTheConfigurationLeavesTheItemOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Last in this file: it fills the process-wide root.
+TEST_F(RevealTest, MenusThatFindTheRootFullAreDroppedWithoutHarm) {
+  SubmenuOption& root = Voro::GetRevealRoot();
+  while (root.GetCount() < SubmenuOption::kMaxChildren) root.AddOption(new BaseOption("filler"));
+  EXPECT_FALSE(root.AddOption(new BaseOption("one too many")));
+  Voro::AddSilentSignInItem();
+  Voro::AddSilentSignInItem();
+  Call("RevealAdaptor", "InitializeModel");
+  Voro::AddSilentSignInItem();
+  Call("RevealAdaptor", "TerminateModel");
+  EXPECT_EQ(root.GetCount(), SubmenuOption::kMaxChildren);
+}
+
+}  // namespace
