@@ -191,7 +191,7 @@ void FieldAdaptor::Paused(bool byUser) { SendScreenEvent(m_CallbackPath, "pauseG
 void FieldAdaptor::Resumed(bool byUser) { SendScreenEvent(m_CallbackPath, "resumeGame", 1, ByUserText(byUser)); }
 
 KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
-  FieldAdaptor* self = s_pInstance;
+  FieldAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenUndefined();
   VORO_ASSERT_MSG(self->m_pModel == nullptr, "Model already created.");
   if (self->m_pModel != nullptr) return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
@@ -215,7 +215,7 @@ KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
 }
 
 KivValue* FieldAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
-  FieldAdaptor* self = s_pInstance;
+  FieldAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenString("");
   VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
   if (self->m_pModel != nullptr) {
@@ -235,7 +235,7 @@ KivValue* FieldAdaptor::sMethod_GetCoordinateScale(KivValue*, int32_t count) { r
 
 KivValue* FieldAdaptor::sMethod_SetLocalUserController(KivValue*, int32_t count) {
   KivValue* value = ScreenParam(count, 0);
-  if (s_pInstance != nullptr && value != nullptr) s_pInstance->SetLocalUserController(value->toInteger());
+  if (GetInstance() != nullptr && value != nullptr) GetInstance()->SetLocalUserController(value->toInteger());
   return ScreenUndefined();
 }
 

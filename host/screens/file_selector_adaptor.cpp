@@ -100,7 +100,7 @@ bool FileSelectorAdaptor::Accept(const FileDescription& file) {
 }
 
 KivValue* FileSelectorAdaptor::sMethod_GetFiles(KivValue*, int32_t) {
-  FileSelectorAdaptor* self = s_pInstance;
+  FileSelectorAdaptor* self = GetInstance();
   const uint32_t count = self != nullptr ? self->m_uCount : 0;
   KivValue** entries = count > 0 ? new KivValue*[count] : nullptr;
   uint32_t made = 0;
@@ -130,7 +130,7 @@ KivValue* FileSelectorAdaptor::sMethod_GetFiles(KivValue*, int32_t) {
 }
 
 KivValue* FileSelectorAdaptor::sMethod_QueryFileList(KivValue*, int32_t count) {
-  FileSelectorAdaptor* self = s_pInstance;
+  FileSelectorAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenBoolean(false);
   const int32_t user = LobbyUserIndex();
   ScreenParamText(count, 0, self->m_Prefix, sizeof self->m_Prefix);
@@ -166,7 +166,7 @@ void LockerFileTransferAdaptor::FileOperationFailed() {
 // An index outside the selector's list, or no buffer to read into, fails
 // the transfer instead of reading past the list.
 KivValue* LockerFileTransferAdaptor::sMethod_ReadFileData(KivValue*, int32_t count) {
-  LockerFileTransferAdaptor* self = s_pInstance;
+  LockerFileTransferAdaptor* self = GetInstance();
   KivValue* index = ScreenParam(count, 0, "Invalid parameter passed in.");
   if (self == nullptr || index == nullptr) return ScreenUndefined();
   FileSelectorAdaptor* selector = FileSelectorAdaptor::GetInstance();
@@ -190,7 +190,7 @@ KivValue* LockerFileTransferAdaptor::sMethod_ReadFileData(KivValue*, int32_t cou
 }
 
 KivValue* LockerFileTransferAdaptor::sMethod_SaveFileData(KivValue*, int32_t count) {
-  LockerFileTransferAdaptor* self = s_pInstance;
+  LockerFileTransferAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenUndefined();
   self->m_pLockerBuffer = GetLockerBufferSource().GetBufferToSave();
   VORO_ASSERT_MSG(self->m_pLockerBuffer != nullptr, "Unable to create locker buffer");

@@ -42,7 +42,7 @@ void MainMenuAdaptor::RegisterMethods() {
 }
 
 KivValue* MainMenuAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
-  MainMenuAdaptor* self = s_pInstance;
+  MainMenuAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenUndefined();
   VORO_ASSERT_MSG(self->m_pModel == nullptr, "Model already created.");
   if (self->m_pModel == nullptr) self->m_pModel = new MainMenuModel(GetScreenModelManager());
@@ -50,7 +50,7 @@ KivValue* MainMenuAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
 }
 
 KivValue* MainMenuAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
-  MainMenuAdaptor* self = s_pInstance;
+  MainMenuAdaptor* self = GetInstance();
   if (self != nullptr) {
     VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
     delete self->m_pModel;

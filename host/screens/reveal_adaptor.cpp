@@ -62,7 +62,7 @@ BaseOption* RevealAdaptor::ParsePath(const char* path, BaseOption* node) {
 }
 
 KivValue* RevealAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
-  RevealAdaptor* self = s_pInstance;
+  RevealAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenUndefined();
   VORO_ASSERT_MSG(self->m_pModel == nullptr, "Model already created.");
   if (self->m_pModel == nullptr) {
@@ -74,7 +74,7 @@ KivValue* RevealAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
 }
 
 KivValue* RevealAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
-  RevealAdaptor* self = s_pInstance;
+  RevealAdaptor* self = GetInstance();
   if (self != nullptr) {
     VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
     if (self->m_pModel != nullptr) {

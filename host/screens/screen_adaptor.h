@@ -22,7 +22,9 @@ enum class SingletonWording { kPlain, kArticle };
 template <class T, SingletonWording kWording = SingletonWording::kPlain>
 class ScreenAdaptor : public KivExtObject {
  public:
-  static T* GetInstance() { return s_pInstance; }
+  // Cast only once the adaptor is whole: the base registers itself before
+  // the adaptor's own part exists.
+  static T* GetInstance() { return static_cast<T*>(s_pInstance); }
 
  protected:
   explicit ScreenAdaptor(int32_t methodCount) : KivExtObject(methodCount) {
@@ -30,7 +32,7 @@ class ScreenAdaptor : public KivExtObject {
       VORO_ASSERT_MSG(s_pInstance == nullptr, "Attempt to create singleton when it is already active.");
     else
       VORO_ASSERT_MSG(s_pInstance == nullptr, "Attempt to create a singleton when it already exists.");
-    s_pInstance = static_cast<T*>(this);
+    s_pInstance = this;
   }
   ~ScreenAdaptor() override {
     if constexpr (kWording == SingletonWording::kPlain)
@@ -45,7 +47,7 @@ class ScreenAdaptor : public KivExtObject {
     for (const ScreenMethod& method : methods) SetMember(method.name, CreateNewKivFunction(method.callback));
   }
 
-  static inline T* s_pInstance = nullptr;
+  static inline ScreenAdaptor* s_pInstance = nullptr;
 };
 
 // Whether the game is running: adaptors must not be torn down with a model

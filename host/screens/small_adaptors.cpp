@@ -116,12 +116,12 @@ void StateMachineAdaptor::RegisterMethods() {
 }
 
 KivValue* StateMachineAdaptor::sMethod_GetModelIdentifier(KivValue*, int32_t count) {
-  StateMachineModel* model = s_pInstance != nullptr ? s_pInstance->m_pModel : nullptr;
+  StateMachineModel* model = GetInstance() != nullptr ? GetInstance()->m_pModel : nullptr;
   return ScreenInteger(model != nullptr ? static_cast<int32_t>(model->GetId()) : 0);
 }
 
 KivValue* StateMachineAdaptor::sMethod_GetState(KivValue*, int32_t count) {
-  StateMachineModel* model = s_pInstance != nullptr ? s_pInstance->m_pModel : nullptr;
+  StateMachineModel* model = GetInstance() != nullptr ? GetInstance()->m_pModel : nullptr;
   return ScreenString(model != nullptr ? model->GetCurrentStateName() : "");
 }
 

@@ -63,14 +63,14 @@ void SoundTrackAdaptor::RegisterMethods() {
 }
 
 KivValue* SoundTrackAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
-  SoundTrackAdaptor* self = s_pInstance;
+  SoundTrackAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenUndefined();
   if (self->m_pModel == nullptr) self->m_pModel = new SoundTrackModel(GetScreenModelManager());
   return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
 }
 
 KivValue* SoundTrackAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
-  if (SoundTrackAdaptor* self = s_pInstance) {
+  if (SoundTrackAdaptor* self = GetInstance()) {
     VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
     delete self->m_pModel;
     self->m_pModel = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/framework/app/game_states.h"
+#include "host/framework/app/service_adaptors.h"
 #include "host/screens/field_adaptor.h"
 #include "host/screens/main_menu_adaptor.h"
 #include "host/screens/screen_adaptors.h"
@@ -188,6 +189,16 @@ TEST_F(MenuAdaptorsTest, TheSoundTrackScreenShowsTheNowPlayingTexts) {
   Call("SoundTrackAdaptor", "TerminateModel");
   EXPECT_EQ(media.listener, nullptr);
   Voro::SetScreenMedia(nullptr);
+}
+
+TEST_F(MenuAdaptorsTest, TheGameAdaptorAnswersFixedTextsAndTheBackBuffersSize) {
+  Register<Voro::GameAdaptor>();
+  const std::pair<const char*, const char*> cases[] = {
+      {"GetPlatform", "s:WIN"}, {"GetLanguage", "s:en"}, {"GetScreenWidth", "i:0"}, {"GetScreenHeight", "i:0"}};
+  for (const auto& [method, answer] : cases) {
+    Call("GameAdaptor", method);
+    EXPECT_EQ(R(), answer) << method << ": the device has not started here";
+  }
 }
 
 TEST_F(MenuAdaptorsTest, TheFrameworkRegistersEveryAdaptorInTheScreensOrder) {
