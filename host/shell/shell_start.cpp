@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/controller/manager.h"
 #include "engine/core/debug/assert.h"
 #include "engine/core/debug/manager/channel.h"
 #include "engine/core/debug/manager/debug_output_device.h"
@@ -28,6 +29,8 @@
 #include "engine/imageoperate/manager.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
+#include "host/screens/reveal_switches.h"
+#include "host/screens/screen_adaptors.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
 #include "host/framework/input_repeat.h"
@@ -190,6 +193,13 @@ int32_t SKAppStart() {
   Vy::Allocator::ICoreAllocator* audioMemory = GetEngineDefaultAllocator();
   ViewerQV45Sound::GetInstance().Initialize(audioMemory != nullptr ? audioMemory : allocator);
   ShellLog("viewer sound: %s", ViewerQV45Sound::GetInstance().IsInitialized() ? "started" : "not started");
+  Voro::InstallScreenAdaptors();
+  Voro::RevealHooks revealHooks;
+  revealHooks.controllerCount = [] {
+    qv::core::controller::Manager* controllers = qv::core::controller::Manager::GetInstance();
+    return controllers != nullptr ? controllers->GetNumDevices() : 0u;
+  };
+  Voro::SetRevealHooks(revealHooks);
   Voro::App::Create();
   ShellLog("application object: started");
   if (void* memory = allocator->Alloc(sizeof(Voro::VoroputManager), "Input helper", 0, alignof(Voro::VoroputManager), 0))

@@ -11,7 +11,7 @@
 
 namespace zqtest {
 
-class QuietZarn final : public IZarn {
+class QuietZarn : public IZarn {
  public:
   int setStateCalls = 0;
   int lastSetState = -1;

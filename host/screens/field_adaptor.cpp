@@ -1,0 +1,345 @@
+#include "host/screens/field_adaptor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/framework/app/game_states.h"
+#include "host/framework/app/screen_framework.h"
+#include "host/framework/process_manager.h"
+#include "host/framework/zarn_link.h"
+#include "host/game/player.h"
+#include "host/game/rewards.h"
+#include "host/game/voro_object.h"
+#include "host/screens/screen_host.h"
+#include "host/screens/screen_media.h"
+#include "kiv/script/value/kiv_object.h"
+#include "quib/core/facade/facade.h"
+
+namespace Voro {
+namespace {
+
+constexpr int32_t kGameStateField = 3;
+constexpr uint32_t kGameTypeOnline = 1;
+constexpr uint32_t kLocalPositions = 4;
+constexpr float kCoordinateScale = 1000.0f;
+constexpr uint32_t kMaxDrawEntries = FieldAdaptor::kMaxDrawEntries;
+constexpr float kBoardX = 1760.0f, kBoardY = 1150.0f, kBoardStep = 150.0f, kBoardW = 1300.0f, kBoardH = 150.0f;
+
+struct ScoreAchievement {
+  uint32_t score;
+  uint32_t achievement;
+};
+constexpr ScoreAchievement kScoreAchievements[] = {{5, 980004}, {10, 980005}, {15, 980006}, {20, 980007}};
+
+Field* CurrentField() {
+  FieldAdaptor* adaptor = FieldAdaptor::GetInstance();
+  return adaptor != nullptr ? adaptor->GetModel() != nullptr ? adaptor->GetModel()->GetField() : nullptr : nullptr;
+}
+
+Player* PlayerAt(Field* field, int32_t index) {
+  if (field == nullptr || index < 0 || static_cast<uint32_t>(index) >= field->GetNumberOfPlayers()) return nullptr;
+  return field->GetPlayer(static_cast<uint32_t>(index));
+}
+
+const char* ByUserText(bool byUser) { return byUser ? "USER" : "SYSTEM"; }
+
+}  // namespace
+
+void AwardScoreAchievement(Field* field, Player* scorer) {
+  if (field == nullptr || scorer == nullptr || field->GetNumberOfPlayers() != 2) return;
+  Player* local = nullptr;
+  uint32_t locals = 0;
+  for (uint32_t position = 0; position < kLocalPositions; ++position)
+    if (Player* candidate = field->GetLocalPlayer(position)) {
+      local = candidate;
+      ++locals;
+    }
+  if (locals != 1 || local != scorer) return;
+  for (const ScoreAchievement& award : kScoreAchievements)
+    if (scorer->m_uScore == award.score) field->AwardAchievement(scorer, award.achievement);
+}
+
+bool IsRemoteFieldPlayer(Field* field, int32_t index) {
+  Player* player = PlayerAt(field, index);
+  if (player == nullptr) return true;
+  for (uint32_t position = 0; position < kLocalPositions; ++position) {
+    Player* local = field->GetLocalPlayer(position);
+    if (local != nullptr && Quib::Facade::IsSameUser(player->GetName(), local->GetName())) return false;
+  }
+  return true;
+}
+
+KivValue* MakeFieldDrawList(Field* field) {
+  KivObject* result = ScreenObject();
+  if (field == nullptr) return result;
+  uint32_t players = field->GetNumberOfPlayers();
+  uint32_t objects = field->GetNumberOfObjects();
+  if (players > kMaxDrawEntries) players = kMaxDrawEntries;
+  if (players + objects > kMaxDrawEntries) objects = kMaxDrawEntries - players;
+  char name[8];
+  for (uint32_t i = 0; i < players; ++i) {
+    Player* player = field->GetPlayer(i);
+    KivObject* board = ScreenObject();
+    ScreenSet(board, "x", ScreenFloat(kBoardX));
+    ScreenSet(board, "y", ScreenFloat(kBoardY - kBoardStep * static_cast<float>(i)));
+    ScreenSet(board, "w", ScreenFloat(kBoardW));
+    ScreenSet(board, "h", ScreenFloat(kBoardH));
+    const uint32_t colour = player->GetPaddle() != nullptr ? player->GetPaddle()->GetColour() : 0;
+    ScreenSet(board, "c", ScreenInteger(static_cast<int32_t>(colour & 0xFFFFFFu)));
+    ScreenSet(board, "t", ScreenString("scor"));
+    ScreenSet(board, "s", ScreenInteger(static_cast<int32_t>(player->m_uScore)));
+    ScreenSet(board, "n", ScreenString(player->GetName()));
+    snprintf(name, sizeof name, "o%u", i);
+    ScreenSet(result, name, board);
+  }
+  for (uint32_t j = 0; j < objects; ++j) {
+    VoroObject* object = field->GetVoroObject(j);
+    if (object == nullptr) continue;
+    KivObject* entry = ScreenObject();
+    ScreenSet(entry, "x", ScreenFloat(object->GetPosition().x));
+    ScreenSet(entry, "y", ScreenFloat(object->GetPosition().y));
+    ScreenSet(entry, "w", ScreenFloat(object->GetWidth()));
+    ScreenSet(entry, "h", ScreenFloat(object->GetHeight()));
+    ScreenSet(entry, "c", ScreenInteger(static_cast<int32_t>(object->GetColour() & 0xFFFFFFu)));
+    const uint32_t tag = object->GetTag();
+    const char text[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                          static_cast<char>(tag), '\0'};
+    ScreenSet(entry, "t", ScreenString(text));
+    ScreenSet(entry, "s", ScreenInteger(-1));
+    snprintf(name, sizeof name, "o%u", players + j);
+    ScreenSet(result, name, entry);
+  }
+  // The local field has no network link, so its status never shows.
+  KivObject* status = ScreenObject();
+  ScreenSet(status, "_visible", ScreenBoolean(false));
+  ScreenSet(result, "txtNetworkStatus", status);
+  return result;
+}
+
+
+FieldAdaptor::FieldAdaptor() : ScreenAdaptor(kMethodCount) {}
+
+FieldAdaptor::~FieldAdaptor() {
+  VORO_ASSERT_MSG(m_pModel == nullptr || !IsGameRunning(), "Model not terminated by screen.");
+  if (m_pModel != nullptr) {
+    if (Field* field = m_pModel->GetField()) {
+      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
+      field->RemoveObserver(this);
+    }
+    delete m_pModel;
+    m_pModel = nullptr;
+  }
+}
+
+void FieldAdaptor::RegisterMethods() {
+  static const ScreenMethod kMethods[] = {
+      {"InitializeModel", sMethod_InitializeModel},
+      {"TerminateModel", sMethod_TerminateModel},
+      {"GetObjects", sMethod_GetObjects},
+      {"GetCoordinateScale", sMethod_GetCoordinateScale},
+      {"SetLocalUserController", sMethod_SetLocalUserController},
+      {"ProcessAlert", sMethod_ProcessAlert},
+      {"PauseGame", sMethod_PauseGame},
+      {"ResumeGame", sMethod_ResumeGame},
+      {"TogglePauseGame", sMethod_TogglePauseGame},
+      {"LeaveGame", sMethod_LeaveGame},
+      {"GetNumberOfPlayers", sMethod_GetNumberOfPlayers},
+      {"GetPlayerName", sMethod_GetPlayerName},
+      {"GetPlayerScore", sMethod_GetPlayerScore},
+      {"IsOnlineGame", sMethod_IsOnlineGame},
+      {"IsRemotePlayer", sMethod_IsRemotePlayer},
+      {"FeedbackPlayers", sMethod_FeedbackPlayers},
+      {"LeaveField", sMethod_LeaveField},
+      {"GoToGame", sMethod_GoToGame},
+      {"GetUnlockedItems", sMethod_GetUnlockedItems},
+      {"Rematch", sMethod_Rematch},
+      {"ShouldOfferRematch", sMethod_ShouldOfferRematch},
+      {"GetGameMode", sMethod_GetGameMode},
+      {"IsOnlineLeagueGame", sMethod_IsOnlineLeagueGame},
+  };
+  RegisterTable(kMethods);
+}
+
+Field* FieldAdaptor::GetField() const { return m_pModel != nullptr ? m_pModel->GetField() : nullptr; }
+
+void FieldAdaptor::SetLocalUserController(int32_t controllerId) {
+  VORO_ASSERT_MSG(m_iControllerId == NO_CONTROLLER,
+                  "Two calls to SetLocalUserController without a call to InitializeModel happened.");
+  m_iControllerId = controllerId;
+}
+
+void FieldAdaptor::LeaveGame() {
+  if (Field* field = CurrentField()) field->EndGame();
+}
+
+void FieldAdaptor::GameOver(Player* winner) {
+  Rewards::GetInstance().MatchEnded(winner, GetField());
+  SendScreenEvent(m_CallbackPath, "doEndGame", 0);
+}
+
+void FieldAdaptor::PlayerScored(Player* player) { AwardScoreAchievement(GetField(), player); }
+
+void FieldAdaptor::AlertOccurred(int32_t kind, int32_t value) {
+  char first[16], second[16];
+  snprintf(first, sizeof first, "%d", kind);
+  snprintf(second, sizeof second, "%d", value);
+  SendScreenEvent(m_CallbackPath, "alertOccurred", 2, first, second);
+}
+
+void FieldAdaptor::Paused(bool byUser) { SendScreenEvent(m_CallbackPath, "pauseGame", 1, ByUserText(byUser)); }
+
+void FieldAdaptor::Resumed(bool byUser) { SendScreenEvent(m_CallbackPath, "resumeGame", 1, ByUserText(byUser)); }
+
+KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
+  FieldAdaptor* self = GetInstance();
+  if (self == nullptr) return ScreenUndefined();
+  VORO_ASSERT_MSG(self->m_pModel == nullptr, "Model already created.");
+  if (self->m_pModel != nullptr) return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
+  if (self->m_iControllerId == NO_CONTROLLER) {
+    ScreenPrint(
+        "FieldAdaptor: Assuming Kickstart and Setting controller to 0 since kickstart does not set a user option.");
+    self->SetLocalUserController(0);
+  }
+  if (ScreenMedia* media = GetScreenMedia()) media->PauseSoundTrack();
+  ScreenParamText(count, 0, self->m_CallbackPath, sizeof self->m_CallbackPath);
+  char type[32];
+  ScreenParamText(count, 1, type, sizeof type);
+  self->m_pModel = new FieldModel(type, static_cast<uint32_t>(self->m_iControllerId), GetScreenModelManager());
+  self->m_iControllerId = NO_CONTROLLER;
+  if (IZarn* zarn = GetZarnInterface()) zarn->SetState(kGameStateField);
+  if (Field* field = self->m_pModel->GetField()) {
+    field->AddObserver(self);
+    if (ProcessManager* processes = GetScreenProcessManager()) processes->AddHandler(field);
+  }
+  return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
+}
+
+KivValue* FieldAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
+  FieldAdaptor* self = GetInstance();
+  if (self == nullptr) return ScreenString("");
+  VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
+  if (self->m_pModel != nullptr) {
+    if (Field* field = self->m_pModel->GetField()) {
+      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
+      field->RemoveObserver(self);
+    }
+    delete self->m_pModel;
+    self->m_pModel = nullptr;
+  }
+  return ScreenString("");
+}
+
+KivValue* FieldAdaptor::sMethod_GetObjects(KivValue*, int32_t count) { return MakeFieldDrawList(CurrentField()); }
+
+KivValue* FieldAdaptor::sMethod_GetCoordinateScale(KivValue*, int32_t count) { return ScreenFloat(kCoordinateScale); }
+
+KivValue* FieldAdaptor::sMethod_SetLocalUserController(KivValue*, int32_t count) {
+  KivValue* value = ScreenParam(count, 0);
+  if (GetInstance() != nullptr && value != nullptr) GetInstance()->SetLocalUserController(value->toInteger());
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_ProcessAlert(KivValue*, int32_t count) {
+  KivValue* value = ScreenParam(count, 0);
+  if (Field* field = CurrentField(); field != nullptr && value != nullptr) field->ProcessAlert(value->toInteger());
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_PauseGame(KivValue*, int32_t count) {
+  if (Field* field = CurrentField()) field->Pause(true);
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_ResumeGame(KivValue*, int32_t count) {
+  if (Field* field = CurrentField()) field->Resume();
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_TogglePauseGame(KivValue*, int32_t count) {
+  Field* field = CurrentField();
+  if (field == nullptr) return ScreenBoolean(false);
+  switch (field->GetState()) {
+    case Field::kRunning:
+      field->Pause(true);
+      return ScreenBoolean(true);
+    case Field::kPausedByUser:
+      field->Resume();
+      return ScreenBoolean(false);
+    default:
+      return ScreenBoolean(false);
+  }
+}
+
+KivValue* FieldAdaptor::sMethod_LeaveGame(KivValue*, int32_t count) {
+  LeaveGame();
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_GetNumberOfPlayers(KivValue*, int32_t count) {
+  Field* field = CurrentField();
+  return ScreenInteger(field != nullptr ? static_cast<int32_t>(field->GetNumberOfPlayers()) : 0);
+}
+
+KivValue* FieldAdaptor::sMethod_GetPlayerName(KivValue*, int32_t count) {
+  KivValue* value = ScreenParam(count, 0);
+  Player* player = value != nullptr ? PlayerAt(CurrentField(), value->toInteger()) : nullptr;
+  return ScreenString(player != nullptr ? player->GetName() : "");
+}
+
+KivValue* FieldAdaptor::sMethod_GetPlayerScore(KivValue*, int32_t count) {
+  KivValue* value = ScreenParam(count, 0);
+  Player* player = value != nullptr ? PlayerAt(CurrentField(), value->toInteger()) : nullptr;
+  return ScreenInteger(player != nullptr ? static_cast<int32_t>(player->m_uScore) : 0);
+}
+
+KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) {
+  Field* field = CurrentField();
+  return ScreenBoolean(field != nullptr && field->GetGameType() == kGameTypeOnline);
+}
+
+KivValue* FieldAdaptor::sMethod_IsRemotePlayer(KivValue*, int32_t count) {
+  KivValue* value = ScreenParam(count, 0);
+  return ScreenBoolean(IsRemoteFieldPlayer(CurrentField(), value != nullptr ? value->toInteger() : -1));
+}
+
+// Only the networked field offers the player review, and it is not in this
+// build: the call checks its contract and stops there.
+KivValue* FieldAdaptor::sMethod_FeedbackPlayers(KivValue*, int32_t count) {
+  if (Field* field = CurrentField()) {
+    VORO_ASSERT_MSG(field->GetGameType() == kGameTypeOnline, "This is not an online game");
+  }
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_LeaveField(KivValue*, int32_t count) {
+  if (Field* field = CurrentField()) field->Shutdown();
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_GoToGame(KivValue*, int32_t count) {
+  ChangeScreenState(new LoadGameState());
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_GetUnlockedItems(KivValue*, int32_t count) { return ScreenUndefined(); }
+
+// The local field has no rematch of its own: the line is written and the
+// answer is no.
+KivValue* FieldAdaptor::sMethod_Rematch(KivValue*, int32_t count) {
+  fputs("Gonna try a rematch\n", stdout);
+  return ScreenUndefined();
+}
+
+KivValue* FieldAdaptor::sMethod_ShouldOfferRematch(KivValue*, int32_t count) {
+  fputs("Gonna try a rematch\n", stdout);
+  return ScreenBoolean(false);
+}
+
+KivValue* FieldAdaptor::sMethod_GetGameMode(KivValue*, int32_t count) { return ScreenInteger(0); }
+
+KivValue* FieldAdaptor::sMethod_IsOnlineLeagueGame(KivValue*, int32_t count) {
+  Field* field = CurrentField();
+  return ScreenBoolean(field != nullptr && field->IsOnlineLeagueGame());
+}
+
+}  // namespace Voro

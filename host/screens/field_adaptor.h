@@ -1,0 +1,85 @@
+// "FieldAdaptor": the sample field's screen. It creates the field model,
+// hands the screen the field's drawing list, players and scores, pauses and
+// resumes the match, and tells the screen's script object what the field
+// reports (end of match, alerts, pauses).
+#pragma once
+
+#include <cstdint>
+
+#include "host/game/field.h"
+#include "host/screens/screen_adaptor.h"
+
+namespace Voro {
+
+class FieldModel;
+
+class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
+ public:
+  static constexpr int32_t kMethodCount = 23;
+  static constexpr int32_t NO_CONTROLLER = -1;
+  static constexpr uint32_t kCallbackPathSize = 128;
+  static constexpr uint32_t kMaxDrawEntries = 20;
+
+  FieldAdaptor();
+  ~FieldAdaptor() override;
+  const char* GetExtObjectName() override { return "FieldAdaptor"; }
+  void RegisterMethods() override;
+
+  // The controller of the local user of the next model; once between models.
+  void SetLocalUserController(int32_t controllerId);
+  // Ends the match of the current model, when there is one.
+  static void LeaveGame();
+
+  FieldModel* GetModel() const { return m_pModel; }
+  const char* GetCallbackPath() const { return m_CallbackPath; }
+  int32_t GetControllerId() const { return m_iControllerId; }
+
+  // FieldObserver
+  void GameOver(Player* winner) override;
+  void PlayerScored(Player* player) override;
+  void AlertOccurred(int32_t kind, int32_t value) override;
+  void Paused(bool byUser) override;
+  void Resumed(bool byUser) override;
+
+ private:
+  Field* GetField() const;
+
+  static KivValue* sMethod_InitializeModel(KivValue*, int32_t);
+  static KivValue* sMethod_TerminateModel(KivValue*, int32_t);
+  static KivValue* sMethod_GetObjects(KivValue*, int32_t);
+  static KivValue* sMethod_GetCoordinateScale(KivValue*, int32_t);
+  static KivValue* sMethod_SetLocalUserController(KivValue*, int32_t);
+  static KivValue* sMethod_ProcessAlert(KivValue*, int32_t);
+  static KivValue* sMethod_PauseGame(KivValue*, int32_t);
+  static KivValue* sMethod_ResumeGame(KivValue*, int32_t);
+  static KivValue* sMethod_TogglePauseGame(KivValue*, int32_t);
+  static KivValue* sMethod_LeaveGame(KivValue*, int32_t);
+  static KivValue* sMethod_GetNumberOfPlayers(KivValue*, int32_t);
+  static KivValue* sMethod_GetPlayerName(KivValue*, int32_t);
+  static KivValue* sMethod_GetPlayerScore(KivValue*, int32_t);
+  static KivValue* sMethod_IsOnlineGame(KivValue*, int32_t);
+  static KivValue* sMethod_IsRemotePlayer(KivValue*, int32_t);
+  static KivValue* sMethod_FeedbackPlayers(KivValue*, int32_t);
+  static KivValue* sMethod_LeaveField(KivValue*, int32_t);
+  static KivValue* sMethod_GoToGame(KivValue*, int32_t);
+  static KivValue* sMethod_GetUnlockedItems(KivValue*, int32_t);
+  static KivValue* sMethod_Rematch(KivValue*, int32_t);
+  static KivValue* sMethod_ShouldOfferRematch(KivValue*, int32_t);
+  static KivValue* sMethod_GetGameMode(KivValue*, int32_t);
+  static KivValue* sMethod_IsOnlineLeagueGame(KivValue*, int32_t);
+
+  FieldModel* m_pModel = nullptr;
+  int32_t m_iControllerId = NO_CONTROLLER;
+  char m_CallbackPath[kCallbackPathSize] = {};
+};
+
+// The field's drawing list as the screen reads it: score boards, then the
+// field's objects (20 entries at most), then the network status.
+KivValue* MakeFieldDrawList(Field* field);
+// The achievement the single local player of a two-player field earns when
+// it scores its 5th, 10th, 15th or 20th point.
+void AwardScoreAchievement(Field* field, Player* scorer);
+// Whether the player at `index` is none of the field's local players.
+bool IsRemoteFieldPlayer(Field* field, int32_t index);
+
+}  // namespace Voro

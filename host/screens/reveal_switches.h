@@ -1,0 +1,45 @@
+// The developer switches that the options menu's items change and other
+// parts of the host and the SDK read. Game's thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace Voro {
+
+struct RevealSwitches {
+  static constexpr uint32_t kThrottleStep = 1024;
+  static constexpr uint32_t kThrottleStart = 24576;
+
+  bool kivTraces = false;
+  bool netGameDistribution = true;
+  bool thumbButtonNetKill = false;
+  bool networkRestartRequest = false;
+  bool webOfferLocalScript = false;
+  bool webOfferServerDown = false;
+  bool webOfferTimeout = false;
+  bool webOfferAlwaysNewOffers = false;
+  bool webOfferCannotPurchase = false;
+  const char* webOfferGameCode = nullptr;
+  const char* webOfferPlatformCode = nullptr;
+  bool throttleEnabled = false;
+  uint32_t throttleRate = kThrottleStart;
+  int32_t favouriteTeam = 0;
+  bool useHashForGameSession = true;
+  bool useRebroadcaster = true;
+  bool lobbyInvites = true;
+};
+
+RevealSwitches& GetRevealSwitches();
+
+// What the menu needs from places the screens cannot reach themselves; the
+// shell installs them. Without them the items do nothing.
+struct RevealHooks {
+  // The number of controllers the controller manager knows.
+  uint32_t (*controllerCount)() = nullptr;
+  // Called with the new state of "Kiv Traces".
+  void (*setKivTraces)(bool on) = nullptr;
+};
+void SetRevealHooks(const RevealHooks& hooks);
+const RevealHooks& GetRevealHooks();
+
+}  // namespace Voro

@@ -1,0 +1,200 @@
+// The field screen's adaptor: the model's life, what the screen reads of a
+// running local match, pause toggling, the field's reports as script calls,
+// and the drawing list and score achievements over a field of the test's.
+#include <string>
+#include <vector>
+
+#include "host/game/player.h"
+#include "host/game/voro_object.h"
+#include "host/screens/field_adaptor.h"
+#include "tests/host/screens/screen_fixture.h"
+
+namespace {
+
+using Voro::Field;
+using Voro::FieldAdaptor;
+using Voro::LocalPlayer;
+using Voro::Player;
+using Voro::VoroObject;
+
+// A field with the players and objects a test gives it; records awards.
+class TestField final : public Field {
+ public:
+  TestField() : Field(kTypeLocal) {}
+  ~TestField() override {
+    for (Player* p : players) delete p;
+    for (VoroObject* o : objects) delete o;
+  }
+  void Update() override {}
+  void SetupField() override {}
+  uint32_t GetNumberOfPlayers() override { return static_cast<uint32_t>(players.size()); }
+  Player* GetPlayer(uint32_t id) override { return players[id]; }
+  LocalPlayer* GetLocalPlayer(uint32_t channel) override { return channel < 4 ? locals[channel] : nullptr; }
+  uint32_t GetNumberOfObjects() override { return static_cast<uint32_t>(objects.size()); }
+  VoroObject* GetVoroObject(uint32_t index) override { return objects[index]; }
+  void EndGame() override {}
+  void Shutdown() override {}
+  void AwardAchievement(Player*, uint32_t id) override { awards.push_back(id); }
+  void AwardGameplayCredit(Player*, uint32_t) override {}
+  void AddBall(uint32_t) override {}
+
+  std::vector<Player*> players;
+  LocalPlayer* locals[4] = {};
+  std::vector<VoroObject*> objects;
+  std::vector<uint32_t> awards;
+};
+
+class FieldAdaptorTest : public zqtest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    adaptor = Register<FieldAdaptor>();
+  }
+  FieldAdaptor* adaptor = nullptr;
+};
+
+TEST_F(FieldAdaptorTest, ANormalModelRunsALocalMatchUntilTerminated) {
+  Call("FieldAdaptor", "GetNumberOfPlayers");
+  EXPECT_EQ(R(), "i:0") << "no model yet";
+  Call("FieldAdaptor", "IsOnlineGame");
+  EXPECT_EQ(R(), "b:false");
+
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.fieldScreen\"", "\"normal\""});
+  ASSERT_NE(adaptor->GetModel(), nullptr);
+  EXPECT_EQ(R(), "i:" + std::to_string(static_cast<int32_t>(adaptor->GetModel()->GetId())));
+  EXPECT_TRUE(Printed("Assuming Kickstart")) << "no controller was set";
+  EXPECT_EQ(adaptor->GetControllerId(), FieldAdaptor::NO_CONTROLLER) << "the controller is used up";
+  EXPECT_EQ(zarn.lastSetState, 3);
+  Field* field = adaptor->GetModel()->GetField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(processes.GetHandler(0), field) << "the field runs every frame";
+
+  Call("FieldAdaptor", "GetNumberOfPlayers");
+  EXPECT_EQ(R(), "i:2");
+  Call("FieldAdaptor", "GetPlayerScore", {"0"});
+  EXPECT_EQ(R(), "i:0");
+  Call("FieldAdaptor", "GetCoordinateScale");
+  EXPECT_EQ(R(), "f:1000");
+
+  Call("FieldAdaptor", "TerminateModel");
+  EXPECT_EQ(R(), "s:");
+  EXPECT_EQ(adaptor->GetModel(), nullptr);
+  EXPECT_EQ(processes.GetHandler(0), nullptr);
+  EXPECT_TRUE(capture.asserts.empty());
+}
+
+TEST_F(FieldAdaptorTest, TheControllerIsSetOnceBetweenModels) {
+  Call("FieldAdaptor", "SetLocalUserController", {"2"});
+  EXPECT_EQ(adaptor->GetControllerId(), 2);
+  Call("FieldAdaptor", "SetLocalUserController", {"1"});
+  EXPECT_TRUE(capture.ReportedMessage("Two calls to SetLocalUserController without a call to InitializeModel happened."));
+  capture.Clear();
+  Call("FieldAdaptor", "InitializeModel", {"\"cb\"", "\"normal\""});
+  EXPECT_FALSE(Printed("Assuming Kickstart"));
+  Call("FieldAdaptor", "InitializeModel", {"\"cb\"", "\"normal\""});
+  EXPECT_TRUE(capture.ReportedMessage("Model already created."));
+  Call("FieldAdaptor", "TerminateModel");
+}
+
+TEST_F(FieldAdaptorTest, ALongCallbackPathIsCutAnd127CharactersKept) {
+  const std::string path(200, 'p');
+  Call("FieldAdaptor", "InitializeModel", {"\"" + path + "\"", "\"normal\""});
+  EXPECT_EQ(std::string(adaptor->GetCallbackPath()), path.substr(0, 127));
+  Call("FieldAdaptor", "TerminateModel");
+}
+
+TEST_F(FieldAdaptorTest, TogglePauseFollowsTheFieldsState) {
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+  Field* field = adaptor->GetModel()->GetField();
+  ASSERT_EQ(field->GetState(), Field::kRunning);
+  Call("FieldAdaptor", "TogglePauseGame");
+  EXPECT_EQ(R(), "b:true");
+  EXPECT_EQ(field->GetState(), Field::kPausedByUser);
+  Call("FieldAdaptor", "TogglePauseGame");
+  EXPECT_EQ(R(), "b:false");
+  EXPECT_EQ(field->GetState(), Field::kRunning);
+  field->Pause(false);
+  Call("FieldAdaptor", "TogglePauseGame");
+  EXPECT_EQ(R(), "b:false");
+  EXPECT_EQ(field->GetState(), Field::kPausedBySystem) << "a system pause is left alone";
+  Call("FieldAdaptor", "TerminateModel");
+}
+
+TEST_F(FieldAdaptorTest, TheFieldsReportsBecomeCallsOnTheScreensObject) {
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+  events.clear();
+  adaptor->Paused(true);
+  adaptor->Resumed(false);
+  adaptor->AlertOccurred(4, -2);
+  adaptor->GameOver(nullptr);
+  EXPECT_EQ(TakeEvents(),
+            "_root.f.pauseGame(USER);_root.f.resumeGame(SYSTEM);_root.f.alertOccurred(4,-2);_root.f.doEndGame();");
+  Call("FieldAdaptor", "TerminateModel");
+}
+
+TEST_F(FieldAdaptorTest, GoToGameQueuesTheLoadScreen) {
+  Call("FieldAdaptor", "GoToGame");
+  ASSERT_NE(machine.GetQueuedState(), nullptr);
+  EXPECT_STREQ(machine.GetQueuedState()->GetName(), "game/loadscreen");
+}
+
+TEST_F(FieldAdaptorTest, TheDrawingListHoldsTwentyEntriesAtMost) {
+  TestField field;
+  field.players = {new Player("Ann", new VoroObject(Voro::kTagPaddle, 0xAA123456, 30, 200, true, 100)),
+                   new Player("Bob", nullptr)};
+  field.objects.push_back(field.players[0]->GetPaddle());
+  for (int i = 0; i < 24; ++i) field.objects.push_back(new VoroObject(Voro::kTagWall, 0x00FF00, 10, 20, false, 0));
+  field.players[1]->m_uScore = 4;
+  KivValue* list = Voro::MakeFieldDrawList(&field);
+  list->AddRef();
+  for (int i = 0; i < 20; ++i) EXPECT_NE(Member(list, ("o" + std::to_string(i)).c_str()), nullptr) << i;
+  EXPECT_EQ(Member(list, "o20"), nullptr);
+  KivValue* second = Member(list, "o1");
+  EXPECT_EQ(M(second, "y"), "f:1000");
+  EXPECT_EQ(M(second, "t"), "s:scor");
+  EXPECT_EQ(M(second, "s"), "i:4");
+  EXPECT_EQ(M(second, "n"), "s:Bob");
+  KivValue* paddle = Member(list, "o2");
+  EXPECT_EQ(M(paddle, "t"), "s:padl");
+  EXPECT_EQ(M(paddle, "c"), "i:" + std::to_string(0x123456)) << "the colour without its top byte";
+  EXPECT_EQ(M(paddle, "s"), "i:-1");
+  EXPECT_EQ(M(Member(list, "txtNetworkStatus"), "_visible"), "b:false");
+  list->Release();
+  field.objects.erase(field.objects.begin());  // the paddle goes with its player
+}
+
+TEST_F(FieldAdaptorTest, OnlyTheSingleLocalPlayerEarnsScoreAchievements) {
+  struct Case {
+    uint32_t score;
+    int locals;
+    bool scorerIsLocal;
+    std::vector<uint32_t> awards;
+  };
+  const Case cases[] = {
+      {5, 1, true, {980004}}, {10, 1, true, {980005}}, {15, 1, true, {980006}}, {20, 1, true, {980007}},
+      {12, 1, true, {}},      {15, 2, true, {}},       {15, 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    TestField field;
+    auto* local = new LocalPlayer("Me", nullptr, 0, &field);
+    auto* other = new LocalPlayer("You", nullptr, 1, &field);
+    field.players = {local, other};
+    field.locals[0] = local;
+    if (c.locals == 2) field.locals[1] = other;
+    Player* scorer = c.scorerIsLocal ? static_cast<Player*>(local) : other;
+    scorer->m_uScore = c.score;
+    Voro::AwardScoreAchievement(&field, scorer);
+    EXPECT_EQ(field.awards, c.awards) << "score " << c.score << ", locals " << c.locals;
+  }
+}
+
+TEST_F(FieldAdaptorTest, APlayerIsRemoteUnlessALocalPlayerHasItsName) {
+  TestField field;
+  auto* local = new LocalPlayer("Me", nullptr, 0, &field);
+  field.players = {local, new Player("Them", nullptr)};
+  field.locals[2] = local;
+  EXPECT_FALSE(Voro::IsRemoteFieldPlayer(&field, 0));
+  EXPECT_TRUE(Voro::IsRemoteFieldPlayer(&field, 1));
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The developer options menu: its nodes, browsing and selecting by path
+// through the adaptor, the overlay requests, and the items whose effects
+// this build can see (throttle, web-offer simulation, login radios over the
+// SDK's parameters, debug manager reload, locker guard).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/screens/reveal_adaptor.h"
+#include "host/screens/reveal_menus.h"
+#include "host/screens/reveal_options.h"
+#include "host/screens/reveal_switches.h"
+#include "quib/core/facade/facade.h"
+#include "quib/core/gameparams/core_game_parameters.h"
+#include "tests/host/screens/screen_fixture.h"
+#include "tests/quib/core/facade/facade_fixture.h"
+
+namespace {
+
+using Voro::BaseOption;
+using Voro::LabelOption;
+using Voro::RadioOption;
+using Voro::SubmenuOption;
+using Voro::ToggleOption;
+
+std::vector<std::string> gToggles;
+
+TEST(RevealOptions, LabelsKeepTheirFirst63Characters) {
+  BaseOption option(std::string(70, 'x').c_str());
+  EXPECT_EQ(std::string(option.GetName()), std::string(63, 'x'));
+}
+
+TEST(RevealOptions, AToggleFlipsAndTellsItsCallbackEachTime) {
+  gToggles.clear();
+  ToggleOption toggle("T", false, [](int user, bool on) { gToggles.push_back(std::to_string(user) + (on ? "+" : "-")); },
+                      7);
+  toggle.Toggle();
+  EXPECT_TRUE(toggle.GetValue());
+  toggle.Toggle();
+  EXPECT_FALSE(toggle.GetValue());
+  EXPECT_EQ(gToggles, (std::vector<std::string>{"7+", "7-"}));
+}
+
+TEST(RevealOptions, AMenuHoldsTwentyChildrenAndFindsThemByLabel) {
+  SubmenuOption menu("M");
+  for (int i = 0; i < 21; ++i) menu.AddOption(new BaseOption(std::to_string(i).c_str()));
+  EXPECT_EQ(menu.GetCount(), 20u);
+  EXPECT_STREQ(menu.GetOption(19u)->GetLabel(), "19");
+  EXPECT_EQ(menu.GetOption(20u), nullptr);
+  EXPECT_STREQ(menu.GetOption("7")->GetLabel(), "7");
+  zqtest::DispatchCapture capture;
+  EXPECT_EQ(menu.GetOption("77"), nullptr);
+  EXPECT_TRUE(capture.ReportedMessage("RevealAdaptor: Could not find option [77] in submenu [M]"));
+  BaseOption leaf("leaf");
+  EXPECT_EQ(leaf.GetOption(0u), nullptr);
+  EXPECT_TRUE(capture.ReportedMessage("RevealAdaptor: GetOption(UINT32_t) Not supported for this type."));
+}
+
+TEST(RevealOptions, ALabelIsRefreshedByItsGetter) {
+  LabelOption label("old", [](int user, char* buffer, int size) { return snprintf(buffer, size_t(size), "n=%d", user); },
+                    4);
+  EXPECT_STREQ(label.GetName(), "n=4");
+}
+
+class RevealTest : public zqtest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Register<Voro::RevealAdaptor>();
+  }
+  // The path of the root's first child labelled `label` ("" when none), or
+  // of its child labelled `child`: where the items find themselves.
+  static std::string PathOf(const char* label, const char* child = nullptr) {
+    SubmenuOption& root = Voro::GetRevealRoot();
+    int found = -1;
+    for (uint32_t i = 0; i < root.GetCount(); ++i)
+      if (found < 0 && strcmp(root.GetOption(i)->GetLabel(), label) == 0) found = static_cast<int>(i);
+    if (found < 0) return "";
+    // One character per level: its code minus that of "0" is the index.
+    std::string path = "/" + std::string(1, static_cast<char>('0' + found));
+    if (child != nullptr) {
+      BaseOption* menu = root.GetOption(static_cast<uint32_t>(found));
+      for (uint32_t i = 0; i < 20; ++i)
+        if (BaseOption* c = menu->GetOption(i); c != nullptr && strcmp(c->GetLabel(), child) == 0)
+          path += "/" + std::string(1, static_cast<char>('0' + i));
+    }
+    return path + "/";
+  }
+  // "label:expand:check:value" per row of a GetDetails answer.
+  std::vector<std::string> Rows(const std::string& path) {
+    Call("RevealAdaptor", "GetDetails", {"\"" + path + "\""});
+    std::vector<std::string> rows;
+    KivValue* values = Member(Result(), "values");
+    for (int i = 0; i < Length(values); ++i) {
+      KivValue* row = At(values, i);
+      rows.push_back(Describe(At(row, 0)).substr(2) + ":" + Describe(At(row, 1)).substr(2) + ":" +
+                     Describe(At(row, 2)).substr(2) + ":" + Describe(At(row, 3)).substr(2));
+    }
+    return rows;
+  }
+  void Select(const std::string& path, int index) {
+    Call("RevealAdaptor", "Select", {"\"" + path + "\"", std::to_string(index)});
+  }
+  // The model's life around the test: the menus appended once.
+  void Open() {
+    if (Voro::RevealAdaptor::GetInstance()->GetModel() == nullptr) Call("RevealAdaptor", "InitializeModel");
+  }
+};
+
+TEST_F(RevealTest, TheModelRunsTheOverlayRequestsWhileItLives) {
+  Call("RevealAdaptor", "InitializeModel");
+  EXPECT_NE(R(), "i:0");
+  Voro::RevealAdaptor::RequestToggleDisplay();
+  Voro::RevealAdaptor::RequestToggleFocus();
+  events.clear();
+  processes.Process();
+  EXPECT_EQ(TakeEvents(), "_level2.instance1.onToggleDisplay();_level2.instance1.onToggleFocus();");
+  processes.Process();
+  EXPECT_EQ(TakeEvents(), "") << "each request once";
+  Call("RevealAdaptor", "TerminateModel");
+  EXPECT_EQ(R(), "s:");
+  Voro::RevealAdaptor::RequestToggleDisplay();
+  processes.Process();
+  EXPECT_EQ(TakeEvents(), "") << "the handler left with the model";
+  Voro::RevealAdaptor::sOpenRequest1 = 0;
+}
+
+TEST_F(RevealTest, TheRootListsTheTopLevelMenus) {
+  Open();
+  const std::vector<std::string> rows = Rows("/");
+  ASSERT_GE(rows.size(), 10u);
+  for (const std::string& row : rows) EXPECT_NE(row.find(":true:false:false"), std::string::npos) << row;
+  EXPECT_FALSE(PathOf("Voro").empty()) << "the debug build's own menu";
+  Call("RevealAdaptor", "GetDetails", {"\"" + PathOf("Localization", "Case") + "\""});
+  EXPECT_EQ(M(Result(), "exclusive"), "b:true");
+  EXPECT_EQ(Rows(PathOf("Voro")), (std::vector<std::string>{"Asserts:false:true:true", "Kiv Traces:false:true:false"}));
+}
+
+TEST_F(RevealTest, SelectingARadioEntryLeavesOnlyThatEntryOn) {
+  Open();
+  const std::string simulate = PathOf("WebOffer", "Simulate");
+  Select(simulate, 2);
+  std::vector<std::string> rows = Rows(simulate);
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(rows[i].size() - 4), i == 2 ? "true" : "alse");
+  EXPECT_TRUE(Voro::GetRevealSwitches().webOfferTimeout);
+  EXPECT_TRUE(Printed("LoginReveal:WebOfferServerTimeout [ENABLED]"));
+}
+
+TEST_F(RevealTest, ASimulationClearsTheLocalScriptSwitchButNotItsItem) {
+  Open();
+  const std::string webOffer = PathOf("WebOffer");
+  Select(webOffer, 0);  // "Use Local Script" on
+  ASSERT_TRUE(Voro::GetRevealSwitches().webOfferLocalScript);
+  Select(PathOf("WebOffer", "Simulate"), 2);
+  EXPECT_FALSE(Voro::GetRevealSwitches().webOfferLocalScript);
+  EXPECT_EQ(Rows(webOffer)[0], "Use Local Script:false:true:true");
+}
+
+TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {
+  Open();
+  const std::string webMedia = PathOf("WebOffer", "WebMedia");
+  Voro::RevealSwitches& s = Voro::GetRevealSwitches();
+  s.throttleRate = 512;
+  Select(webMedia, 3);
+  EXPECT_EQ(s.throttleRate, 0u);
+  Select(webMedia, 3);  // a button acts on every selection
+  EXPECT_EQ(s.throttleRate, 0u);
+  Select(webMedia, 4);
+  EXPECT_EQ(s.throttleRate, 1024u);
+  EXPECT_EQ(Rows(webMedia)[1].substr(0, 19), "WIDE OPEN THROTTLE:");
+  Select(webMedia, 2);
+  EXPECT_EQ(Rows(webMedia)[1].substr(0, 15), "1 kBytes/sec:fa");
+  Select(webMedia, 2);
+  s.throttleRate = Voro::RevealSwitches::kThrottleStart;
+}
+
+TEST_F(RevealTest, PathsThatLeaveTheTreeSelectNothing) {
+  Open();
+  const std::string voro = PathOf("Voro");
+  Rows(voro + "0/");  // into the "Asserts" toggle
+  EXPECT_TRUE(capture.ReportedMessage("Attempt to navigate into non-expandable option."));
+  EXPECT_EQ(Member(Result(), "values"), nullptr);
+  for (const char* path : {"", "/", "/9", "/9/9/9/9/", "/\x7f/"}) {
+    Select(path, 19);
+    Rows(path);
+  }
+  Select(voro, 5);
+  EXPECT_TRUE(Voro::GetAssertionsEnabled());
+  Call("RevealAdaptor", "Select", {"3", "0"});
+  EXPECT_TRUE(Printed("RevealAdaptor::Select - Invalid Param"));
+}
+
+TEST_F(RevealTest, TheLockerItemsWaitForAFullLogin) {
+  Open();
+  const std::string locker = PathOf("Locker");
+  const std::string item = PathOf("Locker", "List Files");
+  Select(locker, item[3] - '0');
+  EXPECT_TRUE(Printed("You can't use this option when not fully logged into an Vy server."));
+}
+
+TEST_F(RevealTest, VolumeRadiosStartOnTheEntryOfTheCurrentVolume) {
+  auto rowsOf = [](RadioOption* radio) {
+    std::string on;
+    for (uint32_t i = 0; i < radio->GetCount(); ++i)
+      if (radio->GetOption(i)->GetValue()) on += radio->GetOption(i)->GetLabel();
+    delete radio;
+    return on;
+  };
+  EXPECT_EQ(rowsOf(Voro::MakeVolumeRadio("V", static_cast<int32_t>(0.3f * 100.0f), nullptr, nullptr)), "30");
+  EXPECT_EQ(rowsOf(Voro::MakeVolumeRadio("V", static_cast<int32_t>(0.25f * 100.0f), nullptr, nullptr)), "");
+}
+
+// The SDK's facade with the lobby port 2000, which no entry of the port
+// radio names.
+class RevealLoginTest : public RevealTest {
+ protected:
+  class PortGame final : public QuibTest::FilledGameFacade {
+   public:
+    void FillGameParameters(Quib::CoreGameParametersClient& p) override {
+      FilledGameFacade::FillGameParameters(p);
+      p.m_uLoginParametersServerPort = 2000;
+      p.m_pLobbyParametersVersionCode = "PS3/DEV";
+    }
+  };
+  void SetUp() override {
+    RevealTest::SetUp();
+    Quib::Facade::CreateFacade();
+    ASSERT_TRUE(Quib::Facade::IsQuibAvailable());
+    ASSERT_EQ(Quib::Facade::GetInstance()->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort, 2000u);
+  }
+  void TearDown() override {
+    if (Quib::Facade::IsQuibAvailable()) Quib::Facade::DestroyFacade();
+    RevealTest::TearDown();
+  }
+  PortGame game;
+};
+
+TEST_F(RevealLoginTest, TheLoginRadiosWriteTheSdksParameters) {
+  // Kept by the root when it has no "Login" yet, else by the test.
+  SubmenuOption* login = Voro::BuildLoginMenu();
+  std::unique_ptr<SubmenuOption> owned;
+  if (PathOf("Login").empty())
+    Voro::GetRevealRoot().AddOption(login);
+  else
+    owned.reset(login);
+  auto entries = [](BaseOption* radio) {
+    std::vector<std::string> rows;
+    for (uint32_t i = 0; radio->GetOption(i) != nullptr; ++i)
+      rows.push_back(std::string(radio->GetOption(i)->GetLabel()) + (radio->GetOption(i)->GetValue() ? "+" : ""));
+    return rows;
+  };
+  const std::vector<std::string> portRows = entries(login->GetOption("Server Port"));
+  ASSERT_EQ(portRows.size(), 19u);
+  EXPECT_EQ(portRows[18], "2000+");
+  EXPECT_EQ(entries(login->GetOption("Server Version"))[2], "PS3/DEV+");
+  // The callbacks find their radio from the root by its labels.
+  const std::string ports = PathOf("Login", "Server Port");
+  const std::string versions = PathOf("Login", "Server Version");
+  Select(ports, 17);
+  Quib::CoreGameParametersClient& client = Quib::Facade::GetInstance()->GetCoreGameParameters()->m_Client;
+  EXPECT_EQ(client.m_uLoginParametersServerPort, 12345u);
+  EXPECT_TRUE(Printed("RevealAdaptor::LoginReveal_SelectServerPortCB [12345]"));
+  Select(versions, 0);
+  EXPECT_STREQ(client.m_pLobbyParametersVersionCode, "XENON/DEV");
+}
+
+TEST_F(RevealLoginTest, ReloadingTheConfigurationLeavesTheItemOff) {
+  Open();
+  const std::string debug = PathOf("Debug Manager");
+  Select(debug, 1);
+  EXPECT_EQ(Rows(debug)[1], "Reload Configuration:false:true:false");
+}
+
+}  // namespace
+
+namespace {
+
+// Last in this file: it fills the process-wide root.
+TEST_F(RevealTest, MenusThatFindTheRootFullAreDroppedWithoutHarm) {
+  SubmenuOption& root = Voro::GetRevealRoot();
+  while (root.GetCount() < SubmenuOption::kMaxChildren) root.AddOption(new BaseOption("filler"));
+  EXPECT_FALSE(root.AddOption(new BaseOption("one too many")));
+  Voro::AddSilentSignInItem();
+  Voro::AddSilentSignInItem();
+  Call("RevealAdaptor", "InitializeModel");
+  Voro::AddSilentSignInItem();
+  Call("RevealAdaptor", "TerminateModel");
+  EXPECT_EQ(root.GetCount(), SubmenuOption::kMaxChildren);
+}
+
+}  // namespace
