@@ -76,6 +76,15 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
   }
 }
 
+NetworkField::NetworkField(NormalField* internal, bool host)
+    : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
+  m_pMonitor = new NetworkMonitor(this);
+  if (m_pInternalField != nullptr) {
+    m_pInternalField->AddObserver(this);
+    m_pMonitor->SetField(m_pInternalField);
+  }
+}
+
 NetworkField::~NetworkField() {
   delete m_pMonitor;
   m_pMonitor = nullptr;

@@ -34,6 +34,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   static constexpr uint64_t kReadyIntervalMs = 1000;
 
   explicit NetworkField(uint32_t channel);
+  // A field over an internal field the caller built (and hands over), in a
+  // fixed role and without a session: it hears packets but sends only while
+  // the monitor has a connection. For checks of the packet handling.
+  NetworkField(NormalField* internal, bool host);
   ~NetworkField() override;
   NetworkField(const NetworkField&) = delete;
   NetworkField& operator=(const NetworkField&) = delete;
@@ -79,7 +83,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // Nothing while the server connection is lost; the kind and its size are
   // checked before the monitor sends.
   void SendPacket(uint32_t kind, const void* data, uint32_t size);
-  bool IsHost() { return m_pMonitor->IsHost(); }
+  bool IsHost() { return m_iRole >= 0 ? m_iRole != 0 : m_pMonitor->IsHost(); }
   bool AreAllPlayersReady();
 
   NormalField* GetInternalField() { return m_pInternalField; }
@@ -134,6 +138,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t m_uPeerCount = 0;
   Attachment m_Attached[MAX_PLAYERS_OTP_GAME] = {};
   uint32_t m_uAttached = 0;
+  int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
 };
 
 }  // namespace Voro

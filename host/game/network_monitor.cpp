@@ -88,7 +88,9 @@ NetworkMonitor::~NetworkMonitor() {
 bool NetworkMonitor::IsHost() {
   Quib::GameSessionPersistent* session = CurrentSession();
   if (session == nullptr) return false;
-  return session->GetLocalUser() != nullptr && session->GetLocalUser() == session->GetHostUser();
+  Quib::GameUser* local = session->GetLocalUser();
+  Quib::GameUser* host = session->GetHostUser();
+  return local != nullptr && host != nullptr && Quib::Facade::IsSameUser(local->GetName(), host->GetName());
 }
 
 void NetworkMonitor::ChangeState(uint32_t newState) {

@@ -232,3 +232,72 @@ TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQuits) {
+  ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
+  ASSERT_TRUE(field->IsHost());
+  EXPECT_EQ(field->GetLocalPlayerId(), 0u);
+  for (int i = 0; i < 5; ++i) Step(100);
+  EXPECT_EQ(field->GetState(), Voro::Field::kWaiting);
+  EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 0u);
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), 0);
+
+  bobEnd.SendWord(Voro::kPacketReady, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 1u);
+  EXPECT_EQ(log.Count("served"), 1);
+  // The serve's stat went to the client with the location it counts for.
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketStat) > 0; }, 0));
+  Voro::StatPacket stat;
+  Voro::DecodeStat(bobEnd.heard[0].kind == Voro::kPacketStat ? bobEnd.heard[0].body.data()
+                                                             : bobEnd.Last(Voro::kPacketStat)->body.data(),
+                   &stat);
+  EXPECT_EQ(stat.kind, Voro::kStatServe);
+  EXPECT_LT(stat.location, 2u);
+
+  // Field state at most every 50 ms, with zeros past the objects and players.
+  Step(50);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketFieldData) > 0; }, 0));
+  Voro::FieldDataPacket state;
+  Voro::DecodeFieldData(bobEnd.Last(Voro::kPacketFieldData)->body.data(), &state);
+  const uint32_t objects = field->GetNumberOfObjects();
+  EXPECT_EQ(objects, 7u);
+  for (uint32_t i = objects; i < Voro::kPacketObjects; ++i) EXPECT_EQ(state.x[i], 0.0f) << i;
+  for (uint32_t i = 2; i < Voro::kPacketPlayers; ++i) EXPECT_EQ(state.scores[i], 0u) << i;
+
+  // Bob's paddle follows his reports.
+  Voro::PlayerInfoPacket info{1, 920.0f, -300.0f};
+  std::vector<uint8_t> body(Voro::PlayerInfoPacket::kSize);
+  Voro::EncodePlayerInfo(info, body.data());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketPlayerInfo, body));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(1)->GetPaddle()->GetPosition().y == -300.0f; }, 0));
+
+  // A quit reaching the host goes out to everybody again.
+  bobEnd.SendWord(Voro::kPacketQuit, 1);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 0));
+  EXPECT_TRUE(field->GetPlayer(1)->m_bQuit);
+}
+
+TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
+  ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
+  bobEnd.SendWord(Voro::kPacketReady, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Home", QuibTest::OnReply, &bobReply), 0);
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
+  EXPECT_EQ(field->GetMonitor()->GetDisconnectCause(), uint32_t(NetworkMonitor::kCausePeerLeft));
+  EXPECT_TRUE(field->IsGameOver());
+  // Only a change to a client's departure can be taken back.
+  field->GetMonitor()->ResetState();
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
+  field->GetMonitor()->ChangeState(NetworkMonitor::CONNECTIONSTATE_YELLOW);
+  field->GetMonitor()->ResetState();
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
+  EXPECT_EQ(CountTraces("NetworkMonitor not resetting state from CONNECTIONSTATE_YELLOW"), 1);
+}
+
+}  // namespace
+}  // namespace gametest

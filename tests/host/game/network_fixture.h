@@ -101,6 +101,24 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
   void StartMatch(int32_t gameType = 0, int32_t speed = 1, int32_t points = 5) {
     ASSERT_NO_FATAL_FAILURE(JoinBobsGame());
     // The match outlives the session manager in a persistent session.
+    ASSERT_NO_FATAL_FAILURE(StartField(gameType, speed, points));
+  }
+  // Alice hosts and Bob joins.
+  void StartHostedMatch() {
+    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", QuibTest::OnReply,
+                                &hostReply),
+              0);
+    Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() != nullptr; }));
+    const std::string join = "IDENT=" + std::to_string(sessions->GetCurrentGameSession()->GetId());
+    ASSERT_GT(GameManagerJoinCb(bobGames, join.c_str(), QuibTest::OnReply, &bobReply), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
+      return peers->AreAllPeersConnected() && list->iNumClients > 0 && list->Clients[0].pGameLinkRef != nullptr;
+    })) << ConnApiGetClientList(bobLinks)->iNumClients;
+    ASSERT_NO_FATAL_FAILURE(StartField());
+  }
+  void StartField(int32_t gameType = 0, int32_t speed = 1, int32_t points = 5) {
     facade->DestroyGameSessionManager();
     ASSERT_NE(peers->GetPersistentSession(), nullptr);
     Quib::Dictionary* state = peers->GetPersistentSession()->GetParameters();
@@ -112,6 +130,7 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
     field->AddObserver(&log);
     ASSERT_TRUE(bobEnd.Open(bobLinks));
   }
+
   // One frame of Alice's: the SDK (suspended during the match), then her
   // field; Bob reads what arrived.
   void Step(uint64_t ms = 16) {
@@ -158,6 +177,9 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
     return n;
   }
 
+  // Replies of the lobby's game requests; they must outlive the requests.
+  int32_t hostReply = -1;
+  int32_t bobReply = -1;
   zqtest::DispatchCapture capture;
   Voro::NetworkField* field = nullptr;
   PeerEnd bobEnd;
