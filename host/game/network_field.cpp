@@ -104,7 +104,7 @@ bool NetworkField::CreateInternalField(uint32_t channel) {
     QV_ASSERT_MSG(false, "Trying to create a Network Field without a game session.");
     return false;
   }
-  const uint32_t users = session->GetUserList()->GetNumberOfElements();
+  [[maybe_unused]] const uint32_t users = session->GetUserList()->GetNumberOfElements();
   Quib::Dictionary* state = session->GetParameters();
   QV_ASSERT_MSG(users >= 2, "We don't support less than 2 players yet.");
   QV_ASSERT_MSG(state->KeyExists("GS0"), "Need the GS0 parameter specified (game type).");
