@@ -269,7 +269,10 @@ void NetworkField::SendEndGame() {
 
 void NetworkField::SendCredit(const Player* player, uint32_t amount) {
   GameplayCreditsPacket packet;
-  std::strncpy(packet.name, player->GetName(), GameplayCreditsPacket::kNameSize - 1);
+  const char* name = player->GetName();
+  const size_t length = strnlen(name, GameplayCreditsPacket::kNameSize - 1);
+  std::memcpy(packet.name, name, length);
+  packet.name[length] = 0;
   packet.amount = amount;
   uint8_t body[GameplayCreditsPacket::kSize];
   EncodeGameplayCredits(packet, body);
