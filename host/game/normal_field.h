@@ -58,6 +58,7 @@ class NormalField : public Field {
   Player* GetPlayerAtLocation(uint32_t location);
   Player* GetLastHitter(uint32_t ball) { return ball < MAX_BALLS ? m_pLastHitters[ball] : nullptr; }
   uint32_t GetPeriod() const { return m_uPeriod; }
+  uint32_t GetPeriodMilliseconds() const { return m_uPeriodMs; }
   bool IsSetup() const { return m_bSetup; }
   void Serve(Ball* ball, uint32_t location);
 

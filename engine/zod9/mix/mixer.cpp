@@ -10,6 +10,7 @@
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_settings.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/mix/effects.h"
 #include "engine/zod9/mix/filter_nodes.h"
 #include "engine/zod9/mix/unpackers.h"
 
@@ -162,6 +163,13 @@ void MIX_setbusactive(int bus, bool active) {
 }
 float* MIX_getbussend(int bus) { return bus >= 0 && bus < gBusCount ? gBuses[bus].send : nullptr; }
 void MIX_seteffecthook(void (*hook)(int)) { gMix.effecthook = hook; }
+int MIX_getchannelcount() { return gMix.channels; }
+float* MIX_getoutputbuffer(int channel) {
+    return channel >= 0 && channel < gMix.channels ? gMix.output[channel] : nullptr;
+}
+float* MIX_gettempbuffer(int index) { return index == 0 || index == 1 ? gMix.temp[index] : nullptr; }
+int MIX_geteffectidle() { return gMix.effectIdle; }
+void MIX_seteffectidle(int slices) { gMix.effectIdle = slices; }
 const MIXVOICE* MIX_getvoice(int voice) {
     return gMix.initialized && voice >= 0 && voice < gMix.voices ? &gMix.voice[voice] : nullptr;
 }
@@ -174,6 +182,7 @@ void MIX_usefeaturekernels(bool use) {
 }
 
 void MIX_init(const MIXINIT* init) {
+    MIX_createFxglobals();
     SNDI_setcodecalloc(&SNDI_alloc);
     SNDI_setcodecfree(&SNDI_free);
     gMix.voicefinished = init->voicefinished;
@@ -232,6 +241,8 @@ void MIX_init(const MIXINIT* init) {
 
 void MIX_shutdown() {
     SNDlock();
+    // A mixer that failed to start was shut down already.
+    if (MIX_fxglobalscreated()) MIX_destroyFxglobals();
     if (gMix.voice != nullptr) {
         for (int v = 0; v < gMix.voices; ++v) {
             MIXVOICE& voice = gMix.voice[v];

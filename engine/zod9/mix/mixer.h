@@ -86,6 +86,14 @@ int MIX_getbuscount();
 void MIX_setbusactive(int bus, bool active);
 float* MIX_getbussend(int bus);
 void MIX_seteffecthook(void (*hook)(int frames));
+// What the effect hook works on inside a slice: the output channels' mix
+// buffers, the two scratch buffers and the slices since a voice last sent
+// to a bus.
+int MIX_getchannelcount();
+float* MIX_getoutputbuffer(int channel);
+float* MIX_gettempbuffer(int index);
+int MIX_geteffectidle();
+void MIX_seteffectidle(int slices);
 
 // Read access for the voice layer and the tests.
 const MIXVOICE* MIX_getvoice(int voice);

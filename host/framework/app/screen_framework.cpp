@@ -8,6 +8,7 @@
 #include "host/game/voro_object.h"
 #include "host/game/match_signals.h"
 #include "host/game/normal_field.h"
+#include "host/game/network_field.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "platform/debug/debug_output.h"
 #include "quibinterface/common/quib_interface_facade_concrete.h"
@@ -136,7 +137,7 @@ FieldModel::FieldModel(const char* type, uint32_t controller, ModelManager* mana
     field->AddBall(Ball::SPEED_MEDIUM);
     m_pField = field;
   } else if (type != nullptr && strcmp(type, "NETWORK") == 0) {
-    platform::DebugOutput("FieldModel: the networked field is not in this build\n");
+    m_pField = new NetworkField(controller);
   } else {
     QV_ASSERT_MSG(false, "Unknown field type");
   }

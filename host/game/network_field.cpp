@@ -1,0 +1,679 @@
+#include "host/game/network_field.h"
+
+#include <cstring>
+
+#include "engine/core/debug/assert.h"
+#include "host/framework/app_clock.h"
+#include "host/framework/quib_access.h"
+#include "host/framework/screen_ownership.h"
+#include "host/game/gamecast_link.h"
+#include "host/game/match_signals.h"
+#include "host/game/network_packets.h"
+#include "host/game/normal_field.h"
+#include "host/game/player.h"
+#include "host/game/rewards.h"
+#include "host/game/voro_object.h"
+#include "quib/core/dictionary/dictionary.h"
+#include "quib/core/facade/facade.h"
+#include "quib/game/peer/peer_connection_manager.h"
+
+namespace Voro {
+namespace {
+
+constexpr int32_t kSuspended = Quib::QUIB_STATE_SUSPENDED;
+constexpr int32_t kConnectedToLobby = Quib::QUIB_STATE_CONNECTED_TO_LOBBY;
+constexpr uint32_t kNoLocation = 10;
+constexpr uint32_t kFastBall = 2;
+constexpr uint32_t kStreakCredits[][2] = {{20, 5}, {15, 4}, {10, 3}, {5, 2}};
+
+// The index of the login slot that is logged in to the lobby; 0 when none.
+uint32_t LobbyLoginSlotIndex() {
+  Quib::Facade* facade = Quib::Facade::GetInstance();
+  Quib::LoginSlot* lobbySlot = facade != nullptr ? facade->GetLobbyLoginSlot() : nullptr;
+  for (uint32_t i = 0; i < Field::MAX_CHANNELS && lobbySlot != nullptr; ++i)
+    if (GetQuibAccess().GetLoginSlot(i) == lobbySlot) return i;
+  return 0;
+}
+
+uint32_t StreakCredit(uint32_t streak) {
+  for (const auto& row : kStreakCredits)
+    if (streak == row[0]) return row[1];
+  return 0;
+}
+
+void FormatKind(uint32_t kind, char text[5]) {
+  for (int i = 0; i < 4; ++i) text[i] = char(kind >> (24 - 8 * i));
+  text[4] = 0;
+}
+
+bool IsReady(Quib::GameUser* user) { return user->GetTag1() != 0; }
+void SetReady(Quib::GameUser* user, bool ready) { user->SetTag1(ready ? 1 : 0); }
+
+}  // namespace
+
+Quib::GameSessionPersistent* NetworkField::CurrentSession() {
+  Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+  return peers != nullptr ? peers->GetPersistentSession() : nullptr;
+}
+
+NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()) {
+  m_pMonitor = new NetworkMonitor(this);
+  m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
+  if (CreateInternalField(channel)) {
+    m_pInternalField->AddObserver(this);
+    m_pMonitor->SetField(m_pInternalField);
+  } else {
+    m_bGameOver = true;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  m_uPeerCount = session != nullptr && session->GetUserList() != nullptr
+                     ? session->GetUserList()->GetNumberOfElements()
+                     : 0;
+  if (GamecastLink* gamecast = GetGamecastLink()) {
+    gamecast->ClearStats();
+    gamecast->RecordStat(2, GetLocationTeam(0));
+    gamecast->RecordStat(3, GetLocationTeam(1));
+  }
+}
+
+NetworkField::NetworkField(NormalField* internal, bool host)
+    : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
+  m_pMonitor = new NetworkMonitor(this);
+  if (m_pInternalField != nullptr) {
+    m_pInternalField->AddObserver(this);
+    m_pMonitor->SetField(m_pInternalField);
+  }
+}
+
+NetworkField::~NetworkField() {
+  delete m_pMonitor;
+  m_pMonitor = nullptr;
+  if (m_pInternalField != nullptr) {
+    m_pInternalField->RemoveObserver(this);
+    delete m_pInternalField;
+  }
+}
+
+bool NetworkField::CreateInternalField(uint32_t channel) {
+  if (GetQuibAccess().GetState() < kSuspended) {
+    QV_ASSERT_MSG(false, "Trying to create a Network Field while not suspended.");
+    return false;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  if (session == nullptr || session->GetUserList() == nullptr || session->GetParameters() == nullptr) {
+    QV_ASSERT_MSG(false, "Trying to create a Network Field without a game session.");
+    return false;
+  }
+  [[maybe_unused]] const uint32_t users = session->GetUserList()->GetNumberOfElements();
+  Quib::Dictionary* state = session->GetParameters();
+  QV_ASSERT_MSG(users >= 2, "We don't support less than 2 players yet.");
+  QV_ASSERT_MSG(state->KeyExists("GS0"), "Need the GS0 parameter specified (game type).");
+  QV_ASSERT_MSG(state->KeyExists("GS1"), "Need the GS1 parameter specified (speed).");
+  QV_ASSERT_MSG(state->KeyExists("GS2"), "Need the GS2 parameter specified (points).");
+  const int32_t type = state->GetInteger("GS0", 0);
+  if (type == kGameTypeOtp)
+    QV_ASSERT_MSG(users <= MAX_PLAYERS_OTP_GAME, "Exceeded max players for OTP game.");
+  else
+    QV_ASSERT_MSG(users <= MAX_PLAYERS_REGULAR_GAME, "Exceeded max players for regular game!");
+  m_iGameType = type;
+  switch (type) {
+    case 1: return CreateMiniGame1Field(channel);
+    case 2: return CreateMiniGame2Field(channel);
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 6: return CreateNormalGameField(channel);
+    default: QV_ASSERT_MSG(false, "Invalid game type specified in GS0"); return false;
+  }
+}
+
+bool NetworkField::CreateFieldForLocations(uint32_t channel, uint32_t locations) {
+  const uint32_t lobbySlot = LobbyLoginSlotIndex();
+  QV_ASSERT_MSG(channel == lobbySlot, "Somehow the controller passed in is NOT the controller of the logged in person.");
+  if (GetQuibAccess().GetState() < kSuspended) {
+    QV_ASSERT_MSG(false, "Trying to create a Network Field while not suspended.");
+    return false;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  Quib::Dictionary* state = session->GetParameters();
+  const int32_t speed = state->GetInteger("GS1", 1);
+  QV_ASSERT_MSG(speed >= 0 && speed <= 2, "Invalid speed specified");
+  m_uBallSpeed = speed >= 0 && speed <= 2 ? uint32_t(speed) : 1;
+  const int32_t points = state->GetInteger("GS2", 5);
+  m_pInternalField = new NormalField(kTypeNetworked, points > 0 ? uint32_t(points) : 0);
+
+  Quib::List<Quib::GameUser>* users = session->GetUserList();
+  for (uint32_t i = 0; i < users->GetNumberOfElements() && i < locations && m_uAttached < MAX_PLAYERS_OTP_GAME; ++i) {
+    Quib::GameUser* user = users->GetElementAt(i);
+    if (user == nullptr) continue;
+    user->SetTag0(int32_t(i));
+    const uint32_t before = m_pInternalField->GetNumberOfPlayers();
+    if (user == session->GetLocalUser()) {
+      m_pInternalField->AddLocalPlayer(channel, lobbySlot, i);
+      SetReady(user, true);
+    } else {
+      m_pInternalField->AddDummyPlayer(user->GetName(), i);
+      SetReady(user, false);
+    }
+    if (m_pInternalField->GetNumberOfPlayers() > before)
+      m_Attached[m_uAttached++] = {user, m_pInternalField->GetPlayer(before)};
+  }
+  return true;
+}
+
+Quib::GameUser* NetworkField::GetSessionUser(const Player* player) const {
+  for (uint32_t i = 0; i < m_uAttached; ++i)
+    if (m_Attached[i].player == player) return m_Attached[i].user;
+  return nullptr;
+}
+
+void NetworkField::SetupField() {
+  if (m_pInternalField == nullptr) return;
+  m_pInternalField->SetupField();
+  LocalPlayer* local = nullptr;
+  for (uint32_t channel = 0; channel < MAX_CHANNELS && local == nullptr; ++channel)
+    local = m_pInternalField->GetLocalPlayer(channel);
+  QV_ASSERT_MSG(local != nullptr, "No local player found?!?!?!");
+  if (local == nullptr) return;
+  for (uint32_t i = 0; i < m_pInternalField->GetNumberOfPlayers() && i < MAX_LOCATIONS; ++i)
+    if (m_pInternalField->GetPlayer(i) == local) m_uLocalPlayerId = i;
+  QV_ASSERT_MSG(m_uLocalPlayerId != UNKOWN_PLAYER, "How did we not get a player id?!?!?!?");
+  for (uint32_t i = 0; i < m_pInternalField->GetNumberOfObjects() && i < MAX_OBJECTS; ++i)
+    if (m_pInternalField->GetVoroObject(i) == local->GetPaddle()) m_uLocalPlayerPaddleId = i;
+  QV_ASSERT_MSG(m_uLocalPlayerPaddleId != MAX_OBJECTS, "Couldn't find player's paddle.");
+}
+
+uint32_t NetworkField::GetNumberOfPlayers() {
+  return m_pInternalField != nullptr ? m_pInternalField->GetNumberOfPlayers() : 0;
+}
+Player* NetworkField::GetPlayer(uint32_t id) {
+  return m_pInternalField != nullptr ? m_pInternalField->GetPlayer(id) : nullptr;
+}
+LocalPlayer* NetworkField::GetLocalPlayer(uint32_t channel) {
+  return m_pInternalField != nullptr ? m_pInternalField->GetLocalPlayer(channel) : nullptr;
+}
+uint32_t NetworkField::GetNumberOfObjects() {
+  return m_pInternalField != nullptr ? m_pInternalField->GetNumberOfObjects() : 0;
+}
+VoroObject* NetworkField::GetVoroObject(uint32_t index) {
+  return m_pInternalField != nullptr ? m_pInternalField->GetVoroObject(index) : nullptr;
+}
+void NetworkField::PostUpdate() {
+  if (m_pInternalField != nullptr) m_pInternalField->PostUpdate();
+}
+void NetworkField::Shutdown() {
+  if (m_pInternalField != nullptr) m_pInternalField->Shutdown();
+}
+void NetworkField::AddBall(uint32_t speed) {
+  if (m_pInternalField != nullptr) m_pInternalField->AddBall(speed);
+}
+uint32_t NetworkField::GetPointsToWin() {
+  return m_pInternalField != nullptr ? m_pInternalField->GetPointsToWin() : 0;
+}
+
+void NetworkField::SendPacket(uint32_t kind, const void* data, uint32_t size) {
+  if (m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC) return;
+  if (!IsPacketKind(kind)) {
+    QV_ASSERT_MSG(false, "Unknown packet type.");
+    return;
+  }
+  if (size != PacketSize(kind)) {
+    QV_ASSERT_MSG(false, "Improperly sized packet");
+    return;
+  }
+  if (size > kMaxPacketSize) {
+    QV_ASSERT_MSG(false, "Packet too large to be sent.");
+    return;
+  }
+  m_pMonitor->Send(kind, data, size);
+}
+
+void NetworkField::SendWord(uint32_t kind, uint32_t value) {
+  uint8_t body[kWordPacketSize];
+  EncodeWord(value, body);
+  SendPacket(kind, body, sizeof(body));
+}
+
+void NetworkField::SendFieldData() {
+  FieldDataPacket packet;
+  if (m_pInternalField != nullptr) {
+    for (uint32_t i = 0; i < m_pInternalField->GetNumberOfObjects() && i < kPacketObjects; ++i) {
+      const Vec4& position = m_pInternalField->GetVoroObject(i)->GetPosition();
+      packet.x[i] = position.x;
+      packet.y[i] = position.y;
+    }
+    for (uint32_t i = 0; i < m_pInternalField->GetNumberOfPlayers() && i < kPacketPlayers; ++i)
+      packet.scores[i] = m_pInternalField->GetPlayer(i)->m_uScore;
+  }
+  uint8_t body[FieldDataPacket::kSize];
+  EncodeFieldData(packet, body);
+  SendPacket(kPacketFieldData, body, sizeof(body));
+}
+
+void NetworkField::SendEndGame() {
+  EndGamePacket packet;
+  const uint32_t players = GetNumberOfPlayers();
+  packet.uWinner = players;
+  for (uint32_t i = 0; i < players && i < kPacketPlayers; ++i) {
+    Player* player = m_pInternalField->GetPlayer(i);
+    if (player == m_pWinner) packet.uWinner = i;
+    packet.hits[i] = player->m_uHits;
+    packet.misses[i] = player->m_uMisses;
+    packet.serves[i] = player->m_uServes;
+  }
+  uint8_t body[EndGamePacket::kSize];
+  EncodeEndGame(packet, body);
+  SendPacket(kPacketEndGame, body, sizeof(body));
+}
+
+void NetworkField::SendCredit(const Player* player, uint32_t amount) {
+  GameplayCreditsPacket packet;
+  const char* name = player->GetName();
+  const size_t length = strnlen(name, GameplayCreditsPacket::kNameSize - 1);
+  std::memcpy(packet.name, name, length);
+  packet.name[length] = 0;
+  packet.amount = amount;
+  uint8_t body[GameplayCreditsPacket::kSize];
+  EncodeGameplayCredits(packet, body);
+  SendPacket(kPacketGameplayCredits, body, sizeof(body));
+}
+
+void NetworkField::FinalGamecast() {
+  GamecastLink* gamecast = GetGamecastLink();
+  if (gamecast == nullptr || m_pInternalField == nullptr) return;
+  gamecast->RecordStat(0, int32_t(m_pInternalField->GetPeriod()));
+  gamecast->RecordStat(1, int32_t(m_pInternalField->GetPeriodMilliseconds()));
+  gamecast->ForceBroadcast();
+}
+
+void NetworkField::Update() {
+  const uint32_t monitorState = m_pMonitor->GetState();
+  const uint64_t now = GetAppMilliseconds();
+  const uint64_t elapsed = now - m_LastSendMs;
+  if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
+    Notify([this](FieldObserver& o) { o.GameOver(m_pWinner); });
+    m_uState = kOver;
+    m_pMonitor->SuspendPeerMonitoring();
+  }
+  if (monitorState != NetworkMonitor::CONNECTIONSTATE_RED && monitorState != NetworkMonitor::CONNECTIONSTATE_SERVER_DISC &&
+      monitorState != NetworkMonitor::CONNECTIONSTATE_PEER_DISC &&
+      monitorState != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) {
+    m_pMonitor->Update();
+    if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled())
+      m_bGameOver = true;
+  }
+  if (m_pInternalField == nullptr) return;
+  if (m_uState == kWaiting) {
+    if (IsHost()) {
+      if (AreAllPlayersReady()) {
+        m_uState = kRunning;
+        m_pInternalField->AddBall(m_uBallSpeed);
+      }
+    } else if (now - m_LastReadyMs > kReadyIntervalMs) {
+      SendWord(kPacketReady, m_uLocalPlayerId);
+      m_LastReadyMs = now;
+    }
+    SetGameOwnsScreen(true);
+  } else if (m_uState == kRunning) {
+    if (IsHost()) {
+      if (m_pWinner == nullptr) {
+        m_pInternalField->Update();
+        if (elapsed >= kSendIntervalMs) {
+          SendFieldData();
+          m_LastSendMs = now;
+        }
+      }
+    } else {
+      for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) {
+        if (LocalPlayer* local = m_pInternalField->GetLocalPlayer(channel)) {
+          local->Update(uint32_t(elapsed));
+          local->ControllerStep();
+        }
+      }
+      m_pInternalField->PostUpdate();
+      if (elapsed >= kSendIntervalMs) {
+        PlayerInfoPacket packet;
+        packet.playerId = m_uLocalPlayerId;
+        if (m_uLocalPlayerId < m_pInternalField->GetNumberOfPlayers()) {
+          const Vec4& position = m_pInternalField->GetPlayer(m_uLocalPlayerId)->GetPaddle()->GetPosition();
+          packet.x = position.x;
+          packet.y = position.y;
+        }
+        uint8_t body[PlayerInfoPacket::kSize];
+        EncodePlayerInfo(packet, body);
+        SendPacket(kPacketPlayerInfo, body, sizeof(body));
+        m_LastSendMs = now;
+      }
+    }
+  }
+}
+
+void NetworkField::EndGame() {
+  m_bLocalQuit = true;
+  SendWord(kPacketQuit, m_uLocalPlayerId);
+  m_bGameOver = true;
+  if (GetQuibAccess().GetState() > kConnectedToLobby)
+    if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
+  if (m_iGameType == kGameTypeOtp)
+    if (Quib::GameSessionPersistent* session = CurrentSession()) session->SubmitReport(nullptr);
+  if (IsHost()) FinalGamecast();
+}
+
+void NetworkField::AwardAchievement(Player*, uint32_t id) {
+  if (m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC) return;
+  Rewards::GetInstance().AwardAchievement(int32_t(LobbyLoginSlotIndex()), id);
+}
+
+void NetworkField::AwardGameplayCredit(Player* player, uint32_t amount) {
+  if (player != nullptr) Rewards::GetInstance().AwardGameplayCredit(player->GetName(), amount);
+}
+
+void NetworkField::Pause(bool byUser) {
+  Field::Pause(byUser);
+  m_pMonitor->SuspendPeerMonitoring();
+  if (m_pMonitor->GetState() != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) SendWord(kPacketPauseState, 0);
+}
+
+void NetworkField::Resume() {
+  Field::Resume();
+  m_pMonitor->ResumePeerMonitoring();
+  if (m_pMonitor->GetState() != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) SendWord(kPacketPauseState, 1);
+}
+
+void NetworkField::StopNetwork() {
+  m_pMonitor->Stop();
+  if (Quib::GameSessionPersistent* session = CurrentSession()) session->CreateRematchParameters(8);
+}
+
+bool NetworkField::IsOnlineLeagueGame() {
+  if (GetQuibAccess().GetState() < kSuspended) {
+    QV_TRACE("VORO", "WARNING: Trying to check Online League game status while not suspended.");
+    return false;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  return session != nullptr && session->GetParameters() != nullptr && session->GetParameters()->KeyExists("OLGID");
+}
+
+bool NetworkField::AreAllPlayersReady() {
+  QV_TRACE("VORO", "NetworkField::AreAllPlayersReady");
+  if (GetQuibAccess().GetState() < kSuspended) {
+    QV_ASSERT_MSG(false, "Trying to query network player status while not suspended.");
+    return false;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  if (session == nullptr || session->GetUserList() == nullptr) return false;
+  Quib::List<Quib::GameUser>* users = session->GetUserList();
+  for (uint32_t i = 0; i < users->GetNumberOfElements(); ++i) {
+    Quib::GameUser* user = users->GetElementAt(i);
+    if (user == nullptr) continue;
+    QV_TRACE("VORO", "NetworkField::AreAllPlayersReady %d %s %c", int(i), user->GetName(), IsReady(user) ? 'T' : 'F');
+    if (!IsReady(user)) return false;
+  }
+  return true;
+}
+
+void NetworkField::PauseForConnection() {
+  if (m_pInternalField != nullptr) m_pInternalField->Pause(false);
+  m_bPausedForConnection = true;
+}
+
+void NetworkField::ConnectionStateChanged() {
+  if (m_bGameOver) return;
+  switch (m_pMonitor->GetState()) {
+    case NetworkMonitor::CONNECTIONSTATE_GREEN:
+      m_bPausedForConnection = false;
+      if (m_pInternalField != nullptr) m_pInternalField->Resume();
+      break;
+    case NetworkMonitor::CONNECTIONSTATE_YELLOW: PauseForConnection(); break;
+    case NetworkMonitor::CONNECTIONSTATE_RED:
+      PauseForConnection();
+      m_iPendingAlert = 0;
+      m_bGameOver = true;
+      break;
+    case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
+      PauseForConnection();
+      m_bGameOver = true;
+      break;
+    case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
+      PauseForConnection();
+      if (m_uPeerCount > 0) --m_uPeerCount;
+      break;
+    case NetworkMonitor::CONNECTIONSTATE_HOST_DISC:
+      PauseForConnection();
+      if (m_uPeerCount > 0) --m_uPeerCount;
+      m_bGameOver = true;
+      break;
+    case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
+      PauseForConnection();
+      if (m_uPeerCount > 0) --m_uPeerCount;
+      if (m_pWinner != nullptr || m_bLocalQuit || m_bGameOver) break;
+      Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+      const bool connectionsLeft = peers != nullptr && peers->GetPeerConnections() != nullptr &&
+                                   peers->GetPeerConnections()->GetNumberOfElements() > 0;
+      if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
+        m_bGameOver = true;
+      } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
+        ReplaceDepartedPlayer();
+        m_pMonitor->ResetState();
+        Notify([](FieldObserver& o) { o.Resumed(true); });
+        Resume();
+        if (m_pInternalField != nullptr) m_pInternalField->Resume();
+        m_bPausedForConnection = false;
+      } else {
+        m_bGameOver = true;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void NetworkField::ReplaceDepartedPlayer() {
+  // A computer player takes the departed user's location.
+  Quib::PeerConnection* departed = m_pMonitor->GetLastDepartedPeer();
+  Quib::GameUser* user = departed != nullptr ? departed->GetGameUser() : nullptr;
+  if (user == nullptr || m_pInternalField == nullptr) return;
+  for (uint32_t i = 0; i < m_uAttached; ++i) {
+    if (!Quib::Facade::IsSameUser(m_Attached[i].user->GetName(), user->GetName())) continue;
+    const uint32_t location = LocationOf(m_Attached[i].player);
+    if (location >= MAX_LOCATIONS) return;
+    m_pInternalField->AddAiPlayer(location, 0);
+    m_Attached[i].player = m_pInternalField->GetPlayerAtLocation(location);
+    return;
+  }
+}
+
+uint32_t NetworkField::LocationOf(const Player* player) {
+  for (uint32_t location = 0; location < MAX_LOCATIONS && m_pInternalField != nullptr; ++location)
+    if (player != nullptr && m_pInternalField->GetPaddle(location) == player->GetPaddle()) return location;
+  return kNoLocation;
+}
+
+void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t size) {
+  const uint32_t tries = GetNumberOfPlayers();
+  uint32_t failed = 0;
+  const uint32_t kind = CorrectPacketKind(received, tries, &failed);
+  for (uint32_t t = 0; t < failed; ++t) {
+    char text[5];
+    char tried[5];
+    FormatKind(received, text);
+    FormatKind(received - t, tried);
+    QV_TRACE("VORO", "Unknown packet type: %s (corrected %s, size: %u ", text, tried, size);
+    QV_ASSERT_MSG(false, "Unknown packet type.");
+  }
+  if (kind == 0) return;
+  if (size != PacketSize(kind) || data == nullptr) {
+    QV_ASSERT_MSG(false, "Improperly sized packet");
+    return;
+  }
+  const auto* body = static_cast<const uint8_t*>(data);
+  const bool host = IsHost();
+  const bool checkRoles = !m_bUsingRebroadcaster;
+  const bool clientKind = kind == kPacketFieldData || kind == kPacketEndGame || kind == kPacketStat ||
+                          kind == kPacketAchievement || kind == kPacketGameplayCredits;
+  if (clientKind && host) {
+    if (checkRoles) QV_ASSERT_MSG(kind != kPacketFieldData, "Only the client should receive this packet.");
+    return;
+  }
+  if ((kind == kPacketPlayerInfo || kind == kPacketReady) && !host) {
+    if (checkRoles)
+      QV_ASSERT_MSG(kind != kPacketPlayerInfo, "Only the host should receive this packet.");
+    if (checkRoles) QV_ASSERT_MSG(kind != kPacketReady, "Client received 'redy' packet");
+    return;
+  }
+  if (m_pInternalField == nullptr) return;
+  switch (kind) {
+    case kPacketFieldData: HandleFieldData(body); break;
+    case kPacketPlayerInfo: {
+      PlayerInfoPacket packet;
+      DecodePlayerInfo(body, &packet);
+      if (packet.playerId >= m_pInternalField->GetNumberOfPlayers()) {
+        QV_ASSERT_MSG(false, "Invalid player specified.");
+        break;
+      }
+      m_pInternalField->GetPlayer(packet.playerId)->GetPaddle()->SetPosition(Vec4(packet.x, packet.y, 0.0f));
+      break;
+    }
+    case kPacketEndGame: m_bGameOver = true; break;
+    case kPacketPauseState: {
+      if (host && failed > 0) SendPacket(kind, data, size);
+      const uint32_t value = DecodeWord(body);
+      if (m_uState == kRunning && value == 0) {
+        Notify([](FieldObserver& o) { o.Paused(true); });
+        m_uState = kPausedByUser;
+        m_pMonitor->SuspendPeerMonitoring();
+      } else if (m_uState == kPausedByUser && value == 1) {
+        Notify([](FieldObserver& o) { o.Resumed(true); });
+        m_uState = kRunning;
+        m_pMonitor->ResumePeerMonitoring();
+      }
+      break;
+    }
+    case kPacketStat: {
+      StatPacket packet;
+      DecodeStat(body, &packet);
+      Player* player = m_pInternalField->GetPlayerAtLocation(packet.location);
+      if (player == nullptr) break;
+      if (packet.kind == kStatHits) ++player->m_uHits;
+      else if (packet.kind == kStatMiss) ++player->m_uMisses;
+      else if (packet.kind == kStatServe) ++player->m_uServes;
+      break;
+    }
+    case kPacketAchievement: {
+      const uint32_t id = DecodeWord(body);
+      for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel)
+        if (LocalPlayer* local = m_pInternalField->GetLocalPlayer(channel)) AwardAchievement(local, id);
+      break;
+    }
+    case kPacketGameplayCredits: {
+      GameplayCreditsPacket packet;
+      DecodeGameplayCredits(body, &packet);
+      for (uint32_t i = 0; i < m_pInternalField->GetNumberOfPlayers() && i < MAX_LOCATIONS; ++i) {
+        Player* player = m_pInternalField->GetPlayer(i);
+        if (Quib::Facade::IsSameUser(player->GetName(), packet.name)) {
+          AwardGameplayCredit(player, packet.amount);
+          break;
+        }
+      }
+      break;
+    }
+    case kPacketReady: HandleReady(DecodeWord(body)); break;
+    case kPacketQuit: {
+      if (host) SendPacket(kind, data, size);
+      const uint32_t id = DecodeWord(body);
+      if (id < m_pInternalField->GetNumberOfPlayers() && id < MAX_LOCATIONS)
+        m_pInternalField->GetPlayer(id)->m_bQuit = true;
+      break;
+    }
+    default: break;
+  }
+}
+
+void NetworkField::HandleFieldData(const uint8_t* body) {
+  FieldDataPacket packet;
+  DecodeFieldData(body, &packet);
+  if (m_uState == kWaiting) {
+    m_pInternalField->AddUnservedBall(kFastBall);
+    m_uState = kRunning;
+  }
+  for (uint32_t i = 0; i < m_pInternalField->GetNumberOfPlayers() && i < kPacketPlayers; ++i) {
+    Player* player = m_pInternalField->GetPlayer(i);
+    if (player->m_uScore == packet.scores[i]) continue;
+    player->m_uScore = packet.scores[i];
+    Notify([player](FieldObserver& o) { o.PlayerScored(player); });
+  }
+  for (uint32_t i = 0; i < m_pInternalField->GetNumberOfObjects() && i < kPacketObjects; ++i)
+    m_pInternalField->GetVoroObject(i)->SetPosition(Vec4(packet.x[i], packet.y[i], 0.0f));
+}
+
+void NetworkField::HandleReady(uint32_t playerId) {
+  QV_TRACE("VORO", "NetworkField::ProcessReadyPacket %d", int(playerId));
+  if (playerId >= m_pInternalField->GetNumberOfPlayers() || playerId >= MAX_LOCATIONS) return;
+  Quib::GameUser* user = GetSessionUser(m_pInternalField->GetPlayer(playerId));
+  if (user == nullptr) return;
+  SetReady(user, true);
+  QV_TRACE("VORO", "NetworkField::ProcessReadyPacket %d %s", int(playerId), user->GetName());
+}
+
+void NetworkField::GameOver(Player* winner) {
+  if (!IsHost()) {
+    QV_ASSERT_MSG(false, "Only the host should receive this message.");
+    return;
+  }
+  FinalGamecast();
+  SendFieldData();
+  m_pWinner = winner;
+  SendEndGame();
+  m_bGameOver = true;
+}
+
+void NetworkField::PeriodChanged(uint32_t period) {
+  GamecastLink* gamecast = GetGamecastLink();
+  if (gamecast == nullptr) return;
+  gamecast->RecordStat(0, int32_t(period));
+  gamecast->RecordStat(1, int32_t(m_pInternalField->GetPeriodMilliseconds()));
+  gamecast->AllowBroadcast();
+}
+
+void NetworkField::PlayerScored(Player* player) {
+  Notify([player](FieldObserver& o) { o.PlayerScored(player); });
+  GamecastLink* gamecast = GetGamecastLink();
+  if (gamecast == nullptr) return;
+  const uint32_t players = m_pInternalField->GetNumberOfPlayers();
+  uint32_t index = players;
+  for (uint32_t i = 0; i < players && i < MAX_LOCATIONS; ++i)
+    if (m_pInternalField->GetPlayer(i) == player) index = i;
+  if (index == players) {
+    QV_TRACE("VORO", "Could not find scoring player");
+    return;
+  }
+  const uint32_t side = index % 2;
+  gamecast->RecordStat(1, int32_t(m_pInternalField->GetPeriodMilliseconds()));
+  gamecast->RecordStat(4, int32_t(side));
+  gamecast->RecordStat(5 + side + m_pInternalField->GetPeriod() * players, int32_t(player->m_uPeriodScore));
+  gamecast->AllowBroadcast();
+}
+
+void NetworkField::BallServed(Ball* ball) {
+  Notify([ball](FieldObserver& o) { o.BallServed(ball); });
+}
+
+void NetworkField::PlayerHitBall(Player* player) {
+  SendCredit(player, 1);
+  if (const uint32_t credit = StreakCredit(player->m_uHitStreak)) SendCredit(player, credit);
+  Notify([player](FieldObserver& o) { o.PlayerHitBall(player); });
+}
+
+void NetworkField::StatEvent(uint32_t kind, Player* player, uint32_t amount) {
+  if (!IsHost() || m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_HOST_DISC) return;
+  StatPacket packet;
+  packet.location = LocationOf(player);
+  packet.kind = kind;
+  packet.amount = amount;
+  uint8_t body[StatPacket::kSize];
+  EncodeStat(packet, body);
+  SendPacket(kPacketStat, body, sizeof(body));
+}
+
+}  // namespace Voro

@@ -1,0 +1,144 @@
+// The networked field: one match of the sample game between the users of the
+// current persistent game session. It wraps a NormalField that simulates;
+// the session's host runs the simulation and sends the field's state every
+// 50 ms, every client shows what the host sends and sends its own paddle.
+// Before play, clients announce that they are ready and the host starts when
+// all users are. Packets travel through the NetworkMonitor, which also turns
+// silence and departures into connection states handled here.
+//
+// Game's thread only. The field owns its internal field and its monitor.
+#pragma once
+
+#include <cstdint>
+
+#include "host/game/field.h"
+#include "host/game/network_monitor.h"
+
+namespace Quib {
+class GameUser;
+class GameSessionPersistent;
+}  // namespace Quib
+
+namespace Voro {
+
+class NormalField;
+
+class NetworkField : public Field, public NetworkMonitorListener, public FieldObserver {
+ public:
+  static constexpr uint32_t UNKOWN_PLAYER = 10;
+  static constexpr uint32_t MAX_PLAYERS_OTP_GAME = 12;
+  static constexpr uint32_t MAX_PLAYERS_REGULAR_GAME = 4;
+  static constexpr int32_t kGameTypeOtp = 5;
+  static constexpr int32_t kLastGameType = 6;
+  static constexpr uint64_t kSendIntervalMs = 50;
+  static constexpr uint64_t kReadyIntervalMs = 1000;
+
+  explicit NetworkField(uint32_t channel);
+  // A field over an internal field the caller built (and hands over), in a
+  // fixed role and without a session: it hears packets but sends only while
+  // the monitor has a connection. For checks of the packet handling.
+  NetworkField(NormalField* internal, bool host);
+  ~NetworkField() override;
+  NetworkField(const NetworkField&) = delete;
+  NetworkField& operator=(const NetworkField&) = delete;
+
+  // Field
+  void Update() override;
+  void SetupField() override;
+  uint32_t GetNumberOfPlayers() override;
+  Player* GetPlayer(uint32_t id) override;
+  LocalPlayer* GetLocalPlayer(uint32_t channel) override;
+  uint32_t GetNumberOfObjects() override;
+  VoroObject* GetVoroObject(uint32_t index) override;
+  void PostUpdate() override;
+  void EndGame() override;
+  void Shutdown() override;
+  void AwardAchievement(Player* player, uint32_t id) override;
+  void AwardGameplayCredit(Player* player, uint32_t amount) override;
+  void ProcessAlert(int32_t response) override { m_iPendingAlert = 0; }
+  void Pause(bool byUser) override;
+  void Resume() override;
+  bool IsWaitingForConnection() override { return m_bPausedForConnection && !m_bGameOver; }
+  void AddBall(uint32_t speed) override;
+  void StopNetwork() override;
+  uint32_t GetGameType() override { return uint32_t(m_iGameType); }
+  bool IsOnlineLeagueGame() override;
+  uint32_t GetPointsToWin() override;
+
+  // NetworkMonitorListener
+  void ConnectionStateChanged() override;
+  void PacketReceived(uint32_t kind, const void* data, uint32_t size) override;
+
+  // FieldObserver: the events of the internal field (they occur on the host).
+  void GameOver(Player* winner) override;
+  void PeriodChanged(uint32_t period) override;
+  void PlayerScored(Player* player) override;
+  void BallServed(Ball* ball) override;
+  void PlayerHitBall(Player* player) override;
+  void StatEvent(uint32_t kind, Player* player, uint32_t amount) override;
+  void AlertOccurred(int32_t, int32_t) override {}
+  void Paused(bool byUser) override { Pause(byUser); }
+  void Resumed(bool) override { Resume(); }
+
+  // Nothing while the server connection is lost; the kind and its size are
+  // checked before the monitor sends.
+  void SendPacket(uint32_t kind, const void* data, uint32_t size);
+  bool IsHost() { return m_iRole >= 0 ? m_iRole != 0 : m_pMonitor->IsHost(); }
+  bool AreAllPlayersReady();
+
+  NormalField* GetInternalField() { return m_pInternalField; }
+  NetworkMonitor* GetMonitor() { return m_pMonitor; }
+  bool IsGameOver() const { return m_bGameOver; }
+  bool HasLocalQuit() const { return m_bLocalQuit; }
+  Player* GetWinner() const { return m_pWinner; }
+  uint32_t GetLocalPlayerId() const { return m_uLocalPlayerId; }
+  uint32_t GetLocalPaddleIndex() const { return m_uLocalPlayerPaddleId; }
+  uint32_t GetPeerCount() const { return m_uPeerCount; }
+  uint32_t GetBallSpeed() const { return m_uBallSpeed; }
+  // The session user a player of the internal field was made for; null when none.
+  Quib::GameUser* GetSessionUser(const Player* player) const;
+
+ private:
+  struct Attachment {
+    Quib::GameUser* user;
+    Player* player;
+  };
+
+  static Quib::GameSessionPersistent* CurrentSession();
+  bool CreateInternalField(uint32_t channel);
+  bool CreateMiniGame1Field(uint32_t channel) { return CreateFieldForLocations(channel, 4); }
+  bool CreateMiniGame2Field(uint32_t channel) { return CreateFieldForLocations(channel, 4); }
+  bool CreateNormalGameField(uint32_t channel) { return CreateFieldForLocations(channel, MAX_LOCATIONS); }
+  bool CreateFieldForLocations(uint32_t channel, uint32_t locations);
+  void PauseForConnection();
+  void SendWord(uint32_t kind, uint32_t value);
+  void SendFieldData();
+  void SendEndGame();
+  void SendCredit(const Player* player, uint32_t amount);
+  void FinalGamecast();
+  uint32_t LocationOf(const Player* player);
+  void HandleFieldData(const uint8_t* body);
+  void HandleReady(uint32_t playerId);
+  void ReplaceDepartedPlayer();
+
+  NormalField* m_pInternalField = nullptr;
+  uint64_t m_LastSendMs;
+  uint32_t m_uLocalPlayerId = UNKOWN_PLAYER;
+  uint32_t m_uLocalPlayerPaddleId = MAX_OBJECTS;
+  Player* m_pWinner = nullptr;
+  bool m_bGameOver = false;
+  bool m_bLocalQuit = false;
+  int32_t m_iGameType = -1;
+  int32_t m_iPendingAlert = 0;
+  bool m_bPausedForConnection = false;
+  uint64_t m_LastReadyMs = 0;
+  NetworkMonitor* m_pMonitor = nullptr;
+  uint32_t m_uBallSpeed = 1;
+  bool m_bUsingRebroadcaster = false;
+  uint32_t m_uPeerCount = 0;
+  Attachment m_Attached[MAX_PLAYERS_OTP_GAME] = {};
+  uint32_t m_uAttached = 0;
+  int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
+};
+
+}  // namespace Voro

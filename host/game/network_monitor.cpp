@@ -1,0 +1,266 @@
+#include "host/game/network_monitor.h"
+
+#include "engine/core/debug/assert.h"
+#include "engine/core/random/random_generator.h"
+#include "host/framework/app_clock.h"
+#include "host/framework/quib_access.h"
+#include "host/game/field.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/facade/facade.h"
+#include "quib/game/peer/peer_connection_manager.h"
+
+namespace Voro {
+namespace {
+
+constexpr int32_t kSuspended = Quib::QUIB_STATE_SUSPENDED;
+constexpr int32_t kConnectedToIsp = Quib::QUIB_STATE_CONNECTED_TO_ISP;
+
+const char* const kStateNames[] = {
+    "CONNECTIONSTATE_GREEN",     "CONNECTIONSTATE_YELLOW",    "CONNECTIONSTATE_RED",
+    "CONNECTIONSTATE_SERVER_DISC", "CONNECTIONSTATE_PEER_DISC", "CONNECTIONSTATE_HOST_DISC",
+    "CONNECTIONSTATE_CLIENT_DISC", "CONNECTIONSTATE_INVALID",
+};
+
+}  // namespace
+
+const char* NetworkMonitor::GetStateName(uint32_t state) {
+  return state < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[state] : "UNKNOWN";
+}
+
+Quib::GameSessionPersistent* NetworkMonitor::CurrentSession() {
+  Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+  return peers != nullptr ? peers->GetPersistentSession() : nullptr;
+}
+
+Quib::List<Quib::PeerConnection>* NetworkMonitor::PeerConnections() {
+  Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+  return peers != nullptr ? peers->GetPeerConnections() : nullptr;
+}
+
+NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
+    : m_pListener(listener), m_LastPacketMs(GetAppMilliseconds()) {
+  QuibAccess& quib = GetQuibAccess();
+  const int32_t state = quib.GetState();
+  if (state <= kSuspended)
+    m_uDisconnectCause = kCauseConnectionLost;
+  else
+    quib.Suspend();
+  if (state < kConnectedToIsp) {
+    m_uState = CONNECTIONSTATE_SERVER_DISC;
+    return;
+  }
+  Quib::GameSessionPersistent* session = CurrentSession();
+  if (session != nullptr) qv::SeedGlobalRandom(uint32_t(session->GetRecordWord()));
+  if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
+    if (Quib::ActivityManager* activity = facade->GetActivityManager()) activity->AddDisconnectObserver(this);
+    facade->AddStateObserver(this);
+    m_bObservingSdk = true;
+  }
+  if (Quib::List<Quib::PeerConnection>* connections = PeerConnections()) {
+    for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) {
+      Quib::PeerConnection* connection = connections->GetElementAt(i);
+      if (connection == nullptr) continue;
+      connection->AddObserver(this);
+      if (m_uStreamCount >= kMaxStreams) continue;
+      Quib::PeerConnectionStreamedConcrete* streamed =
+          Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
+      if (streamed == nullptr) continue;
+      streamed->CreateStream(kStreamTag, kStreamBufferSize, 0);
+      streamed->AddObserver(this);
+      m_Streams[m_uStreamCount++] = streamed;
+    }
+  }
+  m_bUsingRebroadcaster = session != nullptr && session->IsRebroadcasterMode();
+}
+
+NetworkMonitor::~NetworkMonitor() {
+  Stop();
+  ReleaseProbe();
+  if (m_bObservingSdk) {
+    if (Quib::Facade* facade = Quib::Facade::GetInstance()) {
+      if (Quib::ActivityManager* activity = facade->GetActivityManager()) activity->RemoveDisconnectObserver(this);
+      facade->RemoveStateObserver(this);
+    }
+  }
+  ClearStreams();
+}
+
+bool NetworkMonitor::IsHost() {
+  Quib::GameSessionPersistent* session = CurrentSession();
+  if (session == nullptr) return false;
+  Quib::GameUser* local = session->GetLocalUser();
+  Quib::GameUser* host = session->GetHostUser();
+  return local != nullptr && host != nullptr && Quib::Facade::IsSameUser(local->GetName(), host->GetName());
+}
+
+void NetworkMonitor::ChangeState(uint32_t newState) {
+  QV_TRACE("VORO", "NetworkMonitor changing state from %s to %s", GetStateName(m_uState), GetStateName(newState));
+  m_uSavedState = newState == CONNECTIONSTATE_CLIENT_DISC ? m_uState : uint32_t(CONNECTIONSTATE_INVALID);
+  m_uState = newState;
+}
+
+void NetworkMonitor::ResetState() {
+  if (m_uSavedState == CONNECTIONSTATE_INVALID) {
+    QV_TRACE("VORO", "NetworkMonitor not resetting state from %s, it has been changed since it was set.",
+             GetStateName(m_uState));
+    return;
+  }
+  QV_TRACE("VORO", "NetworkMonitor resetting state from %s to %s", GetStateName(m_uState),
+           GetStateName(m_uSavedState));
+  m_uState = m_uSavedState;
+}
+
+void NetworkMonitor::SuspendPeerMonitoring() {
+  QV_TRACE("VORO", "NetworkMonitor::SuspendPeerMonitoring");
+  m_bMonitoring = false;
+}
+
+void NetworkMonitor::ResumePeerMonitoring() {
+  QV_TRACE("VORO", "NetworkMonitor::ResumePeerMonitoring");
+  m_bMonitoring = true;
+  m_LastPacketMs = GetAppMilliseconds();
+}
+
+void NetworkMonitor::Send(uint32_t kind, const void* data, uint32_t size) {
+  for (uint32_t i = 0; i < m_uStreamCount; ++i)
+    if (m_Streams[i] != nullptr) m_Streams[i]->SendStreamMessage(kStreamTag, int32_t(kind), data, size);
+}
+
+void NetworkMonitor::Update() {
+  if (m_uState == CONNECTIONSTATE_PEER_DISC) ResetState();
+  Quib::List<Quib::PeerConnection>* connections = PeerConnections();
+  if (connections == nullptr || connections->GetNumberOfElements() == 0) {
+    m_pListener->ConnectionStateChanged();
+  } else {
+    for (uint32_t i = 0; i < m_uStreamCount; ++i)
+      if (m_Streams[i] != nullptr) m_Streams[i]->Process();
+  }
+  CheckSilence();
+}
+
+void NetworkMonitor::CheckSilence() {
+  if (!m_bMonitoring || m_pField == nullptr) return;
+  const uint64_t silence = GetAppMilliseconds() - m_LastPacketMs;
+  bool changed = false;
+  if (m_pField->GetState() == Field::kWaiting) {
+    if (silence >= kWaitingRedSilenceMs) {
+      ChangeState(CONNECTIONSTATE_RED);
+      m_bMonitoring = false;
+      changed = true;
+    }
+  } else if (silence < kYellowSilenceMs) {
+    if (m_uState != CONNECTIONSTATE_GREEN) {
+      ChangeState(CONNECTIONSTATE_GREEN);
+      m_bProbeRunning = false;
+      changed = true;
+    }
+  } else if (silence < kRedSilenceMs) {
+    if (m_uState != CONNECTIONSTATE_YELLOW) {
+      ChangeState(CONNECTIONSTATE_YELLOW);
+      changed = true;
+      if (m_pPendingProbe == nullptr) {
+        m_bProbeAnswered = false;
+        m_bProbeRunning = true;
+        if (Quib::GameSessionPersistent* session = CurrentSession())
+          m_pPendingProbe = session->StartLatencyCheck(kProbeTimeLimitMs, this);
+      }
+    }
+  } else {
+    ChangeState(CONNECTIONSTATE_RED);
+    m_bMonitoring = false;
+    changed = true;
+  }
+  if (changed) m_pListener->ConnectionStateChanged();
+}
+
+void NetworkMonitor::Stop() {
+  if (m_bStopped) return;
+  m_bStopped = true;
+  if (m_uState == CONNECTIONSTATE_SERVER_DISC) return;
+  if (Quib::List<Quib::PeerConnection>* connections = PeerConnections())
+    for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i)
+      if (Quib::PeerConnection* connection = connections->GetElementAt(i)) connection->RemoveObserver(this);
+  for (uint32_t i = 0; i < m_uStreamCount; ++i) {
+    if (m_Streams[i] == nullptr || !m_Streams[i]->HasStream(kStreamTag)) continue;
+    m_Streams[i]->DestroyStream(kStreamTag);
+    m_Streams[i]->RemoveObserver(this);
+  }
+  ClearStreams();
+  if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
+}
+
+void NetworkMonitor::ClearStreams() {
+  for (uint32_t i = 0; i < m_uStreamCount; ++i) {
+    if (m_Streams[i] != nullptr) m_Streams[i]->RemoveObserver(this);
+    m_Streams[i] = nullptr;
+  }
+  m_uStreamCount = 0;
+}
+
+void NetworkMonitor::RemoveStream(Quib::PeerConnection* connection) {
+  for (uint32_t i = 0; i < m_uStreamCount; ++i) {
+    if (m_Streams[i] == nullptr || m_Streams[i]->GetPeerConnection() != connection) continue;
+    m_Streams[i]->RemoveObserver(this);
+    for (uint32_t j = i + 1; j < m_uStreamCount; ++j) m_Streams[j - 1] = m_Streams[j];
+    m_Streams[--m_uStreamCount] = nullptr;
+    return;
+  }
+}
+
+void NetworkMonitor::ReleaseProbe() { m_pPendingProbe = nullptr; }
+
+void NetworkMonitor::OnLatency(int32_t) {
+  m_bProbeAnswered = true;
+  ReleaseProbe();
+}
+
+void NetworkMonitor::OnLatencyFailed(int32_t) {
+  m_bProbeAnswered = false;
+  ReleaseProbe();
+}
+
+void NetworkMonitor::StreamMessageReceived(Quib::PeerConnectionStreamed*, int32_t, uint32_t tag, int32_t kind,
+                                           const void* data, uint32_t size) {
+  if (tag != kStreamTag) return;
+  m_pListener->PacketReceived(uint32_t(kind), data, size);
+  m_LastPacketMs = GetAppMilliseconds();
+}
+
+void NetworkMonitor::PeerDisconnected(Quib::PeerConnection* connection) {
+  m_pLastDepartedPeer = connection;
+  if (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_SERVER_DISC &&
+      m_uState != CONNECTIONSTATE_HOST_DISC) {
+    uint32_t next = CONNECTIONSTATE_PEER_DISC;
+    if (IsHost()) {
+      next = CONNECTIONSTATE_CLIENT_DISC;
+    } else if (Quib::GameSessionPersistent* session = CurrentSession()) {
+      Quib::GameUser* departed = connection != nullptr ? connection->GetGameUser() : nullptr;
+      Quib::GameUser* host = session->GetHostUser();
+      if (departed != nullptr && host != nullptr && Quib::Facade::IsSameUser(departed->GetName(), host->GetName()))
+        next = CONNECTIONSTATE_HOST_DISC;
+    }
+    ChangeState(next);
+    if (connection != nullptr) connection->RemoveObserver(this);
+    RemoveStream(connection);
+    SuspendPeerMonitoring();
+    m_uDisconnectCause = m_bProbeRunning && !m_bProbeAnswered ? kCauseConnectionLost : kCausePeerLeft;
+  }
+  m_pListener->ConnectionStateChanged();
+}
+
+void NetworkMonitor::QuibDisconnected(int32_t) {
+  ChangeState(CONNECTIONSTATE_SERVER_DISC);
+  m_uDisconnectCause = kCauseConnectionLost;
+  SuspendPeerMonitoring();
+  m_pListener->ConnectionStateChanged();
+}
+
+void NetworkMonitor::StateChanged(int32_t oldState, int32_t newState) {
+  if (oldState >= kSuspended && newState < kSuspended) {
+    ChangeState(CONNECTIONSTATE_SERVER_DISC);
+    m_uDisconnectCause = kCauseConnectionLost;
+    m_pListener->ConnectionStateChanged();
+  }
+}
+
+}  // namespace Voro

@@ -1,0 +1,303 @@
+// A networked match over a real lobby server and real game links: Alice's
+// field (a client) against Bob, who hosts and plays his end straight on
+// pellnet. Ready announcements, the host's field state, paddle reports,
+// stats, pauses, the end of the match, relayed kinds, silence and a host
+// that leaves.
+#include "host/framework/screen_ownership.h"
+#include "tests/host/game/network_fixture.h"
+
+namespace gametest {
+namespace {
+
+using Voro::NetworkField;
+using Voro::NetworkMonitor;
+
+TEST_F(NetworkFieldTest, TheSessionsUsersBecomeThePlayersAndAliceIsAClient) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NE(field->GetInternalField(), nullptr);
+  EXPECT_FALSE(field->IsGameOver());
+  EXPECT_FALSE(field->IsHost());
+  EXPECT_EQ(field->GetNumberOfPlayers(), 2u);
+  EXPECT_EQ(field->GetPeerCount(), 2u);
+  EXPECT_STREQ(field->GetPlayer(0)->GetName(), "Bob");
+  EXPECT_EQ(field->GetLocalPlayerId(), 1u);
+  EXPECT_EQ(field->GetLocalPlayer(0), field->GetPlayer(1));
+  // Four walls and ten paddles; the local paddle stands at location 1.
+  EXPECT_EQ(field->GetVoroObject(field->GetLocalPaddleIndex()), field->GetInternalField()->GetPaddle(1));
+  EXPECT_EQ(field->GetState(), Voro::Field::kWaiting);
+  EXPECT_EQ(field->GetFieldType(), uint32_t(Voro::Field::kTypeNetworked));
+  EXPECT_FALSE(field->IsOnlineLeagueGame());
+  EXPECT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_SUSPENDED);
+}
+
+TEST_F(NetworkFieldTest, AClientAnnouncesItIsReadyEverySecondUntilTheHostsFirstFieldState) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  Voro::SetGameOwnsScreen(false);
+  Step();
+  EXPECT_TRUE(Voro::GetGameOwnsScreen());
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 1; }, 0));
+  EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketReady)->body.data()), 1u);
+  Step(900);
+  Step(100);  // exactly 1000 ms since the last: not yet
+  for (int i = 0; i < 20; ++i) Step(0);
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), 1);
+  Step(1);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 2; }, 0));
+
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 1u);
+  // The ball came unserved: nothing was served on the client.
+  EXPECT_EQ(log.Count("served"), 0);
+  const int ready = bobEnd.Count(Voro::kPacketReady);
+  Step(2000);
+  Step(2000);
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), ready);
+}
+
+TEST_F(NetworkFieldTest, TheHostsFieldStateMovesEveryObjectAndItsScoresReachTheObservers) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  for (uint32_t i = 0; i < field->GetNumberOfObjects(); ++i) {
+    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().x, 10.0f + float(i)) << i;
+    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().y, -10.0f - float(i)) << i;
+  }
+  EXPECT_EQ(log.Count("scored Bob"), 0);
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(20.0f, 3)));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(0)->m_uScore == 3; }));
+  EXPECT_EQ(log.Count("scored Bob"), 1);
+  EXPECT_EQ(field->GetVoroObject(0)->GetPosition().x, 20.0f);
+}
+
+TEST_F(NetworkFieldTest, AClientReportsItsPaddleEveryFiftyMilliseconds) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  field->GetLocalPlayer(0)->SetPaddlePosition(-920.0f, 123.0f);
+  Step(60);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPlayerInfo) > 0; }, 0));
+  Voro::PlayerInfoPacket info;
+  Voro::DecodePlayerInfo(bobEnd.Last(Voro::kPacketPlayerInfo)->body.data(), &info);
+  EXPECT_EQ(info.playerId, 1u);
+  EXPECT_EQ(info.x, -920.0f);
+  EXPECT_EQ(info.y, 123.0f);
+  // Nothing more before another 50 ms have passed.
+  const int sent = bobEnd.Count(Voro::kPacketPlayerInfo);
+  Step(20);
+  Step(20);
+  for (int i = 0; i < 10; ++i) Step(0);
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketPlayerInfo), sent);
+}
+
+TEST_F(NetworkFieldTest, StatsCountForThePlayerAtTheLocationAndTheEndOfTheMatchHasNoWinnerHere) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  Voro::StatPacket stat;
+  stat.location = 0;
+  stat.kind = Voro::kStatHits;
+  stat.amount = 7;  // the amount is not used
+  std::vector<uint8_t> body(Voro::StatPacket::kSize);
+  Voro::EncodeStat(stat, body.data());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketStat, body));
+  stat.location = 9;  // nobody there
+  Voro::EncodeStat(stat, body.data());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketStat, body));
+  stat.location = 1;
+  stat.kind = Voro::kStatMiss;
+  Voro::EncodeStat(stat, body.data());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketStat, body));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(1)->m_uMisses == 1; }));
+  EXPECT_EQ(field->GetPlayer(0)->m_uHits, 1u);
+
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketEndGame, std::vector<uint8_t>(Voro::EndGamePacket::kSize, 0)));
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  EXPECT_EQ(log.Count("over"), 1);
+  EXPECT_EQ(log.winner, nullptr);
+}
+
+TEST_F(NetworkFieldTest, PausesTravelBothWaysAndAResumeWhileRunningChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  bobEnd.SendWord(Voro::kPacketPauseState, 1);
+  bobEnd.SendWord(Voro::kPacketPauseState, 0);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kPausedByUser; }));
+  EXPECT_FALSE(field->GetMonitor()->IsMonitoring());
+  bobEnd.SendWord(Voro::kPacketPauseState, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  EXPECT_TRUE(field->GetMonitor()->IsMonitoring());
+
+  field->Pause(true);
+  EXPECT_EQ(field->GetState(), Voro::Field::kPausedByUser);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPauseState) == 1; }, 0));
+  EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketPauseState)->body.data()), 0u);
+}
+
+TEST_F(NetworkFieldTest, RelayedKindsAreCorrectedWithinThePlayerCountAndMisfitsAreDropped) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  // "quit" + 1 is tried once in vain, then handled as "quit".
+  uint8_t id[4];
+  Voro::EncodeWord(0, id);
+  capture.traces.clear();
+  field->PacketReceived(Voro::kPacketQuit + 1, id, 4);
+  EXPECT_TRUE(field->GetPlayer(0)->m_bQuit);
+  EXPECT_EQ(CountTraces("Unknown packet type: quiu (corrected quiu, size: 4"), 1);
+  // Two above needs a third try, which two players do not allow.
+  field->GetPlayer(1)->m_bQuit = false;
+  Voro::EncodeWord(1, id);
+  field->PacketReceived(Voro::kPacketQuit + 2, id, 4);
+  EXPECT_FALSE(field->GetPlayer(1)->m_bQuit);
+  // A known kind of the wrong size, and host packets on a client.
+  field->PacketReceived(Voro::kPacketQuit, id, 3);
+  EXPECT_FALSE(field->GetPlayer(1)->m_bQuit);
+  EXPECT_EQ(CountAsserts("Improperly sized packet"), 1);
+  Voro::PlayerInfoPacket info{0, 5.0f, 6.0f};
+  uint8_t body[Voro::PlayerInfoPacket::kSize];
+  Voro::EncodePlayerInfo(info, body);
+  const Voro::Vec4 before = field->GetPlayer(0)->GetPaddle()->GetPosition();
+  field->PacketReceived(Voro::kPacketPlayerInfo, body, sizeof(body));
+  EXPECT_EQ(field->GetPlayer(0)->GetPaddle()->GetPosition().x, before.x);
+  EXPECT_EQ(CountAsserts("Only the host should receive this packet."), 1);
+}
+
+TEST_F(NetworkFieldTest, WhileTheWatchedFieldWaitsOnlyTwentySecondsOfSilenceEndTheMatch) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  Step(15000);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
+  EXPECT_FALSE(field->IsGameOver());
+  Step(5000);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
+  EXPECT_TRUE(field->IsGameOver());
+  Step();
+  EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  EXPECT_EQ(log.Count("over"), 1);
+}
+
+TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWatchedFieldRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  field->GetInternalField()->Resume();
+  Step(499);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
+  Step(1);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
+  EXPECT_TRUE(field->IsWaitingForConnection());
+  EXPECT_EQ(field->GetInternalField()->GetState(), Voro::Field::kPausedBySystem);
+  Step(11499);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
+  // A packet brings it back to green and the internal field runs again.
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(0.0f, 0)));
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_GREEN; }, 0));
+  EXPECT_FALSE(field->IsWaitingForConnection());
+  EXPECT_EQ(field->GetInternalField()->GetState(), Voro::Field::kRunning);
+
+  // A pause of the match does not count as silence.
+  field->GetMonitor()->SuspendPeerMonitoring();
+  Step(30000);
+  field->GetMonitor()->ResumePeerMonitoring();
+  Step(1);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
+  Step(11999);
+  Step(1);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
+  EXPECT_TRUE(field->IsGameOver());
+}
+
+TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  int32_t code = -1;
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_HOST_DISC; }));
+  EXPECT_TRUE(field->IsGameOver());
+  EXPECT_EQ(field->GetPeerCount(), 1u);
+  EXPECT_FALSE(field->GetMonitor()->IsMonitoring());
+  Step();
+  EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  // Nothing more is sent to the host that left.
+  field->EndGame();
+  EXPECT_TRUE(field->HasLocalQuit());
+}
+
+TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  field->EndGame();
+  EXPECT_TRUE(field->IsGameOver());
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 0));
+  EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketQuit)->body.data()), 1u);
+  EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQuits) {
+  ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
+  ASSERT_TRUE(field->IsHost());
+  EXPECT_EQ(field->GetLocalPlayerId(), 0u);
+  for (int i = 0; i < 5; ++i) Step(100);
+  EXPECT_EQ(field->GetState(), Voro::Field::kWaiting);
+  EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 0u);
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), 0);
+
+  bobEnd.SendWord(Voro::kPacketReady, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 1u);
+  EXPECT_EQ(log.Count("served"), 1);
+  // The serve's stat went to the client with the location it counts for.
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketStat) > 0; }, 0));
+  Voro::StatPacket stat;
+  Voro::DecodeStat(bobEnd.heard[0].kind == Voro::kPacketStat ? bobEnd.heard[0].body.data()
+                                                             : bobEnd.Last(Voro::kPacketStat)->body.data(),
+                   &stat);
+  EXPECT_EQ(stat.kind, Voro::kStatServe);
+  EXPECT_LT(stat.location, 2u);
+
+  // Field state at most every 50 ms, with zeros past the objects and players.
+  Step(50);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketFieldData) > 0; }, 0));
+  Voro::FieldDataPacket state;
+  Voro::DecodeFieldData(bobEnd.Last(Voro::kPacketFieldData)->body.data(), &state);
+  const uint32_t objects = field->GetNumberOfObjects();
+  EXPECT_EQ(objects, 7u);
+  for (uint32_t i = objects; i < Voro::kPacketObjects; ++i) EXPECT_EQ(state.x[i], 0.0f) << i;
+  for (uint32_t i = 2; i < Voro::kPacketPlayers; ++i) EXPECT_EQ(state.scores[i], 0u) << i;
+
+  // Bob's paddle follows his reports.
+  Voro::PlayerInfoPacket info{1, 920.0f, -300.0f};
+  std::vector<uint8_t> body(Voro::PlayerInfoPacket::kSize);
+  Voro::EncodePlayerInfo(info, body.data());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketPlayerInfo, body));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(1)->GetPaddle()->GetPosition().y == -300.0f; }, 0));
+
+  // A quit reaching the host goes out to everybody again.
+  bobEnd.SendWord(Voro::kPacketQuit, 1);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 0));
+  EXPECT_TRUE(field->GetPlayer(1)->m_bQuit);
+}
+
+TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
+  ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
+  bobEnd.SendWord(Voro::kPacketReady, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Home", QuibTest::OnReply, &bobReply), 0);
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
+  EXPECT_EQ(field->GetMonitor()->GetDisconnectCause(), uint32_t(NetworkMonitor::kCausePeerLeft));
+  EXPECT_TRUE(field->IsGameOver());
+  // Only a change to a client's departure can be taken back.
+  field->GetMonitor()->ResetState();
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
+  field->GetMonitor()->ChangeState(NetworkMonitor::CONNECTIONSTATE_YELLOW);
+  field->GetMonitor()->ResetState();
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
+  EXPECT_EQ(CountTraces("NetworkMonitor not resetting state from CONNECTIONSTATE_YELLOW"), 1);
+}
+
+}  // namespace
+}  // namespace gametest
