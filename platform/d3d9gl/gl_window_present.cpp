@@ -12,6 +12,9 @@ bool WindowCanShow(uint32_t window) {
 void ShowInWindow(uint32_t window, const ImageLevel& frame, D3DFORMAT format) {
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return;
     SDL_Window* target = SDL_GetWindowFromID(window);
+    // A plain framebuffer: SDL's accelerated one would make its own OpenGL
+    // context current on this thread, in place of the back end's.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* screen = target != nullptr ? SDL_GetWindowSurface(target) : nullptr;
     if (screen == nullptr) return;
     // Direct3D's A8R8G8B8 is SDL's ARGB8888: both are 32-bit words in memory order B, G, R, A.
