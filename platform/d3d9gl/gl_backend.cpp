@@ -28,11 +28,13 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* why) {
 GlBackend::GlBackend(std::unique_ptr<GlContext> context, RecordingConfig config)
     : m_context(std::move(context)), m_rules(std::move(config)), m_renderer(new GlRenderer(*m_context)) {
     m_rules.SetSink(m_renderer.get());
+    m_context->Release();  // taken again by whichever thread draws
 }
 
 GlBackend::~GlBackend() {
     m_rules.SetSink(nullptr);
     m_renderer.reset();
+    m_context->Release();
 }
 
 const std::string& GlBackend::RendererName() const { return m_context->Renderer(); }

@@ -6,8 +6,9 @@
 // it. The context comes from EGL's surfaceless platform; a device whose
 // window is an SDL window gets each presented frame copied into it.
 //
-// Like the recording back end, a GlBackend must outlive every object it made,
-// and calls come from one thread at a time (the context follows the caller).
+// Like the recording back end, a GlBackend must outlive every object it made.
+// The calls of a frame come from one thread: the OpenGL context becomes
+// current on the thread that draws and is let go at each Present.
 #pragma once
 
 #include <memory>

@@ -18,6 +18,8 @@ public:
 
     // Makes the context current on the calling thread if it is not yet.
     bool MakeCurrent();
+    // Lets go of the context on the calling thread, so that another may take it.
+    void Release();
     // The renderer string of the driver.
     const std::string& Renderer() const { return m_renderer; }
 

@@ -288,9 +288,12 @@ void GlRenderer::Present(RecordingDevice& device, RecordingSurfaceBase& surface)
     if (!m_context.MakeCurrent()) return;
     glFlush();
     uint32_t window = uint32_t(reinterpret_cast<uintptr_t>(device.PresentParameters().hDeviceWindow));
-    if (window == 0 || !WindowCanShow(window)) return;
-    ReadBack(device, surface);
-    ShowInWindow(window, surface.Level(), surface.Description().format);
+    if (window != 0 && WindowCanShow(window)) {
+        ReadBack(device, surface);
+        ShowInWindow(window, surface.Level(), surface.Description().format);
+    }
+    // A frame ends here: the next may come from another thread.
+    m_context.Release();
 }
 
 // ---- Queries and lifetimes -----------------------------------------------------------------

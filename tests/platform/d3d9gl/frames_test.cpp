@@ -123,6 +123,55 @@ TEST_F(Frames, Dxt1TextureIsDecodedOnAQuad) {
     texture->Release();
 }
 
+TEST_F(Frames, TextureFormatsSampleAsDirect3DDefinesThem) {
+    struct Case {
+        D3DFORMAT format;
+        std::vector<uint8_t> texel;  // one texel, or one 4x4 block for DXT formats
+        uint32_t expected;           // the sampled colour as A8R8G8B8
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, {0x20, 0x40, 0xFF, 0x80}, 0x80FF4020u},
+        {D3DFMT_X8R8G8B8, {0x20, 0x40, 0xFF, 0x00}, 0xFFFF4020u},
+        {D3DFMT_A8B8G8R8, {0x20, 0x40, 0xFF, 0x80}, 0x802040FFu},
+        {D3DFMT_R5G6B5, {0xE0, 0x07}, 0xFF00FF00u},
+        {D3DFMT_A1R5G5B5, {0x1F, 0x80}, 0xFF0000FFu},
+        {D3DFMT_X1R5G5B5, {0x00, 0x7C}, 0xFFFF0000u},
+        {D3DFMT_A4R4G4B4, {0x00, 0x8F}, 0x88FF0000u},
+        {D3DFMT_A8, {0x40}, 0x40000000u},
+        {D3DFMT_L8, {0x80}, 0xFF808080u},
+        {D3DFMT_A8L8, {0xC0, 0x40}, 0x40C0C0C0u},
+        {D3DFMT_R32F, {0x00, 0x00, 0x00, 0x3F}, 0xFF80FFFFu},
+        // Four bits of alpha per texel, then a colour block of red.
+        {D3DFMT_DXT3, {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}, 0x88FF0000u},
+        // Two alpha end points with every index on the first, then red.
+        {D3DFMT_DXT5, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}, 0x80FF0000u},
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, 2);  // SELECTARG1: the texture, alpha too
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        bool block = c.format == D3DFMT_DXT3 || c.format == D3DFMT_DXT5;
+        for (UINT y = 0; y < (block ? 1u : 4u); ++y) {
+            for (UINT x = 0; x < (block ? 1u : 4u); ++x) {
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * c.texel.size(), c.texel.data(),
+                            c.texel.size());
+            }
+        }
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0u, 1.0f, 0), D3D_OK);
+        device->SetTexture(0, texture);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        DrawScreenTriangles(Quad(0, 0, kSize, kSize, 0.5f, 0xFFFFFFFFu));
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        ExpectFrame(ReadTarget(), [&c](UINT, UINT) { return c.expected; }, 1);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
 TEST_F(Frames, AlphaBlendingMixesWithTheTarget) {
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0), D3D_OK);
     device->SetTextureStageState(0, D3DTSS_COLOROP, 3);

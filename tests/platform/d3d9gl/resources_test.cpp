@@ -204,6 +204,69 @@ TEST_F(Resources, ShadersReadTheirOwnConstantRegistersAndSamplers) {
     vertexShader->Release();
 }
 
+TEST_F(Resources, MatrixConstantsAreColumnRegistersAndVertexColoursArrive) {
+    // The generators' way: a row-vector product with a matrix whose columns
+    // fill c0..c3, and a D3DCOLOR diffuse passed on to the pixel stage.
+    const char* vertexSource =
+        "extern uniform float4x4 WorldViewProjection : register(c0);\n"
+        "struct VS_IN { float4 position : POSITION0; float4 color : COLOR0; };\n"
+        "struct VS_OUT { float4 position : POSITION; float4 diffuse : COLOR0; };\n"
+        "VS_OUT main(VS_IN In)\n{\n    VS_OUT Out;\n"
+        "    Out.position = mul(In.position, WorldViewProjection);\n    Out.diffuse = In.color;\n    return Out;\n}\n";
+    const char* pixelSource =
+        "float4 main(float4 diffuse : COLOR0) : COLOR0\n{\n    return diffuse;\n}\n";
+    std::vector<DWORD> vertexCode = Compile(vertexSource, "vs_2_0");
+    std::vector<DWORD> pixelCode = Compile(pixelSource, "ps_2_0");
+    ASSERT_FALSE(vertexCode.empty());
+    ASSERT_FALSE(pixelCode.empty());
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vertexCode.data(), &vertexShader), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(pixelCode.data(), &pixelShader), D3D_OK);
+
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        D3DDECL_END(),
+    };
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    const float l = -1.0625f, r = -0.0625f, t = 1.0625f, b = -0.9375f;
+    const Vertex quad[6] = {{l, t, 0.5f, kRed}, {r, t, 0.5f, kRed}, {l, b, 0.5f, kRed},
+                            {r, t, 0.5f, kRed}, {r, b, 0.5f, kRed}, {l, b, 0.5f, kRed}};
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, 0, D3DPOOL_MANAGED, &buffer), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+
+    // A translation by +1 in x: its last row (1, 0, 0, 1) makes column 0 (1, 0, 0, 1).
+    const float columns[16] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetVertexShaderConstantF(0, columns, 4);
+    device->SetVertexShader(vertexShader);
+    device->SetPixelShader(pixelShader);
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    ExpectFrame(ReadTarget(), [](UINT x, UINT) { return x < 8 ? kBlue : kRed; });
+
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    buffer->Release();
+    declaration->Release();
+    pixelShader->Release();
+    vertexShader->Release();
+}
+
 TEST_F(Resources, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer) {
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
