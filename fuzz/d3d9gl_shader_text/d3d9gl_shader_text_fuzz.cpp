@@ -1,7 +1,8 @@
 // Fuzz target for the OpenGL back end's rewriting of the GLSL that shader
 // bytecode carries (bytecode may come from files). Both stages must end in
 // the back end's own entry point, and text without any of the renamed names
-// must come through unchanged in front of it.
+// must come through unchanged in front of it. Matching a pixel stage's
+// inputs to a vertex stage leaves text without input declarations alone.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,5 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!renames && (pixel.compare(0, glsl.size(), glsl) != 0 || vertex.compare(0, glsl.size(), glsl) != 0)) {
         std::abort();
     }
+    std::string vertexPart = glsl.substr(0, glsl.size() / 2), pixelPart = glsl.substr(glsl.size() / 2);
+    std::string matched = d3d9::MatchPixelInputs(vertexPart, pixelPart);
+    if (pixelPart.find("in vec4 zq_v_") == std::string::npos && matched != pixelPart) std::abort();
     return 0;
 }

@@ -442,13 +442,16 @@ HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     return Record(Call::Reset, D3D_OK, 0, parameters->BackBufferWidth, parameters->BackBufferHeight);
 }
 
-HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND overrideWindow, const void*) {
     PollFaults();
     HRESULT injected;
     if (Injected(Call::Present, &injected)) return Record(Call::Present, injected);
     if (Lost()) return Record(Call::Present, D3DERR_DEVICELOST);
     ++m_presents;
-    if (RenderSink* sink = Sink()) sink->Present(*this, *m_backBuffer);
+    if (RenderSink* sink = Sink()) {
+        HWND window = overrideWindow != nullptr ? overrideWindow : m_present.hDeviceWindow;
+        sink->Present(*this, *m_backBuffer, window != nullptr ? window : m_creation.hFocusWindow);
+    }
     return Record(Call::Present, D3D_OK, 0, m_presents);
 }
 

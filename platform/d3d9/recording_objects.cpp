@@ -562,7 +562,7 @@ RecordingSwapChain::RecordingSwapChain(RecordingDevice* device, const D3DPRESENT
 
 RecordingSwapChain::~RecordingSwapChain() { delete m_surface; }
 
-HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND, const void*, DWORD flags) {
+HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND overrideWindow, const void*, DWORD flags) {
     m_device->PollFaults();
     HRESULT injected;
     if (m_device->Injected(Call::SwapChainPresent, &injected)) {
@@ -570,7 +570,9 @@ HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND, const void*,
     }
     if (m_device->Lost()) return m_device->Record(Call::SwapChainPresent, D3DERR_DEVICELOST, Handle(), flags);
     ++m_presents;
-    if (RenderSink* sink = m_device->Sink()) sink->Present(*m_device, *m_surface);
+    if (RenderSink* sink = m_device->Sink()) {
+        sink->Present(*m_device, *m_surface, overrideWindow != nullptr ? overrideWindow : m_parameters.hDeviceWindow);
+    }
     return m_device->Record(Call::SwapChainPresent, D3D_OK, Handle(), flags);
 }
 

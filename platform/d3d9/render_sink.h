@@ -33,8 +33,8 @@ public:
                                UINT primitiveCount) = 0;
     virtual void DrawIndexedPrimitive(RecordingDevice& device, D3DPRIMITIVETYPE type, INT baseVertexIndex,
                                       UINT startIndex, UINT primitiveCount) = 0;
-    // `surface` is the back buffer shown.
-    virtual void Present(RecordingDevice& device, RecordingSurfaceBase& surface) = 0;
+    // `surface` is the back buffer shown in `window` (null when there is none).
+    virtual void Present(RecordingDevice& device, RecordingSurfaceBase& surface, HWND window) = 0;
     // Fills the CPU copy of a render target with what was drawn into it.
     virtual void ReadBack(RecordingDevice& device, RecordingSurfaceBase& surface) = 0;
 

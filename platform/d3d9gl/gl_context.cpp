@@ -77,7 +77,8 @@ GlContext::~GlContext() {
     if (m_display == nullptr) return;
     if (eglGetCurrentContext() == m_context) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
-    eglTerminate(m_display);
+    // The display stays initialised: terminating it unloads the driver, and
+    // the next back end of the process would load it again.
     eglReleaseThread();
 }
 

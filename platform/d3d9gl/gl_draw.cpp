@@ -473,7 +473,7 @@ bool GlRenderer::PrepareDraw(RecordingDevice& device, Program** program) {
     } else {
         pixel = FixedPixelShader(device);
     }
-    *program = ProgramFor(vertex, pixel, inputs);
+    *program = ProgramFor(vertex, MatchPixelInputs(vertex, pixel), inputs);
     if (*program == nullptr) return false;
     glUseProgram((*program)->name);
     ApplyUniforms(device, **program);

@@ -284,13 +284,14 @@ void GlRenderer::ReadBack(RecordingDevice&, RecordingSurfaceBase& surface) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::Present(RecordingDevice& device, RecordingSurfaceBase& surface) {
+void GlRenderer::Present(RecordingDevice& device, RecordingSurfaceBase& surface, HWND window) {
     if (!m_context.MakeCurrent()) return;
     glFlush();
-    uint32_t window = uint32_t(reinterpret_cast<uintptr_t>(device.PresentParameters().hDeviceWindow));
-    if (window != 0 && WindowCanShow(window)) {
+    // Window handles are SDL window ids (see platform/window).
+    uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(window));
+    if (id != 0 && WindowCanShow(id)) {
         ReadBack(device, surface);
-        ShowInWindow(window, surface.Level(), surface.Description().format);
+        ShowInWindow(id, surface.Level(), surface.Description().format);
     }
     // A frame ends here: the next may come from another thread.
     m_context.Release();

@@ -44,7 +44,7 @@ public:
     void DrawPrimitive(RecordingDevice& device, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
     void DrawIndexedPrimitive(RecordingDevice& device, D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT startIndex,
                               UINT primitiveCount) override;
-    void Present(RecordingDevice& device, RecordingSurfaceBase& surface) override;
+    void Present(RecordingDevice& device, RecordingSurfaceBase& surface, HWND window) override;
     void ReadBack(RecordingDevice& device, RecordingSurfaceBase& surface) override;
     void QueryIssued(uint32_t handle) override;
     bool QueryDone(uint32_t handle) override;

@@ -173,6 +173,27 @@ std::string AdaptPixelShader(const std::string& glsl) {
     return text;
 }
 
+std::string MatchPixelInputs(const std::string& vertex, const std::string& pixel) {
+    const std::string declaration = "in vec4 zq_v_";
+    std::string out;
+    size_t at = 0;
+    for (size_t found = pixel.find(declaration); found != std::string::npos; found = pixel.find(declaration, at)) {
+        size_t end = pixel.find(';', found);
+        if (end == std::string::npos) break;
+        bool lineStart = found == 0 || pixel[found - 1] == '\n';
+        std::string name = pixel.substr(found + 8, end - found - 8);
+        out.append(pixel, at, found - at);
+        if (lineStart && vertex.find("out vec4 " + name + ";") == std::string::npos) {
+            out += "vec4 " + name + (name == "zq_v_COLOR0" ? " = vec4(1.0)" : " = vec4(0.0)");
+        } else {
+            out.append(pixel, found, end - found);
+        }
+        at = end;
+    }
+    out.append(pixel, at, std::string::npos);
+    return out;
+}
+
 std::string FixedVertexShader(const RecordingVertexDeclaration& declaration) {
     bool transformed = false;
     bool present[12] = {};

@@ -28,4 +28,8 @@ std::string AdaptPixelShader(const std::string& glsl);
 std::string FixedVertexShader(const RecordingVertexDeclaration& declaration);
 std::string FixedPixelShader(const RecordingDevice& device);
 
+// The pixel stage with every input that the vertex stage does not write made
+// a constant (white diffuse, zero otherwise), so that any two stages link.
+std::string MatchPixelInputs(const std::string& vertex, const std::string& pixel);
+
 }  // namespace d3d9

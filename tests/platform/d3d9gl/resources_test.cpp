@@ -193,6 +193,18 @@ TEST_F(Resources, ShadersReadTheirOwnConstantRegistersAndSamplers) {
         return x < 12 ? kGreen : 0xFF008000u;  // the texture's right texel is half grey
     }, 1);
 
+    // The same vertex stage before the fixed pixel stage, which modulates the
+    // texture with a diffuse colour that the vertex stage does not write.
+    device->SetPixelShader(nullptr);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    ExpectFrame(ReadTarget(), [](UINT x, UINT) {
+        if (x < 8) return kBlue;
+        return x < 12 ? 0xFFFFFFFFu : 0xFF808080u;
+    });
+
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
