@@ -181,6 +181,18 @@ bool GlRenderer::Resolve(RecordingSurfaceBase& surface, Attachment* out) {
         glTextureStorage2D(mirror.name, 1, mirror.format.internalFormat, GLsizei(level.width), GLsizei(level.height));
         mirror.dirty = false;
     }
+    if (mirror.dirty) {
+        // Bytes written through a lock of a lockable back buffer.
+        const ImageLevel& level = surface.Level();
+        uint32_t pixelBytes = surface.Description().info.bitsPerPixel / 8;
+        if (!mirror.format.depth && pixelBytes != 0) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(level.rowPitch / pixelBytes));
+            glTextureSubImage2D(mirror.name, 0, 0, 0, GLsizei(level.width), GLsizei(level.height), mirror.format.format,
+                                mirror.format.type, level.bytes.data());
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        mirror.dirty = false;
+    }
     out->texture = mirror.name;
     out->level = 0;
     out->layer = -1;

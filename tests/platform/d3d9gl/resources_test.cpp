@@ -289,6 +289,7 @@ TEST_F(Resources, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer) {
     backend->Rules().ClearViolations();
 
     p = Parameters(8, 4);
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     ASSERT_EQ(device->Reset(&p), D3D_OK) << Violations();
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 1.0f, 0), D3D_OK);
     SelectDiffuse(device);
@@ -300,6 +301,24 @@ TEST_F(Resources, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer) {
     EXPECT_EQ(frame.width, 8u);
     EXPECT_EQ(frame.height, 4u);
     ExpectFrame(frame, [](UINT x, UINT) { return x < 2 ? kRed : kGreen; });
+
+    // A lockable back buffer shows the frame to a lock as well.
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + 3 * locked.Pitch);
+    EXPECT_EQ(row[1], kRed);
+    EXPECT_EQ(row[7], kGreen);
+    EXPECT_EQ(backBuffer->UnlockRect(), D3D_OK);
+    // What a lock writes there is what the next frame starts from.
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = kBlue;
+    EXPECT_EQ(backBuffer->UnlockRect(), D3D_OK);
+    frame = ReadTarget();
+    EXPECT_EQ(frame.At(0, 0), kBlue);
+    EXPECT_EQ(frame.At(1, 0), kRed);
+    backBuffer->Release();
 }
 
 TEST_F(Resources, EventQueryCompletesAfterTheDraws) {
