@@ -268,8 +268,8 @@ HRESULT RecordingSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWO
 }
 
 HRESULT RecordingSurface::UnlockRect() {
-    return ChangedOnSuccess(m_device, Handle(),
-                            UnlockLevel(m_device, Call::UnlockRect, Handle(), m_levels.empty() ? nullptr : &m_levels[0]));
+    ImageLevel* level = m_levels.empty() ? nullptr : &m_levels[0];
+    return ChangedOnSuccess(m_device, Handle(), UnlockLevel(m_device, Call::UnlockRect, Handle(), level));
 }
 
 ContainedSurface::ContainedSurface(RecordingDevice* device, RecordedObject& container, IUnknown*,
@@ -294,7 +294,8 @@ HRESULT ContainedSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWO
 }
 
 HRESULT ContainedSurface::UnlockRect() {
-    return ChangedOnSuccess(m_device, m_container.Handle(), UnlockLevel(m_device, Call::UnlockRect, m_handle, &m_level));
+    HRESULT result = UnlockLevel(m_device, Call::UnlockRect, m_handle, &m_level);
+    return ChangedOnSuccess(m_device, m_container.Handle(), result);
 }
 
 // ---- Textures ----------------------------------------------------------------------------
@@ -364,7 +365,8 @@ HRESULT RecordingTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const REC
 }
 
 HRESULT RecordingTexture::UnlockRect(UINT level) {
-    return ChangedOnSuccess(m_device, Handle(), UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(0, level)));
+    HRESULT result = UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(0, level));
+    return ChangedOnSuccess(m_device, Handle(), result);
 }
 
 RecordingCubeTexture::RecordingCubeTexture(RecordingDevice* device, const ImageDescription& description)
@@ -431,7 +433,8 @@ HRESULT RecordingVolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked, const
 }
 
 HRESULT RecordingVolumeTexture::UnlockBox(UINT level) {
-    return ChangedOnSuccess(m_device, Handle(), UnlockLevel(m_device, Call::UnlockBox, Handle(), m_store.Find(0, level)));
+    HRESULT result = UnlockLevel(m_device, Call::UnlockBox, Handle(), m_store.Find(0, level));
+    return ChangedOnSuccess(m_device, Handle(), result);
 }
 
 // ---- Buffers ----------------------------------------------------------------------------

@@ -76,7 +76,8 @@ GLenum BlendOpOf(DWORD op) {
 }
 
 GLenum StencilOpOf(DWORD op) {
-    static const GLenum kOps[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                                  GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op < sizeof kOps / sizeof kOps[0] ? kOps[op] : GL_KEEP;
 }
 
@@ -354,7 +355,8 @@ void GlRenderer::ApplySamplers(RecordingDevice& device) {
         if (mip == D3DTEXF_POINT) min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         if (mip >= D3DTEXF_LINEAR) min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GLint(min));
-        glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, ss(D3DSAMP_MAGFILTER) >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        GLenum mag = ss(D3DSAMP_MAGFILTER) >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GLint(mag));
         glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, FloatOf(ss(D3DSAMP_MIPMAPLODBIAS)));
         glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, float(ss(D3DSAMP_MAXMIPLEVEL)));
         glBindSampler(unit, name);
@@ -364,10 +366,12 @@ void GlRenderer::ApplySamplers(RecordingDevice& device) {
 void GlRenderer::ApplyUniforms(RecordingDevice& device, const Program& program) {
     GLuint name = program.name;
     auto floats = [name](GLint location, const std::vector<float>& registers) {
-        if (location >= 0) glProgramUniform4fv(name, location, GLsizei(std::min<size_t>(registers.size() / 4, 256)), registers.data());
+        GLsizei count = GLsizei(std::min<size_t>(registers.size() / 4, 256));
+        if (location >= 0) glProgramUniform4fv(name, location, count, registers.data());
     };
     auto ints = [name](GLint location, const std::vector<int>& registers) {
-        if (location >= 0) glProgramUniform4iv(name, location, GLsizei(std::min<size_t>(registers.size() / 4, 16)), registers.data());
+        GLsizei count = GLsizei(std::min<size_t>(registers.size() / 4, 16));
+        if (location >= 0) glProgramUniform4iv(name, location, count, registers.data());
     };
     auto bools = [name](GLint location, const std::vector<BOOL>& registers) {
         static_assert(sizeof(BOOL) == sizeof(GLint), "BOOL registers upload as ints");
@@ -410,7 +414,9 @@ void GlRenderer::ApplyUniforms(RecordingDevice& device, const Program& program) 
     }
     if (program.constants >= 0) {
         float constants[8 * 4];
-        for (DWORD stage = 0; stage < 8; ++stage) ColorOf(device.TextureStageState(stage, D3DTSS_CONSTANT), constants + stage * 4);
+        for (DWORD stage = 0; stage < 8; ++stage) {
+            ColorOf(device.TextureStageState(stage, D3DTSS_CONSTANT), constants + stage * 4);
+        }
         glProgramUniform4fv(name, program.constants, 8, constants);
     }
     if (program.specular >= 0) glProgramUniform1i(name, program.specular, device.RenderState(D3DRS_SPECULARENABLE) != 0);

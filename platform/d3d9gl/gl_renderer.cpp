@@ -263,7 +263,8 @@ void GlRenderer::Clear(RecordingDevice& device, DWORD count, const D3DRECT* rect
         glScissor(GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
         if ((flags & D3DCLEAR_TARGET) != 0) {
             for (uint32_t i = 0; i < kMaxTargets; ++i) {
-                if (device.BoundRenderTarget(i) != nullptr) glClearNamedFramebufferfv(m_framebuffer, GL_COLOR, GLint(i), rgba);
+                if (device.BoundRenderTarget(i) == nullptr) continue;
+                glClearNamedFramebufferfv(m_framebuffer, GL_COLOR, GLint(i), rgba);
             }
         }
         bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;

@@ -54,7 +54,9 @@ std::string RenameIdentifiers(const std::string& text, Rename rename) {
 
 // The entry point becomes zq_main so that a wrapper can run after it.
 std::string RenameMain(const std::string& glsl) {
-    return RenameIdentifiers(glsl, [](const std::string& word) { return word == "main" ? std::string("zq_main") : std::string(); });
+    return RenameIdentifiers(glsl, [](const std::string& word) {
+        return word == "main" ? std::string("zq_main") : std::string();
+    });
 }
 
 const char kAlphaTest[] =
@@ -262,7 +264,9 @@ std::string FixedPixelShader(const RecordingDevice& device) {
                 declarations += "in vec4 " + coordinates + ";\n";
                 declaredCoordinates[set] = true;
             }
-            const char* sampler = type == D3DRTYPE_CUBETEXTURE ? "samplerCube" : type == D3DRTYPE_VOLUMETEXTURE ? "sampler3D" : "sampler2D";
+            const char* sampler = type == D3DRTYPE_CUBETEXTURE     ? "samplerCube"
+                                  : type == D3DRTYPE_VOLUMETEXTURE ? "sampler3D"
+                                                                   : "sampler2D";
             const char* swizzle = type == D3DRTYPE_TEXTURE ? ".xy" : ".xyz";
             declarations += std::string("uniform ") + sampler + " zq_s" + s + ";\n";
             body += "    vec4 texel" + s + " = texture(zq_s" + s + ", " + coordinates + swizzle + ");\n";
@@ -277,7 +281,8 @@ std::string FixedPixelShader(const RecordingDevice& device) {
                             : Operation(alphaOp, Arg(device.TextureStageState(stage, D3DTSS_ALPHAARG0), stage),
                                         Arg(device.TextureStageState(stage, D3DTSS_ALPHAARG1), stage),
                                         Arg(device.TextureStageState(stage, D3DTSS_ALPHAARG2), stage), stage);
-        const char* result = (device.TextureStageState(stage, D3DTSS_RESULTARG) & kArgSelectMask) == kArgTemp ? "temp" : "current";
+        bool toTemp = (device.TextureStageState(stage, D3DTSS_RESULTARG) & kArgSelectMask) == kArgTemp;
+        const char* result = toTemp ? "temp" : "current";
         body += "    {\n        vec4 rgb = clamp(" + c + ", 0.0, 1.0);\n        vec4 alpha = clamp(" + a +
                 ", 0.0, 1.0);\n        " + result + " = vec4(rgb.rgb, alpha.a);\n    }\n";
     }

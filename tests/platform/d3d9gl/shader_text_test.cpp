@@ -39,7 +39,8 @@ TEST(ShaderText, AlphaTestOnlyWhereTheStageWritesColour) {
 TEST(ShaderText, PixelInputsWithoutAVertexOutputBecomeConstants) {
     const std::string pixel = "in vec4 zq_v_COLOR0;\nin vec4 zq_v_TEXCOORD0;\nin vec4 zq_v_COLOR1;\nvoid main() {}\n";
     const std::string matched = MatchPixelInputs("out vec4 zq_v_TEXCOORD0;\n", pixel);
-    EXPECT_EQ(matched, "vec4 zq_v_COLOR0 = vec4(1.0);\nin vec4 zq_v_TEXCOORD0;\nvec4 zq_v_COLOR1 = vec4(0.0);\nvoid main() {}\n");
+    EXPECT_EQ(matched,
+              "vec4 zq_v_COLOR0 = vec4(1.0);\nin vec4 zq_v_TEXCOORD0;\nvec4 zq_v_COLOR1 = vec4(0.0);\nvoid main() {}\n");
     EXPECT_EQ(MatchPixelInputs("out vec4 zq_v_COLOR0;\nout vec4 zq_v_TEXCOORD0;\nout vec4 zq_v_COLOR1;\n", pixel), pixel);
 }
 
