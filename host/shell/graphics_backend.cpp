@@ -1,26 +1,52 @@
 // Which Direct3D back end answers the device. A host or a test that
-// installed one keeps it; otherwise the shell installs the recording back
-// end, which keeps the frames in memory (this build has no back end that
-// shows them on the screen).
+// installed one keeps it; otherwise the shell installs the OpenGL back end
+// when the environment asks for it (ZQ_GRAPHICS=opengl, which the sample
+// host sets for --opengl) and EGL can give it, and the recording back end,
+// which keeps the frames in memory, in every other case.
 #include "host/shell/graphics_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "host/shell/shell_state.h"
 #include "platform/d3d9/d3d9_factory.h"
 #include "platform/d3d9/recording_backend.h"
+#include "platform/d3d9gl/gl_backend.h"
 
 namespace voro {
 namespace {
-d3d9::RecordingBackend* gBackend = nullptr;
+
+bool OpenGlRequested() {
+  const char* choice = std::getenv("ZQ_GRAPHICS");
+  return choice != nullptr && std::strcmp(choice, "opengl") == 0;
 }
+
+bool InstallOpenGl() {
+  // Lives until the process ends: every Direct3D object dies before it.
+  static std::unique_ptr<d3d9::GlBackend> backend;
+  std::string why;
+  backend = d3d9::GlBackend::Create(&why);
+  if (backend == nullptr) {
+    ShellLog("graphics: no OpenGL back end (%s)", why.c_str());
+    return false;
+  }
+  backend->InstallAsFactory();
+  ShellLog("graphics: the OpenGL back end on %s", backend->RendererName().c_str());
+  return true;
+}
+
+}  // namespace
 
 void EnsureGraphicsBackend() {
   if (d3d9::IDirect3D9* probe = d3d9::Direct3DCreate9(d3d9::D3D_SDK_VERSION)) {
     probe->Release();
     return;
   }
+  if (OpenGlRequested() && InstallOpenGl()) return;
   static d3d9::RecordingBackend backend(d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1));
-  gBackend = &backend;
-  gBackend->InstallAsFactory();
+  backend.InstallAsFactory();
   ShellLog("graphics: the recording Direct3D back end (frames stay in memory)");
 }
 

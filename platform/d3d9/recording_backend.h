@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/recording_config.h"
 #include "platform/d3d9/recording_log.h"
+#include "platform/d3d9/render_sink.h"
 
 namespace d3d9 {
 
@@ -42,6 +43,10 @@ public:
     // The recording view of a device this back end made, or null.
     static RecordingDevice* Inspect(IDirect3DDevice9* device);
 
+    // The drawing back end told of every call that passed, or null.
+    RenderSink* Sink() const { return m_sink; }
+    void SetSink(RenderSink* sink) { m_sink = sink; }
+
     // Objects of this back end alive now (Direct3D objects, devices, resources).
     int LiveObjects() const { return m_liveObjects; }
 
@@ -57,6 +62,7 @@ private:
     std::vector<Violation> m_violations;
     int m_liveObjects = 0;
     bool m_installed = false;
+    RenderSink* m_sink = nullptr;
 };
 
 }  // namespace d3d9

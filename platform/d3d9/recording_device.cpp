@@ -63,6 +63,7 @@ RecordingDevice::RecordingDevice(RecordingBackend& backend, RecordingDirect3D& d
 }
 
 RecordingDevice::~RecordingDevice() {
+    if (RenderSink* sink = Sink()) sink->DeviceDestroyed(*this);
     ReleaseBindings();
     DropDeviceSurfaces();
     UnregisterHandle(m_handle);
@@ -111,6 +112,13 @@ void RecordingDevice::PollFaults() {
         m_cooperation = Cooperation::Lost;
         m_lostPolls = polls;
     }
+}
+
+RenderSink* RecordingDevice::Sink() const { return m_backend.Sink(); }
+
+RecordingTextureBase* RecordingDevice::BoundTexture(DWORD sampler) const {
+    int slot = SamplerSlot(sampler);
+    return slot >= 0 ? m_textures[size_t(slot)] : nullptr;
 }
 
 UINT RecordingDevice::PitchAlignment() const { return m_backend.Config().rowPitchAlignment; }
@@ -434,12 +442,16 @@ HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     return Record(Call::Reset, D3D_OK, 0, parameters->BackBufferWidth, parameters->BackBufferHeight);
 }
 
-HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND overrideWindow, const void*) {
     PollFaults();
     HRESULT injected;
     if (Injected(Call::Present, &injected)) return Record(Call::Present, injected);
     if (Lost()) return Record(Call::Present, D3DERR_DEVICELOST);
     ++m_presents;
+    if (RenderSink* sink = Sink()) {
+        HWND window = overrideWindow != nullptr ? overrideWindow : m_present.hDeviceWindow;
+        sink->Present(*this, *m_backBuffer, window != nullptr ? window : m_creation.hFocusWindow);
+    }
     return Record(Call::Present, D3D_OK, 0, m_presents);
 }
 
@@ -564,7 +576,7 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
             for (uint32_t x = m_viewport.X; x < right; ++x) std::memcpy(row + size_t(x) * 4, &color, 4);
         }
     }
-    (void)stencil;
+    if (RenderSink* sink = Sink()) sink->Clear(*this, count, rects, flags, color, z, stencil);
     return Record(call, D3D_OK, 0, flags, color, count);
 }
 
@@ -636,6 +648,7 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, 
     if (FAILED(hr)) return hr;
     HRESULT injected;
     if (Injected(call, &injected)) return Record(call, injected, 0, type, startVertex, primitiveCount);
+    if (RenderSink* sink = Sink()) sink->DrawPrimitive(*this, type, startVertex, primitiveCount);
     return Record(call, D3D_OK, 0, type, startVertex, primitiveCount);
 }
 
@@ -668,6 +681,7 @@ HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVer
     if (FAILED(hr)) return hr;
     HRESULT injected;
     if (Injected(call, &injected)) return Record(call, injected, 0, type, startIndex, primitiveCount);
+    if (RenderSink* sink = Sink()) sink->DrawIndexedPrimitive(*this, type, baseVertexIndex, startIndex, primitiveCount);
     return Record(call, D3D_OK, 0, type, startIndex, primitiveCount, numVertices);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/recording_log.h"
 #include "platform/d3d9/recording_objects.h"
+#include "platform/d3d9/render_sink.h"
 
 namespace d3d9 {
 
@@ -164,6 +165,17 @@ public:
     // Applies a pending loss from the fault plan.
     void PollFaults();
     bool Lost() const { return m_cooperation != Cooperation::Operational; }
+    RenderSink* Sink() const;
+    // What draws read, for a drawing back end.
+    RecordingTextureBase* BoundTexture(DWORD sampler) const;
+    RecordingSurfaceBase* BoundRenderTarget(DWORD index) const {
+        return index < kMaxRenderTargets ? m_renderTargets[index] : nullptr;
+    }
+    RecordingSurfaceBase* BoundDepthStencil() const { return m_depthStencil; }
+    RecordingIndexBuffer* BoundIndices() const { return m_indices; }
+    RecordingVertexDeclaration* BoundDeclaration() const { return m_declaration; }
+    RecordingVertexShader* BoundVertexShader() const { return m_vertexShader; }
+    RecordingPixelShader* BoundPixelShader() const { return m_pixelShader; }
     UINT PitchAlignment() const;
     UINT EventBusyPolls() const;
     void Track(RecordedObject* object) { m_objects.push_back(object); }

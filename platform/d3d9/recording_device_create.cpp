@@ -344,6 +344,7 @@ HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, ID
     if (out.locked) return Refuse(Rule::InvalidArgument, call, target->GetHandle(), "destination is locked");
     HRESULT injected;
     if (Injected(call, &injected)) return Record(call, injected, source->GetHandle());
+    if (RenderSink* sink = Sink()) sink->ReadBack(*this, *source);
     uint32_t rowBytes = LevelRowPitch(from.info, in.width, 1);
     for (uint32_t row = 0; row < in.rowCount; ++row) {
         std::memcpy(out.bytes.data() + size_t(row) * out.rowPitch, in.bytes.data() + size_t(row) * in.rowPitch,

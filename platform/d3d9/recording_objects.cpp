@@ -23,6 +23,7 @@ RecordedObject::RecordedObject(RecordingDevice* device, bool blocksReset)
 }
 
 RecordedObject::~RecordedObject() {
+    if (RenderSink* sink = m_device->Sink()) sink->ObjectDestroyed(m_handle);
     UnregisterHandle(m_handle);
     m_device->Untrack(this);
     m_device->Backend().ObjectDestroyed();
@@ -139,6 +140,14 @@ HRESULT UnlockLevel(RecordingDevice* device, Call call, uint32_t handle, ImageLe
     return device->Record(call, D3D_OK, handle);
 }
 
+// Tells the drawing back end that an unlocked image of `owner` changed.
+HRESULT ChangedOnSuccess(RecordingDevice* device, uint32_t owner, HRESULT result) {
+    if (SUCCEEDED(result)) {
+        if (RenderSink* sink = device->Sink()) sink->ImageChanged(owner);
+    }
+    return result;
+}
+
 HRESULT LockRectOf(RecordingDevice* device, uint32_t handle, const ImageDescription& description, ImageLevel* level,
                    D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (locked == nullptr) return device->Refuse(Rule::InvalidArgument, Call::LockRect, handle, "no output");
@@ -202,6 +211,8 @@ HRESULT LockBuffer(RecordingDevice* device, uint32_t handle, BufferStore& store,
     }
     if (device->Injected(call, &injected)) return device->Record(call, injected, handle, offset, size, flags);
     store.locked = true;
+    store.lockOffset = offset;
+    store.lockSize = size;
     *data = store.bytes.data() + offset;
     return device->Record(call, D3D_OK, handle, offset, size, flags);
 }
@@ -211,6 +222,7 @@ HRESULT UnlockBuffer(RecordingDevice* device, uint32_t handle, BufferStore& stor
     if (!store.locked) return device->Refuse(Rule::UnlockWithoutLock, Call::UnlockBuffer, handle, "not locked");
     if (device->Injected(Call::UnlockBuffer, &injected)) return device->Record(Call::UnlockBuffer, injected, handle);
     store.locked = false;
+    if (RenderSink* sink = device->Sink()) sink->BufferChanged(handle, store.lockOffset, store.lockSize);
     return device->Record(Call::UnlockBuffer, D3D_OK, handle);
 }
 
@@ -247,12 +259,17 @@ HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* desc) {
 
 HRESULT RecordingSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     m_device->PollFaults();
+    // A lockable back buffer shows what was drawn into it.
+    RenderSink* sink = m_device->Sink();
+    bool drawnInto = (m_description.usage & D3DUSAGE_RENDERTARGET) != 0 && m_description.lockable;
+    if (sink != nullptr && drawnInto && !m_levels.empty() && !m_levels[0].locked) sink->ReadBack(*m_device, *this);
     return LockRectOf(m_device, Handle(), m_description, m_levels.empty() ? nullptr : &m_levels[0], locked, rect,
                       flags);
 }
 
 HRESULT RecordingSurface::UnlockRect() {
-    return UnlockLevel(m_device, Call::UnlockRect, Handle(), m_levels.empty() ? nullptr : &m_levels[0]);
+    ImageLevel* level = m_levels.empty() ? nullptr : &m_levels[0];
+    return ChangedOnSuccess(m_device, Handle(), UnlockLevel(m_device, Call::UnlockRect, Handle(), level));
 }
 
 ContainedSurface::ContainedSurface(RecordingDevice* device, RecordedObject& container, IUnknown*,
@@ -276,7 +293,10 @@ HRESULT ContainedSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWO
     return LockRectOf(m_device, m_handle, m_description, &m_level, locked, rect, flags);
 }
 
-HRESULT ContainedSurface::UnlockRect() { return UnlockLevel(m_device, Call::UnlockRect, m_handle, &m_level); }
+HRESULT ContainedSurface::UnlockRect() {
+    HRESULT result = UnlockLevel(m_device, Call::UnlockRect, m_handle, &m_level);
+    return ChangedOnSuccess(m_device, m_container.Handle(), result);
+}
 
 // ---- Textures ----------------------------------------------------------------------------
 
@@ -345,7 +365,8 @@ HRESULT RecordingTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const REC
 }
 
 HRESULT RecordingTexture::UnlockRect(UINT level) {
-    return UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(0, level));
+    HRESULT result = UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(0, level));
+    return ChangedOnSuccess(m_device, Handle(), result);
 }
 
 RecordingCubeTexture::RecordingCubeTexture(RecordingDevice* device, const ImageDescription& description)
@@ -378,7 +399,8 @@ HRESULT RecordingCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOC
 }
 
 HRESULT RecordingCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
-    return UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(face, level));
+    return ChangedOnSuccess(m_device, Handle(),
+                            UnlockLevel(m_device, Call::UnlockRect, Handle(), m_store.Find(face, level)));
 }
 
 RecordingVolumeTexture::RecordingVolumeTexture(RecordingDevice* device, const ImageDescription& description)
@@ -411,7 +433,8 @@ HRESULT RecordingVolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked, const
 }
 
 HRESULT RecordingVolumeTexture::UnlockBox(UINT level) {
-    return UnlockLevel(m_device, Call::UnlockBox, Handle(), m_store.Find(0, level));
+    HRESULT result = UnlockLevel(m_device, Call::UnlockBox, Handle(), m_store.Find(0, level));
+    return ChangedOnSuccess(m_device, Handle(), result);
 }
 
 // ---- Buffers ----------------------------------------------------------------------------
@@ -505,6 +528,7 @@ HRESULT RecordingQuery::Issue(DWORD flags) {
     if (m_device->Injected(Call::Issue, &injected)) return m_device->Record(Call::Issue, injected, Handle(), flags);
     m_issued = true;
     m_busyPolls = m_device->EventBusyPolls();
+    if (RenderSink* sink = m_device->Sink()) sink->QueryIssued(Handle());
     return m_device->Record(Call::Issue, D3D_OK, Handle(), flags);
 }
 
@@ -518,6 +542,10 @@ HRESULT RecordingQuery::GetData(void* data, DWORD size, DWORD flags) {
     if (m_device->Lost()) return m_device->Record(Call::GetData, D3DERR_DEVICELOST, Handle(), flags);
     if (m_issued && m_busyPolls > 0) {
         --m_busyPolls;
+        return m_device->Record(Call::GetData, S_FALSE, Handle(), flags);
+    }
+    RenderSink* sink = m_device->Sink();
+    if (m_issued && sink != nullptr && !sink->QueryDone(Handle())) {
         return m_device->Record(Call::GetData, S_FALSE, Handle(), flags);
     }
     if (data != nullptr) {
@@ -537,7 +565,7 @@ RecordingSwapChain::RecordingSwapChain(RecordingDevice* device, const D3DPRESENT
 
 RecordingSwapChain::~RecordingSwapChain() { delete m_surface; }
 
-HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND, const void*, DWORD flags) {
+HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND overrideWindow, const void*, DWORD flags) {
     m_device->PollFaults();
     HRESULT injected;
     if (m_device->Injected(Call::SwapChainPresent, &injected)) {
@@ -545,6 +573,9 @@ HRESULT RecordingSwapChain::Present(const RECT*, const RECT*, HWND, const void*,
     }
     if (m_device->Lost()) return m_device->Record(Call::SwapChainPresent, D3DERR_DEVICELOST, Handle(), flags);
     ++m_presents;
+    if (RenderSink* sink = m_device->Sink()) {
+        sink->Present(*m_device, *m_surface, overrideWindow != nullptr ? overrideWindow : m_parameters.hDeviceWindow);
+    }
     return m_device->Record(Call::SwapChainPresent, D3D_OK, Handle(), flags);
 }
 

@@ -278,6 +278,8 @@ struct BufferStore {
     D3DPOOL pool;
     std::vector<uint8_t> bytes;
     bool locked = false;
+    UINT lockOffset = 0;  // the bytes the open lock may write
+    UINT lockSize = 0;
 };
 
 class RecordingVertexBuffer final : public Recorded<IDirect3DVertexBuffer9> {
@@ -336,6 +338,7 @@ public:
     RecordingShader(RecordingDevice* device, const DWORD* tokens, uint32_t tokenCount, uint32_t version)
         : Recorded<Interface>(device, false), m_tokens(tokens, tokens + tokenCount), m_version(version) {}
     uint32_t Version() const { return m_version; }
+    const std::vector<DWORD>& Tokens() const { return m_tokens; }
     const char* KindName() const override { return "shader"; }
     HRESULT GetFunction(void* data, UINT* size) override;
 

@@ -3,9 +3,11 @@
 // drives the library as a game would: initialise, pump frames, pause and
 // resume around a device reset, shut down. It prints what the library did.
 //
-//   host_sample [--frames N] [--window] [--size WxH] [--user NAME]
+//   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
 //               [--language CODE] [--verbose]
 //
+// --opengl asks the library to draw with its OpenGL back end (through EGL,
+// shown in the window) instead of keeping the frames in memory.
 // Without --window the library opens its own window (SDL's dummy video
 // driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
 #include <SDL.h>
@@ -39,6 +41,8 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config) {
       config->frames = std::atoi(argv[++i]);
     } else if (!std::strcmp(a, "--window")) {
       config->window = true;
+    } else if (!std::strcmp(a, "--opengl")) {
+      config->opengl = true;
     } else if (!std::strcmp(a, "--size") && next && std::sscanf(next, "%ux%u", &config->width, &config->height) == 2) {
       ++i;
     } else if (!std::strcmp(a, "--user") && next) {
@@ -49,7 +53,7 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config) {
       config->verbose = true;
     } else {
       std::fprintf(stderr,
-                   "usage: host_sample [--frames N] [--window] [--size WxH] [--user NAME] [--language CODE] "
+                   "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
                    "[--verbose]\n");
       return false;
     }
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, &config)) return 2;
   if (!config.window) setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The library reads its choice of graphics back end when it starts.
+  if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -18,6 +18,7 @@ struct SampleConfig {
   unsigned height = 720;
   int frames = 120;
   bool window = false;  // a real SDL window of the host instead of the library's own
+  bool opengl = false;  // draw with the OpenGL back end instead of the recording one
   bool verbose = false;
 };
 
