@@ -58,8 +58,4 @@ void NetRadioStrategyConcrete::PlayStream(Quib::Stream* stream, const Quib::NetR
   mProvider.PlayStream(stream, &mInfo, firstItem != 0);
 }
 
-void NetRadioGameFacadeConcrete::FillNetRadioGameParameters(Quib::NetRadioGameParameters& parameters) {
-  parameters.m_bUseStream = Options::ReadSwitch("NetRadioStreaming", false) ? 1 : 0;
-}
-
 }  // namespace Voro

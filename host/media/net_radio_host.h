@@ -1,8 +1,7 @@
 // The host's side of net radio: the strategy through which the SDK's net
 // radio module hands its downloads and streams to the soundtrack (through
-// the net-radio provider), and the game facade that the module reaches it
-// by. The application creates the facade with its game facade. Game's
-// thread only.
+// the net-radio provider). The application installs it in the host's net
+// radio game facade. Game's thread only.
 #pragma once
 
 #include <cstdint>
@@ -39,18 +38,6 @@ class NetRadioStrategyConcrete final : public Quib::NetRadioStrategy {
   MemoryStrategyConcrete mDownloadMemory;
   char mTitle[kTextSize] = {}, mArtist[kTextSize] = {}, mAlbum[kTextSize] = {};
   SoundTrackMediaInfo mInfo;
-};
-
-class NetRadioGameFacadeConcrete final : public Quib::NetRadioGameFacade {
- public:
-  NetRadioGameFacadeConcrete() = default;
-  ~NetRadioGameFacadeConcrete() override = default;
-  // The stream switch from the option "NetRadioStreaming" (off unless set).
-  void FillNetRadioGameParameters(Quib::NetRadioGameParameters& parameters) override;
-  Quib::NetRadioStrategy* GetNetRadioStrategy() override { return &mStrategy; }
-
- private:
-  NetRadioStrategyConcrete mStrategy;
 };
 
 }  // namespace Voro

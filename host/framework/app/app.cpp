@@ -24,6 +24,7 @@
 #include "host/media/soundtrack_web_media_strategy.h"
 #include "host/media/web_audio.h"
 #include "host/media/web_movie.h"
+#include "host/online/net_radio_game_facade.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/match_reports.h"
@@ -128,8 +129,9 @@ void App::Initialize() {
   Util::Telemetry::Create(*m_pProcessManager);
   m_pFramework->CreateModelManager();
   m_pGameFacade = new GameFacadeConcrete();
-  // The net radio reaches the soundtrack through this one.
-  m_pNetRadioGameFacade = new NetRadioGameFacadeConcrete();
+  // The net radio reaches the soundtrack through this strategy.
+  m_pNetRadioStrategy = new NetRadioStrategyConcrete();
+  GetNetRadioGameFacade().SetNetRadioStrategy(m_pNetRadioStrategy);
   static SoundTrackWebMediaStrategy webMediaStrategy;
   m_pGameFacade->SetWebMediaStrategy(&webMediaStrategy);
 
@@ -267,8 +269,9 @@ App::~App() {
   delete m_pDisconnectForwarder;
   Util::Telemetry::Destroy();
   delete m_pGameFacade;
-  delete m_pNetRadioGameFacade;
-  m_pNetRadioGameFacade = nullptr;
+  GetNetRadioGameFacade().SetNetRadioStrategy(nullptr);
+  delete m_pNetRadioStrategy;
+  m_pNetRadioStrategy = nullptr;
   delete m_pFramework;
   delete m_pStateMachine;
   SetMediaApplicationHandlers(nullptr);

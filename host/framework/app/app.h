@@ -24,7 +24,7 @@ class GameFacadeConcrete;
 class HostUnsuspendObserver;
 class ProcessManager;
 class WebAudioFactory;
-class NetRadioGameFacadeConcrete;
+class NetRadioStrategyConcrete;
 class WebMovieFactory;
 
 class App : private StateChangeListener {
@@ -70,7 +70,7 @@ class App : private StateChangeListener {
   HostUnsuspendObserver* m_pUnsuspendObserver = nullptr;
   CustomRenderManagerQV45* m_pCustomRenderManager = nullptr;
   WebAudioFactory* m_pWebAudioFactory = nullptr;
-  NetRadioGameFacadeConcrete* m_pNetRadioGameFacade = nullptr;
+  NetRadioStrategyConcrete* m_pNetRadioStrategy = nullptr;
   WebMovieFactory* m_pWebMovieFactory = nullptr;
   class DisconnectForwarder* m_pDisconnectForwarder = nullptr;
   // The splash state queued at start-up until the machine enters it: a
