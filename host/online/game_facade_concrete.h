@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "host/online/career_game_facade.h"
 #include "host/online/debug_strategy_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/memory_strategy_concrete.h"
@@ -74,6 +75,7 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   StatsStrategyConcrete m_StatsStrategy;
   RosterStrategyConcrete m_RosterStrategy;
   CareerStrategyConcrete m_CareerStrategy;
+  CareerGameFacadeConcrete m_CareerGameFacade{m_CareerStrategy};
   LockerParametersConcrete m_LockerParameters;
   MemoryStrategyConcrete m_SpareHeap{kSpareHeapSize, 0};
   TelemetryStrategyConcrete m_TelemetryStrategy;

@@ -203,9 +203,15 @@ void CareerStrategyConcrete::FormatGameResult(int32_t field, const char* value, 
     case 1007: CopyLocalized(EndingText(n), buffer, size); return;
     case 1008: CopyLocalized(ModeText(n, 7), buffer, size); return;
     case 1005:
-    case 1006:
-      if (IZarn* zarn = GetZarnInterface()) zarn->GetTeamName(buffer, n);
+    case 1006: {
+      // The game writes a name of up to 1024 characters; the caller's buffer
+      // is often far smaller (a statbook cell has 32).
+      char name[1024] = {};
+      if (IZarn* zarn = GetZarnInterface()) zarn->GetTeamName(name, n);
+      name[sizeof name - 1] = '\0';
+      snprintf(buffer, size, "%s", name);
       return;
+    }
     default: snprintf(buffer, size, "%s", value != nullptr ? value : ""); return;
   }
 }

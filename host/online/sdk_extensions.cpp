@@ -6,7 +6,8 @@
 
 // The extensions' headers, one line each.
 // career:
-
+#include "quib/extensions/career/career_facade_concrete.h"
+#include "quibinterface/extensions/career/quib_career_facade_concrete.h"
 // rosters:
 
 // net radio:
@@ -21,7 +22,7 @@ namespace Voro {
 
 void CreateSdkExtensionFacades() {
   // career:
-
+  Quib::CareerFacadeConcrete::CreateFacade();
   // rosters:
 
   // net radio:
@@ -38,7 +39,7 @@ void DestroySdkExtensionFacades() {
   // rosters:
 
   // career:
-
+  Quib::CareerFacadeConcrete::DestroyFacade();
   // net radio:
 
   // gamecast:
@@ -53,7 +54,7 @@ void CreateExtensionBindings() {
   // rosters:
 
   // career:
-
+  QuibCareerFacadeConcrete::CreateFacade();
   // gamecast:
 
   // online leagues:
@@ -66,7 +67,7 @@ void DestroyExtensionBindings() {
   // gamecast:
 
   // career:
-
+  QuibCareerFacadeConcrete::DestroyFacade();
   // rosters:
 
   // online leagues:

@@ -18,11 +18,14 @@ StatbookView* FindView(StatbookState& state, const std::string& name) {
 std::string Views(const StatbookState& state) {
     Text t;
     t.Num("VIEWS", int32_t(state.views.size()));
+    char key[32];
     for (size_t i = 0; i < state.views.size(); ++i) {
-        const std::string prefix = "V" + std::to_string(i) + ".";
-        t.Str((prefix + "NAME").c_str(), state.views[i].name);
-        t.Str((prefix + "DESC").c_str(), state.views[i].description);
-        t.Str((prefix + "STYL").c_str(), state.views[i].style);
+        snprintf(key, sizeof key, "V%zu.NAME", i);
+        t.Str(key, state.views[i].name);
+        snprintf(key, sizeof key, "V%zu.DESC", i);
+        t.Str(key, state.views[i].description);
+        snprintf(key, sizeof key, "V%zu.STYL", i);
+        t.Str(key, state.views[i].style);
     }
     return t.buf;
 }

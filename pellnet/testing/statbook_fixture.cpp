@@ -1,6 +1,8 @@
 // Statistics-book and trophy set-up for tests; see statbook_fixture.h.
 #include "pellnet/testing/statbook_fixture.h"
 
+#include <cstdio>
+
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 
@@ -8,6 +10,16 @@ namespace pellnet::testing {
 namespace {
 
 constexpr int32_t kTextSize = 60000;
+
+// "<prefix><index>.<name>" ("<prefix><index>" without a name).
+std::string Key(char prefix, size_t index, const char* name = nullptr) {
+    char key[32];
+    if (name != nullptr)
+        snprintf(key, sizeof key, "%c%zu.%s", prefix, index, name);
+    else
+        snprintf(key, sizeof key, "%c%zu", prefix, index);
+    return key;
+}
 
 struct Builder {
     std::string text = std::string(kTextSize, '\0');
@@ -24,10 +36,9 @@ std::string StatbookLayoutText(const std::vector<StatbookRow>& rows) {
     Builder b;
     b.Num("ROWS", int32_t(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string prefix = "R" + std::to_string(i) + ".";
-        b.Str(prefix + "NAME", rows[i].name);
-        b.Str(prefix + "LABL", rows[i].label);
-        b.Str(prefix + "PARM", rows[i].params);
+        b.Str(Key('R', i, "NAME"), rows[i].name);
+        b.Str(Key('R', i, "LABL"), rows[i].label);
+        b.Str(Key('R', i, "PARM"), rows[i].params);
     }
     return b.Done();
 }
@@ -36,7 +47,7 @@ std::string StatbookCellsText(const std::vector<std::string>& cells) {
     Builder b;
     b.Num("CELLS", int32_t(cells.size()));
     for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i] != kNoCell) b.Str("C" + std::to_string(i), cells[i]);
+        if (cells[i] != kNoCell) b.Str(Key('C', i), cells[i]);
     return b.Done();
 }
 
@@ -44,13 +55,12 @@ std::string TrophiesText(const std::vector<TrophyEntry>& trophies) {
     Builder b;
     b.Num("COUNT", int32_t(trophies.size()));
     for (size_t i = 0; i < trophies.size(); ++i) {
-        const std::string prefix = "T" + std::to_string(i) + ".";
-        b.Num(prefix + "ID", trophies[i].ident);
-        b.Str(prefix + "NAME", trophies[i].name);
-        b.Str(prefix + "DESC", trophies[i].description);
-        b.Str(prefix + "IMG", trophies[i].image);
-        b.Num(prefix + "WHEN", trophies[i].when);
-        b.Num(prefix + "LEVL", trophies[i].level);
+        b.Num(Key('T', i, "ID"), trophies[i].ident);
+        b.Str(Key('T', i, "NAME"), trophies[i].name);
+        b.Str(Key('T', i, "DESC"), trophies[i].description);
+        b.Str(Key('T', i, "IMG"), trophies[i].image);
+        b.Num(Key('T', i, "WHEN"), trophies[i].when);
+        b.Num(Key('T', i, "LEVL"), trophies[i].level);
     }
     return b.Done();
 }

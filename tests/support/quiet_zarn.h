@@ -16,6 +16,7 @@ class QuietZarn final : public IZarn {
   int setStateCalls = 0;
   int lastSetState = -1;
   int state = 0;  // what GetState answers
+  const char* teamName = "";  // what GetTeamName writes
   uint8_t events[6 * 300] = {};
   int eventCount = 0;
   int pendingKey = 0;
@@ -42,7 +43,8 @@ class QuietZarn final : public IZarn {
   void SetOLMatch(int) override {}
   void GetLeagues(char* b) override { b[0] = 0; }
   void GetTeams(int, char* b) override { b[0] = 0; }
-  void GetTeamName(char* b, int) override { b[0] = 0; }
+  // The game writes the whole name: up to 1024 characters.
+  void GetTeamName(char* b, int) override { snprintf(b, 1024, "%s", teamName); }
   void SetBooking(int) override {}
   void SetInjury(int) override {}
   void SetDifficulty(int) override {}

@@ -1,12 +1,11 @@
 #include "quib/extensions/common/extension_network.h"
 
-#include "quib/core/facade/facade.h"
+#include "quib/core/base/facade_link.h"
 
 namespace Quib {
 
-LobbyApiRefT* GetExtensionLobbyApi() {
-    Facade* facade = Facade::GetInstance();
-    return facade != nullptr ? facade->GetLobbyApi() : nullptr;
-}
+// The handle the facade's Connected to ISP group made and published, the
+// one every lobby request of the SDK goes through.
+LobbyApiRefT* GetExtensionLobbyApi() { return GetLobbyHandle(); }
 
 }  // namespace Quib

@@ -9,7 +9,7 @@
 
 namespace Quib {
 
-// The lobby handle of the SDK facade, or null.
+// The lobby handle of the SDK facade (its Connected to ISP group's), or null.
 LobbyApiRefT* GetExtensionLobbyApi();
 
 }  // namespace Quib

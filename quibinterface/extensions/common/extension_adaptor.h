@@ -33,16 +33,14 @@ template <class Self, class Service>
 class ExtensionAdaptor : public BaseOnlineAdaptor {
   public:
     static inline Self* s_pInstance = nullptr;
+    static Self* GetInstance() { return s_pInstance; }
 
-    // While this base is built or taken down the object is no Self yet (or
-    // any more): the pointer is only stored and compared, so it is formed
-    // without a checked downcast (which the undefined-behaviour checks reject).
     explicit ExtensionAdaptor(int32_t memberCount) : BaseOnlineAdaptor(memberCount) {
-        AdaptorSingletonCreate(s_pInstance, reinterpret_cast<Self*>(this));
+        AdaptorSingletonCreate(s_pInstance, SelfAddress());
         SetRegistrationModes(Quib::QUIB_STATE_NONE, Quib::QUIB_STATE_PASSIVE, ADAPTOR_REG_NEVER);
         SetRegistrationMode(Quib::QUIB_STATE_FRONT_END, ADAPTOR_REG_ALWAYS);
     }
-    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, reinterpret_cast<Self*>(this)); }
+    ~ExtensionAdaptor() override { AdaptorSingletonDestroy(s_pInstance, SelfAddress()); }
 
     void SetServiceInterface(QuibServiceBase* service) override {
         BaseOnlineAdaptor::SetServiceInterface(service);
@@ -67,4 +65,11 @@ class ExtensionAdaptor : public BaseOnlineAdaptor {
     }
 
     Service* m_pService = nullptr;
+
+  private:
+    // This object's address as Self while the Self part is not there (yet,
+    // or any more): no conversion is made on it, so nothing reads its type.
+    // Self derives from this class alone, which sits at its start; the
+    // binding facade checks that once it has made the adaptor.
+    Self* SelfAddress() { return reinterpret_cast<Self*>(this); }
 };

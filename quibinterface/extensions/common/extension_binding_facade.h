@@ -24,6 +24,7 @@
 
 #include <new>
 
+#include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quibinterface/common/extension.h"
@@ -37,7 +38,12 @@ class ExtensionBindingFacade : public Extension {
     ExtensionBindingFacade() = default;
     ~ExtensionBindingFacade() override { Unregister(); }
 
-    void Register() override { RegisterAdaptor(new Adaptor(), &m_Service); }
+    void Register() override {
+        Adaptor* adaptor = new Adaptor();
+        QUIB_CHECK_AS(adaptor == nullptr || Adaptor::s_pInstance == adaptor, "Adaptor::s_pInstance == adaptor",
+                      "The adaptor does not start with its ExtensionAdaptor base.");
+        RegisterAdaptor(adaptor, &m_Service);
+    }
     void Unregister() override { UnregisterAdaptor(&m_Service); }
 
     static void CreateSingleton(const char* file, int line) {

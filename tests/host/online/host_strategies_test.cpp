@@ -3,6 +3,7 @@
 // and the kick-start singleton.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/framework/localization.h"
@@ -122,6 +123,12 @@ TEST_F(WordingTest, TeamsComeFromTheRosterOrTheGame) {
   Voro::SetZarnInterface(&zarn);
   Voro::CareerStrategyConcrete().FormatGameResult(1006, "3", buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "");  // the quiet game names no team
+  // A long name from the game is cut at the caller's buffer.
+  const std::string longName(300, 'x');
+  zarn.teamName = longName.c_str();
+  char cell[32];
+  Voro::CareerStrategyConcrete().FormatGameResult(1005, "3", cell, sizeof cell);
+  EXPECT_EQ(std::string(cell), longName.substr(0, sizeof cell - 1));
   Voro::LockerParametersConcrete locker;
   EXPECT_STREQ(locker.GetFileType(2), "Franchise");
   EXPECT_STREQ(locker.GetLocalizedFileType(0), "[VORO_PROFILE]");

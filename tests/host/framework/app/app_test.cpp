@@ -20,6 +20,7 @@
 #include "host/game/normal_field.h"
 #include "host/game/rewards.h"
 #include "host/online/telemetry.h"
+#include "quib/extensions/career/career_facade_concrete.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -53,6 +54,8 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_TRUE(Holds(handlers, Voro::Util::Telemetry::GetInstance()));
   EXPECT_TRUE(Holds(handlers, &Voro::Rewards::GetInstance()));
   EXPECT_TRUE(Holds(handlers, &Voro::FileManager::GetInstance()));
+  // The extensions' SDK halves live with the SDK facade.
+  EXPECT_NE(Quib::CareerFacadeConcrete::PeekInstance(), nullptr);
   app->Update();
   EXPECT_STREQ(app->GetStateMachine()->GetCurrentState()->GetName(), "game/Splash");
   EXPECT_TRUE(app->GetCafeFramework()->AdaptorsRegistered());
@@ -62,6 +65,7 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_FALSE(Holds(handlers, &Voro::FileManager::GetInstance()));
   App::Destroy();
   EXPECT_EQ(App::GetInstance(), nullptr);
+  EXPECT_EQ(Quib::CareerFacadeConcrete::PeekInstance(), nullptr);
   EXPECT_EQ(Voro::Util::Telemetry::GetInstance(), nullptr);
   EXPECT_FALSE(Voro::Localization::GetInstance().IsStarted());
   EXPECT_STREQ(App::GetBuildLabel(), "Local ( zarnquib )");

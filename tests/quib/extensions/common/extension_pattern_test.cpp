@@ -236,6 +236,9 @@ TEST_F(ExtensionPatternTest, AFailedAllocationConstructsNothing) {
 }
 
 TEST_F(ExtensionPatternTest, TheLobbyHandleIsTheFacades) {
+    EXPECT_EQ(GetExtensionLobbyApi(), nullptr);
+    sdk->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    EXPECT_NE(GetExtensionLobbyApi(), nullptr);
     EXPECT_EQ(GetExtensionLobbyApi(), sdk->GetLobbyApi());
 }
 

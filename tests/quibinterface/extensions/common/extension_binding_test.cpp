@@ -37,7 +37,7 @@ class TestAdaptor final : public ExtensionAdaptor<TestAdaptor, ITest> {
 };
 
 KivValue* InitializeAdaptor(KivValue*, int32_t count) {
-    if (ITest* service = TestAdaptor::s_pInstance->m_pService) service->Initialize(GetParamString(count, 0));
+    if (ITest* service = TestAdaptor::GetInstance()->m_pService) service->Initialize(GetParamString(count, 0));
     return KivExtObject::GetUndefinedValue();
 }
 
@@ -149,7 +149,7 @@ TEST_F(ExtensionBindingTest, TerminatingWithoutAServiceAndASecondAdaptorAreRepor
 
     QuibTestFacadeConcrete::CreateFacade();
     binding->RegisterAdaptors(&target);
-    TestAdaptor* first = TestAdaptor::s_pInstance;
+    TestAdaptor* first = TestAdaptor::GetInstance();
     TestAdaptor* second = new TestAdaptor();
     ASSERT_EQ(game.debug.reports.size(), 1u);
     EXPECT_EQ(game.debug.reports[0].message, "Attempt to create singleton when it is already active.");
