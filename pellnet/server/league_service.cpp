@@ -37,8 +37,18 @@ std::vector<int32_t> Numbers(const std::string& text, size_t max) {
     return out;
 }
 
+// Keys are formatted rather than concatenated: g++ 12 at -O3 warns falsely
+// on a literal added to a std::to_string.
 std::string Key(const char* prefix, size_t index, const char* field) {
-    return prefix + std::to_string(index) + "." + field;
+    char key[64];
+    snprintf(key, sizeof key, "%s%zu.%s", prefix, index, field);
+    return key;
+}
+
+std::string Named(const char* prefix, long number) {
+    char key[48];
+    snprintf(key, sizeof key, "%s%ld", prefix, number);
+    return key;
 }
 
 bool SameName(const std::string& a, const std::string& b) { return LobbyNameCmp(a.c_str(), b.c_str()) == 0; }
@@ -82,10 +92,9 @@ Answer ConfigureSchedule(LeagueState& state, uint32_t command, const char* body)
         start = end + 1;
     }
     for (int32_t team : s.teams) {
-        const std::string suffix = std::to_string(team);
-        if (Has(body, ("STATS." + suffix).c_str())) s.stats[team] = Field(body, ("STATS." + suffix).c_str(), 255);
-        if (Has(body, ("RIVALS." + suffix).c_str()))
-            s.rivals[team] = Numbers(Field(body, ("RIVALS." + suffix).c_str(), kMaxText), kMaxTeams);
+        const std::string stats = Named("STATS.", team), rivals = Named("RIVALS.", team);
+        if (Has(body, stats.c_str())) s.stats[team] = Field(body, stats.c_str(), 255);
+        if (Has(body, rivals.c_str())) s.rivals[team] = Numbers(Field(body, rivals.c_str(), kMaxText), kMaxTeams);
     }
     state.schedules[s.id] = s;
     return Answer{command, 0, ""};
@@ -182,7 +191,7 @@ Answer ServeInteractive(LobbyServer::Impl& impl, LeagueState& state, Session& s,
         const auto rivals = schedule.rivals.find(team);
         const size_t count = rivals != schedule.rivals.end() ? rivals->second.size() : 0;
         t.Num("RIVALS", int32_t(count));
-        for (size_t i = 0; i < count; ++i) t.Num(("R" + std::to_string(i)).c_str(), rivals->second[i]);
+        for (size_t i = 0; i < count; ++i) t.Num(Named("R", long(i)).c_str(), rivals->second[i]);
         return Answer{command, 0, t.buf};
     }
     // 'ilon': logged-in users of each listed team.
@@ -226,7 +235,7 @@ int32_t GmCount(const OlLeague& league) {
 }
 
 void Custom(const char* body, int32_t custom[5]) {
-    for (int i = 0; i < 5; ++i) custom[i] = Num(body, ("TOGL" + std::to_string(i)).c_str());
+    for (int i = 0; i < 5; ++i) custom[i] = Num(body, Named("TOGL", long(i)).c_str());
 }
 
 // The league as its requester sees it: the password only for members.
@@ -238,7 +247,7 @@ std::string LeagueText(const OlLeague& league, const std::string& persona) {
     t.Num("WINS", league.winningCount).Num("MEMB", int32_t(league.members.size()));
     t.Num("PLAYED", int32_t(league.history.size())).Num("GAMES", league.games).Num("GM", me && me->gm ? 1 : 0);
     if (me != nullptr) t.Str("PASS", league.password);
-    for (int i = 0; i < 5; ++i) t.Num(("OPT" + std::to_string(i)).c_str(), league.custom[i]);
+    for (int i = 0; i < 5; ++i) t.Num(Named("OPT", long(i)).c_str(), league.custom[i]);
     t.Str("NEWS", league.news);
     return t.buf;
 }
@@ -251,7 +260,7 @@ Answer CreateLeague(LeagueState& state, Session& s, uint32_t command, const char
     if (LeaguesOf(state, s.persona) >= size_t(state.maxLeaguesPerUser)) return Answer{command, Code("maxj"), ""};
     if (state.leagues.size() >= kMaxLeagues) return Answer{command, Code("serv"), ""};
     OlLeague league;
-    league.id = "OL" + std::to_string(state.nextLeague++);
+    league.id = Named("OL", long(state.nextLeague++));
     league.name = name;
     league.abbreviation = Field(body, "ABBR", 31);
     league.description = Field(body, "DESC", 1023);
@@ -287,14 +296,14 @@ Answer FindLeagues(LeagueState& state, Session& s, uint32_t command, const char*
         if (games != 0 && league.games != games) continue;
         bool custom = true;
         for (int k = 0; k < 5; ++k) {
-            const std::string key = "TOGL" + std::to_string(k);
+            const std::string key = Named("TOGL", long(k));
             if (Has(body, key.c_str()) && Num(body, key.c_str()) != league.custom[k]) custom = false;
         }
         if (!custom) continue;
         t.Str(Key("L", i, "ID").c_str(), league.id).Str(Key("L", i, "NAME").c_str(), league.name);
         t.Num(Key("L", i, "MEMB").c_str(), int32_t(league.members.size()));
         t.Num(Key("L", i, "LIMIT").c_str(), league.maxSize).Num(Key("L", i, "GAMES").c_str(), league.games);
-        for (int k = 0; k < 5; ++k) t.Num(Key("L", i, ("OPT" + std::to_string(k)).c_str()).c_str(), league.custom[k]);
+        for (int k = 0; k < 5; ++k) t.Num(Key("L", i, Named("OPT", long(k)).c_str()).c_str(), league.custom[k]);
         ++i;
     }
     t.Num("COUNT", int32_t(i));
