@@ -49,6 +49,13 @@ void LatencyProbeDestroy(LatencyProbeRefT* pProbe) {
     PellMemFree(pProbe);
 }
 
+void LatencyProbeLobbyGone(LatencyProbeRefT* pProbe) {
+    if (pProbe == nullptr) return;
+    pProbe->pLobby = nullptr;
+    pProbe->iRequestId = 0;
+    if (pProbe->iResult == LATENCY_PENDING) pProbe->iResult = LATENCY_FAILED;
+}
+
 int32_t LatencyProbeRequest(LatencyProbeRefT* pProbe, LobbyApiRefT* pLobby, const void* pData, int32_t iSize) {
     if (pProbe == nullptr || pLobby == nullptr || iSize < 0 || iSize > LATENCY_MAX_DATA ||
         (iSize > 0 && pData == nullptr))

@@ -21,6 +21,9 @@ typedef struct LatencyProbeRefT LatencyProbeRefT;
 PELLNET_API LatencyProbeRefT *LatencyProbeCreate(int32_t iReserved);
 /* A pending measurement is forgotten. */
 PELLNET_API void LatencyProbeDestroy(LatencyProbeRefT *pProbe);
+/* The lobby the ping went out on was destroyed, and its pending requests with
+   it: the probe forgets the request without touching that lobby again. */
+PELLNET_API void LatencyProbeLobbyGone(LatencyProbeRefT *pProbe);
 /* Starts a measurement (a new one replaces the last); pData (at most
    LATENCY_MAX_DATA bytes) travels with the ping. Answers 0, or a negative
    LOBBYAPI_ERR when nothing was sent. */

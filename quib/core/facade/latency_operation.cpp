@@ -9,15 +9,19 @@ namespace Quib {
 
 LatencyOperationStrategy::LatencyOperationStrategy(uint32_t timeoutMs, LatencyObserver* observer)
     : m_pProbe(LatencyProbeCreate(0)),
+      m_pLobby(GetLobbyHandle()),
       m_pObserver(observer),
       m_iDeadline(static_cast<int32_t>(static_cast<uint32_t>(NetConnElapsed()) + timeoutMs)) {
     QUIB_CHECK(observer != NULL, kNullObjectMessage);
     const uint8_t data[LATENCY_MAX_DATA] = {};
-    if (m_pProbe != nullptr) LatencyProbeRequest(m_pProbe, GetLobbyHandle(), data, sizeof data);
+    if (m_pProbe != nullptr) LatencyProbeRequest(m_pProbe, m_pLobby, data, sizeof data);
 }
 
 LatencyOperationStrategy::~LatencyOperationStrategy() {
-    if (m_pProbe != nullptr) LatencyProbeDestroy(m_pProbe);
+    if (m_pProbe == nullptr) return;
+    // Held past the lobby's end (the operation manager goes after it).
+    if (GetLobbyHandle() != m_pLobby) LatencyProbeLobbyGone(m_pProbe);
+    LatencyProbeDestroy(m_pProbe);
 }
 
 void LatencyOperationStrategy::Failed() {

@@ -33,6 +33,8 @@ class LatencyOperationStrategy final : public OperationStrategy {
     void Failed();
 
     LatencyProbeRefT* m_pProbe;
+    // The lobby the ping went out on: the operation may outlive it.
+    LobbyApiRefT* m_pLobby;
     LatencyObserver* m_pObserver;
     int32_t m_iDeadline;
     bool m_bRunning = true;

@@ -323,6 +323,20 @@ TEST_F(LobbyRequests, TheLatencyProbeTimesOnePing) {
     PumpFor(20);
 }
 
+TEST_F(LobbyRequests, AProbeOutlivingItsLobbyForgetsThePingWithoutTouchingIt) {
+    ASSERT_TRUE(server.AddAccount("bo@example.com", "s3cret", "Bo"));
+    LatencyProbeRefT* probe = LatencyProbeCreate(0);
+    ASSERT_NE(probe, nullptr);
+    {
+        TestClient other;
+        ASSERT_TRUE(other.ConnectAndLogin(server.Port(), "bo@example.com", "s3cret"));
+        ASSERT_EQ(LatencyProbeRequest(probe, other.Lobby(), nullptr, 0), 0);
+    }  // the lobby and its pending requests are gone
+    LatencyProbeLobbyGone(probe);
+    EXPECT_EQ(LatencyProbeResponse(probe), LATENCY_FAILED);
+    LatencyProbeDestroy(probe);  // must not reach the freed lobby (AddressSanitizer)
+}
+
 TEST_F(LobbyRequests, AScriptedFailureFailsTheProbe) {
     Control("CMD=ping CODE=fail");
     LatencyProbeRefT* probe = LatencyProbeCreate(0);
