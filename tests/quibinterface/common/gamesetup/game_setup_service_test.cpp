@@ -165,8 +165,16 @@ TEST_F(GameSetupServiceTest, PeerMessagesReachTheScriptsFromKnownSendersOnly) {
     TagFieldSetString(push, sizeof push, "PUSH", "chat");
     TagFieldSetString(push, sizeof push, "BODY", "N=Bob T=well-played F=0x80");
     Script(push);
-    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
-    EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_NEW_CHAT_MESSAGE|Bob|0|" + bob + "|well-played"});
+    // The voice status may be refreshed meanwhile (on a slow machine): only
+    // the chat events count here.
+    const auto chats = [&] {
+        std::vector<std::string> found;
+        for (const std::string& e : log.events)
+            if (e.rfind("EVENT_NEW_CHAT_MESSAGE", 0) == 0) found.push_back(e);
+        return found;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !chats().empty(); }));
+    EXPECT_EQ(chats(), std::vector<std::string>{"EVENT_NEW_CHAT_MESSAGE|Bob|0|" + bob + "|well-played"});
 
     // A control message goes out on the setup's stream.
     OpenBobsStream();
