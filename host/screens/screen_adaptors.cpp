@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/framework/app/game_states.h"
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/app/service_adaptors.h"
 #include "host/framework/state_machine.h"
@@ -65,6 +66,8 @@ ScreenAdaptors gScreenAdaptors;
 void InstallScreenAdaptors() {
   InstallScreenMedia();
   SetScreenAdaptorSource(&gScreenAdaptors);
+  // The initialize state adds "Silent SignIn" under "Online".
+  SetDeveloperOptionsStarter(&AddSilentSignInItem);
 }
 
 }  // namespace Voro

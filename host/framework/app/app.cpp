@@ -60,9 +60,6 @@ namespace {
 
 App* gApp = nullptr;
 
-// What this build does not give the application, named once at start-up.
-constexpr const char* kNotStarted = "the SDK extension facades";
-
 // The runtime's custom-control callback before the application took it over,
 // given back at destruction.
 CustomControlRenderFn gPreviousCustomControlRender = nullptr;
@@ -184,8 +181,6 @@ void App::Initialize() {
   }
   Movie::Initialize();
   LoginAdaptor::SetQuitOnlineHandler(&App::RequestExit);
-  Log("not in this build:");
-  Log(kNotStarted);
 
   m_pProcessManager->AddHandler(&Rewards::GetInstance());
   m_pProcessManager->AddHandler(&FileManager::GetInstance());

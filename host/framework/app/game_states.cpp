@@ -16,11 +16,17 @@
 
 namespace Voro {
 
+namespace {
+void (*gDeveloperOptionsStarter)() = nullptr;
+}  // namespace
+
+void SetDeveloperOptionsStarter(void (*starter)()) { gDeveloperOptionsStarter = starter; }
+
 void InitializeState::Enter() {
   qv::SeedGlobalRandom(static_cast<uint32_t>(GetAppMilliseconds()));
   SoundTrack::GetInstance().Initialize();
   SoundEffects::GetInstance().Initialize();
-  platform::DebugOutput("InitializeState: developer options are not in this build\n");
+  if (gDeveloperOptionsStarter != nullptr) gDeveloperOptionsStarter();
 }
 
 void InitializeState::Update() {

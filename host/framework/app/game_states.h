@@ -13,6 +13,10 @@
 
 namespace Voro {
 
+// What the initialize state adds to the developer options menu, which lives
+// above the application (the screens install it).
+void SetDeveloperOptionsStarter(void (*starter)());
+
 class InitializeState : public State {
  public:
   void Enter() override;
