@@ -1,22 +1,2 @@
-// The shell tests start the viewer sound: its output goes to the sound
-// layer's null sink, never to the machine's sound device.
-#include <gtest/gtest.h>
-
-#include "platform/dsound/dsound.h"
-
-namespace {
-
-namespace ds = platform::dsound;
-
-class NullAudio final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ds::DeviceOptions options;
-    options.sink = ds::Sink::kNull;
-    ds::Configure(options);
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const kNullAudio = ::testing::AddGlobalTestEnvironment(new NullAudio);
-
-}  // namespace
+// The shell tests start the viewer sound; it plays into the null sink.
+#include "tests/support/null_audio_environment.h"
