@@ -14,24 +14,15 @@
 #include "engine/audio/core/system.h"
 #include "engine/audio/decoders/decoder_registration.h"
 #include "engine/core/debug/assert.h"
+#include "fuzz/support/aligned_core_allocator.h"
 
 namespace {
-
-class FuzzAllocator final : public Vy::Allocator::ICoreAllocator {
-  public:
-    void* Alloc(size_t size, const char*, unsigned, unsigned alignment, unsigned) override {
-        if (alignment < 16) alignment = 16;
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment + alignment);
-    }
-    void* Alloc(size_t size, const char* name, unsigned flags) override { return Alloc(size, name, flags, 16, 0); }
-    void Free(void* block, size_t) override { std::free(block); }
-};
 
 bool QuietHandler(const char*) { return false; }
 bool QuietAssert(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 
 qv::audio::core::System* GetSystem() {
-    static FuzzAllocator allocator;
+    static zqfuzz::AlignedCoreAllocator allocator;
     static qv::audio::core::System* system = [] {
         qv::audio::core::System* s = qv::audio::core::System::CreateInstance(&allocator, 65536);
         s->Lock();

@@ -12,27 +12,17 @@
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/coda/mt_block_decoder.h"
 #include "engine/zod9/coda/vylayer3_decoder.h"
+#include "fuzz/support/aligned_core_allocator.h"
 
 namespace {
 
 void* Alloc(int size, const char*) { return std::aligned_alloc(16, size_t((size + 15) / 16 * 16)); }
 void Free(void* block) { std::free(block); }
 
-// The VyLayer3 granule decoder allocates its buffers through the audio core.
-class FuzzAllocator final : public Vy::Allocator::ICoreAllocator {
-  public:
-    void* Alloc(size_t size, const char*, unsigned, unsigned alignment, unsigned) override {
-        if (alignment < 16) alignment = 16;
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment + alignment);
-    }
-    void* Alloc(size_t size, const char* name, unsigned flags) override { return Alloc(size, name, flags, 16, 0); }
-    void Free(void* block, size_t) override { std::free(block); }
-};
-
 bool QuietHandler(const char*) { return false; }
 
 void StartAudioCore() {
-    static FuzzAllocator allocator;
+    static zqfuzz::AlignedCoreAllocator allocator;
     static qv::audio::core::System* system = [] {
         qv::audio::core::System* s = qv::audio::core::System::CreateInstance(&allocator, 65536);
         s->Lock();
