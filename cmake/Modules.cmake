@@ -40,9 +40,17 @@ else()
   set(zq_san "")
 endif()
 if(zq_san)
-  target_compile_options(zq_options INTERFACE ${zq_san} -O1 -g)
+  # Line tables are all a sanitizer report needs; full debug information
+  # doubles the compile and link time of these trees.
+  target_compile_options(zq_options INTERFACE ${zq_san} -O1 -g1)
   target_link_options(zq_options INTERFACE ${zq_san})
   target_compile_definitions(zq_options INTERFACE ZQ_SANITIZED=1)
+endif()
+
+# lld links the ~300 programs of a test tree several times faster than ld.bfd.
+find_program(ZQ_LLD ld.lld)
+if(ZQ_LLD)
+  target_link_options(zq_options INTERFACE -fuse-ld=lld)
 endif()
 
 add_custom_target(zq_threaded_tests)
