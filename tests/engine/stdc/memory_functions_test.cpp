@@ -154,11 +154,22 @@ uint32_t Crc32ByteWise(const Bytes& data) {
     return ~reg;
 }
 
-TEST(Crc, EightByteStepsMatchTheByteWiseRegister) {
-    for (size_t n = 4; n < 80; ++n) {
+// Short blocks take the table steps, long ones the folded lanes with a table
+// tail of every length; starts off the 16-byte grid too.
+TEST(Crc, EveryLengthMatchesTheByteWiseRegister) {
+    for (size_t n = 4; n < 300; ++n) {
         const Bytes data = Numbered(n);
         EXPECT_EQ(CalcCrc32(data.data(), static_cast<uint32_t>(n)), Crc32ByteWise(data)) << n;
     }
+    Bytes noise(70001);
+    uint32_t state = 12345;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    for (size_t start = 0; start < 16; start += 5) {
+        const Bytes data(noise.begin() + static_cast<std::ptrdiff_t>(start), noise.end());
+        EXPECT_EQ(CalcCrc32(data.data(), static_cast<uint32_t>(data.size())), Crc32ByteWise(data)) << start;
+    }
+    const Bytes zeros(4096, 0);
+    EXPECT_EQ(CalcCrc32(zeros.data(), 4096), Crc32ByteWise(zeros));
 }
 
 TEST(Crc, EmptyBlockIsNotRead) {
