@@ -1,33 +1,148 @@
-// Top-down merge sort; each merge rotates a smaller right element down into
-// place by adjacent swaps, so the left element wins every tie.
+// Ordering is worked out on position lists first, so the Permutor sees close to
+// the fewest compares a merge sort makes and at most one swap per element for
+// every range that fits the scratch. Ranges beyond it are sorted in pieces of
+// the scratch's length and merged by the symmetric in-place merge: a binary
+// search splits both runs so that one rotation (three reversals) brings the
+// halves together, and each half is merged the same way until it fits.
+// Every merge takes the left element on a tie, so the sort is stable.
 #include "quib/core/container/merge_sorter.h"
 
+#include <algorithm>
+
 namespace Quib {
+namespace {
+
+constexpr uint32_t kScratch = MergeSorter::kScratchLength;
+// Runs this short are sorted by binary insertion, which needs fewer compares.
+constexpr uint32_t kInsertionRun = 12;
+
+class Sorter {
+  public:
+    explicit Sorter(Permutor& permutor) : m_permutor(permutor) {}
+
+    // Sorts positions first .. first + count - 1, count <= kScratch.
+    void SortPiece(uint32_t first, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) m_order[k] = first + k;
+        SortOrder(0, count);
+        Apply(first, count);
+    }
+
+    // Merges the sorted runs [a, m) and [m, b).
+    void Merge(uint32_t a, uint32_t m, uint32_t b) {
+        if (a >= m || m >= b || !Less(m, m - 1)) return;
+        if (b - a <= kScratch) {
+            MergeByOrder(a, m, b);
+            return;
+        }
+        const uint32_t mid = a + (b - a) / 2;
+        const uint32_t n = mid + m;
+        uint32_t start = m > mid ? n - b : a;
+        uint32_t r = m > mid ? mid : m;
+        const uint32_t p = n - 1;
+        while (start < r) {
+            const uint32_t c = start + (r - start) / 2;
+            if (!Less(p - c, c))
+                start = c + 1;
+            else
+                r = c;
+        }
+        const uint32_t end = n - start;
+        if (start < m && m < end) Rotate(start, m, end);
+        if (a < start && start < mid) Merge(a, start, mid);
+        if (mid < end && end < b) Merge(mid, end, b);
+    }
+
+  private:
+    bool Less(uint32_t i, uint32_t j) { return m_permutor.Compare(i, j) < 0; }
+
+    // Sorts m_order[lo, hi) by the elements the positions hold.
+    void SortOrder(uint32_t lo, uint32_t hi) {
+        if (hi - lo <= kInsertionRun) {
+            InsertionSortOrder(lo, hi);
+            return;
+        }
+        const uint32_t mid = lo + (hi - lo) / 2;
+        SortOrder(lo, mid);
+        SortOrder(mid, hi);
+        if (!Less(m_order[mid], m_order[mid - 1])) return;
+        uint32_t i = lo;
+        uint32_t j = mid;
+        uint32_t out = 0;
+        while (i < mid && j < hi) m_merged[out++] = Less(m_order[j], m_order[i]) ? m_order[j++] : m_order[i++];
+        while (i < mid) m_merged[out++] = m_order[i++];
+        std::copy(m_merged, m_merged + out, m_order + lo);
+    }
+
+    void InsertionSortOrder(uint32_t lo, uint32_t hi) {
+        for (uint32_t k = lo + 1; k < hi; ++k) {
+            const uint32_t position = m_order[k];
+            // After every equal element already placed.
+            uint32_t left = lo;
+            uint32_t right = k;
+            while (left < right) {
+                const uint32_t c = left + (right - left) / 2;
+                if (Less(position, m_order[c]))
+                    right = c;
+                else
+                    left = c + 1;
+            }
+            std::copy_backward(m_order + left, m_order + k, m_order + k + 1);
+            m_order[left] = position;
+        }
+    }
+
+    void MergeByOrder(uint32_t a, uint32_t m, uint32_t b) {
+        uint32_t i = a;
+        uint32_t j = m;
+        uint32_t out = 0;
+        while (i < m && j < b) m_order[out++] = Less(j, i) ? j++ : i++;
+        while (i < m) m_order[out++] = i++;
+        while (j < b) m_order[out++] = j++;
+        Apply(a, b - a);
+    }
+
+    // Moves the element at m_order[k] to first + k for every k, following each
+    // cycle of the permutation: a cycle of length L takes L - 1 swaps.
+    void Apply(uint32_t first, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) {
+            uint32_t current = k;
+            while (true) {
+                const uint32_t next = m_order[current] - first;
+                m_order[current] = first + current;
+                if (next == k) break;
+                m_permutor.Swap(first + current, first + next);
+                current = next;
+            }
+        }
+    }
+
+    void Reverse(uint32_t lo, uint32_t hi) {
+        while (hi - lo > 1) m_permutor.Swap(lo++, --hi);
+    }
+
+    // [a, m) [m, b) becomes [m, b) [a, m).
+    void Rotate(uint32_t a, uint32_t m, uint32_t b) {
+        Reverse(a, m);
+        Reverse(m, b);
+        Reverse(a, b);
+    }
+
+    Permutor& m_permutor;
+    uint32_t m_order[kScratch];
+    uint32_t m_merged[kScratch];
+};
+
+}  // namespace
 
 void MergeSorter::Sort(Permutor* permutor, uint32_t count) {
     if (permutor == nullptr || count == 0) return;
-    m_pPermutor = permutor;
-    SortRange(0, count - 1);
-    m_pPermutor = nullptr;
-}
-
-void MergeSorter::SortRange(uint32_t lo, uint32_t hi) {
-    if (lo >= hi) return;
-    const uint32_t mid = lo + (hi - lo) / 2;
-    SortRange(lo, mid);
-    SortRange(mid + 1, hi);
-
-    // [lo, i] is what is left of the left run, [j, hi] of the right one.
-    uint32_t i = mid;
-    uint32_t j = mid + 1;
-    while (lo <= i && j <= hi) {
-        if (m_pPermutor->Compare(lo, j) > 0) {
-            for (uint32_t k = j; k > lo; --k) m_pPermutor->Swap(k, k - 1);
-            ++j;
-            ++i;
-        }
-        ++lo;
-    }
+    Sorter sorter(*permutor);
+    for (uint32_t first = 0; first < count; first += std::min(kScratch, count - first))
+        sorter.SortPiece(first, std::min(kScratch, count - first));
+    for (uint64_t width = kScratch; width < count; width *= 2)
+        for (uint64_t a = 0; a + width < count; a += 2 * width)
+            sorter.Merge(static_cast<uint32_t>(a), static_cast<uint32_t>(a + width),
+                         static_cast<uint32_t>(std::min<uint64_t>(a + 2 * width, count)));
 }
 
 }  // namespace Quib

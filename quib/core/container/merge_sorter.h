@@ -1,6 +1,8 @@
-// A stable in-place merge sort over any sequence, reached only through a
-// Permutor's compare and swap of positions. It needs no memory; it makes at
-// most quadratic swaps, which suits the SDK's short lists.
+// A stable merge sort over any sequence, reached only through a Permutor's
+// compare and swap of positions. It takes no heap memory: the order of up to
+// kScratchLength positions is worked out in an index list on the stack and
+// then applied by swaps along the permutation's cycles (fewer swaps than
+// elements); longer ranges are merged in place by rotations.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +19,12 @@ class Permutor {
 
 class MergeSorter {
   public:
+    // Positions sorted at once through the stack's index list.
+    static constexpr uint32_t kScratchLength = 1024;
+
     // Sorts positions 0 to count - 1; equal elements keep their order. A null
     // permutor or a count of 0 does nothing.
     void Sort(Permutor* permutor, uint32_t count);
-
-  private:
-    void SortRange(uint32_t lo, uint32_t hi);
-
-    Permutor* m_pPermutor = nullptr;
 };
 
 }  // namespace Quib

@@ -1,5 +1,6 @@
 // The in-place merge sort through its Permutor against std::stable_sort on the
-// same random keys, at the SDK's usual list size (25) and a large one (1000).
+// same random keys, at the SDK's usual list size (25), a large one (1000) and one beyond the
+// sorter's stack index list (10000).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void BM_MergeSorter(benchmark::State& state) {
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_MergeSorter)->Arg(25)->Arg(1000);
+BENCHMARK(BM_MergeSorter)->Arg(25)->Arg(1000)->Arg(10000);
 
 void BM_StdStableSort(benchmark::State& state) {
     const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
@@ -47,6 +48,6 @@ void BM_StdStableSort(benchmark::State& state) {
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdStableSort)->Arg(25)->Arg(1000);
+BENCHMARK(BM_StdStableSort)->Arg(25)->Arg(1000)->Arg(10000);
 
 }  // namespace

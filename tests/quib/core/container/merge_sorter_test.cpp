@@ -57,6 +57,36 @@ TEST(MergeSorter, MatchesAStableSortForEveryShapeOfInput) {
     }
 }
 
+// Longer than the stack's index list: pieces are merged in place by rotations.
+TEST(MergeSorter, RangesBeyondTheScratchStayStable) {
+    const uint32_t n = 3 * Quib::MergeSorter::kScratchLength + 77;
+    std::mt19937 random(5);
+    std::vector<std::vector<int>> inputs(3, std::vector<int>(n));
+    for (uint32_t i = 0; i < n; ++i) {
+        inputs[0][i] = static_cast<int>(random() % 50);
+        inputs[1][i] = static_cast<int>(n - i) / 3;
+        inputs[2][i] = static_cast<int>(i % 7);
+    }
+    for (const auto& keys : inputs) {
+        PairPermutor permutor(keys);
+        std::vector<std::pair<int, int>> expected = permutor.items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Quib::MergeSorter().Sort(&permutor, n);
+        EXPECT_EQ(permutor.items, expected);
+    }
+}
+
+// Within the scratch each element moves along its cycle: fewer swaps than elements.
+TEST(MergeSorter, ASortWithinTheScratchSwapsEachElementAtMostOnce) {
+    std::vector<int> keys(Quib::MergeSorter::kScratchLength);
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<int>((i * 37) % 101);
+    PairPermutor permutor(keys);
+    Quib::MergeSorter().Sort(&permutor, static_cast<uint32_t>(keys.size()));
+    EXPECT_TRUE(std::is_sorted(permutor.items.begin(), permutor.items.end()));
+    EXPECT_LT(permutor.swaps, static_cast<int>(keys.size()));
+}
+
 TEST(MergeSorter, ANullPermutorOrNoElementsDoesNothing) {
     PairPermutor permutor({2, 1});
     Quib::MergeSorter sorter;
