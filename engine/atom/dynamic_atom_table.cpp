@@ -40,6 +40,7 @@ bool DynamicAtomTable::AddTable() {
 }
 
 void DynamicAtomTable::Release() {
+    if (allocator != nullptr) index.Release(*allocator);
     if (numTables == 0) return;
     QV_ASSERT(staticAtomTableArray);
     if (staticAtomTableArray != nullptr) {
@@ -57,6 +58,12 @@ bool DynamicAtomTable::FindID(const char* string, uint16_t& atomID) const {
     atomID = qvINVALID_ATOM_ID;
     QV_ASSERT(string);
     if (string == nullptr || numTables == 0) return false;
+    if (index.Usable()) return index.Find(AtomHashIndex::MakeKey(string), atomID);
+    return FindInTables(string, atomID);
+}
+
+// The search the index stands in for, used when it could not get memory.
+bool DynamicAtomTable::FindInTables(const char* string, uint16_t& atomID) const {
     const uint32_t hash = StaticAtomTable::HashString(string);
     for (uint32_t tableIndex = 0; tableIndex < numTables; ++tableIndex) {
         uint16_t localID;
@@ -96,7 +103,13 @@ uint16_t DynamicAtomTable::Register(const char* string) {
     if (combined >= qvINVALID_ATOM_ID) return qvINVALID_ATOM_ID;
     const uint16_t localID = table->Register(string);
     if (localID == qvINVALID_ATOM_ID) return qvINVALID_ATOM_ID;
-    return MakeAtomID(localID, tableIndex);
+    atomID = MakeAtomID(localID, tableIndex);
+    AddToIndex(string, atomID);
+    return atomID;
+}
+
+void DynamicAtomTable::AddToIndex(const char* string, uint16_t atomID) {
+    index.Insert(AtomHashIndex::MakeKey(string), At(atomID), atomID, *allocator);
 }
 
 bool DynamicAtomTable::Register(const char* string, uint16_t atomID) {
@@ -126,7 +139,9 @@ bool DynamicAtomTable::Register(const char* string, uint16_t atomID) {
                   "default atom table size for StaticAtomTables.",
                   atomID, string);
     if (!table->CanRegisterNewAtom(string)) return false;
-    return table->Register(string, localID);
+    if (!table->Register(string, localID)) return false;
+    AddToIndex(string, atomID);
+    return true;
 }
 
 uint16_t DynamicAtomTable::At(const char* string) const {

@@ -6,11 +6,13 @@
 //
 // Ids stay below qvINVALID_ATOM_ID: an atom whose id would be 0xFFFF or more
 // is refused (reported) rather than given a truncated id that names another
-// atom. The table owns its pointer array and every block; Release frees them.
+// atom. The table owns its pointer array, every block and a hash index of its
+// strings (look-ups go through the index; Release frees all of them).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/atom/atom_hash_index.h"
 #include "engine/atom/static_atom_table.h"
 
 namespace qv::core::atom {
@@ -66,9 +68,13 @@ class DynamicAtomTable {
     void Release();
 
   private:
+    bool FindInTables(const char* string, uint16_t& atomID) const;
+    void AddToIndex(const char* string, uint16_t atomID);
+
     StaticAtomTable** staticAtomTableArray = nullptr;
     uint32_t numTables = 0;
     qv::IResourceAllocator* allocator;
+    AtomHashIndex index;
 };
 
 }  // namespace qv::core::atom

@@ -2,6 +2,7 @@
 // releasing every block.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/atom/dynamic_atom_table.h"
@@ -94,6 +95,43 @@ TEST(DynamicAtomTable, IdsStopBelowTheInvalidId) {
     EXPECT_FALSE(table.Exists("one too many"));
     EXPECT_FALSE(table.AddTable());
     EXPECT_EQ(table.NumTables(), DynamicAtomTable::kMaxTables);
+}
+
+// Many blocks: every atom is found through the index under its own id, and
+// strings that share a prefix or differ only in length are told apart.
+TEST(DynamicAtomTable, LookUpsAcrossManyBlocksFindTheRightId) {
+    DynamicAtomTable table(qv::GetDefaultAllocator());
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(table.Register(Name(i).c_str()), i);
+    ASSERT_TRUE(table.Register("explicit", 2345));
+    for (int i = 0; i < 2000; ++i) EXPECT_EQ(table.At(Name(i).c_str()), i);
+    EXPECT_EQ(table.At("explicit"), 2345);
+    EXPECT_FALSE(table.Exists("atom"));
+    EXPECT_FALSE(table.Exists("atom19999"));
+    EXPECT_FALSE(table.Exists(""));
+    // Automatic ids go on in the last table, the explicit id's.
+    EXPECT_EQ(table.Register("atom12345678901234567"), 2300);
+    EXPECT_EQ(table.Register("atom1234567890123456"), 2301);
+    EXPECT_EQ(table.At("atom12345678901234567"), 2300);
+    EXPECT_EQ(table.At("atom1234567890123456"), 2301);
+}
+
+// Hands out everything but the index's slots.
+class NoIndexAllocator final : public qv::IResourceAllocator {
+  protected:
+    qv::Resource DoAllocate(const qv::ResourceDescriptor& d, const char* name) override {
+        if (name != nullptr && std::strcmp(name, "DynamicAtomTable index") == 0) return qv::Resource();
+        return qv::GetDefaultAllocator()->Allocate(d, name);
+    }
+    void DoFree(const qv::Resource& resource) override { qv::GetDefaultAllocator()->Free(resource); }
+};
+
+TEST(DynamicAtomTable, WithoutMemoryForTheIndexTheBlocksAreSearched) {
+    NoIndexAllocator allocator;
+    DynamicAtomTable table(&allocator);
+    for (int i = 0; i < 120; ++i) ASSERT_EQ(table.Register(Name(i).c_str()), i);
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(table.At(Name(i).c_str()), i);
+    EXPECT_FALSE(table.Exists("missing"));
+    EXPECT_EQ(table.Register(Name(7).c_str()), 7);
 }
 
 TEST(DynamicAtomTable, ReleaseFreesEveryBlock) {
