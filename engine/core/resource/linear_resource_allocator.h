@@ -5,8 +5,10 @@
 // Not synchronised: it belongs to one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/core/memory/align.h"
 #include "engine/core/resource/resource_allocator.h"
 
 namespace qv {
@@ -45,6 +47,19 @@ class LinearResourceAllocator : public IResourceAllocator {
     uint32_t GetNumAllocations() const { return m_numAllocations; }
     ResourceDescriptor GetRemainingCapacity() const;
 
+    // Main memory only: bumped here, inline; anything the bump does not cover
+    // (no heap, a size of 0 or above 32 bits, an odd alignment or offset, no
+    // room) takes the general path, which reports as it always has.
+    void* Alloc(size_t size, const char* name, unsigned int flags, unsigned int alignment,
+                unsigned int alignmentOffset = 0) final {
+        if (void* block = TryBump(size, alignment, alignmentOffset)) return block;
+        return IResourceAllocator::Alloc(size, name, flags, alignment, alignmentOffset);
+    }
+    void* Alloc(size_t size, const char* name, unsigned int flags) final {
+        if (void* block = TryBump(size, 1, 0)) return block;
+        return IResourceAllocator::Alloc(size, name, flags);
+    }
+
     void GetRestorePoint(RestorePoint& restorePoint) const;
     // Rewinds to a restore point; one taken later or from another allocator
     // is reported, and restored anyway.
@@ -58,6 +73,31 @@ class LinearResourceAllocator : public IResourceAllocator {
     void DoFree(const Resource& resource) override;
 
   private:
+    // DoAllocate's arithmetic for a main-memory request, or null without any
+    // change when the request is not the plain case.
+    void* TryBump(size_t size, unsigned int alignment, unsigned int alignmentOffset) {
+        char* const heap = static_cast<char*>(m_heapResource.GetMainMemory());
+        if (heap == nullptr || size == 0 || size > UINT32_MAX || (alignment & (alignment - 1)) != 0 ||
+            (alignment > 1 && (alignmentOffset & (alignment - 1)) != 0))
+            return nullptr;
+        BaseResourceDescriptor& usage = m_currentUsage.GetBaseResourceDescriptor(BASERESOURCE_MAINMEMORY);
+        char* const next = heap + usage.GetSize();
+        char* const aligned = static_cast<char*>(MemAlign(next, alignment));
+        const uint32_t padding = static_cast<uint32_t>(aligned - next);
+        const uint64_t newUsage = SizeAlign(uint64_t{usage.GetSize()} + padding, uint64_t{alignment}) + size;
+        if (newUsage > m_heapCapacity.GetBaseResourceDescriptor(BASERESOURCE_MAINMEMORY).GetSize()) return nullptr;
+        // As DoAllocate leaves them: every part's usage at alignment 1.
+        usage = BaseResourceDescriptor(static_cast<uint32_t>(newUsage), 1);
+        for (uint32_t i = 1; i < BASERESOURCE_NUMBEROFBASERESOURCETYPES; ++i) {
+            BaseResourceDescriptor& part = m_currentUsage.GetBaseResourceDescriptor(i);
+            if (part.GetAlignment() != 1) part = BaseResourceDescriptor(part.GetSize(), 1);
+        }
+        BaseResourceDescriptor& paddingUsed = m_paddingUsed.GetBaseResourceDescriptor(BASERESOURCE_MAINMEMORY);
+        paddingUsed = BaseResourceDescriptor(paddingUsed.GetSize() + padding, paddingUsed.GetAlignment());
+        ++m_numAllocations;
+        return aligned;
+    }
+
     Resource m_heapResource;
     ResourceDescriptor m_heapCapacity;
     ResourceDescriptor m_currentUsage;  // bytes taken per part, padding included

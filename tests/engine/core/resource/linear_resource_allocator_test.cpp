@@ -63,6 +63,35 @@ TEST_F(LinearHeap, ARequestThatDoesNotFitChangesNothing) {
     EXPECT_EQ(Offset(a.Allocate(ResourceDescriptor(24, 1), "exact fit")), 40);
 }
 
+// The inline bump of Alloc and the general path of Allocate keep the same
+// books: pointers, usage, padding and count match request by request, and the
+// cases the bump leaves alone (size 0, odd offsets, no room) still report.
+TEST_F(LinearHeap, AllocBumpsExactlyAsAllocateDoes) {
+    alignas(64) static char other[256];
+    LinearResourceAllocator bumped = Make(200);
+    LinearResourceAllocator general(Resource(other), ResourceDescriptor(200, 16));
+    const struct {
+        uint32_t size, alignment;
+    } requests[] = {{10, 1}, {4, 16}, {3, 0}, {24, 8}, {1, 64}, {7, 4}};
+    for (const auto& r : requests) {
+        char* a = static_cast<char*>(bumped.Alloc(r.size, "bumped", 0, r.alignment));
+        char* b = static_cast<char*>(general.Allocate(ResourceDescriptor(r.size, r.alignment ? r.alignment : 1), "x")
+                                         .GetMainMemory());
+        EXPECT_EQ(a - mHeap, b - other) << r.size;
+        EXPECT_EQ(bumped.GetCurrentUsage(), general.GetCurrentUsage());
+        EXPECT_EQ(bumped.GetPaddingUsed(), general.GetPaddingUsed());
+        EXPECT_EQ(bumped.GetNumAllocations(), general.GetNumAllocations());
+    }
+    EXPECT_EQ(bumped.Alloc(0, "empty", 0), nullptr);
+    EXPECT_EQ(bumped.GetNumAllocations(), 7u);
+    EXPECT_EQ(bumped.Alloc(8, "odd offset", 0, 16, 4), nullptr);
+    EXPECT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(bumped.Alloc(150, "no room", 0, 1), nullptr);
+    ASSERT_EQ(capture.asserts.size(), 2u);
+    EXPECT_EQ(capture.asserts[1].message, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
+    EXPECT_TRUE(capture.asserts.size() == 2 && bumped.GetNumAllocations() == 7u);
+}
+
 TEST_F(LinearHeap, ClearingToARestorePointReleasesEverythingAfterIt) {
     LinearResourceAllocator a = Make(200);
     a.Allocate(ResourceDescriptor(3, 1), "before");
