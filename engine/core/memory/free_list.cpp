@@ -1,8 +1,17 @@
 // Free-list blocks: [header: next, prev, guard][bitmap][padding][entries].
 // The header's two links are pointers here, so its size follows
-// sizeof(void*) (kBlockHeaderBytes); the guard word stays 32-bit.
+// sizeof(void*) (kBlockHeaderBytes); the guard word stays 32-bit, and the
+// block's creation number fills the rest of the header's last word.
+//
+// Allocation takes the first block in list order with a free entry. The list
+// remembers the first block that may have one (every block before it is full),
+// so it does not walk the full blocks each time. Freeing finds an entry's block
+// through an index of the blocks sorted by address, made once a list has more
+// than a few blocks (a short list is walked); without memory for the index the
+// list is walked as well.
 #include "engine/core/memory/free_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -24,10 +33,13 @@ struct BlockHeader {
     BlockHeader* next;
     BlockHeader* prev;
     uint32_t guard;
+    uint32_t sequence;  // creation number: list order, since blocks are appended
 };
 constexpr size_t kBlockHeaderBytes = sizeof(BlockHeader);
 static_assert(kBlockHeaderBytes == 2 * sizeof(void*) + alignof(BlockHeader),
               "two links and a guard word padded to pointer alignment");
+// Lists with more blocks than this find a freed entry's block by the index.
+constexpr uint32_t kIndexedBlockCount = 4;
 
 struct ListLink {
     ListLink* next;
@@ -64,6 +76,12 @@ struct FreeList {
     uint32_t bitmapBytes;
     BlockHeader blocks;  // sentinel of the circular block list
     uint32_t flags;
+    BlockHeader* firstOpen;  // no block before it has a free entry; &blocks: none has
+    uint32_t nextSequence;
+    uint32_t blockCount;
+    BlockHeader** index;  // blockCount blocks sorted by address, or null
+    uint32_t indexCapacity;
+    bool indexRefused;  // the index could not get memory: walk until released
 };
 
 namespace {
@@ -88,20 +106,85 @@ size_t BlockAllocationBytes(const FreeList* list) {
     return kBlockHeaderBytes + list->bitmapBytes + EntryBytes(list) + list->alignment - 1;
 }
 
-void BlockListInit(FreeList* list) { list->blocks.next = list->blocks.prev = &list->blocks; }
+void BlockListInit(FreeList* list) {
+    list->blocks.next = list->blocks.prev = &list->blocks;
+    list->firstOpen = &list->blocks;
+}
+
+bool Precedes(const BlockHeader* a, const BlockHeader* b) {
+    return static_cast<int32_t>(a->sequence - b->sequence) < 0;
+}
+
+void DropIndex(FreeList* list) {
+    if (list->index != nullptr) QvHookFree(list->index);
+    list->index = nullptr;
+    list->indexCapacity = 0;
+}
+
+// The first of the index's `count` blocks above `address`.
+BlockHeader** IndexUpperBound(FreeList* list, uint32_t count, const void* address) {
+    return std::upper_bound(list->index, list->index + count, address,
+                            [](const void* a, const BlockHeader* b) { return a < static_cast<const void*>(b); });
+}
+
+// Called with blockCount already counting the new block, which is linked.
+void IndexAdd(FreeList* list, BlockHeader* block) {
+    if (list->indexRefused || (list->index == nullptr && list->blockCount <= kIndexedBlockCount)) return;
+    if (list->index == nullptr || list->blockCount > list->indexCapacity) {
+        const uint32_t capacity = std::max(list->blockCount * 2, 2 * kIndexedBlockCount);
+        auto** grown = static_cast<BlockHeader**>(QvHookAlloc(capacity * sizeof(BlockHeader*), __FILE__, __LINE__));
+        if (grown == nullptr) {
+            DropIndex(list);
+            list->indexRefused = true;
+            return;
+        }
+        // Rebuilt from the list: cheaper to sort than to keep in step while growing.
+        uint32_t n = 0;
+        for (BlockHeader* b = list->blocks.next; b != &list->blocks; b = b->next) grown[n++] = b;
+        std::sort(grown, grown + n);
+        DropIndex(list);
+        list->index = grown;
+        list->indexCapacity = capacity;
+        return;
+    }
+    BlockHeader** at = IndexUpperBound(list, list->blockCount - 1, block);
+    std::copy_backward(at, list->index + list->blockCount - 1, list->index + list->blockCount);
+    *at = block;
+}
+
+// Called before blockCount drops.
+void IndexRemove(FreeList* list, BlockHeader* block) {
+    if (list->index == nullptr) return;
+    BlockHeader** end = list->index + list->blockCount;
+    BlockHeader** at = std::lower_bound(list->index, end, block);
+    if (at != end && *at == block) std::copy(at + 1, end, at);
+}
 
 void BlockAppend(FreeList* list, BlockHeader* block) {
     block->prev = list->blocks.prev;
     block->next = &list->blocks;
     list->blocks.prev->next = block;
     list->blocks.prev = block;
+    block->sequence = list->nextSequence++;
+    if (list->firstOpen == &list->blocks) list->firstOpen = block;
+    ++list->blockCount;
+    IndexAdd(list, block);
 }
 
-void BlockUnlinkAndFree(BlockHeader* block) {
+void BlockUnlinkAndFree(FreeList* list, BlockHeader* block) {
+    if (list->firstOpen == block) list->firstOpen = block->next;
+    IndexRemove(list, block);
+    --list->blockCount;
     block->prev->next = block->next;
     block->next->prev = block->prev;
     memset(block, kFreedFill, kBlockHeaderBytes);
     QvHookFree(block);
+}
+
+void FreeAllBlocks(FreeList* list) {
+    while (list->blocks.next != &list->blocks) BlockUnlinkAndFree(list, list->blocks.next);
+    DropIndex(list);
+    list->indexRefused = false;
 }
 
 BlockHeader* NewBlock(FreeList* list) {
@@ -114,17 +197,35 @@ BlockHeader* NewBlock(FreeList* list) {
     return block;
 }
 
+uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    return __builtin_bswap64(word);
+}
+
 bool BitmapEmpty(const FreeList* list, BlockHeader* block) {
     const uint8_t* bitmap = BitmapOf(block);
-    for (uint32_t i = 0; i < list->bitmapBytes; ++i)
+    uint32_t i = 0;
+    for (; i + 8 <= list->bitmapBytes; i += 8)
+        if (LoadBigEndian64(bitmap + i) != 0) return false;
+    for (; i < list->bitmapBytes; ++i)
         if (bitmap[i] != 0) return false;
     return true;
 }
 
-// First clear bit of the bitmap, set; -1 when the block is full.
+// First clear bit of the bitmap, set; -1 when the block is full. Whole words
+// of eight bitmap bytes are searched at once (entry 0 is the top bit).
 long ClaimEntry(const FreeList* list, uint8_t* bitmap) {
-    uint32_t left = list->entriesPerBlock;
-    for (uint32_t byte = 0; byte < list->bitmapBytes && left > 0; ++byte) {
+    uint32_t byte = 0;
+    for (; (byte + 8) * 8 <= list->entriesPerBlock; byte += 8) {
+        const uint64_t used = LoadBigEndian64(bitmap + byte);
+        if (used == ~uint64_t{0}) continue;
+        const uint32_t bit = static_cast<uint32_t>(__builtin_clzll(~used));
+        bitmap[byte + bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+        return static_cast<long>(byte) * 8 + bit;
+    }
+    uint32_t left = list->entriesPerBlock - byte * 8;
+    for (; byte < list->bitmapBytes && left > 0; ++byte) {
         if (bitmap[byte] == 0xFF) {
             left = left > 8 ? left - 8 : 0;
             continue;
@@ -138,6 +239,22 @@ long ClaimEntry(const FreeList* list, uint8_t* bitmap) {
         }
     }
     return -1;
+}
+
+// The block whose entries hold `target`, or null.
+BlockHeader* FindBlock(FreeList* list, const uint8_t* target) {
+    if (list->index != nullptr) {
+        BlockHeader** at = IndexUpperBound(list, list->blockCount, target);
+        if (at == list->index) return nullptr;
+        BlockHeader* block = at[-1];
+        const uint8_t* entries = EntriesOf(list, block);
+        return target >= entries && target < entries + EntryBytes(list) ? block : nullptr;
+    }
+    for (BlockHeader* block = list->blocks.next; block != &list->blocks; block = block->next) {
+        const uint8_t* entries = EntriesOf(list, block);
+        if (target >= entries && target < entries + EntryBytes(list)) return block;
+    }
+    return nullptr;
 }
 
 void FreeRecord(FreeList* list) {
@@ -202,7 +319,7 @@ FreeList* FreeListInitialize(void* ptr, uint32_t entrySize, uint32_t entriesPerB
     BlockListInit(list);
     for (uint32_t i = 0; i < preallocatedBlocks; ++i) {
         if (NewBlock(list) == nullptr) {
-            while (list->blocks.next != &list->blocks) BlockUnlinkAndFree(list->blocks.next);
+            FreeAllBlocks(list);
             FreeRecord(list);
             return nullptr;
         }
@@ -214,7 +331,7 @@ FreeList* FreeListInitialize(void* ptr, uint32_t entrySize, uint32_t entriesPerB
 int FreeListRelease(FreeList* freeList) {
     QV_ASSERT(freeList);
     if (freeList == nullptr) return 0;
-    while (freeList->blocks.next != &freeList->blocks) BlockUnlinkAndFree(freeList->blocks.next);
+    FreeAllBlocks(freeList);
     LinkRemove(&freeList->link);
     memset(&freeList->link, kFreedFill, sizeof freeList->link);
     FreeRecord(freeList);
@@ -226,14 +343,16 @@ void* FreeListAlloc(FreeList* freeList) {
     QV_ASSERT(freeList);
     if (freeList == nullptr) return nullptr;
     uint8_t* entry = nullptr;
-    for (BlockHeader* block = freeList->blocks.next; block != &freeList->blocks; block = block->next) {
+    for (BlockHeader* block = freeList->firstOpen; block != &freeList->blocks; block = block->next) {
         const long index = ClaimEntry(freeList, BitmapOf(block));
         if (index >= 0) {
+            freeList->firstOpen = block;
             entry = EntriesOf(freeList, block) + static_cast<size_t>(index) * freeList->alignedEntrySize;
             break;
         }
     }
     if (entry == nullptr) {
+        freeList->firstOpen = &freeList->blocks;
         BlockHeader* block = NewBlock(freeList);
         if (block == nullptr) return nullptr;
         BitmapOf(block)[0] = 0x80;
@@ -248,26 +367,30 @@ FreeList* FreeListFree(FreeList* freeList, void* entry) {
     QV_ASSERT(freeList);
     if (freeList == nullptr) return nullptr;
     const auto* target = static_cast<const uint8_t*>(entry);
-    for (BlockHeader* block = freeList->blocks.next; block != &freeList->blocks; block = block->next) {
+    BlockHeader* block = FindBlock(freeList, target);
+    if (block != nullptr) {
         uint8_t* entries = EntriesOf(freeList, block);
-        if (target < entries || target >= entries + EntryBytes(freeList)) continue;
         const size_t offset = static_cast<size_t>(target - entries);
         // A pointer into the middle of an entry is not an entry of this list.
-        if (offset % freeList->alignedEntrySize != 0) break;
-        const size_t index = offset / freeList->alignedEntrySize;
-        uint8_t* heap = BitmapOf(block);
-        const size_t heapElement = index / 8;
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
-        memset(entries + offset, kFreedFill, freeList->alignedEntrySize);
-        if ((heap[heapElement] & mask) == 0) {
-            QV_PRINT(nullptr, "entry %p was not previously allocated", entry);
-            QV_ASSERT(heap[heapElement] & mask);
+        if (offset % freeList->alignedEntrySize == 0) {
+            const size_t index = offset / freeList->alignedEntrySize;
+            uint8_t* heap = BitmapOf(block);
+            const size_t heapElement = index / 8;
+            const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
+            memset(entries + offset, kFreedFill, freeList->alignedEntrySize);
+            if ((heap[heapElement] & mask) == 0) {
+                QV_PRINT(nullptr, "entry %p was not previously allocated", entry);
+                QV_ASSERT(heap[heapElement] & mask);
+                return freeList;
+            }
+            heap[heapElement] = static_cast<uint8_t>(heap[heapElement] & ~mask);
+            if ((freeList->flags & kFlagFreeEmptyBlocks) != 0 && BitmapEmpty(freeList, block)) {
+                BlockUnlinkAndFree(freeList, block);
+            } else if (freeList->firstOpen == &freeList->blocks || Precedes(block, freeList->firstOpen)) {
+                freeList->firstOpen = block;
+            }
             return freeList;
         }
-        heap[heapElement] = static_cast<uint8_t>(heap[heapElement] & ~mask);
-        if ((freeList->flags & kFlagFreeEmptyBlocks) != 0 && BitmapEmpty(freeList, block))
-            BlockUnlinkAndFree(block);
-        return freeList;
     }
     QV_ASSERT_MSG(0, "Entry %p was not allocated from this FreeList", entry);
     return nullptr;
@@ -281,7 +404,7 @@ size_t FreeListPurge(FreeList* freeList) {
     for (BlockHeader* block = freeList->blocks.next; block != &freeList->blocks;) {
         BlockHeader* next = block->next;
         if (BitmapEmpty(freeList, block)) {
-            BlockUnlinkAndFree(block);
+            BlockUnlinkAndFree(freeList, block);
             ++freed;
         }
         block = next;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -172,6 +174,89 @@ TEST_F(FreeListTest, ForAllUsedVisitsUsedEntriesAndMayFreeThem) {
     EXPECT_EQ(visit.seen, (std::vector<void*>{entries[0], entries[2], entries[3], entries[4], entries[6]}));
     EXPECT_EQ(zqtest::CountingHooks::Live(), live - 3) << "all three blocks emptied and freed";
     EXPECT_TRUE(capture.asserts.empty());
+}
+
+// What the list must hand out, kept the slow way: blocks in the order they
+// opened, each entry's use; an allocation takes the first block with a free
+// entry and its lowest free entry, a block goes when its last entry does.
+struct ModelList {
+    struct Block {
+        uint8_t* first;
+        std::vector<bool> used;
+    };
+    std::vector<Block> blocks;
+    uint32_t stride;
+    uint32_t perBlock;
+
+    uint8_t* Expected() const {
+        for (const Block& b : blocks)
+            for (uint32_t i = 0; i < perBlock; ++i)
+                if (!b.used[i]) return b.first + i * stride;
+        return nullptr;  // a new block
+    }
+    void Allocated(uint8_t* entry) {
+        for (Block& b : blocks)
+            if (entry >= b.first && entry < b.first + perBlock * stride) {
+                b.used[(entry - b.first) / stride] = true;
+                return;
+            }
+        blocks.push_back({entry, std::vector<bool>(perBlock)});
+        blocks.back().used[0] = true;
+    }
+    void Freed(uint8_t* entry) {
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            Block& b = blocks[k];
+            if (entry < b.first || entry >= b.first + perBlock * stride) continue;
+            b.used[(entry - b.first) / stride] = false;
+            if (std::none_of(b.used.begin(), b.used.end(), [](bool u) { return u; }))
+                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+    }
+};
+
+// Long lists (the block index) and short ones (the walk), also with the index
+// refused for want of memory: every allocation is the entry the model names.
+TEST_F(FreeListTest, ManyBlocksHandOutTheFirstFreeEntryInBlockOrder) {
+    for (const bool refuseIndex : {false, true}) {
+        qv::FreeList* list = Make(24, 6);
+        ModelList model{{}, 24, 6};
+        std::mt19937 random(7);
+        std::vector<uint8_t*> live;
+        size_t mostBlocks = 0;
+        for (int step = 0; step < 6000; ++step) {
+            if (refuseIndex && step == 0) zqtest::CountingHooks::failAt = zqtest::CountingHooks::requests + 6;
+            // Phases that mostly grow and phases that mostly shrink.
+            const bool growing = (step / 1000) % 2 == 0;
+            const bool allocate = live.empty() || (growing ? random() % 4 != 0 : random() % 4 == 0);
+            if (allocate) {
+                uint8_t* expected = model.Expected();
+                auto* entry = static_cast<uint8_t*>(qv::FreeListAlloc(list));
+                ASSERT_NE(entry, nullptr);
+                if (expected != nullptr) {
+                    ASSERT_EQ(entry, expected) << "step " << step;
+                }
+                model.Allocated(entry);
+                live.push_back(entry);
+                mostBlocks = std::max(mostBlocks, model.blocks.size());
+            } else {
+                const size_t k = random() % live.size();
+                ASSERT_EQ(qv::FreeListFree(list, live[k]), list);
+                model.Freed(live[k]);
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+        EXPECT_GT(mostBlocks, 50u);
+        const int before = static_cast<int>(capture.asserts.size());
+        uint8_t inside[64];
+        EXPECT_EQ(qv::FreeListFree(list, inside + 8), nullptr) << "a foreign pointer";
+        EXPECT_EQ(qv::FreeListFree(list, live[0] + 8), nullptr) << "the middle of an entry";
+        EXPECT_EQ(static_cast<int>(capture.asserts.size()), before + 2);
+        for (uint8_t* e : live) ASSERT_EQ(qv::FreeListFree(list, e), list);
+        EXPECT_EQ(qv::FreeListPurge(list), 0u) << "empty blocks were freed at once";
+        qv::FreeListRelease(list);
+    }
 }
 
 TEST_F(FreeListTest, CallerSuppliedRecordIsNotFreed) {
