@@ -86,26 +86,11 @@ bool StackAllocator::AllocateNewBlock(size_t size) {
     return true;
 }
 
-void* StackAllocator::MallocAligned(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, bool boundsCheck) {
-    VY_ASSERT((nAlignment & (nAlignment - 1)) == 0);
-    VY_ASSERT((nAlignmentOffset & (nAlignmentOffset - 1)) == 0);
-    VY_ASSERT(mpCurrentObjectEnd == mpCurrentObjectBegin);
-    const size_t alignment = std::max(nAlignment, kMinAlignment);
-    auto alignedFrom = [&](char* begin) {
-        return reinterpret_cast<char*>(RoundUp(uintptr_t(begin) + nAlignmentOffset, alignment) - nAlignmentOffset);
-    };
-    nSize = RoundUp(nSize, kMinAlignment);
-    char* pAlignedObjectBegin = alignedFrom(mpCurrentObjectBegin);
-    VY_ASSERT(pAlignedObjectBegin >= mpCurrentObjectBegin);
-    // The next position is kept on the 8-byte grid even when the offset moved
-    // the result off it, so that a following Malloc stays aligned.
-    auto nextFrom = [&](char* aligned) { return reinterpret_cast<char*>(RoundUp(uintptr_t(aligned + nSize), kMinAlignment)); };
-    if (boundsCheck && (!mpCurrentBlock || nextFrom(pAlignedObjectBegin) > mpCurrentBlockEnd)) {
-        if (!AllocateNewBlock(nSize + alignment + nAlignmentOffset)) return nullptr;
-        pAlignedObjectBegin = alignedFrom(mpCurrentObjectBegin);
-        VY_ASSERT((pAlignedObjectBegin + nSize) <= mpCurrentBlockEnd);
-    }
-    mpCurrentObjectBegin = mpCurrentObjectEnd = nextFrom(pAlignedObjectBegin);
+void* StackAllocator::MallocAlignedInNewBlock(size_t nSize, size_t alignment, size_t nAlignmentOffset) {
+    if (!AllocateNewBlock(nSize + alignment + nAlignmentOffset)) return nullptr;
+    char* pAlignedObjectBegin = AlignedFrom(mpCurrentObjectBegin, alignment, nAlignmentOffset);
+    VY_ASSERT((pAlignedObjectBegin + nSize) <= mpCurrentBlockEnd);
+    SetPosition(NextFrom(pAlignedObjectBegin, nSize));
     return pAlignedObjectBegin;
 }
 

@@ -63,10 +63,26 @@ public:
             return nullptr;
         char* result = mpCurrentObjectBegin;
         VY_ASSERT(((size_t)mpCurrentObjectBegin & kMinAlignmentMask) == 0);
-        mpCurrentObjectBegin = mpCurrentObjectEnd = result + nSize;
+        SetPosition(result + nSize);
         return result;
     }
-    void* MallocAligned(size_t size, size_t alignment, size_t alignmentOffset = 0, bool boundsCheck = true);
+    // The result is aligned at `alignment` after `alignmentOffset` bytes; the
+    // next position stays on the 8-byte grid even when the offset moved the
+    // result off it, so that a following Malloc stays aligned.
+    void* MallocAligned(size_t nSize, size_t nAlignment, size_t nAlignmentOffset = 0, bool boundsCheck = true) {
+        VY_ASSERT((nAlignment & (nAlignment - 1)) == 0);
+        VY_ASSERT((nAlignmentOffset & (nAlignmentOffset - 1)) == 0);
+        VY_ASSERT(mpCurrentObjectEnd == mpCurrentObjectBegin);
+        const size_t alignment = nAlignment > kMinAlignment ? nAlignment : kMinAlignment;
+        nSize = (nSize + kMinAlignmentMask) & ~kMinAlignmentMask;
+        char* aligned = AlignedFrom(mpCurrentObjectBegin, alignment, nAlignmentOffset);
+        VY_ASSERT(aligned >= mpCurrentObjectBegin);
+        char* next = NextFrom(aligned, nSize);
+        if (boundsCheck && (!mpCurrentBlock || next > mpCurrentBlockEnd))
+            return MallocAlignedInNewBlock(nSize, alignment, nAlignmentOffset);
+        SetPosition(next);
+        return aligned;
+    }
     // A new allocation holding the old bytes; the old ones stay until released.
     void* Realloc(void* data, size_t size, bool boundsCheck = true);
     // Releases everything allocated at or after `address`; null releases every block.
@@ -83,6 +99,24 @@ private:
         Bookmark* mpNext;
         char* mpPosition;
     };
+
+    // Both object pointers, as two plain stores: paired into one vector
+    // store, the next request's load of the position waits for that store
+    // to be forwarded, which costs more than the request itself.
+    void SetPosition(char* position) {
+        mpCurrentObjectBegin = position;
+        asm("" : "+r"(position));
+        mpCurrentObjectEnd = position;
+    }
+
+    static char* AlignedFrom(char* begin, size_t alignment, size_t offset) {
+        const uintptr_t mask = uintptr_t(alignment - 1);
+        return reinterpret_cast<char*>(((uintptr_t(begin) + offset + mask) & ~mask) - offset);
+    }
+    static char* NextFrom(char* aligned, size_t size) {
+        return reinterpret_cast<char*>((uintptr_t(aligned) + size + kMinAlignmentMask) & ~uintptr_t(kMinAlignmentMask));
+    }
+    void* MallocAlignedInNewBlock(size_t size, size_t alignment, size_t offset);
 
     static char* DataStart(Block* block);
     static bool BlockHolds(const Block* block, const void* address);
