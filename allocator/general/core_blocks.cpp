@@ -59,18 +59,32 @@ bool GeneralAllocator::AddCore(void* core, size_t coreSize, bool shouldFree, boo
         AssertionFailure("nCoreSize >= mnPageSize", kGAErrorInvalidCoreBlock, nullptr, core);
         return false;
     }
-    // Without a free function the core came from the system: it must be
-    // committed, since its header and first chunk are written at once.
-    if (!coreFreeFunction && QueryMemoryState(core, coreSize) != MemoryState::kCommitted) {
-        AssertionFailure("(mbi.State == MEM_COMMIT)", kGAErrorInvalidCoreBlock, core);
-        return false;
+    // Without a free function the core came from the system and must be
+    // mapped. A core that is only reserved (wholly or in part) is committed
+    // lazily: now the first step, for the header and the first chunk, and the
+    // rest step by step as requests outgrow the top (ExtendCore).
+    size_t committed = coreSize;
+    if (!coreFreeFunction) {
+        const MemoryState state = QueryMemoryState(core, coreSize);
+        if (state == MemoryState::kFree) {
+            AssertionFailure("(mbi.State == MEM_COMMIT) || (mbi.State == MEM_RESERVE)", kGAErrorInvalidCoreBlock, core);
+            return false;
+        }
+        if (state == MemoryState::kReserved) {
+            committed = AlignUp(mnCoreIncrementSize > kMinCoreSize ? mnCoreIncrementSize : kMinCoreSize, mnPageSize);
+            if (committed > coreSize) committed = coreSize;
+            if (!GVMCommitMemory(core, committed)) {
+                AssertionFailure("pCore", kGAErrorInvalidCoreBlock, core);
+                return false;
+            }
+        }
     }
 
     const bool hadCore = mHeadCoreBlock.mpNextCoreBlock != &mHeadCoreBlock;
     CoreBlock* block = static_cast<CoreBlock*>(core);
     *block = CoreBlock{};
     block->mpFirstChunk = FreshCoreFirstChunk(block);
-    block->mnSize = coreSize;
+    block->mnSize = committed;
     block->mnMaxSize = coreSize;
     block->mbMMappedMemory = false;
     block->mbShouldFree = shouldFree;

@@ -69,26 +69,62 @@ TEST(GeneralAllocatorCore, CallerCoresThatCannotBeUsedAreRefused) {
         const char* name;
         size_t offset;  // from a page-aligned committed mapping
         size_t size;
-        bool reservedOnly;
+        bool unmapped;
     };
     const size_t page = GetPageSize();
     const Case cases[] = {
         {"smaller than four minimum chunks", 0, 4 * kMinChunkSize - 1, false},
         {"smaller than a page after rounding", 0, page - kMinAlignment, false},
         {"not aligned for its header", 4, 4 * page, false},
-        {"reserved but not committed", 0, 4 * page, true},
+        {"not mapped at all", 0, 4 * page, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        void* memory = c.reservedOnly ? GVMReserveMemory(8 * page) : GVMMapMemory(8 * page);
+        void* memory = GVMMapMemory(8 * page);
         ASSERT_NE(memory, nullptr);
+        if (c.unmapped) GVMReleaseMemory(memory, 8 * page);
         TestableAllocator heap;
         EXPECT_FALSE(heap.AddCore(static_cast<char*>(memory) + c.offset, c.size, false, false));
         EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorInvalidCoreBlock));
         EXPECT_TRUE(heap.Cores().empty());
         EXPECT_FALSE(heap.HasTop());
-        GVMReleaseMemory(memory, 8 * page);
+        if (!c.unmapped) GVMReleaseMemory(memory, 8 * page);
     }
+}
+
+// A core that is reserved but not committed: the first step is committed at
+// once, the rest as requests need it, up to the whole reservation.
+TEST(GeneralAllocatorCore, AReservedCoreIsCommittedStepByStep) {
+    const size_t coreSize = 4 * kDefaultCoreIncrementSize;
+    void* memory = GVMReserveMemory(coreSize);
+    ASSERT_NE(memory, nullptr);
+    {
+        TestableAllocator heap;
+        heap.SetMMapThreshold(SIZE_MAX);
+        ASSERT_TRUE(heap.AddCore(memory, coreSize, false, false));
+        ASSERT_EQ(heap.Cores().size(), 1u);
+        auto* block = heap.Cores()[0];
+        const size_t first = AlignUp(kDefaultCoreIncrementSize, heap.PageSize());
+        EXPECT_EQ(block->mnSize, first);
+        EXPECT_EQ(block->mnMaxSize, coreSize);
+        EXPECT_EQ(QueryMemoryState(memory, first), MemoryState::kCommitted);
+        EXPECT_EQ(QueryMemoryState(static_cast<char*>(memory) + first, coreSize - first), MemoryState::kReserved);
+        EXPECT_EQ(heap.TopSize(), first - kCoreHeader - 2 * kFenceChunkSize);
+
+        void* small = heap.Malloc(100);
+        void* big = heap.Malloc(2 * kDefaultCoreIncrementSize);
+        ASSERT_TRUE(small && big);
+        std::memset(big, 7, 2 * kDefaultCoreIncrementSize);
+        EXPECT_EQ(heap.Cores().size(), 1u) << "grown in place, no second core";
+        EXPECT_GT(block->mnSize, first);
+        EXPECT_LE(block->mnSize, coreSize);
+        EXPECT_EQ(QueryMemoryState(memory, block->mnSize), MemoryState::kCommitted);
+        heap.Free(big);
+        heap.Free(small);
+        heap.Walk();
+        EXPECT_TRUE(heap.errors.empty());
+    }
+    GVMReleaseMemory(memory, coreSize);
 }
 
 TEST(GeneralAllocatorCore, MapRegionCountersReturnToTheirValues) {
