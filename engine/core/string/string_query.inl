@@ -1,7 +1,10 @@
 // Substrings, comparison, searches, hash, case and formatting. Searches are
-// straight scans: the strings are short and the scans need no tables.
+// straight scans (forward ones through the C library's character search):
+// the strings are short and the scans need no tables.
 // Included by string_instances.cpp only.
 #pragma once
+
+#include <string_view>
 
 #include "engine/core/string/string_edit.inl"
 
@@ -92,21 +95,17 @@ typename BasicString<CharT>::size_type BasicString<CharT>::Find(const CharT* p, 
     const size_type length = GetLength();
     if (uint64_t{pos} + n > length) return npos;
     if (n == 0) return pos;
-    for (size_type i = pos; i + n <= length; ++i) {
-        if (mString[i] != p[0]) continue;
-        size_type k = 1;
-        while (k < n && mString[i + k] == p[k]) ++k;
-        if (k == n) return i;
-    }
-    return npos;
+    // The first occurrence, found by the C library's character search.
+    const size_t found = std::basic_string_view<CharT>(mString, length).find(p, pos, n);
+    return found == std::basic_string_view<CharT>::npos ? npos : static_cast<size_type>(found);
 }
 
 template <typename CharT>
 typename BasicString<CharT>::size_type BasicString<CharT>::Find(CharT c, size_type pos) const {
     const size_type length = GetLength();
-    for (size_type i = pos; i < length; ++i)
-        if (mString[i] == c) return i;
-    return npos;
+    if (pos >= length) return npos;
+    const size_t found = std::basic_string_view<CharT>(mString, length).find(c, pos);
+    return found == std::basic_string_view<CharT>::npos ? npos : static_cast<size_type>(found);
 }
 
 template <typename CharT>

@@ -32,10 +32,13 @@ struct StringTraits<char> {
     static int32_t Vsnprintf(char* dest, uint32_t size, const char* format, va_list args) {
         return stdc::Vsnprintf(dest, size, format, args);
     }
-    // Bytes compare as signed values: 0x80-0xFF order below 0x00-0x7F.
+    // Bytes compare as signed values: 0x80-0xFF order below 0x00-0x7F. The C
+    // library's vectorised memcmp tells equal ranges (the common case) at
+    // once; only ranges that differ are ordered byte by byte.
     static int32_t CompareRanges(const char* p1, uint32_t n1, const char* p2, uint32_t n2) {
-        const int32_t r = stdc::MemoryCompare(p1, p2, n1 < n2 ? n1 : n2);
-        return r != 0 ? r : CompareLengths(n1, n2);
+        const uint32_t n = n1 < n2 ? n1 : n2;
+        if (__builtin_memcmp(p1, p2, n) == 0) return CompareLengths(n1, n2);
+        return stdc::MemoryCompare(p1, p2, n);
     }
 };
 
