@@ -148,20 +148,40 @@ void RunMix(const AllocatorApi& api, std::vector<void*>& slots, const std::vecto
     }
 }
 
+// The timed loop of the mix for one thread of a benchmark.
+void MeasureMix(benchmark::State& state, const AllocatorApi& api) {
+    state.SetLabel(api.name);
+    const std::vector<size_t> sizes = MakeSizes(1234 + unsigned(state.thread_index()));
+    std::vector<void*> slots(kLiveSlots, nullptr);
+    size_t cursor = 0;
+    // Untimed: fill the live set, so that a fresh heap's first cores and page
+    // faults are not counted against it.
+    RunMix(api, slots, sizes, 4 * kLiveSlots, cursor);
+    for (auto _ : state) RunMix(api, slots, sizes, 1024, cursor);
+    for (void* p : slots)
+        if (p) api.release(p);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
+}
+
 void BM_Mix(benchmark::State& state) {
     if (!LoadPeers()) {
         state.SkipWithError("jemalloc or mimalloc not found");
         return;
     }
-    const AllocatorApi& api = kApis[state.range(0)];
-    state.SetLabel(api.name);
-    const std::vector<size_t> sizes = MakeSizes(1234 + unsigned(state.thread_index()));
-    std::vector<void*> slots(kLiveSlots, nullptr);
-    size_t cursor = 0;
-    for (auto _ : state) RunMix(api, slots, sizes, 1024, cursor);
-    for (void* p : slots)
-        if (p) api.release(p);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
+    MeasureMix(state, kApis[state.range(0)]);
+}
+
+// The same mix with one general allocator per thread: separate heaps share
+// no lock, so threads should scale.
+thread_local GeneralAllocator* tOwnHeap = nullptr;
+void* OwnHeapAllocate(size_t n) { return tOwnHeap->Malloc(n); }
+void OwnHeapRelease(void* p) { tOwnHeap->Free(p); }
+
+void BM_MixHeapPerThread(benchmark::State& state) {
+    GeneralAllocator heap;
+    tOwnHeap = &heap;
+    MeasureMix(state, AllocatorApi{"general, one per thread", &OwnHeapAllocate, &OwnHeapRelease});
+    tOwnHeap = nullptr;
 }
 
 long ReadPeakResidentKiB() {
@@ -352,6 +372,7 @@ void BM_Replay(benchmark::State& state) {
 // Peak memory first, while no allocator holds freed memory from another run.
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->DenseRange(0, 3)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MixHeapPerThread)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Replay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
