@@ -5,6 +5,8 @@
 // Every free list is registered with the free-list module, which must be open
 // while free lists are created and used; closing it releases them all. Blocks
 // come from the memory hooks; a block is freed as soon as its last entry is.
+// A list of more than four blocks also takes an index of its blocks from the
+// hooks (freed with the list), so that a free finds its block at once.
 // Nothing here locks: the module and each free list belong to one thread.
 #pragma once
 
