@@ -106,6 +106,8 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
         s->redMask = 0xFF0000, s->greenMask = 0xFF00, s->blueMask = 0xFF;
     }
     if (s->bitCount <= 8 && s->colours == 0) s->colours = 1 << s->bitCount;
+    // The palette size is bounded before it sizes the default pixel offset.
+    if (s->colours < 0 || s->colours > 0xFFFF) return -1;
     s->pixelOffset = static_cast<int32_t>(LoadLittleEndian(b + 10, 4));
     if (s->pixelOffset == 0) {
         const int32_t indexed = s->bitCount <= 8;
@@ -126,9 +128,8 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
     }
     s->bottomUp = s->height >= 0;
     if (s->height < 0) s->height = s->height == INT32_MIN ? 0 : -s->height;
-    // Sizes and palettes the image model cannot hold are refused.
+    // Sizes the image model cannot hold are refused.
     if (s->width <= 0 || s->width > 0xFFFF || s->height <= 0 || s->height > 0xFFFF) return -1;
-    if (s->colours < 0 || s->colours > 0xFFFF) return -1;
     s->format = 0;
     s->paletteFormat = 0;
     if (s->bitCount <= 8 && s->colours > 0) {

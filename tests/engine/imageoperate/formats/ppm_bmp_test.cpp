@@ -221,11 +221,15 @@ TEST_F(Bmp, DamagedHeadersAreRefused) {
     std::vector<uint8_t> v5 = BmpFile(124, 1, 1, 24, 0, 0, {}, {1, 2, 3, 0});
     std::vector<uint8_t> wide = BmpFile(40, 0x10000, 1, 24, 0, 0, {}, {});
     std::vector<uint8_t> colours = BmpFile(40, 1, 1, 8, 0, 0x7FFFFFFF, {}, {});
+    // Without a pixel offset the palette size would size the default one.
+    std::vector<uint8_t> coloursNoOffset = colours;
+    StoreLittleEndian(coloursNoOffset.data() + 10, 0, 4);
     std::vector<uint8_t> truncated = BmpFile(40, 1, 1, 24, 0, 0, {}, {});
     truncated.resize(30);
     const Case cases[] = {{v5, "header too large for the layout"},
                           {wide, "width beyond 16 bits"},
                           {colours, "palette beyond 16 bits"},
+                          {coloursNoOffset, "palette beyond 16 bits, no pixel offset"},
                           {truncated, "truncated header"}};
     for (const Case& c : cases) {
         MemoryStream stream(c.file);
