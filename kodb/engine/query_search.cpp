@@ -239,7 +239,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
         return KDB_ERROR_NONE;
     }
     KDbError error = KDB_ERROR_NONE;
-    TableIndex* temp = table->CreateTempIndex(sort, nullptr, &error);
+    TableIndex* temp = table->CreateTempIndex(sort, condition, &error);
     if (temp == nullptr) return error;
     if (kept != nullptr) {
         mWalkIndexes[0] = kept;

@@ -98,7 +98,7 @@ class Table {
     static Table* ImportRawFormat(uint32_t dbRef, uint32_t tableRef, const uint8_t* buffer, int size, bool replace,
                                   KDbError* error);
     TableIndex* CreateIndex(uint32_t indexRef, ColSort* sort, ExprNode* filter, bool unique, KDbError* error);
-    TableIndex* CreateTempIndex(ColSort* sort, ExprNode* filter, KDbError* error);
+    TableIndex* CreateTempIndex(ColSort* sort, const ExprNode* filter, KDbError* error);
     TableIndex* FindIndex(uint32_t indexRef);
     TableIndex* InternalFindIndex(uint32_t indexRef) const;
     KDbError ListAllIndexes(TableIndex** list, int* maxItems);

@@ -323,6 +323,38 @@ TEST_F(QueryTest, TableQuerySkipsDeletedSlots) {
     q->Destroy();
 }
 
+TEST_F(QueryTest, FilteredResultKeepsItsFilterWhileOpen) {
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GE, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    for (bool indexed : {false, true}) {
+        Table* people = Filled();
+        if (indexed) {
+            // An index on another column: the result is still built in a temporary index.
+            ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            KDbError error;
+            ASSERT_NE(people->CreateIndex(4, byScore, nullptr, false, &error), nullptr);
+        }
+        Query* q = Select(&filter, nullptr);
+        ASSERT_NE(q, nullptr);
+        ASSERT_EQ(q->mQueryType, KDB_QRYTYPE_TINDEX);
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{5, 9}));
+        // Rows that fail the filter stay out when inserted or updated.
+        ASSERT_EQ(AddPerson(people, 1, 1, "out"), KDB_ERROR_NONE);
+        ColLiteral score[2] = {{{.mUintData = 11}, 0, kScore, 0}, {}};
+        score[1].mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(people->UpdateRow(1, score, nullptr, 0), KDB_ERROR_NONE);
+        // A row that passes joins, one updated out of the filter leaves.
+        ASSERT_EQ(AddPerson(people, 7, 1, "in"), KDB_ERROR_NONE);
+        ColLiteral id[2] = {{{.mIntData = 0}, 0, kId, 0}, {}};
+        id[1].mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(people->UpdateRow(3, id, nullptr, 0), KDB_ERROR_NONE);  // id 9 becomes 0
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{5, 7}));
+        EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+        q->Destroy();
+        ASSERT_EQ(mDb->DestroyTable(int(KDbRef("PEOP"))), KDB_ERROR_NONE);
+    }
+}
+
 TEST_F(QueryTest, UpdateThroughAnIndexQueryMovesTheRow) {
     Table* people = Filled();
     ColSort sort[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
