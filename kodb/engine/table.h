@@ -128,6 +128,7 @@ class Table {
     void BuildTriggerImage(uint16_t row, ColLiteral* image);
     void CallTriggers(TableTriggerType kind, ColLiteral* oldRow, ColLiteral* newRow);
     KDbError AddRowToIndexes(uint16_t row);
+    void RebaseRowKeys(const uint8_t* oldRows, uint32_t oldBytes, const uint8_t* newRows);
     // Checks a table read from outside data: counts, column placement and
     // the delete chain must all lie within the row storage.
     KDbError ValidateLayout() const;

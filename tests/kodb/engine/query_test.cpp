@@ -689,6 +689,26 @@ TEST_F(JoinTest, ConstantFiltersOfAJoin) {
     none->Destroy();
 }
 
+TEST_F(JoinTest, GrowingATableMovesTheTextKeysOfAnOpenJoin) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    ColSort byName[3] = {{kTeam, kName, KDB_SORT_DESCENDING, 0}, {kPlay, kId, KDB_SORT_ASCENDING, 0},
+                         {0, 0xFFFFFFFFu, 0, 0}};
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    Query* q = Query::Select(mDb, inner, nullptr, byName, false, nullptr, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    const auto first = reinterpret_cast<uintptr_t>(mTeams->mRowData);
+    ASSERT_EQ(mTeams->IncreaseRowNumber(4000), KDB_ERROR_NONE);
+    ASSERT_NE(reinterpret_cast<uintptr_t>(mTeams->mRowData), first);
+    const auto rows = reinterpret_cast<uintptr_t>(mTeams->mRowData);
+    for (RbNode* node = q->GetQueryIndexObject()->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
+        EXPECT_GE(node->mKeys[0], rows);
+        EXPECT_LT(node->mKeys[0], rows + 4000u * mTeams->mRowSize);
+    }
+    EXPECT_EQ(Pairs(q), (std::vector<std::pair<uint32_t, int32_t>>{{1, 10}, {1, 11}, {1, 12}, {2, 20}, {2, 21}}));
+    q->Destroy();
+}
+
 TEST_F(JoinTest, TooManyTablesAreRefused) {
     JoinExpr joins[12];
     for (int i = 0; i < 11; ++i) joins[i] = {kTeam, KDB_JOIN_INNER, nullptr};
