@@ -294,6 +294,37 @@ TEST_F(QueryTest, DeletesRecordDefaultRows) {
     EXPECT_STREQ(ann[0].GetString(0)->c_str(), "ann");
 }
 
+// A where expression that cannot be built (a misspelt field, or more
+// comparisons than the filter holds) refuses the statement: it must never
+// stand for "every row".
+TEST_F(QueryTest, WritesWithAFilterThatCannotBeBuiltChangeNothing) {
+    GenericInterface_c gi;
+    LoadRoster(gi, DBOLOADMODE_DISABLEDIFFLISTS);
+    DBoTable* players = gi.GetTable("players");
+    auto nineComparisons = [] {
+        AttribExpr* any = &(Attrib("id") == 100);
+        for (int id = 101; id < 109; ++id) any = &(*any || (Attrib("id") == id));
+        return any;
+    };
+    EXPECT_EQ(gi.Delete().From("players").Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
+    EXPECT_TRUE(Asserted("Could not find field."));
+    EXPECT_EQ(gi.Delete().From("players").Where(Attrib("id") == 100 && Attrib("nmae") == qv::core::String("x")).Execute(), 0);
+    EXPECT_EQ(gi.Delete().From("players").Where(*nineComparisons()).Execute(), 0);
+    EXPECT_TRUE(Asserted("Memory stomp!"));
+    EXPECT_EQ(Rows(players->GetKodbTable()), 4);
+    EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
+    EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(*nineComparisons()).Execute(), 0);
+    ResultRowSet nines = gi.Select(Attrib("id")).From("players").Where(Attrib("rating") == 9.0f).Execute();
+    EXPECT_EQ(nines.GetRowCount(), 0);
+    ResultRowSet misspelt = gi.Select(Attrib("id")).From("players").Where(Attrib("nmae") == qv::core::String("ann")).Execute();
+    EXPECT_EQ(misspelt.GetRowCount(), 0);
+    // Eight comparisons still fit, and a valid filter still deletes.
+    AttribExpr* eight = &(Attrib("id") == 100);
+    for (int id = 101; id < 108; ++id) eight = &(*eight || (Attrib("id") == id));
+    EXPECT_EQ(gi.Delete().From("players").Where(*eight).Execute(), 3);
+    EXPECT_EQ(Rows(players->GetKodbTable()), 1);
+}
+
 TEST_F(QueryTest, CopiesGiveKeysByPolicy) {
     GenericInterface_c gi;
     LoadRoster(gi);
