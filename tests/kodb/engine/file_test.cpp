@@ -110,6 +110,39 @@ TEST_F(FileTest, RoundTripKeepsRowsDeletionsAndIndexes) {
     EXPECT_EQ(SaveBytes(copy), bytes);
 }
 
+// Every row width a table can be created with loads again, whole or appended.
+TEST_F(FileTest, WideRowsLoadAgain) {
+    constexpr uint32_t kText = KDbRef("TEXT");
+    for (uint32_t bytes : {8000u, 8200u, 65000u}) {
+        const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_STRING, -1, kText, bytes * 8},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        Database* source = Fresh(0x700);
+        Table* wide = nullptr;
+        ASSERT_EQ(source->CreateTable(int(KDbRef("WIDE")), defs, 3, &wide), KDB_ERROR_NONE);
+        std::string text(bytes - 1, 'w');
+        for (int32_t id : {7, 8}) {
+            text[0] = char('0' + id);
+            ColLiteral row[3] = {{{.mIntData = id}, 0, kId, 0}, {{.mStringData = text.data()}, 0, kText, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(wide->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+        const std::vector<uint8_t> saved = SaveBytes(source);
+        Database* whole = Fresh(0x701);
+        ASSERT_EQ(LoadBytes(whole, saved), KDB_ERROR_NONE) << bytes;
+        Table* loaded = whole->FindTable(KDbRef("WIDE"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(std::memcmp(loaded->mRowData, wide->mRowData, 2 * wide->mRowSize), 0);
+        EXPECT_EQ(SaveBytes(whole), saved);
+        Database* appended = Fresh(0x702);
+        ASSERT_EQ(appended->CreateTable(int(KDbRef("WIDE")), defs, 4, nullptr), KDB_ERROR_NONE);
+        ASSERT_EQ(LoadBytes(appended, saved, KDB_LOAD_APPEND), KDB_ERROR_NONE) << bytes;
+        uint16_t rows = 0;
+        appended->FindTable(KDbRef("WIDE"))->GetNumRows(nullptr, &rows);
+        EXPECT_EQ(rows, 2);
+        for (Database* db : {source, whole, appended}) db->Destroy();
+    }
+}
+
 TEST_F(FileTest, TemplateWithoutStorageSavesNoRowArea) {
     Table* people = MakePeople(KDbRef("TMPL"), 12);
     people->InitTemplate();
