@@ -449,6 +449,16 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
     // destination's columns of the same reference and of a fitting type.
     uint8_t map[256];
     uint32_t bufferBytes = 0;
+    // A value's slice holds the source cell and its terminator, and the whole
+    // destination cell: a binary cell is written at its full width, and the
+    // bytes past a narrower value stay zero.
+    auto sliceBytes = [&](Table* source, const ColDef* def, uint8_t target) {
+        uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
+        if (KDB_ColTypeIsBlob(def->mType))
+            for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
+        if (target != NOCOLUMN) bytes = std::max(bytes, destination->GetColDef(target)->mSize / 8);
+        return (bytes + 7u) & ~7u;
+    };
     int count = 0;
     for (; literals[count].mColRef != 0xFFFFFFFFu && count < 255; ++count) {
         map[count] = destination->FindColumn(literals[count].mColRef);
@@ -456,21 +466,19 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
         if (position < 0 || error != KDB_ERROR_NONE) continue;
         Table* source = search->mTables[position];
         const ColDef* def = source->GetColDef(source->FindColumn(literals[count].mColRef));
-        uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
-        if (KDB_ColTypeIsBlob(def->mType))
-            for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
         if (map[count] != NOCOLUMN) {
             const int32_t to = destination->GetColDef(map[count])->mType;
             const bool textSource = KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType);
             if (KDB_ColTypeIsPointer(to) != textSource || (to == KDB_COLTYPE_BINARY && def->mType != KDB_COLTYPE_BINARY))
                 map[count] = NOCOLUMN;  // a value of another kind is not written
         }
-        bufferBytes += (bytes + 7u) & ~7u;
+        if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) bufferBytes += sliceBytes(source, def, map[count]);
     }
     uint8_t* buffer = nullptr;
     if (error == KDB_ERROR_NONE && bufferBytes > 0) {
         buffer = static_cast<uint8_t*>(KDB_ALLOC(bufferBytes));
         if (buffer == nullptr) error = KDB_ERROR_NOMEMORY;
+        if (buffer != nullptr) std::memset(buffer, 0, bufferBytes);
     }
     ColLiteral* values = nullptr;
     if (error == KDB_ERROR_NONE) {
@@ -487,10 +495,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
             const ColDef* def = source->GetColDef(source->FindColumn(literals[i].mColRef));
             if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
                 values[i].mData.mStringData = reinterpret_cast<char*>(slice);
-                uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
-                if (KDB_ColTypeIsBlob(def->mType))
-                    for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
-                slice += (bytes + 7u) & ~7u;
+                slice += sliceBytes(source, def, map[i]);
             }
         }
         values[count].mColRef = 0xFFFFFFFFu;

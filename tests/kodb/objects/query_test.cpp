@@ -4,6 +4,7 @@
 
 #include "kodb/engine/expr_node.h"
 #include "kodb/objects/dbo_memory.h"
+#include "kodb/objects/dbo_utf8.h"
 #include "kodb/objects/query_processor.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
@@ -323,6 +324,26 @@ TEST_F(QueryTest, WritesWithAFilterThatCannotBeBuiltChangeNothing) {
     for (int id = 101; id < 108; ++id) eight = &(*eight || (Attrib("id") == id));
     EXPECT_EQ(gi.Delete().From("players").Where(*eight).Execute(), 3);
     EXPECT_EQ(Rows(players->GetKodbTable()), 1);
+}
+
+// A name that fills its cell (ten bytes, five two-byte characters) has no
+// terminator: the comparison must stop at the cell's last byte and not read
+// the next column (the team number lies right behind it).
+TEST_F(QueryTest, TextFillingItsCellCompares) {
+    GenericInterface_c gi;
+    LoadRoster(gi, DBOLOADMODE_DISABLEDIFFLISTS);
+    const qv::core::String full("\u00e9\u00e9\u00e9\u00e9\u00e9");
+    int key = 0;
+    gi.Insert("players").Set(Attrib("name") = full).Set(Attrib("team") = 7).Execute(key);
+    ResultRowSet found = gi.Select(Attrib("id")).From("players").Where(Attrib("name") == full).Execute();
+    ASSERT_EQ(found.GetRowCount(), 1);
+    EXPECT_EQ(*found[0].GetInteger(0), key);
+    EXPECT_EQ(CompareUTF8StringsWithin("\u00e9\u00e9x", "\u00e9\u00e9", 4), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("\u00e9\u00e9", "\u00e9\u00e9\u00e9", 4), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("ab", "ac", 1), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("ab", "ac", 2), -1);
+    // A two-byte character cut by the limit reads as its first byte.
+    EXPECT_EQ(CompareUTF8StringsWithin("a\u00e9", "a\u00e8", 2), 0);
 }
 
 TEST_F(QueryTest, CopiesGiveKeysByPolicy) {
