@@ -216,6 +216,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
         }
         if (sort[0].mColRef == 0xFFFFFFFFu) sort = nullptr;
     }
+    mWalkStopCount[0] = 0;
     mRows[0] = 0;
     const ExprNode* condition = mJoinExprs[0];
     if (condition == nullptr && sort == nullptr) return KDB_ERROR_NONE;
@@ -236,6 +237,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     if ((kept != nullptr && best == 0) || !allowTemp) {
         mWalkIndexes[0] = kept;
         mSeekExprs[0] = keptSeek;
+        ChooseWalkBounds(0);
         return KDB_ERROR_NONE;
     }
     KDbError error = KDB_ERROR_NONE;
@@ -244,6 +246,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     if (kept != nullptr) {
         mWalkIndexes[0] = kept;
         mSeekExprs[0] = keptSeek;
+        ChooseWalkBounds(0);
         KDbError walk = SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
             error = temp->RowAdd(mRows[0]);
@@ -266,6 +269,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     }
     mWalkIndexes[0] = temp;
     mSeekExprs[0] = nullptr;
+    mWalkStopCount[0] = 0;
     mRows[0] = 0;
     mNextNodes[0] = temp->mTree.GetFirst();
     KodbDebug::DumpSearch(this);
@@ -307,6 +311,7 @@ KDbError QuerySearch::PrepComplex() {
                 if (score == 0) break;
             }
         }
+        ChooseWalkBounds(i);
     }
     KodbDebug::DumpSearch(this);
     return KDB_ERROR_NONE;
@@ -342,6 +347,68 @@ void QuerySearch::ResolveSeekExpr(unsigned tblNum, uint64_t* out) const {
     }
 }
 
+namespace {
+
+// A comparison of table t's walk column with a constant.
+bool IsWalkComparison(const ExprNode* node, unsigned t, uint8_t column) {
+    return node->mLeftVal.mType == KDB_COLTYPE_TABLECOLREF && node->mLeftVal.High() == t &&
+           node->mLeftVal.Low() == column && KDB_ColTypeIsStorage(node->mRightVal.mType) &&
+           IsSeekOperator(node->mOperation);
+}
+
+}  // namespace
+
+void QuerySearch::CollectWalkBounds(unsigned t, const ExprNode* expr, const ExprNode** equal, const ExprNode** start) {
+    if (expr == nullptr) return;
+    if (expr->mOperation == KDB_OP_AND) {
+        // Only comparisons every passing row must meet: the AND chain.
+        if (KDB_ColTypeIsExpr(expr->mLeftVal.mType)) CollectWalkBounds(t, expr->mLeftVal.d.mExpr, equal, start);
+        if (KDB_ColTypeIsExpr(expr->mRightVal.mType)) CollectWalkBounds(t, expr->mRightVal.d.mExpr, equal, start);
+        return;
+    }
+    const KeyColumn& key = mWalkIndexes[t]->mTree.GetKey(0);
+    if (!IsWalkComparison(expr, t, key.mColIdx)) return;
+    const uint32_t op = expr->mOperation;
+    const bool ascending = key.mAscending != 0;
+    const bool endsWalk = op == KDB_OP_EQ || (ascending ? op == KDB_OP_LT || op == KDB_OP_LE : op == KDB_OP_GT || op == KDB_OP_GE);
+    if (endsWalk && mWalkStopCount[t] < kMaxWalkStops) mWalkStops[t][mWalkStopCount[t]++] = expr;
+    if (op == KDB_OP_EQ) {
+        if (*equal == nullptr) *equal = expr;
+    } else if (!endsWalk && *start == nullptr) {
+        *start = expr;
+    }
+}
+
+void QuerySearch::ChooseWalkBounds(unsigned t) {
+    mWalkStopCount[t] = 0;
+    TableIndex* index = mWalkIndexes[t];
+    if (index == nullptr || index->mIsTemp) return;
+    const uint8_t column = index->mTree.GetKey(0).mColIdx;
+    // Float keys are left alone: a NaN sorts as equal to every value, so
+    // the rows of a float index are not ordered for a comparison.
+    if (column == ROWNUMBERCOLUMN || column >= mTables[t]->mNumCols ||
+        mTables[t]->mColDefList[column].mType == KDB_COLTYPE_FLOAT)
+        return;
+    const ExprNode* equal = nullptr;
+    const ExprNode* start = nullptr;
+    CollectWalkBounds(t, mJoinExprs[t], &equal, &start);
+    // A seek on a join column follows the outer row and stays; otherwise
+    // the walk starts at the narrowest constant bound found.
+    const bool joinSeek = mSeekExprs[t] != nullptr && !KDB_ColTypeIsStorage(mSeekExprs[t]->mRightVal.mType);
+    if (joinSeek) return;
+    if (equal != nullptr) {
+        mSeekExprs[t] = equal;
+    } else if (start != nullptr) {
+        mSeekExprs[t] = start;
+    }
+}
+
+bool QuerySearch::PastWalkEnd(unsigned t) const {
+    for (int i = 0; i < mWalkStopCount[t]; ++i)
+        if (!ExprNode::Passes(mWalkStops[t][i], const_cast<Table**>(mTables), mRows)) return true;
+    return false;
+}
+
 bool QuerySearch::FilterHolds(const ExprNode* expr) { return ExprNode::Passes(expr, mTables, mRows); }
 
 bool QuerySearch::ConditionHolds(unsigned t) { return FilterHolds(mJoinExprs[t]); }
@@ -370,6 +437,11 @@ KDbError QuerySearch::StepTable(unsigned t, bool first) {
         }
         mRows[t] = TableIndex::RowOf(node);
         mNextNodes[t] = RBTree::Next(node);
+        if (PastWalkEnd(t)) {
+            mRows[t] = NOROW;
+            mNextNodes[t] = nullptr;
+            return KDB_ERROR_NOROWRESOLVE;
+        }
         return KDB_ERROR_NONE;
     }
     uint32_t row = first ? 0 : uint32_t(mRows[t]) + 1;

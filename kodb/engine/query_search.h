@@ -46,11 +46,20 @@ class QuerySearch {
     uint32_t mJoinTables[MAXJOINS];
     uint16_t mRows[MAXJOINS];
     uint32_t mJoinTypes[MAXJOINS];
+    // Comparisons of a table's condition that end its index walk: once one
+    // fails, every later row in index order fails it too.
+    static constexpr int kMaxWalkStops = 8;
+    const ExprNode* mWalkStops[MAXJOINS][kMaxWalkStops];
+    uint8_t mWalkStopCount[MAXJOINS];
 
   private:
     bool FilterHolds(const ExprNode* expr);
     KDbError StepTable(unsigned t, bool first);
     bool ConditionHolds(unsigned t);
+    // Picks the seek and the stops of table t's index walk from its condition.
+    void ChooseWalkBounds(unsigned t);
+    void CollectWalkBounds(unsigned t, const ExprNode* expr, const ExprNode** equal, const ExprNode** start);
+    bool PastWalkEnd(unsigned t) const;
     void FreeTrees();
 };
 

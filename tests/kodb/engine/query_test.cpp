@@ -1,7 +1,9 @@
 // Indexes, filters and queries: index order and uniqueness, filter
 // preparation and evaluation, seeks, joins and the row-moving triggers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "tests/kodb/engine/engine_fixture.h"
 #include "kodb/engine/kodb_debug.h"
@@ -562,6 +564,77 @@ TEST_F(QueryTest, DebugRendering) {
     KodbDebug::sPrintSwitch = 0;
     EXPECT_NE(AllPrinted().find(" FROM ["), std::string::npos);
     search->Release();
+}
+
+// Index walks end at the first row that fails a bounding comparison: with
+// indexes (ascending, descending, text) every filter still gives exactly
+// the rows a walk over the bare table gives.
+TEST_F(QueryTest, BoundedIndexWalksGiveTheRowsOfAFullScan) {
+    Table* people = MakePeople(KDbRef("PEOP"), 300);
+    std::mt19937 random(11);
+    const char* names[] = {"al", "Bo", "cy", "dee", "ed", "Flo", "gus"};
+    for (int i = 0; i < 280; ++i)
+        ASSERT_EQ(AddPerson(people, int32_t(random() % 81) - 40, random() % 60, names[random() % 7]), KDB_ERROR_NONE);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byIdDown[2] = {{0, kId, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byName[3] = {{0, kName, KDB_SORT_ASCENDING, 0}, {0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(2, byIdDown, nullptr, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(3, byName, nullptr, false, &error), nullptr);
+    TableIndex* indexes = people->mIndexes;
+    const ExprOp ops[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    auto rowsOf = [&](ExprNode* filter) {
+        std::vector<int32_t> ids;
+        Query* q = Select(filter, nullptr);
+        if (q == nullptr) return ids;
+        ColLiteral lits[3] = {};
+        lits[0].mColRef = kId;
+        lits[1].mColRef = kScore;
+        lits[2].mColRef = 0xFFFFFFFFu;
+        for (KDbError e = q->Retrieve(KDB_SEEK_FIRST, 0, lits); e == KDB_ERROR_NONE;
+             e = q->Retrieve(KDB_SEEK_CURRENT, 1, lits))
+            ids.push_back(lits[0].mData.mIntData * 1000 + int32_t(lits[1].mData.mUintData));
+        q->Destroy();
+        std::sort(ids.begin(), ids.end());
+        ColStats stats{};
+        KDbReturn ret;
+        KDbQryColStats(mDb, joins, filter, KDbTableColRef(0, kId), &stats, &ret);
+        EXPECT_EQ(stats.mCount, ids.size());
+        return ids;
+    };
+    for (int round = 0; round < 300; ++round) {
+        ExprNode leaves[3];
+        ExprNode ands[2];
+        const int count = 1 + int(random() % 3);
+        for (int i = 0; i < count; ++i) {
+            const ExprOp op = ops[random() % 6];
+            switch (random() % 3) {
+                case 0: leaves[i].FillTableColRefOpUint32(op, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, random() % 64); break;
+                case 1:
+                    leaves[i].FillTableColRefOpUint32(op, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, uint32_t(int32_t(random() % 91) - 45));
+                    break;
+                default: {
+                    ColData text;
+                    text.mStringData = const_cast<char*>(names[random() % 7]);
+                    leaves[i].FillTableColRefOpData(op, KDbRef("PEOP"), kName, KDB_COLTYPE_STRING, text);
+                }
+            }
+        }
+        ExprNode* root = &leaves[0];
+        for (int i = 1; i < count; ++i) {
+            ands[i - 1].FillExpressions(random() % 5 == 0 ? KDB_OP_OR : KDB_OP_AND, KDB_COLTYPE_UINTEXPR, root,
+                                        KDB_COLTYPE_UINTEXPR, &leaves[i]);
+            root = &ands[i - 1];
+        }
+        const std::vector<int32_t> indexed = rowsOf(root);
+        people->mIndexes = nullptr;
+        const std::vector<int32_t> scanned = rowsOf(root);
+        people->mIndexes = indexes;
+        ASSERT_EQ(indexed, scanned) << "round " << round;
+    }
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
 }
 
 class JoinTest : public QueryTest {
