@@ -13,6 +13,7 @@
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
 #include "kodb/engine/kodb_debug.h"
+#include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/table.h"
 #include "kodb/engine/table_index.h"
 
@@ -243,23 +244,43 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     KDbError error = KDB_ERROR_NONE;
     TableIndex* temp = table->CreateTempIndex(sort, condition, &error);
     if (temp == nullptr) return error;
+    // A temporary index without a sort list is keyed by row: rows added in
+    // row order are appended without a descent.
+    const bool byRow = sort == nullptr;
     if (kept != nullptr) {
         mWalkIndexes[0] = kept;
         mSeekExprs[0] = keptSeek;
         ChooseWalkBounds(0);
+        // The walk tested the condition; keyed by row, the rows it reaches
+        // are marked first and added in row order.
+        uint64_t* marks = nullptr;
+        const uint32_t words = (uint32_t(table->mNextRow) + 63u) / 64u;
+        if (byRow && words > 0) {
+            marks = static_cast<uint64_t*>(KDB_ALLOC(words * sizeof(uint64_t)));
+            if (marks != nullptr) std::memset(marks, 0, words * sizeof(uint64_t));
+        }
         KDbError walk = SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
-            error = temp->RowAdd(mRows[0]);
-            if (error != KDB_ERROR_NONE) break;
+            if (marks != nullptr) {
+                marks[mRows[0] / 64u] |= uint64_t(1) << (mRows[0] % 64u);
+            } else {
+                error = temp->RowAddPassed(mRows[0]);
+                if (error != KDB_ERROR_NONE) break;
+            }
             walk = SyncSkip(0);
         }
+        for (uint32_t w = 0; marks != nullptr && w < words && error == KDB_ERROR_NONE; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0 && error == KDB_ERROR_NONE; bits &= bits - 1)
+                error = temp->RowAddPassed(uint16_t(w * 64u + unsigned(__builtin_ctzll(bits))), true);
+        }
+        if (marks != nullptr) KDbFree(marks, int(words * sizeof(uint64_t)));
     } else {
         Table* tables[1] = {table};
         uint16_t rows[1];
         for (uint16_t row = 0; row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
             if (table->GetRowDeleted(row)) continue;
             rows[0] = row;
-            if (ExprNode::Passes(condition, tables, rows)) error = temp->RowAdd(row);
+            if (ExprNode::Passes(condition, tables, rows)) error = temp->RowAddPassed(row, byRow);
         }
     }
     if (error != KDB_ERROR_NONE) {
