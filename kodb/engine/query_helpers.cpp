@@ -597,6 +597,7 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
     }
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
+        search->AvoidWrittenIndexes(literals);
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {
@@ -646,6 +647,7 @@ KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, u
     if (error == KDB_ERROR_NONE) error = search->SetInUse();
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
+        search->AvoidWrittenIndexes(literals);
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {

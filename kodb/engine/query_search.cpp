@@ -513,6 +513,23 @@ KDbError QuerySearch::SyncSkip(unsigned t) {
     return result;
 }
 
+void QuerySearch::AvoidWrittenIndexes(const ColLiteral* literals) {
+    for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const int t = FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        if (t < 0 || mWalkIndexes[t] == nullptr) continue;
+        const uint8_t column = mTables[t]->FindColumn(literals[i].mColRef);
+        const RBTree& tree = mWalkIndexes[t]->mTree;
+        for (int k = 0; k < tree.GetKeyCount(); ++k) {
+            if (tree.GetKey(k).mColIdx != column) continue;
+            mWalkIndexes[t] = nullptr;
+            mSeekExprs[t] = nullptr;
+            mNextNodes[t] = nullptr;
+            mWalkStopCount[t] = 0;
+            break;
+        }
+    }
+}
+
 KDbError QuerySearch::SetInUse() {
     for (uint32_t i = 0; i < mTblCount; ++i) {
         if (mTables[i]->mFlags & KDB_TBLFLAG_INUSE) {

@@ -30,6 +30,10 @@ class QuerySearch {
     KDbError SyncStart(unsigned tblNum);
     KDbError SyncSkip(unsigned tblNum);
     void ResolveSeekExpr(unsigned tblNum, uint64_t* out) const;
+    // A walk that writes must not follow an index keyed by a column it
+    // writes: a row moved ahead would be met again. Such tables are walked
+    // in row order.
+    void AvoidWrittenIndexes(const ColLiteral* literals);
     KDbError SetInUse();
     void ClearInUse();
     QueryIndex* CreateQIdx(ColSort* sort, KDbError* error);

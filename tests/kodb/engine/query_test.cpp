@@ -508,6 +508,38 @@ TEST_F(QueryTest, SearchRowOperations) {
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
 }
 
+// Writing the column an index walk follows moves rows ahead of the walk:
+// each matching row must still be written once.
+TEST_F(QueryTest, UpdatesThroughAnIndexOnTheWrittenColumnWriteEachRowOnce) {
+    Table* people = Filled();
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, false, &error), nullptr);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 20);
+    ExprNode score, hundred, plus;
+    score.FillNoOpTableColRef(KDbRef("PEOP"), kScore);
+    ColData add;
+    add.mUintData = 100;
+    hundred.FillNoOpData(KDB_COLTYPE_UINT, add);
+    plus.FillExpressions(KDB_OP_ADD, KDB_COLTYPE_UINTEXPR, &score, KDB_COLTYPE_UINTEXPR, &hundred);
+    ExprNode* values[1] = {&plus};
+    const uint64_t columns[] = {KDbTableColRef(0, kScore), INVALIDTABLECOLREF};
+    KDbReturn ret;
+    ASSERT_EQ(KDbQryUpdateRows(mDb, joins, &above, columns, values, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 4);  // 50, 30, 90 and 70
+    std::vector<uint32_t> scores;
+    for (uint16_t row = 0; row < people->mNextRow; ++row) {
+        int32_t id;
+        uint32_t value;
+        std::string name;
+        ReadPerson(people, row, &id, &value, &name);
+        scores.push_back(value);
+    }
+    EXPECT_EQ(scores, (std::vector<uint32_t>{150, 10, 130, 190, 0, 170}));
+}
+
 TEST_F(QueryTest, RowCacheAnswersRepeatedReadsUntilTheTableChanges) {
     Table* people = Filled();
     JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
