@@ -1,7 +1,7 @@
 // The engine against SQLite in memory: seeded random schemas (signed,
 // unsigned and text columns of several widths, with and without indexes),
 // random rows and random statements (inserts, filtered and sorted selects,
-// aggregates, updates and deletes) run on both; after each statement the
+// inner and left outer joins, aggregates, updates and deletes) run on both; after each statement the
 // results and the whole table are compared. Texts are lower-case letters,
 // whose order is the same under the engine's comparison and SQLite's.
 // Bounded: a fixed number of seeds and statements.
@@ -56,6 +56,23 @@ class SqliteDiffTest : public EngineTest {
         ASSERT_EQ(mDb->CreateTable(int(kTable), defs.data(), kCapacity, &mTable), KDB_ERROR_NONE);
         ASSERT_EQ(sqlite3_open(":memory:", &mLite), SQLITE_OK);
         Exec(create + ")");
+        // The joined table: u(k, w), k a small unsigned key, with or without an index on k.
+        const ColDef joined[] = {{KDB_COLTYPE_UINT, -1, kKey, 8}, {KDB_COLTYPE_INT, -1, kWeight, 32}, {0, -1, 0xFFFFFFFFu, 0}};
+        ASSERT_EQ(mDb->CreateTable(int(kJoined), joined, 40, &mJoined), KDB_ERROR_NONE);
+        Exec("CREATE TABLE u(k INTEGER, w INTEGER)");
+        for (int i = 0; i < 25; ++i) {
+            const uint32_t k = mRandom() % 12;
+            const int32_t w = int32_t(mRandom() % 1000);
+            ColLiteral row[3] = {{{.mUintData = k}, 0, kKey, 0}, {{.mIntData = w}, 0, kWeight, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(mJoined->InsertRow(row, nullptr), KDB_ERROR_NONE);
+            Exec("INSERT INTO u VALUES (" + std::to_string(k) + ", " + std::to_string(w) + ")");
+        }
+        if (mRandom() % 2 == 0) {
+            ColSort byKey[2] = {{0, kKey, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            KDbError error;
+            ASSERT_NE(mJoined->CreateIndex(1, byKey, nullptr, false, &error), nullptr);
+        }
         const int indexes = int(mRandom() % 3);
         for (int i = 0; i < indexes; ++i) {
             const int column = int(mRandom() % mColumns.size());
@@ -240,6 +257,59 @@ class SqliteDiffTest : public EngineTest {
         ASSERT_EQ(engine, lite) << where;
     }
 
+    // t joined with u on a number column of t equal to u.k, inner or left
+    // outer; the filter tests t (a filter on the outer-joined table would
+    // narrow its join condition here, and the result in SQL).
+    void JoinSelect() {
+        const Column* on = nullptr;
+        for (const Column& c : mColumns)
+            if (c.type != KDB_COLTYPE_STRING && on == nullptr) on = &c;
+        if (on == nullptr) return;
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        const bool outer = mRandom() % 2 == 0;
+        ExprNode condition;
+        condition.FillTableColRefOpTableColRef(KDB_OP_EQ, kJoined, kKey, kTable, on->ref);
+        JoinExpr joins[3] = {{kTable, 0, nullptr},
+                             {kJoined, outer ? uint32_t(KDB_JOIN_LEFTOUTER) : uint32_t(KDB_JOIN_INNER), &condition},
+                             {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        Query* q = Query::Select(mDb, joins, filter, nullptr, false, &ret, __FILE__, __LINE__);
+        ASSERT_NE(q, nullptr) << where;
+        std::vector<std::string> engine;
+        std::vector<ColLiteral> literals(mColumns.size() + 2);
+        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) literals[i] = {{}, kTable, mColumns[i].ref, 0};
+        literals[mColumns.size()] = {{}, kJoined, kWeight, 0};
+        literals.back().mColRef = 0xFFFFFFFFu;
+        for (int step = 0;; ++step) {
+            for (size_t i = 0; i < mColumns.size(); ++i) {
+                std::fill(buffers[i].begin(), buffers[i].end(), 0);
+                literals[i].mData.mStringData = buffers[i].data();
+            }
+            literals[mColumns.size()].mData.mIntData = 0;
+            if (q->Retrieve(step == 0 ? KDB_SEEK_FIRST : KDB_SEEK_CURRENT, step == 0 ? 0 : 1, literals.data()) !=
+                KDB_ERROR_NONE)
+                break;
+            std::string line;
+            for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+            engine.push_back(line + std::to_string(literals[mColumns.size()].mData.mIntData) + "|");
+        }
+        q->Destroy();
+        std::string columns;
+        for (const Column& c : mColumns) columns += "t." + c.name + ", ";
+        // A missing outer row reads as 0 in the engine.
+        const std::string sql = "SELECT " + columns + "COALESCE(u.w, 0) FROM t " + (outer ? "LEFT JOIN" : "JOIN") +
+                                " u ON u.k = t." + on->name + " WHERE " + where;
+        std::vector<std::string> lite = SqliteRows(sql);
+        std::sort(engine.begin(), engine.end());
+        std::sort(lite.begin(), lite.end());
+        ASSERT_EQ(engine, lite) << sql;
+        EXPECT_EQ(ret.mRowsAffected, engine.size()) << sql;
+    }
+
     void Aggregate() {
         std::vector<ExprNode> nodes;
         std::vector<std::string> texts;
@@ -304,9 +374,14 @@ class SqliteDiffTest : public EngineTest {
         EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
     }
 
+    static constexpr uint32_t kJoined = KDbRef("JOIN");
+    static constexpr uint32_t kKey = KDbRef("KEY_");
+    static constexpr uint32_t kWeight = KDbRef("WGHT");
+
     std::mt19937 mRandom;
     std::vector<Column> mColumns;
     Table* mTable = nullptr;
+    Table* mJoined = nullptr;
     sqlite3* mLite = nullptr;
 };
 
@@ -319,13 +394,14 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
         mLite = nullptr;
         if (mTable != nullptr) {
             ASSERT_EQ(mDb->DestroyTable(int(kTable)), KDB_ERROR_NONE);
+            ASSERT_EQ(mDb->DestroyTable(int(kJoined)), KDB_ERROR_NONE);
         }
         mTable = nullptr;
         MakeSchema();
         ASSERT_NE(mTable, nullptr);
         for (int i = 0; i < 30; ++i) Insert();
         for (int i = 0; i < kStatements && !HasFatalFailure(); ++i) {
-            const unsigned kind = mRandom() % 10;
+            const unsigned kind = mRandom() % 11;
             const char* name = "insert";
             if (kind < 3) {
                 const uint16_t live = uint16_t(mTable->mNextRow - mTable->mDeletedCount);
@@ -333,6 +409,9 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
             } else if (kind < 6) {
                 name = "select";
                 Select();
+            } else if (kind == 10) {
+                name = "join";
+                JoinSelect();
             } else if (kind < 7) {
                 name = "aggregate";
                 Aggregate();
