@@ -1,13 +1,15 @@
 // The engine against SQLite in memory: seeded random schemas (signed,
 // unsigned and text columns of several widths, with and without indexes),
 // random rows and random statements (inserts, filtered and sorted selects,
-// inner and left outer joins, aggregates, updates and deletes) run on both; after each statement the
-// results and the whole table are compared. Texts are lower-case letters,
-// whose order is the same under the engine's comparison and SQLite's.
-// Bounded: a fixed number of seeds and statements.
+// inner and left outer joins, aggregates, updates and deletes) run on both;
+// after each statement the results and the whole table are compared. Texts
+// are letters of both cases, compared without case by both (the engine's
+// default comparison and SQLite's NOCASE collation). Bounded: a fixed number
+// of seeds and statements.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +52,7 @@ class SqliteDiffTest : public EngineTest {
             c.name = "c" + std::to_string(i);
             mColumns.push_back(c);
             defs.push_back({c.type, -1, c.ref, c.bits});
-            create += (i > 0 ? ", " : "") + c.name + (c.type == KDB_COLTYPE_STRING ? " TEXT" : " INTEGER");
+            create += (i > 0 ? ", " : "") + c.name + (c.type == KDB_COLTYPE_STRING ? " TEXT COLLATE NOCASE" : " INTEGER");
         }
         defs.push_back({0, -1, 0xFFFFFFFFu, 0});
         ASSERT_EQ(mDb->CreateTable(int(kTable), defs.data(), kCapacity, &mTable), KDB_ERROR_NONE);
@@ -95,7 +97,7 @@ class SqliteDiffTest : public EngineTest {
         if (c.type == KDB_COLTYPE_STRING) {
             const size_t length = mRandom() % (c.bits / 8 + 1);
             text->clear();
-            for (size_t i = 0; i < length; ++i) text->push_back(char('a' + mRandom() % 3));
+            for (size_t i = 0; i < length; ++i) text->push_back("abcAB"[mRandom() % 5]);
             data.mStringData = text->data();
             return {data, "'" + *text + "'"};
         }
@@ -249,7 +251,13 @@ class SqliteDiffTest : public EngineTest {
         if (sorted) {
             // Equal keys may come in another order: the key sequence must agree.
             std::vector<std::string> liteKeys = SqliteRows("SELECT " + mColumns[sortColumn].name + " FROM t WHERE " + where + order);
-            for (std::string& key : liteKeys) key.pop_back();
+            // Texts equal but for case are equal keys: compared folded.
+            auto fold = [](std::string key) {
+                for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                return key;
+            };
+            for (std::string& key : liteKeys) key = fold(key.substr(0, key.size() - 1));
+            for (std::string& key : keys) key = fold(key);
             ASSERT_EQ(keys, liteKeys) << where << order;
         }
         std::sort(engine.begin(), engine.end());
