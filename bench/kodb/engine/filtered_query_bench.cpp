@@ -42,6 +42,22 @@ std::vector<uint32_t> Scores() {
     return scores;
 }
 
+// Runs a select and walks it, adding up the "ID__" column of `table`.
+int64_t SumOfIds(Database* db, JoinExpr* joins, ExprNode* filter, uint32_t table) {
+    Query* query = Query::Select(db, joins, filter, nullptr, false, nullptr, nullptr, 0);
+    ColLiteral lits[2] = {{{}, table, KDbRef("ID__"), 0}, {}};
+    lits[1].mColRef = 0xFFFFFFFFu;
+    int64_t sum = 0;
+    DbLock lock;
+    KDbError error = query->UnsafeRetrieve(KDB_SEEK_FIRST, 0, lits);
+    while (error == KDB_ERROR_NONE) {
+        sum += lits[0].mData.mIntData;
+        error = query->UnsafeRetrieve(KDB_SEEK_CURRENT, 1, lits);
+    }
+    query->Destroy();
+    return sum;
+}
+
 // The engine set up with one empty database.
 struct EngineBase {
     Heap heap;
@@ -92,18 +108,7 @@ struct Engine : EngineBase {
         high.FillTableColRefOpUint32(KDB_OP_LE, KDbRef("PEOP"), KDbRef("SCOR"), KDB_COLTYPE_UINT, kHigh);
         both.FillExpressions(KDB_OP_AND, KDB_COLTYPE_UINTEXPR, &low, KDB_COLTYPE_UINTEXPR, &high);
         JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
-        Query* query = Query::Select(db, joins, &both, nullptr, false, nullptr, nullptr, 0);
-        ColLiteral lits[2] = {{{}, 0, KDbRef("ID__"), 0}, {}};
-        lits[1].mColRef = 0xFFFFFFFFu;
-        int64_t sum = 0;
-        DbLock lock;
-        KDbError error = query->UnsafeRetrieve(KDB_SEEK_FIRST, 0, lits);
-        while (error == KDB_ERROR_NONE) {
-            sum += lits[0].mData.mIntData;
-            error = query->UnsafeRetrieve(KDB_SEEK_CURRENT, 1, lits);
-        }
-        query->Destroy();
-        return sum;
+        return SumOfIds(db, joins, &both, 0);
     }
 };
 
@@ -228,18 +233,7 @@ struct EngineJoin : EngineBase {
         on.FillTableColRefOpTableColRef(KDB_OP_EQ, KDbRef("PLAY"), KDbRef("TMID"), KDbRef("TEAM"), KDbRef("TMID"));
         few.FillTableColRefOpUint32(KDB_OP_LT, KDbRef("TEAM"), KDbRef("TMID"), KDB_COLTYPE_UINT, kTeamsJoined);
         JoinExpr joins[3] = {{KDbRef("TEAM"), 0, nullptr}, {KDbRef("PLAY"), KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
-        Query* query = Query::Select(db, joins, &few, nullptr, false, nullptr, nullptr, 0);
-        ColLiteral lits[2] = {{{}, KDbRef("PLAY"), KDbRef("ID__"), 0}, {}};
-        lits[1].mColRef = 0xFFFFFFFFu;
-        int64_t sum = 0;
-        DbLock lock;
-        KDbError error = query->UnsafeRetrieve(KDB_SEEK_FIRST, 0, lits);
-        while (error == KDB_ERROR_NONE) {
-            sum += lits[0].mData.mIntData;
-            error = query->UnsafeRetrieve(KDB_SEEK_CURRENT, 1, lits);
-        }
-        query->Destroy();
-        return sum;
+        return SumOfIds(db, joins, &few, KDbRef("PLAY"));
     }
 };
 
