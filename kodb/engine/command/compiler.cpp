@@ -1120,9 +1120,10 @@ bool Compiler::AllColumns(Database* database) {
     return true;
 }
 
-void Compiler::SelectIntoTable(KDbReturn* ret) {
-    mCommand = KODB_SQL_SELECTINTOTABLE;
-    const uint32_t useDb = mDbRef;
+// "into", the new table (optionally "database . table"), "*" or a column
+// list, from and where; `all` tells "*". The database in use stays the
+// source's.
+void Compiler::IntoTableClause(bool* all) {
     Next();  // into
     uint32_t table = Ref32();
     if (Current()->mType == TOKEN_FIELD) {
@@ -1131,22 +1132,20 @@ void Compiler::SelectIntoTable(KDbReturn* ret) {
         table = Ref32();
     }
     mDestTbl = table;
-    bool all = false;
+    *all = false;
     if (Current()->mType == TOKEN_MUL) {
-        all = true;
+        *all = true;
         Next();
     } else if (!mFailed) {
         ColumnList(1);
     }
     if (!mFailed) From();
     if (!mFailed) Where();
-    if (!mFailed) OrderBy();
-    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
-    if (mFailed || !PatchTableRefs()) {
-        ret->mError = KDB_ERROR_BADARG;
-        return;
-    }
-    Database* source = useDb != 0 ? DbManager::FindDb(useDb) : nullptr;
+}
+
+// Builds the new table `mDestTbl` in the database of `mDbRef` from the rows
+// of the statement's select over `source`.
+void Compiler::CreateOutputTable(Database* source, bool all, KDbReturn* ret) {
     Database* destination = DbManager::FindDb(mDbRef);
     if (destination == nullptr) {
         KDB_FAIL("cannot find the destination database");
@@ -1177,6 +1176,20 @@ void Compiler::SelectIntoTable(KDbReturn* ret) {
     ret->mError = KDbQryCreateTbl(destination, mDestTbl, query, columns, ret);
     const KDbError destroyed = query->Destroy();
     if (ret->mError == KDB_ERROR_NONE) ret->mError = destroyed;
+}
+
+void Compiler::SelectIntoTable(KDbReturn* ret) {
+    mCommand = KODB_SQL_SELECTINTOTABLE;
+    const uint32_t useDb = mDbRef;
+    bool all = false;
+    IntoTableClause(&all);
+    if (!mFailed) OrderBy();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    CreateOutputTable(useDb != 0 ? DbManager::FindDb(useDb) : nullptr, all, ret);
 }
 
 void Compiler::InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret) {
@@ -1294,6 +1307,8 @@ Database* Compiler::TargetDatabase(uint32_t tableRef, KDbReturn* ret) {
 
 void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
     const int32_t object = Current()->mType;
+    uint32_t sourceDb = 0;
+    bool allColumns = false;
     if (object == TOKEN_CURSOR_PARAM) {
         if (!mArgs->Cursor(&mCursor)) mFailed = true;
         Next();
@@ -1311,18 +1326,19 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
         Expect(TOKEN_FOR, "TOKEN_FOR == token->mType");
         Expect(TOKEN_SELECT, "TOKEN_SELECT == token->mType");
         if (!mFailed && Current()->mType == TOKEN_INTO) {
-            KDB_FAIL("Cursors into new tables are not available by command");
-            ret->mError = KDB_ERROR_UNSUPPORTED;
-            mFailed = true;
-            return;
+            // A cursor over a new table made from the select's rows.
+            mCommand = KODB_SQL_CURSORINTOTABLE;
+            sourceDb = mDbRef;
+            IntoTableClause(&allColumns);
+        } else {
+            if (!mFailed && Current()->mType == TOKEN_MUL) {
+                Next();
+            } else if (!mFailed) {
+                ColumnList(0);
+            }
+            if (!mFailed) From();
+            if (!mFailed) Where();
         }
-        if (!mFailed && Current()->mType == TOKEN_MUL) {
-            Next();
-        } else if (!mFailed) {
-            ColumnList(0);
-        }
-        if (!mFailed) From();
-        if (!mFailed) Where();
     } else if (object == TOKEN_INDEX_PARAM) {
         if (!mArgs->Unsigned(&mIdxRef)) mFailed = true;
         Next();
@@ -1365,6 +1381,24 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
             mCursor->mTableRef = mJoins[0].mTableRef;
             Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
             Query* query = Query::Select(db, mJoins, mFilter, sort, cacheHint, ret, sFile, sLine);
+            mCursor->SetQuery(query);
+            return;
+        }
+        case KODB_SQL_CURSORINTOTABLE: {
+            mCursor->mRowIdx = 0;
+            if (mCursor->mQuery != nullptr) {
+                KDB_FAIL("CreateCursor: Cursor may not be initialized or is being used by other query\n");
+                ret->mError = KDB_ERROR_BADARG;
+                return;
+            }
+            CreateOutputTable(sourceDb != 0 ? DbManager::FindDb(sourceDb) : nullptr, allColumns, ret);
+            const KDbError made = ret->mError;
+            if (made != KDB_ERROR_NONE && made != KDB_ERROR_NOROWRESOLVE && made != KDB_ERROR_SEEKEOF &&
+                made != KDB_ERROR_SEEKBOF)
+                return;
+            JoinExpr joins[2] = {{mDestTbl, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+            mCursor->mTableRef = mDestTbl;
+            Query* query = Query::Select(DbManager::FindDb(mDbRef), joins, nullptr, sort, false, ret, sFile, sLine);
             mCursor->SetQuery(query);
             return;
         }

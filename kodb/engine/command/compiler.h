@@ -128,6 +128,8 @@ class Compiler {
     void Declare(bool cacheHint, KDbReturn* ret);
     void Aggregate(KDbReturn* ret);
     void SelectIntoTable(KDbReturn* ret);
+    void IntoTableClause(bool* all);
+    void CreateOutputTable(Database* source, bool all, KDbReturn* ret);
     void InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret);
     // Column literals for every column of the statement's one source table.
     bool AllColumns(Database* database);

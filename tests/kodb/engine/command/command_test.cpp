@@ -357,6 +357,40 @@ TEST_F(CommandTest, CursorsWalkTheirQuery) {
     EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
 }
 
+// A cursor over a new table made from a select: the table holds the rows,
+// the cursor walks it in the requested order.
+TEST_F(CommandTest, CursorIntoANewTable) {
+    ExprCursor cursor;
+    KDbReturn ret;
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select into 'SNAP' 'ID__' and 'SCOR' from 'PEOP' "
+                                     "where 'SCOR' > 15 order by 'SCOR' desc",
+                                     kDb, &cursor, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE) << (Asserts().empty() ? std::string() : Asserts().back());
+    ASSERT_TRUE(cursor.IsOpen());
+    Table* snap = mDb->FindTable(KDbRef("SNAP"));
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->mNumCols, 2);
+    std::vector<uint32_t> ids;
+    for (;;) {
+        uint32_t id = 0;
+        if (Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "fetch from \x8A 'ID__' into \x85", &cursor, &id,
+                                   ZEPEXPR_VARARGEND) != KDB_ERROR_NONE)
+            break;
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{3, 2}));
+    // The source table is free again; the new table is held by the cursor.
+    EXPECT_EQ(mDb->DestroyTable(int(KDbRef("SNAP"))), KDB_ERROR_QUERYEXISTS);
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+    // An existing table is not replaced, and the cursor stays closed.
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select into 'SNAP' * from 'PEOP'", kDb, &cursor,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_TABLEEXISTS);
+    EXPECT_FALSE(cursor.IsOpen());
+}
+
 TEST_F(CommandTest, Aggregates) {
     KDbReturn ret;
     uint32_t count = 0, low = 0, high = 0, sum = 0, other = 0;
