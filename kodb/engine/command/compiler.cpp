@@ -269,8 +269,21 @@ KDbError Compiler::Run(KDbReturn* ret, bool cacheHint, const char* text, ArgRead
     info->Start(cacheHint, ret);
     KDB_ASSERT(args.AtEnd(), "The argument list does not end with ZEPEXPR_VARARGEND");
     info->mArgs = nullptr;
-    info->Release();
+    // An open fast cursor keeps its declare command on the stacks.
+    const bool keep = info->mCommand == KODB_SQL_CREATEFASTCURSOR && info->mCursor != nullptr &&
+                      info->mCursor->mFastParseInfo == info;
+    if (!keep) info->Release();
     return ret->mError;
+}
+
+void Compiler::FinishFastCursor(Compiler* info) {
+    KDB_ASSERT(sStack.mParseInfoStack.InUse() > 0, "Compiler::sStack.mParseInfoStack.mIdxCurObj > 0");
+    info->mCommand = KODB_SQL_FASTCURSORDONE;
+    for (unsigned n = sStack.mParseInfoStack.InUse(); n > 0; --n) {
+        auto* top = static_cast<Compiler*>(sStack.mParseInfoStack.Top());
+        if (top == nullptr || top->mCommand != KODB_SQL_FASTCURSORDONE) break;
+        top->Release();
+    }
 }
 
 void Compiler::Release() {
@@ -1313,18 +1326,20 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
         if (!mArgs->Cursor(&mCursor)) mFailed = true;
         Next();
         if (Current()->mType == TOKEN_FASTCURSOR) {
-            KDB_FAIL("Fast cursors are not available; declare an ordinary cursor");
-            ret->mError = KDB_ERROR_UNSUPPORTED;
-            mFailed = true;
-            return;
-        }
-        if (!Expect(TOKEN_CURSOR, "TOKEN_CURSOR == pObjectToken->mType")) {
+            Next();
+            mCommand = KODB_SQL_CREATEFASTCURSOR;
+        } else if (!Expect(TOKEN_CURSOR, "TOKEN_CURSOR == pObjectToken->mType")) {
             ret->mError = KDB_ERROR_BADARG;
             return;
+        } else {
+            mCommand = KODB_SQL_CREATECURSOR;
         }
-        mCommand = KODB_SQL_CREATECURSOR;
+        const bool fast = mCommand == KODB_SQL_CREATEFASTCURSOR;
         Expect(TOKEN_FOR, "TOKEN_FOR == token->mType");
         Expect(TOKEN_SELECT, "TOKEN_SELECT == token->mType");
+        // A fast cursor's fetches take the declare's column list: it must have one.
+        if (!mFailed && fast && (Current()->mType == TOKEN_INTO || Current()->mType == TOKEN_MUL))
+            Fail("mSqlObject.mCommand != KODB_SQL_CREATEFASTCURSOR");
         if (!mFailed && Current()->mType == TOKEN_INTO) {
             // A cursor over a new table made from the select's rows.
             mCommand = KODB_SQL_CURSORINTOTABLE;
@@ -1371,7 +1386,8 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
     }
     ColSort* sort = mHasSort ? mSort : nullptr;
     switch (mCommand) {
-        case KODB_SQL_CREATECURSOR: {
+        case KODB_SQL_CREATECURSOR:
+        case KODB_SQL_CREATEFASTCURSOR: {
             if (mCursor->mQuery != nullptr) {
                 KDB_FAIL("CreateCursor:Cursor may not be initialized or is being used by other query\n");
                 ret->mError = KDB_ERROR_BADARG;
@@ -1382,6 +1398,11 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
             Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
             Query* query = Query::Select(db, mJoins, mFilter, sort, cacheHint, ret, sFile, sLine);
             mCursor->SetQuery(query);
+            const KDbError e = ret->mError;
+            const bool opened = query != nullptr && (e == KDB_ERROR_NONE || e == KDB_ERROR_NOROWRESOLVE ||
+                                                     e == KDB_ERROR_SEEKEOF || e == KDB_ERROR_SEEKBOF);
+            // A fast cursor that did not open is an ordinary one: its command is given back.
+            if (mCommand == KODB_SQL_CREATEFASTCURSOR && opened) mCursor->mFastParseInfo = this;
             return;
         }
         case KODB_SQL_CURSORINTOTABLE: {
@@ -1471,7 +1492,21 @@ void Compiler::Fetch(KDbReturn* ret) {
     mCommand = KODB_SQL_FETCH;
     if (!mArgs->Cursor(&mCursor)) mFailed = true;
     Next();
-    if (!mFailed) ColumnList(2);
+    Compiler* fast = !mFailed ? mCursor->mFastParseInfo : nullptr;
+    if (fast != nullptr) {
+        // The columns and variables of the fast cursor's declare, borrowed:
+        // this command neither counts nor gives them back.
+        KDB_ASSERT(fast->mCommand == KODB_SQL_CREATEFASTCURSOR, "KODB_SQL_CREATEFASTCURSOR == pFastParseInfo->mSqlObject.mCommand");
+        KDB_ASSERT(mColumns == nullptr && mIntoType == nullptr, "NULL == mColumns");
+        if (fast->mCommand != KODB_SQL_CREATEFASTCURSOR || fast->mColumns == nullptr) {
+            Fail("The fast cursor has no column list");
+        } else {
+            mColumns = fast->mColumns;
+            mIntoType = fast->mIntoType;
+        }
+    } else if (!mFailed) {
+        ColumnList(2);
+    }
     if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
     if (!mFailed) {
         auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());

@@ -95,6 +95,9 @@ class Query;
 
 class Compiler {
   public:
+    // Marks a fast cursor's declare command finished and gives back, from
+    // the top of the stacks down, every finished one no later command lies on.
+    static void FinishFastCursor(Compiler* info);
     static KDbError InitStack(unsigned parseInfos, unsigned columns, unsigned intoTypes, unsigned joins,
                               unsigned exprNodes);
     static void DeInitStack();
