@@ -21,20 +21,22 @@ namespace Vy::Kodb {
 namespace {
 
 // The rows of the first table that some matching combination holds, as a
-// bit set of mNextRow bits.
-KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found) {
+// bit set of mNextRow bits; `first` the first of them the walk met.
+KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found, uint16_t* first = nullptr) {
     Table* table = search->mTables[0];
     *bytes = (uint32_t(table->mNextRow) + 8) / 8;
     *bits = static_cast<uint8_t*>(KDB_ALLOC(*bytes));
     if (*bits == nullptr) return KDB_ERROR_NOMEMORY;
     std::memset(*bits, 0, *bytes);
     *found = 0;
+    if (first != nullptr) *first = NOROW;
     search->PrepComplex();
     KDbError error = search->SyncStart(0);
     while (error == KDB_ERROR_NONE) {
         const uint16_t row = search->mRows[0];
         if (row != NOROW && search->PassesFilter() && ((*bits)[row / 8] & (1u << (row % 8))) == 0) {
             (*bits)[row / 8] |= uint8_t(1u << (row % 8));
+            if (first != nullptr && *found == 0) *first = row;
             ++*found;
         }
         error = search->SyncSkip(search->mTblCount - 1);
@@ -160,14 +162,20 @@ static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, C
     uint8_t* bits = nullptr;
     uint32_t bytes = 0;
     uint16_t found = 0;
-    error = CollectRows(search, &bits, &bytes, &found);
+    uint16_t firstFound = NOROW;
+    error = CollectRows(search, &bits, &bytes, &found, &firstFound);
     if (error == KDB_ERROR_NONE) error = search->SetInUse();
     if (error == KDB_ERROR_NONE) {
-        for (uint32_t row = 0; row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
+        // A single-row set writes the row a single-row read finds: the
+        // first the walk meets, not the lowest-numbered.
+        if (single && firstFound != NOROW) {
+            error = table->UpdateRow(firstFound, literals, nullptr, 0);
+            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
+        }
+        for (uint32_t row = 0; !single && row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
             if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
             error = table->UpdateRow(uint16_t(row), literals, nullptr, 0);
             if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
-            if (single) break;
         }
         search->ClearInUse();
         // Join results that read the written columns are rebuilt.

@@ -540,6 +540,34 @@ TEST_F(QueryTest, UpdatesThroughAnIndexOnTheWrittenColumnWriteEachRowOnce) {
     EXPECT_EQ(scores, (std::vector<uint32_t>{150, 10, 130, 190, 0, 170}));
 }
 
+// A single-row set writes the row a single-row read returns, also when the
+// walk follows an index whose order is not the row order.
+TEST_F(QueryTest, SingleRowSetWritesTheRowASingleRowReadFinds) {
+    Table* people = Filled();
+    ColSort byScoreDown[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScoreDown, nullptr, false, &error), nullptr);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 20);
+    ColLiteral id[2] = {{{}, 0, kId, 0}, {}};
+    id[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &above, false, id), KDB_ERROR_NONE);
+    EXPECT_EQ(id[0].mData.mIntData, 9);  // score 90 comes first in the index
+    ColLiteral name[2] = {{{.mStringData = const_cast<char*>("top")}, 0, kName, 0}, {}};
+    name[1].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQrySetSingleRow(mDb, joins, &above, name, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 1);
+    int32_t readId;
+    uint32_t score;
+    std::string text;
+    ReadPerson(people, 3, &readId, &score, &text);
+    EXPECT_EQ(text, "top");
+    ReadPerson(people, 0, &readId, &score, &text);
+    EXPECT_EQ(text, "eve");
+}
+
 TEST_F(QueryTest, RowCacheAnswersRepeatedReadsUntilTheTableChanges) {
     Table* people = Filled();
     JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
