@@ -53,7 +53,8 @@ constexpr uint8_t kVersionLow = 8;
 // Limits on what a stream may ask the reader to allocate.
 constexpr uint32_t kMaxTables = 0x10000;
 constexpr uint32_t kMaxBlobSize = 0x4000000;
-constexpr uint32_t kMaxRowSize = 8192;
+// The widest row a table can be created with (row bits / 8 fit 16 bits).
+constexpr uint32_t kMaxRowSize = 0xFFFF;
 
 KDbError SaveDatabase(Database* database, IOCallback* callbacks);
 KDbError ReadBuffer(FileHandle* file, void* buffer, uint32_t size);

@@ -1,6 +1,7 @@
 // Evaluation of prepared filter trees: one pass per row combination, no
 // allocation. Values are read straight from the packed rows; the operator
 // and the left value's type select what is computed.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -171,7 +172,10 @@ void Evaluate(int op, const Value& l, const Value& r, uint32_t length, ExprValue
                 } else if (l.ptr == nullptr || r.ptr == nullptr) {
                     c = Sign(l.ptr != nullptr, r.ptr != nullptr);
                 } else {
-                    c = qv::core::stdc::MemoryCompare(a, b, length == 0xFFFFFFFFu ? 0 : length);
+                    uint32_t n = length == 0xFFFFFFFFu ? 0 : length;
+                    // A text against bytes: the text ends at its terminator.
+                    if (r.type == KDB_COLTYPE_STRING) n = std::min(n, uint32_t(strnlen(b, n)) + 1);
+                    c = qv::core::stdc::MemoryCompare(a, b, n);
                 }
                 setUint(CompareResult(op, c));
                 return;

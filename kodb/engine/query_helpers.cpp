@@ -21,20 +21,22 @@ namespace Vy::Kodb {
 namespace {
 
 // The rows of the first table that some matching combination holds, as a
-// bit set of mNextRow bits.
-KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found) {
+// bit set of mNextRow bits; `first` the first of them the walk met.
+KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found, uint16_t* first = nullptr) {
     Table* table = search->mTables[0];
     *bytes = (uint32_t(table->mNextRow) + 8) / 8;
     *bits = static_cast<uint8_t*>(KDB_ALLOC(*bytes));
     if (*bits == nullptr) return KDB_ERROR_NOMEMORY;
     std::memset(*bits, 0, *bytes);
     *found = 0;
+    if (first != nullptr) *first = NOROW;
     search->PrepComplex();
     KDbError error = search->SyncStart(0);
     while (error == KDB_ERROR_NONE) {
         const uint16_t row = search->mRows[0];
         if (row != NOROW && search->PassesFilter() && ((*bits)[row / 8] & (1u << (row % 8))) == 0) {
             (*bits)[row / 8] |= uint8_t(1u << (row % 8));
+            if (first != nullptr && *found == 0) *first = row;
             ++*found;
         }
         error = search->SyncSkip(search->mTblCount - 1);
@@ -160,14 +162,20 @@ static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, C
     uint8_t* bits = nullptr;
     uint32_t bytes = 0;
     uint16_t found = 0;
-    error = CollectRows(search, &bits, &bytes, &found);
+    uint16_t firstFound = NOROW;
+    error = CollectRows(search, &bits, &bytes, &found, &firstFound);
     if (error == KDB_ERROR_NONE) error = search->SetInUse();
     if (error == KDB_ERROR_NONE) {
-        for (uint32_t row = 0; row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
+        // A single-row set writes the row a single-row read finds: the
+        // first the walk meets, not the lowest-numbered.
+        if (single && firstFound != NOROW) {
+            error = table->UpdateRow(firstFound, literals, nullptr, 0);
+            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
+        }
+        for (uint32_t row = 0; !single && row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
             if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
             error = table->UpdateRow(uint16_t(row), literals, nullptr, 0);
             if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
-            if (single) break;
         }
         search->ClearInUse();
         // Join results that read the written columns are rebuilt.
@@ -449,6 +457,16 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
     // destination's columns of the same reference and of a fitting type.
     uint8_t map[256];
     uint32_t bufferBytes = 0;
+    // A value's slice holds the source cell and its terminator, and the whole
+    // destination cell: a binary cell is written at its full width, and the
+    // bytes past a narrower value stay zero.
+    auto sliceBytes = [&](Table* source, const ColDef* def, uint8_t target) {
+        uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
+        if (KDB_ColTypeIsBlob(def->mType))
+            for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
+        if (target != NOCOLUMN) bytes = std::max(bytes, destination->GetColDef(target)->mSize / 8);
+        return (bytes + 7u) & ~7u;
+    };
     int count = 0;
     for (; literals[count].mColRef != 0xFFFFFFFFu && count < 255; ++count) {
         map[count] = destination->FindColumn(literals[count].mColRef);
@@ -456,21 +474,19 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
         if (position < 0 || error != KDB_ERROR_NONE) continue;
         Table* source = search->mTables[position];
         const ColDef* def = source->GetColDef(source->FindColumn(literals[count].mColRef));
-        uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
-        if (KDB_ColTypeIsBlob(def->mType))
-            for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
         if (map[count] != NOCOLUMN) {
             const int32_t to = destination->GetColDef(map[count])->mType;
             const bool textSource = KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType);
             if (KDB_ColTypeIsPointer(to) != textSource || (to == KDB_COLTYPE_BINARY && def->mType != KDB_COLTYPE_BINARY))
                 map[count] = NOCOLUMN;  // a value of another kind is not written
         }
-        bufferBytes += (bytes + 7u) & ~7u;
+        if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) bufferBytes += sliceBytes(source, def, map[count]);
     }
     uint8_t* buffer = nullptr;
     if (error == KDB_ERROR_NONE && bufferBytes > 0) {
         buffer = static_cast<uint8_t*>(KDB_ALLOC(bufferBytes));
         if (buffer == nullptr) error = KDB_ERROR_NOMEMORY;
+        if (buffer != nullptr) std::memset(buffer, 0, bufferBytes);
     }
     ColLiteral* values = nullptr;
     if (error == KDB_ERROR_NONE) {
@@ -487,10 +503,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
             const ColDef* def = source->GetColDef(source->FindColumn(literals[i].mColRef));
             if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
                 values[i].mData.mStringData = reinterpret_cast<char*>(slice);
-                uint32_t bytes = KDB_ColTypeIsPointer(def->mType) ? def->mSize / 8 + 1 : 0;
-                if (KDB_ColTypeIsBlob(def->mType))
-                    for (uint16_t r = 0; r < source->mNextRow; ++r) bytes = std::max(bytes, source->BlobLength(def, source->RowPtr(r)) + 1);
-                slice += (bytes + 7u) & ~7u;
+                slice += sliceBytes(source, def, map[i]);
             }
         }
         values[count].mColRef = 0xFFFFFFFFu;
@@ -592,6 +605,7 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
     }
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
+        search->AvoidWrittenIndexes(literals);
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {
@@ -641,6 +655,7 @@ KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, u
     if (error == KDB_ERROR_NONE) error = search->SetInUse();
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
+        search->AvoidWrittenIndexes(literals);
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {

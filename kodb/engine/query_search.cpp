@@ -13,6 +13,7 @@
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
 #include "kodb/engine/kodb_debug.h"
+#include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/table.h"
 #include "kodb/engine/table_index.h"
 
@@ -216,6 +217,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
         }
         if (sort[0].mColRef == 0xFFFFFFFFu) sort = nullptr;
     }
+    mWalkStopCount[0] = 0;
     mRows[0] = 0;
     const ExprNode* condition = mJoinExprs[0];
     if (condition == nullptr && sort == nullptr) return KDB_ERROR_NONE;
@@ -236,27 +238,49 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     if ((kept != nullptr && best == 0) || !allowTemp) {
         mWalkIndexes[0] = kept;
         mSeekExprs[0] = keptSeek;
+        ChooseWalkBounds(0);
         return KDB_ERROR_NONE;
     }
     KDbError error = KDB_ERROR_NONE;
-    TableIndex* temp = table->CreateTempIndex(sort, nullptr, &error);
+    TableIndex* temp = table->CreateTempIndex(sort, condition, &error);
     if (temp == nullptr) return error;
+    // A temporary index without a sort list is keyed by row: rows added in
+    // row order are appended without a descent.
+    const bool byRow = sort == nullptr;
     if (kept != nullptr) {
         mWalkIndexes[0] = kept;
         mSeekExprs[0] = keptSeek;
+        ChooseWalkBounds(0);
+        // The walk tested the condition; keyed by row, the rows it reaches
+        // are marked first and added in row order.
+        uint64_t* marks = nullptr;
+        const uint32_t words = (uint32_t(table->mNextRow) + 63u) / 64u;
+        if (byRow && words > 0) {
+            marks = static_cast<uint64_t*>(KDB_ALLOC(words * sizeof(uint64_t)));
+            if (marks != nullptr) std::memset(marks, 0, words * sizeof(uint64_t));
+        }
         KDbError walk = SyncStart(0);
         while (walk == KDB_ERROR_NONE) {
-            error = temp->RowAdd(mRows[0]);
-            if (error != KDB_ERROR_NONE) break;
+            if (marks != nullptr) {
+                marks[mRows[0] / 64u] |= uint64_t(1) << (mRows[0] % 64u);
+            } else {
+                error = temp->RowAddPassed(mRows[0]);
+                if (error != KDB_ERROR_NONE) break;
+            }
             walk = SyncSkip(0);
         }
+        for (uint32_t w = 0; marks != nullptr && w < words && error == KDB_ERROR_NONE; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0 && error == KDB_ERROR_NONE; bits &= bits - 1)
+                error = temp->RowAddPassed(uint16_t(w * 64u + unsigned(__builtin_ctzll(bits))), true);
+        }
+        if (marks != nullptr) KDbFree(marks, int(words * sizeof(uint64_t)));
     } else {
         Table* tables[1] = {table};
         uint16_t rows[1];
         for (uint16_t row = 0; row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
             if (table->GetRowDeleted(row)) continue;
             rows[0] = row;
-            if (ExprNode::Passes(condition, tables, rows)) error = temp->RowAdd(row);
+            if (ExprNode::Passes(condition, tables, rows)) error = temp->RowAddPassed(row, byRow);
         }
     }
     if (error != KDB_ERROR_NONE) {
@@ -266,6 +290,7 @@ KDbError QuerySearch::PrepSimple(ColSort* sort, bool allowTemp) {
     }
     mWalkIndexes[0] = temp;
     mSeekExprs[0] = nullptr;
+    mWalkStopCount[0] = 0;
     mRows[0] = 0;
     mNextNodes[0] = temp->mTree.GetFirst();
     KodbDebug::DumpSearch(this);
@@ -307,6 +332,7 @@ KDbError QuerySearch::PrepComplex() {
                 if (score == 0) break;
             }
         }
+        ChooseWalkBounds(i);
     }
     KodbDebug::DumpSearch(this);
     return KDB_ERROR_NONE;
@@ -342,6 +368,68 @@ void QuerySearch::ResolveSeekExpr(unsigned tblNum, uint64_t* out) const {
     }
 }
 
+namespace {
+
+// A comparison of table t's walk column with a constant.
+bool IsWalkComparison(const ExprNode* node, unsigned t, uint8_t column) {
+    return node->mLeftVal.mType == KDB_COLTYPE_TABLECOLREF && node->mLeftVal.High() == t &&
+           node->mLeftVal.Low() == column && KDB_ColTypeIsStorage(node->mRightVal.mType) &&
+           IsSeekOperator(node->mOperation);
+}
+
+}  // namespace
+
+void QuerySearch::CollectWalkBounds(unsigned t, const ExprNode* expr, const ExprNode** equal, const ExprNode** start) {
+    if (expr == nullptr) return;
+    if (expr->mOperation == KDB_OP_AND) {
+        // Only comparisons every passing row must meet: the AND chain.
+        if (KDB_ColTypeIsExpr(expr->mLeftVal.mType)) CollectWalkBounds(t, expr->mLeftVal.d.mExpr, equal, start);
+        if (KDB_ColTypeIsExpr(expr->mRightVal.mType)) CollectWalkBounds(t, expr->mRightVal.d.mExpr, equal, start);
+        return;
+    }
+    const KeyColumn& key = mWalkIndexes[t]->mTree.GetKey(0);
+    if (!IsWalkComparison(expr, t, key.mColIdx)) return;
+    const uint32_t op = expr->mOperation;
+    const bool ascending = key.mAscending != 0;
+    const bool endsWalk = op == KDB_OP_EQ || (ascending ? op == KDB_OP_LT || op == KDB_OP_LE : op == KDB_OP_GT || op == KDB_OP_GE);
+    if (endsWalk && mWalkStopCount[t] < kMaxWalkStops) mWalkStops[t][mWalkStopCount[t]++] = expr;
+    if (op == KDB_OP_EQ) {
+        if (*equal == nullptr) *equal = expr;
+    } else if (!endsWalk && *start == nullptr) {
+        *start = expr;
+    }
+}
+
+void QuerySearch::ChooseWalkBounds(unsigned t) {
+    mWalkStopCount[t] = 0;
+    TableIndex* index = mWalkIndexes[t];
+    if (index == nullptr || index->mIsTemp) return;
+    const uint8_t column = index->mTree.GetKey(0).mColIdx;
+    // Float keys are left alone: a NaN sorts as equal to every value, so
+    // the rows of a float index are not ordered for a comparison.
+    if (column == ROWNUMBERCOLUMN || column >= mTables[t]->mNumCols ||
+        mTables[t]->mColDefList[column].mType == KDB_COLTYPE_FLOAT)
+        return;
+    const ExprNode* equal = nullptr;
+    const ExprNode* start = nullptr;
+    CollectWalkBounds(t, mJoinExprs[t], &equal, &start);
+    // A seek on a join column follows the outer row and stays; otherwise
+    // the walk starts at the narrowest constant bound found.
+    const bool joinSeek = mSeekExprs[t] != nullptr && !KDB_ColTypeIsStorage(mSeekExprs[t]->mRightVal.mType);
+    if (joinSeek) return;
+    if (equal != nullptr) {
+        mSeekExprs[t] = equal;
+    } else if (start != nullptr) {
+        mSeekExprs[t] = start;
+    }
+}
+
+bool QuerySearch::PastWalkEnd(unsigned t) const {
+    for (int i = 0; i < mWalkStopCount[t]; ++i)
+        if (!ExprNode::Passes(mWalkStops[t][i], const_cast<Table**>(mTables), mRows)) return true;
+    return false;
+}
+
 bool QuerySearch::FilterHolds(const ExprNode* expr) { return ExprNode::Passes(expr, mTables, mRows); }
 
 bool QuerySearch::ConditionHolds(unsigned t) { return FilterHolds(mJoinExprs[t]); }
@@ -370,6 +458,11 @@ KDbError QuerySearch::StepTable(unsigned t, bool first) {
         }
         mRows[t] = TableIndex::RowOf(node);
         mNextNodes[t] = RBTree::Next(node);
+        if (PastWalkEnd(t)) {
+            mRows[t] = NOROW;
+            mNextNodes[t] = nullptr;
+            return KDB_ERROR_NOROWRESOLVE;
+        }
         return KDB_ERROR_NONE;
     }
     uint32_t row = first ? 0 : uint32_t(mRows[t]) + 1;
@@ -418,6 +511,23 @@ KDbError QuerySearch::SyncSkip(unsigned t) {
     }
     if (result != KDB_ERROR_NONE && t > 0) return SyncSkip(t - 1);
     return result;
+}
+
+void QuerySearch::AvoidWrittenIndexes(const ColLiteral* literals) {
+    for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        const int t = FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        if (t < 0 || mWalkIndexes[t] == nullptr) continue;
+        const uint8_t column = mTables[t]->FindColumn(literals[i].mColRef);
+        const RBTree& tree = mWalkIndexes[t]->mTree;
+        for (int k = 0; k < tree.GetKeyCount(); ++k) {
+            if (tree.GetKey(k).mColIdx != column) continue;
+            mWalkIndexes[t] = nullptr;
+            mSeekExprs[t] = nullptr;
+            mNextNodes[t] = nullptr;
+            mWalkStopCount[t] = 0;
+            break;
+        }
+    }
 }
 
 KDbError QuerySearch::SetInUse() {

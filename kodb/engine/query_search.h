@@ -30,6 +30,10 @@ class QuerySearch {
     KDbError SyncStart(unsigned tblNum);
     KDbError SyncSkip(unsigned tblNum);
     void ResolveSeekExpr(unsigned tblNum, uint64_t* out) const;
+    // A walk that writes must not follow an index keyed by a column it
+    // writes: a row moved ahead would be met again. Such tables are walked
+    // in row order.
+    void AvoidWrittenIndexes(const ColLiteral* literals);
     KDbError SetInUse();
     void ClearInUse();
     QueryIndex* CreateQIdx(ColSort* sort, KDbError* error);
@@ -46,11 +50,20 @@ class QuerySearch {
     uint32_t mJoinTables[MAXJOINS];
     uint16_t mRows[MAXJOINS];
     uint32_t mJoinTypes[MAXJOINS];
+    // Comparisons of a table's condition that end its index walk: once one
+    // fails, every later row in index order fails it too.
+    static constexpr int kMaxWalkStops = 8;
+    const ExprNode* mWalkStops[MAXJOINS][kMaxWalkStops];
+    uint8_t mWalkStopCount[MAXJOINS];
 
   private:
     bool FilterHolds(const ExprNode* expr);
     KDbError StepTable(unsigned t, bool first);
     bool ConditionHolds(unsigned t);
+    // Picks the seek and the stops of table t's index walk from its condition.
+    void ChooseWalkBounds(unsigned t);
+    void CollectWalkBounds(unsigned t, const ExprNode* expr, const ExprNode** equal, const ExprNode** start);
+    bool PastWalkEnd(unsigned t) const;
     void FreeTrees();
 };
 

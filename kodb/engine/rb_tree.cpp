@@ -79,6 +79,25 @@ void RBTree::FillKeys(uint16_t row, RbNode* node) const {
     }
 }
 
+void RBTree::RebaseRowKeys(const Table* table, uintptr_t oldFirst, uintptr_t oldEnd, uintptr_t newFirst) {
+    bool moved[kMaxKeys] = {};
+    bool any = false;
+    for (int i = 0; i < mKeyCount; ++i) {
+        const KeyColumn& key = mKeys[i];
+        moved[i] = key.mTable == table && key.mColIdx != ROWNUMBERCOLUMN &&
+                   KDB_ColTypeIsPointer(table->mColDefList[key.mColIdx].mType);
+        any |= moved[i];
+    }
+    if (!any) return;
+    for (RbNode* node = GetFirst(); node != nullptr; node = Next(node)) {
+        for (int i = 0; i < mKeyCount; ++i) {
+            // Keys of a missing outer-join row point elsewhere and stay.
+            if (moved[i] && node->mKeys[i] >= oldFirst && node->mKeys[i] < oldEnd)
+                node->mKeys[i] = node->mKeys[i] - oldFirst + newFirst;
+        }
+    }
+}
+
 int RBTree::CompareColumn(int column, uint64_t a, uint64_t b) const {
     const KeyColumn& key = mKeys[column];
     int result = 0;

@@ -46,6 +46,9 @@ class RBTree {
 
     // Key values of a row of a table index.
     void FillKeys(uint16_t row, RbNode* node) const;
+    // Moves the text and binary keys that point into [oldFirst, oldEnd) of
+    // the table's rows to the same place in the rows' new storage.
+    void RebaseRowKeys(const Table* table, uintptr_t oldFirst, uintptr_t oldEnd, uintptr_t newFirst);
     KDbError Insert(RbNode* node, RbNode* hint);
     RbNode* RemoveNode(RbNode* node);
     static RbNode* Prev(RbNode* node);

@@ -13,6 +13,7 @@
 #include "kodb/engine/expr_node.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
+#include "kodb/engine/query_index.h"
 #include "kodb/engine/query_search.h"
 #include "kodb/engine/row_cache.h"
 #include "kodb/engine/table_index.h"
@@ -414,10 +415,23 @@ KDbError Table::IncreaseRowNumber(uint16_t rows) {
                       ? GetEngineMemoryManager()->Realloc(mRowData, int(oldBytes), int(newBytes), __FILE__, __LINE__)
                       : KDB_ALLOC(newBytes);
     if (fresh == nullptr && newBytes > 0) return KDB_ERROR_NOMEMORY;
+    if (mRowData != nullptr && fresh != mRowData) RebaseRowKeys(mRowData, oldBytes, static_cast<uint8_t*>(fresh));
     mRowData = static_cast<uint8_t*>(fresh);
     mMaxRows = rows;
     mTemplateMaxRows = rows;
     return KDB_ERROR_NONE;
+}
+
+// Text and binary index keys point into the rows: when the rows move, the
+// keys of this table's indexes and of the join results over it move along.
+void Table::RebaseRowKeys(const uint8_t* oldRows, uint32_t oldBytes, const uint8_t* newRows) {
+    const auto first = reinterpret_cast<uintptr_t>(oldRows);
+    const auto fresh = reinterpret_cast<uintptr_t>(newRows);
+    for (TableIndex* index = mIndexes; index != nullptr; index = index->mNext)
+        index->mTree.RebaseRowKeys(this, first, first + oldBytes, fresh);
+    for (Query* q = DbManager::sQueryList; q != nullptr; q = q->mNext)
+        if (q->mQueryType == KDB_QRYTYPE_QINDEX)
+            q->GetQueryIndexObject()->mTree.RebaseRowKeys(this, first, first + oldBytes, fresh);
 }
 
 KDbError Table::TruncateRowNumberToZero() {

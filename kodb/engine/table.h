@@ -98,7 +98,7 @@ class Table {
     static Table* ImportRawFormat(uint32_t dbRef, uint32_t tableRef, const uint8_t* buffer, int size, bool replace,
                                   KDbError* error);
     TableIndex* CreateIndex(uint32_t indexRef, ColSort* sort, ExprNode* filter, bool unique, KDbError* error);
-    TableIndex* CreateTempIndex(ColSort* sort, ExprNode* filter, KDbError* error);
+    TableIndex* CreateTempIndex(ColSort* sort, const ExprNode* filter, KDbError* error);
     TableIndex* FindIndex(uint32_t indexRef);
     TableIndex* InternalFindIndex(uint32_t indexRef) const;
     KDbError ListAllIndexes(TableIndex** list, int* maxItems);
@@ -128,6 +128,7 @@ class Table {
     void BuildTriggerImage(uint16_t row, ColLiteral* image);
     void CallTriggers(TableTriggerType kind, ColLiteral* oldRow, ColLiteral* newRow);
     KDbError AddRowToIndexes(uint16_t row);
+    void RebaseRowKeys(const uint8_t* oldRows, uint32_t oldBytes, const uint8_t* newRows);
     // Checks a table read from outside data: counts, column placement and
     // the delete chain must all lie within the row storage.
     KDbError ValidateLayout() const;

@@ -111,6 +111,10 @@ KDbError TableIndex::RowAdd(uint16_t row) {
         const uint16_t rows[1] = {row};
         if (!ExprNode::Passes(mExprNode, tables, rows)) return KDB_ERROR_NONE;
     }
+    return RowAddPassed(row);
+}
+
+KDbError TableIndex::RowAddPassed(uint16_t row, bool follows) {
     RbNode* node = mTree.AllocNode();
     if (node == nullptr) {
         KDB_FAIL("Not enough memory!");
@@ -118,7 +122,8 @@ KDbError TableIndex::RowAdd(uint16_t row) {
     }
     mTree.FillKeys(row, node);
     node->mData = row;
-    const KDbError error = mTree.Insert(node, nullptr);
+    // A key that follows all others goes right of the last node: no descent.
+    const KDbError error = mTree.Insert(node, follows ? mTree.GetLast() : nullptr);
     if (error != KDB_ERROR_NONE) {
         mTree.FreeNode(node);
         return error;

@@ -23,6 +23,9 @@ class TableIndex {
     void Release();
     void Clear();
     KDbError RowAdd(uint16_t row);
+    // RowAdd for a row already known to pass the index's filter; with
+    // `follows`, the row's key is known to follow every key in the index.
+    KDbError RowAddPassed(uint16_t row, bool follows = false);
     KDbError RowDelete(uint16_t row);
     RbNode* RowFindNode(uint16_t row);
     KDbError RowUpdated(RbNode* node, uint16_t row);

@@ -293,7 +293,7 @@ TableIndex* Table::CreateIndex(uint32_t indexRef, ColSort* sort, ExprNode* filte
     return index;
 }
 
-TableIndex* Table::CreateTempIndex(ColSort* sort, ExprNode* filter, KDbError* error) {
+TableIndex* Table::CreateTempIndex(ColSort* sort, const ExprNode* filter, KDbError* error) {
     ColSort rowOrder[2] = {{mTableRef, ROWNUMBERCOLUMN, KDB_SORT_ASCENDING, ROWNUMBERCOLUMN},
                            {0, 0xFFFFFFFFu, 0, 0}};
     if (sort == nullptr || sort[0].mColRef == 0xFFFFFFFFu) sort = rowOrder;
@@ -310,7 +310,15 @@ TableIndex* Table::CreateTempIndex(ColSort* sort, ExprNode* filter, KDbError* er
         index = TableIndex::Create(hint, uint8_t(keyCount), this, true, 0, true, error);
     }
     if (index == nullptr) return nullptr;
-    if (filter != nullptr) filter->Copy(&index->mExprNode);
+    if (filter != nullptr) {
+        // The index keeps the filter so that later inserts and updates join
+        // the result only when they pass it.
+        *error = filter->Copy(&index->mExprNode);
+        if (*error != KDB_ERROR_NONE) {
+            index->Release();
+            return nullptr;
+        }
+    }
     for (int i = 0; i < keyCount; ++i) {
         const uint8_t column = uint8_t(sort[i].mColIdx);
         if (column != ROWNUMBERCOLUMN && KDB_ColTypeIsBlob(mColDefList[column].mType)) {

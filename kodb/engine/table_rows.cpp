@@ -1,6 +1,7 @@
 // Row operations of tables: insertion, deletion, reading and writing rows,
 // copying all live rows into another table, and the table triggers with
 // their row images.
+#include <algorithm>
 #include <cstring>
 
 #include "kodb/engine/base/bit_data.h"
@@ -349,7 +350,10 @@ static KDbError CopyRowsImpl(Table* source, Table* destination, KDbReturn* ret, 
         if (map[i] == NOCOLUMN) continue;
         const ColDef& from = source->mColDefList[map[i]];
         if (KDB_ColTypeIsPointer(from.mType)) {
-            if (from.mSize / 8 + 1 > bufferSize) bufferSize = from.mSize / 8 + 1;
+            // A binary cell is written at its full width: the buffer covers
+            // the destination cell too, zeroed past the value.
+            const uint32_t width = std::max(from.mSize / 8 + 1, destination->mColDefList[i].mSize / 8);
+            if (width > bufferSize) bufferSize = width;
         } else if (KDB_ColTypeIsBlob(from.mType)) {
             // A decoded value may be longer than the cell: size by the longest.
             for (uint16_t r = 0; r < source->mNextRow; ++r) {
@@ -388,6 +392,7 @@ static KDbError CopyRowsImpl(Table* source, Table* destination, KDbReturn* ret, 
                 value.mStringData = buffer;
             } else if (KDB_ColTypeIsPointer(from.mType)) {
                 value.mStringData = buffer;
+                std::memset(buffer, 0, bufferSize);
                 source->GetColData(&from, source->RowPtr(r), &value);
                 buffer[from.mSize / 8] = 0;
             } else {

@@ -1,23 +1,25 @@
 // The XML description of a database: its name and short names, tables and
 // fields with their limits, indices, save groups and deprecated fields.
 //
-// The text is outside data. It is parsed with expat into work arrays of
-// fixed size; an element, attribute or value form that is not listed below
-// is a parse error, reported as minus the line on which it was met. What
-// was read before the error stays in the database, so that its owned
-// arrays are freed with it. Entity declarations are refused.
+// The text is outside data, written in the format's own tag dialect (see
+// dbo_description_scan.h): values in double quotes or bare, tags on one
+// line, and the lists of tables and of deprecated fields without closing
+// tags (a closing tag for them is accepted too). It is read into work arrays
+// of fixed size; an element, attribute or value form that is not listed
+// below is a parse error, reported as minus the line on which its tag
+// began. What was read before the error stays in the database, so that its
+// owned arrays are freed with it.
 //
 // Values: integers are decimal (digits, "-", ".") or "#" and lower-case
 // hexadecimal digits; names use the characters "-" to "Z" and "_" to "z";
 // save-group lists add ",". Short names are four characters, the first in
 // the least significant byte. Flags are set by "True".
-#include <expat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kodb/engine/io/ext_io_callback.h"
+#include "kodb/objects/dbo_description_scan.h"
 #include "kodb/objects/dbo_field_types.h"
 #include "kodb/objects/dbo_hash.h"
 #include "kodb/objects/dbo_manager.h"
@@ -35,30 +37,6 @@ constexpr unsigned kMaxIndices = 255;
 constexpr unsigned kMaxDeprecatedFields = 20;
 constexpr size_t kMaxToken = 127;
 constexpr int kDescriptionVersion = 6;
-
-// expat's memory through the layer's allocator; each block keeps its size
-// in front so that realloc can copy it.
-constexpr size_t kSizeHeader = 16;
-
-void* XmlMalloc(size_t size) {
-    char* block = static_cast<char*>(DBoAlloc(size + kSizeHeader, "DBoManager_c::XML Parser"));
-    if (block == nullptr) return nullptr;
-    *reinterpret_cast<size_t*>(block) = size;
-    return block + kSizeHeader;
-}
-
-void XmlFree(void* pointer) {
-    if (pointer != nullptr) DBoFree(static_cast<char*>(pointer) - kSizeHeader);
-}
-
-void* XmlRealloc(void* pointer, size_t size) {
-    void* fresh = XmlMalloc(size);
-    if (fresh == nullptr || pointer == nullptr) return fresh;
-    const size_t old = *reinterpret_cast<size_t*>(static_cast<char*>(pointer) - kSizeHeader);
-    std::memcpy(fresh, pointer, old < size ? old : size);
-    XmlFree(pointer);
-    return fresh;
-}
 
 bool InRanges(const char* text, char low1, char high1, char low2, char high2) {
     if (*text == 0) return false;
@@ -109,7 +87,7 @@ bool ParseType(const char* text, uint32_t* out) {
 
 void CopyName(char* to, const char* from) { std::snprintf(to, DBO_NAME_LENGTH, "%s", from); }
 
-class DescriptionReader {
+class DescriptionReader final : public DescriptionEvents {
   public:
     DescriptionReader(DBoManager_c* manager, DBoDatabase* database) : mManager(manager), mDb(database) {}
     ~DescriptionReader() { FreeWork(); }
@@ -120,18 +98,11 @@ class DescriptionReader {
     void Commit();
 
   private:
-    static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<DescriptionReader*>(self)->Start(name, attributes);
-    }
-    static void XMLCALL OnEnd(void* self, const XML_Char* name) { static_cast<DescriptionReader*>(self)->End(name); }
-    static void XMLCALL OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                 const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<DescriptionReader*>(self)->Fail();
-    }
-
-    void Start(const char* element, const char** attributes);
+    bool Open(const char* element, const char* const* attributes, bool selfClosing) override;
+    bool Close(const char* element) override;
+    void Start(const char* element, const char* const* attributes);
     void End(const char* element);
-    void Fail();
+    void Fail() { mFailed = true; }
 
     bool Database(const char* key, const char* value);
     bool Parameter(const char* key, const char* value);
@@ -148,9 +119,7 @@ class DescriptionReader {
 
     DBoManager_c* mManager;
     DBoDatabase* mDb;
-    XML_Parser mParser = nullptr;
     bool mFailed = false;
-    int mErrorLine = 0;
 
     DBoTable* mTables = nullptr;
     unsigned mNbTables = 0;
@@ -214,33 +183,37 @@ void DescriptionReader::FreePendingFields() {
     mField = nullptr;
 }
 
-void DescriptionReader::Fail() {
-    if (mFailed) return;
-    mFailed = true;
-    mErrorLine = int(XML_GetCurrentLineNumber(mParser));
-    XML_StopParser(mParser, XML_FALSE);
-}
-
 int DescriptionReader::Parse(const char* text, unsigned length) {
-    static const XML_Memory_Handling_Suite memory = {XmlMalloc, XmlRealloc, XmlFree};
-    mParser = XML_ParserCreate_MM(nullptr, &memory, nullptr);
-    DBO_ASSERT(mParser != nullptr, "DBoManager_c::ImportXMLFile() Could not create the parser.");
-    if (mParser == nullptr) return -1;
-    XML_SetUserData(mParser, this);
-    XML_SetElementHandler(mParser, OnStart, OnEnd);
-    XML_SetEntityDeclHandler(mParser, OnEntity);
-    const XML_Status status = XML_Parse(mParser, text, int(length), XML_TRUE);
-    if (status != XML_STATUS_OK && !mFailed) {
-        mFailed = true;
-        mErrorLine = int(XML_GetCurrentLineNumber(mParser));
-    }
-    XML_ParserFree(mParser);
-    mParser = nullptr;
-    if (!mFailed) return -DBOERROR_SUCCESS;
-    return mErrorLine > 0 ? -mErrorLine : -1;
+    if (length == 0) return -1;  // an empty description describes nothing
+    const int result = ScanDescription(text, length, this);
+    return result < 0 ? result : -DBOERROR_SUCCESS;
 }
 
-void DescriptionReader::Start(const char* element, const char** attributes) {
+bool DescriptionReader::Open(const char* element, const char* const* attributes, bool selfClosing) {
+    Start(element, attributes);
+    if (!mFailed && selfClosing) End(element);
+    return !mFailed;
+}
+
+// Closing tags: "table" and "index" end their object, the lists of fields
+// and index fields end the current one; the other lists close nothing.
+bool DescriptionReader::Close(const char* element) {
+    static const char* const kLists[] = {"database", "indices",     "parameters",      "fields",
+                                         "tables",   "indexfields", "deprecatedfields"};
+    if (std::strcmp(element, "table") == 0 || std::strcmp(element, "index") == 0) {
+        End(element);
+        return !mFailed;
+    }
+    for (const char* list : kLists) {
+        if (std::strcmp(element, list) != 0) continue;
+        if (std::strcmp(element, "fields") == 0) mField = nullptr;
+        if (std::strcmp(element, "indexfields") == 0) mIndexField = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void DescriptionReader::Start(const char* element, const char* const* attributes) {
     if (mFailed) return;
     using AttributeParser = bool (DescriptionReader::*)(const char*, const char*, bool);
     AttributeParser parser = nullptr;

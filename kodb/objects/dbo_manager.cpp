@@ -44,7 +44,8 @@ int StringLength(const char* text) { return int(std::strlen(text)); }
 char* StringCopy(char* to, const char* from) { return std::strcpy(to, from); }
 char* StringCopyN(char* to, const char* from, unsigned n) { return std::strncpy(to, from, n); }
 
-StringCallbacks sStringCallbacks = {StringLength, CompareUTF8StringsN, StringCopy, StringCopyN};
+// The engine limits a text comparison by the cell width in bytes.
+StringCallbacks sStringCallbacks = {StringLength, CompareUTF8StringsWithin, StringCopy, StringCopyN};
 MemCallbacks sMemCallbacks = {ExtPrintf};
 
 }  // namespace

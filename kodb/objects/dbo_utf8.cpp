@@ -97,18 +97,45 @@ int Order(int32_t a, int32_t b) {
 
 }  // namespace
 
-int CompareUTF8StringsN(const char* a, const char* b, unsigned count) {
+namespace {
+
+// A code point read from at most `room` bytes: a sequence cut off by the
+// limit reads as its first byte, and no room reads as the terminator.
+int32_t ReadCodePointWithin(const char* text, unsigned room, int* length) {
+    *length = 1;
+    if (room == 0) return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const unsigned needed = lead < 0xC0 ? 1u : lead < 0xE0 ? 2u : lead < 0xF0 ? 3u : 4u;
+    if (needed > room) return int32_t(lead);
+    return DBoReadCodePoint(text, length);
+}
+
+// Compares at most `count` code points and reads at most `bytes` bytes of
+// either text.
+int CompareWithin(const char* a, const char* b, unsigned count, unsigned bytes) {
+    unsigned roomA = bytes;
+    unsigned roomB = bytes;
     for (unsigned i = 0; i < count; ++i) {
         int lengthA = 1;
         int lengthB = 1;
-        const int32_t ca = DBoReadCodePoint(a, &lengthA);
-        const int32_t cb = DBoReadCodePoint(b, &lengthB);
+        const int32_t ca = ReadCodePointWithin(a, roomA, &lengthA);
+        const int32_t cb = ReadCodePointWithin(b, roomB, &lengthB);
         if (ca != cb) return Order(ca, cb);
         if (ca == 0) return 0;
         a += lengthA;
         b += lengthB;
+        roomA -= unsigned(lengthA);
+        roomB -= unsigned(lengthB);
     }
     return 0;
+}
+
+}  // namespace
+
+int CompareUTF8StringsN(const char* a, const char* b, unsigned count) { return CompareWithin(a, b, count, ~0u); }
+
+int CompareUTF8StringsWithin(const char* a, const char* b, unsigned bytes) {
+    return CompareWithin(a, b, ~0u, bytes);
 }
 
 int CompareUTF8Strings(const char* a, const char* b) {

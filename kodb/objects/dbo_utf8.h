@@ -18,6 +18,10 @@ int32_t DBoReadCodePoint(const char* text, int* length);
 int GetCollationIndex(int32_t codePoint);
 // At most `count` code points compared: -1, 0 or 1.
 int CompareUTF8StringsN(const char* a, const char* b, unsigned count);
+// The same order, reading at most `bytes` bytes of either text: the engine's
+// text comparison, whose limit is a cell's width in bytes (a full cell has
+// no terminator).
+int CompareUTF8StringsWithin(const char* a, const char* b, unsigned bytes);
 // Zero when equal; otherwise the sign tells the order.
 int CompareUTF8Strings(const char* a, const char* b);
 

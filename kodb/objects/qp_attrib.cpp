@@ -318,11 +318,9 @@ int AttribExpr::CreateExprNodeTreeHelper(ExprNode* nodes, unsigned position, uns
                               ? 0
                               : m_pExprRight->CreateExprNodeTreeHelper(nodes, position + 1 + unsigned(left), capacity,
                                                                        database, nbTables, tables, &rightType);
-        if (left == 0 || right == 0) {
-            // An operand that could not be built leaves a neutral node.
-            nodes[position].FillNoOpExpr(KDB_COLTYPE_INTEXPR, nullptr);
-            return 1 + left + right;
-        }
+        // An operand that could not be built fails the whole filter: a
+        // neutral node in its place could widen it to every row.
+        if (left == 0 || right == 0) return 0;
         nodes[position].FillExpressions(ExprOp(op), ColType(leftType), &nodes[position + 1], ColType(rightType),
                                         &nodes[position + 1 + unsigned(left)]);
         return left + right + 1;
@@ -332,8 +330,9 @@ int AttribExpr::CreateExprNodeTreeHelper(ExprNode* nodes, unsigned position, uns
     const DBoField* field = m_pAttribLeft == nullptr ? nullptr : m_pAttribLeft->GetField();
     const DBoTable* table = m_pAttribLeft == nullptr ? nullptr : m_pAttribLeft->GetTable();
     if (field == nullptr || table == nullptr) {
-        // A derived field (or a column that could not be found) does not
-        // narrow the filter.
+        // A field that could not be found fails the filter; a derived field
+        // does not narrow it.
+        if (m_pAttribLeft == nullptr || m_pAttribLeft->GetDerivedField() == nullptr) return 0;
         nodes[position].FillNoOpExpr(KDB_COLTYPE_INTEXPR, nullptr);
         return 1;
     }

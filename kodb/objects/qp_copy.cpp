@@ -131,6 +131,7 @@ unsigned CopyRowsWithKeys(WriteQueryData* data, DBoTable* source, DBoTable* dest
     DBO_ASSERT(key != nullptr, "Unable to find primary key.");
     if (key == nullptr) return 0;
     Filter filter(data->m_pWhereExpr, db, source);
+    if (filter.Refused()) return 0;
     SharedColumns columns(source, destination, byShortname);
     DBO_ASSERT(columns.mCount > 0, "No shared columns to copy.");
     DBO_ASSERT(columns.mKeyAt >= 0, "Could not find primary key in list of shared columns.");
@@ -254,13 +255,17 @@ int CopyFromIntoResult::Execute() {
     if (source != nullptr && destination != nullptr && source->IsLoaded() && destination->IsLoaded() &&
         destination->m_pTable != nullptr) {
         DBoDatabase* db = data->m_pDatabase;
+        Filter filter(data->m_pWhereExpr, db, source);
+        if (filter.Refused()) {
+            DBoDelete(data);
+            return kSuccess;
+        }
         for (unsigned f = 0; f < source->m_NbFields; ++f) {
             const DBoField& field = *source->GetFieldByIndex(int(f));
             [[maybe_unused]] const DBoField* other = DBoManager_c::FindField(destination, field.m_Shortname, DBOFINDMODE_SHORTNAME);
             DBO_ASSERT(other == nullptr || other->GetRangeLow() == field.GetRangeLow(),
                        "DBQ::CopyFromIntoResult::Execute() Like columns have different meta data.  Ranges must be identical.");
         }
-        Filter filter(data->m_pWhereExpr, db, source);
         detail::RowLiterals columns(source, false, true);
         JoinExpr joins[2] = {{source->m_Shortname, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
         if (destination->IsDiffListEnabled()) {

@@ -356,6 +356,11 @@ bool Prepare(SelectQueryData& data, bool resolveAttributes, PreparedSelect* out)
     if (data.m_pWhereExpr != nullptr) {
         out->hasFilter = data.m_pWhereExpr->CreateExprNodeTree(out->filter, DBOQUERYPROCESSOR_MAX_FILTER_NODES,
                                                                data.m_pDatabase, out->nbTables, tables) > 0;
+        // A where expression that could not be built selects nothing rather than every row.
+        if (!out->hasFilter) {
+            DBO_FAIL("The where expression could not be built; the select is refused.");
+            return false;
+        }
     }
     int n = 0;
     for (int i = 0; i < data.m_iNbOrderBy; ++i) {

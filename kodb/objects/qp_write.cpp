@@ -150,7 +150,7 @@ int UpdateSetResult::Execute() {
         DBO_ASSERT(key != nullptr, "GQP::UpdateSetResult::Execute() Could not find primary key.");
         // An update that would change a key or a field that may not change
         // is refused: its change could not be tracked.
-        if (updatable && !assignsKey && key != nullptr) {
+        if (updatable && !assignsKey && key != nullptr && !filter.Refused()) {
             if (table->IsDiffListEnabled()) {
                 DBO_ASSERT(db->IsDiffListEnabled(), "%s", kNoDiffDatabase);
                 DBO_ASSERT(db->m_pCLDatabase != nullptr, "GQP::UpdateSetResult::Execute() Could not find database delta.");
@@ -236,8 +236,8 @@ int DeleteFromResult::Execute() {
     if (table != nullptr && deletable && key != nullptr && table->IsLoaded()) {
         DBoDatabase* db = data->m_pDatabase;
         Filter filter(data->m_pWhereExpr, db, table);
-        bool refused = false;
-        if (table->IsDiffListEnabled()) {
+        bool refused = filter.Refused();
+        if (!refused && table->IsDiffListEnabled()) {
             DBO_ASSERT(db->IsDiffListEnabled(), "%s", kNoDiffDatabase);
             Database* deltas = db->m_pCLDatabase;
             DBO_ASSERT(deltas != nullptr, "GQP::DeleteFromResult::Execute() Could not find delta database in KODB.");

@@ -86,6 +86,8 @@ Filter::Filter(AttribExpr* expr, DBoDatabase* database, const DBoTable* table) {
     if (expr == nullptr) return;
     const DBoTable* tables[1] = {table};
     mUsed = expr->CreateExprNodeTree(mNodes, DBOQUERYPROCESSOR_MAX_FILTER_NODES, database, 1, tables) > 0;
+    mRefused = !mUsed;
+    DBO_ASSERT(!mRefused, "The where expression could not be built; the statement changes nothing.");
 }
 
 uint32_t* CollectKeys(DBoDatabase* database, DBoTable* table, ExprNode* filter, unsigned* count) {

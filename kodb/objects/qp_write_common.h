@@ -14,14 +14,18 @@ namespace Vy::Kodb::QueryProcessor::detail {
 DBoTable* FindTable(const WriteQueryData* data);
 
 // A filter built from an expression over one table; Get() is null for none.
+// A where expression that could not be built is refused: the statement
+// must then change nothing rather than take every row.
 class Filter {
   public:
     Filter(AttribExpr* expr, DBoDatabase* database, const DBoTable* table);
     ExprNode* Get() { return mUsed ? mNodes : nullptr; }
+    bool Refused() const { return mRefused; }
 
   private:
     ExprNode mNodes[DBOQUERYPROCESSOR_MAX_FILTER_NODES];
     bool mUsed = false;
+    bool mRefused = false;
 };
 
 // The stored keys of the rows of `table` that pass `filter`; the caller

@@ -269,8 +269,21 @@ KDbError Compiler::Run(KDbReturn* ret, bool cacheHint, const char* text, ArgRead
     info->Start(cacheHint, ret);
     KDB_ASSERT(args.AtEnd(), "The argument list does not end with ZEPEXPR_VARARGEND");
     info->mArgs = nullptr;
-    info->Release();
+    // An open fast cursor keeps its declare command on the stacks.
+    const bool keep = info->mCommand == KODB_SQL_CREATEFASTCURSOR && info->mCursor != nullptr &&
+                      info->mCursor->mFastParseInfo == info;
+    if (!keep) info->Release();
     return ret->mError;
+}
+
+void Compiler::FinishFastCursor(Compiler* info) {
+    KDB_ASSERT(sStack.mParseInfoStack.InUse() > 0, "Compiler::sStack.mParseInfoStack.mIdxCurObj > 0");
+    info->mCommand = KODB_SQL_FASTCURSORDONE;
+    for (unsigned n = sStack.mParseInfoStack.InUse(); n > 0; --n) {
+        auto* top = static_cast<Compiler*>(sStack.mParseInfoStack.Top());
+        if (top == nullptr || top->mCommand != KODB_SQL_FASTCURSORDONE) break;
+        top->Release();
+    }
 }
 
 void Compiler::Release() {
@@ -1120,9 +1133,10 @@ bool Compiler::AllColumns(Database* database) {
     return true;
 }
 
-void Compiler::SelectIntoTable(KDbReturn* ret) {
-    mCommand = KODB_SQL_SELECTINTOTABLE;
-    const uint32_t useDb = mDbRef;
+// "into", the new table (optionally "database . table"), "*" or a column
+// list, from and where; `all` tells "*". The database in use stays the
+// source's.
+void Compiler::IntoTableClause(bool* all) {
     Next();  // into
     uint32_t table = Ref32();
     if (Current()->mType == TOKEN_FIELD) {
@@ -1131,22 +1145,20 @@ void Compiler::SelectIntoTable(KDbReturn* ret) {
         table = Ref32();
     }
     mDestTbl = table;
-    bool all = false;
+    *all = false;
     if (Current()->mType == TOKEN_MUL) {
-        all = true;
+        *all = true;
         Next();
     } else if (!mFailed) {
         ColumnList(1);
     }
     if (!mFailed) From();
     if (!mFailed) Where();
-    if (!mFailed) OrderBy();
-    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
-    if (mFailed || !PatchTableRefs()) {
-        ret->mError = KDB_ERROR_BADARG;
-        return;
-    }
-    Database* source = useDb != 0 ? DbManager::FindDb(useDb) : nullptr;
+}
+
+// Builds the new table `mDestTbl` in the database of `mDbRef` from the rows
+// of the statement's select over `source`.
+void Compiler::CreateOutputTable(Database* source, bool all, KDbReturn* ret) {
     Database* destination = DbManager::FindDb(mDbRef);
     if (destination == nullptr) {
         KDB_FAIL("cannot find the destination database");
@@ -1177,6 +1189,20 @@ void Compiler::SelectIntoTable(KDbReturn* ret) {
     ret->mError = KDbQryCreateTbl(destination, mDestTbl, query, columns, ret);
     const KDbError destroyed = query->Destroy();
     if (ret->mError == KDB_ERROR_NONE) ret->mError = destroyed;
+}
+
+void Compiler::SelectIntoTable(KDbReturn* ret) {
+    mCommand = KODB_SQL_SELECTINTOTABLE;
+    const uint32_t useDb = mDbRef;
+    bool all = false;
+    IntoTableClause(&all);
+    if (!mFailed) OrderBy();
+    if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
+    if (mFailed || !PatchTableRefs()) {
+        ret->mError = KDB_ERROR_BADARG;
+        return;
+    }
+    CreateOutputTable(useDb != 0 ? DbManager::FindDb(useDb) : nullptr, all, ret);
 }
 
 void Compiler::InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret) {
@@ -1294,35 +1320,40 @@ Database* Compiler::TargetDatabase(uint32_t tableRef, KDbReturn* ret) {
 
 void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
     const int32_t object = Current()->mType;
+    uint32_t sourceDb = 0;
+    bool allColumns = false;
     if (object == TOKEN_CURSOR_PARAM) {
         if (!mArgs->Cursor(&mCursor)) mFailed = true;
         Next();
         if (Current()->mType == TOKEN_FASTCURSOR) {
-            KDB_FAIL("Fast cursors are not available; declare an ordinary cursor");
-            ret->mError = KDB_ERROR_UNSUPPORTED;
-            mFailed = true;
-            return;
-        }
-        if (!Expect(TOKEN_CURSOR, "TOKEN_CURSOR == pObjectToken->mType")) {
+            Next();
+            mCommand = KODB_SQL_CREATEFASTCURSOR;
+        } else if (!Expect(TOKEN_CURSOR, "TOKEN_CURSOR == pObjectToken->mType")) {
             ret->mError = KDB_ERROR_BADARG;
             return;
+        } else {
+            mCommand = KODB_SQL_CREATECURSOR;
         }
-        mCommand = KODB_SQL_CREATECURSOR;
+        const bool fast = mCommand == KODB_SQL_CREATEFASTCURSOR;
         Expect(TOKEN_FOR, "TOKEN_FOR == token->mType");
         Expect(TOKEN_SELECT, "TOKEN_SELECT == token->mType");
+        // A fast cursor's fetches take the declare's column list: it must have one.
+        if (!mFailed && fast && (Current()->mType == TOKEN_INTO || Current()->mType == TOKEN_MUL))
+            Fail("mSqlObject.mCommand != KODB_SQL_CREATEFASTCURSOR");
         if (!mFailed && Current()->mType == TOKEN_INTO) {
-            KDB_FAIL("Cursors into new tables are not available by command");
-            ret->mError = KDB_ERROR_UNSUPPORTED;
-            mFailed = true;
-            return;
+            // A cursor over a new table made from the select's rows.
+            mCommand = KODB_SQL_CURSORINTOTABLE;
+            sourceDb = mDbRef;
+            IntoTableClause(&allColumns);
+        } else {
+            if (!mFailed && Current()->mType == TOKEN_MUL) {
+                Next();
+            } else if (!mFailed) {
+                ColumnList(0);
+            }
+            if (!mFailed) From();
+            if (!mFailed) Where();
         }
-        if (!mFailed && Current()->mType == TOKEN_MUL) {
-            Next();
-        } else if (!mFailed) {
-            ColumnList(0);
-        }
-        if (!mFailed) From();
-        if (!mFailed) Where();
     } else if (object == TOKEN_INDEX_PARAM) {
         if (!mArgs->Unsigned(&mIdxRef)) mFailed = true;
         Next();
@@ -1355,7 +1386,8 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
     }
     ColSort* sort = mHasSort ? mSort : nullptr;
     switch (mCommand) {
-        case KODB_SQL_CREATECURSOR: {
+        case KODB_SQL_CREATECURSOR:
+        case KODB_SQL_CREATEFASTCURSOR: {
             if (mCursor->mQuery != nullptr) {
                 KDB_FAIL("CreateCursor:Cursor may not be initialized or is being used by other query\n");
                 ret->mError = KDB_ERROR_BADARG;
@@ -1365,6 +1397,29 @@ void Compiler::Declare(bool cacheHint, KDbReturn* ret) {
             mCursor->mTableRef = mJoins[0].mTableRef;
             Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
             Query* query = Query::Select(db, mJoins, mFilter, sort, cacheHint, ret, sFile, sLine);
+            mCursor->SetQuery(query);
+            const KDbError e = ret->mError;
+            const bool opened = query != nullptr && (e == KDB_ERROR_NONE || e == KDB_ERROR_NOROWRESOLVE ||
+                                                     e == KDB_ERROR_SEEKEOF || e == KDB_ERROR_SEEKBOF);
+            // A fast cursor that did not open is an ordinary one: its command is given back.
+            if (mCommand == KODB_SQL_CREATEFASTCURSOR && opened) mCursor->mFastParseInfo = this;
+            return;
+        }
+        case KODB_SQL_CURSORINTOTABLE: {
+            mCursor->mRowIdx = 0;
+            if (mCursor->mQuery != nullptr) {
+                KDB_FAIL("CreateCursor: Cursor may not be initialized or is being used by other query\n");
+                ret->mError = KDB_ERROR_BADARG;
+                return;
+            }
+            CreateOutputTable(sourceDb != 0 ? DbManager::FindDb(sourceDb) : nullptr, allColumns, ret);
+            const KDbError made = ret->mError;
+            if (made != KDB_ERROR_NONE && made != KDB_ERROR_NOROWRESOLVE && made != KDB_ERROR_SEEKEOF &&
+                made != KDB_ERROR_SEEKBOF)
+                return;
+            JoinExpr joins[2] = {{mDestTbl, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+            mCursor->mTableRef = mDestTbl;
+            Query* query = Query::Select(DbManager::FindDb(mDbRef), joins, nullptr, sort, false, ret, sFile, sLine);
             mCursor->SetQuery(query);
             return;
         }
@@ -1437,7 +1492,21 @@ void Compiler::Fetch(KDbReturn* ret) {
     mCommand = KODB_SQL_FETCH;
     if (!mArgs->Cursor(&mCursor)) mFailed = true;
     Next();
-    if (!mFailed) ColumnList(2);
+    Compiler* fast = !mFailed ? mCursor->mFastParseInfo : nullptr;
+    if (fast != nullptr) {
+        // The columns and variables of the fast cursor's declare, borrowed:
+        // this command neither counts nor gives them back.
+        KDB_ASSERT(fast->mCommand == KODB_SQL_CREATEFASTCURSOR, "KODB_SQL_CREATEFASTCURSOR == pFastParseInfo->mSqlObject.mCommand");
+        KDB_ASSERT(mColumns == nullptr && mIntoType == nullptr, "NULL == mColumns");
+        if (fast->mCommand != KODB_SQL_CREATEFASTCURSOR || fast->mColumns == nullptr) {
+            Fail("The fast cursor has no column list");
+        } else {
+            mColumns = fast->mColumns;
+            mIntoType = fast->mIntoType;
+        }
+    } else if (!mFailed) {
+        ColumnList(2);
+    }
     if (!mFailed && Current()->mType != TOKEN_EOF) Fail("Error parsing - end of command expected");
     if (!mFailed) {
         auto* entry = static_cast<JoinExpr*>(sStack.mJoinStack.Pop());

@@ -95,6 +95,9 @@ class Query;
 
 class Compiler {
   public:
+    // Marks a fast cursor's declare command finished and gives back, from
+    // the top of the stacks down, every finished one no later command lies on.
+    static void FinishFastCursor(Compiler* info);
     static KDbError InitStack(unsigned parseInfos, unsigned columns, unsigned intoTypes, unsigned joins,
                               unsigned exprNodes);
     static void DeInitStack();
@@ -128,6 +131,8 @@ class Compiler {
     void Declare(bool cacheHint, KDbReturn* ret);
     void Aggregate(KDbReturn* ret);
     void SelectIntoTable(KDbReturn* ret);
+    void IntoTableClause(bool* all);
+    void CreateOutputTable(Database* source, bool all, KDbReturn* ret);
     void InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret);
     // Column literals for every column of the statement's one source table.
     bool AllColumns(Database* database);

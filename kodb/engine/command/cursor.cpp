@@ -3,6 +3,7 @@
 
 #include "kodb/engine/base/engine_lock.h"
 #include "kodb/engine/base/kdb_assert.h"
+#include "kodb/engine/command/compiler.h"
 #include "kodb/engine/query.h"
 
 namespace Vy::Kodb {
@@ -16,11 +17,14 @@ void ExprCursor::Init() {
     mQuery = nullptr;
     mRowIdx = 0;
     mTableRef = INVALIDTABLEREF;
+    mFastParseInfo = nullptr;
 }
 
 KDbError ExprCursor::Destroy() {
     DbLock lock;
     if (mQuery == nullptr) return KDB_ERROR_NONE;
+    if (mFastParseInfo != nullptr) Compiler::FinishFastCursor(mFastParseInfo);
+    mFastParseInfo = nullptr;
     const KDbError result = mQuery->Destroy();
     mQuery = nullptr;
     mTableRef = INVALIDTABLEREF;

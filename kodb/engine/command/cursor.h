@@ -10,6 +10,7 @@
 namespace Vy::Kodb {
 
 class Query;
+class Compiler;
 
 class ExprCursor {
   public:
@@ -28,6 +29,9 @@ class ExprCursor {
     Query* mQuery = nullptr;
     uint16_t mRowIdx = 0;  // the row the next fetch reads, from the first
     uint32_t mTableRef = INVALIDTABLEREF;
+    // A fast cursor's declare command, kept on the compiler's stacks so that
+    // its fetches need no column list; null for an ordinary cursor.
+    Compiler* mFastParseInfo = nullptr;
 };
 
 }  // namespace Vy::Kodb

@@ -13,6 +13,8 @@ class ObjectStack {
   public:
     KDbError Init(unsigned objSize, unsigned maxObjects);
     void* GetCurObj() const { return mStorage + size_t(mIdxCurObj) * mObjSize; }
+    // The object handed out last, or null.
+    void* Top() const { return mIdxCurObj > 0 ? mStorage + size_t(mIdxCurObj - 1) * mObjSize : nullptr; }
     // Hands out the next object; null when the stack is exhausted.
     void* Pop();
     void Detach(unsigned count);

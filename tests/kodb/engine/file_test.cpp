@@ -110,6 +110,96 @@ TEST_F(FileTest, RoundTripKeepsRowsDeletionsAndIndexes) {
     EXPECT_EQ(SaveBytes(copy), bytes);
 }
 
+// Every row width a table can be created with loads again, whole or appended.
+TEST_F(FileTest, WideRowsLoadAgain) {
+    constexpr uint32_t kText = KDbRef("TEXT");
+    for (uint32_t bytes : {8000u, 8200u, 65000u}) {
+        const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_STRING, -1, kText, bytes * 8},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        Database* source = Fresh(0x700);
+        Table* wide = nullptr;
+        ASSERT_EQ(source->CreateTable(int(KDbRef("WIDE")), defs, 3, &wide), KDB_ERROR_NONE);
+        std::string text(bytes - 1, 'w');
+        for (int32_t id : {7, 8}) {
+            text[0] = char('0' + id);
+            ColLiteral row[3] = {{{.mIntData = id}, 0, kId, 0}, {{.mStringData = text.data()}, 0, kText, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(wide->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+        const std::vector<uint8_t> saved = SaveBytes(source);
+        Database* whole = Fresh(0x701);
+        ASSERT_EQ(LoadBytes(whole, saved), KDB_ERROR_NONE) << bytes;
+        Table* loaded = whole->FindTable(KDbRef("WIDE"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(std::memcmp(loaded->mRowData, wide->mRowData, 2 * wide->mRowSize), 0);
+        EXPECT_EQ(SaveBytes(whole), saved);
+        Database* appended = Fresh(0x702);
+        ASSERT_EQ(appended->CreateTable(int(KDbRef("WIDE")), defs, 4, nullptr), KDB_ERROR_NONE);
+        ASSERT_EQ(LoadBytes(appended, saved, KDB_LOAD_APPEND), KDB_ERROR_NONE) << bytes;
+        uint16_t rows = 0;
+        appended->FindTable(KDbRef("WIDE"))->GetNumRows(nullptr, &rows);
+        EXPECT_EQ(rows, 2);
+        for (Database* db : {source, whole, appended}) db->Destroy();
+    }
+}
+
+// Tables of every shape survive a save and a load, and the loaded copy saves
+// to the same bytes: text and binary indexes (one unique, one descending),
+// deleted rows reused and left, narrow signed and unsigned cells.
+TEST_F(FileTest, EveryTableShapeSavesTheSameBytesAgain) {
+    constexpr uint32_t kText = KDbRef("TEXT"), kBytes = KDbRef("BYTE"), kSmall = KDbRef("SMAL"), kFlag = KDbRef("FLAG");
+    const ColDef defs[] = {{KDB_COLTYPE_STRING, -1, kText, 96}, {KDB_COLTYPE_BINARY, -1, kBytes, 40},
+                           {KDB_COLTYPE_INT, -1, kSmall, 5},    {KDB_COLTYPE_UINT, -1, kFlag, 1},
+                           {KDB_COLTYPE_FLOAT, -1, kScore, 32}, {0, -1, 0xFFFFFFFFu, 0}};
+    Database* source = Fresh(0x710);
+    Table* shapes = nullptr;
+    ASSERT_EQ(source->CreateTable(int(KDbRef("SHAP")), defs, 12, &shapes), KDB_ERROR_NONE);
+    ColSort byText[2] = {{0, kText, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byBytes[3] = {{0, kBytes, KDB_SORT_DESCENDING, 0}, {0, kSmall, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(shapes->CreateIndex(1, byText, nullptr, true, &error), nullptr);
+    ASSERT_NE(shapes->CreateIndex(2, byBytes, nullptr, false, &error), nullptr);
+    for (int i = 0; i < 9; ++i) {
+        char text[13] = {};
+        std::snprintf(text, sizeof text, "row %d", 9 - i);
+        uint8_t bytes[5] = {uint8_t(i % 3), 0xFF, uint8_t(i), 0, 7};
+        ColLiteral row[6] = {{{.mStringData = text}, 0, kText, 0}, {{.mBinaryData = bytes}, 0, kBytes, 0},
+                             {{.mIntData = i - 16}, 0, kSmall, 0}, {{.mUintData = uint32_t(i % 2)}, 0, kFlag, 0},
+                             {{.mFloatData = float(i) / 4}, 0, kScore, 0}, {}};
+        row[5].mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(shapes->InsertRow(row, nullptr), KDB_ERROR_NONE);
+    }
+    shapes->mFlags |= KDB_TBLFLAG_INUSE;
+    for (uint16_t row : {2, 5, 6}) {
+        for (TableIndex* index = shapes->mIndexes; index != nullptr; index = index->mNext) index->RowDelete(row);
+        shapes->DeleteRow(row);
+    }
+    shapes->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
+    char again[13] = "again";
+    uint8_t bytes[5] = {9, 9, 9, 9, 9};
+    ColLiteral row[3] = {{{.mStringData = again}, 0, kText, 0}, {{.mBinaryData = bytes}, 0, kBytes, 0}, {}};
+    row[2].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(shapes->InsertRow(row, nullptr), KDB_ERROR_NONE);  // reuses a deleted row
+    const std::vector<uint8_t> saved = SaveBytes(source);
+    Database* loaded = Fresh(0x711);
+    ASSERT_EQ(LoadBytes(loaded, saved), KDB_ERROR_NONE);
+    Table* copy = loaded->FindTable(KDbRef("SHAP"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mDeletedCount, 2);
+    EXPECT_EQ(std::memcmp(copy->mRowData, shapes->mRowData, size_t(shapes->mNextRow) * shapes->mRowSize), 0);
+    for (uint32_t ref : {1u, 2u}) {
+        TableIndex* original = shapes->FindIndex(ref);
+        TableIndex* rebuilt = copy->FindIndex(ref);
+        ASSERT_NE(rebuilt, nullptr);
+        ASSERT_EQ(rebuilt->mNodeCount, original->mNodeCount);
+        for (RbNode *a = original->mTree.GetFirst(), *b = rebuilt->mTree.GetFirst(); a != nullptr;
+             a = RBTree::Next(a), b = RBTree::Next(b))
+            EXPECT_EQ(TableIndex::RowOf(a), TableIndex::RowOf(b)) << ref;
+    }
+    EXPECT_EQ(SaveBytes(loaded), saved);
+    for (Database* db : {source, loaded}) db->Destroy();
+}
+
 TEST_F(FileTest, TemplateWithoutStorageSavesNoRowArea) {
     Table* people = MakePeople(KDbRef("TMPL"), 12);
     people->InitTemplate();

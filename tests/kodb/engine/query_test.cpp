@@ -1,7 +1,9 @@
 // Indexes, filters and queries: index order and uniqueness, filter
 // preparation and evaluation, seeks, joins and the row-moving triggers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "tests/kodb/engine/engine_fixture.h"
 #include "kodb/engine/kodb_debug.h"
@@ -323,6 +325,38 @@ TEST_F(QueryTest, TableQuerySkipsDeletedSlots) {
     q->Destroy();
 }
 
+TEST_F(QueryTest, FilteredResultKeepsItsFilterWhileOpen) {
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GE, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 5);
+    for (bool indexed : {false, true}) {
+        Table* people = Filled();
+        if (indexed) {
+            // An index on another column: the result is still built in a temporary index.
+            ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            KDbError error;
+            ASSERT_NE(people->CreateIndex(4, byScore, nullptr, false, &error), nullptr);
+        }
+        Query* q = Select(&filter, nullptr);
+        ASSERT_NE(q, nullptr);
+        ASSERT_EQ(q->mQueryType, KDB_QRYTYPE_TINDEX);
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{5, 9}));
+        // Rows that fail the filter stay out when inserted or updated.
+        ASSERT_EQ(AddPerson(people, 1, 1, "out"), KDB_ERROR_NONE);
+        ColLiteral score[2] = {{{.mUintData = 11}, 0, kScore, 0}, {}};
+        score[1].mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(people->UpdateRow(1, score, nullptr, 0), KDB_ERROR_NONE);
+        // A row that passes joins, one updated out of the filter leaves.
+        ASSERT_EQ(AddPerson(people, 7, 1, "in"), KDB_ERROR_NONE);
+        ColLiteral id[2] = {{{.mIntData = 0}, 0, kId, 0}, {}};
+        id[1].mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(people->UpdateRow(3, id, nullptr, 0), KDB_ERROR_NONE);  // id 9 becomes 0
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{5, 7}));
+        EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+        q->Destroy();
+        ASSERT_EQ(mDb->DestroyTable(int(KDbRef("PEOP"))), KDB_ERROR_NONE);
+    }
+}
+
 TEST_F(QueryTest, UpdateThroughAnIndexQueryMovesTheRow) {
     Table* people = Filled();
     ColSort sort[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
@@ -474,6 +508,66 @@ TEST_F(QueryTest, SearchRowOperations) {
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
 }
 
+// Writing the column an index walk follows moves rows ahead of the walk:
+// each matching row must still be written once.
+TEST_F(QueryTest, UpdatesThroughAnIndexOnTheWrittenColumnWriteEachRowOnce) {
+    Table* people = Filled();
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, false, &error), nullptr);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 20);
+    ExprNode score, hundred, plus;
+    score.FillNoOpTableColRef(KDbRef("PEOP"), kScore);
+    ColData add;
+    add.mUintData = 100;
+    hundred.FillNoOpData(KDB_COLTYPE_UINT, add);
+    plus.FillExpressions(KDB_OP_ADD, KDB_COLTYPE_UINTEXPR, &score, KDB_COLTYPE_UINTEXPR, &hundred);
+    ExprNode* values[1] = {&plus};
+    const uint64_t columns[] = {KDbTableColRef(0, kScore), INVALIDTABLECOLREF};
+    KDbReturn ret;
+    ASSERT_EQ(KDbQryUpdateRows(mDb, joins, &above, columns, values, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 4);  // 50, 30, 90 and 70
+    std::vector<uint32_t> scores;
+    for (uint16_t row = 0; row < people->mNextRow; ++row) {
+        int32_t id;
+        uint32_t value;
+        std::string name;
+        ReadPerson(people, row, &id, &value, &name);
+        scores.push_back(value);
+    }
+    EXPECT_EQ(scores, (std::vector<uint32_t>{150, 10, 130, 190, 0, 170}));
+}
+
+// A single-row set writes the row a single-row read returns, also when the
+// walk follows an index whose order is not the row order.
+TEST_F(QueryTest, SingleRowSetWritesTheRowASingleRowReadFinds) {
+    Table* people = Filled();
+    ColSort byScoreDown[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScoreDown, nullptr, false, &error), nullptr);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 20);
+    ColLiteral id[2] = {{{}, 0, kId, 0}, {}};
+    id[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryGetSingleRow(mDb, joins, &above, false, id), KDB_ERROR_NONE);
+    EXPECT_EQ(id[0].mData.mIntData, 9);  // score 90 comes first in the index
+    ColLiteral name[2] = {{{.mStringData = const_cast<char*>("top")}, 0, kName, 0}, {}};
+    name[1].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    ASSERT_EQ(KDbQrySetSingleRow(mDb, joins, &above, name, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(ret.mRowsAffected, 1);
+    int32_t readId;
+    uint32_t score;
+    std::string text;
+    ReadPerson(people, 3, &readId, &score, &text);
+    EXPECT_EQ(text, "top");
+    ReadPerson(people, 0, &readId, &score, &text);
+    EXPECT_EQ(text, "eve");
+}
+
 TEST_F(QueryTest, RowCacheAnswersRepeatedReadsUntilTheTableChanges) {
     Table* people = Filled();
     JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
@@ -530,6 +624,77 @@ TEST_F(QueryTest, DebugRendering) {
     KodbDebug::sPrintSwitch = 0;
     EXPECT_NE(AllPrinted().find(" FROM ["), std::string::npos);
     search->Release();
+}
+
+// Index walks end at the first row that fails a bounding comparison: with
+// indexes (ascending, descending, text) every filter still gives exactly
+// the rows a walk over the bare table gives.
+TEST_F(QueryTest, BoundedIndexWalksGiveTheRowsOfAFullScan) {
+    Table* people = MakePeople(KDbRef("PEOP"), 300);
+    std::mt19937 random(11);
+    const char* names[] = {"al", "Bo", "cy", "dee", "ed", "Flo", "gus"};
+    for (int i = 0; i < 280; ++i)
+        ASSERT_EQ(AddPerson(people, int32_t(random() % 81) - 40, random() % 60, names[random() % 7]), KDB_ERROR_NONE);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byIdDown[2] = {{0, kId, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byName[3] = {{0, kName, KDB_SORT_ASCENDING, 0}, {0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(2, byIdDown, nullptr, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(3, byName, nullptr, false, &error), nullptr);
+    TableIndex* indexes = people->mIndexes;
+    const ExprOp ops[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    auto rowsOf = [&](ExprNode* filter) {
+        std::vector<int32_t> ids;
+        Query* q = Select(filter, nullptr);
+        if (q == nullptr) return ids;
+        ColLiteral lits[3] = {};
+        lits[0].mColRef = kId;
+        lits[1].mColRef = kScore;
+        lits[2].mColRef = 0xFFFFFFFFu;
+        for (KDbError e = q->Retrieve(KDB_SEEK_FIRST, 0, lits); e == KDB_ERROR_NONE;
+             e = q->Retrieve(KDB_SEEK_CURRENT, 1, lits))
+            ids.push_back(lits[0].mData.mIntData * 1000 + int32_t(lits[1].mData.mUintData));
+        q->Destroy();
+        std::sort(ids.begin(), ids.end());
+        ColStats stats{};
+        KDbReturn ret;
+        KDbQryColStats(mDb, joins, filter, KDbTableColRef(0, kId), &stats, &ret);
+        EXPECT_EQ(stats.mCount, ids.size());
+        return ids;
+    };
+    for (int round = 0; round < 300; ++round) {
+        ExprNode leaves[3];
+        ExprNode ands[2];
+        const int count = 1 + int(random() % 3);
+        for (int i = 0; i < count; ++i) {
+            const ExprOp op = ops[random() % 6];
+            switch (random() % 3) {
+                case 0: leaves[i].FillTableColRefOpUint32(op, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, random() % 64); break;
+                case 1:
+                    leaves[i].FillTableColRefOpUint32(op, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, uint32_t(int32_t(random() % 91) - 45));
+                    break;
+                default: {
+                    ColData text;
+                    text.mStringData = const_cast<char*>(names[random() % 7]);
+                    leaves[i].FillTableColRefOpData(op, KDbRef("PEOP"), kName, KDB_COLTYPE_STRING, text);
+                }
+            }
+        }
+        ExprNode* root = &leaves[0];
+        for (int i = 1; i < count; ++i) {
+            ands[i - 1].FillExpressions(random() % 5 == 0 ? KDB_OP_OR : KDB_OP_AND, KDB_COLTYPE_UINTEXPR, root,
+                                        KDB_COLTYPE_UINTEXPR, &leaves[i]);
+            root = &ands[i - 1];
+        }
+        const std::vector<int32_t> indexed = rowsOf(root);
+        people->mIndexes = nullptr;
+        const std::vector<int32_t> scanned = rowsOf(root);
+        people->mIndexes = indexes;
+        ASSERT_EQ(indexed, scanned) << "round " << round;
+    }
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
 }
 
 class JoinTest : public QueryTest {
@@ -655,6 +820,26 @@ TEST_F(JoinTest, ConstantFiltersOfAJoin) {
     EXPECT_EQ(ret.mError, KDB_ERROR_NOROWRESOLVE);
     EXPECT_EQ(ret.mRowsAffected, 0);
     none->Destroy();
+}
+
+TEST_F(JoinTest, GrowingATableMovesTheTextKeysOfAnOpenJoin) {
+    ExprNode on;
+    on.FillTableColRefOpTableColRef(KDB_OP_EQ, kPlay, kTeamId, kTeam, kTeamId);
+    ColSort byName[3] = {{kTeam, kName, KDB_SORT_DESCENDING, 0}, {kPlay, kId, KDB_SORT_ASCENDING, 0},
+                         {0, 0xFFFFFFFFu, 0, 0}};
+    JoinExpr inner[3] = {{kTeam, 0, nullptr}, {kPlay, KDB_JOIN_INNER, &on}, {INVALIDTABLEREF, 0, nullptr}};
+    Query* q = Query::Select(mDb, inner, nullptr, byName, false, nullptr, nullptr, 0);
+    ASSERT_NE(q, nullptr);
+    const auto first = reinterpret_cast<uintptr_t>(mTeams->mRowData);
+    ASSERT_EQ(mTeams->IncreaseRowNumber(4000), KDB_ERROR_NONE);
+    ASSERT_NE(reinterpret_cast<uintptr_t>(mTeams->mRowData), first);
+    const auto rows = reinterpret_cast<uintptr_t>(mTeams->mRowData);
+    for (RbNode* node = q->GetQueryIndexObject()->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
+        EXPECT_GE(node->mKeys[0], rows);
+        EXPECT_LT(node->mKeys[0], rows + 4000u * mTeams->mRowSize);
+    }
+    EXPECT_EQ(Pairs(q), (std::vector<std::pair<uint32_t, int32_t>>{{1, 10}, {1, 11}, {1, 12}, {2, 20}, {2, 21}}));
+    q->Destroy();
 }
 
 TEST_F(JoinTest, TooManyTablesAreRefused) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/kodb/engine/engine_fixture.h"
+#include "kodb/engine/query_helpers.h"
 #include "kodb/engine/util.h"
 
 namespace kodbtest {
@@ -276,6 +277,55 @@ TEST_F(TableTest, CopyRowsMapsColumnsByReference) {
     ret = {};
     EXPECT_EQ(source->CopyRows(dest, &ret), KDB_ERROR_MAXROWS);
     EXPECT_EQ(ret.mRowsAffected, 1);
+}
+
+// Binary cells of different widths: a copy into a wider cell pads with
+// zeros and reads no more than the narrower value holds; a filter against a
+// shorter text compares no more than that text.
+TEST_F(TableTest, BinaryWidthsDoNotReadPastTheNarrowerValue) {
+    constexpr uint32_t kBytes = 0x500;
+    const ColDef narrow[] = {{KDB_COLTYPE_BINARY, -1, kBytes, 4 * 8}, {0, -1, 0xFFFFFFFFu, 0}};
+    const ColDef wide[] = {{KDB_COLTYPE_BINARY, -1, kBytes, 40 * 8}, {0, -1, 0xFFFFFFFFu, 0}};
+    Table* source = nullptr;
+    ASSERT_EQ(mDb->CreateTable(0x5000, narrow, 4, &source), KDB_ERROR_NONE);
+    uint8_t value[4] = {1, 2, 3, 4};
+    ColLiteral row[2] = {{{.mBinaryData = value}, 0, kBytes, 0}, {}};
+    row[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(source->InsertRow(row, nullptr), KDB_ERROR_NONE);
+    Table* copied = nullptr;
+    Table* selected = nullptr;
+    ASSERT_EQ(mDb->CreateTable(0x5001, wide, 4, &copied), KDB_ERROR_NONE);
+    ASSERT_EQ(mDb->CreateTable(0x5002, wide, 4, &selected), KDB_ERROR_NONE);
+    KDbReturn ret;
+    ASSERT_EQ(source->CopyRows(copied, &ret), KDB_ERROR_NONE);
+    JoinExpr joins[2] = {{0x5000, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ColLiteral columns[2] = {{{}, 0, kBytes, 0}, {}};
+    columns[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(KDbQryRowCopy(mDb, joins, nullptr, columns, selected, &ret), KDB_ERROR_NONE);
+    for (Table* table : {copied, selected}) {
+        uint8_t expected[40] = {1, 2, 3, 4};
+        ASSERT_EQ(table->mNextRow, 1);
+        EXPECT_EQ(std::memcmp(table->RowPtr(0) + table->GetColDef(0)->mBitOffset / 8, expected, 40), 0);
+    }
+
+    // The wide cell against text constants: the comparison ends with the text.
+    const struct {
+        ExprOp op;
+        const char* text;
+        uint16_t rows;
+    } cases[] = {{KDB_OP_GT, "\x01\x02", 1}, {KDB_OP_EQ, "\x01\x02\x03\x04", 1}, {KDB_OP_LT, "\x01\x02\x04", 1},
+                 {KDB_OP_EQ, "\x01\x02\x03", 0}};
+    JoinExpr wideJoin[2] = {{0x5001, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    for (const auto& c : cases) {
+        ExprNode filter;
+        ColData text;
+        text.mStringData = const_cast<char*>(c.text);
+        filter.FillTableColRefOpData(c.op, 0x5001, kBytes, KDB_COLTYPE_STRING, text);
+        Query* q = Query::Select(mDb, wideJoin, &filter, nullptr, false, &ret, __FILE__, __LINE__);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(ret.mRowsAffected, c.rows) << std::hex << c.op << " " << strlen(c.text);
+        q->Destroy();
+    }
 }
 
 TEST_F(TableTest, ChecksumsFollowTheRows) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kodb/objects/dbo_field_types.h"
+#include "kodb/engine/table_index.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
 namespace dbotest {
@@ -214,6 +215,57 @@ TEST_F(DatabaseTest, SetMaxNumberOfRowsNeverTruncates) {
     EXPECT_EQ(players->GetMaxNumberOfRows(), 4);
     EXPECT_EQ(players->SetMaxNumberOfRows(60), 60u);
     EXPECT_EQ(players->GetMaxNumberOfRows(), 60);
+}
+
+// Text keys of an index point into the rows: wherever the rows move when a
+// table grows, every key must point into the table's current storage and
+// the index must still read the names in order.
+void ExpectKeysInRowStorage(const DBoTable* described) {
+    Table* table = described->GetKodbTable();
+    ASSERT_NE(table, nullptr);
+    const TableIndex* index = table->FindIndex(Short("IXNM"));
+    ASSERT_NE(index, nullptr);
+    const auto first = reinterpret_cast<uintptr_t>(table->mRowData);
+    const uintptr_t end = first + uintptr_t(table->mMaxRows) * table->mRowSize;
+    std::vector<std::string> names;
+    for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
+        ASSERT_GE(node->mKeys[0], first);
+        ASSERT_LT(node->mKeys[0], end);
+        const auto* text = reinterpret_cast<const char*>(uintptr_t(node->mKeys[0]));
+        names.emplace_back(text, strnlen(text, 10));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ann", "bob", "cyd", "dee"}));
+}
+
+TEST_F(DatabaseTest, GrowingATableKeepsItsTextIndexKeys) {
+    const std::string indexByName =
+        "  <indices>\r\n    <index shortname=\"IXNM\" tableshortname=\"PLAY\">\r\n      <indexfields>\r\n"
+        "        <indexfield shortname=\"NAME\"/>\r\n      </indexfields>\r\n    </index>\r\n  </indices>\r\n";
+    std::vector<char> saved;
+    {
+        GenericInterface_c gi;
+        LoadRoster(gi, 0, DescribeTables(RosterTables(), indexByName));
+        DBoTable* players = gi.GetTable("players");
+        ExpectKeysInRowStorage(players);
+        players->SetMaxInserts(200);
+        ExpectKeysInRowStorage(players);
+        std::vector<char> buffer(mImage.size() * 4 + 4096);
+        unsigned size = unsigned(buffer.size());
+        ASSERT_EQ(gi.SaveDatabase(buffer.data(), size, gi.GetDatabase(), DBOSAVEMODE_DATABASE), 1);
+        saved.assign(buffer.begin(), buffer.begin() + size);
+    }
+    {
+        // The saved file holds the index: the load grows the table for its inserts after building it.
+        GenericInterface_c gi;
+        mXml = DescribeTables(RosterTables());
+        gi.Initialize(saved.data(), unsigned(saved.size()), mXml.data(), unsigned(mXml.size()), 0);
+        ExpectKeysInRowStorage(gi.GetTable("players"));
+    }
+    GenericInterface_c gi;
+    LoadRoster(gi, DBOLOADMODE_DISABLEDIFFLISTS, DescribeTables(RosterTables(), indexByName));
+    DBoTable* players = gi.GetTable("players");
+    EXPECT_EQ(players->SetMaxNumberOfRows(600), 600u);
+    ExpectKeysInRowStorage(players);
 }
 
 TEST_F(DatabaseTest, SaveToMemoryAndLoadAgain) {

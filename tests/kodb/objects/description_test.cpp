@@ -51,8 +51,11 @@ TEST_F(DescriptionTest, ErrorsReportTheirLine) {
         {"<database name=\"d\">\n<field name=\"loose\"/>\n</database>\n", -2},                  // field without a table
         {"<database name=\"d\">\n<table shortname=\"tttt\" name=\"t\">\n</table>\n</database>\n", -2},  // name first
         {"<database name=\"d\">\n<table name=\"t\">\n<field name=\"f\" depth=\"#1F\"/>\n</table>\n</database>\n", -3},
-        {"<database name=\"d\">\n<tables>\n</database>\n", -3},                                 // not well formed
-        {"<!DOCTYPE d [<!ENTITY e \"x\">]>\n<database name=\"d\"/>\n", -1},                      // entities refused
+        {"<database name=\"d\">\n<tables>\n</chairs>\n</database>\n", -3},                    // unknown closing tag
+        {"<!DOCTYPE d [<!ENTITY e \"x\">]>\n<database name=\"&e;\"/>\n", -2},                  // nothing is expanded
+        {"<database name=\"d\">\n<table name=\"t\"\n shortname=\"tttt\">\n</table>\n", -2},     // a tag is one line
+        {"<database\tname=\"d\">\n", -1},                                                     // attributes part by spaces
+        {"<database name=\"d\">\n<table name=\"t\">\n<field name=f/>\n</table>\n", -3},       // a bare value takes "/>"
         {"", -1},
     };
     for (const Case& c : cases) {
@@ -81,6 +84,47 @@ TEST_F(DescriptionTest, DeclarationCommentsAndLineEndsBetweenTags) {
     ASSERT_NE(Field("t", "f"), nullptr);
     EXPECT_EQ(Field("t", "f")->GetDataType(), DBOFIELDTYPE_TIME);
     EXPECT_EQ(Field("t", "f")->m_Depth, 17);
+}
+
+// The format's own form: bare values followed by a space, no closing tags
+// for the lists of tables and deprecated fields, tags indented with tabs.
+TEST_F(DescriptionTest, TheFormatsOwnDialect) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<database name=roster shortname=rost version=6 writeshortname=rosw >\r\n"
+        "\t<parameters>\r\n\t\t<parameter maxmemory=100 />\r\n\t\t<parameter writemaxmemory=#1f />\r\n\t</parameters>\r\n"
+        "\t<tables>\r\n"
+        "\t\t<table name=players shortname=PLAY maxinsert=5 insertshortname=PLai savegroups=squad,all >\r\n"
+        "\t\t\t<fields>\r\n"
+        "\t\t\t\t<field name=id shortname=ID__ type=DBOFIELDTYPE_INTEGER key=True rangelow=-4 depth=32 />\r\n"
+        "\t\t\t\t<field name=\"name\" shortname=\"NAME\" type=\"DBOFIELDTYPE_STRING\" depth=\"80\"/>\r\n"
+        "\t\t\t</fields>\r\n"
+        "\t\t</table>\r\n"
+        "\t<indices>\r\n\t\t<index shortname=IX01 tableshortname=PLAY >\r\n"
+        "\t\t\t<indexfields>\r\n\t\t\t\t<indexfield shortname=NAME sortdirection=1 />\r\n\t\t\t</indexfields>\r\n"
+        "\t\t</index>\r\n\t</indices>\r\n"
+        "\t<deprecatedfields>\r\n"
+        "\t\t<deprecatedfield tablename=players fieldname=age type=DBOFIELDTYPE_INTEGER reason=unused defaultvalueint=3 />\r\n"
+        "</database>\r\n";
+    ASSERT_EQ(Import(text), 1);
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+    EXPECT_EQ(mDb->m_Shortname, Short("rost"));
+    EXPECT_EQ(mDb->m_MemoryTotal, 100);
+    DBoTable* players = mDb->GetTable("players");
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(players->m_Shortname, Short("PLAY"));
+    EXPECT_EQ(players->m_MaxInserts, 5);
+    EXPECT_EQ(players->GetProperties(), uint32_t(DBOTABLEPROPERTY_INSERT));
+    ASSERT_EQ(players->m_NbFields, 2);
+    EXPECT_EQ(players->GetPrimaryKey(), Field("players", "id"));
+    EXPECT_EQ(Field("players", "id")->GetRangeLow(), -4);
+    EXPECT_EQ(Field("players", "name")->m_Depth, 80);
+    ASSERT_NE(mDb->GetSaveGroup("all"), nullptr);
+    EXPECT_EQ(mDb->GetSaveGroup("squad")->GetTable(0), players);
+    ASSERT_EQ(mDb->m_NbIndices, 1u);
+    EXPECT_EQ(mDb->m_pIndices[0].m_pIndexFields[0].m_SortDirection, 1);
+    ASSERT_EQ(mDb->m_NbDeprecatedFields, 1u);
+    EXPECT_EQ(mDb->m_pDeprecatedFields[0].m_DefaultValue, 3);
 }
 
 TEST_F(DescriptionTest, ReportedValuesStillImport) {

@@ -4,6 +4,7 @@
 
 #include "kodb/engine/expr_node.h"
 #include "kodb/objects/dbo_memory.h"
+#include "kodb/objects/dbo_utf8.h"
 #include "kodb/objects/query_processor.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
@@ -292,6 +293,57 @@ TEST_F(QueryTest, DeletesRecordDefaultRows) {
     ResultRowSet ann = gi.Select(Attrib("name")).From("players").Where(Attrib("id") == 100).Execute();
     ASSERT_EQ(ann.GetRowCount(), 1);
     EXPECT_STREQ(ann[0].GetString(0)->c_str(), "ann");
+}
+
+// A where expression that cannot be built (a misspelt field, or more
+// comparisons than the filter holds) refuses the statement: it must never
+// stand for "every row".
+TEST_F(QueryTest, WritesWithAFilterThatCannotBeBuiltChangeNothing) {
+    GenericInterface_c gi;
+    LoadRoster(gi, DBOLOADMODE_DISABLEDIFFLISTS);
+    DBoTable* players = gi.GetTable("players");
+    auto nineComparisons = [] {
+        AttribExpr* any = &(Attrib("id") == 100);
+        for (int id = 101; id < 109; ++id) any = &(*any || (Attrib("id") == id));
+        return any;
+    };
+    EXPECT_EQ(gi.Delete().From("players").Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
+    EXPECT_TRUE(Asserted("Could not find field."));
+    EXPECT_EQ(gi.Delete().From("players").Where(Attrib("id") == 100 && Attrib("nmae") == qv::core::String("x")).Execute(), 0);
+    EXPECT_EQ(gi.Delete().From("players").Where(*nineComparisons()).Execute(), 0);
+    EXPECT_TRUE(Asserted("Memory stomp!"));
+    EXPECT_EQ(Rows(players->GetKodbTable()), 4);
+    EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
+    EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(*nineComparisons()).Execute(), 0);
+    ResultRowSet nines = gi.Select(Attrib("id")).From("players").Where(Attrib("rating") == 9.0f).Execute();
+    EXPECT_EQ(nines.GetRowCount(), 0);
+    ResultRowSet misspelt = gi.Select(Attrib("id")).From("players").Where(Attrib("nmae") == qv::core::String("ann")).Execute();
+    EXPECT_EQ(misspelt.GetRowCount(), 0);
+    // Eight comparisons still fit, and a valid filter still deletes.
+    AttribExpr* eight = &(Attrib("id") == 100);
+    for (int id = 101; id < 108; ++id) eight = &(*eight || (Attrib("id") == id));
+    EXPECT_EQ(gi.Delete().From("players").Where(*eight).Execute(), 3);
+    EXPECT_EQ(Rows(players->GetKodbTable()), 1);
+}
+
+// A name that fills its cell (ten bytes, five two-byte characters) has no
+// terminator: the comparison must stop at the cell's last byte and not read
+// the next column (the team number lies right behind it).
+TEST_F(QueryTest, TextFillingItsCellCompares) {
+    GenericInterface_c gi;
+    LoadRoster(gi, DBOLOADMODE_DISABLEDIFFLISTS);
+    const qv::core::String full("\u00e9\u00e9\u00e9\u00e9\u00e9");
+    int key = 0;
+    gi.Insert("players").Set(Attrib("name") = full).Set(Attrib("team") = 7).Execute(key);
+    ResultRowSet found = gi.Select(Attrib("id")).From("players").Where(Attrib("name") == full).Execute();
+    ASSERT_EQ(found.GetRowCount(), 1);
+    EXPECT_EQ(*found[0].GetInteger(0), key);
+    EXPECT_EQ(CompareUTF8StringsWithin("\u00e9\u00e9x", "\u00e9\u00e9", 4), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("\u00e9\u00e9", "\u00e9\u00e9\u00e9", 4), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("ab", "ac", 1), 0);
+    EXPECT_EQ(CompareUTF8StringsWithin("ab", "ac", 2), -1);
+    // A two-byte character cut by the limit reads as its first byte.
+    EXPECT_EQ(CompareUTF8StringsWithin("a\u00e9", "a\u00e8", 2), 0);
 }
 
 TEST_F(QueryTest, CopiesGiveKeysByPolicy) {

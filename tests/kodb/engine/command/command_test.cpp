@@ -221,7 +221,7 @@ TEST_F(CommandTest, RefusalsRunNothing) {
         {"delete from PEOP", KDB_ERROR_BADARG},  // names must be quoted
         {"delete from 'PEOP' where 'ID__' = 1 garbage", KDB_ERROR_BADARG},
         {"delete from 'PEOP' where 'ID__' , 1", KDB_ERROR_BADARG},
-        {"declare \x8A fastcursor for select 'ID__' from 'PEOP'", KDB_ERROR_UNSUPPORTED},
+        {"declare \x8A fastcursor for select 'ID__' from 'PEOP'", KDB_ERROR_BADARG},  // no cursor argument
         {"insert into 'PEOP' set 'NAME' = 5", KDB_ERROR_DBNOTFOUND},
         {"use 'db\x12\x34' update 'PEOP' set 'NAME' = 5", KDB_ERROR_DBNOTFOUND},
     };
@@ -355,6 +355,86 @@ TEST_F(CommandTest, CursorsWalkTheirQuery) {
               KDB_ERROR_NONE);
     EXPECT_STREQ(name, "bob");
     EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+}
+
+// A cursor over a new table made from a select: the table holds the rows,
+// the cursor walks it in the requested order.
+TEST_F(CommandTest, CursorIntoANewTable) {
+    ExprCursor cursor;
+    KDbReturn ret;
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select into 'SNAP' 'ID__' and 'SCOR' from 'PEOP' "
+                                     "where 'SCOR' > 15 order by 'SCOR' desc",
+                                     kDb, &cursor, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE) << (Asserts().empty() ? std::string() : Asserts().back());
+    ASSERT_TRUE(cursor.IsOpen());
+    Table* snap = mDb->FindTable(KDbRef("SNAP"));
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->mNumCols, 2);
+    std::vector<uint32_t> ids;
+    for (;;) {
+        uint32_t id = 0;
+        if (Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "fetch from \x8A 'ID__' into \x85", &cursor, &id,
+                                   ZEPEXPR_VARARGEND) != KDB_ERROR_NONE)
+            break;
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{3, 2}));
+    // The source table is free again; the new table is held by the cursor.
+    EXPECT_EQ(mDb->DestroyTable(int(KDbRef("SNAP"))), KDB_ERROR_QUERYEXISTS);
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+    // An existing table is not replaced, and the cursor stays closed.
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select into 'SNAP' * from 'PEOP'", kDb, &cursor,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_TABLEEXISTS);
+    EXPECT_FALSE(cursor.IsOpen());
+}
+
+// Fast cursors: the declare's column list and variables serve every fetch;
+// their commands stay on the compiler's stacks until the cursors go, given
+// back in stack order.
+TEST_F(CommandTest, FastCursorsKeepTheirColumns) {
+    const ObjectStack& infos = Compiler::sStack.mParseInfoStack;
+    ExprCursor first, second;
+    uint32_t id = 0, score = 0;
+    KDbReturn ret;
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A fastcursor for select 'ID__' into \x85 and 'SCOR' into \x85 "
+                                     "from 'PEOP' order by 'ID__' asc",
+                                     kDb, &first, &id, &score, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_EQ(infos.InUse(), 1u);
+    std::vector<std::pair<uint32_t, uint32_t>> rows;
+    while (Compiler::PerformQuery(&ret, false, __FILE__, __LINE__, "fetch from \x8A", &first, ZEPEXPR_VARARGEND) ==
+           KDB_ERROR_NONE)
+        rows.push_back({id, score});
+    EXPECT_EQ(ret.mError, KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(rows, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 10}, {2, 20}, {3, 30}}));
+    uint32_t other = 0;
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A fastcursor for select 'SCOR' into \x85 from 'PEOP' where "
+                                     "'ID__' = 2",
+                                     kDb, &second, &other, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_EQ(infos.InUse(), 2u);
+    // The first goes first: its command waits under the second's.
+    EXPECT_EQ(first.Destroy(), KDB_ERROR_NONE);
+    EXPECT_EQ(infos.InUse(), 2u);
+    EXPECT_EQ(second.Destroy(), KDB_ERROR_NONE);
+    EXPECT_EQ(infos.InUse(), 0u);
+    EXPECT_EQ(Compiler::sStack.mColumnStack.InUse(), 0u);
+    // A fast cursor needs a column list; one that does not open is given back.
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A fastcursor for select * from 'PEOP'", kDb, &first,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A fastcursor for select 'ID__' into \x85 from 'NONE'", kDb,
+                                     &first, &id, ZEPEXPR_VARARGEND),
+              KDB_ERROR_TABLENOTFOUND);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_EQ(infos.InUse(), 0u);
 }
 
 TEST_F(CommandTest, Aggregates) {

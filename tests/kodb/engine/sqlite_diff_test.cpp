@@ -1,0 +1,441 @@
+// The engine against SQLite in memory: seeded random schemas (signed,
+// unsigned and text columns of several widths, with and without indexes),
+// random rows and random statements (inserts, filtered and sorted selects,
+// inner and left outer joins, aggregates, updates and deletes) run on both;
+// after each statement the results and the whole table are compared. Texts
+// are letters of both cases, compared without case by both (the engine's
+// default comparison and SQLite's NOCASE collation). Bounded: a fixed number
+// of seeds and statements.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kodb/engine/query_helpers.h"
+#include "tests/kodb/engine/engine_fixture.h"
+
+namespace kodbtest {
+namespace {
+
+constexpr int kSeeds = 24;
+constexpr int kStatements = 70;
+constexpr uint16_t kCapacity = 120;
+constexpr uint32_t kTable = KDbRef("DIFF");
+
+struct Column {
+    ColType type;
+    uint32_t bits;
+    uint32_t ref;
+    std::string name;
+};
+
+class SqliteDiffTest : public EngineTest {
+  protected:
+    void TearDown() override {
+        if (mLite != nullptr) sqlite3_close(mLite);
+        EngineTest::TearDown();
+    }
+
+    void MakeSchema() {
+        const Column kinds[] = {{KDB_COLTYPE_INT, 32, 0, ""},  {KDB_COLTYPE_INT, 7, 0, ""},
+                                {KDB_COLTYPE_UINT, 16, 0, ""}, {KDB_COLTYPE_UINT, 3, 0, ""},
+                                {KDB_COLTYPE_STRING, 48, 0, ""}};
+        const int count = 2 + int(mRandom() % 4);
+        std::vector<ColDef> defs;
+        std::string create = "CREATE TABLE t(";
+        for (int i = 0; i < count; ++i) {
+            Column c = kinds[mRandom() % 5];
+            c.ref = KDbRef("C000") + uint32_t(i);
+            c.name = "c" + std::to_string(i);
+            mColumns.push_back(c);
+            defs.push_back({c.type, -1, c.ref, c.bits});
+            create += (i > 0 ? ", " : "") + c.name + (c.type == KDB_COLTYPE_STRING ? " TEXT COLLATE NOCASE" : " INTEGER");
+        }
+        defs.push_back({0, -1, 0xFFFFFFFFu, 0});
+        ASSERT_EQ(mDb->CreateTable(int(kTable), defs.data(), kCapacity, &mTable), KDB_ERROR_NONE);
+        ASSERT_EQ(sqlite3_open(":memory:", &mLite), SQLITE_OK);
+        Exec(create + ")");
+        // The joined table: u(k, w), k a small unsigned key, with or without an index on k.
+        const ColDef joined[] = {{KDB_COLTYPE_UINT, -1, kKey, 8}, {KDB_COLTYPE_INT, -1, kWeight, 32}, {0, -1, 0xFFFFFFFFu, 0}};
+        ASSERT_EQ(mDb->CreateTable(int(kJoined), joined, 40, &mJoined), KDB_ERROR_NONE);
+        Exec("CREATE TABLE u(k INTEGER, w INTEGER)");
+        for (int i = 0; i < 25; ++i) {
+            const uint32_t k = mRandom() % 12;
+            const int32_t w = int32_t(mRandom() % 1000);
+            ColLiteral row[3] = {{{.mUintData = k}, 0, kKey, 0}, {{.mIntData = w}, 0, kWeight, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(mJoined->InsertRow(row, nullptr), KDB_ERROR_NONE);
+            Exec("INSERT INTO u VALUES (" + std::to_string(k) + ", " + std::to_string(w) + ")");
+        }
+        if (mRandom() % 2 == 0) {
+            ColSort byKey[2] = {{0, kKey, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            KDbError error;
+            ASSERT_NE(mJoined->CreateIndex(1, byKey, nullptr, false, &error), nullptr);
+        }
+        const int indexes = int(mRandom() % 3);
+        for (int i = 0; i < indexes; ++i) {
+            const int column = int(mRandom() % mColumns.size());
+            const bool ascending = mRandom() % 2 == 0;
+            ColSort sort[2] = {{0, mColumns[size_t(column)].ref, ascending ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING), 0},
+                               {0, 0xFFFFFFFFu, 0, 0}};
+            KDbError error;
+            ASSERT_NE(mTable->CreateIndex(uint32_t(i + 1), sort, nullptr, false, &error), nullptr);
+        }
+    }
+
+    void Exec(const std::string& sql) {
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(mLite, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
+    }
+
+    // A value within a column's range, as the engine datum and as SQL.
+    std::pair<ColData, std::string> Value(const Column& c, std::string* text) {
+        ColData data{};
+        if (c.type == KDB_COLTYPE_STRING) {
+            const size_t length = mRandom() % (c.bits / 8 + 1);
+            text->clear();
+            for (size_t i = 0; i < length; ++i) text->push_back("abcAB"[mRandom() % 5]);
+            data.mStringData = text->data();
+            return {data, "'" + *text + "'"};
+        }
+        if (c.type == KDB_COLTYPE_INT) {
+            const int64_t span = int64_t(1) << (c.bits - 1);
+            const int64_t limit = std::min<int64_t>(span, 100);
+            const int32_t v = int32_t(int64_t(mRandom() % uint32_t(2 * limit)) - limit);
+            data.mIntData = v;
+            return {data, std::to_string(v)};
+        }
+        const uint32_t v = mRandom() % std::min<uint32_t>(1u << c.bits, 200u);
+        data.mUintData = v;
+        return {data, std::to_string(v)};
+    }
+
+    // A filter of one to three comparisons joined by AND or OR, built into
+    // `nodes` (root last) with its SQL text.
+    ExprNode* Filter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql) {
+        static const ExprOp kOps[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
+        static const char* const kSql[] = {"<", "<=", "=", ">", ">=", "<>"};
+        const int count = 1 + int(mRandom() % 3);
+        nodes->assign(size_t(2 * count), ExprNode());
+        texts->assign(size_t(count), std::string());
+        ExprNode* root = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const Column& c = mColumns[mRandom() % mColumns.size()];
+            const int op = int(mRandom() % 6);
+            const auto [data, literal] = Value(c, &(*texts)[size_t(i)]);
+            ExprNode& leaf = (*nodes)[size_t(i)];
+            leaf.FillTableColRefOpData(kOps[op], kTable, c.ref, c.type, data);
+            const std::string term = c.name + " " + kSql[op] + " " + literal;
+            if (root == nullptr) {
+                root = &leaf;
+                *sql = term;
+                continue;
+            }
+            const bool both = mRandom() % 3 != 0;
+            ExprNode& join = (*nodes)[size_t(count + i)];
+            join.FillExpressions(both ? KDB_OP_AND : KDB_OP_OR, KDB_COLTYPE_UINTEXPR, root, KDB_COLTYPE_UINTEXPR, &leaf);
+            root = &join;
+            *sql = "(" + *sql + (both ? " AND " : " OR ") + term + ")";
+        }
+        return root;
+    }
+
+    std::string Cell(const Column& c, const ColLiteral& literal) const {
+        if (c.type == KDB_COLTYPE_STRING) return literal.mData.mStringData;
+        if (c.type == KDB_COLTYPE_INT) return std::to_string(literal.mData.mIntData);
+        return std::to_string(literal.mData.mUintData);
+    }
+
+    std::string EngineRow(uint16_t row) {
+        std::vector<ColLiteral> literals(mColumns.size() + 1);
+        std::vector<std::vector<char>> texts(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) {
+            literals[i].mColRef = mColumns[i].ref;
+            literals[i].mData.mStringData = texts[i].data();
+        }
+        literals.back().mColRef = 0xFFFFFFFFu;
+        mTable->GetRowData(row, literals.data());
+        std::string line;
+        for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+        return line;
+    }
+
+    std::vector<std::string> SqliteRows(const std::string& sql) {
+        std::vector<std::string> rows;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(mLite, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string line;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                line += std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "") + "|";
+            }
+            rows.push_back(line);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+    std::string AllColumns() const {
+        std::string list;
+        for (size_t i = 0; i < mColumns.size(); ++i) list += (i > 0 ? ", " : "") + mColumns[i].name;
+        return list;
+    }
+
+    void ExpectSameTable(const std::string& after) {
+        std::vector<std::string> engine;
+        for (uint16_t row = 0; row < mTable->mNextRow; ++row)
+            if (!mTable->GetRowDeleted(row)) engine.push_back(EngineRow(row));
+        std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t");
+        std::sort(engine.begin(), engine.end());
+        std::sort(lite.begin(), lite.end());
+        ASSERT_EQ(engine, lite) << "after " << after;
+    }
+
+    void Insert() {
+        std::vector<ColLiteral> row(mColumns.size() + 1);
+        std::vector<std::string> texts(mColumns.size());
+        std::string values;
+        for (size_t i = 0; i < mColumns.size(); ++i) {
+            const auto [data, literal] = Value(mColumns[i], &texts[i]);
+            row[i].mColRef = mColumns[i].ref;
+            row[i].mData = data;
+            values += (i > 0 ? ", " : "") + literal;
+        }
+        row.back().mColRef = 0xFFFFFFFFu;
+        ASSERT_EQ(mTable->InsertRow(row.data(), nullptr), KDB_ERROR_NONE);
+        Exec("INSERT INTO t (" + AllColumns() + ") VALUES (" + values + ")");
+    }
+
+    void Select() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        const size_t sortColumn = mRandom() % mColumns.size();
+        const bool sorted = mRandom() % 2 == 0;
+        const bool ascending = mRandom() % 2 == 0;
+        ColSort sort[2] = {{0, mColumns[sortColumn].ref, ascending ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING), 0},
+                           {0, 0xFFFFFFFFu, 0, 0}};
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        Query* q = Query::Select(mDb, joins, filter, sorted ? sort : nullptr, false, &ret, __FILE__, __LINE__);
+        ASSERT_NE(q, nullptr) << where;
+        std::vector<std::string> engine;
+        std::vector<std::string> keys;
+        std::vector<ColLiteral> literals(mColumns.size() + 1);
+        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) literals[i].mColRef = mColumns[i].ref;
+        literals.back().mColRef = 0xFFFFFFFFu;
+        for (int step = 0;; ++step) {
+            for (size_t i = 0; i < mColumns.size(); ++i) {
+                std::fill(buffers[i].begin(), buffers[i].end(), 0);
+                literals[i].mData.mStringData = buffers[i].data();
+            }
+            if (q->Retrieve(step == 0 ? KDB_SEEK_FIRST : KDB_SEEK_CURRENT, step == 0 ? 0 : 1, literals.data()) !=
+                KDB_ERROR_NONE)
+                break;
+            std::string line;
+            for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+            engine.push_back(line);
+            keys.push_back(Cell(mColumns[sortColumn], literals[sortColumn]));
+        }
+        q->Destroy();
+        const std::string order = " ORDER BY " + mColumns[sortColumn].name + (ascending ? " ASC" : " DESC");
+        std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t WHERE " + where + order);
+        ASSERT_EQ(engine.size(), lite.size()) << where;
+        EXPECT_EQ(ret.mRowsAffected, engine.size()) << where;
+        if (sorted) {
+            // Equal keys may come in another order: the key sequence must agree.
+            std::vector<std::string> liteKeys = SqliteRows("SELECT " + mColumns[sortColumn].name + " FROM t WHERE " + where + order);
+            // Texts equal but for case are equal keys: compared folded.
+            auto fold = [](std::string key) {
+                for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                return key;
+            };
+            for (std::string& key : liteKeys) key = fold(key.substr(0, key.size() - 1));
+            for (std::string& key : keys) key = fold(key);
+            ASSERT_EQ(keys, liteKeys) << where << order;
+        }
+        std::sort(engine.begin(), engine.end());
+        std::sort(lite.begin(), lite.end());
+        ASSERT_EQ(engine, lite) << where;
+    }
+
+    // t joined with u on a number column of t equal to u.k, inner or left
+    // outer; the filter tests t (a filter on the outer-joined table would
+    // narrow its join condition here, and the result in SQL).
+    void JoinSelect() {
+        const Column* on = nullptr;
+        for (const Column& c : mColumns)
+            if (c.type != KDB_COLTYPE_STRING && on == nullptr) on = &c;
+        if (on == nullptr) return;
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        const bool outer = mRandom() % 2 == 0;
+        ExprNode condition;
+        condition.FillTableColRefOpTableColRef(KDB_OP_EQ, kJoined, kKey, kTable, on->ref);
+        JoinExpr joins[3] = {{kTable, 0, nullptr},
+                             {kJoined, outer ? uint32_t(KDB_JOIN_LEFTOUTER) : uint32_t(KDB_JOIN_INNER), &condition},
+                             {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        Query* q = Query::Select(mDb, joins, filter, nullptr, false, &ret, __FILE__, __LINE__);
+        ASSERT_NE(q, nullptr) << where;
+        std::vector<std::string> engine;
+        std::vector<ColLiteral> literals(mColumns.size() + 2);
+        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) literals[i] = {{}, kTable, mColumns[i].ref, 0};
+        literals[mColumns.size()] = {{}, kJoined, kWeight, 0};
+        literals.back().mColRef = 0xFFFFFFFFu;
+        for (int step = 0;; ++step) {
+            for (size_t i = 0; i < mColumns.size(); ++i) {
+                std::fill(buffers[i].begin(), buffers[i].end(), 0);
+                literals[i].mData.mStringData = buffers[i].data();
+            }
+            literals[mColumns.size()].mData.mIntData = 0;
+            if (q->Retrieve(step == 0 ? KDB_SEEK_FIRST : KDB_SEEK_CURRENT, step == 0 ? 0 : 1, literals.data()) !=
+                KDB_ERROR_NONE)
+                break;
+            std::string line;
+            for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+            engine.push_back(line + std::to_string(literals[mColumns.size()].mData.mIntData) + "|");
+        }
+        q->Destroy();
+        std::string columns;
+        for (const Column& c : mColumns) columns += "t." + c.name + ", ";
+        // A missing outer row reads as 0 in the engine.
+        const std::string sql = "SELECT " + columns + "COALESCE(u.w, 0) FROM t " + (outer ? "LEFT JOIN" : "JOIN") +
+                                " u ON u.k = t." + on->name + " WHERE " + where;
+        std::vector<std::string> lite = SqliteRows(sql);
+        std::sort(engine.begin(), engine.end());
+        std::sort(lite.begin(), lite.end());
+        ASSERT_EQ(engine, lite) << sql;
+        EXPECT_EQ(ret.mRowsAffected, engine.size()) << sql;
+    }
+
+    void Aggregate() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        const Column* number = nullptr;
+        for (const Column& c : mColumns)
+            if (c.type != KDB_COLTYPE_STRING) number = &c;
+        if (number == nullptr) return;
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        ColStats stats{};
+        KDbReturn ret;
+        const KDbError error = KDbQryColStats(mDb, joins, filter, KDbTableColRef(0, number->ref), &stats, &ret);
+        const std::string sql = "SELECT count(*), min(" + number->name + "), max(" + number->name + "), sum(" +
+                                number->name + ") FROM t WHERE " + where;
+        const std::vector<std::string> lite = SqliteRows(sql);
+        ASSERT_EQ(lite.size(), 1u);
+        if (lite[0].rfind("0|", 0) == 0) {
+            EXPECT_EQ(stats.mCount, 0u) << sql;
+            return;
+        }
+        ASSERT_EQ(error, KDB_ERROR_NONE) << sql;
+        const bool isSigned = number->type == KDB_COLTYPE_INT;
+        auto show = [&](const ColData& d) { return isSigned ? std::to_string(d.mIntData) : std::to_string(d.mUintData); };
+        EXPECT_EQ(std::to_string(stats.mCount) + "|" + show(stats.mMin) + "|" + show(stats.mMax) + "|" + show(stats.mSum) + "|",
+                  lite[0])
+            << sql;
+    }
+
+    void Update() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        // The engine computes updated values as 32-bit numbers: number columns only.
+        const Column& c = mColumns[mRandom() % mColumns.size()];
+        if (c.type == KDB_COLTYPE_STRING) return;
+        std::string text;
+        const auto [data, literal] = Value(c, &text);
+        ExprNode value;
+        value.FillNoOpData(c.type, data);
+        ExprNode* values[1] = {&value};
+        const uint64_t columns[] = {KDbTableColRef(0, c.ref), INVALIDTABLECOLREF};
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        const KDbError error = KDbQryUpdateRows(mDb, joins, filter, columns, values, &ret);
+        ASSERT_TRUE(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE) << where;
+        Exec("UPDATE t SET " + c.name + " = " + literal + " WHERE " + where);
+        EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
+    }
+
+    void Delete() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = Filter(&nodes, &texts, &where);
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        const KDbError error = KDbQryDeleteRows(mDb, joins, filter, false, &ret);
+        ASSERT_TRUE(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE) << where;
+        Exec("DELETE FROM t WHERE " + where);
+        EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
+    }
+
+    static constexpr uint32_t kJoined = KDbRef("JOIN");
+    static constexpr uint32_t kKey = KDbRef("KEY_");
+    static constexpr uint32_t kWeight = KDbRef("WGHT");
+
+    std::mt19937 mRandom;
+    std::vector<Column> mColumns;
+    Table* mTable = nullptr;
+    Table* mJoined = nullptr;
+    sqlite3* mLite = nullptr;
+};
+
+TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        mRandom.seed(seed);
+        mColumns.clear();
+        if (mLite != nullptr) sqlite3_close(mLite);
+        mLite = nullptr;
+        if (mTable != nullptr) {
+            ASSERT_EQ(mDb->DestroyTable(int(kTable)), KDB_ERROR_NONE);
+            ASSERT_EQ(mDb->DestroyTable(int(kJoined)), KDB_ERROR_NONE);
+        }
+        mTable = nullptr;
+        MakeSchema();
+        ASSERT_NE(mTable, nullptr);
+        for (int i = 0; i < 30; ++i) Insert();
+        for (int i = 0; i < kStatements && !HasFatalFailure(); ++i) {
+            const unsigned kind = mRandom() % 11;
+            const char* name = "insert";
+            if (kind < 3) {
+                const uint16_t live = uint16_t(mTable->mNextRow - mTable->mDeletedCount);
+                if (live < kCapacity) Insert();
+            } else if (kind < 6) {
+                name = "select";
+                Select();
+            } else if (kind == 10) {
+                name = "join";
+                JoinSelect();
+            } else if (kind < 7) {
+                name = "aggregate";
+                Aggregate();
+            } else if (kind < 9) {
+                name = "update";
+                Update();
+            } else {
+                name = "delete";
+                Delete();
+            }
+            ExpectSameTable(std::string(name) + " " + std::to_string(i));
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+}
+
+}  // namespace
+}  // namespace kodbtest
