@@ -10,7 +10,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/color.h"
 #include "engine/math/vector.h"
-#include "kiv/movie/packed_point16.h"
+#include "engine/graphics/packed_point16.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
 namespace qv::graphics {

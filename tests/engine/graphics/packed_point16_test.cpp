@@ -1,5 +1,5 @@
 // A packed point carries x in its low half and y in its high half.
-#include "kiv/movie/packed_point16.h"
+#include "engine/graphics/packed_point16.h"
 
 #include <gtest/gtest.h>
 
