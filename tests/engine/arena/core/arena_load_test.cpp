@@ -62,7 +62,9 @@ TEST(ArenaLoad, AnImageIsRelocatedInPlaceAndJoinsTheGroup) {
     EXPECT_EQ(arena->IdToRef32<uint8_t>(MakeObjectId(0, 2)).Get(), block.data + image.entryOffsets[2]);
     const qv::core::ref::RefHandle subref = arena->IdToRef(MakeObjectId(2, 0));
     EXPECT_NE(subref, qv::core::ref::kNullRef);
-    EXPECT_EQ(qv::core::ref::RefTable::FindBlock(subref)->owner, arena);
+    qv::core::ref::RefBlock subrefBlock;
+    ASSERT_TRUE(qv::core::ref::RefTable::FindBlock(subref, &subrefBlock));
+    EXPECT_EQ(subrefBlock.owner, arena);
     EXPECT_EQ(arena->IdToObject(kNullObjectId), nullptr);
 
     zqtest::DestructLog::Objects().clear();
