@@ -155,7 +155,7 @@ Arena* LoadCheckedImage(const qv::Resource& resource, const uint32_t (&available
         RefuseImage("no memory for its references");
         return nullptr;
     }
-    if (!ArenaRunFixupPass(arena, resource, callback)) {
+    if (!ArenaRunFixupPass(arena, resource, callback, &journal)) {
         ArenaNative::Destroy(native);
         journal.Restore(main);
         return nullptr;

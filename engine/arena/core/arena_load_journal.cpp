@@ -11,6 +11,22 @@ namespace qv::core::arena {
 
 ArenaLoadJournal::~ArenaLoadJournal() {
     if (m_bytes != nullptr) qv::GetDefaultAllocator()->Free(m_bytes);
+    while (m_lastObject != nullptr) {
+        ObjectCopy* previous = m_lastObject->previous;
+        qv::GetDefaultAllocator()->Free(m_lastObject);
+        m_lastObject = previous;
+    }
+}
+
+bool ArenaLoadJournal::KeepObject(void* object, uint32_t size) {
+    if (object == nullptr || size == 0) return true;
+    auto* copy = static_cast<ObjectCopy*>(
+        qv::GetDefaultAllocator()->Alloc(sizeof(ObjectCopy) + size, "ArenaLoadJournal object", 0, alignof(ObjectCopy)));
+    if (copy == nullptr) return false;
+    *copy = ObjectCopy{m_lastObject, object, size};
+    std::memcpy(copy + 1, object, size);
+    m_lastObject = copy;
+    return true;
 }
 
 bool ArenaLoadJournal::Keep(const uint8_t* main, const ArenaImageLayout& layout) {
@@ -39,6 +55,8 @@ bool ArenaLoadJournal::Keep(const uint8_t* main, const ArenaImageLayout& layout)
 }
 
 void ArenaLoadJournal::Restore(uint8_t* main) const {
+    for (const ObjectCopy* copy = m_lastObject; copy != nullptr; copy = copy->previous)
+        std::memcpy(copy->object, copy + 1, copy->size);
     if (m_bytes == nullptr) return;
     const uint8_t* at = m_bytes;
     for (uint32_t i = 0; i < m_numRegions; ++i) {

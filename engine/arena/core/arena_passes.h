@@ -16,7 +16,12 @@ class Arena;
 class FixupAtomCallback;
 class qv_ArenaTypeRegistry;
 
-bool ArenaRunFixupPass(Arena* arena, const qv::Resource& resource, FixupAtomCallback* fixupAtomCallback);
+class ArenaLoadJournal;
+
+// With a journal, each object is copied into it before a fix-up that may
+// change it runs.
+bool ArenaRunFixupPass(Arena* arena, const qv::Resource& resource, FixupAtomCallback* fixupAtomCallback,
+                       ArenaLoadJournal* journal = nullptr);
 void ArenaRunDestructPass(Arena* arena);
 bool ArenaRegisterCoreSectionTypes(qv_ArenaTypeRegistry* registry);
 bool ArenaRegisterSectionFixupCallbacks(qv_ArenaTypeRegistry* registry);

@@ -157,13 +157,22 @@ TEST(ArenaLoad, AnEntryWithASectionTypeIsRefusedUntouched) {
 
 // A refusal that comes after relocation (here a type's fix-up fails, then a
 // full group) gives back every byte the load wrote: record, dictionary,
-// subreference tables.
+// subreference tables, and the objects fixed up (and destructed) before.
 TEST(ArenaLoad, AnImageRefusedAfterRelocationIsGivenBackUntouched) {
-    constexpr uint32_t kTypeFailing = 0x2000A;
+    constexpr uint32_t kTypeFailing = 0x2010A, kTypeWriting = 0x2010B;
     ASSERT_TRUE(RegisterArenaType(GetArenaTypeRegistry(), kTypeFailing, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
                                   [](void*, ArenaIterator*) { return false; }, nullptr));
+    // A fix-up that changes its object, as every type with references does.
+    ASSERT_TRUE(RegisterArenaType(
+        GetArenaTypeRegistry(), kTypeWriting, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
+        [](void* object, ArenaIterator*) {
+            std::memset(object, 0x5A, 8);
+            return true;
+        },
+        [](void* object) { std::memset(object, 0x6B, 4); }));
     zqtest::ImageSpec spec = Spec(0x890);
-    spec.ownTypes = {kTypeMesh, kTypeLight, kTypeFailing};
+    spec.ownTypes = {kTypeMesh, kTypeLight, kTypeFailing, kTypeWriting};
+    spec.objects.push_back({kTypeWriting, 8, 4, 0xD4});
     spec.objects.push_back({kTypeFailing, 8, 4, 0xC3});
     const zqtest::BuiltImage failing = zqtest::BuildArenaImage(spec);
     {
