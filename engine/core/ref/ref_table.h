@@ -15,11 +15,11 @@
 // handed out in contiguous blocks of one generation, each owned by one image;
 // a handle maps back to its block by a binary search of the block list.
 //
-// Threads: images are loaded and released on the game's thread, graphics
-// objects take handles on the rendering thread, and the job manager's
-// workers may do either. Acquire, release, set and find hold the table's one
-// lock; Resolve takes none (slots and page pointers are atomic), so a handle
-// must not be resolved while another thread releases its block.
+// Threads: images are loaded and released on the game's thread and graphics
+// objects take handles on the rendering thread; any other thread may do the
+// same. Acquire, release, set and find hold the table's one lock; Resolve
+// takes none (slots and page pointers are atomic), so a handle must not be
+// resolved while another thread releases its block.
 #pragma once
 
 #include <atomic>
