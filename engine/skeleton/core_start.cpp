@@ -1,6 +1,7 @@
 // Core start and stop (debug Manager, process-wide atom table, arena
 // manager) and the hardware layer (window, timer resolution, debug output
 // device, controller manager).
+#include "engine/arena/callbacks/arena_callbacks.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/atom/process_atom_table.h"
 #include "engine/controller/manager.h"
@@ -96,6 +97,9 @@ int32_t SKCoreStart(qv::core::arena::ArenaIdMap* arenaIdMap) {
   }
   qv::core::arena::qvArenaOpen(gArenaManagerBuffer, sizeof gArenaManagerBuffer,
                                arenaIdMap ? arenaIdMap : qv::core::arena::GetDefaultArenaIdMap());
+  // The foundation's own stored types (the bit table, the sections) load and save from here on.
+  if (!qv::core::arena::RegisterArenaReadCallbacks() || !qv::core::arena::RegisterArenaWriteCallbacks())
+    SKErrorMessage("The arena callbacks could not be registered.");
   SKInfoMessage("Core modules started successfully.");
   return 1;
 }

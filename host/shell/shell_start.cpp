@@ -26,6 +26,7 @@
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/shaders/library/shader_library.h"
+#include "engine/imageoperate/image_arena_record.h"
 #include "engine/imageoperate/manager.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
@@ -76,6 +77,7 @@ void ReportFailure(const char* text) {
 
 int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   qv::graphics::RegisterFixupCallbacks();
+  qv::graphics::imageoperate::ImageArenaRecord::RegisterFixupCallbacks();
   if (!qv::graphics::ShaderLibrary::Initialize()) {
     sk::SKErrorMessage("Shader library failed to initialize");
     return 0;
@@ -121,7 +123,7 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   gStringAllocator = new (allocator.Alloc(sizeof(qv::core::StringCoreAllocator), "String Allocator", 0))
       qv::core::StringCoreAllocator(&allocator);
   qv::core::String::SetDefaultAllocator(gStringAllocator);
-  ShellLog("graphics services: arena types, shader library and its shaders, immediate mode, direct dispatch, "
+  ShellLog("graphics services: arena types (graphics, images), shader library and its shaders, immediate mode, direct dispatch, "
            "image library, debug channel \"printChannel\", device reset with one vertical sync, camera, font "
            "renderer, default string allocator");
   return 1;

@@ -1,5 +1,6 @@
 // The fix-up pass over a loaded image and the destruct pass.
 #include "engine/arena/core/arena.h"
+#include "engine/arena/core/arena_load_journal.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/core/arena_native.h"
 #include "engine/arena/core/arena_pass_internal.h"
@@ -69,7 +70,16 @@ bool Arena::FixupNext(ArenaIterator* iterator) {
     const ArenaTypeReg* typeReg = typeIndex < native->numTypes ? native->typeRegs[typeIndex] : nullptr;
     void* object = arena->GetEntryObject(index);
     it.m_currentObject = object;
-    if (typeReg != nullptr && typeReg->fixup != nullptr && !typeReg->fixup(object, iterator)) ArenaPasses::FailLoad(it);
+    if (typeReg != nullptr && typeReg->fixup != nullptr) {
+        // A load keeps what this fix-up may change, to give a refused image back.
+        if (it.m_loadJournal != nullptr && !(typeReg->fixup == qv_PassThroughFixupCB) &&
+            !it.m_loadJournal->KeepObject(object, entry.GetSize())) {
+            QV_PRINT(nullptr, "No memory to load arena 0x%x.", arena->GetArenaId());
+            ArenaPasses::FailLoad(it);
+        } else if (!typeReg->fixup(object, iterator)) {
+            ArenaPasses::FailLoad(it);
+        }
+    }
     return it.m_success == nullptr || *it.m_success;
 }
 
@@ -95,10 +105,12 @@ bool Arena::DestructNext(ArenaIterator* iterator) {
     return iterator->m_index > 0;
 }
 
-bool ArenaRunFixupPass(Arena* arena, const qv::Resource& resource, FixupAtomCallback* fixupAtomCallback) {
+bool ArenaRunFixupPass(Arena* arena, const qv::Resource& resource, FixupAtomCallback* fixupAtomCallback,
+                       ArenaLoadJournal* journal) {
     if (arena == nullptr) return false;
     ArenaIterator iterator;
     iterator.SetFixupAtomCallback(fixupAtomCallback);
+    iterator.SetLoadJournal(journal);
     bool success = false;
     Arena::FixupStart(arena, &iterator, resource, &success);
     while (Arena::FixupNext(&iterator)) {

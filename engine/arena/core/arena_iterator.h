@@ -38,6 +38,8 @@ class UnfixAtomCallback;
 using ArenaWriteCallback = bool (*)(const void* data, uint32_t size, uint32_t padding);
 using ArenaWriteCallbackWithUserData = bool (*)(const void* data, uint32_t size, uint32_t padding, void* userData);
 
+class ArenaLoadJournal;
+
 class ArenaIterator {
   public:
     ArenaIterator();
@@ -62,6 +64,9 @@ class ArenaIterator {
     void SetUnfixAtomCallback(UnfixAtomCallback* callback) { m_unfixAtomCallback = callback; }
     void SetRefixAtomCallback(UnfixAtomCallback* callback) { m_refixAtomCallback = callback; }
     void SetFixupAtomCallback(FixupAtomCallback* callback) { m_fixupAtomCallback = callback; }
+    // Fix-up of a load: objects are copied into the journal before fix-ups
+    // that may change them (see arena_load_journal.h).
+    void SetLoadJournal(ArenaLoadJournal* journal) { m_loadJournal = journal; }
 
     // Refix: the arena-local atom id an object stored → the process's atom.
     uint16_t RefixAtom(uint16_t localId);
@@ -91,6 +96,7 @@ class ArenaIterator {
 
     // Fix-up part.
     bool* m_success = nullptr;
+    ArenaLoadJournal* m_loadJournal = nullptr;  // a load's copies of the objects its fix-ups change
     const qv::core::atom::StaticAtomTable* m_fixupAtomTable = nullptr;
     FixupAtomCallback* m_fixupAtomCallback = nullptr;
 

@@ -1,10 +1,12 @@
 // Loading an arena image in place: the header check, the structural check
 // of the whole image, relocation into the reference table, then the fix-up
-// pass. Nothing in the image is written before both checks have passed.
+// pass. Nothing in the image is written before both checks have passed, and
+// an image refused after relocation gets back every byte the load wrote.
 #include <cstring>
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
+#include "engine/arena/core/arena_load_journal.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/core/arena_native.h"
 #include "engine/arena/core/arena_passes.h"
@@ -142,21 +144,27 @@ Arena* LoadCheckedImage(const qv::Resource& resource, const uint32_t (&available
         RefuseImage("its arena id is already in the group");
         return nullptr;
     }
+    ArenaLoadJournal journal;
+    if (!journal.Keep(main, layout)) {
+        RefuseImage("no memory to load it");
+        return nullptr;
+    }
     ArenaNative* native = Relocate(arena, resource, layout, group);
     if (native == nullptr) {
+        journal.Restore(main);
         RefuseImage("no memory for its references");
         return nullptr;
     }
-    if (!ArenaRunFixupPass(arena, resource, callback)) {
+    if (!ArenaRunFixupPass(arena, resource, callback, &journal)) {
         ArenaNative::Destroy(native);
-        arena->SetField(kRecReserved1, 0);
+        journal.Restore(main);
         return nullptr;
     }
     native->group = nullptr;
     if (group != nullptr && !group->AddArena(arena)) {
         ArenaRunDestructPass(arena);
         ArenaNative::Destroy(native);
-        arena->SetField(kRecReserved1, 0);
+        journal.Restore(main);
         return nullptr;
     }
     return arena;

@@ -285,19 +285,52 @@ const ArenaTypeReg* SectionTypeReg(const uint8_t* record, const char* expression
     return reg;
 }
 
+bool ArenaRegisterSectionFixupCallbacks(qv_ArenaTypeRegistry* registry) {
+    struct Entry {
+        uint32_t typeId;
+        ArenaFixupCallback fixup;
+    };
+    const Entry entries[] = {{QVOBJECTTYPE_SECTIONMANIFEST, ManifestFixup},
+                             {QVOBJECTTYPE_SECTIONTYPES, TypesFixup},
+                             {QVOBJECTTYPE_SECTIONEXTERNALARENAS, ExternalArenasFixup},
+                             {QVOBJECTTYPE_SECTIONSUBREFERENCES, SubreferencesFixup},
+                             {QVOBJECTTYPE_SECTIONATOMS, AtomsFixup}};
+    bool registered = registry != nullptr;
+    for (const Entry& e : entries) {
+        ArenaTypeReg* reg = registry != nullptr ? registry->Get(e.typeId) : nullptr;
+        if (reg != nullptr) reg->fixup = e.fixup;
+        registered &= reg != nullptr;
+    }
+    return registered;
+}
+
+bool ArenaRegisterSectionUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
+    struct Entry {
+        uint32_t typeId;
+        ArenaUnfixCallback unfix;
+        ArenaRefixCallback refix;
+    };
+    const Entry entries[] = {{QVOBJECTTYPE_SECTIONMANIFEST, ManifestUnfix, ManifestRefix},
+                             {QVOBJECTTYPE_SECTIONTYPES, TypesUnfix, TypesRefix},
+                             {QVOBJECTTYPE_SECTIONEXTERNALARENAS, ExternalArenasUnfix, ExternalArenasRefix},
+                             {QVOBJECTTYPE_SECTIONSUBREFERENCES, SubreferencesUnfix, SubreferencesRefix},
+                             {QVOBJECTTYPE_SECTIONATOMS, AtomsUnfix, AtomsRefix}};
+    bool registered = registry != nullptr;
+    for (const Entry& e : entries) {
+        ArenaTypeReg* reg = registry != nullptr ? registry->Get(e.typeId) : nullptr;
+        if (reg != nullptr) {
+            reg->unfix = e.unfix;
+            reg->refix = e.refix;
+        }
+        registered &= reg != nullptr;
+    }
+    return registered;
+}
+
 bool ArenaRegisterCoreSectionTypes(qv_ArenaTypeRegistry* registry) {
-    bool registered = true;
-    registered &= RegisterArenaType(registry, QVOBJECTTYPE_SECTIONMANIFEST, ManifestUnfix, ManifestRefix,
-                                    ManifestFixup, nullptr);
-    registered &=
-        RegisterArenaType(registry, QVOBJECTTYPE_SECTIONTYPES, TypesUnfix, TypesRefix, TypesFixup, nullptr);
-    registered &= RegisterArenaType(registry, QVOBJECTTYPE_SECTIONEXTERNALARENAS, ExternalArenasUnfix,
-                                    ExternalArenasRefix, ExternalArenasFixup, nullptr);
-    registered &= RegisterArenaType(registry, QVOBJECTTYPE_SECTIONSUBREFERENCES, SubreferencesUnfix,
-                                    SubreferencesRefix, SubreferencesFixup, nullptr);
-    registered &=
-        RegisterArenaType(registry, QVOBJECTTYPE_SECTIONATOMS, AtomsUnfix, AtomsRefix, AtomsFixup, nullptr);
-    registered &= registry->Get(QVOBJECTTYPE_ARENALOCALATOMTABLE) != nullptr;
+    bool registered = ArenaRegisterSectionFixupCallbacks(registry);
+    registered &= ArenaRegisterSectionUnfixCallbacks(registry);
+    registered &= registry != nullptr && registry->Get(QVOBJECTTYPE_ARENALOCALATOMTABLE) != nullptr;
     registered &= qv::core::atom::StaticAtomTable::RegisterFixupCallbacks(registry);
     registered &= qv::core::atom::StaticAtomTable::RegisterUnfixCallbacks(registry);
     return registered;

@@ -80,6 +80,9 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         if (typeIndex >= shape.numTypes) return "a type index is beyond the types section";
         if (typeAt(typeIndex) != typeId) return "an entry's type id disagrees with the types section";
         if (typeId == QVOBJECTTYPE_NULL) continue;
+        // The section types' callbacks read their object as a section record.
+        if (typeId >= QVOBJECTTYPE_SECTIONMANIFEST && typeId <= QVOBJECTTYPE_SECTIONATOMS)
+            return "an entry has the type of an arena section";
         const uint32_t alignment = entry.GetAlignment();
         if (!IsAlignment(alignment)) return "an entry's alignment is invalid";
         const uint32_t align = alignment == 0 ? 1 : alignment;

@@ -7,6 +7,26 @@
 
 namespace qv::core::arena {
 
+ArenaCallbackTable::Generic ArenaCallbackTable::sCallbacks[kCapacity] = {};
+
+namespace {
+uint32_t gNumCallbacks = 1;  // number 0 stays null
+}  // namespace
+
+uint32_t ArenaCallbackTable::Intern(Generic callback) {
+    if (callback == nullptr) return 0;
+    for (uint32_t i = 1; i < gNumCallbacks; ++i)
+        if (sCallbacks[i] == callback) return i;
+    if (gNumCallbacks == kCapacity) {
+        QV_FAIL_MSG("Ran out of arena callback numbers; the callback is left null");
+        return 0;
+    }
+    sCallbacks[gNumCallbacks] = callback;
+    return gNumCallbacks++;
+}
+
+uint32_t ArenaCallbackTable::Size() { return gNumCallbacks - 1; }
+
 UnfixContextImpl* qv_DefaultUnfixCB(void* object, UnfixContextImpl* context) {
     QV_FAIL_MSG("Unregistered unfix callback");
     return context;

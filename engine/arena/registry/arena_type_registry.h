@@ -2,9 +2,12 @@
 // kept in a buffer that the application hands to qvArenaOpen. Records are
 // appended in registration order and never removed; lookups are linear.
 //
-// A record holds native function pointers, so it is memory-only and its size
-// follows the pointer size (kArenaTypeRegSize); the number of records a
-// buffer holds is computed from that size, never assumed.
+// A record is 20 bytes, as in the 32-bit design, so a buffer holds the number
+// of types the application sized it for (16,384 bytes: 818 types). A
+// callback slot is a 32-bit number of the callback in a process-wide table
+// of distinct callbacks (ArenaCallbackTable), filled as modules register at
+// start-up; calling through a slot is one more array read. Registration and
+// the table are written on one thread during start-up and only read after.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +23,61 @@ using ArenaRefixCallback = void (*)(void* object, uint32_t position, ArenaIterat
 using ArenaFixupCallback = bool (*)(void* object, ArenaIterator* iterator);
 using ArenaDestructCallback = void (*)(void* object);
 
+// The distinct callbacks of every registry record. Number 0 is null.
+class ArenaCallbackTable {
+  public:
+    using Generic = void (*)();
+    // 818 types with four distinct callbacks each, and room to spare.
+    static constexpr uint32_t kCapacity = 4096;
+
+    // The callback's number, added on first sight; 0 for null and when the
+    // table is full (reported).
+    static uint32_t Intern(Generic callback);
+    static Generic At(uint32_t number) { return number < kCapacity ? sCallbacks[number] : nullptr; }
+    static uint32_t Size();
+
+  private:
+    static Generic sCallbacks[kCapacity];
+};
+
+// One callback of a record, stored as its number in ArenaCallbackTable. Set,
+// compared and called like the function pointer it stands for.
+template <typename Callback>
+class ArenaCallbackSlot {
+  public:
+    ArenaCallbackSlot() = default;
+    ArenaCallbackSlot(Callback callback) { *this = callback; }
+    ArenaCallbackSlot(std::nullptr_t) {}
+    ArenaCallbackSlot& operator=(Callback callback) {
+        m_number = ArenaCallbackTable::Intern(reinterpret_cast<ArenaCallbackTable::Generic>(callback));
+        return *this;
+    }
+    ArenaCallbackSlot& operator=(std::nullptr_t) {
+        m_number = 0;
+        return *this;
+    }
+
+    Callback Get() const { return reinterpret_cast<Callback>(ArenaCallbackTable::At(m_number)); }
+    template <typename... Args>
+    auto operator()(Args... args) const {
+        return Get()(args...);
+    }
+    bool operator==(Callback callback) const { return Get() == callback; }
+    bool operator==(std::nullptr_t) const { return m_number == 0; }
+
+  private:
+    uint32_t m_number = 0;
+};
+
 struct ArenaTypeReg {
     uint32_t typeId;
-    ArenaUnfixCallback unfix;
-    ArenaRefixCallback refix;
-    ArenaFixupCallback fixup;
-    ArenaDestructCallback destruct;  // may be null
+    ArenaCallbackSlot<ArenaUnfixCallback> unfix;
+    ArenaCallbackSlot<ArenaRefixCallback> refix;
+    ArenaCallbackSlot<ArenaFixupCallback> fixup;
+    ArenaCallbackSlot<ArenaDestructCallback> destruct;  // may be null
 };
 constexpr size_t kArenaTypeRegSize = sizeof(ArenaTypeReg);
-static_assert(kArenaTypeRegSize == 4 * sizeof(void*) + (sizeof(void*) == 4 ? 4 : 8),
-              "one id and four callbacks, padded to pointer alignment");
+static_assert(kArenaTypeRegSize == 20, "one id and four callback numbers, as the registry buffer is sized for");
 
 struct qv_ArenaTypeRegHeader {
     uint32_t capacity;

@@ -1,16 +1,19 @@
 // The reference table's blocks and pages. Live blocks and free ranges are
-// kept in two arrays sorted by first handle; acquiring takes the first free
-// range that fits, else the handles above every block handed out so far.
+// kept in two arrays sorted by first index; acquiring takes the first free
+// range that fits, else the indices above every block handed out so far.
+// Everything here but the atomic slots is guarded by gLock.
 #include "engine/core/ref/ref_table.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "engine/core/debug/assert.h"
 #include "engine/core/resource/resource_allocator.h"
 
 namespace qv::core::ref {
 
-void** RefTable::sDirectory[kRefDirectorySize] = {};
+std::atomic<RefPage*> detail::gRefDirectory[kRefDirectorySize] = {};
 
 namespace {
 
@@ -20,10 +23,11 @@ struct BlockArray {
     uint32_t capacity = 0;
 };
 
+std::mutex gLock;
 Vy::Allocator::ICoreAllocator* gAllocator = nullptr;
-BlockArray gLive;                 // sorted by first
-BlockArray gFree;                 // sorted by first, never adjacent to each other
-uint64_t gNextUnused = 1;         // handles at or above were never handed out
+BlockArray gLive;                 // sorted by first index
+BlockArray gFree;                 // sorted by first index, never adjacent to each other; generation 0
+uint32_t gNextUnused = 1;         // indices at or above were never handed out
 uint32_t gNumPages = 0;
 
 Vy::Allocator::ICoreAllocator* Allocator() {
@@ -31,12 +35,14 @@ Vy::Allocator::ICoreAllocator* Allocator() {
     return gAllocator;
 }
 
-// Index of the first item whose first handle is above `handle`.
-uint32_t UpperBound(const BlockArray& array, RefHandle handle) {
+RefPage* PageOf(uint32_t index) { return detail::gRefDirectory[index >> kRefPageBits].load(std::memory_order_acquire); }
+
+// Index of the first item whose first index is above `index`.
+uint32_t UpperBound(const BlockArray& array, uint32_t index) {
     uint32_t lo = 0, hi = array.size;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (array.items[mid].first <= handle)
+        if (RefIndex(array.items[mid].first) <= index)
             lo = mid + 1;
         else
             hi = mid;
@@ -68,21 +74,29 @@ void EraseAt(BlockArray& array, uint32_t index) {
     --array.size;
 }
 
+// The item whose indices hold `handle`'s index, or null.
 const RefBlock* FindIn(const BlockArray& array, RefHandle handle) {
-    const uint32_t above = UpperBound(array, handle);
+    const uint32_t index = RefIndex(handle);
+    const uint32_t above = UpperBound(array, index);
     if (above == 0) return nullptr;
     const RefBlock& block = array.items[above - 1];
-    return uint64_t(handle) < uint64_t(block.first) + block.count ? &block : nullptr;
+    return uint64_t(index) < uint64_t(RefIndex(block.first)) + block.count ? &block : nullptr;
+}
+
+// The live block holding `handle` under its own generation, or null.
+const RefBlock* FindLive(RefHandle handle) {
+    const RefBlock* block = FindIn(gLive, handle);
+    return block != nullptr && RefGeneration(block->first) == RefGeneration(handle) ? block : nullptr;
 }
 
 // Returns a released range to the free list, merged with its neighbours, or
 // to the unused tail when it ends there.
-void AddFreeRange(RefHandle first, uint32_t count) {
-    uint64_t begin = first, end = uint64_t(first) + count;
+void AddFreeRange(uint32_t first, uint32_t count) {
+    uint32_t begin = first, end = first + count;
     uint32_t index = UpperBound(gFree, first);
     if (index > 0) {
         const RefBlock& before = gFree.items[index - 1];
-        if (uint64_t(before.first) + before.count == begin) {
+        if (before.first + before.count == begin) {
             begin = before.first;
             EraseAt(gFree, --index);
         }
@@ -96,12 +110,65 @@ void AddFreeRange(RefHandle first, uint32_t count) {
         return;
     }
     if (!Reserve(gFree, gFree.size + 1)) return;  // the range stays unused; nothing else is lost
-    InsertAt(gFree, index, RefBlock{static_cast<RefHandle>(begin), static_cast<uint32_t>(end - begin), nullptr});
+    InsertAt(gFree, index, RefBlock{begin, end - begin, nullptr});
+}
+
+uint32_t SlotGeneration(uint32_t index) {
+    const RefPage* page = PageOf(index);
+    return page != nullptr ? page->generation[index & (kRefPageSlots - 1)].load(std::memory_order_relaxed) : 0;
+}
+
+void SetGeneration(uint32_t first, uint32_t count, uint32_t generation) {
+    for (uint32_t index = first; index < first + count; ++index)
+        if (RefPage* page = PageOf(index))
+            page->generation[index & (kRefPageSlots - 1)].store(uint16_t(generation), std::memory_order_release);
+}
+
+// The page of `index`, allocated on the first store into it; its slots take
+// the generations of the live blocks that cover them.
+RefPage* CommitPage(uint32_t index) {
+    const uint32_t pageIndex = index >> kRefPageBits;
+    if (RefPage* page = PageOf(index)) return page;
+    auto* page = static_cast<RefPage*>(Allocator()->Alloc(sizeof(RefPage), "RefTable page", 0, alignof(RefPage)));
+    if (page == nullptr) return nullptr;
+    for (uint32_t slot = 0; slot < kRefPageSlots; ++slot) {
+        new (&page->address[slot]) std::atomic<void*>(nullptr);
+        new (&page->generation[slot]) std::atomic<uint16_t>(0);
+    }
+    const uint32_t begin = pageIndex << kRefPageBits, end = begin + kRefPageSlots;
+    const uint32_t above = UpperBound(gLive, begin);
+    for (uint32_t i = above > 0 ? above - 1 : 0; i < gLive.size && RefIndex(gLive.items[i].first) < end; ++i) {
+        const RefBlock& block = gLive.items[i];
+        const uint32_t from = RefIndex(block.first) > begin ? RefIndex(block.first) : begin;
+        const uint32_t to = RefIndex(block.first) + block.count < end ? RefIndex(block.first) + block.count : end;
+        for (uint32_t at = from; at < to; ++at)
+            page->generation[at - begin].store(uint16_t(RefGeneration(block.first)), std::memory_order_relaxed);
+    }
+    detail::gRefDirectory[pageIndex].store(page, std::memory_order_release);
+    ++gNumPages;
+    return page;
+}
+
+// A generation for the slots [first, first + count) that none of them was
+// last handed out under, so the newest stale handle of each slot stays
+// stale; kRefGenerationMask + 1 when every generation is taken.
+uint32_t FreshGeneration(uint32_t first, uint32_t count) {
+    const uint32_t start = SlotGeneration(first);
+    for (uint32_t attempt = 0; attempt <= kRefGenerationMask; ++attempt) {
+        const uint32_t candidate = (start + attempt) & kRefGenerationMask;
+        bool clear = true;
+        // A free slot carries its last generation + 1 (a never used one 0).
+        for (uint32_t index = first; clear && index < first + count; ++index)
+            clear = candidate != ((SlotGeneration(index) - 1) & kRefGenerationMask);
+        if (clear) return candidate;
+    }
+    return kRefGenerationMask + 1;
 }
 
 }  // namespace
 
 bool RefTable::SetAllocator(Vy::Allocator::ICoreAllocator* allocator) {
+    std::lock_guard<std::mutex> lock(gLock);
     QV_ASSERT_MSG(gNumPages == 0 && gLive.size == 0, "The reference table's allocator changes only while it is empty");
     if (gNumPages != 0 || gLive.size != 0 || gLive.items != nullptr || gFree.items != nullptr) return false;
     gAllocator = allocator;
@@ -110,11 +177,16 @@ bool RefTable::SetAllocator(Vy::Allocator::ICoreAllocator* allocator) {
 
 RefHandle RefTable::AcquireBlock(uint32_t count, const void* owner) {
     if (count == 0) return kNullRef;
+    std::lock_guard<std::mutex> lock(gLock);
     if (!Reserve(gLive, gLive.size + 1)) return kNullRef;
-    RefHandle first = kNullRef;
+    // The first free range that fits and can take a generation none of its
+    // slots last had, else the unused tail.
+    uint32_t first = 0, generation = 0;
     for (uint32_t i = 0; i < gFree.size; ++i) {
         RefBlock& range = gFree.items[i];
         if (range.count < count) continue;
+        generation = FreshGeneration(range.first, count);
+        if (generation > kRefGenerationMask) continue;
         first = range.first;
         if (range.count == count) {
             EraseAt(gFree, i);
@@ -124,56 +196,77 @@ RefHandle RefTable::AcquireBlock(uint32_t count, const void* owner) {
         }
         break;
     }
-    if (first == kNullRef) {
-        if (gNextUnused + count > (uint64_t(1) << 32)) {
+    if (first == 0) {
+        if (uint64_t(gNextUnused) + count > kRefIndexLimit) {
             QV_FAIL_MSG("The reference table has no room for %u more handles", count);
             return kNullRef;
         }
-        first = static_cast<RefHandle>(gNextUnused);
+        generation = FreshGeneration(gNextUnused, count);
+        if (generation > kRefGenerationMask) {
+            QV_FAIL_MSG("No generation is free for %u handles", count);
+            return kNullRef;
+        }
+        first = gNextUnused;
         gNextUnused += count;
     }
-    InsertAt(gLive, UpperBound(gLive, first), RefBlock{first, count, owner});
-    return first;
+    SetGeneration(first, count, generation);
+    const RefHandle handle = MakeRefHandle(first, generation);
+    InsertAt(gLive, UpperBound(gLive, first), RefBlock{handle, count, owner});
+    return handle;
 }
 
 bool RefTable::ReleaseBlock(RefHandle first) {
-    const uint32_t above = UpperBound(gLive, first);
+    std::lock_guard<std::mutex> lock(gLock);
+    const uint32_t above = UpperBound(gLive, RefIndex(first));
     if (first == kNullRef || above == 0 || gLive.items[above - 1].first != first) {
-        QV_FAIL_MSG("Handle %u does not start a reference block", first);
+        QV_FAIL_MSG("Handle 0x%x does not start a reference block", first);
         return false;
     }
     const RefBlock block = gLive.items[above - 1];
-    for (uint64_t h = block.first; h < uint64_t(block.first) + block.count;) {
-        void** page = sDirectory[h >> kRefPageBits];
-        const uint64_t pageEnd = ((h >> kRefPageBits) + 1) << kRefPageBits;
-        const uint64_t end = pageEnd < uint64_t(block.first) + block.count ? pageEnd : uint64_t(block.first) + block.count;
-        if (page != nullptr)
-            std::memset(page + (h & (kRefPageSlots - 1)), 0, sizeof(void*) * static_cast<size_t>(end - h));
-        h = end;
+    const uint32_t begin = RefIndex(block.first);
+    const uint32_t next = (RefGeneration(block.first) + 1) & kRefGenerationMask;
+    for (uint32_t index = begin; index < begin + block.count; ++index) {
+        RefPage* page = PageOf(index);
+        if (page == nullptr) continue;
+        const uint32_t slot = index & (kRefPageSlots - 1);
+        page->generation[slot].store(uint16_t(next), std::memory_order_release);
+        page->address[slot].store(nullptr, std::memory_order_release);
     }
     EraseAt(gLive, above - 1);
-    AddFreeRange(block.first, block.count);
+    AddFreeRange(begin, block.count);
     return true;
 }
 
 bool RefTable::Set(RefHandle handle, void* address) {
-    if (handle == kNullRef || FindIn(gLive, handle) == nullptr) {
-        QV_FAIL_MSG("Handle %u belongs to no reference block", handle);
+    std::lock_guard<std::mutex> lock(gLock);
+    if (handle == kNullRef || FindLive(handle) == nullptr) {
+        QV_FAIL_MSG("Handle 0x%x belongs to no live reference block", handle);
         return false;
     }
-    void**& page = sDirectory[handle >> kRefPageBits];
-    if (page == nullptr) {
-        page = static_cast<void**>(Allocator()->Alloc(sizeof(void*) * kRefPageSlots, "RefTable page", 0, alignof(void*)));
-        if (page == nullptr) return false;
-        std::memset(page, 0, sizeof(void*) * kRefPageSlots);
-        ++gNumPages;
-    }
-    page[handle & (kRefPageSlots - 1)] = address;
+    const uint32_t index = RefIndex(handle);
+    RefPage* page = CommitPage(index);
+    if (page == nullptr) return false;
+    page->address[index & (kRefPageSlots - 1)].store(address, std::memory_order_release);
     return true;
 }
 
-const RefBlock* RefTable::FindBlock(RefHandle handle) { return handle == kNullRef ? nullptr : FindIn(gLive, handle); }
+void* RefTable::ReportStale(RefHandle handle) {
+    QV_FAIL_MSG("Stale reference 0x%x: its block was released; it resolves to null", handle);
+    return nullptr;
+}
 
-uint32_t RefTable::GetNumBlocks() { return gLive.size; }
+bool RefTable::FindBlock(RefHandle handle, RefBlock* out) {
+    if (handle == kNullRef || out == nullptr) return false;
+    std::lock_guard<std::mutex> lock(gLock);
+    const RefBlock* block = FindLive(handle);
+    if (block == nullptr) return false;
+    *out = *block;
+    return true;
+}
+
+uint32_t RefTable::GetNumBlocks() {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gLive.size;
+}
 
 }  // namespace qv::core::ref

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/arena/core/arena_manager.h"
+#include "engine/arena/format/arena_format.h"
+#include "engine/bittable/bit_table.h"
+#include "engine/imageoperate/image_arena_record.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/process_manager.h"
@@ -214,6 +218,16 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
   EXPECT_TRUE(qv::graphics::Device::IsStarted());
   EXPECT_EQ(qv::graphics::Device::GetRaster()->GetWidth(), 800) << "the game's display size";
+  // The start-up registers the stored types that loaded arenas may hold.
+  ASSERT_NE(qv::core::arena::GetArenaTypeRegistry(), nullptr);
+  const qv::core::arena::ArenaTypeReg* bitTable =
+      qv::core::arena::GetArenaTypeRegistry()->Find(qv::core::arena::QVOBJECTTYPE_BITTABLE);
+  const qv::core::arena::ArenaTypeReg* image =
+      qv::core::arena::GetArenaTypeRegistry()->Find(qv::graphics::imageoperate::ImageArenaRecord::kTypeId);
+  ASSERT_NE(bitTable, nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(bitTable->fixup, qv::BitTable::Fixup);
+  EXPECT_EQ(image->fixup, qv::graphics::imageoperate::ImageArenaRecord::Fixup);
   EXPECT_EQ(voro->PauseQUIB(), 0);
   voro->ResumeQUIB();
   struct Counting : Voro::ProcessHandler {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/arena/core/arena.h"
@@ -61,7 +62,9 @@ TEST(ArenaLoad, AnImageIsRelocatedInPlaceAndJoinsTheGroup) {
     EXPECT_EQ(arena->IdToRef32<uint8_t>(MakeObjectId(0, 2)).Get(), block.data + image.entryOffsets[2]);
     const qv::core::ref::RefHandle subref = arena->IdToRef(MakeObjectId(2, 0));
     EXPECT_NE(subref, qv::core::ref::kNullRef);
-    EXPECT_EQ(qv::core::ref::RefTable::FindBlock(subref)->owner, arena);
+    qv::core::ref::RefBlock subrefBlock;
+    ASSERT_TRUE(qv::core::ref::RefTable::FindBlock(subref, &subrefBlock));
+    EXPECT_EQ(subrefBlock.owner, arena);
     EXPECT_EQ(arena->IdToObject(kNullObjectId), nullptr);
 
     zqtest::DestructLog::Objects().clear();
@@ -133,6 +136,73 @@ TEST(ArenaLoad, RefusedImagesAreLeftUntouched) {
         EXPECT_EQ(capture.messages, c.messages) << c.what;
         EXPECT_EQ(qv_FindArena(0x800), nullptr) << c.what;
     }
+}
+
+// Sections are not dictionary objects: an entry that claims a section's type
+// would have its bytes read as a section record by that section's fix-up.
+TEST(ArenaLoad, AnEntryWithASectionTypeIsRefusedUntouched) {
+    for (uint32_t sectionType : {QVOBJECTTYPE_SECTIONMANIFEST, QVOBJECTTYPE_SECTIONATOMS}) {
+        zqtest::ImageSpec spec = Spec(0x880);
+        spec.ownTypes = {kTypeMesh, sectionType};
+        spec.objects[0].typeId = sectionType;
+        const zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        zqtest::AlignedImage block(image.bytes);
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup()), nullptr);
+        EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0);
+        EXPECT_EQ(capture.messages.front(), "Arena image rejected: an entry has the type of an arena section.");
+        EXPECT_EQ(qv_FindArena(0x880), nullptr);
+    }
+}
+
+// A refusal that comes after relocation (here a type's fix-up fails, then a
+// full group) gives back every byte the load wrote: record, dictionary,
+// subreference tables, and the objects fixed up (and destructed) before.
+TEST(ArenaLoad, AnImageRefusedAfterRelocationIsGivenBackUntouched) {
+    constexpr uint32_t kTypeFailing = 0x2010A, kTypeWriting = 0x2010B;
+    ASSERT_TRUE(RegisterArenaType(GetArenaTypeRegistry(), kTypeFailing, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
+                                  [](void*, ArenaIterator*) { return false; }, nullptr));
+    // A fix-up that changes its object, as every type with references does.
+    ASSERT_TRUE(RegisterArenaType(
+        GetArenaTypeRegistry(), kTypeWriting, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
+        [](void* object, ArenaIterator*) {
+            std::memset(object, 0x5A, 8);
+            return true;
+        },
+        [](void* object) { std::memset(object, 0x6B, 4); }));
+    zqtest::ImageSpec spec = Spec(0x890);
+    spec.ownTypes = {kTypeMesh, kTypeLight, kTypeFailing, kTypeWriting};
+    spec.objects.push_back({kTypeWriting, 8, 4, 0xD4});
+    spec.objects.push_back({kTypeFailing, 8, 4, 0xC3});
+    const zqtest::BuiltImage failing = zqtest::BuildArenaImage(spec);
+    {
+        zqtest::AlignedImage block(failing.bytes);
+        const size_t blocksBefore = qv::core::ref::RefTable::GetNumBlocks();
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup()), nullptr);
+        EXPECT_EQ(std::memcmp(block.data, failing.bytes.data(), failing.bytes.size()), 0);
+        EXPECT_EQ(qv::core::ref::RefTable::GetNumBlocks(), blocksBefore) << "the references are given back";
+        EXPECT_EQ(qv_FindArena(0x890), nullptr);
+    }
+
+    // A small group takes images until its map is full.
+    ArenaGroupStorage small(2);
+    std::vector<std::unique_ptr<zqtest::AlignedImage>> blocks;
+    std::vector<Arena*> loaded;
+    for (uint32_t id = 0x8A0; id < 0x8B0; ++id) {
+        const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(id));
+        blocks.push_back(std::make_unique<zqtest::AlignedImage>(image.bytes));
+        zqtest::DispatchCapture capture;
+        Arena* arena = Arena::InitializeFromMemoryDump(blocks.back()->data, blocks.back()->size, nullptr, small.GetGroup());
+        if (arena != nullptr) {
+            loaded.push_back(arena);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(blocks.back()->data, image.bytes.data(), image.bytes.size()), 0);
+        break;
+    }
+    EXPECT_LT(loaded.size(), 16u) << "the group never became full";
+    for (Arena* arena : loaded) arena->Release();
 }
 
 TEST(ArenaLoad, AnIdAlreadyInTheGroupRefusesTheLoad) {

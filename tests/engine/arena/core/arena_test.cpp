@@ -148,10 +148,10 @@ TEST(Arena, AnObjectWithADisposablePartTakesTwoEntries) {
     // Entries hold reference handles that the object ids resolve through.
     EXPECT_EQ(arena->IdToObject(MakeObjectId(0, 2)), mesh.GetMainMemory());
     EXPECT_EQ(arena->IdToRef32<char>(MakeObjectId(0, 0)).Get(), light.GetMainMemory());
-    const qv::core::ref::RefBlock* block = qv::core::ref::RefTable::FindBlock(arena->GetEntryRef(2));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->owner, arena);
-    EXPECT_EQ(arena->GetEntryRef(2) - block->first - 1, 2u) << "a handle maps back to its entry";
+    qv::core::ref::RefBlock block;
+    ASSERT_TRUE(qv::core::ref::RefTable::FindBlock(arena->GetEntryRef(2), &block));
+    EXPECT_EQ(block.owner, arena);
+    EXPECT_EQ(arena->GetEntryRef(2) - block.first - 1, 2u) << "a handle maps back to its entry";
 }
 
 TEST(Arena, SharedAddressesAreAllowedOnlyForRawObjects) {

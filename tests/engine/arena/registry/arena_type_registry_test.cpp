@@ -1,5 +1,6 @@
-// The type registry in a caller's buffer: capacity from the record's real
-// size, Get on a full registry, default callbacks and type names.
+// The type registry in a caller's buffer: 20-byte records (818 in 16 KiB),
+// Get on a full registry, callbacks kept as numbers, default callbacks and
+// type names.
 #include "engine/arena/registry/arena_type_registry.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,9 @@ TEST(ArenaTypeRegistry, CapacityFollowsTheRecordSize) {
         {0, kHeader + kArenaTypeRegSize, 1},
         {1, kHeader + kArenaTypeRegSize, 0},  // the start is rounded up, the size shrinks
         {1, kHeader + kArenaTypeRegSize + kArenaTypeRegistryAlignment - 1, 1},
-        {0, 16384, uint32_t((16384 - kHeader) / kArenaTypeRegSize)},
+        {0, 27, 0},
+        {0, 28, 1},
+        {0, 16384, 818},
     };
     for (const Case& c : cases) {
         qv_ArenaTypeRegistry* registry = qv_ArenaTypeRegistry::Open(buffer.bytes + c.offset, c.size);
@@ -42,7 +45,7 @@ TEST(ArenaTypeRegistry, CapacityFollowsTheRecordSize) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(registry) % kArenaTypeRegistryAlignment, 0u);
         }
     }
-    EXPECT_EQ(capture.asserts.size(), 2u);
+    EXPECT_EQ(capture.asserts.size(), 3u);
     EXPECT_TRUE(capture.ReportedMessage("Type registry too small to register any types"));
 }
 
@@ -52,6 +55,7 @@ TEST(ArenaTypeRegistry, AFullRegistryRefusesAndGetReturnsNull) {
     qv_ArenaTypeRegistry* registry = qv_ArenaTypeRegistry::Open(buffer.bytes, sizeof buffer.bytes);
     ASSERT_NE(registry, nullptr);
     const uint32_t capacity = registry->Capacity();
+    EXPECT_EQ(capacity, 818u);
     for (uint32_t i = 0; i < capacity; ++i) ASSERT_NE(registry->Get(0x50000 + i), nullptr) << i;
     EXPECT_TRUE(capture.asserts.empty());
     EXPECT_EQ(registry->Get(0x60000), nullptr);
@@ -86,6 +90,41 @@ TEST(ArenaTypeRegistry, GetKeepsTheCallbacksOfAPresentType) {
     EXPECT_TRUE(capture.ReportedMessage("Unregistered fixup callback"));
     EXPECT_TRUE(capture.ReportedMessage("Unregistered unfix callback"));
     EXPECT_TRUE(capture.ReportedMessage("Unregistered refix callback"));
+}
+
+int gCalls = 0;
+UnfixContextImpl* UnfixA(void*, UnfixContextImpl* context) {
+    gCalls += 1;
+    return context;
+}
+UnfixContextImpl* UnfixB(void*, UnfixContextImpl* context) {
+    gCalls += 10;
+    return context;
+}
+
+// Many records share a few callbacks: each callback takes one number, and a
+// slot calls the callback it was given.
+TEST(ArenaTypeRegistry, CallbacksAreKeptAsNumbersAndCalledThroughThem) {
+    Buffer buffer;
+    qv_ArenaTypeRegistry* registry = qv_ArenaTypeRegistry::Open(buffer.bytes, sizeof buffer.bytes);
+    for (uint32_t i = 0; i < 300; ++i)
+        ASSERT_TRUE(RegisterArenaType(registry, 0x50000 + i, i % 2 ? UnfixA : UnfixB, qv_PassThroughRefixCB,
+                                      qv_PassThroughFixupCB, nullptr));
+    const uint32_t numbers = ArenaCallbackTable::Size();
+    ASSERT_TRUE(RegisterArenaType(registry, 0x50000, UnfixA, qv_PassThroughRefixCB, qv_PassThroughFixupCB, nullptr));
+    EXPECT_EQ(ArenaCallbackTable::Size(), numbers) << "a callback seen before keeps its number";
+
+    gCalls = 0;
+    auto* context = reinterpret_cast<UnfixContextImpl*>(&buffer);
+    EXPECT_EQ(registry->Find(0x50001)->unfix(nullptr, context), context);
+    registry->Find(0x50002)->unfix(nullptr, context);
+    EXPECT_EQ(gCalls, 11);
+    EXPECT_EQ(registry->Find(0x50000)->unfix, UnfixA);
+    EXPECT_EQ(registry->Find(0x50002)->unfix, UnfixB);
+    EXPECT_EQ(registry->Find(0x50002)->destruct, nullptr);
+    ArenaTypeReg* record = registry->Find(0x50003);
+    record->unfix = nullptr;
+    EXPECT_EQ(record->unfix, nullptr);
 }
 
 TEST(ArenaTypeRegistry, MissingTypesAreReportedByNameOrNumber) {

@@ -1,8 +1,11 @@
 // The process-wide reference table: blocks of handles, resolution, mapping
-// a handle back to its block, and reuse of released handles.
+// a handle back to its block, and reuse of released handles under a new
+// generation, so that stale handles are reported and resolve to null.
 #include "engine/core/ref/ref_table.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/core/ref/ref32.h"
 #include "tests/support/dispatch_capture.h"
@@ -43,28 +46,59 @@ TEST(RefTable, AHandleMapsBackToItsBlockAndOwner) {
     };
     const Case cases[] = {{a, &ownerA, a}, {a + 4999, &ownerA, a}, {b, &ownerB, b}, {b + 1, &ownerB, b}};
     for (const Case& c : cases) {
-        const RefBlock* block = RefTable::FindBlock(c.handle);
-        ASSERT_NE(block, nullptr) << c.handle;
-        EXPECT_EQ(block->owner, c.owner);
-        EXPECT_EQ(block->first, c.first);
+        RefBlock block;
+        ASSERT_TRUE(RefTable::FindBlock(c.handle, &block)) << c.handle;
+        EXPECT_EQ(block.owner, c.owner);
+        EXPECT_EQ(block.first, c.first);
     }
-    EXPECT_EQ(RefTable::FindBlock(kNullRef), nullptr);
-    EXPECT_EQ(RefTable::FindBlock(b + 2), nullptr) << "one past the last block";
+    RefBlock block;
+    EXPECT_FALSE(RefTable::FindBlock(kNullRef, &block));
+    EXPECT_FALSE(RefTable::FindBlock(b + 2, &block)) << "one past the last block";
     EXPECT_TRUE(RefTable::ReleaseBlock(a));
     EXPECT_TRUE(RefTable::ReleaseBlock(b));
 }
 
-TEST(RefTable, ReleasedHandlesAreClearedAndHandedOutAgain) {
-    int x = 7;
+TEST(RefTable, AStaleHandleIsReportedAndNeverReachesTheObjectThatReusesItsSlot) {
+    int x = 7, y = 8;
     const RefHandle first = RefTable::AcquireBlock(4, &x);
     ASSERT_TRUE(RefTable::Set(first + 1, &x));
     ASSERT_TRUE(RefTable::ReleaseBlock(first));
-    EXPECT_EQ(RefTable::Resolve(first + 1), nullptr) << "a stale handle no longer reaches the old address";
-    EXPECT_EQ(RefTable::FindBlock(first + 1), nullptr);
-    const RefHandle again = RefTable::AcquireBlock(4, &x);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(RefTable::Resolve(again + 1), nullptr);
+    RefBlock block;
+    EXPECT_FALSE(RefTable::FindBlock(first + 1, &block));
+
+    const RefHandle again = RefTable::AcquireBlock(4, &y);
+    EXPECT_EQ(qv::core::ref::RefIndex(again), qv::core::ref::RefIndex(first)) << "the slots are reused";
+    EXPECT_NE(again, first) << "under a new generation";
+    ASSERT_TRUE(RefTable::Set(again + 1, &y));
+    EXPECT_EQ(RefTable::Resolve(again + 1), &y);
+    {
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(RefTable::Resolve(first + 1), nullptr) << "the stale handle does not reach y";
+        EXPECT_FALSE(RefTable::Set(first + 1, &x)) << "nor can it store";
+        EXPECT_FALSE(RefTable::FindBlock(first + 1, &block));
+        ASSERT_EQ(capture.asserts.size(), 2u);
+        EXPECT_NE(capture.asserts[0].message.find("Stale reference"), std::string::npos);
+    }
     EXPECT_TRUE(RefTable::ReleaseBlock(again));
+}
+
+// A one-handle block (a graphics object's handle) released and taken again
+// moves one generation each time: the first handle stays stale for every
+// generation but its own.
+TEST(RefTable, ASlotTakenAgainAndAgainKeepsItsOldHandlesStale) {
+    int owner = 0, objects[2] = {};
+    const RefHandle original = RefTable::AcquireBlock(1, &owner);
+    ASSERT_TRUE(RefTable::ReleaseBlock(original));
+    zqtest::DispatchCapture capture;
+    for (uint32_t round = 1; round < qv::core::ref::kRefGenerationMask + 1; ++round) {
+        const RefHandle h = RefTable::AcquireBlock(1, &objects[round & 1]);
+        ASSERT_EQ(qv::core::ref::RefIndex(h), qv::core::ref::RefIndex(original));
+        ASSERT_NE(h, original) << round;
+        ASSERT_TRUE(RefTable::Set(h, &objects[round & 1]));
+        ASSERT_EQ(RefTable::Resolve(original), nullptr) << round;
+        ASSERT_TRUE(RefTable::ReleaseBlock(h));
+    }
+    EXPECT_EQ(capture.asserts.size(), size_t(qv::core::ref::kRefGenerationMask));
 }
 
 TEST(RefTable, AFreedGapIsReusedBySmallerBlocks) {
@@ -74,8 +108,8 @@ TEST(RefTable, AFreedGapIsReusedBySmallerBlocks) {
     ASSERT_TRUE(RefTable::ReleaseBlock(a));
     const RefHandle c = RefTable::AcquireBlock(4, &owner);
     const RefHandle d = RefTable::AcquireBlock(6, &owner);
-    EXPECT_EQ(c, a);
-    EXPECT_EQ(d, a + 4);
+    EXPECT_EQ(qv::core::ref::RefIndex(c), qv::core::ref::RefIndex(a));
+    EXPECT_EQ(qv::core::ref::RefIndex(d), qv::core::ref::RefIndex(a) + 4);
     for (RefHandle h : {b, c, d}) EXPECT_TRUE(RefTable::ReleaseBlock(h));
 }
 
