@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -104,8 +105,8 @@ void DoGetMember(In& in, Cx&) {
         KivValue* element = arrays.get != nullptr ? arrays.get(object, name->toInteger()) : nullptr;
         if (element != nullptr) result = element;
     } else if (object->isExtern()) {
-        const KivInterpreterHost& host = KivGetInterpreterHost();
-        KivValue* found = host.getExternVariable != nullptr ? host.getExternVariable(NameOf(name).c_str()) : nullptr;
+        KivValue* found = gKivFuncs.pfnGetExternVariable != nullptr ? gKivFuncs.pfnGetExternVariable(NameOf(name).c_str())
+                                                                    : nullptr;
         if (found != nullptr) result = found;
     } else {
         result = in.LookupVariable(object, nullptr, NameOf(name), KivVar::kMember);
