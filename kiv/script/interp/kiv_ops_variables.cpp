@@ -10,6 +10,7 @@
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/interp/kiv_name_text.h"
 #include "kiv/script/interp/kiv_variables.h"
 #include "kiv/script/object/kiv_object_classes.h"
 #include "kiv/script/string/string_codes.h"
@@ -47,14 +48,14 @@ VyStringC ConstantText(In& in, Cx& c) {
 void OpGetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr || name->isUndefined()) return;
-    in.stackPopAndPush(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, NameOf(name), kSearchScope));
+    in.stackPopAndPush(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), kSearchScope));
 }
 
 void DoSetVariable(In& in, Cx& c) {
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
-    in.AssignVariable(c.pCurrentContext, c.pCurWith, NameOf(name), value, kSearchScope);
+    in.AssignVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), value, kSearchScope);
     in.stackPop(2);
     FlushWhenEmpty(in);
 }
@@ -109,7 +110,7 @@ void DoGetMember(In& in, Cx&) {
                                                                     : nullptr;
         if (found != nullptr) result = found;
     } else {
-        result = in.LookupVariable(object, nullptr, NameOf(name), KivVar::kMember);
+        result = in.LookupVariable(object, nullptr, KivNameText(name), KivVar::kMember);
     }
     in.stackPopAndPush(2, result);
 }
@@ -131,7 +132,7 @@ void DoSetMember(In& in, Cx& c) {
     KivValue* name = in.stackAt(1);
     KivValue* object = in.stackAt(2);
     if (value == nullptr || name == nullptr || object == nullptr) return;
-    const VyStringC nameText = NameOf(name);
+    const KivNameText nameText(name);
     if (object->isArray() && IsIndex(name)) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
         if (arrays.set != nullptr && name->toInteger() >= 0) arrays.set(object, name->toInteger(), value);

@@ -198,6 +198,128 @@ void BM_LuaCallLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaCallLoop);
 
+// Runs `source` (assembled once) per iteration with a fresh context object.
+void RunKivLoop(benchmark::State& state, const char* source) {
+    Start();
+    KivAssembly assembly;
+    if (!KivAssemble(source, assembly)) std::abort();
+    KivMovieActions movie;
+    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
+                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
+                        assembly.constantTableOffset, assembly.constantCount);
+    KivActionStream stream;
+    FixUpActions(movie, assembly.streams[0], stream);
+    KivObject* context = new KivObject(KivVFT_Object, 8);
+    context->AddRef();
+    for (auto _ : state) {
+        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    context->DestroyGCPointers();
+    context->Release();
+    KivDelayedRelease::Flush();
+    KivGarbageCollect();
+    UnfixActions(movie, stream);
+    KivUnbindMovieActions(movie);
+}
+
+void RunLuaLoop(benchmark::State& state, const std::string& source) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    luaL_loadstring(lua, source.c_str());
+    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        lua_call(lua, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    lua_close(lua);
+}
+
+// o = {x: 0}; i = 0; while (i < n) { o.x = o.x + i; i = i + 1 }
+const char* const kPropertySource = R"(
+    push "o", 0
+    initobject
+    setvariable
+    push "o"
+    getvariable
+    push "x", 0
+    setmember
+    push "i", 0
+    setvariable
+top:
+    push "o"
+    getvariable
+    push "x", "o"
+    getvariable
+    push "x"
+    getmember
+    push "i"
+    getvariable
+    add2
+    setmember
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivPropertyLoop(benchmark::State& state) { RunKivLoop(state, kPropertySource); }
+BENCHMARK(BM_KivPropertyLoop);
+
+void BM_LuaPropertyLoop(benchmark::State& state) {
+    RunLuaLoop(state, "o = {x = 0} i = 0 while i < " + std::to_string(kLoop) + " do o.x = o.x + i i = i + 1 end");
+}
+BENCHMARK(BM_LuaPropertyLoop);
+
+// s = ""; i = 0; while (i < n) { s = s + "ab"; if (length(s) > 64) s = ""; i = i + 1 }
+// (the text is cut back so each pass builds a short string, as UI scripts do).
+const char* const kStringSource = R"(
+    push "s", ""
+    setvariable
+    push "i", 0
+    setvariable
+top:
+    push "s", "s"
+    getvariable
+    push "ab"
+    add2
+    setvariable
+    push "s"
+    getvariable
+    stringlength
+    pushint 64
+    greater
+    not
+    if keep
+    push "s", ""
+    setvariable
+keep:
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivStringLoop(benchmark::State& state) { RunKivLoop(state, kStringSource); }
+BENCHMARK(BM_KivStringLoop);
+
+void BM_LuaStringLoop(benchmark::State& state) {
+    RunLuaLoop(state, "s = '' i = 0 while i < " + std::to_string(kLoop) +
+                          " do s = s .. 'ab' if #s > 64 then s = '' end i = i + 1 end");
+}
+BENCHMARK(BM_LuaStringLoop);
+
 void BM_CollectUnreachable(benchmark::State& state) {
     Start();
     const int count = static_cast<int>(state.range(0));
