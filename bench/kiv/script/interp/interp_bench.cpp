@@ -1,6 +1,6 @@
-// Opcode dispatch on an arithmetic loop and on a loop that calls a script
-// function, each against the same loop in Lua 5.4, and one collection of
-// 100k unreachable values.
+// Opcode dispatch on four loops (arithmetic, a script function call,
+// property access, string building), each against the same loop in Lua 5.4,
+// and one collection of 100k unreachable values.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,147 +57,6 @@ void Start() {
     if (!started) std::abort();
 }
 
-// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1 }
-const char* const kLoopSource = R"(
-    push "i", 0
-    setvariable
-    push "s", 0
-    setvariable
-top:
-    push "s", "s"
-    getvariable
-    push "i"
-    getvariable
-    pushbyte 2
-    multiply
-    add
-    setvariable
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
-)";
-
-void BM_KivArithmeticLoop(benchmark::State& state) {
-    Start();
-    KivAssembly assembly;
-    if (!KivAssemble(kLoopSource, assembly)) std::abort();
-    KivMovieActions movie;
-    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
-                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
-                        assembly.constantTableOffset, assembly.constantCount);
-    KivActionStream stream;
-    FixUpActions(movie, assembly.streams[0], stream);
-    KivObject* context = new KivObject(KivVFT_Object, 8);
-    context->AddRef();
-    for (auto _ : state) {
-        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    context->DestroyGCPointers();
-    context->Release();
-    UnfixActions(movie, stream);
-    KivUnbindMovieActions(movie);
-}
-BENCHMARK(BM_KivArithmeticLoop);
-
-void BM_LuaArithmeticLoop(benchmark::State& state) {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    // Globals, as the movie script's variables are members of its clip.
-    const std::string source =
-        "i = 0 s = 0 while i < " + std::to_string(kLoop) + " do s = s + i * 2 i = i + 1 end";
-    luaL_loadstring(lua, source.c_str());
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    lua_close(lua);
-}
-BENCHMARK(BM_LuaArithmeticLoop);
-
-// function twice(x) { return x * 2 } i = 0; s = 0; while (i < n) { s = s + twice(i); i = i + 1 }
-// (DefineFunction2 with x in a register, as the compiler writes it).
-const char* const kCallSource = R"(
-    definefunction2 "twice", 0, 1:"x"
-        pushregister 1
-        pushbyte 2
-        multiply
-        return
-    endfunction
-    push "i", 0
-    setvariable
-    push "s", 0
-    setvariable
-top:
-    push "s", "s"
-    getvariable
-    push "i"
-    getvariable
-    pushone
-    push "twice"
-    callfunction
-    add
-    setvariable
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
-)";
-
-void BM_KivCallLoop(benchmark::State& state) {
-    Start();
-    KivAssembly assembly;
-    if (!KivAssemble(kCallSource, assembly)) std::abort();
-    KivMovieActions movie;
-    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
-                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
-                        assembly.constantTableOffset, assembly.constantCount);
-    KivActionStream stream;
-    FixUpActions(movie, assembly.streams[0], stream);
-    KivObject* context = new KivObject(KivVFT_Object, 8);
-    context->AddRef();
-    for (auto _ : state) {
-        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    context->DestroyGCPointers();
-    context->Release();
-    KivDelayedRelease::Flush();
-    KivGarbageCollect();
-    UnfixActions(movie, stream);
-    KivUnbindMovieActions(movie);
-}
-BENCHMARK(BM_KivCallLoop);
-
-void BM_LuaCallLoop(benchmark::State& state) {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    const std::string source = "function twice(x) return x * 2 end i = 0 s = 0 while i < " + std::to_string(kLoop) +
-                               " do s = s + twice(i) i = i + 1 end";
-    luaL_loadstring(lua, source.c_str());
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    lua_close(lua);
-}
-BENCHMARK(BM_LuaCallLoop);
-
 // Runs `source` (assembled once) per iteration with a fresh context object.
 void RunKivLoop(benchmark::State& state, const char* source) {
     Start();
@@ -235,6 +94,84 @@ void RunLuaLoop(benchmark::State& state, const std::string& source) {
     state.SetItemsProcessed(state.iterations() * kLoop);
     lua_close(lua);
 }
+
+// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1 }
+const char* const kLoopSource = R"(
+    push "i", 0
+    setvariable
+    push "s", 0
+    setvariable
+top:
+    push "s", "s"
+    getvariable
+    push "i"
+    getvariable
+    pushbyte 2
+    multiply
+    add
+    setvariable
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivArithmeticLoop(benchmark::State& state) { RunKivLoop(state, kLoopSource); }
+BENCHMARK(BM_KivArithmeticLoop);
+
+void BM_LuaArithmeticLoop(benchmark::State& state) {
+    // Globals, as the movie script's variables are members of its clip.
+    RunLuaLoop(state, "i = 0 s = 0 while i < " + std::to_string(kLoop) + " do s = s + i * 2 i = i + 1 end");
+}
+BENCHMARK(BM_LuaArithmeticLoop);
+
+// function twice(x) { return x * 2 } i = 0; s = 0; while (i < n) { s = s + twice(i); i = i + 1 }
+// (DefineFunction2 with x in a register, as the compiler writes it).
+const char* const kCallSource = R"(
+    definefunction2 "twice", 0, 1:"x"
+        pushregister 1
+        pushbyte 2
+        multiply
+        return
+    endfunction
+    push "i", 0
+    setvariable
+    push "s", 0
+    setvariable
+top:
+    push "s", "s"
+    getvariable
+    push "i"
+    getvariable
+    pushone
+    push "twice"
+    callfunction
+    add
+    setvariable
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivCallLoop(benchmark::State& state) { RunKivLoop(state, kCallSource); }
+BENCHMARK(BM_KivCallLoop);
+
+void BM_LuaCallLoop(benchmark::State& state) {
+    RunLuaLoop(state, "function twice(x) return x * 2 end i = 0 s = 0 while i < " + std::to_string(kLoop) +
+                          " do s = s + twice(i) i = i + 1 end");
+}
+BENCHMARK(BM_LuaCallLoop);
 
 // o = {x: 0}; i = 0; while (i < n) { o.x = o.x + i; i = i + 1 }
 const char* const kPropertySource = R"(
