@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/support/kiv_value_runtime_start.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/interp/kiv_variables.h"
@@ -28,9 +29,7 @@ void Start() {
         };
         KivValueStatics::SetBuiltinFactory(factory);
         if (!zqfuzz::StartKivValueRuntime(8)) return false;
-        KivInterpreterHost host = {};
-        host.loadVariables = [](const char*) -> KivValue* { return KivString::Create(sText.c_str()); };
-        KivSetInterpreterHost(host);
+        gKivFuncs.pfnLoadVariables = [](const char*) -> KivValue* { return KivString::Create(sText.c_str()); };
         return gKivActionInterpreter.Create(KivInterpreterSizes());
     }();
     if (!started) std::abort();

@@ -2,6 +2,8 @@
 
 #include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/natives/xml/kiv_xml_dom.h"
+#include "kiv/script/natives/xml/kiv_xml_impl.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kivaux/core/animation_target.h"
 #include "kivaux/core/core_memory.h"
@@ -129,6 +131,7 @@ ICore* Create(const InitParms& parms, const AnimationPolicy* policy) {
     KivInitializeAllocator(parms.mAllocatorSizes[0], parms.mAllocatorSizes[2], parms.mAllocatorSizes[1],
                            parms.mAllocatorSizes[3]);
     KivInitialize(&runtime, true);
+    KivSetXmlImpl(KivGetDomXmlImpl());  // scripts' XML objects parse with the runtime's own parser
     sCore->SetDebugPrint(parms.mbDebugPrint != 0);
     return sCore;
 }

@@ -355,8 +355,11 @@ void KivCIH::Unload(bool keepInstance) {
             KivValue* handler = hash->Lookup("onUnload");
             if (handler != nullptr && handler->isScriptFunction()) {
                 handler->AddRef();
-                gKivActionInterpreter.CallFunction(this, handler, 0, nullptr, nullptr);
-                if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+                {
+                    KivExecuteScope run("onUnload", handler, KivRunKind::kHandler);
+                    gKivActionInterpreter.CallFunction(this, handler, 0, nullptr, nullptr);
+                    if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+                }
                 handler->Release();
             }
         }

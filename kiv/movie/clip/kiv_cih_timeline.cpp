@@ -157,8 +157,10 @@ bool KivCIH::ExecuteClipEvent(uint32_t mask, uint32_t inputWord, bool runHandler
         if ((r.events & mask & (KivClipEvent::kInitialize | KivClipEvent::kUnload | KivClipEvent::kConstruct)) != 0) {
             // Run at once, on this clip.
             AddRef();
-            gKivActionInterpreter.Execute(*stream, stream->start, this, -1, nullptr);
-            gKivActionInterpreter.clearThrownValue();
+            {
+                KivExecuteScope run("KivClipEvents", nullptr, mask);
+                gKivActionInterpreter.Execute(*stream, stream->start, this, -1, nullptr);
+            }
             Release();
             return true;
         }

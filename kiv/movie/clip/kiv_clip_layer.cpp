@@ -8,9 +8,12 @@
 
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_display_list.h"
 #include "kiv/movie/clip/kiv_clip_input.h"
 #include "kiv/movie/clip/kiv_clip_members.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/data/kiv_file.h"
+#include "kiv/movie/instance/kiv_character_inst.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/movie/target/kiv_clip_services.h"
@@ -23,6 +26,7 @@
 #include "kiv/script/natives/media/kiv_media_hooks.h"
 #include "kiv/script/runtime/kiv_native_classes.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/runtime/kiv_target.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_sizes.h"
 
@@ -50,12 +54,19 @@ bool IsUnusable(KivValue* handle) {
     if (clip == nullptr) return false;
     return clip->isUndefined() || clip->GetCharacterInst() == nullptr || clip->GetCIHState() != KivCIHState_Active;
 }
+// A level's holder: a clip without a movie that sits in the current
+// target's root display list.
+bool IsLevelHolder(KivCIH* clip) {
+    KivTarget* target = GetTargetSim();
+    KivDisplayList* roots = target != nullptr ? target->GetRootDisplayList() : nullptr;
+    return clip->GetDisplayListParent() == nullptr && roots != nullptr && roots->FindAtDepth(clip->GetDepth()) == clip;
+}
 KivClipKind KindOf(KivValue* handle) {
     KivCIH* clip = KivAsCIH(handle);
-    if (clip == nullptr || clip->GetCharacterInst() == nullptr) return KivClipKind::kOther;
-    if (clip->IsLevelInst() || (clip->IsAnimationInst() && clip->GetDisplayListParent() == nullptr)) {
-        return KivClipKind::kLevelRoot;
-    }
+    if (clip == nullptr) return KivClipKind::kOther;
+    if (clip->GetCharacterInst() == nullptr) return IsLevelHolder(clip) ? KivClipKind::kLevel : KivClipKind::kOther;
+    if (clip->IsLevelInst()) return KivClipKind::kLevel;
+    if (clip->IsAnimationInst() && clip->GetDisplayListParent() == nullptr) return KivClipKind::kLevelRoot;
     if (clip->IsSpriteInstBase() || clip->IsCustomControlInst()) return KivClipKind::kSprite;
     if (clip->IsButtonInst()) return KivClipKind::kButton;
     if (clip->IsDynamicTextInst()) return KivClipKind::kDynamicText;
@@ -177,6 +188,16 @@ void ZombieDetach(KivValue* handle) {
         clip->setIsDefined(false);
     }
 }
+void ZombieDescribe(KivValue* handle, VyStringC& name, VyStringC& file, int32_t& size) {
+    KivCIH* clip = AnyHandle(handle);
+    if (clip == nullptr) return;
+    name = clip->GetInstanceName();
+    if (clip->GetCharacterInst() == nullptr || !clip->IsAnimationInst()) return;
+    const KivFilePtr& owner = clip->GetAnimationInst()->GetFile();
+    if (!owner) return;
+    file = owner->GetName();
+    size = static_cast<int32_t>(owner->GetDataSize());
+}
 
 bool FunctionOwnedBy(KivValue* function, KivValue* instance) {
     KivCIH* owner = AnyHandle(FunctionOwner(function));
@@ -272,6 +293,7 @@ void Install() {
     zombies.isZombie = ZombieIsZombie;
     zombies.outsideReferences = ZombieReferences;
     zombies.detach = ZombieDetach;
+    zombies.describe = ZombieDescribe;
     KivSetZombieHooks(zombies);
 
     KivListenerHooks listeners = {};

@@ -267,8 +267,8 @@ void OpGetURL(In&, Cx& c) {
     if (movie) KivClipOps::LoadMovie(name.c_str(), target);
 }
 
+// The URL and the target come from the stack: the action has no operand.
 void OpGetURL2(In& in, Cx& c) {
-    KivExec::SkipWords(c, 1);
     KivValue* targetValue = At(in, 0);
     VyStringC url;
     At(in, 1)->toString(url);

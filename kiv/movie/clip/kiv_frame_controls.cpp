@@ -323,6 +323,7 @@ void ForEachAction(KivCIH* clip, int32_t frame, Each each) {
 
 void RunFrameActions(KivCIH* clip, int32_t frame) {
     ForEachAction(clip, frame, [clip](const KivActionStream& stream) {
+        KivExecuteScope run("KivFrameActions", nullptr, KivRunKind::kFrameActions);
         gKivActionInterpreter.Execute(stream, stream.start, clip, -1, nullptr);
     });
 }

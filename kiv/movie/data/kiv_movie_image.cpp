@@ -368,6 +368,7 @@ KivMovieImage::InitMark* KivMovieImage::FindInitMark(int32_t sprite) {
 void KivMovieImage::RunStream(uint32_t streamOffset, KivValue* instance) {
     const KivActionStream* stream = FindStream(streamOffset);
     if (stream == nullptr) return;
+    KivExecuteScope run("KivImported_Init_Actions", nullptr, KivRunKind::kFrameControls);
     gKivActionInterpreter.Execute(*stream, stream->start, instance, -1, nullptr);
 }
 

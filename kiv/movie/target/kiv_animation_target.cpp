@@ -337,10 +337,13 @@ void KivAnimationTarget::UpdateIntervalTimers(float elapsedMs) {
         // The first parameter ends on top.
         for (int32_t p = timer.paramCount; p-- > 0;) gKivActionInterpreter.stackPush(timer.pParams[p]);
         timer.remaining += timer.interval;
-        CallFunction(self, function, timer.paramCount);
-        KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == base + 1, "gKivActionInterpreter.stack.GetSize() == 1");
-        while (gKivActionInterpreter.stackSize() > base) gKivActionInterpreter.stackPop();
-        gKivActionInterpreter.clearThrownValue();
+        {
+            KivExecuteScope run("KivTimerFunc", function, KivRunKind::kTimer);
+            CallFunction(self, function, timer.paramCount);
+            KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == base + 1,
+                          "gKivActionInterpreter.stack.GetSize() == 1");
+            while (gKivActionInterpreter.stackSize() > base) gKivActionInterpreter.stackPop();
+        }
         function->Release();
         self->Release();
     }
@@ -481,14 +484,14 @@ void KivAnimationTarget::RunEntry(KivActionPool& entry) {
         const int32_t marker = entry.action.frameMarker;
         const bool onFrame = marker >= 0 || services.currentFrame == nullptr || services.currentFrame(clip) == -marker;
         if (clip->getIsDefined() && (services.canRunActions == nullptr || services.canRunActions(clip)) && onFrame) {
+            KivExecuteScope run("KivRun-Actions", nullptr, static_cast<uint32_t>(entry.eventMask));
             gKivActionInterpreter.Execute(*entry.action.block, entry.action.block->start, clip, -1, nullptr);
-            gKivActionInterpreter.clearThrownValue();
         }
         ProcessNewInstances();
     } else if (entry.eActionType == KivActionPool::Function) {
         KivValue* function = entry.function.pFuncDef;
+        KivExecuteScope run("KivRun-Functions", function, static_cast<uint32_t>(entry.eventMask));
         CallFunction(entry.function.pContext, function, 0);
-        gKivActionInterpreter.clearThrownValue();
     } else {
         KIV_ASSERT_AS(false, "0");
     }

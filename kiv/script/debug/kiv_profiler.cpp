@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int32_t kMaxIndent = 127;
 
 class ReportWriter {
   public:
-    ReportWriter(const KivProfilerHost& host, void* file) : mHost(host), mFile(file) {}
+    explicit ReportWriter(void* file) : mFile(file) {}
 
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         char line[KivScriptProfiler::kLineSize];
@@ -26,15 +27,17 @@ class ReportWriter {
         // A line that did not fit is written cut to the buffer.
         const uint32_t length = static_cast<uint32_t>(written) < sizeof line ? static_cast<uint32_t>(written)
                                                                              : static_cast<uint32_t>(sizeof line - 1);
-        if (mHost.fileWrite != nullptr) mHost.fileWrite(mFile, mOffset, line, length);
-        mOffset += length;
+        // The host's file keeps its own position: lines follow each other.
+        if (gKivFuncs.pfnFileWrite != nullptr) gKivFuncs.pfnFileWrite(mFile, line, static_cast<int32_t>(length));
     }
 
   private:
-    const KivProfilerHost& mHost;
     void* mFile;
-    uint32_t mOffset = 0;
 };
+
+uint32_t HostClock() {
+    return gKivFuncs.pfnGetCurrentTime != nullptr ? static_cast<uint32_t>(gKivFuncs.pfnGetCurrentTime()) : 0;
+}
 
 }  // namespace
 
@@ -64,15 +67,14 @@ void KivScriptProfiler::SetBufferSize(uint32_t size) {
 }
 
 int32_t KivScriptProfiler::Now() const {
-    const uint32_t now = mHost.getCurrentTime != nullptr ? mHost.getCurrentTime() : 0;
-    return static_cast<int32_t>((now - mnFrameStartTime) / 50u);
+    return static_cast<int32_t>((HostClock() - mnFrameStartTime) / 50u);
 }
 
 void KivScriptProfiler::FrameStart() {
     if (!mbEnabled || mpBufferStart == nullptr) return;
     mpWrite = mpBufferStart;
     mnLastTime = 0;
-    mnFrameStartTime = mHost.getCurrentTime != nullptr ? mHost.getCurrentTime() : 0;
+    mnFrameStartTime = HostClock();
     if (mpWrite + 1 <= mpBufferEnd) *mpWrite++ = kFrameStart;
 }
 
@@ -108,12 +110,12 @@ void KivScriptProfiler::WriteReport() {
     ++mnReportCount;
     char fileName[64];
     std::snprintf(fileName, sizeof fileName, "ActionScriptProf%03u.gpftxt", mnReportCount);
-    void* file = mHost.fileOpen != nullptr ? mHost.fileOpen(fileName) : nullptr;
+    void* file = gKivFuncs.pfnFileOpen != nullptr ? gKivFuncs.pfnFileOpen(fileName, "wb") : nullptr;
     if (file == nullptr) return;
     static const char kSpaces[kMaxIndent + 1] =
         "                                                                                "
         "                                               ";
-    ReportWriter out(mHost, file);
+    ReportWriter out(file);
     int32_t depth = 0;
     const uint8_t* at = mpBufferStart;
     bool ended = false;
@@ -153,5 +155,5 @@ void KivScriptProfiler::WriteReport() {
         }
     }
     if (!ended) out.Line("// !!!! OUT OF BUFFER SPACE !!!!\n");
-    if (mHost.fileClose != nullptr) mHost.fileClose(file);
+    if (gKivFuncs.pfnFileClose != nullptr) gKivFuncs.pfnFileClose(file);
 }

@@ -2,19 +2,13 @@
 // time, when each script execution, call and construction started and
 // ended, into a preallocated buffer; a tick whose last measured time is
 // above the threshold is written out as a text report through the host's
-// file functions ("ActionScriptProf001.gpftxt", 002, ...). Times are host
-// clock units since the tick started, divided by 50. Simulation thread only.
+// file functions ("ActionScriptProf001.gpftxt", 002, ...). Times are units
+// of the host's pfnGetCurrentTime since the tick started, divided by 50; the
+// clock and the report files are the host table's (gKivFuncs). Simulation
+// thread only.
 #pragma once
 
 #include <cstdint>
-
-// The host services the profiler uses; the runtime fills them at start-up.
-struct KivProfilerHost {
-    uint32_t (*getCurrentTime)();
-    void* (*fileOpen)(const char* name);  // null when the file cannot be made
-    void (*fileWrite)(void* file, uint32_t offset, const void* data, uint32_t length);
-    void (*fileClose)(void* file);
-};
 
 class KivScriptProfiler {
   public:
@@ -26,7 +20,6 @@ class KivScriptProfiler {
 
     ~KivScriptProfiler();
 
-    void SetHost(const KivProfilerHost& host) { mHost = host; }
     // Allocates the buffer when missing; false when refused (stays off).
     bool Enable();
     // Frees the buffer.
@@ -36,6 +29,7 @@ class KivScriptProfiler {
     void SetBufferSize(uint32_t size);
     uint32_t GetBufferSize() const { return mnBufferSize; }
     void SetThreshold(uint32_t threshold) { mnThreshold = threshold; }
+    uint32_t GetThreshold() const { return mnThreshold; }
     uint32_t GetReportCount() const { return mnReportCount; }
 
     void FrameStart();
@@ -56,5 +50,4 @@ class KivScriptProfiler {
     int32_t mnLastTime = 0;
     uint32_t mnReportCount = 0;
     bool mbEnabled = false;
-    KivProfilerHost mHost = {};
 };

@@ -49,3 +49,4 @@ uint32_t KivRandom::GetRandom32() {
 }
 
 uint32_t GetRandom32() { return sProcessRandom.GetRandom32(); }
+KivRandom& KivGetProcessRandom() { return sProcessRandom; }

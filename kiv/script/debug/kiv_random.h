@@ -22,5 +22,7 @@ class KivRandom {
     int32_t mNext = 0;   // index of the next state word
 };
 
-// The generator of the process.
+// The generator of the process: RandomNumber and Math.random both draw from
+// it.
 uint32_t GetRandom32();
+KivRandom& KivGetProcessRandom();

@@ -10,7 +10,9 @@
 class KivValue;
 class VyStringC;
 
-enum class KivClipKind : uint8_t { kOther, kSprite, kButton, kLevelRoot, kDynamicText, kShape };
+// kLevelRoot: a movie's root clip at the top of its display list; kLevel: a
+// level's holder with no movie in it.
+enum class KivClipKind : uint8_t { kOther, kSprite, kButton, kLevelRoot, kDynamicText, kShape, kLevel };
 
 struct KivClipHooks {
     // The root animation clip of a character-instance handle, or null.

@@ -24,7 +24,6 @@ KivActionInterpreter gKivActionInterpreter;
 namespace {
 
 KivOpHandler sHandlers[KivOp::kTableSize] = {};
-KivInterpreterHost sHost = {};
 
 KivValue* HookThisTop() { return gKivActionInterpreter.thisStack.Top(); }
 KivValue* HookWithTop() { return gKivActionInterpreter.withStack.Top(); }
@@ -68,8 +67,6 @@ void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
 
 }  // namespace
 
-void KivSetInterpreterHost(const KivInterpreterHost& host) { sHost = host; }
-const KivInterpreterHost& KivGetInterpreterHost() { return sHost; }
 
 void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");

@@ -15,20 +15,6 @@ class KivReferenceVisitor;
 class KivScriptFunctionBase;
 class VyStringC;
 
-// The host services the interpreter calls; the runtime fills them from the
-// host's table at start-up. Absent ones are skipped.
-struct KivInterpreterHost {
-    // Told the name of a variable found nowhere.
-    void (*undefinedVariable)(const char* name);
-    // Variables loaded from a URL, or from the host's default source.
-    KivValue* (*loadVariables)(const char* url);
-    KivValue* (*loadVariablesNULL)();
-    // Members of `extern` read from the host.
-    KivValue* (*getExternVariable)(const char* name);
-};
-void KivSetInterpreterHost(const KivInterpreterHost& host);
-const KivInterpreterHost& KivGetInterpreterHost();
-
 struct KivInterpreterSizes {
     int32_t iValueStackSize = 384;
     int32_t iObjectStackSize = 32;
@@ -156,6 +142,32 @@ class KivActionInterpreter {
 };
 
 extern KivActionInterpreter gKivActionInterpreter;
+
+// One top-level run of scripts (frame actions, clip events, queued actions,
+// timers, handlers) between BeginExecute and EndExecute: named on the debug
+// call stack, timed by the profiler, in its own register frame, and an
+// exception nothing caught is reported when it ends.
+class KivExecuteScope {
+  public:
+    KivExecuteScope(const char* name, KivValue* object, uint32_t kind)
+        : mRecord{name, object, kind}, mSavedBase(gKivActionInterpreter.BeginExecute(mRecord)) {}
+    ~KivExecuteScope() { gKivActionInterpreter.EndExecute(mSavedBase, mRecord); }
+    KivExecuteScope(const KivExecuteScope&) = delete;
+    KivExecuteScope& operator=(const KivExecuteScope&) = delete;
+
+  private:
+    KivDebugRecord mRecord;
+    int32_t mSavedBase;
+};
+
+// The kinds of the debug records of the movie layer's runs.
+namespace KivRunKind {
+constexpr uint32_t kTimer = 0x80000;
+constexpr uint32_t kFrameControls = 0x100000;
+constexpr uint32_t kFrameActions = 0x200000;
+constexpr uint32_t kInput = 0x400000;
+constexpr uint32_t kHandler = 0x2000000;
+}  // namespace KivRunKind
 
 // The handler table: one entry per opcode 0x00-0xB9, null where nothing is
 // built. Handlers step over their own operands.

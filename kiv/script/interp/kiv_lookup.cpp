@@ -1,6 +1,7 @@
 // LookupVariable and AssignVariable: the two procedures behind every name a
 // script reads or writes.
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
@@ -74,8 +75,7 @@ KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* wi
     if (!IsHandle(target) && pCurrentFunction != nullptr && parsed && pCurrentFunction->GetParentAnim() != nullptr) {
         if (KivValue* found = KivValue::LookupMember(pCurrentFunction->GetParentAnim(), member)) return found;
     }
-    const KivInterpreterHost& host = KivGetInterpreterHost();
-    if (host.undefinedVariable != nullptr) host.undefinedVariable(member.c_str());
+    if (gKivFuncs.pfnUndefinedVariable != nullptr) gKivFuncs.pfnUndefinedVariable(member.c_str());
     return undefined;
 }
 

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/interp/kiv_name_text.h"
 #include "kiv/script/interp/kiv_variables.h"
 #include "kiv/script/object/kiv_object_classes.h"
 #include "kiv/script/string/string_codes.h"
@@ -46,14 +48,14 @@ VyStringC ConstantText(In& in, Cx& c) {
 void OpGetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr || name->isUndefined()) return;
-    in.stackPopAndPush(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, NameOf(name), kSearchScope));
+    in.stackPopAndPush(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), kSearchScope));
 }
 
 void DoSetVariable(In& in, Cx& c) {
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
-    in.AssignVariable(c.pCurrentContext, c.pCurWith, NameOf(name), value, kSearchScope);
+    in.AssignVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), value, kSearchScope);
     in.stackPop(2);
     FlushWhenEmpty(in);
 }
@@ -104,11 +106,11 @@ void DoGetMember(In& in, Cx&) {
         KivValue* element = arrays.get != nullptr ? arrays.get(object, name->toInteger()) : nullptr;
         if (element != nullptr) result = element;
     } else if (object->isExtern()) {
-        const KivInterpreterHost& host = KivGetInterpreterHost();
-        KivValue* found = host.getExternVariable != nullptr ? host.getExternVariable(NameOf(name).c_str()) : nullptr;
+        KivValue* found = gKivFuncs.pfnGetExternVariable != nullptr ? gKivFuncs.pfnGetExternVariable(NameOf(name).c_str())
+                                                                    : nullptr;
         if (found != nullptr) result = found;
     } else {
-        result = in.LookupVariable(object, nullptr, NameOf(name), KivVar::kMember);
+        result = in.LookupVariable(object, nullptr, KivNameText(name), KivVar::kMember);
     }
     in.stackPopAndPush(2, result);
 }
@@ -130,7 +132,7 @@ void DoSetMember(In& in, Cx& c) {
     KivValue* name = in.stackAt(1);
     KivValue* object = in.stackAt(2);
     if (value == nullptr || name == nullptr || object == nullptr) return;
-    const VyStringC nameText = NameOf(name);
+    const KivNameText nameText(name);
     if (object->isArray() && IsIndex(name)) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
         if (arrays.set != nullptr && name->toInteger() >= 0) arrays.set(object, name->toInteger(), value);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
@@ -140,7 +141,12 @@ const char* TypeName(KivValue* value) {
     if (value->isBoolean()) return "boolean";
     if (value->isString()) return "string";
     if (value->isObject() || value->isArray()) return "object";
-    if (value->isCIH(false)) return value->InheritsFromMovieClip() ? "movieclip" : "object";
+    if (value->isCIH(false)) {
+        // A level's holder reads as nothing until a movie is loaded into it.
+        const KivClipHooks& hooks = KivGetClipHooks();
+        if (hooks.kindOf != nullptr && hooks.kindOf(value) == KivClipKind::kLevel) return "undefined";
+        return value->InheritsFromMovieClip() ? "movieclip" : "object";
+    }
     if (value->isScriptFunction() || value->isNativeFunction()) return "function";
     return "";
 }

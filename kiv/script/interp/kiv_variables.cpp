@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
@@ -136,7 +137,7 @@ void AppendPath(KivValue* clip, bool dotted, VyStringC& out, int32_t depth) {
     const KivMovieHooks& movie = KivGetMovieHooks();
     const KivClipKind kind = KindOf(clip);
     KIV_ASSERT_AS(kind == KivClipKind::kSprite || kind == KivClipKind::kButton || kind == KivClipKind::kLevelRoot ||
-                      kind == KivClipKind::kDynamicText,
+                      kind == KivClipKind::kLevel || kind == KivClipKind::kDynamicText,
                   "pCIH->IsSprite() || pCIH->IsButton() || pCIH->IsLevelRoot() || pCIH->IsDynamicText()");
     KivValue* parent = movie.displayListParent != nullptr ? movie.displayListParent(clip) : nullptr;
     const int32_t clipDepth = hooks.depthOf != nullptr ? hooks.depthOf(clip) : 0;
@@ -200,13 +201,13 @@ void GetTargetPath(KivValue* clip, bool dotted, VyStringC& out) {
 }
 
 void LoadVariables(KivValue* target, KivValue* with, const char* url) {
-    const KivInterpreterHost& host = KivGetInterpreterHost();
+    const KivUserFunctions& host = gKivFuncs;
     KivValue* loaded = nullptr;
     if (url != nullptr) {
-        if (host.loadVariables != nullptr) loaded = host.loadVariables(url);
+        if (host.pfnLoadVariables != nullptr) loaded = host.pfnLoadVariables(url);
     } else {
-        KIV_ASSERT_AS(host.loadVariablesNULL != nullptr, "gKivFuncs.pfnLoadVariablesNULL");
-        if (host.loadVariablesNULL != nullptr) loaded = host.loadVariablesNULL();
+        KIV_ASSERT_AS(host.pfnLoadVariablesNULL != nullptr, "gKivFuncs.pfnLoadVariablesNULL");
+        if (host.pfnLoadVariablesNULL != nullptr) loaded = host.pfnLoadVariablesNULL();
     }
     if (loaded == nullptr) return;
     loaded->AddRef();

@@ -170,6 +170,7 @@ void KivUpdate(int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead) {
     KivCheckSimulationThread();
     KivTarget* target = GetTargetSim();
     SetTLSTarget(target);
+    gKivActionInterpreter.profiler.FrameStart();
     KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
     if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(target, sPublished.load(std::memory_order_acquire));
     if (target != nullptr && KivIsSavedInputPlaying()) {
@@ -188,6 +189,7 @@ void KivUpdate(int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead) {
     KivDelayedRelease::Flush();
     KivRunRequestedGarbageCollect();
     CheckEmptyStack();
+    gKivActionInterpreter.profiler.FrameEnd();
 }
 
 bool KivSimulateForPlayback(KivTarget& target, uint32_t levelMask) {
@@ -339,6 +341,12 @@ void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValu
     answer->Release();
 }
 
+void KivCallFunctionOnPath(const char* name, char* result, int32_t resultSize, const char* thisPath, int32_t count,
+                           KivValue* const* values) {
+    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivCallFunction(name, result, resultSize, self, count, values);
+}
+
 void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                  int32_t count, va_list arguments) {
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apStrings)")) return;
@@ -349,8 +357,7 @@ void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultS
         values[i] = value != nullptr ? value : KivValueStatics::Undefined();
         values[i]->AddRef();
     }
-    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
-    KivCallFunction(name, result, resultSize, self, count, values);
+    KivCallFunctionOnPath(name, result, resultSize, thisPath, count, values);
     for (int32_t i = 0; i < count; ++i) values[i]->Release();
 }
 
@@ -367,8 +374,7 @@ void KivCallFunctionWithValuesV(const char* name, char* result, int32_t resultSi
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apValues)")) return;
     KivValue* values[kMaxCallArguments] = {};
     for (int32_t i = 0; i < count; ++i) values[i] = va_arg(arguments, KivValue*);
-    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
-    KivCallFunction(name, result, resultSize, self, count, values);
+    KivCallFunctionOnPath(name, result, resultSize, thisPath, count, values);
 }
 
 void KivCallFunctionWithValues(const char* name, char* result, int32_t resultSize, const char* thisPath,
@@ -439,9 +445,58 @@ void KivTargetSetMousePosition(KivTarget* target, int32_t x, int32_t y) {
     KivQueuePointerInput(x, y);
 }
 
+void KivTargetCallFunctionWithStringsV(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                       const char* thisPath, int32_t count, va_list arguments) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivCallFunctionWithStringsV(name, result, resultSize, thisPath, count, arguments);
+}
+
+void KivTargetCallFunctionWithStrings(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                      const char* thisPath, int32_t count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    KivTargetCallFunctionWithStringsV(target, name, result, resultSize, thisPath, count, arguments);
+    va_end(arguments);
+}
+
+void KivTargetCallFunctionWithValuesV(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                      const char* thisPath, int32_t count, va_list arguments) {
+    KivCheckSimulationThread();
+    KivTargetScope scope(target, false);
+    KivCallFunctionWithValuesV(name, result, resultSize, thisPath, count, arguments);
+}
+
+void KivTargetCallFunctionWithValues(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                     const char* thisPath, int32_t count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    KivTargetCallFunctionWithValuesV(target, name, result, resultSize, thisPath, count, arguments);
+    va_end(arguments);
+}
+
 // ---- Zombies and small switches ----
 
 void KivSetZombieHooks(const KivZombieHooks& hooks) { sZombieHooks = hooks; }
+
+namespace {
+
+constexpr const char* kZombieNote =
+    "    (a movie stays in memory while functions defined in it are referenced from outside it)\n";
+
+struct ZombieDescription {
+    VyStringC name{""};
+    VyStringC file{""};
+    int32_t size = 0;
+};
+
+ZombieDescription Describe(KivValue* zombie) {
+    ZombieDescription d;
+    if (sZombieHooks.describe != nullptr) sZombieHooks.describe(zombie, d.name, d.file, d.size);
+    return d;
+}
+
+}  // namespace
 
 void KivReleaseZombies(bool force) {
     KivValueVector* zombies = KivRuntime::ZombieVector();
@@ -454,8 +509,15 @@ void KivReleaseZombies(bool force) {
         const bool unreferenced =
             sZombieHooks.outsideReferences != nullptr && sZombieHooks.outsideReferences(zombie) == 0;
         if (!isZombie || !(force || unreferenced)) continue;
+        const ZombieDescription d = Describe(zombie);
         zombies->RemoveAt(i);
         if (sZombieHooks.detach != nullptr) sZombieHooks.detach(zombie);
+        KivDebugPrintf(3,
+                       "WARNING :: ZOMBIE SPRITE[%x  name = %s  file = %s.swf  size = %d bytes] NO LONGER HAS EXTERNAL "
+                       "FUNCTION REFERENCES, REMOVING SPRITE FROM MEMORY NOW\n",
+                       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(zombie)), d.name.c_str(), d.file.c_str(),
+                       d.size);
+        KivDebugPrintf(3, "%s", kZombieNote);
         zombie->setGCRoot(0);
         zombie->DestroyGCPointers();
         released = true;
@@ -465,7 +527,18 @@ void KivReleaseZombies(bool force) {
 
 void KivDumpZombies() {
     KivValueVector* zombies = KivRuntime::ZombieVector();
-    KivDebugPrintf(4, "ZOMBIE VECTOR HAS %d ITEMS IN IT\n", zombies != nullptr ? zombies->GetNumValues() : 0);
+    const int32_t count = zombies != nullptr ? zombies->GetNumValues() : 0;
+    KivDebugPrintf(4, "ZOMBIE VECTOR HAS %d ITEMS IN IT\n", count);
+    for (int32_t i = count; i-- > 0;) {
+        KivValue* zombie = zombies->GetAt(i);
+        if (zombie == nullptr) continue;
+        const ZombieDescription d = Describe(zombie);
+        const int32_t references =
+            sZombieHooks.outsideReferences != nullptr ? sZombieHooks.outsideReferences(zombie) : 0;
+        KivDebugPrintf(4, "%d :: ZOMBIE SPRITE[name %s  file = %s.swf  size = %d bytes] HAS %d EXTERNAL REFERENCES\n", i,
+                       d.name.c_str(), d.file.c_str(), d.size, references);
+        KivDebugPrintf(4, "%s", kZombieNote);
+    }
 }
 
 void KivBreakAfterAssert(bool flag) {

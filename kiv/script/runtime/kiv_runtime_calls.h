@@ -12,6 +12,7 @@
 class KivValue;
 class KivExtObject;
 class KivTarget;
+class VyStringC;
 
 // Ticks. Without a movie layer an update tick advances the runtime clock by
 // one, flushes the delayed releases, runs a requested collection and checks
@@ -50,6 +51,10 @@ void KivGetVariable(const char* path, char* buffer, int32_t size);
 // result's text goes to `result` (cut to `resultSize`) when given.
 void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValue* thisObject, int32_t count,
                      KivValue* const* values);
+// The same with `this` named by a path seen from the level-0 root (null: the
+// level-0 root itself).
+void KivCallFunctionOnPath(const char* name, char* result, int32_t resultSize, const char* thisPath, int32_t count,
+                           KivValue* const* values);
 void KivCallFunctionWithStrings(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                 int32_t count, ...);
 void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,
@@ -71,6 +76,14 @@ void KivTargetRender(KivTarget* target, int32_t elapsedMs, uint32_t levelMask);
 void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code);
 void KivTargetAddEventInput(KivTarget* target, int32_t code, int32_t first, int32_t second);
 void KivTargetSetMousePosition(KivTarget* target, int32_t x, int32_t y);
+void KivTargetCallFunctionWithStrings(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                      const char* thisPath, int32_t count, ...);
+void KivTargetCallFunctionWithStringsV(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                       const char* thisPath, int32_t count, va_list arguments);
+void KivTargetCallFunctionWithValues(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                     const char* thisPath, int32_t count, ...);
+void KivTargetCallFunctionWithValuesV(KivTarget* target, const char* name, char* result, int32_t resultSize,
+                                      const char* thisPath, int32_t count, va_list arguments);
 
 // Zombies: root movies kept alive by outside function references. The movie
 // layer answers for its handles; without it only a forced release runs.
@@ -79,12 +92,29 @@ struct KivZombieHooks {
     int32_t (*outsideReferences)(KivValue* handle);
     // Detaches the handle from its movie file.
     void (*detach)(KivValue* handle);
+    // For the reports: the instance name, the movie's file name (without
+    // ".swf") and the movie data's size in bytes.
+    void (*describe)(KivValue* handle, VyStringC& name, VyStringC& file, int32_t& size);
 };
 void KivSetZombieHooks(const KivZombieHooks& hooks);
 void KivReleaseZombies(bool force);
 void KivDumpZombies();
 
 void KivBreakAfterAssert(bool flag);
+
+// The script profiler (one report file per update tick slower than the
+// threshold). Switching it on needs the host's pfnGetCurrentTime; switched
+// on before start-up it starts with the runtime. The threshold is in
+// milliseconds of the host clock (kept as ms x 1000), the buffer size in
+// kilobytes; a new size switches the profiler off.
+void KivEnableProfiling(bool on);
+bool KivIsProfilingEnabled();
+void KivSetProfilingThreshold(uint32_t ms);
+uint32_t KivGetProfilingThreshold();
+void KivSetProfilingBufferSize(uint32_t kilobytes);
+uint32_t KivGetProfilingBufferSize();
+// Runtime internal: whether start-up is to switch the profiler on.
+bool KivProfilingRequested();
 void KivSetMovieVersion(int32_t version);
 int32_t KivGetMovieVersion();
 float KivAtoF(const char* text);

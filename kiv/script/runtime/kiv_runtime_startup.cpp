@@ -254,14 +254,8 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     interpreter.iValueStackSize = sParams.iValueStackSize;
     interpreter.iObjectStackSize = sParams.iObjectStackSize;
     interpreter.bInterpreterSkipFlag = sParams.bInterpreterSkipFlag != 0;
+    interpreter.bProfilerEnabled = KivProfilingRequested();
     gKivActionInterpreter.Create(interpreter);
-    // The interpreter reaches the host through its own small table.
-    KivInterpreterHost host = {};
-    host.undefinedVariable = gKivFuncs.pfnUndefinedVariable;
-    host.loadVariables = gKivFuncs.pfnLoadVariables;
-    host.loadVariablesNULL = gKivFuncs.pfnLoadVariablesNULL;
-    host.getExternVariable = gKivFuncs.pfnGetExternVariable;
-    KivSetInterpreterHost(host);
     // Natives that call back into scripts (Array.sort with a compare
     // function) go through the interpreter's call and execute protocol.
     KivScriptCallHooks calls = {};

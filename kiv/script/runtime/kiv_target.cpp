@@ -68,11 +68,18 @@ void QueueRenderManager(KivRenderTreeManager* manager) {
     sReleaseTail = node;
 }
 
+// The current targets change only under the target lock.
+KivTarget* SwapCurrent(KivTarget*& current, KivTarget* target) {
+    KivSpinLockScope lock(sTargetLock);
+    KivTarget* previous = current;
+    current = target;
+    return previous;
+}
+
 // Empties a target: its parts go, its render-tree manager now or later.
 void Empty(KivTarget* target) {
-    KivTargetScope scope(target, false);
-    KivTarget* previousRender = sRender;
-    sRender = target;
+    KivTargetScope simulation(target, false);
+    KivTargetScope render(target, true);
     const bool wasShuttingDown = KivRuntime::IsShuttingDown();
     KivRuntime::SetShuttingDown(true);
     KivTargets::ReleaseReferences(target);
@@ -89,7 +96,6 @@ void Empty(KivTarget* target) {
             QueueRenderManager(manager);
         }
     }
-    sRender = previousRender;
 }
 
 void Unlink(KivTarget* target) {
@@ -168,11 +174,12 @@ void KivResetCurrentTargets() {
 
 void KivResetTarget(KivTarget* target) {
     if (target == nullptr) return;
-    KivTarget* previous = sSimulation;
-    sSimulation = target;
+    KivTarget* previous = SwapCurrent(sSimulation, target);
     Empty(target);
     Build(*target);
-    sSimulation = previous;
+    // Restored only when nothing replaced it meanwhile.
+    KivSpinLockScope lock(sTargetLock);
+    if (sSimulation == target) sSimulation = previous;
 }
 
 KivTarget* GetTargetSim() { return sSimulation; }
@@ -183,21 +190,14 @@ KivTarget* KivGetHeadTarget() { return sHead; }
 int32_t KivCountCreatedTargets() { return sCreated; }
 
 KivTargetScope::KivTargetScope(KivTarget* target, bool renderSide)
-    : mPreviousShared(renderSide ? sRender : sSimulation), mPreviousThread(tTarget), mRenderSide(renderSide) {
-    if (renderSide) {
-        sRender = target;
-    } else {
-        sSimulation = target;
-    }
+    : mPreviousShared(SwapCurrent(renderSide ? sRender : sSimulation, target)),
+      mPreviousThread(tTarget),
+      mRenderSide(renderSide) {
     tTarget = target;
 }
 
 KivTargetScope::~KivTargetScope() {
-    if (mRenderSide) {
-        sRender = mPreviousShared;
-    } else {
-        sSimulation = mPreviousShared;
-    }
+    SwapCurrent(mRenderSide ? sRender : sSimulation, mPreviousShared);
     tTarget = mPreviousThread;
 }
 

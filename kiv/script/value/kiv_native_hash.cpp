@@ -301,6 +301,10 @@ KivValue* KivNativeHash::GetAt(int32_t index) const {
 }
 
 uint32_t KivNativeHash::EventHandlerBit(const VyStringC& name) {
+    // Every event name starts with "on" and is 6 to 16 long: most names a
+    // script assigns are turned away here without a text comparison.
+    const char* text = name.c_str();
+    if (name.GetLength() < 6 || name.GetLength() > 16 || (text[0] | 0x20) != 'o' || (text[1] | 0x20) != 'n') return 0;
     for (const EventName& event : kEventNames) {
         if (name.EqualNoCase(event.name)) return event.bit;
     }

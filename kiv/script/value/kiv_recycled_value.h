@@ -1,8 +1,10 @@
 // Recycling of floats, integers and string values: a value whose count
 // reaches zero goes back on its class's free list instead of to the general
-// pool, and the next Create takes it from there. Each list has its own spin
-// lock, since values may die on any thread. A value on a list keeps its type
-// and header (count 0) and links through its own link field.
+// pool, and the next Create takes it from there. Values may die on any
+// thread, so the shared list has its own spin lock; the simulation thread,
+// where nearly every number is made and dies, keeps a second list that only
+// it touches and that needs no lock. A value on a list keeps its type and
+// header (count 0) and links through its own link field.
 #pragma once
 
 #include <atomic>
@@ -19,8 +21,15 @@ class KivFreeList {
     // A recycled value, or null when the list is empty. A recycled value is
     // born again: it waits on the delayed-release vector like a new one.
     T* Take() {
+        const bool simulation = KivIsSimulationThread();
+        T* value = simulation ? mLocal : nullptr;
+        if (value != nullptr) {
+            mLocal = value->mpNextFree;
+            value->mpNextFree = nullptr;
+            --mLocalCount;
+            return Reborn(value);
+        }
         if (mHead.load(std::memory_order_relaxed) == nullptr) return nullptr;
-        T* value;
         {
             KivSpinLockScope lock(mLock);
             value = mHead.load(std::memory_order_relaxed);
@@ -29,12 +38,15 @@ class KivFreeList {
             value->mpNextFree = nullptr;
             --mCount;
         }
-        KIV_ASSERT_AS(value->getVtblIndex() == T::kType, T::kTypeCheckText);
-        KIV_ASSERT_AS(value->getRefCount() == 0, T::kCountCheckText);
-        KivDelayedRelease::Defer(value);
-        return value;
+        return Reborn(value);
     }
     void Put(T* value) {
+        if (KivIsSimulationThread()) {
+            value->mpNextFree = mLocal;
+            mLocal = value;
+            ++mLocalCount;
+            return;
+        }
         KivSpinLockScope lock(mLock);
         value->mpNextFree = mHead.load(std::memory_order_relaxed);
         mHead.store(value, std::memory_order_relaxed);
@@ -43,6 +55,9 @@ class KivFreeList {
     // Frees every listed value (simulation thread).
     void Purge() {
         KivCheckSimulationThread();
+        FreeAll(mLocal);
+        mLocal = nullptr;
+        mLocalCount = 0;
         T* list;
         {
             KivSpinLockScope lock(mLock);
@@ -50,6 +65,21 @@ class KivFreeList {
             mHead.store(nullptr, std::memory_order_relaxed);
             mCount = 0;
         }
+        FreeAll(list);
+    }
+    int32_t Count() {
+        KivSpinLockScope lock(mLock);
+        return mCount + mLocalCount;
+    }
+
+  private:
+    static T* Reborn(T* value) {
+        KIV_ASSERT_AS(value->getVtblIndex() == T::kType, T::kTypeCheckText);
+        KIV_ASSERT_AS(value->getRefCount() == 0, T::kCountCheckText);
+        KivDelayedRelease::Defer(value);
+        return value;
+    }
+    static void FreeAll(T* list) {
         while (list != nullptr) {
             T* next = list->mpNextFree;
             list->DestroyGCPointers();
@@ -57,13 +87,11 @@ class KivFreeList {
             list = next;
         }
     }
-    int32_t Count() {
-        KivSpinLockScope lock(mLock);
-        return mCount;
-    }
 
-  private:
     KivSpinLock mLock;
     std::atomic<T*> mHead{nullptr};
     int32_t mCount = 0;
+    // The simulation thread's own list.
+    T* mLocal = nullptr;
+    int32_t mLocalCount = 0;
 };

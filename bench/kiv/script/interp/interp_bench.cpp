@@ -1,6 +1,6 @@
-// Opcode dispatch on an arithmetic loop and on a loop that calls a script
-// function, each against the same loop in Lua 5.4, and one collection of
-// 100k unreachable values.
+// Opcode dispatch on four loops (arithmetic, a script function call,
+// property access, string building), each against the same loop in Lua 5.4,
+// and one collection of 100k unreachable values.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,6 +57,44 @@ void Start() {
     if (!started) std::abort();
 }
 
+// Runs `source` (assembled once) per iteration with a fresh context object.
+void RunKivLoop(benchmark::State& state, const char* source) {
+    Start();
+    KivAssembly assembly;
+    if (!KivAssemble(source, assembly)) std::abort();
+    KivMovieActions movie;
+    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
+                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
+                        assembly.constantTableOffset, assembly.constantCount);
+    KivActionStream stream;
+    FixUpActions(movie, assembly.streams[0], stream);
+    KivObject* context = new KivObject(KivVFT_Object, 8);
+    context->AddRef();
+    for (auto _ : state) {
+        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    context->DestroyGCPointers();
+    context->Release();
+    KivDelayedRelease::Flush();
+    KivGarbageCollect();
+    UnfixActions(movie, stream);
+    KivUnbindMovieActions(movie);
+}
+
+void RunLuaLoop(benchmark::State& state, const std::string& source) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    luaL_loadstring(lua, source.c_str());
+    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        lua_call(lua, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    lua_close(lua);
+}
+
 // i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1 }
 const char* const kLoopSource = R"(
     push "i", 0
@@ -83,43 +121,12 @@ top:
     if top
 )";
 
-void BM_KivArithmeticLoop(benchmark::State& state) {
-    Start();
-    KivAssembly assembly;
-    if (!KivAssemble(kLoopSource, assembly)) std::abort();
-    KivMovieActions movie;
-    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
-                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
-                        assembly.constantTableOffset, assembly.constantCount);
-    KivActionStream stream;
-    FixUpActions(movie, assembly.streams[0], stream);
-    KivObject* context = new KivObject(KivVFT_Object, 8);
-    context->AddRef();
-    for (auto _ : state) {
-        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    context->DestroyGCPointers();
-    context->Release();
-    UnfixActions(movie, stream);
-    KivUnbindMovieActions(movie);
-}
+void BM_KivArithmeticLoop(benchmark::State& state) { RunKivLoop(state, kLoopSource); }
 BENCHMARK(BM_KivArithmeticLoop);
 
 void BM_LuaArithmeticLoop(benchmark::State& state) {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
     // Globals, as the movie script's variables are members of its clip.
-    const std::string source =
-        "i = 0 s = 0 while i < " + std::to_string(kLoop) + " do s = s + i * 2 i = i + 1 end";
-    luaL_loadstring(lua, source.c_str());
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    lua_close(lua);
+    RunLuaLoop(state, "i = 0 s = 0 while i < " + std::to_string(kLoop) + " do s = s + i * 2 i = i + 1 end");
 }
 BENCHMARK(BM_LuaArithmeticLoop);
 
@@ -157,46 +164,98 @@ top:
     if top
 )";
 
-void BM_KivCallLoop(benchmark::State& state) {
-    Start();
-    KivAssembly assembly;
-    if (!KivAssemble(kCallSource, assembly)) std::abort();
-    KivMovieActions movie;
-    KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
-                        assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
-                        assembly.constantTableOffset, assembly.constantCount);
-    KivActionStream stream;
-    FixUpActions(movie, assembly.streams[0], stream);
-    KivObject* context = new KivObject(KivVFT_Object, 8);
-    context->AddRef();
-    for (auto _ : state) {
-        gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    context->DestroyGCPointers();
-    context->Release();
-    KivDelayedRelease::Flush();
-    KivGarbageCollect();
-    UnfixActions(movie, stream);
-    KivUnbindMovieActions(movie);
-}
+void BM_KivCallLoop(benchmark::State& state) { RunKivLoop(state, kCallSource); }
 BENCHMARK(BM_KivCallLoop);
 
 void BM_LuaCallLoop(benchmark::State& state) {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    const std::string source = "function twice(x) return x * 2 end i = 0 s = 0 while i < " + std::to_string(kLoop) +
-                               " do s = s + twice(i) i = i + 1 end";
-    luaL_loadstring(lua, source.c_str());
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * kLoop);
-    lua_close(lua);
+    RunLuaLoop(state, "function twice(x) return x * 2 end i = 0 s = 0 while i < " + std::to_string(kLoop) +
+                          " do s = s + twice(i) i = i + 1 end");
 }
 BENCHMARK(BM_LuaCallLoop);
+
+// o = {x: 0}; i = 0; while (i < n) { o.x = o.x + i; i = i + 1 }
+const char* const kPropertySource = R"(
+    push "o", 0
+    initobject
+    setvariable
+    push "o"
+    getvariable
+    push "x", 0
+    setmember
+    push "i", 0
+    setvariable
+top:
+    push "o"
+    getvariable
+    push "x", "o"
+    getvariable
+    push "x"
+    getmember
+    push "i"
+    getvariable
+    add2
+    setmember
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivPropertyLoop(benchmark::State& state) { RunKivLoop(state, kPropertySource); }
+BENCHMARK(BM_KivPropertyLoop);
+
+void BM_LuaPropertyLoop(benchmark::State& state) {
+    RunLuaLoop(state, "o = {x = 0} i = 0 while i < " + std::to_string(kLoop) + " do o.x = o.x + i i = i + 1 end");
+}
+BENCHMARK(BM_LuaPropertyLoop);
+
+// s = ""; i = 0; while (i < n) { s = s + "ab"; if (length(s) > 64) s = ""; i = i + 1 }
+// (the text is cut back so each pass builds a short string, as UI scripts do).
+const char* const kStringSource = R"(
+    push "s", ""
+    setvariable
+    push "i", 0
+    setvariable
+top:
+    push "s", "s"
+    getvariable
+    push "ab"
+    add2
+    setvariable
+    push "s"
+    getvariable
+    stringlength
+    pushint 64
+    greater
+    not
+    if keep
+    push "s", ""
+    setvariable
+keep:
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    push "i"
+    getvariable
+    pushint 10000
+    less
+    if top
+)";
+
+void BM_KivStringLoop(benchmark::State& state) { RunKivLoop(state, kStringSource); }
+BENCHMARK(BM_KivStringLoop);
+
+void BM_LuaStringLoop(benchmark::State& state) {
+    RunLuaLoop(state, "s = '' i = 0 while i < " + std::to_string(kLoop) +
+                          " do s = s .. 'ab' if #s > 64 then s = '' end i = i + 1 end");
+}
+BENCHMARK(BM_LuaStringLoop);
 
 void BM_CollectUnreachable(benchmark::State& state) {
     Start();

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
 
+#include "kiv/script/debug/kiv_random.h"
 #include "kiv/script/natives/common/kiv_native_args.h"
 #include "kiv/script/natives/common/kiv_native_methods.h"
 #include "kiv/script/string/vy_string.h"
@@ -12,13 +12,6 @@
 using namespace KivNative;
 
 namespace {
-
-KivMathNatives::RandomSource sRandom = nullptr;
-
-uint32_t PrivateTwister() {
-    static std::mt19937 twister;  // simulation thread only
-    return static_cast<uint32_t>(twister());
-}
 
 template <float (*F)(float)>
 KivValue* Unary(KivValue*, int32_t count) {
@@ -82,8 +75,7 @@ KivValue* Round(KivValue*, int32_t count) {
 }
 
 KivValue* Random(KivValue*, int32_t) {
-    const uint32_t output = sRandom != nullptr ? sRandom() : PrivateTwister();
-    return NewFloat(KivMathNatives::RandomFloat(output));
+    return NewFloat(KivMathNatives::RandomFloat(GetRandom32()));
 }
 
 enum Method {
@@ -111,8 +103,6 @@ KivValue* GetMember(const VyStringC& name) {
     if (sTable.MatchesOnlyIgnoringCase(name)) KivReportIncorrectCase("KivMathObj", name);
     return nullptr;
 }
-
-void SetRandomSource(RandomSource source) { sRandom = source; }
 
 float RandomFloat(uint32_t output) { return static_cast<float>(static_cast<double>(output) / 4294967296.0); }
 

@@ -15,11 +15,8 @@ class KivMathObj : public KivObject {
 namespace KivMathNatives {
 // The members of a Math object by exact name; a wrong-case name is reported.
 KivValue* GetMember(const VyStringC& name);
-// Math.random's source: the runtime's 32-bit generator. Without one a
-// private Mersenne Twister with its standard seed answers.
-using RandomSource = uint32_t (*)();
-void SetRandomSource(RandomSource source);
-// Math.random's float from one 32-bit output (can round to exactly 1.0).
+// Math.random's float from one 32-bit output of the runtime's generator
+// (GetRandom32; can round to exactly 1.0).
 float RandomFloat(uint32_t output);
 void ReleaseStatics();
 }  // namespace KivMathNatives

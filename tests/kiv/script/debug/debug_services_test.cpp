@@ -29,20 +29,24 @@ struct ProfileFiles {
     static inline std::map<std::string, std::string> files;
     static inline uint32_t now = 0;
 
-    static KivProfilerHost Host() {
-        KivProfilerHost host = {};
-        host.getCurrentTime = [] { return now; };
-        host.fileOpen = [](const char* name) -> void* {
+    static void Install() {
+        KivUserFunctions& host = gKivFuncs;
+        host.pfnGetCurrentTime = []() -> int64_t { return now; };
+        host.pfnFileOpen = [](const char* name, const char*) -> void* {
             files[name].clear();
             return &files[name];
         };
-        host.fileWrite = [](void* file, uint32_t offset, const void* data, uint32_t length) {
-            auto* text = static_cast<std::string*>(file);
-            EXPECT_EQ(offset, text->size());
-            text->append(static_cast<const char*>(data), length);
+        host.pfnFileWrite = [](void* file, const void* data, int32_t length) {
+            static_cast<std::string*>(file)->append(static_cast<const char*>(data), static_cast<size_t>(length));
+            return length;
         };
-        host.fileClose = [](void*) {};
-        return host;
+        host.pfnFileClose = [](void*) {};
+    }
+    static void Uninstall() {
+        gKivFuncs.pfnGetCurrentTime = nullptr;
+        gKivFuncs.pfnFileOpen = nullptr;
+        gKivFuncs.pfnFileWrite = nullptr;
+        gKivFuncs.pfnFileClose = nullptr;
     }
 };
 
@@ -52,11 +56,12 @@ class ProfilerTest : public ValueTest {
         ValueTest::SetUp();
         ProfileFiles::files.clear();
         ProfileFiles::now = 1000;
-        profiler.SetHost(ProfileFiles::Host());
+        ProfileFiles::Install();
         profiler.SetThreshold(100);
     }
     void TearDown() override {
         profiler.Disable();
+        ProfileFiles::Uninstall();
         ValueTest::TearDown();
     }
     // One tick whose only interval lasts `units` profiler units.

@@ -60,10 +60,8 @@ struct RecordingHost {
         undefinedNames.clear();
         loaded.clear();
         gKivFuncs.pfnDebugPrint = [](const char*, const char* text) { prints.emplace_back(text); };
-        KivInterpreterHost host = {};
-        host.undefinedVariable = [](const char* name) { undefinedNames.emplace_back(name); };
-        host.loadVariables = [](const char*) -> KivValue* { return KivString::Create(loaded.c_str()); };
-        KivSetInterpreterHost(host);
+        gKivFuncs.pfnUndefinedVariable = [](const char* name) { undefinedNames.emplace_back(name); };
+        gKivFuncs.pfnLoadVariables = [](const char*) -> KivValue* { return KivString::Create(loaded.c_str()); };
     }
 };
 
@@ -78,7 +76,8 @@ class ScriptTest : public InterpreterTest {
     }
     void TearDown() override {
         KivSetArrayHooks({});
-        KivSetInterpreterHost({});
+        gKivFuncs.pfnUndefinedVariable = nullptr;
+        gKivFuncs.pfnLoadVariables = nullptr;
         KivSetClipHooks({});
         // Functions hold the clip they were defined in, and scopes their
         // functions: drop the script's variables and collect the cycles.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kiv/script/debug/kiv_random.h"
 #include "kiv/script/natives/math/kiv_math_object.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
@@ -60,12 +61,12 @@ TEST_F(MathTest, RandomCanReachOneInSinglePrecision) {
     EXPECT_FLOAT_EQ(KivMathNatives::RandomFloat(0), 0.0f);
     EXPECT_EQ(KivMathNatives::RandomFloat(0xFFFFFFFFu), 1.0f);
     EXPECT_LT(KivMathNatives::RandomFloat(0xFFFFFF00u - 0x100u), 1.0f);
-    KivMathNatives::SetRandomSource([] { return 0x80000000u; });
-    EXPECT_FLOAT_EQ(M("random", {})->toFloat(), 0.5f);
-    KivMathNatives::SetRandomSource(nullptr);
-    const float r = M("random", {})->toFloat();
-    EXPECT_GE(r, 0.0f);
-    EXPECT_LE(r, 1.0f);
+    // Math.random draws from the runtime's one generator, as RandomNumber does.
+    KivRandom expected = KivGetProcessRandom();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(M("random", {})->toFloat(), KivMathNatives::RandomFloat(expected.GetRandom32()));
+    }
+    EXPECT_EQ(GetRandom32(), expected.GetRandom32());
 }
 
 TEST_F(MathTest, NamesAreCaseSensitive) {

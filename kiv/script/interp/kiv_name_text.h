@@ -1,0 +1,32 @@
+// The text a stack value names (a variable, member or path): a string
+// value's own text, shared without a copy, or the text form of any other
+// value. Lives for one expression or block, while the value it reads stays
+// on the stack.
+#pragma once
+
+#include "kiv/script/memory/kiv_value_types.h"
+#include "kiv/script/string/vy_string.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/value/kiv_value.h"
+
+class KivNameText {
+  public:
+    explicit KivNameText(const KivValue* value) : mText(&mOwn) {
+        if (value == nullptr) return;
+        if (value->getVtblIndex() == KivVFT_StringValue) {
+            mText = &static_cast<const KivString*>(value)->GetInternalString();
+        } else {
+            value->toString(mOwn);
+        }
+    }
+    KivNameText(const KivNameText&) = delete;
+    KivNameText& operator=(const KivNameText&) = delete;
+
+    operator const VyStringC&() const { return *mText; }  // NOLINT: used where a name text is taken
+    const VyStringC& Text() const { return *mText; }
+    const char* c_str() const { return mText->c_str(); }
+
+  private:
+    VyStringC mOwn;
+    const VyStringC* mText;
+};

@@ -1,0 +1,229 @@
+// Scripts as the runtime's ticks run them: every run of the movie layer is
+// named on the debug call stack, timed by the profiler (switched through the
+// runtime's public calls) and reports an exception nothing caught; script
+// functions called from the host, also per target; what TypeOf says of a
+// level's holder; GetURL2's stack operands.
+#include <map>
+
+#include "kiv/script/debug/kiv_debug_call_stack.h"
+#include "kiv/script/debug/kiv_profiler.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/value/kiv_value_vector.h"
+#include "tests/kiv/movie/stage/stage_fixture.h"
+
+namespace {
+
+constexpr int32_t kFrameMs = 20;
+
+// Each host command with the debug call stack at that moment, top first.
+std::vector<std::string> sCommands;
+
+std::string CallStack() {
+    std::string names;
+    for (int32_t i = 0; i < KivGetDebugCallStackSize(); ++i) names += std::string(i > 0 ? "<" : "") +
+                                                                        KivGetDebugCallStackName(i);
+    return names;
+}
+
+class StageScriptsTest : public StageTest {
+  protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        sCommands.clear();
+        gKivFuncs.pfnCommand = [](const char* command, const char* argument) {
+            sCommands.push_back(std::string(command) + " " + argument + " @" + CallStack());
+        };
+    }
+    // One frame holding `source` as its frame script, loaded into level 0.
+    void LoadScript(const std::string& source) {
+        KivMovieBuilder movie(Actions(source));
+        movie.SetFrameDuration(kFrameMs);
+        movie.SetMainFrames({{movie.ActionControl(0)}, {}});
+        Load("script", "_level0", movie);
+    }
+};
+
+TEST_F(StageScriptsTest, FrameActionsTimersAndUncaughtExceptionsRunInsideNamedExecutions) {
+    LoadScript(R"(
+        push "started"
+        getvariable
+        if done
+        push "started", 1
+        setvariable
+        geturl "FSCommand:frame", "a"
+        definefunction "tick"
+            geturl "FSCommand:timer", "b"
+        endfunction
+        push "id", 10, "tick"
+        getvariable
+        push 2, "setInterval"
+        callfunction
+        setvariable
+        push "boom"
+        throw
+    done:
+    )");
+    ASSERT_FALSE(sCommands.empty());
+    // Frame scripts of a playing movie run from the target's action queue.
+    EXPECT_EQ(sCommands[0], "frame a @KivRun-Actions");
+    EXPECT_TRUE(Printed("<WARNING> Actionscript un-caught exception encountered during \"KivRun-Actions\"\n"));
+    EXPECT_TRUE(Printed("<WARNING> Actionscript error message: \"boom\"\n"));
+    KivUpdate(kFrameMs, ~0u, 8);
+    ASSERT_EQ(sCommands.size(), 2u);
+    EXPECT_EQ(sCommands[1], "timer b @KivTimerFunc");
+    EXPECT_EQ(KivGetDebugCallStackSize(), 0);
+}
+
+// A host clock that moves 1000 units whenever it is read, and report files
+// kept in memory.
+std::map<std::string, std::string> sReports;
+int64_t sClock = 0;
+
+TEST_F(StageScriptsTest, TheProfilingSwitchesReachTheProfilerOfEveryUpdateTick) {
+    expectNoReports = false;
+    gKivFuncs.pfnGetCurrentTime = nullptr;
+    KivEnableProfiling(true);
+    EXPECT_TRUE(zqtest::KivHost::Reported("gKivFuncs.pfnGetCurrentTime"));
+    KivEnableProfiling(false);
+
+    sReports.clear();
+    gKivFuncs.pfnGetCurrentTime = []() -> int64_t { return sClock += 1000; };
+    gKivFuncs.pfnFileOpen = [](const char* name, const char*) -> void* { return &sReports[name]; };
+    gKivFuncs.pfnFileWrite = [](void* file, const void* data, int32_t size) {
+        static_cast<std::string*>(file)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+        return size;
+    };
+    gKivFuncs.pfnFileClose = [](void*) {};
+    KivSetProfilingBufferSize(0x1000040);  // only the low 24 bits count
+    EXPECT_EQ(KivGetProfilingBufferSize(), 0x40u);
+    KivSetProfilingThreshold(3);
+    EXPECT_EQ(KivGetProfilingThreshold(), 3u);
+    KivSetProfilingThreshold(0);
+    KivEnableProfiling(true);
+    ASSERT_TRUE(KivIsProfilingEnabled());
+
+    LoadScript(R"(
+        push "x", 1
+        setvariable
+    )");
+    // The tick that placed the movie ran its frame script: one report.
+    ASSERT_EQ(sReports.size(), 1u);
+    const std::string& report = sReports["ActionScriptProf001.gpftxt"];
+    EXPECT_EQ(report.find("//--------------------- Frame Start"), 0u) << report;
+    EXPECT_NE(report.find(" start KivRun-Actions\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Frame End"), std::string::npos) << report;
+
+    KivSetProfilingBufferSize(32);  // a new size switches it off
+    EXPECT_FALSE(KivIsProfilingEnabled());
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(sReports.size(), 1u);
+    // The profiler belongs to the process's interpreter: back to its defaults.
+    KivSetProfilingBufferSize(KivScriptProfiler::kDefaultBufferSize / 1024);
+    KivSetProfilingThreshold(KivScriptProfiler::kDefaultThreshold / 1000);
+}
+
+TEST_F(StageScriptsTest, TheHostCallsScriptFunctionsOnPathsAndOnOtherTargets) {
+    LoadScript(R"(
+        definefunction "greet", "who"
+            push "hi "
+            push "who"
+            getvariable
+            add2
+            return
+        endfunction
+    )");
+    KivString* who = KivString::Create("there");
+    who->AddRef();
+    KivValue* const arguments[] = {who};
+    char text[32] = {};
+    KivCallFunctionOnPath("greet", text, sizeof text, nullptr, 1, arguments);
+    EXPECT_STREQ(text, "hi there");
+    KivCallFunctionOnPath("greet", text, sizeof text, "_level0", 1, arguments);
+    EXPECT_STREQ(text, "hi there");
+    who->Release();
+
+    // The default target answers while another one is current, and stays
+    // what it was afterwards.
+    KivTarget* home = GetTargetSim();
+    KivTarget* other = KivCreateTarget(KivAnimationTargetSizes());
+    ASSERT_NE(other, nullptr);
+    KivSetTarget(other);
+    SetTLSTarget(other);
+    KivTargetCallFunctionWithStrings(home, "greet", text, sizeof text, nullptr, 1, "you");
+    EXPECT_STREQ(text, "hi you");
+    EXPECT_EQ(GetTargetSim(), other);
+    EXPECT_EQ(GetTarget(), other);
+    KivString* value = KivString::Create("all");
+    value->AddRef();
+    KivTargetCallFunctionWithValues(home, "greet", text, sizeof text, "_level0", 1, static_cast<KivValue*>(value));
+    EXPECT_STREQ(text, "hi all");
+    value->Release();
+    KivSetTarget(home);
+    SetTLSTarget(home);
+    KivDestroyTarget(other);
+}
+
+TEST_F(StageScriptsTest, TypeOfALevelHolderIsUndefinedAndOfAMovieRootMovieclip) {
+    ASSERT_NE(KivGetLevel(3), nullptr);
+    LoadScript(R"(
+        push "t3", "_level3"
+        getvariable
+        typeof
+        setvariable
+        push "t0", "_level0"
+        getvariable
+        typeof
+        setvariable
+    )");
+    EXPECT_EQ(Variable("t3"), "undefined");
+    EXPECT_EQ(Variable("t0"), "movieclip");
+}
+
+TEST_F(StageScriptsTest, GetUrl2TakesItsOperandsFromTheStackOnly) {
+    LoadScript(R"(
+        push "FSCommand:go", "now"
+        geturl2
+        push "after", 7
+        setvariable
+    )");
+    ASSERT_EQ(sCommands.size(), 1u);
+    EXPECT_EQ(sCommands[0], "go now @KivRun-Actions");
+    EXPECT_EQ(Variable("after"), "7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StageScriptsTest, AZombieMovieIsListedAndReportedWhenItGoes) {
+    KivMovieBuilder library(Actions(R"(
+        definefunction "f"
+        endfunction
+    )"));
+    library.SetFrameDuration(kFrameMs);
+    library.SetMainFrames({{library.ActionControl(0)}});
+    Load("lib", "_level1", library);
+    LoadScript(R"(
+        push "keep", "_level1"
+        getvariable
+        push "f"
+        getmember
+        setvariable
+    )");
+    KivLoadAnimation("", "_level1");  // empties the level
+    KivUpdate(kFrameMs, ~0u, 8);
+    ASSERT_NE(KivRuntime::ZombieVector(), nullptr);
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+    prints.clear();
+    KivDumpZombies();
+    EXPECT_TRUE(Printed("ZOMBIE VECTOR HAS 1 ITEMS IN IT\n"));
+    EXPECT_TRUE(Printed("0 :: ZOMBIE SPRITE[name   file = lib.swf  size = ")) << prints.back();
+    EXPECT_TRUE(Printed(" bytes] HAS 1 EXTERNAL REFERENCES\n"));
+    KivReleaseZombies(true);
+    EXPECT_TRUE(Printed("file = lib.swf  size = "));
+    EXPECT_TRUE(Printed("NO LONGER HAS EXTERNAL FUNCTION REFERENCES, REMOVING SPRITE FROM MEMORY NOW\n"));
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+}
+
+}  // namespace
