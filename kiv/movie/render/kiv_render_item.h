@@ -338,6 +338,10 @@ class KivRenderItemDynamicText final : public KivRenderItem {
     // Asserts the tick; the host text object is replaced through SetZID.
     KivTextFieldState& GetStateWritable();
     void SetZID(void* text);
+    // Stores what pfnAllocateString answered when it was handed the current
+    // object as the previous one: the host released that one itself when it
+    // made a new one, and added a reference when it answered the same one.
+    void TakeLaidOutZID(void* text);
     // The field's format record, made all unset when it has none (null
     // only when the pool refuses).
     KivTextFormatRecord* GetTextFormatWritable();
