@@ -13,14 +13,5 @@ ZQ_TARGET="zarnquib host_sample zqbig kivsample locsample" "$top/scripts/build.s
 bin="$top/build/release/bin"
 # The library starts only with "main.big" in the data directory beside the game.
 # Its first two entries are the main movie's data and constants (kivsample).
-mkdir -p "$bin/quibdata"
-staging="$top/build/release/sample_data"
-rm -rf "$staging"
-mkdir -p "$staging"
-"$bin/kivsample" "$staging"
-cp -R "$top/tools/host_sample/data/." "$staging/"
-"$bin/zqbig" pack "$bin/quibdata/main.big" "$staging" > /dev/null
-# The localized strings are read from files beside the archive.
-mkdir -p "$bin/quibdata/loc"
-"$bin/locsample" "$bin/quibdata/loc"
+"$top/scripts/sample-data.sh" "$bin"
 exec "$bin/host_sample" "$@"
