@@ -23,9 +23,30 @@ int ParseCaptureArgument(int argc, char** argv, int i, HostCapture* capture) {
   return 0;
 }
 
-void BeforeFrame(const HostCapture& capture, int frame) {
-  if (capture.events.empty()) return;
-  DeliverScriptedInput(capture.events, frame, FirstWindow());
+namespace {
+
+constexpr int kMaxWaitFrames = 600;
+
+bool Capturing(const HostCapture& capture) { return !capture.events.empty() || !capture.screenshotPath.empty(); }
+
+}  // namespace
+
+void BeforeFrame(HostCapture& capture, int frame) {
+  if (!Capturing(capture)) return;
+  capture.pumped = frame;
+  if (capture.shownAt < 0 && (WindowShowsPicture(FirstWindow()) || frame >= kMaxWaitFrames)) {
+    capture.shownAt = frame;
+    // A person's input comes with the window in focus: the window manager
+    // tells so before the first event.
+    if (!capture.events.empty()) FocusWindow(FirstWindow());
+  }
+  if (capture.shownAt >= 0 && !capture.events.empty())
+    DeliverScriptedInput(capture.events, frame - capture.shownAt, FirstWindow());
+}
+
+int FramesBeforePicture(const HostCapture& capture) {
+  if (!Capturing(capture)) return 0;
+  return capture.shownAt >= 0 ? capture.shownAt : capture.pumped + 1;
 }
 
 bool AfterFrames(const HostCapture& capture) {

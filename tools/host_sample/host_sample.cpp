@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
   int frames = 0;
   bool quit = false;
-  for (; frames < config.frames && !quit; ++frames) {
+  for (; frames < config.frames + FramesBeforePicture(capture) && !quit; ++frames) {
     if (frames == config.frames / 2) {
       int paused = voro->PauseQUIB();
       voro->ResumeQUIB();

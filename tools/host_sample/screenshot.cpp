@@ -13,6 +13,20 @@ uint32_t FirstWindow() {
   return 0;
 }
 
+bool WindowShowsPicture(uint32_t window) {
+  SDL_Window* target = window != 0 ? SDL_GetWindowFromID(window) : nullptr;
+  SDL_Surface* surface = target != nullptr ? SDL_GetWindowSurface(target) : nullptr;
+  if (surface == nullptr || SDL_LockSurface(surface) != 0) return false;
+  bool shown = false;
+  const int rowBytes = surface->w * surface->format->BytesPerPixel;
+  for (int y = 0; y < surface->h && !shown; ++y) {
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+    for (int x = 0; x < rowBytes && !shown; ++x) shown = row[x] != 0;
+  }
+  SDL_UnlockSurface(surface);
+  return shown;
+}
+
 bool WriteWindowPng(uint32_t window, const std::string& path, std::string* error) {
   SDL_Window* target = window != 0 ? SDL_GetWindowFromID(window) : nullptr;
   SDL_Surface* surface = target != nullptr ? SDL_GetWindowSurface(target) : nullptr;

@@ -62,6 +62,14 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events
   return true;
 }
 
+void FocusWindow(uint32_t window) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = window;
+  event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&event);
+}
+
 void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window) {
   for (const ScriptedEvent& e : events) {
     if (e.frame != frame) continue;

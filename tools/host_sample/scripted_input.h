@@ -25,5 +25,7 @@ struct ScriptedEvent {
 // line is not one of the forms above.
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error);
 
+// Tells the library that `window` gained the input focus.
+void FocusWindow(uint32_t window);
 // Pushes the events of `frame` into SDL's queue, addressed to `window`.
 void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window);

@@ -1,9 +1,9 @@
-// kivsample: writes the sample host's main movie, a 640 by 480 main menu on
-// a dark blue background: a title bar filled with a gradient (an R5G6B5
-// bitmap the image library converts), a panel with a white outline, static
-// text in a small block font, an edit text bound to the variable "status",
-// and a button (its own hit shape) that goes to a second screen. A frame
-// script counts the frames in "ticks".
+// kivsample: writes the sample host's main movie, a 1280 by 768 main menu
+// on a dark blue background: a title bar filled with a gradient (an R5G6B5
+// bitmap the image library converts), a panel with a white outline holding
+// a DXT1 bitmap, static text in a small block font, an edit text bound to
+// the variable "status", and a button (its own hit shape) that goes to a
+// second screen. A frame script counts the frames in "ticks".
 //
 //   kivsample DIR    writes DIR/0main.kiv (movie data), DIR/0main.kvc
 //                    (constants) and the shapes' geometry and the bitmaps'
@@ -120,8 +120,20 @@ struct Sample {
 
     // A horizontal gradient from `left` to `right` (R5G6B5 colours), one
     // texel per 8 pixels of the bar, drawn through a bitmap fill.
+    int32_t BitmapRect(const SampleRect& r, std::vector<uint8_t> texture, uint16_t width, uint16_t height) {
+        const int32_t bitmap = builder.AddBitmap();
+        assets[bitmap] = std::move(texture);
+        KivGeometryBuilder geometry;
+        geometry.AddBitmapRect(r.x0, r.y0, r.x1, r.y1, bitmap, width, height);
+        const int32_t shape = builder.AddShapeRect(bitmap, r.x0, r.y0, r.x1, r.y1);
+        assets[shape] = geometry.Build();
+        return shape;
+    }
+
+    // A horizontal gradient from `left` to `right` (R5G6B5 colours) over
+    // kSampleGradientTexels texels, drawn through a bitmap fill.
     int32_t GradientBar(const SampleRect& r, uint16_t left, uint16_t right) {
-        constexpr uint16_t kWidth = 16, kHeight = 4;
+        constexpr uint16_t kWidth = kSampleGradientTexels, kHeight = 4;
         std::vector<uint8_t> pixels;
         for (uint16_t y = 0; y < kHeight; ++y) {
             for (uint16_t x = 0; x < kWidth; ++x) {
@@ -134,13 +146,26 @@ struct Sample {
                 pixels.push_back(static_cast<uint8_t>(c >> 8));
             }
         }
-        const int32_t bitmap = builder.AddBitmap();
-        assets[bitmap] = KivRawTexture(kWidth, kHeight, kKivImageR5G6B5, kKivRasterA8R8G8B8, pixels);
-        KivGeometryBuilder geometry;
-        geometry.AddBitmapRect(r.x0, r.y0, r.x1, r.y1, bitmap, kWidth, kHeight);
-        const int32_t shape = builder.AddShapeRect(bitmap, r.x0, r.y0, r.x1, r.y1);
-        assets[shape] = geometry.Build();
-        return shape;
+        return BitmapRect(r, KivRawTexture(kWidth, kHeight, kKivImageR5G6B5, kKivRasterA8R8G8B8, pixels), kWidth,
+                          kHeight);
+    }
+
+    // 32 by 32 texels of DXT1 blocks, 8-texel tiles of `a` and `b`.
+    int32_t CheckerBadge(const SampleRect& r, uint16_t a, uint16_t b) {
+        std::vector<uint8_t> blocks;
+        for (int by = 0; by < 8; ++by) {
+            for (int bx = 0; bx < 8; ++bx) {
+                // Four-colour blocks (first end above the second): index 0 is
+                // the first end, 1 the second.
+                const uint32_t indices = ((bx / 2 + by / 2) % 2 == 0) ? 0x00000000u : 0x55555555u;
+                for (uint16_t end : {a, b}) {
+                    blocks.push_back(static_cast<uint8_t>(end));
+                    blocks.push_back(static_cast<uint8_t>(end >> 8));
+                }
+                for (int i = 0; i < 4; ++i) blocks.push_back(static_cast<uint8_t>(indices >> (8 * i)));
+            }
+        }
+        return BitmapRect(r, KivRawTexture(32, 32, kKivImageDXT1, kKivRasterA8R8G8B8, blocks), 32, 32);
     }
 };
 
@@ -164,26 +189,27 @@ int main(int argc, char** argv) {
     }
     Sample sample(&actions);
     KivMovieBuilder& b = sample.builder;
-    b.SetStageSize(640, 480);
+    b.SetStageSize(kSampleStageWidth, kSampleStageHeight);
     sample.BuildFont();
 
     const int32_t bar = sample.GradientBar(kSampleTitleBar, kSampleGradientLeft, kSampleGradientRight);
     const int32_t panel = sample.Rect(kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
     const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
     const int32_t button = b.AddButton({buttonFace}, {1}, {}, {0x08});  // on release
-    const int32_t title = sample.Text("MAIN MENU", 4.0f);
-    const int32_t play = sample.Text("PLAY", 3.0f);
-    const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 400.0f, 40.0f, 24.0f);
-    const int32_t second = sample.Rect(kSampleSecondPanel, kSampleSecondColour, kSampleOutlineColour);
-    const int32_t secondTitle = sample.Text("SECOND SCREEN", 4.0f);
+    const int32_t title = sample.Text("MAIN MENU", 6.0f);
+    const int32_t play = sample.Text("PLAY", 4.0f);
+    const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
+    const int32_t second = sample.Rect(kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+    const int32_t secondTitle = sample.Text("SECOND SCREEN", 6.0f);
 
     b.SetMainFrames({
         {b.BackgroundControl(kSampleBackground), b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
-         b.PlaceControl(3, button, "play"), b.PlaceControlAt(4, title, 24.0f, 18.0f, "title"),
-         b.PlaceControlAt(5, play, 284.0f, 383.0f, "playLabel"),
-         b.PlaceControlAt(6, status, kSampleStatusX, kSampleStatusY, "statusField"), b.ActionControl(0)},
-        {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5),
-         b.PlaceControl(2, second, "second"), b.PlaceControlAt(4, secondTitle, 24.0f, 18.0f, "title"),
+         b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
+         b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
+         b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"), b.ActionControl(0)},
+        {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
+         b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
          b.ActionControl(2)},
     });
     const KivBuiltMovie movie = b.Build();

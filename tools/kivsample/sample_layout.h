@@ -1,6 +1,7 @@
 // Where the sample main menu puts things and in which colours, in stage
-// pixels (640 by 480). The end-to-end tests compute the pixels they expect
-// from the same numbers.
+// pixels. The stage is the host's virtual screen, 1280 by 768, so window
+// pixels and stage pixels agree when the window has the stage's size. The
+// end-to-end tests compute the pixels they expect from the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +10,20 @@ struct SampleRect {
     float x0, y0, x1, y1;
 };
 
+constexpr int32_t kSampleStageWidth = 1280, kSampleStageHeight = 768;
 constexpr uint32_t kSampleBackground = 0xFF102040u;
-constexpr SampleRect kSampleTitleBar{0, 0, 640, 64};
-// R5G6B5 ends of the title bar's gradient: pure red to pure blue.
+constexpr SampleRect kSampleTitleBar{0, 0, 1280, 96};
+// R5G6B5 ends of the title bar's gradient: pure red to pure blue, 16 texels.
 constexpr uint16_t kSampleGradientLeft = 0xF800, kSampleGradientRight = 0x001F;
-constexpr SampleRect kSamplePanel{40, 96, 600, 360};
+constexpr uint16_t kSampleGradientTexels = 16;
+constexpr SampleRect kSamplePanel{80, 144, 1200, 576};
 constexpr uint32_t kSamplePanelColour = 0xFF2E7D32u;
 constexpr uint32_t kSampleOutlineColour = 0xFFFFFFFFu;
-constexpr SampleRect kSampleButton{220, 376, 420, 424};
+// A DXT1 bitmap of 32 by 32 texels in 8-texel tiles, yellow and black,
+// shown four times its size.
+constexpr SampleRect kSampleBadge{1040, 176, 1168, 304};
+constexpr uint16_t kSampleBadgeYellow = 0xFFE0, kSampleBadgeBlack = 0x0000;
+constexpr SampleRect kSampleButton{540, 616, 740, 680};
 constexpr uint32_t kSampleButtonColour = 0xFFC62828u;
-constexpr SampleRect kSampleSecondPanel{40, 96, 600, 360};
 constexpr uint32_t kSampleSecondColour = 0xFF6A1B9Au;
-constexpr float kSampleStatusX = 64, kSampleStatusY = 120;
+constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
