@@ -131,6 +131,18 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
         << "the status text";
     EXPECT_FALSE(AnyWhite(menu, 100, 300, 1000, 560)) << "the panel below the text is plain";
 
+    // The nested clip under the mask: orange only where both overlap.
+    const auto mx = uint32_t((kSampleMask.x0 + kSampleMask.x1) / 2), my = uint32_t((kSampleMask.y0 + kSampleMask.y1) / 2);
+    EXPECT_TRUE(Near(menu, mx, my, Rgb(kSampleMaskedColour), kFlatTolerance)) << "inside the mask";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleMask.x0) + 3, my, Rgb(kSampleMaskedColour), kFlatTolerance))
+        << "inside the mask's left edge";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleMask.x0) - 3, my, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip outside the mask";
+    EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMask.y1) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip below the mask";
+    EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMaskedFill.y0) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip above the mask";
+
     CompareWithReference("main_menu", menu);
 }
 
@@ -146,6 +158,16 @@ TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
     // The second screen's script put its text into "status".
     EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
                          uint32_t(kSampleStatusY) + 60));
+    CompareWithReference("second_screen", second);
+}
+
+TEST_F(EndToEnd, TheDownKeyAlsoLeadsToTheSecondScreenAndItsText) {
+    const RgbImage second = Run("key_second_screen", 20, "5 key Down\n");
+    ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
+    ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+    EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
+                         uint32_t(kSampleStatusY) + 60));
+    // The same picture as after the click.
     CompareWithReference("second_screen", second);
 }
 

@@ -1,9 +1,11 @@
 // kivsample: writes the sample host's main movie, a 1280 by 768 main menu
 // on a dark blue background: a title bar filled with a gradient (an R5G6B5
 // bitmap the image library converts), a panel with a white outline holding
-// a DXT1 bitmap, static text in a small block font, an edit text bound to
-// the variable "status", and a button (its own hit shape) that goes to a
-// second screen. A frame script counts the frames in "ticks".
+// a DXT1 bitmap and a nested clip under a mask, static text in a small
+// block font, an edit text bound to the variable "status", and a button
+// (its own hit shape) that goes to a
+// second screen (so does the down-arrow key). A frame script counts the
+// frames in "ticks".
 //
 //   kivsample DIR    writes DIR/0main.kiv (movie data), DIR/0main.kvc
 //                    (constants) and the shapes' geometry and the bitmaps'
@@ -196,19 +198,26 @@ int main(int argc, char** argv) {
     const int32_t panel = sample.Rect(kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
     const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
     const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
-    const int32_t button = b.AddButton({buttonFace}, {1}, {}, {0x08});  // on release
+    // On release, and on the down-arrow key (input type 15 in the condition's key bits).
+    const int32_t button = b.AddButton({buttonFace}, {1, 1}, {}, {0x08, kSampleSecondScreenKey << 9});
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
     const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
     const int32_t second = sample.Rect(kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
     const int32_t secondTitle = sample.Text("SECOND SCREEN", 6.0f);
+    const int32_t maskedFill = sample.Rect(kSampleMaskedFill, kSampleMaskedColour, 0);
+    const int32_t inner = b.AddSprite({{b.PlaceControl(1, maskedFill, "fill")}});
+    const int32_t outer = b.AddSprite({{b.PlaceControl(1, inner, "inner")}});
+    const int32_t mask = sample.Rect(kSampleMask, 0xFFFFFFFFu, 0);
 
     b.SetMainFrames({
         {b.BackgroundControl(kSampleBackground), b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
          b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
          b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
-         b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"), b.ActionControl(0)},
+         b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
+         b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"), b.ActionControl(0)},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
+         b.RemoveControl(8), b.RemoveControl(9),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
          b.ActionControl(2)},
     });

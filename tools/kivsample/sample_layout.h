@@ -25,5 +25,11 @@ constexpr SampleRect kSampleBadge{1040, 176, 1168, 304};
 constexpr uint16_t kSampleBadgeYellow = 0xFFE0, kSampleBadgeBlack = 0x0000;
 constexpr SampleRect kSampleButton{540, 616, 740, 680};
 constexpr uint32_t kSampleButtonColour = 0xFFC62828u;
+// The runtime's input type of the down-arrow key, which also presses the button.
+constexpr uint32_t kSampleSecondScreenKey = 15;
 constexpr uint32_t kSampleSecondColour = 0xFF6A1B9Au;
+// An orange rectangle in a clip inside a clip, shown only inside the mask.
+constexpr SampleRect kSampleMaskedFill{480, 300, 880, 540};
+constexpr uint32_t kSampleMaskedColour = 0xFFFF8F00u;
+constexpr SampleRect kSampleMask{560, 340, 800, 500};
 constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
