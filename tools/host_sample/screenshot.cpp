@@ -13,9 +13,21 @@ uint32_t FirstWindow() {
   return 0;
 }
 
-bool WindowShowsPicture(uint32_t window) {
+namespace {
+
+// The surface the library copies its frames into; asked for as the library
+// asks (no accelerated framebuffer), so both get the same one.
+SDL_Surface* WindowSurface(uint32_t window) {
   SDL_Window* target = window != 0 ? SDL_GetWindowFromID(window) : nullptr;
-  SDL_Surface* surface = target != nullptr ? SDL_GetWindowSurface(target) : nullptr;
+  if (target == nullptr) return nullptr;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_GetWindowSurface(target);
+}
+
+}  // namespace
+
+bool WindowShowsPicture(uint32_t window) {
+  SDL_Surface* surface = WindowSurface(window);
   if (surface == nullptr || SDL_LockSurface(surface) != 0) return false;
   bool shown = false;
   const int rowBytes = surface->w * surface->format->BytesPerPixel;
@@ -28,8 +40,7 @@ bool WindowShowsPicture(uint32_t window) {
 }
 
 bool WriteWindowPng(uint32_t window, const std::string& path, std::string* error) {
-  SDL_Window* target = window != 0 ? SDL_GetWindowFromID(window) : nullptr;
-  SDL_Surface* surface = target != nullptr ? SDL_GetWindowSurface(target) : nullptr;
+  SDL_Surface* surface = WindowSurface(window);
   if (surface == nullptr) {
     *error = "the window has no surface to read";
     return false;
