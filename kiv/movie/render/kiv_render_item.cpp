@@ -790,9 +790,9 @@ void KivRenderItemDynamicText::SetZID(void* text) {
     }
 }
 
-void KivRenderItemDynamicText::TakeLaidOutZID(void* text) {
+void KivRenderItemDynamicText::TakeLaidOutZID(void* text, bool hostReleasedPrevious) {
     void* old = std::exchange(mState.zid, text);
-    if (old != nullptr && old == text && gKivFuncs.pfnDeallocateString != nullptr) {
+    if (!hostReleasedPrevious && old != nullptr && gKivFuncs.pfnDeallocateString != nullptr) {
         gKivFuncs.pfnDeallocateString(old, 2);
     }
 }

@@ -339,9 +339,12 @@ class KivRenderItemDynamicText final : public KivRenderItem {
     KivTextFieldState& GetStateWritable();
     void SetZID(void* text);
     // Stores what pfnAllocateString answered when it was handed the current
-    // object as the previous one: the host released that one itself when it
-    // made a new one, and added a reference when it answered the same one.
-    void TakeLaidOutZID(void* text);
+    // object as the previous one. With `hostReleasedPrevious` (the record
+    // asked for a new object) the host released that one itself; otherwise
+    // it answered the same one with a reference more, which is dropped here.
+    // (A new object may sit at the freed one's address, so the pointers
+    // cannot tell.)
+    void TakeLaidOutZID(void* text, bool hostReleasedPrevious);
     // The field's format record, made all unset when it has none (null
     // only when the pool refuses).
     KivTextFormatRecord* GetTextFormatWritable();
