@@ -13,14 +13,10 @@ ZQ_TARGET="zarnquib host_sample zqbig kivsample locsample" "$top/scripts/build.s
 bin="$top/build/release/bin"
 # The library starts only with "main.big" in the data directory beside the game.
 # Its first two entries are the main movie's data and constants (kivsample).
-mkdir -p "$bin/quibdata"
-staging="$top/build/release/sample_data"
-rm -rf "$staging"
-mkdir -p "$staging"
-"$bin/kivsample" "$staging"
-cp -R "$top/tools/host_sample/data/." "$staging/"
-"$bin/zqbig" pack "$bin/quibdata/main.big" "$staging" > /dev/null
-# The localized strings are read from files beside the archive.
-mkdir -p "$bin/quibdata/loc"
-"$bin/locsample" "$bin/quibdata/loc"
+"$top/scripts/sample-data.sh" "$bin"
+# With a display, the main menu shows in a window of the stage's size, drawn by
+# the OpenGL back end.
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$bin/host_sample" --window --opengl --size 1280x768 "$@"
+fi
 exec "$bin/host_sample" "$@"

@@ -7,9 +7,13 @@
 #include "engine/arena/core/arena_manager.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/embedded_state.h"
+#include "engine/graphics/imageadapter/image_adapter.h"
+#include "engine/graphics/imageadapter/raster_format_info.h"
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/raster.h"
 #include "engine/core/resource/resource_allocator.h"
+#include "engine/imageoperate/convert/convert_image.h"
+#include "engine/imageoperate/image.h"
 #include "kivaux/core/asset_interfaces.h"
 #include "kivaux/core/core_memory.h"
 #include "kivaux/qv45/independent/qv_asset.h"
@@ -55,7 +59,7 @@ bool ReadRawTextureHeader(const uint8_t* data, uint32_t size, QvRawTextureHeader
     QVAUX_CHECK(h->imageFormat != 0, "imageFormat", "QvTexture::QvTexture: bad image format");
     QVAUX_CHECK(h->rasterFormat != 0xFFFFFFFFu, "rasterFormat", "QvTexture::QvTexture: bad raster format");
     QVAUX_CHECK(h->uBufSize != 0, "uBufSize", "QvTexture::QvTexture: BufSize is 0");
-    QVAUX_CHECK(h->imageFormat == kImageFormatA8R8G8B8, "HasTargetRasterFormat",
+    QVAUX_CHECK(qv::graphics::RasterFormatInfo::HasTargetRasterFormat(h->imageFormat), "HasTargetRasterFormat",
                 "QvTexture::QvTexture: No target raster format for given image format");
     if (h->paletteFormat != 0) QVAUX_CHECK(false, "(false)", "Palettes not supported on this platform!");
     // The pixels the header announces must lie inside the asset.
@@ -119,6 +123,34 @@ bool QvTexture::CreateRaster(uint32_t width, uint32_t height, uint32_t format) {
     return true;
 }
 
+// The stored pixels become an image of the header's format; the image
+// library converts them when the raster's format differs.
+void QvTexture::CopyRawPixels(const QvRawTextureHeader& h, const uint8_t* pixels) {
+    namespace image = qv::graphics::imageoperate;
+    const image::Image::Descriptor stored(h.uRasterWidth, h.uRasterHeight, h.imageFormat);
+    if (!image::Image::IsSizeRepresentable(stored) || image::Image::GetMipmapLevelSize(stored, 0) > h.uBufSize) {
+        QVAUX_CHECK(false, "uBufSize", "QvTexture::LoadRaw: the pixels do not fill the raster");
+        return;
+    }
+    image::Image source;
+    source.SetImageDescriptor(stored);
+    source.SetPixelBuffer(const_cast<uint8_t*>(pixels));
+    const uint32_t rasterImageFormat = qv::graphics::RasterFormatInfo::GetImageFormat(static_cast<int32_t>(h.rasterFormat));
+    if (rasterImageFormat == h.imageFormat) {
+        [[maybe_unused]] const int copied = qv::graphics::CopyToRaster(mpRaster, source, 0);
+        QVAUX_CHECK(copied == 0, "CopyToRaster", "QvTexture::LoadRaw: copy into the raster failed");
+        return;
+    }
+    image::Image* converted =
+        rasterImageFormat != 0
+            ? image::Image::CreateImage(qv::graphics::GetRasterImageDescriptor(*mpRaster, rasterImageFormat), mpAllocator)
+            : nullptr;
+    const bool ok = converted != nullptr && image::ConvertImage(*converted, source, *mpAllocator) == 0 &&
+                    qv::graphics::CopyToRaster(mpRaster, *converted, 0) == 0;
+    QVAUX_CHECK(ok, "Convert", "QvTexture::LoadRaw: the image cannot be converted into the raster's format");
+    if (converted != nullptr) image::Image::DestroyImage(converted, mpAllocator);
+}
+
 void QvTexture::LoadRaw(IAsset* asset) {
     QvRawTextureHeader h;
     const bool whole = ReadRawTextureHeader(asset->GetData(), asset->GetSize(), &h);
@@ -128,20 +160,7 @@ void QvTexture::LoadRaw(IAsset* asset) {
     }
     if (whole && h.uRasterWidth != 0 && h.uRasterHeight != 0 && h.rasterFormat != 0xFFFFFFFFu &&
         CreateRaster(h.uRasterWidth, h.uRasterHeight, h.rasterFormat)) {
-        // Pixels in the raster's own 32-bit layout are copied row by row;
-        // the stored rows must hold them all.
-        const uint64_t rowBytes = uint64_t{h.uRasterWidth} * 4;
-        const bool copyable = h.imageFormat == kImageFormatA8R8G8B8 && h.rasterFormat == kRasterFormatA8R8G8B8 &&
-                              rowBytes * h.uRasterHeight <= h.uBufSize;
-        qv::graphics::LockedRaster locked;
-        if (copyable && mpRaster->Lock(qv::graphics::QVGRASTERLOCK_WRITE, 0, locked) != nullptr) {
-            const uint8_t* source = asset->GetData() + kRawTexturePixelOffset;
-            for (uint32_t row = 0; row < h.uRasterHeight; ++row) {
-                std::memcpy(static_cast<uint8_t*>(locked.pixels) + uint64_t{row} * locked.rowPitch,
-                            source + row * rowBytes, static_cast<size_t>(rowBytes));
-            }
-            mpRaster->Unlock(locked);
-        }
+        CopyRawPixels(h, asset->GetData() + kRawTexturePixelOffset);
     }
     CoreDelete(asset);  // a raw texture keeps no asset
 }

@@ -63,6 +63,7 @@ class QvTexture final : public ITexture {
   private:
     bool CreateRaster(uint32_t width, uint32_t height, uint32_t format);
     void LoadRaw(IAsset* asset);
+    void CopyRawPixels(const QvRawTextureHeader& header, const uint8_t* pixels);
     void LoadArena(IAsset* asset);
     void CreateCompiledState(int32_t primitiveType);
 

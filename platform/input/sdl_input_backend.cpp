@@ -18,9 +18,29 @@ constexpr uint32_t kMouseGuid = 2;
 constexpr uint32_t kJoystickGuidBase = 0x100;
 
 int gWheel = 0;
+// Keys and mouse buttons as SDL's events tell them. SDL's own state arrays
+// follow only its video driver, so events queued by a program (an input
+// script driving the dummy driver) count through these as well.
+bool gEventKeys[SDL_NUM_SCANCODES] = {};
+Uint32 gEventButtons = 0;
 
-int WatchWheel(void*, SDL_Event* event) {
-  if (event->type == SDL_MOUSEWHEEL) gWheel += event->wheel.y * 120;  // one notch: DirectInput's 120
+int WatchInput(void*, SDL_Event* event) {
+  switch (event->type) {
+    case SDL_MOUSEWHEEL: gWheel += event->wheel.y * 120; break;  // one notch: DirectInput's 120
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (event->key.keysym.scancode >= 0 && event->key.keysym.scancode < SDL_NUM_SCANCODES)
+        gEventKeys[event->key.keysym.scancode] = event->type == SDL_KEYDOWN;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event->button.button >= 1 && event->button.button <= 32) {
+        const Uint32 bit = SDL_BUTTON(event->button.button);
+        gEventButtons = event->type == SDL_MOUSEBUTTONDOWN ? (gEventButtons | bit) : (gEventButtons & ~bit);
+      }
+      break;
+    default: break;
+  }
   return 1;
 }
 
@@ -109,15 +129,15 @@ class SdlDevice final : public IDirectInputDevice8 {
     std::memset(keys, 0, size);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    for (int sdl = 0; state && sdl < count; ++sdl)
-      if (state[sdl])
+    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl)
+      if ((state && sdl < count && state[sdl]) || gEventKeys[sdl])
         if (uint8_t dik = DikFromSdlScancode(sdl)) keys[dik] = 0x80;
     return DI_OK;
   }
   HRESULT ReadMouse(DWORD size, DIMOUSESTATE2* mouse) {
     if (size != sizeof *mouse) return DIERR_INVALIDPARAM;
     int dx = 0, dy = 0;
-    Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
+    Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy) | gEventButtons;
     *mouse = {};
     mouse->lX = dx;
     mouse->lY = dy;
@@ -260,7 +280,7 @@ class SdlInputBackend final : public InputBackend {
   void EnsureSdl() {
     if (mSdlUp) return;
     mSdlUp = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
-    if (mSdlUp) SDL_AddEventWatch(WatchWheel, nullptr);
+    if (mSdlUp) SDL_AddEventWatch(WatchInput, nullptr);
   }
   // The pad-th game controller attached, opened on first use.
   SDL_GameController* Pad(xinput::DWORD pad) {

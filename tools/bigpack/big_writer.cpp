@@ -119,8 +119,13 @@ bool WriteBigImage(const std::vector<BigEntrySource>& entries, const BigWriteOpt
     }
 
     // Data offsets.
+    if (options.alignment < 4 || (options.alignment & (options.alignment - 1)) != 0) {
+        *error = "the alignment must be a power of two, 4 or more";
+        return false;
+    }
+    const uint64_t mask = options.alignment - 1;
     std::vector<uint64_t> offsets(count);
-    uint64_t at = (headerSize + 3) & ~uint64_t{3};
+    uint64_t at = (headerSize + mask) & ~mask;
     for (size_t i = 0; i < count; ++i) {
         offsets[i] = at;
         const uint64_t size = stored[i].bytes->size();
@@ -128,7 +133,7 @@ bool WriteBigImage(const std::vector<BigEntrySource>& entries, const BigWriteOpt
             *error = "entry " + entries[i].name + " does not fit the layout's field width";
             return false;
         }
-        at = (at + size + 3) & ~uint64_t{3};
+        at = (at + size + mask) & ~mask;
     }
 
     image->assign(at, 0);

@@ -25,6 +25,7 @@ struct BigWriteOptions {
     BigLayout layout = BigLayout::kBigF;
     int qpakLevel = 0;      // 0 stores every entry as given; 1 or 9 packs
     std::string version;    // empty, or a letter and three digits ("L231")
+    uint32_t alignment = 4;  // of every entry's data: a power of two, 4 or more
 };
 
 // The archive image, or false with a reason in `error`.

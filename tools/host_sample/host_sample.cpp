@@ -4,8 +4,10 @@
 // resume around a device reset, shut down. It prints what the library did.
 //
 //   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
-//               [--language CODE] [--verbose]
+//               [--language CODE] [--verbose] [--events FILE] [--screenshot FILE]
 //
+// --events feeds input from a script at given frames and --screenshot writes
+// what the window shows after the last frame as a PNG (capture.h).
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
 // Without --window the library opens its own window (SDL's dummy video
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/host_sample/capture.h"
 #include "tools/host_sample/sample_zarn.h"
 
 namespace {
@@ -33,11 +36,14 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
-bool ParseArguments(int argc, char** argv, SampleConfig* config) {
+bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* capture) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (!std::strcmp(a, "--frames") && next) {
+    if (const int taken = ParseCaptureArgument(argc, argv, i, capture); taken != 0) {
+      if (taken < 0) return false;
+      i += taken - 1;
+    } else if (!std::strcmp(a, "--frames") && next) {
       config->frames = std::atoi(argv[++i]);
     } else if (!std::strcmp(a, "--window")) {
       config->window = true;
@@ -54,7 +60,7 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config) {
     } else {
       std::fprintf(stderr,
                    "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
-                   "[--verbose]\n");
+                   "[--verbose] [--events FILE] [--screenshot FILE]\n");
       return false;
     }
   }
@@ -77,7 +83,8 @@ uintptr_t OpenGameWindow(const SampleConfig& config, SDL_Window** window) {
 
 int main(int argc, char** argv) {
   SampleConfig config;
-  if (!ParseArguments(argc, argv, &config)) return 2;
+  HostCapture capture;
+  if (!ParseArguments(argc, argv, &config, &capture)) return 2;
   if (!config.window) setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The library reads its choice of graphics back end when it starts.
@@ -110,12 +117,13 @@ int main(int argc, char** argv) {
 
   int frames = 0;
   bool quit = false;
-  for (; frames < config.frames && !quit; ++frames) {
+  for (; frames < config.frames + FramesBeforePicture(capture) && !quit; ++frames) {
     if (frames == config.frames / 2) {
       int paused = voro->PauseQUIB();
       voro->ResumeQUIB();
       std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
     }
+    BeforeFrame(capture, frames);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
     if (gameWindow) {
       SDL_Event e;
@@ -124,11 +132,12 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
+  const bool captured = AfterFrames(capture);
 
   uint8_t stopped = voro->Deinitialize();
   std::printf("host: Deinitialize returned %u\n", stopped);
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window) SDL_Quit();
   dlclose(handle);
-  return stopped ? 0 : 1;
+  return stopped && captured ? 0 : 1;
 }

@@ -57,8 +57,12 @@ int32_t KivMovieBuilder::Add(Character c) {
 }
 
 int32_t KivMovieBuilder::AddShape(int32_t textureId, float size) {
+    return AddShapeRect(textureId, 0.0f, 0.0f, size, size);
+}
+
+int32_t KivMovieBuilder::AddShapeRect(int32_t textureId, float x0, float y0, float x1, float y1) {
     Character c{1, {}, {}, static_cast<uint16_t>(textureId), false};
-    for (float f : {0.0f, 0.0f, size, size}) PutF(c.body, f);
+    for (float f : {x0, y0, x1, y1}) PutF(c.body, f);
     Put32(c.body, static_cast<uint32_t>(mCharacters.size()));
     return Add(c);
 }
@@ -142,13 +146,14 @@ int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
     return Add(c);
 }
 
-int32_t KivMovieBuilder::AddEditText(const std::string& initial, const std::string& variable) {
+int32_t KivMovieBuilder::AddEditText(const std::string& initial, const std::string& variable, uint32_t colour,
+                                     float width, float height, float fontHeight) {
     Character c{2, {}, {}, 0, false};
-    for (float f : {0.0f, 0.0f, 100.0f, 20.0f}) PutF(c.body, f);
-    Put32(c.body, 0);           // font
-    Put32(c.body, 0);           // alignment
-    Put32(c.body, 0xFF000000);  // colour
-    PutF(c.body, 12.0f);
+    for (float f : {0.0f, 0.0f, width, height}) PutF(c.body, f);
+    Put32(c.body, 0);  // font
+    Put32(c.body, 0);  // alignment
+    Put32(c.body, colour);
+    PutF(c.body, fontHeight);
     Put32(c.body, 0);
     Put32(c.body, 0);
     Put32(c.body, 0);
@@ -217,6 +222,17 @@ uint32_t KivMovieBuilder::LabelControl(const std::string& label) {
 uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const std::string& name, uint32_t flags,
                                        const std::vector<std::pair<uint32_t, int32_t>>& clipActions,
                                        int32_t clipDepth) {
+    return Place(depth, character, name, flags, clipActions, clipDepth, {1, 0, 0, 1, 0, 0});
+}
+
+uint32_t KivMovieBuilder::PlaceControlAt(int32_t depth, int32_t character, float tx, float ty, const std::string& name,
+                                         float scale) {
+    return Place(depth, character, name, 0x02 | 0x04, {}, -1, {scale, 0, 0, scale, tx, ty});
+}
+
+uint32_t KivMovieBuilder::Place(int32_t depth, int32_t character, const std::string& name, uint32_t flags,
+                                const std::vector<std::pair<uint32_t, int32_t>>& clipActions, int32_t clipDepth,
+                                const float (&matrix)[6]) {
     const uint32_t nameOffset = name.empty() ? 0 : Text(name);
     uint32_t clipOffset = 0;
     if (!clipActions.empty()) {
@@ -239,7 +255,7 @@ uint32_t KivMovieBuilder::PlaceControl(int32_t depth, int32_t character, const s
     Put32(c, flags);
     Put32(c, static_cast<uint32_t>(depth));
     Put32(c, static_cast<uint32_t>(character));
-    PutMatrix(c);
+    for (float f : matrix) PutF(c, f);
     Put32(c, 0xFFFFFFFF);
     Put32(c, 0);
     PutF(c, 0);

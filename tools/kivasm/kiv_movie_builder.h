@@ -32,6 +32,8 @@ class KivMovieBuilder {
 
     // Characters; each returns its ID.
     int32_t AddShape(int32_t textureId = 0, float size = 10.0f);
+    // A shape whose bounds are the rectangle (x0, y0)-(x1, y1).
+    int32_t AddShapeRect(int32_t textureId, float x0, float y0, float x1, float y1);
     int32_t AddBitmap();
     int32_t AddSound();
     int32_t AddSprite(const Frames& frames);
@@ -41,7 +43,8 @@ class KivMovieBuilder {
     // none are given).
     int32_t AddButton(const std::vector<int32_t>& recordCharacters, const std::vector<int32_t>& actionStreams,
                       const std::vector<int32_t>& sounds = {}, const std::vector<uint32_t>& actionConditions = {});
-    int32_t AddEditText(const std::string& initial, const std::string& variable);
+    int32_t AddEditText(const std::string& initial, const std::string& variable, uint32_t colour = 0xFF000000,
+                        float width = 100.0f, float height = 20.0f, float fontHeight = 12.0f);
     struct TextRecord {
         int32_t font;
         float x, y, height;
@@ -65,6 +68,9 @@ class KivMovieBuilder {
     // A clip depth of 0 or more makes the placed item a mask up to it.
     uint32_t PlaceControl(int32_t depth, int32_t character, const std::string& name = {}, uint32_t flags = 0x02,
                           const std::vector<std::pair<uint32_t, int32_t>>& clipActions = {}, int32_t clipDepth = -1);
+    // A placement at (tx, ty), scaled by `scale`.
+    uint32_t PlaceControlAt(int32_t depth, int32_t character, float tx, float ty, const std::string& name = {},
+                            float scale = 1.0f);
     uint32_t MoveControl(int32_t depth, float tx, float ty);
     uint32_t RemoveControl(int32_t depth);
     uint32_t BackgroundControl(uint32_t colour);
@@ -74,6 +80,9 @@ class KivMovieBuilder {
     KivBuiltMovie Build();
 
   private:
+    uint32_t Place(int32_t depth, int32_t character, const std::string& name, uint32_t flags,
+                   const std::vector<std::pair<uint32_t, int32_t>>& clipActions, int32_t clipDepth,
+                   const float (&matrix)[6]);
     struct Character {
         int32_t type;
         std::vector<uint8_t> body;                    // after the 16-byte header

@@ -1,27 +1,175 @@
-// kivsample: writes the sample host's main movie, a 640 by 480 stage with a
-// dark blue background, a square moving across it in a two-frame loop and a
-// frame script that counts the loops in "ticks".
+// kivsample: writes the sample host's main movie, a 1280 by 768 main menu
+// on a dark blue background: a title bar filled with a gradient (an R5G6B5
+// bitmap the image library converts), a panel with a white outline holding
+// a DXT1 bitmap and a nested clip under a mask, static text in a small
+// block font, an edit text bound to the variable "status", and a button
+// (its own hit shape) that goes to a
+// second screen (so does the down-arrow key). A frame script counts the
+// frames in "ticks".
 //
-//   kivsample DIR    writes DIR/main.kiv (movie data) and DIR/main.kvc
-//                    (constants); packed in that order, they are the
-//                    archive's first two entries, as the runtime wants them.
+//   kivsample DIR    writes DIR/0main.kiv (movie data), DIR/0main.kvc
+//                    (constants) and the shapes' geometry and the bitmaps'
+//                    textures, one file per character named by its asset id
+//                    (character ID + 1). Packed in sorted order the movie's
+//                    two files come first, as the runtime wants them.
+//
+// Everything is computed from the tables below: the same movie every run.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/kivasm/kiv_assembler.h"
+#include "tools/kivasm/kiv_geometry_builder.h"
 #include "tools/kivasm/kiv_movie_builder.h"
+#include "tools/kivasm/kiv_raw_texture.h"
+#include "tools/kivsample/sample_layout.h"
 
 namespace {
 
-constexpr const char* kFrameScript =
+// Stream 0: the main timeline's frame script; 1: the button's release
+// action; 2: the second screen's frame script.
+constexpr const char* kActions =
     "push \"ticks\"\n"
     "push \"ticks\"\n"
     "getvariable\n"
     "push 1\n"
     "add2\n"
-    "setvariable\n";
+    "setvariable\n"
+    "stop\n"
+    "stream\n"
+    "gotoframe 1\n"
+    "stream\n"
+    "push \"status\"\n"
+    "push \"Second screen\"\n"
+    "setvariable\n"
+    "stop\n";
+
+// A 5x7 block font: rows top to bottom, '#' lit.
+const std::map<char, std::vector<std::string>> kGlyphs = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'C', {".####", "#....", "#....", "#....", "#....", "#....", ".####"}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+};
+
+struct Sample {
+    KivMovieBuilder builder;
+    std::map<int32_t, std::vector<uint8_t>> assets;  // by character ID
+    std::map<char, int16_t> glyphIndex;
+    int32_t font = 0;
+
+    explicit Sample(const KivAssembly* actions) : builder(actions) {}
+
+    // Each glyph a shape of its lit runs, one unit per cell.
+    void BuildFont() {
+        std::vector<int32_t> shapes;
+        for (const auto& [letter, rows] : kGlyphs) {
+            KivGeometryBuilder geometry;
+            for (size_t y = 0; y < rows.size(); ++y) {
+                for (size_t x = 0; x < rows[y].size(); ++x) {
+                    if (rows[y][x] != '#') continue;
+                    size_t end = x;
+                    while (end < rows[y].size() && rows[y][end] == '#') ++end;
+                    geometry.AddSolidRect(float(x), float(y), float(end), float(y + 1), 0xFFFFFFFFu);
+                    x = end;
+                }
+            }
+            const int32_t shape = builder.AddShapeRect(0, 0, 0, 5, 7);
+            assets[shape] = geometry.Build();
+            glyphIndex[letter] = static_cast<int16_t>(shapes.size());
+            shapes.push_back(shape);
+        }
+        font = builder.AddFont("SampleBlock", shapes);
+    }
+
+    // Static text in the block font, `scale` pixels per cell.
+    int32_t Text(const std::string& text, float scale) {
+        KivMovieBuilder::TextRecord record{font, 0, 0, scale, {}};
+        const auto advance = static_cast<int16_t>(6 * scale * 20);
+        for (char c : text) {
+            const auto found = glyphIndex.find(c);
+            if (found == glyphIndex.end()) {
+                // A space: the pen moves on by a glyph's advance.
+                if (!record.glyphs.empty()) record.glyphs.back().second = static_cast<int16_t>(record.glyphs.back().second + advance);
+                continue;
+            }
+            record.glyphs.push_back({found->second, advance});
+        }
+        return builder.AddStaticText({record});
+    }
+
+    int32_t Rect(const SampleRect& r, uint32_t argb, uint32_t outline) {
+        KivGeometryBuilder geometry;
+        geometry.AddSolidRect(r.x0, r.y0, r.x1, r.y1, argb);
+        if (outline != 0) geometry.AddOutline(r.x0 + 0.5f, r.y0 + 0.5f, r.x1 - 0.5f, r.y1 - 0.5f, outline);
+        const int32_t shape = builder.AddShapeRect(0, r.x0, r.y0, r.x1, r.y1);
+        assets[shape] = geometry.Build();
+        return shape;
+    }
+
+    // A horizontal gradient from `left` to `right` (R5G6B5 colours), one
+    // texel per 8 pixels of the bar, drawn through a bitmap fill.
+    int32_t BitmapRect(const SampleRect& r, std::vector<uint8_t> texture, uint16_t width, uint16_t height) {
+        const int32_t bitmap = builder.AddBitmap();
+        assets[bitmap] = std::move(texture);
+        KivGeometryBuilder geometry;
+        geometry.AddBitmapRect(r.x0, r.y0, r.x1, r.y1, bitmap, width, height);
+        const int32_t shape = builder.AddShapeRect(bitmap, r.x0, r.y0, r.x1, r.y1);
+        assets[shape] = geometry.Build();
+        return shape;
+    }
+
+    // A horizontal gradient from `left` to `right` (R5G6B5 colours) over
+    // kSampleGradientTexels texels, drawn through a bitmap fill.
+    int32_t GradientBar(const SampleRect& r, uint16_t left, uint16_t right) {
+        constexpr uint16_t kWidth = kSampleGradientTexels, kHeight = 4;
+        std::vector<uint8_t> pixels;
+        for (uint16_t y = 0; y < kHeight; ++y) {
+            for (uint16_t x = 0; x < kWidth; ++x) {
+                const float t = float(x) / float(kWidth - 1);
+                auto mix = [t](int a, int b) { return int(float(a) + (float(b) - float(a)) * t + 0.5f); };
+                const uint16_t c = static_cast<uint16_t>(mix(left >> 11, right >> 11) << 11 |
+                                                         mix((left >> 5) & 63, (right >> 5) & 63) << 5 |
+                                                         mix(left & 31, right & 31));
+                pixels.push_back(static_cast<uint8_t>(c));
+                pixels.push_back(static_cast<uint8_t>(c >> 8));
+            }
+        }
+        return BitmapRect(r, KivRawTexture(kWidth, kHeight, kKivImageR5G6B5, kKivRasterA8R8G8B8, pixels), kWidth,
+                          kHeight);
+    }
+
+    // 32 by 32 texels of DXT1 blocks, 8-texel tiles of `a` and `b`.
+    int32_t CheckerBadge(const SampleRect& r, uint16_t a, uint16_t b) {
+        std::vector<uint8_t> blocks;
+        for (int by = 0; by < 8; ++by) {
+            for (int bx = 0; bx < 8; ++bx) {
+                // Four-colour blocks (first end above the second): index 0 is
+                // the first end, 1 the second.
+                const uint32_t indices = ((bx / 2 + by / 2) % 2 == 0) ? 0x00000000u : 0x55555555u;
+                for (uint16_t end : {a, b}) {
+                    blocks.push_back(static_cast<uint8_t>(end));
+                    blocks.push_back(static_cast<uint8_t>(end >> 8));
+                }
+                for (int i = 0; i < 4; ++i) blocks.push_back(static_cast<uint8_t>(indices >> (8 * i)));
+            }
+        }
+        return BitmapRect(r, KivRawTexture(32, 32, kKivImageDXT1, kKivRasterA8R8G8B8, blocks), 32, 32);
+    }
+};
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -37,21 +185,47 @@ int main(int argc, char** argv) {
         return 2;
     }
     KivAssembly actions;
-    if (!KivAssemble(kFrameScript, actions)) {
+    if (!KivAssemble(kActions, actions)) {
         std::fprintf(stderr, "kivsample: %s\n", actions.error.c_str());
         return 1;
     }
-    KivMovieBuilder builder(&actions);
-    builder.SetStageSize(640, 480);
-    const int32_t square = builder.AddShape(0, 64.0f);
-    builder.SetMainFrames({
-        {builder.BackgroundControl(0xFF102040u), builder.PlaceControl(1, square, "square"),
-         builder.ActionControl(0)},
-        {builder.MoveControl(1, 320.0f, 240.0f)},
+    Sample sample(&actions);
+    KivMovieBuilder& b = sample.builder;
+    b.SetStageSize(kSampleStageWidth, kSampleStageHeight);
+    sample.BuildFont();
+
+    const int32_t bar = sample.GradientBar(kSampleTitleBar, kSampleGradientLeft, kSampleGradientRight);
+    const int32_t panel = sample.Rect(kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
+    const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+    // On release, and on the down-arrow key (input type 15 in the condition's key bits).
+    const int32_t button = b.AddButton({buttonFace}, {1, 1}, {}, {0x08, kSampleSecondScreenKey << 9});
+    const int32_t title = sample.Text("MAIN MENU", 6.0f);
+    const int32_t play = sample.Text("PLAY", 4.0f);
+    const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
+    const int32_t second = sample.Rect(kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+    const int32_t secondTitle = sample.Text("SECOND SCREEN", 6.0f);
+    const int32_t maskedFill = sample.Rect(kSampleMaskedFill, kSampleMaskedColour, 0);
+    const int32_t inner = b.AddSprite({{b.PlaceControl(1, maskedFill, "fill")}});
+    const int32_t outer = b.AddSprite({{b.PlaceControl(1, inner, "inner")}});
+    const int32_t mask = sample.Rect(kSampleMask, 0xFFFFFFFFu, 0);
+
+    b.SetMainFrames({
+        {b.BackgroundControl(kSampleBackground), b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
+         b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
+         b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
+         b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
+         b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"), b.ActionControl(0)},
+        {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
+         b.RemoveControl(8), b.RemoveControl(9),
+         b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
+         b.ActionControl(2)},
     });
-    const KivBuiltMovie movie = builder.Build();
+    const KivBuiltMovie movie = b.Build();
     const std::string dir = argv[1];
-    if (!Write(dir + "/main.kiv", movie.data) || !Write(dir + "/main.kvc", movie.constants)) {
+    bool ok = Write(dir + "/0main.kiv", movie.data) && Write(dir + "/0main.kvc", movie.constants);
+    for (const auto& [id, bytes] : sample.assets) ok = ok && Write(dir + "/" + std::to_string(id + 1), bytes);
+    if (!ok) {
         std::fprintf(stderr, "kivsample: cannot write into %s\n", dir.c_str());
         return 1;
     }

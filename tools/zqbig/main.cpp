@@ -1,6 +1,6 @@
 // zqbig: packs and unpacks archive ("big") files and Qpak streams.
 //
-//   zqbig pack [-f BIGF|BIG4|BIG3|C0FB|Viv4] [-z 1|9] [-v L231] ARCHIVE DIR
+//   zqbig pack [-f BIGF|BIG4|BIG3|C0FB|Viv4] [-z 1|9] [-v L231] [-a ALIGN] ARCHIVE DIR
 //   zqbig list ARCHIVE
 //   zqbig unpack ARCHIVE DIR
 //   zqbig qpak [-1|-9] IN OUT
@@ -29,7 +29,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: zqbig pack [-f BIGF|BIG4|BIG3|C0FB|Viv4] [-z 1|9] [-v L231] ARCHIVE DIR\n"
+                 "usage: zqbig pack [-f BIGF|BIG4|BIG3|C0FB|Viv4] [-z 1|9] [-v L231] [-a ALIGN] ARCHIVE DIR\n"
                  "       zqbig list ARCHIVE\n"
                  "       zqbig unpack ARCHIVE DIR\n"
                  "       zqbig qpak [-1|-9] IN OUT\n"
@@ -81,6 +81,8 @@ int Pack(int argc, char** argv) {
             if (options.qpakLevel != 1 && options.qpakLevel != 9) return Usage();
         } else if (std::strcmp(argv[i], "-v") == 0) {
             options.version = argv[i + 1];
+        } else if (std::strcmp(argv[i], "-a") == 0) {
+            options.alignment = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         } else {
             return Usage();
         }

@@ -7,6 +7,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/render/font_renderer.h"
+#include "engine/font/render/font_shaders.h"
 #include "engine/font/render/glyph_blit.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/font/text_draw_list.h"
@@ -14,6 +15,7 @@
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/embedded_state.h"
+#include "engine/graphics/shader.h"
 #include "engine/graphics/vertex_descriptor.h"
 
 namespace qv::graphics::font {
@@ -267,10 +269,17 @@ CompiledState* CompiledStateMgr::Build(uint32_t mapping) {
     QV_ASSERT_MSG(sFontVertexDescriptor != 0, "Memory allocation failure.");
     if (sFontVertexDescriptor == nullptr) return nullptr;
     const char tag[] = "qv::graphics::font::CompiledStateMgr::Build";
-    const ResourceDescriptor bsDescriptor = BuildState::GetResourceDescriptor(sShaderIds[mapping], 2);
+    // The font shaders run under the default shader, which binds the state's
+    // vertex and pixel shader objects (shader data 1 and 2) and uploads their
+    // constants; a shader set for the mapping replaces them.
+    const FontShaderPair shaders = sShaderIds[mapping] == 0 ? GetFontShaders(mapping) : FontShaderPair{};
+    QV_ASSERT_MSG(sShaderIds[mapping] != 0 || shaders.vertex != nullptr, "The font shaders cannot be compiled.");
+    const uint32_t shaderId = sShaderIds[mapping] != 0 ? sShaderIds[mapping] : Shader::kDefaultShaderId;
+    const uint32_t slots = shaders.vertex != nullptr ? 4 : 2;
+    const ResourceDescriptor bsDescriptor = BuildState::GetResourceDescriptor(shaderId, slots);
     void* bsMemory = AllocateFontMem(bsDescriptor.GetSize(), bsDescriptor.GetAlignment(), tag);
     if (bsMemory == nullptr) return nullptr;
-    BuildState* bs = BuildState::Initialize(Resource(bsMemory), sShaderIds[mapping], 2, allocator);
+    BuildState* bs = BuildState::Initialize(Resource(bsMemory), shaderId, slots, allocator);
     using B = BuildState;
     bs->D3D9SetRenderState(8, 3);    // FILLMODE solid
     bs->D3D9SetRenderState(22, 1);   // CULLMODE none
@@ -286,7 +295,7 @@ CompiledState* CompiledStateMgr::Build(uint32_t mapping) {
     bs->D3D9SetSamplerState(0, 7, 0);  // no mipmaps
     bs->D3D9SetRaster(0, nullptr, B::BEHAVIOUR_DYNAMIC);
     bs->D3D9SetUVMapping(0, 1, B::BEHAVIOUR_DYNAMIC);
-    // Without the font shaders the fixed stages come closest: texture times colour.
+    // The fixed stages (texture times colour) stand where no shader runs.
     bs->D3D9SetTextureStageState(0, 1, mapping == 0 ? 3 : 4);  // COLOROP: diffuse, or modulate
     bs->D3D9SetTextureStageState(0, 2, 2);                     // COLORARG1 texture
     bs->D3D9SetTextureStageState(0, 3, 0);                     // COLORARG2 diffuse
@@ -299,6 +308,10 @@ CompiledState* CompiledStateMgr::Build(uint32_t mapping) {
     static const float white[4] = {1, 1, 1, 1};
     bs->D3D9SetShaderData(300, identity, sizeof identity, 16, 4, B::BEHAVIOUR_DYNAMIC);  // "WorldViewProjection"
     bs->D3D9SetShaderData(301, white, sizeof white, 16, 1, B::BEHAVIOUR_DYNAMIC);        // "Diffuse"
+    if (shaders.vertex != nullptr) {
+        bs->D3D9SetShaderData(Shader::kVertexShaderDataId, shaders.vertex, 4, 4, 0, B::BEHAVIOUR_REFERENCE);
+        bs->D3D9SetShaderData(Shader::kPixelShaderDataId, shaders.pixel, 4, 4, 0, B::BEHAVIOUR_REFERENCE);
+    }
     bs->D3D9SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
     bs->D3D9SetVertexDescriptor(sFontVertexDescriptor);
 
@@ -320,6 +333,7 @@ void CompiledStateMgr::Release() {
     }
     if (sFontVertexDescriptor) qvg_D3D9ImDestroyVertexDescriptor(sFontVertexDescriptor);
     sFontVertexDescriptor = nullptr;
+    ReleaseFontShaders();
     sInitialized = false;
 }
 

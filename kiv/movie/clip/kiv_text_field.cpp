@@ -180,7 +180,7 @@ void Refresh(KivCIH* field) {
         r.previous = w.zid;
         const float oldWidth = w.bounds.xMax - w.bounds.xMin;
         void* made = gKivFuncs.pfnAllocateString != nullptr ? gKivFuncs.pfnAllocateString(&r) : nullptr;
-        item->SetZID(made);
+        item->TakeLaidOutZID(made, (r.stateFlags & static_cast<uint32_t>(kNewTextObject)) != 0);
         const float newWidth = r.right - r.left;
         w.bounds = {r.left, r.top, r.right, r.bottom};
         if (w.boxAlignment != 3 && newWidth != oldWidth) {

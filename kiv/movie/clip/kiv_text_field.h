@@ -45,6 +45,9 @@ namespace KivTextField {
 constexpr int32_t kLaidOut = 0x1;
 // A change that needs a new layout.
 constexpr int32_t kLayoutChange = 0x4;
+// The change bits (2 and 4) on which the host makes a new text object,
+// releasing the one the record names as the previous.
+constexpr int32_t kNewTextObject = 0x6;
 
 KivRect Bounds(KivCIH* field);
 // The placement of a field from its text character: initial text, variable,

@@ -686,9 +686,11 @@ void KivRenderItemStaticText::Render(KivRenderingContext& context, int32_t maskO
     KivMovieImage* movie = text->GetParentAnim();
     const KivMovieBytes& bytes = movie->Bytes();
     const uint64_t at = text->GetOffset();
+    const KivMatrix textMatrix = KivReadMatrix(bytes, static_cast<uint32_t>(at + kStaticTextMatrix));
+    const bool stackMode = context.IsTransformStackMode();
     context.PushItemTransform(GetTransform());
     context.PushVertexMatrix();
-    context.MultVertexMatrix(KivMatrix4::From2D(KivReadMatrix(bytes, static_cast<uint32_t>(at + kStaticTextMatrix))));
+    context.MultVertexMatrix(KivMatrix4::From2D(textMatrix));
     float lastX = -1e8f, lastY = -1e8f, pen = 0, scale = 1;
     const uint32_t count = bytes.U32(at + kStaticTextRecordCount);
     const uint32_t records = bytes.U32(at + kStaticTextRecords);
@@ -724,11 +726,19 @@ void KivRenderItemStaticText::Render(KivRenderingContext& context, int32_t maskO
                 glyph.a = glyph.d = scale;
                 glyph.tx = lastX + pen;
                 glyph.ty = lastY;
+                if (stackMode) {
+                    // The host reads only the stack: the text's own matrix
+                    // goes into every glyph's entry.
+                    KivMatrix placed;
+                    KivMatrixConcat(textMatrix, glyph, placed);
+                    context.PushGlyphTransform(placed, cxform);
+                }
                 context.PushVertexMatrix();
                 context.MultVertexMatrix(KivMatrix4::From2D(glyph));
                 const int32_t shape = fontBytes.I32(fontGlyphs + 4ull * static_cast<uint32_t>(index));
                 if (KivCharacter* c = font->GetParentAnim()->GetCharacter(shape)) c->Render(maskOp, maskLevel);
                 context.PopVertexMatrix();
+                if (stackMode) context.PopItemTransform();
             }
             pen += static_cast<float>(advance) / 20.0f;
         }
@@ -776,6 +786,13 @@ KivTextFieldState& KivRenderItemDynamicText::GetStateWritable() {
 void KivRenderItemDynamicText::SetZID(void* text) {
     void* old = std::exchange(mState.zid, text);
     if (old != nullptr && old != text && gKivFuncs.pfnDeallocateString != nullptr) {
+        gKivFuncs.pfnDeallocateString(old, 2);
+    }
+}
+
+void KivRenderItemDynamicText::TakeLaidOutZID(void* text, bool hostReleasedPrevious) {
+    void* old = std::exchange(mState.zid, text);
+    if (!hostReleasedPrevious && old != nullptr && gKivFuncs.pfnDeallocateString != nullptr) {
         gKivFuncs.pfnDeallocateString(old, 2);
     }
 }

@@ -338,6 +338,13 @@ class KivRenderItemDynamicText final : public KivRenderItem {
     // Asserts the tick; the host text object is replaced through SetZID.
     KivTextFieldState& GetStateWritable();
     void SetZID(void* text);
+    // Stores what pfnAllocateString answered when it was handed the current
+    // object as the previous one. With `hostReleasedPrevious` (the record
+    // asked for a new object) the host released that one itself; otherwise
+    // it answered the same one with a reference more, which is dropped here.
+    // (A new object may sit at the freed one's address, so the pointers
+    // cannot tell.)
+    void TakeLaidOutZID(void* text, bool hostReleasedPrevious);
     // The field's format record, made all unset when it has none (null
     // only when the pool refuses).
     KivTextFormatRecord* GetTextFormatWritable();

@@ -1,5 +1,7 @@
 #include "kiv/movie/render/kiv_rendering_context.h"
 
+#include <cstring>
+
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_options.h"
@@ -7,7 +9,6 @@
 
 KivRenderingContext::KivRenderingContext()
     : mCurrentMatrix(KivMatrix4::Identity()), mCurrentCXForm(kKivIdentityCXForm) {
-    maTransformStack[0] = {KivMatrix4::Identity(), kKivIdentityCXForm};
     mTransformStackMode = (KivGetOptions() & KIV_OPT_TRANSFORMSTACK) != 0;
 }
 
@@ -68,10 +69,28 @@ void KivRenderingContext::MultVertexMatrix(const KivMatrix4& matrix) {
     if (gKivFuncs.pfnSetVertexMatrix != nullptr) gKivFuncs.pfnSetVertexMatrix(mCurrentMatrix.m);
 }
 
+namespace {
+
+// The entry the next push builds on; identity when the stack is not set up.
+KivMatrix4 TopMatrix(KivCXForm& cxform) {
+    KivMatrix4 matrix = KivMatrix4::Identity();
+    cxform = kKivIdentityCXForm;
+    if (KivMath::StackCapacity() == 0) return matrix;
+    const KivTransformEntry* top = KivMath::GetStackEntry();
+    std::memcpy(matrix.m, top->matrix, sizeof matrix.m);
+    cxform = top->colour;
+    return matrix;
+}
+
+}  // namespace
+
 void KivRenderingContext::PushEntry(const KivMatrix4& matrix, const KivCXForm& cxform) {
-    KIV_ASSERT_AS(mnTransformStack < kStackSize, "nTransformStack < KIV_ARRAYSIZE(aTransformStack)");
-    if (mnTransformStack >= kStackSize) return;
-    maTransformStack[++mnTransformStack] = {matrix, cxform};
+    const bool room = KivMath::StackCount() + 1 < KivMath::StackCapacity();
+    KIV_ASSERT_AS(room, "nTransformStack < KIV_ARRAYSIZE(aTransformStack)");
+    if (!room) return;
+    KivTransformEntry* entry = KivMath::PushStackEntry();
+    std::memcpy(entry->matrix, matrix.m, sizeof entry->matrix);
+    entry->colour = cxform;
 }
 
 void KivRenderingContext::PushItemTransform(const KivItemTransform& item) {
@@ -79,9 +98,10 @@ void KivRenderingContext::PushItemTransform(const KivItemTransform& item) {
     const KivMatrix& matrix = item.matrix != nullptr ? *item.matrix : kKivIdentityMatrix;
     const KivMatrix4 m = KivItemMatrix(matrix, item.placement);
     if (mTransformStackMode) {
-        const KivTransformEntry& below = GetStackEntry();
-        PushEntry(KivMatrix4::Multiply(m, below.matrix),
-                  item.cxform != nullptr ? KivCombineCXForm(below.cxform, *item.cxform) : below.cxform);
+        KivCXForm below;
+        const KivMatrix4 belowMatrix = TopMatrix(below);
+        PushEntry(KivMatrix4::Multiply(m, belowMatrix),
+                  item.cxform != nullptr ? KivCombineCXForm(below, *item.cxform) : below);
         return;
     }
     PushCXForm();
@@ -107,10 +127,29 @@ void KivRenderingContext::PushMaskTransform(const KivItemTransform& item) {
 void KivRenderingContext::PopItemTransform() {
     KivCheckRenderThread();
     if (mTransformStackMode) {
-        KIV_ASSERT_AS(mnTransformStack > 0, "nTransformStack > 0");
-        if (mnTransformStack > 0) --mnTransformStack;
+        const bool pushed = KivMath::StackCapacity() > 0 && KivMath::StackCount() > 0;
+        KIV_ASSERT_AS(pushed, "nTransformStack > 0");
+        if (pushed) KivMath::PopStackEntry();
         return;
     }
     PopCXForm();
     PopVertexMatrix();
+}
+
+void KivRenderingContext::PushGlyphTransform(const KivMatrix& glyph, const KivCXForm& cxform) {
+    KivCheckRenderThread();
+    KivCXForm below;
+    const KivMatrix4 belowMatrix = TopMatrix(below);
+    // Only the 2D rows and the translation combine; the third row and z stay
+    // the glyph's own.
+    KivMatrix4 m = KivMatrix4::From2D(glyph);
+    const float* b = belowMatrix.m;
+    const float a00 = m.m[0], a01 = m.m[1], a10 = m.m[4], a11 = m.m[5], a30 = m.m[12], a31 = m.m[13];
+    m.m[0] = a00 * b[0] + a01 * b[4];
+    m.m[1] = a00 * b[1] + a01 * b[5];
+    m.m[4] = a10 * b[0] + a11 * b[4];
+    m.m[5] = a10 * b[1] + a11 * b[5];
+    m.m[12] = a30 * b[0] + a31 * b[4] + b[12];
+    m.m[13] = a30 * b[1] + a31 * b[5] + b[13];
+    PushEntry(m, &cxform == &kKivIdentityCXForm ? below : KivCombineCXForm(below, cxform));
 }

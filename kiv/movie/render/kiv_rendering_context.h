@@ -3,19 +3,15 @@
 // push-down stack inside the context (no allocation while drawing); changes
 // go to the host through pfnSetVertexMatrix and pfnSetColourTransform.
 //
-// In transform-stack mode the per-item pushes work on a stack of {matrix,
-// colour transform} entries whose top the host reads while it draws, and
-// make no host calls. Render thread only.
+// In transform-stack mode the per-item pushes work on the runtime's
+// transform stack (KivMath), whose top entry the host's drawing callbacks
+// read, and make no host calls. Render thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "kiv/movie/render/kiv_matrix_ops.h"
-
-struct KivTransformEntry {
-    KivMatrix4 matrix;
-    KivCXForm cxform;
-};
+#include "kiv/script/natives/math/kiv_transform_stack.h"
 
 // What an item contributes to the transform: its matrix and colour
 // transform (null: identity), the matrix it is drawn with as a script mask,
@@ -47,6 +43,10 @@ class KivRenderingContext {
     void PushItemTransform(const KivItemTransform& item);
     void PushMaskTransform(const KivItemTransform& item);
     void PopItemTransform();
+    // A static-text glyph in transform-stack mode: an entry whose 2D part
+    // is `glyph` applied first, then the entry below's; its colour the
+    // below one's combined with `cxform`. Pop with PopItemTransform.
+    void PushGlyphTransform(const KivMatrix& glyph, const KivCXForm& cxform);
 
     const KivMatrix4& GetVertexMatrix() const { return mCurrentMatrix; }
     const KivCXForm& GetCXForm() const { return mCurrentCXForm; }
@@ -54,11 +54,10 @@ class KivRenderingContext {
     int32_t GetVertexMatrixDepth() const { return nVertexMatrixStack; }
 
     // Transform-stack mode (the runtime option the host's render manager
-    // sets) and the stack itself: entry 0 is the identity.
+    // sets). The stack is the runtime's one (KivMath); its entry 0 is the
+    // identity.
     void SetTransformStackMode(bool on) { mTransformStackMode = on; }
     bool IsTransformStackMode() const { return mTransformStackMode; }
-    const KivTransformEntry& GetStackEntry() const { return maTransformStack[mnTransformStack]; }
-    int32_t GetTransformStackDepth() const { return mnTransformStack; }
 
   private:
     void PushEntry(const KivMatrix4& matrix, const KivCXForm& cxform);
@@ -70,6 +69,4 @@ class KivRenderingContext {
     int32_t nCXFormStack = 0;
     int32_t nVertexMatrixStack = 0;
     bool mTransformStackMode = false;
-    KivTransformEntry maTransformStack[kStackSize + 1];
-    int32_t mnTransformStack = 0;
 };

@@ -11,6 +11,8 @@
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/raster.h"
 #include "engine/graphics/shader.h"
+#include "engine/imageoperate/filters/registration/filter_movers.h"
+#include "engine/imageoperate/manager.h"
 #include "kivaux/core/asset_interfaces.h"
 #include "kivaux/core/base_render_params.h"
 #include "kivaux/core/core.h"
@@ -21,6 +23,8 @@
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+
+#include "tools/kivasm/kiv_raw_texture.h"
 
 namespace {
 
@@ -56,6 +60,8 @@ class DeviceRenderTest : public zqtest::GraphicsDeviceTest {
     static bool Dispatched(Shader*, const Mesh*) { return true; }
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
+        ASSERT_TRUE(qv::graphics::imageoperate::Manager::Initialize());
+        qv::graphics::imageoperate::RegisterFilterMovers();  // the block-compressed formats' movers
         Core::RegisterGame(&game);
         shaders[0].Initialize(0x80000001, Dispatched);
         shaders[1].Initialize(0x80000003, Dispatched);
@@ -76,6 +82,7 @@ class DeviceRenderTest : public zqtest::GraphicsDeviceTest {
         ActiveState::SetVertexDescriptor(nullptr);
         D3D9ActiveState::m_shader = nullptr;
         Core::UnregisterGame();
+        qv::graphics::imageoperate::Manager::Release();
         EXPECT_EQ(game.allocator.Live(), 0);
         GraphicsDeviceTest::TearDown();
     }
@@ -145,7 +152,7 @@ TEST_F(DeviceRenderTest, RawTexturesBecomeRastersWithTheirScale) {
     EXPECT_FLOAT_EQ(texture->GetScaleU(), 0.75f);
     EXPECT_FLOAT_EQ(texture->GetScaleV(), 0.75f);
     EXPECT_EQ(texture->GetSize(), 32u);
-    EXPECT_TRUE(capture.asserts.empty());
+    EXPECT_TRUE(capture.asserts.empty()) << (capture.asserts.empty() ? "" : capture.asserts[0].expression + ": " + capture.asserts[0].message);
 
     // The texture draws with its own compiled state.
     QvStateManager states(nullptr);
@@ -179,6 +186,45 @@ TEST_F(DeviceRenderTest, RawTexturesBecomeRastersWithTheirScale) {
     ITexture* shortTexture = factory.CreateTexture(CoreNew<BytesAsset>("asset", cut));
     EXPECT_EQ(static_cast<QvTexture*>(shortTexture)->GetRaster(), nullptr);
     CoreDelete(shortTexture);
+}
+
+uint32_t RasterTexel(QvTexture* texture, uint32_t x, uint32_t y) {
+    LockedRaster locked;
+    uint32_t texel = 0;
+    if (texture->GetRaster()->Lock(QVGRASTERLOCK_READ, 0, locked) == nullptr) return 0xDEADBEEF;
+    std::memcpy(&texel, static_cast<uint8_t*>(locked.pixels) + y * locked.rowPitch + x * 4, 4);
+    texture->GetRaster()->Unlock(locked);
+    return texel;
+}
+
+TEST_F(DeviceRenderTest, RawTexturesOfOtherFormatsAreConvertedIntoTheirRaster) {
+    zqtest::DispatchCapture capture;
+    QvTextureFactory factory(qv::GetDefaultAllocator());
+    constexpr uint32_t kR5G6B5 = kKivImageR5G6B5, kDXT1 = kKivImageDXT1, kRasterR5G6B5 = kKivRasterR5G6B5;
+    // R5G6B5 red, green, blue, white into an A8R8G8B8 raster.
+    auto* converted = static_cast<QvTexture*>(factory.CreateTexture(CoreNew<BytesAsset>(
+        "asset", KivRawTexture(2, 2, kR5G6B5, kRasterFormatA8R8G8B8, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}))));
+    ASSERT_NE(converted->GetRaster(), nullptr);
+    EXPECT_EQ(RasterTexel(converted, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(RasterTexel(converted, 1, 0), 0xFF00FF00u);
+    EXPECT_EQ(RasterTexel(converted, 0, 1), 0xFF0000FFu);
+    EXPECT_EQ(RasterTexel(converted, 1, 1), 0xFFFFFFFFu);
+    CoreDelete(converted);
+
+    // The same format as the raster: copied as it is.
+    auto* same = static_cast<QvTexture*>(factory.CreateTexture(CoreNew<BytesAsset>(
+        "asset", KivRawTexture(2, 2, kR5G6B5, kRasterR5G6B5, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}))));
+    ASSERT_NE(same->GetRaster(), nullptr);
+    EXPECT_EQ(RasterTexel(same, 0, 0) & 0xFFFFu, 0xF800u);
+    CoreDelete(same);
+
+    // One DXT1 block of a single colour (both ends pure red, every index 0).
+    auto* block = static_cast<QvTexture*>(factory.CreateTexture(CoreNew<BytesAsset>(
+        "asset", KivRawTexture(4, 4, kDXT1, kRasterFormatA8R8G8B8, {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}))));
+    ASSERT_NE(block->GetRaster(), nullptr);
+    EXPECT_EQ(RasterTexel(block, 3, 3), 0xFFFF0000u);
+    CoreDelete(block);
+    EXPECT_TRUE(capture.asserts.empty()) << (capture.asserts.empty() ? "" : capture.asserts[0].message);
 }
 
 TEST_F(DeviceRenderTest, TheManipulatorMakesBlankTexturesAndLocksTheirPixels) {

@@ -14,7 +14,12 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/mesh.h"
+#include "engine/graphics/embedded_state.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/shader_code.h"
+#include "engine/graphics/shaders/shader_state_mapping.h"
+#include "engine/font/render/font_shaders.h"
+#include "engine/imageoperate/manager.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
@@ -40,6 +45,7 @@ class FontRenderTest : public zqtest::GraphicsDeviceTest {
 
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
+        ASSERT_TRUE(qv::graphics::imageoperate::Manager::Initialize());
         font::SetAllocator(nullptr);
         font::SetAllocator(&allocator);
         shaderDispatches = 0;
@@ -61,6 +67,7 @@ class FontRenderTest : public zqtest::GraphicsDeviceTest {
         shader.Release();
         for (const auto& [p, tag] : allocator.tags) ADD_FAILURE() << "leaked block: " << tag;
         font::SetAllocator(nullptr);
+        qv::graphics::imageoperate::Manager::Release();
         GraphicsDeviceTest::TearDown();
     }
     font::RasterTexture* Page(uint32_t size, uint32_t format) {
@@ -136,6 +143,75 @@ TEST_F(FontRenderTest, CoverageBecomesLuminanceOnL8AndAlphaOnA4R4G4B4) {
     EXPECT_EQ(Texel(argb, 1, 1), 0xFFFFu) << "alpha F of white";
     font::GlyphImage::Destroy(coverage);
     font::GlyphImage::Destroy(solid);
+}
+
+TEST_F(FontRenderTest, GlyphsReachEveryPageFormatThroughTheImageLibrary) {
+    // Only formats with an alpha channel say so.
+    struct Case {
+        uint32_t d3dFormat;
+        bool alpha;
+    };
+    for (const Case c : {Case{font::kD3DFormatL8, false}, Case{font::kD3DFormatA8, true},
+                         Case{font::kD3DFormatA4R4G4B4, true}, Case{font::kD3DFormatA8R8G8B8, true},
+                         Case{23 /* R5G6B5 */, false}, Case{22 /* X8R8G8B8 */, false},
+                         Case{25 /* A1R5G5B5 */, true}, Case{51 /* A8L8 */, true}}) {
+        EXPECT_EQ(font::D3DFormatHasAlpha(c.d3dFormat), c.alpha) << c.d3dFormat;
+    }
+    EXPECT_FALSE(font::IsGlyphTextureFormat(827611204 /* DXT1 */));
+
+    // Coverage on a page without alpha shows as grey; with alpha as white of that alpha.
+    font::RasterTexture* r565 = Page(16, 23);
+    font::RasterTexture* a1555 = Page(16, 25);
+    font::GlyphImage* full = Glyph(2, 2, 255);
+    font::GlyphImage* none = Glyph(2, 2, 0);
+    r565->Blit(full, 4, 4);
+    a1555->Blit(full, 0, 0);
+    a1555->Blit(none, 2, 0);
+    EXPECT_EQ(Texel(r565, 5, 5), 0xFFFFu);
+    EXPECT_EQ(Texel(r565, 0, 0), 0u) << "only where the glyph went";
+    EXPECT_EQ(Texel(a1555, 1, 1), 0xFFFFu);
+    EXPECT_EQ(Texel(a1555, 3, 1) & 0x8000u, 0u) << "no coverage, no alpha";
+    uint8_t argb[4];
+    r565->SyncRaster();
+    Raster* raster = r565->GetRaster();
+    qv::graphics::LockedRaster locked;
+    ASSERT_NE(raster->Lock(qv::graphics::QVGRASTERLOCK_READ, 0, locked), nullptr);
+    font::ReadTexelARGB(static_cast<const uint8_t*>(locked.pixels), locked.rowPitch, 23, 5, 5, argb);
+    raster->Unlock(locked);
+    EXPECT_EQ(argb[0], 255);
+    EXPECT_EQ(argb[1], 255);
+    font::GlyphImage::Destroy(full);
+    font::GlyphImage::Destroy(none);
+}
+
+TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
+    // No shader set for the mappings: the states the product draws with.
+    font::CompiledStateMgr::Release();
+    font::CompiledStateMgr::SetShaderId(0, 0);
+    font::CompiledStateMgr::SetShaderId(1, 0);
+    font::CompiledStateMgr::Initialize();
+    auto* luminance = static_cast<qv::graphics::EmbeddedState*>(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8));
+    auto* colour = static_cast<qv::graphics::EmbeddedState*>(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatA4R4G4B4));
+    ASSERT_NE(luminance, nullptr);
+    ASSERT_NE(colour, nullptr);
+    const font::FontShaderPair l8 = font::GetFontShaders(0), argb = font::GetFontShaders(1);
+    ASSERT_NE(l8.vertex, nullptr);
+    ASSERT_NE(l8.pixel, nullptr);
+    EXPECT_EQ(l8.vertex, argb.vertex) << "one vertex shader";
+    EXPECT_NE(l8.pixel, argb.pixel) << "a pixel shader per mapping";
+    EXPECT_EQ(luminance->D3D9GetShaderData(1), l8.vertex);
+    EXPECT_EQ(luminance->D3D9GetShaderData(2), l8.pixel);
+    EXPECT_EQ(colour->D3D9GetShaderData(2), argb.pixel);
+    EXPECT_TRUE(luminance->HasShaderState(300));
+    EXPECT_TRUE(luminance->HasShaderState(301));
+    EXPECT_EQ(l8.vertex->GetCode()->GetVersion(), 0xFFFE0101u);  // vs_1_1
+    EXPECT_EQ(l8.pixel->GetCode()->GetVersion(), 0xFFFF0101u);   // ps_1_1
+    // L8 pages give coverage: the alpha is the luminance times the colour's.
+    EXPECT_NE(std::string(font::FontPixelShaderText(0)).find("Out.color.w = page.y * In.color.w"), std::string::npos);
+    font::CompiledStateMgr::Release();
+    font::CompiledStateMgr::SetShaderId(0, kFontShaderId);
+    font::CompiledStateMgr::SetShaderId(1, kFontShaderId);
+    font::CompiledStateMgr::Initialize();
 }
 
 TEST_F(FontRenderTest, BlitsStayInsideTheTextureAndKeepOneLockUntilSync) {

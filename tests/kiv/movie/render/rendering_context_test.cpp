@@ -6,6 +6,8 @@
 
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "tests/support/kiv_host.h"
 
 namespace {
@@ -24,8 +26,15 @@ class RenderingContextTest : public ::testing::Test {
         f.pfnSetVertexMatrix = [](const float*) { ++HostCalls::matrices; };
         f.pfnSetColourTransform = [](const KivCXForm&) { ++HostCalls::cxforms; };
         gKivFuncs = f;
+        uint32_t sizes[KivVFT_NumVFTs];
+        for (uint32_t& size : sizes) size = 24;
+        ASSERT_TRUE(KivCreateRuntimePools(zqtest::KivHost::Functions(), 4096, 4096, 8192, 4096, sizes,
+                                          [](const void*) -> uint32_t { return 24; }));
+        ASSERT_TRUE(KivMath::InitStack(8));
     }
     void TearDown() override {
+        KivMath::FreeStack();
+        KivDestroyRuntimePools();
         gKivFuncs = {};
         KivClearRuntimeThreads();
     }
@@ -85,7 +94,7 @@ TEST_F(RenderingContextTest, SixteenPushesFitAndTheSeventeenthIsRefused) {
     EXPECT_EQ(context.GetVertexMatrixDepth(), 0);
 }
 
-TEST_F(RenderingContextTest, TransformStackModeMakesNoHostCalls) {
+TEST_F(RenderingContextTest, TransformStackModePushesTheRuntimeStackTheHostReadsAndMakesNoHostCalls) {
     context.SetTransformStackMode(true);
     KivMatrix scale;
     scale.a = 2;
@@ -98,13 +107,28 @@ TEST_F(RenderingContextTest, TransformStackModeMakesNoHostCalls) {
     context.PushItemTransform(t);
     context.PushItemTransform(t);
     EXPECT_EQ(HostCalls::matrices + HostCalls::cxforms, 0);
-    const KivTransformEntry& top = context.GetStackEntry();
-    EXPECT_FLOAT_EQ(top.matrix.m[0], 4.0f);
-    EXPECT_FLOAT_EQ(top.matrix.m[12], 3.0f);  // the child's 1, scaled by the parent, plus the parent's 1
-    EXPECT_EQ(top.cxform.mMultiply.GetChannel(0), 64u);
+    ASSERT_EQ(KivMath::StackCount(), 2u);
+    const KivTransformEntry* top = KivMath::GetStackEntry();
+    EXPECT_FLOAT_EQ(top->matrix[0][0], 4.0f);
+    EXPECT_FLOAT_EQ(top->matrix[3][0], 3.0f);  // the child's 1, scaled by the parent, plus the parent's 1
+    EXPECT_EQ(top->colour.mMultiply.GetChannel(0), 64u);
+
+    // A glyph combines only the 2D part with the entry below.
+    KivMatrix glyph;
+    glyph.a = glyph.d = 0.5f;
+    glyph.tx = 10;
+    context.PushGlyphTransform(glyph, Form(0xFFFF0000, 0));
+    top = KivMath::GetStackEntry();
+    EXPECT_FLOAT_EQ(top->matrix[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(top->matrix[3][0], 43.0f);  // 10 scaled by 4, plus 3
+    EXPECT_FLOAT_EQ(top->matrix[2][2], 1.0f);
+    EXPECT_EQ(top->colour.mMultiply.GetChannel(0), 64u);
+    EXPECT_EQ(top->colour.mMultiply.GetChannel(2), 0u);  // the record's green multiply 0
     context.PopItemTransform();
     context.PopItemTransform();
-    EXPECT_EQ(context.GetTransformStackDepth(), 0);
+    context.PopItemTransform();
+    EXPECT_EQ(KivMath::StackCount(), 0u);
+    EXPECT_EQ(HostCalls::matrices + HostCalls::cxforms, 0);
 }
 
 TEST(MatrixOps, ConcatAppliesTheSecondFirst) {

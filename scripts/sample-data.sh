@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Writes the sample host's data beside it: quibdata/main.big (the main movie
+# kivsample builds, its shapes and bitmaps, and the host's data folder), the
+# font list and font the text fields use (read from the data directory, as
+# the localized strings in quibdata/loc are).
+#   scripts/sample-data.sh BIN_DIR [HOST_DIR]
+# BIN_DIR holds kivsample, zqbig and locsample; the data goes beside the host
+# in HOST_DIR (BIN_DIR when not given).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+tools=$(cd "$1" && pwd)
+bin=$(cd "${2:-$1}" && pwd)
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+"$tools/kivsample" "$staging"
+cp -R "$top/tools/host_sample/data/." "$staging/"
+mkdir -p "$bin/quibdata/loc"
+# The font list names files beside it (fonts-dejavu-core).
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$bin/quibdata/"
+printf 'DejaVuSans.ttf\n' > "$bin/quibdata/fonts.txt"
+# Shape geometry is read in place: entries start on 16-byte boundaries.
+"$tools/zqbig" pack -a 16 "$bin/quibdata/main.big" "$staging" > /dev/null
+"$tools/locsample" "$bin/quibdata/loc"

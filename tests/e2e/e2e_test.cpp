@@ -1,0 +1,174 @@
+// End to end: the real sample host loads the real library, which reads the
+// sample data archive (tools/kivsample) and draws with its OpenGL back end
+// (EGL without a surface, Mesa's llvmpipe); the host's screenshots are
+// compared with the reference pictures in tests/e2e/reference and checked
+// against pixels computed from the sample's layout, so that a wrong picture
+// cannot pass as its own reference. Input comes as SDL events from the
+// host's event script. On a mismatch the test writes NAME.actual.png and
+// NAME.diff.png into its working directory; ZQ_E2E_UPDATE=1 rewrites the
+// references instead.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/png_image.h"
+#include "tools/kivsample/sample_layout.h"
+
+namespace {
+
+constexpr int kFlatTolerance = 3;       // computed colours of flat fills
+constexpr int kReferenceTolerance = 12;  // per channel, against the references
+
+uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    // Runs the host for `frames` frames with the event script `events`
+    // (empty: none) and reads its screenshot.
+    RgbImage Run(const std::string& name, int frames, const std::string& events) {
+        const std::string shot = name + ".png";
+        std::remove(shot.c_str());
+        std::string command = std::string(ZQ_HOST_DIR) + "/host_sample --opengl --frames " + std::to_string(frames) +
+                              " --size " + std::to_string(kSampleStageWidth) + "x" +
+                              std::to_string(kSampleStageHeight) + " --screenshot " + shot;
+        if (!events.empty()) {
+            const std::string script = name + ".events";
+            std::ofstream(script) << events;
+            command += " --events " + script;
+        }
+        command += " > " + name + ".log 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(status, 0) << command << " (see " << name << ".log)";
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(shot, &image, &error)) << error;
+        return image;
+    }
+
+    // The picture against its reference, with a diff image on failure.
+    void CompareWithReference(const std::string& name, const RgbImage& actual) {
+        const std::string reference = std::string(ZQ_SOURCE_DIR) + "/tests/e2e/reference/" + name + ".png";
+        if (const char* update = std::getenv("ZQ_E2E_UPDATE"); update != nullptr && update[0] == '1') {
+            ASSERT_TRUE(WritePng(reference, actual));
+            return;
+        }
+        RgbImage expected;
+        std::string error;
+        ASSERT_TRUE(ReadPng(reference, &expected, &error)) << error;
+        RgbImage diff;
+        const uint32_t off = CountDifferences(actual, expected, kReferenceTolerance, &diff);
+        if (off != 0) {
+            WritePng(name + ".actual.png", actual);
+            WritePng(name + ".diff.png", diff);
+        }
+        EXPECT_EQ(off, 0u) << name << ": pixels off the reference; see " << name << ".diff.png";
+    }
+
+    static void ExpectRect(const RgbImage& image, const SampleRect& r, uint32_t fill, uint32_t outline) {
+        const auto x0 = uint32_t(r.x0), y0 = uint32_t(r.y0), x1 = uint32_t(r.x1), y1 = uint32_t(r.y1);
+        const uint32_t midY = (y0 + y1) / 2, midX = (x0 + x1) / 2;
+        EXPECT_TRUE(Near(image, x0 + 4, midY, Rgb(fill), kFlatTolerance)) << "inside the left edge";
+        EXPECT_TRUE(Near(image, x1 - 5, midY, Rgb(fill), kFlatTolerance)) << "inside the right edge";
+        EXPECT_TRUE(Near(image, midX, y1 - 5, Rgb(fill), kFlatTolerance)) << "inside the bottom edge";
+        EXPECT_TRUE(Near(image, x0 - 3, midY, Rgb(kSampleBackground), kFlatTolerance)) << "left of the rectangle";
+        EXPECT_TRUE(Near(image, x1 + 2, midY, Rgb(kSampleBackground), kFlatTolerance)) << "right of the rectangle";
+        EXPECT_TRUE(Near(image, midX, y1 + 3, Rgb(kSampleBackground), kFlatTolerance)) << "below the rectangle";
+        EXPECT_TRUE(Near(image, midX, y0 - 3, Rgb(kSampleBackground), kFlatTolerance)) << "above the rectangle";
+        // The outline: one pixel on the rectangle's edges. Edges at pixel
+        // centres may round either way (the stage's vertical scale is not a
+        // power of two), so a horizontal line may sit one row lower.
+        EXPECT_TRUE(Near(image, x0, midY, Rgb(outline), 48)) << "left outline";
+        EXPECT_TRUE(Near(image, x1 - 1, midY, Rgb(outline), 48)) << "right outline";
+        EXPECT_TRUE(Near(image, midX, y1 - 1, Rgb(outline), 48) || Near(image, midX, y1, Rgb(outline), 48))
+            << "bottom outline";
+        EXPECT_TRUE(Near(image, midX, y0, Rgb(outline), 48) || Near(image, midX, y0 + 1, Rgb(outline), 48))
+            << "top outline";
+    }
+
+    // Whether any pixel of the rectangle is (nearly) white.
+    static bool AnyWhite(const RgbImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                if (Near(image, x, y, 0xFFFFFF, 40)) return true;
+        return false;
+    }
+};
+
+TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
+    const RgbImage menu = Run("main_menu", 20, "");
+    ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+    ASSERT_EQ(menu.height, uint32_t(kSampleStageHeight));
+    EXPECT_TRUE(Near(menu, 20, 740, Rgb(kSampleBackground), kFlatTolerance)) << "the movie's background colour";
+    ExpectRect(menu, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    ExpectRect(menu, kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+
+    // The title bar's gradient (an R5G6B5 bitmap) ends in pure red and blue
+    // at the centres of its first and last texels.
+    const float texel = (kSampleTitleBar.x1 - kSampleTitleBar.x0) / kSampleGradientTexels;
+    const auto barY = uint32_t(kSampleTitleBar.y1 - 8);
+    EXPECT_TRUE(Near(menu, uint32_t(texel / 2), barY, 0xFF0000, kFlatTolerance)) << "the gradient's red end";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleTitleBar.x1 - texel / 2), barY, 0x0000FF, kFlatTolerance))
+        << "the gradient's blue end";
+    EXPECT_TRUE(Near(menu, 640, uint32_t(kSampleTitleBar.y1 + 4), Rgb(kSampleBackground), kFlatTolerance))
+        << "below the bar";
+
+    // The DXT1 bitmap, converted: yellow and black tiles of 32 pixels.
+    const auto bx = uint32_t(kSampleBadge.x0), by = uint32_t(kSampleBadge.y0);
+    EXPECT_TRUE(Near(menu, bx + 16, by + 16, 0xFFFF00, kFlatTolerance)) << "first tile yellow";
+    EXPECT_TRUE(Near(menu, bx + 48, by + 16, 0x000000, kFlatTolerance)) << "second tile black";
+    EXPECT_TRUE(Near(menu, bx + 48, by + 48, 0xFFFF00, kFlatTolerance)) << "diagonal tile yellow";
+
+    // The static title: white glyphs inside its box and none above it; the
+    // first glyph's left column is lit.
+    EXPECT_TRUE(Near(menu, 42, 30, 0xFFFFFF, kFlatTolerance)) << "the M's first column";
+    EXPECT_FALSE(AnyWhite(menu, 0, 0, 640, 26)) << "nothing of the title above its box";
+    // The edit text bound to "status" shows its initial text in its box.
+    EXPECT_TRUE(AnyWhite(menu, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 200,
+                         uint32_t(kSampleStatusY) + 60))
+        << "the status text";
+    EXPECT_FALSE(AnyWhite(menu, 100, 300, 1000, 560)) << "the panel below the text is plain";
+
+    // The nested clip under the mask: orange only where both overlap.
+    const auto mx = uint32_t((kSampleMask.x0 + kSampleMask.x1) / 2), my = uint32_t((kSampleMask.y0 + kSampleMask.y1) / 2);
+    EXPECT_TRUE(Near(menu, mx, my, Rgb(kSampleMaskedColour), kFlatTolerance)) << "inside the mask";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleMask.x0) + 3, my, Rgb(kSampleMaskedColour), kFlatTolerance))
+        << "inside the mask's left edge";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleMask.x0) - 3, my, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip outside the mask";
+    EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMask.y1) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip below the mask";
+    EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMaskedFill.y0) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
+        << "the clip above the mask";
+
+    CompareWithReference("main_menu", menu);
+}
+
+TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
+    const auto cx = uint32_t((kSampleButton.x0 + kSampleButton.x1) / 2);
+    const auto cy = uint32_t((kSampleButton.y0 + kSampleButton.y1) / 2);
+    const std::string click = "5 move " + std::to_string(cx) + " " + std::to_string(cy) + "\n8 click " +
+                              std::to_string(cx) + " " + std::to_string(cy) + "\n";
+    const RgbImage second = Run("second_screen", 20, click);
+    ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
+    ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+    EXPECT_TRUE(Near(second, cx, cy, Rgb(kSampleBackground), kFlatTolerance)) << "the button is gone";
+    // The second screen's script put its text into "status".
+    EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
+                         uint32_t(kSampleStatusY) + 60));
+    CompareWithReference("second_screen", second);
+}
+
+TEST_F(EndToEnd, TheDownKeyAlsoLeadsToTheSecondScreenAndItsText) {
+    const RgbImage second = Run("key_second_screen", 20, "5 key Down\n");
+    ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
+    ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+    EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
+                         uint32_t(kSampleStatusY) + 60));
+    // The same picture as after the click.
+    CompareWithReference("second_screen", second);
+}
+
+}  // namespace

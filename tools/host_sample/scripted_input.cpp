@@ -1,0 +1,109 @@
+#include "tools/host_sample/scripted_input.h"
+
+#include <SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std::string* why) {
+  std::istringstream in(line);
+  int frame = -1;
+  std::string kind;
+  if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
+  ScriptedEvent e;
+  e.frame = frame;
+  if (kind == "key") {
+    std::string name;
+    if (!(in >> name)) return *why = "key needs a name", false;
+    e.scancode = SDL_GetScancodeFromName(name.c_str());
+    if (e.scancode == SDL_SCANCODE_UNKNOWN) return *why = "unknown key " + name, false;
+    e.kind = ScriptedEvent::Kind::kKeyDown;
+    events->push_back(e);
+    e.kind = ScriptedEvent::Kind::kKeyUp;
+    e.frame = frame + 1;
+    events->push_back(e);
+    return true;
+  }
+  if (kind != "move" && kind != "click") return *why = "unknown event " + kind, false;
+  if (!(in >> e.x >> e.y)) return *why = kind + " needs X Y", false;
+  e.kind = ScriptedEvent::Kind::kMove;
+  events->push_back(e);
+  if (kind == "click") {
+    e.kind = ScriptedEvent::Kind::kButtonDown;
+    events->push_back(e);
+    e.kind = ScriptedEvent::Kind::kButtonUp;
+    e.frame = frame + 1;
+    events->push_back(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error) {
+  std::ifstream file(path);
+  if (!file) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    const size_t comment = line.find('#');
+    if (comment != std::string::npos) line.erase(comment);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::string why;
+    if (!ParseLine(line, events, &why)) {
+      *error = path + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+void FocusWindow(uint32_t window) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = window;
+  event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&event);
+}
+
+void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window) {
+  for (const ScriptedEvent& e : events) {
+    if (e.frame != frame) continue;
+    SDL_Event event{};
+    switch (e.kind) {
+      case ScriptedEvent::Kind::kKeyDown:
+      case ScriptedEvent::Kind::kKeyUp: {
+        const bool down = e.kind == ScriptedEvent::Kind::kKeyDown;
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = window;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(e.scancode);
+        event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+        break;
+      }
+      case ScriptedEvent::Kind::kMove:
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = window;
+        event.motion.x = e.x;
+        event.motion.y = e.y;
+        break;
+      case ScriptedEvent::Kind::kButtonDown:
+      case ScriptedEvent::Kind::kButtonUp: {
+        const bool down = e.kind == ScriptedEvent::Kind::kButtonDown;
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = e.x;
+        event.button.y = e.y;
+        break;
+      }
+    }
+    SDL_PushEvent(&event);
+  }
+}

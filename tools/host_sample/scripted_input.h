@@ -1,0 +1,31 @@
+// Input from a small script, delivered as SDL events into the library's
+// window at given frames: the library reads them as it reads a person's.
+//
+// One event a line, '#' starts a comment:
+//   FRAME key NAME      press and (a frame later) release the key (SDL's
+//                       key names: "Return", "Space", "A", "Down" ...)
+//   FRAME move X Y      the mouse moves to window point (X, Y)
+//   FRAME click X Y     moves there, presses the left button, releases it
+//                       a frame later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScriptedEvent {
+  enum class Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp };
+  int frame = 0;
+  Kind kind = Kind::kMove;
+  int scancode = 0;
+  int x = 0, y = 0;
+};
+
+// False, with a message naming the line, when the file cannot be read or a
+// line is not one of the forms above.
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error);
+
+// Tells the library that `window` gained the input focus.
+void FocusWindow(uint32_t window);
+// Pushes the events of `frame` into SDL's queue, addressed to `window`.
+void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window);

@@ -1,0 +1,35 @@
+// Where the sample main menu puts things and in which colours, in stage
+// pixels. The stage is the host's virtual screen, 1280 by 768, so window
+// pixels and stage pixels agree when the window has the stage's size. The
+// end-to-end tests compute the pixels they expect from the same numbers.
+#pragma once
+
+#include <cstdint>
+
+struct SampleRect {
+    float x0, y0, x1, y1;
+};
+
+constexpr int32_t kSampleStageWidth = 1280, kSampleStageHeight = 768;
+constexpr uint32_t kSampleBackground = 0xFF102040u;
+constexpr SampleRect kSampleTitleBar{0, 0, 1280, 96};
+// R5G6B5 ends of the title bar's gradient: pure red to pure blue, 16 texels.
+constexpr uint16_t kSampleGradientLeft = 0xF800, kSampleGradientRight = 0x001F;
+constexpr uint16_t kSampleGradientTexels = 16;
+constexpr SampleRect kSamplePanel{80, 144, 1200, 576};
+constexpr uint32_t kSamplePanelColour = 0xFF2E7D32u;
+constexpr uint32_t kSampleOutlineColour = 0xFFFFFFFFu;
+// A DXT1 bitmap of 32 by 32 texels in 8-texel tiles, yellow and black,
+// shown four times its size.
+constexpr SampleRect kSampleBadge{1040, 176, 1168, 304};
+constexpr uint16_t kSampleBadgeYellow = 0xFFE0, kSampleBadgeBlack = 0x0000;
+constexpr SampleRect kSampleButton{540, 616, 740, 680};
+constexpr uint32_t kSampleButtonColour = 0xFFC62828u;
+// The runtime's input type of the down-arrow key, which also presses the button.
+constexpr uint32_t kSampleSecondScreenKey = 15;
+constexpr uint32_t kSampleSecondColour = 0xFF6A1B9Au;
+// An orange rectangle in a clip inside a clip, shown only inside the mask.
+constexpr SampleRect kSampleMaskedFill{480, 300, 880, 540};
+constexpr uint32_t kSampleMaskedColour = 0xFFFF8F00u;
+constexpr SampleRect kSampleMask{560, 340, 800, 500};
+constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
