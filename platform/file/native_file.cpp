@@ -225,6 +225,10 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
         tLastError = EEXIST;
         return false;
     }
+    if (const native_fault::Action action = native_fault::Take(native_fault::Site::kRename); action.error != 0) {
+        tLastError = action.error;
+        return false;
+    }
     if (rename(oldPath, newPath) != 0) return Fail(), false;
     return true;
 }

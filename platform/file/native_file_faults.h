@@ -21,7 +21,7 @@ enum class NativeFileFault {
     kVanish,       // a file opened for reading is deleted at once; reads on it fail
                    // with ESTALE
     kFlushError,   // flushing a file to the disk fails with EIO
-    kRenameError,  // replacing a file by another fails with EIO
+    kRenameError,  // renaming a file, or replacing one by another, fails with EIO
 };
 
 // Arms `fault`: the `countdown`-th matching call (1 = the next one) and every
