@@ -2,8 +2,6 @@
 // O_CLOEXEC; transfers loop over EINTR and short counts.
 #include "platform/file/native_file.h"
 
-#include <string>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -240,30 +238,6 @@ bool ReplaceNativeFile(const char* newPath, const char* targetPath) {
     }
     if (rename(newPath, targetPath) != 0) return Fail(), false;
     return true;
-}
-
-bool SaveNativeFileReplacing(const char* path, const void* data, uint64_t size) {
-    if (path == nullptr || path[0] == '\0' || (data == nullptr && size != 0)) {
-        tLastError = EINVAL;
-        return false;
-    }
-    const std::string temporary = std::string(path) + ".tmp";
-    NativeOpenRequest request;
-    request.write = true;
-    request.mode = NativeCreateMode::kCreateAlways;
-    const int file = OpenNativeFile(temporary.c_str(), request);
-    if (file < 0) return false;
-    bool ok = WriteNativeFile(file, data, size) == static_cast<int64_t>(size);
-    ok = ok && FlushNativeFile(file);
-    const int error = ok ? 0 : LastNativeFileError();
-    CloseNativeFile(file);
-    ok = ok && ReplaceNativeFile(temporary.c_str(), path);
-    if (!ok) {
-        const int kept = error != 0 ? error : LastNativeFileError();
-        unlink(temporary.c_str());
-        tLastError = kept;
-    }
-    return ok;
 }
 
 bool MakeNativeDirectory(const char* path) {
