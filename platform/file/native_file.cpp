@@ -22,6 +22,13 @@ int Fail() {
     return -1;
 }
 
+// True, with the error kept, when a planted fault fails the call at `site`.
+bool PlantedFailure(native_fault::Site site) {
+    const native_fault::Action action = native_fault::Take(site);
+    if (action.error != 0) tLastError = action.error;
+    return action.error != 0;
+}
+
 }  // namespace
 
 int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
@@ -159,10 +166,7 @@ int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
 }
 
 bool FlushNativeFile(int file) {
-    if (const native_fault::Action action = native_fault::Take(native_fault::Site::kFlush); action.error != 0) {
-        tLastError = action.error;
-        return false;
-    }
+    if (PlantedFailure(native_fault::Site::kFlush)) return false;
     int result;
     do {
         result = fsync(file);
@@ -223,19 +227,13 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
         tLastError = EEXIST;
         return false;
     }
-    if (const native_fault::Action action = native_fault::Take(native_fault::Site::kRename); action.error != 0) {
-        tLastError = action.error;
-        return false;
-    }
+    if (PlantedFailure(native_fault::Site::kRename)) return false;
     if (rename(oldPath, newPath) != 0) return Fail(), false;
     return true;
 }
 
 bool ReplaceNativeFile(const char* newPath, const char* targetPath) {
-    if (const native_fault::Action action = native_fault::Take(native_fault::Site::kRename); action.error != 0) {
-        tLastError = action.error;
-        return false;
-    }
+    if (PlantedFailure(native_fault::Site::kRename)) return false;
     if (rename(newPath, targetPath) != 0) return Fail(), false;
     return true;
 }
