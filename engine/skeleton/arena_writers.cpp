@@ -5,6 +5,7 @@
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/skeleton/skeleton_arena.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace sk {
 namespace {
@@ -74,9 +75,10 @@ template <class Writer>
 uint64_t WriteArena(Arena* arena, const char* path) {
   char host[4096];
   if (!arena || !HostArenaPath(path, host, sizeof host)) return 0;
-  FILE* file = std::fopen(host, "wb");
-  if (!file) return 0;
-  Writer writer(file);
+  // Written beside the old file and renamed over it once whole.
+  platform::ReplacingFileStream file;
+  if (!file.Open(host)) return 0;
+  Writer writer(file.Get());
   qv::core::arena::ArenaIterator iterator;
   bool ok = Arena::UnfixStart(arena, &iterator, 0);
   if (ok) {
@@ -94,8 +96,12 @@ uint64_t WriteArena(Arena* arena, const char* path) {
       SKErrorMessage("Arena::RefixStart failed");
     }
   }
-  if (!ok) writer.Fail();
-  if (std::fclose(file) != 0) writer.Fail();
+  if (!ok) {
+    writer.Fail();
+    file.Abandon();
+  } else if (!file.Commit()) {
+    writer.Fail();
+  }
   return writer.GetTotal();
 }
 

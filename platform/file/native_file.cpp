@@ -10,6 +10,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/file/native_file_faults.h"
+
 namespace platform {
 namespace {
 
@@ -18,6 +20,13 @@ thread_local int tLastError = 0;
 int Fail() {
     tLastError = errno;
     return -1;
+}
+
+// True, with the error kept, when a planted fault fails the call at `site`.
+bool PlantedFailure(native_fault::Site site) {
+    const native_fault::Action action = native_fault::Take(site);
+    if (action.error != 0) tLastError = action.error;
+    return action.error != 0;
 }
 
 }  // namespace
@@ -55,6 +64,10 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
         return -1;
     }
     if (request.sequential) posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!request.write && native_fault::Take(native_fault::Site::kOpenForRead).error != 0) {
+        unlink(path);
+        native_fault::MarkVanished(file);
+    }
     return file;
 }
 
@@ -66,7 +79,9 @@ bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
 }
 
 void CloseNativeFile(int file) {
-    if (file >= 0) close(file);
+    if (file < 0) return;
+    native_fault::ForgetFile(file);
+    close(file);
 }
 
 namespace {
@@ -93,25 +108,71 @@ int64_t TransferAll(uint64_t size, Step step) {
 
 }  // namespace
 
+namespace {
+
+// Applies a planted fault to a transfer of `size` bytes: -1 when it fails at
+// once, else the count to ask of the system.
+int64_t PlannedSize(int file, uint64_t size, native_fault::Site site, int* shortError) {
+    *shortError = 0;
+    if (site == native_fault::Site::kRead && native_fault::IsVanished(file)) {
+        tLastError = ESTALE;
+        return -1;
+    }
+    const native_fault::Action action = native_fault::Take(site);
+    if (action.error != 0) {
+        tLastError = action.error;
+        return -1;
+    }
+    if (!action.half) return static_cast<int64_t>(size);
+    *shortError = action.shortError;
+    return static_cast<int64_t>(size / 2);
+}
+
+template <class Step>
+int64_t PlannedTransfer(int file, uint64_t size, native_fault::Site site, Step step) {
+    int shortError = 0;
+    const int64_t planned = PlannedSize(file, size, site, &shortError);
+    if (planned < 0) return -1;
+    const uint64_t count = static_cast<uint64_t>(planned);
+    const int64_t done = TransferAll(count, [&](uint64_t moved) { return step(moved, count); });
+    if (done >= 0 && static_cast<uint64_t>(planned) < size && shortError != 0) tLastError = shortError;
+    return done;
+}
+
+}  // namespace
+
 int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
-    return TransferAll(size, [&](uint64_t done) {
-        return pread(file, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+    return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
+        return pread(file, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
     });
 }
 
 int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
-    return TransferAll(size, [&](uint64_t done) {
-        return pwrite(file, static_cast<const char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+    return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
+        return pwrite(file, static_cast<const char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
     });
 }
 
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
-    return TransferAll(size, [&](uint64_t done) { return read(file, static_cast<char*>(buffer) + done, size - done); });
+    return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
+        return read(file, static_cast<char*>(buffer) + done, count - done);
+    });
 }
 
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
-    return TransferAll(size,
-                       [&](uint64_t done) { return write(file, static_cast<const char*>(buffer) + done, size - done); });
+    return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
+        return write(file, static_cast<const char*>(buffer) + done, count - done);
+    });
+}
+
+bool FlushNativeFile(int file) {
+    if (PlantedFailure(native_fault::Site::kFlush)) return false;
+    int result;
+    do {
+        result = fsync(file);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return Fail(), false;
+    return true;
 }
 
 int64_t SeekNativeFile(int file, int64_t offset, NativeSeekOrigin origin) {
@@ -166,7 +227,14 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
         tLastError = EEXIST;
         return false;
     }
+    if (PlantedFailure(native_fault::Site::kRename)) return false;
     if (rename(oldPath, newPath) != 0) return Fail(), false;
+    return true;
+}
+
+bool ReplaceNativeFile(const char* newPath, const char* targetPath) {
+    if (PlantedFailure(native_fault::Site::kRename)) return false;
+    if (rename(newPath, targetPath) != 0) return Fail(), false;
     return true;
 }
 

@@ -37,6 +37,8 @@ int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t 
 // The same at the descriptor's own position, which advances.
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size);
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size);
+// Makes what was written reach the disk (fsync); false when the disk refused.
+bool FlushNativeFile(int file);
 
 enum class NativeSeekOrigin { kBegin, kCurrent, kEnd };
 // The new position, or -1.
@@ -49,6 +51,13 @@ bool DeleteNativeFile(const char* path);
 // Refuses to replace an existing target, as the system the engine was
 // written for does.
 bool RenameNativeFile(const char* oldPath, const char* newPath);
+// Puts `newPath` in the place of `targetPath` in one step, replacing it when
+// it exists: the commit of a save written beside the file it replaces.
+bool ReplaceNativeFile(const char* newPath, const char* targetPath);
+// Replaces the file at `path` by `size` bytes of `data`: writes "<path>.tmp",
+// flushes it and renames it over `path`. On any failure the temporary file
+// is removed and the old file is left whole.
+bool SaveNativeFileReplacing(const char* path, const void* data, uint64_t size);
 bool MakeNativeDirectory(const char* path);
 bool RemoveNativeDirectory(const char* path);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file/native_file.h"
+
 namespace platform {
 namespace {
 
@@ -119,24 +121,26 @@ bool RegistryKey::Close() {
   if (!mbOpen) return true;
   bool ok = true;
   if (mbWritable) {
-    std::string file = KeyFile(mPath);
-    std::string temporary = file + ".tmp";
-    FILE* f = MakeFolders(file) ? std::fopen(temporary.c_str(), "w") : nullptr;
-    ok = f != nullptr;
-    for (size_t i = 0; ok && i < mValues.size(); ++i) {
-      const Value& v = mValues[i];
+    // The key is written whole beside the old one and renamed over it, so a
+    // failed write leaves the old key as it was.
+    const std::string file = KeyFile(mPath);
+    std::string text;
+    char field[32];
+    for (const Value& v : mValues) {
+      text += v.name;
       if (v.binary) {
-        ok = std::fprintf(f, "%s=binary:", v.name.c_str()) > 0;
-        for (uint8_t b : v.bytes) ok = ok && std::fprintf(f, "%02x", b) == 2;
-        ok = ok && std::fputc('\n', f) != EOF;
+        text += "=binary:";
+        for (uint8_t b : v.bytes) {
+          std::snprintf(field, sizeof field, "%02x", b);
+          text += field;
+        }
+        text += '\n';
       } else {
-        ok = std::fprintf(f, "%s=dword:%08x\n", v.name.c_str(), v.dword) > 0;
+        std::snprintf(field, sizeof field, "=dword:%08x\n", v.dword);
+        text += field;
       }
     }
-    if (f && std::fclose(f) != 0) ok = false;
-    // Replace the key in one step so a failed write never leaves half a key.
-    if (ok) ok = std::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok && f) std::remove(temporary.c_str());
+    ok = MakeFolders(file) && SaveNativeFileReplacing(file.c_str(), text.data(), text.size());
   }
   mValues.clear();
   mPath.clear();

@@ -24,8 +24,14 @@ fs::Handle* OpenFile(const char* path, uint32_t flags) {
 
 KDbError ExtIoCallback::Open(unsigned, bool read) {
     if (mHandle != nullptr) return KDB_ERROR_BADARG;
-    const uint32_t flags = read ? 0u : uint32_t(fs::FOPEN_WRITE | fs::FOPEN_CREATE_NEW);
-    mHandle = OpenFile(mPath, flags);
+    mWriting = !read;
+    mWriteFailed = false;
+    // A save goes to "<name>.tmp" and takes the file's name only once every
+    // byte is written, so a failed save leaves no half a database behind.
+    if (mWriting && (fs::Exists(mPath) || !TemporaryPath(mTemporary))) return KDB_ERROR_IO;
+    const char* path = mWriting ? mTemporary : mPath;
+    const uint32_t flags = read ? 0u : uint32_t(fs::FOPEN_WRITE | fs::FOPEN_CREATE_ALWAYS);
+    mHandle = OpenFile(path, flags);
     if (mHandle == nullptr && !read) {
         char source[kMaxPath];
         char directory[kMaxPath];
@@ -33,7 +39,7 @@ KDbError ExtIoCallback::Open(unsigned, bool read) {
         std::memcpy(source, mPath, sizeof source);
         GetDirectoryPath(source, directory, fileName);
         fs::CreateDirectory(directory);
-        mHandle = OpenFile(mPath, flags);
+        mHandle = OpenFile(path, flags);
     }
     mPosition = mBaseOffset;
     return mHandle != nullptr ? KDB_ERROR_NONE : KDB_ERROR_IO;
@@ -44,7 +50,22 @@ KDbError ExtIoCallback::Close() {
     fs::AsyncOp op;
     op.Close(mHandle);
     mHandle = nullptr;
-    return op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE ? KDB_ERROR_NONE : KDB_ERROR_IO;
+    bool ok = op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE;
+    if (mWriting) {
+        // Renaming refuses an existing file, as the open above did.
+        ok = ok && !mWriteFailed && fs::Rename(mTemporary, mPath);
+        if (!ok) fs::Delete(mTemporary);
+        mWriting = false;
+    }
+    return ok ? KDB_ERROR_NONE : KDB_ERROR_IO;
+}
+
+bool ExtIoCallback::TemporaryPath(char* out) const {
+    const size_t length = std::strlen(mPath);
+    if (length + sizeof ".tmp" > sizeof mTemporary) return false;
+    std::memcpy(out, mPath, length);
+    std::memcpy(out + length, ".tmp", sizeof ".tmp");
+    return true;
 }
 
 KDbError ExtIoCallback::Read(void* buffer, unsigned size, unsigned* done) {
@@ -63,9 +84,13 @@ KDbError ExtIoCallback::Write(void* buffer, unsigned size, unsigned* done) {
     if (mHandle == nullptr) return KDB_ERROR_BADARG;
     fs::AsyncOp op;
     op.Write(mHandle, buffer, mPosition, size);
-    if (op.GetStatus(Vy::Thread::kTimeoutNone) != fs::AsyncOp::OPSTATUS_COMPLETE) return KDB_ERROR_IO;
+    if (op.GetStatus(Vy::Thread::kTimeoutNone) != fs::AsyncOp::OPSTATUS_COMPLETE) {
+        mWriteFailed = true;
+        return KDB_ERROR_IO;
+    }
     *done = unsigned(op.GetResultSize());
     mPosition += *done;
+    if (*done != size) mWriteFailed = true;
     return KDB_ERROR_NONE;
 }
 

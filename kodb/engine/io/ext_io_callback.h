@@ -1,7 +1,9 @@
 // A database stream over a file of the engine file system. Each transfer is
 // one asynchronous operation waited for on the calling thread. A stream for
 // writing always creates a new file: where a file of that name exists the
-// open fails and the file is left as it is.
+// open fails and the file is left as it is. The bytes go to "<name>.tmp",
+// renamed to the name by a Close after which every write moved all its
+// bytes; otherwise Close removes it and fails.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +40,15 @@ class ExtIoCallback final : public IOCallback {
     static void GetDirectoryPath(char* source, char* directory, char* fileName);
 
   private:
+    bool TemporaryPath(char* out) const;
+
     uint64_t mBaseOffset = 0;
     uint64_t mPosition = 0;
     qv::core::filesys::Handle* mHandle = nullptr;
+    bool mWriting = false;
+    bool mWriteFailed = false;
     char mPath[kMaxPath] = {};
+    char mTemporary[kMaxPath + 4] = {};
 };
 
 }  // namespace Vy::Kodb

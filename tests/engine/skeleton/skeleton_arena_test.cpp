@@ -8,6 +8,7 @@
 
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/skeleton/skeleton_arena.h"
+#include "platform/file/native_file_faults.h"
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/support/dispatch_capture.h"
@@ -124,6 +125,39 @@ TEST_F(SkeletonArenaTest, ALoadedArenaWrittenOutLoadsAgainAndAsTextNamesEachObje
   EXPECT_EQ(sk::SKArenaWriteBinary(nullptr, copy.c_str()), 0u);
   std::remove(copy.c_str());
   std::remove(text.c_str());
+}
+
+TEST_F(SkeletonArenaTest, AFailedWriteKeepsTheOldFileAndReturnsNothing) {
+  zqtest::BuiltImage image = zqtest::BuildArenaImage(ThreeLightsAndAMesh(0x714));
+  WriteFile(image.bytes);
+  bool success = false;
+  sk::SKLoadedArena loaded = sk::SKArenaLoad(path_.c_str(), success, *qv::GetDefaultAllocator());
+  ASSERT_TRUE(success);
+  const std::string copy = path_ + ".copy";
+  const std::string old = "an arena saved before";
+  auto bytes = [&] {
+    std::ifstream in(copy, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  using platform::NativeFileFault;
+  for (NativeFileFault fault : {NativeFileFault::kShortWrite, NativeFileFault::kNoSpace, NativeFileFault::kWriteError,
+                                NativeFileFault::kFlushError, NativeFileFault::kRenameError}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    std::ofstream(copy, std::ios::binary) << old;
+    for (auto write : {&sk::SKArenaWriteBinary, &sk::SKArenaWriteCArray}) {
+      platform::ScopedNativeFileFault planted(fault);
+      EXPECT_EQ(write(loaded.arena, copy.c_str()), 0u);
+      EXPECT_EQ(platform::NativeFileFaultHits(), 1u);
+      EXPECT_EQ(bytes(), old);
+      EXPECT_FALSE(std::ifstream(copy + ".tmp").good());
+    }
+  }
+  // The arena is whole after the failed writes: a plain write replaces the old file.
+  const uint64_t written = sk::SKArenaWriteBinary(loaded.arena, copy.c_str());
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(bytes().size(), written);
+  sk::SKArenaDestroy(loaded.arena, loaded.resource, *loaded.allocator);
+  std::remove(copy.c_str());
 }
 
 TEST(SkeletonArenaSizes, TheTotalCountsStoredPartsAndChecksTheirAlignment) {

@@ -7,6 +7,7 @@
 
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
+#include "platform/file/native_file_faults.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
 namespace dbotest {
@@ -75,6 +76,38 @@ TEST_F(DiskTest, LoadsBesideEachOtherAndSavesOnlyNewFiles) {
     Asserts().clear();
     gi.Initialize("copy", 0);
     ASSERT_NE(gi.GetDatabase(), nullptr);
+    EXPECT_EQ(gi.CalculateDiffListAllGroupsCRC(), crc);
+    EXPECT_TRUE(Asserts().empty());
+}
+
+TEST_F(DiskTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
+    GenericInterface_c gi;
+    gi.SetPath("T:/");
+    const std::vector<char> image = RosterImage(RosterTables(), DefaultPlayers());
+    Write("roster.db", std::string(image.begin(), image.end()));
+    Write("roster-meta.xml", DescribeTables(RosterTables()));
+    gi.Initialize("roster", 0);
+    ASSERT_NE(gi.GetDatabase(), nullptr);
+
+    using platform::NativeFileFault;
+    // A write failing at once leaves nothing but the header; a later one, half the tables.
+    const std::pair<NativeFileFault, uint32_t> cases[] = {
+        {NativeFileFault::kShortWrite, 1}, {NativeFileFault::kShortWrite, 3}, {NativeFileFault::kNoSpace, 1},
+        {NativeFileFault::kNoSpace, 3},    {NativeFileFault::kWriteError, 1}, {NativeFileFault::kWriteError, 3},
+        {NativeFileFault::kRenameError, 1}};
+    for (const auto& [fault, countdown] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(fault) << " at " << countdown);
+        platform::ScopedNativeFileFault planted(fault, countdown);
+        EXPECT_NE(gi.SaveDiffListAllGroups("changes"), KDB_ERROR_NONE);
+        EXPECT_GT(platform::NativeFileFaultHits(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(mRoot / "changes.db"));
+        EXPECT_FALSE(std::filesystem::exists(mRoot / "changes.db.tmp"));
+    }
+    // The name is free again: the next save is whole.
+    Asserts().clear();
+    const unsigned crc = gi.CalculateDiffListAllGroupsCRC();
+    EXPECT_EQ(gi.SaveDiffListAllGroups("changes"), KDB_ERROR_NONE);
+    gi.LoadDiffList("changes");
     EXPECT_EQ(gi.CalculateDiffListAllGroupsCRC(), crc);
     EXPECT_TRUE(Asserts().empty());
 }

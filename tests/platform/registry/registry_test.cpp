@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/file/native_file_faults.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -82,6 +84,43 @@ TEST_F(RegistryTest, DamagedLinesAreSkipped) {
   EXPECT_TRUE(key.ReadDword("Good", &v));
   EXPECT_EQ(v, 7u);
   for (const char* name : {"NoEquals", "Bad", "Odd", "Strange"}) EXPECT_FALSE(key.HasValue(name)) << name;
+}
+
+TEST_F(RegistryTest, FailedWriteKeepsTheOldKeyAndIsReported) {
+  const char* kKey = "Software\\Maker\\Product\\1.0";
+  platform::RegistryKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  ASSERT_TRUE(key.WriteDword("AdapterIndex", 3));
+  ASSERT_TRUE(key.Close());
+  const std::filesystem::path file = root_ / "Software/Maker/Product/1.0.key";
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string old = bytes();
+  ASSERT_FALSE(old.empty());
+
+  const platform::NativeFileFault faults[] = {
+      platform::NativeFileFault::kShortWrite, platform::NativeFileFault::kNoSpace,
+      platform::NativeFileFault::kWriteError, platform::NativeFileFault::kFlushError,
+      platform::NativeFileFault::kRenameError};
+  for (platform::NativeFileFault fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    ASSERT_TRUE(key.Create(kKey));
+    ASSERT_TRUE(key.WriteDword("AdapterIndex", 7));
+    ASSERT_TRUE(key.WriteBinary("AdapterGUID", "0123456789abcdef", 16));
+    {
+      platform::ScopedNativeFileFault planted(fault);
+      EXPECT_FALSE(key.Close());
+    }
+    EXPECT_EQ(bytes(), old);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+  }
+  platform::RegistryKey read;
+  ASSERT_TRUE(read.Open(kKey));
+  uint32_t index = 0;
+  EXPECT_TRUE(read.ReadDword("AdapterIndex", &index));
+  EXPECT_EQ(index, 3u);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Failures of the host file calls planted on purpose, so the code above them
+// can be shown to report a failing disk rather than lose data. Off unless a
+// test arms it; armed, one kind of call starts failing at the countdown-th
+// call of that kind and keeps failing (a disk that went bad stays bad) until
+// disarmed.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+enum class NativeFileFault {
+    kNone,
+    kShortRead,    // a read moves half of what was asked, then reports the end of
+                   // the file
+    kReadError,    // a read fails with EIO, nothing moved
+    kShortWrite,   // a write moves half of what was asked, then the disk is full
+                   // (ENOSPC)
+    kNoSpace,      // a write fails with ENOSPC, nothing moved
+    kWriteError,   // a write fails with EIO, nothing moved
+    kVanish,       // a file opened for reading is deleted at once; reads on it fail
+                   // with ESTALE
+    kFlushError,   // flushing a file to the disk fails with EIO
+    kRenameError,  // renaming a file, or replacing one by another, fails with EIO
+};
+
+// Arms `fault`: the `countdown`-th matching call (1 = the next one) and every
+// later one fails. Replaces any fault armed before.
+void ArmNativeFileFault(NativeFileFault fault, uint32_t countdown = 1);
+void DisarmNativeFileFault();
+// How many calls the armed fault has failed so far.
+uint32_t NativeFileFaultHits();
+
+// Arms a fault for a scope.
+class ScopedNativeFileFault {
+  public:
+    explicit ScopedNativeFileFault(NativeFileFault fault, uint32_t countdown = 1) {
+        ArmNativeFileFault(fault, countdown);
+    }
+    ~ScopedNativeFileFault() { DisarmNativeFileFault(); }
+    ScopedNativeFileFault(const ScopedNativeFileFault&) = delete;
+    ScopedNativeFileFault& operator=(const ScopedNativeFileFault&) = delete;
+};
+
+// Used by the host file calls.
+namespace native_fault {
+
+enum class Site { kOpenForRead, kRead, kWrite, kFlush, kRename };
+
+// What the call at `site` must do instead of its normal work.
+struct Action {
+    int error = 0;       // fail at once with this error number
+    bool half = false;   // move half of the request, then stop
+    int shortError = 0;  // the error number left after a half transfer
+};
+
+// Cheap when nothing is armed.
+Action Take(Site site);
+// A descriptor whose file vanished; reads on it fail.
+void MarkVanished(int file);
+bool IsVanished(int file);
+void ForgetFile(int file);
+
+}  // namespace native_fault
+}  // namespace platform

@@ -1,0 +1,41 @@
+// A stdio stream that replaces a file only once it is written whole: the
+// bytes go to "<path>.tmp" through the host file calls, and Commit flushes
+// that file to the disk and renames it over `path`. Any failed write, flush
+// or rename removes the temporary file, so the old file stays as it was.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+class ReplacingFileStream {
+  public:
+    ReplacingFileStream() = default;
+    ~ReplacingFileStream() { Abandon(); }
+    ReplacingFileStream(const ReplacingFileStream&) = delete;
+    ReplacingFileStream& operator=(const ReplacingFileStream&) = delete;
+
+    // False when the temporary file cannot be made.
+    bool Open(const char* path);
+    // The stream to write; null unless open.
+    FILE* Get() const { return mStream; }
+    // True when every byte reached the disk and the file took its name.
+    bool Commit();
+    // Closes and removes the temporary file; the old file is untouched.
+    void Abandon();
+
+  private:
+    static ssize_t WriteThrough(void* cookie, const char* buffer, size_t size);
+    bool CloseStream();
+
+    FILE* mStream = nullptr;
+    int mFile = -1;
+    bool mFailed = false;
+    std::string mPath;
+    std::string mTemporary;
+};
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/file/native_file.h"
+#include "platform/file/native_file_faults.h"
+
+namespace {
+
+using platform::NativeFileFault;
+
+class NativeFileFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("zq-faults-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "settings.bin").string();
+    }
+    void TearDown() override {
+        platform::DisarmNativeFileFault();
+        std::filesystem::remove_all(dir_);
+    }
+    void Plant(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string Bytes() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    int OpenForRead() const { return platform::OpenNativeFile(path_.c_str(), platform::NativeOpenRequest{}); }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(NativeFileFaultTest, FailedReplacingSaveLeavesTheOldFileWhole) {
+    const std::string old = "the old settings, every byte of them";
+    const std::string next(10000, 'n');
+    struct Case {
+        NativeFileFault fault;
+        int error;
+    };
+    const Case cases[] = {{NativeFileFault::kShortWrite, ENOSPC},
+                          {NativeFileFault::kNoSpace, ENOSPC},
+                          {NativeFileFault::kWriteError, EIO},
+                          {NativeFileFault::kFlushError, EIO},
+                          {NativeFileFault::kRenameError, EIO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        Plant(old);
+        {
+            platform::ScopedNativeFileFault fault(c.fault);
+            EXPECT_FALSE(platform::SaveNativeFileReplacing(path_.c_str(), next.data(), next.size()));
+            EXPECT_EQ(platform::LastNativeFileError(), c.error);
+            EXPECT_EQ(platform::NativeFileFaultHits(), 1u);
+        }
+        EXPECT_EQ(Bytes(), old);
+        EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+    }
+    ASSERT_TRUE(platform::SaveNativeFileReplacing(path_.c_str(), next.data(), next.size()));
+    EXPECT_EQ(Bytes(), next);
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+}
+
+TEST_F(NativeFileFaultTest, CountdownLetsEarlierCallsThroughAndTheLaterOnesFail) {
+    Plant("");
+    platform::NativeOpenRequest request;
+    request.write = true;
+    const int file = platform::OpenNativeFile(path_.c_str(), request);
+    ASSERT_GE(file, 0);
+    platform::ScopedNativeFileFault fault(NativeFileFault::kWriteError, 3);
+    EXPECT_EQ(platform::WriteNativeFile(file, "ab", 2), 2);
+    EXPECT_EQ(platform::WriteNativeFile(file, "cd", 2), 2);
+    EXPECT_EQ(platform::WriteNativeFile(file, "ef", 2), -1);
+    EXPECT_EQ(platform::WriteNativeFile(file, "gh", 2), -1);
+    EXPECT_EQ(platform::NativeFileFaultHits(), 2u);
+    platform::CloseNativeFile(file);
+    EXPECT_EQ(Bytes(), "abcd");
+}
+
+TEST_F(NativeFileFaultTest, ReadFaults) {
+    Plant("0123456789");
+    char buffer[16] = {};
+    {
+        const int file = OpenForRead();
+        platform::ScopedNativeFileFault fault(NativeFileFault::kShortRead);
+        EXPECT_EQ(platform::ReadNativeFileAt(file, buffer, 10, 0), 5);
+        EXPECT_EQ(std::string(buffer, 5), "01234");
+        platform::CloseNativeFile(file);
+    }
+    {
+        const int file = OpenForRead();
+        platform::ScopedNativeFileFault fault(NativeFileFault::kReadError);
+        EXPECT_EQ(platform::ReadNativeFile(file, buffer, 10), -1);
+        EXPECT_EQ(platform::LastNativeFileError(), EIO);
+        platform::CloseNativeFile(file);
+    }
+    {
+        platform::ScopedNativeFileFault fault(NativeFileFault::kVanish);
+        const int file = OpenForRead();
+        ASSERT_GE(file, 0);
+        EXPECT_FALSE(std::filesystem::exists(path_));
+        EXPECT_EQ(platform::ReadNativeFileAt(file, buffer, 10, 0), -1);
+        EXPECT_EQ(platform::LastNativeFileError(), ESTALE);
+        platform::CloseNativeFile(file);
+    }
+    // Disarmed, the calls work again.
+    Plant("0123456789");
+    const int file = OpenForRead();
+    EXPECT_EQ(platform::ReadNativeFileAt(file, buffer, 10, 0), 10);
+    platform::CloseNativeFile(file);
+}
+
+}  // namespace
