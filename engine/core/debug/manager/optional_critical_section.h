@@ -22,23 +22,30 @@ class OptionalCriticalSection {
     }
 
   private:
+    friend class ScopedCriticalSection;
+
+    // The mutex outlives every Delete, so a holder can always release it.
     std::recursive_mutex mMutex;
     std::atomic<bool> mInitialized{false};
 };
 
-// Holds a section for one scope; remembers whether it entered so that an
-// Initialize or Delete in between cannot unbalance it.
+// Holds a section for one scope. Whether it locks is decided once, on entry:
+// a Delete while it is held (the Manager's shut-down) must still release the
+// mutex, or the next Initialize finds it locked for ever.
 class ScopedCriticalSection {
   public:
     explicit ScopedCriticalSection(OptionalCriticalSection& section)
         : mSection(section), mEntered(section.IsInitialized()) {
-        if (mEntered) mSection.Enter();
+        if (mEntered) mSection.mMutex.lock();
     }
     ~ScopedCriticalSection() {
-        if (mEntered) mSection.Leave();
+        if (mEntered) mSection.mMutex.unlock();
     }
     ScopedCriticalSection(const ScopedCriticalSection&) = delete;
     ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
+
+    // False when the section was not initialised at entry: nothing is held.
+    bool Entered() const { return mEntered; }
 
   private:
     OptionalCriticalSection& mSection;
