@@ -1,6 +1,7 @@
-// Memory hooks with install-on-first-use stubs. The pointers are atomics so
-// that a stub racing a setter (or another stub) never loses a hook: a stub
-// replaces a hook only while it is still that stub.
+// Memory hooks with install-on-first-use stubs. A stub installs its whole
+// family of defaults; the hooks are set during start-up, before other
+// threads run, and the pointers are atomics only so that two stubs running
+// at once read and write them cleanly.
 #include "engine/core/memory/memory_hooks.h"
 
 #include <atomic>
@@ -36,45 +37,28 @@ std::atomic<QvAlignedAllocHook> gAlignedAlloc{StubAlignedAlloc};
 std::atomic<QvAlignedReallocHook> gAlignedRealloc{StubAlignedRealloc};
 std::atomic<QvAlignedFreeHook> gAlignedFree{StubAlignedFree};
 
-template <typename Hook>
-void ReplaceStub(std::atomic<Hook>& slot, Hook stub, Hook defaultHook) {
-    slot.compare_exchange_strong(stub, defaultHook);
-}
-
-void InstallPlainDefaultsWhereUnset() {
-    ReplaceStub<QvAllocHook>(gAlloc, StubAlloc, DefaultAlloc);
-    ReplaceStub<QvReallocHook>(gRealloc, StubRealloc, DefaultRealloc);
-    ReplaceStub<QvFreeHook>(gFree, StubFree, DefaultFree);
-}
-
-void InstallAlignedDefaultsWhereUnset() {
-    ReplaceStub<QvAlignedAllocHook>(gAlignedAlloc, StubAlignedAlloc, DefaultAlignedAlloc);
-    ReplaceStub<QvAlignedReallocHook>(gAlignedRealloc, StubAlignedRealloc, DefaultAlignedRealloc);
-    ReplaceStub<QvAlignedFreeHook>(gAlignedFree, StubAlignedFree, DefaultAlignedFree);
-}
-
 void* StubAlloc(size_t size, const char* file, int line) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     return QvHookAlloc(size, file, line);
 }
 void* StubRealloc(void* block, size_t size, const char* file, int line) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     return QvHookRealloc(block, size, file, line);
 }
 void StubFree(void* block) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     QvHookFree(block);
 }
 void* StubAlignedAlloc(size_t size, size_t alignment, const char* file, int line) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     return QvHookAlignedAlloc(size, alignment, file, line);
 }
 void* StubAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     return QvHookAlignedRealloc(block, size, alignment, file, line);
 }
 void StubAlignedFree(void* block) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     QvHookAlignedFree(block);
 }
 

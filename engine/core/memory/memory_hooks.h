@@ -2,9 +2,11 @@
 // heap. Blocks from the aligned family go back to the aligned free hook,
 // blocks from the plain family to the plain free hook.
 //
-// Each hook starts as a stub. On first use a stub installs the default hook
-// into every hook of its family that is still a stub (a hook the program set
-// earlier is kept) and then calls through. Sizes are size_t here; file and
+// Each hook starts as a stub. On first use a stub installs the whole default
+// family (plain or aligned) and then calls through: a family is replaced as
+// a unit, so a lone hook set earlier never pairs with a default partner that
+// allocates or frees on another heap. A program that replaces a family sets
+// all three of its hooks before their first use. Sizes are size_t here; file and
 // line tag each request and are ignored by the defaults.
 #pragma once
 
