@@ -153,6 +153,23 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   return 1;
 }
 
+// What the skeleton forwards to: the host's own start, stop and frame, an
+// exit request for a held Escape, and the memory system's bracket.
+int32_t ResizedHook(platform::WindowHandle, int32_t, int32_t) { return 0; }
+int32_t MemorySystemInitHook() { return 1; }
+
+void InstallSkeletonHooks() {
+  sk::SKAppHooks hooks;
+  hooks.start = SKAppStart;
+  hooks.stop = SKSAppStop;
+  hooks.update = RenderFrame;
+  hooks.resized = ResizedHook;
+  hooks.quitRequest = Voro::App::RequestExit;
+  hooks.memorySystemInit = MemorySystemInitHook;
+  hooks.memorySystemTerm = SKMemorySystemTerm;
+  sk::SKSetAppHooks(hooks);
+}
+
 }  // namespace
 
 ShellState& GetShellState() { return gState; }
@@ -173,6 +190,7 @@ void ShellLog(const char* format, ...) {
 }
 
 int32_t SKAppStart() {
+  RegisterLeakReportAtExit();
   gState.appStarted = true;
   qv::IResourceAllocator* allocator = CreateShellAllocator();
   if (!allocator) return 0;
@@ -282,6 +300,7 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   SetModuleDirectory(directory);
   ShellLog("module directory %s", directory);
 
+  InstallSkeletonHooks();
   EnsureGraphicsBackend();
   if (!sk::SKGraphicsStart(nullptr)) {
     // Nothing after the graphics can run without it.

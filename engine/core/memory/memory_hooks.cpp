@@ -12,16 +12,52 @@
 
 namespace {
 
-void* DefaultAlloc(size_t size, const char*, int) { return malloc(size); }
-void* DefaultRealloc(void* block, size_t size, const char*, int) { return realloc(block, size); }
-void DefaultFree(void* block) { free(block); }
+// Live blocks of the default hooks. Counting keeps every block's layout as
+// the heap gives it, so a block may still cross to a program's own hooks.
+std::atomic<uint32_t> gDefaultHeapBlocks{0};
+
+// Counts a block coming from the heap; returns it.
+void* CountGained(void* block) {
+#if ZQ_DEBUG
+    if (block != nullptr) gDefaultHeapBlocks.fetch_add(1, std::memory_order_relaxed);
+#endif
+    return block;
+}
+// Counts one block going back to the heap.
+void CountReturned() {
+#if ZQ_DEBUG
+    gDefaultHeapBlocks.fetch_sub(1, std::memory_order_relaxed);
+#endif
+}
+
+// A reallocation gains a block from null, gives it back at size 0 and
+// otherwise moves it.
+void* CountedRealloc(bool fromNull, size_t size, void* result) {
+    if (fromNull) return CountGained(result);
+    if (size == 0) CountReturned();
+    return result;
+}
+
+void* DefaultAlloc(size_t size, const char*, int) { return CountGained(malloc(size)); }
+void* DefaultRealloc(void* block, size_t size, const char*, int) {
+    const bool fromNull = block == nullptr;
+    return CountedRealloc(fromNull, size, realloc(block, size));
+}
+void DefaultFree(void* block) {
+    if (block != nullptr) CountReturned();
+    free(block);
+}
 void* DefaultAlignedAlloc(size_t size, size_t alignment, const char* file, int line) {
-    return platform::AlignedMalloc(size, alignment, 0, file, line);
+    return CountGained(platform::AlignedMalloc(size, alignment, 0, file, line));
 }
 void* DefaultAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line) {
-    return platform::AlignedRealloc(block, size, alignment, 0, file, line);
+    const bool fromNull = block == nullptr;
+    return CountedRealloc(fromNull, size, platform::AlignedRealloc(block, size, alignment, 0, file, line));
 }
-void DefaultAlignedFree(void* block) { platform::AlignedFree(block); }
+void DefaultAlignedFree(void* block) {
+    if (block != nullptr) CountReturned();
+    platform::AlignedFree(block);
+}
 
 void* StubAlloc(size_t size, const char* file, int line);
 void* StubRealloc(void* block, size_t size, const char* file, int line);
@@ -137,3 +173,5 @@ void QvHookAlignedFree(void* block) {
     QV_ASSERT_MSG(hook != nullptr, "No aligned free hook installed.");
     if (hook != nullptr) hook(block);
 }
+
+uint32_t QvGetDefaultHeapBlockCount() { return gDefaultHeapBlocks.load(std::memory_order_relaxed); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 using QvAllocHook = void* (*)(size_t size, const char* file, int line);
 using QvReallocHook = void* (*)(void* block, size_t size, const char* file, int line);
@@ -49,3 +50,8 @@ void QvHookFree(void* block);
 void* QvHookAlignedAlloc(size_t size, size_t alignment, const char* file, int line);
 void* QvHookAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line);
 void QvHookAlignedFree(void* block);
+
+// Blocks the default hooks of both families hand out and have not taken
+// back. Only the debug configuration counts (the release defaults are the
+// bare heap); there the number feeds the leak report at exit.
+uint32_t QvGetDefaultHeapBlockCount();

@@ -119,4 +119,25 @@ TEST(MemoryHooks, RemovedFamilyReportsAndFailsUntilReinstalled) {
     EXPECT_EQ(capture.asserts.size(), 2u);
 }
 
+#if ZQ_DEBUG
+TEST(MemoryHooks, TheDefaultsCountTheirLiveBlocksForTheLeakReport) {
+    QvInstallDefaultMemoryHooks();
+    QvInstallDefaultAlignedMemoryHooks();
+    const uint32_t before = QvGetDefaultHeapBlockCount();
+    void* plain = QvHookAlloc(24, __FILE__, __LINE__);
+    void* grown = QvHookRealloc(nullptr, 8, __FILE__, __LINE__);
+    void* aligned = QvHookAlignedAlloc(24, 64, __FILE__, __LINE__);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 3);
+    grown = QvHookRealloc(grown, 4096, __FILE__, __LINE__);  // moved, still one block
+    aligned = QvHookAlignedRealloc(aligned, 4096, 64, __FILE__, __LINE__);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 3);
+    QvHookFree(plain);
+    QvHookFree(nullptr);
+    QvHookAlignedFree(aligned);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 1);
+    EXPECT_EQ(QvHookRealloc(grown, 0, __FILE__, __LINE__), nullptr);  // size 0 gives it back
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before);
+}
+#endif
+
 }  // namespace
