@@ -221,8 +221,8 @@ int32_t App::Update() {
   m_pStateMachine->Update();
   m_pProcessManager->Process();
   m_pFramework->FrameStep();
-  if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->Process();
-  return 0;
+  Quib::Facade* facade = Quib::Facade::GetInstance();
+  return facade != nullptr ? facade->Process() : 0;
 }
 
 App::~App() {
