@@ -20,6 +20,8 @@ mkdir -p "$staging"
 "$bin/kivsample" "$staging"
 cp -R "$top/tools/host_sample/data/." "$staging/"
 "$bin/zqbig" pack "$bin/quibdata/main.big" "$staging" > /dev/null
+# The release configuration also wants "extra.xml" in the data directory.
+printf '<?xml version="1.0"?>\n<extra/>\n' > "$bin/quibdata/extra.xml"
 # The localized strings are read from files beside the archive.
 mkdir -p "$bin/quibdata/loc"
 "$bin/locsample" "$bin/quibdata/loc"

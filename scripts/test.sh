@@ -2,7 +2,10 @@
 # Installs what is missing, builds and runs every test three ways:
 #   debug  - assertions and diagnostics on, benchmarks and fuzz targets built;
 #   asan   - AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets run;
-#   tsan   - ThreadSanitizer, the suites of threaded modules only.
+#   tsan   - ThreadSanitizer, the suites of threaded modules only;
+#   release - the release configuration against the release revision of the
+#            game's callback interface: the library and the sample host are
+#            compiled and linked, nothing runs.
 # Exits non-zero when any build or test fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +21,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-trees=${ZQ_TREES:-"debug asan tsan"}
+trees=${ZQ_TREES:-"debug asan tsan release"}
 status=0
 for tree in $trees; do
   echo "=== $tree ==="
@@ -27,6 +30,10 @@ for tree in $trees; do
     asan)  "$top/scripts/build.sh" asan -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address -DZQ_BUILD_BENCH=OFF ;;
     tsan)  ZQ_TARGET=zq_threaded_tests "$top/scripts/build.sh" tsan -DCMAKE_BUILD_TYPE=Debug \
              -DZQ_SANITIZE=thread -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF ;;
+    release)
+      ZQ_TARGET="zarnquib host_sample" "$top/scripts/build.sh" release-revision -DCMAKE_BUILD_TYPE=Release \
+        -DZQ_ZARN_RELEASE_REVISION=ON -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF || status=1
+      continue ;;
   esac
   labels=()
   [[ $tree == tsan ]] && labels=(-L threaded)

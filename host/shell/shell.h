@@ -4,8 +4,7 @@
 // IVoro::Deinitialize back into nothing, and runs one frame per
 // IVoro::Update. Game thread only.
 //
-// Services join start-up as this build provides them; the start-up log
-// names each step that ran and each that this build does not have.
+// The start-up log names each step that ran.
 #pragma once
 
 #include <cstdint>

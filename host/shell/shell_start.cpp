@@ -1,6 +1,5 @@
 // Start-up and shut-down of the shell. The order of the steps is the order
-// in which later steps use what earlier ones made; a service this build does
-// not have is not started, and the log says so.
+// in which later steps use what earlier ones made; the log names each step.
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -64,7 +63,6 @@ bool gFrameHandlersCreated = false;
 constexpr const char* kDefaultTitle = "ZARN ONLINE";
 constexpr uint32_t kPathSize = 4096;
 
-// What this build does not start, named once in the start-up log.
 Voro::VoroputManager* gInputHelper = nullptr;
 
 // Reports a start or stop failure through the skeleton's error output and
@@ -197,6 +195,15 @@ int32_t SKAppStart() {
   CreateViewerGame(allocator);
   if (!StartGraphicsServices(*allocator)) return 0;
   StartUiRuntime(allocator, gState.camera);
+#if ZQ_RELEASE
+  // A release installation carries "extra.xml" beside "main.big"; without it
+  // the library goes no further than the UI runtime (the normal stop
+  // releases what was made).
+  if (!qv::core::filesys::Exists("extra.xml")) {
+    ShellLog("extra.xml: not found along the search path");
+    return 0;
+  }
+#endif
   GetJobScheduler();
   if (!gFrameHandlersCreated) {
     gFrameHandlersCreated = true;
