@@ -9,6 +9,7 @@
 #include "platform/debug/debug_output.h"
 
 namespace voro {
+#if ZQ_DEBUG
 namespace {
 
 void ReportAtExit() {
@@ -16,6 +17,7 @@ void ReportAtExit() {
 }
 
 }  // namespace
+#endif
 
 int32_t SKMemorySystemTerm() {
   const uint32_t blocks = QvGetDefaultHeapBlockCount();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/framework/app/game_states.h"
+#include "host/framework/app/service_adaptors.h"
 #include "host/framework/options.h"
 #include "quib/core/state/facade_services.h"
 #include "tests/quib/content/support/content_fixture.h"
@@ -90,6 +91,28 @@ TEST_F(LoadFeedTest, AFailedFeedOrNoLobbyLeavesTheOfflineTexts) {
   EXPECT_STREQ(state.GetSynopsis(), "Offline Synopsis");
   EXPECT_STREQ(state.GetImageUrl(), "\"\"");
   EXPECT_EQ(http.Requests(), requests);
+}
+
+// The weather of the network game's location, from the same server.
+TEST_F(LoadFeedTest, TheWeatherFeedGivesTheTemperatureOfTheLocation) {
+  const std::string base = Voro::GameAdaptor::kWeatherFeedPath;
+  http.Serve(base + "43601", "<?xml version=\"1.0\"?>\n<weather><loc><tmp>17</tmp></loc></weather>\n");
+  http.Serve(base + "90001", "<?xml version=\"1.0\"?>\n<weather><loc><hmid>80</hmid></loc></weather>\n");
+  http.ServeStatus(base + "91501", 500, "down");
+  Voro::GameAdaptor adaptor;
+  EXPECT_EQ(adaptor.GetTemperature(), Voro::GameAdaptor::kNoTemperature);
+  adaptor.RefreshWeather(1);
+  ASSERT_TRUE(PumpUntil([&] { return adaptor.GetTemperature() != Voro::GameAdaptor::kNoTemperature; }));
+  EXPECT_EQ(adaptor.GetTemperature(), 17);
+  adaptor.RefreshWeather(7);  // any other index: the third place, whose feed has no "tmp"
+  EXPECT_EQ(adaptor.GetTemperature(), Voro::GameAdaptor::kNoTemperature) << "forgotten at once";
+  ASSERT_TRUE(PumpUntil([&] { return adaptor.GetTemperature() != Voro::GameAdaptor::kNoTemperature; }));
+  EXPECT_EQ(adaptor.GetTemperature(), Voro::GameAdaptor::kMissingTemperature);
+  const int before = http.Requests();
+  adaptor.RefreshWeather(2);
+  ASSERT_TRUE(PumpUntil([&] { return http.Requests() > before; }));
+  PumpFor(50);
+  EXPECT_EQ(adaptor.GetTemperature(), Voro::GameAdaptor::kNoTemperature) << "a failed feed leaves it unknown";
 }
 
 }  // namespace
