@@ -1,6 +1,8 @@
 // Camera operations on the placement matrix. The algebra is done on plain
-// floats: a few dozen operations per call, once or twice a frame.
+// floats: a few dozen operations per call, once or twice a frame. Checks are
+// written as their reports read ("camera != NULL").
 #include <cmath>
+#include <cstddef>
 
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/camera.h"
@@ -58,7 +60,7 @@ Vec FromVector(const qv::math::Vector3& v) { return {v.GetElement(0), v.GetEleme
 }  // namespace
 
 int32_t SKCameraSetPosition(qv::graphics::Camera* camera, float x, float y, float z) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   Placement p = Read(*camera);
   p.position = {x, y, z};
@@ -67,7 +69,7 @@ int32_t SKCameraSetPosition(qv::graphics::Camera* camera, float x, float y, floa
 }
 
 int32_t SKCameraTranslate(qv::graphics::Camera* camera, const qv::math::Vector3& direction, float scale) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   Placement p = Read(*camera);
   p.position = p.position + FromVector(direction) * scale;
@@ -76,7 +78,7 @@ int32_t SKCameraTranslate(qv::graphics::Camera* camera, const qv::math::Vector3&
 }
 
 int32_t SKCameraMove(qv::graphics::Camera* camera, float distance) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   Placement p = Read(*camera);
   p.position = p.position + p.at * distance;
@@ -85,7 +87,7 @@ int32_t SKCameraMove(qv::graphics::Camera* camera, float distance) {
 }
 
 int32_t SKCameraViewRotate(qv::graphics::Camera* camera, float yaw, float pitch) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   // Only the three axis rows turn: the position stays where it is.
   Placement p = Read(*camera);
@@ -105,7 +107,7 @@ int32_t SKCameraViewRotate(qv::graphics::Camera* camera, float yaw, float pitch)
 }
 
 int32_t SKCameraViewTranslate(qv::graphics::Camera* camera, float x, float y, float z) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   Placement p = Read(*camera);
   p.position = p.position + p.right * x + p.up * y + p.at * z;
@@ -114,13 +116,13 @@ int32_t SKCameraViewTranslate(qv::graphics::Camera* camera, float x, float y, fl
 }
 
 int32_t SKCameraLookAt(qv::graphics::Camera* camera, const qv::math::Vector3& target, const qv::math::Vector3& up) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (camera == nullptr) return 0;
   Placement p = Read(*camera);
   const Vec at = Normalized(FromVector(target) - p.position);
   const Vec upAxis = Normalized(FromVector(up));
-  const float dot = Dot(at, upAxis);
-  QV_ASSERT_IMPL(dot * dot != 1.0f, "dot*dot != 1.0f", ::qv::core::debug::kBreakOnFailure);
+  [[maybe_unused]] const float dot = Dot(at, upAxis);
+  QV_ASSERT(dot*dot != 1.0f);  // at and up must not be parallel
   p.at = at;
   p.right = Normalized(Cross(upAxis, at));
   p.up = Cross(at, p.right);

@@ -1,6 +1,8 @@
 // The fly-through camera controller: A/D and the cursor keys strafe, W/S and
 // the cursor keys walk, the right button walks forward, and either button
 // held turns the camera with the mouse.
+#include <cstddef>
+
 #include "engine/core/debug/assert.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/skeleton/skeleton_camera.h"
@@ -77,7 +79,7 @@ int32_t skControllerHandler(int32_t event, void* data) {
 }
 
 int32_t SKControllerInitialize(qv::graphics::Camera* camera) {
-  QV_ASSERT_IMPL(camera != nullptr, "camera != NULL", ::qv::core::debug::kBreakOnFailure);
+  QV_ASSERT(camera != NULL);
   if (gController.camera != nullptr) return 1;
   if (!SKRegisterEventHandler(skControllerHandler)) {
     SKInfoMessage(" Couldn't add the skControllerHandler callback.");

@@ -43,8 +43,15 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
     }
     int file;
     do {
-        file = open(path, flags, 0666);
+        file = open(path, flags | (request.unbuffered ? O_DIRECT : 0), 0666);
     } while (file < 0 && errno == EINTR);
+    // A file system without direct transfers (tmpfs, some network file
+    // systems) refuses the flag: the file opens through the cache instead.
+    if (file < 0 && errno == EINVAL && request.unbuffered) {
+        do {
+            file = open(path, flags, 0666);
+        } while (file < 0 && errno == EINTR);
+    }
     if (file < 0) return Fail();
     struct stat info;
     const bool statFailed = fstat(file, &info) != 0;
@@ -91,27 +98,53 @@ int64_t TransferAll(uint64_t size, Step step) {
     return static_cast<int64_t>(done);
 }
 
+// A direct transfer refused for its alignment (EINVAL): the descriptor
+// leaves direct mode, and true says the call is worth repeating.
+bool LeaveDirectMode(int file) {
+    if (errno != EINVAL) return false;
+    const int flags = fcntl(file, F_GETFL);
+    if (flags < 0 || (flags & O_DIRECT) == 0) return false;
+    return fcntl(file, F_SETFL, flags & ~O_DIRECT) == 0;
+}
+
+// One system call of a transfer, repeated once through the cache when a
+// direct transfer was refused.
+template <class Call>
+ssize_t DirectOrCached(int file, Call call) {
+    const ssize_t n = call();
+    if (n < 0 && LeaveDirectMode(file)) return call();
+    return n;
+}
+
 }  // namespace
 
 int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
     return TransferAll(size, [&](uint64_t done) {
-        return pread(file, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+        return DirectOrCached(file, [&] {
+            return pread(file, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+        });
     });
 }
 
 int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
     return TransferAll(size, [&](uint64_t done) {
-        return pwrite(file, static_cast<const char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
+        return DirectOrCached(file, [&] {
+            return pwrite(file, static_cast<const char*>(buffer) + done, size - done,
+                          static_cast<off_t>(position + done));
+        });
     });
 }
 
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
-    return TransferAll(size, [&](uint64_t done) { return read(file, static_cast<char*>(buffer) + done, size - done); });
+    return TransferAll(size, [&](uint64_t done) {
+        return DirectOrCached(file, [&] { return read(file, static_cast<char*>(buffer) + done, size - done); });
+    });
 }
 
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
-    return TransferAll(size,
-                       [&](uint64_t done) { return write(file, static_cast<const char*>(buffer) + done, size - done); });
+    return TransferAll(size, [&](uint64_t done) {
+        return DirectOrCached(file, [&] { return write(file, static_cast<const char*>(buffer) + done, size - done); });
+    });
 }
 
 int64_t SeekNativeFile(int file, int64_t offset, NativeSeekOrigin origin) {

@@ -35,21 +35,20 @@ class OptionalCriticalSection {
 class ScopedCriticalSection {
   public:
     explicit ScopedCriticalSection(OptionalCriticalSection& section)
-        : mSection(section), mEntered(section.IsInitialized()) {
-        if (mEntered) mSection.mMutex.lock();
+        : mHeld(section.IsInitialized() ? &section.mMutex : nullptr) {
+        if (mHeld != nullptr) mHeld->lock();
     }
     ~ScopedCriticalSection() {
-        if (mEntered) mSection.mMutex.unlock();
+        if (mHeld != nullptr) mHeld->unlock();
     }
     ScopedCriticalSection(const ScopedCriticalSection&) = delete;
     ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
 
     // False when the section was not initialised at entry: nothing is held.
-    bool Entered() const { return mEntered; }
+    bool Entered() const { return mHeld != nullptr; }
 
   private:
-    OptionalCriticalSection& mSection;
-    bool mEntered;
+    std::recursive_mutex* mHeld;  // the mutex taken on entry, or null
 };
 
 }  // namespace qv::core
