@@ -6,32 +6,18 @@
 #include "host/framework/app/game_states.h"
 #include "host/framework/app/service_adaptors.h"
 #include "host/framework/options.h"
-#include "quib/core/state/facade_services.h"
 #include "tests/quib/content/support/content_fixture.h"
 
 namespace {
 
 using namespace Quib;
 
-class LobbyServices final : public FacadeServices {
- public:
-  explicit LobbyServices(FacadeServices* real) : m_pReal(real) {}
-  void AddStateObserver(QuibStateChangeObserver* o) override { m_pReal->AddStateObserver(o); }
-  void RemoveStateObserver(QuibStateChangeObserver* o) override { m_pReal->RemoveStateObserver(o); }
-  int32_t GetQuibState() override { return state; }
-  Dictionary* GetDictionaryCollection() override { return m_pReal->GetDictionaryCollection(); }
-  int32_t state = QUIB_STATE_CONNECTED_TO_LOBBY;
-
- private:
-  FacadeServices* m_pReal;
-};
-
 class LoadFeedTest : public QuibTest::ContentTest {
  protected:
   void SetUp() override {
     ContentTest::SetUp();
     real = GetFacadeServices();
-    services = std::make_unique<LobbyServices>(real);
+    services = std::make_unique<QuibTest::StateServices>(real);
     SetFacadeServices(services.get());
     options = "EditorialServer=" + http.Url("");
     Voro::Options::SetTextForTesting(options.c_str());
@@ -42,7 +28,7 @@ class LoadFeedTest : public QuibTest::ContentTest {
     ContentTest::TearDown();
   }
   FacadeServices* real = nullptr;
-  std::unique_ptr<LobbyServices> services;
+  std::unique_ptr<QuibTest::StateServices> services;
   std::string options;
 };
 
