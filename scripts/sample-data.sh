@@ -21,3 +21,5 @@ printf 'DejaVuSans.ttf\n' > "$bin/quibdata/fonts.txt"
 # Shape geometry is read in place: entries start on 16-byte boundaries.
 "$tools/zqbig" pack -a 16 "$bin/quibdata/main.big" "$staging" > /dev/null
 "$tools/locsample" "$bin/quibdata/loc"
+# The release configuration also wants "extra.xml" in the data directory.
+printf '<?xml version="1.0"?>\n<extra/>\n' > "$bin/quibdata/extra.xml"

@@ -57,6 +57,7 @@ void* PCFileDeviceDriver::Open(const char* path, uint32_t openFlags, void** pare
         default: request.mode = platform::NativeCreateMode::kOpenExisting; break;
     }
     request.sequential = (openFlags & FOPEN_SEQUENTIAL) != 0;
+    request.unbuffered = (openFlags & FOPEN_NO_BUFFERING) != 0;
     const int descriptor = platform::OpenNativeFile(hostPath, request);
     if (descriptor < 0) return nullptr;
     void* memory = Manager::Allocate(sizeof(OpenFile));

@@ -182,8 +182,10 @@ void ScatterLoad::OpDoneCallback(AsyncOp* op) {
                 file->mBufferSize = file->mFileSize;
                 if ((self->mLoadFlags & kLoadFlagPadBuffers) != 0) file->mBufferSize += kPadBytes;
                 if ((file->mpFile->mOpenFlags & FOPEN_NO_BUFFERING) != 0) {
+                    // Unbuffered reads move whole sectors into sector-aligned memory.
                     const uint64_t sector = platform::GetNativeBytesPerSector();
                     file->mBufferSize = (file->mBufferSize + sector - 1) / sector * sector;
+                    if (file->mAlignment < sector) file->mAlignment = static_cast<uint32_t>(sector);
                 }
             }
             record->mStage = OpRecord::kReading;

@@ -89,6 +89,10 @@ int32_t SKHWTerm() {
 }
 
 int32_t SKCoreStart(qv::core::arena::ArenaIdMap* arenaIdMap) {
+  if (SKGetAppHooks().memorySystemInit && !SKGetAppHooks().memorySystemInit()) {
+    SKErrorMessage("SKMemorySystemInit Failed.");
+    return 0;
+  }
   qv::core::debug::Manager::CreateInstance(qv::GetDefaultAllocator());
   qv::core::atom::InitializeProcessAtomTable();
   if (!SKHWInit()) {

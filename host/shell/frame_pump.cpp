@@ -101,6 +101,9 @@ qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
 void UpdateFrame() {
   ShellState& s = GetShellState();
   if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->Update();
+  // The skeleton's own poll after the helper's: its events serve the
+  // skeleton's handlers, and a held Escape reaches the exit request.
+  sk::SKPollInput();
   if (Voro::App* app = Voro::App::GetInstance()) app->Update();
   s.stageWidth = 0;
   s.stageHeight = 0;

@@ -4,8 +4,7 @@
 // IVoro::Deinitialize back into nothing, and runs one frame per
 // IVoro::Update. Game thread only.
 //
-// Services join start-up as this build provides them; the start-up log
-// names each step that ran and each that this build does not have.
+// The start-up log names each step that ran.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +43,12 @@ const char* GetPatchDirectory();
 // The executable's directory: the path up to its last separator (either
 // kind), looking no further back than its second character; a path without
 // one stays whole. The result is cut to `size` - 1 characters.
+// The memory system's end (the skeleton's memory-system terminate hook):
+// reports the blocks the default heap still holds; always 1.
+int32_t SKMemorySystemTerm();
+// In the debug configuration: the report above runs once the process exits.
+void RegisterLeakReportAtExit();
+
 void ModuleDirectoryOf(const char* executablePath, char* directory, uint32_t size);
 
 // The shell's per-frame handlers: run in the render half of every frame that

@@ -1,6 +1,5 @@
 // Start-up and shut-down of the shell. The order of the steps is the order
-// in which later steps use what earlier ones made; a service this build does
-// not have is not started, and the log says so.
+// in which later steps use what earlier ones made; the log names each step.
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -65,7 +64,6 @@ bool gFrameHandlersCreated = false;
 constexpr const char* kDefaultTitle = "ZARN ONLINE";
 constexpr uint32_t kPathSize = 4096;
 
-// What this build does not start, named once in the start-up log.
 Voro::VoroputManager* gInputHelper = nullptr;
 
 // Reports a start or stop failure through the skeleton's error output and
@@ -155,6 +153,23 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   return 1;
 }
 
+// What the skeleton forwards to: the host's own start, stop and frame, an
+// exit request for a held Escape, and the memory system's bracket.
+int32_t ResizedHook(platform::WindowHandle, int32_t, int32_t) { return 0; }
+int32_t MemorySystemInitHook() { return 1; }
+
+void InstallSkeletonHooks() {
+  sk::SKAppHooks hooks;
+  hooks.start = SKAppStart;
+  hooks.stop = SKSAppStop;
+  hooks.update = RenderFrame;
+  hooks.resized = ResizedHook;
+  hooks.quitRequest = Voro::App::RequestExit;
+  hooks.memorySystemInit = MemorySystemInitHook;
+  hooks.memorySystemTerm = SKMemorySystemTerm;
+  sk::SKSetAppHooks(hooks);
+}
+
 }  // namespace
 
 ShellState& GetShellState() { return gState; }
@@ -175,12 +190,22 @@ void ShellLog(const char* format, ...) {
 }
 
 int32_t SKAppStart() {
+  RegisterLeakReportAtExit();
   gState.appStarted = true;
   qv::IResourceAllocator* allocator = CreateShellAllocator();
   if (!allocator) return 0;
   CreateViewerGame(allocator);
   if (!StartGraphicsServices(*allocator)) return 0;
   StartUiRuntime(allocator, gState.camera);
+#if ZQ_RELEASE
+  // A release installation carries "extra.xml" beside "main.big"; without it
+  // the library goes no further than the UI runtime (the normal stop
+  // releases what was made).
+  if (!qv::core::filesys::Exists("extra.xml")) {
+    ShellLog("extra.xml: not found along the search path");
+    return 0;
+  }
+#endif
   GetJobScheduler();
   if (!gFrameHandlersCreated) {
     gFrameHandlersCreated = true;
@@ -284,6 +309,7 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   SetModuleDirectory(directory);
   ShellLog("module directory %s", directory);
 
+  InstallSkeletonHooks();
   EnsureGraphicsBackend();
   if (!sk::SKGraphicsStart(nullptr)) {
     // Nothing after the graphics can run without it.

@@ -61,8 +61,8 @@ class VoroImpl final : public IVoro {
     Voro::SignalEndOfMatch(true);
   }
   int ProcessQUIB() override {
-    if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->Process();
-    return 0;
+    Quib::Facade* facade = Quib::Facade::GetInstance();
+    return facade != nullptr ? facade->Process() : 0;
   }
   // The exit waits for the game's next ResumeQUIB.
   int RequestExit() override {

@@ -52,8 +52,15 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
     }
     int file;
     do {
-        file = open(path, flags, 0666);
+        file = open(path, flags | (request.unbuffered ? O_DIRECT : 0), 0666);
     } while (file < 0 && errno == EINTR);
+    // A file system without direct transfers (tmpfs, some network file
+    // systems) refuses the flag: the file opens through the cache instead.
+    if (file < 0 && errno == EINVAL && request.unbuffered) {
+        do {
+            file = open(path, flags, 0666);
+        } while (file < 0 && errno == EINTR);
+    }
     if (file < 0) return Fail();
     struct stat info;
     const bool statFailed = fstat(file, &info) != 0;
@@ -106,9 +113,23 @@ int64_t TransferAll(uint64_t size, Step step) {
     return static_cast<int64_t>(done);
 }
 
-}  // namespace
+// A direct transfer refused for its alignment (EINVAL): the descriptor
+// leaves direct mode, and true says the call is worth repeating.
+bool LeaveDirectMode(int file) {
+    if (errno != EINVAL) return false;
+    const int flags = fcntl(file, F_GETFL);
+    if (flags < 0 || (flags & O_DIRECT) == 0) return false;
+    return fcntl(file, F_SETFL, flags & ~O_DIRECT) == 0;
+}
 
-namespace {
+// One system call of a transfer, repeated once through the cache when a
+// direct transfer was refused.
+template <class Call>
+ssize_t DirectOrCached(int file, Call call) {
+    const ssize_t n = call();
+    if (n < 0 && LeaveDirectMode(file)) return call();
+    return n;
+}
 
 // Applies a planted fault to a transfer of `size` bytes: -1 when it fails at
 // once, else the count to ask of the system.
@@ -143,25 +164,30 @@ int64_t PlannedTransfer(int file, uint64_t size, native_fault::Site site, Step s
 
 int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
     return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
-        return pread(file, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
+        return DirectOrCached(file, [&] {
+            return pread(file, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
+        });
     });
 }
 
 int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
     return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
-        return pwrite(file, static_cast<const char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
+        return DirectOrCached(file, [&] {
+            return pwrite(file, static_cast<const char*>(buffer) + done, count - done,
+                          static_cast<off_t>(position + done));
+        });
     });
 }
 
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
     return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
-        return read(file, static_cast<char*>(buffer) + done, count - done);
+        return DirectOrCached(file, [&] { return read(file, static_cast<char*>(buffer) + done, count - done); });
     });
 }
 
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
     return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
-        return write(file, static_cast<const char*>(buffer) + done, count - done);
+        return DirectOrCached(file, [&] { return write(file, static_cast<const char*>(buffer) + done, count - done); });
     });
 }
 

@@ -18,6 +18,11 @@ struct NativeOpenRequest {
     bool write = false;       // read and write access; read access only without it
     NativeCreateMode mode = NativeCreateMode::kOpenExisting;
     bool sequential = false;  // read-ahead hint
+    // Bypasses the system's cache (O_DIRECT) where the file system allows
+    // it. Such transfers want buffers, sizes and positions aligned to the
+    // sector size; one that is refused for its alignment drops the bypass
+    // and goes through the cache, so callers that cannot align still work.
+    bool unbuffered = false;
 };
 
 // The system's name for a host path handed in from outside: a POSIX

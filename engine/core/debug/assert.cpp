@@ -1,6 +1,7 @@
 // The three dispatch hooks and the VY_ASSERT handler.
 #include "engine/core/debug/assert.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -9,9 +10,11 @@
 namespace qv::core::debug {
 namespace {
 
-TraceHook gTraceHook = nullptr;
-MessageHook gMessageHook = nullptr;
-AssertHook gAssertHook = nullptr;
+// Any thread dispatches while the debug Manager (re)installs the hooks, so
+// each pointer is read and written whole.
+std::atomic<TraceHook> gTraceHook{nullptr};
+std::atomic<MessageHook> gMessageHook{nullptr};
+std::atomic<AssertHook> gAssertHook{nullptr};
 
 }  // namespace
 
@@ -23,17 +26,20 @@ MessageHook GetMessageHook() { return gMessageHook; }
 AssertHook GetAssertHook() { return gAssertHook; }
 
 void DispatchTrace(const char* channelName, const char* file, int line, const char* format, va_list args) {
-    if (gTraceHook != nullptr) gTraceHook(channelName, file, line, format, args);
+    const TraceHook hook = gTraceHook;
+    if (hook != nullptr) hook(channelName, file, line, format, args);
 }
 
 void DispatchMessage(Channel* channel, const char* file, int line, const char* format, va_list args) {
-    if (gMessageHook != nullptr) gMessageHook(channel, file, line, format, args);
+    const MessageHook hook = gMessageHook;
+    if (hook != nullptr) hook(channel, file, line, format, args);
 }
 
 bool DispatchAssert(const char* expression, const char* file, const char* function, int line,
                     const char* format, va_list args, int breakFlags) {
-    if (gAssertHook == nullptr) return true;
-    return gAssertHook(expression, file, function, line, format, args, breakFlags);
+    const AssertHook hook = gAssertHook;
+    if (hook == nullptr) return true;
+    return hook(expression, file, function, line, format, args, breakFlags);
 }
 
 bool AssertRecord::Report(const char* format, ...) const {

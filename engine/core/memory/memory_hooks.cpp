@@ -1,6 +1,7 @@
-// Memory hooks with install-on-first-use stubs. The pointers are atomics so
-// that a stub racing a setter (or another stub) never loses a hook: a stub
-// replaces a hook only while it is still that stub.
+// Memory hooks with install-on-first-use stubs. A stub installs its whole
+// family of defaults; the hooks are set during start-up, before other
+// threads run, and the pointers are atomics only so that two stubs running
+// at once read and write them cleanly.
 #include "engine/core/memory/memory_hooks.h"
 
 #include <atomic>
@@ -11,16 +12,52 @@
 
 namespace {
 
-void* DefaultAlloc(size_t size, const char*, int) { return malloc(size); }
-void* DefaultRealloc(void* block, size_t size, const char*, int) { return realloc(block, size); }
-void DefaultFree(void* block) { free(block); }
+// Live blocks of the default hooks. Counting keeps every block's layout as
+// the heap gives it, so a block may still cross to a program's own hooks.
+std::atomic<uint32_t> gDefaultHeapBlocks{0};
+
+// Counts a block coming from the heap; returns it.
+void* CountGained(void* block) {
+#if ZQ_DEBUG
+    if (block != nullptr) gDefaultHeapBlocks.fetch_add(1, std::memory_order_relaxed);
+#endif
+    return block;
+}
+// Counts one block going back to the heap.
+void CountReturned() {
+#if ZQ_DEBUG
+    gDefaultHeapBlocks.fetch_sub(1, std::memory_order_relaxed);
+#endif
+}
+
+// A reallocation gains a block from null, gives it back at size 0 and
+// otherwise moves it.
+void* CountedRealloc(bool fromNull, size_t size, void* result) {
+    if (fromNull) return CountGained(result);
+    if (size == 0) CountReturned();
+    return result;
+}
+
+void* DefaultAlloc(size_t size, const char*, int) { return CountGained(malloc(size)); }
+void* DefaultRealloc(void* block, size_t size, const char*, int) {
+    const bool fromNull = block == nullptr;
+    return CountedRealloc(fromNull, size, realloc(block, size));
+}
+void DefaultFree(void* block) {
+    if (block != nullptr) CountReturned();
+    free(block);
+}
 void* DefaultAlignedAlloc(size_t size, size_t alignment, const char* file, int line) {
-    return platform::AlignedMalloc(size, alignment, 0, file, line);
+    return CountGained(platform::AlignedMalloc(size, alignment, 0, file, line));
 }
 void* DefaultAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line) {
-    return platform::AlignedRealloc(block, size, alignment, 0, file, line);
+    const bool fromNull = block == nullptr;
+    return CountedRealloc(fromNull, size, platform::AlignedRealloc(block, size, alignment, 0, file, line));
 }
-void DefaultAlignedFree(void* block) { platform::AlignedFree(block); }
+void DefaultAlignedFree(void* block) {
+    if (block != nullptr) CountReturned();
+    platform::AlignedFree(block);
+}
 
 void* StubAlloc(size_t size, const char* file, int line);
 void* StubRealloc(void* block, size_t size, const char* file, int line);
@@ -36,45 +73,28 @@ std::atomic<QvAlignedAllocHook> gAlignedAlloc{StubAlignedAlloc};
 std::atomic<QvAlignedReallocHook> gAlignedRealloc{StubAlignedRealloc};
 std::atomic<QvAlignedFreeHook> gAlignedFree{StubAlignedFree};
 
-template <typename Hook>
-void ReplaceStub(std::atomic<Hook>& slot, Hook stub, Hook defaultHook) {
-    slot.compare_exchange_strong(stub, defaultHook);
-}
-
-void InstallPlainDefaultsWhereUnset() {
-    ReplaceStub<QvAllocHook>(gAlloc, StubAlloc, DefaultAlloc);
-    ReplaceStub<QvReallocHook>(gRealloc, StubRealloc, DefaultRealloc);
-    ReplaceStub<QvFreeHook>(gFree, StubFree, DefaultFree);
-}
-
-void InstallAlignedDefaultsWhereUnset() {
-    ReplaceStub<QvAlignedAllocHook>(gAlignedAlloc, StubAlignedAlloc, DefaultAlignedAlloc);
-    ReplaceStub<QvAlignedReallocHook>(gAlignedRealloc, StubAlignedRealloc, DefaultAlignedRealloc);
-    ReplaceStub<QvAlignedFreeHook>(gAlignedFree, StubAlignedFree, DefaultAlignedFree);
-}
-
 void* StubAlloc(size_t size, const char* file, int line) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     return QvHookAlloc(size, file, line);
 }
 void* StubRealloc(void* block, size_t size, const char* file, int line) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     return QvHookRealloc(block, size, file, line);
 }
 void StubFree(void* block) {
-    InstallPlainDefaultsWhereUnset();
+    QvInstallDefaultMemoryHooks();
     QvHookFree(block);
 }
 void* StubAlignedAlloc(size_t size, size_t alignment, const char* file, int line) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     return QvHookAlignedAlloc(size, alignment, file, line);
 }
 void* StubAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     return QvHookAlignedRealloc(block, size, alignment, file, line);
 }
 void StubAlignedFree(void* block) {
-    InstallAlignedDefaultsWhereUnset();
+    QvInstallDefaultAlignedMemoryHooks();
     QvHookAlignedFree(block);
 }
 
@@ -153,3 +173,5 @@ void QvHookAlignedFree(void* block) {
     QV_ASSERT_MSG(hook != nullptr, "No aligned free hook installed.");
     if (hook != nullptr) hook(block);
 }
+
+uint32_t QvGetDefaultHeapBlockCount() { return gDefaultHeapBlocks.load(std::memory_order_relaxed); }

@@ -2,13 +2,16 @@
 // heap. Blocks from the aligned family go back to the aligned free hook,
 // blocks from the plain family to the plain free hook.
 //
-// Each hook starts as a stub. On first use a stub installs the default hook
-// into every hook of its family that is still a stub (a hook the program set
-// earlier is kept) and then calls through. Sizes are size_t here; file and
+// Each hook starts as a stub. On first use a stub installs the whole default
+// family (plain or aligned) and then calls through: a family is replaced as
+// a unit, so a lone hook set earlier never pairs with a default partner that
+// allocates or frees on another heap. A program that replaces a family sets
+// all three of its hooks before their first use. Sizes are size_t here; file and
 // line tag each request and are ignored by the defaults.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 using QvAllocHook = void* (*)(size_t size, const char* file, int line);
 using QvReallocHook = void* (*)(void* block, size_t size, const char* file, int line);
@@ -47,3 +50,8 @@ void QvHookFree(void* block);
 void* QvHookAlignedAlloc(size_t size, size_t alignment, const char* file, int line);
 void* QvHookAlignedRealloc(void* block, size_t size, size_t alignment, const char* file, int line);
 void QvHookAlignedFree(void* block);
+
+// Blocks the default hooks of both families hand out and have not taken
+// back. Only the debug configuration counts (the release defaults are the
+// bare heap); there the number feeds the leak report at exit.
+uint32_t QvGetDefaultHeapBlockCount();

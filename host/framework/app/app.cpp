@@ -64,10 +64,6 @@ App* gApp = nullptr;
 // given back at destruction.
 CustomControlRenderFn gPreviousCustomControlRender = nullptr;
 
-constexpr uint32_t kNameSize = 20;
-constexpr uint32_t kPersonaSize = 16;
-constexpr uint32_t kVersionSize = 32;
-constexpr uint32_t kUrlSize = 256;
 
 void Log(const char* text) {
   platform::DebugOutput("app: ");
@@ -136,8 +132,10 @@ void App::Initialize() {
   Quib::Facade::CreateFacade();
   Quib::Facade* facade = Quib::Facade::GetInstance();
   if (facade != nullptr) {
-    char name[kNameSize] = {}, password[kNameSize] = {}, persona[kPersonaSize] = {}, locality[kPersonaSize] = {};
-    char version[kVersionSize] = {}, url[kUrlSize] = {};
+    // The revision of the game's interface decides the persona and locality sizes.
+    char name[zarn::kUserNameSize] = {}, password[zarn::kPasswordSize] = {};
+    char persona[zarn::kPersonaSize] = {}, locality[zarn::kLocalitySize] = {};
+    char version[zarn::kServerVersionSize] = {}, url[zarn::kServerUrlSize] = {};
     if (IZarn* zarn = GetZarnInterface()) {
       zarn->GetUserName(name, sizeof name);
       zarn->GetPassword(password, sizeof password);
@@ -149,7 +147,7 @@ void App::Initialize() {
     facade->SetUserNamePasswordPersona(name, password, persona, locality);
     facade->SetServerFormVerURL(version, url);
 #if ZQ_ZARN_RELEASE_REVISION
-    char version2[kVersionSize] = {}, url2[kUrlSize] = {};
+    char version2[zarn::kServerVersionSize] = {}, url2[zarn::kServerUrlSize] = {};
     if (IZarn* zarn = GetZarnInterface()) {
       zarn->GetServerVersion2(version2, sizeof version2);
       zarn->GetServerURL2(url2, sizeof url2);
@@ -158,7 +156,7 @@ void App::Initialize() {
 #endif
     // The password stays with the facade only.
     volatile char* wipe = password;
-    for (uint32_t i = 0; i < kNameSize; ++i) wipe[i] = 0;
+    for (int i = 0; i < zarn::kPasswordSize; ++i) wipe[i] = 0;
     facade->AddStateObserver(m_pGameFacade);
     CreateSdkExtensionFacades();
     Log("online SDK facade: started");
@@ -221,8 +219,8 @@ int32_t App::Update() {
   m_pStateMachine->Update();
   m_pProcessManager->Process();
   m_pFramework->FrameStep();
-  if (Quib::Facade* facade = Quib::Facade::GetInstance()) facade->Process();
-  return 0;
+  Quib::Facade* facade = Quib::Facade::GetInstance();
+  return facade != nullptr ? facade->Process() : 0;
 }
 
 App::~App() {

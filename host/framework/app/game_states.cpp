@@ -5,6 +5,8 @@
 
 #include "engine/core/random/random_generator.h"
 #include "host/framework/app/app.h"
+#include "host/framework/app/editorial_feeds.h"
+#include "quib/core/base/game_facade.h"
 #include "host/framework/app_clock.h"
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
@@ -54,15 +56,55 @@ void StartIntroOfCurrentState(State* current) {
 }
 
 void LoadGameState::Enter() {
-  platform::DebugOutput("LoadGameState: no editorial feed in this build; the offline texts stand\n");
-  FeedFailed();
+  m_bDone = false;
+  SetOfflineTexts();
+  if (Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy())
+    m_pFeed = Quib::XmlFeedUtil::Create(kFeedBufferSize, memory);
+  char url[kFeedUrlSize];
+  EditorialFeedUrl(kFeedPath, nullptr, url, sizeof url);
+  if (m_pFeed == nullptr || !m_pFeed->Fetch(url, this)) {
+    platform::DebugOutput("LoadGameState: the load screen feed cannot be requested; the offline texts stand\n");
+    XmlFeedFailed(m_pFeed, XmlFeedObserver::kFailed);
+  }
 }
 
-void LoadGameState::FeedFailed() {
+void LoadGameState::Exit() {
+  if (m_pFeed != nullptr) m_pFeed->Cancel();
+  m_pFeed = nullptr;
+}
+
+void LoadGameState::SetOfflineTexts() {
   snprintf(m_Headline, sizeof m_Headline, "%s", "Offline Load Screen");
   snprintf(m_Synopsis, sizeof m_Synopsis, "%s", "Offline Synopsis");
   snprintf(m_Body, sizeof m_Body, "%s", "Loading...");
   snprintf(m_ImageUrl, sizeof m_ImageUrl, "%s", "\"\"");
+}
+
+void LoadGameState::XmlFeedComplete(Quib::XmlFeedUtil* feed) {
+  SetOfflineTexts();
+  struct Field {
+    const char* name;
+    char* text;
+    uint32_t size;
+    const char* failure;
+  };
+  const Field fields[] = {
+      {"headline", m_Headline, kHeadlineSize, "Unable to retrieve load screen headline."},
+      {"synopsis", m_Synopsis, kSynopsisSize, "Unable to retrieve load screen synopsis."},
+      {"body", m_Body, kBodySize, "Unable to retrieve load screen body."},
+      {"image", m_ImageUrl, kImageSize, "Unable to retrieve load screen image URL"},
+  };
+  // A value the feed lacks leaves the text empty and is reported.
+  for (const Field& field : fields)
+    if (feed->GetString(field.name, "", field.text, field.size) == 0) {
+      platform::DebugOutput(field.failure);
+      platform::DebugOutput("\n");
+    }
+  m_bDone = true;
+}
+
+void LoadGameState::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t) {
+  SetOfflineTexts();
   m_bDone = true;
 }
 

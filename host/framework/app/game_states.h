@@ -1,15 +1,13 @@
 // The screen states of the sample application. Each names the UI screen
 // that belongs to it and does the work of entering and leaving it; whoever
 // asks for a change makes a new state object and hands it to the machine.
-//
-// Movie playback, the soundtrack, ads, web feeds and images belong to
-// modules this build does not have: the states that use them do the rest
-// of their work and say once what did not start.
 #pragma once
 
 #include <cstdint>
 
 #include "host/framework/state.h"
+#include "quib/content/xmlfeed/xml_feed_util.h"
+#include "quib/core/base/ref_ptr.h"
 
 namespace Voro {
 
@@ -55,30 +53,36 @@ class SplashState : public State {
 
   void Enter() override {}
   void Exit() override {}
-  // Nothing fills the splash's image data in this build, so its images
+  // Nothing in the library fills the splash's image data, so its images
   // never load.
   void Update() override {}
   bool ReturnsOnDisconnect() override { return false; }
   const char* GetName() override { return "game/Splash"; }
 };
 
-class LoadGameState : public State {
+// The load screen's texts come from the editorial server's feed; until it
+// answers (or when it fails, or the SDK is not connected to the lobby) the
+// screen shows its offline texts.
+class LoadGameState : public State, public Quib::XmlFeedObserver {
  public:
   static constexpr uint32_t kHeadlineSize = 256;
   static constexpr uint32_t kSynopsisSize = 1024;
   static constexpr uint32_t kBodySize = 8192;
   static constexpr uint32_t kImageSize = 256;
+  static constexpr int32_t kFeedBufferSize = 1024;
+  static constexpr const char kFeedPath[] = "/kelo/editorial/Qalmex/2007/xml/voro_loadscreen.jsp?game=voro&param1=loadtext";
 
-  // Asks the editorial feed for the load screen's texts; without the
-  // content module the offline texts stand at once.
+  ~LoadGameState() override { Exit(); }
+  // Requests the feed.
   void Enter() override;
-  void Exit() override {}
+  // Cancels the request and releases the feed.
+  void Exit() override;
   void Update() override {}
   bool ReturnsOnDisconnect() override { return false; }
   const char* GetName() override { return "game/loadscreen"; }
 
-  // The feed's outcome.
-  void FeedFailed();
+  void XmlFeedComplete(Quib::XmlFeedUtil* feed) override;
+  void XmlFeedFailed(Quib::XmlFeedUtil* feed, int32_t code) override;
   bool IsDone() const { return m_bDone; }
   const char* GetHeadline() const { return m_Headline; }
   const char* GetSynopsis() const { return m_Synopsis; }
@@ -86,6 +90,9 @@ class LoadGameState : public State {
   const char* GetImageUrl() const { return m_ImageUrl; }
 
  private:
+  void SetOfflineTexts();
+
+  Quib::RefPtr<Quib::XmlFeedUtil> m_pFeed;
   bool m_bDone = false;
   char m_Headline[kHeadlineSize] = {};
   char m_Synopsis[kSynopsisSize] = {};

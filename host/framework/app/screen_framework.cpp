@@ -92,7 +92,7 @@ void CafeFramework::FrameStep() {
     if (gAdaptorSource != nullptr)
       gAdaptorSource->CreateAdaptors(*this);
     else
-      platform::DebugOutput("screen framework: screen adaptors not started (no screens module in this build)\n");
+      platform::DebugOutput("screen framework: screen adaptors not started (no adaptor source installed)\n");
   }
   // The binding facade makes its adaptors once; without a target its events
   // could reach no script.

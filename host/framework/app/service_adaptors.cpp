@@ -5,7 +5,13 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/raster.h"
+#include "host/framework/app/editorial_feeds.h"
 #include "host/framework/localization.h"
+#include "host/framework/app/app.h"
+#include "host/framework/app/game_states.h"
+#include "host/framework/state_machine.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/game/session/game_session_manager.h"
 #include "host/framework/zarn_link.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
@@ -37,6 +43,7 @@ GameAdaptor::GameAdaptor() : KivExtObject(kHashSize) {
 }
 
 GameAdaptor::~GameAdaptor() {
+  if (m_pWeatherFeed != nullptr) m_pWeatherFeed->Cancel();
   QV_ASSERT_MSG(gGameAdaptor == this, "Attempt to destroy a singleton when it isn't active.");
   if (gGameAdaptor == this) gGameAdaptor = nullptr;
 }
@@ -69,11 +76,36 @@ KivValue* GameAdaptor::PlaySound(KivValue*, int32_t argumentCount) {
   return GetUndefinedValue();
 }
 
-// The game sessions belong to the lobby module.
+// The session's game-state values carry the weather location in their
+// fifth word; the networked game state follows.
 KivValue* GameAdaptor::StartNetworkGame(KivValue*, int32_t) {
-  platform::DebugOutput("GameAdaptor::StartNetworkGame: no game sessions in this build\n");
+  Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
+  Quib::GameSession* session = sessions != nullptr ? sessions->GetCurrentGameSession() : nullptr;
+  const int32_t* values = session != nullptr ? session->GetGameStateValues() : nullptr;
+  if (gGameAdaptor != nullptr) gGameAdaptor->RefreshWeather(values != nullptr ? values[4] : 0);
+  if (App* app = App::GetInstance()) app->GetStateMachine()->ChangeState(new NetworkInGameState());
   return GetUndefinedValue();
 }
+
+void GameAdaptor::RefreshWeather(int32_t locationIndex) {
+  m_Temperature = kNoTemperature;
+  const char* location = locationIndex == 1 ? "43601" : locationIndex == 2 ? "91501" : "90001";
+  char url[kFeedUrlSize];
+  EditorialFeedUrl(kWeatherFeedPath, location, url, sizeof url);
+  if (m_pWeatherFeed != nullptr) m_pWeatherFeed->Cancel();
+  m_pWeatherFeed = nullptr;
+  Quib::MemoryStrategy* memory = Quib::GetDefaultMemoryStrategy();
+  if (memory == nullptr) return;
+  m_pWeatherFeed = Quib::XmlFeedUtil::Create(kFeedBufferSize, memory);
+  if (m_pWeatherFeed != nullptr && !m_pWeatherFeed->Fetch(url, this)) m_pWeatherFeed = nullptr;
+}
+
+void GameAdaptor::XmlFeedComplete(Quib::XmlFeedUtil* feed) {
+  m_Temperature = feed->GetInteger("tmp", kMissingTemperature);
+  m_pWeatherFeed = nullptr;
+}
+
+void GameAdaptor::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t) { m_pWeatherFeed = nullptr; }
 
 KivValue* GameAdaptor::GetTemperatureMethod(KivValue* self, int32_t) {
   const int32_t temperature = gGameAdaptor != nullptr ? gGameAdaptor->m_Temperature : kNoTemperature;

@@ -7,12 +7,18 @@
 #include <cstdint>
 
 #include "kiv/script/value/kiv_ext_object.h"
+#include "quib/content/xmlfeed/xml_feed_util.h"
+#include "quib/core/base/ref_ptr.h"
 
 namespace Voro {
 
-class GameAdaptor : public KivExtObject {
+class GameAdaptor : public KivExtObject, public Quib::XmlFeedObserver {
  public:
   static constexpr int32_t kNoTemperature = -999;
+  // The temperature of a feed that answers without one.
+  static constexpr int32_t kMissingTemperature = 212;
+  static constexpr int32_t kFeedBufferSize = 1024;
+  static constexpr const char kWeatherFeedPath[] = "/kelo/editorial/common/2008/xml/twci_weather_xtags.jsp?location=";
 
   GameAdaptor();
   ~GameAdaptor() override;
@@ -20,6 +26,11 @@ class GameAdaptor : public KivExtObject {
   void RegisterMethods() override;
 
   int32_t GetTemperature() const { return m_Temperature; }
+  // Forgets the temperature and asks the editorial server's weather feed
+  // for the location's (1 and 2 name two places, anything else a third).
+  void RefreshWeather(int32_t locationIndex);
+  void XmlFeedComplete(Quib::XmlFeedUtil* feed) override;
+  void XmlFeedFailed(Quib::XmlFeedUtil* feed, int32_t code) override;
 
  private:
   static KivValue* GetPlatform(KivValue*, int32_t);
@@ -30,10 +41,9 @@ class GameAdaptor : public KivExtObject {
   static KivValue* StartNetworkGame(KivValue*, int32_t);
   static KivValue* GetTemperatureMethod(KivValue* self, int32_t);
 
-  // The weather feed belongs to the content module: without it the
-  // temperature stays unknown.
+  // -999 until the weather feed answers, and again when it fails.
   int32_t m_Temperature = kNoTemperature;
-  int32_t m_WeatherLocation = 0;
+  Quib::RefPtr<Quib::XmlFeedUtil> m_pWeatherFeed;
 };
 
 class LocalizationAdaptor : public KivExtObject {

@@ -19,7 +19,9 @@ class TelemetrySink {
 };
 
 // The logger installs itself (and removes itself before it goes) on the
-// game's thread, while no other thread logs.
+// game's thread. Other threads may be logging at that moment: the call
+// returns only once none of them can still reach the previous sink, so its
+// owner may destroy it right after.
 void SetTelemetrySink(TelemetrySink* sink);
 TelemetrySink* GetTelemetrySink();
 

@@ -55,7 +55,9 @@ class Facade {
     virtual bool IsGameSessionManagerAvailable() = 0;
     virtual bool IsSilentSigninManagerAvailable() = 0;
     virtual int32_t GetQuibState() = 0;
-    virtual void Process() = 0;
+    // The frame step: 1 when it ran to its end, 0 when it stopped early (no
+    // facade, or a lost connection ended the SDK's part of the frame).
+    virtual int32_t Process() = 0;
     virtual ActivityManager* GetActivityManager() = 0;
     virtual Module* GetLobby() = 0;
     virtual Module* GetLobbyPersistent() = 0;

@@ -69,7 +69,7 @@ class FacadeConcrete final : public Facade,
     bool IsGameSessionManagerAvailable() override;
     bool IsSilentSigninManagerAvailable() override;
     int32_t GetQuibState() override;
-    void Process() override;
+    int32_t Process() override;
     ActivityManager* GetActivityManager() override;
     Module* GetLobby() override;
     Module* GetLobbyPersistent() override;

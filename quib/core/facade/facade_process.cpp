@@ -49,16 +49,16 @@ void FacadeConcrete::SimulateIspDisconnect() {
     s_bSimulateIspDisconnect = false;
 }
 
-void FacadeConcrete::Process() {
+int32_t FacadeConcrete::Process() {
     if (!QUIB_CHECK_AS(GetInstanceConcrete() != NULL, "s_pInstance != NULL",
                        "Facade Process() method called while not created."))
-        return;
+        return 0;
     if (s_bSimulateIspDisconnect) SimulateIspDisconnect();
     Collect();
     DisconnectedModules* group = m_pStateMachine ? m_pStateMachine->GetDisconnectedModules() : nullptr;
     if (group != nullptr && group->m_pActivityManager != nullptr) group->m_pActivityManager->Process();
     NetConnIdle();
-    if (CheckDisconnect()) return;
+    if (CheckDisconnect()) return 0;
     if (GetQuibState() >= QUIB_STATE_CONNECTED_TO_ISP) {
         if (LobbyApiRefT* lobby = m_pStateMachine->GetConnectedToIspModules()
                                       ? m_pStateMachine->GetConnectedToIspModules()->m_pLobbyApi
@@ -68,6 +68,7 @@ void FacadeConcrete::Process() {
     RunOperations();
     m_ProcessObservers.Notify([](ProcessObserver* o) { o->ProcessComplete(); });
     NetConnIdle();
+    return 1;
 }
 
 bool FacadeConcrete::CheckDisconnect() {

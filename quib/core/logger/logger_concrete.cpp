@@ -117,10 +117,10 @@ void LoggerConcrete::LogEvent(uint32_t moduleCode, uint32_t groupCode, const cha
     // debug client's lines are printed by the frame's drain on the game's
     // thread, since every client formats into one shared buffer.
     Vy::Thread::ScopedLock lock(m_Mutex);
-    if (!QUIB_CHECK_AS(m_uNumLocalEvents < LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE,
-                       "m_uNumLocalEvents < LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE",
-                       "QUIB::Logger --> Local event buffer overflow - too many events in this frame - examine your "
-                       "telemetry usage in this case.")) {
+    // A full buffer is only counted here: the report goes through the host's
+    // debug strategy, whose buffers belong to the game's thread, so the
+    // frame's drain makes it.
+    if (m_uNumLocalEvents >= LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE) {
         ++m_uDroppedLocalEvents;
         return;
     }
@@ -159,9 +159,13 @@ void LoggerConcrete::DrainLocalBuffer() {
         m_DebugClient.Print(kLevel, "Added an event, numevents in local buffer is now [%02u/%02u]", i + 1,
                             LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);
     }
-    if (dropped > 0)
+    if (dropped > 0) {
+        QUIB_FAIL("m_uNumLocalEvents < LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE",
+                  "QUIB::Logger --> Local event buffer overflow - too many events in this frame - examine your "
+                  "telemetry usage in this case.");
         m_DebugClient.Print(kLevel, " Could not add another event - local buffer full at [%02u/%02u] (%u dropped)",
                             count, LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE, dropped);
+    }
     if (count == 0) return;
     m_DebugClient.Print(kLevel, "ProcessComplete: Getting events from the local buffer [%02u/%02u]", count,
                         LOGGERCONCRETE_LOCALEVENT_BUFFERSIZE);

@@ -14,6 +14,7 @@
 #include "engine/imageoperate/image_arena_record.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
+#include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
 #include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
@@ -25,6 +26,7 @@
 #include "tools/bigpack/big_writer.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
+#include "platform/input/fake_input_backend.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -246,6 +248,41 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   rmdir(data.c_str());
 
   PlayMainMovieFromPatch(voro, backend_);
+}
+
+// The skeleton's poll runs in every frame of the product: while Escape is
+// held each frame asks the game to exit, unless a match is running.
+TEST_F(VoroTest, HoldingEscapeRequestsTheExitInEveryFrame) {
+  dinput::FakeInputBackend input;
+  const size_t keyboard = input.AddKeyboard();
+  dinput::SetInputBackend(&input);
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  EXPECT_EQ(sk::SKGetAppHooks().quitRequest, &Voro::App::RequestExit);
+  EXPECT_EQ(sk::SKGetAppHooks().memorySystemTerm, &voro::SKMemorySystemTerm);
+
+  voro->Update();
+  EXPECT_EQ(zarn_.setStateCalls, 0);
+  input.GetDevice(keyboard).keys[1] = 0x80;
+  for (int i = 0; i < 3; ++i) voro->Update();
+  EXPECT_EQ(zarn_.setStateCalls, 3);
+  EXPECT_EQ(zarn_.lastSetState, 5);
+  zarn_.state = 3;  // a match runs: the request does nothing
+  voro->Update();
+  EXPECT_EQ(zarn_.setStateCalls, 3);
+  input.GetDevice(keyboard).keys[1] = 0;
+  zarn_.state = 0;
+  voro->Update();
+  EXPECT_EQ(zarn_.setStateCalls, 3);
+
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  dinput::SetInputBackend(nullptr);
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
 }
 
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {

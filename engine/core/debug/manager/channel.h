@@ -6,6 +6,7 @@
 // and each print; it is taken after the Manager's and before a device's.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,9 @@ class Channel {
     OptionalCriticalSection& GetLock() { return mLock; }
 
   private:
-    int32_t mDeviceCount = 0;
+    // Changed under mLock; read without it as a quick "nothing to print",
+    // also while another thread adds the first device.
+    std::atomic<int32_t> mDeviceCount{0};
     int32_t mDeviceIterator = 0;
     bool mEnabled = true;
     bool mLocationSet = false;  // between SetLocation and the next Printf

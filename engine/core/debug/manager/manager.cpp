@@ -20,8 +20,9 @@ namespace qv::core::debug {
 namespace {
 
 // Process-wide beside the Manager. The lock lives as long as the process so
-// a late user never finds it destroyed; CreateInstance initialises it.
-Vy::Allocator::ICoreAllocator* gAllocator = nullptr;
+// a late user never finds it destroyed; CreateInstance initialises it and
+// holds it while the Manager is built, DestroyInstance while it is torn down.
+std::atomic<Vy::Allocator::ICoreAllocator*> gAllocator{nullptr};
 OptionalCriticalSection gManagerLock;
 FormatFlags gDefaultFormat;  // guarded by gManagerLock
 
@@ -29,7 +30,7 @@ constexpr uint32_t kReportBufferSize = 2048;
 
 template <typename T>
 T* NewFromAllocator(const char* name) {
-    void* block = gAllocator->Alloc(sizeof(T), name, 0, detail::kDebugAllocAlignment);
+    void* block = gAllocator.load()->Alloc(sizeof(T), name, 0, detail::kDebugAllocAlignment);
     return block != nullptr ? new (block) T() : nullptr;
 }
 
@@ -37,7 +38,7 @@ template <typename T>
 void DeleteFromAllocator(T* object) {
     if (object == nullptr) return;
     object->~T();
-    gAllocator->Free(object, sizeof(T));
+    gAllocator.load()->Free(object, sizeof(T));
 }
 
 // Location, message and newline of one trace stay together under the
@@ -49,21 +50,28 @@ void PrintTraced(Channel* channel, const char* file, int line, const char* forma
     channel->Printf("\n");
 }
 
+// The Manager lock is held across the whole trace (lock order Manager,
+// channel, device), so another thread's DestroyInstance waits until the
+// channel found here is no longer in use. Without the lock at entry there is
+// no Manager to use, even if one is being created at this moment.
 void ManagerTraceHook(const char* channelName, const char* file, int line, const char* format, va_list args) {
+    ScopedCriticalSection lock(gManagerLock);
     Manager* manager = Manager::GetInstance();
-    if (manager == nullptr) return;
+    if (manager == nullptr || !lock.Entered()) return;
     Channel* channel = channelName != nullptr ? manager->FindChannel(channelName) : manager->GetDefaultChannel();
     if (channel != nullptr) PrintTraced(channel, file, line, format, args);
 }
 
 void ManagerMessageHook(Channel* channel, const char* file, int line, const char* format, va_list args) {
-    if (channel == nullptr) {
-        Manager* manager = Manager::GetInstance();
-        if (manager == nullptr) return;
-        channel = manager->GetDefaultChannel();
-        if (channel == nullptr) return;
+    if (channel != nullptr) {
+        PrintTraced(channel, file, line, format, args);
+        return;
     }
-    PrintTraced(channel, file, line, format, args);
+    ScopedCriticalSection lock(gManagerLock);
+    Manager* manager = Manager::GetInstance();
+    if (manager == nullptr || !lock.Entered()) return;
+    channel = manager->GetDefaultChannel();
+    if (channel != nullptr) PrintTraced(channel, file, line, format, args);
 }
 
 bool ManagerAssertHook(const char* expression, const char* file, const char* function, int line, const char* format,
@@ -96,15 +104,15 @@ void detail::FreeDebugMemory(void* block) {
     if (allocator != nullptr) allocator->Free(block);
 }
 
-Manager* Manager::sInstance = nullptr;
+std::atomic<Manager*> Manager::sInstance{nullptr};
 
 void* Manager::operator new(size_t size) noexcept {
     QV_ASSERT_MSG(sizeof(Manager) == size, "new called with incorrect size");
-    return gAllocator->Alloc(size, "qv::core::debug::Manager", 0, detail::kDebugAllocAlignment);
+    return gAllocator.load()->Alloc(size, "qv::core::debug::Manager", 0, detail::kDebugAllocAlignment);
 }
 
 void Manager::operator delete(void* block) {
-    if (block != nullptr) gAllocator->Free(block, sizeof(Manager));
+    if (block != nullptr) gAllocator.load()->Free(block, sizeof(Manager));
 }
 
 Manager::Manager()
@@ -123,6 +131,7 @@ Manager* Manager::CreateInstance(Vy::Allocator::ICoreAllocator* allocator) {
     if (sInstance != nullptr) return sInstance;  // its lock may be held: leave it alone
     if (allocator == nullptr) return nullptr;
     gManagerLock.Initialize();
+    ScopedCriticalSection lock(gManagerLock);
     gAllocator = allocator;
 
     Manager* manager = new Manager();
@@ -150,10 +159,14 @@ Manager* Manager::GetInstance() {
 
 void Manager::DestroyInstance() {
     QV_ASSERT_MSG(sInstance != 0, "instance does not exist, call Manager::CreateInstance() first.");
-    if (sInstance == nullptr) return;
-    delete sInstance;
+    ScopedCriticalSection lock(gManagerLock);
+    Manager* manager = sInstance;
+    if (manager == nullptr) return;
+    delete manager;
     sInstance = nullptr;
     gAllocator = nullptr;
+    // Deleted while held: the guard still releases it, so a later
+    // CreateInstance on any thread can take it again.
     gManagerLock.Delete();
 }
 
@@ -171,14 +184,18 @@ FormatFlags Manager::GetDefaultFormat() {
 
 bool Manager::ReportAssert(const char* expression, const char* file, const char* function, int line,
                            const char* format, va_list args, int breakFlags) {
-    Manager* manager = sInstance;
-    if (manager != nullptr && manager->mAssertHandler != nullptr && manager->mDefaultChannel != nullptr &&
-        manager->mDefaultDevice != nullptr) {
-        const bool doBreak =
-            manager->mAssertHandler->HandleAssert(expression, file, function, line, format, args, breakFlags);
+    {
+        // Held around the handler too: a DestroyInstance on another thread
+        // must not free the handler or the channels while they report.
         ScopedCriticalSection lock(gManagerLock);
-        manager->FlushAllChannels();
-        return doBreak;
+        Manager* manager = lock.Entered() ? sInstance.load() : nullptr;
+        if (manager != nullptr && manager->mAssertHandler != nullptr && manager->mDefaultChannel != nullptr &&
+            manager->mDefaultDevice != nullptr) {
+            const bool doBreak =
+                manager->mAssertHandler->HandleAssert(expression, file, function, line, format, args, breakFlags);
+            manager->FlushAllChannels();
+            return doBreak;
+        }
     }
     char buffer[kReportBufferSize];
     stdc::Snprintf(buffer, kReportBufferSize - 1, "%s(%d): Assert %s in function %s:", file, line, expression,

@@ -12,6 +12,8 @@
 // channel table, the disabled names and the default format flags.
 #pragma once
 
+#include <atomic>
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +88,8 @@ class Manager {
     bool mOwnsAssertHandler;
     IFormatter* mFormatter;
 
-    static Manager* sInstance;
+    // Read by the hooks of every thread; written under the Manager lock.
+    static std::atomic<Manager*> sInstance;
 };
 
 // With a Manager: the text, unchanged, on the default channel, then every

@@ -22,27 +22,33 @@ class OptionalCriticalSection {
     }
 
   private:
+    friend class ScopedCriticalSection;
+
+    // The mutex outlives every Delete, so a holder can always release it.
     std::recursive_mutex mMutex;
     std::atomic<bool> mInitialized{false};
 };
 
-// Holds a section for one scope; remembers whether it entered so that an
-// Initialize or Delete in between cannot unbalance it.
+// Holds a section for one scope. Whether it locks is decided once, on entry:
+// a Delete while it is held (the Manager's shut-down) must still release the
+// mutex, or the next Initialize finds it locked for ever.
 class ScopedCriticalSection {
   public:
     explicit ScopedCriticalSection(OptionalCriticalSection& section)
-        : mSection(section), mEntered(section.IsInitialized()) {
-        if (mEntered) mSection.Enter();
+        : mHeld(section.IsInitialized() ? &section.mMutex : nullptr) {
+        if (mHeld != nullptr) mHeld->lock();
     }
     ~ScopedCriticalSection() {
-        if (mEntered) mSection.Leave();
+        if (mHeld != nullptr) mHeld->unlock();
     }
     ScopedCriticalSection(const ScopedCriticalSection&) = delete;
     ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
 
+    // False when the section was not initialised at entry: nothing is held.
+    bool Entered() const { return mHeld != nullptr; }
+
   private:
-    OptionalCriticalSection& mSection;
-    bool mEntered;
+    std::recursive_mutex* mHeld;  // the mutex taken on entry, or null
 };
 
 }  // namespace qv::core

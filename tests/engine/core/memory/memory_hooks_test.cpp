@@ -41,16 +41,47 @@ TEST_F(MemoryHookStubs, AFullPlainSetBeforeFirstUseIsKept) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(MemoryHookStubs, ALoneAllocateHookSurvivesTheFirstFree) {
+// A lone allocate hook over a heap of its own: the first stub of the family
+// replaces it with the defaults, so every later block is allocated and freed
+// by the same heap.
+alignas(16) unsigned char gPrivateHeap[256];
+size_t gPrivateUsed = 0;
+void* PrivateHeapAlloc(size_t size, const char*, int) {
+    ++gCustomAllocs;
+    if (gPrivateUsed + size > sizeof gPrivateHeap) return nullptr;
+    void* block = gPrivateHeap + gPrivateUsed;
+    gPrivateUsed += (size + 15) / 16 * 16;
+    return block;
+}
+bool InPrivateHeap(const void* block) {
+    const auto* p = static_cast<const unsigned char*>(block);
+    return p >= gPrivateHeap && p < gPrivateHeap + sizeof gPrivateHeap;
+}
+
+TEST_F(MemoryHookStubs, ALoneAllocateHookIsReplacedWithItsWholeFamily) {
     EXPECT_EXIT(
         {
-            QvSetAllocHook(CustomAlloc);
-            void* block = QvHookAlloc(8, __FILE__, __LINE__);
-            QvHookFree(block);  // the free stub fills in the unset hooks only
-            void* again = QvHookAlloc(8, __FILE__, __LINE__);
-            QvHookFree(again);
-            const bool filled = QvGetFreeHook() != nullptr && QvGetReallocHook() != nullptr;
-            exit(QvGetAllocHook() == CustomAlloc && gCustomAllocs == 2 && filled ? 0 : 1);
+            QvSetAllocHook(PrivateHeapAlloc);
+            void* first = QvHookAlloc(8, __FILE__, __LINE__);
+            const bool firstPrivate = InPrivateHeap(first);
+            QvHookFree(nullptr);  // the free stub installs the plain defaults, allocate included
+            const bool replaced = QvGetAllocHook() != PrivateHeapAlloc && QvGetFreeHook() != nullptr &&
+                                  QvGetReallocHook() != nullptr;
+            void* later = QvHookAlloc(8, __FILE__, __LINE__);
+            const bool laterFromDefaults = later != nullptr && !InPrivateHeap(later);
+            QvHookFree(later);
+            const bool ok = firstPrivate && replaced && laterFromDefaults && gCustomAllocs == 1;
+            exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MemoryHookStubs, AStubReplacesEveryHookOfItsFamily) {
+    EXPECT_EXIT(
+        {
+            QvSetFreeHook(CustomFree);
+            QvHookFree(QvHookAlloc(8, __FILE__, __LINE__));  // the allocate stub runs first
+            exit(QvGetFreeHook() != CustomFree && gCustomFrees == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -87,5 +118,26 @@ TEST(MemoryHooks, RemovedFamilyReportsAndFailsUntilReinstalled) {
     QvHookFree(block);
     EXPECT_EQ(capture.asserts.size(), 2u);
 }
+
+#if ZQ_DEBUG
+TEST(MemoryHooks, TheDefaultsCountTheirLiveBlocksForTheLeakReport) {
+    QvInstallDefaultMemoryHooks();
+    QvInstallDefaultAlignedMemoryHooks();
+    const uint32_t before = QvGetDefaultHeapBlockCount();
+    void* plain = QvHookAlloc(24, __FILE__, __LINE__);
+    void* grown = QvHookRealloc(nullptr, 8, __FILE__, __LINE__);
+    void* aligned = QvHookAlignedAlloc(24, 64, __FILE__, __LINE__);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 3);
+    grown = QvHookRealloc(grown, 4096, __FILE__, __LINE__);  // moved, still one block
+    aligned = QvHookAlignedRealloc(aligned, 4096, 64, __FILE__, __LINE__);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 3);
+    QvHookFree(plain);
+    QvHookFree(nullptr);
+    QvHookAlignedFree(aligned);
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before + 1);
+    EXPECT_EQ(QvHookRealloc(grown, 0, __FILE__, __LINE__), nullptr);  // size 0 gives it back
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), before);
+}
+#endif
 
 }  // namespace

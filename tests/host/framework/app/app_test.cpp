@@ -56,7 +56,7 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_TRUE(Holds(handlers, &Voro::FileManager::GetInstance()));
   // The extensions' SDK halves live with the SDK facade.
   EXPECT_NE(Quib::CareerFacadeConcrete::PeekInstance(), nullptr);
-  app->Update();
+  EXPECT_EQ(app->Update(), 1) << "the SDK facade's frame ran to its end";
   EXPECT_STREQ(app->GetStateMachine()->GetCurrentState()->GetName(), "game/Splash");
   EXPECT_TRUE(app->GetCafeFramework()->AdaptorsRegistered());
 

@@ -13,9 +13,25 @@
 #include "pellnet/testing/lobby_fixture.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/core/state/facade_services.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace QuibTest {
+
+// The facade's services with the SDK state a test names (the lobby
+// connection unless it says otherwise); the rest goes to the real ones.
+class StateServices final : public Quib::FacadeServices {
+  public:
+    explicit StateServices(Quib::FacadeServices* real) : m_pReal(real) {}
+    void AddStateObserver(Quib::QuibStateChangeObserver* o) override { m_pReal->AddStateObserver(o); }
+    void RemoveStateObserver(Quib::QuibStateChangeObserver* o) override { m_pReal->RemoveStateObserver(o); }
+    int32_t GetQuibState() override { return state; }
+    Quib::Dictionary* GetDictionaryCollection() override { return m_pReal->GetDictionaryCollection(); }
+    int32_t state = Quib::QUIB_STATE_CONNECTED_TO_LOBBY;
+
+  private:
+    Quib::FacadeServices* m_pReal;
+};
 
 class ContentTest : public FacadeTest {
   protected:

@@ -13,20 +13,6 @@ namespace {
 
 using namespace Quib;
 
-// The facade's services with the state the test names.
-class StateServices final : public FacadeServices {
-  public:
-    explicit StateServices(FacadeServices* real) : m_pReal(real) {}
-    void AddStateObserver(QuibStateChangeObserver* o) override { m_pReal->AddStateObserver(o); }
-    void RemoveStateObserver(QuibStateChangeObserver* o) override { m_pReal->RemoveStateObserver(o); }
-    int32_t GetQuibState() override { return state; }
-    Dictionary* GetDictionaryCollection() override { return m_pReal->GetDictionaryCollection(); }
-    int32_t state = QUIB_STATE_CONNECTED_TO_LOBBY;
-
-  private:
-    FacadeServices* m_pReal;
-};
-
 class Recorder final : public XmlFeedObserver {
   public:
     void XmlFeedComplete(XmlFeedUtil*) override { events.push_back(0); }

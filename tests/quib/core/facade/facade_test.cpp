@@ -108,8 +108,8 @@ TEST_F(FacadeTest, ProcessRunsTheListenersEachFrame) {
     FacadeConcrete* facade = Create();
     ProcessRecorder listener;
     facade->GetProcessObservers().AddObserver(&listener);
-    facade->Process();
-    facade->Process();
+    EXPECT_EQ(facade->Process(), 1);
+    EXPECT_EQ(facade->Process(), 1);
     EXPECT_EQ(listener.frames, 2);
     facade->GetProcessObservers().RemoveObserver(&listener);
 }
@@ -150,10 +150,10 @@ TEST_F(FacadeTest, DisabledChecksNeverDetectALoss) {
     facade->DisableDisconnectChecks();
     facade->DisableDisconnectChecks();
     EXPECT_EQ(game.debug.Count("Disconnect Checks already disabled"), 1);
-    facade->Process();
+    EXPECT_EQ(facade->Process(), 1);
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_CONNECTED_TO_LOBBY);
     facade->EnableDisconnectChecks();
-    facade->Process();
+    EXPECT_EQ(facade->Process(), 0) << "the loss ends the frame early";
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_CONNECTED_TO_ISP);
 }
 

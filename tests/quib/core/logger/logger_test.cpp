@@ -3,6 +3,7 @@
 // other threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -86,8 +87,10 @@ TEST_F(LoggerTest, AFrameTakesAtMost24EventsAndTextsAreCutTo16Bytes) {
     Queued();
     for (int i = 0; i < 24; ++i) LogTelemetryEvent(kTest, kFill, std::to_string(i).c_str());
     LogTelemetryEvent(kTest, kFill, "dropped");
-    EXPECT_EQ(game.debug.Count("Local event buffer overflow"), 1);
+    LogTelemetryEvent(kTest, kFill, "dropped too");
+    EXPECT_EQ(game.debug.Count("Local event buffer overflow"), 0) << "reported by the frame, not the logging thread";
     logger->ProcessComplete();
+    EXPECT_EQ(game.debug.Count("Local event buffer overflow"), 1);
     std::vector<std::string> queued = Queued();
     ASSERT_EQ(queued.size(), 24u);
     EXPECT_EQ(queued.front(), "0");
@@ -172,6 +175,33 @@ TEST_F(LoggerTest, EventsFromOtherThreadsAreBufferedSafely) {
     for (std::thread& t : threads) t.join();
     logger->ProcessComplete();
     EXPECT_EQ(Queued().size(), 20u);
+}
+
+// Threads keep logging while the game's thread destroys the logger: none of
+// them reaches the destroyed logger or its mutex, and a full buffer is never
+// reported from their side (the host's debug strategy is the game thread's).
+TEST_F(LoggerTest, ShutDownWhileOtherThreadsLog) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> logged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                LogTelemetryEvent(kTest, kFill, "late");
+                logged.fetch_add(1);
+            }
+        });
+    auto waitForMore = [&](int count) {
+        const int target = logged.load() + count;
+        while (logged.load() < target) std::this_thread::yield();
+    };
+    waitForMore(200);
+    logger = nullptr;
+    EXPECT_EQ(GetTelemetrySink(), nullptr);
+    waitForMore(200);
+    stop.store(true);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(game.debug.Count("Local event buffer overflow"), 0);
 }
 
 TEST(LoggerDisabled, TheClientParametersSwitchTelemetryOffForGood) {

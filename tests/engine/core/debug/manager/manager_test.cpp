@@ -1,5 +1,6 @@
 // The Manager's life, its hooks into the dispatch layer, channel
 // registration and disabling, and the assert path.
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -238,6 +239,36 @@ TEST_F(ManagerTest, ThreadSafeChannelKeepsEachMessageWhole) {
     }
     delete shared;
     delete device;
+}
+
+// A Manager torn down and built again while another thread traces: every
+// trace either lands whole on the channel of the Manager it found or is
+// dropped, and the Manager lock is free again for the next one.
+TEST_F(ManagerTest, RestartWhileAnotherThreadTraces) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> traced{0};
+    std::thread tracer([&] {
+        while (!stop.load()) {
+            QV_TRACE("worker", "%s", "tick");
+            traced.fetch_add(1);
+        }
+    });
+    const auto log = CaptureDebugOutput();  // the dropped traces report here
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        CaptureDevice* device = new CaptureDevice(0u, Device::FLAG_THREADSAFE);
+        Channel* worker = new Channel("worker", device, Channel::FLAG_THREADSAFE);
+        const int before = traced.load();
+        while (traced.load() < before + 5) std::this_thread::yield();
+        delete worker;
+        for (const std::string& piece : device->pieces) EXPECT_TRUE(piece == "tick" || piece == "\n") << piece;
+        delete device;
+        Manager::DestroyInstance();
+        EXPECT_EQ(allocator.live, 0);
+        manager = Manager::CreateInstance(&allocator);
+        ASSERT_NE(manager, nullptr);
+    }
+    stop.store(true);
+    tracer.join();
 }
 
 }  // namespace

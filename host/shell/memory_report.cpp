@@ -1,0 +1,41 @@
+// The memory system's end: the debug configuration reports, once the
+// process exits, the blocks that the engine's default heap still holds.
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/memory/memory_hooks.h"
+#include "engine/skeleton/skeleton.h"
+#include "host/shell/shell.h"
+#include "platform/debug/debug_output.h"
+
+namespace voro {
+#if ZQ_DEBUG
+namespace {
+
+void ReportAtExit() {
+  if (int32_t (*term)() = sk::SKGetAppHooks().memorySystemTerm) term();
+}
+
+}  // namespace
+#endif
+
+int32_t SKMemorySystemTerm() {
+  const uint32_t blocks = QvGetDefaultHeapBlockCount();
+  if (blocks == 0) return 1;
+  char text[128];
+  std::snprintf(text, sizeof text, "Detected memory leaks!\n%u blocks of the default heap are still allocated.\n",
+                blocks);
+  platform::DebugOutput(text);
+  return 1;
+}
+
+void RegisterLeakReportAtExit() {
+#if ZQ_DEBUG
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  std::atexit(ReportAtExit);
+#endif
+}
+
+}  // namespace voro
