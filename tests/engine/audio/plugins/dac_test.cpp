@@ -174,4 +174,33 @@ TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
     std::remove(path.c_str());
 }
 
+// A second mastering voice while the first Dac's thread runs: the old thread
+// leaves at its next frame (it was waiting for the lock the caller holds), and
+// releasing the old voice, before or after, leaves the new output running.
+TEST_F(DacTest, ASecondMasteringVoiceTakesOverTheOutput) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.02));
+    system->Lock();
+    PlugIn* second = Util::CreateBasicMasteringVoice();
+    dac->GetVoice()->Release();
+    PlugIn* third = Util::CreateBasicMasteringVoice();  // replaces a Dac whose release is still queued
+    const double t = system->GetTime();
+    system->Unlock();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the newest Dac's thread mixes";
+    EXPECT_TRUE(Dac::IsStarted());
+    EXPECT_FALSE(Dac::IsSilent());
+    system->Lock();
+    second->GetVoice()->Release();
+    const double u = system->GetTime();
+    system->Unlock();
+    ASSERT_TRUE(WaitForTime(u + 0.05)) << "releasing a replaced Dac leaves the output running";
+    EXPECT_TRUE(Dac::IsStarted());
+    EXPECT_EQ(system->GetMasteringSubMix(), third->GetVoice()->GetPlugIn(0));
+    dac = third;
+}
+
 }  // namespace
