@@ -208,11 +208,17 @@ struct StandardSets {
     PlugInDescRunTime* const* allPlugIns;
     int numAllPlugIns;
     void (*const* toolSideRegistrations)();  // one per entry of allPlugIns, may be null
-    const DecoderDesc* const* standardDecoders;
-    int numStandardDecoders;
 };
 void InstallStandardSets(const StandardSets* sets);
 const StandardSets* GetStandardSets();
+
+// The standard decoder list, which the decoder library supplies the same way.
+struct StandardDecoders {
+    DecoderDesc* const* decoders;
+    int numDecoders;
+};
+void InstallStandardDecoders(const StandardDecoders* decoders);
+const StandardDecoders* GetStandardDecoders();
 
 }  // namespace qv::audio::core
 
