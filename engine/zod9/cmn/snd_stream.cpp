@@ -245,6 +245,8 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
     }
     const uint8_t* table = payload + 4 + 4 * channels;
     SNDPACKET packet{};
+    // The unpackers read each channel's samples no further than the chunk's end.
+    uint32_t channelBytes[6] = {};
     for (int c = 0; c < channels; ++c) {
         const uint32_t offset = big ? ReadBigEndian32(payload + 4 + 4 * c) : ReadNative32(payload + 4 + 4 * c);
         if (offset >= uint32_t(end - table)) {
@@ -254,6 +256,7 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
             return;
         }
         packet.psamples[c] = table + offset;
+        channelBytes[c] = uint32_t(end - (table + offset));
     }
     const auto* first = static_cast<const uint8_t*>(packet.psamples[0]);
     if (uintptr_t(first - chunk->pData) < sizeof(ChunkReleaseInfo)) {
@@ -267,7 +270,7 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
     const ChunkReleaseInfo info{chunk, r->handle};
     std::memcpy(const_cast<uint8_t*>(first) - sizeof info, &info, sizeof info);
     packet.numframes = (frames & ~kContinues) | (r->dataSubmitted != 0 ? kContinues : 0u);
-    const int number = SNDPKTPLAY_submit(s->packetHandle, &packet);
+    const int number = SNDPKTPLAYI_submitbounded(s->packetHandle, &packet, channelBytes);
     if (number < 0) {
         SND_REPORT("SNDSTRMI_parsedata - ERROR %i SUBMITTING PACKET.\n", number);
         Stream::ReleaseChunk(s->fs, chunk);
