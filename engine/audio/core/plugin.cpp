@@ -67,7 +67,7 @@ void PlugIn::ReleaseEvent() {
 
 void PlugIn::EventEvent(int, void*) {}
 
-int PlugIn::GetIntegerQuery() { return 0; }
+int PlugIn::GetTimerCost() { return 0; }
 
 void PlugIn::SetDecaySamples(float samples) {
     if (mpVoice != nullptr) mpVoice->AddDecaySamples(samples - mDecaySamples);

@@ -19,7 +19,9 @@ class PlugIn {
 
     virtual void ReleaseEvent();
     virtual void EventEvent(int event, void* params);
-    virtual int GetIntegerQuery();
+    // Processor cycles the plug-in's System timer used when it last ran; 0
+    // for plug-ins without one.
+    virtual int GetTimerCost();
     virtual ~PlugIn() = default;
 
     void SetAttribute(int attribute, float value);

@@ -70,6 +70,7 @@ class PacketPlayer final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
     bool IsPlaying() const { return mPlay.state >= REQUESTSTATE_QUEUED && mPlay.state <= 3; }
 
