@@ -17,26 +17,14 @@
 #include "engine/zod9/cmn/snd_stream_internal.h"
 #include "engine/zod9/mix/mixer.h"
 #include "engine/zod9/mix/unpackers.h"
-#include "fuzz/support/aligned_core_allocator.h"
+#include "fuzz/support/quiet_audio_core.h"
 
 namespace {
 
-bool QuietHandler(const char*) { return false; }
 bool QuietAssert(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 void* CodecAlloc(int size, const char*) { return std::aligned_alloc(16, size_t((size + 15) / 16 * 16)); }
 void CodecFree(void* block) { std::free(block); }
 
-void StartAudioCore() {
-    static zqfuzz::AlignedCoreAllocator allocator;
-    static qv::audio::core::System* system = [] {
-        qv::audio::core::System* s = qv::audio::core::System::CreateInstance(&allocator, 65536);
-        s->Lock();
-        s->SetAssertHandler(&QuietHandler);
-        s->Unlock();
-        return s;
-    }();
-    (void)system;
-}
 
 // The packet of the current input, handed out once per channel.
 Zod9::StreamDataChunk gChunk;
@@ -61,7 +49,7 @@ const Zod9::PacketSource kSource = {&Get, &FreeFrames, &PacketHandle, &SampleCha
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::core::debug::SetAssertHook(&QuietAssert);
     if (size < 2) return 0;
-    StartAudioCore();
+    zqfuzz::StartQuietAudioCore();
     Zod9::SNDI_setcodecalloc(&CodecAlloc);
     Zod9::SNDI_setcodecfree(&CodecFree);
     Zod9::SNDSYS_linkpcm();
