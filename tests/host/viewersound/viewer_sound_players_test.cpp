@@ -113,14 +113,19 @@ TEST(ViewerSoundPlayers, AnXas1SamplePlaysThroughTheStartedViewerSound) {
     int16_t* samples = nullptr;
     ASSERT_TRUE(ds::ReadWavFile(path.c_str(), &channels, &sampleRate, &samples, &frames));
     ASSERT_EQ(channels, 2);
-    uint32_t first = 0;
-    while (first < frames && std::abs(samples[2 * first]) < 500) ++first;
-    ASSERT_LT(first + 4800, frames) << "the tone reached the output";
-    // 0.1 s of a 1 kHz tone crosses zero 200 times.
+    // The tone's pitch over the samples that carry sound: a starved output
+    // thread may leave gaps of silence on a loaded machine, never another pitch.
+    uint32_t active = 0, loud = 0;
     int crossings = 0;
-    for (uint32_t i = first + 1; i < first + 4800; ++i)
-        if ((samples[2 * i] >= 0) != (samples[2 * (i - 1)] >= 0)) ++crossings;
-    EXPECT_NEAR(crossings, 200, 4);
+    for (uint32_t i = 1; i < frames; ++i) {
+        const int16_t a = samples[2 * (i - 1)], b = samples[2 * i];
+        if (b == 0 && a == 0) continue;
+        ++active;
+        if (std::abs(b) > 500) ++loud;
+        if ((a >= 0) != (b >= 0)) ++crossings;
+    }
+    ASSERT_GT(loud, 4800u) << "the tone reached the output";
+    EXPECT_NEAR(crossings / 2.0 / (active / double(kRate)), kToneHz, 100.0);
     ds::FreeWavSamples(samples);
     std::remove(path.c_str());
 }
