@@ -266,11 +266,11 @@ void System::DisableDebugFeatures() {
 
 void System::SetSampleRate(float rate) {
     mSampleRate.store(rate, std::memory_order_relaxed);
-    mFrameDuration = float(MIXER_FRAME_SIZE) / rate;
-    mTimerManager.SetFrameDuration(mFrameDuration);
+    mFrameDuration.store(float(MIXER_FRAME_SIZE) / rate, std::memory_order_relaxed);
+    mTimerManager.SetFrameDuration(GetFrameDuration());
 }
 
-void System::AdvanceTime() { mTime.store(mTime.load(std::memory_order_relaxed) + mFrameDuration, std::memory_order_relaxed); }
+void System::AdvanceTime() { mTime.store(mTime.load(std::memory_order_relaxed) + GetFrameDuration(), std::memory_order_relaxed); }
 
 bool System::IsCommandComplete(uint32_t id) const {
     // The comparison is made under a short-lived mutex of its own.

@@ -166,8 +166,10 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
         sMonitor = new (sMonitorStorage) CpuLoadMonitor();
         sMonitor->Init(system);
     }
-    sProfiler = system->GetProfiler();
-    if (sProfiler == nullptr) return false;
+    // A replaced Dac's thread still reads the profiler: it is written only when it changes.
+    Profiler* profiler = system->GetProfiler();
+    if (profiler == nullptr) return false;
+    if (sProfiler != profiler) sProfiler = profiler;
     void* memory = system->Alloc(int(sizeof(Mixer)), "qv::audio::core::Mixer", 128);
     if (memory == nullptr) return false;
     dac->mpMixer = new (memory) Mixer(system);

@@ -258,6 +258,8 @@ TEST_F(DacTest, GameThreadReadBacksWhileTheOutputThreadMixes) {
     }
     EXPECT_TRUE(allDone);
     EXPECT_GE(latency, 0.0f);
+    system->Release();  // the packets' samples outlive the mixing
+    system = nullptr;
 }
 
 }  // namespace
