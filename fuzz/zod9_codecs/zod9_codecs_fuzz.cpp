@@ -12,26 +12,14 @@
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/coda/mt_block_decoder.h"
 #include "engine/zod9/coda/vylayer3_decoder.h"
-#include "fuzz/support/aligned_core_allocator.h"
+#include "fuzz/support/quiet_audio_core.h"
 
 namespace {
 
 void* Alloc(int size, const char*) { return std::aligned_alloc(16, size_t((size + 15) / 16 * 16)); }
 void Free(void* block) { std::free(block); }
 
-bool QuietHandler(const char*) { return false; }
 
-void StartAudioCore() {
-    static zqfuzz::AlignedCoreAllocator allocator;
-    static qv::audio::core::System* system = [] {
-        qv::audio::core::System* s = qv::audio::core::System::CreateInstance(&allocator, 65536);
-        s->Lock();
-        s->SetAssertHandler(&QuietHandler);
-        s->Unlock();
-        return s;
-    }();
-    (void)system;
-}
 
 void FuzzMt(uint8_t mode, const std::vector<uint8_t>& input) {
     Zod9::CMTBLKDecf* decoder = Zod9::CMTBLKDecf::Create();
@@ -72,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Zod9::SNDI_setcodecfree(&Free);
     const std::vector<uint8_t> input(data + 1, data + size);
     if ((data[0] & 0x80) != 0) {
-        StartAudioCore();
+        zqfuzz::StartQuietAudioCore();
         FuzzVyLayer3(data[0] & 0x7F, input);
     } else {
         FuzzMt(data[0], input);

@@ -12,30 +12,11 @@
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/mix/effects.h"
 #include "engine/zod9/mix/mixer.h"
-#include "fuzz/support/aligned_core_allocator.h"
-
-namespace {
-
-bool QuietHandler(const char*) { return false; }
-
-void StartAudioCore() {
-    static zqfuzz::AlignedCoreAllocator allocator;
-    static qv::audio::core::System* system = [] {
-        qv::audio::core::System* s = qv::audio::core::System::CreateInstance(&allocator, 65536);
-        s->Lock();
-        s->SetAssertHandler(&QuietHandler);
-        s->SetSampleRate(48000.0f);
-        s->Unlock();
-        return s;
-    }();
-    (void)system;
-}
-
-}  // namespace
+#include "fuzz/support/quiet_audio_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    StartAudioCore();
+    zqfuzz::StartQuietAudioCore();
     Zod9::MIXINIT init{48000, nullptr, 1, uint8_t(1 + data[0] % 6)};
     Zod9::MIX_init(&init);
     if (!Zod9::MIX_isinitialized()) return 0;

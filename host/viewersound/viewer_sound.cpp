@@ -2,6 +2,8 @@
 
 #include "engine/audio/core/profiler.h"
 #include "engine/audio/core/system.h"
+#include "engine/audio/decoders/decoder_registration.h"
+#include "engine/audio/plugins/standard_sets.h"
 #include "engine/filesys/scatter_load.h"
 #include "engine/zod9/cmn/generic_player.h"
 #include "engine/zod9/cmn/snd_system.h"
@@ -34,10 +36,15 @@ ViewerQV45Sound& ViewerQV45Sound::GetInstance() {
 
 void ViewerQV45Sound::Initialize(Vy::Allocator::ICoreAllocator* allocator) {
   if (mInitialized || allocator == nullptr) return;
+  // The plug-in and decoder libraries hand the core their standard lists, so
+  // players made later find the standard plug-ins and decoders registered.
+  qv::audio::plugins::InstallPlugInSets();
+  qv::audio::decoders::InstallStandardDecoders();
   mpSystem = qv::audio::core::System::CreateInstance(allocator, kCommandBufferSize);
   if (mpSystem == nullptr) return;
   {
     AudioLock lock(mpSystem);
+    mpSystem->RegisterStandardRunTime();
     qv::audio::core::Util::CreateBasicMasteringVoice();
   }
   Zod9::SNDSYS_linklayer3();

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/audio/core/audio_check.h"
 #include "engine/audio/core/system.h"
 
 namespace qv::audio::core {
@@ -101,12 +102,16 @@ int EncoderExtended::Encode16(int16_t** channels, void* pDst, int numSamples, in
                               int* sideBytes) {
     constexpr int kMaxChannels = 64;
     constexpr int kFrames = 256;
+    // The frame buffer holds 64 channels: an encoder with more cannot go through here.
     const int nc = mpEncoder->numChannels;
+    QVA_CHECK(mpEncoder->system, nc <= kMaxChannels, "numChannels <= 64",
+              "qv::audio::core::EncoderExtended::Encode16() - At most 64 channels.");
     const int16_t* in[kMaxChannels];
     for (int c = 0; c < nc && c < kMaxChannels; ++c) in[c] = channels[c];
     *bytesEncoded = 0;
     if (sideBytes != nullptr) *sideBytes = 0;
     int total = 0;
+    if (nc > kMaxChannels) return 0;
     static thread_local float frames[kFrames * kMaxChannels];
     auto* dst = static_cast<uint8_t*>(pDst);
     auto* side = static_cast<uint8_t*>(sideBuffer);

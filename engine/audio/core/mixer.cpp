@@ -21,6 +21,8 @@ uint32_t Cycles() { return uint32_t(platform::ReadTimeStampCounter()); }
 
 Mixer::Mixer(System* system) : mpSystem(system) {
     system->GetStackAllocator()->Init(sScratch, sScratch + kScratchBytes, system);
+    // A voice whose first plug-in takes input it was never given reads silence, not stale memory.
+    std::memset(mStorage, 0, sizeof mStorage);
 }
 
 void Mixer::CheckFloats(int channels, int samples) {

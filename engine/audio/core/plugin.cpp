@@ -67,11 +67,11 @@ void PlugIn::ReleaseEvent() {
 
 void PlugIn::EventEvent(int, void*) {}
 
-int PlugIn::GetIntegerQuery() { return 0; }
+int PlugIn::GetTimerCost() { return 0; }
 
 void PlugIn::SetDecaySamples(float samples) {
-    if (mpVoice != nullptr) mpVoice->AddDecaySamples(samples - mDecaySamples);
-    mDecaySamples = samples;
+    if (mpVoice != nullptr) mpVoice->AddDecaySamples(samples - GetDecaySamples());
+    mDecaySamples.store(samples, std::memory_order_relaxed);
 }
 
 PlugIn* PlugIn::CreateInstance(void* memory, Voice* voice, PlugInDescRunTime* desc, const PlugInConfig* config,

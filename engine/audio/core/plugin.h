@@ -3,6 +3,7 @@
 // are synchronous calls checked against the descriptor's parameter table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/audio/core/plugin_desc.h"
@@ -19,7 +20,9 @@ class PlugIn {
 
     virtual void ReleaseEvent();
     virtual void EventEvent(int event, void* params);
-    virtual int GetIntegerQuery();
+    // Processor cycles the plug-in's System timer used when it last ran; 0
+    // for plug-ins without one.
+    virtual int GetTimerCost();
     virtual ~PlugIn() = default;
 
     void SetAttribute(int attribute, float value);
@@ -31,11 +34,13 @@ class PlugIn {
     System* GetSystem() const { return mpSystem; }
     Voice* GetVoice() const { return mpVoice; }
     const PlugInDescRunTime* GetPlugInDescRunTime() const { return mpPlugInDescRunTime; }
-    float GetLatencyInSamples() const { return mLatencyInSamples; }
-    float GetDecaySamples() const { return mDecaySamples; }
+    // Latency and decay change on the mixing thread and are read by game
+    // threads, so they move as relaxed atomics.
+    float GetLatencyInSamples() const { return mLatencyInSamples.load(std::memory_order_relaxed); }
+    float GetDecaySamples() const { return mDecaySamples.load(std::memory_order_relaxed); }
     // Changes the plug-in's decay; the voice keeps the sum of all of them.
     void SetDecaySamples(float samples);
-    void SetLatencyInSamples(float samples) { mLatencyInSamples = samples; }
+    void SetLatencyInSamples(float samples) { mLatencyInSamples.store(samples, std::memory_order_relaxed); }
     uint32_t GetCycles() const { return mCycles; }
     void SetCycles(uint32_t cycles) { mCycles = cycles; }
     int GetInputChannels() const { return mInputChannels; }
@@ -88,8 +93,8 @@ class PlugIn {
     uint64_t* mpAttribute = nullptr;
     PlugInDescRunTime* mpPlugInDescRunTime = nullptr;
     const char* mpName = nullptr;
-    float mLatencyInSamples = 0.0f;
-    float mDecaySamples = 0.0f;
+    std::atomic<float> mLatencyInSamples{0.0f};
+    std::atomic<float> mDecaySamples{0.0f};
     uint32_t mCycles = 0;
     uint8_t mInputChannels = 0;
     uint8_t mOutputChannels = 0;

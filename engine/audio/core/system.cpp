@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kBlockAlign = 8;
 const StandardSets* gStandardSets = nullptr;
+const StandardDecoders* gStandardDecoders = nullptr;
 constexpr const char* kBanner = "ZeZodizIrevEDEZID: V3.3.0";
 
 uint64_t CallerId() { return Vy::Thread::GetThreadId(); }
@@ -52,6 +53,8 @@ void ReportNotFromCommandQueue(const char* function, const char* file, int line,
 
 void InstallStandardSets(const StandardSets* sets) { gStandardSets = sets; }
 const StandardSets* GetStandardSets() { return gStandardSets; }
+void InstallStandardDecoders(const StandardDecoders* decoders) { gStandardDecoders = decoders; }
+const StandardDecoders* GetStandardDecoders() { return gStandardDecoders; }
 
 System::System() : mTimerManager(this) {}
 
@@ -263,11 +266,11 @@ void System::DisableDebugFeatures() {
 
 void System::SetSampleRate(float rate) {
     mSampleRate.store(rate, std::memory_order_relaxed);
-    mFrameDuration = float(MIXER_FRAME_SIZE) / rate;
-    mTimerManager.SetFrameDuration(mFrameDuration);
+    mFrameDuration.store(float(MIXER_FRAME_SIZE) / rate, std::memory_order_relaxed);
+    mTimerManager.SetFrameDuration(GetFrameDuration());
 }
 
-void System::AdvanceTime() { mTime.store(mTime.load(std::memory_order_relaxed) + mFrameDuration, std::memory_order_relaxed); }
+void System::AdvanceTime() { mTime.store(mTime.load(std::memory_order_relaxed) + GetFrameDuration(), std::memory_order_relaxed); }
 
 bool System::IsCommandComplete(uint32_t id) const {
     // The comparison is made under a short-lived mutex of its own.
@@ -307,10 +310,9 @@ void System::RegisterStandardRunTime() {
     PlugInRegistry* registry = GetPlugInRegistry();
     if (registry != nullptr) registry->RegisterStandardRunTimePlugIns();
     DecoderRegistry* decoders = GetDecoderRegistry();
-    const StandardSets* sets = GetStandardSets();
-    if (decoders != nullptr && sets != nullptr)
-        for (int i = 0; i < sets->numStandardDecoders; ++i)
-            decoders->RegisterDecoder(const_cast<DecoderDesc*>(sets->standardDecoders[i]));
+    const StandardDecoders* list = GetStandardDecoders();
+    if (decoders != nullptr && list != nullptr)
+        for (int i = 0; i < list->numDecoders; ++i) decoders->RegisterDecoder(list->decoders[i]);
 }
 
 void System::SetMasteringSubMix(PlugIn* pSubMix) {

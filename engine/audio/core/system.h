@@ -83,7 +83,7 @@ class System {
 
     float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
     void SetSampleRate(float rate);
-    float GetFrameDuration() const { return mFrameDuration; }
+    float GetFrameDuration() const { return mFrameDuration.load(std::memory_order_relaxed); }
     double GetTime() const { return mTime.load(std::memory_order_relaxed); }
     void AdvanceTime();
     void SetCpuCyclesPerSecond(float cycles) { mCpuCyclesPerSecond = cycles; }
@@ -173,7 +173,7 @@ class System {
     int32_t mCommandBufferSize = 0;
     uint32_t mCommandIndex = 0;
     uint32_t mMaxCommandIndex = 0;
-    float mFrameDuration = 0.0f;
+    std::atomic<float> mFrameDuration{0.0f};  // a new Dac sets it while an old output thread may read it
     std::atomic<float> mSampleRate{0.0f};
     float mCpuCyclesPerSecond = 1.0f;
     float mLoadBudgetPercent = 90.0f;
@@ -208,11 +208,17 @@ struct StandardSets {
     PlugInDescRunTime* const* allPlugIns;
     int numAllPlugIns;
     void (*const* toolSideRegistrations)();  // one per entry of allPlugIns, may be null
-    const DecoderDesc* const* standardDecoders;
-    int numStandardDecoders;
 };
 void InstallStandardSets(const StandardSets* sets);
 const StandardSets* GetStandardSets();
+
+// The standard decoder list, which the decoder library supplies the same way.
+struct StandardDecoders {
+    DecoderDesc* const* decoders;
+    int numDecoders;
+};
+void InstallStandardDecoders(const StandardDecoders* decoders);
+const StandardDecoders* GetStandardDecoders();
 
 }  // namespace qv::audio::core
 

@@ -240,12 +240,12 @@ float Voice::GetLatency() {
 float Voice::GetDecayTime() {
     QVA_REQUIRE_LOCK(mpSystem, "qv::audio::core::Voice::GetDecayTime");
     const float rate = mpSystem->GetSampleRate();
-    return rate > 0.0f ? mDecaySamples / rate : 0.0f;
+    return rate > 0.0f ? GetDecaySamples() / rate : 0.0f;
 }
 
 void Voice::BeginDecay() {
     if (mState != VOICESTATE_PLAYING) return;
-    mDecayTarget = mDecaySamples;
+    mDecayTarget = GetDecaySamples();
     mState = VOICESTATE_DECAYING;
 }
 
@@ -271,13 +271,13 @@ void Voice::RunDecayCheck(System* system) {
         if (i >= system->GetNumVoices()) continue;
         Voice* voice = system->GetVoiceList()[i].voice;
         if (voice->mState != VOICESTATE_DECAYING) continue;
-        if (voice->mDecaySamples > voice->mDecayTarget) voice->mDecayTarget = voice->mDecaySamples;
+        if (voice->GetDecaySamples() > voice->mDecayTarget) voice->mDecayTarget = voice->GetDecaySamples();
         if (voice->mDecayTarget <= voice->mDecayProduced) voice->Expel(EXPEL_DECAYDONE);
     }
 }
 
 int Voice::DecayTail(PlugIn* plugIn, int samples, Mixer* mixer) {
-    if (mDecaySamples > mDecayTarget) mDecayTarget = mDecaySamples;
+    if (GetDecaySamples() > mDecayTarget) mDecayTarget = GetDecaySamples();
     if (mDecayTarget <= mDecayProduced) {
         mNumPrimed = 0;
         return BUFFERSTATUS_UNAVAILABLE;

@@ -4,6 +4,7 @@
 // itself changes only in commands on the mixing thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,8 +72,10 @@ class Voice {
     int GetNumPlugIns() const { return mNumPlugIns; }
     PlugIn* GetPlugIn(int i) const { return PlugIns()[i]; }
     uint32_t GetCreationFrame() const { return mCreationFrame; }
-    void AddDecaySamples(float delta) { mDecaySamples += delta; }
-    float GetDecaySamples() const { return mDecaySamples; }
+    // One writer at a time (the mixing thread, or the creator before the
+    // voice mixes); game threads read the total.
+    void AddDecaySamples(float delta) { mDecaySamples.store(GetDecaySamples() + delta, std::memory_order_relaxed); }
+    float GetDecaySamples() const { return mDecaySamples.load(std::memory_order_relaxed); }
 
     static Voice* FromListNode(LinkNode* node) {
         return reinterpret_cast<Voice*>(reinterpret_cast<uint8_t*>(node) - offsetof(Voice, mListNode));
@@ -97,7 +100,7 @@ class Voice {
     const char* mpName = "Unknown";
     PlugInFunctions* mpPlugInFunctions = nullptr;
     LinkNode mListNode;
-    float mDecaySamples = 0.0f;
+    std::atomic<float> mDecaySamples{0.0f};
     float mDecayProduced = 0.0f;
     float mDecayTarget = 0.0f;
     uint32_t mCreationFrame = 0;

@@ -24,6 +24,13 @@ void RegisterDecoders(System* system) {
     for (DecoderDesc* d : all) registry->RegisterDecoder(d);
 }
 
+void InstallStandardDecoders() {
+    static DecoderDesc* const kStandard[] = {Xas1Dec::GetDecoderDesc(), XasDec::GetDecoderDesc(),
+                                             VyLayer31Dec::GetDecoderDesc(), VyLayer3Dec::GetDecoderDesc()};
+    static const StandardDecoders kList = {kStandard, int(sizeof kStandard / sizeof kStandard[0])};
+    qv::audio::core::InstallStandardDecoders(&kList);
+}
+
 void RegisterReducedDecoders(System* system) {
     DecoderRegistry* registry = system->GetDecoderRegistry();
     if (registry == nullptr) return;

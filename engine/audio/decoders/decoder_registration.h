@@ -12,4 +12,8 @@ namespace qv::audio::decoders {
 void RegisterDecoders(qv::audio::core::System* system);
 void RegisterReducedDecoders(qv::audio::core::System* system);
 
+// Hands the core the standard decoder list (Xas1, Xas0, VL31, VL30) that
+// System::RegisterStandardRunTime registers; once at start-up.
+void InstallStandardDecoders();
+
 }  // namespace qv::audio::decoders

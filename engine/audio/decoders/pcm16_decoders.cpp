@@ -19,7 +19,7 @@ int SizeFunction(int, int* alignment) {
 }
 
 bool CreateFunction(Decoder* decoder) {
-    *CodecState<Pcm16DecState>(decoder) = Pcm16DecState{nullptr, 0};
+    *CodecState<Pcm16DecState>(decoder) = Pcm16DecState{nullptr, 0, nullptr};
     return true;
 }
 
@@ -32,6 +32,7 @@ bool BeginRequestIfDone(Decoder* decoder, Pcm16DecState* s, bool reportSeekData)
     const int channels = decoder->GetNumChannels();
     s->cursor = static_cast<const uint8_t*>(r->pSrc);
     s->samplesLeft = r->numSamples;
+    s->end = RequestDataEnd(r);
     if (r->startSample != 0) {
         s->samplesLeft -= r->startSample;
         s->cursor += size_t(channels) * size_t(r->startSample) * 2;
@@ -39,6 +40,18 @@ bool BeginRequestIfDone(Decoder* decoder, Pcm16DecState* s, bool reportSeekData)
             decoder->GetSystem()->Assert("pRequestDesc->pSeekData == 0", nullptr, __FILE__, __LINE__);
     }
     return true;
+}
+
+// Frames of the n asked for that the request's bytes hold; the rest play as
+// silence, so a short request still ends.
+int FramesInside(const Pcm16DecState* s, int channels, int n) {
+    const size_t frameBytes = size_t(channels) * 2;
+    if (BytesInside(s->cursor, frameBytes * size_t(n), s->end)) return n;
+    return BytesInside(s->cursor, 0, s->end) ? int((uintptr_t(s->end) - uintptr_t(s->cursor)) / frameBytes) : 0;
+}
+
+void Silence(float* dst, int from, int n) {
+    for (int i = from; i < n; ++i) dst[i] = 0.0f;
 }
 
 void BigEndian16ToFloatScalar(float* dst, const uint8_t* src, int stride, int n) {
@@ -78,7 +91,11 @@ int Pcm16BigDec::Decode(Decoder* decoder, SampleBuffer* out, int n) {
     auto* s = CodecState<Pcm16DecState>(decoder);
     if (!BeginRequestIfDone(decoder, s, true)) return 0;
     const int channels = decoder->GetNumChannels();
-    for (int c = 0; c < channels; ++c) BigEndian16ToFloat(out->GetChannel(c), s->cursor + 2 * c, channels * 2, n);
+    const int inside = FramesInside(s, channels, n);
+    for (int c = 0; c < channels; ++c) {
+        BigEndian16ToFloat(out->GetChannel(c), s->cursor + 2 * c, channels * 2, inside);
+        Silence(out->GetChannel(c), inside, n);
+    }
     s->cursor += size_t(n) * size_t(channels) * 2;
     s->samplesLeft -= n;
     return n;
@@ -88,11 +105,13 @@ int Pcm16LittleDec::Decode(Decoder* decoder, SampleBuffer* out, int n) {
     auto* s = CodecState<Pcm16DecState>(decoder);
     if (!BeginRequestIfDone(decoder, s, false)) return 0;
     const int channels = decoder->GetNumChannels();
+    const int inside = FramesInside(s, channels, n);
     for (int c = 0; c < channels; ++c) {
         float* dst = out->GetChannel(c);
         const uint8_t* src = s->cursor + 2 * c;
-        for (int i = 0; i < n; ++i, src += channels * 2)
+        for (int i = 0; i < inside; ++i, src += channels * 2)
             dst[i] = float(double(int16_t(uint16_t(src[1] << 8 | src[0]))) * (1.0 / 32767.0));
+        Silence(dst, inside, n);
     }
     s->cursor += size_t(n) * size_t(channels) * 2;
     s->samplesLeft -= n;

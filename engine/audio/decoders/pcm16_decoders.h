@@ -13,6 +13,7 @@ namespace qv::audio::core {
 struct Pcm16DecState {
     const uint8_t* cursor;  // first byte of the next sample frame
     int32_t samplesLeft;    // frames of the current request not yet delivered
+    const uint8_t* end;     // the end of the request's bytes
 };
 
 class Pcm16BigDec {

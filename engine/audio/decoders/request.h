@@ -27,6 +27,11 @@ inline const uint8_t* RequestDataEnd(const Decoder::RequestDesc* r) {
     return reinterpret_cast<const uint8_t*>(~uintptr_t(0));
 }
 
+// Whether `bytes` bytes from `p` lie before `end`.
+inline bool BytesInside(const uint8_t* p, size_t bytes, const uint8_t* end) {
+    return uintptr_t(p) <= uintptr_t(end) && uintptr_t(end) - uintptr_t(p) >= bytes;
+}
+
 // Bounded reads of stored fields: bytes past the end read as zero.
 struct ByteBounds {
     const uint8_t* end;

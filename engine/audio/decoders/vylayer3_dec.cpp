@@ -140,7 +140,9 @@ int CVyLayer3DecF::DecodePair(float* out0, float* out1, int pair, int granuleCou
             const uint32_t d = bounds.BigEndian32(mInputData + 4);
             const int granuleChannels = dec->numChannels;
             // The samples must lie in the data: a larger count is cut to it.
-            const uint64_t room = (uintptr_t(mEnd) - uintptr_t(mInputData + 8)) / (2 * uint64_t(granuleChannels));
+            // A block cut inside its own count fields holds no samples.
+            const uintptr_t left = uintptr_t(mEnd) > uintptr_t(mInputData) ? uintptr_t(mEnd) - uintptr_t(mInputData) : 0;
+            const uint64_t room = left > 8 ? (left - 8) / (2 * uint64_t(granuleChannels)) : 0;
             if (n > room) n = uint32_t(room);
             if (n > (1u << 20)) n = 1u << 20;
             p.mpRawIntData = static_cast<float*>(mSystem->Alloc(int(sizeof(float) * n * uint32_t(channels) + 16),

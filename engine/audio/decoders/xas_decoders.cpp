@@ -108,7 +108,7 @@ int SizeXas1(int, int* alignment) {
     return CodecSize<XasDecState>();
 }
 bool Create(Decoder* decoder) {
-    *CodecState<XasDecState>(decoder) = XasDecState{nullptr, 0};
+    *CodecState<XasDecState>(decoder) = XasDecState{nullptr, 0, nullptr};
     return true;
 }
 
@@ -128,10 +128,17 @@ int XasDec::Decode(Decoder* decoder, SampleBuffer* out, int) {
         s->cursor = static_cast<const uint8_t*>(r->pSrc) + size_t(start / 32) * xas::kXas0BlockBytesPerChannel * size_t(channels);
         drop = start % 32;
         s->samplesLeft = r->numSamples - start;
+        s->end = RequestDataEnd(r);
     }
     System* system = System::GetInstance();
+    // A block the request's bytes do not hold plays as silence.
+    const bool inside = BytesInside(s->cursor, xas::kXas0BlockBytesPerChannel * size_t(channels), s->end);
     for (int c = 0; c < channels; ++c) {
         float* dst = out->GetChannel(c);
+        if (!inside) {
+            std::memset(dst, 0, sizeof(float) * 32);
+            continue;
+        }
         xas::DecodeRun(s->cursor + 2 * c, s->cursor + 2 * channels + 2 * c, s->cursor + 4 * channels + c, channels,
                        dst, system, false);
         if (drop > 0) std::memmove(dst, dst + drop, sizeof(float) * size_t(32 - drop));
@@ -157,10 +164,15 @@ int Xas1Dec::Decode(Decoder* decoder, SampleBuffer* out, int) {
         s->cursor = static_cast<const uint8_t*>(r->pSrc) + size_t(start / 128) * xas::kXas1BlockBytes * size_t(channels);
         drop = start % 128;
         s->samplesLeft = r->numSamples - start;
+        s->end = RequestDataEnd(r);
     }
+    const bool inside = BytesInside(s->cursor, xas::kXas1BlockBytes * size_t(channels), s->end);
     for (int c = 0; c < channels; ++c) {
         float* dst = out->GetChannel(c);
-        xas::DecodeXas1Channel(s->cursor, dst, system);
+        if (inside)
+            xas::DecodeXas1Channel(s->cursor, dst, system);
+        else
+            std::memset(dst, 0, sizeof(float) * 128);
         s->cursor += xas::kXas1BlockBytes;
         if (drop > 0) std::memmove(dst, dst + drop, sizeof(float) * size_t(128 - drop));
     }

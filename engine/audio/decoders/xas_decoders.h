@@ -13,6 +13,7 @@ namespace qv::audio::core {
 struct XasDecState {
     const uint8_t* cursor;  // the next block's bytes
     int32_t samplesLeft;    // samples of the current request not yet decoded
+    const uint8_t* end;     // the end of the request's bytes
 };
 
 class XasDec {

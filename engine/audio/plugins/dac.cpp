@@ -32,7 +32,7 @@ const int kProbeRates[5] = {22050, 24000, 32000, 44100, 48000};
 std::atomic<int> sProcessingMode{Dac::PROCESSINGMODE_REALTIME};
 std::atomic<bool> sRunning{false};
 std::atomic<bool> sStarted{false};
-bool sFadeInPending = false;
+std::atomic<bool> sFadeInPending{false};
 std::atomic<int> sOutputChannels{2};
 int32_t sSupportedModes[6];
 uint8_t sNumSupportedModes = 0;
@@ -43,9 +43,17 @@ alignas(16) uint8_t sMonitorStorage[sizeof(CpuLoadMonitor)];
 CpuLoadMonitor* sMonitor = nullptr;
 alignas(16) float sInterleave[MIXER_FRAME_SIZE * 6];
 MixerFrameInfo sFrameInfo;
-Vy::Thread::Thread* sThread = nullptr;  // the last output thread, joined before the next starts
+Vy::Thread::Thread* sThread = nullptr;  // the live Dac's output thread
+// Threads of Dacs a newer Dac replaced. They leave at their next frame; they
+// are collected once ended, or when the System is released.
+constexpr int kMaxRetiredThreads = 8;
+Vy::Thread::Thread* sRetiredThreads[kMaxRetiredThreads] = {};
 std::atomic<bool> sSilentFlag{false};
-Dac* sInstance = nullptr;  // the live Dac, for offline frames
+// The live Dac: an output thread runs only while its Dac is the live one.
+std::atomic<Dac*> sInstance{nullptr};
+// The Dac last replaced while its thread ran: its thread stops the device
+// output on leaving, unless its release came first.
+std::atomic<Dac*> sRetired{nullptr};
 
 uint32_t NowMs() { return uint32_t(platform::ReadPerformanceCounter() / 1000000u); }
 
@@ -112,11 +120,38 @@ int Dac::GetOutputChannels() { return sOutputChannels; }
 
 Dac::Dac() { SetAttributeStorage(mAttributes); }
 
+namespace {
+
+void JoinThread(Vy::Thread::Thread*& thread) {
+    if (thread == nullptr) return;
+    thread->WaitForExit();
+    delete thread;
+    thread = nullptr;
+}
+
+}  // namespace
+
 void Dac::JoinOutputThread() {
+    for (Vy::Thread::Thread*& retired : sRetiredThreads) JoinThread(retired);
+    JoinThread(sThread);
+}
+
+// The running thread of a replaced Dac may be waiting for the System lock the
+// caller holds, so it is never waited for here: it leaves at its next frame.
+void Dac::RetireOutputThread(Dac* previous) {
+    for (Vy::Thread::Thread*& retired : sRetiredThreads)
+        if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
     if (sThread == nullptr) return;
-    sThread->WaitForExit();
-    delete sThread;
-    sThread = nullptr;
+    sRetired = previous;
+    for (Vy::Thread::Thread*& retired : sRetiredThreads) {
+        if (retired != nullptr) continue;
+        retired = sThread;
+        sThread = nullptr;
+        return;
+    }
+    QVA_CHECK(previous->GetSystem(), false, "numRetiredThreads < 8",
+              "qv::audio::core::Dac - too many replaced output threads still running");
+    sThread = nullptr;  // it still leaves at its next frame; its record stays
 }
 
 int Dac::Size(const PlugInConfig*) { return int(sizeof(Dac)); }
@@ -125,10 +160,16 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     auto* dac = new (plugIn) Dac();
     System* system = dac->GetSystem();
     dac->mpMixer = nullptr;
-    sMonitor = new (sMonitorStorage) CpuLoadMonitor();
-    sMonitor->Init(system);
-    sProfiler = system->GetProfiler();
-    if (sProfiler == nullptr) return false;
+    // A replaced Dac's thread may still be measuring with the monitor.
+    Dac* previous = sInstance;
+    if (previous == nullptr || sMonitor == nullptr) {
+        sMonitor = new (sMonitorStorage) CpuLoadMonitor();
+        sMonitor->Init(system);
+    }
+    // A replaced Dac's thread still reads the profiler: it is written only when it changes.
+    Profiler* profiler = system->GetProfiler();
+    if (profiler == nullptr) return false;
+    if (sProfiler != profiler) sProfiler = profiler;
     void* memory = system->Alloc(int(sizeof(Mixer)), "qv::audio::core::Mixer", 128);
     if (memory == nullptr) return false;
     dac->mpMixer = new (memory) Mixer(system);
@@ -150,7 +191,9 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    JoinOutputThread();
+    // Without a live Dac the last thread has left its loop already.
+    if (previous != nullptr && previous != dac) RetireOutputThread(previous);
+    JoinThread(sThread);
     sThread = new Vy::Thread::Thread();
     system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;
@@ -415,19 +458,20 @@ void Dac::SetSampleRate(float rate) {
 
 uint32_t Dac::SetModeCommand(CommandRecord* record) {
     auto* c = CommandOf<float>(record);
-    static_cast<Dac*>(c->plugIn)->SetMode(int(c->payload));
+    // A replaced Dac's queued commands leave the live one's output alone.
+    if (c->plugIn == sInstance) static_cast<Dac*>(c->plugIn)->SetMode(int(c->payload));
     return CommandSize<float>();
 }
 
 uint32_t Dac::SetSampleRateCommand(CommandRecord* record) {
     auto* c = CommandOf<float>(record);
-    static_cast<Dac*>(c->plugIn)->SetSampleRate(c->payload);
+    if (c->plugIn == sInstance) static_cast<Dac*>(c->plugIn)->SetSampleRate(c->payload);
     return CommandSize<float>();
 }
 
 uint32_t Dac::StartCommand(CommandRecord* record) {
     auto* dac = static_cast<Dac*>(CommandOf<NoPayload>(record)->plugIn);
-    if (!sStarted) {
+    if (!sStarted && dac == sInstance) {
         dac->StartOutput();
         sMonitor->Reset();
         sMonitor->Begin();
@@ -437,7 +481,7 @@ uint32_t Dac::StartCommand(CommandRecord* record) {
 
 uint32_t Dac::StopCommand(CommandRecord* record) {
     auto* dac = static_cast<Dac*>(CommandOf<NoPayload>(record)->plugIn);
-    if (sStarted) {
+    if (sStarted && dac == sInstance) {
         dac->StopOutput();
         sMonitor->Update();
     }
@@ -446,10 +490,17 @@ uint32_t Dac::StopCommand(CommandRecord* record) {
 
 void Dac::ReleaseEvent() {
     PlugIn::ReleaseEvent();
-    sRunning = false;
-    if (sInstance == this) sInstance = nullptr;
-    GetSystem()->GetOutputThreadWord()->store(0, std::memory_order_relaxed);
-    StopOutput();
+    Dac* self = this;
+    if (sInstance.compare_exchange_strong(self, nullptr)) {
+        sRunning = false;
+        GetSystem()->GetOutputThreadWord()->store(0, std::memory_order_relaxed);
+        StopOutput();
+    } else {
+        // A replaced Dac: the live one owns the shared state; only its own device goes.
+        self = this;
+        sRetired.compare_exchange_strong(self, nullptr);
+        ReleaseAll();
+    }
     if (mpMixer != nullptr) {
         mpMixer->~Mixer();
         GetSystem()->Free(mpMixer);
@@ -566,7 +617,7 @@ int32_t Dac::ThreadLoop(void* context) {
     dac->mLoopTime = wake;
     system->GetProcessingMutex()->Lock();
     bool leave = false;
-    while (sRunning && !leave) {
+    while (sRunning && !leave && sInstance == dac) {
         profiler->Begin();
         if (sStarted) {
             sMonitor->Begin();
@@ -576,8 +627,8 @@ int32_t Dac::ThreadLoop(void* context) {
             const int startPosition = dac->mWritePosition;
             while (n >= 1) {
                 system->ProcessFrame();
-                if (!sRunning) {
-                    leave = true;  // released: `dac` is gone
+                if (!sRunning || sInstance != dac) {
+                    leave = true;  // released or replaced: `dac` may be gone
                     break;
                 }
                 if (!sStarted) break;
@@ -607,7 +658,7 @@ int32_t Dac::ThreadLoop(void* context) {
             if (dac->mWarmUpCount > 0) --dac->mWarmUpCount;
         } else {
             system->ProcessFrame();
-            if (!sRunning) break;
+            if (!sRunning || sInstance != dac) break;
         }
         wake += 10;
         int sleepMs = int(wake - NowMs());
@@ -616,6 +667,10 @@ int32_t Dac::ThreadLoop(void* context) {
         profiler->End();
         Vy::Thread::Sleep(Vy::Thread::ThreadTime(sleepMs));
     }
+    // A replaced Dac that is still alive stops its device here, on the thread
+    // that wrote to it; a released one has done so already.
+    Dac* self = dac;
+    if (sRetired.compare_exchange_strong(self, nullptr)) dac->ReleaseAll();
     system->GetProcessingMutex()->Unlock();
     return 0;
 }
@@ -630,7 +685,7 @@ void Dac::OfflineModeMixFrame() {
         if (sStarted) {
             sMonitor->Begin();
             system->ProcessFrame();
-            if (sRunning && sStarted && sInstance != nullptr) sInstance->MixFrame();
+            if (Dac* live = sInstance; sRunning && sStarted && live != nullptr) live->MixFrame();
             if (sRunning && sStarted) sMonitor->End();
         } else {
             system->ProcessFrame();

@@ -27,7 +27,7 @@ class Delay final : public PlugIn {
     static bool Create(PlugIn* plugIn, const void* params);
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void ReleaseEvent() override;
-    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
     int GetState() const { return mState; }
     const DelayLine& GetDelayLine() const { return mDelayLine; }

@@ -27,7 +27,7 @@ class VuMeter final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
-    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
   private:
     VuMeter() { SetAttributeStorage(mAttributes); }
@@ -65,7 +65,7 @@ class SampleCapture final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
-    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
     int GetSamplesPerFrame() const { return mNumResampledSamples; }
 
   private:
@@ -133,7 +133,7 @@ class AiffWriter final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
-    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
     // The 80-bit extended form of an integer sample rate.
     static void ExtendedRate(uint32_t rate, uint8_t out[10]);
 

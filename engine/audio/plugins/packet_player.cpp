@@ -178,7 +178,7 @@ uint32_t PacketPlayer::StopCommand(CommandRecord* record) {
     self->mpCurrentDecoder = nullptr;
     while (self->mQueue.Dequeue(self->GetSystem()) != nullptr) {
     }
-    for (Slot& slot : self->mSlots) slot = Slot{};
+    for (Slot& slot : self->mSlots) slot.Clear();
     self->mNextSlotToFill = self->mSlotConsumed = 0;
     self->mDeclick.remaining = kDeclickSamples;
     return CommandSize<NoPayload>();
@@ -233,7 +233,7 @@ void PacketPlayer::Timer(void* userData, float) {
     for (Slot& slot : self->mSlots) {
         if (slot.state != DECODESLOT_CONSUMED) continue;
         if (self->mPlay.pDecoder == nullptr || self->mPlay.pDecoder->GetRequest(slot.ringIndex)->numSamples == 0)
-            slot = Slot{};
+            slot.Clear();
     }
     if (!self->IsPlaying()) {
         self->SetAttributeDoubleNow(ATTRIBUTE_GETTIMEPLAYED, 0.0);

@@ -5,6 +5,7 @@
 // EVENT_ISPACKETDONE before it reuses a packet's memory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/audio/core/decoder.h"
@@ -70,6 +71,7 @@ class PacketPlayer final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
     bool IsPlaying() const { return mPlay.state >= REQUESTSTATE_QUEUED && mPlay.state <= 3; }
 
@@ -78,7 +80,15 @@ class PacketPlayer final : public PlugIn {
         Packet* packet;
         int32_t played;
         uint8_t ringIndex;
-        uint8_t state;
+        // Set consumed on the mixing thread once the decoder is done with the
+        // packet; game threads read it to answer EVENT_ISPACKETDONE.
+        std::atomic<uint8_t> state;
+        void Clear() {
+            packet = nullptr;
+            played = 0;
+            ringIndex = 0;
+            state = DECODESLOT_FREE;
+        }
     };
     struct PlayRequest {
         Decoder* pDecoder;

@@ -95,9 +95,12 @@ int Resample::Process(PlugIn* plugIn, Mixer* mixer, bool) {
     const int t = self->mHistoryCount + n;
     int out = self->Obtainable(t);
     if (out > self->mRequestedOutput) out = self->mRequestedOutput;
+    // An overfull pull is refused before any scratch is taken, so the frame's
+    // scratch stack stays balanced.
+    if (t > MAX_INPUTSIZE) return BUFFERSTATUS_AVAILABLE;
     StackAllocator::Handle scratchHandle;
     auto* scratch = static_cast<float*>(system->GetStackAllocator()->Alloc(&scratchHandle, (n + MAX_HISTORY) * int(sizeof(float))));
-    if (scratch == nullptr || t > MAX_INPUTSIZE) return BUFFERSTATUS_AVAILABLE;
+    if (scratch == nullptr) return BUFFERSTATUS_AVAILABLE;
     int k = 0, frac = self->mPhase;
     const int channels = m < self->GetOutputChannels() ? m : self->GetOutputChannels();
     for (int c = 0; c < channels; ++c) {

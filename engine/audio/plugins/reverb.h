@@ -33,7 +33,7 @@ class ReverbModel1 final : public PlugIn {
     static bool Create(PlugIn* plugIn, const void* params);
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void ReleaseEvent() override;
-    int GetIntegerQuery() override { return int(mTimer.lastCycles); }
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
     int GetCombDelay(int i) const { return mCombDelays[i]; }
     float GetCombLowPass(int i) const { return mCombLowPass[i]; }

@@ -100,6 +100,7 @@ class SndPlayer1 final : public PlugIn {
     static int Process(PlugIn* plugIn, Mixer* mixer, bool upstreamUnprimed);
     void EventEvent(int event, void* params) override;
     void ReleaseEvent() override;
+    int GetTimerCost() override { return int(mTimer.lastCycles); }
 
     // Usable without an instance; false when the header is not one.
     static bool GetFileInfo(const void* pRamData, FileInfo* info);

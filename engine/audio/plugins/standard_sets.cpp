@@ -134,8 +134,7 @@ static_assert(sizeof kToolSide / sizeof kToolSide[0] == sizeof kAll / sizeof kAl
 
 const StandardSets kSets = {kStandard, int(sizeof kStandard / sizeof kStandard[0]),
                             kAll,      int(sizeof kAll / sizeof kAll[0]),
-                            kToolSide, nullptr,
-                            0};
+                            kToolSide};
 
 }  // namespace
 

@@ -78,7 +78,7 @@ void Zod9Service::ReleaseEvent() {
     mpMixBufStart = nullptr;
 }
 
-int Zod9Service::GetIntegerQuery() { return mTimerRegistered ? int(mTimer.mStage) : int(TIMERSTAGE_NONE); }
+int Zod9Service::GetTimerCost() { return int(mTimer.lastCycles); }
 
 void Zod9Service::Tick(void* userData, float) {
     auto* self = static_cast<Zod9Service*>(userData);

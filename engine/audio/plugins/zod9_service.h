@@ -48,7 +48,7 @@ class Zod9Service final : public PlugIn {
     // The timer callback; also the test entry that renders one frame.
     static void Tick(void* self, float frameDuration);
     void ReleaseEvent() override;
-    int GetIntegerQuery() override;
+    int GetTimerCost() override;
 
     const float* GetMixBlock(int block) const { return mpMixBufStart + 256 * block; }
     float GetMixSampleRate() const { return mSampleRate; }

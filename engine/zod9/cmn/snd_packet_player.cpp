@@ -22,6 +22,7 @@ struct PacketSlot {
     int32_t number;
     uint32_t frames;  // with the continuation bit
     const void* samples[6];
+    uint32_t bytes[6];  // readable bytes of each channel's data, 0 unbounded
 };
 
 struct ChannelCursor {
@@ -96,8 +97,8 @@ bool EveryChannelTookMoreThan(const PacketRecord& p, int32_t count) {
 
 bool HasSound(const PacketRecord& p) { return p.voicehandle >= 0; }
 
-const void* SourceGet(int handle, int channel, int* frames, int* continuation) {
-    return SNDPKTPLAYI_get(handle, channel, frames, continuation);
+const void* SourceGet(int handle, int channel, int* frames, int* continuation, int* bytes) {
+    return SNDPKTPLAYI_get(handle, channel, frames, continuation, bytes);
 }
 
 const PacketSource kSource = {&SourceGet, &SNDPKTPLAYI_freeframes, &SNDPKTPLAYI_voicetopackethandle,
@@ -260,7 +261,9 @@ int SNDPKTPLAY_start(int handle, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     return voicehandle;
 }
 
-int SNDPKTPLAY_submit(int handle, const SNDPACKET* packet) {
+int SNDPKTPLAY_submit(int handle, const SNDPACKET* packet) { return SNDPKTPLAYI_submitbounded(handle, packet, nullptr); }
+
+int SNDPKTPLAYI_submitbounded(int handle, const SNDPACKET* packet, const uint32_t* channelBytes) {
     if (!gSnd.initialized) return SND_NOTINITIALIZED;
     RequireLock("SNDPKTPLAY_submit");
     PacketRecord* p = CheckHandle(handle, __LINE__);
@@ -274,7 +277,10 @@ int SNDPKTPLAY_submit(int handle, const SNDPACKET* packet) {
     PacketSlot& slot = p->Ring()[p->writepos];
     slot.number = p->nextnumber;
     slot.frames = packet->numframes;
-    for (int c = 0; c < 6; ++c) slot.samples[c] = c < p->Channels() ? packet->psamples[c] : nullptr;
+    for (int c = 0; c < 6; ++c) {
+        slot.samples[c] = c < p->Channels() ? packet->psamples[c] : nullptr;
+        slot.bytes[c] = channelBytes != nullptr && c < p->Channels() ? channelBytes[c] : 0;
+    }
     for (int c = 0; c < p->Channels(); ++c) ++p->channel[c].queued;
     p->framesqueued += int32_t(frames);
     const int number = p->nextnumber++;
@@ -342,7 +348,7 @@ int SNDPKTPLAY_destroy(int handle) {
     return 0;
 }
 
-const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuation) {
+const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuation, int* bytes) {
     if (!gSnd.initialized) return nullptr;
     PacketRecord* p = CheckHandle(handle, __LINE__);
     if (p == nullptr || channel < 0 || channel >= p->Channels()) return nullptr;
@@ -359,6 +365,10 @@ const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuat
     const PacketSlot& slot = p->Ring()[cursor.readpos];
     if (frames != nullptr) *frames = int(slot.frames & kFramesMask);
     if (continuation != nullptr) *continuation = (slot.frames & kContinuationBit) != 0 ? 1 : 0;
+    if (bytes != nullptr) {
+        const uint32_t b = slot.bytes[channel];
+        *bytes = b == 0 || b > uint32_t(kUnboundedPacketBytes) ? kUnboundedPacketBytes : int(b);
+    }
     ++cursor.readpos;
     ++cursor.taken;
     if (EveryChannelTookMoreThan(*p, p->takenbyall)) {

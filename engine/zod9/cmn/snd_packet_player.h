@@ -34,7 +34,10 @@ int SNDPKTPLAY_stop(int handle);
 int SNDPKTPLAY_destroy(int handle);
 
 // Mixing side (the packet unpackers, through the packet source table).
-const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuation);
+const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuation, int* bytes = nullptr);
+// SNDPKTPLAY_submit with the bytes each channel's data may be read from (a
+// stream chunk's rest); null or 0 entries leave the channel unbounded.
+int SNDPKTPLAYI_submitbounded(int handle, const SNDPACKET* packet, const uint32_t* channelBytes);
 void SNDPKTPLAYI_freeframes(int handle, int member, int frames);
 int SNDPKTPLAYI_voicetopackethandle(int voice);
 // Delivers the queued callbacks in order.

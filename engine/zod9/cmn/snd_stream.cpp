@@ -227,34 +227,52 @@ void ParseHeader(StreamObject* s, Stream::ChunkInfo* chunk) {
     if (s->state != 1) Service(s);
 }
 
+}  // namespace
+
+int SNDSTRMI_cutdata(const uint8_t* chunk, uint32_t size, int channels, bool bigEndian, StreamDataChunk* out) {
+    *out = StreamDataChunk{};
+    if (channels < 1 || channels > 6 || size < 8 || size - 8 < uint32_t(4 + 4 * channels)) return STREAMDATA_SHORT;
+    const uint8_t* payload = chunk + 8;
+    const uint8_t* end = chunk + size;
+    const uint32_t frames = bigEndian ? ReadBigEndian32(payload) : ReadNative32(payload);
+    if ((frames & ~kContinues) == 0) return STREAMDATA_EMPTY;
+    const uint8_t* table = payload + 4 + 4 * channels;
+    for (int c = 0; c < channels; ++c) {
+        const uint32_t offset = bigEndian ? ReadBigEndian32(payload + 4 + 4 * c) : ReadNative32(payload + 4 + 4 * c);
+        if (offset >= uint32_t(end - table)) return STREAMDATA_OUTSIDE;
+        out->samples[c] = table + offset;
+        out->bytes[c] = uint32_t(end - (table + offset));
+    }
+    out->frames = frames & ~kContinues;
+    return STREAMDATA_OK;
+}
+
+namespace {
+
 void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
     StreamRequest* r = s->currentRequest;
     const int channels = s->current.channels < 1 ? 1 : s->current.channels > 6 ? 6 : s->current.channels;
-    const uint8_t* payload = chunk->pData + 8;
-    const uint8_t* end = chunk->pData + chunk->size;
-    if (r == nullptr || payload + 4 + 4 * channels > end) {
+    StreamDataChunk cut{};
+    const int result = r != nullptr ? SNDSTRMI_cutdata(chunk->pData, chunk->size, channels, r->gstr != 0, &cut)
+                                    : STREAMDATA_SHORT;
+    if (result == STREAMDATA_SHORT) {
         SND_REPORT("SNDSTRMI_parsedata - INVALID SNDREQUESTHANDLE %i.\n", r != nullptr ? r->handle : -1);
         Stream::ReleaseChunk(s->fs, chunk);
         return;
     }
-    const bool big = r->gstr != 0;
-    const uint32_t frames = big ? ReadBigEndian32(payload) : ReadNative32(payload);
-    if (frames == 0) {
+    if (result == STREAMDATA_OUTSIDE) {
+        // The samples would lie outside the chunk: the chunk is not played.
+        SND_REPORT("SNDSTRMI_parsedata - CHANNEL DATA OUTSIDE THE CHUNK.\n");
         Stream::ReleaseChunk(s->fs, chunk);
         return;
     }
-    const uint8_t* table = payload + 4 + 4 * channels;
-    SNDPACKET packet{};
-    for (int c = 0; c < channels; ++c) {
-        const uint32_t offset = big ? ReadBigEndian32(payload + 4 + 4 * c) : ReadNative32(payload + 4 + 4 * c);
-        if (offset >= uint32_t(end - table)) {
-            // The samples would lie outside the chunk: the chunk is not played.
-            SND_REPORT("SNDSTRMI_parsedata - CHANNEL DATA OUTSIDE THE CHUNK.\n");
-            Stream::ReleaseChunk(s->fs, chunk);
-            return;
-        }
-        packet.psamples[c] = table + offset;
+    if (result == STREAMDATA_EMPTY) {
+        Stream::ReleaseChunk(s->fs, chunk);
+        return;
     }
+    const uint32_t frames = cut.frames;
+    SNDPACKET packet{};
+    for (int c = 0; c < channels; ++c) packet.psamples[c] = cut.samples[c];
     const auto* first = static_cast<const uint8_t*>(packet.psamples[0]);
     if (uintptr_t(first - chunk->pData) < sizeof(ChunkReleaseInfo)) {
         qv::audio::core::System::GetInstance()->Assert(
@@ -267,7 +285,8 @@ void ParseData(StreamObject* s, Stream::ChunkInfo* chunk) {
     const ChunkReleaseInfo info{chunk, r->handle};
     std::memcpy(const_cast<uint8_t*>(first) - sizeof info, &info, sizeof info);
     packet.numframes = (frames & ~kContinues) | (r->dataSubmitted != 0 ? kContinues : 0u);
-    const int number = SNDPKTPLAY_submit(s->packetHandle, &packet);
+    // The unpackers read each channel's samples no further than the chunk's end.
+    const int number = SNDPKTPLAYI_submitbounded(s->packetHandle, &packet, cut.bytes);
     if (number < 0) {
         SND_REPORT("SNDSTRMI_parsedata - ERROR %i SUBMITTING PACKET.\n", number);
         Stream::ReleaseChunk(s->fs, chunk);

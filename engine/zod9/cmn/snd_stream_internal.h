@@ -79,4 +79,17 @@ int SNDSTRMI_sourcemember(int channels, int source);
 // Program and final volume of a mixer voice, then its gains.
 void SNDSTRMI_setvoicevolume(int voice, float volume);
 
+// A data chunk cut into a packet: its frame count (with the continuation bit
+// clear), each channel's samples and how many bytes of the chunk follow them.
+struct StreamDataChunk {
+    uint32_t frames;
+    const uint8_t* samples[6];
+    uint32_t bytes[6];
+};
+enum { STREAMDATA_OK = 0, STREAMDATA_EMPTY = 1, STREAMDATA_SHORT = -1, STREAMDATA_OUTSIDE = -2 };
+// Cuts the chunk of `size` bytes at `chunk` (its 8-byte chunk header
+// included) for `channels` channels (1 to 6); outside data, read only
+// within the chunk.
+int SNDSTRMI_cutdata(const uint8_t* chunk, uint32_t size, int channels, bool bigEndian, StreamDataChunk* out);
+
 }  // namespace Zod9

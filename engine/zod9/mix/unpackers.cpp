@@ -63,6 +63,7 @@ struct PcmPacketNode {
     SNDFILTERSTATE h;
     const int16_t* packet;
     int32_t count;
+    int32_t audible;  // frames of the packet its bytes hold; the rest are silence
     int32_t position;
     int32_t handle;
     int32_t taken;
@@ -126,14 +127,17 @@ void ReleaseTaken(int32_t handle, uint8_t channel, int32_t* taken) {
     *taken = 0;
 }
 
-// The next packet for the channel; null when none is queued.
-const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count, int* continuation = nullptr) {
+// The next packet for the channel; null when none is queued. `bytes` is how
+// far its data may be read.
+const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count, int* continuation = nullptr,
+                       int* bytes = nullptr) {
     const PacketSource* source = GetPacketSource();
     if (source == nullptr || handle < 0) return nullptr;
-    int frames = 0, continues = 0;
-    const void* data = source->get(handle, channel, &frames, &continues);
+    int frames = 0, continues = 0, readable = kUnboundedPacketBytes;
+    const void* data = source->get(handle, channel, &frames, &continues, &readable);
     if (data != nullptr) *count = frames;
     if (continuation != nullptr) *continuation = continues;
+    if (bytes != nullptr) *bytes = readable;
     return data;
 }
 
@@ -411,21 +415,23 @@ int SFILTER_unpackpcmpf(SNDFILTERSTATE* h, int frames, float*, float* out, int) 
     int done = 0;
     while (done < frames) {
         if (node->position >= node->count) {
-            const void* next = NextPacket(node->handle, node->channel, &node->count);
+            int bytes = kUnboundedPacketBytes;
+            const void* next = NextPacket(node->handle, node->channel, &node->count, nullptr, &bytes);
             if (next == nullptr) {
                 if (done > 0) ZeroFill(out, done, frames);
                 break;
             }
             node->packet = next != NoChannelData() ? static_cast<const int16_t*>(next) : nullptr;
             node->position = 0;
+            node->audible = node->count < bytes / 2 ? node->count : bytes / 2;
         }
         int n = node->count - node->position;
         if (n > frames - done) n = frames - done;
-        // A packet without data for this channel plays silence.
-        if (node->packet != nullptr)
-            MIXI_convert16(n, node->packet + node->position, out + done);
-        else
-            ZeroFill(out + done, 0, n);
+        // A packet without data for this channel, and frames past its bytes, play silence.
+        int heard = node->packet != nullptr ? node->audible - node->position : 0;
+        heard = heard < 0 ? 0 : heard > n ? n : heard;
+        if (heard > 0) MIXI_convert16(heard, node->packet + node->position, out + done);
+        ZeroFill(out + done, heard, n);
         node->position += n;
         node->taken += n;
         done += n;
@@ -440,13 +446,21 @@ int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     while (done < frames && node->decoder != nullptr) {
         float* p = out + done;
         const int want = frames - done;
-        const int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
+        int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
+        // Frames the packet counts but its bytes do not hold play as silence.
+        if (got < want && node->packet != nullptr && node->position + got < node->count) {
+            const int left = node->count - node->position - got;
+            const int silent = left < want - got ? left : want - got;
+            ZeroFill(out + done + got, 0, silent);
+            got += silent;
+        }
         node->position += got;
         node->taken += got;
         done += got;
         if (got >= want) break;
         int32_t count = 0;
-        const void* next = NextPacket(node->handle, node->channel, &count);
+        int bytes = kUnboundedPacketBytes;
+        const void* next = NextPacket(node->handle, node->channel, &count, nullptr, &bytes);
         if (next == nullptr) {
             if (done > 0) ZeroFill(out, done, frames);
             break;
@@ -462,17 +476,21 @@ int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
             node->packet = nullptr;
             continue;
         }
-        const auto* bytes = static_cast<const uint8_t*>(next);
-        if (node->version <= 1) {
+        const auto* data = static_cast<const uint8_t*>(next);
+        if (node->version <= 1 && bytes >= 4) {
             // Old packets open with the decoder's history, newest sample first.
             int16_t recent, older;
-            std::memcpy(&recent, bytes, 2);
-            std::memcpy(&older, bytes + 2, 2);
+            std::memcpy(&recent, data, 2);
+            std::memcpy(&older, data + 2, 2);
             node->decoder->SetHistory(float(recent), float(older));
-            bytes += 4;
+            data += 4;
+            bytes -= 4;
+        } else if (node->version <= 1) {
+            bytes = 0;
         }
-        node->packet = bytes;
-        node->decoder->SetInput(bytes, count > 0x1FFFFFFF ? 0x7FFFFFFF : 4 * count, count);
+        node->packet = data;
+        const int bound = count > 0x1FFFFFFF ? 0x7FFFFFFF : 4 * count;
+        node->decoder->SetInput(data, bound < bytes ? bound : bytes, count);
     }
     if (done > 0) MIX_checkoutput(frames, 4, out);
     return node->taken;
@@ -490,7 +508,8 @@ int SFILTER_unpackmpegp(SNDFILTERSTATE* h, int frames, float*, float* out, int) 
     while (done < frames) {
         if (node->position >= node->count) {
             int continuation = 0;
-            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation);
+            int bytes = kUnboundedPacketBytes;
+            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation, &bytes);
             if (next == nullptr) {
                 if (done > 0) ZeroFill(out, done, frames);
                 break;
@@ -498,7 +517,7 @@ int SFILTER_unpackmpegp(SNDFILTERSTATE* h, int frames, float*, float* out, int) 
             if (decodes && shared->decoder != nullptr) {
                 if (continuation == 0) shared->decoder->Reset();
                 if (next == NoChannelData() ||
-                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), 0x7FFFFFFF, node->count) < 0)
+                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), bytes, node->count) < 0)
                     SND_REPORT("SNDSTRM_queue... - INTERNAL ERROR, INVALID MPEG DATA.\n");
             }
             node->position = 0;

@@ -11,7 +11,9 @@ namespace Zod9 {
 struct PacketSource {
     // The next packet's data for `channel`, null when none is queued, the
     // all-ones pointer when the packet carries nothing for that channel.
-    const void* (*get)(int handle, int channel, int* frames, int* continuation);
+    // `bytes` is how many bytes the channel's data may be read from
+    // (kUnboundedPacketBytes when the submitter vouches for its memory).
+    const void* (*get)(int handle, int channel, int* frames, int* continuation, int* bytes);
     // Samples of the member's packets taken since its last report.
     void (*freeframes)(int handle, int member, int frames);
     // The packet player that plays on a master voice, or -1.
@@ -25,6 +27,8 @@ struct PacketSource {
 void SetPacketSource(const PacketSource* source);
 // Null before the library installed its table.
 const PacketSource* GetPacketSource();
+
+constexpr int kUnboundedPacketBytes = 0x7FFFFFFF;
 
 // The all-ones pointer of a packet without data for a channel.
 inline const void* NoChannelData() { return reinterpret_cast<const void*>(~uintptr_t(0)); }

@@ -26,6 +26,7 @@ class TestAllocator final : public Vy::Allocator::ICoreAllocator {
         const size_t rounded = (size + alignment - 1) / alignment * alignment;
         void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
         ++live;
+        if (size > largest) largest = size;
         names.push_back(name != nullptr ? name : "");
         return p;
     }
@@ -37,6 +38,7 @@ class TestAllocator final : public Vy::Allocator::ICoreAllocator {
         std::free(block);
     }
     int live = 0;
+    size_t largest = 0;  // the largest block asked for
     int failAfter = -1;            // allocations left before refusing; -1 never
     const char* failNamed = nullptr;  // refuse blocks of this name
     std::vector<std::string> names;

@@ -227,4 +227,21 @@ TEST_F(CodecTest, EncoderAdapterFeedsFramesOf256) {
     x->Release();
 }
 
+TEST_F(CodecTest, EncoderAdapterRefusesMoreChannelsThanItsFrameBufferHolds) {
+    EncoderRegistry* encoders = system->GetEncoderRegistry();
+    encoders->RegisterEncoder(&gEncoder);
+    EncoderExtended* x = encoders->EncoderExtendedFactory(encoders->GetEncoderHandle(gEncoder.id), 65, 22050, system);
+    ASSERT_NE(x, nullptr);
+    std::vector<std::vector<int16_t>> samples(65, std::vector<int16_t>(16, 1));
+    std::vector<int16_t*> channels;
+    for (auto& c : samples) channels.push_back(c.data());
+    std::vector<uint8_t> dst(65 * 2 * 256);
+    int bytes = -1, side = -1;
+    EXPECT_EQ(x->Encode16(channels.data(), dst.data(), 16, &bytes, nullptr, &side), 0);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_TRUE(Reported("numChannels <= 64"));
+    EXPECT_EQ(static_cast<CountingEncoder*>(x->GetEncoder())->numCalls, 0);
+    x->Release();
+}
+
 }  // namespace

@@ -33,4 +33,17 @@ TEST_F(DecoderRegistrationTest, FullAndReducedLists) {
     system->Unlock();
 }
 
+TEST_F(DecoderRegistrationTest, StandardRunTimeRegistersTheStandardList) {
+    qv::audio::decoders::InstallStandardDecoders();
+    system->Lock();
+    system->RegisterStandardRunTime();
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    EXPECT_EQ(registry->GetCount(), 4);
+    for (uint32_t id : {MakeId('X', 'a', 's', '1'), MakeId('X', 'a', 's', '0'), MakeId('V', 'L', '3', '1'),
+                        MakeId('V', 'L', '3', '0')})
+        EXPECT_NE(registry->GetDecoderHandle(id), nullptr) << std::hex << id;
+    EXPECT_EQ(registry->GetDecoderHandle(MakeId('M', 'P', '3', '0')), nullptr);
+    system->Unlock();
+}
+
 }  // namespace

@@ -37,8 +37,9 @@ class DecoderTest : public AudioTest {
         numChannels = channels;
     }
     void Queue(const void* src, int numSamples, bool continuous = false, int startSample = 0,
-               void* seekData = nullptr) {
-        ASSERT_NE(adapter->GetDecoder()->QueueRequest(src, numSamples, continuous, startSample, seekData), 255);
+               void* seekData = nullptr, uint32_t srcBytes = 0) {
+        ASSERT_NE(adapter->GetDecoder()->QueueRequest(src, numSamples, continuous, startSample, seekData, 0, srcBytes),
+                  255);
     }
     // Pulls up to n samples per channel, across request boundaries, until
     // the queue runs dry; returns them channel by channel.

@@ -131,6 +131,19 @@ TEST_F(VyLayer3DecTest, UncompressedBlockReplacesTheGranuleOutput) {
     for (int j = 0; j < 576; ++j) ASSERT_EQ(out[0][size_t(47 + j)], float(j * 50 - 14000) / 32768.0f) << j;
 }
 
+TEST_F(VyLayer3DecTest, AStoredBlockCutShortOfItsCountsAllocatesNothingLarge) {
+    std::vector<uint8_t> data = Stream(1, 2);
+    data.push_back(1);
+    std::vector<uint8_t> r = GranuleRecord(2, 0xEE);
+    data.insert(data.end(), r.begin(), r.end());
+    data.insert(data.end(), {0x00, 0x10, 0x00});  // N = 2^20, cut inside its own field
+    Open(MakeId('V', 'L', '3', '0'), 1);
+    Queue(data.data(), 47 + 576, false, 0, nullptr, uint32_t(data.size()));
+    int got = 0;
+    Pull(47 + 576, &got);
+    EXPECT_LT(allocator.largest, size_t(1) << 20) << "no block sized from a count the data cannot hold";
+}
+
 TEST_F(VyLayer3DecTest, ANewStreamRestartsTheSkip) {
     layer3::OverrideMmx(false);
     const std::vector<uint8_t> data = Stream(2, 2);

@@ -165,4 +165,42 @@ TEST_F(XasDecoderTest, BadParametersAreReportedAndDecodingGoesOn) {
     EXPECT_TRUE(zqaudio::Reported("shift < 13"));
 }
 
+// A request that claims more samples than its bytes hold plays what the bytes
+// hold and then silence, reading nothing past them (the data sits in a block
+// of exactly its size, for the address checker).
+TEST_F(XasDecoderTest, ShortRequestsOfTheSmallCodecsEndInSilence) {
+    struct Case {
+        uint32_t id;
+        int channels;
+        size_t bytes;  // what the request holds
+        int heard;     // samples decoded from them
+        int claimed;
+    } cases[] = {
+        {MakeId('X', 'a', 's', '0'), 2, 38, 32, 128},
+        {MakeId('X', 'a', 's', '1'), 1, 76, 128, 512},
+        {MakeId('X', 'a', 's', '1'), 2, 100, 0, 256},  // one block per channel does not fit
+        {MakeId('P', '6', 'B', '0'), 2, 40, 10, 100},
+        {MakeId('P', '6', 'L', '0'), 1, 21, 10, 100},  // the odd byte is no sample
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " " << c.channels << "ch");
+        std::vector<uint8_t>* data = new std::vector<uint8_t>(c.bytes, 0x37);
+        Open(c.id, c.channels);
+        Queue(data->data(), c.claimed, false, 0, nullptr, uint32_t(c.bytes));
+        int got = 0;
+        auto out = Pull(c.claimed, &got);
+        EXPECT_EQ(got, c.claimed) << "the request still ends";
+        bool loud = false;
+        for (int i = 0; i < c.heard; ++i) loud = loud || out[0][size_t(i)] != 0.0f;
+        EXPECT_EQ(loud, c.heard > 0);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = c.heard; i < got; ++i) ASSERT_EQ(out[size_t(ch)][size_t(i)], 0.0f) << ch << " " << i;
+        system->Lock();
+        adapter->Release();
+        system->Unlock();
+        adapter = nullptr;
+        delete data;
+    }
+}
+
 }  // namespace

@@ -198,4 +198,33 @@ TEST_F(ChannelsTest, ResampleConvertsTheSourceRateByLinearInterpolation) {
     EXPECT_LE(context.next, int(s.size() / 2) + 8) << "the source is pulled in proportion";
 }
 
+// A source that claims more samples than Resample can take in one pull.
+class OverfullSource : public TestSource {
+  public:
+    static bool Create(PlugIn* p, const void*) {
+        new (p) OverfullSource();
+        return true;
+    }
+    static int Process(PlugIn*, Mixer* m, bool) {
+        m->SetSrcNumSamples(Resample::MAX_INPUTSIZE + 100);
+        return BUFFERSTATUS_AVAILABLE;
+    }
+};
+PlugInDescRunTime gOverfullDesc = {"Overfull", &TestSource::Size, &OverfullSource::Create, &TestSource::Pre,
+                                   &OverfullSource::Process, kSourceMap, nullptr, nullptr, nullptr, nullptr,
+                                   MakeId('O', 'v', 'f', 'S'), PLUGINTYPE_INPUT_SOURCE, 0, 0, 0, 0, 0, 0};
+
+TEST_F(ChannelsTest, ResampleRefusingAnOverfullPullGivesItsScratchBack) {
+    std::vector<PlugIn*> p;
+    system->Lock();
+    Build(0, {{nullptr, &gOverfullDesc, 1}, {nullptr, Resample::GetPlugInDescRunTime(), 1}}, &p);
+    const uintptr_t freeBefore = system->GetStackAllocator()->GetFreeBytes();
+    system->Unlock();
+    Frames(3);
+    system->Lock();
+    EXPECT_EQ(system->GetStackAllocator()->GetFreeBytes(), freeBefore) << "every frame's scratch is back";
+    EXPECT_FALSE(Reported("stack full")) << "no scratch is asked for";
+    system->Unlock();
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // reach a WAV-file sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,9 @@
 #include <thread>
 
 #include "engine/audio/core/profiler.h"
+#include "engine/audio/decoders/pcm16_decoders.h"
+#include "engine/audio/plugins/delay.h"
+#include "engine/audio/plugins/packet_player.h"
 #include "platform/dsound/dsound.h"
 #include "tests/engine/audio/plugins/plugins_test_support.h"
 
@@ -172,6 +177,89 @@ TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
     EXPECT_GT(peak, 32000);
     ds::FreeWavSamples(samples);
     std::remove(path.c_str());
+}
+
+// A second mastering voice while the first Dac's thread runs: the old thread
+// leaves at its next frame (it was waiting for the lock the caller holds), and
+// releasing the old voice, before or after, leaves the new output running.
+TEST_F(DacTest, ASecondMasteringVoiceTakesOverTheOutput) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.02));
+    system->Lock();
+    PlugIn* second = Util::CreateBasicMasteringVoice();
+    dac->GetVoice()->Release();
+    PlugIn* third = Util::CreateBasicMasteringVoice();  // replaces a Dac whose release is still queued
+    const double t = system->GetTime();
+    system->Unlock();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the newest Dac's thread mixes";
+    EXPECT_TRUE(Dac::IsStarted());
+    EXPECT_FALSE(Dac::IsSilent());
+    system->Lock();
+    second->GetVoice()->Release();
+    const double u = system->GetTime();
+    system->Unlock();
+    ASSERT_TRUE(WaitForTime(u + 0.05)) << "releasing a replaced Dac leaves the output running";
+    EXPECT_TRUE(Dac::IsStarted());
+    EXPECT_EQ(system->GetMasteringSubMix(), third->GetVoice()->GetPlugIn(0));
+    dac = third;
+}
+
+// While the output thread mixes, the game thread asks whether packets are
+// done and reads the voice's latency and decay, which the mixing thread
+// changes (the thread checker proves these reads safe).
+TEST_F(DacTest, GameThreadReadBacksWhileTheOutputThreadMixes) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.0));
+    std::vector<int16_t> samples(2 * 4800, 1000);
+    PacketPlayer::Packet packets[4];
+    for (PacketPlayer::Packet& packet : packets) packet = {1200, 0, samples.data(), nullptr};
+    system->Lock();
+    PlugInRegistry* registry = system->GetPlugInRegistry();
+    registry->RegisterPlugInRunTime(PacketPlayer::GetPlugInDescRunTime());
+    registry->RegisterPlugInRunTime(Delay::GetPlugInDescRunTime());
+    system->GetDecoderRegistry()->RegisterDecoder(Pcm16LittleDec::GetDecoderDesc());
+    const Delay::ConstructorParams delayParams{0.1f};
+    PlugInConfig configs[3] = {{nullptr, PacketPlayer::GetPlugInDescRunTime(), 2},
+                               {&delayParams, Delay::GetPlugInDescRunTime(), 2},
+                               {nullptr, registry->GetPlugInHandle(MakeId('S', 'e', 'n', '0')), 2}};
+    PlugIn* p[3];
+    Voice* voice = Voice::CreateInstance(0, 3, configs, p, system);
+    ASSERT_NE(voice, nullptr);
+    p[1]->SetAttribute(Delay::ATTRIBUTE_SETDELAYTIME, 0.01f);
+    Send::ConnectByPointerParams connect{system->GetMasteringSubMix()};
+    p[2]->Event(Send::EVENT_CONNECTBYPOINTER, &connect);
+    PacketPlayer::PlayParams play{0.0f, 48000.0f, 2.0f};
+    p[0]->Event(PacketPlayer::EVENT_PLAY, &play);
+    for (PacketPlayer::Packet& packet : packets) {
+        PacketPlayer::SubmitParams submit{&packet};
+        p[0]->Event(PacketPlayer::EVENT_SUBMIT, &submit);
+    }
+    system->Unlock();
+    bool allDone = false;
+    float latency = 0.0f;
+    for (int i = 0; i < 2000 && !allDone; ++i) {
+        system->Lock();
+        allDone = true;
+        for (PacketPlayer::Packet& packet : packets) {
+            PacketPlayer::IsPacketDoneParams done{&packet, 0.0f};
+            p[0]->Event(PacketPlayer::EVENT_ISPACKETDONE, &done);
+            allDone = allDone && done.isPacketDone != 0.0f;
+        }
+        latency = std::max(latency, voice->GetLatency());
+        EXPECT_GE(voice->GetDecayTime(), 0.0f);
+        system->Unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(allDone);
+    EXPECT_GE(latency, 0.0f);
+    system->Release();  // the packets' samples outlive the mixing
+    system = nullptr;
 }
 
 }  // namespace

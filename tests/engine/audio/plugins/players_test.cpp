@@ -154,6 +154,9 @@ TEST_F(PlayerTest, PlaysAMemorySampleExactly) {
     system->Unlock();
     EXPECT_EQ(current, 1.0f);
     EXPECT_EQ(ReportCount(), 0u);
+    system->Lock();
+    EXPECT_GT(player->GetTimerCost(), 0) << "the feeding timer's cycles";
+    system->Unlock();
 }
 
 TEST_F(PlayerTest, QueuedRequestsFollowWithoutAGap) {
@@ -351,6 +354,9 @@ TEST_F(PacketPlayerTest, PacketsSubmittedBeforeThePlayPlayInOrder) {
     Frames(8);
     ExpectSamples(FirstSound(), Range(0, 900));
     for (auto& packet : packets) EXPECT_TRUE(Done(&packet));
+    system->Lock();
+    EXPECT_GT(player->GetTimerCost(), 0) << "the feeding timer's cycles";
+    system->Unlock();
     ClearReports();
     StartPlay();
     Frames(1);

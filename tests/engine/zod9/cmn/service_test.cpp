@@ -84,6 +84,9 @@ TEST_F(ServiceTest, InitCreatesTheServiceVoiceOnceAndReleaseRestores) {
     EXPECT_STREQ(Zod9::System::GetServiceVoice()->GetName(), "Zod9 Service");
     EXPECT_EQ(Zod9::System::Init(nullptr), 0);  // a second Init creates nothing
     Frames(3);
+    system->Lock();
+    EXPECT_GT(Zod9::System::GetServiceVoice()->GetPlugIn(0)->GetTimerCost(), 0) << "the service tick's cycles";
+    system->Unlock();
     const size_t before = tap->channels[0].size();
     Zod9::System::Release();
     Frames(2);

@@ -4,7 +4,9 @@
 // every chunk back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -192,6 +194,38 @@ TEST(StreamChunks, SizesThatCannotBeAChunkEndTheRequest) {
                   c.expected)
             << c.size;
     }
+}
+
+// A data chunk whose frame count is larger than the samples it carries plays
+// those samples and then silence (never the bytes after the chunk), and the
+// request still ends.
+TEST_F(StreamTest, ADataChunkCountingMoreFramesThanItHoldsPlaysSilencePastItsEnd) {
+    auto peak = [&](const std::vector<uint8_t>& data, int* status) {
+        const SNDREQUESTHANDLE r = SNDSTRM_queuemem(stream, 0, data.data(), int(data.size()), 0);
+        EXPECT_GE(r, 0);
+        float loudest = 0.0f;
+        RenderUntil([&] {
+            for (const auto& channel : Render(1))
+                for (float v : channel) loudest = std::max(loudest, std::abs(v));
+            return RequestStatus(r).status == 3;
+        });
+        *status = RequestStatus(r).status;
+        return loudest;
+    };
+    int status = 0;
+    const float honest = peak(Request(48000, 2, 1200, 3000), &status);
+    ASSERT_EQ(status, 3);
+    ASSERT_GT(honest, 0.0f);
+
+    // One chunk claims 4800 frames but holds 100; the end chunk's tag follows it.
+    std::vector<uint8_t> data = Request(48000, 1, 100, 3000);
+    const size_t dataChunk = data.size() - 8 - (8 + 8 + 200);
+    ASSERT_EQ(data[dataChunk], 'S');
+    ASSERT_EQ(data[dataChunk + 3], 'l');
+    for (int i = 0; i < 4; ++i) data[dataChunk + 8 + size_t(i)] = uint8_t(4800u >> (8 * i));
+    const float cut = peak(data, &status);
+    EXPECT_EQ(status, 3) << "the request still ends";
+    EXPECT_LE(cut, honest * 1.01f) << "nothing louder than the chunk's own samples was played";
 }
 
 }  // namespace
