@@ -5,8 +5,8 @@
 // persistent heap stays on throughout.
 //
 // Strategies whose SDK interfaces belong to modules this build does not
-// have (lobby, resources, spreadsheets, web offers, web media, and the
-// extension facades) are absent: their slots answer null.
+// have (resources, spreadsheets, web offers, and the extension facades) are
+// absent: their slots answer null.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,7 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &m_DefaultHeap; }
   Quib::MemoryStrategy* GetPersistentMemoryStrategy() override { return &m_PersistentHeap; }
   Quib::MemoryStrategy* GetWebOfferMemoryStrategy() override { return &m_WebOfferHeap; }
+  Quib::LobbyStrategy* GetLobbyStrategy() override { return &m_LobbyStrategy; }
   Quib::ProductUpdateStrategy* GetProductUpdateStrategy() override { return &m_ProductUpdateStrategy; }
   Quib::ResourceStrategy* GetResourceStrategy() override { return nullptr; }
   Quib::SpreadsheetStrategy* GetSpreadsheetStrategy() override { return nullptr; }

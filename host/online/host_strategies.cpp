@@ -278,10 +278,12 @@ KickStart* KickStart::GetInstance() { return gKickStart; }
 
 void KickStart::EndGame() { QV_ASSERT_MSG(gKickStart != 0, "Attempt to use singleton when it doesn't exist."); }
 
-void KickStart::StartNetworkGame() {
-  if (gNetworkGameStarter != nullptr) gNetworkGameStarter();
-}
+void KickStart::StartNetworkGame() { StartNetworkGameState(); }
 
 void SetNetworkGameStarter(NetworkGameStarter starter) { gNetworkGameStarter = starter; }
+
+void StartNetworkGameState() {
+  if (gNetworkGameStarter != nullptr) gNetworkGameStarter();
+}
 
 }  // namespace Voro

@@ -4,13 +4,14 @@
 // saves, result wording, team names and the game's roster storage. The game
 // facade embeds them all.
 //
-// The lobby, online-leagues and career strategies word their answers for
-// SDK interfaces of the lobby and extension modules; they take the SDK's
-// dictionaries and texts directly until those interfaces exist.
+// The online-leagues and career strategies word their answers for SDK
+// interfaces of the extension modules; they take the SDK's dictionaries and
+// texts directly.
 #pragma once
 
 #include <cstdint>
 
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/product_update_strategy.h"
 #include "quib/core/base/setting_strategy.h"
 #include "quib/core/base/telemetry_strategy.h"
@@ -23,13 +24,13 @@ class Dictionary;
 
 namespace Voro {
 
-class LobbyStrategyConcrete {
+class LobbyStrategyConcrete : public Quib::LobbyStrategy {
  public:
   // Quick matches take their team filters from the ranked or unranked
   // settings, then the game parameters of a created game.
-  void SetCustomQuickMatchParams(Quib::Dictionary* parameters);
+  void SetCustomQuickMatchParams(Quib::Dictionary* parameters) override;
   // A ranked two-player game of mode 0 gets bit 0 of "CUSTFLAGS".
-  void SetCustomCreateGameParams(Quib::Dictionary* parameters);
+  void SetCustomCreateGameParams(Quib::Dictionary* parameters) override;
 };
 
 class LockerParametersConcrete {
@@ -125,5 +126,7 @@ class KickStart {
 // kick-start (the states live above this module).
 using NetworkGameStarter = void (*)();
 void SetNetworkGameStarter(NetworkGameStarter starter);
+// Queues the networked in-game state; nothing before the application installed its starter.
+void StartNetworkGameState();
 
 }  // namespace Voro

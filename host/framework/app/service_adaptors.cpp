@@ -7,15 +7,17 @@
 #include "engine/graphics/raster.h"
 #include "host/framework/localization.h"
 #include "host/framework/zarn_link.h"
+#include "host/online/host_strategies.h"
+#include "host/online/network_match_start.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
-#include "platform/debug/debug_output.h"
 
 namespace Voro {
 namespace {
 
 GameAdaptor* gGameAdaptor = nullptr;
 LocalizationAdaptor* gLocalizationAdaptor = nullptr;
+NetworkControllerSink gNetworkControllerSink = nullptr;
 constexpr int32_t kHashSize = 8;
 constexpr size_t kTextSize = 1024;
 
@@ -69,11 +71,17 @@ KivValue* GameAdaptor::PlaySound(KivValue*, int32_t argumentCount) {
   return GetUndefinedValue();
 }
 
-// The game sessions belong to the lobby module.
+// The game learns whom it plays, the field screen gets the lobby user's
+// controller and the networked in-game state is queued.
 KivValue* GameAdaptor::StartNetworkGame(KivValue*, int32_t) {
-  platform::DebugOutput("GameAdaptor::StartNetworkGame: no game sessions in this build\n");
+  const NetworkMatchStart start = AnnounceNetworkMatch();
+  if (gGameAdaptor != nullptr) gGameAdaptor->m_WeatherLocation = start.weatherLocation;
+  if (gNetworkControllerSink != nullptr) gNetworkControllerSink(start.controller);
+  StartNetworkGameState();
   return GetUndefinedValue();
 }
+
+void SetNetworkControllerSink(NetworkControllerSink sink) { gNetworkControllerSink = sink; }
 
 KivValue* GameAdaptor::GetTemperatureMethod(KivValue* self, int32_t) {
   const int32_t temperature = gGameAdaptor != nullptr ? gGameAdaptor->m_Temperature : kNoTemperature;

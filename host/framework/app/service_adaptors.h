@@ -36,6 +36,11 @@ class GameAdaptor : public KivExtObject {
   int32_t m_WeatherLocation = 0;
 };
 
+// The field screen's adaptor takes the controller of a starting network
+// match; the screens install it.
+using NetworkControllerSink = void (*)(int32_t controller);
+void SetNetworkControllerSink(NetworkControllerSink sink);
+
 class LocalizationAdaptor : public KivExtObject {
  public:
   LocalizationAdaptor();
