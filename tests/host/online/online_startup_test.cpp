@@ -126,23 +126,7 @@ class OnlineStartupTest : public ::testing::Test {
   }
   // A request of a second client, answered; its code (-1: no answer).
   int32_t Ask(pellnet::testing::TestClient& client, const char* command, const std::string& text) {
-    struct Reply {
-      bool done = false;
-      int32_t code = -1;
-      std::string body;
-    } reply;
-    const int32_t id = LobbyApiRequestCB(
-        client.Lobby(), PELL_FOURCC(command[0], command[1], command[2], command[3]), text.c_str(),
-        [](LobbyApiRefT*, const LobbyMsgT* m, void* c) {
-          auto* r = static_cast<Reply*>(c);
-          r->done = true;
-          r->code = m->iCode;
-          r->body = m->pData != nullptr ? m->pData : "";
-        },
-        &reply);
-    if (id <= 0 || !PumpUntil([&] { return reply.done; })) return -1;
-    lastBody = reply.body;
-    return reply.code;
+    return client.Request(command, text, &lastBody);
   }
   // The match reports the server keeps, oldest first.
   std::vector<std::string> Reports() {

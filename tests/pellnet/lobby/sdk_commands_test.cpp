@@ -12,7 +12,6 @@
 
 namespace {
 
-using pellnet::testing::PumpUntil;
 using pellnet::testing::TestClient;
 using pellnet::testing::TestServer;
 
@@ -52,21 +51,10 @@ TEST(SdkCommands, TheLobbyServerServesEveryCommandTheSdkSends) {
     TestClient alice;
     ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
     for (const Command& command : kSdkCommands) {
-        struct Answer {
-            bool done = false;
-            int32_t code = 0;
-        } answer;
-        ASSERT_GT(LobbyApiRequestCB(alice.Lobby(), Code(command.code), command.body,
-                                    [](LobbyApiRefT*, const LobbyMsgT* m, void* a) {
-                                        static_cast<Answer*>(a)->done = true;
-                                        static_cast<Answer*>(a)->code = m->iCode;
-                                    },
-                                    &answer),
-                  0)
-            << command.code;
-        ASSERT_TRUE(PumpUntil([&] { return answer.done; })) << command.code;
-        EXPECT_NE(answer.code, Code("ncmd")) << command.code;
-        EXPECT_NE(answer.code, Code("time")) << command.code;
+        const int32_t code = alice.Request(command.code, command.body);
+        ASSERT_NE(code, -1) << command.code;
+        EXPECT_NE(code, int32_t(Code("ncmd"))) << command.code;
+        EXPECT_NE(code, int32_t(Code("time"))) << command.code;
     }
     EXPECT_EQ(LobbyApiStatus(alice.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
@@ -83,13 +71,8 @@ TEST(SdkCommands, AnUnknownCommandIsAnsweredAndLogged) {
     ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
     TestClient alice;
     ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
-    int32_t code = 0;
-    ASSERT_GT(LobbyApiRequestCB(alice.Lobby(), Code("zzzz"), "",
-                                [](LobbyApiRefT*, const LobbyMsgT* m, void* c) { *static_cast<int32_t*>(c) = m->iCode; },
-                                &code),
-              0);
-    ASSERT_TRUE(PumpUntil([&] { return code != 0; }));
-    EXPECT_EQ(code, Code("ncmd"));
+    const int32_t code = alice.Request("zzzz", "");
+    EXPECT_EQ(code, int32_t(Code("ncmd")));
     server.Server().Stop();
     bool logged = false;
     for (const std::string& line : lines) logged = logged || line.find("unknown command 'zzzz'") != std::string::npos;
