@@ -11,12 +11,15 @@
 
 #include <cstdint>
 
+#include "quib/content/resource/resource_manager.h"
 #include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/product_update_strategy.h"
 #include "quib/core/base/setting_strategy.h"
 #include "quib/core/base/telemetry_strategy.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/gameparams/stats_strategy.h"
+#include "quib/ranking/spreadsheet.h"
+#include "quib/weboffer/weboffer_strategy.h"
 
 namespace Quib {
 class Dictionary;
@@ -31,6 +34,37 @@ class LobbyStrategyConcrete : public Quib::LobbyStrategy {
   void SetCustomQuickMatchParams(Quib::Dictionary* parameters) override;
   // A ranked two-player game of mode 0 gets bit 0 of "CUSTFLAGS".
   void SetCustomCreateGameParams(Quib::Dictionary* parameters) override;
+};
+
+// The resource manager's two hooks: the host adds no protocols.
+class ResourceStrategyConcrete : public Quib::ResourceStrategy {
+ public:
+  void ResourceProtocolsRegistered(Quib::ResourceManager*) override {}
+  void ResourceManagerDestroying(Quib::ResourceManager*) override {}
+};
+
+// Styled table columns sort as texts.
+class SpreadsheetStrategyConcrete : public Quib::SpreadsheetStrategy {
+ public:
+  Quib::TextComparator* GetComparator(const Quib::SpreadsheetColumnInfo& column) override;
+};
+
+// The web offers' two profile values (both 0 until the game sets them) and
+// the host's own script entry (type 100, the on-demand test offer).
+class WebOfferStrategyConcrete : public Quib::WebOfferStrategy {
+ public:
+  static constexpr int kOnDemandTestType = 100;
+  int WebOfferQueryValue1(int) override { return sValue1; }
+  int WebOfferQueryValue2(int) override { return sValue2; }
+  void RegisterScriptInfos(Quib::WebOfferScriptInfoManager* manager) override;
+  static void SetQueryValues(int first, int second) {
+    sValue1 = first;
+    sValue2 = second;
+  }
+
+ private:
+  static inline int sValue1 = 0;
+  static inline int sValue2 = 0;
 };
 
 class LockerParametersConcrete {

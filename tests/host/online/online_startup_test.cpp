@@ -18,6 +18,8 @@
 #include "host/online/network_match_start.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "host/online/host_strategies.h"
+#include "quib/core/base/game_facade.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/game/session/game_links.h"
@@ -25,6 +27,8 @@
 #include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/login/login_slot_concrete.h"
+#include "quib/ranking/spreadsheet.h"
+#include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -267,6 +271,23 @@ TEST_F(OnlineStartupTest, TheLocalFieldsKeepAliveReachesThePersistentLobby) {
   Voro::GetPersistentLobbyLink()->WithdrawKeepAlive();
   Voro::GetPersistentLobbyLink()->WithdrawKeepAlive();  // nothing left to withdraw: no assertion
   EXPECT_EQ(persistent->GetKeepAliveCount(), 0u);
+}
+
+TEST_F(OnlineStartupTest, TheHostsStrategiesServeTheSdk) {
+  // Styled table columns sort as texts, without regard to case.
+  Quib::SpreadsheetColumnInfo styled;
+  styled.m_iStyle = 1;
+  Quib::TextComparator* order = Quib::SpreadsheetUtility::GetComparator(styled);
+  ASSERT_NE(order, nullptr);
+  EXPECT_LT(order->Compare("alpha", "Beta"), 0);
+  // The web offers' script list carries the host's on-demand test entry.
+  Quib::RefPtr<Quib::WebOfferScriptInfoManagerConcrete> scripts =
+      Quib::AutoRelease(new (__FILE__, __LINE__, 0, Quib::GetDefaultMemoryStrategy())
+                            Quib::WebOfferScriptInfoManagerConcrete());
+  Quib::WebOfferScriptInfo* onDemand = scripts->GetScriptInfo(Voro::WebOfferStrategyConcrete::kOnDemandTestType, true);
+  ASSERT_NE(onDemand, nullptr);
+  EXPECT_EQ(Quib::GetWebOfferStrategy()->WebOfferQueryValue1(0), 0);
+  EXPECT_NE(Quib::GetResourceStrategy(), nullptr);
 }
 
 }  // namespace
