@@ -28,6 +28,8 @@
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/login/login_slot_concrete.h"
 #include "quib/ranking/spreadsheet.h"
+#include "quib/social/invitation_game.h"
+#include "quib/users/user_manager.h"
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/quiet_zarn.h"
@@ -288,6 +290,33 @@ TEST_F(OnlineStartupTest, TheHostsStrategiesServeTheSdk) {
   ASSERT_NE(onDemand, nullptr);
   EXPECT_EQ(Quib::GetWebOfferStrategy()->WebOfferQueryValue1(0), 0);
   EXPECT_NE(Quib::GetResourceStrategy(), nullptr);
+}
+
+TEST_F(OnlineStartupTest, LeavingAGameRevokesTheInvitationsToIt) {
+  std::vector<std::string> bobHeard;
+  ASSERT_GT(LobbyApiSetCallback(
+                bob.Lobby(), LOBBYAPI_KIND_LOBBY,
+                [](LobbyApiRefT*, int32_t, const LobbyMsgT* message, void* heard) {
+                  if (message->uKind != PELL_FOURCC('p', 'r', 'i', 'v')) return;
+                  std::vector<char> buffer(Quib::InvitationMessageBufferSize(message->pData));
+                  Quib::InvitationMessage parsed;
+                  if (Quib::ParseInvitationMessage(message->pData, buffer.data(), uint32_t(buffer.size()), &parsed))
+                    static_cast<std::vector<std::string>*>(heard)->push_back(Quib::InvitationMessageText(parsed.iKind));
+                },
+                &bobHeard),
+            0);
+  ASSERT_GT(AliceHosts("Invitational", false), 0);
+  Quib::RefPtr<Quib::User> user = Quib::GetUserManager()->GetUser("Bob");
+  Quib::RefPtr<Quib::Operation> invite = user->SendGameInvite(nullptr, nullptr);
+  ASSERT_NE(invite, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty(); }));
+  EXPECT_TRUE(user->IAmInvitingToGame());
+
+  Quib::GameSession* session = Quib::GetGameSessionManagerConcrete()->GetCurrentGameSession();
+  ASSERT_NE(session, nullptr);
+  Quib::RefPtr<Quib::Operation> leave = session->LeaveGame(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return bobHeard.size() == 2 && !user->IAmInvitingToGame(); }));
+  EXPECT_EQ(bobHeard, (std::vector<std::string>{"[SEND]", "[REVK]"}));
 }
 
 }  // namespace
