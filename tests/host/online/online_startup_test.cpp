@@ -307,9 +307,15 @@ TEST_F(OnlineStartupTest, LeavingAGameRevokesTheInvitationsToIt) {
             0);
   ASSERT_GT(AliceHosts("Invitational", false), 0);
   Quib::RefPtr<Quib::User> user = Quib::GetUserManager()->GetUser("Bob");
-  Quib::RefPtr<Quib::Operation> invite = user->SendGameInvite(nullptr, nullptr);
+  struct Sent final : Quib::InvitationResultCallback {
+    void InvitationSucceeded(Quib::User*) override { done = true; }
+    void InvitationFailed(Quib::User*, int32_t) override { done = true; }
+    bool done = false;
+  } sent;
+  Quib::RefPtr<Quib::Operation> invite = user->SendGameInvite(nullptr, &sent);
   ASSERT_NE(invite, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty(); }));
+  // Only an invitation whose send has ended can be revoked.
+  ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty() && sent.done; }));
   EXPECT_TRUE(user->IAmInvitingToGame());
 
   Quib::GameSession* session = Quib::GetGameSessionManagerConcrete()->GetCurrentGameSession();
