@@ -4,8 +4,8 @@
 // facade (none while it does not exist); tests install their own.
 //
 // The persistent lobby (offline game reports and the keep-alive of a local
-// game) belongs to the lobby module, which installs a link when it exists;
-// until then those requests are reported as not available and dropped.
+// game) belongs to the lobby module; the host installs its link with the
+// SDK's modules. Without a link those requests are not available and dropped.
 #pragma once
 
 #include <cstdint>

@@ -117,7 +117,7 @@ void Rewards::MatchEnded(Player* winner, Field* field) {
 void Rewards::ReportOfflineGame(Field* field) {
   PersistentLobbyLink* lobby = GetPersistentLobbyLink();
   if (lobby == nullptr) {
-    QV_TRACE("VORO", "Rewards: no persistent lobby in this build; the offline game is not reported.");
+    QV_TRACE("VORO", "Rewards: no persistent lobby link; the offline game is not reported.");
     return;
   }
   char buffer[kReportSize] = {};

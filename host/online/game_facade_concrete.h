@@ -3,10 +3,6 @@
 // it does, and as an SDK state observer it switches the default, spare,
 // online-leagues and web-offer heaps on and off with the SDK state; the
 // persistent heap stays on throughout.
-//
-// Strategies whose SDK interfaces belong to modules this build does not
-// have (lobby, resources, spreadsheets, web offers, web media, and the
-// extension facades) are absent: their slots answer null.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +39,14 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   Quib::MemoryStrategy* GetDefaultMemoryStrategy() override { return &m_DefaultHeap; }
   Quib::MemoryStrategy* GetPersistentMemoryStrategy() override { return &m_PersistentHeap; }
   Quib::MemoryStrategy* GetWebOfferMemoryStrategy() override { return &m_WebOfferHeap; }
+  Quib::LobbyStrategy* GetLobbyStrategy() override { return &m_LobbyStrategy; }
   Quib::ProductUpdateStrategy* GetProductUpdateStrategy() override { return &m_ProductUpdateStrategy; }
-  Quib::ResourceStrategy* GetResourceStrategy() override { return nullptr; }
-  Quib::SpreadsheetStrategy* GetSpreadsheetStrategy() override { return nullptr; }
+  Quib::ResourceStrategy* GetResourceStrategy() override { return &m_ResourceStrategy; }
+  Quib::SpreadsheetStrategy* GetSpreadsheetStrategy() override { return &m_SpreadsheetStrategy; }
   Quib::StatsStrategy* GetStatsStrategy() override { return &m_StatsStrategy; }
   Quib::TelemetryStrategy* GetTelemetryStrategy() override { return &m_TelemetryStrategy; }
   Quib::SettingStrategy* GetSettingStrategy() override { return &m_SettingStrategy; }
-  Quib::WebOfferStrategy* GetWebOfferStrategy() override { return nullptr; }
+  Quib::WebOfferStrategy* GetWebOfferStrategy() override { return &m_WebOfferStrategy; }
   // The host's media hands in the strategy that rests the soundtrack.
   Quib::WebMediaStrategy* GetWebMediaStrategy() override { return m_pWebMediaStrategy; }
   void SetWebMediaStrategy(Quib::WebMediaStrategy* strategy) { m_pWebMediaStrategy = strategy; }
@@ -87,6 +84,9 @@ class GameFacadeConcrete : public Quib::GameFacade, public Quib::QuibStateChange
   OnlineLeaguesStrategyConcrete m_OnlineLeaguesStrategy;
   MemoryStrategyConcrete m_OnlineLeaguesHeap{kOnlineLeaguesHeapSize, 0};
   LobbyStrategyConcrete m_LobbyStrategy;
+  ResourceStrategyConcrete m_ResourceStrategy;
+  SpreadsheetStrategyConcrete m_SpreadsheetStrategy;
+  WebOfferStrategyConcrete m_WebOfferStrategy;
 };
 
 }  // namespace Voro

@@ -13,6 +13,7 @@
 #include "host/game/roster.h"
 #include "host/online/telemetry.h"
 #include "quib/core/dictionary/dictionary.h"
+#include "quib/weboffer/weboffer_script_info.h"
 #include "quib/core/settings/setting_integer.h"
 #include "quib/core/settings/setting_manager.h"
 #include "quib/users/user.h"
@@ -126,6 +127,24 @@ void LobbyStrategyConcrete::SetCustomQuickMatchParams(Quib::Dictionary* paramete
   }
   QV_TRACE("VORO", "[Gamecast] Setting custom flag for quick match game.");
   SetCustomCreateGameParams(parameters);
+}
+
+Quib::TextComparator* SpreadsheetStrategyConcrete::GetComparator(const Quib::SpreadsheetColumnInfo&) {
+  return Quib::SpreadsheetUtility::TextOrder();
+}
+
+void WebOfferStrategyConcrete::RegisterScriptInfos(Quib::WebOfferScriptInfoManager* manager) {
+  if (manager == nullptr) return;
+  auto* info = static_cast<Quib::WebOfferScriptInfoConcrete*>(manager->CreateScriptInfo(kOnDemandTestType));
+  if (info == nullptr) return;
+  info->SetTimeCheckMode(Quib::WEBOFFER_TIMECHECK_BOTH);
+  info->SetDefaultURLTag("MENU_ONDEMAND_TEST_URL");
+  info->SetDefaultURLDateTag("MENU_ONDEMAND_TEST_DATE");
+  info->SetDefaultWaitTitle("VORO_ONDEMAND_TEST");
+  info->SetDefaultWaitContent("QUIB_VOZU_RETRIEVE");
+  info->SetDefaultTimeoutMessage("QUIB_VOZU_RETRIEVE_FAILURE");
+  info->SetDefaultFailureMessage("QUIB_VOZU_RETRIEVE_FAILURE");
+  info->SetGracefulFailure(true);
 }
 
 const char* LockerParametersConcrete::GetFileType(int32_t index) {
@@ -278,10 +297,12 @@ KickStart* KickStart::GetInstance() { return gKickStart; }
 
 void KickStart::EndGame() { QV_ASSERT_MSG(gKickStart != 0, "Attempt to use singleton when it doesn't exist."); }
 
-void KickStart::StartNetworkGame() {
-  if (gNetworkGameStarter != nullptr) gNetworkGameStarter();
-}
+void KickStart::StartNetworkGame() { StartNetworkGameState(); }
 
 void SetNetworkGameStarter(NetworkGameStarter starter) { gNetworkGameStarter = starter; }
+
+void StartNetworkGameState() {
+  if (gNetworkGameStarter != nullptr) gNetworkGameStarter();
+}
 
 }  // namespace Voro

@@ -4,18 +4,22 @@
 // saves, result wording, team names and the game's roster storage. The game
 // facade embeds them all.
 //
-// The lobby, online-leagues and career strategies word their answers for
-// SDK interfaces of the lobby and extension modules; they take the SDK's
-// dictionaries and texts directly until those interfaces exist.
+// The online-leagues and career strategies word their answers for SDK
+// interfaces of the extension modules; they take the SDK's dictionaries and
+// texts directly.
 #pragma once
 
 #include <cstdint>
 
+#include "quib/content/resource/resource_manager.h"
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/product_update_strategy.h"
 #include "quib/core/base/setting_strategy.h"
 #include "quib/core/base/telemetry_strategy.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/gameparams/stats_strategy.h"
+#include "quib/ranking/spreadsheet.h"
+#include "quib/weboffer/weboffer_strategy.h"
 
 namespace Quib {
 class Dictionary;
@@ -23,13 +27,44 @@ class Dictionary;
 
 namespace Voro {
 
-class LobbyStrategyConcrete {
+class LobbyStrategyConcrete : public Quib::LobbyStrategy {
  public:
   // Quick matches take their team filters from the ranked or unranked
   // settings, then the game parameters of a created game.
-  void SetCustomQuickMatchParams(Quib::Dictionary* parameters);
+  void SetCustomQuickMatchParams(Quib::Dictionary* parameters) override;
   // A ranked two-player game of mode 0 gets bit 0 of "CUSTFLAGS".
-  void SetCustomCreateGameParams(Quib::Dictionary* parameters);
+  void SetCustomCreateGameParams(Quib::Dictionary* parameters) override;
+};
+
+// The resource manager's two hooks: the host adds no protocols.
+class ResourceStrategyConcrete : public Quib::ResourceStrategy {
+ public:
+  void ResourceProtocolsRegistered(Quib::ResourceManager*) override {}
+  void ResourceManagerDestroying(Quib::ResourceManager*) override {}
+};
+
+// Styled table columns sort as texts.
+class SpreadsheetStrategyConcrete : public Quib::SpreadsheetStrategy {
+ public:
+  Quib::TextComparator* GetComparator(const Quib::SpreadsheetColumnInfo& column) override;
+};
+
+// The web offers' two profile values (both 0 until the game sets them) and
+// the host's own script entry (type 100, the on-demand test offer).
+class WebOfferStrategyConcrete : public Quib::WebOfferStrategy {
+ public:
+  static constexpr int kOnDemandTestType = 100;
+  int WebOfferQueryValue1(int) override { return sValue1; }
+  int WebOfferQueryValue2(int) override { return sValue2; }
+  void RegisterScriptInfos(Quib::WebOfferScriptInfoManager* manager) override;
+  static void SetQueryValues(int first, int second) {
+    sValue1 = first;
+    sValue2 = second;
+  }
+
+ private:
+  static inline int sValue1 = 0;
+  static inline int sValue2 = 0;
 };
 
 class LockerParametersConcrete {
@@ -125,5 +160,7 @@ class KickStart {
 // kick-start (the states live above this module).
 using NetworkGameStarter = void (*)();
 void SetNetworkGameStarter(NetworkGameStarter starter);
+// Queues the networked in-game state; nothing before the application installed its starter.
+void StartNetworkGameState();
 
 }  // namespace Voro

@@ -1,5 +1,7 @@
 #include "host/online/sdk_modules.h"
 
+#include "host/online/persistent_lobby_link.h"
+
 #include "quib/content/news/news_file_collection_concrete.h"
 #include "quib/content/resource/resource_manager_concrete.h"
 #include "quib/content/ticker/ticker.h"
@@ -32,6 +34,7 @@ void InstallSdkModules() {
   Quib::InstallStatsManager();
   Quib::InstallResourceManager();
   Quib::InstallNewsFileCollections();
+  SetPersistentLobbyLink(GetSdkPersistentLobbyLink());
 }
 
 }  // namespace Voro

@@ -66,6 +66,9 @@ ScreenAdaptors gScreenAdaptors;
 void InstallScreenAdaptors() {
   InstallScreenMedia();
   SetScreenAdaptorSource(&gScreenAdaptors);
+  SetNetworkControllerSink([](int32_t controller) {
+    if (FieldAdaptor* field = FieldAdaptor::GetInstance()) field->SetLocalUserController(controller);
+  });
   // The initialize state adds "Silent SignIn" under "Online".
   SetDeveloperOptionsStarter(&AddSilentSignInItem);
 }

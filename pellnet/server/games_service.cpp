@@ -1,6 +1,8 @@
 // pelld's game requests: 'ghst' host, 'gjon' join, 'gqwk' quick join,
 // 'gsta' start, 'glev' leave (a player or one guest), 'gset' settings and
-// kicks. Every text a client sends is read into bounded fields.
+// kicks, and 'gcre', the one-user game of an offline match report, which
+// is played at once: the requester hears its 'play' right after the answer.
+// Every text a client sends is read into bounded fields.
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -56,6 +58,7 @@ std::string GameText(const Game& g) {
     TagFieldSetFlags(t.buf, sizeof(t.buf), "SYSFLAGS", g.sysflags);
     t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", "pelld");
     t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
+    if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
     if (g.started) t.Str("TAG", "play");
     for (size_t i = 0; i < g.players.size(); ++i) {
         const GamePlayer& p = g.players[i];
@@ -196,6 +199,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.maxSize = std::clamp(Number(body, "MAXSIZE", 2), 1, kMaxPlayers);
     game.minSize = std::clamp(Number(body, "MINSIZE", 1), 1, game.maxSize);
     game.privSlots = std::clamp(Number(body, "PRIV", 0), 0, game.maxSize);
+    game.custflags = uint32_t(Number(body, "CUSTFLAGS", 0));
     game.when = int32_t(NowMs() / 1000);
     state.games.push_back(game);
     Game& stored = state.games.back();
@@ -304,6 +308,25 @@ Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* 
     return Answer{command, 0, GameText(*game)};
 }
 
+Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Game game;
+    game.ident = server.games.nextIdent++;
+    game.name = "offline-" + std::to_string(game.ident);
+    game.host = game.owner = s.persona;
+    game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
+    game.params = Field(body, "PARAMS", 150);
+    game.minSize = game.maxSize = 1;
+    game.when = int32_t(NowMs() / 1000);
+    game.started = true;
+    GamePlayer player;
+    player.session = s.id;
+    player.persona = s.persona;
+    player.userId = s.userId;
+    game.players.push_back(player);
+    server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("play"), 0, 0, GameText(game).c_str())});
+    return Reply(command, game);
+}
+
 }  // namespace
 
 bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
@@ -314,6 +337,7 @@ bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const c
     case Code("gsta"): *answer = Start(server, s, command, body); return true;
     case Code("glev"): *answer = Leave(server, s, command, body); return true;
     case Code("gset"): *answer = Set(server, s, command, body); return true;
+    case Code("gcre"): *answer = OfflineGame(server, s, command, body); return true;
     default: return false;
     }
 }

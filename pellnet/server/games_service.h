@@ -48,6 +48,7 @@ struct Game {
     int32_t minSize = 1;
     int32_t maxSize = 2;
     int32_t privSlots = 0;
+    uint32_t custflags = 0;
     int32_t when = 0;
     bool started = false;
     std::vector<GamePlayer> players;

@@ -154,6 +154,10 @@ struct LobbyServer::Impl {
 
     explicit Impl(LobbyServer& s) : server(s) {}
 
+    static char Printable(uint32_t byte) {
+        const char c = char(byte & 0xFF);
+        return c >= 0x20 && c < 0x7F ? c : '?';
+    }
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         if (!server.m_Options.log) return;
         char line[512];
@@ -412,6 +416,9 @@ struct LobbyServer::Impl {
             }
             return Answer{command, 0, ""};
         }
+        // Private messages are always delivered here; telemetry and rich presence
+        // texts are taken and dropped.
+        if (command == Code("priv") || command == Code("tlog") || command == Code("pres")) return Answer{command, 0, ""};
         if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
             const std::string to = Field(body, "PRIV");
@@ -461,6 +468,8 @@ struct LobbyServer::Impl {
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeLeague(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeStatbook(*this, s, command, body, server.m_Options.control, &a)) return a;
+        Log("pelld: unknown command '%c%c%c%c'\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command));
         return Answer{command, Code("ncmd"), ""};
     }
 

@@ -84,7 +84,63 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
     return Answer{command, 0, text.data()};
 }
 
+// A row of the results board: "rank,persona,won,lost,drawn".
+struct ResultRow {
+    std::string persona;
+    int32_t won = 0, lost = 0, drawn = 0;
+};
+
+ResultRow ParseResult(const std::string& row) {
+    const std::vector<std::string> cells = Split(row, ',');
+    ResultRow r;
+    if (cells.size() >= 5) {
+        r.persona = cells[1];
+        r.won = atoi(cells[2].c_str());
+        r.lost = atoi(cells[3].c_str());
+        r.drawn = atoi(cells[4].c_str());
+    }
+    return r;
+}
+
+// The reporter's own result goes on the board: only a player of the match
+// changes its row, so one match counts once for each of its two players.
+void CountResult(RankingState& state, const Session& session, const char* report) {
+    const std::string names[2] = {Field(report, "NAME0", 31), Field(report, "NAME1", 31)};
+    int self = -1;
+    for (int i = 0; i < 2; ++i)
+        if (!names[i].empty() && LobbyNameCmp(names[i].c_str(), session.persona.c_str()) == 0) self = i;
+    if (self < 0 || names[1 - self].empty()) return;
+    const int32_t mine = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "SCORE0" : "SCORE1"), -1);
+    const int32_t theirs = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "SCORE1" : "SCORE0"), -1);
+    if (mine < 0 || theirs < 0) return;
+    RankingBoard& board = state.sets[kResultsSet].boards[kResultsBoard];
+    std::vector<ResultRow> rows;
+    for (const std::string& row : board.rows) rows.push_back(ParseResult(row));
+    ResultRow* entry = nullptr;
+    for (ResultRow& r : rows)
+        if (LobbyNameCmp(r.persona.c_str(), session.persona.c_str()) == 0) entry = &r;
+    if (entry == nullptr) {
+        rows.push_back(ResultRow{session.persona});
+        entry = &rows.back();
+    }
+    (mine > theirs ? entry->won : mine < theirs ? entry->lost : entry->drawn) += 1;
+    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
+    board.rows.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+        board.rows.push_back(std::to_string(i + 1) + "," + rows[i].persona + "," + std::to_string(rows[i].won) + "," +
+                             std::to_string(rows[i].lost) + "," + std::to_string(rows[i].drawn));
+}
+
 }  // namespace
+
+RankingState::RankingState() {
+    RankingSet& results = sets[kResultsSet];
+    results.description =
+        "CATS=1 CAT0=Results CAT0.IDX=1 IDX0.0=All IDX0.0.VARS=1 VAR0.0.0=Overall";
+    results.boards[kResultsBoard].head =
+        "COLS=5 COL0=Rank COL0.TYPE=~rnk COL1=Name COL1.TYPE=name COL1.DESC=Player COL2=Won COL2.TYPE=~num "
+        "COL3=Lost COL3.TYPE=~num COL4=Drawn COL4.TYPE=~num";
+}
 
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,
                   Answer* answer) {
@@ -101,6 +157,34 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
     }
     if (command == Code("lget")) {
         *answer = Rows(state, session, command, body);
+        return true;
+    }
+    if (command == Code("rank")) {
+        // The reporter is the session's persona, whatever the report claims.
+        std::string report = body;
+        std::vector<char> text(report.size() + 64, '\0');
+        TagFieldDupl(text.data(), int32_t(text.size()), report.c_str());
+        TagFieldDelete(text.data(), "REPTBY");
+        TagFieldSetString(text.data(), int32_t(text.size()), "REPTBY", session.persona.c_str());
+        if (state.reports.size() >= kMaxKeptReports) state.reports.erase(state.reports.begin());
+        state.reports.push_back(text.data());
+        CountResult(state, session, text.data());
+        *answer = Answer{command, 0, ""};
+        return true;
+    }
+    if (command == Code("rpts")) {
+        if (!control) {
+            *answer = Answer{command, Code("ncmd"), ""};
+            return true;
+        }
+        std::vector<char> text(64 * 1024, '\0');
+        TagFieldSetNumber(text.data(), int32_t(text.size()), "COUNT", int32_t(state.reports.size()));
+        for (size_t i = 0; i < state.reports.size(); ++i) {
+            char key[16];
+            snprintf(key, sizeof key, "R%zu", i);
+            if (TagFieldSetString(text.data(), int32_t(text.size()), key, state.reports[i].c_str()) < 0) break;
+        }
+        *answer = Answer{command, 0, text.data()};
         return true;
     }
     return false;

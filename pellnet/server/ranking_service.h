@@ -1,6 +1,9 @@
 /*
  * pelld's rankings: ranking-set descriptions ('lcat') and leaderboard rows
- * ('lget'), set up by the operator or a test with 'lset' (control on only).
+ * ('lget'), set up by the operator or a test with 'lset' (control on only),
+ * and the match reports clients send ('rank'), read back with 'rpts'
+ * (control on only); a two-player report ("NAME0" "NAME1" "SCORE0" "SCORE1")
+ * from a player of the match also counts on the results board.
  * The online check of a persona ('onln') is the rooms' answer.
  */
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H
@@ -28,9 +31,20 @@ struct RankingSet {
     std::map<std::string, RankingBoard> boards;  // by "category.index.variation"
 };
 
+// The set the SDK's statistics manager loads at every login, with one board
+// (category 0, index 0, variation 0) of the reported results: rank, persona,
+// games won, lost and drawn, each persona's row kept by its reports.
+inline constexpr const char* kResultsSet = "PS2";
+inline constexpr const char* kResultsBoard = "0.0.0";
+
 struct RankingState {
+    RankingState();
     std::map<std::string, RankingSet> sets;
+    std::vector<std::string> reports;  // match reports ('rank'), oldest first
 };
+
+// The most reports kept; the oldest goes first.
+constexpr size_t kMaxKeptReports = 256;
 
 // True for the commands of this area, with the answer filled in.
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

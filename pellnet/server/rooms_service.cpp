@@ -196,6 +196,17 @@ Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char*
     return Answer{command, 0, t.buf};
 }
 
+// A game's own room: CAT (a category prefix) and NAME make its full name;
+// with IGNEXIST the second player enters the room the first one made.
+Answer GameRoom(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
+    const std::string name = Field(body, "CAT", 15) + Field(body, "NAME", kRoomNameLength);
+    std::vector<char> text(512, '\0');
+    TagFieldSetString(text.data(), int32_t(text.size()), "NAME", name.substr(0, kRoomNameLength).c_str());
+    TagFieldSetString(text.data(), int32_t(text.size()), "PASS", Field(body, "PASS", 31).c_str());
+    TagFieldSetNumber(text.data(), int32_t(text.size()), "IGNEXIST", TagFieldGetNumber(TagFieldFind(body, "IGNEXIST"), 0));
+    return Create(impl, s, command, text.data());
+}
+
 Answer Move(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
     RoomsState& state = impl.rooms;
     const int32_t ident = TagFieldGetNumber(TagFieldFind(body, "IDENT"), -1);
@@ -272,6 +283,7 @@ bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const cha
     }
     if (command == Code("rcat")) *answer = Categories(impl, command);
     else if (command == Code("rcre")) *answer = Create(impl, s, command, body);
+    else if (command == Code("room")) *answer = GameRoom(impl, s, command, body);
     else if (command == Code("move")) *answer = Move(impl, s, command, body);
     else if (command == Code("onln")) *answer = OnlineState(impl, command, body);
     else if (command == Code("uatr")) *answer = Answer{command, 0, ""};

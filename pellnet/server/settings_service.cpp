@@ -1,6 +1,7 @@
 // The users' settings: 'sget' answers TEXT, the account's settings text (empty
 // when none was stored); 'sset' stores TEXT. A text longer than the client's
-// settings buffer is refused ('size'), so a later 'sget' always fits.
+// settings buffer is refused ('size'), so a later 'sget' always fits. 'qdef'
+// answers the server's default quick messages (QMSG0..), none here.
 #include "pellnet/server/lobby_server_impl.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/settingapi.h"
@@ -13,6 +14,10 @@ bool ServeSettings(LobbyServer::Impl& impl, Session& s, uint32_t command, const 
         std::vector<char> reply(3 * LOBBYSETTING_TEXT_SIZE + 16, '\0');
         TagFieldSetString(reply.data(), int32_t(reply.size()), "TEXT", impl.settings.texts[s.account].c_str());
         *answer = Answer{command, 0, reply.data()};
+        return true;
+    }
+    if (command == Code("qdef")) {
+        *answer = Answer{command, 0, ""};
         return true;
     }
     if (command == Code("sset")) {

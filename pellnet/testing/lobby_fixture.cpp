@@ -90,4 +90,24 @@ bool TestClient::ConnectAndLogin(uint16_t port, const std::string& name, const s
     return LobbyApiStatus(m_pLobby, PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 1;
 }
 
+int32_t TestClient::Request(const char* command, const std::string& text, std::string* body) {
+    struct Reply {
+        bool done = false;
+        int32_t code = -1;
+        std::string body;
+    } reply;
+    const int32_t id = LobbyApiRequestCB(
+        m_pLobby, PELL_FOURCC(command[0], command[1], command[2], command[3]), text.c_str(),
+        [](LobbyApiRefT*, const LobbyMsgT* m, void* c) {
+            auto* r = static_cast<Reply*>(c);
+            r->done = true;
+            r->code = m->iCode;
+            r->body = m->pData != nullptr ? m->pData : "";
+        },
+        &reply);
+    if (id <= 0 || !PumpUntil([&] { return reply.done; })) return -1;
+    if (body != nullptr) *body = reply.body;
+    return reply.code;
+}
+
 }  // namespace pellnet::testing

@@ -61,6 +61,9 @@ public:
     int32_t SubmitAndWait(const char* pParams);
     // Connect and log in; true when logged in.
     bool ConnectAndLogin(uint16_t port, const std::string& name, const std::string& password);
+    // Sends a request ("abcd") and pumps until its answer: the answer's code,
+    // or -1 when none came in time. `body` takes the answer's text.
+    int32_t Request(const char* command, const std::string& text, std::string* body = nullptr);
 
 private:
     LobbyApiRefT* m_pLobby = nullptr;

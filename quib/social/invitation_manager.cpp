@@ -114,6 +114,12 @@ void InvitationManagerConcrete::DeclineAndRevokeAll(uint32_t type, bool busy) {
         InvitationAbstract* invitation = entry->incoming->GetElementAt(i);
         if (invitation->IsIdle()) invitation->Decline(busy, nullptr);
     }
+    RevokeOutgoing(type);
+}
+
+void InvitationManagerConcrete::RevokeOutgoing(uint32_t type) {
+    TypeEntry* entry = Entry(type);
+    if (entry == nullptr) return;
     for (uint32_t i = entry->outgoing->GetNumberOfElements(); i-- > 0;) {
         InvitationAbstract* invitation = entry->outgoing->GetElementAt(i);
         if (invitation->IsIdle()) invitation->Revoke(nullptr);
@@ -349,7 +355,8 @@ int32_t InvitationFilterIncomingGameConcrete::Filter(InvitationAbstract* invitat
 InvitationManagerConcrete* GetInvitationManager() {
     Facade* facade = Facade::GetInstance();
     Module* module = facade != nullptr && facade->IsInvitationManagerAvailable() ? facade->GetInvitationManager() : nullptr;
-    return static_cast<InvitationManagerConcrete*>(module);
+    // Facades of other builds hold another manager there.
+    return dynamic_cast<InvitationManagerConcrete*>(module);
 }
 
 namespace {
@@ -359,8 +366,30 @@ Module* CreateInvitationManager(MemoryStrategy* strategy, uint32_t) {
 }
 }  // namespace
 
+namespace {
+
+// The users' view of the manager of the moment.
+class UsersInvitations final : public UserInvitationLink {
+  public:
+    Operation* SendGameInvite(User* user, Dictionary* parameters, InvitationSendCallback* callback) override {
+        InvitationManagerConcrete* manager = GetInvitationManager();
+        return manager != nullptr ? manager->SendGameInvitation(user, parameters, callback) : nullptr;
+    }
+    InvitationIncoming* FindIncomingGame(User* user) override {
+        InvitationManagerConcrete* manager = GetInvitationManager();
+        return manager != nullptr ? manager->FindIncoming(user, kInvitationTypeGame) : nullptr;
+    }
+    InvitationOutgoing* FindOutgoingGame(User* user) override {
+        InvitationManagerConcrete* manager = GetInvitationManager();
+        return manager != nullptr ? manager->FindOutgoing(user, kInvitationTypeGame) : nullptr;
+    }
+} g_UsersInvitations;
+
+}  // namespace
+
 void InstallInvitationManager() {
     SetGroupModuleFactory(GroupModuleId::InvitationManager, GroupModuleFactory{&CreateInvitationManager});
+    SetUserInvitationLink(&g_UsersInvitations);
 }
 
 }  // namespace Quib

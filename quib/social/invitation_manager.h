@@ -66,6 +66,9 @@ class InvitationManagerConcrete final : public InvitationManager, public Process
     InvitationIncoming* GetOldestInvitation(uint32_t type) override;
     void DeclineAndRevokeAll(uint32_t type, bool busy) override;
     bool IsUsingInvitationManager() override;
+    // Revokes the outgoing invitations of the type that wait for an answer
+    // (the local user left the game they invite to).
+    void RevokeOutgoing(uint32_t type);
 
     Operation* SendGameInvitation(User* user, Dictionary* parameters, InvitationSendCallback* callback);
     InvitationAbstract* FindIncoming(User* user, uint32_t type);

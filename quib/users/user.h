@@ -33,6 +33,11 @@ enum VoiceStatus : int32_t {
 };
 
 class UserInviteCheckCallback;
+class Dictionary;
+class InvitationIncoming;
+class InvitationOutgoing;
+class InvitationResultCallback;
+using InvitationSendCallback = InvitationResultCallback;
 
 enum OnlineState : int32_t {
     ONLINE_STATE_NEVER_ASKED = 0,
@@ -98,6 +103,29 @@ class User : public Base {
     virtual int32_t RequestOnlineState() = 0;
     // A private message ("TYPE", "MESG") to this user through the lobby.
     virtual bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) = 0;
+    // The user's machine address; no platform here has one, so false.
+    virtual bool GetMADDR() = 0;
+    // Game invitations to and from this user, through the invitation
+    // manager (none while it does not exist: null and false).
+    virtual Operation* SendGameInvite(Dictionary* parameters, InvitationSendCallback* callback) = 0;
+    virtual InvitationIncoming* GetIncomingGameInvitation() = 0;
+    virtual InvitationOutgoing* GetOutgoingGameInvitation() = 0;
+    virtual bool IsInvitingMeToGame() = 0;
+    virtual bool IAmInvitingToGame() = 0;
 };
+
+// What users ask of the invitation manager, which lives above them; the
+// social modules install it.
+class UserInvitationLink {
+  public:
+    virtual Operation* SendGameInvite(User* user, Dictionary* parameters, InvitationSendCallback* callback) = 0;
+    virtual InvitationIncoming* FindIncomingGame(User* user) = 0;
+    virtual InvitationOutgoing* FindOutgoingGame(User* user) = 0;
+
+  protected:
+    ~UserInvitationLink() = default;
+};
+void SetUserInvitationLink(UserInvitationLink* link);
+UserInvitationLink* GetUserInvitationLink();
 
 }  // namespace Quib

@@ -10,12 +10,12 @@
 namespace Quib {
 namespace {
 
-// The game session manager, peer connection manager and invitation manager
-// expose no session, voice user or invitation to this module, so each
-// question is answered as for their absence.
+// The game session manager and the peer connection manager expose no
+// session or voice user to this module, so those questions are answered as
+// for their absence; invitations come through the user.
 bool HasCurrentGameSession() { return false; }
-bool IsInvitationRunning(User*) { return false; }
-bool IsInvitingMe(User*) { return false; }
+bool IsInvitationRunning(User* user) { return user != nullptr && user->IAmInvitingToGame(); }
+bool IsInvitingMe(User* user) { return user != nullptr && user->IsInvitingMeToGame(); }
 bool FindVoiceUser(User*, bool* muted) {
     *muted = false;
     return false;

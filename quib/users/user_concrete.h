@@ -67,6 +67,12 @@ class UserConcrete final : public User {
     void GetCountry(char* out) override;
     int32_t GetGame() override;
     Operation* CheckInvite(const char* name, UserInviteCheckCallback* callback) override;
+    bool GetMADDR() override;
+    Operation* SendGameInvite(Dictionary* parameters, InvitationSendCallback* callback) override;
+    InvitationIncoming* GetIncomingGameInvitation() override;
+    InvitationOutgoing* GetOutgoingGameInvitation() override;
+    bool IsInvitingMeToGame() override { return GetIncomingGameInvitation() != nullptr; }
+    bool IAmInvitingToGame() override { return GetOutgoingGameInvitation() != nullptr; }
     void RequestUserInfo() override;
     int32_t RequestOnlineState() override;
     bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) override;

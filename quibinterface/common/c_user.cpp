@@ -1,13 +1,15 @@
-// The user service. Invitations answer as for a user without any while the
-// SDK offers no game invitations on this platform; the overlay's screens do
-// nothing here.
+// The user service. Game invitations go through the SDK's invitation
+// manager; the overlay's screens do nothing here (this platform has no HUD).
 #include "quibinterface/common/c_user.h"
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/stats_strategy.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/util/safe_string.h"
+#include "quib/game/session/game_session_manager.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager.h"
 #include "quibinterface/trell_api_helper/data_collections.h"
@@ -36,7 +38,6 @@ UserLocal* AvailableUserLocal() {
 }  // namespace
 
 CUser::~CUser() { Terminate(); }
-
 
 void CUser::SendWithUserSlot(const char* event, User* user) {
     for (uint32_t i = 0; i < kMaxSlots; ++i) {
@@ -86,6 +87,7 @@ void CUser::Terminate() {
         m_pCurrentOperation = nullptr;
         operation->Cancel();
     }
+    m_eInviteRequest = InviteRequest::None;
     for (RefPtr<User>& slot : m_aSlots) slot = nullptr;
     m_bInitialized = false;
 }
@@ -203,39 +205,159 @@ void CUser::ShowSendMessage(const char*) {
 
 void CUser::ShowProfile(const char* name) { ShowSendMessage(name); }
 
+namespace {
+
+constexpr uint32_t kGameSettings = 16;
+constexpr uint32_t kInviteExtraSize = 256;
+
+const char* InviteEvent(int request, bool success) {
+    static const char* const kEvents[][2] = {
+        {"EVENT_USER_INVITE_FAILURE", "EVENT_USER_INVITE_SUCCESS"},
+        {"EVENT_USER_INVITE_REVOKE_FAILURE", "EVENT_USER_INVITE_REVOKE_SUCCESS"},
+        {"EVENT_USER_INVITE_ACCEPT_FAILURE", "EVENT_USER_INVITE_ACCEPT_SUCCESS"},
+        {"EVENT_USER_INVITE_DECLINE_FAILURE", "EVENT_USER_INVITE_DECLINE_SUCCESS"},
+    };
+    return kEvents[request][success ? 1 : 0];
+}
+
+GameSession* CurrentGameSession() {
+    GameSessionManagerConcrete* manager = GetGameSessionManagerConcrete();
+    return manager != nullptr ? manager->GetCurrentGameSession() : nullptr;
+}
+
+}  // namespace
+
+void CUser::StartInviteRequest(InviteRequest request, Operation* operation) {
+    m_eInviteRequest = request;
+    m_pCurrentOperation = operation;
+}
+
 void CUser::SendGameInvite(const char* name, const char*, IGetStringVector* tags, IGetStringVector* values) {
     CheckNoOperation();
-    if (tags != nullptr && values != nullptr)
-        QUIB_CHECK_AS(tags->GetNumEntries() == values->GetNumEntries(), "false",
-                      "Custom invite parameters failure: Number of tags does not match number of values.");
-    // Without game invitations in the SDK no invitation can be sent.
-    (void)FindUser(name);
-    SendEvent("EVENT_USER_INVITE_SEND_FAILURE");
+    User* user = FindUser(name);
+    if (user == nullptr) {
+        SendEvent("EVENT_USER_INVITE_SEND_FAILURE");
+        return;
+    }
+    InvitationManagerConcrete* invitations = GetInvitationManager();
+    if (invitations == nullptr || !invitations->IsUsingInvitationManager()) {
+        // The plain game-manager invitation has no carrier on this platform.
+        SendEvent("EVENT_USER_INVITE_FAILURE");
+        return;
+    }
+    GameSession* session = CurrentGameSession();
+    if (!QUIB_CHECK_AS(session != nullptr, "false", "You can only invite if you are part of a game session already.")) {
+        SendEvent("EVENT_USER_INVITE_FAILURE");
+        return;
+    }
+    Dictionary* sessionParameters = session->GetParameters();
+    const char* sessionText = sessionParameters != nullptr ? sessionParameters->GetData() : nullptr;
+    const uint32_t size = uint32_t(sessionText != nullptr ? StringLength(sessionText) + 1 : 1) + kInviteExtraSize;
+    RefPtr<DictionaryConcrete> parameters =
+        AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) DictionaryConcrete(size, GetDefaultMemoryStrategy()));
+    if (parameters == nullptr) return;
+    parameters->SetInteger("RK", session->HasSystemFlag18() ? 1 : 0);
+    int32_t settings[kGameSettings];
+    for (uint32_t i = 0; i < kGameSettings; ++i) {
+        char key[8];
+        Snprintf(key, sizeof key, "GS%u", i);
+        settings[i] = sessionParameters != nullptr ? sessionParameters->GetInteger(key, -1) : -1;
+    }
+    parameters->SetStructure("GS", settings, kGameSettings);
+    if (tags != nullptr && values != nullptr) {
+        const bool matched = QUIB_CHECK_AS(tags->GetNumEntries() == values->GetNumEntries(), "false",
+                                           "Custom invite parameters failure: Number of tags does not match number of values.");
+        for (int32_t i = 0; matched && i < tags->GetNumEntries(); ++i) {
+            char tag[kTagSize + 1] = {}, value[kTagSize + 1] = {};
+            tags->GetString(i, tag, sizeof tag);
+            values->GetString(i, value, sizeof value);
+            parameters->SetString(tag, value);
+        }
+    }
+    StartInviteRequest(InviteRequest::Send, user->SendGameInvite(parameters, this));
 }
 
 void CUser::RevokeGameInvite(const char* name) {
     CheckNoOperation();
-    (void)FindUser(name);
-    SendEvent("EVENT_USER_INVITE_REVOKE_FAILURE");
+    User* user = FindUser(name);
+    InvitationOutgoing* invitation = user != nullptr ? user->GetOutgoingGameInvitation() : nullptr;
+    if (invitation == nullptr) {
+        SendEvent("EVENT_USER_INVITE_REVOKE_FAILURE");
+        return;
+    }
+    StartInviteRequest(InviteRequest::Revoke, invitation->Revoke(this));
 }
 
 void CUser::AcceptGameInvite(const char* name) {
     CheckNoOperation();
-    (void)FindUser(name);
-    SendEvent("EVENT_USER_INVITE_ACCEPT_FAILURE");
+    User* user = FindUser(name);
+    InvitationIncoming* invitation = user != nullptr ? user->GetIncomingGameInvitation() : nullptr;
+    if (invitation == nullptr) {
+        SendEvent("EVENT_USER_INVITE_ACCEPT_FAILURE");
+        return;
+    }
+    StartInviteRequest(InviteRequest::Accept, invitation->Accept(this));
 }
 
 void CUser::DeclineGameInvite(const char* name) {
     CheckNoOperation();
-    (void)FindUser(name);
-    SendEvent("EVENT_USER_INVITE_DECLINE_FAILURE");
+    User* user = FindUser(name);
+    InvitationIncoming* invitation = user != nullptr ? user->GetIncomingGameInvitation() : nullptr;
+    if (invitation == nullptr) {
+        SendEvent("EVENT_USER_INVITE_DECLINE_FAILURE");
+        return;
+    }
+    StartInviteRequest(InviteRequest::Decline, invitation->Decline(false, this));
 }
 
-bool CUser::IsInvitingMeToGame(const char*) { return false; }
-bool CUser::IAmInvitingToGame(const char*) { return false; }
+void CUser::InvitationSucceeded(User*) {
+    const int request = int(m_eInviteRequest) - 1;
+    m_eInviteRequest = InviteRequest::None;
+    m_pCurrentOperation = nullptr;
+    if (request >= 0) SendEvent(InviteEvent(request, true));
+}
 
-void CUser::GetGameInvitation(const char*, ISetDataCollection* out, IGetStringVector*) {
-    if (out != nullptr) out->SetBool("VALID", false);
+void CUser::InvitationFailed(User*, int32_t) {
+    const int request = int(m_eInviteRequest) - 1;
+    m_eInviteRequest = InviteRequest::None;
+    m_pCurrentOperation = nullptr;
+    if (request >= 0) SendEvent(InviteEvent(request, false));
+}
+
+bool CUser::IsInvitingMeToGame(const char* name) {
+    User* user = FindUser(name);
+    return user != nullptr && user->IsInvitingMeToGame();
+}
+
+bool CUser::IAmInvitingToGame(const char* name) {
+    User* user = FindUser(name);
+    return user != nullptr && user->IAmInvitingToGame();
+}
+
+void CUser::GetGameInvitation(const char* name, ISetDataCollection* out, IGetStringVector* tags) {
+    if (out == nullptr) return;
+    User* user = FindUser(name);
+    InvitationIncoming* invitation = user != nullptr ? user->GetIncomingGameInvitation() : nullptr;
+    Dictionary* parameters = invitation != nullptr ? invitation->GetParameters() : nullptr;
+    if (parameters == nullptr) {
+        out->SetBool("VALID", false);
+        return;
+    }
+    out->SetInt32("RANKED", parameters->GetInteger("RK", -1));
+    int32_t settings[kGameSettings] = {};
+    parameters->GetStructure("GS", settings, kGameSettings);
+    for (uint32_t i = 0; i < kGameSettings; ++i) {
+        char key[8];
+        Snprintf(key, sizeof key, "GS%u", i);
+        out->SetInt32(key, settings[i]);
+    }
+    for (int32_t i = 0; tags != nullptr && i < tags->GetNumEntries(); ++i) {
+        char tag[kTagSize + 1] = {}, value[kTagSize + 1] = {};
+        tags->GetString(i, tag, sizeof tag);
+        parameters->GetString(tag, "", value, sizeof value);
+        out->SetUTF8String(tag, value);
+    }
+    out->SetBool("VALID", true);
 }
 
 void CUser::CheckInviteSender(const char* name) {

@@ -10,10 +10,14 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
 #include "quib/users/user.h"
+#include "quib/social/invitation.h"
 #include "quib/users/user_invite_check.h"
 #include "quibinterface/common/adaptors/i_user.h"
 
-class CUser final : public IUser, public Quib::UserInviteCheckCallback, public Quib::UserObserver {
+class CUser final : public IUser,
+                    public Quib::UserInviteCheckCallback,
+                    public Quib::InvitationResultCallback,
+                    public Quib::UserObserver {
   public:
     static constexpr uint32_t kAttributeNameSize = 16;
     static constexpr uint32_t kTagSize = 32;
@@ -56,6 +60,9 @@ class CUser final : public IUser, public Quib::UserInviteCheckCallback, public Q
     // UserInviteCheckCallback
     void UserInviteCheckSuccess(Quib::User* user) override;
     void UserInviteCheckFailure(Quib::User* user) override;
+    // InvitationResultCallback: send, revoke, accept and decline alike
+    void InvitationSucceeded(Quib::User* user) override;
+    void InvitationFailed(Quib::User* user, int32_t cause) override;
     // UserObserver
     void UserChanged(Quib::User* user) override;
     void UserInfoUpdated(Quib::User* user) override;
@@ -74,7 +81,12 @@ class CUser final : public IUser, public Quib::UserInviteCheckCallback, public Q
     bool CheckNoOperation();
     void SendWithUserSlot(const char* event, Quib::User* user);
 
+    // The invitation request whose result comes next, for its event names.
+    enum class InviteRequest { None, Send, Revoke, Accept, Decline };
+    void StartInviteRequest(InviteRequest request, Quib::Operation* operation);
+
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
+    InviteRequest m_eInviteRequest = InviteRequest::None;
     Quib::RefPtr<Quib::User> m_aSlots[kMaxSlots];
     bool m_bInitialized = false;
     bool m_bObserverRegistered = false;

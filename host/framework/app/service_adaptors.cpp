@@ -7,21 +7,19 @@
 #include "engine/graphics/raster.h"
 #include "host/framework/app/editorial_feeds.h"
 #include "host/framework/localization.h"
-#include "host/framework/app/app.h"
-#include "host/framework/app/game_states.h"
-#include "host/framework/state_machine.h"
 #include "quib/core/base/game_facade.h"
-#include "quib/game/session/game_session_manager.h"
 #include "host/framework/zarn_link.h"
+#include "host/online/host_strategies.h"
+#include "host/online/network_match_start.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
-#include "platform/debug/debug_output.h"
 
 namespace Voro {
 namespace {
 
 GameAdaptor* gGameAdaptor = nullptr;
 LocalizationAdaptor* gLocalizationAdaptor = nullptr;
+NetworkControllerSink gNetworkControllerSink = nullptr;
 constexpr int32_t kHashSize = 8;
 constexpr size_t kTextSize = 1024;
 
@@ -76,16 +74,18 @@ KivValue* GameAdaptor::PlaySound(KivValue*, int32_t argumentCount) {
   return GetUndefinedValue();
 }
 
-// The session's game-state values carry the weather location in their
-// fifth word; the networked game state follows.
+// The game learns whom it plays, the weather feed is asked for the session's
+// location, the field screen gets the lobby user's controller and the
+// networked in-game state is queued.
 KivValue* GameAdaptor::StartNetworkGame(KivValue*, int32_t) {
-  Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
-  Quib::GameSession* session = sessions != nullptr ? sessions->GetCurrentGameSession() : nullptr;
-  const int32_t* values = session != nullptr ? session->GetGameStateValues() : nullptr;
-  if (gGameAdaptor != nullptr) gGameAdaptor->RefreshWeather(values != nullptr ? values[4] : 0);
-  if (App* app = App::GetInstance()) app->GetStateMachine()->ChangeState(new NetworkInGameState());
+  const NetworkMatchStart start = AnnounceNetworkMatch();
+  if (gGameAdaptor != nullptr) gGameAdaptor->RefreshWeather(start.weatherLocation);
+  if (gNetworkControllerSink != nullptr) gNetworkControllerSink(start.controller);
+  StartNetworkGameState();
   return GetUndefinedValue();
 }
+
+void SetNetworkControllerSink(NetworkControllerSink sink) { gNetworkControllerSink = sink; }
 
 void GameAdaptor::RefreshWeather(int32_t locationIndex) {
   m_Temperature = kNoTemperature;

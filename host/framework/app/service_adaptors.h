@@ -46,6 +46,11 @@ class GameAdaptor : public KivExtObject, public Quib::XmlFeedObserver {
   Quib::RefPtr<Quib::XmlFeedUtil> m_pWeatherFeed;
 };
 
+// The field screen's adaptor takes the controller of a starting network
+// match; the screens install it.
+using NetworkControllerSink = void (*)(int32_t controller);
+void SetNetworkControllerSink(NetworkControllerSink sink);
+
 class LocalizationAdaptor : public KivExtObject {
  public:
   LocalizationAdaptor();

@@ -40,6 +40,13 @@ class StorageParticipant final : public LobbySetupParticipant, public LobbySetti
   public:
     StorageParticipant(SettingManagerConcrete* manager, LobbySettingStorage* storage)
         : m_pManager(manager), m_pStorage(storage) {}
+    // A load still out when a failed setup drops this step would report to it
+    // after it is gone.
+    ~StorageParticipant() override {
+        RefPtr<Operation> pending = m_pOperation;
+        m_pOperation = nullptr;
+        if (pending != nullptr) pending->Cancel();
+    }
 
     Operation* Start(LobbySetupCallback* callback) override {
         if (m_bFinished || m_pStorage == nullptr) return nullptr;

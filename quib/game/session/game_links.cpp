@@ -66,6 +66,7 @@ ConnApiRefT* g_pConnApi = nullptr;
 
 void SetGameLobbyLink(GameLobbyLink* link) { g_pLink = link; }
 GameLobbyLink* GetGameLobbyLink() { return g_pLink != nullptr ? g_pLink : &g_DefaultLink; }
+GameLobbyLink* GetDefaultGameLobbyLink() { return &g_DefaultLink; }
 
 void SetGameConnApi(ConnApiRefT* connApi) { g_pConnApi = connApi; }
 ConnApiRefT* GetGameConnApi() { return g_pConnApi; }

@@ -62,6 +62,8 @@ class GameLobbyLink {
 // Null restores the default link.
 void SetGameLobbyLink(GameLobbyLink* link);
 GameLobbyLink* GetGameLobbyLink();
+// The default link, for installed links that hand it what they cannot serve.
+GameLobbyLink* GetDefaultGameLobbyLink();
 
 void SetGameConnApi(ConnApiRefT* connApi);
 ConnApiRefT* GetGameConnApi();

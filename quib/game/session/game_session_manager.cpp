@@ -41,7 +41,8 @@ GameManagerRefT* GameManagerHandle() {
 GameSessionManagerConcrete* GetGameSessionManagerConcrete() {
     Facade* facade = Facade::GetInstance();
     if (facade == nullptr || !facade->IsGameSessionManagerAvailable()) return nullptr;
-    return static_cast<GameSessionManagerConcrete*>(static_cast<GameSessionManager*>(facade->GetGameSessionManager()));
+    // Facades of other builds hold another manager there.
+    return dynamic_cast<GameSessionManagerConcrete*>(facade->GetGameSessionManager());
 }
 
 int32_t GetCurrentGameSessionId() {

@@ -17,6 +17,7 @@
 #include "quib/game/session/game_session.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/game/session/game_user_kick.h"
+#include "quib/social/invitation_manager.h"
 
 namespace Quib {
 
@@ -117,6 +118,9 @@ class SessionLeaveOperation final : public GameManagerOperation {
         GameManagerRefT* manager = GameManagerHandle();
         SetCallbackId(manager != nullptr ? GameManagerLeaveCb(manager, request, &OnGameManagerMessage, this) : -1);
         if (manager != nullptr) GameManagerControl(manager, MakeFourCharId('l', 'o', 'c', 'k'), 0, 0, nullptr);
+        // Nobody can join the game we leave: the invitations to it go.
+        if (InvitationManagerConcrete* invitations = GetInvitationManager())
+            invitations->RevokeOutgoing(kInvitationTypeGame);
     }
     bool OperationProcess(Operation* operation) override {
         if (GetState() == STATE_WAITING) {

@@ -8,9 +8,11 @@
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/memory_util.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/dictionary/dictionary.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/game/session/game_links.h"
@@ -153,6 +155,12 @@ Operation* GameSessionSummaryConcrete::Join(const JoinGameParams& params, GameSe
     if (ConnApiRefT* connApi = GetGameConnApi())
         ConnApiControl(connApi, MakeFourCharId('s', 'l', 'o', 't'), m_Info.uMaxsize - m_Info.uPrivSlots,
                        m_Info.uPrivSlots, nullptr);
+    if (LobbyStrategy* host = GetLobbyStrategy()) {
+        // The host edits a copy of the same size, so what it adds always fits back.
+        DictionaryConcrete custom(sizeof(request), request, GetDefaultMemoryStrategy());
+        host->SetCustomJoinParams(&custom);
+        if (const char* edited = custom.GetData()) snprintf(request, sizeof(request), "%s", edited);
+    }
     LogTelemetryEvent(MakeFourCharId('P', 'E', 'E', 'R'), MakeFourCharId('S', 'T', 'R', 'T'), "Start");
     return SummaryJoinOperation::Run(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
                                          SummaryJoinOperation(request, callback, false));

@@ -4,6 +4,8 @@
 
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/game/operation/game_manager_operation.h"
@@ -141,6 +143,7 @@ Operation* LobbyGames::CreateGame(const LobbyCreateGameParams* parameters, Lobby
     if (parameters->bExtraSeat)
         if (const char* regions = RegionTimes()) request.SetString("REGIONS", regions);
     ControlGameManager(PELL_FOURCC('m', 'g', 'r', 't'), parameters->bFlag0x2000 ? 1 : 0);
+    if (LobbyStrategy* host = GetLobbyStrategy()) host->SetCustomCreateGameParams(&request);
 
     LogTelemetryEvent(kMatch, parameters->bFlag0x8 ? PELL_FOURCC('C', 'H', 'A', 'L') : PELL_FOURCC('S', 'E', 'S', 'S'),
                       parameters->bFlag0x40000 ? "Create.Rank" : "Create.Unrnk");

@@ -4,6 +4,8 @@
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
@@ -335,6 +337,7 @@ Operation* LobbyGames::Matchup(const MatchupParameters* parameters, LobbyMatchup
     const bool ranked = parameters->iRankedFilter == 0;
     request.SetInteger("QS1", SettingValue(settings, ranked ? "QMS_R1" : "QMS_UR1"));
     request.SetInteger("QS2", SettingValue(settings, ranked ? "QMS_R2" : "QMS_UR2"));
+    if (LobbyStrategy* host = GetLobbyStrategy()) host->SetCustomQuickMatchParams(&request);
 
     LogTelemetryEvent(kMatch, kQuickMatch, ranked ? "SrchStart.Rank" : "SrchNew.Unrnk");
     ControlGameManager(PELL_FOURCC('g', 's', 'r', 'v'), parameters->bGameServer ? 1 : 0);

@@ -12,6 +12,7 @@
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/chat_links.h"
+#include "quib/lobby/games/game_lobby_link.h"
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_persistent.h"
@@ -150,6 +151,7 @@ LobbySetupParticipant* CreateLobbyRematch(MatchupParameters* last, void (*done)(
 }
 
 void InstallLobbyGames() {
+    SetGameLobbyLink(GetLobbyGameLink());
     SetRematchStrategyFactory(&CreateRematch);
     SetCurrentGameSessionQuery(&CurrentGameForInvitations);
     SetInviteSessionSink(&SetLobbyLoginSession);

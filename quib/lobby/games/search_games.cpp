@@ -5,6 +5,8 @@
 
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/game_facade.h"
+#include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/operation/tolmo_operation.h"
@@ -264,6 +266,7 @@ Operation* LobbyGames::SearchGames(SearchGameParameters* parameters, bool async,
         GameSessionConcrete::EncodeServerGameState(&encoded);
         request.Merge(&encoded);
     }
+    if (LobbyStrategy* host = GetLobbyStrategy()) host->SetCustomSearchParams(&request);
 
     LogTelemetryEvent(kMatch, kCustomMatch, parameters->iRankedFilter == 0 ? "SrchStart.Rank" : "SrchStart.Unrnk");
     if (Dictionary* extra = parameters->pSearchParameters) {

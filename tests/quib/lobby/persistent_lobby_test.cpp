@@ -140,12 +140,14 @@ TEST_F(LobbyTest, ACustomCommandHandsItsReplyOverAsADictionary) {
 }
 
 TEST_F(LobbyTest, AnOfflineReportEndsWhenTheServerWillNotCreateTheGame) {
+    Script("CMD=gcre CODE=perm");
+    Script("CMD=gcre CODE=perm");
     RefPtr<DictionaryConcrete> report = DictionaryConcrete::Create(512, nullptr);
     persistent->ReportOfflineGame(3, report);
     persistent->ReportOfflineGame(3, report);
     EXPECT_EQ(game.debug.Count("ReportOfflineGame operation already in progress"), 1);
-    // This server does not host games: 'gcre' is refused and the report ends
-    // without sending anything, so the next report may start.
+    // The server refuses the one-user game: the report ends without sending
+    // anything, so the next report may start.
     PumpUntil([] { return false; }, 300);
     persistent->ReportOfflineGame(3, report);
     EXPECT_EQ(game.debug.Count("ReportOfflineGame operation already in progress"), 1);

@@ -281,6 +281,24 @@ TEST_F(InvitationTest, AcceptingHandsTheSessionOnAndEndsTheInvitation) {
     EXPECT_EQ(events.events.back(), (Event{true, INVITATION_EVENT_REMOVED, "Bob"}));
 }
 
+TEST_F(InvitationTest, LeavingTheGameRevokesTheOutgoingInvitationsAndTheUserSeesThem) {
+    ResultRecorder sent;
+    manager->SendGameInvitation(Bob(), nullptr, &sent);
+    ASSERT_TRUE(PumpUntil([&] { return !sent.results.empty(); }));
+    EXPECT_TRUE(Bob()->IAmInvitingToGame());
+    EXPECT_FALSE(Bob()->IsInvitingMeToGame());
+    bobHeard.clear();
+    manager->RevokeOutgoing(kInvitationTypeGame);
+    ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty() && Outgoing() == 0; }));
+    EXPECT_EQ(bobHeard, (std::vector<std::string>{"[REVK]"}));
+    EXPECT_FALSE(Bob()->IAmInvitingToGame());
+
+    // Bob's own invitation is the user's incoming one.
+    BobSends(INVITATION_MESSAGE_SEND, "ID=5");
+    EXPECT_TRUE(Bob()->IsInvitingMeToGame());
+    EXPECT_EQ(Bob()->GetIncomingGameInvitation()->GetParameters()->GetInteger("ID", -1), 5);
+}
+
 TEST_F(InvitationTest, MisusedRequestsFailAtOnce) {
     BobSends(INVITATION_MESSAGE_SEND);
     InvitationAbstract* incoming = manager->FindIncoming(Bob(), kInvitationTypeGame);

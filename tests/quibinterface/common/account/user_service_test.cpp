@@ -1,8 +1,10 @@
 // The user service over the SDK's user manager and the lobby server: user
 // slots, attributes by name or statistic, lookups of the local user, the
-// invite-sender check, and invitations while the SDK offers none.
+// invite-sender check, and game invitations through the invitation manager.
 #include "quibinterface/common/c_user.h"
 #include "pellnet/lobbyapi.h"
+#include "pellnet/tagfield.h"
+#include "quib/social/invitation_game.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager_concrete.h"
 #include "tests/quibinterface/common/account/front_end_fixture.h"
@@ -130,24 +132,68 @@ TEST_F(UserServiceTest, TheInviteSenderCheckReportsTheName) {
     ASSERT_TRUE(PumpUntil([&] { return log.Count("EVENT_USER_INVITE_CHECK_SUCCESS:bob") == 3; }));
 }
 
-TEST_F(UserServiceTest, WithoutGameInvitationsEveryInvitationRequestFails) {
+TEST_F(UserServiceTest, WithoutAnInvitationOrAGameEveryInvitationRequestFails) {
     struct Case {
         void (*call)(CUser&);
         const char* event;
     };
-    for (Case c : {Case{[](CUser& s) { s.SendGameInvite("bob", "hi", nullptr, nullptr); }, "EVENT_USER_INVITE_SEND_FAILURE"},
+    // Inviting needs a game session to invite to; answering needs an invitation.
+    for (Case c : {Case{[](CUser& s) { s.SendGameInvite("bob", "hi", nullptr, nullptr); }, "EVENT_USER_INVITE_FAILURE"},
                    Case{[](CUser& s) { s.RevokeGameInvite("bob"); }, "EVENT_USER_INVITE_REVOKE_FAILURE"},
                    Case{[](CUser& s) { s.AcceptGameInvite("bob"); }, "EVENT_USER_INVITE_ACCEPT_FAILURE"},
                    Case{[](CUser& s) { s.DeclineGameInvite("bob"); }, "EVENT_USER_INVITE_DECLINE_FAILURE"}}) {
         log.Clear();
+        game.debug.Clear();
         c.call(service);
         EXPECT_EQ(log.events, std::vector<std::string>{c.event});
     }
+    service.SendGameInvite("bob", "hi", nullptr, nullptr);
+    EXPECT_EQ(game.debug.Count("You can only invite if you are part of a game session already."), 1);
     EXPECT_FALSE(service.IsInvitingMeToGame("bob"));
     EXPECT_FALSE(service.IAmInvitingToGame("bob"));
     RecordingObject invitation;
     service.GetGameInvitation("bob", &invitation, nullptr);
     EXPECT_EQ(invitation.fields, (Record{{"VALID", "b:0"}}));
+}
+
+TEST_F(UserServiceTest, AnIncomingInvitationIsSeenReadAndDeclined) {
+    std::vector<std::string> bobHeard;
+    ASSERT_GT(LobbyApiSetCallback(
+                  bob.Lobby(), LOBBYAPI_KIND_LOBBY,
+                  [](LobbyApiRefT*, int32_t, const LobbyMsgT* message, void* heard) {
+                      if (message->uKind != PELL_FOURCC('p', 'r', 'i', 'v')) return;
+                      std::vector<char> buffer(InvitationMessageBufferSize(message->pData));
+                      InvitationMessage parsed;
+                      if (ParseInvitationMessage(message->pData, buffer.data(), uint32_t(buffer.size()), &parsed))
+                          static_cast<std::vector<std::string>*>(heard)->push_back(InvitationMessageText(parsed.iKind));
+                  },
+                  &bobHeard),
+              0);
+    // Bob invites Alice to his ranked game with two settings and a map.
+    char inner[640] = {};
+    TagFieldSetNumber(inner, sizeof inner, "TYPE", int32_t(kInvitationTypeGame));
+    TagFieldSetString(inner, sizeof inner, "MESG", InvitationMessageText(INVITATION_MESSAGE_SEND));
+    TagFieldSetString(inner, sizeof inner, "PARM", "ID=5 RK=1 GS=3,4 MAP=north");
+    char outer[768] = {};
+    TagFieldSetFlags(outer, sizeof outer, "ATTR", 0x01004020);
+    TagFieldSetString(outer, sizeof outer, "PRIV", "Alice");
+    TagFieldSetString(outer, sizeof outer, "TEXT", inner);
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('m', 'e', 's', 'g'), outer, nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return service.IsInvitingMeToGame("bob"); }));
+    EXPECT_FALSE(service.IAmInvitingToGame("bob"));
+
+    RecordingObject invitation;
+    GivenStrings tags({"MAP", "NONE"});
+    service.GetGameInvitation("bob", &invitation, &tags);
+    Record expected{{"RANKED", "i:1"}, {"MAP", "s:north"}, {"NONE", "s:"}, {"VALID", "b:1"}};
+    for (int i = 0; i < 16; ++i) expected["GS" + std::to_string(i)] = i == 0 ? "i:3" : i == 1 ? "i:4" : "i:0";
+    EXPECT_EQ(invitation.fields, expected);
+
+    log.Clear();
+    service.DeclineGameInvite("bob");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_DECLINE_SUCCESS"));
+    ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty() && !service.IsInvitingMeToGame("bob"); }));
+    EXPECT_EQ(bobHeard, std::vector<std::string>{"[DECL]"});
 }
 
 TEST_F(UserServiceTest, FriendshipAndChangesComeFromTheUserManager) {

@@ -1,0 +1,82 @@
+// Every command the SDK and the network library's families send to the lobby
+// server, sent by a logged-in client: the server serves each of them (an
+// answer other than "unknown command"), so no SDK path meets a gap that only
+// a missing server command hides. Add a command here with its sender.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using pellnet::testing::TestClient;
+using pellnet::testing::TestServer;
+
+constexpr uint32_t Code(const char* c) { return PELL_FOURCC(c[0], c[1], c[2], c[3]); }
+
+struct Command {
+    const char* code;
+    const char* body;
+};
+
+// By sender: login, lobby handle, rooms, buddies and users, content and
+// settings, rankings and statistics books, games and reports, gamecasts,
+// interactive and online leagues.
+const Command kSdkCommands[] = {
+    {"conn", ""}, {"auth", "NAME=nobody PASS=x"}, {"ctxs", ""},
+    {"ping", ""}, {"sele", "MESGS=1"}, {"mesg", "PRIV=nobody TEXT=hi"}, {"priv", "MODE=on"}, {"tlog", "E0=1"},
+    {"rcat", ""}, {"rcre", "NAME=Lounge"}, {"move", "IDENT=0"}, {"room", "CAT=$GAM NAME=g PASS=g IGNEXIST=1"},
+    {"onln", "PERS=nobody"}, {"uatr", ""},
+    {"fget", "TAG=FRIEND"}, {"fupd", "TAG=FRIEND"}, {"fusr", "NAME=nobody"}, {"pres", "TEXT=here"},
+    {"news", "NAME=quib_ticker.cfg"}, {"loct", "TEXT0=QUIB_HELLO"}, {"qdef", ""}, {"sget", ""}, {"sset", "TEXT=a"},
+    {"lcat", "SET=PS2"}, {"lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=10"},
+    {"sbvi", ""}, {"sbly", "VIEW=0"}, {"sbdt", "VIEW=0 USER=nobody"}, {"trpy", "PERS=nobody"},
+    {"ghst", "NAME=Cup MAXSIZE=2"}, {"gjon", "IDENT=999"}, {"gqwk", "MODE=3"}, {"gsta", "NAME=Cup"},
+    {"gset", "NAME=Cup PARAMS=x"}, {"glev", "NAME=Cup"}, {"gcre", "SYSFLAGS=0x58002"}, {"gget", "IDENT=999"},
+    {"gsea", "COUNT=10"}, {"rank", "NAME0=a SCORE0=1"},
+    {"gcse", "TYPE=1"}, {"gcsu", "IDENT=999"}, {"gcun", "IDENT=999"}, {"gcno", "UPDATE=1"},
+    {"ilsm", ""}, {"ilfv", ""}, {"ilft", "SCHED=1 TEAM=1"}, {"iltm", "SCHED=1"}, {"ilgm", "SCHED=1 VIEW=0"},
+    {"ilts", "SCHED=1 TEAM=1"}, {"ilon", "SCHED=1 TEAMS=1"},
+    {"olse", ""}, {"olcr", "NAME=L ABBR=L MAXSIZE=2"}, {"olld", "ID=999"}, {"olfd", "NAME=L"}, {"olmd", "ID=999 RSLF=1"},
+    {"olus", "ID=999"}, {"olhi", "ID=999"},
+};
+
+TEST(SdkCommands, TheLobbyServerServesEveryCommandTheSdkSends) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    TestClient alice;
+    ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
+    for (const Command& command : kSdkCommands) {
+        const int32_t code = alice.Request(command.code, command.body);
+        ASSERT_NE(code, -1) << command.code;
+        EXPECT_NE(code, int32_t(Code("ncmd"))) << command.code;
+        EXPECT_NE(code, int32_t(Code("time"))) << command.code;
+    }
+    EXPECT_EQ(LobbyApiStatus(alice.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
+}
+
+TEST(SdkCommands, AnUnknownCommandIsAnsweredAndLogged) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    pelld::ServerOptions options;
+    options.log = [&](const char* line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    };
+    TestServer server(options);
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    TestClient alice;
+    ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
+    const int32_t code = alice.Request("zzzz", "");
+    EXPECT_EQ(code, int32_t(Code("ncmd")));
+    server.Server().Stop();
+    bool logged = false;
+    for (const std::string& line : lines) logged = logged || line.find("unknown command 'zzzz'") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
