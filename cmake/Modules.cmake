@@ -5,9 +5,10 @@
 #       turned into '_' (engine/core/debug -> engine_core_debug). Sources
 #       default to the folder's *.cpp and *.c. Modules outside pellnet/ and
 #       tools/ are linked whole into libzarnquib.so.
-#   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED])
+#   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED] [LOCK resource])
 #       One GoogleTest program per folder, every TEST registered with CTest.
-#       THREADED suites are also built and run under ThreadSanitizer.
+#       THREADED suites are also built and run under ThreadSanitizer; the
+#       cases of a LOCK suite never run beside another holder of the lock.
 #   zq_bench([NAME n] [SOURCES ...] [DEPS ...])
 #   zq_fuzz(NAME n SOURCES ... [DEPS ...] [CORPUS dir] [RUNS n])
 #       A LLVMFuzzerTestOneInput target, run by CTest for a bounded count.
@@ -95,7 +96,7 @@ function(zq_test)
   if(NOT ZQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   if(ZQ_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
     return()
   endif()
@@ -115,12 +116,19 @@ function(zq_test)
     set(label threaded)
     add_dependencies(zq_threaded_tests ${T_NAME})
   endif()
+  # LOCK names a resource the suite's cases share across processes (a file
+  # beside the programs): ctest runs no two holders of it at once.
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label}
-               ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ${lock})
 endfunction()
 
 function(zq_bench)

@@ -225,15 +225,22 @@ bool RefTable::ReleaseBlock(RefHandle first) {
     const RefBlock block = gLive.items[above - 1];
     const uint32_t begin = RefIndex(block.first);
     const uint32_t next = (RefGeneration(block.first) + 1) & kRefGenerationMask;
+    // The next generation is recorded even for slots never set, so a handle
+    // released unused stays stale when its slot is handed out again; a range
+    // whose page cannot be had is never handed out again.
+    bool recorded = true;
     for (uint32_t index = begin; index < begin + block.count; ++index) {
-        RefPage* page = PageOf(index);
-        if (page == nullptr) continue;
+        RefPage* page = CommitPage(index);
+        if (page == nullptr) {
+            recorded = false;
+            continue;
+        }
         const uint32_t slot = index & (kRefPageSlots - 1);
         page->generation[slot].store(uint16_t(next), std::memory_order_release);
         page->address[slot].store(nullptr, std::memory_order_release);
     }
     EraseAt(gLive, above - 1);
-    AddFreeRange(begin, block.count);
+    if (recorded) AddFreeRange(begin, block.count);
     return true;
 }
 
