@@ -114,9 +114,10 @@ class OnlineStartupTest : public ::testing::Test {
     for (const std::string& e : recorder.events) all += e + " ";
     return all;
   }
-  // Frames of the application; the login's offers are taken as they come.
+  // Frames of the application; the login's offers are taken as they come. The
+  // deadline is generous: a loaded two-core machine runs pelld and the SDK slowly.
   template <class Condition>
-  bool PumpUntil(Condition condition, int deadlineMs = 5000) {
+  bool PumpUntil(Condition condition, int deadlineMs = 20000) {
     return pellnet::testing::PumpUntil(
         [&] {
           app->Update();
