@@ -1,6 +1,6 @@
 // Every extension has one line in each function below (and one include),
 // written in place of the empty line under the extension's name; an
-// extension not in this build leaves its line empty. The names keep the
+// extension without a module leaves its line empty. The names keep the
 // lines apart, so that extensions land independently of each other.
 #include "host/online/sdk_extensions.h"
 

@@ -114,7 +114,7 @@ void ListFiles(int which, bool) {
 void LoadFirstFile(int, bool) { gFileTest.Query(HostFileTest::Mode::kLoadFirst, nullptr); }
 void RemoveFirstFile(int, bool) { gFileTest.Query(HostFileTest::Mode::kRemoveFirst, nullptr); }
 
-// The SDK has no locker service in this build: past their guard the locker
+// The SDK has no locker service: past their guard the locker
 // items say so and do nothing.
 bool LockerGuard() {
   Quib::Facade* facade = Quib::Facade::GetInstance();
@@ -122,7 +122,7 @@ bool LockerGuard() {
     ScreenPrint("You can't use this option when not fully logged into an Vy server.\n");
     return false;
   }
-  ScreenPrint("No locker service in this build.\n");
+  ScreenPrint("The SDK has no locker service.\n");
   return false;
 }
 

@@ -162,7 +162,7 @@ void ThumbButtonNetKill(int, bool on) {
   GetRevealSwitches().thumbButtonNetKill = on;
 }
 
-// The facade has no relaunch operation in this build: the invitation is
+// The facade has no relaunch operation: the invitation is
 // only named.
 void RelaunchToInvitation(int, bool) {
   Quib::Facade* facade = TheFacade();

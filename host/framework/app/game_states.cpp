@@ -110,7 +110,7 @@ void LoadGameState::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t) {
 
 void InGameState::Enter() {
   m_bImageReady = false;
-  platform::DebugOutput("InGameState: no ad manager in this build\n");
+  platform::DebugOutput("InGameState: no ad zone entered (the ad manager is not started)\n");
 }
 
 void ShutdownState::Enter() {
