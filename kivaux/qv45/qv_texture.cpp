@@ -145,7 +145,7 @@ void QvTexture::CopyRawPixels(const QvRawTextureHeader& h, const uint8_t* pixels
         rasterImageFormat != 0
             ? image::Image::CreateImage(qv::graphics::GetRasterImageDescriptor(*mpRaster, rasterImageFormat), mpAllocator)
             : nullptr;
-    const bool ok = converted != nullptr && image::ConvertImage(*converted, source, *mpAllocator) == 0 &&
+    [[maybe_unused]] const bool ok = converted != nullptr && image::ConvertImage(*converted, source, *mpAllocator) == 0 &&
                     qv::graphics::CopyToRaster(mpRaster, *converted, 0) == 0;
     QVAUX_CHECK(ok, "Convert", "QvTexture::LoadRaw: the image cannot be converted into the raster's format");
     if (converted != nullptr) image::Image::DestroyImage(converted, mpAllocator);

@@ -39,6 +39,29 @@ bool WindowShowsPicture(uint32_t window) {
   return shown;
 }
 
+namespace {
+
+// libpng reports its errors by a long jump back into this function, so it
+// holds no object with a destructor and changes no local after the jump point.
+bool EncodePng(FILE* file, const SDL_Surface* rgb, png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rgb->w), static_cast<png_uint_32>(rgb->h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 bool WriteWindowPng(uint32_t window, const std::string& path, std::string* error) {
   SDL_Surface* surface = WindowSurface(window);
   if (surface == nullptr) {
@@ -54,19 +77,8 @@ bool WriteWindowPng(uint32_t window, const std::string& path, std::string* error
   std::vector<png_bytep> rows(static_cast<size_t>(rgb->h));
   for (int y = 0; y < rgb->h; ++y) rows[static_cast<size_t>(y)] = static_cast<png_bytep>(rgb->pixels) + y * rgb->pitch;
   FILE* file = std::fopen(path.c_str(), "wb");
-  png_structp png = file ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;  // libpng's errors land here
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb->w), static_cast<png_uint_32>(rgb->h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  }
-  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (file) ok = std::fclose(file) == 0 && ok;
+  bool ok = file != nullptr && EncodePng(file, rgb, rows.data());
+  if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   SDL_FreeSurface(rgb);
   if (!ok) *error = "cannot write " + path;
   return ok;
