@@ -37,7 +37,11 @@ void KivGeometryBuilder::AddBitmapRect(float x0, float y0, float x1, float y1, i
 }
 
 std::vector<uint8_t> KivGeometryBuilder::Build() const {
-    std::vector<uint8_t> b(16, 0);
+    // Grown in place as the groups are laid out; starting from a reserved
+    // buffer keeps GCC 12's array-bounds check from misreading the growth.
+    std::vector<uint8_t> b;
+    b.reserve(256);
+    b.resize(16, 0);
     Put(b, 4, 1);
     Put(b, 12, 16);  // the group right after the header
     const size_t group = b.size();
