@@ -120,9 +120,10 @@ class LoginTest : public FacadeTest {
             observer->UnsuspendSuccess();
         }
     }
-    // Frames until the condition holds; false after the deadline.
+    // Frames until the condition holds; false after the deadline, which is
+    // generous: ASan suites run beside each other with pelld slow to answer.
     template <class Condition>
-    bool PumpUntil(Condition condition, int deadlineMs = 5000) {
+    bool PumpUntil(Condition condition, int deadlineMs = 20000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
