@@ -29,6 +29,7 @@
 #include "quib/login/login_slot_concrete.h"
 #include "quib/ranking/spreadsheet.h"
 #include "quib/social/invitation_game.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/users/user_manager.h"
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
@@ -315,8 +316,14 @@ TEST_F(OnlineStartupTest, LeavingAGameRevokesTheInvitationsToIt) {
   } sent;
   Quib::RefPtr<Quib::Operation> invite = user->SendGameInvite(nullptr, &sent);
   ASSERT_NE(invite, nullptr);
-  // Only an invitation whose send has ended can be revoked.
-  ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty() && sent.done; }));
+  // Only an invitation whose send has ended, its operation included, can be
+  // revoked: the send's answer comes a frame before its operation ends.
+  Quib::InvitationManagerConcrete* invitations = Quib::GetInvitationManager();
+  ASSERT_NE(invitations, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    Quib::InvitationAbstract* outgoing = invitations->FindOutgoing(user.Get(), Quib::kInvitationTypeGame);
+    return !bobHeard.empty() && sent.done && outgoing != nullptr && outgoing->IsIdle();
+  }));
   EXPECT_TRUE(user->IAmInvitingToGame());
 
   Quib::GameSession* session = Quib::GetGameSessionManagerConcrete()->GetCurrentGameSession();
