@@ -284,7 +284,12 @@ TEST_F(InvitationTest, AcceptingHandsTheSessionOnAndEndsTheInvitation) {
 TEST_F(InvitationTest, LeavingTheGameRevokesTheOutgoingInvitationsAndTheUserSeesThem) {
     ResultRecorder sent;
     manager->SendGameInvitation(Bob(), nullptr, &sent);
-    ASSERT_TRUE(PumpUntil([&] { return !sent.results.empty(); }));
+    // A revoke takes invitations whose send has ended, its operation included
+    // (the answer comes a frame before the operation ends).
+    ASSERT_TRUE(PumpUntil([&] {
+        InvitationAbstract* outgoing = manager->FindOutgoing(Bob(), kInvitationTypeGame);
+        return !sent.results.empty() && outgoing != nullptr && outgoing->IsIdle();
+    }));
     EXPECT_TRUE(Bob()->IAmInvitingToGame());
     EXPECT_FALSE(Bob()->IsInvitingMeToGame());
     bobHeard.clear();
