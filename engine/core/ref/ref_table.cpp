@@ -26,7 +26,7 @@ struct BlockArray {
 std::mutex gLock;
 Vy::Allocator::ICoreAllocator* gAllocator = nullptr;
 BlockArray gLive;                 // sorted by first index
-BlockArray gFree;                 // sorted by first index, never adjacent to each other; generation 0
+BlockArray gFree;                 // sorted by first index; each range's slots share one generation
 uint32_t gNextUnused = 1;         // indices at or above were never handed out
 uint32_t gNumPages = 0;
 
@@ -89,25 +89,28 @@ const RefBlock* FindLive(RefHandle handle) {
     return block != nullptr && RefGeneration(block->first) == RefGeneration(handle) ? block : nullptr;
 }
 
-// Returns a released range to the free list, merged with its neighbours, or
-// to the unused tail when it ends there.
+uint32_t SlotGeneration(uint32_t index);
+
+// Returns a released range to the free list, merged with the neighbours whose
+// slots wait under the same generation. A free range is so always uniform:
+// when it is handed out again every slot moves on by one generation, and a
+// stale handle matches again only after its slot was reused the whole cycle
+// of generations. Released slots never go back to the unused tail, which
+// would mix their histories with slots of other generations.
 void AddFreeRange(uint32_t first, uint32_t count) {
+    const uint32_t generation = SlotGeneration(first);
     uint32_t begin = first, end = first + count;
     uint32_t index = UpperBound(gFree, first);
     if (index > 0) {
         const RefBlock& before = gFree.items[index - 1];
-        if (before.first + before.count == begin) {
+        if (before.first + before.count == begin && SlotGeneration(before.first) == generation) {
             begin = before.first;
             EraseAt(gFree, --index);
         }
     }
-    if (index < gFree.size && gFree.items[index].first == end) {
+    if (index < gFree.size && gFree.items[index].first == end && SlotGeneration(end) == generation) {
         end += gFree.items[index].count;
         EraseAt(gFree, index);
-    }
-    if (end == gNextUnused) {
-        gNextUnused = begin;
-        return;
     }
     if (!Reserve(gFree, gFree.size + 1)) return;  // the range stays unused; nothing else is lost
     InsertAt(gFree, index, RefBlock{begin, end - begin, nullptr});

@@ -58,19 +58,25 @@ TEST(RefTable, AHandleMapsBackToItsBlockAndOwner) {
     EXPECT_TRUE(RefTable::ReleaseBlock(b));
 }
 
+// Released ranges stay free for the whole process, so the blocks below are
+// larger than any an earlier case leaves behind: first fit finds their own.
 TEST(RefTable, AStaleHandleIsReportedAndNeverReachesTheObjectThatReusesItsSlot) {
     int x = 7, y = 8;
-    const RefHandle first = RefTable::AcquireBlock(4, &x);
+    const RefHandle first = RefTable::AcquireBlock(1000, &x);
     ASSERT_TRUE(RefTable::Set(first + 1, &x));
     ASSERT_TRUE(RefTable::ReleaseBlock(first));
     RefBlock block;
     EXPECT_FALSE(RefTable::FindBlock(first + 1, &block));
 
-    const RefHandle again = RefTable::AcquireBlock(4, &y);
-    EXPECT_EQ(qv::core::ref::RefIndex(again), qv::core::ref::RefIndex(first)) << "the slots are reused";
-    EXPECT_NE(again, first) << "under a new generation";
-    ASSERT_TRUE(RefTable::Set(again + 1, &y));
-    EXPECT_EQ(RefTable::Resolve(again + 1), &y);
+    const RefHandle again = RefTable::AcquireBlock(1000, &y);
+    // The released range may have joined a free neighbour: find first + 1's
+    // slot in the new block.
+    const uint32_t offset = qv::core::ref::RefIndex(first) + 1 - qv::core::ref::RefIndex(again);
+    ASSERT_LT(offset, 1000u) << "the slots are reused";
+    const RefHandle reused = again + offset;
+    EXPECT_NE(reused, first + 1) << "under a new generation";
+    ASSERT_TRUE(RefTable::Set(reused, &y));
+    EXPECT_EQ(RefTable::Resolve(reused), &y);
     {
         zqtest::DispatchCapture capture;
         EXPECT_EQ(RefTable::Resolve(first + 1), nullptr) << "the stale handle does not reach y";
@@ -103,13 +109,15 @@ TEST(RefTable, ASlotTakenAgainAndAgainKeepsItsOldHandlesStale) {
 
 TEST(RefTable, AFreedGapIsReusedBySmallerBlocks) {
     int owner = 0;
-    const RefHandle a = RefTable::AcquireBlock(10, &owner);
-    const RefHandle b = RefTable::AcquireBlock(10, &owner);
+    const RefHandle a = RefTable::AcquireBlock(50000, &owner);
+    const RefHandle b = RefTable::AcquireBlock(50000, &owner);
     ASSERT_TRUE(RefTable::ReleaseBlock(a));
-    const RefHandle c = RefTable::AcquireBlock(4, &owner);
-    const RefHandle d = RefTable::AcquireBlock(6, &owner);
-    EXPECT_EQ(qv::core::ref::RefIndex(c), qv::core::ref::RefIndex(a));
-    EXPECT_EQ(qv::core::ref::RefIndex(d), qv::core::ref::RefIndex(a) + 4);
+    const RefHandle c = RefTable::AcquireBlock(21000, &owner);
+    const RefHandle d = RefTable::AcquireBlock(29000, &owner);
+    // Both fill the gap before b (joined with any free neighbour of a's
+    // generation), one after the other.
+    EXPECT_EQ(qv::core::ref::RefIndex(d), qv::core::ref::RefIndex(c) + 21000);
+    EXPECT_LE(qv::core::ref::RefIndex(d) + 29000, qv::core::ref::RefIndex(b));
     for (RefHandle h : {b, c, d}) EXPECT_TRUE(RefTable::ReleaseBlock(h));
 }
 
