@@ -57,11 +57,18 @@ void Start() {
     if (!started) std::abort();
 }
 
-// Runs `source` (assembled once) per iteration with a fresh context object.
-void RunKivLoop(benchmark::State& state, const char* source) {
+// The end of every loop body: i = i + 1, and back to "top" while i < kLoop.
+std::string CountedLoop(const char* body) {
+    return std::string(body) + "    push \"i\", \"i\"\n    getvariable\n    increment\n    setvariable\n" +
+           "    push \"i\"\n    getvariable\n    pushint " + std::to_string(kLoop) + "\n    less\n    if top\n";
+}
+
+// Runs the loop `body` (assembled once, with its counter) per iteration with
+// a fresh context object.
+void RunKivLoop(benchmark::State& state, const char* body) {
     Start();
     KivAssembly assembly;
-    if (!KivAssemble(source, assembly)) std::abort();
+    if (!KivAssemble(CountedLoop(body), assembly)) std::abort();
     KivMovieActions movie;
     KivBindMovieActions(movie, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
                         assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
@@ -110,15 +117,6 @@ top:
     multiply
     add
     setvariable
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
 )";
 
 void BM_KivArithmeticLoop(benchmark::State& state) { RunKivLoop(state, kLoopSource); }
@@ -153,15 +151,6 @@ top:
     callfunction
     add
     setvariable
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
 )";
 
 void BM_KivCallLoop(benchmark::State& state) { RunKivLoop(state, kCallSource); }
@@ -195,15 +184,6 @@ top:
     getvariable
     add2
     setmember
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
 )";
 
 void BM_KivPropertyLoop(benchmark::State& state) { RunKivLoop(state, kPropertySource); }
@@ -237,15 +217,6 @@ top:
     push "s", ""
     setvariable
 keep:
-    push "i", "i"
-    getvariable
-    increment
-    setvariable
-    push "i"
-    getvariable
-    pushint 10000
-    less
-    if top
 )";
 
 void BM_KivStringLoop(benchmark::State& state) { RunKivLoop(state, kStringSource); }
