@@ -73,7 +73,7 @@ void KodbDebug::QryDumpColLits(const QuerySearch* search, const ColLiteral* lite
     DbLock lock;
     for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
         if (i > 0) KDbPrintf(",  ");
-        const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        const int position = search->LiteralTable(literals[i]);
         PrintRef(position >= 0 ? search->mTables[position]->mTableRef : literals[i].mTableRef);
         KDbPrintf(".");
         PrintRef(literals[i].mColRef);
@@ -182,6 +182,78 @@ void KodbDebug::DumpSearch(const QuerySearch* search) {
             KDbPrintf("\n");
         }
     }
+}
+
+void KodbDebug::DumpDelete(const QuerySearch* search) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("DELETE ");
+    DumpSearch(search);
+}
+
+void KodbDebug::DumpInsert(Table* table, const ColLiteral* literals) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("INSERT INTO ");
+    PrintRef(table->mTableRef);
+    KDbPrintf("SET ");
+    DumpColLits(table, literals);
+    KDbPrintf("???\n");
+}
+
+void KodbDebug::DumpCallback(const QuerySearch* search, unsigned name, const ColLiteral* literals) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("CALL %d WITH ", int(name));
+    if (literals != nullptr) QryDumpColLits(search, literals, false);
+    KDbPrintf(" ");
+    DumpSearch(search);
+}
+
+void KodbDebug::DumpTableCopy(const Table* source, const Table* destination) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("COPY TO TABLE ");
+    PrintRef(destination->mTableRef);
+    KDbPrintf(" FROM TABLE ");
+    PrintRef(source->mTableRef);
+    KDbPrintf("\n");
+}
+
+void KodbDebug::DumpSearchCopy(const QuerySearch* search, const Table* destination) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("COPY TO TABLE ");
+    PrintRef(destination->mTableRef);
+    KDbPrintf(" ");
+    DumpSearch(search);
+}
+
+void KodbDebug::DumpUpdate(const QuerySearch* search, const ColLiteral* literals, bool singleRow) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf(singleRow ? "UPDATE 1 ROW " : "UPDATE ");
+    KDbPrintf("SET ");
+    QryDumpColLits(search, literals, true);
+    KDbPrintf(" ");
+    DumpSearch(search);
+}
+
+void KodbDebug::DumpUpdateExprs(const QuerySearch* search, const uint64_t* tableColList, ExprNode* const* values) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    for (int k = 0; tableColList[k] != INVALIDTABLECOLREF; ++k) {
+        KDbPrintf(k == 0 ? "UPDATE SET " : "       SET ");
+        const int position = search->FindTable(uint32_t(tableColList[k] >> 32));
+        PrintRef(position >= 0 ? search->mTables[position]->mTableRef : uint32_t(tableColList[k] >> 32));
+        KDbPrintf(".");
+        PrintRef(uint32_t(tableColList[k]));
+        KDbPrintf(" = ");
+        QryDumpExpr(search, 0, values[k]);
+        KDbPrintf("\n");
+    }
+    KDbPrintf("   ");
+    DumpSearch(search);
 }
 
 }  // namespace Vy::Kodb

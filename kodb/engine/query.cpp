@@ -422,9 +422,9 @@ KDbError Query::UnsafeUpdate(SeekType type, int count, ColLiteral* literals) {
 
 // Writes literals into one row of a table, keeping its indexes and raising
 // its update triggers.
-KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position) {
+KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position,
+                          TblColBits* changed, bool keepCache, bool* writtenOut) {
     Table* table = this;
-    const bool matchTable = search != nullptr;
     const bool armed = table->mTriggerCount > 0 && table->mOldTriggerData != nullptr;
     if (armed) table->BuildTriggerImage(row, table->mOldTriggerData);
     RbNode* nodes[30];
@@ -434,9 +434,7 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
     KDbError error = KDB_ERROR_NONE;
     uint8_t* data = table->RowPtr(row);
     for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        if (matchTable &&
-            search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef) != position)
-            continue;
+        if (search != nullptr && search->LiteralTable(literals[i]) != position) continue;
         const uint8_t column = table->FindColumn(literals[i].mColRef);
         if (column == NOCOLUMN) {
             KDB_FAIL("Column does not exist in table or incorrect table specified.");
@@ -448,14 +446,12 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
             error = KDB_ERROR_UNSUPPORTED;
             break;
         }
-        bool changed = !armed || KDB_ColTypeIsPointer(def.mType);
-        if (!changed) {
+        if (!KDB_ColTypeIsPointer(def.mType)) {
             ColData current;
             table->GetColData(&def, data, &current);
-            uint32_t mask = def.mSize >= 32 ? 0xFFFFFFFFu : ((1u << def.mSize) - 1);
-            changed = ((current.mUintData ^ literals[i].mData.mUintData) & mask) != 0;
+            const uint32_t mask = def.mSize >= 32 ? 0xFFFFFFFFu : ((1u << def.mSize) - 1);
+            if (((current.mUintData ^ literals[i].mData.mUintData) & mask) == 0) continue;
         }
-        if (!changed) continue;
         if (nodeCount < 0) {
             nodeCount = 0;
             for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
@@ -466,14 +462,16 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
             }
         }
         table->SetColData(&def, data, &literals[i].mData);
+        if (changed != nullptr) changed->Set(i);
         written = true;
     }
-    if (written) table->FreeCache();
+    if (written && !keepCache) table->FreeCache();
     for (int i = 0; i < nodeCount; ++i) indexes[i]->RowUpdated(nodes[i], row);
     if (written && armed) {
         table->BuildTriggerImage(row, table->mNewTriggerData);
         table->CallTriggers(KDB_TRIGGER_UPDATE, table->mOldTriggerData, table->mNewTriggerData);
     }
+    if (writtenOut != nullptr) *writtenOut = written;
     return error;
 }
 

@@ -9,6 +9,7 @@
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_index.h"
@@ -18,127 +19,66 @@
 #include "kodb/engine/table_index.h"
 
 namespace Vy::Kodb {
-namespace {
-
-// The rows of the first table that some matching combination holds, as a
-// bit set of mNextRow bits; `first` the first of them the walk met.
-KDbError CollectRows(QuerySearch* search, uint8_t** bits, uint32_t* bytes, uint16_t* found, uint16_t* first = nullptr) {
-    Table* table = search->mTables[0];
-    *bytes = (uint32_t(table->mNextRow) + 8) / 8;
-    *bits = static_cast<uint8_t*>(KDB_ALLOC(*bytes));
-    if (*bits == nullptr) return KDB_ERROR_NOMEMORY;
-    std::memset(*bits, 0, *bytes);
-    *found = 0;
-    if (first != nullptr) *first = NOROW;
-    search->PrepComplex();
-    KDbError error = search->SyncStart(0);
-    while (error == KDB_ERROR_NONE) {
-        const uint16_t row = search->mRows[0];
-        if (row != NOROW && search->PassesFilter() && ((*bits)[row / 8] & (1u << (row % 8))) == 0) {
-            (*bits)[row / 8] |= uint8_t(1u << (row % 8));
-            if (first != nullptr && *found == 0) *first = row;
-            ++*found;
-        }
-        error = search->SyncSkip(search->mTblCount - 1);
-    }
-    return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
-}
-
-void ReadLiteral(Table* table, uint8_t column, uint16_t row, ColLiteral* literal, uint32_t capacity) {
-    const ColDef& def = table->mColDefList[column];
-    if (KDB_ColTypeIsBlob(def.mType)) {
-        if (literal->mData.mStringData != nullptr)
-            table->BlobGetData(&def, table->RowPtr(row), literal->mData.mStringData, capacity);
-        return;
-    }
-    if (KDB_ColTypeIsPointer(def.mType) && literal->mData.mStringData == nullptr) return;
-    table->GetColData(&def, table->RowPtr(row), &literal->mData);
-    if (def.mType == KDB_COLTYPE_STRING) literal->mData.mStringData[def.mSize / 8] = 0;
-}
-
-}  // namespace
-
 KDbError KDbQryGetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, bool useCache,
                             ColLiteral* literals, const uint32_t* capacities) {
     DbLock lock;
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return error;
-    Table* first = search->mTables[0];
-    const ExprNode* condition = search->mTblCount == 1 ? search->mJoinExprs[0] : nullptr;
-    const bool cached = useCache && condition != nullptr && first->mCache != nullptr &&
-                        first->mCache->Matches(condition) && first->mCache->mRow < first->mNextRow &&
-                        !first->GetRowDeleted(first->mCache->mRow);
-    if (cached) {
-        search->mRows[0] = first->mCache->mRow;
-    } else {
+    if (!(useCache && search->TryCache())) {
         search->PrepComplex();
         error = search->SyncStart(0);
         while (error == KDB_ERROR_NONE && !search->PassesFilter()) error = search->SyncSkip(search->mTblCount - 1);
+        const ExprNode* condition = search->mTblCount == 1 ? search->mJoinExprs[0] : nullptr;
         if (error == KDB_ERROR_NONE && useCache && condition != nullptr) {
+            Table* first = search->mTables[0];
             first->FreeCache();
             first->mCache = Cache::Create(condition, search->mRows[0]);
         }
     }
-    if (error == KDB_ERROR_NONE && literals != nullptr) {
-        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu && error == KDB_ERROR_NONE; ++i) {
-            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
-            if (position < 0) {
-                error = KDB_ERROR_TABLENOTFOUND;
-                break;
-            }
-            Table* table = search->mTables[position];
-            const uint8_t column = table->FindColumn(literals[i].mColRef);
-            if (column == NOCOLUMN) {
-                error = KDB_ERROR_COLNOTFOUND;
-                break;
-            }
-            literals[i].mColIdx = column;
-            const uint32_t capacity = capacities != nullptr ? capacities[i] : 0xFFFFFFFFu;
-            const ColDef& def = table->mColDefList[column];
-            const uint32_t needed = def.mType == KDB_COLTYPE_STRING ? def.mSize / 8 + 1
-                                    : def.mType == KDB_COLTYPE_BINARY ? def.mSize / 8
-                                                                       : 1;
-            if (literals[i].mData.mStringData != nullptr && KDB_ColTypeIsPointer(def.mType) && needed > capacity) {
-                error = KDB_ERROR_BADARG;
-                break;
-            }
-            if (KDB_ColTypeIsBlob(def.mType) && literals[i].mData.mStringData != nullptr && capacity == 0) {
-                error = KDB_ERROR_BADARG;
-                break;
-            }
-            const uint16_t row = search->mRows[position];
-            if (row == NOROW) {
-                const int32_t type = table->mColDefList[column].mType;
-                if ((KDB_ColTypeIsPointer(type) || KDB_ColTypeIsBlob(type))) {
-                    if (literals[i].mData.mStringData != nullptr) literals[i].mData.mStringData[0] = 0;
-                } else {
-                    literals[i].mData.mUintData = 0;
-                }
-                continue;
-            }
-            ReadLiteral(table, column, row, &literals[i], capacity);
-        }
+    if (error == KDB_ERROR_NONE && literals != nullptr) error = search->PrepColLits(literals);
+    for (int i = 0; error == KDB_ERROR_NONE && literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
+        // A buffer too small for its column is refused before anything is read.
+        const uint32_t capacity = capacities != nullptr ? capacities[i] : 0xFFFFFFFFu;
+        const ColDef& def = search->mTables[search->LiteralTable(literals[i])]->mColDefList[literals[i].mColIdx];
+        const uint32_t needed = def.mType == KDB_COLTYPE_STRING ? def.mSize / 8 + 1
+                                : def.mType == KDB_COLTYPE_BINARY ? def.mSize / 8
+                                                                   : 1;
+        if (literals[i].mData.mStringData != nullptr && KDB_ColTypeIsPointer(def.mType) && needed > capacity)
+            error = KDB_ERROR_BADARG;
+        if (KDB_ColTypeIsBlob(def.mType) && literals[i].mData.mStringData != nullptr && capacity == 0)
+            error = KDB_ERROR_BADARG;
     }
+    if (error == KDB_ERROR_NONE && literals != nullptr) search->FillToColLits(literals, capacities);
     search->Release();
     return error;
 }
 
 static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool single,
-                       KDbReturn* ret);
+                       bool useCache, KDbReturn* ret) {
+    DbLock lock;
+    KDbReturn local;
+    if (ret == nullptr) ret = &local;
+    ret->mRowsAffected = 0;
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
+    if (search == nullptr) return ret->mError = error;
+    error = search->SetRow(literals, single, useCache, ret);
+    search->Release();
+    return error;
+}
 
-KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool,
+KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool useCache,
                       KDbReturn* ret) {
-    return SetRows(database, joins, filter, literals, false, ret);
+    return SetRows(database, joins, filter, literals, false, useCache, ret);
 }
 
-KDbError KDbQrySetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool,
-                            KDbReturn* ret) {
-    return SetRows(database, joins, filter, literals, true, ret);
+KDbError KDbQrySetSingleRow(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
+                            bool useCache, KDbReturn* ret) {
+    return SetRows(database, joins, filter, literals, true, useCache, ret);
 }
 
-static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals, bool single,
-                       KDbReturn* ret) {
+KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter, bool useCache, KDbReturn* ret) {
     DbLock lock;
     KDbReturn local;
     if (ret == nullptr) ret = &local;
@@ -146,102 +86,9 @@ static KDbError SetRows(Database* database, JoinExpr* joins, ExprNode* filter, C
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
-    Table* table = search->mTables[0];
-    if (table->IsReadOnlyData()) {
-        search->Release();
-        return ret->mError = KDB_ERROR_UNSUPPORTED;
-    }
-    for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        if (table->FindColumn(literals[i].mColRef) == NOCOLUMN) {
-            search->Release();
-            return ret->mError = KDB_ERROR_COLNOTFOUND;
-        }
-        literals[i].mTableRef = table->mTableRef;
-    }
-    DbManager::ClearAllModFlags();
-    uint8_t* bits = nullptr;
-    uint32_t bytes = 0;
-    uint16_t found = 0;
-    uint16_t firstFound = NOROW;
-    error = CollectRows(search, &bits, &bytes, &found, &firstFound);
-    if (error == KDB_ERROR_NONE) error = search->SetInUse();
-    if (error == KDB_ERROR_NONE) {
-        // A single-row set writes the row a single-row read finds: the
-        // first the walk meets, not the lowest-numbered.
-        if (single && firstFound != NOROW) {
-            error = table->UpdateRow(firstFound, literals, nullptr, 0);
-            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
-        }
-        for (uint32_t row = 0; !single && row < table->mNextRow && error == KDB_ERROR_NONE; ++row) {
-            if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
-            error = table->UpdateRow(uint16_t(row), literals, nullptr, 0);
-            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
-        }
-        search->ClearInUse();
-        // Join results that read the written columns are rebuilt.
-        for (Query* q = DbManager::sQueryList; q != nullptr; q = q->mNext) {
-            if (q->mQueryType != KDB_QRYTYPE_QINDEX || ret->mRowsAffected == 0) continue;
-            QueryIndex* qidx = q->GetQueryIndexObject();
-            for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-                if (qidx->CheckUsage(table, table->FindColumn(literals[i].mColRef))) {
-                    qidx->Rebuild(&q->mPositionNode);
-                    break;
-                }
-            }
-        }
-    }
-    KDbFree(bits, int(bytes));
+    error = search->DeleteRow(useCache, ret);
     search->Release();
-    if (ret->mRowsAffected > 0) Query::CallTriggers();
-    if (error == KDB_ERROR_NONE && found == 0) error = KDB_ERROR_NOROWRESOLVE;
-    return ret->mError = error;
-}
-
-KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter, bool, KDbReturn* ret) {
-    DbLock lock;
-    KDbReturn local;
-    if (ret == nullptr) ret = &local;
-    ret->mRowsAffected = 0;
-    KDbError error = KDB_ERROR_NONE;
-    QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
-    if (search == nullptr) return ret->mError = error;
-    Table* table = search->mTables[0];
-    if (table->IsReadOnlyData()) {
-        search->Release();
-        return ret->mError = KDB_ERROR_UNSUPPORTED;
-    }
-    DbManager::ClearAllModFlags();
-    uint8_t* bits = nullptr;
-    uint32_t bytes = 0;
-    uint16_t found = 0;
-    error = CollectRows(search, &bits, &bytes, &found);
-    if (error == KDB_ERROR_NONE) error = search->SetInUse();
-    if (error == KDB_ERROR_NONE) {
-        table->FreeCache();
-        const uint16_t used = table->mNextRow;
-        for (uint32_t row = 0; row < used; ++row) {
-            if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
-            if (table->mRowData == nullptr || row >= table->mNextRow || table->GetRowDeleted(uint16_t(row))) continue;
-            table->MoveQueryCursorsOffRow(uint16_t(row));
-            table->QryIdxRowDelete(uint16_t(row));
-            for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext)
-                index->RowDelete(uint16_t(row));
-            table->DeleteRow(uint16_t(row));
-            ++ret->mRowsAffected;
-        }
-        // With every used slot deleted the table starts empty again.
-        if (table->mRowData != nullptr && table->mNextRow > 0 && table->mNextRow == table->mDeletedCount) {
-            std::memset(table->mRowData, 0, size_t(table->mNextRow) * table->mRowSize);
-            table->mNextRow = 0;
-            table->mDeletedCount = 0;
-            table->mDeleteChain = MAXTABLEROWS;
-        }
-        search->ClearInUse();
-    }
-    KDbFree(bits, int(bytes));
-    search->Release();
-    if (ret->mRowsAffected > 0) Query::CallTriggers();
-    return ret->mError = error;
+    return error;
 }
 
 KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, ColStats* stats,
@@ -367,72 +214,6 @@ KDbError KDbQrySetColumn(Database* database, JoinExpr* joins, ExprNode* filter, 
 
 namespace {
 
-// Reads the search's current combination into the literals.
-void FillToLiterals(QuerySearch* search, ColLiteral* literals) {
-    for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
-        if (position < 0) continue;
-        Table* table = search->mTables[position];
-        const uint8_t column = table->FindColumn(literals[i].mColRef);
-        if (column == NOCOLUMN) continue;
-        const uint16_t row = search->mRows[position];
-        const ColDef* def = table->GetColDef(column);
-        if (row == NOROW) {
-            if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
-                if (literals[i].mData.mStringData != nullptr) literals[i].mData.mStringData[0] = 0;
-            } else {
-                literals[i].mData.mUintData = 0;
-            }
-            continue;
-        }
-        ReadLiteral(table, column, row, &literals[i], 0xFFFFFFFFu);
-    }
-}
-
-// Resolves every literal against the joined tables before anything runs.
-KDbError ResolveLiterals(QuerySearch* search, const ColLiteral* literals) {
-    for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
-        if (position < 0) {
-            KDB_FAIL("PrepColLits: Table reference not found");
-            return KDB_ERROR_TABLENOTFOUND;
-        }
-        if (search->mTables[position]->FindColumn(literals[i].mColRef) == NOCOLUMN) {
-            KDB_FAIL("PrepColLits: Column reference not found");
-            return KDB_ERROR_COLNOTFOUND;
-        }
-    }
-    return KDB_ERROR_NONE;
-}
-
-// Writes the literals into the current combination, table by table.
-void FillFromLiterals(QuerySearch* search, ColLiteral* literals) {
-    for (uint32_t t = 0; t < search->mTblCount; ++t) {
-        if (search->mRows[t] == NOROW) continue;
-        bool touches = false;
-        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i)
-            touches |= search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef) == int(t);
-        if (touches) search->mTables[t]->UpdateRow(search->mRows[t], literals, search, int(t));
-    }
-}
-
-// Rebuilds the join results that read a written column.
-void RebuildQueryIndexes(QuerySearch* search, const ColLiteral* literals) {
-    for (Query* q = DbManager::sQueryList; q != nullptr; q = q->mNext) {
-        if (q->mQueryType != KDB_QRYTYPE_QINDEX) continue;
-        QueryIndex* qidx = q->GetQueryIndexObject();
-        for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
-            if (position < 0) continue;
-            Table* table = search->mTables[position];
-            if (qidx->CheckUsage(table, table->FindColumn(literals[i].mColRef))) {
-                qidx->Rebuild(&q->mPositionNode);
-                break;
-            }
-        }
-    }
-}
-
 KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColLiteral* literals,
                      Table* destination, KDbReturn* ret, bool withTriggers) {
     DbLock lock;
@@ -452,7 +233,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
-    error = ResolveLiterals(search, literals);
+    error = search->PrepColLits(literals);
     // Values are read into a buffer of their own, then written in the
     // destination's columns of the same reference and of a fitting type.
     uint8_t map[256];
@@ -470,7 +251,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
     int count = 0;
     for (; literals[count].mColRef != 0xFFFFFFFFu && count < 255; ++count) {
         map[count] = destination->FindColumn(literals[count].mColRef);
-        const int position = search->FindTable(literals[count].mTableRef == 0xFFFFFFFFu ? 0 : literals[count].mTableRef);
+        const int position = search->LiteralTable(literals[count]);
         if (position < 0 || error != KDB_ERROR_NONE) continue;
         Table* source = search->mTables[position];
         const ColDef* def = source->GetColDef(source->FindColumn(literals[count].mColRef));
@@ -498,7 +279,7 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
         for (int i = 0; i < count; ++i) {
             values[i] = literals[i];
             values[i].mData.mStringData = nullptr;
-            const int position = search->FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+            const int position = search->LiteralTable(literals[i]);
             Table* source = search->mTables[position];
             const ColDef* def = source->GetColDef(source->FindColumn(literals[i].mColRef));
             if (KDB_ColTypeIsPointer(def->mType) || KDB_ColTypeIsBlob(def->mType)) {
@@ -509,11 +290,12 @@ KDbError RowCopyImpl(Database* database, JoinExpr* joins, ExprNode* filter, ColL
         values[count].mColRef = 0xFFFFFFFFu;
         destination->mFlags |= KDB_TBLFLAG_INUSE;
         destination->FreeCache();
+        KodbDebug::DumpSearchCopy(search, destination);
         search->PrepComplex();
         KDbError walk = search->SyncStart(0);
         while (walk == KDB_ERROR_NONE && error == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {
-                FillToLiterals(search, values);
+                search->FillToColLits(values);
                 uint16_t row = 0;
                 const bool fromChain = destination->mDeletedCount > 0;
                 error = destination->TakeFreeRow(&row, "RowCopy: Delete chain corrupted");
@@ -587,12 +369,12 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
-    error = ResolveLiterals(search, literals);
+    error = search->PrepColLits(literals);
     ExprNode* prepared[kMaxUpdateColumns] = {};
     for (int k = 0; k < count && error == KDB_ERROR_NONE; ++k) {
         error = ExprNode::SafePrepare(values[k], &prepared[k], search->mTables, search->mTblCount, false);
         // Only number columns take a computed 32-bit value.
-        const int position = search->FindTable(literals[k].mTableRef);
+        const int position = search->LiteralTable(literals[k]);
         if (error == KDB_ERROR_NONE && position >= 0) {
             Table* table = search->mTables[position];
             const int32_t type = table->GetColDef(table->FindColumn(literals[k].mColRef))->mType;
@@ -601,8 +383,11 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
     }
     if (error == KDB_ERROR_NONE) {
         DbManager::ClearAllModFlags();
+        KodbDebug::DumpUpdateExprs(search, tableColList, prepared);
         error = search->SetInUse();
     }
+    TblColBits changed;
+    changed.Clear();
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
         search->AvoidWrittenIndexes(literals);
@@ -619,11 +404,11 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
                     results[k] = result.d.mData.mUintData;
                 }
                 for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
-                FillFromLiterals(search, literals);
+                search->FillFromColLits(literals, &changed);
             }
             walk = search->SyncSkip(search->mTblCount - 1);
         }
-        RebuildQueryIndexes(search, literals);
+        search->UpdateQIdxsFromLits(literals, &changed);
         search->ClearInUse();
         if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
     }
@@ -649,9 +434,12 @@ KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, u
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
+    KodbDebug::DumpCallback(search, callbackName, literals);
+    TblColBits changed;
+    changed.Clear();
     bool writeBack = false;
     callback(nullptr, userValue, &writeBack);
-    if (literals != nullptr) error = ResolveLiterals(search, literals);
+    if (literals != nullptr) error = search->PrepColLits(literals);
     if (error == KDB_ERROR_NONE) error = search->SetInUse();
     if (error == KDB_ERROR_NONE) {
         search->PrepComplex();
@@ -660,14 +448,14 @@ KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, u
         while (walk == KDB_ERROR_NONE) {
             if (search->PassesFilter()) {
                 ++ret->mRowsAffected;
-                if (literals != nullptr) FillToLiterals(search, literals);
+                if (literals != nullptr) search->FillToColLits(literals);
                 writeBack = false;
                 callback(literals, userValue, &writeBack);
-                if (writeBack && literals != nullptr) FillFromLiterals(search, literals);
+                if (writeBack && literals != nullptr) search->FillFromColLits(literals, &changed);
             }
             walk = search->SyncSkip(search->mTblCount - 1);
         }
-        if (literals != nullptr) RebuildQueryIndexes(search, literals);
+        if (literals != nullptr) search->UpdateQIdxsFromLits(literals, &changed);
         Query::CallTriggers();
         search->ClearInUse();
         if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;

@@ -37,6 +37,9 @@ QuerySearch* QuerySearch::Create(Database* database, JoinExpr* joins, const Expr
         search->Release();
         return nullptr;
     }
+    // Every query and one-call helper starts here; a developer who set the
+    // analysis switch sees its join timed in both orders.
+    if (KodbDebug::sAnalysisSwitch != 0) KodbDebug::AnalyzeQuery(search);
     return search;
 }
 
@@ -515,7 +518,7 @@ KDbError QuerySearch::SyncSkip(unsigned t) {
 
 void QuerySearch::AvoidWrittenIndexes(const ColLiteral* literals) {
     for (int i = 0; literals != nullptr && literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        const int t = FindTable(literals[i].mTableRef == 0xFFFFFFFFu ? 0 : literals[i].mTableRef);
+        const int t = LiteralTable(literals[i]);
         if (t < 0 || mWalkIndexes[t] == nullptr) continue;
         const uint8_t column = mTables[t]->FindColumn(literals[i].mColRef);
         const RBTree& tree = mWalkIndexes[t]->mTree;

@@ -18,6 +18,17 @@ class ExprNode;
 class QueryIndex;
 struct RbNode;
 
+// Which literals of a list wrote a changed value during one operation.
+struct TblColBits {
+    uint8_t mBits[32];
+
+    void Clear() {
+        for (uint8_t& byte : mBits) byte = 0;
+    }
+    void Set(int literal) { mBits[literal / 8] |= uint8_t(1u << (literal % 8)); }
+    bool Test(int literal) const { return (mBits[literal / 8] & (1u << (literal % 8))) != 0; }
+};
+
 class QuerySearch {
   public:
     static QuerySearch* Create(Database* database, JoinExpr* joins, const ExprNode* filter, KDbError* error);
@@ -39,6 +50,25 @@ class QuerySearch {
     QueryIndex* CreateQIdx(ColSort* sort, KDbError* error);
     bool PassesFilter() { return FilterHolds(mFilter); }
     int FindTable(uint32_t tableRef) const;
+    // The position of a literal's table: the joined table of its reference,
+    // or the first for reference 0 (or any reference of a single table);
+    // -1 when no joined table has it.
+    int LiteralTable(const ColLiteral& literal) const;
+
+    // Row operations over the matching combinations. Each starts from a
+    // freshly built search and leaves it walked.
+    KDbError PrepColLits(ColLiteral* literals);
+    // Reads the current combination; a text literal's buffer must hold its
+    // column (`capacities`, when given, were checked by the caller).
+    void FillToColLits(ColLiteral* literals, const uint32_t* capacities = nullptr);
+    bool FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache = false);
+    KDbError UpdateQIdxsFromLits(const ColLiteral* literals, const TblColBits* changed);
+    // Single table with a condition: starts at the row the table's cache
+    // remembers for that condition. `wholeSelection` asks for an entry
+    // known to be the only row the condition selects.
+    bool TryCache(bool wholeSelection = false);
+    KDbError DeleteRow(bool useCache, KDbReturn* ret);
+    KDbError SetRow(ColLiteral* literals, bool singleRow, bool useCache, KDbReturn* ret);
 
     uint32_t mTblCount;
     ExprNode* mFilter;

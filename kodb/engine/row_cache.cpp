@@ -9,11 +9,12 @@
 
 namespace Vy::Kodb {
 
-Cache* Cache::Create(const ExprNode* condition, uint16_t row) {
+Cache* Cache::Create(const ExprNode* condition, uint16_t row, bool onlyRow) {
     auto* cache = static_cast<Cache*>(KDB_ALLOC(sizeof(Cache)));
     if (cache == nullptr) return nullptr;
     cache->mCondition = nullptr;
     cache->mRow = row;
+    cache->mOnlyRow = onlyRow;
     if (condition->Copy(&cache->mCondition) != KDB_ERROR_NONE) {
         Destroy(cache);
         return nullptr;

@@ -20,6 +20,7 @@ class TableIndex;
 class ExprNode;
 class QuerySearch;
 struct Cache;
+struct TblColBits;
 
 enum TableTriggerType : int32_t { KDB_TRIGGER_INSERT = 0, KDB_TRIGGER_DELETE = 1, KDB_TRIGGER_UPDATE = 2 };
 using TableTrigger = void (*)(unsigned dbRef, unsigned tableRef, TableTriggerType kind, ColLiteral* oldRow,
@@ -78,8 +79,12 @@ class Table {
     KDbError GetRowData(uint16_t row, ColLiteral* literals);
     // Writes literals into a live row, keeping the indexes and raising the
     // update triggers. With a search, only the literals whose table is the
-    // search's table at `position` are written.
-    KDbError UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position);
+    // search's table at `position` are written. Only values that differ are
+    // written (texts always); `changed` gets the bit of each literal that
+    // wrote, `written` whether any did. A write drops the row cache unless
+    // the caller keeps it (a cached write that leaves its condition true).
+    KDbError UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position,
+                       TblColBits* changed = nullptr, bool keepCache = false, bool* written = nullptr);
     void GetFullRow(uint16_t row, ColLiteral* literals);
     void CallInsertTriggers(uint16_t row);
     KDbError CopyRows(Table* destination, KDbReturn* ret);

@@ -8,6 +8,7 @@
 #include "kodb/engine/base/kdb_assert.h"
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
+#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_index.h"
@@ -180,6 +181,7 @@ KDbError Table::InsertRow(ColLiteral* literals, KDbReturn* ret) {
     }
     ret->mRowsAffected = 0;
     DbManager::ClearAllModFlags();
+    if (literals != nullptr) KodbDebug::DumpInsert(this, literals);
     if (mFlags & KDB_TBLFLAG_INUSE) {
         ret->mError = KDB_ERROR_INUSE;
         KDB_FAIL("_KDbTblInsertRow: Table in use");
@@ -341,6 +343,7 @@ static KDbError CopyRowsImpl(Table* source, Table* destination, KDbReturn* ret, 
         KDB_FAIL("KDbTblRowCopy: Unable to copy TO a table with BLOB(s)");
         return KDB_ERROR_UNSUPPORTED;
     }
+    KodbDebug::DumpTableCopy(source, destination);
     destination->mFlags |= KDB_TBLFLAG_INUSE;
     destination->FreeCache();
     uint8_t map[256];
