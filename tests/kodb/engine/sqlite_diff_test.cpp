@@ -1,15 +1,18 @@
 // The engine against SQLite in memory: seeded random schemas (signed,
-// unsigned and text columns of several widths, with and without indexes),
-// random rows and random statements (inserts, filtered and sorted selects,
-// inner and left outer joins, aggregates, updates and deletes) run on both;
+// unsigned, float and text columns of several widths, with and without
+// indexes), random rows and random statements (inserts, filtered and sorted
+// selects, inner and left outer joins, aggregates, computed and literal
+// updates, single-row reads through the row cache, and deletes) run on both;
 // after each statement the results and the whole table are compared. Texts
 // are letters of both cases, compared without case by both (the engine's
-// default comparison and SQLite's NOCASE collation). Bounded: a fixed number
-// of seeds and statements.
+// default comparison and SQLite's NOCASE collation); floats are quarters
+// within +-50, exact in both. Bounded: a fixed number of seeds and
+// statements.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +27,13 @@ constexpr int kSeeds = 24;
 constexpr int kStatements = 70;
 constexpr uint16_t kCapacity = 120;
 constexpr uint32_t kTable = KDbRef("DIFF");
+
+// Floats print alike from both sides.
+std::string FloatText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
 
 struct Column {
     ColType type;
@@ -42,17 +52,20 @@ class SqliteDiffTest : public EngineTest {
     void MakeSchema() {
         const Column kinds[] = {{KDB_COLTYPE_INT, 32, 0, ""},  {KDB_COLTYPE_INT, 7, 0, ""},
                                 {KDB_COLTYPE_UINT, 16, 0, ""}, {KDB_COLTYPE_UINT, 3, 0, ""},
-                                {KDB_COLTYPE_STRING, 48, 0, ""}};
+                                {KDB_COLTYPE_STRING, 48, 0, ""}, {KDB_COLTYPE_FLOAT, 32, 0, ""}};
         const int count = 2 + int(mRandom() % 4);
         std::vector<ColDef> defs;
         std::string create = "CREATE TABLE t(";
         for (int i = 0; i < count; ++i) {
-            Column c = kinds[mRandom() % 5];
+            Column c = kinds[mRandom() % 6];
             c.ref = KDbRef("C000") + uint32_t(i);
             c.name = "c" + std::to_string(i);
             mColumns.push_back(c);
             defs.push_back({c.type, -1, c.ref, c.bits});
-            create += (i > 0 ? ", " : "") + c.name + (c.type == KDB_COLTYPE_STRING ? " TEXT COLLATE NOCASE" : " INTEGER");
+            const char* kind = c.type == KDB_COLTYPE_STRING  ? " TEXT COLLATE NOCASE"
+                               : c.type == KDB_COLTYPE_FLOAT ? " REAL"
+                                                             : " INTEGER";
+            create += (i > 0 ? ", " : "") + c.name + kind;
         }
         defs.push_back({0, -1, 0xFFFFFFFFu, 0});
         ASSERT_EQ(mDb->CreateTable(int(kTable), defs.data(), kCapacity, &mTable), KDB_ERROR_NONE);
@@ -101,6 +114,10 @@ class SqliteDiffTest : public EngineTest {
             data.mStringData = text->data();
             return {data, "'" + *text + "'"};
         }
+        if (c.type == KDB_COLTYPE_FLOAT) {
+            data.mFloatData = float(int(mRandom() % 401) - 200) / 4.0f;
+            return {data, FloatText(data.mFloatData)};
+        }
         if (c.type == KDB_COLTYPE_INT) {
             const int64_t span = int64_t(1) << (c.bits - 1);
             const int64_t limit = std::min<int64_t>(span, 100);
@@ -146,6 +163,7 @@ class SqliteDiffTest : public EngineTest {
     std::string Cell(const Column& c, const ColLiteral& literal) const {
         if (c.type == KDB_COLTYPE_STRING) return literal.mData.mStringData;
         if (c.type == KDB_COLTYPE_INT) return std::to_string(literal.mData.mIntData);
+        if (c.type == KDB_COLTYPE_FLOAT) return FloatText(literal.mData.mFloatData);
         return std::to_string(literal.mData.mUintData);
     }
 
@@ -170,6 +188,10 @@ class SqliteDiffTest : public EngineTest {
         while (sqlite3_step(statement) == SQLITE_ROW) {
             std::string line;
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                if (sqlite3_column_type(statement, i) == SQLITE_FLOAT) {
+                    line += FloatText(sqlite3_column_double(statement, i)) + "|";
+                    continue;
+                }
                 const unsigned char* text = sqlite3_column_text(statement, i);
                 line += std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "") + "|";
             }
@@ -271,7 +293,7 @@ class SqliteDiffTest : public EngineTest {
     void JoinSelect() {
         const Column* on = nullptr;
         for (const Column& c : mColumns)
-            if (c.type != KDB_COLTYPE_STRING && on == nullptr) on = &c;
+            if ((c.type == KDB_COLTYPE_INT || c.type == KDB_COLTYPE_UINT) && on == nullptr) on = &c;
         if (on == nullptr) return;
         std::vector<ExprNode> nodes;
         std::vector<std::string> texts;
@@ -341,7 +363,10 @@ class SqliteDiffTest : public EngineTest {
         }
         ASSERT_EQ(error, KDB_ERROR_NONE) << sql;
         const bool isSigned = number->type == KDB_COLTYPE_INT;
-        auto show = [&](const ColData& d) { return isSigned ? std::to_string(d.mIntData) : std::to_string(d.mUintData); };
+        auto show = [&](const ColData& d) {
+            if (number->type == KDB_COLTYPE_FLOAT) return FloatText(d.mFloatData);
+            return isSigned ? std::to_string(d.mIntData) : std::to_string(d.mUintData);
+        };
         EXPECT_EQ(std::to_string(stats.mCount) + "|" + show(stats.mMin) + "|" + show(stats.mMax) + "|" + show(stats.mSum) + "|",
                   lite[0])
             << sql;
@@ -369,14 +394,73 @@ class SqliteDiffTest : public EngineTest {
         EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
     }
 
+    // Often the filter of a recent statement, so that reads, writes and
+    // deletes meet the row cache another statement left.
+    ExprNode* RecentFilter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql) {
+        if (mRecentSeed == 0 || mRandom() % 3 == 0) mRecentSeed = mRandom();
+        const std::mt19937 saved = mRandom;
+        mRandom.seed(mRecentSeed);
+        ExprNode* filter = Filter(nodes, texts, sql);
+        mRandom = saved;
+        return filter;
+    }
+
+    // Writes one literal into every matching row, with or without the row
+    // cache.
+    void SetLiteral() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = RecentFilter(&nodes, &texts, &where);
+        const Column& c = mColumns[mRandom() % mColumns.size()];
+        std::string text;
+        const auto [data, literal] = Value(c, &text);
+        ColLiteral literals[2] = {{data, 0, c.ref, 0}, {}};
+        literals[1].mColRef = 0xFFFFFFFFu;
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        KDbReturn ret;
+        const KDbError error = KDbQrySetRow(mDb, joins, filter, literals, mRandom() % 2 == 0, &ret);
+        ASSERT_TRUE(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE) << where;
+        Exec("UPDATE t SET " + c.name + " = " + literal + " WHERE " + where);
+        EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
+    }
+
+    // A single-row read through the row cache gives one of the rows SQLite
+    // selects, or none when it selects none. Filters repeat, so that the
+    // cache is met after the writes in between.
+    void CachedRead() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        ExprNode* filter = RecentFilter(&nodes, &texts, &where);
+        std::vector<ColLiteral> literals(mColumns.size() + 1);
+        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) {
+            literals[i].mColRef = mColumns[i].ref;
+            literals[i].mData.mStringData = buffers[i].data();
+        }
+        literals.back().mColRef = 0xFFFFFFFFu;
+        JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        const KDbError error = KDbQryGetSingleRow(mDb, joins, filter, true, literals.data());
+        const std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t WHERE " + where);
+        if (lite.empty()) {
+            EXPECT_EQ(error, KDB_ERROR_NOROWRESOLVE) << where;
+            return;
+        }
+        ASSERT_EQ(error, KDB_ERROR_NONE) << where;
+        std::string line;
+        for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+        EXPECT_NE(std::find(lite.begin(), lite.end(), line), lite.end()) << where << ": " << line;
+    }
+
     void Delete() {
         std::vector<ExprNode> nodes;
         std::vector<std::string> texts;
         std::string where;
-        ExprNode* filter = Filter(&nodes, &texts, &where);
+        ExprNode* filter = RecentFilter(&nodes, &texts, &where);
         JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
         KDbReturn ret;
-        const KDbError error = KDbQryDeleteRows(mDb, joins, filter, false, &ret);
+        const KDbError error = KDbQryDeleteRows(mDb, joins, filter, mRandom() % 2 == 0, &ret);
         ASSERT_TRUE(error == KDB_ERROR_NONE || error == KDB_ERROR_NOROWRESOLVE) << where;
         Exec("DELETE FROM t WHERE " + where);
         EXPECT_EQ(int(ret.mRowsAffected), sqlite3_changes(mLite)) << where;
@@ -387,6 +471,7 @@ class SqliteDiffTest : public EngineTest {
     static constexpr uint32_t kWeight = KDbRef("WGHT");
 
     std::mt19937 mRandom;
+    uint32_t mRecentSeed = 0;
     std::vector<Column> mColumns;
     Table* mTable = nullptr;
     Table* mJoined = nullptr;
@@ -409,7 +494,7 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
         ASSERT_NE(mTable, nullptr);
         for (int i = 0; i < 30; ++i) Insert();
         for (int i = 0; i < kStatements && !HasFatalFailure(); ++i) {
-            const unsigned kind = mRandom() % 11;
+            const unsigned kind = mRandom() % 14;
             const char* name = "insert";
             if (kind < 3) {
                 const uint16_t live = uint16_t(mTable->mNextRow - mTable->mDeletedCount);
@@ -426,6 +511,12 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
             } else if (kind < 9) {
                 name = "update";
                 Update();
+            } else if (kind == 11) {
+                name = "set";
+                SetLiteral();
+            } else if (kind > 11) {
+                name = "cached read";
+                CachedRead();
             } else {
                 name = "delete";
                 Delete();
