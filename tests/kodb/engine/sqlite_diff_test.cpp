@@ -2,7 +2,8 @@
 // unsigned, float and text columns of several widths, with and without
 // indexes), random rows and random statements (inserts, filtered and sorted
 // selects, inner and left outer joins, aggregates, computed and literal
-// updates, single-row reads through the row cache, and deletes) run on both;
+// updates, single-row reads through the row cache, cursors declared and
+// fetched through the command language, and deletes) run on both;
 // after each statement the results and the whole table are compared. Texts
 // are letters of both cases, compared without case by both (the engine's
 // default comparison and SQLite's NOCASE collation); floats are quarters
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "kodb/engine/command/compiler.h"
+#include "kodb/engine/command/cursor.h"
 #include "kodb/engine/query_helpers.h"
 #include "tests/kodb/engine/engine_fixture.h"
 
@@ -44,8 +47,13 @@ struct Column {
 
 class SqliteDiffTest : public EngineTest {
   protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_EQ(Compiler::InitStack(2, 64, 64, 4, 16), KDB_ERROR_NONE);
+    }
     void TearDown() override {
         if (mLite != nullptr) sqlite3_close(mLite);
+        Compiler::DeInitStack();
         EngineTest::TearDown();
     }
 
@@ -131,8 +139,10 @@ class SqliteDiffTest : public EngineTest {
     }
 
     // A filter of one to three comparisons joined by AND or OR, built into
-    // `nodes` (root last) with its SQL text.
-    ExprNode* Filter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql) {
+    // `nodes` (root last) with its SQL text and, when asked, the same filter
+    // as a command text with its arguments.
+    ExprNode* Filter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql,
+                     std::string* command = nullptr, std::vector<CommandArg>* args = nullptr) {
         static const ExprOp kOps[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
         static const char* const kSql[] = {"<", "<=", "=", ">", ">=", "<>"};
         const int count = 1 + int(mRandom() % 3);
@@ -146,9 +156,26 @@ class SqliteDiffTest : public EngineTest {
             ExprNode& leaf = (*nodes)[size_t(i)];
             leaf.FillTableColRefOpData(kOps[op], kTable, c.ref, c.type, data);
             const std::string term = c.name + " " + kSql[op] + " " + literal;
+            std::string commandTerm;
+            if (command != nullptr) {
+                // Column, operator and value all come as arguments.
+                args->push_back(CommandArg::Number(c.ref));
+                args->push_back(CommandArg::Number(uint32_t(kOps[op])));
+                switch (c.type) {
+                    case KDB_COLTYPE_STRING: args->push_back(CommandArg::Text(data.mStringData)); break;
+                    case KDB_COLTYPE_FLOAT: args->push_back(CommandArg::Real(data.mFloatData)); break;
+                    default: args->push_back(CommandArg::Number(data.mUintData)); break;
+                }
+                const char* placeholder = c.type == KDB_COLTYPE_STRING  ? "\x88"
+                                          : c.type == KDB_COLTYPE_FLOAT ? "\x86"
+                                          : c.type == KDB_COLTYPE_INT   ? "\x82"
+                                                                        : "\x85";
+                commandTerm = std::string("\x8D \x91 ") + placeholder;
+            }
             if (root == nullptr) {
                 root = &leaf;
                 *sql = term;
+                if (command != nullptr) *command = commandTerm;
                 continue;
             }
             const bool both = mRandom() % 3 != 0;
@@ -156,6 +183,7 @@ class SqliteDiffTest : public EngineTest {
             join.FillExpressions(both ? KDB_OP_AND : KDB_OP_OR, KDB_COLTYPE_UINTEXPR, root, KDB_COLTYPE_UINTEXPR, &leaf);
             root = &join;
             *sql = "(" + *sql + (both ? " AND " : " OR ") + term + ")";
+            if (command != nullptr) *command = "(" + *command + (both ? " and " : " or ") + commandTerm + ")";
         }
         return root;
     }
@@ -266,10 +294,17 @@ class SqliteDiffTest : public EngineTest {
             keys.push_back(Cell(mColumns[sortColumn], literals[sortColumn]));
         }
         q->Destroy();
+        EXPECT_EQ(ret.mRowsAffected, engine.size()) << where;
+        ExpectSameSelection(engine, keys, where, sortColumn, ascending, sorted);
+    }
+
+    // Rows (and, when sorted, the sequence of their keys) as SQLite selects
+    // them.
+    void ExpectSameSelection(std::vector<std::string> engine, std::vector<std::string> keys, const std::string& where,
+                             size_t sortColumn, bool ascending, bool sorted) {
         const std::string order = " ORDER BY " + mColumns[sortColumn].name + (ascending ? " ASC" : " DESC");
         std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t WHERE " + where + order);
         ASSERT_EQ(engine.size(), lite.size()) << where;
-        EXPECT_EQ(ret.mRowsAffected, engine.size()) << where;
         if (sorted) {
             // Equal keys may come in another order: the key sequence must agree.
             std::vector<std::string> liteKeys = SqliteRows("SELECT " + mColumns[sortColumn].name + " FROM t WHERE " + where + order);
@@ -285,6 +320,72 @@ class SqliteDiffTest : public EngineTest {
         std::sort(engine.begin(), engine.end());
         std::sort(lite.begin(), lite.end());
         ASSERT_EQ(engine, lite) << where;
+    }
+
+    // A cursor declared over a filtered, ordered select and fetched row by
+    // row, both through the command language.
+    void CursorSelect() {
+        std::vector<ExprNode> nodes;
+        std::vector<std::string> texts;
+        std::string where;
+        std::string condition;
+        std::vector<CommandArg> args = {CommandArg::Number(kDb), CommandArg::Cursor(nullptr), CommandArg::Number(kTable)};
+        Filter(&nodes, &texts, &where, &condition, &args);
+        const size_t sortColumn = mRandom() % mColumns.size();
+        const bool ascending = mRandom() % 2 == 0;
+        args.push_back(CommandArg::Number(mColumns[sortColumn].ref));
+        ExprCursor cursor;
+        args[1] = CommandArg::Cursor(&cursor);
+        const std::string declare = "use \x8D declare \x8A cursor for select * from \x8D where " + condition +
+                                    " order by \x8D " + (ascending ? "asc" : "desc");
+        KDbReturn ret;
+        const KDbError declared = Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, declare.c_str(),
+                                                             args.data(), unsigned(args.size()));
+        if (declared == KDB_ERROR_NOROWRESOLVE) {
+            // Nothing selected: the cursor is still open, and fetches end at once.
+            EXPECT_TRUE(SqliteRows("SELECT 1 FROM t WHERE " + where).empty()) << where;
+        } else {
+            ASSERT_EQ(declared, KDB_ERROR_NONE) << where;
+        }
+        ASSERT_TRUE(cursor.IsOpen()) << where;
+        // One fetch reads every column into variables of its kind.
+        std::string fetch = "fetch from \x8A";
+        std::vector<CommandArg> fetchArgs = {CommandArg::Cursor(&cursor)};
+        std::vector<ColData> numbers(mColumns.size());
+        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        for (size_t i = 0; i < mColumns.size(); ++i) {
+            const Column& c = mColumns[i];
+            fetch += std::string(i > 0 ? " and" : "") + " \x8D into " +
+                     (c.type == KDB_COLTYPE_STRING  ? "\x88"
+                      : c.type == KDB_COLTYPE_FLOAT ? "\x86"
+                      : c.type == KDB_COLTYPE_INT   ? "\x82"
+                                                    : "\x85");
+            fetchArgs.push_back(CommandArg::Number(c.ref));
+            fetchArgs.push_back(c.type == KDB_COLTYPE_STRING ? CommandArg::Buffer(buffers[i].data(), 16)
+                                                            : CommandArg::Buffer(&numbers[i], 4));
+        }
+        std::vector<std::string> engine;
+        std::vector<std::string> keys;
+        for (;;) {
+            for (auto& buffer : buffers) std::fill(buffer.begin(), buffer.end(), 0);
+            const KDbError error = Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, fetch.c_str(),
+                                                              fetchArgs.data(), unsigned(fetchArgs.size()));
+            if (error != KDB_ERROR_NONE) {
+                EXPECT_EQ(error, KDB_ERROR_SEEKEOF) << where;
+                break;
+            }
+            std::string line;
+            for (size_t i = 0; i < mColumns.size(); ++i) {
+                ColLiteral value{};
+                value.mData = numbers[i];
+                if (mColumns[i].type == KDB_COLTYPE_STRING) value.mData.mStringData = buffers[i].data();
+                line += Cell(mColumns[i], value) + "|";
+                if (i == sortColumn) keys.push_back(Cell(mColumns[i], value));
+            }
+            engine.push_back(line);
+        }
+        EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+        ExpectSameSelection(engine, keys, where, sortColumn, ascending, true);
     }
 
     // t joined with u on a number column of t equal to u.k, inner or left
@@ -494,7 +595,7 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
         ASSERT_NE(mTable, nullptr);
         for (int i = 0; i < 30; ++i) Insert();
         for (int i = 0; i < kStatements && !HasFatalFailure(); ++i) {
-            const unsigned kind = mRandom() % 14;
+            const unsigned kind = mRandom() % 15;
             const char* name = "insert";
             if (kind < 3) {
                 const uint16_t live = uint16_t(mTable->mNextRow - mTable->mDeletedCount);
@@ -514,6 +615,9 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
             } else if (kind == 11) {
                 name = "set";
                 SetLiteral();
+            } else if (kind == 14) {
+                name = "cursor";
+                CursorSelect();
             } else if (kind > 11) {
                 name = "cached read";
                 CachedRead();
