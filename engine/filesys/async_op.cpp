@@ -106,6 +106,14 @@ void AsyncOp::Close(Handle* handle, CompletionCallback callback, void* userData,
     QueueDevice()->InsertOp(this);
 }
 
+void AsyncOp::Flush(Handle* handle, CompletionCallback callback, void* userData, int priority) {
+    QV_ASSERT(handle != nullptr);
+    if (handle == nullptr) return;
+    if (!Begin(handle->mpDevice, callback, userData, priority, ExecuteFlush)) return;
+    mpHandle = handle;
+    QueueDevice()->InsertOp(this);
+}
+
 void AsyncOp::Read(Handle* handle, void* buffer, uint64_t position, uint64_t size, CompletionCallback callback,
                    void* userData, int priority) {
     QV_ASSERT(handle != nullptr);
@@ -178,6 +186,11 @@ int AsyncOp::ExecuteClose(AsyncOp* op) {
     Handle::Destroy(op->mpHandle);
     op->mpHandle = nullptr;
     return OPSTATUS_COMPLETE;
+}
+
+int AsyncOp::ExecuteFlush(AsyncOp* op) {
+    Handle* handle = op->mpHandle;
+    return handle->mpDriver->Flush(handle->mpDriverHandle) ? OPSTATUS_COMPLETE : OPSTATUS_FAILED;
 }
 
 int AsyncOp::ExecuteRead(AsyncOp* op) {

@@ -1,4 +1,4 @@
-// An asynchronous file operation: open, close, read or write. The caller
+// An asynchronous file operation: open, close, read, write or flush. The caller
 // owns the object; a device's worker thread executes it and then calls its
 // completion callback on that thread.
 //
@@ -48,6 +48,9 @@ class AsyncOp {
               CompletionCallback callback = nullptr, void* userData = nullptr, int priority = 0);
     void Write(Handle* handle, const void* buffer, uint64_t position, uint64_t size,
                CompletionCallback callback = nullptr, void* userData = nullptr, int priority = 0);
+    // Makes the handle's written bytes reach the storage (OPSTATUS_FAILED
+    // when the storage refused).
+    void Flush(Handle* handle, CompletionCallback callback = nullptr, void* userData = nullptr, int priority = 0);
 
     // Waits until the absolute time-out (0 only polls).
     int GetStatus(const Vy::Thread::ThreadTime& timeoutAbsolute = Vy::Thread::kTimeoutImmediate);
@@ -75,6 +78,7 @@ class AsyncOp {
     static int ExecuteClose(AsyncOp* op);
     static int ExecuteRead(AsyncOp* op);
     static int ExecuteWrite(AsyncOp* op);
+    static int ExecuteFlush(AsyncOp* op);
 
     std::atomic<int> mStatus{OPSTATUS_NEW};
     // Callbacks running for this operation, and the thread of the last one:

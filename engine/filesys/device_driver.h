@@ -54,6 +54,9 @@ class DeviceDriver {
                           void* parentHandle) = 0;
     virtual uint64_t GetSize(void* driverHandle) = 0;
     virtual bool Resize(void* driverHandle, uint64_t size) { return false; }
+    // Makes what was written reach the storage; false when the storage
+    // refused. A driver that keeps nothing of its own has nothing to do.
+    virtual bool Flush(void* driverHandle) { return true; }
     virtual uint64_t QueryLocation(void* driverHandle) { return 0; }
     // Bytes per read piece; -1 for no preference.
     virtual int GetOptimalReadSize() { return -1; }

@@ -75,6 +75,11 @@ void PCFileDeviceDriver::Close(void* driverHandle) {
     Manager::Free(file);
 }
 
+bool PCFileDeviceDriver::Flush(void* driverHandle) {
+    const OpenFile* file = static_cast<const OpenFile*>(driverHandle);
+    return file != nullptr && platform::FlushNativeFile(file->descriptor);
+}
+
 int64_t PCFileDeviceDriver::Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver*, void*) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
     const int64_t count = platform::ReadNativeFileAt(file->descriptor, buffer, size, file->position);

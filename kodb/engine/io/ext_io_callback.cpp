@@ -47,10 +47,18 @@ KDbError ExtIoCallback::Open(unsigned, bool read) {
 
 KDbError ExtIoCallback::Close() {
     if (mHandle == nullptr) return KDB_ERROR_BADARG;
+    // A save takes the file's name only once its bytes are on the storage:
+    // a crash after the rename must not leave the name on lost data.
+    bool flushed = true;
+    if (mWriting && !mWriteFailed) {
+        fs::AsyncOp flush;
+        flush.Flush(mHandle);
+        flushed = flush.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE;
+    }
     fs::AsyncOp op;
     op.Close(mHandle);
     mHandle = nullptr;
-    bool ok = op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE;
+    bool ok = op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE && flushed;
     if (mWriting) {
         // Renaming refuses an existing file, as the open above did.
         ok = ok && !mWriteFailed && fs::Rename(mTemporary, mPath);

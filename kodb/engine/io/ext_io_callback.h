@@ -2,8 +2,8 @@
 // one asynchronous operation waited for on the calling thread. A stream for
 // writing always creates a new file: where a file of that name exists the
 // open fails and the file is left as it is. The bytes go to "<name>.tmp",
-// renamed to the name by a Close after which every write moved all its
-// bytes; otherwise Close removes it and fails.
+// flushed to the storage and renamed to the name by a Close after which
+// every write moved all its bytes; otherwise Close removes it and fails.
 #pragma once
 
 #include <cstdint>

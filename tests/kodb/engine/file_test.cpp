@@ -1,6 +1,7 @@
 // The database file: exact bytes of a small save, round trips through
 // memory and disk streams, partial loads, load types, appends, and hostile
 // streams (bad marker, version, checksums, offsets and counts).
+#include <atomic>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -456,6 +457,18 @@ TEST_F(FileTest, ReadsStringAreasAndStoredFilters) {
     EXPECT_EQ(cell(copy->FindTable(KDbRef("VARS")), 1), "hello");
 }
 
+// The host's file driver, counting flushes and refusing them on request.
+class FlushWatchingDriver : public qv::core::filesys::PCFileDeviceDriver {
+  public:
+    using PCFileDeviceDriver::PCFileDeviceDriver;
+    bool Flush(void* driverHandle) override {
+        ++mFlushes;
+        return !mRefuseFlush && PCFileDeviceDriver::Flush(driverHandle);
+    }
+    std::atomic<int> mFlushes{0};
+    std::atomic<bool> mRefuseFlush{false};
+};
+
 class DiskFileTest : public FileTest {
   protected:
     void SetUp() override {
@@ -466,7 +479,7 @@ class DiskFileTest : public FileTest {
         qv::core::filesys::Options options(&mFsHeap);
         ASSERT_NE(qv::core::filesys::Manager::CreateInstance(options), nullptr);
         mRootText = mRoot.string();  // the driver keeps the pointer
-        mDriver = new qv::core::filesys::PCFileDeviceDriver("T:", mRootText.c_str());
+        mDriver = new FlushWatchingDriver("T:", mRootText.c_str());
         ASSERT_NE(qv::core::filesys::Manager::PeekInstance()->RegisterDevice(mDriver), nullptr);
     }
     void TearDown() override {
@@ -478,7 +491,7 @@ class DiskFileTest : public FileTest {
     HeapAllocator mFsHeap;
     std::filesystem::path mRoot;
     std::string mRootText;
-    qv::core::filesys::PCFileDeviceDriver* mDriver = nullptr;
+    FlushWatchingDriver* mDriver = nullptr;
 };
 
 TEST_F(DiskFileTest, SavesOnlyToNewFiles) {
@@ -495,6 +508,27 @@ TEST_F(DiskFileTest, SavesOnlyToNewFiles) {
     Database* copy = Fresh(0xA00);
     ASSERT_EQ(copy->Load(KDB_LOAD_NEWONLY, &file), KDB_ERROR_NONE);
     EXPECT_NE(copy->FindTable(KDbRef("PEOP")), nullptr);
+}
+
+// A save is on the storage before it takes the file's name; one the storage
+// refuses to keep fails and leaves no file behind.
+TEST_F(DiskFileTest, SavesReachTheStorageBeforeTakingTheName) {
+    Table* people = MakePeople();
+    AddPerson(people, 3, 3, "disk");
+    ExtIoCallback file;
+    file.SetFileName("T:/kept.db");
+    ASSERT_EQ(mDb->Save(&file), KDB_ERROR_NONE);
+    EXPECT_EQ(mDriver->mFlushes, 1);
+    EXPECT_TRUE(std::filesystem::exists(mRoot / "kept.db"));
+    mDriver->mRefuseFlush = true;
+    file.SetFileName("T:/lost.db");
+    EXPECT_EQ(mDb->Save(&file), KDB_ERROR_IO);
+    EXPECT_FALSE(std::filesystem::exists(mRoot / "lost.db"));
+    EXPECT_FALSE(std::filesystem::exists(mRoot / "lost.db.tmp"));
+    // Loads flush nothing.
+    file.SetFileName("T:/kept.db");
+    ASSERT_EQ(Fresh(0xA01)->Load(KDB_LOAD_NEWONLY, &file), KDB_ERROR_NONE);
+    EXPECT_EQ(mDriver->mFlushes, 2);
 }
 
 TEST(KodbIoCallbacks, MemoryStreamsCutAtTheirEnd) {
