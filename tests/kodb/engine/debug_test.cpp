@@ -15,25 +15,7 @@ class DebugTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        const ColDef team[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_STRING, -1, kName, 64},
-                               {0, -1, 0xFFFFFFFFu, 0}};
-        const ColDef play[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_INT, -1, kId, 32},
-                               {0, -1, 0xFFFFFFFFu, 0}};
-        ASSERT_EQ(mDb->CreateTable(int(kTeam), team, 8, &mTeams), KDB_ERROR_NONE);
-        ASSERT_EQ(mDb->CreateTable(int(kPlay), play, 16, &mPlayers), KDB_ERROR_NONE);
-        for (uint32_t t : {1u, 2u, 3u}) {
-            ColLiteral row[3] = {{{.mUintData = t}, 0, kTeamId, 0}, {}, {}};
-            row[1].mColRef = kName;
-            row[1].mData.mStringData = const_cast<char*>(t == 1 ? "red" : "blue");
-            row[2].mColRef = 0xFFFFFFFFu;
-            ASSERT_EQ(mTeams->InsertRow(row, nullptr), KDB_ERROR_NONE);
-        }
-        const uint32_t players[][2] = {{1, 10}, {2, 20}, {1, 11}, {2, 21}, {1, 12}};
-        for (const auto& p : players) {
-            ColLiteral row[3] = {{{.mUintData = p[0]}, 0, kTeamId, 0}, {{.mUintData = p[1]}, 0, kId, 0}, {}};
-            row[2].mColRef = 0xFFFFFFFFu;
-            ASSERT_EQ(mPlayers->InsertRow(row, nullptr), KDB_ERROR_NONE);
-        }
+        MakeTeamsAndPlayers(&mTeams, &mPlayers);
         Printed().clear();
     }
     void TearDown() override {
@@ -55,9 +37,6 @@ class DebugTest : public EngineTest {
         return n;
     }
 
-    static constexpr uint32_t kTeam = KDbRef("TEAM");
-    static constexpr uint32_t kPlay = KDbRef("PLAY");
-    static constexpr uint32_t kTeamId = KDbRef("TMID");
     Table* mTeams = nullptr;
     Table* mPlayers = nullptr;
 };

@@ -127,10 +127,37 @@ class EngineTest : public ::testing::Test {
         *name = text;
     }
 
+    // Teams (TEAM: TMID, NAME) 1 "red", 2 "blue", 3 "none", and players
+    // (PLAY: TMID, ID__) 10, 11 and 12 of team 1 and 20 and 21 of team 2.
+    void MakeTeamsAndPlayers(Table** teams, Table** players) {
+        const ColDef team[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_STRING, -1, kName, 64},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        const ColDef play[] = {{KDB_COLTYPE_UINT, -1, kTeamId, 32}, {KDB_COLTYPE_INT, -1, kId, 32},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        ASSERT_EQ(mDb->CreateTable(int(kTeam), team, 8, teams), KDB_ERROR_NONE);
+        ASSERT_EQ(mDb->CreateTable(int(kPlay), play, 16, players), KDB_ERROR_NONE);
+        for (uint32_t t : {1u, 2u, 3u}) {
+            ColLiteral row[3] = {{{.mUintData = t}, 0, kTeamId, 0}, {}, {}};
+            row[1].mColRef = kName;
+            row[1].mData.mStringData = const_cast<char*>(t == 1 ? "red" : t == 2 ? "blue" : "none");
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ((*teams)->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+        const uint32_t list[][2] = {{1, 10}, {2, 20}, {1, 11}, {2, 21}, {1, 12}};
+        for (const auto& p : list) {
+            ColLiteral row[3] = {{{.mUintData = p[0]}, 0, kTeamId, 0}, {{.mUintData = p[1]}, 0, kId, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ((*players)->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+    }
+
     static constexpr uint32_t kDb = 0x1234;
     static constexpr uint32_t kId = KDbRef("ID__");
     static constexpr uint32_t kScore = KDbRef("SCOR");
     static constexpr uint32_t kName = KDbRef("NAME");
+    static constexpr uint32_t kTeam = KDbRef("TEAM");
+    static constexpr uint32_t kPlay = KDbRef("PLAY");
+    static constexpr uint32_t kTeamId = KDbRef("TMID");
 
     HeapAllocator mHeap;
     MemoryManager* mManager = nullptr;

@@ -195,18 +195,30 @@ class SqliteDiffTest : public EngineTest {
         return std::to_string(literal.mData.mUintData);
     }
 
-    std::string EngineRow(uint16_t row) {
-        std::vector<ColLiteral> literals(mColumns.size() + 1);
-        std::vector<std::vector<char>> texts(mColumns.size(), std::vector<char>(16, 0));
+    // Literals of every column of t, text columns reading into buffers of
+    // their own.
+    void RowLiterals(std::vector<ColLiteral>* literals, std::vector<std::vector<char>>* texts) const {
+        literals->assign(mColumns.size() + 1, ColLiteral{});
+        texts->assign(mColumns.size(), std::vector<char>(16, 0));
         for (size_t i = 0; i < mColumns.size(); ++i) {
-            literals[i].mColRef = mColumns[i].ref;
-            literals[i].mData.mStringData = texts[i].data();
+            (*literals)[i].mColRef = mColumns[i].ref;
+            (*literals)[i].mData.mStringData = (*texts)[i].data();
         }
-        literals.back().mColRef = 0xFFFFFFFFu;
-        mTable->GetRowData(row, literals.data());
+        literals->back().mColRef = 0xFFFFFFFFu;
+    }
+
+    std::string Line(const std::vector<ColLiteral>& literals) const {
         std::string line;
         for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
         return line;
+    }
+
+    std::string EngineRow(uint16_t row) {
+        std::vector<ColLiteral> literals;
+        std::vector<std::vector<char>> texts;
+        RowLiterals(&literals, &texts);
+        mTable->GetRowData(row, literals.data());
+        return Line(literals);
     }
 
     std::vector<std::string> SqliteRows(const std::string& sql) {
@@ -534,13 +546,9 @@ class SqliteDiffTest : public EngineTest {
         std::vector<std::string> texts;
         std::string where;
         ExprNode* filter = RecentFilter(&nodes, &texts, &where);
-        std::vector<ColLiteral> literals(mColumns.size() + 1);
-        std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
-        for (size_t i = 0; i < mColumns.size(); ++i) {
-            literals[i].mColRef = mColumns[i].ref;
-            literals[i].mData.mStringData = buffers[i].data();
-        }
-        literals.back().mColRef = 0xFFFFFFFFu;
+        std::vector<ColLiteral> literals;
+        std::vector<std::vector<char>> buffers;
+        RowLiterals(&literals, &buffers);
         JoinExpr joins[2] = {{kTable, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
         const KDbError error = KDbQryGetSingleRow(mDb, joins, filter, true, literals.data());
         const std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t WHERE " + where);
@@ -549,8 +557,7 @@ class SqliteDiffTest : public EngineTest {
             return;
         }
         ASSERT_EQ(error, KDB_ERROR_NONE) << where;
-        std::string line;
-        for (size_t i = 0; i < mColumns.size(); ++i) line += Cell(mColumns[i], literals[i]) + "|";
+        const std::string line = Line(literals);
         EXPECT_NE(std::find(lite.begin(), lite.end(), line), lite.end()) << where << ": " << line;
     }
 
