@@ -69,6 +69,11 @@ class QuerySearch {
     bool TryCache(bool wholeSelection = false);
     KDbError DeleteRow(bool useCache, KDbReturn* ret);
     KDbError SetRow(ColLiteral* literals, bool singleRow, bool useCache, KDbReturn* ret);
+    // Inserts one destination row per matching combination, filled from the
+    // literals (columns the destination lacks are not written); a row that
+    // an index refuses is skipped. The Trig form raises the insert triggers.
+    KDbError RowCopy(ColLiteral* literals, Table* destination, KDbReturn* ret);
+    KDbError RowCopyTrig(ColLiteral* literals, Table* destination, KDbReturn* ret);
 
     uint32_t mTblCount;
     ExprNode* mFilter;
@@ -95,6 +100,7 @@ class QuerySearch {
     void CollectWalkBounds(unsigned t, const ExprNode* expr, const ExprNode** equal, const ExprNode** start);
     bool PastWalkEnd(unsigned t) const;
     void FreeTrees();
+    KDbError CopyMatchingRows(ColLiteral* literals, Table* destination, KDbReturn* ret, bool withTriggers);
 };
 
 }  // namespace Vy::Kodb
