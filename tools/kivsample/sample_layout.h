@@ -33,3 +33,6 @@ constexpr SampleRect kSampleMaskedFill{480, 300, 880, 540};
 constexpr uint32_t kSampleMaskedColour = 0xFFFF8F00u;
 constexpr SampleRect kSampleMask{560, 340, 800, 500};
 constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
+// An edit text bound to a "$" name, which it shows.
+constexpr const char* kSampleKeyText = "$MENU_HINT";
+constexpr float kSampleKeyX = 112, kSampleKeyY = 240;
