@@ -320,8 +320,9 @@ bool Set(KivCIH* field, const VyStringC& name, KivValue* value, bool& hit) {
             if ((s->stateFlags & kLaidOut) == 0) Refresh(field);
             s = Writable(field);
             const int32_t maxScroll = field->GetDynamicTextInst()->GetMaxScroll();
-            int32_t scroll = std::min(value->toInteger(), maxScroll);
-            if (scroll == 0) scroll = 1;
+            // Lines count from 1: nothing below (the wheel turned down
+            // assigns a negative amount) reaches the layout.
+            const int32_t scroll = std::max(std::min(value->toInteger(), maxScroll), 1);
             if (scroll != s->scroll) {
                 s->scroll = scroll;
                 Changed(field, 0x204);
