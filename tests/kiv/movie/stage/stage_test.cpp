@@ -1,6 +1,7 @@
 // Movies played through the runtime's ticks: loading into levels, frames
 // advancing with the elapsed time, frame scripts, the render tree reaching
 // the host in depth order and the hand-over between simulation and render.
+#include "kiv/movie/loader/kiv_linker.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 
 namespace {
@@ -318,6 +319,30 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
 }  // namespace
 
 namespace {
+
+TEST_F(StageTest, AClipLeavingTheTimelineDropsTheLinkOfTheMovieLoadingIntoIt) {
+    KivMovieBuilder host;
+    host.SetFrameDuration(kFrameMs);
+    const int32_t holder = host.AddSprite({{}});
+    host.SetMainFrames({{host.PlaceControl(1, holder, "holder")}, {}, {host.RemoveControl(1)}});
+    Load("host", "_level0", host);
+    KivLinker* linker = GetTargetSim()->GetLinker();
+    ASSERT_NE(linker, nullptr);
+    const int32_t links = linker->GetLinkCount();
+    KivLoadAnimation("inner", "_level0.holder");
+    KivUpdate(0, ~0u, 8);
+    EXPECT_EQ(linker->GetLinkCount(), links + 1);
+    KivUpdate(2 * kFrameMs, ~0u, 8);  // frame 2 removes the holder
+    EXPECT_EQ(linker->GetLinkCount(), links);
+    // The movie arriving later goes nowhere.
+    KivMovieBuilder inner = ThreeFrames();
+    Deliver("inner", inner);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(linker->GetLinkCount(), links);
+    prints.clear();
+    KivDumpMovieClipTree(~0u);
+    EXPECT_FALSE(Printed("name=\"a\"/>")) << "the inner movie's shape was placed";
+}
 
 TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
     EXPECT_FALSE(KivHasRenderableContent());
