@@ -165,6 +165,14 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
     EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMaskedFill.y0) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
         << "the clip above the mask";
 
+    // The clip imported from the library movie: a teal square on the panel.
+    const auto cx0 = uint32_t(kSampleCrest.x0), cy0 = uint32_t(kSampleCrest.y0);
+    const auto cx1 = uint32_t(kSampleCrest.x1), cy1 = uint32_t(kSampleCrest.y1);
+    EXPECT_TRUE(Near(menu, cx0 + 2, cy0 + 2, Rgb(kSampleCrestColour), kFlatTolerance)) << "the crest's top left";
+    EXPECT_TRUE(Near(menu, cx1 - 3, cy1 - 3, Rgb(kSampleCrestColour), kFlatTolerance)) << "the crest's bottom right";
+    EXPECT_TRUE(Near(menu, cx0 - 3, (cy0 + cy1) / 2, Rgb(kSamplePanelColour), kFlatTolerance)) << "left of the crest";
+    EXPECT_TRUE(Near(menu, (cx0 + cx1) / 2, cy1 + 3, Rgb(kSamplePanelColour), kFlatTolerance)) << "below the crest";
+
     CompareWithReference("main_menu", menu);
 }
 
