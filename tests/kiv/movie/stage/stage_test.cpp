@@ -272,6 +272,50 @@ TEST_F(StageTest, RecordedInputPlaysBackAtItsTicks) {
     EXPECT_TRUE(Printed("Playback of inputs completed."));
 }
 
+TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereTheRecordingDid) {
+    static std::vector<uint8_t> stream;
+    stream.clear();
+    gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        stream.insert(stream.end(), bytes, bytes + size);
+    };
+    KivMovieBuilder first = ThreeFrames();
+    Load("first", "_level0", first);
+
+    // Recorded: "late" comes into level 1, then a key.
+    KivSetSavedInputRecording(true);
+    KivMovieBuilder late = ThreeFrames();
+    KivLoadAnimation("late", "_level1");
+    for (int i = 0; i < 5 && pending->count("late") == 0; ++i) KivUpdate(kFrameMs, ~0u, 8);
+    Deliver("late", late);
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivQueueEventInput(38, 1, 0);
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivSetSavedInputRecording(false);
+    const std::string recorded(stream.begin(), stream.end());
+    ASSERT_NE(recorded.find(std::string("\x06late", 5)), std::string::npos) << "the load's checkpoint record";
+    ASSERT_GE(KivGetLevelFrame(1), 0);
+
+    // Played back in a run where "late" is asked for again but not there yet.
+    KivLoadAnimation("", "_level1");
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kFrameMs, ~0u, 8);
+    Render(1000);  // the render side lets go of the old tree
+    ASSERT_EQ(KivGetLevelFrame(1), -1);
+    ASSERT_EQ(GetTargetSim()->GetLoader()->FindByName("late"), nullptr);
+    KivLoadAnimation("late", "_level1");
+    KivStartSavedInputPlayback(stream.data(), static_cast<int32_t>(stream.size()));
+    for (int i = 0; i < 60; ++i) KivUpdate(1, ~0u, 8);
+    EXPECT_TRUE(KivIsSavedInputPlaying()) << "waits for the recorded load";
+    EXPECT_EQ(KivGetLevelFrame(1), -1);
+    EXPECT_EQ(QueuedInputs(), 0) << "the key after the load waits too";
+    KivMovieBuilder again = ThreeFrames();
+    Deliver("late", again);
+    for (int i = 0; i < 200 && KivIsSavedInputPlaying(); ++i) KivUpdate(1, ~0u, 8);
+    EXPECT_FALSE(KivIsSavedInputPlaying());
+    EXPECT_GE(KivGetLevelFrame(1), 0) << "placed once it came";
+}
+
 TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
     expectNoReports = false;
     KivMovieBuilder movie = ThreeFrames();
