@@ -51,7 +51,12 @@ void KivSetSavedInputRecording(bool on) {
 
 bool KivIsSavedInputRecording() { return sRecording; }
 
+namespace {
+void ForgetCheckpoints();
+}  // namespace
+
 void KivStartSavedInputPlayback(const void* stream, int32_t size) {
+    ForgetCheckpoints();  // a stopped playback may have left some
     gSIPlayback.first = static_cast<const uint8_t*>(stream);
     gSIPlayback.current = gSIPlayback.first;
     gSIPlayback.size = stream != nullptr && size > 0 ? size : 0;
@@ -63,6 +68,7 @@ bool KivIsSavedInputPlaying() { return gSIPlayback.first != nullptr; }
 void KivStopSavedInputPlayback() {
     KivDebugPrintf(0, "Playing of saved inputs stopped before completion\n");
     gSIPlayback = Playback();
+    ForgetCheckpoints();
     sRecording = false;
     if (gKivFuncs.pfnSavedInputPlaybackStatus != nullptr) gKivFuncs.pfnSavedInputPlaybackStatus(1, "Playback Stopped.");
 }
@@ -231,6 +237,8 @@ void NoteCheckpoint(KivTarget& target, const char* name) {
     AddCheckpoint(name, ResolvedHere(target, name) ? 3 : 1);
 }
 
+void ForgetCheckpoints() { sCheckpointCount = 0; }
+
 bool CheckpointsSatisfied() {
     for (int32_t i = 0; i < sCheckpointCount; ++i) {
         if (sCheckpoints[i].status == 1 || sCheckpoints[i].status == 3) return false;
@@ -309,7 +317,7 @@ bool NextRecordIsLater() {
 void CompletePlayback() {
     KivDebugPrintf(0, "Playback of inputs completed.\n");
     gSIPlayback = Playback();
-    sCheckpointCount = 0;
+    ForgetCheckpoints();
     if (gKivFuncs.pfnSavedInputPlaybackStatus != nullptr) gKivFuncs.pfnSavedInputPlaybackStatus(1, nullptr);
     if (sRecording) {
         KivDebugPrintf(0, "  Turning off saved inputs too.\n");
@@ -339,7 +347,7 @@ bool WaitingForRecordedLoad() {
 }
 
 void ClearCheckpoints() {
-    if (KivIsSavedInputPlaying()) sCheckpointCount = 0;
+    if (KivIsSavedInputPlaying()) ForgetCheckpoints();
 }
 
 }  // namespace KivSavedInput
