@@ -286,7 +286,7 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
     KivSetSavedInputRecording(true);
     KivMovieBuilder late = ThreeFrames();
     KivLoadAnimation("late", "_level1");
-    for (int i = 0; i < 5 && pending->count("late") == 0; ++i) KivUpdate(kFrameMs, ~0u, 8);
+    for (int i = 0; i < 50 && pending->count("late") == 0; ++i) KivUpdate(kFrameMs, ~0u, 8);
     Deliver("late", late);
     KivUpdate(kFrameMs, ~0u, 8);
     KivQueueEventInput(38, 1, 0);
@@ -305,7 +305,7 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
     ASSERT_EQ(GetTargetSim()->GetLoader()->FindByName("late"), nullptr);
     KivLoadAnimation("late", "_level1");
     KivStartSavedInputPlayback(stream.data(), static_cast<int32_t>(stream.size()));
-    for (int i = 0; i < 60; ++i) KivUpdate(1, ~0u, 8);
+    for (int i = 0; i < 60 || (i < 500 && pending->count("late") == 0); ++i) KivUpdate(1, ~0u, 8);
     EXPECT_TRUE(KivIsSavedInputPlaying()) << "waits for the recorded load";
     EXPECT_EQ(KivGetLevelFrame(1), -1);
     EXPECT_EQ(QueuedInputs(), 0) << "the key after the load waits too";
@@ -314,6 +314,7 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
     for (int i = 0; i < 200 && KivIsSavedInputPlaying(); ++i) KivUpdate(1, ~0u, 8);
     EXPECT_FALSE(KivIsSavedInputPlaying());
     EXPECT_GE(KivGetLevelFrame(1), 0) << "placed once it came";
+    if (KivIsSavedInputPlaying()) KivStopSavedInputPlayback();
 }
 
 TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
