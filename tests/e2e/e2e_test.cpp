@@ -95,6 +95,27 @@ class EndToEnd : public ::testing::Test {
                 if (Near(image, x, y, 0xFFFFFF, 40)) return true;
         return false;
     }
+
+    // The field bound to a "$" name shows that name: a line of text about
+    // 160 pixels long at its place (an empty or looked-up text would not).
+    static void ExpectKeyField(const RgbImage& image) {
+        const auto x = uint32_t(kSampleKeyX), y = uint32_t(kSampleKeyY);
+        EXPECT_TRUE(AnyWhite(image, x, y, x + 40, y + 40)) << "the key field's first letters";
+        EXPECT_TRUE(AnyWhite(image, x + 120, y, x + 160, y + 40)) << "the key field's last letters";
+        EXPECT_FALSE(AnyWhite(image, x + 180, y, 1000, y + 40)) << "nothing after the key";
+    }
+
+    // The second screen's status line: the init action of its frame wrote
+    // "Online: " and the frame script added the login adaptor's answer
+    // ("false", no lobby here). Without the init action the line would end
+    // after the answer's few letters, without the adaptor it would read
+    // "Online: undefined", far longer.
+    static void ExpectSecondStatus(const RgbImage& image) {
+        const auto x = uint32_t(kSampleStatusX), y = uint32_t(kSampleStatusY);
+        EXPECT_TRUE(AnyWhite(image, x, y, x + 40, y + 60)) << "the status line's start";
+        EXPECT_TRUE(AnyWhite(image, x + 190, y, x + 226, y + 60)) << "the adaptor's answer after the prefix";
+        EXPECT_FALSE(AnyWhite(image, x + 240, y, 1000, y + 60)) << "nothing after the answer";
+    }
 };
 
 TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
@@ -130,6 +151,7 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
                          uint32_t(kSampleStatusY) + 60))
         << "the status text";
     EXPECT_FALSE(AnyWhite(menu, 100, 300, 1000, 560)) << "the panel below the text is plain";
+    ExpectKeyField(menu);
 
     // The nested clip under the mask: orange only where both overlap.
     const auto mx = uint32_t((kSampleMask.x0 + kSampleMask.x1) / 2), my = uint32_t((kSampleMask.y0 + kSampleMask.y1) / 2);
@@ -143,6 +165,14 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
     EXPECT_TRUE(Near(menu, mx, uint32_t(kSampleMaskedFill.y0) + 3, Rgb(kSamplePanelColour), kFlatTolerance))
         << "the clip above the mask";
 
+    // The clip imported from the library movie: a teal square on the panel.
+    const auto cx0 = uint32_t(kSampleCrest.x0), cy0 = uint32_t(kSampleCrest.y0);
+    const auto cx1 = uint32_t(kSampleCrest.x1), cy1 = uint32_t(kSampleCrest.y1);
+    EXPECT_TRUE(Near(menu, cx0 + 2, cy0 + 2, Rgb(kSampleCrestColour), kFlatTolerance)) << "the crest's top left";
+    EXPECT_TRUE(Near(menu, cx1 - 3, cy1 - 3, Rgb(kSampleCrestColour), kFlatTolerance)) << "the crest's bottom right";
+    EXPECT_TRUE(Near(menu, cx0 - 3, (cy0 + cy1) / 2, Rgb(kSamplePanelColour), kFlatTolerance)) << "left of the crest";
+    EXPECT_TRUE(Near(menu, (cx0 + cx1) / 2, cy1 + 3, Rgb(kSamplePanelColour), kFlatTolerance)) << "below the crest";
+
     CompareWithReference("main_menu", menu);
 }
 
@@ -155,9 +185,8 @@ TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
     ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
     ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
     EXPECT_TRUE(Near(second, cx, cy, Rgb(kSampleBackground), kFlatTolerance)) << "the button is gone";
-    // The second screen's script put its text into "status".
-    EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
-                         uint32_t(kSampleStatusY) + 60));
+    ExpectSecondStatus(second);
+    ExpectKeyField(second);
     CompareWithReference("second_screen", second);
 }
 
@@ -165,8 +194,7 @@ TEST_F(EndToEnd, TheDownKeyAlsoLeadsToTheSecondScreenAndItsText) {
     const RgbImage second = Run("key_second_screen", 20, "5 key Down\n");
     ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
     ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
-    EXPECT_TRUE(AnyWhite(second, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 300,
-                         uint32_t(kSampleStatusY) + 60));
+    ExpectSecondStatus(second);
     // The same picture as after the click.
     CompareWithReference("second_screen", second);
 }

@@ -2,16 +2,19 @@
 // on a dark blue background: a title bar filled with a gradient (an R5G6B5
 // bitmap the image library converts), a panel with a white outline holding
 // a DXT1 bitmap and a nested clip under a mask, static text in a small
-// block font, an edit text bound to the variable "status", and a button
-// (its own hit shape) that goes to a
-// second screen (so does the down-arrow key). A frame script counts the
-// frames in "ticks".
+// block font, an edit text bound to the variable "status" and one bound to
+// a "$" name, and a button (its own hit shape) that goes to a second screen
+// (so does the down-arrow key). A frame script counts the frames in
+// "ticks"; the second screen's frame has an init action and a script that
+// asks the login adaptor whether the player is online.
 //
-//   kivsample DIR    writes DIR/0main.kiv (movie data), DIR/0main.kvc
-//                    (constants) and the shapes' geometry and the bitmaps'
-//                    textures, one file per character named by its asset id
-//                    (character ID + 1). Packed in sorted order the movie's
-//                    two files come first, as the runtime wants them.
+//   kivsample DIR LIBRARY_DIR
+//       writes DIR/0main.kiv (movie data), DIR/0main.kvc (constants) and
+//       the shapes' geometry and the bitmaps' textures, one file per
+//       character named by its asset id (character ID + 1); packed in
+//       sorted order the movie's two files come first, as the runtime wants
+//       them. LIBRARY_DIR gets the movie "lib" the same way, whose exported
+//       clip the main menu imports (packed as lib.big beside main.big).
 //
 // Everything is computed from the tables below: the same movie every run.
 #include <cstdio>
@@ -29,7 +32,12 @@
 namespace {
 
 // Stream 0: the main timeline's frame script; 1: the button's release
-// action; 2: the second screen's frame script.
+// action; 2: the init action of the second screen's frame, which names the
+// line the second screen shows; 3: the second screen's frame script, which
+// completes that line with the login adaptor's answer: whether the player
+// is logged into the lobby (the binding layer publishes "QUIB_LoginAdaptor"
+// to the movie's scripts). Streams with constants are listed in the order
+// the loader meets them.
 constexpr const char* kActions =
     "push \"ticks\"\n"
     "push \"ticks\"\n"
@@ -41,8 +49,16 @@ constexpr const char* kActions =
     "stream\n"
     "gotoframe 1\n"
     "stream\n"
-    "push \"status\"\n"
-    "push \"Second screen\"\n"
+    "push \"prefix\", \"Online: \"\n"
+    "setvariable\n"
+    "stream\n"
+    "push \"status\", \"prefix\"\n"
+    "getvariable\n"
+    "push 0, 1, \"QUIB_LoginAdaptor\"\n"
+    "getvariable\n"
+    "push \"IsLoggedIntoVy\"\n"
+    "callmethod\n"
+    "add2\n"
     "setvariable\n"
     "stop\n";
 
@@ -177,11 +193,32 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
+// A movie's two files (named so that they sort first) and its assets.
+bool WriteMovie(const std::string& dir, const std::string& name, const KivBuiltMovie& movie, const Sample& sample) {
+    bool ok = Write(dir + "/0" + name + ".kiv", movie.data) && Write(dir + "/0" + name + ".kvc", movie.constants);
+    for (const auto& [id, bytes] : sample.assets) ok = ok && Write(dir + "/" + std::to_string(id + 1), bytes);
+    if (!ok) std::fprintf(stderr, "kivsample: cannot write into %s\n", dir.c_str());
+    return ok;
+}
+
+// The library movie: it exports "Crest", a clip holding a teal square, which
+// the main menu imports.
+bool WriteLibrary(const std::string& dir) {
+    Sample library(nullptr);
+    KivMovieBuilder& b = library.builder;
+    b.SetStageSize(kSampleStageWidth, kSampleStageHeight);
+    const int32_t face = library.Rect(kSampleCrest, kSampleCrestColour, 0);
+    const int32_t crest = b.AddSprite({{b.PlaceControl(1, face, "face")}});
+    b.AddExport(kSampleCrestExport, crest);
+    b.SetMainFrames({{}});
+    return WriteMovie(dir, kSampleLibraryMovie, b.Build(), library);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kivsample DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kivsample DIR LIBRARY_DIR\n");
         return 2;
     }
     KivAssembly actions;
@@ -203,31 +240,29 @@ int main(int argc, char** argv) {
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
     const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
+    // A "$" name is shown as it is: the key of a text the game would look up.
+    const int32_t key = b.AddEditText("", kSampleKeyText, 0xFFFFFFFFu, 600.0f, 40.0f, 24.0f);
     const int32_t second = sample.Rect(kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
     const int32_t secondTitle = sample.Text("SECOND SCREEN", 6.0f);
     const int32_t maskedFill = sample.Rect(kSampleMaskedFill, kSampleMaskedColour, 0);
     const int32_t inner = b.AddSprite({{b.PlaceControl(1, maskedFill, "fill")}});
     const int32_t outer = b.AddSprite({{b.PlaceControl(1, inner, "inner")}});
     const int32_t mask = sample.Rect(kSampleMask, 0xFFFFFFFFu, 0);
+    const int32_t crest = b.AddImportSlot();
+    b.AddImport(kSampleLibraryMovie, kSampleCrestExport, crest);
 
     b.SetMainFrames({
         {b.BackgroundControl(kSampleBackground), b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
          b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
          b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
-         b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"), b.ActionControl(0)},
+         b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
+         b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
+         b.ActionControl(0)},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
          b.RemoveControl(8), b.RemoveControl(9),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
-         b.ActionControl(2)},
+         b.InitActionControl(inner, 2), b.ActionControl(3)},
     });
-    const KivBuiltMovie movie = b.Build();
-    const std::string dir = argv[1];
-    bool ok = Write(dir + "/0main.kiv", movie.data) && Write(dir + "/0main.kvc", movie.constants);
-    for (const auto& [id, bytes] : sample.assets) ok = ok && Write(dir + "/" + std::to_string(id + 1), bytes);
-    if (!ok) {
-        std::fprintf(stderr, "kivsample: cannot write into %s\n", dir.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;
 }

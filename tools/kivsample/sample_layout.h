@@ -33,3 +33,12 @@ constexpr SampleRect kSampleMaskedFill{480, 300, 880, 540};
 constexpr uint32_t kSampleMaskedColour = 0xFFFF8F00u;
 constexpr SampleRect kSampleMask{560, 340, 800, 500};
 constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
+// An edit text bound to a "$" name, which it shows.
+constexpr const char* kSampleKeyText = "$MENU_HINT";
+constexpr float kSampleKeyX = 112, kSampleKeyY = 240;
+// A teal square in a clip the library movie "lib" exports as "Crest"; the
+// main menu imports and places it.
+constexpr const char* kSampleLibraryMovie = "lib";
+constexpr const char* kSampleCrestExport = "Crest";
+constexpr SampleRect kSampleCrest{1040, 400, 1168, 528};
+constexpr uint32_t kSampleCrestColour = 0xFF00ACC1u;

@@ -17,6 +17,8 @@
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/embedded_state.h"
+#include "engine/graphics/imageadapter/image_adapter.h"
+#include "engine/imageoperate/filters/maprectangle/maprectangle.h"
 #include "engine/imageoperate/image.h"
 
 namespace qv::graphics::font {
@@ -333,62 +335,60 @@ void FontRenderer::RenderToImage(const TextDrawList* list, imageoperate::Image& 
     RenderToImage(list->GetRenderInfo(), list->GetLength(), list->GetTransform(), list->GetColor(), image);
 }
 
+namespace {
+// Colours of records are A8B8G8R8 words (red lowest).
+imageoperate::ARGB8 GlyphRecordColour(uint32_t abgr) {
+    return imageoperate::ARGB8(uint8_t(abgr >> 24), uint8_t(abgr), uint8_t(abgr >> 8), uint8_t(abgr >> 16));
+}
+}  // namespace
+
 void FontRenderer::RenderToImage(const RenderInfo* glyphs, int32_t count, const math::Matrix44Affine& transform,
                                  uint32_t color, imageoperate::Image& image) {
     QV_ASSERT_MSG(glyphs != 0, "No data to render.");
     if (glyphs == nullptr || !image.IsValid() || image.GetFormat() != imageoperate::Image::FORMAT_A8R8G8B8) return;
     float t[4][4];
     AffineRows(transform, t);
-    // The 2D affine part, row vectors: (x, y) -> (x a + y c + e, x b + y d + f).
+    // The 2D affine part for row vectors.
     const float a = t[0][0], b = t[0][1], c = t[1][0], d = t[1][1], e = t[3][0], f = t[3][1];
-    const float det = a * d - b * c;
-    if (det == 0.0f) return;
-    const int32_t targetWidth = int32_t(image.GetWidth()), targetHeight = int32_t(image.GetHeight());
-    const uint32_t targetPitch = image.GetPitch(0);
-    uint8_t* target = image.GetPixelBuffer();
+    imageoperate::MapRectangle map;
+    map.SetBlendMode(imageoperate::MapRectangle::BLEND_OVER);
+    map.SetSampleMode(imageoperate::MapRectangle::SAMPLE_BILINEAR);
+    const imageoperate::ARGB8 tint = GlyphRecordColour(color);
 
-    for (int32_t i = 0; i < count; ++i) {
-        const RenderInfo& r = glyphs[i];
-        if (r.texture == nullptr) continue;
-        auto* tables = static_cast<RasterTextureTables*>(r.texture);
-        r.texture->SyncRaster();
+    // Page by page: each page is locked once for the records that use it.
+    for (int32_t first = 0; first < count; ++first) {
+        ITexture* pageTexture = glyphs[first].texture;
+        if (pageTexture == nullptr) continue;
+        bool done = false;
+        for (int32_t earlier = 0; earlier < first && !done; ++earlier) done = glyphs[earlier].texture == pageTexture;
+        if (done) continue;
+        auto* tables = static_cast<RasterTextureTables*>(pageTexture);
+        pageTexture->SyncRaster();
         Raster* raster = tables->GetRaster();
         LockedRaster locked;
         if (raster == nullptr || raster->Lock(QVGRASTERLOCK_READ, 0, locked) == nullptr) continue;
-        const uint32_t format = raster->GetFormat();
-        // The source rectangle sits with its top-left texel at the record's corner 0.
-        const float ox = r.cornerX[0] - r.texLeft, oy = r.cornerY[0] - r.texTop;
-        const uint8_t tint[4] = {uint8_t(color >> 24), uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
-        const uint8_t own[4] = {uint8_t(r.color >> 24), uint8_t(r.color), uint8_t(r.color >> 8),
-                                uint8_t(r.color >> 16)};
-        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-        for (int k = 0; k < 4; ++k) {
-            const float sx = (k & 1 ? r.texRight : r.texLeft) + ox, sy = (k & 2 ? r.texBottom : r.texTop) + oy;
-            const float x = sx * a + sy * c + e, y = sx * b + sy * d + f;
-            minX = std::fmin(minX, x), maxX = std::fmax(maxX, x), minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
-        }
-        const int32_t x0 = std::max(0, int32_t(std::floor(minX))), x1 = std::min(targetWidth, int32_t(std::ceil(maxX)));
-        const int32_t y0 = std::max(0, int32_t(std::floor(minY))),
-                      y1 = std::min(targetHeight, int32_t(std::ceil(maxY)));
-        for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = x0; x < x1; ++x) {
-                // Back from the pixel centre into the page, nearest texel.
-                const float px = x + 0.5f - e, py = y + 0.5f - f;
-                const float sx = (px * d - py * c) / det - ox, sy = (py * a - px * b) / det - oy;
-                const int32_t u = int32_t(std::floor(sx)), v = int32_t(std::floor(sy));
-                if (u < r.texLeft || u >= r.texRight || v < r.texTop || v >= r.texBottom) continue;
-                uint8_t texel[4];
-                ReadTexelARGB(static_cast<const uint8_t*>(locked.pixels), locked.rowPitch, format, uint32_t(u),
-                          uint32_t(v), texel);
-                uint8_t src[4];
-                for (int k = 0; k < 4; ++k) src[k] = uint8_t(texel[k] * (tint[k] * own[k] / 255) / 255);
-                uint8_t* out = target + size_t(y) * targetPitch + size_t(x) * 4;  // bytes b, g, r, a
-                const uint32_t alpha = src[0];
-                out[0] = uint8_t((src[3] * alpha + out[0] * (255 - alpha)) / 255);
-                out[1] = uint8_t((src[2] * alpha + out[1] * (255 - alpha)) / 255);
-                out[2] = uint8_t((src[1] * alpha + out[2] * (255 - alpha)) / 255);
-                out[3] = uint8_t(alpha + out[3] * (255 - alpha) / 255);
-            }
+        imageoperate::Image::Descriptor descriptor = GetRasterImageDescriptor(*raster);
+        // An L8 page holds coverage: read as alpha.
+        if (descriptor.GetFormat() == imageoperate::Image::FORMAT_L8) descriptor.SetFormat(imageoperate::Image::FORMAT_A8);
+        descriptor.SetPitch(locked.rowPitch);
+        imageoperate::Image page;
+        page.SetImageDescriptor(descriptor);
+        page.SetPixelBuffer(locked.pixels);
+        map.SetSourceImage(page);
+        for (int32_t i = first; i < count; ++i) {
+            const RenderInfo& r = glyphs[i];
+            if (r.texture != pageTexture) continue;
+            const imageoperate::ARGB8 own = GlyphRecordColour(r.color);
+            auto product = [](uint8_t x, uint8_t y) { return uint8_t(x * y / 255); };
+            map.SetColor(imageoperate::ARGB8(product(tint.GetA(), own.GetA()), product(tint.GetR(), own.GetR()),
+                                             product(tint.GetG(), own.GetG()), product(tint.GetB(), own.GetB())));
+            // The source rectangle sits with its top-left texel at the record's corner 0.
+            const float ox = r.cornerX[0] - r.texLeft, oy = r.cornerY[0] - r.texTop;
+            map.SetTransform(math::Matrix33(math::Vector3(a, b, 0.0f), math::Vector3(c, d, 0.0f),
+                                            math::Vector3(ox * a + oy * c + e, ox * b + oy * d + f, 1.0f)));
+            map.SetSourceRectangle(int32_t(r.texLeft), int32_t(r.texTop), int32_t(r.texRight) - 1,
+                                   int32_t(r.texBottom) - 1);
+            map.Apply(image);
         }
         raster->Unlock(locked);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_clip_operations.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -317,6 +318,7 @@ KivDisplayList* KivCIH::GetDisplayList() {
 // --- life ------------------------------------------------------------------------
 
 void KivCIH::RemoveFromDisplayList(bool keepInstance) {
+    KivClipOps::RemoveLink(this);
     KivAnimationTarget* target = KivClipContext::Target();
     if (target != nullptr) {
         if (target->GetDragClip() == this) target->SetDragClip(nullptr);

@@ -8,6 +8,7 @@
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -21,6 +22,7 @@
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/interp/kiv_variables.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_number.h"
 
 namespace {
 
@@ -73,6 +75,8 @@ bool InMask(const KivAnimationTarget& target, KivCIH* clip) {
 }
 
 KivRect WorldBounds(KivCIH* clip) {
+    // A text field's box is its own (laid out), not its character's.
+    if (clip->IsDynamicTextInst()) return KivClipVisitors::GetWorldBounds(clip);
     KivRect bounds = {1e30f, 1e30f, -1e30f, -1e30f};
     const KivMatrix world = clip->GetWorldMatrix();
     KivCharacter* c = clip->GetCharacter();
@@ -387,7 +391,14 @@ void ListenerDispatch(KivAnimationTarget& target, uint32_t word, int32_t type, i
         for (int32_t i = 0; i < listeners.Count(); ++i) {
             KivCIH* field = KivAsCIH(listeners.At(i));
             if (wheel && field != nullptr && field->GetCharacterInst() != nullptr && field->IsDynamicTextInst()) {
-                continue;  // text fields scroll themselves; there is no handler to call
+                // A text field scrolls itself, and only the one under the mouse.
+                if (field == KivAsCIH(target.GetTopMostSprite())) {
+                    KivValue* lines = KivInteger::Create(state == KivInputState_WheelDown ? -type : type);
+                    lines->AddRef();
+                    field->SetMember("scroll", lines);
+                    lines->Release();
+                }
+                continue;
             }
             ListenerCall(target, listeners.At(i), mask, word);
         }

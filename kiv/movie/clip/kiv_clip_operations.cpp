@@ -114,6 +114,15 @@ void LoadMovie(const char* movieName, const char* targetPath) {
     if (sLoader != nullptr) sLoader(movieName, targetPath);
 }
 
+namespace {
+KivLinkRemoveFn sLinkRemover = nullptr;
+}  // namespace
+
+void SetLinkRemover(KivLinkRemoveFn remover) { sLinkRemover = remover; }
+void RemoveLink(KivCIH* clip) {
+    if (sLinkRemover != nullptr) sLinkRemover(clip);
+}
+
 void SetMousePosition(int32_t x, int32_t y) {
     sMouseX = x;
     sMouseY = y;

@@ -30,6 +30,11 @@ int32_t LabelToFrame(KivCIH* clip, const char* label);
 using KivMovieLoadFn = void (*)(const char* movieName, const char* targetPath);
 void SetMovieLoader(KivMovieLoadFn loader);
 void LoadMovie(const char* movieName, const char* targetPath);
+// A clip leaving its display list drops its link to a loading movie: the
+// same file list installs the link remover.
+using KivLinkRemoveFn = void (*)(KivCIH* clip);
+void SetLinkRemover(KivLinkRemoveFn remover);
+void RemoveLink(KivCIH* clip);
 
 // The shared characters that createEmptyMovieClip and createTextField place
 // (the runtime's movie layer makes them); without them both do nothing.

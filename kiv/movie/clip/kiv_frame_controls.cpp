@@ -251,7 +251,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
         const int32_t sprite = bytes.I32(control + KivLayout::kInitActionSprite);
         if (sprite < 0 || movie->HasInitActionRun(control)) continue;
         const int32_t before = gKivActionInterpreter.stackSize();
-        movie->RunInitActions(clip, sprite);
+        movie->RunFrameInitAction(control, clip);
         KIV_ASSERT_AS(before == gKivActionInterpreter.stackSize(), "nStackSizePre == nStackSizePost");
     }
     for (int32_t i = 0; i < count; ++i) {

@@ -57,6 +57,15 @@ KivCIH* VariableOwner(KivCIH* field) {
 
 KivValue* Text(const char* text) { return KivString::Create(text); }
 
+// A variable name that starts with "$" is shown as the text itself.
+bool NamesItself(const VyStringC& variable) { return variable.GetLength() > 0 && variable.c_str()[0] == '$'; }
+
+const char* InitialText(KivCIH* field) {
+    KivCharacter* c = field->GetCharacter();
+    const char* initial = c != nullptr ? c->Bytes().Text(c->Field32(kTextInitial)) : nullptr;
+    return initial != nullptr ? initial : "";
+}
+
 const char* FontName(KivCIH* field, const KivTextFieldState& s) {
     KivMovieImage* movie = field->GetMovie();
     KivCharacter* font = movie != nullptr && s.fontId > 0 ? movie->GetCharacter(s.fontId) : nullptr;
@@ -86,9 +95,8 @@ void InitFromCharacter(KivCIH* field, KivCIH* parent) {
     KivCharacter* c = field->GetCharacter();
     KivTextFieldState* s = Writable(field);
     if (c == nullptr || s == nullptr) return;
-    const char* initial = c->Bytes().Text(c->Field32(kTextInitial));
     const char* variable = c->Bytes().Text(c->Field32(kTextVariable));
-    s->textValue = initial != nullptr ? initial : "";
+    s->textValue = InitialText(field);
     s->varValue = variable != nullptr ? variable : "";
     s->alignment = static_cast<int32_t>(c->Field32(kTextAlign));
     s->boxAlignment = 3;
@@ -96,7 +104,9 @@ void InitFromCharacter(KivCIH* field, KivCIH* parent) {
     s->wordWrap = c->Field32(kTextWordWrap) != 0;
     // Bind: the text takes the variable's value, or the variable is made.
     KivCIH* owner = parent != nullptr ? parent : VariableOwner(field);
-    if (owner != nullptr && !s->varValue.IsEmpty()) {
+    if (NamesItself(s->varValue)) {
+        s->textValue = s->varValue;
+    } else if (owner != nullptr && !s->varValue.IsEmpty()) {
         const VyStringC name = s->varValue;
         KivValue* value = gKivActionInterpreter.LookupVariable(owner, nullptr, name, KivVar::kSearch);
         s = Writable(field);
@@ -118,15 +128,20 @@ void InitFromCharacter(KivCIH* field, KivCIH* parent) {
 void RefreshFromVariable(KivCIH* field) {
     const KivTextFieldState* s = State(field);
     KivCIH* owner = VariableOwner(field);
-    if (s == nullptr || owner == nullptr || s->varValue.IsEmpty()) return;
+    if (s == nullptr || owner == nullptr || s->varValue.IsEmpty() || NamesItself(s->varValue)) return;
     KivValue* value = gKivActionInterpreter.LookupVariable(owner, nullptr, s->varValue, KivVar::kSearch);
-    if (value == nullptr || value->isUndefined()) return;
+    KIV_ASSERT_AS(value != nullptr, "pValue != NULL");
+    // An undefined variable shows the field's initial text again.
     VyStringC text;
-    value->toString(text);
+    if (value == nullptr || value->isUndefined()) {
+        text = InitialText(field);
+    } else {
+        value->toString(text);
+    }
     if (text.Equal(s->textValue)) return;
     KivTextFieldState* w = Writable(field);
     w->textValue = text;
-    w->stateFlags = (w->stateFlags | 0x204) & ~kLaidOut;
+    w->stateFlags = (w->stateFlags | 0x206) & ~kLaidOut;
 }
 
 void Refresh(KivCIH* field) {
@@ -305,8 +320,9 @@ bool Set(KivCIH* field, const VyStringC& name, KivValue* value, bool& hit) {
             if ((s->stateFlags & kLaidOut) == 0) Refresh(field);
             s = Writable(field);
             const int32_t maxScroll = field->GetDynamicTextInst()->GetMaxScroll();
-            int32_t scroll = std::min(value->toInteger(), maxScroll);
-            if (scroll == 0) scroll = 1;
+            // Lines count from 1: nothing below (the wheel turned down
+            // assigns a negative amount) reaches the layout.
+            const int32_t scroll = std::max(std::min(value->toInteger(), maxScroll), 1);
             if (scroll != s->scroll) {
                 s->scroll = scroll;
                 Changed(field, 0x204);

@@ -253,9 +253,9 @@ void KivMovieImage::FixupStream(uint32_t offset) {
     ++mStreamCount;
 }
 
-void KivMovieImage::NoteInitAction(uint32_t control, int32_t sprite) {
+void KivMovieImage::NoteInitAction(uint32_t control, int32_t sprite, bool firstFrame) {
     if (!Grow(mInitMarks, mInitMarkCount, mInitMarkCapacity, mInitMarkCount + 1)) return;
-    mInitMarks[mInitMarkCount++] = {control, sprite, false};
+    mInitMarks[mInitMarkCount++] = {control, sprite, false, firstFrame};
 }
 
 void KivMovieImage::ReleaseUnresolvedImports() {
@@ -360,15 +360,27 @@ bool KivMovieImage::HasInitActionRun(uint32_t control) const {
 
 KivMovieImage::InitMark* KivMovieImage::FindInitMark(int32_t sprite) {
     for (uint32_t i = 0; i < mInitMarkCount; ++i) {
-        if (!mInitMarks[i].ran && mInitMarks[i].sprite == sprite) return &mInitMarks[i];
+        const InitMark& m = mInitMarks[i];
+        if (!m.ran && m.firstFrame && m.sprite == sprite) return &mInitMarks[i];
     }
     return nullptr;
 }
 
-void KivMovieImage::RunStream(uint32_t streamOffset, KivValue* instance) {
+void KivMovieImage::RunFrameInitAction(uint32_t control, KivValue* instance) {
+    for (uint32_t i = 0; i < mInitMarkCount; ++i) {
+        InitMark& mark = mInitMarks[i];
+        if (mark.control != control) continue;
+        if (mark.ran) return;
+        mark.ran = true;
+        RunStream(mBytes.U32(control + uint64_t{kInitActionStream}), instance, "KivDoFrameControls");
+        return;
+    }
+}
+
+void KivMovieImage::RunStream(uint32_t streamOffset, KivValue* instance, const char* blockName) {
     const KivActionStream* stream = FindStream(streamOffset);
     if (stream == nullptr) return;
-    KivExecuteScope run("KivImported_Init_Actions", nullptr, KivRunKind::kFrameControls);
+    KivExecuteScope run(blockName, nullptr, KivRunKind::kFrameControls);
     gKivActionInterpreter.Execute(*stream, stream->start, instance, -1, nullptr);
 }
 
@@ -379,7 +391,7 @@ void KivMovieImage::RunPackageInitActions(KivValue* instance) {
         mExportRan[e] = 1;
         if (InitMark* mark = FindInitMark(GetExportId(e))) {
             mark->ran = true;
-            RunStream(mBytes.U32(mark->control + uint64_t{kInitActionStream}), instance);
+            RunStream(mBytes.U32(mark->control + uint64_t{kInitActionStream}), instance, "KivImported_Init_Actions");
         }
     }
 }
@@ -390,7 +402,7 @@ void KivMovieImage::RunInitActionsOf(KivValue* instance, int32_t characterId) {
     RunPackageInitActions(instance);
     if (mark->ran) return;  // a package export of the same sprite ran it
     mark->ran = true;
-    RunStream(mBytes.U32(mark->control + uint64_t{kInitActionStream}), instance);
+    RunStream(mBytes.U32(mark->control + uint64_t{kInitActionStream}), instance, "KivImported_Init_Actions");
 }
 
 void KivMovieImage::RunInitActions(KivValue* instance, int32_t characterId) {

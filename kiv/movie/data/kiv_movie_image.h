@@ -42,7 +42,7 @@ class KivMovieImage {
     int32_t FindImportedExport(int32_t importIndex) const;
     // Runs the init actions that placing `characterId` needs, on `instance`.
     void RunInitActions(KivValue* instance, int32_t characterId);
-    // Arms the init actions of frame 0 and the package exports again.
+    // Arms the init actions and the package exports again.
     void RearmInitActions();
 
     const KivMovieBytes& Bytes() const { return mBytes; }
@@ -75,12 +75,16 @@ class KivMovieImage {
     const KivActionStream* FindStream(uint32_t offset) const;
     // Whether the init-action control at `control` ran since the last arm.
     bool HasInitActionRun(uint32_t control) const;
+    // Runs the init-action control at `control` of the main timeline, of
+    // any frame, on `instance` when it has not run since the last arm.
+    void RunFrameInitAction(uint32_t control, KivValue* instance);
 
   private:
     struct InitMark {
         uint32_t control;
         int32_t sprite;
         bool ran;
+        bool firstFrame;  // only frame 0's run on a placement
     };
 
     KivMovieImage() = default;
@@ -88,13 +92,13 @@ class KivMovieImage {
     bool FixupCharacter(int32_t i, uint32_t offset);
     void FixupImports(KivFileOwner* owner);
     void FixupStream(uint32_t offset);
-    void NoteInitAction(uint32_t control, int32_t sprite);
+    void NoteInitAction(uint32_t control, int32_t sprite, bool firstFrame);
     void UnfixCharacter(KivCharacter& c);
     const char* SoundExportName(int32_t id) const;
     InitMark* FindInitMark(int32_t sprite);
     void RunInitActionsOf(KivValue* instance, int32_t characterId);
     void RunPackageInitActions(KivValue* instance);
-    void RunStream(uint32_t streamOffset, KivValue* instance);
+    void RunStream(uint32_t streamOffset, KivValue* instance, const char* blockName);
     void Release();
 
     friend class KivTimeline;

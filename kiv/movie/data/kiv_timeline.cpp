@@ -84,7 +84,7 @@ bool KivTimeline::Fixup(KivMovieImage* image, uint32_t offset) {
                 }
                 case KivControlType_InitAction:
                     image->FixupStream(bytes.U32(control + kInitActionStream));
-                    if (isMain && f == 0) image->NoteInitAction(control, bytes.I32(control + kInitActionSprite));
+                    if (isMain) image->NoteInitAction(control, bytes.I32(control + kInitActionSprite), f == 0);
                     break;
                 default:
                     break;

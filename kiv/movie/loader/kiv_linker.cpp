@@ -9,6 +9,7 @@
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_value.h"
 
@@ -111,6 +112,7 @@ void KivLinker::LoadInto(const char* movieName, KivValue* target) {
 }
 
 void KivLinker::AddPending(KivFile* file) {
+    KivSavedInput::FileResolved(file->GetName().c_str());
     for (const KivFilePtr& pending : mPending) {
         if (pending.Get() == file) return;
     }
@@ -140,6 +142,8 @@ void KivLinker::Relink(KivFile* oldFile, KivFile* newFile) {
 void KivLinker::Update() {
     KivCheckSimulationThread();
     mLoader.Process();
+    // A played-back recording places movies where it had them.
+    if (KivSavedInput::WaitingForRecordedLoad()) return;
     // Unload pass: restarts from the front after each unloaded target.
     for (bool again = true; again;) {
         again = false;
@@ -170,6 +174,7 @@ void KivLinker::Update() {
                 if (mOps.instanceName != nullptr) mOps.instanceName(link->target, name);
                 gKivFuncs.pfnAnimationLoaded(file->GetName().c_str(), name.c_str());
             }
+            if (KivIsSavedInputRecording()) KivSavedInput::RecordCheckpoint(file->GetName().c_str());
         }
         if (mPending.size() != pendingBefore) p = static_cast<uint32_t>(-1);  // grew: from the first again
     }
@@ -178,6 +183,7 @@ void KivLinker::Update() {
         done.swap(mPending);
         if (mRunActions != nullptr) mRunActions();
     }
+    KivSavedInput::ClearCheckpoints();
 }
 
 int32_t KivLinker::GetLinkCount() const {

@@ -262,6 +262,7 @@ void FreeStatics() {
 }
 
 void LoadFromClip(const char* movieName, const char* targetPath);
+void RemoveClipLink(KivCIH* clip);
 
 KivValue* LevelRoot(int32_t level) { return KivStage::Level(level, true); }
 KivValue* LevelZero() { return KivStage::Level(0, true); }
@@ -273,6 +274,7 @@ void InstallLayer(const KivInitParmsT& params) {
     movie.levelZeroClip = LevelZero;
     KivSetMovieHooks(movie);
     KivClipOps::SetMovieLoader(LoadFromClip);
+    KivClipOps::SetLinkRemover(RemoveClipLink);
     KivClipOps::SetSharedCharacters(KivStageCharacters::EmptyMovie, KivStageCharacters::DynamicText);
     KivClipContext::SetTextInput(params.bInteractiveTextFields != 0);
     KivRenderItemDynamicText::sDefaultMouseWheel = params.bInteractiveTextFields != 0;
@@ -281,6 +283,7 @@ void InstallLayer(const KivInitParmsT& params) {
 
 void UninstallLayer() {
     KivClipOps::SetMovieLoader(nullptr);
+    KivClipOps::SetLinkRemover(nullptr);
     KivClipOps::SetSharedCharacters(nullptr, nullptr);
     KivClipLayer::Uninstall();
     KivClipContext::SetTarget(nullptr);
@@ -401,6 +404,11 @@ void LoadFromClip(const char* movieName, const char* targetPath) {
     if (target == nullptr || target->GetLinker() == nullptr) return;
     char name[KivStageNames::kMaxMovieName];
     target->GetLinker()->Load(KivStageNames::WithoutSwf(movieName, name, sizeof name), targetPath);
+}
+
+void RemoveClipLink(KivCIH* clip) {
+    KivTarget* target = GetTargetSim();
+    if (target != nullptr && target->GetLinker() != nullptr) target->GetLinker()->RemoveTarget(clip);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
@@ -476,6 +477,27 @@ void KivAnimationTarget::ResetQueue() {
     mpFirst = mpLast = mpCur = maActionPool;
 }
 
+// A mouse key word (a button released, the wheel turned) gives a handler
+// that takes arguments the amount (the key type, negated for the wheel
+// turned down) and, when it takes two, the topmost sprite: onMouseWheel
+// (delta, target). The first argument ends on top; returns the count.
+int32_t KivAnimationTarget::PushMouseArguments(const KivActionPool& entry) const {
+    const uint32_t word = entry.inputWord;
+    const int32_t state = KivInputStateOf(word);
+    const int32_t wanted = entry.function.argumentCount;
+    if (!KivInputIsKey(word) || KivInputDevice(word) != kKivDeviceMouse || state < 1 || state > 7 || wanted <= 0) {
+        return 0;
+    }
+    int32_t pushed = 0;
+    if (wanted > 1) {
+        gKivActionInterpreter.stackPush(mpTopMost != nullptr ? mpTopMost : KivValueStatics::Undefined());
+        ++pushed;
+    }
+    const int32_t amount = KivInputType(word);
+    gKivActionInterpreter.stackPush(KivInteger::Create(state == KivInputState_WheelDown ? -amount : amount));
+    return pushed + 1;
+}
+
 void KivAnimationTarget::RunEntry(KivActionPool& entry) {
     const KivClipServices& services = KivGetClipServices();
     mCurrentInputWord = entry.inputWord;
@@ -491,7 +513,7 @@ void KivAnimationTarget::RunEntry(KivActionPool& entry) {
     } else if (entry.eActionType == KivActionPool::Function) {
         KivValue* function = entry.function.pFuncDef;
         KivExecuteScope run("KivRun-Functions", function, static_cast<uint32_t>(entry.eventMask));
-        CallFunction(entry.function.pContext, function, 0);
+        CallFunction(entry.function.pContext, function, PushMouseArguments(entry));
     } else {
         KIV_ASSERT_AS(false, "0");
     }

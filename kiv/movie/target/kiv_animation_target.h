@@ -180,6 +180,7 @@ class KivAnimationTarget {
     void RunEntry(KivActionPool& entry);
     void FreeTimer(KivIntervalTimer& timer);
     static void CallFunction(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+    int32_t PushMouseArguments(const KivActionPool& entry) const;
 
     bool mValid = false;
     KivIntervalTimer* maIntervalTimers = nullptr;

@@ -51,7 +51,12 @@ void KivSetSavedInputRecording(bool on) {
 
 bool KivIsSavedInputRecording() { return sRecording; }
 
+namespace {
+void ForgetCheckpoints();
+}  // namespace
+
 void KivStartSavedInputPlayback(const void* stream, int32_t size) {
+    ForgetCheckpoints();  // a stopped playback may have left some
     gSIPlayback.first = static_cast<const uint8_t*>(stream);
     gSIPlayback.current = gSIPlayback.first;
     gSIPlayback.size = stream != nullptr && size > 0 ? size : 0;
@@ -63,6 +68,7 @@ bool KivIsSavedInputPlaying() { return gSIPlayback.first != nullptr; }
 void KivStopSavedInputPlayback() {
     KivDebugPrintf(0, "Playing of saved inputs stopped before completion\n");
     gSIPlayback = Playback();
+    ForgetCheckpoints();
     sRecording = false;
     if (gKivFuncs.pfnSavedInputPlaybackStatus != nullptr) gKivFuncs.pfnSavedInputPlaybackStatus(1, "Playback Stopped.");
 }
@@ -189,42 +195,55 @@ bool ReadRecord(const uint8_t* at, size_t left, Record& r) {
     return true;
 }
 
-// The movies the stream saw finish loading: playback waits until this run
-// has loaded each of them too (state 1 waits, 3 has both).
+// The load checkpoints of a playback: the movies the stream recorded as
+// placed, against the movies this run resolved. Status 1: recorded, not
+// loaded here yet; 2: loaded here, its record not met yet; 3: both. Replay
+// waits while any entry has status 1 or 3, and the linker places nothing
+// while one has status 1; its update empties the list once it placed what
+// was pending, so the movies come in where the recording had them.
 struct Checkpoint {
     char name[128];
-    int32_t state;
+    int32_t status;
 };
 constexpr int32_t kMaxCheckpoints = 32;
 Checkpoint sCheckpoints[kMaxCheckpoints];
 int32_t sCheckpointCount = 0;
 
-bool FileResolved(KivTarget& target, const char* name) {
+bool ResolvedHere(KivTarget& target, const char* name) {
     const KivMovieLayerHooks& layer = KivGetMovieLayerHooks();
     return layer.isFileResolved != nullptr && layer.isFileResolved(target, name);
 }
 
-void NoteCheckpoint(KivTarget& target, const char* name) {
-    const int32_t state = FileResolved(target, name) ? 3 : 1;
+Checkpoint* FindCheckpoint(const char* name) {
     for (int32_t i = 0; i < sCheckpointCount; ++i) {
-        if (std::strcmp(sCheckpoints[i].name, name) == 0) {
-            if (state == 3) sCheckpoints[i].state = 3;
-            return;
-        }
+        if (std::strcmp(sCheckpoints[i].name, name) == 0) return &sCheckpoints[i];
     }
+    return nullptr;
+}
+
+void AddCheckpoint(const char* name, int32_t status) {
     if (sCheckpointCount == kMaxCheckpoints) return;
     Checkpoint& c = sCheckpoints[sCheckpointCount++];
     std::snprintf(c.name, sizeof c.name, "%s", name);
-    c.state = state;
+    c.status = status;
 }
 
-bool CheckpointsSatisfied(KivTarget& target) {
-    bool satisfied = true;
-    for (int32_t i = 0; i < sCheckpointCount; ++i) {
-        if (sCheckpoints[i].state == 1 && FileResolved(target, sCheckpoints[i].name)) sCheckpoints[i].state = 3;
-        if (sCheckpoints[i].state == 1) satisfied = false;
+// A recorded checkpoint met during playback.
+void NoteCheckpoint(KivTarget& target, const char* name) {
+    if (Checkpoint* c = FindCheckpoint(name)) {
+        if (c->status == 2) c->status = 3;
+        return;
     }
-    return satisfied;
+    AddCheckpoint(name, ResolvedHere(target, name) ? 3 : 1);
+}
+
+void ForgetCheckpoints() { sCheckpointCount = 0; }
+
+bool CheckpointsSatisfied() {
+    for (int32_t i = 0; i < sCheckpointCount; ++i) {
+        if (sCheckpoints[i].status == 1 || sCheckpoints[i].status == 3) return false;
+    }
+    return true;
 }
 
 const uint8_t* StreamEnd() { return gSIPlayback.first + gSIPlayback.size; }
@@ -298,7 +317,7 @@ bool NextRecordIsLater() {
 void CompletePlayback() {
     KivDebugPrintf(0, "Playback of inputs completed.\n");
     gSIPlayback = Playback();
-    sCheckpointCount = 0;
+    ForgetCheckpoints();
     if (gKivFuncs.pfnSavedInputPlaybackStatus != nullptr) gKivFuncs.pfnSavedInputPlaybackStatus(1, nullptr);
     if (sRecording) {
         KivDebugPrintf(0, "  Turning off saved inputs too.\n");
@@ -308,13 +327,38 @@ void CompletePlayback() {
 
 }  // namespace
 
+namespace KivSavedInput {
+
+void FileResolved(const char* fileName) {
+    if (!KivIsSavedInputPlaying() || fileName == nullptr) return;
+    if (Checkpoint* c = FindCheckpoint(fileName)) {
+        if (c->status == 1) c->status = 3;
+        return;
+    }
+    AddCheckpoint(fileName, 2);
+}
+
+bool WaitingForRecordedLoad() {
+    if (!KivIsSavedInputPlaying()) return false;
+    for (int32_t i = 0; i < sCheckpointCount; ++i) {
+        if (sCheckpoints[i].status == 1) return true;
+    }
+    return false;
+}
+
+void ClearCheckpoints() {
+    if (KivIsSavedInputPlaying()) ForgetCheckpoints();
+}
+
+}  // namespace KivSavedInput
+
 void KivSavedInputPlaybackStep(KivTarget& target, int32_t elapsedMs, uint32_t levelMask) {
     const KivMovieLayerHooks& layer = KivGetMovieLayerHooks();
     const int32_t until = gSIPlayback.tick + (elapsedMs > 0 ? elapsedMs : 0);
     while (KivIsSavedInputPlaying()) {
         KIV_ASSERT_AS(gSIPlayback.tick <= until, "gSIPlayback.nCurTick <= nTargetTime");
         if (gSIPlayback.tick >= until) return;
-        const bool satisfied = CheckpointsSatisfied(target);
+        const bool satisfied = CheckpointsSatisfied();
         if (satisfied) {
             ReplayDue(target);
             if (!KivIsSavedInputPlaying()) return;

@@ -30,4 +30,11 @@ void RecordInputWordWithPayload(uint32_t word, int32_t a, int32_t b, int32_t c, 
 void RecordScreenGrab();
 void RecordCheckpoint(const char* fileName);
 void RecordFourValues(int32_t a, int32_t b, int32_t c, int32_t code);
+
+// The load checkpoints of a playback, kept by the movies' linker: a movie
+// file became resolved; whether a recorded load has not come in yet (the
+// linker then places nothing); the linker placed what was pending.
+void FileResolved(const char* fileName);
+bool WaitingForRecordedLoad();
+void ClearCheckpoints();
 }  // namespace KivSavedInput

@@ -445,6 +445,33 @@ TEST_F(FontDrawing, RenderToImageReadsL8PagesAsCoverage) {
     Image::DestroyImage(target, &allocator);
 }
 
+TEST_F(FontDrawing, RenderToImageScalesByTheTransformAndModulatesByTheCallsColour) {
+    font::RasterTexture* page = Page(16, font::kD3DFormatL8);
+    font::GlyphImage* g = Glyph(4, 4, 255);
+    page->Blit(g, 0, 0);
+    font::GlyphImage::Destroy(g);
+    Image* target = Image::CreateImage(Image::Descriptor(32, 32, Image::FORMAT_A8R8G8B8), &allocator);
+    std::memset(target->GetPixelBuffer(), 0, target->GetPixelBufferSize());
+    const RenderInfo record = Record(page, 5, 6, 0, 0xFF0000FF);  // opaque red
+    qv::math::Matrix44Affine doubled = identity;
+    doubled.GetXAxis().SetElement(0, 2.0f);
+    doubled.GetYAxis().SetElement(1, 2.0f);
+    renderer->RenderToImage(&record, 1, doubled, 0x80FFFFFF, *target);  // half alpha
+    auto pixel = [&](uint32_t x, uint32_t y) {
+        uint32_t v;
+        std::memcpy(&v, target->GetPixelBuffer() + y * target->GetPitch(0) + x * 4, 4);
+        return v;
+    };
+    // Corner 0 at (5, 6) lands at (10, 12); the 4 by 4 glyph covers 8 by 8.
+    const uint32_t inside = pixel(13, 15);
+    EXPECT_NEAR(double(inside >> 24), 128.0, 1.0) << std::hex << inside;
+    EXPECT_GE((inside >> 16) & 0xFF, 250u) << std::hex << inside;
+    EXPECT_EQ(inside & 0xFFFF, 0u) << std::hex << inside;
+    EXPECT_EQ(pixel(8, 15), 0u) << "left of the scaled glyph";
+    EXPECT_EQ(pixel(13, 21), 0u) << "below the scaled glyph";
+    Image::DestroyImage(target, &allocator);
+}
+
 }  // namespace
 
 namespace {

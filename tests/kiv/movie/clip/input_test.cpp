@@ -2,6 +2,8 @@
 // grid of buttons, and an input mask fences clips off.
 #include "kiv/movie/clip/kiv_clip_input.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/target/kiv_input_word.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
 
@@ -57,6 +59,9 @@ class InputTest : public ClipTest {
     int32_t ButtonState(KivCIH* button) { return button->GetButtonInst()->GetButtonState(); }
 
     static inline std::vector<std::string> events;
+
+  public:
+    static std::vector<std::string>& Heard() { return events; }
 };
 
 
@@ -151,6 +156,127 @@ TEST_F(ClipPressTest, ClipsOutsideTheInputMaskHearNothing) {
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(target->GetTopMostSprite(), nullptr);
     target->SetInputMask(nullptr);
+}
+
+// Records the arguments it was called with, "a,b".
+KivValue* RecordArguments(KivValue*, int32_t count) {
+    std::string line;
+    for (int32_t i = 0; i < count; ++i) {
+        VyStringC text;
+        gKivActionInterpreter.stackAt(i)->toString(text);
+        line += (i > 0 ? "," : "") + std::string(text.c_str());
+    }
+    InputTest::Heard().push_back(line);
+    return KivValueStatics::Undefined();
+}
+
+TEST_F(ClipPressTest, MouseListenersGetTheWheelAmountAndTheSpriteUnderTheMouseAsArguments) {
+    context->Set("rec", Keep(KivExtObject::CreateNewKivFunction(RecordArguments)));
+    // Two handlers: onMouseWheel(delta, over) and onMouseUp(button).
+    Run(R"(
+        push "wheel"
+        definefunction "", "delta", "over"
+        push "over"
+        getvariable
+        push "delta"
+        getvariable
+        push 2, "rec"
+        callfunction
+        pop
+        endfunction
+        setvariable
+        push "up"
+        definefunction "", "button"
+        push "button"
+        getvariable
+        push 1, "rec"
+        callfunction
+        pop
+        endfunction
+        setvariable
+    )");
+    KivObject* listener = Keep(new KivObject(KivVFT_Object, 4));
+    listener->Set("onMouseWheel", Keep(Variable("wheel")));
+    listener->Set("onMouseUp", Keep(Variable("up")));
+    listener->GetHash().SetEventHandler(KivClipEvent::kMouseWheel | KivClipEvent::kMouseUp);
+    target->GetMouseListenerSet().Add(listener);
+
+    MouseTo(5, 5);  // over the clip
+    events.clear();
+    target->QueueKeyInput(3, KivInputState_WheelDown, kKivDeviceMouse);
+    Frame();
+    target->QueueKeyInput(2, KivInputState_WheelUp, kKivDeviceMouse);
+    Frame();
+    MouseTo(50, 50);  // off the clip: nothing under the mouse
+    target->QueueKeyInput(1, KivInputState_WheelUp, kKivDeviceMouse);
+    Frame();
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(events, (std::vector<std::string>{"-3,c", "2,c", "1,", "0"}));
+    context->GetHash().Remove("wheel");
+    context->GetHash().Remove("up");
+}
+
+// A text field listening to the mouse scrolls by the wheel, but only while
+// it is the topmost clip under the mouse.
+class WheelScrollTest : public InputTest {
+  protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        KivClipContext::SetTextInput(true);  // text fields take input
+        gKivFuncs.pfnAllocateString = [](void* record) -> void* {
+            auto* r = static_cast<KivTextFieldRecord*>(record);
+            r->maxScroll = 5;
+            return reinterpret_cast<void*>(uintptr_t{0x1000});
+        };
+        gKivFuncs.pfnDeallocateString = [](void*, int32_t) {};
+        KivMovieBuilder b;
+        const int32_t text = b.AddEditText("one two three four five six", "", 0xFF000000u, 100.0f, 20.0f);
+        b.SetMainFrames({{b.PlaceControl(1, text, "t")}});
+        MakeRoot(Deliver("scroll.swf", b.Build()));
+        Frame();
+        field = Child("t");
+        ASSERT_NE(field, nullptr);
+        KivClipVisitors::Walk(root);  // lays the field out: its box and last line
+        // A mouse handler (an ordinary member of a text field) makes it a
+        // candidate under the mouse.
+        KivNativeHash* members = field->GetCharacterInst()->GetOrCreateNativeHash(8);
+        ASSERT_NE(members, nullptr);
+        members->Set("onMouseWheel", Keep(KivExtObject::CreateNewKivFunction(Record<kOnMouseWheel>)));
+        members->SetEventHandler(KivClipEvent::kMouseWheel);
+        ASSERT_TRUE(field->HasMouseEvent());
+        target->GetMouseListenerSet().Add(field);
+    }
+    void TearDown() override {
+        KivClipContext::SetTextInput(false);
+        InputTest::TearDown();
+    }
+    void Wheel(int32_t lines, int32_t state) {
+        target->QueueKeyInput(lines, state, kKivDeviceMouse);
+        Frame();
+    }
+    std::string Scroll() {
+        KivValue* v = field->GetMember("scroll");
+        VyStringC text;
+        if (v != nullptr) v->toString(text);
+        return text.c_str();
+    }
+    static constexpr char kOnMouseWheel[] = "onMouseWheel";
+    KivCIH* field = nullptr;
+};
+
+TEST_F(WheelScrollTest, TheFieldUnderTheMouseTakesTheWheelAmountAsItsScroll) {
+    MouseTo(50, 10);
+    Wheel(3, KivInputState_WheelUp);
+    EXPECT_EQ(Scroll(), "3");
+    Wheel(9, KivInputState_WheelUp);
+    EXPECT_EQ(Scroll(), "5") << "clamped to the field's last line";
+    Wheel(2, KivInputState_WheelDown);
+    EXPECT_EQ(Scroll(), "1") << "a negative amount stops at the first line";
+    Wheel(4, KivInputState_WheelUp);
+    MouseTo(300, 300);  // off the field
+    Wheel(2, KivInputState_WheelUp);
+    EXPECT_EQ(Scroll(), "4");
+    EXPECT_TRUE(events.empty()) << "a text field's own handler is not called";
 }
 
 class FocusTest : public InputTest {

@@ -195,6 +195,31 @@ TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) 
     EXPECT_EQ(Var(root, "inits"), "1");
 }
 
+TEST_F(TimelineTest, InitActionsOfALaterFrameRunWhenItsFrameComesAndNotOnAPlacement) {
+    const KivAssembly* actions = Actions(R"(
+        push "inits", "inits"
+        getvariable
+        push 1
+        add2
+        setvariable
+    )");
+    KivMovieBuilder b(actions);
+    const int32_t sprite = b.AddSprite({{}});
+    // Frame 0 places the sprite; its init action waits in frame 1.
+    b.SetMainFrames({{b.PlaceControl(1, sprite, "x")}, {b.InitActionControl(sprite, 0)}, {}});
+    MakeRoot(Deliver("later.swf", b.Build()));
+    Tick();
+    ASSERT_NE(Child("x"), nullptr);
+    EXPECT_EQ(Var(root, "inits"), "");
+    Tick();
+    EXPECT_EQ(Var(root, "inits"), "1");
+    Tick();
+    Tick();  // frame 0 again, then frame 1: once per load
+    Tick();
+    EXPECT_EQ(root->GetCurrentFrame(), 1);
+    EXPECT_EQ(Var(root, "inits"), "1");
+}
+
 TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
     expectNoReports = false;
     KivMovieBuilder b;

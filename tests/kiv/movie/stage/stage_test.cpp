@@ -1,6 +1,7 @@
 // Movies played through the runtime's ticks: loading into levels, frames
 // advancing with the elapsed time, frame scripts, the render tree reaching
 // the host in depth order and the hand-over between simulation and render.
+#include "kiv/movie/loader/kiv_linker.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 
 namespace {
@@ -271,6 +272,51 @@ TEST_F(StageTest, RecordedInputPlaysBackAtItsTicks) {
     EXPECT_TRUE(Printed("Playback of inputs completed."));
 }
 
+TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereTheRecordingDid) {
+    static std::vector<uint8_t> stream;
+    stream.clear();
+    gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        stream.insert(stream.end(), bytes, bytes + size);
+    };
+    KivMovieBuilder first = ThreeFrames();
+    Load("first", "_level0", first);
+
+    // Recorded: "late" comes into level 1, then a key.
+    KivSetSavedInputRecording(true);
+    KivMovieBuilder late = ThreeFrames();
+    KivLoadAnimation("late", "_level1");
+    for (int i = 0; i < 50 && pending->count("late") == 0; ++i) KivUpdate(kFrameMs, ~0u, 8);
+    Deliver("late", late);
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivQueueEventInput(38, 1, 0);
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivSetSavedInputRecording(false);
+    const std::string recorded(stream.begin(), stream.end());
+    ASSERT_NE(recorded.find(std::string("\x06late", 5)), std::string::npos) << "the load's checkpoint record";
+    ASSERT_GE(KivGetLevelFrame(1), 0);
+
+    // Played back in a run where "late" is asked for again but not there yet.
+    KivLoadAnimation("", "_level1");
+    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kFrameMs, ~0u, 8);
+    Render(1000);  // the render side lets go of the old tree
+    ASSERT_EQ(KivGetLevelFrame(1), -1);
+    ASSERT_EQ(GetTargetSim()->GetLoader()->FindByName("late"), nullptr);
+    KivLoadAnimation("late", "_level1");
+    KivStartSavedInputPlayback(stream.data(), static_cast<int32_t>(stream.size()));
+    for (int i = 0; i < 60 || (i < 500 && pending->count("late") == 0); ++i) KivUpdate(1, ~0u, 8);
+    EXPECT_TRUE(KivIsSavedInputPlaying()) << "waits for the recorded load";
+    EXPECT_EQ(KivGetLevelFrame(1), -1);
+    EXPECT_EQ(QueuedInputs(), 0) << "the key after the load waits too";
+    KivMovieBuilder again = ThreeFrames();
+    Deliver("late", again);
+    for (int i = 0; i < 200 && KivIsSavedInputPlaying(); ++i) KivUpdate(1, ~0u, 8);
+    EXPECT_FALSE(KivIsSavedInputPlaying());
+    EXPECT_GE(KivGetLevelFrame(1), 0) << "placed once it came";
+    if (KivIsSavedInputPlaying()) KivStopSavedInputPlayback();
+}
+
 TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
     expectNoReports = false;
     KivMovieBuilder movie = ThreeFrames();
@@ -318,6 +364,30 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
 }  // namespace
 
 namespace {
+
+TEST_F(StageTest, AClipLeavingTheTimelineDropsTheLinkOfTheMovieLoadingIntoIt) {
+    KivMovieBuilder host;
+    host.SetFrameDuration(kFrameMs);
+    const int32_t holder = host.AddSprite({{}});
+    host.SetMainFrames({{host.PlaceControl(1, holder, "holder")}, {}, {host.RemoveControl(1)}});
+    Load("host", "_level0", host);
+    KivLinker* linker = GetTargetSim()->GetLinker();
+    ASSERT_NE(linker, nullptr);
+    const int32_t links = linker->GetLinkCount();
+    KivLoadAnimation("inner", "_level0.holder");
+    KivUpdate(0, ~0u, 8);
+    EXPECT_EQ(linker->GetLinkCount(), links + 1);
+    KivUpdate(2 * kFrameMs, ~0u, 8);  // frame 2 removes the holder
+    EXPECT_EQ(linker->GetLinkCount(), links);
+    // The movie arriving later goes nowhere.
+    KivMovieBuilder inner = ThreeFrames();
+    Deliver("inner", inner);
+    KivUpdate(kFrameMs, ~0u, 8);
+    EXPECT_EQ(linker->GetLinkCount(), links);
+    prints.clear();
+    KivDumpMovieClipTree(~0u);
+    EXPECT_FALSE(Printed("name=\"a\"/>")) << "the inner movie's shape was placed";
+}
 
 TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
     EXPECT_FALSE(KivHasRenderableContent());
