@@ -21,5 +21,9 @@ printf 'DejaVuSans.ttf\n' > "$bin/quibdata/fonts.txt"
 # Shape geometry is read in place: entries start on 16-byte boundaries.
 "$tools/zqbig" pack -a 16 "$bin/quibdata/main.big" "$staging" > /dev/null
 "$tools/locsample" "$bin/quibdata/loc"
+# The advertising kit's media: the ad manager starts when its service's folder
+# is there.
+rm -rf "$bin/quibdata/ads"
+cp -R "$top/tools/host_sample/ads" "$bin/quibdata/ads"
 # The release configuration also wants "extra.xml" in the data directory.
 printf '<?xml version="1.0"?>\n<extra/>\n' > "$bin/quibdata/extra.xml"
