@@ -208,6 +208,30 @@ bool StoreSelection(Dialog& dialog, int32_t box, uint32_t& index) {
   return true;
 }
 
+// The boxes whose selection is an index of the selection state, with the
+// value it stands for and the boxes that depend on it.
+struct SelectionBox {
+  int32_t box;
+  uint32_t DeviceSelection::*index;
+  void (*storeValue)(DeviceSelection& s, intptr_t itemData);
+  int32_t refillFirst, refillLast;  // 0: none
+};
+
+constexpr SelectionBox kSelectionBoxes[] = {
+    {kAdapterBox, &DeviceSelection::adapterIndex, nullptr, kDeviceTypeBox, kDisplayModeBox},
+    {kDeviceTypeBox, &DeviceSelection::deviceTypeIndex,
+     [](DeviceSelection& s, intptr_t v) { s.deviceType = static_cast<d3d9::D3DDEVTYPE>(v); }, kDisplayFormatBox,
+     kDepthStencilBox},
+    {kDisplayFormatBox, &DeviceSelection::adapterFormatIndex,
+     [](DeviceSelection& s, intptr_t v) { s.displayFormat = static_cast<d3d9::D3DFORMAT>(v); }, kBackBufferBox,
+     kDisplayModeBox},
+    {kBackBufferBox, &DeviceSelection::backBufferFormatIndex,
+     [](DeviceSelection& s, intptr_t v) { s.backBufferFormat = static_cast<d3d9::D3DFORMAT>(v); }, kDepthStencilBox,
+     kDisplayModeBox},
+    {kDepthStencilBox, &DeviceSelection::depthStencilFormatIndex,
+     [](DeviceSelection& s, intptr_t v) { s.depthStencilFormat = static_cast<d3d9::D3DFORMAT>(v); }, 0, 0},
+};
+
 intptr_t OnInit(Dialog& dialog) {
   DeviceSelection& s = GetDeviceSelection();
   const auto* context = static_cast<const DialogContext*>(dialog.GetContext());
@@ -231,6 +255,14 @@ intptr_t OnCommand(Dialog& dialog, int32_t control, int32_t notification) {
   DeviceSelection& s = GetDeviceSelection();
   const auto* context = static_cast<const DialogContext*>(dialog.GetContext());
   const bool selectionChange = notification == platform::kDialogNotifySelectionChange;
+  for (const SelectionBox& b : kSelectionBoxes) {
+    if (b.box != control) continue;
+    if (selectionChange && StoreSelection(dialog, b.box, s.*b.index)) {
+      if (b.storeValue) b.storeValue(s, dialog.ComboGetItemData(b.box, static_cast<int32_t>(s.*b.index)));
+      if (b.refillFirst != 0) RefillBoxes(dialog, b.refillFirst, b.refillLast);
+    }
+    return 1;
+  }
   switch (control) {
     case kCloseButton:
       if (notification == platform::kDialogNotifyClicked) dialog.EndDialog(1);
@@ -240,36 +272,6 @@ intptr_t OnCommand(Dialog& dialog, int32_t control, int32_t notification) {
       return 1;
     case kForgetButton:
       ForgetDeviceSelection();
-      return 1;
-    case kAdapterBox:
-      if (selectionChange && StoreSelection(dialog, kAdapterBox, s.adapterIndex))
-        RefillBoxes(dialog, kDeviceTypeBox, kDisplayModeBox);
-      return 1;
-    case kDeviceTypeBox:
-      if (selectionChange && StoreSelection(dialog, kDeviceTypeBox, s.deviceTypeIndex)) {
-        s.deviceType = static_cast<d3d9::D3DDEVTYPE>(
-            dialog.ComboGetItemData(kDeviceTypeBox, static_cast<int32_t>(s.deviceTypeIndex)));
-        RefillBoxes(dialog, kDisplayFormatBox, kDepthStencilBox);
-      }
-      return 1;
-    case kDisplayFormatBox:
-      if (selectionChange && StoreSelection(dialog, kDisplayFormatBox, s.adapterFormatIndex)) {
-        s.displayFormat = static_cast<d3d9::D3DFORMAT>(
-            dialog.ComboGetItemData(kDisplayFormatBox, static_cast<int32_t>(s.adapterFormatIndex)));
-        RefillBoxes(dialog, kBackBufferBox, kDisplayModeBox);
-      }
-      return 1;
-    case kBackBufferBox:
-      if (selectionChange && StoreSelection(dialog, kBackBufferBox, s.backBufferFormatIndex)) {
-        s.backBufferFormat = static_cast<d3d9::D3DFORMAT>(
-            dialog.ComboGetItemData(kBackBufferBox, static_cast<int32_t>(s.backBufferFormatIndex)));
-        RefillBoxes(dialog, kDepthStencilBox, kDisplayModeBox);
-      }
-      return 1;
-    case kDepthStencilBox:
-      if (selectionChange && StoreSelection(dialog, kDepthStencilBox, s.depthStencilFormatIndex))
-        s.depthStencilFormat = static_cast<d3d9::D3DFORMAT>(
-            dialog.ComboGetItemData(kDepthStencilBox, static_cast<int32_t>(s.depthStencilFormatIndex)));
       return 1;
     case kDisplayModeBox:
       if (selectionChange) {
