@@ -339,6 +339,9 @@ void AdManagerAbstract::Shutdown() {
     AdPrint("AdManagerAbstract::Shutdown: Shutting down element pool");
     DestroyElementPool();
     AdPrint("AdManagerAbstract::Shutdown: Shutdown of element pool complete");
+    // The zone map's copy goes back while its memory manager still serves:
+    // both are process-wide and the manager may be destroyed first at exit.
+    m_ZoneMap.Clear();
     ClientShutdown();
     AdManagerMemoryManagerConcrete::GetInstance().Shutdown();
 }

@@ -25,5 +25,9 @@ printf 'DejaVuSans.ttf\n' > "$bin/quibdata/fonts.txt"
 # The movie the main menu imports from.
 "$tools/zqbig" pack -a 16 "$bin/quibdata/lib.big" "$staging/lib" > /dev/null
 "$tools/locsample" "$bin/quibdata/loc"
+# The advertising kit's media: the ad manager starts when its service's folder
+# is there.
+rm -rf "$bin/quibdata/ads"
+cp -R "$top/tools/host_sample/ads" "$bin/quibdata/ads"
 # The release configuration also wants "extra.xml" in the data directory.
 printf '<?xml version="1.0"?>\n<extra/>\n' > "$bin/quibdata/extra.xml"

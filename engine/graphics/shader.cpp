@@ -7,6 +7,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/object_ref.h"
 
 namespace qv::graphics {
 
@@ -25,6 +26,8 @@ Shader* Shader::Release() {
     if (m_refCount <= 0) return this;
     if (--m_refCount == 0) {
         ShaderManager::RemoveShader(m_id);
+        // Compiled states that named it now resolve to null.
+        ObjectRef::Forget(this);
         const int32_t deformation = m_deformation;
         *this = Shader();
         m_deformation = deformation;

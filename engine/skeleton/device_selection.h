@@ -1,15 +1,15 @@
 // The device selection: which adapter, device type, formats and display mode
 // the graphics device starts with, kept for the whole process and stored
-// under the user's registry key between runs. The selection dialog of the
-// original platform is not part of this library; without it the built-in
-// defaults and the information block decide, and the stored values are
-// loaded, saved and forgotten through these operations.
+// under the user's registry key between runs. The selection dialog edits it
+// when a dialog presenter can show it (platform/dialog); without one the
+// built-in defaults and the information block decide.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/graphics/adapter_info.h"
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/window/window.h"
 
 namespace sk::detail {
 
@@ -48,6 +48,14 @@ void LoadDeviceSelection(const qv::graphics::D3D9AdapterInfo& adapters);
 // Writes the fifteen values; a failed write deletes the key. True on success.
 bool SaveDeviceSelection(const qv::graphics::D3D9AdapterInfo& adapters);
 void ForgetDeviceSelection();
+
+// Shows the selection dialog over `owner`: loads the stored selection, lets
+// the user edit it and answers true when the dialog was closed with its
+// close button; false when it cannot be shown.
+bool RunDeviceSelectionDialog(const qv::graphics::D3D9AdapterInfo& adapters, platform::WindowHandle owner);
+// The names the dialog shows for device types and formats ("?" for others).
+const char* DeviceTypeName(d3d9::D3DDEVTYPE type);
+const char* FormatName(d3d9::D3DFORMAT format);
 
 // The first 60 Hz mode of the information block's size, searching the
 // selected adapter's display formats in order and each one's modes from the

@@ -1,6 +1,7 @@
 // The graphics half of the skeleton: start the core, the Direct3D object
 // and the device with parameters from the selection or the information
 // block; stop in reverse.
+#include "engine/core/debug/assert.h"
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/adapter_info.h"
 #include "engine/graphics/device.h"
@@ -12,14 +13,68 @@ namespace {
 
 using qv::graphics::Device;
 
-// The selection dialog is a resource of the host module on the original
-// platform; this library has none, so the block always decides.
-bool RunDeviceSelectionDialog(const qv::graphics::D3D9AdapterInfo&) { return false; }
-
 void MakePopupWindow(platform::WindowHandle window) {
   uint32_t style = platform::GetWindowStyle(window);
   style = (style & ~platform::kWindowStyleOverlapped) | platform::kWindowStylePopup;
   platform::SetWindowStyle(window, style);
+}
+
+// A windowed start on another adapter than the first moves the window onto
+// that adapter's monitor, by the corner of its work area.
+void PlaceWindowOnAdapterMonitor(platform::WindowHandle window, const qv::graphics::D3D9AdapterInfo& adapters,
+                                 uint32_t adapter) {
+  platform::MonitorArea area;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  if (adapter == 0 || !adapters.GetAdapterMonitor(adapter) ||
+      !platform::GetMonitorWorkArea(reinterpret_cast<uintptr_t>(adapters.GetAdapterMonitor(adapter)), &area) ||
+      !platform::GetWindowPosition(window, &left, &top) || !platform::GetClientSize(window, &width, &height))
+    return;
+  platform::SetWindowPlacement(window, left + area.left, top + area.top, width, height);
+}
+
+// The parameters of the dialog's selection.
+void ApplySelection(Device::Parameters& parameters, const qv::graphics::D3D9AdapterInfo& adapters,
+                    const SKAppInfo& info) {
+  const detail::DeviceSelection& s = detail::GetDeviceSelection();
+  if (!s.windowed) {
+    const auto& adapter = adapters.GetAdapter(s.adapterIndex);
+    if (s.adapterFormatIndex < adapter.numDisplayFormats &&
+        s.displayModeIndex < adapter.displayFormats[s.adapterFormatIndex].numModes) {
+      const d3d9::D3DDISPLAYMODE& mode = adapter.displayFormats[s.adapterFormatIndex].modes[s.displayModeIndex];
+      parameters.SetWidth(mode.Width);
+      parameters.SetHeight(mode.Height);
+      parameters.refreshRate = mode.RefreshRate;
+    }
+    parameters.fullScreen = 1;
+    MakePopupWindow(info.window);
+  } else {
+    int32_t width = 0, height = 0;
+    platform::GetClientSize(info.window, &width, &height);
+    parameters.SetWidth(static_cast<uint32_t>(width));
+    parameters.SetHeight(static_cast<uint32_t>(height));
+    parameters.refreshRate = 0;
+    uint32_t style = platform::GetWindowStyle(info.window) & ~platform::kWindowStylePopup;
+    if (info.parentWindow) {
+      QV_ASSERT_MSG(style & platform::kWindowStyleChild, "Skeleton suggests a child window but without the WS_CHILD style");
+      style &= ~platform::kWindowStyleOverlapped;
+    } else {
+      style |= platform::kWindowStyleOverlapped;
+    }
+    platform::SetWindowStyle(info.window, style);
+    PlaceWindowOnAdapterMonitor(info.window, adapters, s.adapterIndex);
+  }
+  parameters.adapter = s.adapterIndex;
+  parameters.deviceType = s.deviceType;
+  parameters.adapterFormat = s.displayFormat;
+  parameters.backBufferFormat = s.backBufferFormat;
+  parameters.depthStencilFormat = s.depthStencilFormat;
+  parameters.SetNumVSyncToWait(s.verticalSync ? 1 : 0);
+  parameters.softwareVertexProcessing = s.softwareVertexProcessing;
+  parameters.mixedVertexProcessing = s.mixedVertexProcessing;
+  parameters.enableMultithreadSafe = s.multithreaded;
+  Device::D3D9SetDumpHLSLSourceToFile(s.dumpHLSLSourceToFile != 0);
+  Device::D3D9SetOutputGeneratedShaderCode(s.outputGeneratedShaderCode != 0);
+  Device::D3D9SetOutputD3DDeviceCapsInfo(s.outputD3DDeviceCapsInfo != 0);
 }
 
 int32_t ResizeCallback(platform::WindowHandle window, int32_t width, int32_t height) {
@@ -40,8 +95,10 @@ int32_t SKGraphicsPreStart(Device::Parameters& parameters) {
   qv::graphics::D3D9AdapterInfo* adapters = qv::graphics::D3D9AdapterInfo::Initialize(memory, numAdapters);
 
   detail::DeviceSelection& selection = detail::GetDeviceSelection();
-  bool dialogRan = info->deviceSelection && adapters && RunDeviceSelectionDialog(*adapters);
-  if (!dialogRan) {
+  bool dialogRan = info->deviceSelection && adapters && detail::RunDeviceSelectionDialog(*adapters, info->window);
+  if (dialogRan) {
+    ApplySelection(parameters, *adapters, *info);
+  } else {
     if (!info->fullScreen) {
       parameters.SetWidth(static_cast<uint32_t>(info->width));
       parameters.SetHeight(static_cast<uint32_t>(info->height));

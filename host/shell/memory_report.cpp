@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/memory/memory_hooks.h"
+#include "engine/core/ref/ref_table.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/shell/shell.h"
 #include "platform/debug/debug_output.h"
@@ -20,6 +21,9 @@ void ReportAtExit() {
 #endif
 
 int32_t SKMemorySystemTerm() {
+  // The reference table keeps its storage for the whole process; by now no
+  // image holds a handle, and a block still live shows up as a leak.
+  qv::core::ref::RefTable::ReleaseStorage();
   const uint32_t blocks = QvGetDefaultHeapBlockCount();
   if (blocks == 0) return 1;
   char text[128];

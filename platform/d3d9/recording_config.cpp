@@ -156,6 +156,7 @@ RecordingAdapter MakePresetAdapter(CapsPreset preset, UINT index) {
     a.identifier.VendorId = 0x1234;
     a.identifier.DeviceId = 0x0100 + index;
     a.identifier.DeviceIdentifier = {0x5A51D3D9u, 0x0009, uint16_t(index), {1, 2, 3, 4, 5, 6, 7, 8}};
+    // The window layer reads monitor handles as 0x1000 + display index.
     a.monitor = reinterpret_cast<HMONITOR>(uintptr_t(0x1000 + index));
     a.desktopMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
     AddModes(a, D3DFMT_X8R8G8B8);

@@ -264,6 +264,25 @@ bool KillWindowTimer(WindowHandle window, int32_t id) {
   return true;
 }
 
+bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area) {
+  if (monitor < kMonitorHandleBase || !area) return false;
+  const uintptr_t display = monitor - kMonitorHandleBase;
+  wd::EnsureBackend();
+  if (wd::VideoUp()) {
+    SDL_Rect bounds;
+    const int count = SDL_GetNumVideoDisplays();
+    if (count < 0 || display >= static_cast<uintptr_t>(count) ||
+        SDL_GetDisplayUsableBounds(static_cast<int>(display), &bounds) != 0)
+      return false;
+    *area = MonitorArea{bounds.x, bounds.y, bounds.w, bounds.h};
+    return true;
+  }
+  if (display >= kHeadlessMonitors) return false;
+  constexpr int32_t kWidth = 1024, kHeight = 768;
+  *area = MonitorArea{static_cast<int32_t>(display) * kWidth, 0, kWidth, kHeight};
+  return true;
+}
+
 bool ShowErrorBox(const char* caption, const char* text) {
   if (!wd::VideoUp()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -133,6 +133,18 @@ void PostWindowMessage(const WindowMessage& message);
 void PostDropFiles(WindowHandle window, const char* const* paths, uint32_t count);
 void PostQuitMessage();
 
+// Monitors. A monitor handle is kMonitorHandleBase plus the index of its
+// display, the form the Direct3D stand-in reports for each adapter.
+constexpr uintptr_t kMonitorHandleBase = 0x1000;
+constexpr uint32_t kHeadlessMonitors = 4;
+struct MonitorArea {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+// The part of a monitor that windows may use: SDL's usable bounds of the
+// display; without video, kHeadlessMonitors monitors of 1024 x 768 side by
+// side. False when no such monitor exists.
+bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area);
+
 // Shows a modal error box; false when no display can show one.
 bool ShowErrorBox(const char* caption, const char* text);
 

@@ -5,9 +5,13 @@
 //
 //   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
 //               [--language CODE] [--verbose] [--events FILE] [--screenshot FILE]
+//               [--select-device]
 //
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
+// --select-device has the library show its graphics device selection as
+// text on the standard streams before the device starts (commands from the
+// terminal or a pipe; the end of the input starts with the selection).
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
 // Without --window the library opens its own window (SDL's dummy video
@@ -57,10 +61,12 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       config->language = argv[++i];
     } else if (!std::strcmp(a, "--verbose")) {
       config->verbose = true;
+    } else if (!std::strcmp(a, "--select-device")) {
+      config->selectDevice = true;
     } else {
       std::fprintf(stderr,
                    "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
-                   "[--verbose] [--events FILE] [--screenshot FILE]\n");
+                   "[--verbose] [--events FILE] [--screenshot FILE] [--select-device]\n");
       return false;
     }
   }
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The library reads its choice of graphics back end when it starts.
   if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
+  // The library's dialogs take the text form when one is asked for.
+  if (config.selectDevice) setenv("ZQ_DIALOGS", "text", 1);
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

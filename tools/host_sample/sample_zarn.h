@@ -20,6 +20,7 @@ struct SampleConfig {
   bool window = false;  // a real SDL window of the host instead of the library's own
   bool opengl = false;  // draw with the OpenGL back end instead of the recording one
   bool verbose = false;
+  bool selectDevice = false;  // show the device selection (text form) at start
 };
 
 class SampleZarn final : public IZarn {

@@ -279,4 +279,26 @@ uint32_t RefTable::GetNumBlocks() {
     return gLive.size;
 }
 
+bool RefTable::ReleaseStorage() {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gLive.size != 0) return false;
+    for (std::atomic<RefPage*>& entry : detail::gRefDirectory) {
+        RefPage* page = entry.exchange(nullptr, std::memory_order_acq_rel);
+        if (page == nullptr) continue;
+        for (uint32_t slot = 0; slot < kRefPageSlots; ++slot) {
+            page->address[slot].~atomic();
+            page->generation[slot].~atomic();
+        }
+        Allocator()->Free(page);
+    }
+    for (BlockArray* array : {&gLive, &gFree}) {
+        if (array->items != nullptr) Allocator()->Free(array->items);
+        *array = BlockArray{};
+    }
+    gNextUnused = 1;
+    gNumPages = 0;
+    gAllocator = nullptr;
+    return true;
+}
+
 }  // namespace qv::core::ref

@@ -103,6 +103,11 @@ class RefTable {
     // false when there is none.
     static bool FindBlock(RefHandle handle, RefBlock* out);
     static uint32_t GetNumBlocks();
+    // The end of the table's life: when no block is live, gives back its
+    // pages and lists and starts it afresh (generations restart at 0, so a
+    // handle kept past this may match again: only the process's end calls
+    // it). False, keeping everything, while a block lives.
+    static bool ReleaseStorage();
 
   private:
     static void* ReportStale(RefHandle handle);

@@ -4,6 +4,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "engine/font/font_globals.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
 #include "engine/graphics/shaders/shader_code.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
@@ -77,7 +78,11 @@ void* MakeShader(ShaderCode* code, uint32_t numItems, const ShaderStateMapping::
 }
 
 void Free(Compiled& compiled) {
-    if (compiled.shader != nullptr) FreeFontMem(compiled.shader);
+    if (compiled.shader != nullptr) {
+        // The font's compiled states name the shader by handle.
+        ObjectRef::Forget(compiled.shader);
+        FreeFontMem(compiled.shader);
+    }
     if (compiled.code != nullptr) {
         compiled.code->~ShaderCode();
         FreeFontMem(compiled.code);

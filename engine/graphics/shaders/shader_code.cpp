@@ -8,6 +8,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/vertex_descriptor.h"
 #include "platform/d3d9/d3d9_handles.h"
@@ -66,6 +67,11 @@ void ShaderCode::ConstructDriverObject() {
     } else if (m_type == VERTEX_SHADER) {
         ConstructVertexShader();
     }
+}
+
+ShaderCode::~ShaderCode() {
+    DestructDriverObject();
+    ObjectRef::Forget(this);
 }
 
 void ShaderCode::DestructDriverObject() {

@@ -27,7 +27,8 @@ class ShaderCode {
     // A size of 0 is taken from the stream.
     static ResourceDescriptor GetResourceDescriptor(const uint32_t* bytecode, uint32_t type, uint32_t size);
     static ShaderCode* Initialize(const Resource& resource, const uint32_t* bytecode, uint32_t type, uint32_t size);
-    ~ShaderCode() { DestructDriverObject(); }
+    // Also gives back the handle that packed records name it by.
+    ~ShaderCode();
 
     void ConstructDriverObject();
     void ConstructVertexShader();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/debug/assert.h"
+#include "host/framework/app/ad_service.h"
 #include "host/engineallocator/engine_allocator.h"
 #include "host/framework/app/game_states.h"
 #include "host/framework/app/screen_framework.h"
@@ -187,6 +188,14 @@ void App::Initialize() {
     activities->AddDisconnectObserver(m_pDisconnectForwarder);
   }
   SetNetworkGameStarter(StartNetworkGame);
+  {
+    // The advertising kit serves the screens at the game's display size.
+    unsigned width = 0, height = 0;
+    int unused = 0;
+    if (IZarn* zarn = GetZarnInterface()) zarn->GetDisplaySize(&width, &height, &unused);
+    // The viewer's stage is 640 x 480 when the game names no display.
+    StartAdService(static_cast<uint16_t>(width ? width : 640), static_cast<uint16_t>(height ? height : 480));
+  }
   m_pFirstState = new SplashState();
   m_pStateMachine->AddListener(this);
   m_pStateMachine->ChangeState(m_pFirstState);
@@ -216,6 +225,7 @@ void App::OnStateChanged(State* newState) {
 }
 
 int32_t App::Update() {
+  TickAdService();
   m_pStateMachine->Update();
   m_pProcessManager->Process();
   m_pFramework->FrameStep();
@@ -232,6 +242,8 @@ App::~App() {
     m_pFirstState = nullptr;
     m_pStateMachine->Shutdown();
   }
+  // After the states: leaving their zones needs the manager.
+  StopAdService();
   if (m_pFramework != nullptr) {
     m_pFramework->UnregisterAdaptors();
     m_pFramework->DestroyModelManager();

@@ -1,12 +1,18 @@
 #include "host/framework/app/game_states.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/random/random_generator.h"
+#include "host/framework/app/ad_service.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/editorial_feeds.h"
+#include "quib/content/image/image_concrete.h"
 #include "quib/core/base/game_facade.h"
+#include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 #include "host/framework/app_clock.h"
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
@@ -20,6 +26,21 @@ namespace Voro {
 
 namespace {
 void (*gDeveloperOptionsStarter)() = nullptr;
+
+// One line of a state's trace.
+void PrintStateLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintStateLine(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line - 1, format, args);
+  va_end(args);
+  std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+  platform::DebugOutput(line);
+}
+
+// The view state the splash states logged last: one value for all of them.
+std::atomic<int32_t> gSplashLoggedViewState{4};
 }  // namespace
 
 void SetDeveloperOptionsStarter(void (*starter)()) { gDeveloperOptionsStarter = starter; }
@@ -110,7 +131,136 @@ void LoadGameState::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t) {
 
 void InGameState::Enter() {
   m_bImageReady = false;
-  platform::DebugOutput("InGameState: no ad zone entered (the ad manager is not started)\n");
+  m_pAdManager = &GetAdManager();
+  m_pAdManager->ZoneEnter(kZone);
+  m_pAdManager->CreateAdElement(kElement, this, 0);
+}
+
+void InGameState::Exit() {
+  m_bImageReady = false;
+  if (m_pAdManager != nullptr) m_pAdManager->ZoneLeave(kZone);
+  m_pAdManager = nullptr;
+  m_pImage = nullptr;
+}
+
+bool InGameState::MediaDownloadComplete(AdManager::AdElement*, uint32_t, uint32_t, const void* data, uint32_t size) {
+  if (data == nullptr || size == 0 || size > kMediaSize) return true;
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  std::memcpy(m_Media, data, size);
+  m_uMediaSize = size;
+  m_bMediaArrived = true;
+  return true;
+}
+
+void InGameState::Update() {
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  if (!m_bMediaArrived) return;
+  m_bMediaArrived = false;
+  m_bImageReady = false;
+  m_pImage = nullptr;
+  if (Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy())
+    Quib::ImageConcrete::CreateFromBuffer(m_Media, m_uMediaSize, memory, m_pImage);
+  m_bImageReady = m_pImage != nullptr;
+  if (m_bImageReady)
+    PrintStateLine("InGameState: ad image %dx%d ready", m_pImage->GetWidth(), m_pImage->GetHeight());
+}
+
+bool InGameState::RenderItem(CustomRenderManagerQV45* renderManager, const char* type, const char*, void* hostData,
+                             const char*, int, int) {
+  if (!m_bImageReady || renderManager == nullptr || type == nullptr || std::strcmp(type, "_massive") != 0)
+    return false;
+  renderManager->RenderImage(hostData, m_pImage.Get(), false);
+  return true;
+}
+
+void SplashState::Enter() {
+  m_bEntered = true;
+  AdManager::AdManagerAbstract& manager = GetAdManager();
+  manager.ZoneEnter(kZone);
+  for (uint32_t i = 0; i < kNumImages; ++i) manager.CreateAdElement(kElements[i], this, i);
+}
+
+void SplashState::Exit() {
+  if (!m_bEntered) return;
+  m_bEntered = false;
+  GetAdManager().ZoneLeave(kZone);
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  for (SplashImage& image : m_Images) image.image = nullptr;
+}
+
+SplashState::Entry* SplashState::FindEntry(uint32_t key) {
+  if (key == 0) return nullptr;
+  for (Entry& entry : m_Entries)
+    if (entry.key == key) return &entry;
+  return nullptr;
+}
+
+SplashState::Entry* SplashState::AddEntry(uint32_t key, const void* data, uint32_t size) {
+  if (key == 0 || FindEntry(key) != nullptr) return nullptr;
+  for (Entry& entry : m_Entries) {
+    if (entry.key != 0) continue;
+    entry.key = key;
+    entry.size = std::min(size, kEntrySize);
+    if (data != nullptr) std::memcpy(entry.data, data, entry.size);
+    return &entry;
+  }
+  return nullptr;
+}
+
+bool SplashState::MediaDownloadComplete(AdManager::AdElement*, uint32_t context, uint32_t, const void* data,
+                                        uint32_t size) {
+  if (context >= kNumImages || data == nullptr || size == 0) return true;
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  if (AddEntry(context + 1, data, size) != nullptr) m_bDataReady = true;
+  return true;
+}
+
+void SplashState::Update() {
+  if (!m_bDataReady || !m_bAllLoaded) return;
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy();
+  for (uint32_t i = 0; i < kNumImages; ++i) {
+    SplashImage& image = m_Images[i];
+    const Entry* entry = FindEntry(i + 1);
+    if (image.state != kPending || entry == nullptr) continue;
+    if (memory != nullptr) Quib::ImageConcrete::CreateFromBuffer(entry->data, entry->size, memory, image.image);
+    if (image.image != nullptr) {
+      image.state = kLoaded;
+      PrintStateLine("SplashState: image [%u] %s loaded, %dx%d", i, kElements[i], image.image->GetWidth(),
+                     image.image->GetHeight());
+    } else {
+      image.state = kFailed;
+      m_bAllLoaded = false;
+      PrintStateLine("SplashState: image [%u] %s cannot be decoded", i, kElements[i]);
+    }
+  }
+  m_bDataReady = false;
+}
+
+SplashState::LoadState SplashState::GetLoadState(uint32_t image) {
+  Vy::Thread::ScopedLock lock(&m_Mutex);
+  return image < kNumImages ? m_Images[image].state : kFailed;
+}
+
+void SplashState::AdElementGetImpressionInfo(AdManager::AdElement* element, uint32_t image,
+                                             AdManager::AdElementViewInfo* info) {
+  int32_t viewState = element != nullptr ? element->GetViewState() : 0;
+  {
+    Vy::Thread::ScopedLock lock(&m_Mutex);
+    const bool showing = image < kNumImages && (m_Images[image].state == kLoaded || m_Images[image].state == kShown);
+    if (showing && info != nullptr) {
+      Quib::Image* picture = m_Images[image].image.Get();
+      info->fValue = 1.0f;
+      info->iValue = picture->GetWidth() * picture->GetHeight();
+      info->uVisible = 1;
+    } else {
+      viewState = 0;
+    }
+  }
+  const int32_t logged = gSplashLoggedViewState.exchange(viewState);
+  if (logged != viewState)
+    PrintStateLine("SplashState::AdElementGetImpressionInfo: Image [%d] transitioning from view states [%d --> %d]",
+                   static_cast<int>(image), logged, viewState);
 }
 
 void ShutdownState::Enter() {

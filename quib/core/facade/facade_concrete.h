@@ -32,8 +32,13 @@ class FacadeConcrete final : public Facade,
   public:
     static constexpr uint32_t kUserNameSize = 20;
     static constexpr uint32_t kPasswordSize = 20;
+#if ZQ_ZARN_RELEASE_REVISION
+    static constexpr uint32_t kPersonaSize = 20;
+    static constexpr uint32_t kLocalitySize = 36;
+#else
     static constexpr uint32_t kPersonaSize = 16;
     static constexpr uint32_t kLocalitySize = 16;
+#endif
     static constexpr uint32_t kServerFormVersionSize = 32;
     static constexpr uint32_t kServerFormUrlSize = 256;
     static constexpr uint32_t kLobbyServerAddressSize = 33;

@@ -12,6 +12,7 @@
 #include "engine/arena/format/arena_format.h"
 #include "engine/bittable/bit_table.h"
 #include "engine/imageoperate/image_arena_record.h"
+#include "engine/core/ref/ref_table.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/app/app.h"
@@ -244,6 +245,8 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   EXPECT_EQ(voro->Deinitialize(), 1);
   EXPECT_FALSE(qv::graphics::Device::IsStarted());
   EXPECT_EQ(backend_.LiveObjects(), 0);
+  // Nothing keeps the reference table, so its storage goes at the end.
+  EXPECT_EQ(qv::core::ref::RefTable::GetNumBlocks(), 0u);
   std::remove(mainBig.c_str());
   rmdir(data.c_str());
 

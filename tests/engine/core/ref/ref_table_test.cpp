@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/core/memory/memory_hooks.h"
 #include "engine/core/ref/ref32.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -132,6 +133,28 @@ TEST(RefTable, MisuseIsRefused) {
     EXPECT_FALSE(RefTable::Set(first, &owner)) << "a handle of no live block";
     EXPECT_FALSE(RefTable::Set(kNullRef, &owner));
     EXPECT_EQ(capture.asserts.size(), 4u);
+}
+
+TEST(RefTable, ItsStorageIsGivenBackOnlyWhenNoBlockLives) {
+    int object = 7;
+    const RefHandle handle = RefTable::AcquireBlock(5000, &object);  // two pages
+    ASSERT_TRUE(RefTable::Set(handle + 4500, &object));
+    EXPECT_FALSE(RefTable::ReleaseStorage());
+    EXPECT_EQ(RefTable::Resolve(handle + 4500), &object) << "a refused release keeps every slot";
+    ASSERT_TRUE(RefTable::ReleaseBlock(handle));
+
+    const uint32_t held = QvGetDefaultHeapBlockCount();
+    ASSERT_TRUE(RefTable::ReleaseStorage());
+    const uint32_t empty = QvGetDefaultHeapBlockCount();
+    EXPECT_LT(empty, held);
+    // The table starts afresh and gives back all it takes again.
+    const RefHandle again = RefTable::AcquireBlock(1, &object);
+    ASSERT_NE(again, kNullRef);
+    ASSERT_TRUE(RefTable::Set(again, &object));
+    EXPECT_EQ(RefTable::Resolve(again), &object);
+    ASSERT_TRUE(RefTable::ReleaseBlock(again));
+    ASSERT_TRUE(RefTable::ReleaseStorage());
+    EXPECT_EQ(QvGetDefaultHeapBlockCount(), empty);
 }
 
 }  // namespace

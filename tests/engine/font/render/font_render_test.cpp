@@ -11,6 +11,7 @@
 #include "engine/font/render/raster_texture.h"
 #include "engine/font/text_draw_list.h"
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/mesh.h"
@@ -187,6 +188,7 @@ TEST_F(FontRenderTest, GlyphsReachEveryPageFormatThroughTheImageLibrary) {
 TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
     // No shader set for the mappings: the states the product draws with.
     font::CompiledStateMgr::Release();
+    const uint32_t handlesBefore = qv::graphics::ObjectRef::NumHeld();
     font::CompiledStateMgr::SetShaderId(0, 0);
     font::CompiledStateMgr::SetShaderId(1, 0);
     font::CompiledStateMgr::Initialize();
@@ -208,7 +210,9 @@ TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
     EXPECT_EQ(l8.pixel->GetCode()->GetVersion(), 0xFFFF0101u);   // ps_1_1
     // L8 pages give coverage: the alpha is the luminance times the colour's.
     EXPECT_NE(std::string(font::FontPixelShaderText(0)).find("Out.color.w = page.y * In.color.w"), std::string::npos);
+    EXPECT_GT(qv::graphics::ObjectRef::NumHeld(), handlesBefore);
     font::CompiledStateMgr::Release();
+    EXPECT_EQ(qv::graphics::ObjectRef::NumHeld(), handlesBefore) << "the shaders and their code gave their handles back";
     font::CompiledStateMgr::SetShaderId(0, kFontShaderId);
     font::CompiledStateMgr::SetShaderId(1, kFontShaderId);
     font::CompiledStateMgr::Initialize();

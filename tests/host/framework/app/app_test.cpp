@@ -20,6 +20,7 @@
 #include "host/game/normal_field.h"
 #include "host/game/rewards.h"
 #include "host/online/telemetry.h"
+#include "quib/core/facade/facade_concrete.h"
 #include "quib/extensions/career/career_facade_concrete.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
@@ -69,6 +70,30 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_EQ(Voro::Util::Telemetry::GetInstance(), nullptr);
   EXPECT_FALSE(Voro::Localization::GetInstance().IsStarted());
   EXPECT_STREQ(App::GetBuildLabel(), "Local ( zarnquib )");
+}
+
+// A game that fills every credential buffer it is given to the last character.
+class FullCredentialsZarn final : public zqtest::QuietZarn {
+ public:
+  void GetPersona(char* b, int size) override { Fill(b, size, 'p'); }
+  void GetLocality(char* b, int size) override { Fill(b, size, 'l'); }
+
+ private:
+  static void Fill(char* b, int size, char c) {
+    for (int i = 0; i + 1 < size; ++i) b[i] = c;
+    b[size - 1] = '\0';
+  }
+};
+
+TEST_F(AppTest, TheSdkFacadeKeepsTheWholePersonaAndLocalityOfTheGamesInterfaceRevision) {
+  FullCredentialsZarn game;
+  Voro::SetZarnInterface(&game);
+  App::Create();
+  auto* facade = static_cast<Quib::FacadeConcrete*>(Quib::Facade::GetInstance());
+  ASSERT_NE(facade, nullptr);
+  EXPECT_EQ(std::string(facade->GetUserPersona()), std::string(zarn::kPersonaSize - 1, 'p'));
+  EXPECT_EQ(std::string(facade->GetUserLocality()), std::string(zarn::kLocalitySize - 1, 'l'));
+  App::Destroy();
 }
 
 TEST_F(AppTest, IntroEndsThirtyUpdatesAfterItsStartRequest) {
