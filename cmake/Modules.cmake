@@ -6,7 +6,7 @@
 #       default to the folder's *.cpp and *.c. Modules outside pellnet/ and
 #       tools/ are linked whole into libzarnquib.so.
 #   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED] [LOCK resource])
-#       One GoogleTest program per folder, every TEST registered with CTest.
+#       One GoogleTest program per folder, one CTest test running all its cases.
 #       THREADED suites are also built and run under ThreadSanitizer; the
 #       cases of a LOCK suite never run beside another holder of the lock.
 #   zq_bench([NAME n] [SOURCES ...] [DEPS ...])
@@ -56,6 +56,62 @@ endif()
 
 add_custom_target(zq_threaded_tests)
 
+# Unity batches: a target's C++ sources are compiled a few at a time as one
+# translation unit, which parses the shared headers (GoogleTest, the engine's
+# own) once per batch instead of once per file. The batch files include the
+# sources by their path from the top of the tree, so they read the same in
+# every checkout and compiler caches hit across clones. A source that cannot
+# share a translation unit is named in cmake/unity_alone.txt.
+option(ZQ_UNITY "Compile each target's C++ sources in batches" ON)
+set(ZQ_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_alone.txt zq_unity_alone REGEX "^[^#]")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/cmake/unity_alone.txt)
+
+function(zq_unity_sources out target)
+  if(NOT ZQ_UNITY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    if(NOT abs MATCHES "\\.cpp$" OR rel MATCHES "^\\.\\./" OR rel IN_LIST zq_unity_alone)
+      list(APPEND result ${abs})
+      continue()
+    endif()
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL ZQ_UNITY_BATCH)
+      zq_write_unity_batch(file ${target} ${index} "${batch}")
+      list(APPEND result ${file})
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 1)
+    zq_write_unity_batch(file ${target} ${index} "${batch}")
+    list(APPEND result ${file})
+  elseif(count EQUAL 1)
+    string(REGEX REPLACE "^#include \"([^\"]+)\"\n$" "\\1" rel "${batch}")
+    list(APPEND result ${CMAKE_SOURCE_DIR}/${rel})
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Rewrites a batch file only when its text changes, so a reconfigure does not
+# rebuild it.
+function(zq_write_unity_batch out target index text)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_${index}.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 function(zq_folder_name out prefix)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^(tests|bench|fuzz)/" "" rel "${rel}")
@@ -76,6 +132,7 @@ function(zq_module)
   if(NOT M_SOURCES)
     zq_default_sources(M_SOURCES)
   endif()
+  zq_unity_sources(M_SOURCES ${M_NAME} ${M_SOURCES})
   if(M_SHARED)
     add_library(${M_NAME} SHARED ${M_SOURCES})
   elseif(M_SOURCES)
@@ -107,28 +164,29 @@ function(zq_test)
     zq_default_sources(T_SOURCES)
   endif()
   find_package(GTest REQUIRED)
+  zq_unity_sources(T_SOURCES ${T_NAME} ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zq_options ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # One label per suite: gtest_discover_tests flattens a list value, so a
-  # second label would be read as a property name.
   set(label unit)
   if(T_THREADED)
     set(label threaded)
     add_dependencies(zq_threaded_tests ${T_NAME})
   endif()
-  # LOCK names a resource the suite's cases share across processes (a file
-  # beside the programs): ctest runs no two holders of it at once.
+  # LOCK names a resource the suite shares with others across processes (a
+  # file beside the programs): ctest runs no two holders of it at once.
   set(lock "")
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${T_NAME}
+  # One CTest test per program: every case runs in one process, so the
+  # program starts (and, under the sanitizers, maps its shadow memory) once,
+  # not once per case. `bin/test_x --gtest_filter=...` runs single cases.
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               ${lock})
+    LABELS ${label}
+    ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ${lock})
 endfunction()
 
 function(zq_bench)
@@ -143,6 +201,7 @@ function(zq_bench)
     zq_default_sources(B_SOURCES)
   endif()
   find_package(benchmark REQUIRED)
+  zq_unity_sources(B_SOURCES ${B_NAME} ${B_SOURCES})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE zq_options ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
@@ -179,6 +238,7 @@ function(zq_tool)
   if(NOT X_SOURCES)
     zq_default_sources(X_SOURCES)
   endif()
+  zq_unity_sources(X_SOURCES ${X_NAME} ${X_SOURCES})
   add_executable(${X_NAME} ${X_SOURCES})
   target_link_libraries(${X_NAME} PRIVATE zq_options ${X_DEPS})
 endfunction()
