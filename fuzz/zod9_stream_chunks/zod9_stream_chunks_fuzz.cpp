@@ -42,7 +42,7 @@ void FreeFrames(int, int, int) {}
 int PacketHandle(int) { return 0; }
 int SampleChannel(int voice) { return voice; }
 int MasterVoice(int voice) { return voice; }
-const Zod9::PacketSource kSource = {&Get, &FreeFrames, &PacketHandle, &SampleChannel, &MasterVoice};
+const Zod9::PacketSource kSource = {&Get, &FreeFrames, &PacketHandle, &SampleChannel, &MasterVoice, nullptr};
 
 }  // namespace
 
