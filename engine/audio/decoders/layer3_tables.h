@@ -13,9 +13,10 @@ constexpr int kSubbands = 32;
 constexpr int kSlots = 18;
 
 // Band boundaries by band row: rows 0-2 are 22050, 24000 and 16000 Hz,
-// rows 3-5 are 44100, 48000 and 32000 Hz.
-extern const int16_t kLongBands[6][23];
-extern const int16_t kShortBands[6][14];
+// rows 3-5 are 44100, 48000 and 32000 Hz, rows 6-8 (MPEG-2.5, for the
+// decoders that take it) 11025, 12000 and 8000 Hz.
+extern const int16_t kLongBands[9][23];
+extern const int16_t kShortBands[9][14];
 extern const uint8_t kSlen[2][16];
 extern const uint8_t kPretab[22];
 extern const uint8_t kScaleFactorPartitions[6][3][4];
