@@ -205,7 +205,9 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
     const int32_t end = part2Start + gi.part2_3_length;
     int region1 = 576, region2 = 576;
     if (gi.IsShort()) {
-        region1 = 36;
+        // The first region ends with the third short band of every window:
+        // 36 lines, but 72 at 8000 Hz, whose short bands are twice as wide.
+        region1 = 3 * kShortBands[bandRow][3];
     } else {
         const int r1 = gi.region0_count + 1, r2 = gi.region0_count + gi.region1_count + 2;
         region1 = kLongBands[bandRow][r1 > 22 ? 22 : r1];
