@@ -67,11 +67,11 @@ BENCHMARK(BM_LegacyLayer3)->Arg(0)->Arg(1)->ArgNames({"s16"})->Unit(benchmark::k
 void BM_PeerLayer3(benchmark::State& state) {
     const std::vector<uint8_t>& stream = Stream();
     int64_t samples = 0;
-    for (auto _ : state) {
-        const std::vector<std::vector<float>> out = zqmp3::PeerDecode(stream, 2);
-        samples += int64_t(out[0].size());
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        zqmp3::PeerDecodeFrames(stream, [&](const AVFrame& frame) {
+            samples += frame.nb_samples;
+            benchmark::DoNotOptimize(frame.data[0]);
+        });
     state.SetItemsProcessed(samples);
 }
 BENCHMARK(BM_PeerLayer3)->Unit(benchmark::kMillisecond);

@@ -97,7 +97,7 @@ void Fill(Tables& t) {
     for (int k = 0; k < 6; ++k)
         for (int i = 0; i < 12; ++i) t.imdctCos12[k][i] = float(std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * k + 1)));
     for (int q = 0; q < 32; ++q)
-        for (int k = 0; k < 32; ++k) t.dctCos[q][k] = float(std::cos(q * (2 * k + 1) * kPi / 64.0));
+        for (int k = 0; k < 32; ++k) t.dctCosT[k][q] = t.dctCos[q][k] = float(std::cos(q * (2 * k + 1) * kPi / 64.0));
     for (int p = 0; p < 512; ++p) {
         const int32_t d = p <= 256 ? kSynthesisWindowHalf[p] : kSynthesisWindowHalf[512 - p] * WindowSign(512 - p) * WindowSign(p);
         t.window[p] = float(d) * 0.5f;

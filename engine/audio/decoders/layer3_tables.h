@@ -39,6 +39,7 @@ struct Tables {
     float imdctCos36[18][36];      // cos(pi / 72 (2i + 1 + 18)(2k + 1)), [k][i]
     float imdctCos12[6][12];
     float dctCos[32][32];          // cos(q (2k + 1) pi / 64), [q][k]
+    alignas(16) float dctCosT[32][32];  // the same, [k][q], for the four-wide form
     float window[512];             // D x 32768 in steps of 0.5
     int16_t window16[512];         // about D x 16384
     int16_t dctEven[16][16];       // 16384 cos((2k + 1) r pi / 32)

@@ -79,24 +79,22 @@ inline int FrameLength(const uint8_t* p, size_t left) {
     return (version == 3 ? 144000 : 72000) * kbps / kRates[row][rateCode] + padding;
 }
 
-// The peer's decoding, per channel on the 16-bit scale.
-inline std::vector<std::vector<float>> PeerDecode(const std::vector<uint8_t>& stream, int channels) {
-    std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+// The peer's decoding of every frame of `stream`: `sink` receives each
+// decoded AVFrame (planar floats, full scale 1.0).
+template <typename Sink>
+void PeerDecodeFrames(const std::vector<uint8_t>& stream, Sink sink) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
-    if (codec == nullptr) return out;
+    if (codec == nullptr) return;
     AVCodecContext* context = avcodec_alloc_context3(codec);
     if (avcodec_open2(context, codec, nullptr) != 0) {
         avcodec_free_context(&context);
-        return out;
+        return;
     }
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     auto drain = [&] {
         while (avcodec_receive_frame(context, frame) == 0) {
-            for (int c = 0; c < channels && c < frame->ch_layout.nb_channels; ++c) {
-                const auto* plane = reinterpret_cast<const float*>(frame->data[c]);
-                for (int i = 0; i < frame->nb_samples; ++i) out[size_t(c)].push_back(plane[i] * 32768.0f);
-            }
+            sink(*frame);
             av_frame_unref(frame);
         }
     };
@@ -114,6 +112,17 @@ inline std::vector<std::vector<float>> PeerDecode(const std::vector<uint8_t>& st
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&context);
+}
+
+// The peer's decoding, per channel on the 16-bit scale.
+inline std::vector<std::vector<float>> PeerDecode(const std::vector<uint8_t>& stream, int channels) {
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+    PeerDecodeFrames(stream, [&](const AVFrame& frame) {
+        for (int c = 0; c < channels && c < frame.ch_layout.nb_channels; ++c) {
+            const auto* plane = reinterpret_cast<const float*>(frame.data[c]);
+            for (int i = 0; i < frame.nb_samples; ++i) out[size_t(c)].push_back(plane[i] * 32768.0f);
+        }
+    });
     return out;
 }
 
