@@ -257,7 +257,10 @@ class MovieSoundTest : public MoviePlayerTest {
   }
   void TearDown() override {
     MoviePlayerTest::TearDown();
-    platform::dsound::Configure(platform::dsound::DeviceOptions{});
+    // Back to the null sink the other tests of this program play into.
+    platform::dsound::DeviceOptions null;
+    null.sink = platform::dsound::Sink::kNull;
+    platform::dsound::Configure(null);
     std::remove(wavPath.c_str());
   }
 
