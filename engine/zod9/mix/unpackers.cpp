@@ -84,17 +84,25 @@ struct XaPacketNode {
     uint8_t channel;
 };
 
-// One MPEG decoder for both voices of a stereo sample: the first channel's
-// voice decodes both channels and leaves the second in the right-channel
-// buffer, from which the second channel's voice copies.
-struct MpegShared {
-    CMpegL3DecF* decoder;
+// One MPEG or VyLayer3 decoder for both voices of a stereo sample: the
+// first channel's voice decodes both channels and leaves the second in the
+// right-channel buffer, from which the second channel's voice copies. The
+// one-shot VyLayer3 record also keeps the sample's position, so that both
+// voices end together.
+template <class Decoder>
+struct SharedDecode {
+    Decoder* decoder;
     float* right;
     int32_t capacity;
     uint16_t write;
     uint16_t read;
     int32_t references;
+    int32_t position;
+    int32_t total;
+    uint8_t channels;
 };
+using MpegShared = SharedDecode<CMpegL3DecF>;
+using VyShared = SharedDecode<CVyLayer3DecF>;
 
 struct MpegPacketNode {
     SNDFILTERSTATE h;
@@ -139,22 +147,6 @@ struct MtPacketNode {
     int32_t handle;
     int32_t taken;
     uint8_t channel;
-};
-
-// VyLayer3 decodes every channel of a granule at once: as for MPEG, the two
-// voices of a stereo sample share one decoder and the second copies what
-// the first left in the right-channel buffer. The one-shot record also
-// keeps the sample's position, so both voices end together.
-struct VyShared {
-    CVyLayer3DecF* decoder;
-    float* right;
-    int32_t capacity;
-    uint16_t write;
-    uint16_t read;
-    int32_t references;
-    int32_t position;
-    int32_t total;
-    uint8_t channels;
 };
 
 struct VyNode {
@@ -498,12 +490,11 @@ VyShared* TakeVyShared(int kind, int channels, int port, const char* tag) {
     return shared;
 }
 
-bool DecodesForBoth(int channels, int port) { return channels != 2 || port == 0; }
-
 // n samples for one voice: decoded (the stereo port-0 voice leaving the
 // second channel in the right-channel buffer) or, for the stereo port-1
 // voice, copied from it. Zeros where the data ran out.
-int ProduceVy(VyShared* shared, int channels, int port, float* target, int n, const char* growTag) {
+template <class Decoder>
+int ProduceShared(SharedDecode<Decoder>* shared, int channels, int port, float* target, int n, const char* growTag) {
     const bool stereo = channels == 2;
     if (stereo && port == 1) {
         const int ready = shared->write - shared->read;
@@ -590,6 +581,46 @@ int VyPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     FindPacketPlayer(r->voice, &node->handle, &node->port);
     node->shared = TakeVyShared(2, r->channels, node->port, "vylayer3pdecode");
     return node->shared != nullptr ? 0 : -1;
+}
+
+// The packet members of the two shared-decoder codecs: the port-0 voice (or
+// every voice of a sample that is not stereo) gives each packet to the
+// decoder, resetting it unless the packet continues the previous one.
+template <class Node>
+int UnpackSharedPackets(Node* node, int frames, float* out, const char* invalidData, const char* badCount,
+                        const char* growTag) {
+    ReleaseTaken(node->handle, node->port, &node->taken);
+    auto* shared = node->shared;
+    if (shared == nullptr) return 0;
+    const bool decodes = node->channels != 2 || node->port == 0;
+    int done = 0;
+    while (done < frames) {
+        if (node->position >= node->count) {
+            int continuation = 0;
+            int bytes = kUnboundedPacketBytes;
+            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation, &bytes);
+            if (next == nullptr) {
+                if (done > 0) ZeroFill(out, done, frames);
+                break;
+            }
+            if (decodes && shared->decoder != nullptr) {
+                if (continuation == 0) shared->decoder->Reset();
+                if (next == NoChannelData() ||
+                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), bytes, node->count) < 0)
+                    SND_REPORT("%s", invalidData);
+            }
+            node->position = 0;
+        }
+        int n = node->count - node->position;
+        if (n < 0) SND_REPORT(badCount, n);
+        if (n > frames - done) n = frames - done;
+        if (n <= 0) break;
+        node->position += n;
+        node->taken += n;
+        ProduceShared(shared, node->channels, node->port, out + done, n, growTag);
+        done += n;
+    }
+    return node->taken;
 }
 
 }  // namespace
@@ -697,7 +728,7 @@ int SFILTER_unpackvylayer3(SNDFILTERSTATE* h, int frames, float*, float* out, in
     const int left = shared->total - shared->position;
     const int n = frames < left ? frames : left;
     const int channels = shared->channels;
-    ProduceVy(shared, channels, h->port, out, n, "VyLayer3 RightBuf");
+    ProduceShared(shared, channels, h->port, out, n, "VyLayer3 RightBuf");
     // The position is the sample's: in stereo the second voice moves it, so
     // that both voices end in the same slice.
     if (channels != 2 || h->port == 1) shared->position += n;
@@ -714,7 +745,7 @@ int SFILTER_unpackvylayer3l(SNDFILTERSTATE* h, int frames, float*, float* out, i
         return frames;
     }
     if (node->channels == 2 && h->port == 1) {
-        ProduceVy(shared, 2, 1, out, frames, "VyLayer3L RightBuf");
+        ProduceShared(shared, 2, 1, out, frames, "VyLayer3L RightBuf");
         node->position += frames;
         return frames;
     }
@@ -722,7 +753,7 @@ int SFILTER_unpackvylayer3l(SNDFILTERSTATE* h, int frames, float*, float* out, i
     int emptyRestarts = 0;
     while (done < frames) {
         const int want = frames - done;
-        const int got = ProduceVy(shared, node->channels, h->port, out + done, want, "VyLayer3L RightBuf");
+        const int got = ProduceShared(shared, node->channels, h->port, out + done, want, "VyLayer3L RightBuf");
         node->position += got;
         if (got >= want) break;
         // The piece's zero tail stays only if the loop cannot fill it: the
@@ -740,39 +771,9 @@ int SFILTER_unpackvylayer3l(SNDFILTERSTATE* h, int frames, float*, float* out, i
 }
 
 int SFILTER_unpackvylayer3p(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
-    auto* node = reinterpret_cast<VyPacketNode*>(h);
-    ReleaseTaken(node->handle, node->port, &node->taken);
-    VyShared* shared = node->shared;
-    if (shared == nullptr) return 0;
-    const bool decodes = DecodesForBoth(node->channels, node->port);
-    int done = 0;
-    while (done < frames) {
-        if (node->position >= node->count) {
-            int continuation = 0;
-            int bytes = kUnboundedPacketBytes;
-            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation, &bytes);
-            if (next == nullptr) {
-                if (done > 0) ZeroFill(out, done, frames);
-                break;
-            }
-            if (decodes && shared->decoder != nullptr) {
-                if (continuation == 0) shared->decoder->Reset();
-                if (next == NoChannelData() ||
-                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), bytes, node->count) < 0)
-                    SND_REPORT("SNDSTRM_queue... - INTERNAL ERROR, INVALID VYLAYER3 DATA.\n");
-            }
-            node->position = 0;
-        }
-        int n = node->count - node->position;
-        if (n < 0) SND_REPORT("SFILTER_unpackvylayer3p - INTERNAL ERROR, maxframes = %i.\n", n);
-        if (n > frames - done) n = frames - done;
-        if (n <= 0) break;
-        node->position += n;
-        node->taken += n;
-        ProduceVy(shared, node->channels, node->port, out + done, n, "VyLayer3P RightBuf");
-        done += n;
-    }
-    return node->taken;
+    return UnpackSharedPackets(reinterpret_cast<VyPacketNode*>(h), frames, out,
+                               "SNDSTRM_queue... - INTERNAL ERROR, INVALID VYLAYER3 DATA.\n",
+                               "SFILTER_unpackvylayer3p - INTERNAL ERROR, maxframes = %i.\n", "VyLayer3P RightBuf");
 }
 
 int SFILTER_unpackpcmf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
@@ -970,65 +971,10 @@ int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
 
 int SFILTER_unpackmpegp(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     auto* node = reinterpret_cast<MpegPacketNode*>(h);
-    ReleaseTaken(node->handle, node->port, &node->taken);
-    MpegShared* shared = node->shared;
-    if (shared == nullptr) return 0;
-    const bool stereo = node->channels == 2;
-    const bool decodes = !stereo || node->port == 0;
-    if (decodes && frames > 1024) SND_REPORT("SFILTER_unpackmpegp - INTERNAL ERROR, REQUESTED TOO MANY FRAMES.\n");
-    int done = 0;
-    while (done < frames) {
-        if (node->position >= node->count) {
-            int continuation = 0;
-            int bytes = kUnboundedPacketBytes;
-            const void* next = NextPacket(node->handle, node->port, &node->count, &continuation, &bytes);
-            if (next == nullptr) {
-                if (done > 0) ZeroFill(out, done, frames);
-                break;
-            }
-            if (decodes && shared->decoder != nullptr) {
-                if (continuation == 0) shared->decoder->Reset();
-                if (next == NoChannelData() ||
-                    shared->decoder->SetInput(static_cast<const uint8_t*>(next), bytes, node->count) < 0)
-                    SND_REPORT("SNDSTRM_queue... - INTERNAL ERROR, INVALID MPEG DATA.\n");
-            }
-            node->position = 0;
-        }
-        int n = node->count - node->position;
-        if (n < 0) SND_REPORT("SFILTER_unpackmpegp - INTERNAL ERROR, maxframes = %i.\n", n);
-        if (n > frames - done) n = frames - done;
-        if (n <= 0) break;
-        node->position += n;
-        node->taken += n;
-        float* target = out + done;
-        if (stereo && node->port == 1) {
-            // Only what the first channel's voice has decoded is there to copy.
-            const int ready = shared->write - shared->read;
-            const int copied = n < ready ? n : (ready > 0 ? ready : 0);
-            if (copied > 0) std::memcpy(target, shared->right + shared->read, sizeof(float) * size_t(copied));
-            ZeroFill(target, copied, n);
-            shared->read = uint16_t(shared->read + copied);
-        } else {
-            float* right = nullptr;
-            if (stereo) {
-                void* buffer = shared->right;
-                if (SNDI_growarray("Layer3 RightBuf", &buffer, &shared->capacity, shared->write + frames,
-                                   int(sizeof(float))))
-                    shared->right = static_cast<float*>(buffer);
-                if (shared->capacity >= shared->write + n) right = shared->right + shared->write;
-            }
-            float* outputs[2] = {target, right};
-            const int got = shared->decoder != nullptr ? shared->decoder->Decode(outputs, n) : 0;
-            ZeroFill(target, got, n);
-            if (right != nullptr) {
-                ZeroFill(right, got, n);
-                shared->write = uint16_t(shared->write + n);
-            }
-        }
-        if (stereo && shared->write == shared->read) shared->write = shared->read = 0;
-        done += n;
-    }
-    return node->taken;
+    if (node->shared != nullptr && (node->channels != 2 || node->port == 0) && frames > 1024)
+        SND_REPORT("SFILTER_unpackmpegp - INTERNAL ERROR, REQUESTED TOO MANY FRAMES.\n");
+    return UnpackSharedPackets(node, frames, out, "SNDSTRM_queue... - INTERNAL ERROR, INVALID MPEG DATA.\n",
+                               "SFILTER_unpackmpegp - INTERNAL ERROR, maxframes = %i.\n", "Layer3 RightBuf");
 }
 
 int SNDI_codecrow(int samplerep) {
