@@ -623,6 +623,53 @@ int UnpackSharedPackets(Node* node, int frames, float* out, const char* invalidD
     return node->taken;
 }
 
+// The packet members of the block codecs (XA, MT): decode until the packet
+// runs out, then take the next one. `prepare` (data, count, continuation,
+// bytes) hands a packet to the decoder, or answers false for one it cannot
+// decode; such packets, and packets without data for the channel, play as
+// silence for their sample count.
+template <class Node, class Prepare>
+int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
+    ReleaseTaken(node->handle, node->channel, &node->taken);
+    int done = 0;
+    while (done < frames && node->decoder != nullptr) {
+        float* p = out + done;
+        const int want = frames - done;
+        int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
+        // Frames the packet counts but its bytes do not hold play as silence.
+        if (got < want && node->packet != nullptr && node->position + got < node->count) {
+            const int left = node->count - node->position - got;
+            const int silent = left < want - got ? left : want - got;
+            ZeroFill(out + done + got, 0, silent);
+            got += silent;
+        }
+        node->position += got;
+        node->taken += got;
+        done += got;
+        if (got >= want) break;
+        int32_t count = 0;
+        int continuation = 0;
+        int bytes = kUnboundedPacketBytes;
+        const void* next = NextPacket(node->handle, node->channel, &count, &continuation, &bytes);
+        if (next == nullptr) {
+            if (done > 0) ZeroFill(out, done, frames);
+            break;
+        }
+        node->position = 0;
+        node->count = count;
+        if (next == NoChannelData() || count <= 0 ||
+            !prepare(static_cast<const uint8_t*>(next), count, continuation, bytes)) {
+            const int n = count < want - got ? count : want - got;
+            if (n > 0) ZeroFill(out + done, 0, n);
+            node->taken += n > 0 ? n : 0;
+            done += n > 0 ? n : 0;
+            node->packet = nullptr;
+        }
+    }
+    if (done > 0) MIX_checkoutput(frames, 4, out);
+    return node->taken;
+}
+
 }  // namespace
 
 int SFILTER_unpackmtf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
@@ -667,58 +714,19 @@ int SFILTER_unpackmtlf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
 
 int SFILTER_unpackmtpf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     auto* node = reinterpret_cast<MtPacketNode*>(h);
-    ReleaseTaken(node->handle, node->channel, &node->taken);
-    int done = 0;
-    while (done < frames && node->decoder != nullptr) {
-        float* p = out + done;
-        const int want = frames - done;
-        int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
-        // Frames the packet counts but its bytes do not hold play as silence.
-        if (got < want && node->packet != nullptr && node->position + got < node->count) {
-            const int left = node->count - node->position - got;
-            const int silent = left < want - got ? left : want - got;
-            ZeroFill(out + done + got, 0, silent);
-            got += silent;
-        }
-        node->position += got;
-        node->taken += got;
-        done += got;
-        if (got >= want) break;
-        int32_t count = 0;
-        int continuation = 0;
-        int bytes = kUnboundedPacketBytes;
-        const void* next = NextPacket(node->handle, node->channel, &count, &continuation, &bytes);
-        if (next == nullptr) {
-            if (done > 0) ZeroFill(out, done, frames);
-            break;
-        }
-        node->position = 0;
-        node->count = count;
-        if (next == NoChannelData() || count <= 0 || bytes < 1) {
-            // Nothing to decode for this channel: the packet's samples are silence.
-            const int n = count < want - got ? count : want - got;
-            if (n > 0) ZeroFill(out + done, 0, n);
-            node->taken += n > 0 ? n : 0;
-            done += n > 0 ? n : 0;
-            node->packet = nullptr;
-            continue;
-        }
+    return UnpackBlockPackets(node, frames, out, [node](const uint8_t* data, int count, int continuation, int bytes) {
+        if (bytes < 1) return false;
         CMTBLKDecf::State state = node->decoder->GetState();
-        if (node->version <= 1) {
-            state.readHeader = continuation == 0 ? 1 : 0;
-            node->decoder->SetHeaderMode(0);
-        } else {
-            if (continuation == 0) state.pending = 0;
-            state.readHeader = continuation == 0 ? 1 : 0;
-            node->decoder->SetHeaderMode(1);
-        }
+        state.readHeader = continuation == 0 ? 1 : 0;
+        // Newer packets start a stream afresh with nothing pending.
+        if (node->version > 1 && continuation == 0) state.pending = 0;
+        node->decoder->SetHeaderMode(node->version > 1 ? 1 : 0);
         node->decoder->SetState(state);
-        node->packet = static_cast<const uint8_t*>(next) + 1;
+        node->packet = data + 1;
         const int bound = count > 0x1FFFFFFF ? 0x7FFFFFFF : 4 * count;
         node->decoder->SetInput(node->packet, bound < bytes - 1 ? bound : bytes - 1, count);
-    }
-    if (done > 0) MIX_checkoutput(frames, 4, out);
-    return node->taken;
+        return true;
+    });
 }
 
 int SFILTER_unpackvylayer3(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
@@ -914,42 +922,7 @@ int SFILTER_unpackpcmpf(SNDFILTERSTATE* h, int frames, float*, float* out, int) 
 
 int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
     auto* node = reinterpret_cast<XaPacketNode*>(h);
-    ReleaseTaken(node->handle, node->channel, &node->taken);
-    int done = 0;
-    while (done < frames && node->decoder != nullptr) {
-        float* p = out + done;
-        const int want = frames - done;
-        int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
-        // Frames the packet counts but its bytes do not hold play as silence.
-        if (got < want && node->packet != nullptr && node->position + got < node->count) {
-            const int left = node->count - node->position - got;
-            const int silent = left < want - got ? left : want - got;
-            ZeroFill(out + done + got, 0, silent);
-            got += silent;
-        }
-        node->position += got;
-        node->taken += got;
-        done += got;
-        if (got >= want) break;
-        int32_t count = 0;
-        int bytes = kUnboundedPacketBytes;
-        const void* next = NextPacket(node->handle, node->channel, &count, nullptr, &bytes);
-        if (next == nullptr) {
-            if (done > 0) ZeroFill(out, done, frames);
-            break;
-        }
-        node->position = 0;
-        node->count = count;
-        if (next == NoChannelData() || count <= 0) {
-            // Nothing to decode for this channel: the packet's samples are silence.
-            const int n = count < want - got ? count : want - got;
-            if (n > 0) ZeroFill(out + done, 0, n);
-            node->taken += n > 0 ? n : 0;
-            done += n > 0 ? n : 0;
-            node->packet = nullptr;
-            continue;
-        }
-        const auto* data = static_cast<const uint8_t*>(next);
+    return UnpackBlockPackets(node, frames, out, [node](const uint8_t* data, int count, int, int bytes) {
         if (node->version <= 1 && bytes >= 4) {
             // Old packets open with the decoder's history, newest sample first.
             int16_t recent, older;
@@ -964,9 +937,8 @@ int SFILTER_unpackxapf(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
         node->packet = data;
         const int bound = count > 0x1FFFFFFF ? 0x7FFFFFFF : 4 * count;
         node->decoder->SetInput(data, bound < bytes ? bound : bytes, count);
-    }
-    if (done > 0) MIX_checkoutput(frames, 4, out);
-    return node->taken;
+        return true;
+    });
 }
 
 int SFILTER_unpackmpegp(SNDFILTERSTATE* h, int frames, float*, float* out, int) {
