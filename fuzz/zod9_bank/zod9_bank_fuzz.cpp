@@ -13,6 +13,7 @@
 #include "engine/zod9/cmn/snd_bank.h"
 #include "engine/zod9/cmn/snd_system.h"
 #include "engine/zod9/mix/mixer.h"
+#include "engine/zod9/mix/unpackers.h"
 #include "fuzz/support/aligned_core_allocator.h"
 
 namespace {
@@ -35,6 +36,8 @@ qv::audio::core::System* GetSystem() {
         s->SetSampleRate(48000.0f);
         s->Unlock();
         SNDSYS_init();
+        // As the viewer sound does: VyLayer3 patches play too.
+        Zod9::SNDSYS_linkvylayer3();
         SNDSYS_adduserdataclient(&CountUserData);
         return s;
     }();

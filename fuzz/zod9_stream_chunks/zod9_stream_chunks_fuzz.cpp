@@ -1,7 +1,8 @@
 // A legacy stream's data chunk on arbitrary bytes, copied to exactly its
 // size: the chunk is cut into a packet as the stream does, and the packet is
 // played through the mixer's packet unpacker of the codec the first byte
-// picks (PCM16, XA, MPEG Layer III), one unpacker per channel. Any read past
+// picks (PCM16, XA, MPEG Layer III; with bit 3 of the second byte MT at
+// either rate or VyLayer3), one unpacker per channel. Any read past
 // the chunk is caught; every unpacker must account for all the frames the
 // chunk counts.
 #include <cstdarg>
@@ -42,7 +43,7 @@ void FreeFrames(int, int, int) {}
 int PacketHandle(int) { return 0; }
 int SampleChannel(int voice) { return voice; }
 int MasterVoice(int voice) { return voice; }
-const Zod9::PacketSource kSource = {&Get, &FreeFrames, &PacketHandle, &SampleChannel, &MasterVoice};
+const Zod9::PacketSource kSource = {&Get, &FreeFrames, &PacketHandle, &SampleChannel, &MasterVoice, nullptr};
 
 }  // namespace
 
@@ -55,10 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Zod9::SNDSYS_linkpcm();
     Zod9::SNDSYS_linkxa();
     Zod9::SNDSYS_linklayer3();
+    Zod9::SNDSYS_linkmt();
+    Zod9::SNDSYS_linkvylayer3();
     Zod9::SetPacketSource(&kSource);
 
     static const int kSampleReps[] = {8, 10, 16};  // PCM16, XA, MPEG Layer III
-    const int samplerep = kSampleReps[(data[0] & 3) % 3];
+    static const int kCodedReps[] = {4, 22, 23};   // MT at both rates, VyLayer3
+    const int samplerep = ((data[1] & 8) != 0 ? kCodedReps : kSampleReps)[(data[0] & 3) % 3];
     const int channels = 1 + (data[0] >> 2) % 6;
     const int version = data[1] & 3;
     const bool bigEndian = (data[1] & 4) != 0;

@@ -56,7 +56,7 @@ void CMpegL3Base::ParseGranuleHeader(uint32_t header) {
     numChannels = mode == 3 ? 1 : 2;
     // MPEG-2.5 rates have no band tables and codes 1 (version) and 3 (rate)
     // are reserved: such granules are not decoded.
-    headerValid = version != 0 && version != 1 && rateCode != 3;
+    headerValid = (version != 0 || acceptMpeg25) && version != 1 && rateCode != 3;
     if (version == 3) {
         mpeg1Id = 1;
         lsf = 0;
@@ -68,9 +68,12 @@ void CMpegL3Base::ParseGranuleHeader(uint32_t header) {
         mpeg1Id = uint8_t(version & 1);
         mpeg25 = version == 0;
         sampleRateIndex = uint8_t(rateCode + (mpeg25 ? 6 : 3));
-        if (!mpeg25) bandRow = uint8_t(rateCode);
+        if (!mpeg25)
+            bandRow = uint8_t(rateCode);
+        else if (acceptMpeg25)
+            bandRow = uint8_t(6 + rateCode);
     }
-    if (bandRow > 5) bandRow = 5;
+    if (bandRow > 8) bandRow = 8;
     if (sampleRateIndex < 9) sampleRate = kSampleRates[sampleRateIndex];
 }
 
@@ -187,7 +190,7 @@ void CMpegL3Base::ReadScaleFactorsLsf(int ch, int gr) {
     if (kind == 2) {
         // The long part of a mixed block covers two subbands: 6 long bands at
         // the half rates, 8 at the full ones.
-        const int longBands = bandRow < 3 ? 6 : 8;
+        const int longBands = lsf ? 6 : 8;
         for (int b = 0; b < longBands; ++b) sf.l[b] = values[at++];
         firstShort = 3;
     }
@@ -202,7 +205,9 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
     const int32_t end = part2Start + gi.part2_3_length;
     int region1 = 576, region2 = 576;
     if (gi.IsShort()) {
-        region1 = 36;
+        // The first region ends with the third short band of every window:
+        // 36 lines, but 72 at 8000 Hz, whose short bands are twice as wide.
+        region1 = 3 * kShortBands[bandRow][3];
     } else {
         const int r1 = gi.region0_count + 1, r2 = gi.region0_count + gi.region1_count + 2;
         region1 = kLongBands[bandRow][r1 > 22 ? 22 : r1];
@@ -294,7 +299,7 @@ void CMpegL3Base::ApplyScaleFactors(int ch, int gr, float* xr) {
     const ScaleFactors& sf = scaleFactors[ch];
     int longBands = 22, firstShort = 13;
     if (gi.IsShort()) {
-        longBands = gi.mixed_block_flag ? (bandRow >= 3 ? 8 : 6) : 0;
+        longBands = gi.mixed_block_flag ? (lsf ? 6 : 8) : 0;
         firstShort = gi.mixed_block_flag ? 3 : 0;
     }
     const int16_t* bounds = kLongBands[bandRow];

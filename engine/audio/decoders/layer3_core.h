@@ -67,6 +67,9 @@ class CMpegL3Base {
     uint8_t mode = 0, modeExtension = 0;
     uint8_t numChannels = 2;
     bool headerValid = true;  // false for the version and rate codes without band tables
+    // MPEG-2.5 (band rows 6-8) is decoded only by the decoders that set this;
+    // the others refuse its headers.
+    bool acceptMpeg25 = false;
 
     uint8_t scfsi[2][4] = {};
     GranuleInfo granules[2][2] = {};

@@ -192,10 +192,22 @@ void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, floa
     const Tables& t = GetTables();
     phase = uint8_t((phase + 15) & 15);
     float* a = history + 32 * phase;
-    for (int q = 0; q < 32; ++q) {
-        float sum = 0.0f;
-        for (int k = 0; k < 32; ++k) sum += slot[k] * t.dctCos[q][k];
-        a[q] = sum;
+    if (CpuFeatures::HasSse() && Aligned16(a)) {
+        // Four outputs at a time: each input sample scales a row of the
+        // transposed table.
+        __m128 sums[8];
+        for (__m128& s : sums) s = _mm_setzero_ps();
+        for (int k = 0; k < 32; ++k) {
+            const __m128 v = _mm_set1_ps(slot[k]);
+            for (int g = 0; g < 8; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(v, _mm_load_ps(t.dctCosT[k] + 4 * g)));
+        }
+        for (int g = 0; g < 8; ++g) _mm_store_ps(a + 4 * g, sums[g]);
+    } else {
+        for (int q = 0; q < 32; ++q) {
+            float sum = 0.0f;
+            for (int k = 0; k < 32; ++k) sum += slot[k] * t.dctCos[q][k];
+            a[q] = sum;
+        }
     }
     for (int j = 0; j < 32; ++j) {
         float sum = 0.0f;

@@ -13,9 +13,10 @@ constexpr int kSubbands = 32;
 constexpr int kSlots = 18;
 
 // Band boundaries by band row: rows 0-2 are 22050, 24000 and 16000 Hz,
-// rows 3-5 are 44100, 48000 and 32000 Hz.
-extern const int16_t kLongBands[6][23];
-extern const int16_t kShortBands[6][14];
+// rows 3-5 are 44100, 48000 and 32000 Hz, rows 6-8 (MPEG-2.5, for the
+// decoders that take it) 11025, 12000 and 8000 Hz.
+extern const int16_t kLongBands[9][23];
+extern const int16_t kShortBands[9][14];
 extern const uint8_t kSlen[2][16];
 extern const uint8_t kPretab[22];
 extern const uint8_t kScaleFactorPartitions[6][3][4];
@@ -38,6 +39,7 @@ struct Tables {
     float imdctCos36[18][36];      // cos(pi / 72 (2i + 1 + 18)(2k + 1)), [k][i]
     float imdctCos12[6][12];
     float dctCos[32][32];          // cos(q (2k + 1) pi / 64), [q][k]
+    alignas(16) float dctCosT[32][32];  // the same, [k][q], for the four-wide form
     float window[512];             // D x 32768 in steps of 0.5
     int16_t window16[512];         // about D x 16384
     int16_t dctEven[16][16];       // 16384 cos((2k + 1) r pi / 32)

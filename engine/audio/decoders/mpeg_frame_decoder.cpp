@@ -38,10 +38,10 @@ int MpegFrameDecoder::ParseHeader(uint32_t header) {
         mpeg25 = 1;
     }
     const int f = int(header >> 10) & 3;
-    // MPEG-2.5 rates have no band tables and rate code 3 is reserved.
-    if (mpeg25 || f == 3) return -1;
-    sampleRateIndex = uint8_t(f + 3 * lsf);
-    bandRow = uint8_t(f + (lsf ? 0 : 3));
+    // Rate code 3 is reserved; MPEG-2.5 only for the decoders that take it.
+    if ((mpeg25 && !acceptMpeg25) || f == 3) return -1;
+    sampleRateIndex = uint8_t(mpeg25 ? f + 6 : f + 3 * lsf);
+    bandRow = uint8_t(mpeg25 ? f + 6 : f + (lsf ? 0 : 3));
     numChannels = mode == 3 ? 1 : 2;
     sampleRate = kSampleRates[sampleRateIndex];
     if (bitrateIndex == 0) return -1;

@@ -114,7 +114,13 @@ void MovieRenderer::Render(VideoRenderable* videoRenderable, SubtitleRenderable*
 void MovieRenderer::Begin() {
     switch (mAudioState) {
         case AUDIOSTATE_PREPARED:
-            if (mAudioRenderer != nullptr) mAudioRenderer->Begin();
+            if (mAudioRenderer != nullptr) {
+                mAudioRenderer->Begin();
+                // A volume given before the start would otherwise be lost:
+                // the movie would start at the renderer's own level.
+                if (mVolumeHeld) mAudioRenderer->SetVolume(mVolume);
+            }
+            mVolumeHeld = false;
             mAudioState = AUDIOSTATE_RENDERING;
             return;
         case AUDIOSTATE_CREATED:
@@ -201,6 +207,7 @@ void MovieRenderer::SetVolume(float volume) {
         case AUDIOSTATE_CREATED:
         case AUDIOSTATE_PREPARED:
             mVolume = volume;
+            mVolumeHeld = true;
             return;
         case AUDIOSTATE_RENDERING:
         case AUDIOSTATE_PAUSED:

@@ -73,6 +73,7 @@ class MovieRenderer {
     float mAudioLatency = 0.0f;
     float mVideoAudioDelay = 0.0f;  // video latency minus audio latency
     float mVolume = 1.0f;
+    bool mVolumeHeld = false;  // set before the audio began; passed on by Begin
     float mPositionX = 0.0f, mPositionY = 0.0f, mPositionZ = 0.0f;
     float mScaleX = 1.0f, mScaleY = 1.0f;
     AudioState mAudioState = AUDIOSTATE_CREATED;

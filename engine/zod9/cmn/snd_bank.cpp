@@ -218,6 +218,7 @@ int SNDBANKI_playtimbre(int bank, int patch, const uint8_t* base, const uint8_t*
         const int64_t aux = int64_t(t->dataoffset[0]) + t->auxoffset[i];
         start.aux[i] = t->auxoffset[i] != 0 && (end == nullptr || (aux >= 0 && aux < end - base)) ? base + aux : nullptr;
         start.timestretch[i] = t->timestretch[i];
+        start.timestretchbytes[i] = t->timestretchlength[i];
         start.databytes[i] = end != nullptr ? int32_t(end - base - t->dataoffset[i]) : 0;
     }
     start.endframe = t->frames;

@@ -49,6 +49,7 @@ struct PacketRecord {
     void* userdata;
     SNDSAMPLEFORMAT format;
     uint8_t* timestretch[6];
+    int32_t timestretchbytes[6];
 
     PacketSlot* Ring() { return reinterpret_cast<PacketSlot*>(this + 1); }
     int Channels() const { return format.channels < 1 ? 1 : format.channels > 6 ? 6 : format.channels; }
@@ -102,7 +103,7 @@ const void* SourceGet(int handle, int channel, int* frames, int* continuation, i
 }
 
 const PacketSource kSource = {&SourceGet, &SNDPKTPLAYI_freeframes, &SNDPKTPLAYI_voicetopackethandle,
-                              &SNDDRV_getsamplechan, &SNDDRV_getmastervoice};
+                              &SNDDRV_getsamplechan, &SNDDRV_getmastervoice, &SNDPKTPLAY_framesoutstanding};
 
 // Master and members of a new packet sound (the priority keeps it from
 // being stolen; the volume goes straight to the program volume).
@@ -231,6 +232,7 @@ int SNDPKTPLAY_start(int handle, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     for (int c = 0; c < 6; ++c) {
         p->channel[c] = ChannelCursor{};
         p->timestretch[c] = const_cast<uint8_t*>(attr->timestretch[c]);
+        p->timestretchbytes[c] = attr->timestretchlength[c];
     }
     int32_t voicehandle = -1;
     const int master = SNDVOICEI_alloc(p->Channels(), kPacketPriority, &voicehandle, 0, gSnd.voiceCount);
@@ -250,7 +252,10 @@ int SNDPKTPLAY_start(int handle, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     SetUpVoices(master, *p, *attr, *options);
     SNDSTARTDATA start{};
     start.playtype = 0;
-    for (int c = 0; c < p->Channels(); ++c) start.timestretch[c] = p->timestretch[c];
+    for (int c = 0; c < p->Channels(); ++c) {
+        start.timestretch[c] = p->timestretch[c];
+        start.timestretchbytes[c] = p->timestretchbytes[c];
+    }
     start.endframe = 0;
     start.loopstart = -1;
     start.loopend = -1;

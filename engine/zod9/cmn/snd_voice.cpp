@@ -509,7 +509,7 @@ int SNDPLATFORM_start(int master, const SNDSTARTDATA* start) {
         const int member = m.members[i];
         MIX_playinit(member, m.samplerep, start->playtype, start->data[i], start->aux[i], start->timestretch[i],
                      m.channels, start->endframe, start->loopstart, start->loopend, start->version, i,
-                     start->databytes[i]);
+                     start->databytes[i], start->timestretchbytes[i]);
         SNDI_speakergains(member);
     }
     SNDPLATFORM_setpitch(master);

@@ -88,6 +88,7 @@ struct SNDSTARTDATA {
     const void* data[6];
     const void* aux[6];
     const uint8_t* timestretch[6];
+    int32_t timestretchbytes[6];  // 0: the caller vouches for the data
     int32_t endframe;
     int32_t loopstart;
     int32_t loopend;

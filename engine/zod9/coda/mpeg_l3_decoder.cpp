@@ -17,7 +17,11 @@ CMpegL3DecF* CMpegL3DecF::Create() {
     auto* decoder = new (memory) CMpegL3DecF();
     qv::audio::core::System* system = qv::audio::core::System::GetInstance();
     decoder->historyChannels = 2;
-    if (!decoder->AllocatePolyphaseHistory(system, 2, false) || !decoder->AllocateHybridHistory(system, 2)) {
+    // The legacy library plays MPEG-2.5 too, and synthesises on the 16-bit
+    // path where the processor has it.
+    decoder->acceptMpeg25 = true;
+    if (!decoder->AllocatePolyphaseHistory(system, 2, qv::audio::core::layer3::HasMmx()) ||
+        !decoder->AllocateHybridHistory(system, 2)) {
         Destroy(decoder);
         return nullptr;
     }

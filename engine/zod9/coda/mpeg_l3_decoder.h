@@ -2,6 +2,8 @@
 // the whole MPEG frames of its input, decodes them through the shared frame
 // decoder and hands out float samples (16-bit scale) per channel. The first
 // frame of a stream opens it afresh and drops the decoder's start-up delay.
+// Unlike the audio core's decoder it takes MPEG-2.5 (11025, 12000 and 8000
+// Hz), and it synthesises on the 16-bit path when the processor has MMX.
 #pragma once
 
 #include <cstdint>

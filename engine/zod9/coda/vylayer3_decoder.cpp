@@ -23,6 +23,8 @@ CVyLayer3DecF* CVyLayer3DecF::Create() {
         return nullptr;
     }
     decoder->mpGranules = new (granules) qv::audio::core::CVyLayer3GranuleDec(qv::audio::core::System::GetInstance());
+    // Granules of version code 0 (MPEG-2.5) decode with their own band rows.
+    decoder->mpGranules->acceptMpeg25 = true;
     decoder->Reset();
     return decoder;
 }

@@ -7,11 +7,13 @@
 #include <xmmintrin.h>
 
 #include "engine/audio/core/system.h"
+#include "engine/zod9/cmn/base/packet_source.h"
 #include "engine/zod9/cmn/base/snd_report.h"
 #include "engine/zod9/cmn/base/snd_settings.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/mix/effects.h"
 #include "engine/zod9/mix/filter_nodes.h"
+#include "engine/zod9/mix/time_stretch_node.h"
 #include "engine/zod9/mix/unpackers.h"
 
 namespace Zod9 {
@@ -368,7 +370,7 @@ void MIXI_removenode(MIXVOICE* voice, SNDFILTERSTATE* node) {
 
 void MIX_playinit(int index, int samplerep, int playtype, const void* data, const void* loopdata,
                   const uint8_t* timestretch, int channels, int frames, int loopstart, int loopend, int version,
-                  int port, int databytes) {
+                  int port, int databytes, int timestretchbytes) {
     if (!gMix.initialized || index < 0 || index >= gMix.voices) {
         SND_REPORT("MIX_playinit - VOICE IS ALREADY ACTIVE.\n");
         return;
@@ -393,8 +395,24 @@ void MIX_playinit(int index, int samplerep, int playtype, const void* data, cons
     if (timestretch != nullptr) {
         if (loopend > 0)
             SND_REPORT("Play - A LOOPED SAMPLE WITH TIME STRETCH DATA WAS ENCOUNTERED, THIS IS ILLEGAL.\n");
-        // Time stretching is not built in this mixer: the sample plays at its
-        // own length.
+        if (channels == 2 && SNDI_codecrow(samplerep) == 5)
+            SND_REPORT("Play - A STEREO VYLAYER3 FILE WITH TIME STRETCH DATA WAS ENCOUNTERED, THIS IS ILLEGAL.\n");
+        if (channels > 1 && playtype != 1)
+            SND_REPORT("Play - A MULTI-CHANNEL STREAMED SAMPLE WITH TIME STRETCH DATA WAS ENCOUNTERED, TIME STRETCH "
+                       "ONLY SUPPORTED WITH MONO STREAMS.\n");
+        auto* stretch = static_cast<TimeStretchNode*>(
+            SNDI_alloc(int(sizeof(TimeStretchNode)), "Mixer Time Stretch Instance Data"));
+        if (stretch != nullptr) {
+            std::memset(stretch, 0, sizeof *stretch);
+            stretch->h.priority = kPriorityTimeStretch;
+            stretch->h.port = uint8_t(port);
+            int32_t packet = -1;
+            const PacketSource* source = GetPacketSource();
+            if (playtype != 1 && source != nullptr) packet = source->voicetopackethandle(source->mastervoice(index));
+            SFILTER_timestretchinit(stretch, timestretch, timestretchbytes, packet);
+            v->timestretch = &stretch->h;
+            MIXI_insertnode(v, &stretch->h);
+        }
     }
     v->state = 1;
 }
@@ -510,8 +528,8 @@ void MIX_sethighpass(int index, int cutoff) {
 
 void MIX_settimemult(int index, int ratio) {
     MIXVOICE* v = Active(index, "MIX_settimemult - VOICE IS NOT ACTIVE.\n");
-    (void)v;
-    (void)ratio;  // only a time-stretch node takes the ratio, and none is built here
+    if (v == nullptr || v->timestretch == nullptr) return;
+    SFILTER_timestretchratio(reinterpret_cast<TimeStretchNode*>(v->timestretch), ratio);
 }
 
 void MIX_filteradd(int index, int32_t argument, const SNDFILTERDEF* def) {

@@ -65,7 +65,7 @@ void MIX_audio(float* const* outputs, int frames);
 int MIX_audioslice(float* const* outputs, int frames);
 void MIX_playinit(int voice, int samplerep, int playtype, const void* data, const void* loopdata,
                   const uint8_t* timestretch, int channels, int frames, int loopstart, int loopend, int version,
-                  int port, int databytes = 0);
+                  int port, int databytes = 0, int timestretchbytes = 0);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

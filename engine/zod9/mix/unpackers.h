@@ -48,5 +48,11 @@ int SFILTER_unpackxalf(SNDFILTERSTATE* node, int frames, float* scratch, float* 
 int SFILTER_unpackpcmpf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 int SFILTER_unpackxapf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 int SFILTER_unpackmpegp(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackmtf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackmtlf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackmtpf(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackvylayer3(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackvylayer3l(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
+int SFILTER_unpackvylayer3p(SNDFILTERSTATE* node, int frames, float* scratch, float* out, int port);
 
 }  // namespace Zod9

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -19,10 +22,12 @@
 #include "host/media/web_movie.h"
 #include "host/media/media_host.h"
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/dsound/dsound.h"
 #include "platform/vp6/vp6_kit.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/engine/movie/support/ffv1_codec.h"
 #include "tests/engine/movie/support/movie_builder.h"
+#include "tests/engine/zod9/cmn/bank_builder.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -227,6 +232,110 @@ TEST_F(MoviePlayerTest, AWebMovieLaysItselfOutPlaysFromTheStreamDeviceAndEnds) {
   factory.Destroy(web);
   qv::core::filesys::Manager::PeekInstance()->UnregisterDevice(urlDevice);
   delete urlDriver;
+}
+
+// The movie's sound: the viewer sound started into the WAV sink, the movie
+// carrying a stream request (header, one data chunk per picture, end) among
+// its pictures.
+class MovieSoundTest : public MoviePlayerTest {
+ protected:
+  static constexpr int kRate = 22050;
+  static constexpr int kFrames = 12;
+  static constexpr int kSamplesPerFrame = kRate / 25;
+  static constexpr double kToneHz = 500.0;
+  static constexpr double kToneLevel = 16000.0;
+
+  MovieSoundTest() { files.startSound = true; }
+  void SetUp() override {
+    wavPath = ::testing::TempDir() + "movie_sound_" + std::to_string(getpid()) + ".wav";
+    platform::dsound::DeviceOptions wav;
+    wav.sink = platform::dsound::Sink::kWavFile;
+    wav.wavPath = wavPath.c_str();
+    wav.channelCounts = 1u << 2;
+    platform::dsound::Configure(wav);
+    MoviePlayerTest::SetUp();
+  }
+  void TearDown() override {
+    MoviePlayerTest::TearDown();
+    // Back to the null sink the other tests of this program play into.
+    platform::dsound::DeviceOptions null;
+    null.sink = platform::dsound::Sink::kNull;
+    platform::dsound::Configure(null);
+    std::remove(wavPath.c_str());
+  }
+
+  static movietest::Bytes Tone(int first, int count) {
+    movietest::Bytes out;
+    for (int i = first; i < first + count; ++i)
+      movietest::Put16(out, uint16_t(int16_t(std::lround(kToneLevel * std::sin(2 * M_PI * kToneHz * i / kRate)))));
+    return out;
+  }
+
+  movietest::Bytes MakeMovieWithSound() {
+    movietest::Ffv1Encoder encoder(64, 32);
+    EXPECT_TRUE(encoder.ok);
+    movietest::Bytes movie = movietest::MovieHeader(64, 32, kFrames, 25, 1);
+    zqzod9::Tags header;
+    header.Add(0x80, 1, 1).Add(0x82, 1, 1).Add(0x84, kRate, 2).Add(0xA0, 8, 1).Add(0x85, kFrames * kSamplesPerFrame);
+    movietest::Bytes headerPayload = {'P', 'T', 0, 0};
+    movietest::Append(headerPayload, header.bytes);
+    headerPayload.push_back(0xFF);
+    while (headerPayload.size() % 4 != 0) headerPayload.push_back(0);
+    movietest::Append(movie, movietest::Chunk("SCHl", headerPayload));
+    for (int i = 0; i < kFrames; ++i) {
+      movietest::Bytes data;
+      movietest::Put32(data, kSamplesPerFrame);
+      movietest::Put32(data, 0);
+      movietest::Append(data, Tone(i * kSamplesPerFrame, kSamplesPerFrame));
+      movietest::Append(movie, movietest::Chunk("SCDl", data));
+      movietest::Append(movie, movietest::Chunk("MV0F", encoder.Encode(uint8_t(40 + 10 * i))));
+    }
+    movietest::Append(movie, movietest::Chunk("SCEl", {}));
+    return movie;
+  }
+
+  // The captured left channel once the sound has been released.
+  std::vector<int16_t> CapturedLeft() {
+    uint16_t channels = 0;
+    uint32_t rate = 0, frames = 0;
+    int16_t* samples = nullptr;
+    std::vector<int16_t> left;
+    if (!platform::dsound::ReadWavFile(wavPath.c_str(), &channels, &rate, &samples, &frames)) return left;
+    for (uint32_t i = 0; i < frames; ++i) left.push_back(samples[size_t(i) * channels]);
+    platform::dsound::FreeWavSamples(samples);
+    outputRate = rate;
+    return left;
+  }
+
+  std::string wavPath;
+  uint32_t outputRate = 0;
+};
+
+TEST_F(MovieSoundTest, AMovieWithSoundPlaysItsToneAtTheMovieVolume) {
+  files.WriteFile("sound.vp6", MakeMovieWithSound());
+  MovieLayout layout;
+  const int32_t handle = Movie::PlayMovie("sound.vp6", layout, &listener, true);
+  ASSERT_EQ(handle, 0);
+  Movie::SetVolume(handle, 50);  // before the movie starts
+  for (int i = 0; i < 1000 && listener.handles.empty(); ++i) Frame();
+  ASSERT_EQ(listener.handles, std::vector<int32_t>{0});
+  Movie::StopMovie(handle);
+  files.sound.Release();
+
+  const std::vector<int16_t> left = CapturedLeft();
+  ASSERT_GT(outputRate, 0u);
+  uint32_t active = 0;
+  int crossings = 0, peak = 0;
+  for (size_t i = 1; i < left.size(); ++i) {
+    if (left[i] == 0 && left[i - 1] == 0) continue;
+    ++active;
+    peak = std::max(peak, std::abs(int(left[i])));
+    if ((left[i - 1] >= 0) != (left[i] >= 0)) ++crossings;
+  }
+  ASSERT_GT(active, outputRate / 4) << "the movie's sound reached the output";
+  EXPECT_NEAR(crossings / 2.0 / (active / double(outputRate)), kToneHz, 50.0);
+  // A centred mono source reaches each side at 1/sqrt(2) of its level.
+  EXPECT_NEAR(peak, 0.5 * kToneLevel / std::sqrt(2.0), 0.05 * kToneLevel) << "the movie's volume applies";
 }
 
 }  // namespace

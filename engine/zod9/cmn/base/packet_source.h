@@ -22,6 +22,8 @@ struct PacketSource {
     int (*samplechannel)(int voice);
     // The master voice of a mixer voice.
     int (*mastervoice)(int voice);
+    // Frames the packet player holds for its sound, queued or being taken.
+    int (*framesoutstanding)(int handle);
 };
 
 void SetPacketSource(const PacketSource* source);

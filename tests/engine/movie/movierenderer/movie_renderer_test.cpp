@@ -107,6 +107,17 @@ TEST_F(MovieRendererTest, PauseBeforeBegin) {
     EXPECT_TRUE(asserts.Has("MovieRenderer::Begin: AudioRenderer already started\n"));
 }
 
+TEST_F(MovieRendererTest, AVolumeStoredBeforeTheAudioBeginsReachesTheRendererAtBegin) {
+    Prepare();
+    EXPECT_CALL(audio, SetVolume(_)).Times(0);
+    renderer.SetVolume(0.5f);
+    ::testing::Mock::VerifyAndClearExpectations(&audio);
+    ::testing::InSequence order;
+    EXPECT_CALL(audio, Begin());
+    EXPECT_CALL(audio, SetVolume(0.5f));
+    renderer.Begin();
+}
+
 TEST_F(MovieRendererTest, TransportMessagesByState) {
     struct Case {
         void (MovieRenderer::*call)();

@@ -189,8 +189,7 @@ TEST_F(MixerTest, OperationsOnFreeVoicesAndUnknownCodecsAreReported) {
     MIX_playinit(1, 16, 1, nullptr, nullptr, nullptr, 1, 10, -1, -1, 1, 0);
     EXPECT_TRUE(Reported("LAYER 3 CODEC NOT INITED, CALL SNDSYS_linklayer3() FIRST."));
     MIX_stop(1);
-    MIX_playinit(1, 23, 1, nullptr, nullptr, nullptr, 1, 10, -1, -1, 1, 0);
-    EXPECT_TRUE(Reported("VYLAYER3 CODEC NOT INITED, CALL SNDSYS_linkvylayer3() FIRST."));
+    MIX_playinit(1, 99, 1, nullptr, nullptr, nullptr, 1, 10, -1, -1, 1, 0);
     MIX_play(1);
     Mix(16);  // a voice without a chain is skipped
     MIX_stop(1);

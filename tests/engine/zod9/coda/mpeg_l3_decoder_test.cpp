@@ -1,0 +1,179 @@
+// The legacy MPEG Layer III decoder on frames made in the test: MPEG-2.5
+// frames (8000, 11025 and 12000 Hz) decode as their MPEG-2 twins at twice
+// the rate do, short blocks reach the last lines of the MPEG-2.5 band rows,
+// and the 16-bit synthesis path matches the float path on the 16-bit scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/decoders/layer3_core.h"
+#include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/mpeg_l3_decoder.h"
+#include "tests/engine/audio/core/audio_test_support.h"
+#include "tests/engine/audio/decoders/layer3_test_support.h"
+
+namespace {
+
+using Zod9::CMpegL3DecF;
+using zqaudio::BitWriter;
+
+constexpr int kFrames = 12;
+
+// Spectral lines of frame f: a few +-1 values, up to the granule's top
+// when `high` asks for it.
+std::vector<int> FrameLines(int f, bool high) {
+    std::vector<int> l(576, 0);
+    for (int i = 0; i < 8; ++i) l[size_t((i * 23 + f * 5) % 90)] = ((i + f) % 3) - 1;
+    l[size_t(2 + f % 3)] = 1;
+    if (high) l[575 - size_t(f % 4)] = 1;
+    return l;
+}
+
+// One mono half-rate frame: header bytes 1 and 2 given, the side
+// information of the LSF syntax, then the granule's Huffman data (table 1
+// everywhere, no scale-factor bits). `shortBlocks` switches to short windows.
+std::vector<uint8_t> LsfFrame(uint8_t byte1, uint8_t byte2, int frameBytes, const std::vector<int>& lines,
+                              bool shortBlocks) {
+    int extent = 0;
+    for (int i = 0; i < 576; ++i)
+        if (lines[size_t(i)] != 0) extent = i + 1;
+    const int pairs = (extent + 1) / 2;
+    BitWriter main;
+    for (int p = 0; p < pairs; ++p) {
+        const int x = lines[size_t(2 * p)], y = lines[size_t(2 * p + 1)];
+        static const uint32_t codes[2][2] = {{1, 1}, {1, 0}};
+        static const int lengths[2][2] = {{1, 3}, {2, 3}};
+        main.Put(codes[x != 0][y != 0], lengths[x != 0][y != 0]);
+        if (x != 0) main.Put(x < 0, 1);
+        if (y != 0) main.Put(y < 0, 1);
+    }
+    BitWriter side;
+    side.Put(0, 8);  // main_data_begin
+    side.Put(0, 1);  // private bit
+    side.Put(uint32_t(main.BitCount()), 12);
+    side.Put(uint32_t(pairs), 9);
+    side.Put(194, 8);  // lines of 1/16
+    side.Put(0, 9);  // scalefac_compress
+    if (shortBlocks) {
+        side.Put(1, 1);  // window switching
+        side.Put(2, 2);  // short
+        side.Put(0, 1);  // not mixed
+        side.Put(1, 5);
+        side.Put(1, 5);
+        side.Put(0, 9);  // subblock gains
+    } else {
+        side.Put(0, 1);
+        side.Put(1, 5);
+        side.Put(1, 5);
+        side.Put(1, 5);
+        side.Put(15, 4);
+        side.Put(7, 3);
+    }
+    side.Put(0, 2);  // scalefac_scale, count1table_select
+    std::vector<uint8_t> frame = {0xFF, byte1, byte2, 0xC0};
+    frame.insert(frame.end(), side.bytes.begin(), side.bytes.end());
+    frame.insert(frame.end(), main.bytes.begin(), main.bytes.end());
+    EXPECT_LE(frame.size(), size_t(frameBytes));
+    frame.resize(size_t(frameBytes), 0);
+    return frame;
+}
+
+std::vector<uint8_t> Stream(uint8_t byte1, uint8_t byte2, int frameBytes, bool high, bool shortBlocks) {
+    std::vector<uint8_t> stream;
+    for (int f = 0; f < kFrames; ++f) {
+        const std::vector<uint8_t> frame = LsfFrame(byte1, byte2, frameBytes, FrameLines(f, high), shortBlocks);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
+
+class LegacyMpegTest : public zqaudio::AudioTest {
+  protected:
+    void SetUp() override {
+        zqaudio::AudioTest::SetUp();
+        Zod9::SNDI_setcodecalloc(&Zod9::SNDI_alloc);
+        Zod9::SNDI_setcodecfree(&Zod9::SNDI_free);
+    }
+    void TearDown() override {
+        qv::audio::core::layer3::OverrideMmx(true);
+        zqaudio::AudioTest::TearDown();
+    }
+    // Every sample of `stream` from a fresh decoder on the chosen path; empty
+    // when the input is refused.
+    std::vector<float> DecodeAll(const std::vector<uint8_t>& stream, bool sixteenBit) {
+        qv::audio::core::layer3::OverrideMmx(sixteenBit);
+        CMpegL3DecF* decoder = CMpegL3DecF::Create();
+        EXPECT_NE(decoder, nullptr);
+        std::vector<float> out;
+        if (decoder == nullptr) return out;
+        if (decoder->SetInput(stream.data(), int(stream.size()), -1) == 0) {
+            std::vector<float> buffer(1000);
+            float* outputs[2] = {buffer.data(), nullptr};
+            for (int n; (n = decoder->Decode(outputs, 1000)) > 0;) out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+        }
+        CMpegL3DecF::Destroy(decoder);
+        return out;
+    }
+};
+
+double Energy(const std::vector<float>& v) {
+    double e = 0;
+    for (float x : v) e += double(x) * x;
+    return e;
+}
+
+TEST_F(LegacyMpegTest, MpegTwoAndAHalfFramesDecodeAsTheirMpegTwoTwins) {
+    // Byte 1: 0xE3 is MPEG-2.5 Layer III without CRC, 0xF3 MPEG-2. Byte 2:
+    // bit-rate index and rate code; the twins have equal frame lengths.
+    struct Case {
+        uint8_t rate25;   // 8000 Hz at 8 kbit/s, 11025 and 12000 at 16
+        uint8_t rateTwo;  // 16000, 22050 and 24000 Hz at twice the bit rate
+        int frameBytes;
+        const char* name;
+    };
+    const Case cases[] = {{0x18, 0x28, 72, "8000 Hz"}, {0x20, 0x40, 104, "11025 Hz"}, {0x24, 0x44, 96, "12000 Hz"}};
+    for (const Case& c : cases) {
+        const std::vector<float> twin = DecodeAll(Stream(0xF3, c.rateTwo, c.frameBytes, false, false), false);
+        const std::vector<float> quarter = DecodeAll(Stream(0xE3, c.rate25, c.frameBytes, false, false), false);
+        ASSERT_EQ(twin.size(), size_t(kFrames * 576 - 1105)) << c.name;
+        ASSERT_EQ(quarter.size(), twin.size()) << c.name << ": the frames are taken";
+        EXPECT_GT(Energy(quarter), 1000.0) << c.name << ": and heard";
+        for (size_t i = 0; i < twin.size(); ++i) ASSERT_EQ(quarter[i], twin[i]) << c.name << " sample " << i;
+    }
+}
+
+TEST_F(LegacyMpegTest, ShortBlocksReachTheTopLinesOfEveryMpegTwoAndAHalfRow) {
+    // Lines up to 575 in short windows: the bands of 11025 and 12000 Hz end
+    // at the granule's edge, 8000 Hz has narrow top bands of its own.
+    const std::pair<uint8_t, int> rates[] = {{0x20, 104}, {0x24, 96}, {0x18, 72}};
+    for (const auto& [rate, bytes] : rates) {
+        const std::vector<float> out = DecodeAll(Stream(0xE3, rate, bytes, true, true), false);
+        ASSERT_EQ(out.size(), size_t(kFrames * 576 - 1105)) << int(rate);
+        EXPECT_GT(Energy(out), 1000.0) << int(rate);
+        for (float v : out) ASSERT_TRUE(std::isfinite(v)) << int(rate);
+    }
+}
+
+TEST_F(LegacyMpegTest, TheSixteenBitPathKeepsTheFloatPathsScale) {
+    const std::vector<uint8_t> stream = Stream(0xE3, 0x18, 72, true, false);
+    const std::vector<float> floats = DecodeAll(stream, false);
+    const std::vector<float> words = DecodeAll(stream, true);
+    ASSERT_EQ(words.size(), floats.size());
+    double peak = 0, noise = 0;
+    bool integral = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        peak = std::max(peak, double(std::fabs(floats[i])));
+        noise += double(words[i] - floats[i]) * double(words[i] - floats[i]);
+        integral = integral && words[i] == std::round(words[i]);
+    }
+    EXPECT_GT(peak, 1000.0);
+    EXPECT_TRUE(integral) << "the 16-bit path hands out whole 16-bit values";
+    // A scale or sign slip in the integer synthesis would sink this far below.
+    const double snr = 10.0 * std::log10(Energy(floats) / noise);
+    EXPECT_GT(snr, 60.0) << "peak " << peak;
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The legacy Layer III decoder against an independent decoder (libavcodec's)
+// on streams from a real encoder (LAME through libavcodec): MPEG-1, MPEG-2 and
+// MPEG-2.5 rates, mono and stereo, on the float and the 16-bit path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/decoders/layer3_core.h"
+#include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/mpeg_l3_decoder.h"
+#include "tests/engine/audio/core/audio_test_support.h"
+#include "tests/engine/zod9/coda/mp3_peer.h"
+
+namespace {
+
+using Zod9::CMpegL3DecF;
+
+// Two tones and a little noise, interleaved.
+std::vector<float> Music(int rate, int channels, int frames) {
+    std::vector<float> out(size_t(frames) * size_t(channels));
+    uint32_t x = 7;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            x = x * 1664525u + 1013904223u;
+            const double t = double(i) / rate;
+            out[size_t(i) * size_t(channels) + size_t(c)] =
+                float(0.3 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * t) + 0.15 * std::sin(2 * M_PI * 1230.0 * t) +
+                      0.02 * (double(x >> 8) / double(1 << 24) - 0.5));
+        }
+    return out;
+}
+
+class LegacyMpegPeerTest : public zqaudio::AudioTest {
+  protected:
+    void SetUp() override {
+        zqaudio::AudioTest::SetUp();
+        Zod9::SNDI_setcodecalloc(&Zod9::SNDI_alloc);
+        Zod9::SNDI_setcodecfree(&Zod9::SNDI_free);
+    }
+    void TearDown() override {
+        qv::audio::core::layer3::OverrideMmx(true);
+        zqaudio::AudioTest::TearDown();
+    }
+    std::vector<std::vector<float>> Decode(const std::vector<uint8_t>& stream, int channels, bool sixteenBit) {
+        qv::audio::core::layer3::OverrideMmx(sixteenBit);
+        std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+        CMpegL3DecF* decoder = CMpegL3DecF::Create();
+        EXPECT_NE(decoder, nullptr);
+        if (decoder == nullptr) return out;
+        EXPECT_EQ(decoder->SetInput(stream.data(), int(stream.size()), -1), 0);
+        std::vector<float> left(1024), right(1024);
+        float* outputs[2] = {left.data(), channels == 2 ? right.data() : nullptr};
+        for (int n; (n = decoder->Decode(outputs, 1024)) > 0;) {
+            out[0].insert(out[0].end(), left.begin(), left.begin() + n);
+            if (channels == 2) out[1].insert(out[1].end(), right.begin(), right.begin() + n);
+        }
+        CMpegL3DecF::Destroy(decoder);
+        return out;
+    }
+};
+
+TEST_F(LegacyMpegPeerTest, EveryRateDecodesAsThePeerDecodesIt) {
+    struct Case {
+        int rate, channels, kbps;
+    };
+    const Case cases[] = {{44100, 2, 128}, {32000, 1, 64}, {22050, 2, 64}, {16000, 1, 32},
+                          {11025, 1, 32},  {12000, 2, 32}, {8000, 1, 16},  {8000, 2, 32}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> stream = zqmp3::Encode(Music(c.rate, c.channels, c.rate / 2), c.channels, c.rate,
+                                                          c.kbps);
+        ASSERT_GT(stream.size(), 100u) << c.rate << ": the encoder made frames";
+        const std::vector<std::vector<float>> peer = zqmp3::PeerDecode(stream, c.channels);
+        for (const bool sixteenBit : {false, true}) {
+            const std::vector<std::vector<float>> ours = Decode(stream, c.channels, sixteenBit);
+            for (int ch = 0; ch < c.channels; ++ch) {
+                ASSERT_GT(ours[size_t(ch)].size(), size_t(c.rate / 4)) << c.rate;
+                int lag = -1;
+                const double snr = zqmp3::BestSnr(peer[size_t(ch)], ours[size_t(ch)], 1200, &lag, 1000);
+                // The two decoders differ in float rounding only; the 16-bit
+                // synthesis adds its own quantisation.
+                EXPECT_GT(snr, sixteenBit ? 50.0 : 80.0)
+                    << c.rate << " Hz, channel " << ch << (sixteenBit ? ", 16-bit path" : ", float path");
+                EXPECT_EQ(lag, 1105) << c.rate << ": our decoder drops the start-up delay the peer keeps";
+            }
+        }
+    }
+}
+
+}  // namespace
