@@ -11,6 +11,11 @@
 #include "engine/core/resource/resource_descriptor.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class IndexBuffer;
@@ -24,6 +29,12 @@ class Mesh {
     static ResourceDescriptor GetResourceDescriptor(uint32_t numVertexBuffers);
     static Mesh* Initialize(const Resource& resource, uint32_t numVertexBuffers);
     Mesh* Clone(const Resource& resource) const;
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
 
     int SetVertexBuffer(uint32_t vertexBufferIndex, VertexBuffer* vertexBuffer);
     VertexBuffer* GetVertexBuffer(uint32_t vertexBufferIndex) const;
