@@ -12,13 +12,16 @@
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/format/le_field.h"
+#include "engine/graphics/build_state.h"
 #include "engine/graphics/compiled_state.h"
+#include "engine/graphics/compiled_state_layout.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_compiled_state_link.h"
 #include "engine/graphics/object_ref.h"
 #include "engine/graphics/raster.h"
+#include "engine/graphics/render_object.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -36,7 +39,7 @@ constexpr uint32_t kEnd = 0xFFFFFFFF;
 constexpr uint32_t kNumVertices = 6;
 
 // Entry indices of the scene's objects (blocks of contents follow them).
-enum SceneEntry : uint32_t { kVdes, kVbuf, kIbuf, kMesh, kTexture, kDxt, kState, kLink, kNumSceneObjects };
+enum SceneEntry : uint32_t { kVdes, kVbuf, kIbuf, kMesh, kTexture, kDxt, kState, kLink, kRenderObject, kNumSceneObjects };
 
 class GraphicsArena : public zqtest::GraphicsDeviceTest {
   protected:
@@ -62,7 +65,7 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
             0x4201, 24,
             std::vector<uint32_t>{QVOBJECTTYPE_RAW, QVGOBJECTTYPE_VDES, QVGOBJECTTYPE_VBUF, QVGOBJECTTYPE_IBUF,
                                   QVGOBJECTTYPE_MESH, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_COMPILEDSTATE,
-                                  QVGOBJECTTYPE_MESHCOMPILEDSTATELINK},
+                                  QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, QVGOBJECTTYPE_RENDEROBJECT},
             std::vector<uint32_t>{}, 16384);
         ASSERT_NE(live->arena, nullptr);
         static const VertexDescriptor::BuildElement kElements[2] = {{VertexDescriptor::USAGE_POSITION, 3, 0, 0},
@@ -124,6 +127,23 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
                                             [](const qv::Resource& r) { return MeshCompiledStateLink::Initialize(r, 1); });
         link->SetMesh(mesh);
         link->SetCompiledState(0, state);
+
+        // A one-part render object: its state samples the texture, its
+        // embedded mesh copy names the scene's buffers.
+        const qv::ResourceDescriptor buildDescriptor = BuildState::GetResourceDescriptor(0, 2);
+        buildMemory.resize(buildDescriptor.GetSize() + 16);
+        BuildState* build = BuildState::Initialize(qv::Resource(Aligned16(buildMemory)), 0, 2, qv::GetDefaultAllocator());
+        ASSERT_NE(build, nullptr);
+        build->D3D9SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
+        build->D3D9SetRaster(0, texture);
+        Mesh* parts[1] = {mesh};
+        BuildState* builds[1] = {build};
+        const qv::ResourceDescriptor objectDescriptor = RenderObject::GetResourceDescriptor(1, parts, builds, 0);
+        const qv::Resource objectMemory = live->arena->Allocate(objectDescriptor);
+        renderObject = RenderObject::Initialize(objectMemory, 1, parts, builds, 0);
+        build->Release();
+        ASSERT_NE(renderObject, nullptr);
+        live->arena->AddObject(objectMemory, QVGOBJECTTYPE_RENDEROBJECT, objectDescriptor);
         ASSERT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects));
     }
 
@@ -143,6 +163,24 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
         VertexBufferManager::Purge();
         IndexBufferManager::Purge();
         return backend->LiveObjects();
+    }
+    static void* Aligned16(std::vector<uint8_t>& bytes) {
+        return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(bytes.data()) + 15) & ~uintptr_t(15));
+    }
+    // The stage-0 raster and the embedded mesh's first vertex buffer.
+    static std::pair<void*, void*> PartReferences(const RenderObject* object) {
+        RenderObject::EmbeddedObjectIterator it(object);
+        const CompiledState* part = it.GetEmbeddedState();
+        const Mesh* partMesh = it.GetEmbeddedMesh();
+        cslayout::SoftOffsets soft;
+        cslayout::HardOffsets hard;
+        uint32_t at = 0;
+        cslayout::StageRecord stage;
+        if (part == nullptr || partMesh == nullptr || !cslayout::LocateSoft(*part, soft) ||
+            !cslayout::LocateHard(*part, soft.end, hard) || !cslayout::NextStage(*part, at = hard.stages, stage))
+            return {nullptr, nullptr};
+        return {qv::core::ref::RefTable::Resolve(cslayout::LoadU32(part->Bytes() + stage.rasterWord)),
+                partMesh->GetVertexBuffer(0)};
     }
     static void WriteIndices(IndexBuffer* ib, const uint16_t (&indices)[6]) {
         LockedIndexBuffer locked;
@@ -176,6 +214,8 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
     Raster* dxt = nullptr;
     CompiledState* state = nullptr;
     MeshCompiledStateLink* link = nullptr;
+    RenderObject* renderObject = nullptr;
+    std::vector<uint8_t> buildMemory;
     std::vector<uint8_t> vertices;
     std::vector<std::vector<uint8_t>> texturePixels, dxtPixels;
 };
@@ -187,6 +227,7 @@ TEST_F(GraphicsArena, SceneLoadsIntoNewDeviceObjectsAndSavesAgainToTheSameBytes)
     ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
     EXPECT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects) + 4) << "one block per buffer and raster";
     EXPECT_EQ(mesh->GetVertexBuffer(0), vbuf) << "refix restores the live objects";
+    EXPECT_EQ(PartReferences(renderObject), (std::pair<void*, void*>(texture, vbuf)));
     EXPECT_EQ(qv::core::ref::RefTable::Resolve(LoadU32(state->Bytes() + 32 + 8)), static_cast<void*>(texture));
     std::vector<uint8_t> resaved;
     ASSERT_TRUE(zqtest::SaveArena(live->arena, resaved));
@@ -229,6 +270,9 @@ TEST_F(GraphicsArena, SceneLoadsIntoNewDeviceObjectsAndSavesAgainToTheSameBytes)
     EXPECT_EQ(qv::core::ref::RefTable::Resolve(LoadU32(loadedState->Bytes() + 32 + 24)), static_cast<void*>(loadedDxt));
     EXPECT_EQ(loadedLink->GetMesh(), loadedMesh);
     EXPECT_EQ(loadedLink->GetCompiledState(0), loadedState);
+    const auto* loadedObject = static_cast<RenderObject*>(loaded->GetEntryObject(kRenderObject));
+    EXPECT_EQ(PartReferences(loadedObject), (std::pair<void*, void*>(loadedTexture, loadedVbuf)))
+        << "the embedded state and mesh name the loaded objects";
 
     std::vector<uint8_t> again;
     ASSERT_TRUE(zqtest::SaveArena(loaded, again));
@@ -272,12 +316,17 @@ TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject
         {"compiled state stage beyond the samplers", kState, 32 + 4, 40},
         {"link names no mesh", kLink, 0, kNullObjectId},
         {"link state names a raster", kLink, 8, rasterId},
+        {"embedded mesh buffer names a raster", kRenderObject, 0xFFFFFFFF, rasterId},
     };
     const uint32_t dict = zqtest::Word(saved, kRecDictStart);
     for (const Damage& c : cases) {
         std::vector<uint8_t> bytes = saved;
         const uint32_t recordAt = zqtest::Word(saved, dict + 24 * c.entry);
-        if (c.offset == 17 && c.entry == kDxt)
+        if (c.offset == 0xFFFFFFFF) {
+            // The embedded mesh follows the first state: its first buffer at 36.
+            const uint32_t stateAt = recordAt + RenderObject::kFirstStateOffset;
+            StoreU32(bytes.data() + stateAt + zqtest::Word(saved, stateAt) + 36, c.value);
+        } else if (c.offset == 17 && c.entry == kDxt)
             bytes[recordAt + c.offset] = uint8_t(c.value);
         else if (c.entry == kVdes && c.offset == 12)
             std::memcpy(bytes.data() + recordAt + c.offset, &c.value, 2);
