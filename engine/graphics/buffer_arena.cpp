@@ -46,10 +46,8 @@ core::arena::UnfixContextImpl* VertexBuffer::Unfix(void* object, UnfixContextImp
     return context;
 }
 
-void VertexBuffer::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void VertexBuffer::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool VertexBuffer::Fixup(void* object, ArenaIterator* iterator) {
@@ -138,10 +136,8 @@ core::arena::UnfixContextImpl* IndexBuffer::Unfix(void* object, UnfixContextImpl
     return context;
 }
 
-void IndexBuffer::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void IndexBuffer::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool IndexBuffer::Fixup(void* object, ArenaIterator* iterator) {

@@ -57,10 +57,8 @@ UnfixContextImpl* Mesh::Unfix(void* object, UnfixContextImpl* context) {
     return context;
 }
 
-void Mesh::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void Mesh::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool Mesh::Fixup(void* object, ArenaIterator* iterator) {
@@ -132,10 +130,8 @@ UnfixContextImpl* MeshCompiledStateLink::Unfix(void* object, UnfixContextImpl* c
     return context;
 }
 
-void MeshCompiledStateLink::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid MeshCompiledStateLink");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void MeshCompiledStateLink::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool MeshCompiledStateLink::Fixup(void* object, ArenaIterator* iterator) {

@@ -107,10 +107,8 @@ UnfixContextImpl* Raster::Unfix(void* object, UnfixContextImpl* context) {
     return context;
 }
 
-void Raster::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void Raster::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool Raster::Fixup(void* object, ArenaIterator* iterator) {

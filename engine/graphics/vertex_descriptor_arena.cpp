@@ -2,6 +2,7 @@
 // compiled state embeds). The declaration list links and the declaration
 // handle belong to the process and are stored as 0; a load checks the
 // elements and joins the declaration list, which makes the declaration.
+#include "engine/arena/core/arena_data_block.h"
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -41,10 +42,8 @@ core::arena::UnfixContextImpl* VertexDescriptor::Unfix(void* object, core::arena
     return context;
 }
 
-void VertexDescriptor::Refix(void* object, uint32_t, core::arena::ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+void VertexDescriptor::Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool VertexDescriptor::Fixup(void* object, core::arena::ArenaIterator* iterator) {

@@ -67,6 +67,12 @@ const uint8_t* ArenaDataBlockForFixup(ArenaIterator* iterator, uint32_t& field, 
     return static_cast<const uint8_t*>(arena->GetEntryObject(entry));
 }
 
+void ArenaRefixFromCopy(void* object, uint32_t, ArenaIterator* iterator) {
+    QV_ASSERT_MSG(object, "Invalid object pointer");
+    QV_ASSERT_MSG(iterator, "Invalid iterator");
+    if (object != nullptr && iterator != nullptr) iterator->GetRefixCopyList().Restore(object);
+}
+
 bool ArenaFixupTypedId(ArenaIterator* iterator, uint32_t& field, uint32_t typeId, bool mayBeNull, const char* what) {
     const Arena* arena = iterator != nullptr ? iterator->GetArena() : nullptr;
     const uint32_t id = field;

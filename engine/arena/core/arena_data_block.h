@@ -28,6 +28,10 @@ uint8_t* ArenaDataBlockForUnfix(UnfixContextImpl* context, uint32_t current, uin
 // the result is null.
 const uint8_t* ArenaDataBlockForFixup(ArenaIterator* iterator, uint32_t& field, uint32_t needed, const char* what);
 
+// Refix of a type whose unfix kept a copy of the object (SaveCopy): gives
+// the live object its bytes back.
+void ArenaRefixFromCopy(void* object, uint32_t offset, ArenaIterator* iterator);
+
 // Fix-up: the stored id in `field` of a reference to an object of type
 // `typeId` (in this arena or an external one) to its handle. The null id
 // gives 0 and true when `mayBeNull`; an id naming anything else is
