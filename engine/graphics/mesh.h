@@ -45,6 +45,7 @@ class Mesh {
     void SetPrimitiveType(int32_t type);
     static bool AreEqual(const Mesh* mesh0, const Mesh* mesh1);
     uint32_t GetNumVertexElements() const;
+    uint32_t D3D9GetNumElements() const;  // deprecated: GetNumVertexElements
     uint32_t D3D9RecalculatePrimCount(int32_t primType) const;
     uint32_t GetNumVertexBuffers() const { return m_numVertexBuffers; }
     uint32_t GetNumVertices() const { return m_numVertices; }
