@@ -140,6 +140,12 @@ int DeviceObjectsLeft(const Scene& scene) {
     return scene.backend->LiveObjects();
 }
 
+// The device lets go of its objects before the handle table goes at exit.
+void StopDevice() {
+    Device::Stop();
+    Device::Release();
+}
+
 Scene& GetScene() {
     static Scene scene = [] {
         Scene made;
@@ -162,6 +168,9 @@ Scene& GetScene() {
         made.group = storage.GetGroup();
         return made;
     }();
+    // Registered after the scene, so it runs before the scene's back end goes.
+    static const bool stopsAtExit = std::atexit(StopDevice) == 0;
+    (void)stopsAtExit;
     return scene;
 }
 
