@@ -21,6 +21,7 @@ class Light;
 class Palette;
 class Raster;
 class Shader;
+class Mesh;
 class VertexDescriptor;
 
 constexpr uint32_t D3D9UVMAPPING_NA = 0;
@@ -73,6 +74,10 @@ class alignas(16) BuildState {
                            int32_t behaviour);
     void D3D9SetPrimitiveType(int32_t primType);
     void D3D9SetVertexDescriptor(VertexDescriptor* vdesc, int32_t behaviour = BEHAVIOUR_STATIC);
+    // A descriptor holding the elements of every vertex buffer of `mesh`,
+    // each on its buffer's stream, from the default allocator; the caller
+    // releases it and gives the memory back to that allocator.
+    static VertexDescriptor* D3D9CreateVertexDescriptorFromMesh(const Mesh* mesh);
     void D3D9SetMaterialColor(const float rgba[4], int32_t behaviour = BEHAVIOUR_STATIC);
     void D3D9SetAmbient(const float rgb[3], int32_t behaviour = BEHAVIOUR_STATIC);
     void D3D9SetLight(uint32_t index, Light* light, int32_t behaviour = BEHAVIOUR_STATIC);

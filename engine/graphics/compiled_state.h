@@ -11,6 +11,11 @@
 #include "engine/core/ref/ref32.h"
 #include "engine/core/resource/resource_descriptor.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class BuildState;
@@ -60,6 +65,13 @@ class alignas(16) CompiledState {
     CompiledState* Clone(void* memory) const;
     // Releases what the state holds and empties the header.
     void Release();
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
 
     // Applies the state to the device (Dispatch also records what it touched).
     void Dispatch();

@@ -1,15 +1,22 @@
-// Arena callbacks of the graphics records: shaders (refused in arenas:
-// compiled states name them by identifier), palettes and lights (no
-// pointers, stored as they are), index descriptors (raw data), render
-// objects and their containers.
+// The arena callbacks of every graphics record type, registered in one
+// place. Shaders are refused in arenas (compiled states name them by
+// identifier); palettes, lights and index descriptors hold no references
+// and are stored as they are.
 #include "engine/graphics/graphics_arena_types.h"
 
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/compiled_state.h"
+#include "engine/graphics/index_buffer.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_compiled_state_link.h"
+#include "engine/graphics/raster.h"
 #include "engine/graphics/render_object.h"
 #include "engine/graphics/render_object_container.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/vertex_buffer.h"
+#include "engine/graphics/vertex_descriptor.h"
 
 namespace qv::graphics {
 namespace {
@@ -56,6 +63,13 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr},
         {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr},
         {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct},
+        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Fixup, CompiledState::Destruct},
+        {QVGOBJECTTYPE_VBUF, VertexBuffer::Fixup, VertexBuffer::Destruct},
+        {QVGOBJECTTYPE_RASTER, Raster::Fixup, Raster::Destruct},
+        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Fixup, nullptr},
+        {QVGOBJECTTYPE_VDES, VertexDescriptor::Fixup, VertexDescriptor::Destruct},
+        {QVGOBJECTTYPE_MESH, Mesh::Fixup, nullptr},
+        {QVGOBJECTTYPE_IBUF, IndexBuffer::Fixup, IndexBuffer::Destruct},
         {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr},
     };
     bool registered = true;
@@ -85,6 +99,13 @@ bool RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
         {QVGOBJECTTYPE_IDES, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
         {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Unfix, RenderObject::Refix},
+        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Unfix, CompiledState::Refix},
+        {QVGOBJECTTYPE_VBUF, VertexBuffer::Unfix, VertexBuffer::Refix},
+        {QVGOBJECTTYPE_RASTER, Raster::Unfix, Raster::Refix},
+        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Unfix, MeshCompiledStateLink::Refix},
+        {QVGOBJECTTYPE_VDES, VertexDescriptor::Unfix, VertexDescriptor::Refix},
+        {QVGOBJECTTYPE_MESH, Mesh::Unfix, Mesh::Refix},
+        {QVGOBJECTTYPE_IBUF, IndexBuffer::Unfix, IndexBuffer::Refix},
         {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Unfix, RenderObjectContainer::Refix},
     };
     bool registered = true;

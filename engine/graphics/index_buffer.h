@@ -10,6 +10,11 @@
 #include "engine/core/resource/resource_descriptor.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 enum : uint32_t {
@@ -39,6 +44,13 @@ class IndexBuffer {
     static IndexBuffer* Initialize(const Resource& resource, const IndexDescriptor* iDes, uint32_t numPrims,
                                    uint32_t numIndices, uint32_t usage, uint32_t primType);
     void Release();
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
 
     IndexBuffer* Lock(uint32_t lockFlags, LockedIndexBuffer& locked);
     IndexBuffer* Unlock(LockedIndexBuffer& locked);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/debug/assert.h"
+#include "engine/core/debug/deprecated.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/dev_caps_manager.h"
@@ -101,6 +102,11 @@ uint32_t Mesh::GetNumVertexElements() const {
         if (vbdesc != nullptr) n += vbdesc->GetNumElements();
     }
     return n;
+}
+
+uint32_t Mesh::D3D9GetNumElements() const {
+    QV_REPORT_DEPRECATED("Use EmbeddedMesh::GetNumVertexElements()");
+    return GetNumVertexElements();
 }
 
 uint32_t Mesh::D3D9RecalculatePrimCount(int32_t primType) const {

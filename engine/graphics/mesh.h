@@ -11,6 +11,11 @@
 #include "engine/core/resource/resource_descriptor.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class IndexBuffer;
@@ -25,6 +30,12 @@ class Mesh {
     static Mesh* Initialize(const Resource& resource, uint32_t numVertexBuffers);
     Mesh* Clone(const Resource& resource) const;
 
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+
     int SetVertexBuffer(uint32_t vertexBufferIndex, VertexBuffer* vertexBuffer);
     VertexBuffer* GetVertexBuffer(uint32_t vertexBufferIndex) const;
     void SetIndexBuffer(IndexBuffer* indexBuffer);
@@ -34,6 +45,7 @@ class Mesh {
     void SetPrimitiveType(int32_t type);
     static bool AreEqual(const Mesh* mesh0, const Mesh* mesh1);
     uint32_t GetNumVertexElements() const;
+    uint32_t D3D9GetNumElements() const;  // deprecated: GetNumVertexElements
     uint32_t D3D9RecalculatePrimCount(int32_t primType) const;
     uint32_t GetNumVertexBuffers() const { return m_numVertexBuffers; }
     uint32_t GetNumVertices() const { return m_numVertices; }

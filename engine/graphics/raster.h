@@ -13,6 +13,11 @@
 #include "platform/d3d9/d3d9_handles.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class Raster;
@@ -70,6 +75,13 @@ class Raster {
     bool D3D9CreateSurface();
     // Releases the device object (and a camera raster's swap chain).
     void Destroy();
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
 
     Raster* Lock(uint32_t lockFlags, uint32_t mipLevel, LockedRaster& locked);
     Raster* Unlock(LockedRaster& locked);

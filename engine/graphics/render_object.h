@@ -84,8 +84,8 @@ class alignas(16) RenderObject {
     // Bytes from the object's start to the end of the packed data.
     uint32_t GetUsedLength() const { return m_end - LowAddress(); }
 
-    // Arena callbacks; the embedded states and meshes go through the
-    // callbacks registered for their own types.
+    // Arena callbacks; the embedded states and meshes go through their own
+    // types' callbacks.
     static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
     static void Refix(void* object, uint32_t position, core::arena::ArenaIterator* iterator);
     static bool Fixup(void* object, core::arena::ArenaIterator* iterator);

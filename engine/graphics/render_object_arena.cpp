@@ -7,10 +7,8 @@
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/core/arena_manager.h"
-#include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/compiled_state.h"
-#include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/render_object.h"
 
@@ -19,21 +17,20 @@ namespace qv::graphics {
 namespace {
 
 using core::arena::ArenaIterator;
-using core::arena::ArenaTypeReg;
 using core::arena::UnfixContextImpl;
 
 constexpr uint32_t kMeshHeaderSize = 36;
 constexpr uint32_t kMeshBufferCountOffset = 16;
 
+// Soft-state bits of the parts a compiled state's release walks.
+constexpr uint32_t kNeverFixedUpParts = (1u << 3) | (1u << 20);
+
+void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+
 uint32_t LoadWord(const uint8_t* at) {
     uint32_t word;
     std::memcpy(&word, at, 4);
     return word;
-}
-
-const ArenaTypeReg* Registered(uint32_t typeId) {
-    core::arena::qv_ArenaTypeRegistry* registry = core::arena::GetArenaTypeRegistry();
-    return registry != nullptr ? registry->Find(typeId) : nullptr;
 }
 
 // Calls `visit(offset, isMesh)` for each embedded state and mesh, in order.
@@ -101,11 +98,11 @@ bool FindEntry(const core::arena::Arena* arena, const void* object, uint32_t* po
 UnfixContextImpl* RenderObject::Unfix(void* object, UnfixContextImpl* context) {
     auto* self = static_cast<RenderObject*>(object);
     QV_ASSERT_MSG(self->m_end != 0, "dataEnd");
-    const ArenaTypeReg* state = Registered(QVGOBJECTTYPE_COMPILEDSTATE);
-    const ArenaTypeReg* mesh = Registered(QVGOBJECTTYPE_MESH);
     ForEachPart(self->Bytes(), self->GetUsedLength(), [&](uint32_t at, bool isMesh) {
-        const ArenaTypeReg* type = isMesh ? mesh : state;
-        if (type != nullptr && type->unfix != nullptr) type->unfix(self->Bytes() + at, context);
+        if (isMesh)
+            Mesh::Unfix(self->Bytes() + at, context);
+        else
+            CompiledState::Unfix(self->Bytes() + at, context);
     });
     // The end word follows the object to where the image stores it.
     if (context->offset != self->LowAddress()) self->m_end = self->m_end - self->LowAddress() + context->offset;
@@ -115,11 +112,11 @@ UnfixContextImpl* RenderObject::Unfix(void* object, UnfixContextImpl* context) {
 void RenderObject::Refix(void* object, uint32_t position, ArenaIterator* iterator) {
     auto* self = static_cast<RenderObject*>(object);
     self->m_end = self->m_end - position + self->LowAddress();
-    const ArenaTypeReg* state = Registered(QVGOBJECTTYPE_COMPILEDSTATE);
-    const ArenaTypeReg* mesh = Registered(QVGOBJECTTYPE_MESH);
     ForEachPart(self->Bytes(), self->GetUsedLength(), [&](uint32_t at, bool isMesh) {
-        const ArenaTypeReg* type = isMesh ? mesh : state;
-        if (type != nullptr && type->refix != nullptr) type->refix(self->Bytes() + at, position + at, iterator);
+        if (isMesh)
+            Mesh::Refix(self->Bytes() + at, position + at, iterator);
+        else
+            CompiledState::Refix(self->Bytes() + at, position + at, iterator);
     });
 }
 
@@ -142,13 +139,17 @@ bool RenderObject::Fixup(void* object, ArenaIterator* iterator) {
         return false;
     }
     self->m_end = self->LowAddress() + length;
-    const ArenaTypeReg* state = Registered(QVGOBJECTTYPE_COMPILEDSTATE);
-    const ArenaTypeReg* mesh = Registered(QVGOBJECTTYPE_MESH);
     bool fixed = true;
     ForEachPart(self->Bytes(), length, [&](uint32_t at, bool isMesh) {
-        const ArenaTypeReg* type = isMesh ? mesh : state;
-        if (!fixed || type == nullptr || type->fixup == nullptr) return;
-        if (!type->fixup(self->Bytes() + at, iterator)) {
+        if (!fixed) {
+            // A state never fixed up holds the saving process's values: its
+            // destruction must not release an embedded vertex descriptor.
+            if (!isMesh) StoreWord(self->Bytes() + at + 8, LoadWord(self->Bytes() + at + 8) & ~kNeverFixedUpParts);
+            return;
+        }
+        const bool partFixed = isMesh ? Mesh::Fixup(self->Bytes() + at, iterator)
+                                      : CompiledState::Fixup(self->Bytes() + at, iterator);
+        if (!partFixed) {
             QV_FAIL_MSG(isMesh ? "Mesh::Fixup failed." : "CompiledState::Fixup failed.");
             fixed = false;
         }

@@ -260,6 +260,9 @@ class Shader {
         void (*deviceStart)();  // fills the registry, makes the default shader
         void (*deviceStop)();   // releases the default shader
         ShaderDispatchCallback defaultDispatch;
+        // The version token of the shader program a vertex (type 1) or
+        // pixel (type 2) shader data item holds; 0 when it holds none.
+        uint32_t (*dataProgramVersion)(uint32_t type, const void* data);
     };
     static void D3D9SetSystemHooks(const SystemHooks& hooks) { s_hooks = hooks; }
     static const SystemHooks& D3D9GetSystemHooks() { return s_hooks; }

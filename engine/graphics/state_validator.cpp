@@ -63,14 +63,37 @@ bool ValidateD3DTextureAddressMode(uint32_t mode, uint32_t caps) {
     return (caps & bits[mode]) != 0;
 }
 
-bool ValidateShader(const Shader* shader, const CompiledState*) {
+bool ValidateShader(const Shader* shader, const CompiledState* compiledState) {
     if (shader == nullptr) return false;
     const d3d9::D3DCAPS9& caps = DevCapsManager::GetD3DCAPS9();
     const uint32_t vertexLow = shader->GetMinVertexShaderVersion() & 0xFFFF;
     const uint32_t pixelLow = shader->GetMinPixelShaderVersion() & 0xFFFF;
-    const uint32_t requiredVertex = vertexLow ? 0xFFFE0000u | vertexLow : 0;
-    const uint32_t requiredPixel = pixelLow ? 0xFFFF0000u | pixelLow : 0;
+    uint32_t requiredVertex = vertexLow ? 0xFFFE0000u | vertexLow : 0;
+    uint32_t requiredPixel = pixelLow ? 0xFFFF0000u | pixelLow : 0;
+    // The shader whose programs come as shader data needs what those programs need.
+    const auto* state = static_cast<const EmbeddedState*>(compiledState);
+    if (shader->GetID() == Shader::kDefaultShaderId && state != nullptr &&
+        (state->GetSoftStateDirty() & qvgD3D9SOFTSTATE_SHADERDATA) &&
+        state->HasShaderState(Shader::kVertexShaderDataId) && state->HasShaderState(Shader::kPixelShaderDataId)) {
+        const auto version = Shader::D3D9GetSystemHooks().dataProgramVersion;
+        const void* vertexShader = state->D3D9GetShaderData(Shader::kVertexShaderDataId);
+        const void* pixelShader = state->D3D9GetShaderData(Shader::kPixelShaderDataId);
+        QV_ASSERT_MSG(vertexShader, "vertexShader");
+        QV_ASSERT_MSG(pixelShader, "pixelShader");
+        requiredVertex = version != nullptr ? version(Shader::kVertexShaderDataId, vertexShader) : 0;
+        requiredPixel = version != nullptr ? version(Shader::kPixelShaderDataId, pixelShader) : 0;
+    }
     return caps.VertexShaderVersion >= requiredVertex && caps.PixelShaderVersion >= requiredPixel;
+}
+
+int ValidateCompiledState(CompiledState* compiledState) {
+    const int embedded = ValidateEmbeddedState(compiledState);
+    if (embedded != VALIDATE_OK) return embedded;
+    d3d9::IDirect3DDevice9* device = D3D9ActiveState::m_d3d9Device;
+    if (device == nullptr) return VALIDATE_INVALID;
+    compiledState->Dispatch();
+    d3d9::DWORD passes = 0;
+    return device->ValidateDevice(&passes) == d3d9::D3D_OK ? VALIDATE_OK : VALIDATE_INVALID;
 }
 
 int ValidateEmbeddedState(const CompiledState* compiledState) {

@@ -14,6 +14,9 @@ enum : int { VALIDATE_OK = 0, VALIDATE_INVALID = 1, VALIDATE_CAPS_UNKNOWN = 2 };
 
 // 0 valid on this device, 1 not, 2 the capabilities are not read yet.
 int ValidateEmbeddedState(const CompiledState* compiledState);
+// The same, then asks the device itself: dispatches the state (which stays
+// active) and validates the device.
+int ValidateCompiledState(CompiledState* compiledState);
 bool ValidateShader(const Shader* shader, const CompiledState* compiledState);
 bool ValidateD3DCompareMode(uint32_t function, uint32_t caps);
 bool ValidateD3DBlendMode(uint32_t factor, uint32_t caps);

@@ -12,6 +12,11 @@
 #include "engine/core/resource/resource_descriptor.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class VertexDescriptor;
@@ -37,6 +42,13 @@ class VertexBuffer {
     static VertexBuffer* D3D9Initialize(const Resource& resource, uint32_t size, uint32_t type);
     // Gives the buffer or range back to its manager and unbinds it.
     void Release();
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
 
     void* D3D9Lock(uint32_t lockFlags, uint32_t offset, uint32_t size);
     VertexBuffer* Unlock();

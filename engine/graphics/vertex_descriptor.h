@@ -14,6 +14,11 @@
 #include "engine/core/resource/resource_descriptor.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 constexpr uint32_t QVGMAXELEMENTS = 16;
@@ -78,6 +83,13 @@ class VertexDescriptor {
                                         const BuildElement* buildElements);
     // Leaves the declaration list and empties the record.
     void Release();
+
+    // Arena callbacks: the stored form holds the ids of what the record
+    // names and of a raw block with the device resource's contents.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
 
     VertexDescriptor* Lock(uint32_t flags);
     // Assigns offsets and the stride and joins the declaration list; null

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/arena/core/arena.h"
+#include "engine/arena/core/arena_data_block.h"
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/format/arena_format.h"
@@ -87,11 +88,8 @@ core::arena::UnfixContextImpl* ImageArenaRecord::Unfix(void* object, core::arena
     return context;
 }
 
-void ImageArenaRecord::Refix(void* object, uint32_t, ArenaIterator* iterator) {
-    QV_ASSERT_MSG(object, "Invalid object pointer");
-    QV_ASSERT_MSG(iterator, "Invalid iterator");
-    if (object == nullptr || iterator == nullptr) return;
-    iterator->GetRefixCopyList().Restore(object);
+void ImageArenaRecord::Refix(void* object, uint32_t offset, ArenaIterator* iterator) {
+    core::arena::ArenaRefixFromCopy(object, offset, iterator);
 }
 
 bool ImageArenaRecord::Fixup(void* object, ArenaIterator* iterator) {

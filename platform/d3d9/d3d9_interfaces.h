@@ -191,6 +191,8 @@ public:
     // Device and swap chains.
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT EvictManagedResources() = 0;
+    // Whether the states set now can be drawn in one pass.
+    virtual HRESULT ValidateDevice(DWORD* numPasses) = 0;
     virtual HRESULT GetDirect3D(IDirect3D9** direct3d) = 0;
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) = 0;

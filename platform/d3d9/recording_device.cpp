@@ -363,6 +363,35 @@ HRESULT RecordingDevice::TestCooperativeLevel() {
     return Record(Call::TestCooperativeLevel, D3D_OK);
 }
 
+// One pass unless a stage with a texture asks for a filter the caps lack.
+HRESULT RecordingDevice::ValidateDevice(DWORD* numPasses) {
+    const Call call = Call::ValidateDevice;
+    if (numPasses == nullptr) return Refuse(Rule::InvalidArgument, call, 0, "no pass count");
+    *numPasses = 0;
+    // Cap bits of filters 1 point, 2 linear, 3 anisotropic, 6 pyramidal and 7 gaussian quad.
+    const auto filterBit = [](DWORD filter, DWORD first) -> DWORD {
+        switch (filter) {
+            case 1: return first;
+            case 2: return first << 1;
+            case 3: return first << 2;
+            case 6: return first << 3;
+            case 7: return first << 4;
+            default: return 0;
+        }
+    };
+    for (size_t slot = 0; slot < m_textures.size(); ++slot) {
+        if (m_textures[slot] == nullptr) continue;
+        const auto& states = m_samplerStates[slot];
+        const DWORD mag = states[D3DSAMP_MAGFILTER], min = states[D3DSAMP_MINFILTER], mip = states[D3DSAMP_MIPFILTER];
+        const bool supported = (mag == 0 || (m_caps.TextureFilterCaps & filterBit(mag, 0x1000000u))) &&
+                               (min == 0 || (m_caps.TextureFilterCaps & filterBit(min, 0x100u))) &&
+                               (mip == 0 || (mip <= 2 && (m_caps.TextureFilterCaps & filterBit(mip, 0x10000u))));
+        if (!supported) return Record(call, D3DERR_UNSUPPORTEDTEXTUREFILTER, 0, DWORD(slot), mag, min);
+    }
+    *numPasses = 1;
+    return Record(call, D3D_OK);
+}
+
 HRESULT RecordingDevice::EvictManagedResources() {
     PollFaults();
     return Record(Call::EvictManagedResources, D3D_OK);

@@ -91,6 +91,7 @@ public:
 
     HRESULT TestCooperativeLevel() override;
     HRESULT EvictManagedResources() override;
+    HRESULT ValidateDevice(DWORD* numPasses) override;
     HRESULT GetDirect3D(IDirect3D9** direct3d) override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;

@@ -29,7 +29,7 @@ namespace d3d9 {
     X(SetVertexShaderConstantI) X(SetVertexShaderConstantB) X(SetPixelShaderConstantF)                        \
     X(SetPixelShaderConstantI) X(SetPixelShaderConstantB) X(GetSurfaceLevel) X(GetCubeMapSurface)             \
     X(LockRect) X(UnlockRect) X(LockBox) X(UnlockBox) X(LockBuffer) X(UnlockBuffer) X(GetFunction)            \
-    X(Issue) X(GetData) X(SwapChainPresent) X(GetBackBuffer) X(Release)
+    X(Issue) X(GetData) X(SwapChainPresent) X(GetBackBuffer) X(Release) X(ValidateDevice)
 
 enum class Call : uint16_t {
 #define ZQ_CALL_ENUM(name) name,

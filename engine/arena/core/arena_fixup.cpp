@@ -70,6 +70,7 @@ bool Arena::FixupNext(ArenaIterator* iterator) {
     const ArenaTypeReg* typeReg = typeIndex < native->numTypes ? native->typeRegs[typeIndex] : nullptr;
     void* object = arena->GetEntryObject(index);
     it.m_currentObject = object;
+    it.m_currentObjectSize = entry.GetSize();
     if (typeReg != nullptr && typeReg->fixup != nullptr) {
         // A load keeps what this fix-up may change, to give a refused image back.
         if (it.m_loadJournal != nullptr && !(typeReg->fixup == qv_PassThroughFixupCB) &&

@@ -87,6 +87,9 @@ class ArenaIterator {
 
     uint32_t GetOffset() const { return offset; }
     void* GetCurrentObject() const { return m_currentObject; }
+    // The dictionary size of the object being fixed up or unfixed: a type
+    // whose record has a variable length checks it against this.
+    uint32_t GetCurrentObjectSize() const { return m_currentObjectSize; }
     const qv::core::atom::StaticAtomTable* GetFixupAtomTable() const { return m_fixupAtomTable; }
 
   private:
@@ -110,6 +113,7 @@ class ArenaIterator {
     uint32_t m_scratchUsed[4] = {};
     UnfixAtomCallback* m_refixAtomCallback = nullptr;
     void* m_currentObject = nullptr;
+    uint32_t m_currentObjectSize = 0;
 
     Arena* m_arena = nullptr;
     uint32_t offset = 0;

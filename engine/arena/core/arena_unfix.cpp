@@ -188,6 +188,7 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
         context.alignment = alignment;
         native->unfixContext = &context;
         it.m_currentObject = object;
+        it.m_currentObjectSize = entry.GetSize();
         [[maybe_unused]] UnfixContextImpl* returned = typeReg->unfix != nullptr ? typeReg->unfix(object, &context) : &context;
         QV_ASSERT(returned);  // "returnedUnfixContext"
         native->unfixContext = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/shaders/constant_uploads.h"
 #include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/shader_code.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/graphics/shaders/vertex_shader.h"
 
@@ -34,6 +35,13 @@ void RunBuilders(Descriptor* descriptor, uint32_t numBuilders, const uintptr_t* 
     if (slot < sizeof(descriptor->effect)) descriptor->effect[slot] = 0;
 }
 
+uint32_t D3D9ShaderDataProgramVersion(uint32_t type, const void* data) {
+    const ShaderCode* code = nullptr;
+    if (data != nullptr && type == D3D9DATAID_VERTEXSHADER) code = static_cast<const VertexShader*>(data)->GetCode();
+    if (data != nullptr && type == D3D9DATAID_PIXELSHADER) code = static_cast<const PixelShader*>(data)->GetCode();
+    return code != nullptr ? code->GetVersion() : 0;
+}
+
 // Installed at load so that shaders initialised before the device starts
 // already get the default dispatch.
 const bool s_installed = (D3D9InstallShaderSystem(), true);
@@ -41,7 +49,8 @@ const bool s_installed = (D3D9InstallShaderSystem(), true);
 }  // namespace
 
 void D3D9InstallShaderSystem() {
-    Shader::D3D9SetSystemHooks({D3D9ShaderDeviceStart, D3D9ShaderDeviceStop, D3D9DefaultDispatchCB});
+    Shader::D3D9SetSystemHooks(
+        {D3D9ShaderDeviceStart, D3D9ShaderDeviceStop, D3D9DefaultDispatchCB, D3D9ShaderDataProgramVersion});
 }
 
 bool D3D9DefaultDispatchCB(Shader* shader, const Mesh*) {

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/build_state.h"
 #include "engine/graphics/dynamic_index_buffer_manager.h"
 #include "engine/graphics/dynamic_vertex_buffer_manager.h"
 #include "engine/graphics/index_buffer.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -126,6 +129,43 @@ TEST_F(Buffers, AnIndexLockTooLargeForBothBuffersStartsTheOtherOneWithDiscard) {
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(backend->Log().Last(Call::LockBuffer)->args[2] & d3d9::D3DLOCK_DISCARD, uint32_t(d3d9::D3DLOCK_DISCARD));
     DynamicIndexBufferManager::Unlock(buffer);
+}
+
+// A mesh's streams as one descriptor: stream 0's position, then stream 1's
+// colour and texture coordinates, each keeping its offset in its stream.
+TEST_F(Buffers, MeshDescriptorTakesEveryBuffersElementsOnItsStream) {
+    const VertexDescriptor::BuildElement position = {VertexDescriptor::USAGE_POSITION, 2, 0, 0};
+    const VertexDescriptor::BuildElement colourAndUv[2] = {{VertexDescriptor::USAGE_COLOR, 41, 0, 0},
+                                                          {VertexDescriptor::USAGE_TEXCOORD, 1, 0, 0}};
+    alignas(16) uint8_t vdMemory[2][64], vbMemory[2][28], meshMemory[64];
+    VertexDescriptor* first = VertexDescriptor::Initialize(qv::Resource(vdMemory[0]), 1, &position);
+    VertexDescriptor* second = VertexDescriptor::Initialize(qv::Resource(vdMemory[1]), 2, colourAndUv);
+    VertexBuffer* a = VertexBuffer::Initialize(qv::Resource(vbMemory[0]), first, 4, 0);
+    VertexBuffer* b = VertexBuffer::Initialize(qv::Resource(vbMemory[1]), second, 4, 0);
+    Mesh* mesh = Mesh::Initialize(qv::Resource(meshMemory), 2);
+    ASSERT_TRUE(first && second && a && b && mesh);
+    mesh->SetVertexBuffer(0, a);
+    mesh->SetVertexBuffer(1, b);
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(mesh->D3D9GetNumElements(), 3u);
+    EXPECT_EQ(capture.messages.size(), 1u) << "the deprecated form says so";
+
+    VertexDescriptor* merged = BuildState::D3D9CreateVertexDescriptorFromMesh(mesh);
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(merged->GetNumElements(), 3u);
+    const uint16_t streams[3] = {0, 1, 1}, offsets[3] = {0, 0, 4};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(merged->GetElementConst(i).stream, streams[i]) << i;
+        EXPECT_EQ(merged->GetElementConst(i).offset, offsets[i]) << i;
+    }
+    EXPECT_EQ(merged->GetElementConst(2).format, uint8_t(d3d9::D3DDECLTYPE_FLOAT2));
+    EXPECT_NE(merged->D3D9GetDeclaration(), nullptr);
+    merged->Release();
+    qv::GetDefaultAllocator()->Free(merged);
+    for (VertexBuffer* vb : {a, b}) vb->Release();
+    ObjectRef::Forget(mesh);
+    first->Release();
+    second->Release();
 }
 
 }  // namespace

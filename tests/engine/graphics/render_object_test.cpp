@@ -284,7 +284,12 @@ TEST_F(RenderObjectArenas, SavedWithTheEndWordAtTheStoredPositionAndLoadedElsewh
     EXPECT_EQ(zqtest::Word(image, objectAt + 0), uint32_t(RenderObject::FLAG_NOT_MONOTONE | RenderObject::FLAG_ALL_STATIC));
     EXPECT_EQ(zqtest::Word(image, objectAt + 4), 2u);
     EXPECT_EQ(zqtest::Word(image, objectAt + 180), objectAt + used) << "the end word is the stored end address";
-    EXPECT_EQ(std::memcmp(image.data() + objectAt + 192, before.data() + 192, used - 192), 0);
+    // The parts are stored in their own stored form: the state's shader as
+    // its identifier, render states as they are, the mesh's buffers
+    // (outside this arena here) as null ids.
+    const uint32_t stateSize = zqtest::Word(image, objectAt + 192);
+    EXPECT_EQ(std::memcmp(image.data() + objectAt + 192 + 32, before.data() + 192 + 32, stateSize - 32), 0);
+    EXPECT_EQ(zqtest::Word(image, objectAt + 192 + stateSize + 36), qv::core::arena::kNullObjectId);
     EXPECT_EQ(zqtest::Word(image, containerAt + 0), 0u) << "active index";
     EXPECT_EQ(zqtest::Word(image, containerAt + 4), 1u);
     EXPECT_EQ(zqtest::Word(image, containerAt + 8), qv::core::arena::MakeObjectId(0, objectIndex));
@@ -298,7 +303,8 @@ TEST_F(RenderObjectArenas, SavedWithTheEndWordAtTheStoredPositionAndLoadedElsewh
     auto* object = static_cast<RenderObject*>(loaded->GetEntryObject(objectIndex));
     auto* container = static_cast<RenderObjectContainer*>(loaded->GetEntryObject(containerIndex));
     EXPECT_EQ(object->GetUsedLength(), used);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(object) + 192, before.data() + 192, used - 192), 0);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(object) + 192, before.data() + 192, stateSize), 0)
+        << "the shader comes back from its identifier";
     EXPECT_EQ(StoredMeshes(object), std::vector<bool>({true, true}));
     EXPECT_EQ(container->GetRenderObject(0), object);
     loaded->Release();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/graphics/active_state.h"
 #include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/object_ref.h"
+#include "engine/graphics/raster.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -67,6 +70,31 @@ TEST_F(Validator, UnknownCapsAndWideVertices) {
     EXPECT_FALSE(ValidateD3DCompareMode(4, 0x07));
     EXPECT_TRUE(ValidateD3DCompareMode(4, 0x08));
     EXPECT_TRUE(ValidateD3DTextureAddressMode(5, 0x20));
+}
+
+// The device is asked after the caps: a state the caps copy admits but the
+// device cannot draw is invalid, and it stays dispatched.
+TEST_F(Validator, CompiledStateAlsoAsksTheDevice) {
+    alignas(16) uint8_t rasterMemory[32];
+    Raster* raster = Raster::Initialize(qv::Resource(rasterMemory), 4, 4, 1, Raster::TYPE_TEXTURE, d3d9::D3DFMT_A8R8G8B8);
+    ASSERT_NE(raster, nullptr);
+    const auto magnified = [&](uint32_t filter) {
+        return StreamBuilder()
+            .Header(4, 0, 1u | (1u << 19))
+            .Word(kEnd)
+            .Words({0, ObjectRef::HandleOf(raster), 0, 0x10, 5, filter, kEnd})
+            .Word(kEnd)
+            .Build(memory);
+    };
+    EXPECT_EQ(ValidateCompiledState(magnified(2)), 0) << "linear";
+    EXPECT_EQ(recording->Caps().TextureFilterCaps & 0x8000000u, 0u);
+    DevCapsManager::GetDeviceInfo().devCaps.TextureFilterCaps |= 0x8000000u;  // pyramidal quad, not on the device
+    EXPECT_EQ(ValidateEmbeddedState(magnified(6)), 0);
+    EXPECT_EQ(ValidateCompiledState(magnified(6)), 1);
+    EXPECT_EQ(Count(d3d9::Call::ValidateDevice), 2);
+    DevCapsManager::D3D9UpdateFromDevice();
+    ActiveState::D3D9SetRaster(0, nullptr);
+    raster->~Raster();
 }
 
 }  // namespace

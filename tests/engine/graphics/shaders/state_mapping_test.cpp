@@ -7,6 +7,9 @@
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/object_ref.h"
+#include "engine/graphics/state_validator.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/shaders/shader_code.h"
@@ -173,6 +176,57 @@ TEST_F(StateMappingTest, UnfixClearsCallbackWordsAndRemapTouchesNamedIdsOnly) {
     uint32_t word;
     std::memcpy(&word, table + 16, 4);
     EXPECT_EQ(word, 0u) << "no code address in a saved image";
+}
+
+// A state of the shader whose programs come as copied shader data needs the
+// versions of those programs, not the shader's own (none).
+TEST_F(StateMappingTest, ValidatorTakesTheProgramVersionsOfCopiedShaderData) {
+    std::vector<uint32_t> vertexCode, pixelCode, vertexMemory, pixelMemory;
+    ShaderCode* vs = MakeCode(zqtest::InputlessVertexShaderText(), "vs_2_0", ShaderCode::VERTEX_SHADER, &vertexCode);
+    ShaderCode* ps = MakeCode(zqtest::PixelShaderText(), "ps_2_0", ShaderCode::PIXEL_SHADER, &pixelCode);
+    auto* vertexShader = Build<VertexShader>(vs, 0, &vertexMemory);
+    auto* pixelShader = Build<PixelShader>(ps, 0, &pixelMemory);
+    ASSERT_NE(vertexShader, nullptr);
+    ASSERT_NE(pixelShader, nullptr);
+    Shader programsAsData;
+    Shader* shader = ShaderManager::GetShader(Shader::kDefaultShaderId);
+    if (shader == nullptr) {
+        programsAsData.Initialize(Shader::kDefaultShaderId, nullptr);
+        shader = &programsAsData;
+    }
+    ASSERT_EQ(shader->GetMinPixelShaderVersion() & 0xFFFF, 0u);
+    // Header: shader (bit 2) and shader data (bit 3); items of type 1 and 2
+    // holding copies of the two objects' first words; no hard states.
+    uint32_t words[8 + 2 + 3 + 2 + 2 + 2 + 2] = {0, 4, (1u << 2) | (1u << 3), 0, 0, 0, 0, 0};
+    uint32_t at = 8;
+    words[at++] = 1;
+    words[at++] = 12;
+    std::memcpy(&words[at], vertexShader, 12);
+    at += 3;
+    words[at++] = 2;
+    words[at++] = 8;
+    std::memcpy(&words[at], pixelShader, 8);
+    at += 2;
+    words[at++] = 0;
+    words[at++] = 0;
+    words[at++] = 0xFFFFFFFF;  // no palette
+    words[at++] = 0xFFFFFFFF;  // no stage
+    words[0] = at * 4;
+    words[6] = ObjectRef::HandleOf(shader);
+    alignas(16) uint8_t block[sizeof words];
+    std::memcpy(block, words, sizeof words);
+    const auto* state = reinterpret_cast<const CompiledState*>(block);
+    EXPECT_EQ(ValidateEmbeddedState(state), VALIDATE_OK);
+    d3d9::D3DCAPS9& caps = DevCapsManager::GetDeviceInfo().devCaps;
+    caps.PixelShaderVersion = 0xFFFF0104;  // 1.4: below the pixel program's 2.0
+    EXPECT_EQ(ValidateEmbeddedState(state), VALIDATE_INVALID);
+    DevCapsManager::D3D9UpdateFromDevice();
+    caps.VertexShaderVersion = 0xFFFE0101;
+    EXPECT_EQ(ValidateEmbeddedState(state), VALIDATE_INVALID);
+    DevCapsManager::D3D9UpdateFromDevice();
+    if (shader == &programsAsData) programsAsData.Release();
+    vs->~ShaderCode();
+    ps->~ShaderCode();
 }
 
 }  // namespace

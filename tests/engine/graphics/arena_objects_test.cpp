@@ -1,0 +1,344 @@
+// Graphics objects in arenas: a scene of a vertex descriptor, vertex and
+// index buffers, a mesh, rasters of several formats, a compiled state and
+// a mesh/compiled-state link is saved, its device objects released, loaded
+// from the bytes into new device objects with the same contents, and saved
+// again to the same bytes; damaged records refuse the load, leave the image
+// as it was and leave no device object behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/arena/core/arena.h"
+#include "engine/arena/core/arena_group.h"
+#include "engine/arena/format/le_field.h"
+#include "engine/graphics/build_state.h"
+#include "engine/graphics/compiled_state.h"
+#include "engine/graphics/compiled_state_layout.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/index_buffer.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_compiled_state_link.h"
+#include "engine/graphics/object_ref.h"
+#include "engine/graphics/raster.h"
+#include "engine/graphics/render_object.h"
+#include "engine/graphics/static_buffer_manager.h"
+#include "engine/graphics/vertex_buffer.h"
+#include "engine/graphics/vertex_descriptor.h"
+#include "tests/engine/arena/passes/arena_pass_fixture.h"
+#include "tests/engine/arena/support/arena_image_builder.h"
+#include "tests/engine/graphics/device_fixture.h"
+#include "tests/support/dispatch_capture.h"
+
+namespace {
+
+using namespace qv::graphics;
+using namespace qv::core::arena;
+
+constexpr uint32_t kEnd = 0xFFFFFFFF;
+constexpr uint32_t kNumVertices = 6;
+
+// Entry indices of the scene's objects (blocks of contents follow them).
+enum SceneEntry : uint32_t { kVdes, kVbuf, kIbuf, kMesh, kTexture, kDxt, kState, kLink, kRenderObject, kNumSceneObjects };
+
+class GraphicsArena : public zqtest::GraphicsDeviceTest {
+  protected:
+    static void SetUpTestSuite() {
+        zqtest::PassEnvironment environment;
+        environment.SetUp();
+        ASSERT_TRUE(qv::graphics::RegisterFixupCallbacks());
+        ASSERT_TRUE(qv::graphics::RegisterUnfixCallbacks());
+    }
+
+    template <typename T>
+    T* Place(uint32_t type, const qv::ResourceDescriptor& descriptor, T* (*build)(const qv::Resource&)) {
+        const qv::Resource memory = live->arena->Allocate(descriptor);
+        T* object = build(memory);
+        EXPECT_NE(object, nullptr);
+        live->arena->AddObject(memory, type, descriptor);
+        return object;
+    }
+
+    // Builds the scene in a live arena and fills its buffers and rasters.
+    void BuildScene() {
+        live = std::make_unique<zqtest::LiveArena>(
+            0x4201, 24,
+            std::vector<uint32_t>{QVOBJECTTYPE_RAW, QVGOBJECTTYPE_VDES, QVGOBJECTTYPE_VBUF, QVGOBJECTTYPE_IBUF,
+                                  QVGOBJECTTYPE_MESH, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_COMPILEDSTATE,
+                                  QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, QVGOBJECTTYPE_RENDEROBJECT},
+            std::vector<uint32_t>{}, 16384);
+        ASSERT_NE(live->arena, nullptr);
+        static const VertexDescriptor::BuildElement kElements[2] = {{VertexDescriptor::USAGE_POSITION, 3, 0, 0},
+                                                                    {VertexDescriptor::USAGE_COLOR, 0, 0, 0}};
+        vdesc = Place<VertexDescriptor>(QVGOBJECTTYPE_VDES, VertexDescriptor::GetResourceDescriptor(2),
+                                        [](const qv::Resource& r) { return VertexDescriptor::Initialize(r, 2, kElements); });
+        ASSERT_NE(vdesc, nullptr);
+        sVdes = vdesc;
+        vbuf = Place<VertexBuffer>(QVGOBJECTTYPE_VBUF, qv::ResourceDescriptor(sizeof(VertexBuffer), 4),
+                                   [](const qv::Resource& r) { return VertexBuffer::Initialize(r, sVdes, kNumVertices, 0); });
+        ASSERT_NE(vbuf, nullptr);
+        vertices.resize(vbuf->GetStride() * kNumVertices);
+        for (size_t i = 0; i < vertices.size(); ++i) vertices[i] = uint8_t(3 * i + 1);
+        void* target = vbuf->D3D9Lock(QVGVERTEXBUFFERLOCK_WRITE, vbuf->GetFirstVertex() * vbuf->GetStride(),
+                                      uint32_t(vertices.size()));
+        ASSERT_NE(target, nullptr);
+        std::memcpy(target, vertices.data(), vertices.size());
+        vbuf->Unlock();
+
+        ibuf = Place<IndexBuffer>(QVGOBJECTTYPE_IBUF, qv::ResourceDescriptor(sizeof(IndexBuffer), 4),
+                                  [](const qv::Resource& r) {
+                                      static const IndexDescriptor sixteen{d3d9::D3DFMT_INDEX16};
+                                      return IndexBuffer::Initialize(r, &sixteen, 2, 6, 0, 4);
+                                  });
+        ASSERT_NE(ibuf, nullptr);
+        WriteIndices(ibuf, kIndices);
+
+        mesh = Place<Mesh>(QVGOBJECTTYPE_MESH, Mesh::GetResourceDescriptor(1),
+                           [](const qv::Resource& r) { return Mesh::Initialize(r, 1); });
+        mesh->SetVertexBuffer(0, vbuf);
+        mesh->SetIndexBuffer(ibuf);
+
+        texture = Place<Raster>(QVGOBJECTTYPE_RASTER, qv::ResourceDescriptor(sizeof(Raster), 4),
+                                [](const qv::Resource& r) {
+                                    return Raster::Initialize(r, 4, 2, 2, Raster::TYPE_TEXTURE, d3d9::D3DFMT_A8R8G8B8);
+                                });
+        dxt = Place<Raster>(QVGOBJECTTYPE_RASTER, qv::ResourceDescriptor(sizeof(Raster), 4), [](const qv::Resource& r) {
+            return Raster::Initialize(r, 8, 8, 1, Raster::TYPE_TEXTURE, d3d9::D3DFMT_DXT1);
+        });
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(dxt, nullptr);
+        FillLevels(texture, texturePixels);
+        FillLevels(dxt, dxtPixels);
+
+        // A state drawing with the texture on stage 0 and the DXT raster on stage 1.
+        const zqtest::StreamBuilder stream = zqtest::StreamBuilder()
+                                                 .Header(4, 0, (1u << 0) | (1u << 1))
+                                                 .Word(kEnd)  // no palette
+                                                 .Words({0, ObjectRef::HandleOf(texture), 0, 0})
+                                                 .Words({1, ObjectRef::HandleOf(dxt), 0, 0})
+                                                 .Word(kEnd);
+        const qv::ResourceDescriptor stateDescriptor(stream.Size(), 16);
+        const qv::Resource stateMemory = live->arena->Allocate(stateDescriptor);
+        state = stream.Build(stateMemory.GetMainMemory());
+        live->arena->AddObject(stateMemory, QVGOBJECTTYPE_COMPILEDSTATE, stateDescriptor);
+
+        link = Place<MeshCompiledStateLink>(QVGOBJECTTYPE_MESHCOMPILEDSTATELINK,
+                                            MeshCompiledStateLink::GetResourceDescriptor(1),
+                                            [](const qv::Resource& r) { return MeshCompiledStateLink::Initialize(r, 1); });
+        link->SetMesh(mesh);
+        link->SetCompiledState(0, state);
+
+        // A one-part render object: its state samples the texture, its
+        // embedded mesh copy names the scene's buffers.
+        const qv::ResourceDescriptor buildDescriptor = BuildState::GetResourceDescriptor(0, 2);
+        buildMemory.resize(buildDescriptor.GetSize() + 16);
+        BuildState* build = BuildState::Initialize(qv::Resource(Aligned16(buildMemory)), 0, 2, qv::GetDefaultAllocator());
+        ASSERT_NE(build, nullptr);
+        build->D3D9SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
+        build->D3D9SetRaster(0, texture);
+        Mesh* parts[1] = {mesh};
+        BuildState* builds[1] = {build};
+        const qv::ResourceDescriptor objectDescriptor = RenderObject::GetResourceDescriptor(1, parts, builds, 0);
+        const qv::Resource objectMemory = live->arena->Allocate(objectDescriptor);
+        renderObject = RenderObject::Initialize(objectMemory, 1, parts, builds, 0);
+        build->Release();
+        ASSERT_NE(renderObject, nullptr);
+        live->arena->AddObject(objectMemory, QVGOBJECTTYPE_RENDEROBJECT, objectDescriptor);
+        ASSERT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects));
+    }
+
+    void SetUp() override {
+        GraphicsDeviceTest::SetUp();
+        sVdes = nullptr;
+        deviceObjects = backend->LiveObjects();
+    }
+    void TearDown() override {
+        if (live != nullptr) live->Release();
+        live.reset();
+        GraphicsDeviceTest::TearDown();
+    }
+
+    // Device objects alive once the managers let go of their emptied shared buffers.
+    int DeviceObjectsLeft() const {
+        VertexBufferManager::Purge();
+        IndexBufferManager::Purge();
+        return backend->LiveObjects();
+    }
+    static void* Aligned16(std::vector<uint8_t>& bytes) {
+        return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(bytes.data()) + 15) & ~uintptr_t(15));
+    }
+    // The stage-0 raster and the embedded mesh's first vertex buffer.
+    static std::pair<void*, void*> PartReferences(const RenderObject* object) {
+        RenderObject::EmbeddedObjectIterator it(object);
+        const CompiledState* part = it.GetEmbeddedState();
+        const Mesh* partMesh = it.GetEmbeddedMesh();
+        cslayout::SoftOffsets soft;
+        cslayout::HardOffsets hard;
+        uint32_t at = 0;
+        cslayout::StageRecord stage;
+        if (part == nullptr || partMesh == nullptr || !cslayout::LocateSoft(*part, soft) ||
+            !cslayout::LocateHard(*part, soft.end, hard) || !cslayout::NextStage(*part, at = hard.stages, stage))
+            return {nullptr, nullptr};
+        return {qv::core::ref::RefTable::Resolve(cslayout::LoadU32(part->Bytes() + stage.rasterWord)),
+                partMesh->GetVertexBuffer(0)};
+    }
+    static void WriteIndices(IndexBuffer* ib, const uint16_t (&indices)[6]) {
+        LockedIndexBuffer locked;
+        ASSERT_NE(ib->Lock(QVGINDEXBUFFERLOCK_WRITE, locked), nullptr);
+        std::memcpy(locked.indices, indices, sizeof indices);
+        ib->Unlock(locked);
+    }
+    static void FillLevels(Raster* raster, std::vector<std::vector<uint8_t>>& levels) {
+        for (uint32_t level = 0; level < raster->GetNumMipLevels(); ++level) {
+            std::vector<uint8_t> pixels(raster->GetLinearBufferSize(level));
+            for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 11 + level * 5 + raster->GetFormat());
+            ASSERT_TRUE(raster->Fill(pixels.data(), level));
+            levels.push_back(pixels);
+        }
+    }
+    static std::vector<uint8_t> Extracted(Raster* raster, uint32_t level) {
+        std::vector<uint8_t> pixels(raster->GetLinearBufferSize(level), 0xEE);
+        EXPECT_TRUE(raster->Extract(pixels.data(), uint32_t(pixels.size()), level));
+        return pixels;
+    }
+
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 5};
+    static inline VertexDescriptor* sVdes = nullptr;
+    std::unique_ptr<zqtest::LiveArena> live;
+    int deviceObjects = 0;  // the device's own, before the scene
+    VertexDescriptor* vdesc = nullptr;
+    VertexBuffer* vbuf = nullptr;
+    IndexBuffer* ibuf = nullptr;
+    Mesh* mesh = nullptr;
+    Raster* texture = nullptr;
+    Raster* dxt = nullptr;
+    CompiledState* state = nullptr;
+    MeshCompiledStateLink* link = nullptr;
+    RenderObject* renderObject = nullptr;
+    std::vector<uint8_t> buildMemory;
+    std::vector<uint8_t> vertices;
+    std::vector<std::vector<uint8_t>> texturePixels, dxtPixels;
+};
+
+TEST_F(GraphicsArena, SceneLoadsIntoNewDeviceObjectsAndSavesAgainToTheSameBytes) {
+    BuildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
+    EXPECT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects) + 4) << "one block per buffer and raster";
+    EXPECT_EQ(mesh->GetVertexBuffer(0), vbuf) << "refix restores the live objects";
+    EXPECT_EQ(PartReferences(renderObject), (std::pair<void*, void*>(texture, vbuf)));
+    EXPECT_EQ(qv::core::ref::RefTable::Resolve(LoadU32(state->Bytes() + 32 + 8)), static_cast<void*>(texture));
+    std::vector<uint8_t> resaved;
+    ASSERT_TRUE(zqtest::SaveArena(live->arena, resaved));
+    EXPECT_EQ(resaved, saved) << "a second save reuses the blocks";
+    live->Release();
+    live.reset();
+    EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << "destruct released every device object";
+
+    zqtest::AlignedImage block(saved, 16);
+    ArenaGroupStorage group(8);
+    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    ASSERT_NE(loaded, nullptr);
+    auto* loadedVdes = static_cast<VertexDescriptor*>(loaded->GetEntryObject(kVdes));
+    auto* loadedVbuf = static_cast<VertexBuffer*>(loaded->GetEntryObject(kVbuf));
+    auto* loadedIbuf = static_cast<IndexBuffer*>(loaded->GetEntryObject(kIbuf));
+    auto* loadedMesh = static_cast<Mesh*>(loaded->GetEntryObject(kMesh));
+    auto* loadedTexture = static_cast<Raster*>(loaded->GetEntryObject(kTexture));
+    auto* loadedDxt = static_cast<Raster*>(loaded->GetEntryObject(kDxt));
+    auto* loadedState = static_cast<CompiledState*>(loaded->GetEntryObject(kState));
+    auto* loadedLink = static_cast<MeshCompiledStateLink*>(loaded->GetEntryObject(kLink));
+
+    EXPECT_NE(loadedVdes->D3D9GetDeclaration(), nullptr);
+    EXPECT_EQ(loadedVbuf->GetVertexDescriptor(), loadedVdes);
+    ASSERT_NE(loadedVbuf->D3D9GetBuffer(), nullptr);
+    const void* readBack = loadedVbuf->D3D9Lock(QVGVERTEXBUFFERLOCK_READ,
+                                                loadedVbuf->GetFirstVertex() * loadedVbuf->GetStride(),
+                                                uint32_t(vertices.size()));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(std::memcmp(readBack, vertices.data(), vertices.size()), 0);
+    loadedVbuf->Unlock();
+    LockedIndexBuffer locked;
+    ASSERT_NE(loadedIbuf->Lock(QVGINDEXBUFFERLOCK_READ, locked), nullptr);
+    EXPECT_EQ(std::memcmp(locked.indices, kIndices, sizeof kIndices), 0);
+    loadedIbuf->Unlock(locked);
+    EXPECT_EQ(loadedMesh->GetVertexBuffer(0), loadedVbuf);
+    EXPECT_EQ(loadedMesh->GetPrimitiveCount(), 2u);
+    for (uint32_t level = 0; level < 2; ++level) EXPECT_EQ(Extracted(loadedTexture, level), texturePixels[level]);
+    EXPECT_EQ(Extracted(loadedDxt, 0), dxtPixels[0]);
+    EXPECT_EQ(qv::core::ref::RefTable::Resolve(LoadU32(loadedState->Bytes() + 32 + 8)), static_cast<void*>(loadedTexture));
+    EXPECT_EQ(qv::core::ref::RefTable::Resolve(LoadU32(loadedState->Bytes() + 32 + 24)), static_cast<void*>(loadedDxt));
+    EXPECT_EQ(loadedLink->GetMesh(), loadedMesh);
+    EXPECT_EQ(loadedLink->GetCompiledState(0), loadedState);
+    const auto* loadedObject = static_cast<RenderObject*>(loaded->GetEntryObject(kRenderObject));
+    EXPECT_EQ(PartReferences(loadedObject), (std::pair<void*, void*>(loadedTexture, loadedVbuf)))
+        << "the embedded state and mesh name the loaded objects";
+
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(zqtest::SaveArena(loaded, again));
+    EXPECT_EQ(again, saved);
+    loaded->Release();
+}
+
+// Offsets of fields inside the stored records.
+struct Damage {
+    const char* what;
+    uint32_t entry;
+    uint32_t offset;
+    uint32_t value;
+};
+
+TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject) {
+    BuildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
+    live->Release();
+    live.reset();
+    const uint32_t rasterId = MakeObjectId(0, kTexture);
+    const Damage cases[] = {
+        {"vertex data missing", kVbuf, 24, kNullObjectId},
+        {"vertex data is a raster record", kVbuf, 24, rasterId},
+        {"more vertices than the block holds", kVbuf, 12, 4000},
+        {"vertex descriptor names a raster", kVbuf, 0, rasterId},
+        {"index format unknown", kIbuf, 16, 77},
+        {"index data missing", kIbuf, 24, kNullObjectId},
+        {"mesh buffer count beyond its record", kMesh, 16, 9},
+        {"mesh vertex buffer names a raster", kMesh, 36, rasterId},
+        {"mesh index buffer names the mesh", kMesh, 8, MakeObjectId(0, kMesh)},
+        {"raster wider than its pixels", kTexture, 12, 0x00020400},
+        {"raster with an unknown format", kTexture, 0, 0x1234},
+        {"raster with more levels than its size allows", kDxt, 17, 0x09},
+        {"descriptor with 200 elements", kVdes, 12, 200},
+        {"descriptor element of no type", kVdes, 24 + 4, 0x00FF},
+        {"compiled state larger than its entry", kState, 0, 4096},
+        {"compiled state stage raster names a mesh", kState, 32 + 8, MakeObjectId(0, kMesh)},
+        {"compiled state stage beyond the samplers", kState, 32 + 4, 40},
+        {"link names no mesh", kLink, 0, kNullObjectId},
+        {"link state names a raster", kLink, 8, rasterId},
+        {"embedded mesh buffer names a raster", kRenderObject, 0xFFFFFFFF, rasterId},
+    };
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    for (const Damage& c : cases) {
+        std::vector<uint8_t> bytes = saved;
+        const uint32_t recordAt = zqtest::Word(saved, dict + 24 * c.entry);
+        if (c.offset == 0xFFFFFFFF) {
+            // The embedded mesh follows the first state: its first buffer at 36.
+            const uint32_t stateAt = recordAt + RenderObject::kFirstStateOffset;
+            StoreU32(bytes.data() + stateAt + zqtest::Word(saved, stateAt) + 36, c.value);
+        } else if (c.offset == 17 && c.entry == kDxt)
+            bytes[recordAt + c.offset] = uint8_t(c.value);
+        else if (c.entry == kVdes && c.offset == 12)
+            std::memcpy(bytes.data() + recordAt + c.offset, &c.value, 2);
+        else
+            StoreU32(bytes.data() + recordAt + c.offset, c.value);
+        zqtest::AlignedImage block(bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
+        EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
+    }
+}
+
+}  // namespace
