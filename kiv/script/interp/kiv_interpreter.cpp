@@ -147,6 +147,13 @@ bool KivActionInterpreter::stackPushNoInc(KivValue* value) {
     return stack.PushNoInc(value);
 }
 
+bool KivActionInterpreter::stackPushConstant(KivValue* value) {
+    KIV_ASSERT_AS(value == nullptr || !value->isLookup(), "pValue->isLookup() == false");
+    KIV_ASSERT_AS(value == nullptr || !value->isRegister(), "pValue->isRegister() == false");
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    return stack.PushBorrowed(value);
+}
+
 void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     if (value == nullptr) value = KivValueStatics::Undefined();
     KIV_ASSERT_AS(!value->isLookup(), "pValue->isLookup() == false");
@@ -154,6 +161,11 @@ void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     value->AddRef();  // first, so a value among the popped ones survives
     stack.Pop(n);
     stack.PushNoInc(value);
+}
+
+void KivActionInterpreter::stackConsumeAndPush(int32_t n, KivValue* owned) {
+    stack.PopTemporaries(n);
+    stackPushNoInc(owned);
 }
 
 void KivActionInterpreter::throwValue(KivValue* value) {
