@@ -73,6 +73,11 @@ class KivActionInterpreter {
     KivValue* stackPopNoDec() { return stack.PopNoDec(); }
     KivValue* stackGetPop() { return stack.PopNoDec(); }
     void stackPopAndPush(int32_t n, KivValue* value);
+    // stackPopAndPush for a value found by a look-up: numbers and texts
+    // that someone holds or that wait on the delayed-release vector die only
+    // through a flush, so they go on the stack borrowed (every flush counts
+    // borrowed elements first).
+    void stackPopAndPushFound(int32_t n, KivValue* value);
     // Pops `n` operands the handler is done with (numbers only the stack
     // held are recycled at once) and pushes `owned`, taking over the
     // caller's reference to it; `owned` must not be one of the operands.

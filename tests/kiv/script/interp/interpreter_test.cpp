@@ -115,6 +115,26 @@ TEST_F(InterpreterTest, ConstantsLeftOnTheStackOutliveTheirMovie) {
     gKivActionInterpreter.stackPop(2);
 }
 
+// A number read from a variable sits on the stack without a count; the
+// variable may change before it is used, and a flush then must not free it.
+TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
+    ASSERT_TRUE(Load("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable\n"
+                     "stream\npush \"x\"\ngetvariable\n"
+                     "stream\npush \"x\", 1\nsetvariable\n"));
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
+    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
+    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
+    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
+    KivDelayedRelease::Flush();
+    KivValue* reused[4];
+    for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "i:7");
+    EXPECT_EQ(Describe(Variable("x")), "i:1");
+    for (KivValue* made : reused) made->Release();
+    gKivActionInterpreter.stackPop();
+}
+
 // Temporary numbers go back to their free list as soon as an operation has
 // used them; values that variables still hold must not.
 TEST_F(InterpreterTest, TemporariesAreRecycledButStoredNumbersKeepTheirValues) {
