@@ -32,36 +32,37 @@ void KivValueStack::Destroy() {
     mBorrowedCount = 0;
 }
 
-bool KivValueStack::Push(KivValue* value) {
-    if (mCount >= mCapacity) {
-        ::KivReportAssert(mFullText, __FILE__, __LINE__);
-        return false;
-    }
-    KivAddRef(value);
-    mBorrowed[mCount] = 0;
+bool KivValueStack::HasRoom() const {
+    if (mCount < mCapacity) return true;
+    ::KivReportAssert(mFullText, __FILE__, __LINE__);
+    return false;
+}
+
+void KivValueStack::Append(KivValue* value, bool borrowed) {
+    mBorrowed[mCount] = borrowed ? 1 : 0;
     mValues[mCount++] = value;
+    if (borrowed) ++mBorrowedCount;
+}
+
+bool KivValueStack::Push(KivValue* value) {
+    if (!HasRoom()) return false;
+    KivAddRef(value);
+    Append(value, false);
     return true;
 }
 
 bool KivValueStack::PushNoInc(KivValue* value) {
-    if (mCount >= mCapacity) {
-        ::KivReportAssert(mFullText, __FILE__, __LINE__);
+    if (!HasRoom()) {
         KivRelease(value);
         return false;
     }
-    mBorrowed[mCount] = 0;
-    mValues[mCount++] = value;
+    Append(value, false);
     return true;
 }
 
 bool KivValueStack::PushBorrowed(KivValue* value) {
-    if (mCount >= mCapacity) {
-        ::KivReportAssert(mFullText, __FILE__, __LINE__);
-        return false;
-    }
-    mBorrowed[mCount] = 1;
-    mValues[mCount++] = value;
-    ++mBorrowedCount;
+    if (!HasRoom()) return false;
+    Append(value, true);
     return true;
 }
 
@@ -83,7 +84,11 @@ void KivValueStack::Pop() {
     Pop(1);
 }
 
-void KivValueStack::Pop(int32_t n) {
+void KivValueStack::Pop(int32_t n) { PopReleasing(n, KivRelease); }
+
+void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
+
+void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");
     if (n <= 0) return;
     if (n > mCount) {
@@ -97,22 +102,7 @@ void KivValueStack::Pop(int32_t n) {
         if (mBorrowed[mCount] != 0) {
             --mBorrowedCount;
         } else {
-            KivRelease(mValues[mCount]);
-        }
-    }
-}
-
-void KivValueStack::PopTemporaries(int32_t n) {
-    if (n <= 0 || n > mCount) {
-        Pop(n);  // reports
-        return;
-    }
-    while (n-- > 0) {
-        --mCount;
-        if (mBorrowed[mCount] != 0) {
-            --mBorrowedCount;
-        } else {
-            KivReleaseTemporary(mValues[mCount]);
+            release(mValues[mCount]);
         }
     }
 }

@@ -58,6 +58,10 @@ class KivValueStack {
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
+    bool HasRoom() const;  // reports when full
+    void Append(KivValue* value, bool borrowed);
+    void PopReleasing(int32_t n, void (*release)(KivValue*));
+
     KivValue** mValues = nullptr;
     uint8_t* mBorrowed = nullptr;  // per element: 1 when it holds no reference
     int32_t mCount = 0;
