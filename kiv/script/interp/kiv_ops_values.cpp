@@ -26,11 +26,11 @@ KivValue* Undef() { return KivValueStatics::Undefined(); }
 KivValue* Bool(bool b) { return KivBoolean::Create(b); }
 KivValue* Int(int32_t n) { return KivInteger::CreateHeld(n); }
 KivValue* Float(float f) { return KivFloat::CreateHeld(f); }
-KivValue* Held(KivValue* value) {
+KivValue* OwnedByCaller(KivValue* value) {
     KivAddRef(value);
     return value;
 }
-KivValue* Text(const VyStringC& text) { return Held(KivString::Create(text)); }
+KivValue* Text(const VyStringC& text) { return OwnedByCaller(KivString::Create(text)); }
 
 // With script version 7 an undefined operand makes the result undefined.
 bool Version7Undefined(const KivValue* a, const KivValue* b) {
@@ -62,8 +62,8 @@ void Literal(In& in, Cx&) {
 
 // --- literal pushes ------------------------------------------------------
 
-KivValue* ThisName() { return Held(KivString::Create("this")); }
-KivValue* GlobalName() { return Held(KivString::Create("_global")); }
+KivValue* ThisName() { return OwnedByCaller(KivString::Create("this")); }
+KivValue* GlobalName() { return OwnedByCaller(KivString::Create("_global")); }
 KivValue* Zero() { return Int(0); }
 KivValue* One() { return Int(1); }
 KivValue* True() { return Bool(true); }
@@ -72,7 +72,7 @@ KivValue* False() { return Bool(false); }
 void OpPushString(In& in, Cx& c) {
     const char* text = KivExec::Text(c, KivExec::Word(c, 0));
     KivExec::SkipWords(c, 1);
-    in.stackPushNoInc(Held(KivString::Create(text)));
+    in.stackPushNoInc(OwnedByCaller(KivString::Create(text)));
 }
 void OpPushFloat(In& in, Cx& c) {
     const uint32_t bits = KivRead32(c.pInstruction);
@@ -290,7 +290,7 @@ void OpToString(In& in, Cx&) {
     v->toString(text);
     in.stackConsumeAndPush(1, Text(text));
 }
-KivValue* TypeOf(KivValue* v) { return Held(KivString::Create(KivValueTests::TypeName(v))); }
+KivValue* TypeOf(KivValue* v) { return OwnedByCaller(KivString::Create(KivValueTests::TypeName(v))); }
 
 void OpUnsupported(In&, Cx&) { KIV_ASSERT_AS(false, "false"); }
 
