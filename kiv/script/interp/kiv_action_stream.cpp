@@ -275,6 +275,7 @@ void KivUnbindMovieActions(KivMovieActions& movie) {
         if (pool >= movie.constants && pool <= movie.constants + movie.constantCount) {
             gKivActionInterpreter.SetConstantPool(nullptr, 0);
         }
+        gKivActionInterpreter.stack.CountBorrowed();
         for (uint32_t i = 0; i < movie.constantCount; ++i) ReleaseConstant(movie.constants[i]);
         KivFreeSized(movie.constants);
     }
@@ -297,6 +298,7 @@ bool FixUpActions(KivMovieActions& movie, uint32_t start, KivActionStream& out) 
 
 void UnfixActions(KivMovieActions& movie, KivActionStream& stream) {
     if (movie.constants == nullptr) return;
+    gKivActionInterpreter.stack.CountBorrowed();
     for (uint32_t i = 0; i < stream.constantsUsed; ++i) ReleaseConstant(movie.constants[stream.firstConstant + i]);
     if (movie.runningIndex == stream.firstConstant + stream.constantsUsed) movie.runningIndex = stream.firstConstant;
     stream.constantsUsed = 0;

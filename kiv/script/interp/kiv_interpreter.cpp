@@ -52,6 +52,8 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
 
 // What the running scripts hold is reachable: a collection requested by a
 // native call must not free values still on the stacks.
+void CountBorrowedOnStack() { gKivActionInterpreter.stack.CountBorrowed(); }
+
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     KivActionInterpreter& in = gKivActionInterpreter;
     in.stack.TraverseReferences(visitor, "Interpreter::stack");
@@ -110,6 +112,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     hooks.assignVariable = HookAssignVariable;
     KivSetInterpreterHooks(hooks);
     KivAddRootWalker(WalkInterpreterRoots);
+    KivDelayedRelease::SetBeforeDestroyHook(CountBorrowedOnStack);
     if (!ok) Destroy();
     return ok;
 }
@@ -130,6 +133,7 @@ void KivActionInterpreter::Destroy() {
     mConstantPool = nullptr;
     mConstantCount = 0;
     KivRemoveRootWalker(WalkInterpreterRoots);
+    KivDelayedRelease::SetBeforeDestroyHook(nullptr);
     KivSetInterpreterHooks({});
 }
 
@@ -147,6 +151,13 @@ bool KivActionInterpreter::stackPushNoInc(KivValue* value) {
     return stack.PushNoInc(value);
 }
 
+bool KivActionInterpreter::stackPushConstant(KivValue* value) {
+    KIV_ASSERT_AS(value == nullptr || !value->isLookup(), "pValue->isLookup() == false");
+    KIV_ASSERT_AS(value == nullptr || !value->isRegister(), "pValue->isRegister() == false");
+    if (value == nullptr) value = KivValueStatics::Undefined();
+    return stack.PushBorrowed(value);
+}
+
 void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     if (value == nullptr) value = KivValueStatics::Undefined();
     KIV_ASSERT_AS(!value->isLookup(), "pValue->isLookup() == false");
@@ -154,6 +165,24 @@ void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     value->AddRef();  // first, so a value among the popped ones survives
     stack.Pop(n);
     stack.PushNoInc(value);
+}
+
+void KivActionInterpreter::stackPopAndPushFound(int32_t n, KivValue* value) {
+    const bool borrow = value != nullptr && (value->isInteger() || value->isFloat() ||
+                                             value->getVtblIndex() == KivVFT_StringValue) &&
+                        value->GetCanReleaseAtEnd() && (value->getRefCount() > 0 || value->IsReleaseAtEnd()) &&
+                        KivIsSimulationThread();
+    if (!borrow) {
+        stackPopAndPush(n, value);
+        return;
+    }
+    stack.Pop(n);  // a popped reference to `value` leaves it waiting on the vector
+    stack.PushBorrowed(value);
+}
+
+void KivActionInterpreter::stackConsumeAndPush(int32_t n, KivValue* owned) {
+    stack.PopTemporaries(n);
+    stackPushNoInc(owned);
 }
 
 void KivActionInterpreter::throwValue(KivValue* value) {

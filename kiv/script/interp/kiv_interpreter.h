@@ -66,11 +66,22 @@ class KivActionInterpreter {
     // Operand stack.
     bool stackPush(KivValue* value);
     bool stackPushNoInc(KivValue* value);
+    // A constant of a fixed-up movie (or null: undefined), pushed borrowed.
+    bool stackPushConstant(KivValue* value);
     void stackPop() { stack.Pop(); }
     void stackPop(int32_t n) { stack.Pop(n); }
     KivValue* stackPopNoDec() { return stack.PopNoDec(); }
     KivValue* stackGetPop() { return stack.PopNoDec(); }
     void stackPopAndPush(int32_t n, KivValue* value);
+    // stackPopAndPush for a value found by a look-up: numbers and texts
+    // that someone holds or that wait on the delayed-release vector die only
+    // through a flush, so they go on the stack borrowed (every flush counts
+    // borrowed elements first).
+    void stackPopAndPushFound(int32_t n, KivValue* value);
+    // Pops `n` operands the handler is done with (numbers only the stack
+    // held are recycled at once) and pushes `owned`, taking over the
+    // caller's reference to it; `owned` must not be one of the operands.
+    void stackConsumeAndPush(int32_t n, KivValue* owned);
     void stackSafePop(int32_t n) {
         if (n > 0) stack.Pop(n);
     }

@@ -59,13 +59,13 @@ KivValue* RegisterValue(int32_t number) {
     return block.values[slot];
 }
 
-// A fixed-up constant as it is pushed: lookups read the pool in force now,
-// registers their current value.
-KivValue* Resolve(In& in, KivValue* value) {
-    if (value == nullptr) return nullptr;
-    if (value->isLookup()) return in.ConstantAt(static_cast<uint32_t>(value->c_lookup()->GetIndex()));
-    if (value->isRegister()) return RegisterValue(value->c_register()->GetIndex());
-    return value;
+// Pushes a fixed-up constant: lookups read the pool in force now (another
+// constant), registers their current value. Constants stay owned by their
+// movie's table, so they go on the stack borrowed.
+bool PushResolved(In& in, KivValue* value) {
+    if (value != nullptr && value->isRegister()) return in.stackPush(RegisterValue(value->c_register()->GetIndex()));
+    if (value != nullptr && value->isLookup()) value = in.ConstantAt(static_cast<uint32_t>(value->c_lookup()->GetIndex()));
+    return in.stackPushConstant(value);
 }
 
 void OpPush(In& in, Cx& c) {
@@ -75,7 +75,7 @@ void OpPush(In& in, Cx& c) {
     if (count == 0) return;
     const uint32_t first = KivRead32(c.movie->base + array);
     for (uint32_t k = 0; k < count; ++k) {
-        if (!in.stackPush(Resolve(in, c.movie->constants[first + k]))) return;
+        if (!PushResolved(in, c.movie->constants[first + k])) return;
     }
 }
 
@@ -88,8 +88,7 @@ void OpConstantPool(In& in, Cx& c) {
 }
 
 void PushPoolEntry(In& in, uint32_t index) {
-    KivValue* value = in.ConstantAt(index);
-    in.stackPush(value != nullptr ? Resolve(in, value) : nullptr);
+    PushResolved(in, in.ConstantAt(index));
 }
 
 void OpPushConstant(In& in, Cx& c) { PushPoolEntry(in, *c.pInstruction++); }

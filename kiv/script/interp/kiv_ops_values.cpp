@@ -1,6 +1,7 @@
 // The value opcodes: literal pushes, stack shuffles, arithmetic, logic, bit
 // operations, comparisons, strings and conversions. For a binary opcode b is
-// the top and a the value below it.
+// the top and a the value below it. The value helpers return one reference
+// for the caller, which the push takes over.
 #include <cmath>
 #include <cstring>
 
@@ -23,9 +24,13 @@ using Cx = KivExecContext;
 
 KivValue* Undef() { return KivValueStatics::Undefined(); }
 KivValue* Bool(bool b) { return KivBoolean::Create(b); }
-KivValue* Int(int32_t n) { return KivInteger::Create(n); }
-KivValue* Float(float f) { return KivFloat::Create(f); }
-KivValue* Text(const VyStringC& text) { return KivString::Create(text); }
+KivValue* Int(int32_t n) { return KivInteger::CreateHeld(n); }
+KivValue* Float(float f) { return KivFloat::CreateHeld(f); }
+KivValue* OwnedByCaller(KivValue* value) {
+    KivAddRef(value);
+    return value;
+}
+KivValue* Text(const VyStringC& text) { return OwnedByCaller(KivString::Create(text)); }
 
 // With script version 7 an undefined operand makes the result undefined.
 bool Version7Undefined(const KivValue* a, const KivValue* b) {
@@ -40,25 +45,25 @@ void Binary(In& in, Cx&) {
     KivValue* b = in.stackAt(0);
     KivValue* a = in.stackAt(1);
     if (a == nullptr || b == nullptr) return;
-    in.stackPopAndPush(2, F(a, b));
+    in.stackConsumeAndPush(2, F(a, b));
 }
 
 template <KivValue* (*F)(KivValue*)>
 void Unary(In& in, Cx&) {
     KivValue* v = in.stackAt(0);
     if (v == nullptr) return;
-    in.stackPopAndPush(1, F(v));
+    in.stackConsumeAndPush(1, F(v));
 }
 
 template <KivValue* (*F)()>
 void Literal(In& in, Cx&) {
-    in.stackPush(F());
+    in.stackPushNoInc(F());
 }
 
 // --- literal pushes ------------------------------------------------------
 
-KivValue* ThisName() { return KivString::Create("this"); }
-KivValue* GlobalName() { return KivString::Create("_global"); }
+KivValue* ThisName() { return OwnedByCaller(KivString::Create("this")); }
+KivValue* GlobalName() { return OwnedByCaller(KivString::Create("_global")); }
 KivValue* Zero() { return Int(0); }
 KivValue* One() { return Int(1); }
 KivValue* True() { return Bool(true); }
@@ -67,22 +72,22 @@ KivValue* False() { return Bool(false); }
 void OpPushString(In& in, Cx& c) {
     const char* text = KivExec::Text(c, KivExec::Word(c, 0));
     KivExec::SkipWords(c, 1);
-    in.stackPush(KivString::Create(text));
+    in.stackPushNoInc(OwnedByCaller(KivString::Create(text)));
 }
 void OpPushFloat(In& in, Cx& c) {
     const uint32_t bits = KivRead32(c.pInstruction);
     c.pInstruction += 4;
     float f;
     std::memcpy(&f, &bits, sizeof f);
-    in.stackPush(Float(f));
+    in.stackPushNoInc(Float(f));
 }
-void OpPushByte(In& in, Cx& c) { in.stackPush(Int(static_cast<int8_t>(*c.pInstruction++))); }
+void OpPushByte(In& in, Cx& c) { in.stackPushNoInc(Int(static_cast<int8_t>(*c.pInstruction++))); }
 void OpPushShort(In& in, Cx& c) {
-    in.stackPush(Int(static_cast<int16_t>(KivRead16(c.pInstruction))));
+    in.stackPushNoInc(Int(static_cast<int16_t>(KivRead16(c.pInstruction))));
     c.pInstruction += 2;
 }
 void OpPushInt(In& in, Cx& c) {
-    in.stackPush(Int(static_cast<int32_t>(KivRead32(c.pInstruction))));
+    in.stackPushNoInc(Int(static_cast<int32_t>(KivRead32(c.pInstruction))));
     c.pInstruction += 4;
 }
 
@@ -92,15 +97,7 @@ void OpPushDuplicate(In& in, Cx&) {
     if (KivValue* top = in.stackAt(0)) in.stackPush(top);
 }
 void OpStackSwap(In& in, Cx&) {
-    KivValue** top = in.stack.SlotAt(0);
-    KivValue** below = in.stack.SlotAt(1);
-    if (top == nullptr || below == nullptr) {
-        KIV_ASSERT_AS(false, "m_nElements - nPos > 0");
-        return;
-    }
-    KivValue* t = *top;
-    *top = *below;
-    *below = t;
+    if (!in.stack.SwapTop()) KIV_ASSERT_AS(false, "m_nElements - nPos > 0");
 }
 void OpPop(In& in, Cx&) {
     if (in.stackSize() <= in.GetStackFrameBase()) return;
@@ -262,7 +259,7 @@ void OpStringExtract(In& in, Cx&) {
     } else if (count > 0) {
         part = text.Mid(start, count);
     }
-    in.stackPopAndPush(3, Text(part));
+    in.stackConsumeAndPush(3, Text(part));
 }
 KivValue* AsciiToChar(KivValue* v) {
     if (v->isUndefined()) return Undef();
@@ -284,16 +281,16 @@ void OpToNumber(In& in, Cx&) {
         v->toString(text);
         result = text.Find('.') >= 0 ? Float(v->toFloat()) : Int(v->toInteger());
     }
-    in.stackPopAndPush(1, result);
+    in.stackConsumeAndPush(1, result);
 }
 void OpToString(In& in, Cx&) {
     KivValue* v = in.stackAt(0);
     if (v == nullptr || v->isString()) return;
     VyStringC text;
     v->toString(text);
-    in.stackPopAndPush(1, Text(text));
+    in.stackConsumeAndPush(1, Text(text));
 }
-KivValue* TypeOf(KivValue* v) { return KivString::Create(KivValueTests::TypeName(v)); }
+KivValue* TypeOf(KivValue* v) { return OwnedByCaller(KivString::Create(KivValueTests::TypeName(v))); }
 
 void OpUnsupported(In&, Cx&) { KIV_ASSERT_AS(false, "false"); }
 

@@ -48,7 +48,7 @@ VyStringC ConstantText(In& in, Cx& c) {
 void OpGetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr || name->isUndefined()) return;
-    in.stackPopAndPush(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), kSearchScope));
+    in.stackPopAndPushFound(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), kSearchScope));
 }
 
 void DoSetVariable(In& in, Cx& c) {
@@ -112,7 +112,7 @@ void DoGetMember(In& in, Cx&) {
     } else {
         result = in.LookupVariable(object, nullptr, KivNameText(name), KivVar::kMember);
     }
-    in.stackPopAndPush(2, result);
+    in.stackPopAndPushFound(2, result);
 }
 void OpGetMember(In& in, Cx& c) { DoGetMember(in, c); }
 

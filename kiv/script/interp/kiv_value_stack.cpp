@@ -2,6 +2,7 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_value.h"
 
 KivValueStack::~KivValueStack() { Destroy(); }
@@ -11,7 +12,11 @@ bool KivValueStack::Create(int32_t capacity, const char* fullText) {
     mFullText = fullText;
     if (capacity <= 0) return false;
     mValues = static_cast<KivValue**>(KivAllocateSized(sizeof(KivValue*) * static_cast<size_t>(capacity)));
-    if (mValues == nullptr) return false;
+    mBorrowed = static_cast<uint8_t*>(KivAllocateSized(static_cast<size_t>(capacity)));
+    if (mValues == nullptr || mBorrowed == nullptr) {
+        Destroy();
+        return false;
+    }
     mCapacity = capacity;
     return true;
 }
@@ -20,28 +25,55 @@ void KivValueStack::Destroy() {
     KIV_ASSERT_AS(mCount == 0, "m_nElements == 0");
     Pop(mCount);
     if (mValues != nullptr) KivFreeSized(mValues);
+    if (mBorrowed != nullptr) KivFreeSized(mBorrowed);
     mValues = nullptr;
+    mBorrowed = nullptr;
     mCapacity = 0;
+    mBorrowedCount = 0;
+}
+
+bool KivValueStack::HasRoom() const {
+    if (mCount < mCapacity) return true;
+    ::KivReportAssert(mFullText, __FILE__, __LINE__);
+    return false;
+}
+
+void KivValueStack::Append(KivValue* value, bool borrowed) {
+    mBorrowed[mCount] = borrowed ? 1 : 0;
+    mValues[mCount++] = value;
+    if (borrowed) ++mBorrowedCount;
 }
 
 bool KivValueStack::Push(KivValue* value) {
-    if (mCount >= mCapacity) {
-        ::KivReportAssert(mFullText, __FILE__, __LINE__);
-        return false;
-    }
+    if (!HasRoom()) return false;
     KivAddRef(value);
-    mValues[mCount++] = value;
+    Append(value, false);
     return true;
 }
 
 bool KivValueStack::PushNoInc(KivValue* value) {
-    if (mCount >= mCapacity) {
-        ::KivReportAssert(mFullText, __FILE__, __LINE__);
+    if (!HasRoom()) {
         KivRelease(value);
         return false;
     }
-    mValues[mCount++] = value;
+    Append(value, false);
     return true;
+}
+
+bool KivValueStack::PushBorrowed(KivValue* value) {
+    if (!HasRoom()) return false;
+    Append(value, true);
+    return true;
+}
+
+void KivValueStack::CountBorrowed() {
+    for (int32_t i = mCount - 1; mBorrowedCount > 0 && i >= 0; --i) {
+        if (mBorrowed[i] == 0) continue;
+        KivAddRef(mValues[i]);
+        mBorrowed[i] = 0;
+        --mBorrowedCount;
+    }
+    KIV_ASSERT_AS(mBorrowedCount == 0, "mBorrowedCount == 0");
 }
 
 void KivValueStack::Pop() {
@@ -49,11 +81,14 @@ void KivValueStack::Pop() {
         KIV_ASSERT_AS(false, "[KIV] Error, Popping from Stack with 0 elements. Please contact the Kiv Team for Support.");
         return;
     }
-    KivValue* value = mValues[--mCount];
-    KivRelease(value);
+    Pop(1);
 }
 
-void KivValueStack::Pop(int32_t n) {
+void KivValueStack::Pop(int32_t n) { PopReleasing(n, KivRelease); }
+
+void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
+
+void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");
     if (n <= 0) return;
     if (n > mCount) {
@@ -62,7 +97,14 @@ void KivValueStack::Pop(int32_t n) {
                       "Support.");
         return;
     }
-    while (n-- > 0) KivRelease(mValues[--mCount]);
+    while (n-- > 0) {
+        --mCount;
+        if (mBorrowed[mCount] != 0) {
+            --mBorrowedCount;
+        } else {
+            release(mValues[mCount]);
+        }
+    }
 }
 
 KivValue* KivValueStack::PopNoDec() {
@@ -70,7 +112,12 @@ KivValue* KivValueStack::PopNoDec() {
         KIV_ASSERT_AS(false, "GetSize() >= 1");
         return nullptr;
     }
-    return mValues[--mCount];
+    KivValue* value = mValues[--mCount];
+    if (mBorrowed[mCount] != 0) {
+        --mBorrowedCount;
+        KivAddRef(value);
+    }
+    return value;
 }
 
 KivValue* KivValueStack::At(int32_t depth) const {
@@ -81,11 +128,19 @@ KivValue* KivValueStack::At(int32_t depth) const {
     return mValues[mCount - 1 - depth];
 }
 
-KivValue** KivValueStack::SlotAt(int32_t depth) {
-    if (depth < 0 || depth >= mCount) return nullptr;
-    return &mValues[mCount - 1 - depth];
+bool KivValueStack::SwapTop() {
+    if (mCount < 2) return false;
+    KivValue* top = mValues[mCount - 1];
+    mValues[mCount - 1] = mValues[mCount - 2];
+    mValues[mCount - 2] = top;
+    const uint8_t borrowed = mBorrowed[mCount - 1];
+    mBorrowed[mCount - 1] = mBorrowed[mCount - 2];
+    mBorrowed[mCount - 2] = borrowed;
+    return true;
 }
 
 void KivValueStack::TraverseReferences(KivReferenceVisitor& visitor, const char* name) {
+    // A walker may move or replace what a slot refers to: it must own it.
+    CountBorrowed();
     for (int32_t i = 0; i < mCount; ++i) visitor.Visit(&mValues[i], name);
 }

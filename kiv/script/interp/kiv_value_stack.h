@@ -1,7 +1,12 @@
 // The interpreter's stacks of value pointers, from the general pool. Every
-// element holds one reference. A push onto a full stack is reported and
-// refused (the pushed reference is dropped, never written past the end); a
-// pop from an empty stack is reported and changes nothing.
+// element holds one reference, except borrowed ones: values whose owner
+// (a fixed-up movie's constant table) keeps them alive while they sit on
+// the stack, so pushing and popping them touches no count. Before such an
+// owner lets its values go, and before anything walks the elements, the
+// borrowed elements take references of their own (CountBorrowed).
+// A push onto a full stack is reported and refused (the pushed reference is
+// dropped, never written past the end); a pop from an empty stack is
+// reported and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -28,24 +33,39 @@ class KivValueStack {
     bool Push(KivValue* value);
     // Takes over the caller's reference (dropped when refused).
     bool PushNoInc(KivValue* value);
+    // Pushes without a reference: the caller's owner keeps `value` alive
+    // until it calls CountBorrowed on every stack that may hold it.
+    bool PushBorrowed(KivValue* value);
+    // Every borrowed element takes a reference of its own.
+    void CountBorrowed();
     void Pop();
     void Pop(int32_t n);
-    // Removes and returns the top, its reference passing to the caller;
+    // Pops `n` the way KivReleaseTemporary drops them: numbers only the
+    // stack refers to are recycled at once. The caller keeps no pointer to
+    // any of them.
+    void PopTemporaries(int32_t n);
+    // Removes and returns the top, one reference passing to the caller;
     // null (reported) when empty.
     KivValue* PopNoDec();
     // The value `depth` places below the top (0 = top); null (reported)
     // outside the stack.
     KivValue* At(int32_t depth) const;
     KivValue* Top() const { return mCount > 0 ? mValues[mCount - 1] : nullptr; }
-    // The slot `depth` below the top (for moves); null outside.
-    KivValue** SlotAt(int32_t depth);
-    KivValue* const* Elements() const { return mValues; }
-    // Reports every element's slot (for the collector's root walk).
+    // Exchanges the two top elements; false (nothing changed) with fewer.
+    bool SwapTop();
+    // Reports every element's slot (for the collector's root walk); every
+    // element is counted first.
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
+    bool HasRoom() const;  // reports when full
+    void Append(KivValue* value, bool borrowed);
+    void PopReleasing(int32_t n, void (*release)(KivValue*));
+
     KivValue** mValues = nullptr;
+    uint8_t* mBorrowed = nullptr;  // per element: 1 when it holds no reference
     int32_t mCount = 0;
     int32_t mCapacity = 0;
+    int32_t mBorrowedCount = 0;  // borrowed elements on the stack
     const char* mFullText = "m_nElements < m_nCapacity";
 };

@@ -12,6 +12,7 @@
 namespace {
 
 KivValueVector* sVector = nullptr;
+void (*sBeforeDestroy)() = nullptr;
 
 }  // namespace
 
@@ -59,9 +60,16 @@ bool Defer(KivValue* value) {
     return false;
 }
 
+void SetBeforeDestroyHook(void (*hook)()) { sBeforeDestroy = hook; }
+
+void RunBeforeDestroyHook() {
+    if (sBeforeDestroy != nullptr) sBeforeDestroy();
+}
+
 void Flush() {
     if (sVector == nullptr) return;
     KivCheckSimulationThread();
+    RunBeforeDestroyHook();
     // Destroying a value may defer more: popped until none is left.
     while (KivValue* value = sVector->PopIfAny()) {
         value->ClearReleaseAtEnd();

@@ -29,4 +29,10 @@ bool Defer(KivValue* value);
 // destroyed (which may defer more values; those are popped too).
 void Flush();
 
+// Runs at the start of every flush, and before a value whose release could
+// not be deferred is destroyed: the interpreter gives the values it holds
+// without a count a reference then. Null removes it.
+void SetBeforeDestroyHook(void (*hook)());
+void RunBeforeDestroyHook();
+
 }  // namespace KivDelayedRelease

@@ -27,17 +27,22 @@ Special FindSpecial(const VyStringC& name, int32_t* level) {
     const char* text = name.c_str();
     struct Entry {
         const char* text;
+        int32_t length;
         Special special;
     };
+    // Every name a script reads comes through here: the length is compared
+    // before any text.
     static constexpr Entry kNames[] = {
-        {"this", Special::kThis},     {"_root", Special::kRoot},   {"_parent", Special::kParent},
-        {"_global", Special::kGlobal}, {"_target", Special::kTarget}, {"super", Special::kSuper},
-        {"extern", Special::kExtern}, {"Key", Special::kKey},      {"Math", Special::kMath},
-        {"Mouse", Special::kMouse},   {"Stage", Special::kStage},  {"String", Special::kString},
-        {"AlternateInput", Special::kAlternateInput},
+        {"this", 4, Special::kThis},          {"_root", 5, Special::kRoot},     {"_parent", 7, Special::kParent},
+        {"_global", 7, Special::kGlobal},     {"_target", 7, Special::kTarget}, {"super", 5, Special::kSuper},
+        {"extern", 6, Special::kExtern},      {"Key", 3, Special::kKey},        {"Math", 4, Special::kMath},
+        {"Mouse", 5, Special::kMouse},        {"Stage", 5, Special::kStage},    {"String", 6, Special::kString},
+        {"AlternateInput", 14, Special::kAlternateInput},
     };
     for (const Entry& entry : kNames) {
-        if (std::strcmp(text, entry.text) == 0) return entry.special;
+        if (entry.length == length && std::memcmp(text, entry.text, static_cast<size_t>(length)) == 0) {
+            return entry.special;
+        }
     }
     if (std::strncmp(text, "_level", 6) != 0 || length > 8) return Special::kNone;
     // "_level0".."_level24": no sign, no leading zero, nothing after.

@@ -16,6 +16,16 @@ KivFloat* KivFloat::Create(float value) {
     return new KivFloat(value);
 }
 
+KivFloat* KivFloat::CreateHeld(float value) {
+    if (KivFloat* recycled = sFloats.TakeHeld()) {
+        recycled->mfValue = value;
+        return recycled;
+    }
+    KivFloat* made = new KivFloat(value);
+    if (made != nullptr) made->AddRef();
+    return made;
+}
+
 void KivFloat::Delete() { sFloats.Put(this); }
 void KivFloat::Destroy() { sFloats.Put(this); }
 void KivFloat::PurgeFreeList() { sFloats.Purge(); }
@@ -29,7 +39,27 @@ KivInteger* KivInteger::Create(int32_t value) {
     return new KivInteger(value);
 }
 
+KivInteger* KivInteger::CreateHeld(int32_t value) {
+    if (KivInteger* recycled = sIntegers.TakeHeld()) {
+        recycled->mnValue = value;
+        return recycled;
+    }
+    KivInteger* made = new KivInteger(value);
+    if (made != nullptr) made->AddRef();
+    return made;
+}
+
 void KivInteger::Delete() { sIntegers.Put(this); }
 void KivInteger::Destroy() { sIntegers.Put(this); }
 void KivInteger::PurgeFreeList() { sIntegers.Purge(); }
 int32_t KivInteger::FreeListCount() { return sIntegers.Count(); }
+
+void KivReleaseTemporary(KivValue* value) {
+    if (value == nullptr) return;
+    if ((value->isInteger() || value->isFloat()) && value->HasSoleReference()) {
+        value->SetCountUnshared(0);
+        value->Destroy();
+        return;
+    }
+    value->Release();
+}

@@ -17,6 +17,9 @@ class KivFloat : public KivSimpleValue {
     // A recycled float when one is free, else a new one; null only when the
     // general pool refuses.
     static KivFloat* Create(float value);
+    // The same with one reference for the caller (for the interpreter's
+    // temporaries, which KivReleaseTemporary hands straight back).
+    static KivFloat* CreateHeld(float value);
     float GetFloat() const { return mfValue; }
 
     void Delete() override;
@@ -41,6 +44,7 @@ class KivInteger : public KivSimpleValue {
     static constexpr const char* kCountCheckText = "pNewInt->getRefCount() == 0";
 
     static KivInteger* Create(int32_t value);
+    static KivInteger* CreateHeld(int32_t value);
     int32_t GetInt() const { return mnValue; }
 
     void Delete() override;
@@ -61,3 +65,8 @@ class KivInteger : public KivSimpleValue {
 // The free-list link needs a pointer of its own beside the 32-bit payload.
 static_assert(sizeof(KivFloat) == 2 * sizeof(void*) + sizeof(void*), "table, header + payload, link");
 static_assert(sizeof(KivInteger) == sizeof(KivFloat), "numbers share one block size");
+
+// Drops the caller's reference to `value`. A number that nothing else
+// refers to and that does not wait on the delayed-release vector goes back
+// on its free list at once; the caller must hold no other pointer to it.
+void KivReleaseTemporary(KivValue* value);

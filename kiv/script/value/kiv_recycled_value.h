@@ -21,24 +21,15 @@ class KivFreeList {
     // A recycled value, or null when the list is empty. A recycled value is
     // born again: it waits on the delayed-release vector like a new one.
     T* Take() {
-        const bool simulation = KivIsSimulationThread();
-        T* value = simulation ? mLocal : nullptr;
-        if (value != nullptr) {
-            mLocal = value->mpNextFree;
-            value->mpNextFree = nullptr;
-            --mLocalCount;
-            return Reborn(value);
-        }
-        if (mHead.load(std::memory_order_relaxed) == nullptr) return nullptr;
-        {
-            KivSpinLockScope lock(mLock);
-            value = mHead.load(std::memory_order_relaxed);
-            if (value == nullptr) return nullptr;
-            mHead.store(value->mpNextFree, std::memory_order_relaxed);
-            value->mpNextFree = nullptr;
-            --mCount;
-        }
-        return Reborn(value);
+        T* value = TakeListed();
+        return value != nullptr ? Reborn(value) : nullptr;
+    }
+    // A recycled value holding one reference for the caller, not waiting on
+    // the vector; null when the list is empty.
+    T* TakeHeld() {
+        T* value = TakeListed();
+        if (value != nullptr) value->SetCountUnshared(1);
+        return value;
     }
     void Put(T* value) {
         if (KivIsSimulationThread()) {
@@ -73,9 +64,25 @@ class KivFreeList {
     }
 
   private:
-    static T* Reborn(T* value) {
+    T* TakeListed() {
+        T* value = KivIsSimulationThread() ? mLocal : nullptr;
+        if (value != nullptr) {
+            mLocal = value->mpNextFree;
+            --mLocalCount;
+        } else {
+            if (mHead.load(std::memory_order_relaxed) == nullptr) return nullptr;
+            KivSpinLockScope lock(mLock);
+            value = mHead.load(std::memory_order_relaxed);
+            if (value == nullptr) return nullptr;
+            mHead.store(value->mpNextFree, std::memory_order_relaxed);
+            --mCount;
+        }
+        value->mpNextFree = nullptr;
         KIV_ASSERT_AS(value->getVtblIndex() == T::kType, T::kTypeCheckText);
         KIV_ASSERT_AS(value->getRefCount() == 0, T::kCountCheckText);
+        return value;
+    }
+    static T* Reborn(T* value) {
         KivDelayedRelease::Defer(value);
         return value;
     }

@@ -76,6 +76,11 @@ void KivValue::ReleasedToZero() {
         if (!KivIsRenderThread() || KivIsSimulationThread()) {
             if (KivDelayedRelease::Defer(this)) return;
         }
+        // Whoever holds it without a count takes a reference first.
+        if (KivIsSimulationThread()) {
+            KivDelayedRelease::RunBeforeDestroyHook();
+            if (getRefCount() > 0) return;
+        }
     }
     Destroy();
 }

@@ -133,6 +133,17 @@ class KivValue {
     bool TrySetReleaseAtEnd() {
         return (mValueBitfield.SetBits(KivHeader::kReleaseAtEnd, true) & KivHeader::kReleaseAtEnd) == 0;
     }
+    // True when one counted reference is all there is (no saturation) and
+    // the value does not wait on the delayed-release vector.
+    bool HasSoleReference() const {
+        const uint32_t word = Word();
+        return KivHeader::RefCountOf(word) == 1 &&
+               (word & (KivHeader::kReleaseAtEnd | KivHeader::kMaxRefCountHit)) == 0;
+    }
+    // Sets the count without a locked update: only for a value no other
+    // thread can reach (just taken from a free list, or held by the
+    // caller's sole reference).
+    void SetCountUnshared(int32_t count) { mValueBitfield.Store(KivHeader::WithRefCount(Word(), count)); }
     bool IsDestroyedGC() const { return (Word() & KivHeader::kDestroyedGC) != 0; }
     void SetDestroyedGC() { mValueBitfield.SetBits(KivHeader::kDestroyedGC, true); }
     void ClearDestroyedGC() { mValueBitfield.SetBits(KivHeader::kDestroyedGC, false); }

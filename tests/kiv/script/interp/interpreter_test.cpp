@@ -5,6 +5,7 @@
 
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
+#include "kiv/script/value/kiv_number.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
 
 namespace {
@@ -92,6 +93,61 @@ TEST_F(InterpreterTest, ABoundedRunKeepsTheValueJustAboveItsBase) {
     ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
     EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "undefined");
     gKivActionInterpreter.stackPop();
+}
+
+// Constants go on the stack without a reference of their own; one left
+// there when its movie is released must keep its value.
+TEST_F(InterpreterTest, ConstantsLeftOnTheStackOutliveTheirMovie) {
+    ASSERT_TRUE(Load("push \"kept\"\nstream\npush 7\n"));
+    for (const KivActionStream& stream : streams) {
+        const int32_t length = static_cast<int32_t>(stream.validEnd - stream.start);
+        gKivActionInterpreter.Execute(stream, stream.start, context, length, nullptr);
+    }
+    ASSERT_EQ(gKivActionInterpreter.stackSize(), 2);
+    Unload();
+    KivDelayedRelease::Flush();
+    // Numbers freed by the flush would be handed out again here.
+    KivValue* reused[4];
+    for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "i:7");
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(1)), "s:kept");
+    for (KivValue* made : reused) made->Release();
+    gKivActionInterpreter.stackPop(2);
+}
+
+// A number read from a variable sits on the stack without a count; the
+// variable may change before it is used, and a flush then must not free it.
+TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
+    ASSERT_TRUE(Load("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable\n"
+                     "stream\npush \"x\"\ngetvariable\n"
+                     "stream\npush \"x\", 1\nsetvariable\n"));
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
+    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
+    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
+    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
+    KivDelayedRelease::Flush();
+    KivValue* reused[4];
+    for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "i:7");
+    EXPECT_EQ(Describe(Variable("x")), "i:1");
+    for (KivValue* made : reused) made->Release();
+    gKivActionInterpreter.stackPop();
+}
+
+// Temporary numbers go back to their free list as soon as an operation has
+// used them; values that variables still hold must not.
+TEST_F(InterpreterTest, TemporariesAreRecycledButStoredNumbersKeepTheirValues) {
+    Run("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable\n"
+        "push \"y\", \"x\"\ngetvariable\npushduplicate\nadd\nsetvariable\n"
+        "push \"z\"\npushbyte 50\npushbyte 50\nadd\npushbyte 1\nsubtract\nsetvariable\n"
+        "push \"s\", \"q\"\npushbyte 9\nstackswap\npop\nsetvariable\n");
+    EXPECT_EQ(Describe(Variable("x")), "i:7");
+    EXPECT_EQ(Describe(Variable("y")), "i:14");
+    EXPECT_EQ(Describe(Variable("z")), "i:99");
+    EXPECT_EQ(Describe(Variable("s")), "i:9");
+    for (const char* name : {"x", "y", "z", "s"}) EXPECT_EQ(Variable(name)->getRefCount(), 1) << name;
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
 }
 
 TEST_F(InterpreterTest, APendingThrownValueRunsNothing) {
