@@ -20,6 +20,7 @@ struct SampleConfig {
   bool window = false;  // a real SDL window of the host instead of the library's own
   bool opengl = false;  // draw with the OpenGL back end instead of the recording one
   bool verbose = false;
+  std::string script;  // an automation script the library runs (ZQ_SCRIPT)
 };
 
 class SampleZarn final : public IZarn {
