@@ -208,6 +208,8 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
   switch (step.op) {
     case AutomationOp::kAt:
       return run->frame >= step.frames;
+    case AutomationOp::kPause:
+      return waited >= step.frames;
     case AutomationOp::kCall:
       Say("line %d: %s.%s%s%s -> %s", step.line, step.object.c_str(), step.method.c_str(),
           step.select.empty() ? "" : " @ ", step.select.c_str(), CallThroughRuntime(*run, step, "").c_str());

@@ -96,6 +96,10 @@ const char* ReadScriptStep(const std::vector<ScriptField>& fields, AutomationSte
     step->op = AutomationOp::kAt;
     return n == 2 && ReadScriptCount(fields[1], &step->frames) ? nullptr : "at FRAME";
   }
+  if (op == "pause") {
+    step->op = AutomationOp::kPause;
+    return n == 2 && ReadScriptCount(fields[1], &step->frames) ? nullptr : "pause FRAMES";
+  }
   if (op == "call") {
     step->op = AutomationOp::kCall;
     return ReadScriptCall(fields, 1, false, step);

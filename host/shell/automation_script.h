@@ -4,6 +4,7 @@
 // field in double quotes is one text argument (\" and \\ inside).
 //
 //   at FRAME                            go on at that frame at the earliest
+//   pause FRAMES                        go on that many frames later
 //   call OBJECT.METHOD [ARG...]         call it and print the result
 //   keep NAME OBJECT.METHOD [ARG...]    call it and keep the result as $NAME
 //   expect OBJECT.METHOD [ARG...] = V   the result now must read V
@@ -34,7 +35,7 @@
 
 namespace voro {
 
-enum class AutomationOp { kAt, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kPrint, kQuit };
+enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kPrint, kQuit };
 
 struct AutomationArgument {
   std::string text;
@@ -44,7 +45,7 @@ struct AutomationArgument {
 struct AutomationStep {
   AutomationOp op = AutomationOp::kQuit;
   int line = 0;
-  int32_t frames = 0;        // at: the frame; wait, event, state: the limit
+  int32_t frames = 0;        // at: the frame; pause: the count; wait, event, state: the limit
   int32_t number = 0;        // state: the state awaited
   std::string name;          // keep: the name; event, on: the adaptor
   std::string event;         // event, on: the event

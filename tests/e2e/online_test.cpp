@@ -86,7 +86,7 @@ class OnlineEndToEnd : public ::testing::Test {
         StartServer();
     }
     void TearDown() override {
-        if (m_Server) {
+        if (m_Server != nullptr) {
             m_Server->Signal(SIGTERM);
             EXPECT_EQ(m_Server->Wait(20), 0) << m_Server->Output();
         }
@@ -94,10 +94,13 @@ class OnlineEndToEnd : public ::testing::Test {
     }
     static std::string OptionsFile() { return std::string(ZQ_HOST_DIR) + "/voro.ini"; }
 
-    void StartServer() {
+    // pelld on `port` (0: any free one, written into the options file).
+    void StartServer(unsigned fixedPort = 0) {
         m_Server = std::make_unique<Child>(
-            std::vector<std::string>{ZQ_PELLD, "--port", "0", "--iterations", "10", "--accounts", "online.accounts"},
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pelld.log");
+            std::vector<std::string>{ZQ_PELLD, "--port", std::to_string(fixedPort), "--iterations", "10", "--accounts",
+                                     "online.accounts"},
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pelld" +
+                std::to_string(m_Servers++) + ".log");
         unsigned port = 0;
         for (int i = 0; i < 200 && port == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -106,8 +109,23 @@ class OnlineEndToEnd : public ::testing::Test {
             if (at != std::string::npos) std::sscanf(log.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
         }
         ASSERT_NE(port, 0u) << m_Server->Output();
+        m_Port = port;
         // The library reads its server from the options file beside the game.
         std::ofstream(OptionsFile()) << "ServerAddress=127.0.0.1 ServerPort=" << port << "\n";
+    }
+    void StopServer() {
+        m_Server->Signal(SIGTERM);
+        EXPECT_EQ(m_Server->Wait(20), 0) << m_Server->Output();
+        m_ServerLogs += m_Server->Output();
+        m_Server.reset();
+    }
+    // Until the host's output holds `text` (false after `seconds`).
+    static bool AwaitOutput(const Child& host, const std::string& text, int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (host.Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
     // A sample host signing in as `user` (password file `passwordFile`) and
@@ -140,7 +158,10 @@ class OnlineEndToEnd : public ::testing::Test {
     }
 
     std::unique_ptr<Child> m_Server;
+    std::string m_ServerLogs;  // of the servers stopped before the end
+    unsigned m_Port = 0;
     int m_Hosts = 0;
+    int m_Servers = 0;
 };
 
 // The log-in a person makes on the login screen: start, take the offers
@@ -197,6 +218,29 @@ TEST_F(OnlineEndToEnd, AWrongPasswordFailsTheLogInAndLeavesBothSidesServing) {
     ASSERT_TRUE(m_Server->Running());
     std::unique_ptr<Child> alice = Host("alice", "alice.pw", std::string(kLogIn) + "quit\n");
     ExpectPassed(*alice);
+}
+
+TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIsBack) {
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        std::string(kLogIn) +
+                                            "print signed in\n"
+                                            "event 3000 QUIB_GeneralAdaptor EVENT_DISCONNECTED_LOBBY\n"
+                                            "wait 600 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
+                                            "print server gone\n"
+                                            "pause 200\n"
+                                            "call QUIB_LoginAdaptor.StartLogin 0\n"
+                                            "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
+                                            "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "automation: line 5: signed in", 120)) << Steps(*alice);
+    const unsigned port = m_Port;
+    StopServer();
+    // The host notices, keeps running, and signs in again on the server's return.
+    ASSERT_TRUE(AwaitOutput(*alice, "server gone", 120)) << Steps(*alice);
+    EXPECT_TRUE(alice->Running());
+    StartServer(port);
+    ExpectPassed(*alice);
+    EXPECT_NE(m_Server->Output().find("alice logged in as Alice"), std::string::npos) << m_Server->Output();
 }
 
 TEST_F(OnlineEndToEnd, AFailingStepIsReportedAndEndsTheRun) {

@@ -16,10 +16,11 @@ using voro::ParseAutomationScript;
 AutomationParse Parse(const std::string& text) { return ParseAutomationScript(text.data(), text.size()); }
 
 TEST(AutomationScriptTest, EveryStepFormIsRead) {
-  const AutomationParse p = Parse(
+  AutomationParse p = Parse(
       "# a comment, then a blank line\n"
       "\n"
       "at 12\n"
+      "pause 30\n"
       "call QUIB_LoginAdaptor.StartLogin 0\n"
       "keep me QUIB_GeneralAdaptor.GetLocalUserName\n"
       "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
@@ -30,10 +31,13 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
       "print hello   $me\n"
       "quit\n");
   ASSERT_TRUE(p.error.empty()) << p.error << " at line " << p.errorLine;
-  ASSERT_EQ(p.steps.size(), 10u);
+  ASSERT_EQ(p.steps.size(), 11u);
   EXPECT_EQ(p.steps[0].op, AutomationOp::kAt);
   EXPECT_EQ(p.steps[0].frames, 12);
   EXPECT_EQ(p.steps[0].line, 3);
+  EXPECT_EQ(p.steps[1].op, AutomationOp::kPause);
+  EXPECT_EQ(p.steps[1].frames, 30);
+  p.steps.erase(p.steps.begin());
   EXPECT_EQ(p.steps[1].object, "QUIB_LoginAdaptor");
   EXPECT_EQ(p.steps[1].method, "StartLogin");
   ASSERT_EQ(p.steps[1].arguments.size(), 1u);
@@ -88,6 +92,7 @@ TEST(AutomationScriptTest, AFaultyLineStopsTheWholeScriptAndIsNamed) {
       {"at -3\n", 1},
       {"at 99999999999\n", 1},
       {"at 1x\n", 1},
+      {"pause\n", 1},
       {"call NoMethod\n", 1},
       {"call .Method\n", 1},
       {"call Object.\n", 1},
