@@ -178,14 +178,14 @@ bool Matches(const AutomationStep& step, const std::string& result, const std::s
   return false;
 }
 
-void RequestExit() {
+void AskGameToExit() {
   if (IZarn* zarn = Voro::GetZarnInterface()) zarn->SetState(zarn::kStateExit);
 }
 
 void Fail(AutomationRun* run, const AutomationStep& step, const std::string& why) {
   Say("FAILED at line %d: %s", step.line, why.c_str());
   run->finished = true;
-  RequestExit();
+  AskGameToExit();
 }
 
 void RunHandlers(AutomationRun* run) {
@@ -271,7 +271,7 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
     case AutomationOp::kQuit:
       Say("line %d: quit", step.line);
       run->finished = true;
-      RequestExit();
+      AskGameToExit();
       return true;
   }
   return true;
@@ -290,13 +290,13 @@ void StartAutomation() {
     std::fclose(file);
   } else {
     Say("FAILED: cannot read %s", path);
-    RequestExit();
+    AskGameToExit();
     return;
   }
   AutomationParse parse = ParseAutomationScript(text.data(), text.size());
   if (!parse.error.empty()) {
     Say("FAILED at line %d: %s", parse.errorLine, parse.error.c_str());
-    RequestExit();
+    AskGameToExit();
     return;
   }
   gAutomation = new AutomationRun;
