@@ -1,6 +1,7 @@
 // The lobby's text helpers: the user record read from a user text, persona
 // comparison and Base64. None of them allocates.
 #include <cstring>
+#include <ctime>
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
@@ -56,4 +57,11 @@ extern "C" int32_t LobbyBase64Encode(int32_t iSize, const void* pData, char* pOu
     }
     pOut[out] = 0;
     return out;
+}
+
+extern "C" int32_t LobbyZone(void) {
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) return 0;
+    return int32_t(local.tm_gmtoff);
 }

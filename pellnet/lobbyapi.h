@@ -146,6 +146,9 @@ PELLNET_API int32_t LobbyNameCmp(const char *pName1, const char *pName2);
 /* Standard Base64 with padding of iSize bytes into pOut, terminated (pOut
    holds 4 * ((iSize + 2) / 3) + 1 bytes). Answers the text length. */
 PELLNET_API int32_t LobbyBase64Encode(int32_t iSize, const void *pData, char *pOut);
+/* The local time zone's offset from UTC in seconds, now (east positive): what
+   lobby times are moved by before they are shown. */
+PELLNET_API int32_t LobbyZone(void);
 
 PELLNET_EXTERN_C_END
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "host/framework/options.h"
+#include "host/framework/voro_interfaces.h"
+#include "host/framework/zarn_link.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 
 namespace Voro {
@@ -12,6 +14,11 @@ namespace {
 // what it found for the life of the library.
 bool gConnectSecure = false;
 char gServerAddress[64] = "127.0.0.1";
+#if ZQ_ZARN_RELEASE_REVISION
+// The maker's production lobby server, which the game may choose over the
+// configured one; the installation names it (no built-in host name).
+char gProductionServerAddress[64] = "";
+#endif
 int32_t gServerPort = kDefaultServerPort;
 char gLobbyVersion[16] = "PC/ZARN09";
 char gProductDisplayName[24] = "ZARN";
@@ -30,11 +37,25 @@ void ReadInto(const char* key, char (&buffer)[N]) {
   Options::ReadText(key, buffer, N, current);
 }
 
+// The server the game signs in to: the configured one, unless the game's
+// release revision asks for the production server and one is named.
+const char* ChosenServerAddress() {
+#if ZQ_ZARN_RELEASE_REVISION
+  IZarn* zarn = Voro::GetZarnInterface();
+  if (zarn != nullptr && zarn->UseProductionServer()) {
+    ReadInto("ProductionServerAddress", gProductionServerAddress);
+    if (gProductionServerAddress[0] != '\0') return gProductionServerAddress;
+  }
+#endif
+  return gServerAddress;
+}
+
 }  // namespace
 
 void FillHostGameParameters(Quib::CoreGameParametersClient& p) {
   gConnectSecure = Options::ReadSwitch("ConnectSecure", gConnectSecure);
   ReadInto("ServerAddress", gServerAddress);
+  const char* serverAddress = ChosenServerAddress();
   gServerPort = Options::ReadNumber("ServerPort", gServerPort);
   ReadInto("LobbyVersion", gLobbyVersion);
   p.m_uFacadeParametersMaxExtentionCount = 5;
@@ -56,7 +77,7 @@ void FillHostGameParameters(Quib::CoreGameParametersClient& p) {
   p.m_pWebOfferImageDefault = "external/trell_sports07/artAssets/online/lobbyimg/backup.swf";
   p.m_pWebOfferServerImageDefault = "QUIB_WEBOFFER_DEFAULT_IMAGE_";
   p.m_uSettingsParametersAdditionalSettings = 16;
-  p.m_pLoginParametersServerAddress = gServerAddress;
+  p.m_pLoginParametersServerAddress = serverAddress;
   p.m_uLoginParametersServerPort = static_cast<uint32_t>(gServerPort);
   p.m_uTelemetryNumEvents = 50;
   p.m_uTickerPollingDelay = 1000;

@@ -30,6 +30,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
 #include "host/screens/reveal_switches.h"
+#include "host/shell/automation.h"
 #include "host/screens/screen_adaptors.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
@@ -242,6 +243,7 @@ int32_t SKAppStart() {
   gState.stageLogged = false;
   gState.applicationRunning = true;
   ShellLog("main.big: found; the main movie loads into _level0");
+  StartAutomation();
   return 1;
 }
 
@@ -249,6 +251,7 @@ int32_t SKSAppStop() {
   gState.applicationRunning = false;
   if (!gState.appStarted) return 1;
   gState.appStarted = false;
+  StopAutomation();
   qv::graphics::Device::BlockUntilIdle();
   if (Voro::App* app = Voro::App::GetInstance()) {
     // The exit state runs once before the application goes.

@@ -172,6 +172,9 @@ void QuibInterfaceFacadeConcrete::StateChanged(int32_t oldState, int32_t newStat
 
 void QuibInterfaceFacadeConcrete::CallScriptEvent(const char* adaptorName, const char* eventName,
                                                   const char* parameter, const char* identifier) {
+    if (m_pfnEventListener != nullptr)
+        m_pfnEventListener(m_pEventListenerContext, adaptorName != nullptr ? adaptorName : "",
+                           eventName != nullptr ? eventName : "", parameter != nullptr ? parameter : "");
     if (!QUIB_CHECK_AS(m_pAnimationTarget != NULL, "m_pAnimationTarget != NULL",
                        "Trying to call script callback functions before the animation target is registered")) {
         return;

@@ -89,6 +89,14 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     BaseOnlineAdaptor* GetAdaptorAt(uint32_t index) const;
     uint32_t GetExtensionCount() const { return m_ExtensionList.GetNumberOfElements(); }
     Vy::kivaux::runtime::IAnimationTarget* GetAnimationTarget() const { return m_pAnimationTarget; }
+    // Hears every event on its way to the scripts (one listener; null: none),
+    // for a run that drives the scripts' calls without a person.
+    using ScriptEventListener = void (*)(void* context, const char* adaptorName, const char* eventName,
+                                         const char* parameter);
+    void SetScriptEventListener(ScriptEventListener listener, void* context) {
+        m_pfnEventListener = listener;
+        m_pEventListenerContext = context;
+    }
 
   private:
     QuibInterfaceFacadeConcrete();
@@ -97,6 +105,8 @@ class QuibInterfaceFacadeConcrete final : public QuibInterfaceFacade,
     void CreateBuiltInAdaptors();
 
     Vy::kivaux::runtime::IAnimationTarget* m_pAnimationTarget = nullptr;
+    ScriptEventListener m_pfnEventListener = nullptr;
+    void* m_pEventListenerContext = nullptr;
     WebMediaManager m_WebMediaManager;
     Quib::ListArray m_AdaptorList;
     Quib::ListArray m_ExtensionList;

@@ -4,9 +4,14 @@
 // resume around a device reset, shut down. It prints what the library did.
 //
 //   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
-//               [--language CODE] [--verbose] [--events FILE] [--screenshot FILE]
-//               [--select-device]
+//               [--language CODE] [--password-file FILE] [--script FILE] [--verbose]
+//               [--events FILE] [--screenshot FILE] [--select-device]
 //
+// --script runs an automation script inside the library (ZQ_SCRIPT, see
+// host/shell/automation_script.h): its calls reach the binding layer through
+// the main movie's runtime; the host then pumps frames until the script
+// asks it to exit or --frames runs out. --password-file gives the password
+// the library asks for (the first line of the file; never printed).
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
@@ -40,6 +45,20 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
+bool ReadFirstLine(const char* path, std::string* line) {
+  FILE* file = std::fopen(path, "r");
+  if (!file) {
+    std::fprintf(stderr, "host: cannot read %s\n", path);
+    return false;
+  }
+  char text[256] = {};
+  if (!std::fgets(text, sizeof text, file)) text[0] = '\0';
+  std::fclose(file);
+  text[std::strcspn(text, "\r\n")] = '\0';
+  *line = text;
+  return true;
+}
+
 bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* capture) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -59,6 +78,10 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       config->userName = argv[++i];
     } else if (!std::strcmp(a, "--language") && next) {
       config->language = argv[++i];
+    } else if (!std::strcmp(a, "--password-file") && next) {
+      if (!ReadFirstLine(argv[++i], &config->password)) return false;
+    } else if (!std::strcmp(a, "--script") && next) {
+      config->script = argv[++i];
     } else if (!std::strcmp(a, "--verbose")) {
       config->verbose = true;
     } else if (!std::strcmp(a, "--select-device")) {
@@ -66,7 +89,8 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
     } else {
       std::fprintf(stderr,
                    "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
-                   "[--verbose] [--events FILE] [--screenshot FILE] [--select-device]\n");
+                   "[--password-file FILE] [--script FILE] [--verbose] [--events FILE] [--screenshot FILE] "
+                   "[--select-device]\n");
       return false;
     }
   }
@@ -97,6 +121,7 @@ int main(int argc, char** argv) {
   if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
   // The library's dialogs take the text form when one is asked for.
   if (config.selectDevice) setenv("ZQ_DIALOGS", "text", 1);
+  if (!config.script.empty()) setenv("ZQ_SCRIPT", config.script.c_str(), 1);
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -133,6 +158,9 @@ int main(int argc, char** argv) {
     }
     BeforeFrame(capture, frames);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
+    // A scripted run waits on servers and peers: it paces its frames as a
+    // game does rather than spinning.
+    if (!config.script.empty()) SDL_Delay(10);
     if (gameWindow) {
       SDL_Event e;
       while (SDL_PollEvent(&e))

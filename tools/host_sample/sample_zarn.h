@@ -21,6 +21,7 @@ struct SampleConfig {
   bool opengl = false;  // draw with the OpenGL back end instead of the recording one
   bool verbose = false;
   bool selectDevice = false;  // show the device selection (text form) at start
+  std::string script;  // an automation script the library runs (ZQ_SCRIPT)
 };
 
 class SampleZarn final : public IZarn {

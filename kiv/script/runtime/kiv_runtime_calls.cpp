@@ -327,18 +327,41 @@ void KivGetVariable(const char* path, char* buffer, int32_t size) {
     CopyText(LookupPath(LevelZeroRoot(), path), buffer, size);
 }
 
-void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValue* thisObject, int32_t count,
-                     KivValue* const* values) {
+namespace {
+
+// The call's answer with one reference of the caller's; null when the
+// arguments are refused.
+KivValue* CallForAnswer(const char* name, KivValue* thisObject, int32_t count, KivValue* const* values) {
     KivCheckSimulationThread();
     if (thisObject == nullptr) thisObject = LevelZeroRoot();
     KIV_ASSERT_AS(thisObject != nullptr, "pThis");
-    if (count < 0 || (count > 0 && values == nullptr)) return;
+    if (count < 0 || (count > 0 && values == nullptr)) return nullptr;
     KivValue* function = LookupPath(thisObject, name);
     KivAddRef(function);
     KivValue* answer = KivCallScriptFunction(thisObject, function, count, values, name, 0);
     KivRelease(function);
+    return answer;
+}
+
+}  // namespace
+
+void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValue* thisObject, int32_t count,
+                     KivValue* const* values) {
+    KivValue* answer = CallForAnswer(name, thisObject, count, values);
+    if (answer == nullptr) return;
     CopyText(answer, result, resultSize);
     answer->Release();
+}
+
+KivValue* KivCallFunctionOnPathForValue(const char* name, const char* thisPath, int32_t count,
+                                        KivValue* const* values) {
+    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivValue* answer = CallForAnswer(name, self, count, values);
+    if (answer == nullptr) {
+        answer = KivValueStatics::Undefined();
+        answer->AddRef();
+    }
+    return answer;
 }
 
 void KivCallFunctionOnPath(const char* name, char* result, int32_t resultSize, const char* thisPath, int32_t count,

@@ -55,6 +55,10 @@ void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValu
 // level-0 root itself).
 void KivCallFunctionOnPath(const char* name, char* result, int32_t resultSize, const char* thisPath, int32_t count,
                            KivValue* const* values);
+// The same, the result given as a value with one reference of the caller's
+// (the undefined value when nothing came back).
+KivValue* KivCallFunctionOnPathForValue(const char* name, const char* thisPath, int32_t count,
+                                        KivValue* const* values);
 void KivCallFunctionWithStrings(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                 int32_t count, ...);
 void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,

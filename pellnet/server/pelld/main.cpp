@@ -1,5 +1,7 @@
 // pelld: runs the lobby server on 127.0.0.1 until SIGINT or SIGTERM.
-//   pelld [--port N] [--control] [--iterations N] [--quiet]
+//   pelld [--port N] [--control] [--iterations N] [--accounts FILE] [--quiet]
+// --accounts reads accounts to create at start, one a line:
+// "NAME PASSWORD PERSONA" (blank lines and lines starting with '#' skipped).
 // Prints "pelld listening on 127.0.0.1:PORT" once it accepts connections
 // (with --port 0 or none, PORT is the ephemeral port it was given).
 #include <csignal>
@@ -9,20 +11,42 @@
 
 #include "pellnet/server/lobby_server.h"
 
+namespace {
+
+bool ReadAccounts(const char* path, pelld::AccountStore& accounts) {
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) return false;
+    char line[512];
+    bool ok = true;
+    while (ok && fgets(line, sizeof line, file) != nullptr) {
+        char name[128], password[128], persona[128];
+        if (line[0] == '#' || sscanf(line, "%127s", name) != 1) continue;
+        ok = sscanf(line, "%127s %127s %127s", name, password, persona) == 3 &&
+             accounts.Add(name, password, persona);
+    }
+    fclose(file);
+    return ok;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     pelld::ServerOptions options;
+    const char* accountsFile = nullptr;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--port") && i + 1 < argc) {
             options.port = uint16_t(atoi(argv[++i]));
         } else if (!strcmp(argv[i], "--iterations") && i + 1 < argc) {
             options.hashIterations = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--accounts") && i + 1 < argc) {
+            accountsFile = argv[++i];
         } else if (!strcmp(argv[i], "--control")) {
             options.control = true;
         } else if (!strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else {
-            fprintf(stderr, "usage: pelld [--port N] [--control] [--iterations N] [--quiet]\n");
+            fprintf(stderr, "usage: pelld [--port N] [--control] [--iterations N] [--accounts FILE] [--quiet]\n");
             return 2;
         }
     }
@@ -36,6 +60,10 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     pelld::LobbyServer server(options);
+    if (accountsFile != nullptr && !ReadAccounts(accountsFile, server.Accounts())) {
+        fprintf(stderr, "pelld: cannot read the accounts in %s\n", accountsFile);
+        return 1;
+    }
     if (!server.Start()) {
         fprintf(stderr, "pelld: cannot listen on 127.0.0.1:%u\n", unsigned(options.port));
         return 1;

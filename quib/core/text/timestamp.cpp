@@ -1,6 +1,7 @@
 // TimestampConcrete; see timestamp.h.
 #include "quib/core/text/timestamp.h"
 
+#include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/ref_ptr.h"
@@ -10,8 +11,6 @@ namespace Quib {
 namespace {
 TimestampRenderer gRenderer = nullptr;
 constexpr size_t kNumberTextSize = 16;
-// The lobby's time-zone offset in seconds; the loopback lobby keeps UTC.
-constexpr uint32_t kLobbyZoneSeconds = 0;
 }  // namespace
 
 void SetTimestampRenderer(TimestampRenderer renderer) { gRenderer = renderer; }
@@ -23,7 +22,8 @@ TimestampConcrete* TimestampConcrete::Create(MemoryStrategy* strategy) {
 void TimestampConcrete::Format(char* buffer, size_t size) {
     if (!QUIB_CHECK(buffer != NULL && size > 0, kNullObjectMessage)) return;
     char number[kNumberTextSize];
-    Snprintf(number, sizeof number, "%u", kLobbyZoneSeconds + m_uSeconds);
+    // Shown in the player's own zone.
+    Snprintf(number, sizeof number, "%u", static_cast<uint32_t>(LobbyZone()) + m_uSeconds);
     if (gRenderer != nullptr)
         gRenderer(PELL_FOURCC('~', 'd', 't', 'm'), number, buffer, size);
     else

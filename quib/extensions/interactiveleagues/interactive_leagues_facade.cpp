@@ -16,11 +16,6 @@
 namespace Quib {
 namespace {
 
-LobbyPersistentConcrete* Persistent() {
-    Facade* facade = Facade::GetInstance();
-    return facade != nullptr ? dynamic_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent()) : nullptr;
-}
-
 // The name of user `index` of the game session in progress, or null.
 const char* SessionUser(uint32_t index) {
     Facade* facade = Facade::GetInstance();
@@ -55,7 +50,7 @@ InteractiveLeaguesFacadeConcrete::InteractiveLeaguesFacadeConcrete() {
 InteractiveLeaguesFacadeConcrete::~InteractiveLeaguesFacadeConcrete() {
     CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
     if (s_pInstance == this) s_pInstance = nullptr;
     m_pManager = nullptr;
 }
@@ -76,7 +71,7 @@ void InteractiveLeaguesFacadeConcrete::SetGameReportInfo(const char* scheduleId,
     copy(m_strMyTeam, myTeam);
     copy(m_strOtherUserName, otherUserName);
     copy(m_strOtherTeam, otherTeam);
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->AddReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->AddReportObserver(this);
 }
 
 void InteractiveLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) {
@@ -93,7 +88,7 @@ void InteractiveLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) 
         report->SetString("TEAM0", mine ? m_strMyTeam : m_strOtherTeam);
         report->SetString("TEAM1", mine ? m_strOtherTeam : m_strMyTeam);
     }
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
 }
 
 }  // namespace Quib

@@ -10,14 +10,6 @@
 #include "quib/lobby/lobby_persistent.h"
 
 namespace Quib {
-namespace {
-
-LobbyPersistentConcrete* Persistent() {
-    Facade* facade = Facade::GetInstance();
-    return facade != nullptr ? dynamic_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent()) : nullptr;
-}
-
-}  // namespace
 
 void OnlineLeaguesFacadeConcrete::CreateFacade() {
     CreateExtensionFacade<OnlineLeaguesFacadeConcrete>(s_pInstance, "OnlineLeaguesFacadeConcrete", __FILE__, __LINE__);
@@ -41,7 +33,7 @@ OnlineLeaguesFacadeConcrete::~OnlineLeaguesFacadeConcrete() {
     CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
     // A pending mark dies with the facade.
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
     m_pManager = nullptr;
     if (s_pInstance == this) s_pInstance = nullptr;
 }
@@ -52,7 +44,7 @@ void OnlineLeaguesFacadeConcrete::ReleaseManager() { m_pManager = nullptr; }
 
 void OnlineLeaguesFacadeConcrete::SetGameReportLeagueId(const char* leagueId) {
     StringnCopyTerminated(m_strLeagueId, leagueId != nullptr ? leagueId : "", sizeof m_strLeagueId);
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->AddReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->AddReportObserver(this);
 }
 
 void OnlineLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) {
@@ -60,7 +52,7 @@ void OnlineLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) {
         report->SetString("OLID", m_strLeagueId);
         report->SetInteger("GTYP", 1);
     }
-    if (LobbyPersistentConcrete* persistent = Persistent()) persistent->RemoveReportObserver(this);
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
 }
 
 }  // namespace Quib

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "host/framework/options.h"
+#include "host/framework/zarn_link.h"
 #include "host/online/host_game_parameters.h"
 #include "quib/core/gameparams/core_game_parameters.h"
+#include "tests/support/quiet_zarn.h"
 
 namespace {
 
@@ -51,5 +53,31 @@ TEST(HostGameParameters, AdManagerAndProductRecords) {
   EXPECT_STREQ(product.productCode, "VRO08PC");
   EXPECT_EQ(product.numbers[1], 32u);
 }
+
+#if ZQ_ZARN_RELEASE_REVISION
+// The release revision's game may ask for the production lobby server, which
+// the installation names; when the game says no, the configured one stays.
+class ProductionZarn final : public zqtest::QuietZarn {
+ public:
+  bool UseProductionServer() override { return production; }
+  bool production = true;
+};
+
+TEST(HostGameParameters, TheGameMayChooseTheNamedProductionServer) {
+  ProductionZarn zarn;
+  Voro::SetZarnInterface(&zarn);
+  Voro::Options::SetTextForTesting("ServerAddress=test.lobby ProductionServerAddress=lobby.example");
+  Quib::CoreGameParametersClient chosen;
+  Voro::FillHostGameParameters(chosen);
+  EXPECT_STREQ(chosen.m_pLoginParametersServerAddress, "lobby.example");
+
+  zarn.production = false;
+  Quib::CoreGameParametersClient configured;
+  Voro::FillHostGameParameters(configured);
+  EXPECT_STREQ(configured.m_pLoginParametersServerAddress, "test.lobby");
+  Voro::SetZarnInterface(nullptr);
+  Voro::Options::SetTextForTesting(nullptr);
+}
+#endif
 
 }  // namespace

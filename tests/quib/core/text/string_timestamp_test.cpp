@@ -1,6 +1,10 @@
 // Counted strings never leave their buffer; timestamps subtract and render.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "quib/core/base/garbage_collector.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/text/string_concrete.h"
@@ -78,6 +82,19 @@ TEST_F(TextTest, TimestampsDifferAndRenderAsNumbersWithoutALobby) {
     TimestampConcrete later(1060);
     EXPECT_EQ(earlier.GetDifference(&later), 60u);
     char text[16];
+    // Times are shown in the local zone.
+    const char* zone = getenv("TZ");
+    const std::string savedZone = zone != nullptr ? zone : "";
+    setenv("TZ", "<+02>-2", 1);
+    tzset();
+    later.Format(text, sizeof text);
+    EXPECT_STREQ(text, "8260");
+    setenv("TZ", "<-0130>+1:30", 1);
+    tzset();
+    TimestampConcrete(10000).Format(text, sizeof text);
+    EXPECT_STREQ(text, "4600");
+    setenv("TZ", "UTC", 1);
+    tzset();
     later.Format(text, sizeof text);
     EXPECT_STREQ(text, "1060");
     SetTimestampRenderer([](uint32_t kind, const char* number, char* buffer, size_t size) {
@@ -87,6 +104,9 @@ TEST_F(TextTest, TimestampsDifferAndRenderAsNumbersWithoutALobby) {
     later.Format(text, sizeof text);
     EXPECT_STREQ(text, "~dtm:1060");
     SetTimestampRenderer(nullptr);
+    if (zone != nullptr) setenv("TZ", savedZone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

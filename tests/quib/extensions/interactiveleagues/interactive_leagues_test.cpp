@@ -225,5 +225,17 @@ TEST_F(InteractiveLeaguesTest, TheManagerGoesBelowUnsuspendingAndComesBack) {
     EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadSchedules(c); }), Ok());
 }
 
+// Never logged in (the game shutting down from its front end): the facade
+// goes without asking for the lobby's persistent module, which never existed.
+class InteractiveLeaguesOfflineTest : public FacadeTest {};
+
+TEST_F(InteractiveLeaguesOfflineTest, TheFacadeGoesQuietlyWithoutALobby) {
+    Create();
+    InteractiveLeaguesFacadeConcrete::CreateFacade();
+    game.debug.Clear();
+    InteractiveLeaguesFacadeConcrete::DestroyFacade();
+    EXPECT_TRUE(game.debug.reports.empty()) << game.debug.reports.front().message;
+}
+
 }  // namespace
 }  // namespace QuibTest

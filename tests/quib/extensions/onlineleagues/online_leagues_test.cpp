@@ -430,5 +430,17 @@ TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativ
     EXPECT_EQ(book->FindAdminRow("A"), -1);
 }
 
+// Never logged in (the game shutting down from its front end): the facade
+// goes without asking for the lobby's persistent module, which never existed.
+class OnlineLeaguesOfflineTest : public FacadeTest {};
+
+TEST_F(OnlineLeaguesOfflineTest, TheFacadeGoesQuietlyWithoutALobby) {
+    Create();
+    OnlineLeaguesFacadeConcrete::CreateFacade();
+    game.debug.Clear();
+    OnlineLeaguesFacadeConcrete::DestroyFacade();
+    EXPECT_TRUE(game.debug.reports.empty()) << game.debug.reports.front().message;
+}
+
 }  // namespace
 }  // namespace QuibTest

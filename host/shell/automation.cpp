@@ -1,0 +1,332 @@
+// Runs an automation script; see automation.h.
+#include "host/shell/automation.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/framework/voro_interfaces.h"
+#include "host/framework/zarn_link.h"
+#include "host/shell/automation_script.h"
+#include "host/shell/ui_runtime.h"
+#include "kiv/script/string/vy_string.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_runtime.h"
+#include "kivaux/core/animation_target.h"
+#include "quib/core/facade/facade.h"
+#include "quibinterface/common/quib_interface_facade_concrete.h"
+#include "quibinterface/trell_api_helper/value_makers.h"
+
+namespace voro {
+namespace {
+
+struct HeardEvent {
+  std::string adaptor;
+  std::string event;
+  std::string parameter;
+};
+
+struct AutomationRun {
+  std::vector<AutomationStep> steps;
+  size_t next = 0;
+  int32_t frame = 0;
+  int32_t stepStart = -1;  // the frame the current waiting step began
+  std::map<std::string, std::string> kept;
+  std::vector<AutomationStep> handlers;  // "on" steps
+  std::vector<HeardEvent> heard;         // since the last event step
+  std::vector<HeardEvent> pending;       // for the handlers
+  bool finished = false;
+};
+
+AutomationRun* gAutomation = nullptr;
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("automation: ", stdout);
+  std::vprintf(format, args);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  va_end(args);
+}
+
+void HearEvent(void* context, const char* adaptor, const char* event, const char* parameter) {
+  auto* run = static_cast<AutomationRun*>(context);
+  run->heard.push_back({adaptor, event, parameter});
+  run->pending.push_back({adaptor, event, parameter});
+}
+
+void ListenToEvents(AutomationRun* run) {
+  if (QuibInterfaceFacadeConcrete* facade = QuibInterfaceFacadeConcrete::GetInstance())
+    facade->SetScriptEventListener(run != nullptr ? HearEvent : nullptr, run);
+}
+
+std::string Substitute(const AutomationRun& run, const std::string& text, const std::string& parameter) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '$') {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    const std::string name = text.substr(i + 1, end - i - 1);
+    const auto kept = run.kept.find(name);
+    if (name == "PARAM") out += parameter;
+    else if (kept != run.kept.end()) out += kept->second;
+    else out += text.substr(i, end - i);
+    i = end;
+  }
+  return out;
+}
+
+KivValue* MakeArgument(const AutomationArgument& argument, const std::string& text) {
+  if (!argument.quoted) {
+    if (text == "true" || text == "false") return MakeBoolValue(text == "true");
+    char* end = nullptr;
+    const long whole = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0' && whole >= INT32_MIN && whole <= INT32_MAX)
+      return MakeIntValue(static_cast<int32_t>(whole));
+    const float real = std::strtof(text.c_str(), &end);
+    if (!text.empty() && *end == '\0') return MakeFloatValue(real);
+  }
+  return MakeStringValue(text.c_str());
+}
+
+// A member of a script value, looked up as the interpreter does.
+KivValue* ScriptMember(KivValue* value, const std::string& name) {
+  const KivInterpreterHooks& hooks = KivGetInterpreterHooks();
+  return value != nullptr && hooks.lookupVariable != nullptr ? hooks.lookupVariable(value, VyStringC(name.c_str()))
+                                                             : nullptr;
+}
+
+// The text of `value` at the member path parts[i...]; "*" walks every
+// element of an array.
+std::string SelectText(KivValue* value, const std::vector<std::string>& parts, size_t i) {
+  if (value == nullptr) return "";
+  if (i == parts.size()) {
+    char text[1024] = {};
+    value->toString(text, sizeof text);
+    return text;
+  }
+  if (parts[i] != "*") return SelectText(ScriptMember(value, parts[i]), parts, i + 1);
+  KivValue* length = ScriptMember(value, "length");
+  char count[32] = {};
+  if (length != nullptr) length->toString(count, sizeof count);
+  std::string joined;
+  for (long k = 0, n = std::strtol(count, nullptr, 10); k < n; ++k) {
+    if (k > 0) joined += ',';
+    joined += SelectText(ScriptMember(value, std::to_string(k)), parts, i + 1);
+  }
+  return joined;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The call through the main movie's runtime, as a script makes it; its
+// result (or the selected member) as text.
+std::string CallThroughRuntime(const AutomationRun& run, const AutomationStep& step, const std::string& parameter) {
+  if (GetMainTarget() == nullptr) return "";
+  KivValue* values[8] = {};
+  for (size_t i = 0; i < step.arguments.size(); ++i) {
+    values[i] = MakeArgument(step.arguments[i], Substitute(run, step.arguments[i].text, parameter));
+    values[i]->AddRef();
+  }
+  const std::string object = Substitute(run, step.object, parameter);
+  KivValue* answer = KivCallFunctionOnPathForValue(step.method.c_str(), object.c_str(),
+                                                   static_cast<int32_t>(step.arguments.size()), values);
+  const std::string text =
+      SelectText(answer, step.select.empty() ? std::vector<std::string>{} : SplitAt(step.select, '.'), 0);
+  answer->Release();
+  for (size_t i = 0; i < step.arguments.size(); ++i) values[i]->Release();
+  return text;
+}
+
+// The distinct events heard, for a failure's report.
+std::string HeardSummary(const std::vector<HeardEvent>& heard) {
+  std::vector<std::string> names;
+  for (const HeardEvent& e : heard) {
+    const std::string name = e.adaptor + " " + e.event;
+    bool known = false;
+    for (const std::string& n : names) known = known || n == name;
+    if (!known) names.push_back(name);
+  }
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text.empty() ? "nothing" : text;
+}
+
+bool Matches(const AutomationStep& step, const std::string& result, const std::string& expected) {
+  if (!step.contains) return result == expected;
+  for (const std::string& part : SplitAt(result, ','))
+    if (part == expected) return true;
+  return false;
+}
+
+void AskGameToExit() {
+  if (IZarn* zarn = Voro::GetZarnInterface()) zarn->SetState(zarn::kStateExit);
+}
+
+void Fail(AutomationRun* run, const AutomationStep& step, const std::string& why) {
+  Say("FAILED at line %d: %s", step.line, why.c_str());
+  run->finished = true;
+  AskGameToExit();
+}
+
+void RunHandlers(AutomationRun* run) {
+  std::vector<HeardEvent> events;
+  events.swap(run->pending);
+  for (const HeardEvent& e : events)
+    for (const AutomationStep& handler : run->handlers)
+      if (handler.name == e.adaptor && handler.event == e.event) {
+        const std::string result = CallThroughRuntime(*run, handler, e.parameter);
+        Say("line %d: on %s %s: %s.%s -> %s", handler.line, e.adaptor.c_str(), e.event.c_str(),
+            handler.object.c_str(), handler.method.c_str(), result.c_str());
+      }
+}
+
+// One step; false while it waits for a later frame.
+bool RunStep(AutomationRun* run, const AutomationStep& step) {
+  if (run->stepStart < 0) run->stepStart = run->frame;
+  const int32_t waited = run->frame - run->stepStart;
+  const std::string expected = Substitute(*run, step.expected, "");
+  switch (step.op) {
+    case AutomationOp::kAt:
+      return run->frame >= step.frames;
+    case AutomationOp::kPause:
+      return waited >= step.frames;
+    case AutomationOp::kCall:
+      Say("line %d: %s.%s%s%s -> %s", step.line, step.object.c_str(), step.method.c_str(),
+          step.select.empty() ? "" : " @ ", step.select.c_str(), CallThroughRuntime(*run, step, "").c_str());
+      return true;
+    case AutomationOp::kKeep: {
+      const std::string result = CallThroughRuntime(*run, step, "");
+      run->kept[step.name] = result;
+      Say("line %d: $%s = %s", step.line, step.name.c_str(), result.c_str());
+      return true;
+    }
+    case AutomationOp::kExpect: {
+      const std::string result = CallThroughRuntime(*run, step, "");
+      if (!Matches(step, result, expected))
+        Fail(run, step, step.object + "." + step.method + " reads \"" + result + "\", not \"" + expected + "\"");
+      else
+        Say("line %d: %s.%s = %s", step.line, step.object.c_str(), step.method.c_str(), result.c_str());
+      return true;
+    }
+    case AutomationOp::kWait: {
+      const std::string result = CallThroughRuntime(*run, step, "");
+      if (Matches(step, result, expected)) {
+        Say("line %d: %s.%s = %s after %d frames", step.line, step.object.c_str(), step.method.c_str(),
+            result.c_str(), waited);
+        return true;
+      }
+      if (waited < step.frames) return false;
+      Fail(run, step, step.object + "." + step.method + " still reads \"" + result + "\" after " +
+                          std::to_string(waited) + " frames");
+      return true;
+    }
+    case AutomationOp::kEvent:
+      for (const HeardEvent& e : run->heard)
+        if (e.adaptor == step.name && e.event == step.event) {
+          Say("line %d: event %s %s (%s)", step.line, e.adaptor.c_str(), e.event.c_str(), e.parameter.c_str());
+          run->heard.clear();
+          return true;
+        }
+      if (waited < step.frames) return false;
+      Fail(run, step, "no event " + step.name + " " + step.event + " in " + std::to_string(waited) +
+                          " frames; heard " + HeardSummary(run->heard));
+      return true;
+    case AutomationOp::kOn:
+      run->handlers.push_back(step);
+      return true;
+    case AutomationOp::kState: {
+      Quib::Facade* facade = Quib::Facade::GetInstance();
+      const int32_t state = facade != nullptr ? facade->GetQuibState() : -1;
+      if (state == step.number) {
+        Say("line %d: online state %d after %d frames", step.line, state, waited);
+        return true;
+      }
+      if (waited < step.frames) return false;
+      Fail(run, step, "the online state is " + std::to_string(state) + ", not " + std::to_string(step.number));
+      return true;
+    }
+    case AutomationOp::kPrint:
+      Say("line %d: %s", step.line, Substitute(*run, step.text, "").c_str());
+      return true;
+    case AutomationOp::kQuit:
+      Say("line %d: quit", step.line);
+      run->finished = true;
+      AskGameToExit();
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void StartAutomation() {
+  const char* path = std::getenv("ZQ_SCRIPT");
+  if (path == nullptr || *path == '\0' || gAutomation != nullptr) return;
+  std::string text;
+  if (FILE* file = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+  } else {
+    Say("FAILED: cannot read %s", path);
+    AskGameToExit();
+    return;
+  }
+  AutomationParse parse = ParseAutomationScript(text.data(), text.size());
+  if (!parse.error.empty()) {
+    Say("FAILED at line %d: %s", parse.errorLine, parse.error.c_str());
+    AskGameToExit();
+    return;
+  }
+  gAutomation = new AutomationRun;
+  gAutomation->steps = std::move(parse.steps);
+  Say("%zu steps from %s", gAutomation->steps.size(), path);
+}
+
+void RunAutomationFrame() {
+  AutomationRun* run = gAutomation;
+  if (run == nullptr) return;
+  ListenToEvents(run);
+  if (!run->finished) RunHandlers(run);
+  while (!run->finished && run->next < run->steps.size()) {
+    if (!RunStep(run, run->steps[run->next])) break;
+    ++run->next;
+    run->stepStart = -1;
+  }
+  if (!run->finished && run->next == run->steps.size()) {
+    run->finished = true;
+    Say("done");
+  }
+  ++run->frame;
+}
+
+void StopAutomation() {
+  if (gAutomation == nullptr) return;
+  ListenToEvents(nullptr);
+  if (!gAutomation->finished) Say("stopped at step %zu of %zu", gAutomation->next, gAutomation->steps.size());
+  delete gAutomation;
+  gAutomation = nullptr;
+}
+
+}  // namespace voro
