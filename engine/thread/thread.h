@@ -68,8 +68,18 @@ class Thread {
     } mThreadData;
 };
 
+namespace Detail {
+// The calling thread's id once it is known, else kThreadIdInvalid; read
+// inline because every mutex lock and unlock asks for it.
+extern constinit thread_local ThreadId tKnownThreadId;
+ThreadId LearnThreadId();
+}  // namespace Detail
+
 // The calling thread's id; threads started elsewhere get one on first call.
-ThreadId GetThreadId();
+inline ThreadId GetThreadId() {
+    const ThreadId id = Detail::tKnownThreadId;
+    return id != kThreadIdInvalid ? id : Detail::LearnThreadId();
+}
 // The kernel's id of a thread handle, 0 for none.
 uint32_t GetSysThreadId(ThreadHandle hThread);
 

@@ -71,13 +71,14 @@ ThreadHandleTable& HandleTable() {
 const bool gHandleTableBuilt = (HandleTable(), true);
 
 struct CurrentThread {
-    ThreadId id;
     ThreadHandle foreignHandle;  // the table's handle of a thread started elsewhere
     ThreadDynamicData* record;   // the record of a library thread
 };
-thread_local CurrentThread tCurrent = {kThreadIdInvalid, nullptr, nullptr};
+thread_local CurrentThread tCurrent = {nullptr, nullptr};
 
 }  // namespace
+
+constinit thread_local ThreadId Detail::tKnownThreadId = kThreadIdInvalid;
 
 void SetCurrentThreadId(ThreadHandle handle, ThreadId id, ThreadDynamicData* record, bool registerHandle) {
     (void)gHandleTableBuilt;
@@ -90,14 +91,13 @@ void SetCurrentThreadId(ThreadHandle handle, ThreadId id, ThreadDynamicData* rec
         }
         tCurrent.foreignHandle = kept;
     }
-    tCurrent.id = id;
+    Detail::tKnownThreadId = id;
     tCurrent.record = record;
 }
 
 ThreadDynamicData* GetCurrentThreadRecord() { return tCurrent.record; }
 
-ThreadId GetThreadId() {
-    if (tCurrent.id != kThreadIdInvalid) return tCurrent.id;
+ThreadId Detail::LearnThreadId() {
     ThreadHandle handle = platform::OpenCurrentNativeThread();
     const bool bResult = handle != nullptr;
     VY_THREAD_CHECK(bResult);

@@ -62,8 +62,8 @@ class BasicString {
 
     // ---- access and capacity
     const CharT* c_str() const { return mString; }
-    size_type GetLength() const { return mAllocator->GetLength(mString); }
-    size_type GetCapacity() const { return mAllocator->GetCapacity(mString); }
+    size_type GetLength() const { return mAllocator->LengthOf(mString); }
+    size_type GetCapacity() const { return mAllocator->CapacityOf(mString); }
     static constexpr size_type GetMaxSize() { return 0xFFFFFFFEu; }
     Allocator* GetAllocator() const { return mAllocator; }
     // True when the first character is 0, whatever the length.

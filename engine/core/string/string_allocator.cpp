@@ -3,6 +3,8 @@
 // 4; the header sits at the start of the block and the characters follow it.
 #include "engine/core/string/string_allocator.h"
 
+#include <cstddef>
+
 #include "engine/core/string/basic_string.h"
 #include "engine/core/string/string_traits.h"
 #include "engine/stdc/memory_functions.h"
@@ -22,6 +24,12 @@ struct RefHeader {
     uint32_t allocated;
     uint32_t length;
 };
+
+// The string reads the last two fields in place (BasicStringAllocator::LengthOf).
+static_assert(offsetof(CoreHeader, allocated) + 4 == offsetof(CoreHeader, length) &&
+              offsetof(CoreHeader, length) + 4 == sizeof(CoreHeader));
+static_assert(offsetof(RefHeader, allocated) + 4 == offsetof(RefHeader, length) &&
+              offsetof(RefHeader, length) + 4 == sizeof(RefHeader));
 
 template <typename Header, typename CharT>
 Header* HeaderOf(const CharT* string) {

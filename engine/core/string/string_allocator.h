@@ -67,13 +67,48 @@ class BasicStringAllocator {
     virtual uint32_t GetLength(const CharT* string) const = 0;
     virtual uint32_t GetCapacity(const CharT* string) const = 0;
     virtual ~BasicStringAllocator() = default;
+
+    // What the string asks on every operation, answered without a virtual
+    // call for the kinds that keep {allocated count, length} right in front
+    // of the characters and whose buffers are always private.
+    uint32_t LengthOf(const CharT* string) const {
+        if (!mbFieldsBeforeText) return GetLength(string);
+        return string == SharedEmptyBuffer<CharT>() ? 0 : FieldsOf(string)[1];
+    }
+    uint32_t CapacityOf(const CharT* string) const {
+        if (!mbFieldsBeforeText) return GetCapacity(string);
+        return string == SharedEmptyBuffer<CharT>() ? 0 : FieldsOf(string)[0] - 1;
+    }
+    void StoreLength(CharT* string, uint32_t n) {
+        if (!mbFieldsBeforeText) {
+            SetLength(string, n);
+        } else if (string != SharedEmptyBuffer<CharT>()) {
+            FieldsOf(string)[1] = n;
+        }
+    }
+    bool MakePrivate(CharT** string) { return mbAlwaysPrivate || Modify(string); }
+
+  protected:
+    BasicStringAllocator() = default;
+    BasicStringAllocator(bool fieldsBeforeText, bool alwaysPrivate)
+        : mbFieldsBeforeText(fieldsBeforeText), mbAlwaysPrivate(alwaysPrivate) {}
+
+  private:
+    // The two 32-bit fields {allocated count, length} that end every header.
+    static uint32_t* FieldsOf(const CharT* string) {
+        return reinterpret_cast<uint32_t*>(const_cast<CharT*>(string)) - 2;
+    }
+
+    bool mbFieldsBeforeText = false;
+    bool mbAlwaysPrivate = false;
 };
 
 // Owning kind: header {allocated count, length} in front of the characters.
 template <typename CharT>
-class BasicStringCoreAllocator : public BasicStringAllocator<CharT> {
+class BasicStringCoreAllocator final : public BasicStringAllocator<CharT> {
   public:
-    explicit BasicStringCoreAllocator(IResourceAllocator* resourceAllocator) : mpResourceAllocator(resourceAllocator) {}
+    explicit BasicStringCoreAllocator(IResourceAllocator* resourceAllocator)
+        : BasicStringAllocator<CharT>(true, true), mpResourceAllocator(resourceAllocator) {}
 
     bool Modify(CharT** string) override { return true; }
     CharT* Allocate(uint32_t n) override;
@@ -91,9 +126,10 @@ class BasicStringCoreAllocator : public BasicStringAllocator<CharT> {
 
 // Reference-counted kind: header {reference count, allocated count, length}.
 template <typename CharT>
-class BasicStringRefAllocator : public BasicStringAllocator<CharT> {
+class BasicStringRefAllocator final : public BasicStringAllocator<CharT> {
   public:
-    explicit BasicStringRefAllocator(IResourceAllocator* resourceAllocator) : mpResourceAllocator(resourceAllocator) {}
+    explicit BasicStringRefAllocator(IResourceAllocator* resourceAllocator)
+        : BasicStringAllocator<CharT>(true, false), mpResourceAllocator(resourceAllocator) {}
 
     bool Modify(CharT** string) override;
     CharT* Allocate(uint32_t n) override;

@@ -13,7 +13,8 @@ namespace detail {
 
 template <typename CharT>
 void CopyCharacters(CharT* dest, const CharT* source, uint32_t n) {
-    stdc::MemoryMove(dest, source, n * static_cast<uint32_t>(sizeof(CharT)));
+    // Ranges may overlap; the compiler's memmove inlines short copies.
+    if (n != 0) __builtin_memmove(dest, source, n * sizeof(CharT));
 }
 
 template <typename CharT>
@@ -67,7 +68,7 @@ CharT* BasicString<CharT>::NewBuffer(size_type capacity, const char* function) {
 
 template <typename CharT>
 bool BasicString<CharT>::MakeWritable(const char* function) {
-    const bool writable = mAllocator->Modify(&mString);
+    const bool writable = mAllocator->MakePrivate(&mString);
     QV_STRING_CHECK(writable, "pBuffer != 0", function, "String buffer allocation failed");
     return writable;
 }
@@ -76,7 +77,7 @@ template <typename CharT>
 void BasicString<CharT>::AdoptBuffer(CharT* buffer, size_type length) {
     mAllocator->Free(mString);
     mString = buffer;
-    mAllocator->SetLength(mString, length);
+    mAllocator->StoreLength(mString, length);
 }
 
 template <typename CharT>
@@ -97,7 +98,7 @@ void BasicString<CharT>::RangeInitialize(const CharT* p, size_type n) {
     detail::CopyCharacters(buffer, p, n);
     buffer[n] = 0;
     mString = buffer;
-    mAllocator->SetLength(mString, n);
+    mAllocator->StoreLength(mString, n);
 }
 
 template <typename CharT>
@@ -110,7 +111,7 @@ void BasicString<CharT>::SizeInitialize(size_type n, CharT c) {
     detail::FillCharacters(buffer, c, n);
     buffer[n] = 0;
     mString = buffer;
-    mAllocator->SetLength(mString, n);
+    mAllocator->StoreLength(mString, n);
 }
 
 template <typename CharT>
@@ -187,7 +188,7 @@ BasicString<CharT>::BasicString(ReserveTag, size_type n, Allocator* allocator)
     if (buffer == nullptr) return;
     buffer[0] = 0;
     mString = buffer;
-    mAllocator->SetLength(mString, 0);
+    mAllocator->StoreLength(mString, 0);
 }
 
 template <typename CharT>
@@ -239,7 +240,7 @@ void BasicString<CharT>::SetAt(size_type i, CharT c) {
                     "String::SetAt called with an index out of range");
     if (i >= GetLength() || !MakeWritable("qv::core::String::SetAt")) return;
     mString[i] = c;
-    if (c == 0) mAllocator->SetLength(mString, i);
+    if (c == 0) mAllocator->StoreLength(mString, i);
 }
 
 template <typename CharT>
@@ -261,7 +262,7 @@ template <typename CharT>
 void BasicString<CharT>::Clear() {
     if (IsEmpty() || !MakeWritable("qv::core::String::Clear")) return;
     mString[0] = 0;
-    mAllocator->SetLength(mString, 0);
+    mAllocator->StoreLength(mString, 0);
 }
 
 // ---- assignment
@@ -323,7 +324,7 @@ BasicString<CharT>& BasicString<CharT>::Assign(size_type n, CharT c) {
     }
     detail::FillCharacters(mString, c, n);
     mString[n] = 0;
-    mAllocator->SetLength(mString, n);
+    mAllocator->StoreLength(mString, n);
     return *this;
 }
 
@@ -349,7 +350,7 @@ BasicString<CharT>& BasicString<CharT>::Assign(const CharT* first, const CharT* 
     if (!MakeWritable("qv::core::String::Assign")) return *this;
     detail::CopyCharacters(mString, first, m);
     mString[m] = 0;
-    mAllocator->SetLength(mString, m);
+    mAllocator->StoreLength(mString, m);
     return *this;
 }
 

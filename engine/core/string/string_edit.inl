@@ -70,7 +70,7 @@ BasicString<CharT>& BasicString<CharT>::Append(size_type n, CharT c) {
     }
     detail::FillCharacters(mString + length, c, n);
     mString[length + n] = 0;
-    mAllocator->SetLength(mString, length + n);
+    mAllocator->StoreLength(mString, length + n);
     return *this;
 }
 
@@ -93,7 +93,7 @@ BasicString<CharT>& BasicString<CharT>::Append(const CharT* first, const CharT* 
     }
     detail::CopyCharacters(mString + length, first, n);
     mString[length + n] = 0;
-    mAllocator->SetLength(mString, length + n);
+    mAllocator->StoreLength(mString, length + n);
     return *this;
 }
 
@@ -109,7 +109,7 @@ void BasicString<CharT>::PopBack() {
                     "String::PopBack called on an empty string");
     if (length == 0 || !MakeWritable("qv::core::String::PopBack")) return;
     mString[length - 1] = 0;
-    mAllocator->SetLength(mString, length - 1);
+    mAllocator->StoreLength(mString, length - 1);
 }
 
 // ---- insert
@@ -167,7 +167,7 @@ BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, size_type n, CharT
     }
     detail::CopyCharacters(mString + pos + n, mString + pos, length - pos + 1);
     detail::FillCharacters(mString + pos, c, n);
-    mAllocator->SetLength(mString, length + n);
+    mAllocator->StoreLength(mString, length + n);
     return *this;
 }
 
@@ -195,7 +195,7 @@ BasicString<CharT>& BasicString<CharT>::Insert(CharT* at, const CharT* first, co
     }
     detail::CopyCharacters(mString + pos + n, mString + pos, length - pos + 1);
     detail::CopyCharacters(mString + pos, first, n);
-    mAllocator->SetLength(mString, length + n);
+    mAllocator->StoreLength(mString, length + n);
     return *this;
 }
 
@@ -221,7 +221,7 @@ BasicString<CharT>& BasicString<CharT>::Erase(CharT* first, CharT* last) {
     if (begin < 0 || end < begin || end > static_cast<ptrdiff_t>(length)) return *this;
     if (!MakeWritable("qv::core::String::Erase")) return *this;
     detail::CopyCharacters(mString + begin, mString + end, static_cast<size_type>(length - end + 1));
-    mAllocator->SetLength(mString, length - static_cast<size_type>(end - begin));
+    mAllocator->StoreLength(mString, length - static_cast<size_type>(end - begin));
     return *this;
 }
 

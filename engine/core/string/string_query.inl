@@ -263,12 +263,12 @@ void BasicString<CharT>::SprintfV(const CharT* format, va_list args) {
         }
     }
     if (r >= 0) {
-        mAllocator->SetLength(mString, static_cast<size_type>(r));
+        mAllocator->StoreLength(mString, static_cast<size_type>(r));
     } else if (!IsEmpty() || GetCapacity() != 0) {
         // Given up: the buffer holds a terminated prefix of the output.
         const size_type written = TextLength(mString);
         const size_type capacityNow = GetCapacity();
-        mAllocator->SetLength(mString, written < capacityNow ? written : capacityNow);
+        mAllocator->StoreLength(mString, written < capacityNow ? written : capacityNow);
     }
 }
 

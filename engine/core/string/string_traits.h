@@ -26,7 +26,10 @@ struct StringTraits<char> {
     static constexpr const char* kRefModifyName = "qv::core::StringRefAllocator::Modify";
     static constexpr uint32_t kFormatRetryStart = 7;
 
-    static uint32_t Length(const char* p) { return stdc::StringLength(p); }
+    // A null text is reported by the C-library layer and counts 0.
+    static uint32_t Length(const char* p) {
+        return p != nullptr ? static_cast<uint32_t>(__builtin_strlen(p)) : stdc::StringLength(p);
+    }
     static void ToLowerInPlace(char* p) { stdc::StringToLowerCase(p, p); }
     static void ToUpperInPlace(char* p) { stdc::StringToUpperCase(p, p); }
     static int32_t Vsnprintf(char* dest, uint32_t size, const char* format, va_list args) {

@@ -174,4 +174,38 @@ TEST_F(StringAllocatorTest, ConstantKindsShowCallerText) {
     EXPECT_EQ(heap.allocations, 0);
 }
 
+// A caller's own policy keeps lengths its own way (here: beside one static
+// buffer, no header); the string must ask it, not read in front of the text.
+class SideTablePolicy final : public qv::core::StringAllocator {
+  public:
+    bool Modify(char**) override {
+        ++modifies;
+        return true;
+    }
+    char* Allocate(uint32_t n) override { return n <= sizeof(buffer) ? buffer : nullptr; }
+    void Free(char*) override {}
+    int32_t GetKind() const override { return 7; }
+    void Assign(String&, char**, const String&, const char*) override {}
+    void SetLength(char*, uint32_t n) override { length = n; }
+    uint32_t GetLength(const char* s) const override { return s == buffer ? length : 0; }
+    uint32_t GetCapacity(const char* s) const override { return s == buffer ? sizeof(buffer) - 1 : 0; }
+
+    char buffer[32] = {};
+    uint32_t length = 0;
+    int modifies = 0;
+};
+
+TEST_F(StringAllocatorTest, ACallersPolicyIsAskedForLengthsAndPrivateBuffers) {
+    SideTablePolicy policy;
+    String s(&policy);
+    s.Append("abc");
+    s.Append("de");
+    s.Insert(1, "X");
+    EXPECT_STREQ(s.c_str(), "aXbcde");
+    EXPECT_EQ(policy.length, 6u);
+    EXPECT_EQ(s.GetLength(), 6u);
+    EXPECT_EQ(s.GetCapacity(), 31u);
+    EXPECT_GE(policy.modifies, 3);
+}
+
 }  // namespace

@@ -218,6 +218,9 @@ TEST(ThreadPool, AShutdownWhoseWaitTimesOutReportsFalse) {
     JobLog log;
     ThreadPool pool;
     ASSERT_GT(pool.Begin(HoldAtGate, &log), 0);
+    // The wait must time out on a running job: one still queued when the quit
+    // flags are set stays queued, and the pool would be destroyed holding it.
+    ASSERT_TRUE(thread_test::Eventually([&] { return log.started.load() == 1; }));
     // The job ends well after the shutdown's time-out, however late either runs.
     const ThreadTime timeout = After(20);
     std::thread opener([&] {
