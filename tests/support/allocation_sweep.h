@@ -16,36 +16,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/memory/core_allocator.h"
+#include "engine/core/memory/memory_hooks.h"
+#include "platform/memory/aligned_heap.h"
+#include "tests/support/failure_plan.h"
 
 namespace zqtest {
-
-class FailurePlan {
-  public:
-    // failAt: 1-based request number to refuse; 0 refuses none.
-    void Arm(long failAt) {
-        mFailAt = failAt;
-        mRequests = 0;
-        mRefused = 0;
-    }
-    // Counts one request; true when it is the one to refuse.
-    bool Refuse() {
-        const long n = ++mRequests;
-        if (n != mFailAt) return false;
-        ++mRefused;
-        return true;
-    }
-    long Requests() const { return mRequests.load(); }
-    bool Refused() const { return mRefused.load() != 0; }
-
-  private:
-    std::atomic<long> mFailAt{0};
-    std::atomic<long> mRequests{0};
-    std::atomic<long> mRefused{0};
-};
 
 // A core allocator over the process heap whose requests count in a plan
 // and which keeps the number of live blocks.
@@ -83,6 +64,84 @@ class FailingCoreAllocator : public Vy::Allocator::ICoreAllocator {
     std::atomic<long> mLive{0};
 };
 
+// The engine's six memory hooks over the process heap, their requests
+// counted in a plan. Live() counts only blocks these hooks handed out, so
+// blocks from before Install() may come back through them. The destructor
+// puts the defaults back; one instance at a time.
+class FailingMemoryHooks {
+  public:
+    explicit FailingMemoryHooks(FailurePlan* plan) {
+        sPlan = plan;
+        QvSetAllocHook(Alloc);
+        QvSetReallocHook(Realloc);
+        QvSetFreeHook(Free);
+        QvSetAlignedAllocHook(AlignedAlloc);
+        QvSetAlignedReallocHook(AlignedRealloc);
+        QvSetAlignedFreeHook(AlignedFree);
+    }
+    ~FailingMemoryHooks() {
+        QvInstallDefaultMemoryHooks();
+        QvInstallDefaultAlignedMemoryHooks();
+        sPlan = nullptr;
+    }
+    FailingMemoryHooks(const FailingMemoryHooks&) = delete;
+    FailingMemoryHooks& operator=(const FailingMemoryHooks&) = delete;
+
+    static long Live() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return static_cast<long>(Blocks().size());
+    }
+
+  private:
+    static inline FailurePlan* sPlan = nullptr;
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::unordered_set<void*>& Blocks() {
+        static std::unordered_set<void*> blocks;
+        return blocks;
+    }
+    static void* Track(void* block) {
+        if (block == nullptr) return nullptr;
+        std::lock_guard<std::mutex> lock(Mutex());
+        Blocks().insert(block);
+        return block;
+    }
+    static void Untrack(void* block) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Blocks().erase(block);
+    }
+    static bool Refuse() { return sPlan != nullptr && sPlan->Refuse(); }
+
+    static void* Alloc(size_t size, const char*, int) { return Refuse() ? nullptr : Track(std::malloc(size)); }
+    static void* Realloc(void* block, size_t size, const char*, int) {
+        if (Refuse()) return nullptr;
+        if (block != nullptr) Untrack(block);
+        void* moved = std::realloc(block, size);
+        if (moved == nullptr && block != nullptr) Track(block);  // still the caller's
+        return Track(moved);
+    }
+    static void Free(void* block) {
+        if (block != nullptr) Untrack(block);
+        std::free(block);
+    }
+    static void* AlignedAlloc(size_t size, size_t alignment, const char*, int) {
+        return Refuse() ? nullptr : Track(platform::AlignedMalloc(size, alignment));
+    }
+    static void* AlignedRealloc(void* block, size_t size, size_t alignment, const char*, int) {
+        if (Refuse()) return nullptr;
+        if (block != nullptr) Untrack(block);
+        void* moved = platform::AlignedRealloc(block, size, alignment);
+        if (moved == nullptr && block != nullptr) Track(block);  // still the caller's
+        return Track(moved);
+    }
+    static void AlignedFree(void* block) {
+        if (block != nullptr) Untrack(block);
+        platform::AlignedFree(block);
+    }
+};
+
 struct SweepCounts {
     long points = 0;      // requests in the run with no failure
     long tried = 0;       // runs with one request refused
@@ -118,7 +177,9 @@ SweepCounts SweepAllocationFailures(const char* scenario, FailurePlan& plan, Run
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
     }
+    const bool trace = std::getenv("ZQ_SWEEP_TRACE") != nullptr;  // names each point before it runs
     for (long k : points) {
+        if (trace) std::fprintf(stderr, "%s: refusing request %ld\n", scenario, k);
         plan.Arm(k);
         const bool ok = run(plan);
         ++counts.tried;
