@@ -167,6 +167,7 @@ void FaultProxy::Run() {
         }
         if (poll(fds.data(), fds.size(), 2) < 0) continue;
         if (fds[0].revents != 0) break;
+        const size_t polled = links.size();  // a connection accepted now is polled next round
         if ((fds[1].revents & POLLIN) != 0) {
             const int client = accept(m_iListen, nullptr, nullptr);
             const int server = client >= 0 ? ConnectLoopback(m_uUpstream) : -1;
@@ -181,7 +182,7 @@ void FaultProxy::Run() {
             }
         }
         char buffer[16384];
-        for (size_t i = 0; i < links.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             ProxyLink &link = *links[i];
             const pollfd &fromClient = fds[2 + 2 * i];
             const pollfd &fromServer = fds[3 + 2 * i];
