@@ -3,7 +3,8 @@
 # Builds every fuzz target with clang and libFuzzer under ASan+UBSan in
 # build/fuzz-clang, then runs each for SECONDS (default 600) on a working
 # copy of its corpus. Crashing inputs land in build/fuzz-long/<target>/;
-# the summary (one line per target) in build/fuzz-long/summary.txt.
+# the summary (one line per target) in build/fuzz-long/summary.txt. The
+# tree keeps clang's warnings as warnings: the build gate is GCC's.
 #   ZQ_FUZZ_PARALLEL=N  targets run side by side (default 1)
 #   ZQ_JOBS=N           build parallelism (default 4)
 set -euo pipefail
@@ -20,7 +21,8 @@ jobs=${ZQ_JOBS:-4}
 
 mkdir -p "$top/build"
 CC=clang CXX=clang++ cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address \
-  -DZQ_LIBFUZZER=ON -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_TESTS=OFF > "$tree.configure.log" 2>&1 || { cat "$tree.configure.log"; exit 1; }
+  -DZQ_LIBFUZZER=ON -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_TESTS=OFF \
+  -DZQ_WERROR=OFF > "$tree.configure.log" 2>&1 || { cat "$tree.configure.log"; exit 1; }
 
 # Each target's name and corpus folder, from the zq_fuzz calls; tests stay
 # off in this tree.
@@ -39,7 +41,8 @@ for folder, _, files in sorted(os.walk(sys.argv[1])):
         if not wanted or name in wanted:
             print(name, corpus)
 EOF
-cut -d' ' -f1 "$out/targets.txt" | xargs cmake --build "$tree" -j "$jobs" --target
+# A target that does not build is reported, not fatal to the others.
+cut -d' ' -f1 "$out/targets.txt" | xargs ninja -C "$tree" -j "$jobs" -k 0 || true
 
 run_one() {
     local name=$1 corpus=$2 seconds=$3 tree=$4 out=$5
@@ -48,6 +51,10 @@ run_one() {
     [[ $corpus != - ]] && cp -r "$corpus/." "$work/corpus/"
     local program
     program=$(find "$tree" -name "$name" -type f -perm -u+x | head -1)
+    if [[ -z $program ]]; then
+        printf '%-36s %-6s\n' "$name" NOBUILD
+        return
+    fi
     local status=ok
     "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1 || status=FAILED
@@ -62,4 +69,4 @@ export -f run_one
 : > "$out/summary.txt"
 xargs -P "${ZQ_FUZZ_PARALLEL:-1}" -L 1 bash -c 'run_one "$0" "$1" '"$seconds $tree $out" \
     < "$out/targets.txt" | tee -a "$out/summary.txt"
-! grep -q FAILED "$out/summary.txt"
+! grep -qE 'FAILED|NOBUILD' "$out/summary.txt"
