@@ -17,8 +17,11 @@
 # Include paths are rooted at the top of the tree: #include "engine/core/debug/assert.h".
 
 # Truncation by bounded formatters is intended throughout (texts are cut at
-# their buffers), so that one warning stays off.
-set(ZQ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-format-truncation)
+# their buffers), so that one warning stays off (GCC's only).
+set(ZQ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZQ_WARNINGS -Wno-format-truncation)
+endif()
 option(ZQ_WERROR "Treat warnings as errors" ON)
 if(ZQ_WERROR)
   list(APPEND ZQ_WARNINGS -Werror)

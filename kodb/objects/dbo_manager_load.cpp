@@ -102,18 +102,19 @@ int DBoManager_c::SaveDatabase(char* buffer, unsigned& size, const DBoDatabase* 
     DBO_ASSERT(buffer != nullptr, "buffer");
     if (buffer == nullptr) return -DBOERROR_SUCCESS;
     RtamIoCallback callback(RtamIoCallback::OUTPUT);
-    InternalSaveDatabase(&callback, database, mode);
+    int result = InternalSaveDatabase(&callback, database, mode);
     // The caller's buffer must hold the image: a larger one is not copied.
     const unsigned written = callback.GetBufferSize();
     DBO_ASSERT(written <= size, "DBoManager_c::SaveDatabase() User buffer is too small.");
-    if (written <= size && callback.GetBuffer() != nullptr) {
+    if (result == -DBOERROR_SUCCESS && written <= size && callback.GetBuffer() != nullptr) {
         std::memcpy(buffer, callback.GetBuffer(), written);
         size = written;
     } else {
         size = 0;
+        result = -DBOERROR_FAIL;
     }
     if (callback.GetBuffer() != nullptr) RtamIoCallback::FreeBuffer(callback.GetBuffer(), written);
-    return -DBOERROR_SUCCESS;
+    return result;
 }
 
 int DBoManager_c::InternalSaveDatabase(IOCallback* callback, const DBoDatabase* database, DBOSAVEMODES_e mode) {
@@ -122,15 +123,17 @@ int DBoManager_c::InternalSaveDatabase(IOCallback* callback, const DBoDatabase* 
     if (mode == DBOSAVEMODE_DATABASE) {
         DBO_ASSERT(database->m_pDatabase != nullptr, "The database does not exist.");
         if (database->m_pDatabase == nullptr) return -DBOERROR_SUCCESS;
-        [[maybe_unused]] const KDbError error = database->m_pDatabase->Save(callback);
+        const KDbError error = database->m_pDatabase->Save(callback);
         DBO_ASSERT(error == KDB_ERROR_NONE, "Could not save the database.");
-    } else if (mode == DBOSAVEMODE_DIFFLISTS) {
+        return error == KDB_ERROR_NONE ? -DBOERROR_SUCCESS : -DBOERROR_FAIL;
+    }
+    if (mode == DBOSAVEMODE_DIFFLISTS) {
         DBO_FAIL("DBoManager_c::SaveDatabase() Saving difflists through this method is deprecated.  Please use "
                  "SaveDiffListAllGroups()");
     } else {
         DBO_FAIL("DBoManager_c::SaveDatabase() unknown save mode.");
     }
-    return -DBOERROR_SUCCESS;
+    return -DBOERROR_FAIL;  // nothing was written
 }
 
 namespace {

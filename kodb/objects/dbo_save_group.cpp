@@ -185,13 +185,14 @@ int DBoSaveGroup::InternalSave(IOCallback* callback) {
     manager->GetDiffListMutex().Lock();
     m_pDatabase->CreateDiffListDatabase();
     manager->CreateAndPopulateDiffListTables(m_uHashID);
+    KDbError error = KDB_ERROR_UNEXPECTED;
     if (m_pDatabase->m_pDiffListDatabase != nullptr) {
-        [[maybe_unused]] const KDbError error = m_pDatabase->m_pDiffListDatabase->Save(callback);
+        error = m_pDatabase->m_pDiffListDatabase->Save(callback);
         DBO_ASSERT(error == KDB_ERROR_NONE, "Save failed!");
     }
     m_pDatabase->DestroyDiffListDatabase();
     manager->GetDiffListMutex().Unlock();
-    return -DBOERROR_SUCCESS;
+    return error == KDB_ERROR_NONE ? -DBOERROR_SUCCESS : -DBOERROR_FAIL;
 }
 
 int DBoSaveGroup::Reset() { return InternalReset(nullptr); }

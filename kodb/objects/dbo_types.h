@@ -27,8 +27,10 @@ class ResultRow;
 }
 
 // Operations return the negation of the success value: callers compare
-// with -DBOERROR_SUCCESS.
+// with -DBOERROR_SUCCESS. Saves answer -DBOERROR_FAIL when nothing whole
+// was written, so a failed save never reads as one that worked.
 constexpr int DBOERROR_SUCCESS = -1;
+constexpr int DBOERROR_FAIL = -2;
 
 enum DBOFINDMODES_e : int32_t { DBOFINDMODE_ID = 1, DBOFINDMODE_SHORTNAME = 2 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kiv/script/core/kiv_user_functions.h"
+#include "tests/support/failure_plan.h"
 
 namespace zqtest {
 
@@ -20,6 +21,7 @@ class KivHost {
     static inline std::atomic<long> liveBytes{0};
     static inline std::atomic<int> requests{0};
     static inline int failAt = 0;  // 1-based request to fail; 0 never
+    static inline FailurePlan* plan = nullptr;  // when set, decides instead of failAt
     static inline std::vector<size_t> requestSizes;
 
     KivHost() {
@@ -27,6 +29,7 @@ class KivHost {
         liveBytes = 0;
         requests = 0;
         failAt = 0;
+        plan = nullptr;
         requestSizes.clear();
         Reports().clear();
         gKivFuncs = Functions();
@@ -60,7 +63,7 @@ class KivHost {
     // Each block carries its size in front so sized frees can be checked.
     static void* Alloc(size_t size) {
         const int n = ++requests;
-        if (n == failAt) return nullptr;
+        if (plan != nullptr ? plan->Refuse() : n == failAt) return nullptr;
         {
             std::lock_guard<std::mutex> lock(Mutex());
             requestSizes.push_back(size);

@@ -88,6 +88,47 @@ int32_t DropReferences(const LiveValues& live, bool all) {
     return dropped;
 }
 
+// When no snapshot could be made, the pool is walked in place. Dropping a
+// value's references may free other values, so each walk starts again from
+// the first value after every change; the mark tells values already done.
+int32_t DropAllReferencesInPlace(KivValueGCAllocator& pool) {
+    int32_t dropped = 0;
+    KivSetCollectorSweeping(true);
+    for (void* block = pool.GetFirstAllocated(); block != nullptr;) {
+        auto* value = static_cast<KivValue*>(block);
+        if (value->getGCMark()) {
+            block = pool.GetNextAllocated(block);
+            continue;
+        }
+        value->setGCMark(true);
+        value->PreDestroy();
+        value->DestroyGCPointers();
+        ++dropped;
+        block = pool.GetFirstAllocated();
+    }
+    KivSetCollectorSweeping(false);
+    return dropped;
+}
+
+void DeleteAllInPlace(KivValueGCAllocator& pool) {
+    for (void* block = pool.GetFirstAllocated(); block != nullptr;) {
+        auto* value = static_cast<KivValue*>(block);
+        if (value->IsReleaseAtEnd()) {
+            block = pool.GetNextAllocated(block);
+            continue;
+        }
+        value->setGCMark(false);
+        value->SetDestroyedGC();
+        value->Delete();
+        block = pool.GetFirstAllocated();
+    }
+}
+
+void ClearMarksInPlace(KivValueGCAllocator& pool) {
+    for (void* block = pool.GetFirstAllocated(); block != nullptr; block = pool.GetNextAllocated(block))
+        static_cast<KivValue*>(block)->setGCMark(false);
+}
+
 }  // namespace
 
 bool KivAddRootWalker(KivRootWalker walker) {
@@ -137,6 +178,13 @@ int32_t KivGarbageCollect() {
     int32_t swept = 0;
     {
         LiveValues live;
+        if (live.values == nullptr && pool->GetStatistics().itemsAllocated != 0) {
+            // No room for the snapshot: nothing is swept this time, and the
+            // next frame tries again.
+            ClearMarksInPlace(*pool);
+            KivRequestGarbageCollect();
+            return 0;
+        }
         DropReferences(live, false);
         for (uint32_t i = 0; i < live.count; ++i) {
             KivValue* value = live.at(i);
@@ -158,17 +206,21 @@ int32_t KivGarbageCollect() {
 }
 
 int32_t KivGarbageCollectAll() {
-    if (KivGetValuePool() == nullptr) return 0;
+    KivValueGCAllocator* pool = KivGetValuePool();
+    if (pool == nullptr) return 0;
     KivDelayedRelease::Flush();
     int32_t cleaned = 0;
     {
         LiveValues live;
-        cleaned = DropReferences(live, true);
+        // Without its snapshot every value must still drop its references
+        // before any is deleted, or a deleted value is released later.
+        cleaned = live.values != nullptr ? DropReferences(live, true) : DropAllReferencesInPlace(*pool);
     }
     KivDelayedRelease::Flush();
     {
         // The flush may have destroyed some; walk what is still live.
         LiveValues live;
+        if (live.values == nullptr) DeleteAllInPlace(*pool);
         for (uint32_t i = 0; i < live.count; ++i) {
             KivValue* value = live.at(i);
             if (value->IsReleaseAtEnd()) continue;

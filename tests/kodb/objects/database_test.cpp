@@ -282,12 +282,12 @@ TEST_F(DatabaseTest, SaveToMemoryAndLoadAgain) {
         saved.assign(buffer.begin(), buffer.begin() + size);
         // Deprecated and unknown modes write nothing.
         unsigned none = unsigned(buffer.size());
-        gi.SaveDatabase(buffer.data(), none, gi.GetDatabase(), DBOSAVEMODE_DIFFLISTS);
+        EXPECT_EQ(gi.SaveDatabase(buffer.data(), none, gi.GetDatabase(), DBOSAVEMODE_DIFFLISTS), -DBOERROR_FAIL);
         EXPECT_TRUE(Asserted("deprecated"));
         EXPECT_EQ(none, 0u);
-        // A buffer too small for the image is left alone.
+        // A buffer too small for the image is left alone, and the save says so.
         unsigned small = 8;
-        gi.SaveDatabase(buffer.data(), small, gi.GetDatabase(), DBOSAVEMODE_DATABASE);
+        EXPECT_EQ(gi.SaveDatabase(buffer.data(), small, gi.GetDatabase(), DBOSAVEMODE_DATABASE), -DBOERROR_FAIL);
         EXPECT_TRUE(Asserted("User buffer is too small."));
         EXPECT_EQ(small, 0u);
     }

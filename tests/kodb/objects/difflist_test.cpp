@@ -128,6 +128,8 @@ TEST_F(DiffListTest, SaveGroupsSaveTheirOwnTables) {
 
     std::vector<char> saved(64 * 1024);
     unsigned size = unsigned(saved.size());
+    unsigned tiny = 16;
+    EXPECT_EQ(gi.SaveDiffListGroup("squad", saved.data(), tiny), -DBOERROR_FAIL) << "no room: not saved";
     EXPECT_EQ(gi.SaveDiffListGroup("squad", saved.data(), size), 1);
     ASSERT_GT(size, 0u);
     // The largest list holds every delta at its capacity.

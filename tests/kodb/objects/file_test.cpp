@@ -103,6 +103,18 @@ TEST_F(DiskTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
         EXPECT_FALSE(std::filesystem::exists(mRoot / "changes.db"));
         EXPECT_FALSE(std::filesystem::exists(mRoot / "changes.db.tmp"));
     }
+    // The whole-database save answers a failure too, where it once answered
+    // success over a file that was never written.
+    for (const auto& [fault, countdown] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(fault) << " at " << countdown);
+        platform::ScopedNativeFileFault planted(fault, countdown);
+        EXPECT_EQ(gi.SaveDatabase("T:/copy", gi.GetDatabase(), DBOSAVEMODE_DATABASE), -DBOERROR_FAIL);
+        EXPECT_FALSE(std::filesystem::exists(mRoot / "copy.db"));
+    }
+    EXPECT_EQ(gi.SaveDatabase("T:/copy", gi.GetDatabase(), DBOSAVEMODE_DATABASE), -DBOERROR_SUCCESS);
+    EXPECT_EQ(gi.SaveDatabase("T:/copy", gi.GetDatabase(), DBOSAVEMODE_DATABASE), -DBOERROR_FAIL)
+        << "an existing file is left as it is";
+
     // The name is free again: the next save is whole.
     Asserts().clear();
     const unsigned crc = gi.CalculateDiffListAllGroupsCRC();

@@ -1,0 +1,94 @@
+// The lobby client against the server through the fault proxy: delayed,
+// split and duplicated frames still log in whole; a dropped answer ends in
+// the request's time-out, and a cut, garbage or a closed connection end in
+// a reported disconnection. Nothing waits past a bounded time, and no fault
+// leaves the client thinking it is logged in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pellnet/lobbyapi.h"
+#include "pellnet/lobbylogin.h"
+#include "pellnet/netconn.h"
+#include "pellnet/testing/fault_proxy.h"
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using pellnet::testing::FaultProxy;
+using pellnet::testing::NetworkFault;
+using pellnet::testing::PumpUntil;
+using pellnet::testing::TestClient;
+using pellnet::testing::TestServer;
+
+constexpr uint32_t kLoggedIn = PELL_FOURCC('l', 'o', 'g', 'n');
+constexpr uint32_t kConnection = PELL_FOURCC('c', 'o', 'n', 'n');
+
+// The server frames a clean login takes, to aim faults at each of them.
+int FramesOfALogin(TestServer& server) {
+    FaultProxy proxy(server.Port(), {});
+    TestClient client;
+    EXPECT_TRUE(client.ConnectAndLogin(proxy.Port(), "ann", "pitch side"));
+    return proxy.Frames();
+}
+
+bool Connected(TestClient& client) {
+    return LobbyApiStatus(client.Lobby(), kConnection, nullptr, 0) == PELL_FOURCC('+', 'o', 'n', 'l');
+}
+
+TEST(LobbyNetworkFaults, DelayedSplitAndDuplicatedFramesStillLogIn) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pitch side", "Ann"));
+    const int frames = FramesOfALogin(server);
+    ASSERT_GT(frames, 0);
+    std::vector<NetworkFault> faults = {{NetworkFault::kDelay, 1, 40}, {NetworkFault::kSplit, 1, 15}};
+    for (int frame = 1; frame <= frames; ++frame) faults.push_back({NetworkFault::kDuplicate, frame, 0});
+    for (const NetworkFault& fault : faults) {
+        SCOPED_TRACE(testing::Message() << "fault " << fault.kind << " at frame " << fault.frame);
+        FaultProxy proxy(server.Port(), fault);
+        ASSERT_TRUE(proxy.Started());
+        TestClient client;
+        EXPECT_TRUE(client.ConnectAndLogin(proxy.Port(), "ann", "pitch side"));
+        EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLoggedIn, nullptr, 0), 1);
+        // A request after the login still gets its own answer.
+        std::string body;
+        EXPECT_EQ(client.Request("ping", "", &body), 0);
+    }
+}
+
+TEST(LobbyNetworkFaults, LostCutGarbledOrClosedStreamsEndInAReportedFailure) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pitch side", "Ann"));
+    const int frames = FramesOfALogin(server);
+    for (NetworkFault::Kind kind : {NetworkFault::kDrop, NetworkFault::kCut, NetworkFault::kGarbage,
+                                    NetworkFault::kClose}) {
+        for (int frame = 1; frame <= frames; ++frame) {
+            SCOPED_TRACE(testing::Message() << "fault " << kind << " at frame " << frame);
+            FaultProxy proxy(server.Port(), {kind, frame, 0});
+            TestClient client;
+            LobbyApiControl(client.Lobby(), PELL_FOURCC('r', 't', 'i', 'm'), 1500, 0, nullptr);
+            const bool loggedIn = client.ConnectAndLogin(proxy.Port(), "ann", "pitch side");
+            if (loggedIn) {
+                // The fault hit a frame the login does not wait for; the
+                // connection must still show it within the time-out.
+                EXPECT_EQ(kind, NetworkFault::kDrop) << "only a lost push may go unnoticed by a login";
+                continue;
+            }
+            // The login ended without success and the client knows why: an
+            // alert, an offline context, or a connection that is gone.
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    const int32_t status =
+                        LobbyLoginGetStatus(client.Login(), LobbyLoginGetContext(client.Login()));
+                    return status != LOBBYLOGIN_STATUS_NETWORK || !Connected(client);
+                },
+                5000))
+                << "the failure was never reported";
+            EXPECT_NE(LobbyApiStatus(client.Lobby(), kLoggedIn, nullptr, 0), 1);
+        }
+    }
+}
+
+}  // namespace
