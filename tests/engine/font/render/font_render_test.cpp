@@ -18,6 +18,7 @@
 #include "engine/graphics/embedded_state.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/shaders/shader_code.h"
+#include "engine/graphics/shaders/shader_device.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/font/render/font_shaders.h"
 #include "engine/imageoperate/manager.h"
@@ -188,6 +189,9 @@ TEST_F(FontRenderTest, GlyphsReachEveryPageFormatThroughTheImageLibrary) {
 TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
     // No shader set for the mappings: the states the product draws with.
     font::CompiledStateMgr::Release();
+    // The states name the device's default shader, whose handle lives until
+    // the device stops: take it first so that only the font's own count.
+    qv::graphics::ObjectRef::HandleOf(qv::graphics::D3D9GetDefaultShader());
     const uint32_t handlesBefore = qv::graphics::ObjectRef::NumHeld();
     font::CompiledStateMgr::SetShaderId(0, 0);
     font::CompiledStateMgr::SetShaderId(1, 0);
