@@ -218,6 +218,7 @@ KivTarget* CreateDefault(const KivAnimationTargetSizes& sizes) {
 }
 
 void DestroyAll() {
+    ReleaseForgottenRenderTrees();
     KivTarget* head = nullptr;
     {
         KivSpinLockScope lock(sTargetLock);
@@ -235,6 +236,25 @@ void DestroyAll() {
     sCreated = 0;  // forgotten targets die with the pools; the next run starts counting afresh
     tTarget = nullptr;
     ReleaseQueuedRenderManagers();
+}
+
+void ReleaseForgottenRenderTrees() {
+    // The rest of a forgotten target dies with the pools (its values are
+    // gone already), but its render tree holds host text objects that
+    // outlive them: that tree goes now. The head is the default target,
+    // emptied in full by DestroyAll.
+    for (;;) {
+        KivRenderTreeManager* manager = nullptr;
+        {
+            KivSpinLockScope lock(sTargetLock);
+            KivTarget* target = sHead != nullptr ? sHead->GetNext() : nullptr;
+            while (target != nullptr && target->GetRenderManager() == nullptr) target = target->GetNext();
+            if (target == nullptr) return;
+            manager = target->GetRenderManager();
+            target->SetParts(target->GetAnimationTarget(), target->GetLoader(), target->GetLinker(), nullptr);
+        }
+        DestroyRenderManager(manager);
+    }
 }
 
 void ReleaseQueuedRenderManagers() {

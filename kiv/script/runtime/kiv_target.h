@@ -118,6 +118,8 @@ void DestroyAll();
 // Destroys the render-tree managers queued by targets destroyed off the
 // render thread (the render tick).
 void ReleaseQueuedRenderManagers();
+// At shutdown: the render trees of targets their owners never destroyed.
+void ReleaseForgottenRenderTrees();
 // Releases the references of `target`'s animation target (shut-down).
 void ReleaseReferences(KivTarget* target);
 // Empties `target` and frees it; it leaves the list first (reset).

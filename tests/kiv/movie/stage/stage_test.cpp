@@ -1,6 +1,9 @@
 // Movies played through the runtime's ticks: loading into levels, frames
 // advancing with the elapsed time, frame scripts, the render tree reaching
 // the host in depth order and the hand-over between simulation and render.
+#include <map>
+
+#include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/loader/kiv_linker.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 
@@ -488,6 +491,59 @@ TEST_F(StageTest, WhileRecordingAnUpdateSimulatesOneFrameWhateverTheElapsedTime)
     EXPECT_EQ(KivGetLevelFrame(0), 1);
     EXPECT_EQ(KivGetRuntimeClock(), kFrameMs);
     KivSetSavedInputRecording(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Host text objects handed out and given back, by address.
+std::map<void*, int> gHostTexts;
+
+TEST_F(StageTest, ShutdownGivesBackTheTextObjectsOfATargetItsOwnerNeverDestroyed) {
+    expectNoReports = false;  // the forgotten target is reported
+    gHostTexts.clear();
+    // Like the shipped host: a new object on a change that needs one (the
+    // previous one dropped), else the previous one with a reference more.
+    gKivFuncs.pfnAllocateString = [](void* record) -> void* {
+        auto* r = static_cast<KivTextFieldRecord*>(record);
+        if ((r->stateFlags & static_cast<uint32_t>(KivTextField::kNewTextObject)) == 0 && r->previous != nullptr) {
+            ++gHostTexts[r->previous];
+            return r->previous;
+        }
+        if (r->previous != nullptr) --gHostTexts[r->previous];
+        void* made = new char[1];
+        gHostTexts[made] = 1;
+        r->previous = made;
+        return made;
+    };
+    gKivFuncs.pfnDeallocateString = [](void* text, int32_t) { --gHostTexts[text]; };
+    const KivAssembly* actions = Actions(R"(
+        push 30, 100, 20, 10, 6, "t", 6, "_root"
+        getvariable
+        push "createTextField"
+        callmethod
+        pop
+        push "t.text", "hello"
+        setvariable
+    )");
+    KivTarget* other = KivCreateTarget(KivAnimationTargetSizes{});
+    ASSERT_NE(other, nullptr);
+    KivTargetLoadAnimation(other, "side", "_level0");
+    KivTargetUpdate(other, 0, ~0u, 2);
+    KivMovieBuilder side = ThreeFrames(actions);
+    {
+        KivTargetScope scope(other, false);
+        Deliver("side", side);
+    }
+    // Several ticks: the field's item gets revisions the render tree holds.
+    for (int32_t i = 0; i < 4; ++i) KivTargetUpdate(other, kFrameMs, ~0u, 2);
+    ASSERT_FALSE(gHostTexts.empty());
+    KivShutdown();  // `other` is never destroyed
+    for (auto& [text, references] : gHostTexts) {
+        EXPECT_EQ(references, 0) << text;
+        delete[] static_cast<char*>(text);
+    }
 }
 
 }  // namespace
