@@ -100,7 +100,11 @@ void GamecastSearchOperation::LobbyMessageReceived(uint32_t type, int32_t, const
     StopListening();
     // The callback may cancel this search; the list stays alive meanwhile.
     RefPtr<List<GamecastGame>> results = m_pResults;
-    m_pCallback->SearchSuccess(results);
+    // A search answers once: a cancel after the success (the manager going
+    // away) must not report a failure to a caller that has moved on.
+    GamecastSearchCallback* callback = m_pCallback;
+    m_pCallback = nullptr;
+    callback->SearchSuccess(results);
     if (GetState() == ASYNC) Discontinue();
 }
 

@@ -53,7 +53,10 @@ class AdStatesTest : public ::testing::Test {
   }
   // Runs frames until `done`, at most two seconds.
   static bool FramesUntil(App* app, const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    // The kit answers from its own thread: a loaded machine (or a sanitizer
+    // build) may take seconds, so the bound is time, not a frame count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
       app->Update();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
