@@ -3,6 +3,8 @@
 // asks for a change makes a new state object and hands it to the machine.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "admanager/admanager_abstract.h"
@@ -106,7 +108,7 @@ class SplashState : public State, public AdManager::AdElementObserver {
   Vy::Thread::Mutex m_Mutex;  // guards the entries, the image states and data ready
   SplashImage m_Images[kNumImages];
   Entry m_Entries[kNumEntries];
-  bool m_bDataReady = false;
+  std::atomic<bool> m_bDataReady{false};  // set by the kit's thread
   bool m_bAllLoaded = true;
   bool m_bEntered = false;
 };
