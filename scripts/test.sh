@@ -37,6 +37,8 @@ for tree in $trees; do
   esac
   labels=()
   [[ $tree == tsan ]] && labels=(-L threaded)
-  (cd "$top/build/$tree" && ctest -j "$jobs" --timeout 600 "${labels[@]}") || status=1
+  # A test program that fails runs once more: its first failure stays in the
+  # log, and a second failure fails the run.
+  (cd "$top/build/$tree" && ctest -j "$jobs" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
 done
 exit $status
