@@ -263,28 +263,18 @@ int PcmLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     return 0;
 }
 
-void XaDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<XaNode*>(h);
-    CVyXABLKDecf::Destroy(node->decoder);
-    node->decoder = nullptr;
-}
-
-void XaLoopDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<XaLoopNode*>(h);
-    CVyXABLKDecf::Destroy(node->decoder);
-    node->decoder = nullptr;
-}
-
-void XaPacketDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<XaPacketNode*>(h);
-    CVyXABLKDecf::Destroy(node->decoder);
+// The destroy step of every node kind that owns a block decoder.
+template <class Node, class Decoder>
+void DestroyBlockDecoder(SNDFILTERSTATE* h) {
+    auto* node = reinterpret_cast<Node*>(h);
+    Decoder::Destroy(node->decoder);
     node->decoder = nullptr;
 }
 
 int XaInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<XaNode*>(h);
     h->process = &SFILTER_unpackxaf;
-    h->destroy = &XaDestroy;
+    h->destroy = &DestroyBlockDecoder<XaNode, CVyXABLKDecf>;
     node->decoder = CVyXABLKDecf::Create();
     node->data = static_cast<const uint8_t*>(r->data);
     node->length = r->frames;
@@ -297,7 +287,7 @@ int XaInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
 int XaLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<XaLoopNode*>(h);
     h->process = &SFILTER_unpackxalf;
-    h->destroy = &XaLoopDestroy;
+    h->destroy = &DestroyBlockDecoder<XaLoopNode, CVyXABLKDecf>;
     node->decoder = CVyXABLKDecf::Create();
     node->position = 0;
     node->loopstart = r->loopstart < 0 ? 0 : r->loopstart;
@@ -329,7 +319,7 @@ int PcmPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
 int XaPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<XaPacketNode*>(h);
     h->process = &SFILTER_unpackxapf;
-    h->destroy = &XaPacketDestroy;
+    h->destroy = &DestroyBlockDecoder<XaPacketNode, CVyXABLKDecf>;
     node->decoder = CVyXABLKDecf::Create();
     node->packet = nullptr;
     node->count = 0;
@@ -398,26 +388,10 @@ CMTBLKDecf* NewMtDecoder() {
 int MtPosition(SNDFILTERSTATE* node) { return reinterpret_cast<MtNode*>(node)->position; }
 int MtLoopPosition(SNDFILTERSTATE* node) { return reinterpret_cast<MtLoopNode*>(node)->position; }
 
-void MtDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<MtNode*>(h);
-    CMTBLKDecf::Destroy(node->decoder);
-    node->decoder = nullptr;
-}
-void MtLoopDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<MtLoopNode*>(h);
-    CMTBLKDecf::Destroy(node->decoder);
-    node->decoder = nullptr;
-}
-void MtPacketDestroy(SNDFILTERSTATE* h) {
-    auto* node = reinterpret_cast<MtPacketNode*>(h);
-    CMTBLKDecf::Destroy(node->decoder);
-    node->decoder = nullptr;
-}
-
 int MtInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<MtNode*>(h);
     h->process = &SFILTER_unpackmtf;
-    h->destroy = &MtDestroy;
+    h->destroy = &DestroyBlockDecoder<MtNode, CMTBLKDecf>;
     node->decoder = NewMtDecoder();
     node->length = r->frames;
     node->position = 0;
@@ -431,7 +405,7 @@ int MtInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
 int MtLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<MtLoopNode*>(h);
     h->process = &SFILTER_unpackmtlf;
-    h->destroy = &MtLoopDestroy;
+    h->destroy = &DestroyBlockDecoder<MtLoopNode, CMTBLKDecf>;
     node->decoder = NewMtDecoder();
     node->position = 0;
     node->loopstart = r->loopstart < 0 ? 0 : r->loopstart;
@@ -449,7 +423,7 @@ int MtLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
 int MtPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     auto* node = reinterpret_cast<MtPacketNode*>(h);
     h->process = &SFILTER_unpackmtpf;
-    h->destroy = &MtPacketDestroy;
+    h->destroy = &DestroyBlockDecoder<MtPacketNode, CMTBLKDecf>;
     node->decoder = NewMtDecoder();
     node->packet = nullptr;
     node->count = 0;
