@@ -216,7 +216,9 @@ bool SplashState::MediaDownloadComplete(AdManager::AdElement*, uint32_t context,
 }
 
 void SplashState::Update() {
-  if (!m_bDataReady || !m_bAllLoaded) return;
+  // A picture that failed does not stop the others: one delivered after it
+  // is still decoded (AllLoaded stays false).
+  if (!m_bDataReady) return;
   Vy::Thread::ScopedLock lock(&m_Mutex);
   Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy();
   for (uint32_t i = 0; i < kNumImages; ++i) {

@@ -51,7 +51,7 @@ class AdStatesTest : public ::testing::Test {
   void Write(const char* name, const std::string& bytes) {
     std::ofstream(media_ / Voro::kAdService / name, std::ios::binary) << bytes;
   }
-  // Runs frames until `done`, at most two seconds.
+  // Runs frames until `done`, at most twenty seconds.
   static bool FramesUntil(App* app, const std::function<bool()>& done) {
     // The kit answers from its own thread: a loaded machine (or a sanitizer
     // build) may take seconds, so the bound is time, not a frame count.
