@@ -23,20 +23,14 @@ bool DynamicIndexBufferManager::FormatSlot(D3DFORMAT format, uint32_t* slot) {
     return false;
 }
 
-int32_t DynamicIndexBufferManager::Create(Entry& entry, uint32_t byteSize, uint32_t slot) {
+int32_t DynamicIndexBufferManager::Create(uint32_t byteSize, uint32_t format, IDirect3DIndexBuffer9** out) {
     IDirect3DDevice9* device = D3D9ActiveState::m_d3d9Device;
-    IDirect3DIndexBuffer9* buffer = nullptr;
+    const D3DFORMAT indexFormat = static_cast<D3DFORMAT>(format);
     const HRESULT hr = device != nullptr ? device->CreateIndexBuffer(byteSize, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                                     kFormats[slot], D3DPOOL_DEFAULT, &buffer)
+                                                                     indexFormat, D3DPOOL_DEFAULT, out)
                                          : E_FAIL;
-    if (hr < 0) {
-        QV_PRINT(nullptr, "Failed to create the index buffer\n");
-        entry.buffer = nullptr;
-        return hr;
-    }
-    entry.buffer = buffer;
-    entry.size = byteSize;
-    return D3D_OK;
+    if (hr < 0) QV_PRINT(nullptr, "Failed to create the index buffer\n");
+    return hr;
 }
 
 bool DynamicIndexBufferManager::Initialize() {
@@ -44,9 +38,9 @@ bool DynamicIndexBufferManager::Initialize() {
         QV_PRINT(nullptr, "DynamicIndexBufferManager has already been initialized\n");
         return false;
     }
-    if (!s_entries.Initialize(sizeof(Entry), 4)) return false;
+    if (!s_entries.Initialize(static_cast<uint32_t>(List::EntrySize()), 4)) return false;
     s_initialized = true;
-    s_lists[0] = s_lists[1] = nullptr;
+    for (uint32_t slot = 0; slot < 2; ++slot) s_lists[slot].Open(&s_entries, Create, kFormats[slot]);
     s_current[0] = s_current[1] = 0;
     for (auto& pair : s_ring)
         for (Ring& r : pair) r = {};
@@ -75,15 +69,7 @@ void DynamicIndexBufferManager::Release() {
     if (!s_initialized) return;
     for (auto& pair : s_ring)
         for (Ring& r : pair) r = {};
-    for (Entry*& list : s_lists) {
-        for (Entry* e = list; e != nullptr;) {
-            Entry* next = e->next;
-            if (e->buffer != nullptr) e->buffer->Release();
-            s_entries.Free(e);
-            e = next;
-        }
-        list = nullptr;
-    }
+    for (List& list : s_lists) list.Close();
     s_entries.Release();
     s_initialized = false;
 }
@@ -93,49 +79,12 @@ int32_t DynamicIndexBufferManager::Allocate(uint32_t byteSize, D3DFORMAT format,
     QV_ASSERT_MSG(byteSize, "Zero is an invalid size");
     uint32_t slot = 0;
     if (!s_initialized || byteSize == 0 || out == nullptr || !FormatSlot(format, &slot)) return E_FAIL;
-    Entry* candidate = nullptr;
-    Entry* lastFree = nullptr;
-    for (Entry* e = s_lists[slot]; e != nullptr; e = e->next) {
-        if (e->inUse) continue;
-        if (e->size == byteSize && e->buffer != nullptr) {
-            e->inUse = 1;
-            e->owner = owner;
-            *out = e->buffer;
-            return D3D_OK;
-        }
-        if (candidate == nullptr && e->size >= byteSize) candidate = e;
-        lastFree = e;
-    }
-    if (candidate == nullptr) candidate = lastFree;
-    if (candidate != nullptr) {
-        if (candidate->buffer != nullptr) candidate->buffer->Release();
-        candidate->buffer = nullptr;
-    } else {
-        candidate = static_cast<Entry*>(s_entries.Alloc());
-        if (candidate == nullptr) {
-            QV_PRINT(nullptr, "Unable to allocate an entry on the free list\n");
-            return E_OUTOFMEMORY;
-        }
-        *candidate = Entry{nullptr, 0, 0, nullptr, s_lists[slot]};
-        s_lists[slot] = candidate;
-    }
-    const HRESULT hr = Create(*candidate, byteSize, slot);
-    if (hr < 0) return hr;
-    candidate->inUse = 1;
-    candidate->owner = owner;
-    *out = candidate->buffer;
-    return D3D_OK;
+    return s_lists[slot].Allocate(byteSize, out, owner);
 }
 
 void DynamicIndexBufferManager::Free(IDirect3DIndexBuffer9* buffer) {
-    for (Entry* list : s_lists)
-        for (Entry* e = list; e != nullptr; e = e->next) {
-            if (e->buffer != buffer) continue;
-            e->inUse = 0;
-            if (e->owner != nullptr) *e->owner = 0;
-            e->owner = nullptr;
-            return;
-        }
+    for (List& list : s_lists)
+        if (list.Free(buffer)) return;
 }
 
 int32_t DynamicIndexBufferManager::Lock(D3DFORMAT format, uint32_t count, IDirect3DIndexBuffer9** buffer,
@@ -199,26 +148,14 @@ void DynamicIndexBufferManager::NextFrame() {
 
 void DynamicIndexBufferManager::ReleaseResources() {
     if (!s_initialized) return;
-    for (Entry* list : s_lists)
-        for (Entry* e = list; e != nullptr; e = e->next) {
-            if (e->buffer != nullptr) e->buffer->Release();
-            e->buffer = nullptr;
-            if (e->owner != nullptr)
-                *e->owner = 0;
-            else
-                e->inUse = 0;
-        }
+    for (List& list : s_lists) list.ReleaseBuffers();
     for (auto& pair : s_ring)
         for (Ring& r : pair) r.buffer = nullptr;
 }
 
 void DynamicIndexBufferManager::RestoreResources() {
     if (!s_initialized) return;
-    for (uint32_t slot = 0; slot < 2; ++slot)
-        for (Entry* e = s_lists[slot]; e != nullptr; e = e->next) {
-            if (!e->inUse || e->buffer != nullptr) continue;
-            if (Create(*e, e->size, slot) >= 0 && e->owner != nullptr) *e->owner = e->buffer->GetHandle();
-        }
+    for (List& list : s_lists) list.RestoreBuffers();
     s_current[0] = s_current[1] = 0;
     if (s_indexCount == 0) return;
     for (uint32_t slot = 0; slot < 2; ++slot)
@@ -236,21 +173,7 @@ void DynamicIndexBufferManager::RestoreResources() {
 
 void DynamicIndexBufferManager::Purge() {
     for (uint32_t slot = 0; slot < 2; ++slot) {
-        Entry** link = &s_lists[slot];
-        while (Entry* e = *link) {
-            if (e->inUse) {
-                link = &e->next;
-                continue;
-            }
-            *link = e->next;
-            if (e->owner != nullptr) *e->owner = 0;
-            if (e->buffer != nullptr) {
-                QV_PRINT(nullptr, "Purging %d bytes of Direct3D dynamic IndexBuffer (stride %d)\n", int(e->size),
-                         int(kIndexSize[slot]));
-                e->buffer->Release();
-            }
-            s_entries.Free(e);
-        }
+        s_lists[slot].Purge("Purging %d bytes of Direct3D dynamic IndexBuffer (stride %d)\n", kIndexSize[slot]);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/graphics/dynamic_buffer_list.h"
 #include "engine/graphics/free_list.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
@@ -35,13 +36,7 @@ class DynamicIndexBufferManager {
     static void Purge();
 
   private:
-    struct Entry {
-        d3d9::IDirect3DIndexBuffer9* buffer;
-        uint32_t size;
-        uint32_t inUse;
-        uint32_t* owner;  // the owner's buffer handle field
-        Entry* next;
-    };
+    using List = DynamicBufferList<d3d9::IDirect3DIndexBuffer9>;
     struct Ring {
         d3d9::IDirect3DIndexBuffer9* buffer;
         uint32_t size;
@@ -49,13 +44,13 @@ class DynamicIndexBufferManager {
     };
     // 0: 16-bit, 1: 32-bit; false (reported) for other formats.
     static bool FormatSlot(d3d9::D3DFORMAT format, uint32_t* slot);
-    static int32_t Create(Entry& entry, uint32_t byteSize, uint32_t slot);
+    static int32_t Create(uint32_t byteSize, uint32_t format, d3d9::IDirect3DIndexBuffer9** out);
 
     static inline uint32_t s_settingIndexCount = kDefaultIndexCount;
     static inline uint32_t s_indexCount = 0;
     static inline bool s_initialized = false;
     static inline D3D9FreeList s_entries;
-    static inline Entry* s_lists[2] = {};
+    static inline List s_lists[2] = {};
     static inline Ring s_ring[2][2] = {};
     static inline uint32_t s_current[2] = {};
 };

@@ -13,20 +13,13 @@ uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple -
 
 }  // namespace
 
-int32_t DynamicVertexBufferManager::Create(Entry& entry, uint32_t byteSize) {
+int32_t DynamicVertexBufferManager::Create(uint32_t byteSize, uint32_t, IDirect3DVertexBuffer9** out) {
     IDirect3DDevice9* device = D3D9ActiveState::m_d3d9Device;
-    IDirect3DVertexBuffer9* buffer = nullptr;
     const HRESULT hr = device != nullptr ? device->CreateVertexBuffer(byteSize, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                                      0, D3DPOOL_DEFAULT, &buffer)
+                                                                      0, D3DPOOL_DEFAULT, out)
                                          : E_FAIL;
-    if (hr < 0) {
-        QV_PRINT(nullptr, "Failed to create the vertex buffer\n");
-        entry.buffer = nullptr;
-        return hr;
-    }
-    entry.buffer = buffer;
-    entry.size = byteSize;
-    return D3D_OK;
+    if (hr < 0) QV_PRINT(nullptr, "Failed to create the vertex buffer\n");
+    return hr;
 }
 
 bool DynamicVertexBufferManager::Initialize() {
@@ -34,9 +27,9 @@ bool DynamicVertexBufferManager::Initialize() {
         QV_PRINT(nullptr, "DynamicVertexBufferManager has already been initialized\n");
         return false;
     }
-    if (!s_entries.Initialize(sizeof(Entry), 4)) return false;
+    if (!s_entries.Initialize(static_cast<uint32_t>(List::EntrySize()), 4)) return false;
     s_initialized = true;
-    s_list = nullptr;
+    s_list.Open(&s_entries, Create, 0);
     s_current = 0;
     s_ringSize = s_settingBufferSize;
     for (Ring& ring : s_ring) ring = {};
@@ -59,13 +52,7 @@ bool DynamicVertexBufferManager::Initialize() {
 void DynamicVertexBufferManager::Release() {
     if (!s_initialized) return;
     for (Ring& ring : s_ring) ring = {};
-    for (Entry* entry = s_list; entry != nullptr;) {
-        Entry* next = entry->next;
-        if (entry->buffer != nullptr) entry->buffer->Release();
-        s_entries.Free(entry);
-        entry = next;
-    }
-    s_list = nullptr;
+    s_list.Close();
     s_entries.Release();
     s_initialized = false;
 }
@@ -74,49 +61,10 @@ int32_t DynamicVertexBufferManager::Allocate(uint32_t byteSize, IDirect3DVertexB
                                              uint32_t* owner) {
     QV_ASSERT_MSG(byteSize, "Zero is an invalid size");
     if (!s_initialized || byteSize == 0 || out == nullptr) return E_FAIL;
-    Entry* candidate = nullptr;
-    Entry* lastFree = nullptr;
-    for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
-        if (entry->inUse) continue;
-        if (entry->size == byteSize && entry->buffer != nullptr) {
-            entry->inUse = 1;
-            entry->owner = owner;
-            *out = entry->buffer;
-            return D3D_OK;
-        }
-        if (candidate == nullptr && entry->size >= byteSize) candidate = entry;
-        lastFree = entry;
-    }
-    if (candidate == nullptr) candidate = lastFree;
-    if (candidate != nullptr) {
-        if (candidate->buffer != nullptr) candidate->buffer->Release();
-        candidate->buffer = nullptr;
-    } else {
-        candidate = static_cast<Entry*>(s_entries.Alloc());
-        if (candidate == nullptr) {
-            QV_PRINT(nullptr, "Unable to allocate an entry on the free list\n");
-            return E_OUTOFMEMORY;
-        }
-        *candidate = Entry{nullptr, 0, 0, nullptr, s_list};
-        s_list = candidate;
-    }
-    const HRESULT hr = Create(*candidate, byteSize);
-    if (hr < 0) return hr;
-    candidate->inUse = 1;
-    candidate->owner = owner;
-    *out = candidate->buffer;
-    return D3D_OK;
+    return s_list.Allocate(byteSize, out, owner);
 }
 
-void DynamicVertexBufferManager::Free(IDirect3DVertexBuffer9* buffer) {
-    for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
-        if (entry->buffer != buffer) continue;
-        entry->inUse = 0;
-        if (entry->owner != nullptr) *entry->owner = 0;
-        entry->owner = nullptr;
-        return;
-    }
-}
+void DynamicVertexBufferManager::Free(IDirect3DVertexBuffer9* buffer) { s_list.Free(buffer); }
 
 int32_t DynamicVertexBufferManager::Lock(uint32_t stride, uint32_t count, IDirect3DVertexBuffer9** buffer,
                                          void** vertices, uint32_t* firstVertex) {
@@ -194,23 +142,13 @@ void DynamicVertexBufferManager::NextFrame() {
 
 void DynamicVertexBufferManager::ReleaseResources() {
     if (!s_initialized) return;
-    for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
-        if (entry->buffer != nullptr) entry->buffer->Release();
-        entry->buffer = nullptr;
-        if (entry->owner != nullptr)
-            *entry->owner = 0;
-        else
-            entry->inUse = 0;
-    }
+    s_list.ReleaseBuffers();
     for (Ring& ring : s_ring) ring.buffer = nullptr;
 }
 
 void DynamicVertexBufferManager::RestoreResources() {
     if (!s_initialized) return;
-    for (Entry* entry = s_list; entry != nullptr; entry = entry->next) {
-        if (!entry->inUse || entry->buffer != nullptr) continue;
-        if (Create(*entry, entry->size) >= 0 && entry->owner != nullptr) *entry->owner = entry->buffer->GetHandle();
-    }
+    s_list.RestoreBuffers();
     s_current = 0;
     if (s_ringSize == 0) return;
     for (uint32_t i = 0; i < kNumInternalBuffers; ++i) {
@@ -225,20 +163,7 @@ void DynamicVertexBufferManager::RestoreResources() {
 }
 
 void DynamicVertexBufferManager::Purge() {
-    Entry** link = &s_list;
-    while (Entry* entry = *link) {
-        if (entry->inUse) {
-            link = &entry->next;
-            continue;
-        }
-        *link = entry->next;
-        if (entry->owner != nullptr) *entry->owner = 0;
-        if (entry->buffer != nullptr) {
-            QV_PRINT(nullptr, "Purging %d bytes of Direct3D dynamic VertexBuffer\n", int(entry->size));
-            entry->buffer->Release();
-        }
-        s_entries.Free(entry);
-    }
+    s_list.Purge("Purging %d bytes of Direct3D dynamic VertexBuffer\n", 0);
 }
 
 }  // namespace qv::graphics

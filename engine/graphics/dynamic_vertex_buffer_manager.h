@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/graphics/dynamic_buffer_list.h"
 #include "engine/graphics/free_list.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 
@@ -42,25 +43,19 @@ class DynamicVertexBufferManager {
     static void Purge();
 
   private:
-    struct Entry {
-        d3d9::IDirect3DVertexBuffer9* buffer;
-        uint32_t size;
-        uint32_t inUse;
-        uint32_t* owner;  // the owner's buffer handle field
-        Entry* next;
-    };
+    using List = DynamicBufferList<d3d9::IDirect3DVertexBuffer9>;
     struct Ring {
         d3d9::IDirect3DVertexBuffer9* buffer;
         uint32_t size;
         uint32_t position;
         bool locked;  // a lock of it is open: the next lock takes another buffer
     };
-    static int32_t Create(Entry& entry, uint32_t byteSize);
+    static int32_t Create(uint32_t byteSize, uint32_t format, d3d9::IDirect3DVertexBuffer9** out);
 
     static inline uint32_t s_settingBufferSize = kDefaultBufferSize;
     static inline bool s_initialized = false;
     static inline D3D9FreeList s_entries;
-    static inline Entry* s_list = nullptr;
+    static inline List s_list;
     static inline Ring s_ring[kNumInternalBuffers] = {};
     static inline uint32_t s_current = 0;
     static inline uint32_t s_ringSize = 0;  // the setting taken at Initialize

@@ -28,6 +28,21 @@ bool GeneratedShaderCache::Equal(const GeneratedShaderEntry& entry, const uint8_
     return Compare(entry, effect, uvMapping) == 0;
 }
 
+d3d9::IUnknown* GeneratedShaderCache::LastIfEqual(const uint8_t* effect, const uint8_t* uvMapping) {
+    QV_ASSERT(m_last != nullptr);
+    if (m_last == nullptr || m_last->shader == nullptr || !Equal(*m_last, effect, uvMapping)) return nullptr;
+    m_last->lastUse = D3D9ActiveState::m_frameCounter;
+    return m_last->shader;
+}
+
+d3d9::IUnknown* GeneratedShaderCache::Select(const uint8_t* effect, const uint8_t* uvMapping) {
+    const int32_t index = Find(effect, uvMapping);
+    if (index < 0) return nullptr;
+    m_last = &m_entries[index];
+    m_last->lastUse = D3D9ActiveState::m_frameCounter;
+    return m_last->shader;
+}
+
 void GeneratedShaderCache::Reset() {
     m_count = 0;
     std::memset(&m_entries[0], 0, sizeof m_entries[0]);

@@ -42,14 +42,19 @@ class GeneratedShaderCache {
     void Remove(uint32_t index);
     // Releases every shader in use (each must have one); the count stays.
     void ReleaseShaders();
-    bool Equal(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
+    // The last selected entry's shader when its key is this one, marked as
+    // used this frame; null otherwise. The fast path of a draw that keeps the
+    // shader of the draw before.
+    d3d9::IUnknown* LastIfEqual(const uint8_t* effect, const uint8_t* uvMapping);
+    // The shader of the entry with this key, which becomes the last selected
+    // and is marked as used this frame; null when no entry has the key.
+    d3d9::IUnknown* Select(const uint8_t* effect, const uint8_t* uvMapping);
 
     uint32_t GetCount() const { return m_count; }
     GeneratedShaderEntry& At(uint32_t index) { return m_entries[index]; }
-    GeneratedShaderEntry* GetLast() const { return m_last; }
-    void SetLast(GeneratedShaderEntry* entry) { m_last = entry; }
 
   private:
+    bool Equal(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
     int Compare(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
 
     bool m_withUVMapping;

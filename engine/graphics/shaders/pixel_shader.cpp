@@ -15,6 +15,7 @@
 #include "engine/graphics/shaders/generated_shader_arena.h"
 #include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
+#include "engine/graphics/shaders/generated_shader_descriptors.h"
 #include "engine/graphics/shaders/shader_text.h"
 #include "engine/graphics/vertex_descriptor.h"
 
@@ -164,12 +165,6 @@ const char* ProfileOf(uint32_t version) {
     }
 }
 
-uint32_t EffectCount(const D3D9PixelShaderDescriptor* d) {
-    uint32_t n = 0;
-    while (n < D3D9MAXPIXELSHADEREFFECTSLOTS && d->effect[n] != 0) ++n;
-    return n;
-}
-
 void DumpDescriptorMessage(const D3D9PixelShaderDescriptor* d, const char* lead, const char* profile) {
     char message[512];
     int length = snprintf(message, sizeof message, "%s[Profile: %s]", lead, profile);
@@ -267,27 +262,7 @@ void qvg_D3D9PixelShaderDispatchDescriptorUpdate(D3D9PixelShaderDescriptor* desc
 uint32_t D3D9PixelShaderEffectsCheckFlags(D3D9PixelShaderDescriptor* descriptor,
                                           const D3D9PixelShaderDescriptor* previous) {
     QV_ASSERT(descriptor->effect[0] > 0);
-    uint32_t bits = 0;
-    for (uint32_t slot = 0; slot < D3D9MAXPIXELSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
-        bits |= s_effects[descriptor->effect[slot]].constantFlags;
-    }
-    descriptor->constantFlags = bits;
-    if (previous->effect[0] == 0) return bits;
-    uint32_t result = 0;
-    for (uint32_t slot = 0; slot < D3D9MAXPIXELSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
-        const uint32_t effect = descriptor->effect[slot];
-        const uint32_t mask = s_effects[effect].constantFlags;
-        if (mask == 0) continue;
-        bool sameRegisters = false;
-        for (uint32_t p = 0; p < D3D9MAXPIXELSHADEREFFECTSLOTS && previous->effect[p] != 0; ++p) {
-            if (previous->effect[p] == effect) {
-                sameRegisters = previous->constantOffsets[p] == descriptor->constantOffsets[slot];
-                break;
-            }
-        }
-        if (!sameRegisters) result |= mask;
-    }
-    return result;
+    return ChangedEffectConstantFlags(descriptor, previous, s_effects);
 }
 
 void D3D9PixelShaderEffectsUploadConstants(const D3D9PixelShaderDescriptor* descriptor, uint32_t dirty) {
@@ -333,13 +308,7 @@ void D3D9PixelShaderBuildFog(D3D9PixelShaderDescriptor* descriptor) {
 // ---- default dispatch steps
 void D3D9PixelShaderDescriptor::BeginDefault() {
     m_emptySlot = 0;
-    uint32_t slot = 0;
-    for (; slot < D3D9MAXPIXELSHADEREFFECTSLOTS; ++slot) {
-        s_previous.effect[slot] = s_current.effect[slot];
-        s_previous.constantOffsets[slot] = s_current.constantOffsets[slot];
-        if (s_current.effect[slot] == 0) break;
-    }
-    s_previous.constantFlags = s_current.constantFlags;
+    RememberDescriptor(s_current, s_previous);
 }
 
 uint32_t D3D9PixelShaderDescriptor::DefaultUpdate() {
@@ -348,22 +317,14 @@ uint32_t D3D9PixelShaderDescriptor::DefaultUpdate() {
 }
 
 void D3D9PixelShaderDescriptor::DefaultLoadAndSelect() {
-    GeneratedShaderEntry* last = s_cache.GetLast();
-    QV_ASSERT(last != nullptr);
-    if (last != nullptr && last->shader != nullptr && s_cache.Equal(*last, s_current.effect, s_current.uvMapping)) {
-        last->lastUse = S::m_frameCounter;
-        D3D9SetDevicePixelShader(static_cast<d3d9::IDirect3DPixelShader9*>(last->shader));
+    if (d3d9::IUnknown* last = s_cache.LastIfEqual(s_current.effect, s_current.uvMapping)) {
+        D3D9SetDevicePixelShader(static_cast<d3d9::IDirect3DPixelShader9*>(last));
         return;
     }
     D3D9SetDevicePixelShader(qvg_D3D9GetGeneratedPixelShader(&s_current));
 }
 
-void D3D9PixelShaderDescriptor::ClearDefault() {
-    s_current.effect[0] = 0;
-    s_previous.effect[0] = 0;
-    s_current.constantFlags = 0;
-    s_previous.constantFlags = 0;
-}
+void D3D9PixelShaderDescriptor::ClearDefault() { ForgetDescriptors(s_current, s_previous); }
 
 // ---- lifetime
 bool D3D9PixelShaderOpen() {
@@ -394,12 +355,8 @@ void D3D9PixelShaderResume() {
 uint32_t D3D9GetNumGeneratedPixelShaders() { return s_cache.GetCount(); }
 
 d3d9::IDirect3DPixelShader9* qvg_D3D9GetGeneratedPixelShader(const D3D9PixelShaderDescriptor* descriptor) {
-    const int32_t index = s_cache.Find(descriptor->effect, descriptor->uvMapping);
-    if (index >= 0) {
-        GeneratedShaderEntry& entry = s_cache.At(static_cast<uint32_t>(index));
-        s_cache.SetLast(&entry);
-        entry.lastUse = S::m_frameCounter;
-        return static_cast<d3d9::IDirect3DPixelShader9*>(entry.shader);
+    if (d3d9::IUnknown* cached = s_cache.Select(descriptor->effect, descriptor->uvMapping)) {
+        return static_cast<d3d9::IDirect3DPixelShader9*>(cached);
     }
     d3d9::IDirect3DPixelShader9* shader = GeneratePixelShader(descriptor);
     if (shader == nullptr) {
@@ -421,7 +378,7 @@ const char* qvg_D3D9WritePixelShaderText(const D3D9PixelShaderDescriptor* d, con
     }
     uint32_t inputFlags = 0, outputFlags = 0;
     uint32_t texcoordIndex[D3D9MAXPIXELSHADEREFFECTSLOTS] = {};
-    const uint32_t count = EffectCount(d);
+    const uint32_t count = CountDescriptorEffects(*d);
     char* text = D3D9ShaderTextBegin();
     // Globals pass: inputs, outputs, coordinate sets and declarations.
     uint32_t samplerIndex = 0;
@@ -531,13 +488,9 @@ void D3D9PixelShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDest
 
 bool D3D9RegisterPixelShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
     if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
-    core::arena::ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_PIXELSHADER) : nullptr;
-    if (reg == nullptr) return false;
-    reg->unfix = core::arena::qv_PassThroughUnfixCB;
-    reg->refix = core::arena::qv_PassThroughRefixCB;
-    reg->fixup = RecordFixup;
-    reg->destruct = RecordDestruct;
-    return true;
+    return registry != nullptr &&
+           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_PIXELSHADER, core::arena::qv_PassThroughUnfixCB,
+                                          core::arena::qv_PassThroughRefixCB, RecordFixup, RecordDestruct);
 }
 
 }  // namespace qv::graphics

@@ -15,6 +15,7 @@
 #include "engine/graphics/shaders/generated_shader_arena.h"
 #include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
+#include "engine/graphics/shaders/generated_shader_descriptors.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/shader_text.h"
 
@@ -75,12 +76,6 @@ const Member kTrailingMembers[] = {
 constexpr uint32_t kSpecular = 0x20, kFog = 0x200000, kPointSize = 0x10000;
 
 bool DeviceHasPixelShaders() { return DevCapsManager::GetD3DCAPS9().PixelShaderVersion > 0xFFFF0000u; }
-
-uint32_t EffectCount(const D3D9VertexShaderDescriptor* d) {
-    uint32_t n = 0;
-    while (n < D3D9MAXVERTEXSHADEREFFECTSLOTS && d->effect[n] != 0) ++n;
-    return n;
-}
 
 const char* ProfileOf(uint32_t version) {
     switch (version) {
@@ -183,27 +178,7 @@ void qvg_D3D9VertexShaderDispatchDescriptorUpdate(D3D9VertexShaderDescriptor* de
 uint32_t D3D9VertexShaderEffectsCheckFlags(D3D9VertexShaderDescriptor* descriptor,
                                            const D3D9VertexShaderDescriptor* previous) {
     QV_ASSERT(descriptor->effect[0] > 0);
-    uint32_t bits = 0;
-    for (uint32_t slot = 0; slot < D3D9MAXVERTEXSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
-        bits |= s_effects[descriptor->effect[slot]].constantFlags;
-    }
-    descriptor->constantFlags = bits;
-    if (previous->effect[0] == 0) return bits;
-    uint32_t result = 0;
-    for (uint32_t slot = 0; slot < D3D9MAXVERTEXSHADEREFFECTSLOTS && descriptor->effect[slot] != 0; ++slot) {
-        const uint32_t effect = descriptor->effect[slot];
-        const uint32_t mask = s_effects[effect].constantFlags;
-        if (mask == 0) continue;
-        bool sameRegisters = false;
-        for (uint32_t p = 0; p < D3D9MAXVERTEXSHADEREFFECTSLOTS && previous->effect[p] != 0; ++p) {
-            if (previous->effect[p] == effect) {
-                sameRegisters = previous->constantOffsets[p] == descriptor->constantOffsets[slot];
-                break;
-            }
-        }
-        if (!sameRegisters) result |= mask;
-    }
-    return result;
+    return ChangedEffectConstantFlags(descriptor, previous, s_effects);
 }
 
 void D3D9VertexShaderEffectsUploadConstants(const D3D9VertexShaderDescriptor* descriptor, uint32_t dirty) {
@@ -219,12 +194,7 @@ void D3D9VertexShaderEffectsUploadConstants(const D3D9VertexShaderDescriptor* de
 
 void D3D9VertexShaderDescriptor::BeginDefault() {
     m_emptySlot = 0;
-    for (uint32_t slot = 0; slot < D3D9MAXVERTEXSHADEREFFECTSLOTS; ++slot) {
-        s_previous.effect[slot] = s_current.effect[slot];
-        s_previous.constantOffsets[slot] = s_current.constantOffsets[slot];
-        if (s_current.effect[slot] == 0) break;
-    }
-    s_previous.constantFlags = s_current.constantFlags;
+    RememberDescriptor(s_current, s_previous);
 }
 
 uint32_t D3D9VertexShaderDescriptor::DefaultUpdate() {
@@ -233,22 +203,14 @@ uint32_t D3D9VertexShaderDescriptor::DefaultUpdate() {
 }
 
 void D3D9VertexShaderDescriptor::DefaultLoadAndSelect() {
-    GeneratedShaderEntry* last = s_cache.GetLast();
-    QV_ASSERT(last != nullptr);
-    if (last != nullptr && last->shader != nullptr && s_cache.Equal(*last, s_current.effect, kNoMapping)) {
-        last->lastUse = S::m_frameCounter;
-        D3D9SetDeviceVertexShader(static_cast<d3d9::IDirect3DVertexShader9*>(last->shader));
+    if (d3d9::IUnknown* last = s_cache.LastIfEqual(s_current.effect, kNoMapping)) {
+        D3D9SetDeviceVertexShader(static_cast<d3d9::IDirect3DVertexShader9*>(last));
         return;
     }
     D3D9SetDeviceVertexShader(qvg_D3D9GetGeneratedVertexShader(&s_current));
 }
 
-void D3D9VertexShaderDescriptor::ClearDefault() {
-    s_current.effect[0] = 0;
-    s_previous.effect[0] = 0;
-    s_current.constantFlags = 0;
-    s_previous.constantFlags = 0;
-}
+void D3D9VertexShaderDescriptor::ClearDefault() { ForgetDescriptors(s_current, s_previous); }
 
 bool D3D9VertexShaderOpen() {
     s_cache.Reset();
@@ -278,12 +240,8 @@ void D3D9VertexShaderResume() {
 uint32_t D3D9GetNumGeneratedVertexShaders() { return s_cache.GetCount(); }
 
 d3d9::IDirect3DVertexShader9* qvg_D3D9GetGeneratedVertexShader(const D3D9VertexShaderDescriptor* descriptor) {
-    const int32_t index = s_cache.Find(descriptor->effect, kNoMapping);
-    if (index >= 0) {
-        GeneratedShaderEntry& entry = s_cache.At(static_cast<uint32_t>(index));
-        s_cache.SetLast(&entry);
-        entry.lastUse = S::m_frameCounter;
-        return static_cast<d3d9::IDirect3DVertexShader9*>(entry.shader);
+    if (d3d9::IUnknown* cached = s_cache.Select(descriptor->effect, kNoMapping)) {
+        return static_cast<d3d9::IDirect3DVertexShader9*>(cached);
     }
     d3d9::IDirect3DVertexShader9* shader = GenerateVertexShader(descriptor);
     if (shader == nullptr) {
@@ -299,7 +257,7 @@ const char* qvg_D3D9WriteVertexShaderText(const D3D9VertexShaderDescriptor* d, c
     uint32_t inputFlags = 0, outputFlags = 0;
     uint8_t dimensions[D3D9MAXVERTEXSHADEREFFECTSLOTS * 4];
     uint32_t numCoordinates = 0;
-    const uint32_t count = EffectCount(d);
+    const uint32_t count = CountDescriptorEffects(*d);
     char* text = D3D9ShaderTextBegin();
     for (uint32_t slot = 0; slot < count; ++slot) {
         const VertexEffect& e = s_effects[d->effect[slot]];
@@ -438,13 +396,9 @@ void D3D9VertexShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDes
 
 bool D3D9RegisterVertexShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
     if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
-    core::arena::ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_VERTEXSHADER) : nullptr;
-    if (reg == nullptr) return false;
-    reg->unfix = core::arena::qv_PassThroughUnfixCB;
-    reg->refix = core::arena::qv_PassThroughRefixCB;
-    reg->fixup = RecordFixup;
-    reg->destruct = RecordDestruct;
-    return true;
+    return registry != nullptr &&
+           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_VERTEXSHADER, core::arena::qv_PassThroughUnfixCB,
+                                          core::arena::qv_PassThroughRefixCB, RecordFixup, RecordDestruct);
 }
 
 }  // namespace qv::graphics
