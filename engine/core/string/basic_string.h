@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "engine/core/string/string_allocator.h"
+#include "engine/core/string/string_traits.h"
 
 namespace qv::core {
 
@@ -93,11 +94,26 @@ class BasicString {
     BasicString& operator+=(const CharT* p);
     BasicString& operator+=(CharT c);
     BasicString& Append(const BasicString& s);
-    BasicString& Append(const CharT* p);
-    BasicString& Append(const CharT* p, size_type n);
+    BasicString& Append(const CharT* p) { return Append(p, p + TextLength(p)); }
+    BasicString& Append(const CharT* p, size_type n) { return Append(p, p + n); }
     BasicString& Append(const BasicString& s, size_type pos, size_type n);
     BasicString& Append(size_type n, CharT c);
-    BasicString& Append(const CharT* first, const CharT* last);
+    // Inline while the characters fit the capacity of a buffer the string
+    // writes in place (texts append mostly without growing).
+    BasicString& Append(const CharT* first, const CharT* last) {
+        uint32_t* fields = mAllocator->InPlaceFields(mString);
+        if (fields != nullptr && last > first) {
+            const uint64_t length = fields[1];
+            const uint64_t grown = length + static_cast<uint64_t>(last - first);
+            if (grown < fields[0]) {
+                __builtin_memmove(mString + length, first, static_cast<size_t>(last - first) * sizeof(CharT));
+                mString[grown] = 0;
+                fields[1] = static_cast<uint32_t>(grown);
+                return *this;
+            }
+        }
+        return AppendGrowing(first, last);
+    }
     void PushBack(CharT c);
     // On an empty string: reported, nothing changes.
     void PopBack();
@@ -212,7 +228,8 @@ class BasicString {
 
   private:
     static Allocator* ResolveAllocator(Allocator* allocator);
-    static uint32_t TextLength(const CharT* p);
+    static uint32_t TextLength(const CharT* p) { return detail::StringTraits<CharT>::Length(p); }
+    BasicString& AppendGrowing(const CharT* first, const CharT* last);
     static BasicString Concat(const CharT* a, size_type na, const CharT* b, size_type nb);
 
     void RangeInitialize(const CharT* p, size_type n);

@@ -109,6 +109,13 @@ TEST_F(StringGrowthTest, RangesFromTheStringItself) {
     String t("hello");
     t.Append(t.c_str() + 1, 3);
     EXPECT_EQ(Text(t), "helloell");
+    // With room to spare the own characters are appended in place.
+    String roomy(qv::core::ReserveTag{}, 64u);
+    roomy = "hello";
+    roomy.Append(roomy.c_str() + 1, 3);
+    roomy.Append(roomy);
+    EXPECT_EQ(Text(roomy), "helloellhelloell");
+    EXPECT_EQ(roomy.GetCapacity(), 64u);
 
     // Inserting, replacing and assigning with the string's own characters
     // gives what a copy would, with and without room to spare.
