@@ -121,7 +121,24 @@ class BasicString {
     // ---- insert, erase, replace (pointer forms take pointers into this string)
     BasicString& Insert(size_type pos, const BasicString& s);
     BasicString& Insert(size_type pos, const BasicString& s, size_type beg, size_type n);
-    BasicString& Insert(size_type pos, const CharT* p, size_type n);
+    // Inline while a buffer written in place keeps a slot beyond the inserted
+    // characters and the text is not its own (either needs a new buffer).
+    BasicString& Insert(size_type pos, const CharT* p, size_type n) {
+        uint32_t* fields = mAllocator->InPlaceFields(mString);
+        if (fields != nullptr && n != 0) {
+            const uint64_t length = fields[1];
+            const uintptr_t text = reinterpret_cast<uintptr_t>(p);
+            const uintptr_t own = reinterpret_cast<uintptr_t>(mString);
+            const bool apart = own > text + uint64_t{n} * sizeof(CharT) || own + length * sizeof(CharT) <= text;
+            if (pos <= length && length + n + 2 <= fields[0] && apart) {
+                __builtin_memmove(mString + pos + n, mString + pos, static_cast<size_t>(length - pos + 1) * sizeof(CharT));
+                __builtin_memcpy(mString + pos, p, size_t{n} * sizeof(CharT));
+                fields[1] = static_cast<uint32_t>(length + n);
+                return *this;
+            }
+        }
+        return InsertText(pos, p, n);
+    }
     BasicString& Insert(size_type pos, const CharT* p);
     BasicString& Insert(size_type pos, size_type n, CharT c);
     BasicString& Insert(CharT* at, const CharT* first, const CharT* last);
@@ -230,6 +247,7 @@ class BasicString {
     static Allocator* ResolveAllocator(Allocator* allocator);
     static uint32_t TextLength(const CharT* p) { return detail::StringTraits<CharT>::Length(p); }
     BasicString& AppendGrowing(const CharT* first, const CharT* last);
+    BasicString& InsertText(size_type pos, const CharT* p, size_type n);
     static BasicString Concat(const CharT* a, size_type na, const CharT* b, size_type nb);
 
     void RangeInitialize(const CharT* p, size_type n);

@@ -124,7 +124,7 @@ BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, const BasicString&
 }
 
 template <typename CharT>
-BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, const CharT* p, size_type n) {
+BasicString<CharT>& BasicString<CharT>::InsertText(size_type pos, const CharT* p, size_type n) {
     const size_type length = GetLength();
     QV_STRING_CHECK(pos <= length, "pos <= mAllocator->GetLength(mString)", "qv::core::String::Insert",
                     "String::Insert position in current string is out of range");
