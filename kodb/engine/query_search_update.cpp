@@ -10,6 +10,27 @@
 #include "kodb/engine/table.h"
 
 namespace Vy::Kodb {
+namespace {
+
+// Walks every matching combination, tables keyed by a written column in row
+// order, counts it and hands it to `write`; answers how the walk ended
+// (KDB_ERROR_NOROWRESOLVE after the last combination).
+template <typename Write>
+KDbError WalkCombinationsToWrite(QuerySearch& search, const ColLiteral* literals, KDbReturn* ret, Write&& write) {
+    search.PrepComplex();
+    search.AvoidWrittenIndexes(literals);
+    KDbError walk = search.SyncStart(0);
+    while (walk == KDB_ERROR_NONE) {
+        if (search.PassesFilter()) {
+            ++ret->mRowsAffected;
+            write();
+        }
+        walk = search.SyncSkip(search.mTblCount - 1);
+    }
+    return walk;
+}
+
+}  // namespace
 
 KDbError QuerySearch::UpdateRows(const uint64_t* tableColList, ExprNode** values, KDbReturn* ret) {
     KDbReturn local;
@@ -52,27 +73,20 @@ KDbError QuerySearch::UpdateRows(const uint64_t* tableColList, ExprNode** values
     if (error == KDB_ERROR_NONE) {
         TblColBits changed;
         changed.Clear();
-        PrepComplex();
-        AvoidWrittenIndexes(literals);
-        KDbError walk = SyncStart(0);
-        while (walk == KDB_ERROR_NONE) {
-            if (PassesFilter()) {
-                ++ret->mRowsAffected;
-                // Every value is computed before any is written, so that
-                // a = b, b = a swaps the two.
-                uint32_t results[kMaxUpdateColumns];
-                for (int k = 0; k < count; ++k) {
-                    ExprValue result;
-                    result.mType = KDB_COLTYPE_UINT;
-                    result.d.mRaw = 0;
-                    ExprNode::SafeTest(prepared[k], &result, mTables, mRows);
-                    results[k] = result.d.mData.mUintData;
-                }
-                for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
-                FillFromColLits(literals, &changed);
+        const KDbError walk = WalkCombinationsToWrite(*this, literals, ret, [&] {
+            // Every value is computed before any is written, so that a = b,
+            // b = a swaps the two.
+            uint32_t results[kMaxUpdateColumns];
+            for (int k = 0; k < count; ++k) {
+                ExprValue result;
+                result.mType = KDB_COLTYPE_UINT;
+                result.d.mRaw = 0;
+                ExprNode::SafeTest(prepared[k], &result, mTables, mRows);
+                results[k] = result.d.mData.mUintData;
             }
-            walk = SyncSkip(mTblCount - 1);
-        }
+            for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
+            FillFromColLits(literals, &changed);
+        });
         UpdateQIdxsFromLits(literals, &changed);
         ClearInUse();
         if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
@@ -102,20 +116,13 @@ KDbError QuerySearch::_KDbQryCallback(unsigned callbackName, ColLiteral* literal
     if (error == KDB_ERROR_NONE) {
         TblColBits changed;
         changed.Clear();
-        PrepComplex();
-        AvoidWrittenIndexes(literals);
-        KDbError walk = SyncStart(0);
-        while (walk == KDB_ERROR_NONE) {
-            if (PassesFilter()) {
-                ++ret->mRowsAffected;
-                if (literals != nullptr) FillToColLits(literals);
-                // Write-back must be asked for again for every combination.
-                writeBack = false;
-                callback(literals, userValue, &writeBack);
-                if (writeBack && literals != nullptr) FillFromColLits(literals, &changed);
-            }
-            walk = SyncSkip(mTblCount - 1);
-        }
+        const KDbError walk = WalkCombinationsToWrite(*this, literals, ret, [&] {
+            if (literals != nullptr) FillToColLits(literals);
+            // Write-back must be asked for again for every combination.
+            writeBack = false;
+            callback(literals, userValue, &writeBack);
+            if (writeBack && literals != nullptr) FillFromColLits(literals, &changed);
+        });
         if (literals != nullptr) UpdateQIdxsFromLits(literals, &changed);
         Query::CallTriggers();
         ClearInUse();
