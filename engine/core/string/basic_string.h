@@ -18,6 +18,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/string/string_allocator.h"
 #include "engine/core/string/string_traits.h"
@@ -164,8 +165,15 @@ class BasicString {
 
     // ---- searches: a position or npos
     size_type Find(const BasicString& s, size_type pos = 0) const;
-    size_type Find(const CharT* p, size_type pos = 0) const;
-    size_type Find(const CharT* p, size_type pos, size_type n) const;
+    size_type Find(const CharT* p, size_type pos = 0) const { return Find(p, pos, TextLength(p)); }
+    // Inline, so that a known needle's search is planned where it is made.
+    size_type Find(const CharT* p, size_type pos, size_type n) const {
+        const size_type length = GetLength();
+        if (uint64_t{pos} + n > length) return npos;
+        if (n == 0) return pos;
+        const size_t found = std::basic_string_view<CharT>(mString, length).find(p, pos, n);
+        return found == std::basic_string_view<CharT>::npos ? npos : static_cast<size_type>(found);
+    }
     size_type Find(CharT c, size_type pos = 0) const;
     size_type RFind(const BasicString& s, size_type pos = npos) const;
     size_type RFind(const CharT* p, size_type pos = npos) const;
