@@ -256,4 +256,14 @@ void KodbDebug::DumpUpdateExprs(const QuerySearch* search, const uint64_t* table
     DumpSearch(search);
 }
 
+void KodbDebug::DumpCount(const Table* table) {
+    if (sPrintSwitch == 0) return;
+    DbLock lock;
+    KDbPrintf("SELECT COUNT FROM ");
+    PrintRef(table->mDatabase->mRef);
+    KDbPrintf(".");
+    PrintRef(table->mTableRef);
+    KDbPrintf(" WHERE ");
+}
+
 }  // namespace Vy::Kodb

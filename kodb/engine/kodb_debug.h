@@ -32,6 +32,9 @@ class KodbDebug {
     static void DumpSearchCopy(const QuerySearch* search, const Table* destination);
     static void DumpUpdate(const QuerySearch* search, const ColLiteral* literals, bool singleRow);
     static void DumpUpdateExprs(const QuerySearch* search, const uint64_t* tableColList, ExprNode* const* values);
+    // The head of a filtered count; the one-table search that counts prints
+    // the filter as it is prepared.
+    static void DumpCount(const Table* table);
 
     // Counts a two-table inner join in its own order and reversed, timing
     // both, and reports when the reversed order saves at least the

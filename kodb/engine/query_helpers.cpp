@@ -6,9 +6,6 @@
 
 #include "kodb/engine/base/kdb_assert.h"
 #include "kodb/engine/database.h"
-#include "kodb/engine/db_manager.h"
-#include "kodb/engine/expr_node.h"
-#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_search.h"
 #include "kodb/engine/row_cache.h"
@@ -238,77 +235,12 @@ KDbError KDbQryUpdateRows(Database* database, JoinExpr* joins, ExprNode* filter,
     KDbReturn local;
     if (ret == nullptr) ret = &local;
     ret->mRowsAffected = 0;
-    KDB_ASSERT(tableColList != nullptr && values != nullptr, "KDbQryUpdateRows: pUpdateList must be specified");
-    if (tableColList == nullptr || values == nullptr) return ret->mError = KDB_ERROR_BADARG;
-    constexpr int kMaxUpdateColumns = 32;
-    ColLiteral literals[kMaxUpdateColumns + 1];
-    int count = 0;
-    for (; tableColList[count] != INVALIDTABLECOLREF; ++count) {
-        if (count >= kMaxUpdateColumns) {
-            KDB_FAIL("UpdateRows: Column reference list may not be terminated or to increase the number of columns that "
-                     "can be updated at once, increase KDB_MAXUPDATECOLS.");
-            return ret->mError = KDB_ERROR_BADARG;
-        }
-        literals[count] = ColLiteral{};
-        literals[count].mColRef = uint32_t(tableColList[count]);
-        literals[count].mTableRef = uint32_t(tableColList[count] >> 32);
-    }
-    if (count == 0) {
-        KDB_FAIL("UpdateRows: pTblColRefList has no columns");
-        return ret->mError = KDB_ERROR_BADARG;
-    }
-    literals[count].mColRef = 0xFFFFFFFFu;
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
-    error = search->PrepColLits(literals);
-    ExprNode* prepared[kMaxUpdateColumns] = {};
-    for (int k = 0; k < count && error == KDB_ERROR_NONE; ++k) {
-        error = ExprNode::SafePrepare(values[k], &prepared[k], search->mTables, search->mTblCount, false);
-        // Only number columns take a computed 32-bit value.
-        const int position = search->LiteralTable(literals[k]);
-        if (error == KDB_ERROR_NONE && position >= 0) {
-            Table* table = search->mTables[position];
-            const int32_t type = table->GetColDef(table->FindColumn(literals[k].mColRef))->mType;
-            if (KDB_ColTypeIsPointer(type) || KDB_ColTypeIsBlob(type)) error = KDB_ERROR_BADARG;
-        }
-    }
-    if (error == KDB_ERROR_NONE) {
-        DbManager::ClearAllModFlags();
-        KodbDebug::DumpUpdateExprs(search, tableColList, prepared);
-        error = search->SetInUse();
-    }
-    TblColBits changed;
-    changed.Clear();
-    if (error == KDB_ERROR_NONE) {
-        search->PrepComplex();
-        search->AvoidWrittenIndexes(literals);
-        KDbError walk = search->SyncStart(0);
-        while (walk == KDB_ERROR_NONE) {
-            if (search->PassesFilter()) {
-                ++ret->mRowsAffected;
-                uint32_t results[kMaxUpdateColumns];
-                for (int k = 0; k < count; ++k) {
-                    ExprValue result;
-                    result.mType = KDB_COLTYPE_UINT;
-                    result.d.mRaw = 0;
-                    ExprNode::SafeTest(prepared[k], &result, search->mTables, search->mRows);
-                    results[k] = result.d.mData.mUintData;
-                }
-                for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
-                search->FillFromColLits(literals, &changed);
-            }
-            walk = search->SyncSkip(search->mTblCount - 1);
-        }
-        search->UpdateQIdxsFromLits(literals, &changed);
-        search->ClearInUse();
-        if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
-    }
-    for (ExprNode* node : prepared)
-        if (node != nullptr) node->FreeTree();
+    error = search->UpdateRows(tableColList, values, ret);
     search->Release();
-    Query::CallTriggers();
-    return ret->mError = error;
+    return error;
 }
 
 KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, unsigned callbackName,
@@ -317,44 +249,12 @@ KDbError KDbQryCallback(Database* database, JoinExpr* joins, ExprNode* filter, u
     KDbReturn local;
     if (ret == nullptr) ret = &local;
     ret->mRowsAffected = 0;
-    const QueryCallback callback = DbManager::FindQueryCallback(callbackName);
-    if (callback == nullptr) {
-        KDB_FAIL("_KDbQryCallback: Unable to locate callback name!");
-        return ret->mError = KDB_ERROR_CALLBACKNOTFOUND;
-    }
-    DbManager::ClearAllModFlags();
     KDbError error = KDB_ERROR_NONE;
     QuerySearch* search = QuerySearch::Create(database, joins, filter, &error);
     if (search == nullptr) return ret->mError = error;
-    KodbDebug::DumpCallback(search, callbackName, literals);
-    TblColBits changed;
-    changed.Clear();
-    bool writeBack = false;
-    callback(nullptr, userValue, &writeBack);
-    if (literals != nullptr) error = search->PrepColLits(literals);
-    if (error == KDB_ERROR_NONE) error = search->SetInUse();
-    if (error == KDB_ERROR_NONE) {
-        search->PrepComplex();
-        search->AvoidWrittenIndexes(literals);
-        KDbError walk = search->SyncStart(0);
-        while (walk == KDB_ERROR_NONE) {
-            if (search->PassesFilter()) {
-                ++ret->mRowsAffected;
-                if (literals != nullptr) search->FillToColLits(literals);
-                writeBack = false;
-                callback(literals, userValue, &writeBack);
-                if (writeBack && literals != nullptr) search->FillFromColLits(literals, &changed);
-            }
-            walk = search->SyncSkip(search->mTblCount - 1);
-        }
-        if (literals != nullptr) search->UpdateQIdxsFromLits(literals, &changed);
-        Query::CallTriggers();
-        search->ClearInUse();
-        if (walk != KDB_ERROR_NOROWRESOLVE || ret->mRowsAffected == 0) error = walk;
-    }
+    error = search->_KDbQryCallback(callbackName, literals, userValue, ret);
     search->Release();
-    callback(nullptr, userValue, nullptr);
-    return ret->mError = error;
+    return error;
 }
 
 KDbError KDbQryCreateTbl(Database* database, uint32_t newTableRef, Query* query, uint64_t* tableColList,

@@ -74,6 +74,15 @@ class QuerySearch {
     // an index refuses is skipped. The Trig form raises the insert triggers.
     KDbError RowCopy(ColLiteral* literals, Table* destination, KDbReturn* ret);
     KDbError RowCopyTrig(ColLiteral* literals, Table* destination, KDbReturn* ret);
+    // Writes computed values: entry k of the table-column list (table
+    // reference high, column reference low) receives the 32-bit result of
+    // value tree k, all evaluated before any is written.
+    static constexpr int kMaxUpdateColumns = 32;
+    KDbError UpdateRows(const uint64_t* tableColList, ExprNode** values, KDbReturn* ret);
+    // Runs a registered query callback: once before the walk with no row,
+    // once per matching combination with its values (written back when the
+    // callback asks), and once after with no row.
+    KDbError _KDbQryCallback(unsigned callbackName, ColLiteral* literals, unsigned short userValue, KDbReturn* ret);
 
     uint32_t mTblCount;
     ExprNode* mFilter;

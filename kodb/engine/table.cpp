@@ -11,6 +11,7 @@
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_index.h"
@@ -580,24 +581,26 @@ KDbError Table::GetNumRows(ExprNode* filter, uint16_t* count) {
         *count = uint16_t(mNextRow - mDeletedCount);
         return KDB_ERROR_NONE;
     }
-    Table* tables[1] = {this};
-    ExprNode* prepared = nullptr;
-    KDbError error = ExprNode::SafePrepare(filter, &prepared, tables, 1, false);
-    if (error != KDB_ERROR_NONE) {
+    // A one-table search counts, so that an index the filter can seek
+    // bounds the walk.
+    JoinExpr joins[2] = {{mTableRef, KDB_JOIN_INNER, nullptr}, {INVALIDTABLEREF, KDB_JOIN_INNER, nullptr}};
+    KDbError error = KDB_ERROR_NONE;
+    QuerySearch* search = QuerySearch::Create(mDatabase, joins, filter, &error);
+    if (search == nullptr) {
         KDB_FAIL("KDbTblGetCount: unable to prepare the filter");
-        if (prepared != nullptr) prepared->FreeTree();
         return error;
     }
+    KodbDebug::DumpCount(this);
+    search->PrepComplex();
     uint16_t found = 0;
-    uint16_t rows[1];
-    for (uint16_t row = 0; row < mNextRow; ++row) {
-        if (GetRowDeleted(row)) continue;
-        rows[0] = row;
-        if (ExprNode::Passes(prepared, tables, rows)) ++found;
+    error = search->SyncStart(0);
+    while (error == KDB_ERROR_NONE) {
+        if (search->PassesFilter()) ++found;
+        error = search->SyncSkip(0);
     }
-    if (prepared != nullptr) prepared->FreeTree();
+    search->Release();
     *count = found;
-    return KDB_ERROR_NONE;
+    return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
 }
 
 KDbError Table::InternalListAllColumns(ColDef* list, uint8_t* maxItems) {

@@ -29,6 +29,38 @@ bool PlantedFailure(native_fault::Site site) {
     return action.error != 0;
 }
 
+// A name a rename wrote is on the disk only once the directory holding it
+// is synced. File systems that cannot sync a directory (EINVAL) keep their
+// names as they can.
+bool SyncDirectoryHolding(const char* path) {
+    if (PlantedFailure(native_fault::Site::kSyncDirectory)) return false;
+    char directory[4096];
+    const char* slash = std::strrchr(path, '/');
+    const size_t length = slash == nullptr ? 0 : size_t(slash - path);
+    if (length >= sizeof directory) {
+        tLastError = ENAMETOOLONG;
+        return false;
+    }
+    if (slash == nullptr) {
+        std::strcpy(directory, ".");
+    } else if (length == 0) {
+        std::strcpy(directory, "/");
+    } else {
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    }
+    const int handle = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return Fail(), false;
+    int result;
+    do {
+        result = fsync(handle);
+    } while (result != 0 && errno == EINTR);
+    const bool synced = result == 0 || errno == EINVAL;
+    if (!synced) Fail();
+    close(handle);
+    return synced;
+}
+
 }  // namespace
 
 int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
@@ -255,6 +287,14 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
     }
     if (PlantedFailure(native_fault::Site::kRename)) return false;
     if (rename(oldPath, newPath) != 0) return Fail(), false;
+    // A rename that a crash could still undo is not finished: the new name
+    // is undone and the rename fails, so the caller's old state stands.
+    if (!SyncDirectoryHolding(newPath)) {
+        const int error = tLastError;
+        rename(newPath, oldPath);
+        tLastError = error;
+        return false;
+    }
     return true;
 }
 

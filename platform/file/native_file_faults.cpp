@@ -25,6 +25,7 @@ Site SiteOf(NativeFileFault fault) {
         case NativeFileFault::kVanish: return Site::kOpenForRead;
         case NativeFileFault::kFlushError: return Site::kFlush;
         case NativeFileFault::kRenameError: return Site::kRename;
+        case NativeFileFault::kDirectorySyncError: return Site::kSyncDirectory;
         default: return Site::kWrite;
     }
 }

@@ -22,6 +22,7 @@ enum class NativeFileFault {
                    // with ESTALE
     kFlushError,   // flushing a file to the disk fails with EIO
     kRenameError,  // renaming a file, or replacing one by another, fails with EIO
+    kDirectorySyncError,  // syncing the directory that a rename wrote to fails with EIO
 };
 
 // Arms `fault`: the `countdown`-th matching call (1 = the next one) and every
@@ -45,7 +46,7 @@ class ScopedNativeFileFault {
 // Used by the host file calls.
 namespace native_fault {
 
-enum class Site { kOpenForRead, kRead, kWrite, kFlush, kRename };
+enum class Site { kOpenForRead, kRead, kWrite, kFlush, kRename, kSyncDirectory };
 
 // What the call at `site` must do instead of its normal work.
 struct Action {

@@ -18,8 +18,10 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/string/string_allocator.h"
+#include "engine/core/string/string_traits.h"
 
 namespace qv::core {
 
@@ -93,11 +95,26 @@ class BasicString {
     BasicString& operator+=(const CharT* p);
     BasicString& operator+=(CharT c);
     BasicString& Append(const BasicString& s);
-    BasicString& Append(const CharT* p);
-    BasicString& Append(const CharT* p, size_type n);
+    BasicString& Append(const CharT* p) { return Append(p, p + TextLength(p)); }
+    BasicString& Append(const CharT* p, size_type n) { return Append(p, p + n); }
     BasicString& Append(const BasicString& s, size_type pos, size_type n);
     BasicString& Append(size_type n, CharT c);
-    BasicString& Append(const CharT* first, const CharT* last);
+    // Inline while the characters fit the capacity of a buffer the string
+    // writes in place (texts append mostly without growing).
+    BasicString& Append(const CharT* first, const CharT* last) {
+        uint32_t* fields = mAllocator->InPlaceFields(mString);
+        if (fields != nullptr && last > first) {
+            const uint64_t length = fields[1];
+            const uint64_t grown = length + static_cast<uint64_t>(last - first);
+            if (grown < fields[0]) {
+                __builtin_memmove(mString + length, first, static_cast<size_t>(last - first) * sizeof(CharT));
+                mString[grown] = 0;
+                fields[1] = static_cast<uint32_t>(grown);
+                return *this;
+            }
+        }
+        return AppendGrowing(first, last);
+    }
     void PushBack(CharT c);
     // On an empty string: reported, nothing changes.
     void PopBack();
@@ -105,7 +122,24 @@ class BasicString {
     // ---- insert, erase, replace (pointer forms take pointers into this string)
     BasicString& Insert(size_type pos, const BasicString& s);
     BasicString& Insert(size_type pos, const BasicString& s, size_type beg, size_type n);
-    BasicString& Insert(size_type pos, const CharT* p, size_type n);
+    // Inline while a buffer written in place keeps a slot beyond the inserted
+    // characters and the text is not its own (either needs a new buffer).
+    BasicString& Insert(size_type pos, const CharT* p, size_type n) {
+        uint32_t* fields = mAllocator->InPlaceFields(mString);
+        if (fields != nullptr && n != 0) {
+            const uint64_t length = fields[1];
+            const uintptr_t text = reinterpret_cast<uintptr_t>(p);
+            const uintptr_t own = reinterpret_cast<uintptr_t>(mString);
+            const bool apart = own > text + uint64_t{n} * sizeof(CharT) || own + length * sizeof(CharT) <= text;
+            if (pos <= length && length + n + 2 <= fields[0] && apart) {
+                __builtin_memmove(mString + pos + n, mString + pos, static_cast<size_t>(length - pos + 1) * sizeof(CharT));
+                __builtin_memcpy(mString + pos, p, size_t{n} * sizeof(CharT));
+                fields[1] = static_cast<uint32_t>(length + n);
+                return *this;
+            }
+        }
+        return InsertText(pos, p, n);
+    }
     BasicString& Insert(size_type pos, const CharT* p);
     BasicString& Insert(size_type pos, size_type n, CharT c);
     BasicString& Insert(CharT* at, const CharT* first, const CharT* last);
@@ -131,8 +165,15 @@ class BasicString {
 
     // ---- searches: a position or npos
     size_type Find(const BasicString& s, size_type pos = 0) const;
-    size_type Find(const CharT* p, size_type pos = 0) const;
-    size_type Find(const CharT* p, size_type pos, size_type n) const;
+    size_type Find(const CharT* p, size_type pos = 0) const { return Find(p, pos, TextLength(p)); }
+    // Inline, so that a known needle's search is planned where it is made.
+    size_type Find(const CharT* p, size_type pos, size_type n) const {
+        const size_type length = GetLength();
+        if (uint64_t{pos} + n > length) return npos;
+        if (n == 0) return pos;
+        const size_t found = std::basic_string_view<CharT>(mString, length).find(p, pos, n);
+        return found == std::basic_string_view<CharT>::npos ? npos : static_cast<size_type>(found);
+    }
     size_type Find(CharT c, size_type pos = 0) const;
     size_type RFind(const BasicString& s, size_type pos = npos) const;
     size_type RFind(const CharT* p, size_type pos = npos) const;
@@ -212,7 +253,9 @@ class BasicString {
 
   private:
     static Allocator* ResolveAllocator(Allocator* allocator);
-    static uint32_t TextLength(const CharT* p);
+    static uint32_t TextLength(const CharT* p) { return detail::StringTraits<CharT>::Length(p); }
+    BasicString& AppendGrowing(const CharT* first, const CharT* last);
+    BasicString& InsertText(size_type pos, const CharT* p, size_type n);
     static BasicString Concat(const CharT* a, size_type na, const CharT* b, size_type nb);
 
     void RangeInitialize(const CharT* p, size_type n);

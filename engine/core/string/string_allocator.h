@@ -87,6 +87,12 @@ class BasicStringAllocator {
         }
     }
     bool MakePrivate(CharT** string) { return mbAlwaysPrivate || Modify(string); }
+    // The {allocated count, length} fields of a buffer the string may write
+    // in place without asking the policy anything; null otherwise.
+    uint32_t* InPlaceFields(CharT* string) const {
+        return mbFieldsBeforeText && mbAlwaysPrivate && string != SharedEmptyBuffer<CharT>() ? FieldsOf(string)
+                                                                                             : nullptr;
+    }
 
   protected:
     BasicStringAllocator() = default;

@@ -55,11 +55,6 @@ typename BasicString<CharT>::Allocator* BasicString<CharT>::ResolveAllocator(All
 }
 
 template <typename CharT>
-uint32_t BasicString<CharT>::TextLength(const CharT* p) {
-    return detail::StringTraits<CharT>::Length(p);
-}
-
-template <typename CharT>
 CharT* BasicString<CharT>::NewBuffer(size_type capacity, const char* function) {
     CharT* buffer = mAllocator->Allocate(capacity + 1);
     QV_STRING_CHECK(buffer != nullptr, "pBuffer != 0", function, "String buffer allocation failed");

@@ -39,16 +39,6 @@ BasicString<CharT>& BasicString<CharT>::Append(const BasicString& s) {
 }
 
 template <typename CharT>
-BasicString<CharT>& BasicString<CharT>::Append(const CharT* p) {
-    return Append(p, p + TextLength(p));
-}
-
-template <typename CharT>
-BasicString<CharT>& BasicString<CharT>::Append(const CharT* p, size_type n) {
-    return Append(p, p + n);
-}
-
-template <typename CharT>
 BasicString<CharT>& BasicString<CharT>::Append(const BasicString& s, size_type pos, size_type n) {
     const size_type length = s.GetLength();
     QV_STRING_CHECK(pos <= length, "pos <= len", "qv::core::String::Append",
@@ -75,7 +65,7 @@ BasicString<CharT>& BasicString<CharT>::Append(size_type n, CharT c) {
 }
 
 template <typename CharT>
-BasicString<CharT>& BasicString<CharT>::Append(const CharT* first, const CharT* last) {
+BasicString<CharT>& BasicString<CharT>::AppendGrowing(const CharT* first, const CharT* last) {
     if (last <= first || !MakeWritable("qv::core::String::Append")) return *this;
     const size_type n = static_cast<size_type>(last - first);
     const size_type length = GetLength();
@@ -134,7 +124,7 @@ BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, const BasicString&
 }
 
 template <typename CharT>
-BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, const CharT* p, size_type n) {
+BasicString<CharT>& BasicString<CharT>::InsertText(size_type pos, const CharT* p, size_type n) {
     const size_type length = GetLength();
     QV_STRING_CHECK(pos <= length, "pos <= mAllocator->GetLength(mString)", "qv::core::String::Insert",
                     "String::Insert position in current string is out of range");

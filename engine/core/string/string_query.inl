@@ -91,16 +91,6 @@ int32_t BasicString<CharT>::Compare(size_type pos1, size_type n1, const CharT* p
 // ---- searches
 
 template <typename CharT>
-typename BasicString<CharT>::size_type BasicString<CharT>::Find(const CharT* p, size_type pos, size_type n) const {
-    const size_type length = GetLength();
-    if (uint64_t{pos} + n > length) return npos;
-    if (n == 0) return pos;
-    // The first occurrence, found by the C library's character search.
-    const size_t found = std::basic_string_view<CharT>(mString, length).find(p, pos, n);
-    return found == std::basic_string_view<CharT>::npos ? npos : static_cast<size_type>(found);
-}
-
-template <typename CharT>
 typename BasicString<CharT>::size_type BasicString<CharT>::Find(CharT c, size_type pos) const {
     const size_type length = GetLength();
     if (pos >= length) return npos;
@@ -180,7 +170,10 @@ typename BasicString<CharT>::size_type BasicString<CharT>::FindLastNotOf(const C
     typename BasicString<CharT>::size_type BasicString<CharT>::Name(const CharT* p, size_type pos) const {   \
         return Name(p, pos, TextLength(p));                                                                  \
     }
-QV_STRING_FIND_FORMS(Find)
+template <typename CharT>
+typename BasicString<CharT>::size_type BasicString<CharT>::Find(const BasicString& s, size_type pos) const {
+    return Find(s.mString, pos, s.GetLength());
+}
 QV_STRING_FIND_FORMS(RFind)
 QV_STRING_FIND_FORMS(FindFirstOf)
 QV_STRING_FIND_FORMS(FindLastOf)

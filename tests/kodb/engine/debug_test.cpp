@@ -171,6 +171,7 @@ TEST_F(DebugTest, StatementDumpsOfTheRowOperations) {
         {"search copy", [&] { KDbQryRowCopy(mDb, players, &none, team, copy, nullptr); }, "COPY TO TABLE YPOC  FROM "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         KodbDebug::sPrintSwitch = 1;
         Printed().clear();
         c.run();
@@ -180,6 +181,26 @@ TEST_F(DebugTest, StatementDumpsOfTheRowOperations) {
         c.run();
         EXPECT_EQ(AllPrinted(), "") << c.what;
     }
+}
+
+// A filtered count renders its head, then the one-table search that counts
+// with the filter as that table's condition.
+TEST_F(DebugTest, FilteredCountRendersThroughItsSearch) {
+    ExprNode late;
+    late.FillTableColRefOpUint32(KDB_OP_GE, kPlay, kId, KDB_COLTYPE_INT, 11);
+    uint16_t count = 0;
+    KodbDebug::sPrintSwitch = 1;
+    ASSERT_EQ(mPlayers->GetNumRows(&late, &count), KDB_ERROR_NONE);
+    EXPECT_EQ(count, 4u);
+    const std::string text = AllPrinted();
+    EXPECT_EQ(text.rfind("SELECT COUNT FROM ", 0), 0u) << text;
+    const size_t head = text.find(".YALP WHERE  FROM  ");
+    ASSERT_NE(head, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("YALP{5}", head)), "YALP{5}  : (YALP.__DI >= 11)\n") << text;
+    KodbDebug::sPrintSwitch = 0;
+    Printed().clear();
+    ASSERT_EQ(mPlayers->GetNumRows(&late, &count), KDB_ERROR_NONE);
+    EXPECT_EQ(AllPrinted(), "");
 }
 
 }  // namespace

@@ -458,6 +458,11 @@ class SqliteDiffTest : public EngineTest {
         std::vector<std::string> texts;
         std::string where;
         ExprNode* filter = Filter(&nodes, &texts, &where);
+        // A lone count is the table's filtered count.
+        uint16_t counted = 0;
+        EXPECT_EQ(mDb->FindTable(kTable)->GetNumRows(filter, &counted), KDB_ERROR_NONE) << where;
+        EXPECT_EQ(SqliteRows("SELECT count(*) FROM t WHERE " + where), std::vector<std::string>{std::to_string(counted) + "|"})
+            << where;
         const Column* number = nullptr;
         for (const Column& c : mColumns)
             if (c.type != KDB_COLTYPE_STRING) number = &c;

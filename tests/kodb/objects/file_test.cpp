@@ -94,7 +94,7 @@ TEST_F(DiskTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
     const std::pair<NativeFileFault, uint32_t> cases[] = {
         {NativeFileFault::kShortWrite, 1}, {NativeFileFault::kShortWrite, 3}, {NativeFileFault::kNoSpace, 1},
         {NativeFileFault::kNoSpace, 3},    {NativeFileFault::kWriteError, 1}, {NativeFileFault::kWriteError, 3},
-        {NativeFileFault::kRenameError, 1}};
+        {NativeFileFault::kRenameError, 1},  {NativeFileFault::kDirectorySyncError, 1}};
     for (const auto& [fault, countdown] : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(fault) << " at " << countdown);
         platform::ScopedNativeFileFault planted(fault, countdown);

@@ -66,6 +66,24 @@ TEST_F(NativeFileFaultTest, FailedReplacingSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
 }
 
+// A rename is done only once the directory holding the new name is synced;
+// when that sync fails the rename is undone and reported.
+TEST_F(NativeFileFaultTest, RenameWhoseDirectoryCannotBeSyncedIsUndone) {
+    Plant("saved bytes");
+    const std::string renamed = (dir_ / "renamed.bin").string();
+    {
+        platform::ScopedNativeFileFault fault(NativeFileFault::kDirectorySyncError);
+        EXPECT_FALSE(platform::RenameNativeFile(path_.c_str(), renamed.c_str()));
+        EXPECT_EQ(platform::LastNativeFileError(), EIO);
+        EXPECT_EQ(platform::NativeFileFaultHits(), 1u);
+    }
+    EXPECT_EQ(Bytes(), "saved bytes");
+    EXPECT_FALSE(std::filesystem::exists(renamed));
+    ASSERT_TRUE(platform::RenameNativeFile(path_.c_str(), renamed.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+}
+
 TEST_F(NativeFileFaultTest, CountdownLetsEarlierCallsThroughAndTheLaterOnesFail) {
     Plant("");
     platform::NativeOpenRequest request;

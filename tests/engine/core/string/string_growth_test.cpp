@@ -77,6 +77,26 @@ TEST_F(StringGrowthTest, GrowthTable) {
     }
 }
 
+// With room to spare an insert moves the tail and the terminator in place;
+// the string's own text still goes through a new buffer.
+TEST_F(StringGrowthTest, InsertWithRoomMovesTheTail) {
+    for (uint32_t pos : {0u, 2u, 5u}) {
+        String s(qv::core::ReserveTag{}, 16u);
+        s = "abcde";
+        s.Insert(pos, "XY", 2);
+        std::string expected = "abcde";
+        expected.insert(pos, "XY");
+        EXPECT_EQ(Text(s), expected) << pos;
+        EXPECT_EQ(s.GetLength(), 7u) << pos;
+        EXPECT_EQ(s.GetCapacity(), 16u) << pos;
+    }
+    String own(qv::core::ReserveTag{}, 16u);
+    own = "abcde";
+    own.Insert(1, own);
+    EXPECT_EQ(Text(own), "aabcdebcde");
+    EXPECT_EQ(own.GetCapacity(), 10u);  // grown as length + max(length, added)
+}
+
 TEST_F(StringGrowthTest, SetCapacityNeverCutsAndSkipsNoChange) {
     String s(qv::core::ReserveTag{}, 20);
     s = "abcde";
@@ -109,6 +129,13 @@ TEST_F(StringGrowthTest, RangesFromTheStringItself) {
     String t("hello");
     t.Append(t.c_str() + 1, 3);
     EXPECT_EQ(Text(t), "helloell");
+    // With room to spare the own characters are appended in place.
+    String roomy(qv::core::ReserveTag{}, 64u);
+    roomy = "hello";
+    roomy.Append(roomy.c_str() + 1, 3);
+    roomy.Append(roomy);
+    EXPECT_EQ(Text(roomy), "helloellhelloell");
+    EXPECT_EQ(roomy.GetCapacity(), 64u);
 
     // Inserting, replacing and assigning with the string's own characters
     // gives what a copy would, with and without room to spare.
