@@ -35,7 +35,11 @@ class KivValueStack {
     bool PushNoInc(KivValue* value);
     // Pushes without a reference: the caller's owner keeps `value` alive
     // until it calls CountBorrowed on every stack that may hold it.
-    bool PushBorrowed(KivValue* value);
+    bool PushBorrowed(KivValue* value) {
+        if (!HasRoom()) return false;
+        Append(value, true);
+        return true;
+    }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
     void Pop();
@@ -49,7 +53,10 @@ class KivValueStack {
     KivValue* PopNoDec();
     // The value `depth` places below the top (0 = top); null (reported)
     // outside the stack.
-    KivValue* At(int32_t depth) const;
+    KivValue* At(int32_t depth) const {
+        if (depth < 0 || depth >= mCount) return ReportOutside();
+        return mValues[mCount - 1 - depth];
+    }
     KivValue* Top() const { return mCount > 0 ? mValues[mCount - 1] : nullptr; }
     // Exchanges the two top elements; false (nothing changed) with fewer.
     bool SwapTop();
@@ -58,8 +65,16 @@ class KivValueStack {
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
-    bool HasRoom() const;  // reports when full
-    void Append(KivValue* value, bool borrowed);
+    bool HasRoom() const {  // reports when full
+        return mCount < mCapacity || ReportFull();
+    }
+    bool ReportFull() const;
+    static KivValue* ReportOutside();
+    void Append(KivValue* value, bool borrowed) {
+        mBorrowed[mCount] = borrowed ? 1 : 0;
+        mValues[mCount++] = value;
+        if (borrowed) ++mBorrowedCount;
+    }
     void PopReleasing(int32_t n, void (*release)(KivValue*));
 
     KivValue** mValues = nullptr;
