@@ -20,8 +20,9 @@ bool IsEmptyHandle(const KivValue* value) {
 }
 
 KivClipKind KindOf(KivValue* value) {
+    if (!IsHandle(value)) return KivClipKind::kOther;
     const KivClipHooks& hooks = KivGetClipHooks();
-    return hooks.kindOf != nullptr && IsHandle(value) ? hooks.kindOf(value) : KivClipKind::kOther;
+    return hooks.kindOf != nullptr ? hooks.kindOf(value) : KivClipKind::kOther;
 }
 
 // Sets a member in a table, keeping the table's event-handler flags.
@@ -62,10 +63,13 @@ bool MemberCacheHolds(const KivMemberCacheEntry& entry, const uint8_t* instructi
 
 // Remembers the own-table slot of `name` on `target`, when there is one
 // keyed by the same interned text.
-void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* target, const VyStringC& name) {
+void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* target, const VyStringC& name,
+                    uint32_t flags) {
     KivNativeHash* hash = target->GetNativeHashVirtual();
     KivHashItem* slot = hash != nullptr ? hash->FindSlot(name) : nullptr;
     if (slot == nullptr || slot->mKey.GetInternalBuffer() != name.GetInternalBuffer()) return;
+    if (entry.name.GetInternalBuffer() != name.GetInternalBuffer()) entry.name = name;
+    entry.flags = flags;
     entry.instruction = instruction;
     entry.target = target;
     entry.hash = hash;
@@ -73,9 +77,23 @@ void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivV
     entry.slot = slot;
     entry.slotCount = hash->GetTotalSize();
     entry.type = target->getVtblIndex();
+    entry.eventName = KivNativeHash::EventHandlerBit(name) != 0;
 }
 
 }  // namespace
+
+void KivActionInterpreter::ClearMemberCache() {
+    for (KivMemberCacheEntry& entry : mMemberCache) entry = KivMemberCacheEntry{};
+}
+
+bool KivActionInterpreter::MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction,
+                                              KivValue* thisValue, KivValue* with, const VyStringC& name,
+                                              uint32_t flags) const {
+    return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
+           entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
+           ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) && !thisValue->isUndefined() &&
+           !IsEmptyHandle(thisValue);
+}
 
 KivMemberCacheEntry& KivActionInterpreter::MemberCacheEntry(const uint8_t* instruction) {
     const auto bits = reinterpret_cast<uintptr_t>(instruction);
@@ -102,39 +120,53 @@ bool KivActionInterpreter::MemberCacheUsable(KivValue* thisValue, KivValue* with
 
 KivValue* KivActionInterpreter::LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                                  const KivValue* nameValue, const VyStringC& name, uint32_t flags) {
-    if (!MemberCacheUsable(thisValue, with, nameValue, name, flags)) return LookupVariable(thisValue, with, name, flags);
+    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+    const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
+    if (!known && !MemberCacheUsable(thisValue, with, nameValue, name, flags)) {
+        return LookupVariable(thisValue, with, name, flags);
+    }
     // From here on the general look-up would ask `thisValue` for `name`
     // itself, then search its own table first.
     if (KivValue* own = thisValue->GetMember(name)) return own;
-    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
     KivNativeHash* hash = thisValue->GetNativeHashVirtual();
-    if (hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) return entry.slot->mValue;
+    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
+        return entry.slot->mValue;
+    }
     KivValue* found = LookupBeyondOwn(thisValue, with, name, name, thisValue, false, flags);
-    RememberMember(entry, instruction, thisValue, name);
+    RememberMember(entry, instruction, thisValue, name, flags);
     return found;
 }
 
 bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                             const KivValue* nameValue, const VyStringC& name, KivValue* value,
-                                            uint32_t flags) {
+                                            uint32_t flags, bool valueOnTop) {
+    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+    const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
     if (value == nullptr || (flags & KivVar::kSearch) == 0 ||
-        !MemberCacheUsable(thisValue, with, nameValue, name, flags)) {
+        (!known && !MemberCacheUsable(thisValue, with, nameValue, name, flags))) {
         return AssignVariable(thisValue, with, name, value, flags);
     }
     // From here on the general assignment would take `thisValue` and `name`
     // as they are.
     if (KindOf(thisValue) == KivClipKind::kShape) return false;
     if (thisValue->SetMember(name, value)) return true;
-    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
     KivNativeHash* hash = thisValue->GetNativeHashVirtual();
-    if (hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
-        KivNativeHash::ReplaceSlotValue(*entry.slot, value);
-        hash->UpdateEventHandlerFlag(thisValue, name, value->isUndefined());
+    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
+        KivHashItem& slot = *entry.slot;
+        if (valueOnTop && stack.TakeTopReference()) {
+            // The stack's reference moves into the table.
+            KivValue* old = slot.mValue;
+            slot.mValue = value;
+            KivRelease(old);
+        } else {
+            KivNativeHash::ReplaceSlotValue(slot, value);
+        }
+        if (entry.eventName) hash->UpdateEventHandlerFlag(thisValue, name, value->isUndefined());
         AfterTableStore(thisValue, value);
         return true;
     }
     const bool stored = AssignBeyondOwn(thisValue, with, name, thisValue, false, value, flags);
-    if (stored) RememberMember(entry, instruction, thisValue, name);
+    if (stored) RememberMember(entry, instruction, thisValue, name, flags);
     return stored;
 }
 

@@ -42,6 +42,15 @@ class KivValueStack {
     }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
+    // Hands the top element's reference to the caller, who keeps the value
+    // alive until the element is popped (which then releases nothing).
+    // False when the top holds no reference of its own.
+    bool TakeTopReference() {
+        if (mCount <= 0 || mBorrowed[mCount - 1] != 0) return false;
+        mBorrowed[mCount - 1] = 1;
+        ++mBorrowedCount;
+        return true;
+    }
     void Pop();
     void Pop(int32_t n);
     // Pops `n` the way KivReleaseTemporary drops them: numbers only the

@@ -226,4 +226,68 @@ TEST_F(StageScriptsTest, AZombieMovieIsListedAndReportedWhenItGoes) {
     EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
 }
 
+// With the runtime's switch on, a movie kept for the functions others hold
+// lists them, and who holds them, when it is kept.
+class StageExternalReferencesTest : public StageScriptsTest {
+  protected:
+    const KivInitParmsT* InitParams() const override {
+        static KivInitParmsT params;
+        params.bDumpExternalReferences = 1;
+        return &params;
+    }
+};
+
+TEST_F(StageExternalReferencesTest, AKeptMovieDumpsTheFunctionsOthersHold) {
+    KivMovieBuilder library(Actions(R"(
+        definefunction "f"
+        endfunction
+        definefunction "unused"
+        endfunction
+    )"));
+    library.SetFrameDuration(kFrameMs);
+    library.SetMainFrames({{library.ActionControl(0)}});
+    Load("lib", "_level1", library);
+    LoadScript(R"(
+        push "keep", "_level1"
+        getvariable
+        push "f"
+        getmember
+        setvariable
+    )");
+    prints.clear();
+    KivLoadAnimation("", "_level1");  // empties the level
+    KivUpdate(kFrameMs, ~0u, 8);
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+    EXPECT_TRUE(Printed("<EXTERNAL_REF_DUMP NAME=\"lib.swf\" ID=\""));
+    EXPECT_TRUE(Printed("\t<REFLEVEL0 ID=\""));
+    EXPECT_TRUE(Printed("TYPE=\"ScriptFunction1\"")) << "the held function";
+    EXPECT_TRUE(Printed("DESCRIPTION=\"f\""));
+    EXPECT_FALSE(Printed("DESCRIPTION=\"unused\""));
+    EXPECT_TRUE(Printed("</EXTERNAL_REF_DUMP>\n"));
+    KivReleaseZombies(true);
+}
+
+TEST_F(StageScriptsTest, WithoutTheSwitchNoDumpIsWritten) {
+    KivMovieBuilder library(Actions(R"(
+        definefunction "f"
+        endfunction
+    )"));
+    library.SetFrameDuration(kFrameMs);
+    library.SetMainFrames({{library.ActionControl(0)}});
+    Load("lib", "_level1", library);
+    LoadScript(R"(
+        push "keep", "_level1"
+        getvariable
+        push "f"
+        getmember
+        setvariable
+    )");
+    prints.clear();
+    KivLoadAnimation("", "_level1");
+    KivUpdate(kFrameMs, ~0u, 8);
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+    EXPECT_FALSE(Printed("EXTERNAL_REF_DUMP"));
+    KivReleaseZombies(true);
+}
+
 }  // namespace
