@@ -1,5 +1,7 @@
 // LookupVariable and AssignVariable: the two procedures behind every name a
 // script reads or writes.
+#include <cstring>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
@@ -67,7 +69,16 @@ void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivV
                     uint32_t flags) {
     KivNativeHash* hash = target->GetNativeHashVirtual();
     KivHashItem* slot = hash != nullptr ? hash->FindSlot(name) : nullptr;
-    if (slot == nullptr || slot->mKey.GetInternalBuffer() != name.GetInternalBuffer()) return;
+    if (slot == nullptr) return;
+    if (slot->mKey.GetInternalBuffer() != name.GetInternalBuffer()) {
+        // A key of the very same text (not merely the same without case)
+        // is made to share the interned text: nothing a script sees changes.
+        if (slot->mKey.GetLength() != name.GetLength() ||
+            std::memcmp(slot->mKey.c_str(), name.c_str(), static_cast<size_t>(name.GetLength())) != 0) {
+            return;
+        }
+        slot->mKey = name;
+    }
     if (entry.name.GetInternalBuffer() != name.GetInternalBuffer()) entry.name = name;
     entry.flags = flags;
     entry.instruction = instruction;

@@ -140,4 +140,31 @@ TEST_F(MemberCacheTest, StoresThroughTheRememberedSlotKeepEventFlags) {
     EXPECT_NE(object->GetHash().HasEventHandler(onLoad), 0u);
 }
 
+
+// Names match without regard to case; a remembered slot never changes the
+// spelling of the member's name that enumeration shows.
+TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
+    ASSERT_TRUE(Load(R"(
+        push "r", "name"
+        getvariable
+        setvariable
+        stream
+        push "name", 2
+        setvariable
+    )"));
+    context->GetHash().Clear();
+    SetContext("Name", KivInteger::Create(1));
+    for (int i = 0; i < 2; ++i) RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:1");
+    for (int i = 0; i < 2; ++i) RunStream(1);
+    RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:2");
+    std::string names;
+    for (KivHashItem* item = context->GetHash().GetFirst(); item != nullptr; item = context->GetHash().GetNext(item)) {
+        names += std::string(item->mKey.c_str()) + ";";
+    }
+    EXPECT_EQ(names.find("name;"), std::string::npos) << names;
+    EXPECT_NE(names.find("Name;"), std::string::npos) << names;
+}
+
 }  // namespace
