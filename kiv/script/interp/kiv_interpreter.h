@@ -179,7 +179,7 @@ class KivActionInterpreter {
     // The parts of LookupVariable and AssignVariable after the object's own
     // GetMember / SetMember were asked.
     KivValue* LookupBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& name, const VyStringC& member,
-                              KivValue* target, bool objectPart, uint32_t flags);
+                              KivValue* target, uint32_t flags);
     bool AssignBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& member, KivValue* target,
                          bool objectPart, KivValue* value, uint32_t flags);
     bool MemberCacheUsable(KivValue* thisValue, KivValue* with, const KivValue* nameValue, const VyStringC& name,

@@ -143,7 +143,7 @@ KivValue* KivActionInterpreter::LookupVariableAt(const uint8_t* instruction, Kiv
     if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
         return entry.slot->mValue;
     }
-    KivValue* found = LookupBeyondOwn(thisValue, with, name, name, thisValue, false, flags);
+    KivValue* found = LookupBeyondOwn(thisValue, with, name, name, thisValue, flags);
     RememberMember(entry, instruction, thisValue, name, flags);
     return found;
 }
@@ -205,14 +205,12 @@ KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* wi
         return with != nullptr ? LookupVariable(thisValue, nullptr, name, flags) : undefined;
     }
     if (KivValue* own = target->GetMember(member)) return own;
-    return LookupBeyondOwn(thisValue, with, name, member, target, path.objectPart, flags);
+    return LookupBeyondOwn(thisValue, with, name, member, target, flags);
 }
 
 KivValue* KivActionInterpreter::LookupBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& name,
-                                                const VyStringC& member, KivValue* target, bool objectPart,
-                                                uint32_t flags) {
+                                                const VyStringC& member, KivValue* target, uint32_t flags) {
     KivValue* undefined = KivValueStatics::Undefined();
-    (void)objectPart;
     KivValue* scope = (flags & (KivVar::kMember | KivVar::kSearch)) == (KivVar::kMember | KivVar::kSearch) ? target : with;
     if (KivValue* found = KivValue::LookupMember(target, member, scope)) return found;
     if (with != nullptr) return LookupVariable(thisValue, nullptr, name, flags);
