@@ -15,6 +15,7 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/gc/kiv_retarget.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -399,6 +400,8 @@ bool KivCIH::RunZombieCheck() {
                    "REFERENCES, THEREFORE IT WILL NOT BE REMOVED FROM MEMORY UNTIL THEY ARE REMOVED\n",
                    mInstanceName.c_str(), fileName, file ? static_cast<int32_t>(file->GetDataSize()) : 0,
                    GetZombieCount());
+    // Kept or dropped, the host may want to know who still holds its functions.
+    if (KivRuntime::Params().bDumpExternalReferences != 0) KivDumpExternalReferences(this);
     KivValueVector* zombies = KivRuntime::ZombieVector();
     if (zombies != nullptr && zombies->IsVectorFull()) {
         KivDebugPrintf(3,

@@ -7,24 +7,24 @@
 
 #include "kiv/script/core/kiv_assert.h"
 
-namespace {
+namespace KivThreadIds {
 
-thread_local char tMarker;
-std::atomic<const char*> sSimulation{nullptr};  // null: none recorded
+thread_local constinit char tMarker = 0;
+std::atomic<const char*> sSimulation{nullptr};
 std::atomic<const char*> sRender{nullptr};
 
-}  // namespace
+}  // namespace KivThreadIds
 
-void KivSetSimulationThread() { sSimulation.store(&tMarker, std::memory_order_release); }
-void KivSetRenderThread() { sRender.store(&tMarker, std::memory_order_release); }
+void KivSetSimulationThread() {
+    KivThreadIds::sSimulation.store(&KivThreadIds::tMarker, std::memory_order_release);
+}
+void KivSetRenderThread() { KivThreadIds::sRender.store(&KivThreadIds::tMarker, std::memory_order_release); }
 
 void KivClearRuntimeThreads() {
-    sSimulation.store(nullptr, std::memory_order_release);
-    sRender.store(nullptr, std::memory_order_release);
+    KivThreadIds::sSimulation.store(nullptr, std::memory_order_release);
+    KivThreadIds::sRender.store(nullptr, std::memory_order_release);
 }
 
-bool KivIsSimulationThread() { return sSimulation.load(std::memory_order_acquire) == &tMarker; }
-bool KivIsRenderThread() { return sRender.load(std::memory_order_acquire) == &tMarker; }
 
 void KivCheckSimulationThread() { KIV_ASSERT_AS(KivIsSimulationThread(), "KivIsSimulationThread()"); }
 void KivCheckRenderThread() { KIV_ASSERT_AS(KivIsRenderThread(), "KivIsRenderThread()"); }

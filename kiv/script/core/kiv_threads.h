@@ -4,15 +4,29 @@
 // the delayed-release vector. The recorded identities are atomic words.
 #pragma once
 
+#include <atomic>
+
 // Record the calling thread.
 void KivSetSimulationThread();
 void KivSetRenderThread();
 // Forget both (shut-down); afterwards no thread is either.
 void KivClearRuntimeThreads();
 
+// Each thread is known by the address of its own marker. The simulation
+// test is inline: every number made or recycled asks it.
+namespace KivThreadIds {
+extern thread_local constinit char tMarker;
+extern std::atomic<const char*> sSimulation;  // null: none recorded
+extern std::atomic<const char*> sRender;
+}  // namespace KivThreadIds
+
 // False while no thread is recorded.
-bool KivIsSimulationThread();
-bool KivIsRenderThread();
+inline bool KivIsSimulationThread() {
+    return KivThreadIds::sSimulation.load(std::memory_order_acquire) == &KivThreadIds::tMarker;
+}
+inline bool KivIsRenderThread() {
+    return KivThreadIds::sRender.load(std::memory_order_acquire) == &KivThreadIds::tMarker;
+}
 
 // Report "KivIsSimulationThread()" / "KivIsRenderThread()" when the caller is
 // not the recorded thread; they only report.

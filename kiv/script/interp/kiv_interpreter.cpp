@@ -94,6 +94,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     mConstantPool = nullptr;
     mConstantCount = 0;
     pCurrentFunction = nullptr;
+    ClearMemberCache();
     KivRegisters::Reset();
     KivSetPublishedDebugCallStack(&debugCallStack);
     if (sizes.bProfilerEnabled) profiler.Enable();
@@ -132,6 +133,7 @@ void KivActionInterpreter::Destroy() {
     createdObjectsStack.Destroy();
     mConstantPool = nullptr;
     mConstantCount = 0;
+    ClearMemberCache();  // lets go of the names' texts before the string pool goes
     KivRemoveRootWalker(WalkInterpreterRoots);
     KivDelayedRelease::SetBeforeDestroyHook(nullptr);
     KivSetInterpreterHooks({});
@@ -168,9 +170,14 @@ void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
 }
 
 void KivActionInterpreter::stackPopAndPushFound(int32_t n, KivValue* value) {
-    const bool borrow = value != nullptr && (value->isInteger() || value->isFloat() ||
-                                             value->getVtblIndex() == KivVFT_StringValue) &&
-                        value->GetCanReleaseAtEnd() && (value->getRefCount() > 0 || value->IsReleaseAtEnd()) &&
+    // One read of the header word decides it.
+    const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
+    const int32_t type = KivHeader::TypeOf(word);
+    const bool defined = (word & KivHeader::kIsDefined) != 0;
+    const bool borrow = value != nullptr &&
+                        (((type == KivVFT_Integer || type == KivVFT_Float) && defined) || type == KivVFT_StringValue) &&
+                        (word & KivHeader::kCanReleaseAtEnd) != 0 &&
+                        (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
                         KivIsSimulationThread();
     if (!borrow) {
         stackPopAndPush(n, value);

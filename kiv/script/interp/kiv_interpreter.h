@@ -10,10 +10,11 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
 
+#include "kiv/script/string/vy_string.h"
+
 class KivValue;
 class KivReferenceVisitor;
 class KivScriptFunctionBase;
-class VyStringC;
 
 struct KivInterpreterSizes {
     int32_t iValueStackSize = 384;
@@ -45,6 +46,29 @@ constexpr uint32_t kSearch = 1;  // assignment searches; member look-up uses the
 constexpr uint32_t kScope = 2;   // the running function's scope chain takes part
 constexpr uint32_t kMember = 4;  // the name is one member name, not a path
 }  // namespace KivVar
+
+class KivNativeHash;
+struct KivHashItem;
+
+// Where a name instruction last found its member: the member-table slot of
+// one name on one object. Believed only after checking, on every use, that
+// the object and its type, its table, the table's slot array and size are
+// the same and that the slot is still keyed by the very same interned text;
+// an entry left by a changed or freed table is simply missed. The entry
+// holds the name's text, so a text it has checked can never be freed and
+// reused for another one.
+struct KivMemberCacheEntry {
+    VyStringC name;
+    uint32_t flags = 0;
+    const uint8_t* instruction = nullptr;
+    const KivValue* target = nullptr;
+    const KivNativeHash* hash = nullptr;
+    const KivHashItem* slots = nullptr;
+    KivHashItem* slot = nullptr;
+    int32_t slotCount = 0;
+    int32_t type = 0;
+    bool eventName = false;  // a movie-clip event name: stores keep the table's flags
+};
 
 class KivActionInterpreter;
 using KivOpHandler = void (*)(KivActionInterpreter& interpreter, KivExecContext& context);
@@ -122,6 +146,16 @@ class KivActionInterpreter {
     KivValue* LookupVariable(KivValue* thisValue, KivValue* with, const VyStringC& name, uint32_t flags);
     // A null value deletes. True when stored.
     bool AssignVariable(KivValue* thisValue, KivValue* with, const VyStringC& name, KivValue* value, uint32_t flags);
+    // The same for the instruction at `instruction`, whose name is the
+    // stack value `nameValue` (`name` its text): a plain name found in the
+    // object's own member table is found again through the instruction's
+    // cache entry. Scripts see exactly what the calls above give them.
+    KivValue* LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                               const KivValue* nameValue, const VyStringC& name, uint32_t flags);
+    // `valueOnTop`: `value` is the top of the value stack, which the caller
+    // pops right after; a stored value then takes over the stack's reference.
+    bool AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const KivValue* nameValue,
+                          const VyStringC& name, KivValue* value, uint32_t flags, bool valueOnTop);
 
     // Calls `function` with the `count` arguments on the stack (the first on
     // top) and leaves one result in their place.
@@ -142,6 +176,23 @@ class KivActionInterpreter {
     KivValueStack createdObjectsStack;
 
   private:
+    // The parts of LookupVariable and AssignVariable after the object's own
+    // GetMember / SetMember were asked.
+    KivValue* LookupBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& name, const VyStringC& member,
+                              KivValue* target, uint32_t flags);
+    bool AssignBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& member, KivValue* target,
+                         bool objectPart, KivValue* value, uint32_t flags);
+    bool MemberCacheUsable(KivValue* thisValue, KivValue* with, const KivValue* nameValue, const VyStringC& name,
+                           uint32_t flags) const;
+    KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction);
+    // True when `entry` was filled for this instruction, object and name
+    // under the same conditions (so the name passed MemberCacheUsable).
+    bool MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* thisValue,
+                            KivValue* with, const VyStringC& name, uint32_t flags) const;
+    void ClearMemberCache();
+    static constexpr int32_t kMemberCacheSize = 256;
+    KivMemberCacheEntry mMemberCache[kMemberCacheSize];
+
     KivValue* const* mConstantPool = nullptr;
     uint32_t mConstantCount = 0;
     KivValue* mThrown = nullptr;

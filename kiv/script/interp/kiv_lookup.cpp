@@ -1,5 +1,7 @@
 // LookupVariable and AssignVariable: the two procedures behind every name a
 // script reads or writes.
+#include <cstring>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
@@ -20,8 +22,9 @@ bool IsEmptyHandle(const KivValue* value) {
 }
 
 KivClipKind KindOf(KivValue* value) {
+    if (!IsHandle(value)) return KivClipKind::kOther;
     const KivClipHooks& hooks = KivGetClipHooks();
-    return hooks.kindOf != nullptr && IsHandle(value) ? hooks.kindOf(value) : KivClipKind::kOther;
+    return hooks.kindOf != nullptr ? hooks.kindOf(value) : KivClipKind::kOther;
 }
 
 // Sets a member in a table, keeping the table's event-handler flags.
@@ -42,7 +45,141 @@ const VyStringC& Resolve(KivValue* thisValue, KivValue* with, const VyStringC& n
     return path.member;
 }
 
+// A function stored on Object.prototype: its own prototype drops __proto__.
+void AfterTableStore(KivValue* target, KivValue* value) {
+    if (target == KivValueStatics::ObjectPrototype() && value != nullptr && value->isScriptFunction()) {
+        if (KivValue* prototype = value->GetNativeHashVirtual()->GetPrototype()) {
+            if (KivNativeHash* protoHash = prototype->GetNativeHashVirtual()) protoHash->Clear__Proto__();
+        }
+    }
+}
+
+// True when `entry` still names the live slot keyed by `name` in `hash`,
+// the table of `target`.
+bool MemberCacheHolds(const KivMemberCacheEntry& entry, const uint8_t* instruction, const KivValue* target,
+                      const KivNativeHash* hash, const VyStringC& name) {
+    return entry.instruction == instruction && entry.target == target && entry.hash == hash &&
+           entry.type == target->getVtblIndex() && hash->SlotArray() == entry.slots &&
+           hash->GetTotalSize() == entry.slotCount && entry.slot->mKey.GetInternalBuffer() == name.GetInternalBuffer();
+}
+
+// Remembers the own-table slot of `name` on `target`, when there is one
+// keyed by the same interned text.
+void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* target, const VyStringC& name,
+                    uint32_t flags) {
+    KivNativeHash* hash = target->GetNativeHashVirtual();
+    KivHashItem* slot = hash != nullptr ? hash->FindSlot(name) : nullptr;
+    if (slot == nullptr) return;
+    if (slot->mKey.GetInternalBuffer() != name.GetInternalBuffer()) {
+        // A key of the very same text (not merely the same without case)
+        // is made to share the interned text: nothing a script sees changes.
+        if (slot->mKey.GetLength() != name.GetLength() ||
+            std::memcmp(slot->mKey.c_str(), name.c_str(), static_cast<size_t>(name.GetLength())) != 0) {
+            return;
+        }
+        slot->mKey = name;
+    }
+    if (entry.name.GetInternalBuffer() != name.GetInternalBuffer()) entry.name = name;
+    entry.flags = flags;
+    entry.instruction = instruction;
+    entry.target = target;
+    entry.hash = hash;
+    entry.slots = hash->SlotArray();
+    entry.slot = slot;
+    entry.slotCount = hash->GetTotalSize();
+    entry.type = target->getVtblIndex();
+    entry.eventName = KivNativeHash::EventHandlerBit(name) != 0;
+}
+
 }  // namespace
+
+void KivActionInterpreter::ClearMemberCache() {
+    for (KivMemberCacheEntry& entry : mMemberCache) entry = KivMemberCacheEntry{};
+}
+
+bool KivActionInterpreter::MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction,
+                                              KivValue* thisValue, KivValue* with, const VyStringC& name,
+                                              uint32_t flags) const {
+    return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
+           entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
+           ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) && !thisValue->isUndefined() &&
+           !IsEmptyHandle(thisValue);
+}
+
+KivMemberCacheEntry& KivActionInterpreter::MemberCacheEntry(const uint8_t* instruction) {
+    const auto bits = reinterpret_cast<uintptr_t>(instruction);
+    return mMemberCache[(bits ^ (bits >> 8)) & static_cast<uintptr_t>(kMemberCacheSize - 1)];
+}
+
+// The cases where the general look-up, once the object's own GetMember or
+// SetMember passed, goes straight to the object's own member table: an
+// interned plain name that is no special name, on a defined object, with no
+// with-object and no function scope to search first.
+bool KivActionInterpreter::MemberCacheUsable(KivValue* thisValue, KivValue* with, const KivValue* nameValue,
+                                             const VyStringC& name, uint32_t flags) const {
+    if (with != nullptr || thisValue == nullptr || nameValue == nullptr) return false;
+    if (nameValue->getVtblIndex() != KivVFT_StringValue ||
+        &static_cast<const KivString*>(nameValue)->GetInternalString() != &name) {
+        return false;
+    }
+    if ((flags & KivVar::kScope) != 0 && pCurrentFunction != nullptr) return false;
+    if (IsEmptyHandle(thisValue) || thisValue->isUndefined()) return false;
+    if (name.GetLength() == 0 || name.c_str()[0] == '$') return false;
+    if ((flags & KivVar::kMember) == 0 && !KivPaths::IsPlainName(name)) return false;
+    return !KivValue::IsSpecialMemberName(name);
+}
+
+KivValue* KivActionInterpreter::LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                                 const KivValue* nameValue, const VyStringC& name, uint32_t flags) {
+    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+    const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
+    if (!known && !MemberCacheUsable(thisValue, with, nameValue, name, flags)) {
+        return LookupVariable(thisValue, with, name, flags);
+    }
+    // From here on the general look-up would ask `thisValue` for `name`
+    // itself, then search its own table first.
+    if (KivValue* own = thisValue->GetMember(name)) return own;
+    KivNativeHash* hash = thisValue->GetNativeHashVirtual();
+    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
+        return entry.slot->mValue;
+    }
+    KivValue* found = LookupBeyondOwn(thisValue, with, name, name, thisValue, flags);
+    RememberMember(entry, instruction, thisValue, name, flags);
+    return found;
+}
+
+bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                            const KivValue* nameValue, const VyStringC& name, KivValue* value,
+                                            uint32_t flags, bool valueOnTop) {
+    KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+    const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
+    if (value == nullptr || (flags & KivVar::kSearch) == 0 ||
+        (!known && !MemberCacheUsable(thisValue, with, nameValue, name, flags))) {
+        return AssignVariable(thisValue, with, name, value, flags);
+    }
+    // From here on the general assignment would take `thisValue` and `name`
+    // as they are.
+    if (KindOf(thisValue) == KivClipKind::kShape) return false;
+    if (thisValue->SetMember(name, value)) return true;
+    KivNativeHash* hash = thisValue->GetNativeHashVirtual();
+    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
+        KivHashItem& slot = *entry.slot;
+        if (valueOnTop && stack.TakeTopReference()) {
+            // The stack's reference moves into the table.
+            KivValue* old = slot.mValue;
+            slot.mValue = value;
+            KivRelease(old);
+        } else {
+            KivNativeHash::ReplaceSlotValue(slot, value);
+        }
+        if (entry.eventName) hash->UpdateEventHandlerFlag(thisValue, name, value->isUndefined());
+        AfterTableStore(thisValue, value);
+        return true;
+    }
+    const bool stored = AssignBeyondOwn(thisValue, with, name, thisValue, false, value, flags);
+    if (stored) RememberMember(entry, instruction, thisValue, name, flags);
+    return stored;
+}
 
 KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* with, const VyStringC& name,
                                                uint32_t flags) {
@@ -68,6 +205,12 @@ KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* wi
         return with != nullptr ? LookupVariable(thisValue, nullptr, name, flags) : undefined;
     }
     if (KivValue* own = target->GetMember(member)) return own;
+    return LookupBeyondOwn(thisValue, with, name, member, target, flags);
+}
+
+KivValue* KivActionInterpreter::LookupBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& name,
+                                                const VyStringC& member, KivValue* target, uint32_t flags) {
+    KivValue* undefined = KivValueStatics::Undefined();
     KivValue* scope = (flags & (KivVar::kMember | KivVar::kSearch)) == (KivVar::kMember | KivVar::kSearch) ? target : with;
     if (KivValue* found = KivValue::LookupMember(target, member, scope)) return found;
     if (with != nullptr) return LookupVariable(thisValue, nullptr, name, flags);
@@ -86,6 +229,11 @@ bool KivActionInterpreter::AssignVariable(KivValue* thisValue, KivValue* with, c
     KivValue* target = path.target;
     if (target == nullptr || KindOf(target) == KivClipKind::kShape) return false;
     if (!target->isUndefined() && target->SetMember(member, value)) return true;
+    return AssignBeyondOwn(thisValue, with, member, target, path.objectPart, value, flags);
+}
+
+bool KivActionInterpreter::AssignBeyondOwn(KivValue* thisValue, KivValue* with, const VyStringC& member,
+                                           KivValue* target, bool objectPart, KivValue* value, uint32_t flags) {
     const bool parsed = (flags & KivVar::kMember) == 0;
     if ((flags & KivVar::kSearch) == 0) {
         if (pCurrentFunction != nullptr) {
@@ -97,7 +245,7 @@ bool KivActionInterpreter::AssignVariable(KivValue* thisValue, KivValue* with, c
         SetInTable(target, hash, member, value);
         return true;
     }
-    if ((flags & KivVar::kScope) != 0 && pCurrentFunction != nullptr && !path.objectPart &&
+    if ((flags & KivVar::kScope) != 0 && pCurrentFunction != nullptr && !objectPart &&
         KivScopes::SetWhereExistsInScopeChain(pCurrentFunction, member, value)) {
         return true;
     }
@@ -110,11 +258,7 @@ bool KivActionInterpreter::AssignVariable(KivValue* thisValue, KivValue* with, c
     }
     if (hash != nullptr) {
         SetInTable(owner, hash, member, value);
-        if (target == KivValueStatics::ObjectPrototype() && value != nullptr && value->isScriptFunction()) {
-            if (KivValue* prototype = value->GetNativeHashVirtual()->GetPrototype()) {
-                if (KivNativeHash* protoHash = prototype->GetNativeHashVirtual()) protoHash->Clear__Proto__();
-            }
-        }
+        AfterTableStore(target, value);
         return true;
     }
     if (!IsHandle(target) && pCurrentFunction != nullptr && parsed) {

@@ -7,6 +7,7 @@
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_calls.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/interp/kiv_name_text.h"
 #include "kiv/script/interp/kiv_variables.h"
 #include "kiv/script/object/kiv_object_classes.h"
 #include "kiv/script/string/string_codes.h"
@@ -101,10 +102,17 @@ void CallFunctionOp(In& in, Cx& c) {
     KivValue* target = nullptr;
     const VyStringC label = NameOf(name);
     if (callee->isString()) {
-        KivResolvedPath path;
-        KivPaths::ResolvePath(c.pCurrentContext, nullptr, NameOf(callee), path);
-        target = path.target;
-        callee = in.LookupVariable(target, c.pCurWith, path.member, kSearchScope);
+        const KivNameText text(callee);
+        if (KivPaths::IsPlainName(text)) {
+            // A plain name needs no path: the current clip holds it.
+            target = c.pCurrentContext;
+            callee = in.LookupVariableAt(c.pInstruction, target, c.pCurWith, callee, text, kSearchScope);
+        } else {
+            KivResolvedPath path;
+            KivPaths::ResolvePath(c.pCurrentContext, nullptr, text, path);
+            target = path.target;
+            callee = in.LookupVariable(target, c.pCurWith, path.member, kSearchScope);
+        }
     }
     KivAddRef(callee);
     in.stackPop(2);

@@ -48,14 +48,17 @@ VyStringC ConstantText(In& in, Cx& c) {
 void OpGetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr || name->isUndefined()) return;
-    in.stackPopAndPushFound(1, in.LookupVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), kSearchScope));
+    const KivNameText text(name);
+    in.stackPopAndPushFound(1, in.LookupVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name, text,
+                                                   kSearchScope));
 }
 
 void DoSetVariable(In& in, Cx& c) {
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
-    in.AssignVariable(c.pCurrentContext, c.pCurWith, KivNameText(name), value, kSearchScope);
+    const KivNameText text(name);
+    in.AssignVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name, text, value, kSearchScope, true);
     in.stackPop(2);
     FlushWhenEmpty(in);
 }
@@ -94,7 +97,7 @@ void OpSetVariableString(In& in, Cx& c) {
 
 bool IsIndex(const KivValue* name) { return name->isInteger() || name->isFloat(); }
 
-void DoGetMember(In& in, Cx&) {
+void DoGetMember(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     KivValue* object = in.stackAt(1);
     if (name == nullptr || object == nullptr) return;
@@ -110,7 +113,8 @@ void DoGetMember(In& in, Cx&) {
                                                                     : nullptr;
         if (found != nullptr) result = found;
     } else {
-        result = in.LookupVariable(object, nullptr, KivNameText(name), KivVar::kMember);
+        const KivNameText text(name);
+        result = in.LookupVariableAt(c.pInstruction, object, nullptr, name, text, KivVar::kMember);
     }
     in.stackPopAndPushFound(2, result);
 }
@@ -137,7 +141,8 @@ void DoSetMember(In& in, Cx& c) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
         if (arrays.set != nullptr && name->toInteger() >= 0) arrays.set(object, name->toInteger(), value);
     } else if (object->ContainsNativeHashVirtual() || object->isCIH(false)) {
-        in.AssignVariable(object, c.pCurWith, nameText, value, KivVar::kSearch | KivVar::kMember);
+        in.AssignVariableAt(c.pInstruction, object, c.pCurWith, name, nameText, value, KivVar::kSearch | KivVar::kMember,
+                            true);
         if ((object->isObject() || object->isCIH(false)) && strcasecmp(nameText.c_str(), "__proto__") == 0) {
             object->SetExtendsFlagVirtual(true);
         }

@@ -32,16 +32,14 @@ void KivValueStack::Destroy() {
     mBorrowedCount = 0;
 }
 
-bool KivValueStack::HasRoom() const {
-    if (mCount < mCapacity) return true;
+bool KivValueStack::ReportFull() const {
     ::KivReportAssert(mFullText, __FILE__, __LINE__);
     return false;
 }
 
-void KivValueStack::Append(KivValue* value, bool borrowed) {
-    mBorrowed[mCount] = borrowed ? 1 : 0;
-    mValues[mCount++] = value;
-    if (borrowed) ++mBorrowedCount;
+KivValue* KivValueStack::ReportOutside() {
+    KIV_ASSERT_AS(false, "m_nElements - nPos > 0");
+    return nullptr;
 }
 
 bool KivValueStack::Push(KivValue* value) {
@@ -57,12 +55,6 @@ bool KivValueStack::PushNoInc(KivValue* value) {
         return false;
     }
     Append(value, false);
-    return true;
-}
-
-bool KivValueStack::PushBorrowed(KivValue* value) {
-    if (!HasRoom()) return false;
-    Append(value, true);
     return true;
 }
 
@@ -118,14 +110,6 @@ KivValue* KivValueStack::PopNoDec() {
         KivAddRef(value);
     }
     return value;
-}
-
-KivValue* KivValueStack::At(int32_t depth) const {
-    if (depth < 0 || depth >= mCount) {
-        KIV_ASSERT_AS(false, "m_nElements - nPos > 0");
-        return nullptr;
-    }
-    return mValues[mCount - 1 - depth];
 }
 
 bool KivValueStack::SwapTop() {

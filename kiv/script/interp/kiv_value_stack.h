@@ -35,9 +35,22 @@ class KivValueStack {
     bool PushNoInc(KivValue* value);
     // Pushes without a reference: the caller's owner keeps `value` alive
     // until it calls CountBorrowed on every stack that may hold it.
-    bool PushBorrowed(KivValue* value);
+    bool PushBorrowed(KivValue* value) {
+        if (!HasRoom()) return false;
+        Append(value, true);
+        return true;
+    }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
+    // Hands the top element's reference to the caller, who keeps the value
+    // alive until the element is popped (which then releases nothing).
+    // False when the top holds no reference of its own.
+    bool TakeTopReference() {
+        if (mCount <= 0 || mBorrowed[mCount - 1] != 0) return false;
+        mBorrowed[mCount - 1] = 1;
+        ++mBorrowedCount;
+        return true;
+    }
     void Pop();
     void Pop(int32_t n);
     // Pops `n` the way KivReleaseTemporary drops them: numbers only the
@@ -49,7 +62,10 @@ class KivValueStack {
     KivValue* PopNoDec();
     // The value `depth` places below the top (0 = top); null (reported)
     // outside the stack.
-    KivValue* At(int32_t depth) const;
+    KivValue* At(int32_t depth) const {
+        if (depth < 0 || depth >= mCount) return ReportOutside();
+        return mValues[mCount - 1 - depth];
+    }
     KivValue* Top() const { return mCount > 0 ? mValues[mCount - 1] : nullptr; }
     // Exchanges the two top elements; false (nothing changed) with fewer.
     bool SwapTop();
@@ -58,8 +74,16 @@ class KivValueStack {
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
-    bool HasRoom() const;  // reports when full
-    void Append(KivValue* value, bool borrowed);
+    bool HasRoom() const {  // reports when full
+        return mCount < mCapacity || ReportFull();
+    }
+    bool ReportFull() const;
+    static KivValue* ReportOutside();
+    void Append(KivValue* value, bool borrowed) {
+        mBorrowed[mCount] = borrowed ? 1 : 0;
+        mValues[mCount++] = value;
+        if (borrowed) ++mBorrowedCount;
+    }
     void PopReleasing(int32_t n, void (*release)(KivValue*));
 
     KivValue** mValues = nullptr;

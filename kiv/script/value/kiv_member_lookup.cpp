@@ -213,6 +213,11 @@ KivValue* KivValue::LookupMember(KivValue* object, const VyStringC& name, KivVal
     return nullptr;
 }
 
+bool KivValue::IsSpecialMemberName(const VyStringC& name) {
+    int32_t level = 0;
+    return FindSpecial(name, &level) != Special::kNone;
+}
+
 bool KivValue::IsClassValue() const {
     switch (getVtblIndex()) {
         case KivVFT_StringValue:

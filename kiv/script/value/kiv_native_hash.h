@@ -46,6 +46,13 @@ class KivNativeHash {
     static bool CheckFixedNames();
 
     KivValue* Lookup(const VyStringC& name) const;
+    // The live slot that holds `name` (null when none). A slot stays where
+    // it is until the slot array is replaced (growth, Clear), so callers
+    // may keep it while SlotArray() and GetTotalSize() are unchanged.
+    KivHashItem* FindSlot(const VyStringC& name) const { return Find(name); }
+    const KivHashItem* SlotArray() const { return mpData; }
+    // Replaces the value of a live slot (as Set of its name would).
+    static void ReplaceSlotValue(KivHashItem& item, KivValue* value) { ReplaceValue(item, value); }
     // A null value removes the member; an empty name does nothing.
     void Set(const VyStringC& name, KivValue* value);
     void Remove(const VyStringC& name);

@@ -171,6 +171,9 @@ class KivValue {
     // Member lookup through the special names, the value's hash and its
     // __proto__ chain, the global extension objects and _global.
     static KivValue* LookupMember(KivValue* object, const VyStringC& name, KivValue* scope = nullptr);
+    // True for the names LookupMember answers before any member table
+    // (this, _root, _level0, super, ...).
+    static bool IsSpecialMemberName(const VyStringC& name);
     bool IsClassValue() const;
     bool InheritsFromMovieClip();
 

@@ -64,8 +64,10 @@ class StageTest : public RuntimeTest {
         f.pfnPopRenderFlags = [](const char*) {};
         KivStage::Install();
         StartAllocator();
-        KivInitialize(nullptr, true);
+        KivInitialize(InitParams(), true);
     }
+    // The runtime's start-up parameters (null: the defaults).
+    virtual const KivInitParmsT* InitParams() const { return nullptr; }
     void TearDown() override {
         pending->clear();
         if (KivRuntime::IsUpdateInitialized()) KivShutdown();

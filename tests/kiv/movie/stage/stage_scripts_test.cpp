@@ -42,6 +42,29 @@ class StageScriptsTest : public StageTest {
         movie.SetMainFrames({{movie.ActionControl(0)}, {}});
         Load("script", "_level0", movie);
     }
+    // Level 1 holds a library defining f and unused; level 0's script keeps
+    // f; then level 1 is emptied, so the library stays as a zombie.
+    void KeepALibraryFunctionAndEmptyItsLevel() {
+        KivMovieBuilder library(Actions(R"(
+            definefunction "f"
+            endfunction
+            definefunction "unused"
+            endfunction
+        )"));
+        library.SetFrameDuration(kFrameMs);
+        library.SetMainFrames({{library.ActionControl(0)}});
+        Load("lib", "_level1", library);
+        LoadScript(R"(
+            push "keep", "_level1"
+            getvariable
+            push "f"
+            getmember
+            setvariable
+        )");
+        prints.clear();
+        KivLoadAnimation("", "_level1");  // empties the level
+        KivUpdate(kFrameMs, ~0u, 8);
+    }
 };
 
 TEST_F(StageScriptsTest, FrameActionsTimersAndUncaughtExceptionsRunInsideNamedExecutions) {
@@ -197,22 +220,7 @@ TEST_F(StageScriptsTest, GetUrl2TakesItsOperandsFromTheStackOnly) {
 namespace {
 
 TEST_F(StageScriptsTest, AZombieMovieIsListedAndReportedWhenItGoes) {
-    KivMovieBuilder library(Actions(R"(
-        definefunction "f"
-        endfunction
-    )"));
-    library.SetFrameDuration(kFrameMs);
-    library.SetMainFrames({{library.ActionControl(0)}});
-    Load("lib", "_level1", library);
-    LoadScript(R"(
-        push "keep", "_level1"
-        getvariable
-        push "f"
-        getmember
-        setvariable
-    )");
-    KivLoadAnimation("", "_level1");  // empties the level
-    KivUpdate(kFrameMs, ~0u, 8);
+    KeepALibraryFunctionAndEmptyItsLevel();
     ASSERT_NE(KivRuntime::ZombieVector(), nullptr);
     ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
     prints.clear();
@@ -224,6 +232,36 @@ TEST_F(StageScriptsTest, AZombieMovieIsListedAndReportedWhenItGoes) {
     EXPECT_TRUE(Printed("file = lib.swf  size = "));
     EXPECT_TRUE(Printed("NO LONGER HAS EXTERNAL FUNCTION REFERENCES, REMOVING SPRITE FROM MEMORY NOW\n"));
     EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+}
+
+// With the runtime's switch on, a movie kept for the functions others hold
+// lists them, and who holds them, when it is kept.
+class StageExternalReferencesTest : public StageScriptsTest {
+  protected:
+    const KivInitParmsT* InitParams() const override {
+        static KivInitParmsT params;
+        params.bDumpExternalReferences = 1;
+        return &params;
+    }
+};
+
+TEST_F(StageExternalReferencesTest, AKeptMovieDumpsTheFunctionsOthersHold) {
+    KeepALibraryFunctionAndEmptyItsLevel();
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+    EXPECT_TRUE(Printed("<EXTERNAL_REF_DUMP NAME=\"lib.swf\" ID=\""));
+    EXPECT_TRUE(Printed("\t<REFLEVEL0 ID=\""));
+    EXPECT_TRUE(Printed("TYPE=\"ScriptFunction1\"")) << "the held function";
+    EXPECT_TRUE(Printed("DESCRIPTION=\"f\""));
+    EXPECT_FALSE(Printed("DESCRIPTION=\"unused\""));
+    EXPECT_TRUE(Printed("</EXTERNAL_REF_DUMP>\n"));
+    KivReleaseZombies(true);
+}
+
+TEST_F(StageScriptsTest, WithoutTheSwitchNoDumpIsWritten) {
+    KeepALibraryFunctionAndEmptyItsLevel();
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+    EXPECT_FALSE(Printed("EXTERNAL_REF_DUMP"));
+    KivReleaseZombies(true);
 }
 
 }  // namespace

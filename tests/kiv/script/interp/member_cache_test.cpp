@@ -1,0 +1,170 @@
+// Name instructions remember where they found a member. The same
+// instructions run again after the object, its table or the name's place in
+// it changed, and must see exactly what a fresh look-up sees.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kiv/script/value/kiv_native_hash.h"
+#include "tests/kiv/script/interp/script_fixture.h"
+
+namespace {
+
+class MemberCacheTest : public ScriptTest {
+  protected:
+    void RunStream(size_t index) {
+        gKivActionInterpreter.Execute(streams[index], streams[index].start, context, -1, nullptr);
+    }
+    void SetContext(const char* name, KivValue* value) { context->Set(VyStringC(name), value); }
+    KivObject* NewObject() {
+        auto* object = new KivObject(KivVFT_Object, 8);
+        return object;
+    }
+};
+
+// Stream 0 reads x into r; stream 1 stores v into x. Both run again and
+// again while the table changes under them.
+TEST_F(MemberCacheTest, VariablesAreSeenAfterReplaceRemoveGrowthAndClear) {
+    ASSERT_TRUE(Load(R"(
+        push "r", "x"
+        getvariable
+        setvariable
+        stream
+        push "x", "v"
+        getvariable
+        setvariable
+    )"));
+    auto store = [&](KivValue* value) {
+        SetContext("v", value);
+        RunStream(1);
+    };
+    auto read = [&] {
+        RunStream(0);
+        return Describe(Variable("r"));
+    };
+    store(KivInteger::Create(1));
+    EXPECT_EQ(read(), "i:1");
+    EXPECT_EQ(read(), "i:1");
+    store(KivInteger::Create(2));  // the remembered slot is written
+    EXPECT_EQ(read(), "i:2");
+    EXPECT_EQ(Describe(Variable("x")), "i:2");
+
+    // Removed: the slot is a tombstone now; the prototype's x shows through.
+    SetContext("x", nullptr);
+    KivObject* proto = NewObject();
+    proto->Set(VyStringC("x"), KivInteger::Create(7));
+    context->GetHash().Set__Proto__(proto);
+    EXPECT_EQ(read(), "i:7");
+    store(KivInteger::Create(3));  // an own x again, in whatever slot it lands
+    EXPECT_EQ(read(), "i:3");
+    EXPECT_EQ(Describe(proto->Lookup(VyStringC("x"))), "i:7");
+
+    // Growth moves every slot to a new array.
+    const int32_t sizeBefore = context->GetHash().GetTotalSize();
+    for (int i = 0; i < 64; ++i) SetContext(("m" + std::to_string(i)).c_str(), KivInteger::Create(i));
+    ASSERT_GT(context->GetHash().GetTotalSize(), sizeBefore);
+    EXPECT_EQ(read(), "i:3");
+    store(KivInteger::Create(4));
+    EXPECT_EQ(read(), "i:4");
+    EXPECT_EQ(Describe(Variable("x")), "i:4");
+
+    // Cleared and refilled: the array may even come back at the same place.
+    context->GetHash().Set__Proto__(nullptr);
+    context->GetHash().Clear();
+    EXPECT_EQ(read(), "undefined");
+    store(KivInteger::Create(5));
+    EXPECT_EQ(read(), "i:5");
+}
+
+// One getmember/setmember instruction meets different objects in turn.
+TEST_F(MemberCacheTest, OneMemberInstructionServesEveryObjectItMeets) {
+    ASSERT_TRUE(Load(R"(
+        push "r", "o"
+        getvariable
+        push "x"
+        getmember
+        setvariable
+        stream
+        push "o"
+        getvariable
+        push "x", "v"
+        getvariable
+        setmember
+    )"));
+    KivObject* a = NewObject();
+    KivObject* b = NewObject();
+    SetContext("a", a);
+    SetContext("b", b);
+    auto storeInto = [&](KivObject* object, int value) {
+        SetContext("o", object);
+        SetContext("v", KivInteger::Create(value));
+        RunStream(1);
+    };
+    auto readFrom = [&](KivObject* object) {
+        SetContext("o", object);
+        RunStream(0);
+        return Describe(Variable("r"));
+    };
+    storeInto(a, 1);
+    storeInto(b, 2);
+    storeInto(a, 3);
+    EXPECT_EQ(readFrom(a), "i:3");
+    EXPECT_EQ(readFrom(b), "i:2");
+    EXPECT_EQ(readFrom(a), "i:3");
+    EXPECT_EQ(Describe(b->Lookup(VyStringC("x"))), "i:2");
+}
+
+// A store through a remembered slot keeps the table's event-handler flags.
+TEST_F(MemberCacheTest, StoresThroughTheRememberedSlotKeepEventFlags) {
+    ASSERT_TRUE(Load(R"(
+        push "o"
+        getvariable
+        push "onLoad", "v"
+        getvariable
+        setmember
+    )"));
+    KivObject* object = NewObject();
+    SetContext("o", object);
+    const uint32_t onLoad = KivNativeHash::EventHandlerBit(VyStringC("onLoad"));
+    ASSERT_NE(onLoad, 0u);
+    SetContext("v", KivInteger::Create(1));
+    RunStream(0);
+    SetContext("v", KivInteger::Create(2));
+    RunStream(0);
+    EXPECT_NE(object->GetHash().HasEventHandler(onLoad), 0u);
+    SetContext("v", KivValueStatics::Undefined());
+    RunStream(0);
+    EXPECT_EQ(object->GetHash().HasEventHandler(onLoad), 0u);
+    SetContext("v", KivInteger::Create(3));
+    RunStream(0);
+    EXPECT_NE(object->GetHash().HasEventHandler(onLoad), 0u);
+}
+
+
+// Names match without regard to case; a remembered slot never changes the
+// spelling of the member's name that enumeration shows.
+TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
+    ASSERT_TRUE(Load(R"(
+        push "r", "name"
+        getvariable
+        setvariable
+        stream
+        push "name", 2
+        setvariable
+    )"));
+    context->GetHash().Clear();
+    SetContext("Name", KivInteger::Create(1));
+    for (int i = 0; i < 2; ++i) RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:1");
+    for (int i = 0; i < 2; ++i) RunStream(1);
+    RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:2");
+    std::string names;
+    for (KivHashItem* item = context->GetHash().GetFirst(); item != nullptr; item = context->GetHash().GetNext(item)) {
+        names += std::string(item->mKey.c_str()) + ";";
+    }
+    EXPECT_EQ(names.find("name;"), std::string::npos) << names;
+    EXPECT_NE(names.find("Name;"), std::string::npos) << names;
+}
+
+}  // namespace
