@@ -10,6 +10,7 @@
 #include "engine/font/font.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/layout.h"
+#include "engine/stdc/wstring_print.h"
 
 namespace qv::graphics::font {
 
@@ -271,6 +272,28 @@ int32_t TextDrawList::AppendV(Font* font, float size, uint32_t color, const char
 }
 
 int32_t TextDrawList::AppendF(Font* font, float size, uint32_t color, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int32_t appended = AppendV(font, size, color, format, args);
+    va_end(args);
+    return appended;
+}
+
+int32_t TextDrawList::AppendV(Font* font, float size, uint32_t color, const char16_t* format, va_list args) {
+    if (format == nullptr || mBufferLength <= 0) return 0;
+    auto* buffer = static_cast<char16_t*>(AllocateFontMem((static_cast<size_t>(mBufferLength) + 1) * sizeof(char16_t),
+                                                          alignof(char16_t), "qv::graphics::font::TextDrawList::AppendV"));
+    QV_ASSERT_MSG(buffer != 0, "Memory allocation failure.");
+    if (buffer == nullptr) return 0;
+    buffer[0] = 0;
+    buffer[mBufferLength] = 0;
+    core::stdc::Wvsnprintf(buffer, static_cast<uint32_t>(mBufferLength), format, args);
+    const int32_t appended = Append(font, size, color, buffer);
+    FreeFontMem(buffer);
+    return appended;
+}
+
+int32_t TextDrawList::AppendF(Font* font, float size, uint32_t color, const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
     const int32_t appended = AppendV(font, size, color, format, args);
