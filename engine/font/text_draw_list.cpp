@@ -10,6 +10,7 @@
 #include "engine/font/font.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/layout.h"
+#include "engine/stdc/wstring_print.h"
 
 namespace qv::graphics::font {
 
@@ -258,19 +259,45 @@ int32_t TextDrawList::Append(Font* font, float size, uint32_t color, const char*
     return appended;
 }
 
-int32_t TextDrawList::AppendV(Font* font, float size, uint32_t color, const char* format, va_list args) {
-    if (format == nullptr || mBufferLength <= 0) return 0;
-    auto* buffer = static_cast<char*>(AllocateFontMem(static_cast<size_t>(mBufferLength) + 1, 1,
-                                                      "qv::graphics::font::TextDrawList::AppendV"));
+// Formats into a temporary buffer of the list's length plus a terminator
+// and appends the text.
+template <typename Char, typename Print>
+int32_t TextDrawList::AppendPrinted(Font* font, float size, uint32_t color, Print print) {
+    if (mBufferLength <= 0) return 0;
+    auto* buffer = static_cast<Char*>(AllocateFontMem((static_cast<size_t>(mBufferLength) + 1) * sizeof(Char),
+                                                      alignof(Char), "qv::graphics::font::TextDrawList::AppendV"));
     QV_ASSERT_MSG(buffer != 0, "Memory allocation failure.");
     if (buffer == nullptr) return 0;
-    std::vsnprintf(buffer, static_cast<size_t>(mBufferLength), format, args);
+    buffer[0] = 0;
+    buffer[mBufferLength] = 0;
+    print(buffer, static_cast<uint32_t>(mBufferLength));
     const int32_t appended = Append(font, size, color, buffer);
     FreeFontMem(buffer);
     return appended;
 }
 
+int32_t TextDrawList::AppendV(Font* font, float size, uint32_t color, const char* format, va_list args) {
+    if (format == nullptr) return 0;
+    return AppendPrinted<char>(font, size, color,
+                               [&](char* buffer, uint32_t length) { std::vsnprintf(buffer, length, format, args); });
+}
+
 int32_t TextDrawList::AppendF(Font* font, float size, uint32_t color, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int32_t appended = AppendV(font, size, color, format, args);
+    va_end(args);
+    return appended;
+}
+
+int32_t TextDrawList::AppendV(Font* font, float size, uint32_t color, const char16_t* format, va_list args) {
+    if (format == nullptr) return 0;
+    return AppendPrinted<char16_t>(font, size, color, [&](char16_t* buffer, uint32_t length) {
+        core::stdc::Wvsnprintf(buffer, length, format, args);
+    });
+}
+
+int32_t TextDrawList::AppendF(Font* font, float size, uint32_t color, const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
     const int32_t appended = AppendV(font, size, color, format, args);

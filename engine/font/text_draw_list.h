@@ -94,6 +94,15 @@ class alignas(16) TextDrawList {
     int32_t AppendV(Font* font, float size, uint32_t color, const char* format, va_list args);
     int32_t AppendF(Font* font, float size, uint32_t color, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
+    // A 16-bit format string ('s' takes 16-bit text, 'S' 8-bit text).
+    int32_t AppendV(Font* font, float size, uint32_t color, const char16_t* format, va_list args);
+    int32_t AppendF(Font* font, float size, uint32_t color, const char16_t* format, ...);
+
+  private:
+    template <typename Char, typename Print>
+    int32_t AppendPrinted(Font* font, float size, uint32_t color, Print print);
+
+  public:
     void GetBoundingBox(float box[4]) const;
 
     // Measuring and placing steps of the right and centred passes.

@@ -63,6 +63,14 @@ bool ForEachCsReference(CompiledState& cs, const SoftOffsets& soft, Reference re
     return at < cs.GetSize() && LoadU32(cs.Bytes() + at) == qvg_D3D9CS_DATATERMINATOR;
 }
 
+// The arena type of the object a referenced shader-data item names, or 0
+// for data kept in a raw block.
+uint32_t ShaderObjectTypeOfData(uint32_t dataType) {
+    if (dataType == Shader::kVertexShaderDataId) return QVGOBJECTTYPE_VERTEXSHADER;
+    if (dataType == Shader::kPixelShaderDataId) return QVGOBJECTTYPE_PIXELSHADER;
+    return 0;
+}
+
 }  // namespace
 
 UnfixContextImpl* CompiledState::Unfix(void* object, UnfixContextImpl* context) {
@@ -144,7 +152,9 @@ bool CompiledState::Fixup(void* object, ArenaIterator* iterator) {
         *self, soft,
         [&](uint32_t at, uint32_t typeId) {
             uint32_t field = LoadU32(bytes + at);
-            fixed = core::arena::ArenaFixupTypedId(iterator, field, typeId, false, "object") && fixed;
+            // A stage may name no raster yet: one set per draw (dynamic).
+            const bool mayBeNull = typeId == QVGOBJECTTYPE_RASTER;
+            fixed = core::arena::ArenaFixupTypedId(iterator, field, typeId, mayBeNull, "object") && fixed;
             StoreU32(bytes + at, field);
         },
         [&](uint32_t at, const ShaderDataHeader& header) {
@@ -156,7 +166,10 @@ bool CompiledState::Fixup(void* object, ArenaIterator* iterator) {
                 return;
             }
             uint32_t field = LoadU32(bytes + at + 8);
-            if (field != core::arena::kNullObjectId) {
+            if (const uint32_t shaderType = ShaderObjectTypeOfData(type); shaderType != 0) {
+                // The state's shader objects: typed objects of an arena, never raw blocks.
+                fixed = core::arena::ArenaFixupTypedId(iterator, field, shaderType, false, "shader object") && fixed;
+            } else if (field != core::arena::kNullObjectId) {
                 fixed = core::arena::ArenaDataBlockForFixup(iterator, field, Shader::D3D9GetDataSize(type), "shader") !=
                             nullptr && fixed;
             } else if (const void* external = Shader::GetDataPointer(type)) {

@@ -1,12 +1,15 @@
 // Filling, correcting, saving and loading the capability record.
 #include "engine/graphics/dev_caps_manager.h"
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/process/os_version.h"
 
 namespace qv::graphics {
 
@@ -212,8 +215,19 @@ bool DevCapsManager::D3D9UpdateFromDevice() {
 }
 
 void DevCapsManager::GetNonD3DDeviceInfo() {
-    // The platform layer reports no operating-system version; the fields
-    // stay as a device refresh leaves them (zero).
+    platform::OsVersion version;
+    const bool result = platform::GetOsVersion(&version);
+    QV_ASSERT_MSG(result, "Failed to retrieve OS version information failed with error code %d.", errno);
+    s_info.dwMajorVersion = version.major;
+    s_info.dwMinorVersion = version.minor;
+    s_info.dwBuildNumber = version.build;
+    // The family the system tells apart here is the NT one this platform
+    // stands in for; service packs do not exist.
+    s_info.dwPlatformId = result ? kOsPlatformNt : 0;
+    s_info.wServicePackMajor = 0;
+    s_info.wServicePackMinor = 0;
+    static_assert(sizeof s_info.szCSDVersion == sizeof version.text);
+    std::memcpy(s_info.szCSDVersion, version.text, sizeof s_info.szCSDVersion);
 }
 
 bool DevCapsManager::LoadDevCaps(const char* path) {

@@ -21,8 +21,9 @@ class DevCapsManager {
     // Refills the record from the current device; without one (or when a
     // query fails) the record is zeroed and the result is false.
     static bool D3D9UpdateFromDevice();
-    // The operating-system fields.
+    // The operating-system fields, from the running system.
     static void GetNonD3DDeviceInfo();
+    static constexpr uint32_t kOsPlatformNt = 2;  // the version record's NT family
 
     // The caps file: exactly one record. A missing file is false without a
     // message; a short file is reported and leaves the live record alone.

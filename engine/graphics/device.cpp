@@ -21,6 +21,7 @@
 #include "platform/clock/counter.h"
 #include "platform/d3d9/d3d9_factory.h"
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3dx/d3dx_version.h"
 #include "platform/window/window.h"
 
 namespace qv::graphics {
@@ -108,6 +109,13 @@ int Device::Initialize() {
     S::m_windowHandle = window;
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (d3d == nullptr) return 0;
+    const bool consistentD3DXVersion = d3dx::D3DXCheckVersion(D3D_SDK_VERSION, d3dx::D3DX_SDK_VERSION);
+    QV_ASSERT_MSG(0 != consistentD3DXVersion,
+                  "Inconsistent D3DX versions used for Tessaform SDK libraries and applications.");
+    if (!consistentD3DXVersion) {
+        d3d->Release();
+        return 0;
+    }
     s_numAdapters = d3d->GetAdapterCount();
     uint32_t adapter = 0;
     D3DDEVTYPE type = D3DDEVTYPE_HAL;

@@ -34,6 +34,9 @@ class VertexBuffer {
     static constexpr uint32_t kUsageNeedsStreamOffset = 1u << 22;
     static constexpr uint32_t kUsageUnshared = 1u << 23;
 
+    // Writes the elements of a locked range (vertex_iterator.h).
+    class BatchIterator;
+
     static ResourceDescriptor GetResourceDescriptor(const VertexDescriptor* vdesc, uint32_t numVertices, uint32_t type);
     static ResourceDescriptor D3D9GetResourceDescriptor(uint32_t size, uint32_t type);
     static VertexBuffer* Initialize(const Resource& resource, const VertexDescriptor* vdesc, uint32_t numVertices,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/imageoperate/image.h"
 
@@ -134,6 +135,20 @@ class QuadIterator : public TypedIterator<T, 2> {
 };
 
 }  // namespace TexelBlock
+
+// Calls row(destination, source, width, userData) once for each row of the
+// rectangle from its top to its bottom (exclusive), advancing both pointers
+// by their strides; returns the bottom.
+template <typename Rect, typename Destination, typename Source, typename RowFunction, typename UserData>
+int32_t ForEachRectangleRow(const Rect& rectangle, Destination* destination, uint32_t destinationStride,
+                            Source* source, uint32_t sourceStride, RowFunction row, UserData userData) {
+    const uint32_t width = static_cast<uint32_t>(rectangle.Width());
+    auto* to = reinterpret_cast<std::conditional_t<std::is_const_v<Destination>, const uint8_t, uint8_t>*>(destination);
+    auto* from = reinterpret_cast<std::conditional_t<std::is_const_v<Source>, const uint8_t, uint8_t>*>(source);
+    for (int32_t y = rectangle.Top(); y < rectangle.Bottom(); ++y, to += destinationStride, from += sourceStride)
+        row(to, from, width, userData);
+    return rectangle.Bottom();
+}
 
 // Numeric helpers the iterators' users share.
 int32_t QuantizeTo7(float x);

@@ -1,7 +1,7 @@
 // Fuzzes the loading of graphics objects from arena images on a started
 // device (the recording back end). A saved scene (vertex descriptor, vertex
-// and index buffers, mesh, two rasters, compiled state, mesh/compiled-state
-// link) is built once; each input is laid over the stored objects from the
+// and index buffers, mesh, two rasters, a font raster texture, compiled
+// state, mesh/compiled-state link) is built once; each input is laid over the stored objects from the
 // first one on, so the arena's own checks pass and the graphics fix-ups see
 // the damage. A refused image must be untouched; a loaded one must save
 // again, and releasing it must leave no device object behind.
@@ -21,6 +21,8 @@
 #include "engine/arena/format/le_field.h"
 #include "engine/core/debug/assert.h"
 #include "engine/core/resource/resource_allocator.h"
+#include "engine/font/render/font_state_arena.h"
+#include "engine/font/render/raster_texture.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
@@ -38,6 +40,7 @@ namespace {
 
 using namespace qv::core::arena;
 using namespace qv::graphics;
+namespace font = qv::graphics::font;
 
 bool QuietAssert(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 
@@ -78,7 +81,7 @@ void* Place(Arena* arena, uint32_t type, const qv::ResourceDescriptor& descripto
 void BuildAndSave(Scene& scene) {
     const uint32_t types[] = {QVOBJECTTYPE_RAW,  QVGOBJECTTYPE_VDES,   QVGOBJECTTYPE_VBUF,          QVGOBJECTTYPE_IBUF,
                               QVGOBJECTTYPE_MESH, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_COMPILEDSTATE,
-                              QVGOBJECTTYPE_MESHCOMPILEDSTATELINK};
+                              QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, font::RasterTexture::QVGOBJECTTYPE_RASTERTEXTURE};
     alignas(4) static uint8_t sections[512];
     WriteArenaSectionsBlock(sections, 0x4301, types, sizeof types / sizeof types[0], nullptr, 0);
     const qv::ResourceDescriptor pool(16384, 16);
@@ -115,6 +118,10 @@ void BuildAndSave(Scene& scene) {
                                                                           d3d9::D3DFMT_DXT1);
                                             }));
     if (texture == nullptr || cube == nullptr) abort();
+    const qv::ResourceDescriptor pageDescriptor = font::RasterTexture::GetResourceDescriptor();
+    const qv::Resource pageMemory = arena->Allocate(pageDescriptor);
+    if (font::RasterTexture::Create(pageMemory.GetMainMemory(), texture) == nullptr) abort();
+    arena->AddObject(pageMemory, font::RasterTexture::QVGOBJECTTYPE_RASTERTEXTURE, pageDescriptor);
     const uint32_t end = qvg_D3D9CS_DATATERMINATOR;
     const uint32_t stream[] = {18 * 4, 4, 0, 0, (1u << 0) | (1u << 1), 0, 0, 0,
                                end, 0, ObjectRef::HandleOf(texture), 0, 0, 1, ObjectRef::HandleOf(cube), 0, 0, end};
@@ -154,6 +161,7 @@ Scene& GetScene() {
         qvArenaOpen(registry, sizeof registry, GetDefaultArenaIdMap());
         qv::graphics::RegisterFixupCallbacks();
         qv::graphics::RegisterUnfixCallbacks();
+        font::RegisterFontArenaCallbacks();
         made.backend = std::make_unique<d3d9::RecordingBackend>(d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full));
         made.backend->InstallAsFactory();
         Device::D3D9SetOutputD3DDeviceCapsInfo(false);

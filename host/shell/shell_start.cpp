@@ -18,6 +18,7 @@
 #include "engine/filesys/queries.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/render/font_renderer.h"
+#include "engine/font/render/font_state_arena.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/direct_dispatch.h"
@@ -76,6 +77,9 @@ void ReportFailure(const char* text) {
 
 int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   qv::graphics::RegisterFixupCallbacks();
+  // The font states are assembled in an arena that is saved and loaded.
+  qv::graphics::RegisterUnfixCallbacks();
+  qv::graphics::font::RegisterFontArenaCallbacks();
   qv::graphics::imageoperate::ImageArenaRecord::RegisterFixupCallbacks();
   if (!qv::graphics::ShaderLibrary::Initialize()) {
     sk::SKErrorMessage("Shader library failed to initialize");

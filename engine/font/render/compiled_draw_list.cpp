@@ -4,17 +4,20 @@
 #include <cstring>
 #include <new>
 
+#include "engine/arena/core/arena.h"
+#include "engine/arena/core/arena_group.h"
+#include "engine/arena/core/arena_manager.h"
 #include "engine/core/debug/assert.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/render/font_renderer.h"
-#include "engine/font/render/font_shaders.h"
+#include "engine/font/render/font_state_arena.h"
 #include "engine/font/render/glyph_blit.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/font/text_draw_list.h"
-#include "engine/graphics/build_state.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/embedded_state.h"
+#include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/vertex_descriptor.h"
 
@@ -51,6 +54,8 @@ struct VertexIterator {
 };
 
 VertexDescriptor* sFontVertexDescriptor = nullptr;
+// The images the font arenas were loaded from, by mapping.
+FontArenaImage sImages[CompiledStateMgr::QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS];
 
 }  // namespace
 
@@ -247,6 +252,8 @@ void CompiledDrawList::Dispatch(const math::Matrix44Affine& transform, uint32_t 
 void CompiledStateMgr::Initialize() {
     if (sInitialized) return;
     sStates[0] = sStates[1] = nullptr;
+    sArenas[0] = sArenas[1] = nullptr;
+    m_numArenasUsed = 0;
     sInitialized = true;
 }
 
@@ -258,82 +265,67 @@ uint32_t CompiledStateMgr::GetMapping(uint32_t rasterFormat) { return rasterForm
 
 CompiledState* CompiledStateMgr::GetCompiledState(uint32_t rasterFormat) {
     const uint32_t mapping = GetMapping(rasterFormat);
-    if (sStates[mapping] == nullptr) sStates[mapping] = Build(mapping);
+    if (sStates[mapping] == nullptr) sStates[mapping] = Load(mapping);
     return sStates[mapping];
 }
 
-CompiledState* CompiledStateMgr::Build(uint32_t mapping) {
-    IResourceAllocator* allocator = GetAllocator();
-    if (allocator == nullptr) return nullptr;
+VertexDescriptor* CompiledStateMgr::GetVertexFormat() {
     if (sFontVertexDescriptor == nullptr) sFontVertexDescriptor = qvg_D3D9ImCreateVertexDescriptor(3, false);
     QV_ASSERT_MSG(sFontVertexDescriptor != 0, "Memory allocation failure.");
-    if (sFontVertexDescriptor == nullptr) return nullptr;
-    const char tag[] = "qv::graphics::font::CompiledStateMgr::Build";
-    // The font shaders run under the default shader, which binds the state's
-    // vertex and pixel shader objects (shader data 1 and 2) and uploads their
-    // constants; a shader set for the mapping replaces them.
-    const FontShaderPair shaders = sShaderIds[mapping] == 0 ? GetFontShaders(mapping) : FontShaderPair{};
-    QV_ASSERT_MSG(sShaderIds[mapping] != 0 || shaders.vertex != nullptr, "The font shaders cannot be compiled.");
-    const uint32_t shaderId = sShaderIds[mapping] != 0 ? sShaderIds[mapping] : Shader::kDefaultShaderId;
-    const uint32_t slots = shaders.vertex != nullptr ? 4 : 2;
-    const ResourceDescriptor bsDescriptor = BuildState::GetResourceDescriptor(shaderId, slots);
-    void* bsMemory = AllocateFontMem(bsDescriptor.GetSize(), bsDescriptor.GetAlignment(), tag);
-    if (bsMemory == nullptr) return nullptr;
-    BuildState* bs = BuildState::Initialize(Resource(bsMemory), shaderId, slots, allocator);
-    using B = BuildState;
-    bs->D3D9SetRenderState(8, 3);    // FILLMODE solid
-    bs->D3D9SetRenderState(22, 1);   // CULLMODE none
-    bs->D3D9SetRenderState(15, 1);   // ALPHATESTENABLE: pixels with alpha 0 are dropped
-    bs->D3D9SetRenderState(24, 0);   // ALPHAREF
-    bs->D3D9SetRenderState(25, 5);   // ALPHAFUNC greater
-    bs->D3D9SetRenderState(27, 1);   // ALPHABLENDENABLE
-    bs->D3D9SetRenderState(19, 5);   // SRCBLEND source alpha
-    bs->D3D9SetRenderState(20, 6);   // DESTBLEND inverse source alpha
-    bs->D3D9SetRenderState(23, 4, B::BEHAVIOUR_DYNAMIC);  // ZFUNC less-or-equal, replaced per draw
-    bs->D3D9SetSamplerState(0, 5, 2);  // MAGFILTER linear
-    bs->D3D9SetSamplerState(0, 6, 2);  // MINFILTER linear
-    bs->D3D9SetSamplerState(0, 7, 0);  // no mipmaps
-    bs->D3D9SetRaster(0, nullptr, B::BEHAVIOUR_DYNAMIC);
-    bs->D3D9SetUVMapping(0, 1, B::BEHAVIOUR_DYNAMIC);
-    // The fixed stages (texture times colour) stand where no shader runs.
-    bs->D3D9SetTextureStageState(0, 1, mapping == 0 ? 3 : 4);  // COLOROP: diffuse, or modulate
-    bs->D3D9SetTextureStageState(0, 2, 2);                     // COLORARG1 texture
-    bs->D3D9SetTextureStageState(0, 3, 0);                     // COLORARG2 diffuse
-    bs->D3D9SetTextureStageState(0, 4, 4);                     // ALPHAOP modulate
-    bs->D3D9SetTextureStageState(0, 5, 2);
-    bs->D3D9SetTextureStageState(0, 6, 0);
-    bs->D3D9SetTextureStageState(1, 1, 1);  // stage 1 off
-    bs->D3D9SetTextureStageState(1, 4, 1);
-    alignas(16) static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    static const float white[4] = {1, 1, 1, 1};
-    bs->D3D9SetShaderData(300, identity, sizeof identity, 16, 4, B::BEHAVIOUR_DYNAMIC);  // "WorldViewProjection"
-    bs->D3D9SetShaderData(301, white, sizeof white, 16, 1, B::BEHAVIOUR_DYNAMIC);        // "Diffuse"
-    if (shaders.vertex != nullptr) {
-        bs->D3D9SetShaderData(Shader::kVertexShaderDataId, shaders.vertex, 4, 4, 0, B::BEHAVIOUR_REFERENCE);
-        bs->D3D9SetShaderData(Shader::kPixelShaderDataId, shaders.pixel, 4, 4, 0, B::BEHAVIOUR_REFERENCE);
-    }
-    bs->D3D9SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
-    bs->D3D9SetVertexDescriptor(sFontVertexDescriptor);
+    return sFontVertexDescriptor;
+}
 
-    const ResourceDescriptor csDescriptor = CompiledState::D3D9GetResourceDescriptor(bs, bs);
-    void* csMemory = AllocateFontMem(csDescriptor.GetSize(), csDescriptor.GetAlignment(), tag);
-    CompiledState* state = csMemory ? CompiledState::D3D9Initialize(Resource(csMemory), bs, bs) : nullptr;
-    if (state == nullptr && csMemory) FreeFontMem(csMemory);
-    bs->Release();
-    FreeFontMem(bsMemory);
+CompiledState* CompiledStateMgr::Load(uint32_t mapping) {
+    VertexDescriptor* vertexFormat = GetVertexFormat();
+    if (vertexFormat == nullptr) return nullptr;
+    FontArenaImage image = MakeFontStateArenaImage(mapping, sShaderIds[mapping], vertexFormat);
+    if (image.bytes == nullptr) return nullptr;
+    CompiledState* state = Dx9InitializeArena(image.bytes, image.size);
+    if (state == nullptr) FreeFontArenaImage(image);
+    sImages[mapping] = image;
     return state;
 }
 
-void CompiledStateMgr::Release() {
-    for (CompiledState*& state : sStates) {
-        if (state == nullptr) continue;
-        state->Release();
-        FreeFontMem(state);
-        state = nullptr;
+CompiledState* CompiledStateMgr::Dx9InitializeArena(void* image, uint64_t size) {
+    using core::arena::Arena;
+    core::arena::ArenaGroup* group = core::arena::GetDefaultArenaGroup();
+    Arena* arena = image != nullptr ? Arena::InitializeFromMemoryDump(image, size, nullptr, group) : nullptr;
+    if (arena == nullptr) {
+        QV_PRINT(nullptr, "The font arena cannot be loaded\n");
+        return nullptr;
     }
+    if (group != nullptr) group->RemoveArena(arena);
+    QV_ASSERT_MSG(m_numArenasUsed < QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS,
+                  "Exceeded the maximum number of arenas available (%d)", int(QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS));
+    if (m_numArenasUsed >= QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS) {
+        arena->Release();
+        return nullptr;
+    }
+    CompiledState* compiledState = nullptr;
+    core::arena::ExportedObject object;
+    for (uint32_t i = 0; compiledState == nullptr && arena->GetExportedObjectByIndex(i, &object); ++i) {
+        if (object.typeId == 0) break;
+        if (object.typeId == QVGOBJECTTYPE_COMPILEDSTATE) compiledState = static_cast<CompiledState*>(object.object);
+    }
+    QV_ASSERT_MSG(compiledState, "Could not find CompiledState in font arena");
+    if (compiledState == nullptr) {
+        arena->Release();
+        return nullptr;
+    }
+    sArenas[m_numArenasUsed++] = arena;
+    return compiledState;
+}
+
+void CompiledStateMgr::Release() {
+    for (core::arena::Arena*& arena : sArenas) {
+        if (arena != nullptr) arena->Release();
+        arena = nullptr;
+    }
+    for (FontArenaImage& image : sImages) FreeFontArenaImage(image);
+    sStates[0] = sStates[1] = nullptr;
+    m_numArenasUsed = 0;
     if (sFontVertexDescriptor) qvg_D3D9ImDestroyVertexDescriptor(sFontVertexDescriptor);
     sFontVertexDescriptor = nullptr;
-    ReleaseFontShaders();
     sInitialized = false;
 }
 

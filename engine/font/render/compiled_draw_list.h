@@ -2,15 +2,20 @@
 // a text's glyph quads regrouped into batches by page texture and colour,
 // texture coordinates already normalised, so drawing only writes vertices.
 // The font states (one for L8 pages, one for A4R4G4B4 and every other
-// format) are assembled on first use and kept until Release.
+// format) are loaded from their arenas on first use and kept until Release.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/math/matrix.h"
 
+namespace qv::core::arena {
+class Arena;
+}
+
 namespace qv::graphics {
 class CompiledState;
+class VertexDescriptor;
 }
 
 namespace qv::graphics::font {
@@ -55,20 +60,36 @@ class CompiledStateMgr {
     static constexpr uint32_t QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS = 2;
 
     static void Initialize();
+    // Releases the loaded arenas and forgets the states.
     static void Release();
     // The font state for a page's raster format: L8 pages use mapping 0,
-    // every other format mapping 1. Null when it cannot be built.
+    // every other format mapping 1. Loaded from the mapping's arena on
+    // first use; null when it cannot be had.
     static CompiledState* GetCompiledState(uint32_t rasterFormat);
     static uint32_t GetMapping(uint32_t rasterFormat);
-    // The shader each mapping's state is built with (0: none); the shader
-    // library registers its font shaders here before first use.
+    // The shader each mapping's state is built with (0: the font shaders).
     static void SetShaderId(uint32_t mapping, uint32_t shaderId);
     static bool IsInitialized() { return sInitialized; }
+    // The font vertex format the states embed, made on first use; null
+    // when it cannot be made (reported).
+    static VertexDescriptor* GetVertexFormat();
+
+    // Loads an arena image in place, takes the arena out of the default
+    // group, keeps it in the next free slot and returns its first compiled
+    // state. Null (reported) when the image is refused, both slots are used
+    // or the arena holds no compiled state; the arena is released then.
+    static CompiledState* Dx9InitializeArena(void* image, uint64_t size);
+    static uint32_t GetNumArenasUsed() { return m_numArenasUsed; }
+    static core::arena::Arena* GetArena(uint32_t slot) {
+        return slot < QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS ? sArenas[slot] : nullptr;
+    }
 
   private:
-    static CompiledState* Build(uint32_t mapping);
+    static CompiledState* Load(uint32_t mapping);
     static inline CompiledState* sStates[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
     static inline uint32_t sShaderIds[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
+    static inline core::arena::Arena* sArenas[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
+    static inline uint32_t m_numArenasUsed = 0;
     static inline bool sInitialized = false;
 };
 

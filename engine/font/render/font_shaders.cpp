@@ -1,19 +1,10 @@
 #include "engine/font/render/font_shaders.h"
 
-#include <cstring>
-
-#include "engine/core/debug/assert.h"
-#include "engine/font/font_globals.h"
-#include "engine/graphics/object_ref.h"
 #include "engine/graphics/shaders/generated_shader_compile.h"
-#include "engine/graphics/shaders/shader_code.h"
-#include "engine/graphics/shaders/shader_state_mapping.h"
 
 namespace qv::graphics::font {
 
 namespace {
-
-const char kTag[] = "qv::graphics::font::FontShaders";
 
 const char kVertexText[] =
     "extern uniform float4 WorldViewProjection[4] : register(c0);\n"
@@ -48,80 +39,15 @@ const char kColourPixelText[] =
     "Out.color = tex2D(Sampler0, In.texcoord0) * In.color;\n"
     "return Out;\n}\n";
 
-struct Compiled {
-    ShaderCode* code = nullptr;
-    void* shader = nullptr;  // the VertexShader or PixelShader
-};
-
-Compiled sVertex;
-Compiled sPixel[2];
-
-ShaderCode* CompileCode(const char* text, const char* profile, uint32_t type) {
-    d3dx::ID3DXBuffer* bytecode = D3D9CompileGeneratedShader(text, profile, 0, nullptr, "font");
-    if (bytecode == nullptr) return nullptr;
-    const auto* tokens = static_cast<const uint32_t*>(bytecode->GetBufferPointer());
-    const ResourceDescriptor descriptor = ShaderCode::GetResourceDescriptor(tokens, type, bytecode->GetBufferSize());
-    void* memory = AllocateFontMem(descriptor.GetSize(), descriptor.GetAlignment(), kTag);
-    ShaderCode* code =
-        memory != nullptr ? ShaderCode::Initialize(Resource(memory), tokens, type, bytecode->GetBufferSize()) : nullptr;
-    if (code == nullptr && memory != nullptr) FreeFontMem(memory);
-    bytecode->Release();
-    return code;
-}
-
-template <typename T>
-void* MakeShader(ShaderCode* code, uint32_t numItems, const ShaderStateMapping::BuildItem* items) {
-    const ResourceDescriptor descriptor = T::GetResourceDescriptor(numItems, items);
-    void* memory = AllocateFontMem(descriptor.GetSize(), descriptor.GetAlignment(), kTag);
-    if (memory == nullptr) return nullptr;
-    return T::Initialize(Resource(memory), code, 0, numItems, items);
-}
-
-void Free(Compiled& compiled) {
-    if (compiled.shader != nullptr) {
-        // The font's compiled states name the shader by handle.
-        ObjectRef::Forget(compiled.shader);
-        FreeFontMem(compiled.shader);
-    }
-    if (compiled.code != nullptr) {
-        compiled.code->~ShaderCode();
-        FreeFontMem(compiled.code);
-    }
-    compiled = Compiled();
-}
-
-bool EnsureVertex() {
-    if (sVertex.shader != nullptr) return true;
-    sVertex.code = CompileCode(kVertexText, "vs_1_1", ShaderCode::VERTEX_SHADER);
-    const ShaderStateMapping::BuildItem items[] = {{300, 0, 64, ShaderStateMapping::KIND_FLOAT},
-                                                   {301, 4, 16, ShaderStateMapping::KIND_FLOAT}};
-    if (sVertex.code != nullptr) sVertex.shader = MakeShader<VertexShader>(sVertex.code, 2, items);
-    if (sVertex.shader == nullptr) Free(sVertex);
-    return sVertex.shader != nullptr;
-}
-
-bool EnsurePixel(uint32_t mapping) {
-    Compiled& pixel = sPixel[mapping];
-    if (pixel.shader != nullptr) return true;
-    pixel.code = CompileCode(FontPixelShaderText(mapping), "ps_1_1", ShaderCode::PIXEL_SHADER);
-    if (pixel.code != nullptr) pixel.shader = MakeShader<PixelShader>(pixel.code, 0, nullptr);
-    if (pixel.shader == nullptr) Free(pixel);
-    return pixel.shader != nullptr;
-}
-
 }  // namespace
 
 const char* FontVertexShaderText() { return kVertexText; }
 const char* FontPixelShaderText(uint32_t mapping) { return mapping == 0 ? kLuminancePixelText : kColourPixelText; }
 
-FontShaderPair GetFontShaders(uint32_t mapping) {
-    if (mapping > 1 || !EnsureVertex() || !EnsurePixel(mapping)) return {};
-    return {static_cast<VertexShader*>(sVertex.shader), static_cast<PixelShader*>(sPixel[mapping].shader)};
-}
+::d3dx::ID3DXBuffer* CompileFontVertexShader() { return D3D9CompileGeneratedShader(kVertexText, "vs_1_1", 0, nullptr, "font"); }
 
-void ReleaseFontShaders() {
-    Free(sVertex);
-    for (Compiled& pixel : sPixel) Free(pixel);
+::d3dx::ID3DXBuffer* CompileFontPixelShader(uint32_t mapping) {
+    return D3D9CompileGeneratedShader(FontPixelShaderText(mapping), "ps_1_1", 0, nullptr, "font");
 }
 
 }  // namespace qv::graphics::font

@@ -10,6 +10,7 @@
 #include "engine/font/rasterization_command.h"
 #include "engine/font/render/font_renderer.h"
 #include "engine/font/render/glyph_blit.h"
+#include "engine/graphics/object_ref.h"
 #include "engine/imageoperate/image.h"
 #include "engine/thread/thread.h"
 
@@ -115,7 +116,7 @@ RasterTexture* RasterTexture::Create(void* memory) {
 
 RasterTexture* RasterTexture::Create(void* memory, Raster* raster) {
     RasterTexture* t = Create(memory);
-    if (t) t->mRaster = raster;
+    if (t) t->mRaster = ObjectRef::Of(raster);
     return t;
 }
 
@@ -128,15 +129,17 @@ RasterTexture* RasterTexture::Create(void* memory, uint32_t width, uint32_t heig
 void RasterTexture::CreateRaster(uint32_t width, uint32_t height, uint32_t format) {
     Vy::Thread::ScopedLock lock(GetFontLibraryLock());
     AssertRenderThread();
-    QV_ASSERT_MSG(mRaster == 0, "RasterTexture raster created twice.");
-    if (mRaster != nullptr) return;
-    mRaster = NewRaster(width, height, format, "qv::graphics::font::RasterTexture::CreateRaster");
+    QV_ASSERT_MSG(mRaster.IsNull(), "RasterTexture raster created twice.");
+    if (!mRaster.IsNull()) return;
+    mRaster = ObjectRef::Of(NewRaster(width, height, format, "qv::graphics::font::RasterTexture::CreateRaster"));
+    mOwnsRaster = true;
 }
 
 bool RasterTexture::LockRaster() {
     if (mLocked) return true;
-    if (mRaster == nullptr) return false;
-    mLocked = mRaster->Lock(QVGRASTERLOCK_READ | QVGRASTERLOCK_WRITE, 0, mLock) != nullptr;
+    Raster* raster = mRaster.Get();
+    if (raster == nullptr) return false;
+    mLocked = raster->Lock(QVGRASTERLOCK_READ | QVGRASTERLOCK_WRITE, 0, mLock) != nullptr;
     return mLocked;
 }
 
@@ -160,7 +163,8 @@ void RasterTexture::ClearThis(ITexture* self) {
 
 void RasterTexture::SyncThis(ITexture* self) {
     RasterTexture* t = AsRaster(self);
-    if (t->mLocked) t->mRaster->Unlock(t->mLock);
+    Raster* raster = t->mRaster.Get();
+    if (t->mLocked && raster != nullptr) raster->Unlock(t->mLock);
     t->mLocked = false;
 }
 
@@ -171,7 +175,10 @@ void RasterTexture::Release(RasterTexture* t) {
     Vy::Thread::ScopedLock lock(GetFontLibraryLock());
     AssertRenderThread();
     t->SyncRaster();
-    DeleteRaster(t->mRaster);
+    Raster* raster = t->mRaster.Get();
+    if (t->mOwnsRaster) DeleteRaster(raster);
+    t->mRaster = {};
+    t->mOwnsRaster = false;
     t->mLocked = false;
 }
 
@@ -194,11 +201,12 @@ struct DeferredTable {
     static Raster* GetRaster(RasterTextureTables* t) {
         DeferredRasterTexture* d = static_cast<DeferredRasterTexture*>(t);
         d->EnsureRaster();
-        return d->mRaster;
+        return d->GetOwnRaster();
     }
     static uint32_t GetRasterFormat(RasterTextureTables* t) {
         DeferredRasterTexture* d = static_cast<DeferredRasterTexture*>(t);
-        return d->mRaster ? d->mRaster->GetFormat() : d->mFormat;
+        Raster* raster = d->GetOwnRaster();
+        return raster ? raster->GetFormat() : d->mFormat;
     }
     static constexpr ITextureVTable kTable{&Width, &Height, &Blit, &Clear, &RasterTexture::ResetThis,
                                            &RasterTexture::SyncThis};
@@ -217,7 +225,7 @@ DeferredRasterTexture* DeferredRasterTexture::Create(void* memory, uint32_t widt
 }
 
 void DeferredRasterTexture::EnsureRaster() {
-    if (mRaster == nullptr) CreateRaster(mWidth, mHeight, mFormat);
+    if (mRaster.IsNull()) CreateRaster(mWidth, mHeight, mFormat);
 }
 
 // --- DoubleBufferedTexture ------------------------------------------------------------------

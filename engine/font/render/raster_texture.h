@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/core/ref/ref32.h"
 #include "engine/core/resource/resource_descriptor.h"
 #include "engine/font/texture.h"
 #include "engine/graphics/raster.h"
@@ -16,6 +17,12 @@
 namespace qv::graphics::imageoperate {
 class Image;
 }
+
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+class qv_ArenaTypeRegistry;
+}  // namespace qv::core::arena
 
 namespace qv::graphics::font {
 
@@ -58,15 +65,30 @@ class RasterTexture : public RasterTextureTables {
     static void SyncThis(ITexture* self);
 
     bool IsLocked() const { return mLocked; }
-    Raster* GetOwnRaster() const { return mRaster; }
+    Raster* GetOwnRaster() const { return mRaster.Get(); }
+
+    // In an arena the texture is stored as it lies in memory with its two
+    // tables and its lock record as 0 and its raster as the raster's object
+    // id. A loaded texture draws from the arena's raster and leaves it to
+    // the arena: its reset only forgets it.
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
+    static void Destruct(void* object);
+    // Into `registry`, or the arena module's when null.
+    static bool RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
+    static bool RegisterUnfixCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
 
   protected:
     RasterTexture() = default;
     bool LockRaster();
 
-    Raster* mRaster = nullptr;
-    LockedRaster mLock;
+    // A 32-bit reference, so the texture keeps one layout in memory and in
+    // arenas.
+    core::ref::Ref32<Raster> mRaster;
+    bool mOwnsRaster = false;  // false for a raster that belongs to an arena
     bool mLocked = false;
+    LockedRaster mLock;
 };
 
 class DeferredRasterTexture : public RasterTexture {

@@ -132,6 +132,19 @@ TEST_F(TextDrawListTest, AppendKeepsAtMostTheBufferLessItsTerminator) {
     EXPECT_EQ(fresh->AppendF(fontObject, 12.0f, 0, "%d", 42), 1) << "cut at the buffer";
 }
 
+TEST_F(TextDrawListTest, SixteenBitFormatsAppendTheirTextCutAtTheBuffer) {
+    TextDrawList* list = NewList(16);
+    EXPECT_EQ(list->AppendF(fontObject, 12.0f, 0, u"%s=%d %S", u"\u00e9t\u00e9", 7, "ok"), 8);
+    EXPECT_EQ(std::u16string(list->GetString()), u"\u00e9t\u00e9=7 ok");
+
+    TextDrawList* short4 = NewList(4);
+    // The 16-bit formatter fills the list's whole length (its terminator
+    // goes past it).
+    EXPECT_EQ(short4->AppendF(fontObject, 12.0f, 0, u"%d", 123456), 4);
+    EXPECT_EQ(std::u16string(short4->GetString()), u"1234");
+    EXPECT_EQ(short4->AppendF(fontObject, 12.0f, 0, static_cast<const char16_t*>(nullptr)), 0);
+}
+
 TEST_F(TextDrawListTest, StatesRefuseWhatTheyMust) {
     TextDrawList* list = NewList(8);
     list->Append(fontObject, 12.0f, 0, u"ab");

@@ -5,6 +5,11 @@
 #include "engine/graphics/caps_structure.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +64,22 @@ TEST_F(DevCaps, TheRecordDescribesTheStartedDevice) {
     ASSERT_EQ(count, 59u);
     for (size_t i = 0; i < count; ++i) EXPECT_TRUE(info.textureFormats[i] == 0 || info.textureFormats[i] == formats[i]);
     EXPECT_EQ(info.textureFormats[1], uint32_t(d3d9::D3DFMT_A8R8G8B8));
+}
+
+TEST_F(DevCaps, TheOperatingSystemFieldsComeFromTheRunningSystem) {
+    struct utsname name;
+    ASSERT_EQ(uname(&name), 0);
+    unsigned major = 0, minor = 0, build = 0;
+    std::sscanf(name.release, "%u.%u.%u", &major, &minor, &build);
+    const DeviceInfo& info = DevCapsManager::GetDeviceInfo();
+    EXPECT_EQ(info.dwMajorVersion, major);
+    EXPECT_EQ(info.dwMinorVersion, minor);
+    EXPECT_EQ(info.dwBuildNumber, build);
+    EXPECT_GT(info.dwMajorVersion, 0u);
+    EXPECT_EQ(info.dwPlatformId, DevCapsManager::kOsPlatformNt);
+    const std::string text(info.szCSDVersion, strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
+    EXPECT_EQ(text.rfind(std::string(name.sysname) + " " + name.release, 0), 0u) << text;
+    EXPECT_LT(text.size(), sizeof info.szCSDVersion) << "terminated";
 }
 
 TEST_F(DevCaps, SavedRecordsLoadBackAndShortFilesAreRefused) {

@@ -115,4 +115,37 @@ TEST(TexelHelpers, QuantizersAndPixelFloats) {
     EXPECT_EQ(out[2], 255);
 }
 
+struct RowSpan {
+    int32_t top, bottom, width;
+    int32_t Top() const { return top; }
+    int32_t Bottom() const { return bottom; }
+    int32_t Width() const { return width; }
+};
+
+TEST(TexelHelpers, RectangleRowsAdvanceEachPointerByItsOwnStride) {
+    uint8_t destination[64] = {};
+    const uint8_t source[64] = {};
+    struct Call {
+        uint8_t* to;
+        const uint8_t* from;
+        uint32_t width;
+        int user;
+    };
+    std::vector<Call> calls;
+    auto record = [&calls](uint8_t* to, const uint8_t* from, uint32_t width, int user) {
+        calls.push_back({to, from, width, user});
+    };
+    EXPECT_EQ(ForEachRectangleRow(RowSpan{2, 5, 4}, destination, 16, source, 8, record, 7), 5);
+    ASSERT_EQ(calls.size(), 3u) << "rows 2, 3 and 4";
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].to, destination + 16 * i);
+        EXPECT_EQ(calls[i].from, source + 8 * i);
+        EXPECT_EQ(calls[i].width, 4u);
+        EXPECT_EQ(calls[i].user, 7);
+    }
+    calls.clear();
+    EXPECT_EQ(ForEachRectangleRow(RowSpan{3, 3, 4}, destination, 16, source, 8, record, 0), 3);
+    EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace

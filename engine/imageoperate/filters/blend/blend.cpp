@@ -7,6 +7,7 @@
 #include "engine/imageoperate/filters/common/filter_result.h"
 #include "engine/imageoperate/filters/rectangle/rectangle.h"
 #include "engine/imageoperate/image_format_info.h"
+#include "engine/imageoperate/texel_iterator.h"
 
 namespace qv::graphics::imageoperate {
 namespace {
@@ -31,9 +32,7 @@ struct RowConversion {
 
 void BlendDetailRows(const Rectangle& rect, uint8_t* base, uint32_t basePitch, const uint8_t* detail,
                      uint32_t detailPitch, BlendFunction blend, uint32_t userData) {
-    const uint32_t width = static_cast<uint32_t>(rect.Width());
-    for (int32_t y = rect.Top(); y < rect.Bottom(); ++y, base += basePitch, detail += detailPitch)
-        blend(base, detail, width, userData);
+    ForEachRectangleRow(rect, base, basePitch, detail, detailPitch, blend, userData);
 }
 
 void BlendDetailRowsConvert(const Rectangle& rect, uint8_t* base, uint32_t basePitch, const uint8_t* detail,
@@ -43,8 +42,7 @@ void BlendDetailRowsConvert(const Rectangle& rect, uint8_t* base, uint32_t baseP
                   "Detail conversion requested, must provide temporary memory pool");
     QV_ASSERT_MSG(c.fromBase == nullptr || c.baseRow != nullptr,
                   "Base conversion requested, must provide temporary memory pool");
-    const uint32_t width = static_cast<uint32_t>(rect.Width());
-    for (int32_t y = rect.Top(); y < rect.Bottom(); ++y, base += basePitch, detail += detailPitch) {
+    auto row = [&c, blend](uint8_t* base, const uint8_t* detail, uint32_t width, uint32_t userData) {
         const void* detailRow = detail;
         void* baseRow = base;
         if (c.fromDetail != nullptr) {
@@ -57,7 +55,8 @@ void BlendDetailRowsConvert(const Rectangle& rect, uint8_t* base, uint32_t baseP
         }
         blend(baseRow, detailRow, width, userData);
         if (c.toBase != nullptr) c.toBase(base, c.baseRow, width);
-    }
+    };
+    ForEachRectangleRow(rect, base, basePitch, detail, detailPitch, row, userData);
 }
 }  // namespace
 

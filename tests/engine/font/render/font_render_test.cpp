@@ -2,7 +2,11 @@
 // graphics device of the recording back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/font/glyph_image.h"
 #include "engine/font/render/compiled_draw_list.h"
@@ -21,6 +25,8 @@
 #include "engine/graphics/shaders/shader_device.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/font/render/font_shaders.h"
+#include "engine/font/render/font_state_arena.h"
+#include "tests/engine/font/render/font_arena_support.h"
 #include "engine/imageoperate/manager.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/graphics/device_fixture.h"
@@ -39,6 +45,7 @@ constexpr uint32_t kFontShaderId = 0x80000042;
 
 class FontRenderTest : public zqtest::GraphicsDeviceTest {
   protected:
+    static void SetUpTestSuite() { fonttest::OpenFontArenas(); }
     static inline int shaderDispatches = 0;
     static bool CountingDispatch(qv::graphics::Shader*, const qv::graphics::Mesh*) {
         ++shaderDispatches;
@@ -186,12 +193,14 @@ TEST_F(FontRenderTest, GlyphsReachEveryPageFormatThroughTheImageLibrary) {
     font::GlyphImage::Destroy(none);
 }
 
-TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
+TEST_F(FontRenderTest, FontStatesLoadFromTheirArenasWithTheirCompiledShaders) {
     // No shader set for the mappings: the states the product draws with.
     font::CompiledStateMgr::Release();
-    // The states name the device's default shader, whose handle lives until
-    // the device stops: take it first so that only the font's own count.
+    // The states name the device's default shader (and the third arena
+    // below the test's shader), whose handles live as long as those shaders:
+    // take them first so that only the font's own count.
     qv::graphics::ObjectRef::HandleOf(qv::graphics::D3D9GetDefaultShader());
+    qv::graphics::ObjectRef::HandleOf(&shader);
     const uint32_t handlesBefore = qv::graphics::ObjectRef::NumHeld();
     font::CompiledStateMgr::SetShaderId(0, 0);
     font::CompiledStateMgr::SetShaderId(1, 0);
@@ -200,26 +209,76 @@ TEST_F(FontRenderTest, FontStatesCarryTheirCompiledVertexAndPixelShaders) {
     auto* colour = static_cast<qv::graphics::EmbeddedState*>(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatA4R4G4B4));
     ASSERT_NE(luminance, nullptr);
     ASSERT_NE(colour, nullptr);
-    const font::FontShaderPair l8 = font::GetFontShaders(0), argb = font::GetFontShaders(1);
-    ASSERT_NE(l8.vertex, nullptr);
-    ASSERT_NE(l8.pixel, nullptr);
-    EXPECT_EQ(l8.vertex, argb.vertex) << "one vertex shader";
-    EXPECT_NE(l8.pixel, argb.pixel) << "a pixel shader per mapping";
-    EXPECT_EQ(luminance->D3D9GetShaderData(1), l8.vertex);
-    EXPECT_EQ(luminance->D3D9GetShaderData(2), l8.pixel);
-    EXPECT_EQ(colour->D3D9GetShaderData(2), argb.pixel);
-    EXPECT_TRUE(luminance->HasShaderState(300));
-    EXPECT_TRUE(luminance->HasShaderState(301));
-    EXPECT_EQ(l8.vertex->GetCode()->GetVersion(), 0xFFFE0101u);  // vs_1_1
-    EXPECT_EQ(l8.pixel->GetCode()->GetVersion(), 0xFFFF0101u);   // ps_1_1
+    EXPECT_EQ(font::CompiledStateMgr::GetCompiledState(0x99), &*colour) << "any other format takes mapping 1";
+
+    // Each state is the compiled state of a loaded arena that also holds the
+    // shaders' code and objects, in that order.
+    ASSERT_EQ(font::CompiledStateMgr::GetNumArenasUsed(), 2u);
+    const uint32_t expectedTypes[] = {qv::graphics::QVGOBJECTTYPE_SHADERCODE, qv::graphics::QVGOBJECTTYPE_VERTEXSHADER,
+                                      qv::graphics::QVGOBJECTTYPE_SHADERCODE, qv::graphics::QVGOBJECTTYPE_PIXELSHADER,
+                                      qv::graphics::QVGOBJECTTYPE_COMPILEDSTATE};
+    const void* states[2] = {luminance, colour};
+    const qv::graphics::PixelShader* pixels[2] = {};
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        qv::core::arena::Arena* arena = font::CompiledStateMgr::GetArena(slot);
+        ASSERT_NE(arena, nullptr);
+        EXPECT_EQ(arena->GetArenaId(), font::kFontStateArenaIds[slot]);
+        EXPECT_EQ(arena->GetArenaGroup(), nullptr) << "taken out of the default group";
+        std::vector<uint32_t> types;
+        qv::core::arena::ExportedObject object;
+        for (uint32_t i = 0; arena->GetExportedObjectByIndex(i, &object); ++i)
+            if (object.typeId != qv::core::arena::QVOBJECTTYPE_RAW) types.push_back(object.typeId);
+        EXPECT_EQ(types, std::vector<uint32_t>(std::begin(expectedTypes), std::end(expectedTypes)));
+        auto* state = static_cast<const qv::graphics::EmbeddedState*>(states[slot]);
+        auto* vertex = static_cast<const qv::graphics::VertexShader*>(state->D3D9GetShaderData(1));
+        pixels[slot] = static_cast<const qv::graphics::PixelShader*>(state->D3D9GetShaderData(2));
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_NE(pixels[slot], nullptr);
+        EXPECT_EQ(vertex->GetCode()->GetVersion(), 0xFFFE0101u);       // vs_1_1
+        EXPECT_EQ(pixels[slot]->GetCode()->GetVersion(), 0xFFFF0101u);  // ps_1_1
+        EXPECT_TRUE(state->HasShaderState(300));
+        EXPECT_TRUE(state->HasShaderState(301));
+    }
+    EXPECT_NE(pixels[0]->GetCode()->GetBytecodeSize(), 0u);
+    EXPECT_NE(std::memcmp(pixels[0]->GetCode()->GetBytecode(), pixels[1]->GetCode()->GetBytecode(),
+                          std::min(pixels[0]->GetCode()->GetBytecodeSize(), pixels[1]->GetCode()->GetBytecodeSize())),
+              0)
+        << "a pixel shader per mapping";
     // L8 pages give coverage: the alpha is the luminance times the colour's.
     EXPECT_NE(std::string(font::FontPixelShaderText(0)).find("Out.color.w = page.y * In.color.w"), std::string::npos);
+
+    // A third arena has no slot: refused and released.
+    font::FontArenaImage third = font::MakeFontStateArenaImage(1, kFontShaderId, font::CompiledStateMgr::GetVertexFormat());
+    ASSERT_NE(third.bytes, nullptr);
+    {
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(font::CompiledStateMgr::Dx9InitializeArena(third.bytes, third.size), nullptr);
+        EXPECT_TRUE(capture.ReportedMessage("Exceeded the maximum number of arenas available (2)"));
+    }
+    EXPECT_EQ(font::CompiledStateMgr::GetNumArenasUsed(), 2u);
+    font::FreeFontArenaImage(third);
+
     EXPECT_GT(qv::graphics::ObjectRef::NumHeld(), handlesBefore);
     font::CompiledStateMgr::Release();
+    EXPECT_EQ(font::CompiledStateMgr::GetNumArenasUsed(), 0u);
     EXPECT_EQ(qv::graphics::ObjectRef::NumHeld(), handlesBefore) << "the shaders and their code gave their handles back";
     font::CompiledStateMgr::SetShaderId(0, kFontShaderId);
     font::CompiledStateMgr::SetShaderId(1, kFontShaderId);
     font::CompiledStateMgr::Initialize();
+}
+
+TEST_F(FontRenderTest, CutArenaImagesGiveNoFontState) {
+    font::FontArenaImage image = font::MakeFontStateArenaImage(0, kFontShaderId, font::CompiledStateMgr::GetVertexFormat());
+    ASSERT_NE(image.bytes, nullptr);
+    std::vector<uint8_t> saved(static_cast<uint8_t*>(image.bytes), static_cast<uint8_t*>(image.bytes) + image.size);
+    const uint32_t used = font::CompiledStateMgr::GetNumArenasUsed();
+    // Too short for its own record.
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(font::CompiledStateMgr::Dx9InitializeArena(image.bytes, 64), nullptr);
+    EXPECT_EQ(font::CompiledStateMgr::Dx9InitializeArena(nullptr, 0), nullptr);
+    EXPECT_EQ(std::memcmp(image.bytes, saved.data(), saved.size()), 0) << "a refused image stays as it was";
+    EXPECT_EQ(font::CompiledStateMgr::GetNumArenasUsed(), used);
+    font::FreeFontArenaImage(image);
 }
 
 TEST_F(FontRenderTest, BlitsStayInsideTheTextureAndKeepOneLockUntilSync) {
