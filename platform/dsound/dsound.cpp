@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/clock/counter.h"
@@ -21,7 +22,20 @@
 namespace platform::dsound {
 namespace {
 
-DeviceOptions gOptions;
+// A process starts with SDL audio, or with the WAV-file sink when
+// ZQ_SOUND_WAV names the file to write (a host capturing what it played).
+DeviceOptions OptionsFromEnvironment() {
+    static std::string wavPath;
+    DeviceOptions options;
+    if (const char* path = std::getenv("ZQ_SOUND_WAV"); path != nullptr && *path != '\0') {
+        wavPath = path;
+        options.sink = Sink::kWavFile;
+        options.wavPath = wavPath.c_str();
+    }
+    return options;
+}
+
+DeviceOptions gOptions = OptionsFromEnvironment();
 std::mutex gOptionsMutex;
 
 class SecondaryBuffer;
