@@ -123,8 +123,9 @@ std::vector<float> FractionalDelay(const std::vector<float>& reference, double f
 
 // Signal to noise of the capture against the reference scaled by the gain
 // that fits, at `shift` and delays of a tenth of a sample around it. The
-// first 100 ms are left out: the soundtrack sets its volume just after it
-// starts a piece, so the piece may begin louder for a mixing block.
+// first 100 ms are left out: about 25 ms from the start of a piece's sound
+// do not follow the peer's decoding (the first decoded frames and the
+// voice's start; measured, not yet explained).
 double MatchSnr(const std::vector<float>& reference, const std::vector<float>& capture, long shift, double* gain) {
     const size_t from = Onset(reference, 0, kOnsetLevel / 0.3f) + 4800;
     double best = -1000.0;
