@@ -1,6 +1,7 @@
 // The synthesis stages of the Layer III core.
 #include "engine/audio/decoders/layer3_synthesis.h"
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -186,6 +187,46 @@ inline int32_t OddRow(const T* a, int j) {
 }
 inline float EvenRowF(const float* a, int j) { return j < 16 ? a[j + 16] : j == 16 ? 0.0f : -a[48 - j]; }
 inline float OddRowF(const float* a, int j) { return j < 16 ? -a[16 - j] : j == 16 ? -a[0] : -a[j - 16]; }
+
+inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+inline __m128 Negated(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+
+// Rows 4g .. 4g + 3 of the even and the odd matrixing values of a slot
+// whose DCT outputs (16-byte aligned) are at `even` and `odd`, as the
+// scalar row rules above give them.
+inline void MatrixRows(const float* even, const float* odd, int g, __m128* e, __m128* o) {
+    if (g < 4) {
+        *e = _mm_load_ps(even + 16 + 4 * g);
+        *o = Negated(Reversed(_mm_loadu_ps(odd + 13 - 4 * g)));
+    } else if (g == 4) {
+        // Row 16 of the even values is zero; rows 17-19 are -a[31..29].
+        const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, 0));
+        const __m128 v = _mm_load_ps(even + 28);
+        *e = _mm_and_ps(Negated(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0))), upper);
+        *o = Negated(_mm_load_ps(odd));
+    } else {
+        *e = Negated(Reversed(_mm_loadu_ps(even + 45 - 4 * g)));
+        *o = Negated(_mm_load_ps(odd + 4 * (g - 4)));
+    }
+}
+
+// The window over the 16 delays, four outputs at a time; each lane adds
+// its terms in the scalar order, so both give the same bits.
+void WindowSlotSse(const float* history, uint8_t phase, const float* window, float* out) {
+    for (int g = 0; g < 8; ++g) {
+        __m128 sum = _mm_setzero_ps();
+        for (int i = 0; i < 8; ++i) {
+            const float* even = history + 32 * ((phase + 2 * i) & 15);
+            const float* odd = history + 32 * ((phase + 2 * i + 1) & 15);
+            __m128 e, o;
+            MatrixRows(even, odd, g, &e, &o);
+            const __m128 we = _mm_loadu_ps(window + 64 * i + 4 * g);
+            const __m128 wo = _mm_loadu_ps(window + 64 * i + 32 + 4 * g);
+            sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(we, e), _mm_mul_ps(wo, o)));
+        }
+        _mm_storeu_ps(out + 4 * g, sum);
+    }
+}
 }  // namespace
 
 void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, float* out) {
@@ -202,6 +243,8 @@ void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, floa
             for (int g = 0; g < 8; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(v, _mm_load_ps(t.dctCosT[k] + 4 * g)));
         }
         for (int g = 0; g < 8; ++g) _mm_store_ps(a + 4 * g, sums[g]);
+        WindowSlotSse(history, phase, t.window, out);
+        return;
     } else {
         for (int q = 0; q < 32; ++q) {
             float sum = 0.0f;
