@@ -207,9 +207,11 @@ TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheG
         const Piece& piece = pieces[p];
         // The run may end in the middle of the last piece.
         if (p + 1 == pieces.size()) break;
+        // The gap is a second of the application's clock; the capture holds
+        // fewer samples of it when the mixing thread woke late meanwhile.
         if (p > 0) {
             const double gap = double(piece.start - pieces[p - 1].end) / rate;
-            EXPECT_GE(gap, 0.9) << "piece " << p;
+            EXPECT_GE(gap, 0.5) << "piece " << p;
             EXPECT_LE(gap, 2.0) << "piece " << p;
         }
         // The track is the one whose middle correlates best.
@@ -235,12 +237,13 @@ TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheG
         // The soundtrack's volume (0.3) scales what it plays.
         EXPECT_NEAR(bestGain, 0.3, 0.03) << "piece " << p;
         EXPECT_NEAR(rightGain, 0.3, 0.03) << "piece " << p;
-        // The sink runs on the wall clock of a shared machine: a mixing
-        // thread that wakes late loses a few samples of a piece, so only
-        // undisturbed pieces are held to the bound.
-        if (std::min(bestSnr, rightSnr) >= kMinimumSnrDb) ++matched;
+        // The host's capture is lossless: a mixing thread that wakes late
+        // delays the sound but loses none of it.
+        EXPECT_GE(bestSnr, kMinimumSnrDb) << "piece " << p << " (track " << bestTrack << ")";
+        EXPECT_GE(rightSnr, kMinimumSnrDb) << "piece " << p << " (track " << bestTrack << ")";
+        ++matched;
     }
-    EXPECT_GE(matched, 2u) << "whole pieces at " << kMinimumSnrDb << " dB or better";
+    EXPECT_GE(matched, 2u) << "whole pieces";
     // Each piece the soundtrack announced is one the capture holds.
     size_t announced = 0;
     for (size_t at = output.find("Vy Trax: "); at != std::string::npos; at = output.find("Vy Trax: ", at + 1)) ++announced;

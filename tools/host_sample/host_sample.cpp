@@ -18,7 +18,7 @@
 // text on the standard streams before the device starts (commands from the
 // terminal or a pipe; the end of the input starts with the selection).
 // --sound-wav FILE has the library play its sound into that WAV file (on
-// the wall clock) instead of the sound device.
+// the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
 // Without --window the library opens its own window (SDL's dummy video
