@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # ccache hits across checkouts in other folders (CI clones afresh).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 mkdir -p "$top/build"
-ZQ_TARGET="zarnquib host_sample zqbig kivsample locsample" "$top/scripts/build.sh" release -DCMAKE_BUILD_TYPE=Release \
+ZQ_TARGET="zarnquib host_sample zqbig kivsample locsample soundsample" "$top/scripts/build.sh" release -DCMAKE_BUILD_TYPE=Release \
   -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF
 bin="$top/build/release/bin"
 # The library starts only with "main.big" in the data directory beside the game.

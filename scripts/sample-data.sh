@@ -3,9 +3,10 @@
 # kivsample builds, its shapes and bitmaps, and the host's data folder),
 # quibdata/lib.big (the movie whose clip the main movie imports), the
 # font list and font the text fields use (read from the data directory, as
-# the localized strings in quibdata/loc are).
+# the localized strings in quibdata/loc are), and the front end's music
+# (quibdata/audio/trax/os22.big, the tracks soundsample writes).
 #   scripts/sample-data.sh BIN_DIR [HOST_DIR]
-# BIN_DIR holds kivsample, zqbig and locsample; the data goes beside the host
+# BIN_DIR holds kivsample, zqbig, locsample and soundsample; the data goes beside the host
 # in HOST_DIR (BIN_DIR when not given).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ tools=$(cd "$1" && pwd)
 bin=$(cd "${2:-$1}" && pwd)
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
-mkdir -p "$staging/main" "$staging/lib"
+mkdir -p "$staging/main" "$staging/lib" "$staging/trax"
 "$tools/kivsample" "$staging/main" "$staging/lib"
 cp -R "$top/tools/host_sample/data/." "$staging/main/"
 mkdir -p "$bin/quibdata/loc"
@@ -25,6 +26,10 @@ printf 'DejaVuSans.ttf\n' > "$bin/quibdata/fonts.txt"
 # The movie the main menu imports from.
 "$tools/zqbig" pack -a 16 "$bin/quibdata/lib.big" "$staging/lib" > /dev/null
 "$tools/locsample" "$bin/quibdata/loc"
+# The soundtrack's own tracks, played when nothing else is queued.
+"$tools/soundsample" "$staging/trax"
+mkdir -p "$bin/quibdata/audio/trax"
+"$tools/zqbig" pack -a 16 "$bin/quibdata/audio/trax/os22.big" "$staging/trax" > /dev/null
 # The advertising kit's media: the ad manager starts when its service's folder
 # is there.
 rm -rf "$bin/quibdata/ads"

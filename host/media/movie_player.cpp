@@ -14,8 +14,8 @@
 #include "engine/graphics/raster.h"
 #include "engine/movie/movieplayer/movie_player.h"
 #include "engine/movie/vychunk/vychunk_parse.h"
+#include "engine/movie/zod9audio/movie_audio_glue.h"
 #include "host/engineallocator/engine_allocator.h"
-#include "host/media/movie_audio_glue.h"
 #include "host/media/movie_video_glue.h"
 #include "platform/debug/debug_output.h"
 

@@ -2,16 +2,10 @@
 // every such call of the host's media code is made inside it.
 #pragma once
 
-#include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/cmn/base/snd_lock.h"
 
 namespace Voro {
 
-class SoundLock {
- public:
-  SoundLock() { Zod9::SNDlock(); }
-  ~SoundLock() { Zod9::SNDunlock(); }
-  SoundLock(const SoundLock&) = delete;
-  SoundLock& operator=(const SoundLock&) = delete;
-};
+using SoundLock = Zod9::SndLock;
 
 }  // namespace Voro

@@ -11,10 +11,10 @@
 namespace Voro {
 namespace {
 
-uint32_t gPlayCounter = 0;
+uint32_t gWebMoviePlays = 0;
 int32_t gLastPlayingStatus = -1;
 
-void Trace(const char* text) {
+void TraceWebMovie(const char* text) {
   platform::DebugOutput(text);
   platform::DebugOutput("\n");
 }
@@ -32,14 +32,14 @@ bool WebMovie::WebMediaPlay() {
     QV_FAIL_MSG("WebMovie: Movie Player already created.");
     return true;
   }
-  Trace("WebMovie: WebMediaPlay: Movie Player Handle Invalid - Calling PlayMovie");
+  TraceWebMovie("WebMovie: WebMediaPlay: Movie Player Handle Invalid - Calling PlayMovie");
   QV_ASSERT_MSG(WebMediaIsPrepared(), "WebMovie: WebMediaPlay: Play params not valid.");
   mbFinished = false;
   char name[40];
-  snprintf(name, sizeof name, "URL:\\webmovie_%08X.vp6", gPlayCounter++);
+  snprintf(name, sizeof name, "URL:\\webmovie_%08X.vp6", gWebMoviePlays++);
   char text[96];
   snprintf(text, sizeof text, "WebMovie: WebMediaPlay: Movie Player starting play on [ %s ]", name);
-  Trace(text);
+  TraceWebMovie(text);
   mHandle = Movie::PlayMovie(name, mLayout, this, false);
   WebMediaSetPlayerVolume(m_bMuted ? 0 : m_uVolume);
   return mHandle != -1;
@@ -49,7 +49,7 @@ bool WebMovie::WebMediaIsPlaying() {
   const bool playing = mHandle != -1 && Movie::IsMoviePlaying(mHandle);
   if (int32_t(playing) != gLastPlayingStatus) {
     gLastPlayingStatus = int32_t(playing);
-    Trace(playing ? "WebMovie: IsPlaying: [true]" : "WebMovie: IsPlaying: [false]");
+    TraceWebMovie(playing ? "WebMovie: IsPlaying: [true]" : "WebMovie: IsPlaying: [false]");
   }
   return playing;
 }
@@ -58,7 +58,7 @@ void WebMovie::WebMediaPause() {
   if (mHandle == -1) return;
   char text[48];
   snprintf(text, sizeof text, "WebMovie: [%d] WebMediaPause", mHandle);
-  Trace(text);
+  TraceWebMovie(text);
   Movie::Pause(mHandle);
 }
 
@@ -66,13 +66,13 @@ void WebMovie::WebMediaResume() {
   if (mHandle == -1) return;
   char text[48];
   snprintf(text, sizeof text, "WebMovie: [%d] WebMediaResume", mHandle);
-  Trace(text);
+  TraceWebMovie(text);
   Movie::Resume(mHandle);
 }
 
 bool WebMovie::WebMediaUpdate() {
   if (mbFinished) {
-    Trace("WebMovie: Update: Finished.");
+    TraceWebMovie("WebMovie: Update: Finished.");
     return false;
   }
   if (mHandle == -1) {
@@ -88,13 +88,13 @@ bool WebMovie::WebMediaUpdate() {
 // The handle is let go with the movie: the player may serve another movie
 // before this object is destroyed.
 void WebMovie::WebMediaStop() {
-  Trace("WebMovie::Stop");
+  TraceWebMovie("WebMovie::Stop");
   if (mHandle == -1) return;
   Movie::StopMovie(mHandle);
   mHandle = -1;
 }
 
-void WebMovie::WebMediaShutdown() { Trace("WebMovie::Shutdown"); }
+void WebMovie::WebMediaShutdown() { TraceWebMovie("WebMovie::Shutdown"); }
 
 void WebMovie::WebMediaRender(Quib::Stream*) {
   if (mHandle != -1) Movie::Render(mHandle);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/clock/counter.h"
@@ -21,7 +22,22 @@
 namespace platform::dsound {
 namespace {
 
-DeviceOptions gOptions;
+// A process starts with SDL audio, or with the WAV-file sink when
+// ZQ_SOUND_WAV names the file to write (a host capturing what it played,
+// losslessly).
+DeviceOptions OptionsFromEnvironment() {
+    static std::string wavPath;
+    DeviceOptions options;
+    if (const char* path = std::getenv("ZQ_SOUND_WAV"); path != nullptr && *path != '\0') {
+        wavPath = path;
+        options.sink = Sink::kWavFile;
+        options.wavPath = wavPath.c_str();
+        options.lossless = true;
+    }
+    return options;
+}
+
+DeviceOptions gOptions = OptionsFromEnvironment();
 std::mutex gOptionsMutex;
 
 class SecondaryBuffer;
@@ -90,6 +106,7 @@ class SecondaryBuffer final : public SoundBuffer {
     int Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2) override {
         std::lock_guard<std::mutex> lock(mMutex);
         if (!CopyBack(ptr1, bytes1) || !CopyBack(ptr2, bytes2)) return DSERR_INVALIDPARAM;
+        if (ptr1 != nullptr && bytes1 != 0) NoteWritten(static_cast<uint8_t*>(ptr1), bytes1 + (ptr2 != nullptr ? bytes2 : 0));
         return DS_OK;
     }
 
@@ -126,7 +143,8 @@ class SecondaryBuffer final : public SoundBuffer {
             const uint64_t elapsed = platform::ReadPerformanceCounter() - mStartTicks;
             const uint64_t target = elapsed * mFormat.samplesPerSec / platform::GetPerformanceCounterFrequency();
             const uint64_t done = mConsumedFrames.load();
-            if (target > done) Consume(uint32_t(std::min<uint64_t>(target - done, FramesInRing())));
+            const uint64_t limit = mOptions.lossless ? std::min(target, mWrittenEnd.load()) : target;
+            if (limit > done) Consume(uint32_t(std::min<uint64_t>(limit - done, FramesInRing())));
         }
         const uint32_t frames = FramesInRing();
         const uint32_t play = uint32_t(mConsumedFrames.load() % frames);
@@ -163,6 +181,17 @@ class SecondaryBuffer final : public SoundBuffer {
     ~SecondaryBuffer() override = default;
 
     uint32_t FramesInRing() const { return uint32_t(mRing.size() / mFormat.blockAlign); }
+
+    // Moves the end of what was written (in frames since Play, unwrapped) to
+    // the end of a region written at `p` in the staging copy: the region lies
+    // within one ring's length ahead of the play cursor.
+    void NoteWritten(const uint8_t* p, uint32_t bytes) {
+        const uint64_t total = FramesInRing(), consumed = mConsumedFrames.load();
+        const uint64_t offset = uint64_t(p - mStaging.data()) / mFormat.blockAlign;
+        const uint64_t start = consumed + (offset + total - consumed % total) % total;
+        const uint64_t end = start + bytes / mFormat.blockAlign;
+        if (end > mWrittenEnd.load()) mWrittenEnd.store(end);
+    }
 
     bool CopyBack(void* ptr, uint32_t bytes) {
         if (ptr == nullptr || bytes == 0) return true;
@@ -246,6 +275,7 @@ class SecondaryBuffer final : public SoundBuffer {
     std::vector<uint8_t> mStaging;
     std::mutex mMutex;  // guards mRing and the WAV file
     std::atomic<uint64_t> mConsumedFrames{0};
+    std::atomic<uint64_t> mWrittenEnd{0};  // lossless: how far the play cursor may go
     uint64_t mStartTicks = 0;
     bool mPlaying = false;
     SDL_AudioDeviceID mSdlDevice = 0;

@@ -95,6 +95,10 @@ struct DeviceOptions {
     Sink sink = Sink::kSdl;
     const char* wavPath = nullptr;  // kWavFile: the file written
     bool manualClock = false;       // null and WAV sinks: AdvanceClock drives them
+    // Null and WAV sinks on the wall clock: the play cursor waits for the
+    // writer instead of passing what it has not written yet, so a capture
+    // holds every written sample once, in order, however late the writer.
+    bool lossless = false;
     uint32_t channelCounts = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 6);  // bit n: n channels accepted
     uint32_t minSampleRate = 8000;
     uint32_t maxSampleRate = 48000;

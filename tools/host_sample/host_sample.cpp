@@ -5,7 +5,7 @@
 //
 //   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
 //               [--language CODE] [--password-file FILE] [--script FILE] [--verbose]
-//               [--events FILE] [--screenshot FILE] [--select-device]
+//               [--events FILE] [--screenshot FILE] [--select-device] [--sound-wav FILE]
 //
 // --script runs an automation script inside the library (ZQ_SCRIPT, see
 // host/shell/automation_script.h): its calls reach the binding layer through
@@ -17,6 +17,8 @@
 // --select-device has the library show its graphics device selection as
 // text on the standard streams before the device starts (commands from the
 // terminal or a pipe; the end of the input starts with the selection).
+// --sound-wav FILE has the library play its sound into that WAV file (on
+// the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
 // Without --window the library opens its own window (SDL's dummy video
@@ -82,6 +84,8 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       if (!ReadFirstLine(argv[++i], &config->password)) return false;
     } else if (!std::strcmp(a, "--script") && next) {
       config->script = argv[++i];
+    } else if (!std::strcmp(a, "--sound-wav") && next) {
+      config->soundWav = argv[++i];
     } else if (!std::strcmp(a, "--verbose")) {
       config->verbose = true;
     } else if (!std::strcmp(a, "--select-device")) {
@@ -90,7 +94,7 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       std::fprintf(stderr,
                    "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
                    "[--password-file FILE] [--script FILE] [--verbose] [--events FILE] [--screenshot FILE] "
-                   "[--select-device]\n");
+                   "[--select-device] [--sound-wav FILE]\n");
       return false;
     }
   }
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
   // The library's dialogs take the text form when one is asked for.
   if (config.selectDevice) setenv("ZQ_DIALOGS", "text", 1);
   if (!config.script.empty()) setenv("ZQ_SCRIPT", config.script.c_str(), 1);
+  if (!config.soundWav.empty()) setenv("ZQ_SOUND_WAV", config.soundWav.c_str(), 1);
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -157,6 +162,7 @@ int main(int argc, char** argv) {
       std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
     }
     BeforeFrame(capture, frames);
+    zarn.frame = frames;
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
     // A scripted run waits on servers and peers: it paces its frames as a
     // game does rather than spinning.

@@ -16,7 +16,7 @@ void SampleZarn::SetState(int s) {
 }
 
 void SampleZarn::PlaySoundEffect(const char* name) {
-  if (mConfig.verbose) std::printf("host: sound effect %s\n", name ? name : "(null)");
+  if (mConfig.verbose) std::printf("host: sound effect %s at frame %d\n", name ? name : "(null)", frame);
 }
 
 void SampleZarn::GetLeagues(char* buffer) { Fill(buffer, zarn::kLeaguesSize, "1;Sample League;"); }

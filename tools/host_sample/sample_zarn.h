@@ -22,6 +22,7 @@ struct SampleConfig {
   bool verbose = false;
   bool selectDevice = false;  // show the device selection (text form) at start
   std::string script;  // an automation script the library runs (ZQ_SCRIPT)
+  std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)
 };
 
 class SampleZarn final : public IZarn {
@@ -30,6 +31,7 @@ class SampleZarn final : public IZarn {
 
   int exitRequests = 0;
   int state = 0;
+  int frame = 0;  // the frame the host is pumping
 
   void Unused0() override {}
   int GetState() override { return state; }

@@ -1,8 +1,9 @@
 // The legacy sound library's costs: Layer III decoding of a LAME stream
-// against libavcodec's decoder of the same stream (the peer), on both
-// synthesis paths, and the software mixer's cost per voice and 256-frame
-// slice.
+// against two peers decoding the same stream (libavcodec's decoder and
+// libmpg123, both to float), on both synthesis paths, and the software
+// mixer's cost per voice and 256-frame slice.
 #include <benchmark/benchmark.h>
+#include <mpg123.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -75,6 +76,37 @@ void BM_PeerLayer3(benchmark::State& state) {
     state.SetItemsProcessed(samples);
 }
 BENCHMARK(BM_PeerLayer3)->Unit(benchmark::kMillisecond);
+
+// libmpg123 fed the whole stream, reading float samples until it is done.
+void BM_Mpg123Layer3(benchmark::State& state) {
+    const std::vector<uint8_t>& stream = Stream();
+    int error = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (handle == nullptr) {
+        state.SkipWithError("mpg123_new failed");
+        return;
+    }
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(handle);
+    mpg123_format(handle, kRate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    std::vector<unsigned char> out(1152 * 2 * sizeof(float) * 4);
+    int64_t samples = 0;
+    for (auto _ : state) {
+        mpg123_open_feed(handle);
+        mpg123_feed(handle, stream.data(), stream.size());
+        for (;;) {
+            size_t done = 0;
+            const int result = mpg123_read(handle, out.data(), out.size(), &done);
+            samples += int64_t(done / (2 * sizeof(float)));
+            benchmark::DoNotOptimize(out.data());
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+        }
+        mpg123_close(handle);
+    }
+    state.SetItemsProcessed(samples);
+    mpg123_delete(handle);
+}
+BENCHMARK(BM_Mpg123Layer3)->Unit(benchmark::kMillisecond);
 
 // N one-shot PCM voices of a long sample, each mixed into two channels,
 // 256 frames per call.

@@ -1,6 +1,7 @@
 // The synthesis stages of the Layer III core.
 #include "engine/audio/decoders/layer3_synthesis.h"
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -186,6 +187,46 @@ inline int32_t OddRow(const T* a, int j) {
 }
 inline float EvenRowF(const float* a, int j) { return j < 16 ? a[j + 16] : j == 16 ? 0.0f : -a[48 - j]; }
 inline float OddRowF(const float* a, int j) { return j < 16 ? -a[16 - j] : j == 16 ? -a[0] : -a[j - 16]; }
+
+inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+inline __m128 Negated(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+
+// Rows 4g .. 4g + 3 of the even and the odd matrixing values of a slot
+// whose DCT outputs (16-byte aligned) are at `even` and `odd`, as the
+// scalar row rules above give them.
+inline void MatrixRows(const float* even, const float* odd, int g, __m128* e, __m128* o) {
+    if (g < 4) {
+        *e = _mm_load_ps(even + 16 + 4 * g);
+        *o = Negated(Reversed(_mm_loadu_ps(odd + 13 - 4 * g)));
+    } else if (g == 4) {
+        // Row 16 of the even values is zero; rows 17-19 are -a[31..29].
+        const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, 0));
+        const __m128 v = _mm_load_ps(even + 28);
+        *e = _mm_and_ps(Negated(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0))), upper);
+        *o = Negated(_mm_load_ps(odd));
+    } else {
+        *e = Negated(Reversed(_mm_loadu_ps(even + 45 - 4 * g)));
+        *o = Negated(_mm_load_ps(odd + 4 * (g - 4)));
+    }
+}
+
+// The window over the 16 delays, four outputs at a time; each lane adds
+// its terms in the scalar order, so both give the same bits.
+void WindowSlotSse(const float* history, uint8_t phase, const float* window, float* out) {
+    for (int g = 0; g < 8; ++g) {
+        __m128 sum = _mm_setzero_ps();
+        for (int i = 0; i < 8; ++i) {
+            const float* even = history + 32 * ((phase + 2 * i) & 15);
+            const float* odd = history + 32 * ((phase + 2 * i + 1) & 15);
+            __m128 e, o;
+            MatrixRows(even, odd, g, &e, &o);
+            const __m128 we = _mm_loadu_ps(window + 64 * i + 4 * g);
+            const __m128 wo = _mm_loadu_ps(window + 64 * i + 32 + 4 * g);
+            sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(we, e), _mm_mul_ps(wo, o)));
+        }
+        _mm_storeu_ps(out + 4 * g, sum);
+    }
+}
 }  // namespace
 
 void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, float* out) {
@@ -202,6 +243,8 @@ void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, floa
             for (int g = 0; g < 8; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(v, _mm_load_ps(t.dctCosT[k] + 4 * g)));
         }
         for (int g = 0; g < 8; ++g) _mm_store_ps(a + 4 * g, sums[g]);
+        WindowSlotSse(history, phase, t.window, out);
+        return;
     } else {
         for (int q = 0; q < 32; ++q) {
             float sum = 0.0f;
@@ -227,6 +270,90 @@ void ConvertSubbandsS16(const float* in, int16_t* out, int count) {
     }
 }
 
+namespace {
+
+// The 16-bit window with the matrixing signs folded in: entry 64i + j scales
+// a[...] of the even delay i as the rules above read it (zero for row 16),
+// entry 64i + 32 + j that of the odd delay. No window value is -32768, so
+// each negation is exact.
+struct SignedWindow16 {
+    int16_t w[512];
+    explicit SignedWindow16(const int16_t* window) {
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 32; ++j) {
+                const int16_t even = window[64 * i + j], odd = window[64 * i + 32 + j];
+                w[64 * i + j] = j < 16 ? even : j == 16 ? int16_t(0) : int16_t(-even);
+                w[64 * i + 32 + j] = int16_t(-odd);
+            }
+    }
+};
+
+inline __m128i Reversed4(__m128i v) { return _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// The totals of four vectors of four partial sums each, in one vector.
+inline __m128i RowTotals(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+    const __m128i s0 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
+    const __m128i s1 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
+    return _mm_add_epi32(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+}
+
+inline __m128i DotRow(const int16_t* row, __m128i lo, __m128i hi) {
+    return _mm_add_epi32(_mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), lo),
+                         _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), hi));
+}
+
+// The low 16 bits of each lane after the shift, as the scalar casts keep them.
+inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 14), 16), 16); }
+
+// The DCT and the window of the 16-bit path with the multiply-accumulate
+// instructions its sums follow: wrapping 32-bit sums in any order give the
+// scalar path's bits.
+void SynthesizeSlotS16Sse(int16_t* history, uint8_t phase, const int16_t* y, const int16_t* z, float* out) {
+    const Tables& t = GetTables();
+    static const SignedWindow16 signedWindow(t.window16);
+    int16_t* a = history + 32 * phase;
+    const __m128i yLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i yHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8));
+    const __m128i zLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+    const __m128i zHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8));
+    for (int r = 0; r < 16; r += 4) {
+        const __m128i even = Low16(RowTotals(DotRow(t.dctEven[r], yLo, yHi), DotRow(t.dctEven[r + 1], yLo, yHi),
+                                             DotRow(t.dctEven[r + 2], yLo, yHi), DotRow(t.dctEven[r + 3], yLo, yHi)));
+        const __m128i odd = Low16(RowTotals(DotRow(t.dctOdd[r], zLo, zHi), DotRow(t.dctOdd[r + 1], zLo, zHi),
+                                            DotRow(t.dctOdd[r + 2], zLo, zHi), DotRow(t.dctOdd[r + 3], zLo, zHi)));
+        // Rows interleave: a[2r] even, a[2r + 1] odd.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * r), _mm_packs_epi32(_mm_unpacklo_epi32(even, odd),
+                                                                                 _mm_unpackhi_epi32(even, odd)));
+    }
+    for (int g = 0; g < 8; ++g) {
+        __m128i acc = _mm_setzero_si128();
+        for (int i = 0; i < 8; ++i) {
+            const int16_t* e = history + 32 * ((phase + 2 * i) & 15);
+            const int16_t* o = history + 32 * ((phase + 2 * i + 1) & 15);
+            __m128i ev, od;
+            if (g < 4) {
+                ev = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 16 + 4 * g));
+                od = Reversed4(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 13 - 4 * g)));
+            } else if (g == 4) {
+                // Row 16's even value has a zero weight: a[28] stands in.
+                ev = _mm_shufflelo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 28)),
+                                         _MM_SHUFFLE(1, 2, 3, 0));
+                od = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o));
+            } else {
+                ev = Reversed4(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 45 - 4 * g)));
+                od = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 4 * (g - 4)));
+            }
+            const __m128i we = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(signedWindow.w + 64 * i + 4 * g));
+            const __m128i wo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(signedWindow.w + 64 * i + 32 + 4 * g));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(we, wo), _mm_unpacklo_epi16(ev, od)));
+        }
+        const __m128i clamped = _mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128());
+        _mm_storeu_ps(out + 4 * g, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(clamped, clamped), 16)));
+    }
+}
+
+}  // namespace
+
 void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float* out) {
     const Tables& t = GetTables();
     phase = uint8_t((phase + 15) & 15);
@@ -235,6 +362,10 @@ void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float
     for (int k = 0; k < 16; ++k) {
         y[k] = int16_t(uint16_t(s[k]) + uint16_t(s[31 - k]));
         z[k] = int16_t(uint16_t(s[k]) - uint16_t(s[31 - k]));
+    }
+    if (CpuFeatures::HasSse()) {
+        SynthesizeSlotS16Sse(history, phase, y, z, out);
+        return;
     }
     for (int r = 0; r < 16; ++r) {
         // 32-bit sums that wrap, as the multiply-accumulate instructions do.

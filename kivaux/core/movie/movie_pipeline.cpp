@@ -8,6 +8,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/movie/movieplayer/movie_player.h"
 #include "engine/movie/vychunk/vychunk_parse.h"
+#include "engine/movie/zod9audio/movie_audio_glue.h"
 #include "kivaux/core/core_memory.h"
 
 namespace Vy::kivaux::runtime {
@@ -54,17 +55,22 @@ class RenderThreadUnloader final : public UnloadQueue::Item {
   public:
     RenderThreadUnloader(Vy::Allocator::ICoreAllocator* allocator, qv::movie::MoviePlayer* player,
                          qv::movie::IVideoDecoder* decoder, IVideoDecoderSource* decoders,
-                         VideoRenderer* renderer, VideoRenderableOperations* operations)
+                         VideoRenderer* renderer, qv::movie::AudioDecoder_Zod9* audioDecoder,
+                         qv::movie::AudioRenderer_Zod9* audioRenderer, VideoRenderableOperations* operations)
         : mpAllocator(allocator),
           mpPlayer(player),
           mpDecoder(decoder),
           mpDecoders(decoders),
           mpRenderer(renderer),
+          mpAudioDecoder(audioDecoder),
+          mpAudioRenderer(audioRenderer),
           mpOperations(operations) {}
     ~RenderThreadUnloader() override {
         if (mpPlayer != nullptr) mpPlayer->Shutdown();
         if (mpDecoder != nullptr && mpDecoders != nullptr) mpDecoders->DestroyVideoDecoder(mpDecoder);
         DeleteOn(mpAllocator, mpRenderer);
+        DeleteOn(mpAllocator, mpAudioDecoder);
+        DeleteOn(mpAllocator, mpAudioRenderer);
         DeleteOn(mpAllocator, mpPlayer);
         DeleteOn(mpAllocator, mpOperations);
     }
@@ -75,6 +81,8 @@ class RenderThreadUnloader final : public UnloadQueue::Item {
     qv::movie::IVideoDecoder* mpDecoder;
     IVideoDecoderSource* mpDecoders;
     VideoRenderer* mpRenderer;
+    qv::movie::AudioDecoder_Zod9* mpAudioDecoder;
+    qv::movie::AudioRenderer_Zod9* mpAudioRenderer;
     VideoRenderableOperations* mpOperations;
 };
 
@@ -204,12 +212,19 @@ void QvMoviePlayer::InternalInitialize(const AssetDescriptor& descriptor) {
     IVideoDecoderSource* decoders = mpFactory->GetVideoDecoders();
     mpVideoDecoder = decoders != nullptr ? decoders->CreateVideoDecoder(mpAllocator) : nullptr;
     QV_ASSERT_MSG(mpVideoDecoder != nullptr, "Unable to create VideoDecoder\n");
+    mpAudioDecoder =
+        NewOn<qv::movie::AudioDecoder_Zod9>(mpAllocator, "qv::movie::AudioDecoder_Zod9 object", mpAllocator);
+    QV_ASSERT_MSG(mpAudioDecoder != nullptr, "Unable to create AudioDecoder\n");
+    mpAudioRenderer = NewOn<qv::movie::AudioRenderer_Zod9>(mpAllocator, "qv::movie::AudioRenderer_Zod9 object");
+    QV_ASSERT_MSG(mpAudioRenderer != nullptr, "Unable to create AudioRenderer\n");
     mpPlayer->SetVideoDecoder(mpVideoDecoder);
+    mpPlayer->SetAudioDecoder(mpAudioDecoder);
 
     mpVideoRenderer = NewOn<VideoRenderer>(mpAllocator, "QvMoviePlayer - VideoRenderer", mpAllocator,
                                            mpFactory->GetTextureManipulator(), mpFactory->GetFrameConverter());
     QV_ASSERT_MSG(mpVideoRenderer != nullptr, "Unable to create VideoRenderer\n");
     mpPlayer->SetVideoRenderer(mpVideoRenderer);
+    mpPlayer->SetAudioRenderer(mpAudioRenderer);
 
     mpOperations = NewOn<VideoRenderableOperations>(mpAllocator, "VideoRenderableOperations", mpAllocator);
     QV_ASSERT_MSG(mpOperations != nullptr, "Unable to create VideoRenderableOperations\n");
@@ -229,7 +244,13 @@ bool QvMoviePlayer::InternalStart() {
     mpPlayer->PreparePlayer(true);
     mbStarted = true;
     mState = kPlaying;
+    if (mpAudioRenderer != nullptr) mpAudioRenderer->SetVolume(mVolume);
     return true;
+}
+
+void QvMoviePlayer::SetVolume(float volume) {
+    mVolume = volume;
+    if (mpAudioRenderer != nullptr) mpAudioRenderer->SetVolume(volume);
 }
 
 bool QvMoviePlayer::IsPlaying() const {
@@ -260,12 +281,15 @@ void QvMoviePlayer::Unload() {
     Vy::Thread::ScopedLock lock(mpFactory->GetPlayerMutex());
     if (mpPlayer == nullptr) return;
     auto* unloader = CoreNew<RenderThreadUnloader>("RenderThreadUnloader", mpAllocator, mpPlayer, mpVideoDecoder,
-                                                   mpFactory->GetVideoDecoders(), mpVideoRenderer, mpOperations);
+                                                   mpFactory->GetVideoDecoders(), mpVideoRenderer, mpAudioDecoder,
+                                                   mpAudioRenderer, mpOperations);
     if (unloader != nullptr) mpFactory->GetUnloadQueue().Push(unloader);
     mpPlayer = nullptr;
     mbStarted = false;
     mpVideoDecoder = nullptr;
     mpVideoRenderer = nullptr;
+    mpAudioDecoder = nullptr;
+    mpAudioRenderer = nullptr;
     mpOperations = nullptr;
 }
 
@@ -318,7 +342,8 @@ void QvMoviePlayer::Draw(const BaseRenderParams& params, IGeometry* geometry) {
     QV_ASSERT_MSG(geometry != nullptr, "bounds != NULL");
     if (geometry == nullptr) return;
     // The first drawn frame after a restart is silent, the second restores
-    // the volume (this build's pipelines have no sound to apply it to).
+    // the volume.
+    if (mpAudioRenderer != nullptr && mMuteCounter > 0) mpAudioRenderer->SetVolume(mMuteCounter == 1 ? mVolume : 0.0f);
     IMovieRenderer* renderer = mpFactory->GetRenderer();
     QV_ASSERT_MSG(renderer != nullptr, "pRenderer");
     if (renderer == nullptr) return;

@@ -10,9 +10,10 @@
 // replaced (restart, destruction) goes to the factory's unload queue and is
 // destroyed on the render thread.
 //
-// The movie's sound is not played: the legacy sound library's streams that
-// would carry it are not part of this build, so pipelines have no audio
-// decoder or renderer (the library player plays video alone).
+// The movie's sound plays through the legacy sound library (the audio
+// decoder and renderer the host's movie players use) at the player's volume;
+// the first frame drawn after a restart is silent. Without a started audio
+// system a movie plays silent.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include "kivaux/core/task_async_load.h"
 
 namespace qv::movie {
+class AudioDecoder_Zod9;
+class AudioRenderer_Zod9;
 class MoviePlayer;
 }
 
@@ -133,7 +136,7 @@ class QvMoviePlayer final : public IMoviePlayerImpl {
     void Pause() override;
     void UnPause() override;
     void Stop();
-    void SetVolume(float volume) override { mVolume = volume; }
+    void SetVolume(float volume) override;
     float GetVolume() const { return mVolume; }
     void SetRenderTimes(int32_t count) override { mRenderTimes = count; }
     int32_t GetRenderTimes() const { return mRenderTimes; }
@@ -166,6 +169,8 @@ class QvMoviePlayer final : public IMoviePlayerImpl {
     qv::movie::MoviePlayer* mpPlayer = nullptr;
     VideoRenderer* mpVideoRenderer = nullptr;
     qv::movie::IVideoDecoder* mpVideoDecoder = nullptr;
+    qv::movie::AudioRenderer_Zod9* mpAudioRenderer = nullptr;
+    qv::movie::AudioDecoder_Zod9* mpAudioDecoder = nullptr;
     VideoRenderableOperations* mpOperations = nullptr;
     float mVolume = 1.0f;
     int32_t mRenderTimes = 1;

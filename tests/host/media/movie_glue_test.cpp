@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/media/movie_audio_glue.h"
+#include "engine/movie/zod9audio/movie_audio_glue.h"
 #include "host/media/movie_chunk_parse.h"
 #include "host/media/movie_player.h"
 #include "host/media/movie_video_glue.h"

@@ -27,7 +27,7 @@
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/engine/movie/support/ffv1_codec.h"
 #include "tests/engine/movie/support/movie_builder.h"
-#include "tests/engine/zod9/cmn/bank_builder.h"
+#include "tests/engine/movie/support/movie_with_sound.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -239,12 +239,6 @@ TEST_F(MoviePlayerTest, AWebMovieLaysItselfOutPlaysFromTheStreamDeviceAndEnds) {
 // its pictures.
 class MovieSoundTest : public MoviePlayerTest {
  protected:
-  static constexpr int kRate = 22050;
-  static constexpr int kFrames = 12;
-  static constexpr int kSamplesPerFrame = kRate / 25;
-  static constexpr double kToneHz = 500.0;
-  static constexpr double kToneLevel = 16000.0;
-
   MovieSoundTest() { files.startSound = true; }
   void SetUp() override {
     wavPath = ::testing::TempDir() + "movie_sound_" + std::to_string(getpid()) + ".wav";
@@ -264,36 +258,6 @@ class MovieSoundTest : public MoviePlayerTest {
     std::remove(wavPath.c_str());
   }
 
-  static movietest::Bytes Tone(int first, int count) {
-    movietest::Bytes out;
-    for (int i = first; i < first + count; ++i)
-      movietest::Put16(out, uint16_t(int16_t(std::lround(kToneLevel * std::sin(2 * M_PI * kToneHz * i / kRate)))));
-    return out;
-  }
-
-  movietest::Bytes MakeMovieWithSound() {
-    movietest::Ffv1Encoder encoder(64, 32);
-    EXPECT_TRUE(encoder.ok);
-    movietest::Bytes movie = movietest::MovieHeader(64, 32, kFrames, 25, 1);
-    zqzod9::Tags header;
-    header.Add(0x80, 1, 1).Add(0x82, 1, 1).Add(0x84, kRate, 2).Add(0xA0, 8, 1).Add(0x85, kFrames * kSamplesPerFrame);
-    movietest::Bytes headerPayload = {'P', 'T', 0, 0};
-    movietest::Append(headerPayload, header.bytes);
-    headerPayload.push_back(0xFF);
-    while (headerPayload.size() % 4 != 0) headerPayload.push_back(0);
-    movietest::Append(movie, movietest::Chunk("SCHl", headerPayload));
-    for (int i = 0; i < kFrames; ++i) {
-      movietest::Bytes data;
-      movietest::Put32(data, kSamplesPerFrame);
-      movietest::Put32(data, 0);
-      movietest::Append(data, Tone(i * kSamplesPerFrame, kSamplesPerFrame));
-      movietest::Append(movie, movietest::Chunk("SCDl", data));
-      movietest::Append(movie, movietest::Chunk("MV0F", encoder.Encode(uint8_t(40 + 10 * i))));
-    }
-    movietest::Append(movie, movietest::Chunk("SCEl", {}));
-    return movie;
-  }
-
   // The captured left channel once the sound has been released.
   std::vector<int16_t> CapturedLeft() {
     uint16_t channels = 0;
@@ -307,12 +271,15 @@ class MovieSoundTest : public MoviePlayerTest {
     return left;
   }
 
+  movietest::SoundMovie soundMovie;
   std::string wavPath;
   uint32_t outputRate = 0;
 };
 
 TEST_F(MovieSoundTest, AMovieWithSoundPlaysItsToneAtTheMovieVolume) {
-  files.WriteFile("sound.vp6", MakeMovieWithSound());
+  const movietest::Bytes movie = soundMovie.Build();
+  ASSERT_FALSE(movie.empty());
+  files.WriteFile("sound.vp6", movie);
   MovieLayout layout;
   const int32_t handle = Movie::PlayMovie("sound.vp6", layout, &listener, true);
   ASSERT_EQ(handle, 0);
@@ -333,9 +300,10 @@ TEST_F(MovieSoundTest, AMovieWithSoundPlaysItsToneAtTheMovieVolume) {
     if ((left[i - 1] >= 0) != (left[i] >= 0)) ++crossings;
   }
   ASSERT_GT(active, outputRate / 4) << "the movie's sound reached the output";
-  EXPECT_NEAR(crossings / 2.0 / (active / double(outputRate)), kToneHz, 50.0);
+  EXPECT_NEAR(crossings / 2.0 / (active / double(outputRate)), soundMovie.toneHz, 50.0);
   // A centred mono source reaches each side at 1/sqrt(2) of its level.
-  EXPECT_NEAR(peak, 0.5 * kToneLevel / std::sqrt(2.0), 0.05 * kToneLevel) << "the movie's volume applies";
+  EXPECT_NEAR(peak, 0.5 * soundMovie.toneLevel / std::sqrt(2.0), 0.05 * soundMovie.toneLevel)
+      << "the movie's volume applies";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The sound output layer: format checks, locking across the ring's end,
-// and the WAV sink playing exactly what was written.
+// and the WAV sink playing exactly what was written (also on the wall clock
+// with a writer that falls behind, when it is lossless).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/dsound/dsound.h"
 
@@ -122,6 +125,59 @@ TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
     ASSERT_EQ(frames, 70u);
     EXPECT_EQ(samples[2 * 39 + 1], 79);
     EXPECT_EQ(samples[2 * 64], 0) << "the ring plays again from its start";
+    FreeWavSamples(samples);
+    std::remove(path.c_str());
+}
+
+// The wall clock runs far past what was written; the lossless sink's play
+// cursor waits at the writer's end, across the ring's end too, and the
+// capture holds each written frame once.
+TEST_F(DsoundTest, LosslessWavSinkWaitsForALateWriter) {
+    const std::string path = ::testing::TempDir() + "dsound_lossless.wav";
+    DeviceOptions o;
+    o.sink = Sink::kWavFile;
+    o.wavPath = path.c_str();
+    o.lossless = true;
+    Configure(o);
+    DirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
+    const WaveFormat f = Pcm16(1, 48000);
+    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 2, 0, &f};
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    int16_t next = 1;
+    uint32_t writeAt = 0;
+    auto write = [&](uint32_t frames) {
+        void *p1, *p2;
+        uint32_t n1, n2;
+        ASSERT_EQ(b->Lock(writeAt * 2, frames * 2, &p1, &n1, &p2, &n2, 0), DS_OK);
+        for (uint32_t i = 0; i < n1 / 2; ++i) static_cast<int16_t*>(p1)[i] = next++;
+        for (uint32_t i = 0; i < n2 / 2; ++i) static_cast<int16_t*>(p2)[i] = next++;
+        ASSERT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+        writeAt = (writeAt + frames) % 64;
+    };
+    auto playCursor = [&] {
+        // Ten milliseconds of the wall clock are 480 frames, far beyond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        uint32_t play = 0, unused = 0;
+        b->GetCurrentPosition(&play, &unused);
+        return play / 2;
+    };
+    write(40);
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(playCursor(), 40u);
+    EXPECT_EQ(playCursor(), 40u) << "nothing more was written";
+    write(50);  // across the ring's end
+    EXPECT_EQ(playCursor(), 26u);
+    b->Release();
+    ds->Release();
+
+    uint16_t channels = 0;
+    uint32_t rate = 0, frames = 0;
+    int16_t* samples = nullptr;
+    ASSERT_TRUE(ReadWavFile(path.c_str(), &channels, &rate, &samples, &frames));
+    ASSERT_EQ(frames, 90u);
+    for (uint32_t i = 0; i < frames; ++i) ASSERT_EQ(samples[i], int16_t(i + 1)) << i;
     FreeWavSamples(samples);
     std::remove(path.c_str());
 }

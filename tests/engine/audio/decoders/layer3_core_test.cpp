@@ -168,6 +168,42 @@ TEST(Layer3Synthesis, FloatFilterBankMatchesTheStandardMatrixing) {
     }
 }
 
+// The vector filter bank (aligned history) and the scalar one (a history
+// off the 16-byte grid) give the same bits, slot after slot.
+TEST(Layer3Synthesis, VectorAndScalarFilterBanksAgreeExactly) {
+    alignas(16) float aligned[576] = {};
+    alignas(16) float shifted[577] = {};
+    float* unaligned = shifted + 1;
+    uint8_t phaseA = 1, phaseU = 1;
+    for (int slot = 0; slot < 40; ++slot) {
+        float s[32];
+        for (int k = 0; k < 32; ++k) s[k] = float(std::sin(slot * 1.1 + k * 0.37) * (k % 3 == 0 ? 3.0 : 0.5));
+        float a[32], u[32];
+        SynthesizeSlotFloat(aligned, phaseA, s, a);
+        SynthesizeSlotFloat(unaligned, phaseU, s, u);
+        for (int j = 0; j < 32; ++j) ASSERT_EQ(a[j], u[j]) << slot << " " << j;
+    }
+}
+
+// The 16-bit path's vector form and its portable form give the same bits,
+// also where the DCT's sums wrap and the outputs saturate.
+TEST(Layer3Synthesis, VectorAndPortableSixteenBitFilterBanksAgreeExactly) {
+    int16_t vector[576] = {}, portable[576] = {};
+    uint8_t phaseV = 1, phaseP = 1;
+    for (int slot = 0; slot < 60; ++slot) {
+        int16_t s[32];
+        const double level = slot < 30 ? 3000.0 : 32767.0;  // the loud half overflows
+        for (int k = 0; k < 32; ++k) s[k] = int16_t(level * std::sin(slot * 0.9 + k * 2.1));
+        float v[32], p[32];
+        SynthesizeSlotS16(vector, phaseV, s, v);
+        qv::audio::core::CpuFeatures::OverrideSse(false);
+        SynthesizeSlotS16(portable, phaseP, s, p);
+        qv::audio::core::CpuFeatures::OverrideSse(true);
+        for (int j = 0; j < 32; ++j) ASSERT_EQ(v[j], p[j]) << slot << " " << j;
+    }
+    for (int i = 0; i < 576; ++i) ASSERT_EQ(vector[i], portable[i]) << i;
+}
+
 // The filter bank's analysis twin (window / 32) takes a signal apart; the
 // synthesis must put it back together to within the bank's design error.
 TEST(Layer3Synthesis, FilterBankReconstructsAnAnalysedSignal) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "engine/audio/core/encoder.h"
@@ -167,12 +168,18 @@ class RoundTrip : public EncoderTest {
         int got = 0;
         auto out = Pull(frames, &got);
         EXPECT_EQ(got, frames);
-        double worst = 0;
+        double worst = 0, signal = 0, noise = 0;
         for (int i = 0; i < got; ++i)
-            for (int c = 0; c < channels; ++c)
-                worst = std::max(worst, double(std::fabs(out[size_t(c)][size_t(i)] - in[size_t(i * channels + c)])));
+            for (int c = 0; c < channels; ++c) {
+                const double x = in[size_t(i * channels + c)], d = out[size_t(c)][size_t(i)] - x;
+                worst = std::max(worst, std::fabs(d));
+                signal += x * x;
+                noise += d * d;
+            }
+        snrDb = noise > 0 ? 10.0 * std::log10(signal / noise) : 200.0;
         return worst;
     }
+    double snrDb = 0;  // of the last round trip
 };
 
 TEST_F(RoundTrip, Pcm16WithinOneStep) {
@@ -184,10 +191,14 @@ TEST_F(RoundTrip, Pcm16WithinOneStep) {
 // as the value the decoder adds, or the error grows several times larger.
 TEST_F(RoundTrip, Xas0WithinQuantisationError) {
     EXPECT_LE(MaxError(XasEnc::GetEncoderDesc(), 3, 32 * 40 + 7, 0.8f), 0.01);
+    std::printf("Xas0 round trip: %.1f dB\n", snrDb);
+    EXPECT_GE(snrDb, 45.0) << "measured: 49.9 dB";
 }
 
 TEST_F(RoundTrip, Xas1WithinQuantisationError) {
     EXPECT_LE(MaxError(Xas1Enc::GetEncoderDesc(), 2, 128 * 12 + 50, 0.8f), 0.01);
+    std::printf("Xas1 round trip: %.1f dB\n", snrDb);
+    EXPECT_GE(snrDb, 45.0) << "measured: 51.4 dB";
 }
 
 TEST_F(RoundTrip, LoudXas1SignalWithinQuantisationError) {

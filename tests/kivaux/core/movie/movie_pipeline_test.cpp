@@ -1,18 +1,27 @@
 // The movie pipeline over the movie library: a real chunk-container movie of
 // FFV1 pictures on drive "T:", decoded on the library's thread, converted to
-// a 32-bit texture in memory and drawn through a recording geometry.
+// a 32-bit texture in memory and drawn through a recording geometry; a movie
+// with sound plays it through the legacy sound library into the WAV sink.
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/movie/moviedecoder/video_renderable.h"
+#include "host/viewersound/viewer_sound.h"
 #include "kivaux/core/base_render_params.h"
 #include "kivaux/core/core_memory.h"
 #include "kivaux/core/movie/movie_pipeline.h"
+#include "platform/dsound/dsound.h"
 #include "tests/engine/movie/support/ffv1_codec.h"
 #include "tests/engine/movie/support/movie_builder.h"
+#include "tests/engine/movie/support/movie_with_sound.h"
 #include "tests/kivaux/support/package_files_fixture.h"
+#include "tests/support/counting_core_allocator.h"
 #include "tests/support/dispatch_capture.h"
 
 namespace {
@@ -218,6 +227,62 @@ TEST_F(MoviePipelineTest, RenderableBuffersArePaddedAndAlignedAndReleasedClean) 
     EXPECT_EQ(r.GetDataBuf(0), nullptr);
     EXPECT_EQ(r.GetWidth(), 0u);
     EXPECT_EQ(r.GetFormat(), qv::movie::VideoRenderable::VIDEOFORMAT_NONE);
+}
+
+// The sound of a movie: the viewer sound started into the WAV sink, as the
+// shell starts it, and a movie whose stream request carries a tone.
+TEST_F(MoviePipelineTest, AMovieWithSoundPlaysItsToneAtThePlayersVolume) {
+    movietest::SoundMovie sound;
+    sound.width = kWidth;
+    sound.height = kHeight;
+    const movietest::Bytes movie = sound.Build();
+    ASSERT_FALSE(movie.empty());
+    std::ofstream(mRoot / "sound.vy", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+
+    const std::string wavPath = ::testing::TempDir() + "pipeline_sound_" + std::to_string(getpid()) + ".wav";
+    platform::dsound::DeviceOptions wav;
+    wav.sink = platform::dsound::Sink::kWavFile;
+    wav.wavPath = wavPath.c_str();
+    wav.channelCounts = 1u << 2;
+    platform::dsound::Configure(wav);
+    zqtest::CountingCoreAllocator audioMemory;
+    voro::ViewerQV45Sound& viewerSound = voro::ViewerQV45Sound::GetInstance();
+    viewerSound.Initialize(&audioMemory);
+    ASSERT_TRUE(viewerSound.IsInitialized());
+
+    QvMoviePlayer* player = Make("T:/sound.vy");
+    player->SetLoop(false);
+    player->SetVolume(0.5f);  // before the pipeline starts
+    player->Start();
+    player->RequestStart();
+    EXPECT_TRUE(Frames(player, [&] { return player->GetStatus() == 4; })) << "the movie never ended";
+    CoreDelete(player);
+    impl->ProcessUnloadQueue();
+    viewerSound.Release();
+    platform::dsound::Configure(platform::dsound::DeviceOptions{});
+    EXPECT_EQ(audioMemory.Live(), 0);
+
+    uint16_t channels = 0;
+    uint32_t rate = 0, frames = 0;
+    int16_t* samples = nullptr;
+    ASSERT_TRUE(platform::dsound::ReadWavFile(wavPath.c_str(), &channels, &rate, &samples, &frames));
+    std::vector<int16_t> left;
+    for (uint32_t i = 0; i < frames; ++i) left.push_back(samples[size_t(i) * channels]);
+    platform::dsound::FreeWavSamples(samples);
+    std::remove(wavPath.c_str());
+    uint32_t active = 0;
+    int crossings = 0, peak = 0;
+    for (size_t i = 1; i < left.size(); ++i) {
+        if (left[i] == 0 && left[i - 1] == 0) continue;
+        ++active;
+        peak = std::max(peak, std::abs(int(left[i])));
+        if ((left[i - 1] >= 0) != (left[i] >= 0)) ++crossings;
+    }
+    ASSERT_GT(active, rate / 4) << "the movie's sound reached the output";
+    EXPECT_NEAR(crossings / 2.0 / (active / double(rate)), sound.toneHz, 50.0);
+    // A centred mono source reaches each side at 1/sqrt(2) of its level.
+    EXPECT_NEAR(peak, 0.5 * sound.toneLevel / std::sqrt(2.0), 0.05 * sound.toneLevel) << "the player's volume applies";
 }
 
 }  // namespace

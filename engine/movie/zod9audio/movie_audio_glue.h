@@ -1,4 +1,5 @@
-// The movie library's audio plug-ins of the host: the movie's audio chunks
+// The movie library's audio plug-ins over the legacy sound library, used by
+// the host's movie players and the UI runtime's: the movie's audio chunks
 // play as a legacy sound stream over the audio tap. The decoder creates the
 // stream and queues the audio request held; the renderer releases it when
 // the movie begins and answers the clock from the stream's play position.

@@ -1,14 +1,14 @@
-#include "host/media/movie_audio_glue.h"
+#include "engine/movie/zod9audio/movie_audio_glue.h"
 
 #include "engine/audio/core/system.h"
 #include "engine/core/debug/assert.h"
 #include "engine/filesys/stream.h"
+#include "engine/zod9/cmn/base/snd_lock.h"
 #include "engine/zod9/cmn/snd_stream.h"
-#include "host/media/sound_lock.h"
 
 namespace qv::movie {
 
-using Voro::SoundLock;
+using SoundLock = Zod9::SndLock;
 
 AudioDecoder_Zod9::AudioDecoder_Zod9(Vy::Allocator::ICoreAllocator* allocator) : mpAllocator(allocator) {
   QV_ASSERT_MSG(allocator != nullptr, "allocator is NULL\n");
@@ -54,12 +54,16 @@ void AudioDecoder_Zod9::Shutdown() {
 }
 
 void AudioRenderer_Zod9::Begin() {
+  bool taken = false;
   if (mpDecoder != nullptr && mStreamHandle < 0) {
     mStreamHandle = mpDecoder->GetStreamHandle();
     mRequestHandle = mpDecoder->GetRequestHandle();
+    taken = mStreamHandle >= 0;
   }
   if (mRequestHandle < 0) return;
   SoundLock lock;
+  // A volume given before the stream existed applies from the start.
+  if (taken) SNDSTRM_setvol(mStreamHandle, -1, mVolume);
   SNDSTRM_setprebuffer(mRequestHandle, 0);
 }
 
