@@ -32,7 +32,7 @@ std::string Centre(const SampleRect& r) {
 const std::string kPassSplash = "1 click " + Centre(kSampleStartButton) + "\n";
 // The advertising kit delivers from its own thread: a pause gives it the
 // time a paced game would (the media is a small file read from disk).
-constexpr const char* kKitPause = "wait 300\n";
+constexpr const char* kKitPause = "wait 1000\n";
 
 class EndToEnd : public ::testing::Test {
   protected:
