@@ -14,7 +14,7 @@ bin="$top/build/release/bin"
 # The library starts only with "main.big" in the data directory beside the game.
 # Its first two entries are the main movie's data and constants (kivsample).
 "$top/scripts/sample-data.sh" "$bin"
-# With a display, the main menu shows in a window of the stage's size, drawn by
+# With a display, the sample movie (splash, then main menu) shows in a window of the stage's size, drawn by
 # the OpenGL back end.
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   exec "$bin/host_sample" --window --opengl --size 1280x768 "$@"

@@ -192,10 +192,18 @@ void UnloadMainMovie() {
   qv::graphics::Device::BlockUntilIdle();
 }
 
-void StopUiRuntime(qv::IResourceAllocator* allocator) {
+void ReleaseMainTarget() {
   Voro::SetMainAnimationTarget(nullptr);
-  if (gUi.target && gOutstandingLoads == 0) kr::CoreDelete(gUi.target);
+  if (!gUi.target) return;
+  // A package load calls back into the target from the file system's
+  // thread until it has closed its file.
+  kr::QvPackageFactoryCommon::WaitForLoads();
+  kr::CoreDelete(gUi.target);
   gUi.target = nullptr;
+}
+
+void StopUiRuntime(qv::IResourceAllocator* allocator) {
+  ReleaseMainTarget();
   DeleteNamed(allocator, gUi.platform);
   DeleteNamed(allocator, gUi.language);
   if (gUi.core) {

@@ -35,9 +35,12 @@ void InstallMovieLoadHooks();
 // Loads "main" into "_level0" and makes the calling thread the runtime's and
 // the font library's update and render thread.
 void LoadMainMovie();
-// Unloads the main movie and releases everything StartUiRuntime made: the
-// target only when no movie load is outstanding.
+// Unloads the main movie and releases everything StartUiRuntime made.
 void UnloadMainMovie();
+// Releases the main movie's target, also while a movie load is outstanding:
+// it first waits until no load in flight can still deliver to the target
+// (a load that already delivered is the target's or the runtime's to free).
+void ReleaseMainTarget();
 void StopUiRuntime(qv::IResourceAllocator* allocator);
 
 Vy::kivaux::runtime::ICore* GetUiCore();

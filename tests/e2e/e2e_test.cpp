@@ -24,6 +24,16 @@ constexpr int kReferenceTolerance = 12;  // per channel, against the references
 
 uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
 
+std::string Centre(const SampleRect& r) {
+    return std::to_string(int((r.x0 + r.x1) / 2)) + " " + std::to_string(int((r.y0 + r.y1) / 2));
+}
+
+// The movie opens on the splash screen; its start button leads to the menu.
+const std::string kPassSplash = "1 click " + Centre(kSampleStartButton) + "\n";
+// The advertising kit delivers from its own thread: a pause gives it the
+// time a paced game would (the media is a small file read from disk).
+constexpr const char* kKitPause = "wait 1000\n";
+
 class EndToEnd : public ::testing::Test {
   protected:
     // Runs the host for `frames` frames with the event script `events`
@@ -88,6 +98,31 @@ class EndToEnd : public ::testing::Test {
             << "top outline";
     }
 
+    // The kit's picture (the file the ad service serves) drawn unscaled at
+    // the control's top left: the texel at the centre of each 8-pixel tile,
+    // and the colour `around` just outside the control.
+    static void ExpectAdImage(const RgbImage& image, const SampleRect& control, const std::string& element,
+                              uint32_t around) {
+        RgbImage ad;
+        std::string error;
+        ASSERT_TRUE(ReadPng(std::string(ZQ_SOURCE_DIR) + "/tools/host_sample/ads/Voro360/" + element + ".png", &ad,
+                            &error))
+            << error;
+        ASSERT_EQ(ad.width, uint32_t(control.x1 - control.x0)) << "the control is the picture's size";
+        ASSERT_EQ(ad.height, uint32_t(control.y1 - control.y0));
+        const auto x0 = uint32_t(control.x0), y0 = uint32_t(control.y0);
+        uint32_t off = 0;
+        for (uint32_t y = 4; y < ad.height; y += 8)
+            for (uint32_t x = 4; x < ad.width; x += 8)
+                if (!Near(image, x0 + x, y0 + y, ad.Rgb(x, y), kFlatTolerance)) ++off;
+        EXPECT_EQ(off, 0u) << element << ": tiles that differ from the served picture";
+        const uint32_t midX = x0 + ad.width / 2, midY = y0 + ad.height / 2;
+        EXPECT_TRUE(Near(image, x0 - 3, midY, Rgb(around), kFlatTolerance)) << element << ": left of the picture";
+        EXPECT_TRUE(Near(image, x0 + ad.width + 2, midY, Rgb(around), kFlatTolerance)) << element << ": right of it";
+        EXPECT_TRUE(Near(image, midX, y0 - 3, Rgb(around), kFlatTolerance)) << element << ": above it";
+        EXPECT_TRUE(Near(image, midX, y0 + ad.height + 2, Rgb(around), kFlatTolerance)) << element << ": below it";
+    }
+
     // Whether any pixel of the rectangle is (nearly) white.
     static bool AnyWhite(const RgbImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         for (uint32_t y = y0; y < y1; ++y)
@@ -118,8 +153,30 @@ class EndToEnd : public ::testing::Test {
     }
 };
 
+// The application starts in the splash state, whose ad zone brings the
+// kit's two pictures; the screen's custom controls named for the elements
+// show them.
+TEST_F(EndToEnd, TheSplashShowsTheAdKitsPictures) {
+    const RgbImage splash = Run("splash", 12, std::string("1 ") + kKitPause);
+    ASSERT_EQ(splash.width, uint32_t(kSampleStageWidth));
+    ASSERT_EQ(splash.height, uint32_t(kSampleStageHeight));
+    for (int i = 0; i < 2; ++i) ExpectAdImage(splash, kSampleSplashAds[i], kSampleSplashAdTypes[i], kSampleBackground);
+    ExpectRect(splash, kSampleStartButton, kSampleButtonColour, kSampleOutlineColour);
+    CompareWithReference("splash", splash);
+}
+
+// From the main menu the right-arrow key leads to the match screen, whose
+// script starts the match state: its ad zone's picture shows in "_massive".
+TEST_F(EndToEnd, TheMatchScreenShowsTheMatchStatesAdPicture) {
+    const RgbImage match = Run("match", 20, kPassSplash + "5 key Right\n8 " + kKitPause);
+    ASSERT_EQ(match.width, uint32_t(kSampleStageWidth));
+    ExpectRect(match, kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
+    ExpectAdImage(match, kSampleMatchAd, "Test2", kSampleMatchColour);
+    CompareWithReference("match", match);
+}
+
 TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
-    const RgbImage menu = Run("main_menu", 20, "");
+    const RgbImage menu = Run("main_menu", 20, kPassSplash);
     ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
     ASSERT_EQ(menu.height, uint32_t(kSampleStageHeight));
     EXPECT_TRUE(Near(menu, 20, 740, Rgb(kSampleBackground), kFlatTolerance)) << "the movie's background colour";
@@ -179,7 +236,7 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
 TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
     const auto cx = uint32_t((kSampleButton.x0 + kSampleButton.x1) / 2);
     const auto cy = uint32_t((kSampleButton.y0 + kSampleButton.y1) / 2);
-    const std::string click = "5 move " + std::to_string(cx) + " " + std::to_string(cy) + "\n8 click " +
+    const std::string click = kPassSplash + "5 move " + std::to_string(cx) + " " + std::to_string(cy) + "\n8 click " +
                               std::to_string(cx) + " " + std::to_string(cy) + "\n";
     const RgbImage second = Run("second_screen", 20, click);
     ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
@@ -191,7 +248,7 @@ TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
 }
 
 TEST_F(EndToEnd, TheDownKeyAlsoLeadsToTheSecondScreenAndItsText) {
-    const RgbImage second = Run("key_second_screen", 20, "5 key Down\n");
+    const RgbImage second = Run("key_second_screen", 20, kPassSplash + "5 key Down\n");
     ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
     ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
     ExpectSecondStatus(second);

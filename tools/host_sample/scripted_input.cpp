@@ -26,6 +26,13 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
     events->push_back(e);
     return true;
   }
+  if (kind == "wait") {
+    if (!(in >> e.milliseconds) || e.milliseconds < 0 || e.milliseconds > 60000)
+      return *why = "wait needs milliseconds (0 to 60000)", false;
+    e.kind = ScriptedEvent::Kind::kWait;
+    events->push_back(e);
+    return true;
+  }
   if (kind != "move" && kind != "click") return *why = "unknown event " + kind, false;
   if (!(in >> e.x >> e.y)) return *why = kind + " needs X Y", false;
   e.kind = ScriptedEvent::Kind::kMove;
@@ -75,6 +82,9 @@ void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, u
     if (e.frame != frame) continue;
     SDL_Event event{};
     switch (e.kind) {
+      case ScriptedEvent::Kind::kWait:
+        SDL_Delay(static_cast<uint32_t>(e.milliseconds));
+        continue;
       case ScriptedEvent::Kind::kKeyDown:
       case ScriptedEvent::Kind::kKeyUp: {
         const bool down = e.kind == ScriptedEvent::Kind::kKeyDown;

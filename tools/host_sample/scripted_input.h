@@ -7,6 +7,9 @@
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
+//   FRAME wait MS       sleeps MS milliseconds before that frame: the
+//                       library's own threads (the advertising kit's
+//                       deliveries) get the time a paced game gives them
 #pragma once
 
 #include <cstdint>
@@ -14,11 +17,12 @@
 #include <vector>
 
 struct ScriptedEvent {
-  enum class Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp };
+  enum class Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp, kWait };
   int frame = 0;
   Kind kind = Kind::kMove;
   int scancode = 0;
   int x = 0, y = 0;
+  int milliseconds = 0;
 };
 
 // False, with a message naming the line, when the file cannot be read or a
@@ -27,5 +31,6 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events
 
 // Tells the library that `window` gained the input focus.
 void FocusWindow(uint32_t window);
-// Pushes the events of `frame` into SDL's queue, addressed to `window`.
+// Pushes the events of `frame` into SDL's queue, addressed to `window`, and
+// sleeps for its waits, in the script's order.
 void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window);

@@ -1,12 +1,17 @@
-// kivsample: writes the sample host's main movie, a 1280 by 768 main menu
-// on a dark blue background: a title bar filled with a gradient (an R5G6B5
-// bitmap the image library converts), a panel with a white outline holding
-// a DXT1 bitmap and a nested clip under a mask, static text in a small
-// block font, an edit text bound to the variable "status" and one bound to
-// a "$" name, and a button (its own hit shape) that goes to a second screen
-// (so does the down-arrow key). A frame script counts the frames in
-// "ticks"; the second screen's frame has an init action and a script that
-// asks the login adaptor whether the player is online.
+// kivsample: writes the sample host's main movie, 1280 by 768 on a dark
+// blue background. It starts on a splash screen: the advertising kit's two
+// images in custom controls and a start button (which also tells the splash
+// adaptor that the player pressed start). Then the main menu: a title bar
+// filled with a gradient (an R5G6B5 bitmap the image library converts), a
+// panel with a white outline holding a DXT1 bitmap and a nested clip under
+// a mask, static text in a small block font, an edit text bound to the
+// variable "status" and one bound to a "$" name, and a button (its own hit
+// shape) that goes to a second screen (so does the down-arrow key). A frame
+// script counts the frames in "ticks"; the second screen's frame has an
+// init action and a script that asks the login adaptor whether the player
+// is online. The right-arrow key leads from the main menu to a match screen
+// whose script starts the match state and whose custom control shows that
+// state's ad image.
 //
 //   kivsample DIR LIBRARY_DIR
 //       writes DIR/0main.kiv (movie data), DIR/0main.kvc (constants) and
@@ -31,36 +36,58 @@
 
 namespace {
 
-// Stream 0: the main timeline's frame script; 1: the button's release
-// action; 2: the init action of the second screen's frame, which names the
-// line the second screen shows; 3: the second screen's frame script, which
-// completes that line with the login adaptor's answer: whether the player
-// is logged into the lobby (the binding layer publishes "QUIB_LoginAdaptor"
-// to the movie's scripts). Streams with constants are listed in the order
-// the loader meets them.
-constexpr const char* kActions =
-    "push \"ticks\"\n"
-    "push \"ticks\"\n"
-    "getvariable\n"
-    "push 1\n"
-    "add2\n"
-    "setvariable\n"
-    "stop\n"
-    "stream\n"
-    "gotoframe 1\n"
-    "stream\n"
-    "push \"prefix\", \"Online: \"\n"
-    "setvariable\n"
-    "stream\n"
-    "push \"status\", \"prefix\"\n"
-    "getvariable\n"
-    "push 0, 1, \"QUIB_LoginAdaptor\"\n"
-    "getvariable\n"
-    "push \"IsLoggedIntoVy\"\n"
-    "callmethod\n"
-    "add2\n"
-    "setvariable\n"
-    "stop\n";
+// Stream 0: the splash screen's frame script, which types its two ad
+// controls; 1: the main menu's frame script, which tells the splash adaptor
+// that start was pressed and counts the frames; 2: the init action of the
+// second screen's frame, which names the line the second screen shows; 3:
+// the second screen's frame script, which completes that line with the
+// login adaptor's answer: whether the player is logged into the lobby (the
+// binding layer publishes "QUIB_LoginAdaptor" to the movie's scripts); 4:
+// the match screen's frame script, which types its ad control and has the
+// load screen's adaptor start the match; 5 to 7: the buttons' actions.
+// Streams with constants are listed in the order the loader meets them
+// (the main timeline frame by frame), the buttons' streams have none.
+std::string ActionText() {
+    const auto typeControl = [](const std::string& clip, const std::string& type) {
+        return "push \"" + clip + "\"\ngetvariable\npush \"_type\", \"" + type + "\"\nsetmember\n";
+    };
+    const auto callAdaptor = [](const std::string& adaptor, const std::string& method) {
+        return "push 0, \"" + adaptor + "\"\ngetvariable\npush \"" + method + "\"\ncallmethod\npop\n";
+    };
+    return typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) +
+           "stop\n"
+           "stream\n" +
+           callAdaptor("SplashAdaptor", "PressStart") +
+           "push \"ticks\"\n"
+           "push \"ticks\"\n"
+           "getvariable\n"
+           "push 1\n"
+           "add2\n"
+           "setvariable\n"
+           "stop\n"
+           "stream\n"
+           "push \"prefix\", \"Online: \"\n"
+           "setvariable\n"
+           "stream\n"
+           "push \"status\", \"prefix\"\n"
+           "getvariable\n"
+           "push 0, 1, \"QUIB_LoginAdaptor\"\n"
+           "getvariable\n"
+           "push \"IsLoggedIntoVy\"\n"
+           "callmethod\n"
+           "add2\n"
+           "setvariable\n"
+           "stop\n"
+           "stream\n" +
+           typeControl("matchAd", kSampleMatchAdType) + callAdaptor("LoadGameAdaptor", "PressStart") +
+           "stop\n"
+           "stream\n"
+           "gotoframe 1\n"
+           "stream\n"
+           "gotoframe 2\n"
+           "stream\n"
+           "gotoframe 3\n";
+}
 
 // A 5x7 block font: rows top to bottom, '#' lit.
 const std::map<char, std::vector<std::string>> kGlyphs = {
@@ -68,6 +95,7 @@ const std::map<char, std::vector<std::string>> kGlyphs = {
     {'C', {".####", "#....", "#....", "#....", "#....", "#....", ".####"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
     {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
     {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
@@ -77,6 +105,7 @@ const std::map<char, std::vector<std::string>> kGlyphs = {
     {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
     {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
     {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
     {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
 };
@@ -222,7 +251,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     KivAssembly actions;
-    if (!KivAssemble(kActions, actions)) {
+    if (!KivAssemble(ActionText(), actions)) {
         std::fprintf(stderr, "kivsample: %s\n", actions.error.c_str());
         return 1;
     }
@@ -231,12 +260,26 @@ int main(int argc, char** argv) {
     b.SetStageSize(kSampleStageWidth, kSampleStageHeight);
     sample.BuildFont();
 
+    // A custom control: a clip holding the rectangle the host draws into;
+    // its frame script gives it its type.
+    const auto adControl = [&](const SampleRect& r, uint32_t under) {
+        return b.AddSprite({{b.PlaceControl(1, sample.Rect(r, under, 0), "area")}});
+    };
+    const int32_t ad1 = adControl(kSampleSplashAds[0], kSampleBackground);
+    const int32_t ad2 = adControl(kSampleSplashAds[1], kSampleBackground);
+    const int32_t startFace = sample.Rect(kSampleStartButton, kSampleButtonColour, kSampleOutlineColour);
+    const int32_t start = b.AddButton({startFace}, {5}, {}, {0x08});
+    const int32_t splashTitle = sample.Text("SPLASH", 6.0f);
+    const int32_t startLabel = sample.Text("START", 4.0f);
+
     const int32_t bar = sample.GradientBar(kSampleTitleBar, kSampleGradientLeft, kSampleGradientRight);
     const int32_t panel = sample.Rect(kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
     const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
     const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
-    // On release, and on the down-arrow key (input type 15 in the condition's key bits).
-    const int32_t button = b.AddButton({buttonFace}, {1, 1}, {}, {0x08, kSampleSecondScreenKey << 9});
+    // On release and on the down-arrow key (input types in the condition's
+    // key bits) to the second screen; on the right-arrow key to the match.
+    const int32_t button = b.AddButton({buttonFace}, {6, 6, 7}, {},
+                                       {0x08, kSampleSecondScreenKey << 9, kSampleMatchScreenKey << 9});
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
     const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
@@ -250,19 +293,30 @@ int main(int argc, char** argv) {
     const int32_t mask = sample.Rect(kSampleMask, 0xFFFFFFFFu, 0);
     const int32_t crest = b.AddImportSlot();
     b.AddImport(kSampleLibraryMovie, kSampleCrestExport, crest);
+    const int32_t pitch = sample.Rect(kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
+    const int32_t matchTitle = sample.Text("MATCH", 6.0f);
+    const int32_t matchAd = adControl(kSampleMatchAd, kSampleMatchColour);
 
+    // Depths 20 and up hold what only the splash and the match screens show.
     b.SetMainFrames({
-        {b.BackgroundControl(kSampleBackground), b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
+        {b.BackgroundControl(kSampleBackground), b.PlaceControlAt(24, splashTitle, 40.0f, 27.0f, "splashTitle"),
+         b.PlaceControl(20, ad1, "ad1"), b.PlaceControl(21, ad2, "ad2"), b.PlaceControl(22, start, "start"),
+         b.PlaceControlAt(23, startLabel, 580.0f, 538.0f, "startLabel"), b.ActionControl(0)},
+        {b.RemoveControl(20), b.RemoveControl(21), b.RemoveControl(22), b.RemoveControl(23), b.RemoveControl(24),
+         b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
          b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
          b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
          b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
          b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
-         b.ActionControl(0)},
+         b.ActionControl(1)},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
          b.RemoveControl(8), b.RemoveControl(9),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
          b.InitActionControl(inner, 2), b.ActionControl(3)},
+        {b.RemoveControl(2), b.RemoveControl(5), b.PlaceControl(2, pitch, "pitch"),
+         b.PlaceControlAt(5, matchTitle, 40.0f, 27.0f, "title"), b.PlaceControl(25, matchAd, "matchAd"),
+         b.ActionControl(4)},
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;
 }

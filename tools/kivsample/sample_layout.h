@@ -1,4 +1,4 @@
-// Where the sample main menu puts things and in which colours, in stage
+// Where the sample movie's screens put things and in which colours, in stage
 // pixels. The stage is the host's virtual screen, 1280 by 768, so window
 // pixels and stage pixels agree when the window has the stage's size. The
 // end-to-end tests compute the pixels they expect from the same numbers.
@@ -42,3 +42,16 @@ constexpr const char* kSampleLibraryMovie = "lib";
 constexpr const char* kSampleCrestExport = "Crest";
 constexpr SampleRect kSampleCrest{1040, 400, 1168, 528};
 constexpr uint32_t kSampleCrestColour = 0xFF00ACC1u;
+
+// The splash screen comes first: the advertising kit's two images, each in a
+// custom control typed with its ad element's name and as large as the image,
+// and a start button that leads to the main menu.
+constexpr const char* kSampleSplashAdTypes[2] = {"Test1", "Test3"};
+constexpr SampleRect kSampleSplashAds[2] = {{448, 300, 576, 364}, {704, 300, 832, 364}};
+constexpr SampleRect kSampleStartButton{540, 520, 740, 584};
+// The match screen, reached from the main menu by the right-arrow key: the
+// match state's ad image in the control "_massive" on the pitch.
+constexpr uint32_t kSampleMatchScreenKey = 2;
+constexpr uint32_t kSampleMatchColour = 0xFF1B5E20u;
+constexpr const char* kSampleMatchAdType = "_massive";
+constexpr SampleRect kSampleMatchAd{576, 400, 704, 464};

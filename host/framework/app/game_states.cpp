@@ -239,6 +239,24 @@ void SplashState::Update() {
   m_bDataReady = false;
 }
 
+bool SplashState::RenderItem(CustomRenderManagerQV45* renderManager, const char* type, const char*, void* hostData,
+                             const char*, int, int) {
+  if (renderManager == nullptr || type == nullptr) return false;
+  for (uint32_t i = 0; i < kNumImages; ++i) {
+    if (std::strcmp(type, kElements[i]) != 0) continue;
+    Vy::Thread::ScopedLock lock(&m_Mutex);
+    SplashImage& image = m_Images[i];
+    if (image.state != kLoaded && image.state != kShown) return false;
+    if (!renderManager->RenderImage(hostData, image.image.Get(), false)) return false;
+    if (image.state == kLoaded) {
+      image.state = kShown;
+      PrintStateLine("SplashState: image [%u] %s shown", i, kElements[i]);
+    }
+    return true;
+  }
+  return false;
+}
+
 SplashState::LoadState SplashState::GetLoadState(uint32_t image) {
   Vy::Thread::ScopedLock lock(&m_Mutex);
   return image < kNumImages ? m_Images[image].state : kFailed;

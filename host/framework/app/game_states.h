@@ -57,6 +57,8 @@ void StartIntroOfCurrentState(State* current);
 // the media of the elements "Test1" and "Test3" of the zone "TestZone1".
 // The kit calls from its own thread: the media is kept in the entries under
 // the mutex, and the images are decoded by Update on the game's thread.
+// The screen shows each image in a custom control whose type is the
+// element's name.
 class SplashState : public State, public AdManager::AdElementObserver {
  public:
   enum LoadState : int32_t { kPending = 0, kLoaded = 1, kShown = 2, kFailed = 3 };
@@ -75,6 +77,10 @@ class SplashState : public State, public AdManager::AdElementObserver {
   void Update() override;
   bool ReturnsOnDisconnect() override { return false; }
   const char* GetName() override { return "game/Splash"; }
+  // Draws a decoded image into the control named for its element; the image
+  // counts as shown from then on.
+  bool RenderItem(CustomRenderManagerQV45* renderManager, const char* type, const char* target, void* hostData,
+                  const char* properties, int maskMode, int stencilLevel) override;
 
   bool MediaDownload(AdManager::AdElement* element, uint32_t context) override { return true; }
   // Keeps the media of image `context` in an entry keyed by its number.

@@ -112,9 +112,13 @@ QvPackageFactoryCommon::QvPackageFactoryCommon(bool createIdGenerator) : QvPacka
 }
 
 QvPackageFactoryCommon::~QvPackageFactoryCommon() {
-    while (sLoadsInFlight.load() > 0) Vy::Thread::Sleep(1);
+    WaitForLoads();
     QvAsyncLoadManager::Release();
     QvArenaIdGenerator::DestroyInstance();
+}
+
+void QvPackageFactoryCommon::WaitForLoads() {
+    while (sLoadsInFlight.load() > 0) Vy::Thread::Sleep(1);
 }
 
 void QvPackageFactoryCommon::AddSearchPath(const char* path) { SetPackageSearchPath(mszBaseDir, path); }

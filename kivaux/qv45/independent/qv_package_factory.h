@@ -18,6 +18,10 @@ class QvPackageFactoryCommon final : public IAssetPackageFactory {
     QvPackageFactoryCommon& operator=(const QvPackageFactoryCommon&) = delete;
 
     void CreatePackage(const char* name, IAssetPackageLoadedCallback* callback) override;
+    // Blocks until every package load of every factory has called its
+    // completion callback and closed its file: afterwards no callback
+    // reaches the objects those loads were started for.
+    static void WaitForLoads();
     void AddSearchPath(const char* path) override;
     void ClearSearchPath() override;
 

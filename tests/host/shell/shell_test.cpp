@@ -21,6 +21,7 @@
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
+#include "kiv/script/runtime/kiv_target.h"
 #include "kivaux/core/animation_target.h"
 #include "kivaux/core/core.h"
 #include "kivaux/core/host_interfaces.h"
@@ -242,6 +243,14 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   for (int i = 0; i < 100; ++i) voro->Update();
   EXPECT_EQ(handler.calls, 0) << "no stage yet: the per-frame handlers wait";
   voro::GetFrameHandlers()->RemoveHandler(&handler);
+  // The empty archive never becomes a movie, so its load stays outstanding;
+  // the main target goes all the same (shut-down releases it so).
+  EXPECT_GT(voro::GetOutstandingMovieLoads(), 0);
+  const int32_t targets = KivCountCreatedTargets();
+  ASSERT_NE(voro::GetMainTarget(), nullptr);
+  voro::ReleaseMainTarget();
+  EXPECT_EQ(voro::GetMainTarget(), nullptr);
+  EXPECT_EQ(KivCountCreatedTargets(), targets - 1) << "the main target's runtime target was destroyed";
   EXPECT_EQ(voro->Deinitialize(), 1);
   EXPECT_FALSE(qv::graphics::Device::IsStarted());
   EXPECT_EQ(backend_.LiveObjects(), 0);

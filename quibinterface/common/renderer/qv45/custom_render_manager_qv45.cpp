@@ -4,8 +4,8 @@
 
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/compiled_state.h"
+#include "engine/graphics/direct_dispatch.h"
 #include "engine/graphics/embedded_state.h"
-#include "engine/graphics/global_state.h"
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/raster.h"
 #include "kiv/script/core/kiv_user_functions.h"
@@ -152,8 +152,6 @@ bool CustomRenderManagerQV45::RenderImage(void* context, Quib::Image* image, boo
 
     auto* state = static_cast<qv::graphics::EmbeddedState*>(m_pCompiledState);
     state->SetRaster(raster);
-    m_pCompiledState->Dispatch();
-    qv::graphics::GlobalState::D3D9FlushPendingAfterCompiledState();
 
     Vy::kivaux::runtime::GeometryBounds bounds{};
     static_cast<Vy::kivaux::runtime::IGeometry*>(context)->GetBounds(&bounds);
@@ -162,11 +160,21 @@ bool CustomRenderManagerQV45::RenderImage(void* context, Quib::Image* image, boo
     ImageQuadVertex quad[kImageQuadVertices];
     ComputeImageQuad(bounds, *transform, float(image->GetWidth()), float(image->GetHeight()), centred, quad);
 
-    using qv::graphics::ImmediateMode;
-    if (!ImmediateMode::Begin3D(qv::graphics::PRIMITIVETYPE_TRIANGLES, kImageQuadVertices,
-                                ImmediateMode::VA_CLR | ImmediateMode::VA_TEX))
+    // The quad is streamed right after the state is applied: immediate
+    // mode's begin flushes the global state first, which puts back the
+    // state that was current before (the runtime's untextured one), and
+    // the image would come out as a box of its vertex colour.
+    using qv::graphics::DirectDispatch;
+    const uint32_t stride = DirectDispatch::Begin(m_pCompiledState);
+    if (stride != sizeof(ImageQuadVertex)) {
+        if (stride != 0) DirectDispatch::End();
         return false;
-    std::memcpy(ImmediateMode::Get3DWritePointer(), quad, sizeof quad);
-    ImmediateMode::End3D();
-    return true;
+    }
+    void* out = DirectDispatch::D3D9BeginBatch(kImageQuadVertices);
+    if (out != nullptr) {
+        std::memcpy(out, quad, sizeof quad);
+        DirectDispatch::EndBatch();
+    }
+    DirectDispatch::End();
+    return out != nullptr;
 }

@@ -48,6 +48,22 @@ TEST_F(RenderTest, EachImageBecomesOneTextureFreedAfterItDies) {
     EXPECT_EQ(allocator.live, liveWithTexture - 1);
 }
 
+// The quad is drawn with the image's texture and the textured stage, not
+// with what the global state held before (here: no texture), which a flush
+// between applying the state and drawing would put back.
+TEST_F(RenderTest, TheQuadIsDrawnWithTheImagesTexture) {
+    RectangleUnit unit(0, 0, 100, 100);
+    std::unique_ptr<FakeImage> image = NewImage("a", 8, 4);
+    qv::graphics::GlobalState::D3D9SetRaster(0, nullptr);
+    ASSERT_TRUE(manager->RenderImage(&unit, image.get(), false));
+    ASSERT_EQ(Draws(), 1u);
+    qv::graphics::Raster* raster = manager->GetImageAssetCache().GetRaster(0);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(recording->BoundTexture(0), dynamic_cast<d3d9::RecordingTextureBase*>(raster->D3D9GetBaseTexture()));
+    constexpr d3d9::DWORD kModulate = 4;
+    EXPECT_EQ(recording->TextureStageState(0, d3d9::D3DTSS_COLOROP), kModulate);
+}
+
 TEST_F(RenderTest, OnlyFortyEightImagesHaveTextures) {
     RectangleUnit unit(0, 0, 100, 100);
     std::vector<std::unique_ptr<FakeImage>> images;
