@@ -15,6 +15,7 @@
 
 #include "pellnet/connapi_internal.h"
 #include "pellnet/connpacket.h"
+#include "pellnet/gamelink_channel.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/netconn_idle.h"
@@ -74,6 +75,12 @@ NetGameLinkRefT* FindLink(ConnApiRefT* pConnApi, const char* pName) {
         if (!free && (!link.strName[0] || FindClient(pConnApi, link.strName) < 0)) free = &link;
     }
     if (!free) return nullptr;
+    if (!free->pChannel) {
+        void* memory = PellMemAlloc(sizeof(pellnet::GameLinkChannel));
+        if (!memory) return nullptr;
+        free->pChannel = new (memory) pellnet::GameLinkChannel;
+    }
+    free->pChannel->Reset();
     free->pConnApi = pConnApi;
     memset(free->strName, 0, sizeof(free->strName));
     strncpy(free->strName, pName, sizeof(free->strName) - 1);
@@ -119,6 +126,8 @@ void Send(ConnApiRefT* pConnApi, ConnApiClientT& client, uint8_t uKind, const vo
 void LinkUp(ConnApiRefT* pConnApi, int32_t iIndex) {
     ConnApiClientT& client = pConnApi->List.Clients[iIndex];
     if (!client.pGameLinkRef) client.pGameLinkRef = FindLink(pConnApi, client.strName);
+    // A new connection: what the link held belongs to the previous one.
+    if (client.pGameLinkRef) client.pGameLinkRef->pChannel->Reset();
     client.uLastHeard = NetTick();
     SetGameStatus(pConnApi, iIndex, CONNAPI_STATUS_ACTV);
     if ((pConnApi->uType & CONNAPI_TYPE_VOIP) && (client.uFlags & CONNAPI_CLIENTFLAG_VOIP))
@@ -171,9 +180,31 @@ void Receive(ConnApiRefT* pConnApi) {
             if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
                 pellnet::NetGameDistReceive(client.pGameLinkRef, packet.pPayload, packet.uPayloadSize);
             break;
+        case pellnet::kPacketLink:
+            if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
+                client.pGameLinkRef->pChannel->Arrive(packet.pPayload, packet.uPayloadSize, NetTick());
+            break;
         default: break;
         }
     }
+}
+
+bool SendToConnected(ConnApiRefT* pConnApi, const char* pName, uint8_t uKind, const void* pPayload, size_t uSize) {
+    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
+    if (index < 0 || pConnApi->List.Clients[index].uGameStatus != CONNAPI_STATUS_ACTV) return false;
+    if (uSize > pellnet::kConnPacketMax - pellnet::kConnPacketHeader) return false;
+    Send(pConnApi, pConnApi->List.Clients[index], uKind, pPayload, uSize);
+    return true;
+}
+
+struct LinkTarget {
+    ConnApiRefT* pConnApi;
+    ConnApiClientT* pClient;
+};
+
+void EmitLinkDatagram(void* pContext, const uint8_t* pData, size_t uSize) {
+    auto* target = static_cast<LinkTarget*>(pContext);
+    Send(target->pConnApi, *target->pClient, pellnet::kPacketLink, pData, uSize);
 }
 
 void Tick(ConnApiRefT* pConnApi) {
@@ -190,8 +221,12 @@ void Tick(ConnApiRefT* pConnApi) {
         } else if (client.uGameStatus == CONNAPI_STATUS_ACTV) {
             if (now - client.uLastHeard >= timeout) {
                 LinkDown(pConnApi, i, CONNAPI_STATUS_DISC);
-            } else if (now - client.uLastSend >= kPingIntervalMs) {
-                Send(pConnApi, client, pellnet::kPacketPing);
+            } else {
+                if (client.pGameLinkRef) {
+                    LinkTarget target{pConnApi, &client};
+                    client.pGameLinkRef->pChannel->Service(now, EmitLinkDatagram, &target);
+                }
+                if (now - client.uLastSend >= kPingIntervalMs) Send(pConnApi, client, pellnet::kPacketPing);
             }
         }
     }
@@ -306,11 +341,11 @@ void ConnApiGameEnd(const char* pPersona) {
 }
 
 bool ConnApiSendData(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
-    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
-    if (index < 0 || pConnApi->List.Clients[index].uGameStatus != CONNAPI_STATUS_ACTV) return false;
-    if (uSize > kConnPacketMax - kConnPacketHeader) return false;
-    Send(pConnApi, pConnApi->List.Clients[index], kPacketData, pPayload, uSize);
-    return true;
+    return SendToConnected(pConnApi, pName, kPacketData, pPayload, uSize);
+}
+
+bool ConnApiSendLink(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
+    return SendToConnected(pConnApi, pName, kPacketLink, pPayload, uSize);
 }
 
 bool ConnApiIsConnected(ConnApiRefT* pConnApi, const char* pName) {
@@ -357,6 +392,11 @@ extern "C" void ConnApiDestroy(ConnApiRefT* pConnApi) {
     for (ConnApiRefT*& handle : g_aHandles)
         if (handle == pConnApi) handle = nullptr;
     close(pConnApi->iSocket);
+    for (NetGameLinkRefT& link : pConnApi->aLinks)
+        if (link.pChannel) {
+            link.pChannel->~GameLinkChannel();
+            PellMemFree(link.pChannel);
+        }
     pConnApi->~ConnApiRefT();
     PellMemFree(pConnApi);
 }

@@ -9,6 +9,7 @@
 
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
+#include "pellnet/netgamelink.h"
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
@@ -75,6 +76,12 @@ struct Player {
         LobbyApiPlayT record{};
         GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
         return record;
+    }
+    NetGameLinkRefT* LinkTo(const char* name) {
+        const ConnApiClientListT* list = ConnApiGetClientList(connApi);
+        for (int32_t i = 0; i < list->iNumClients; ++i)
+            if (std::string(list->Clients[i].strName) == name) return list->Clients[i].pGameLinkRef;
+        return nullptr;
     }
     int32_t GameStatus(const char* name) {
         const ConnApiClientListT* list = ConnApiGetClientList(connApi);
@@ -209,6 +216,57 @@ TEST_F(Games, TheHostKicksAPlayerAndTheGameEndsWithItsLastPlayer) {
     ASSERT_EQ(ann.Send(GameManagerLeaveCb, "NAME=Final").code, 0);
     // The game is gone: joining it now finds nothing.
     EXPECT_EQ(uint32_t(Join(bob, game).code), PELL_FOURCC('n', 'g', 'a', 'm'));
+}
+
+TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    NetGameLinkRefT* toBob = ann.LinkTo("Bob");
+    NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
+
+    NetGamePacketT packet{};
+    packet.uKind = 1;
+    packet.uLen = 5;
+    memcpy(packet.aBody, "hello", 5);
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8 + 5);
+    EXPECT_NE(packet.uWhen, 0u);
+    packet.uLen = 0;
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8);  // an empty body is a packet too
+
+    NetGamePacketT got{};
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toAnn, &got, 0) > 0; }));
+    // Without the take flag the packet stays.
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, 0), 8 + 5);
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE), 8 + 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.aBody), got.uLen), "hello");
+    EXPECT_EQ(got.uKind, 1);
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE) == 8; }));
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE), 0);
+
+    // And back, without the reliable flag.
+    memcpy(packet.aBody, "back", 4);
+    packet.uLen = 4;
+    EXPECT_EQ(NetGameLinkSend(toAnn, &packet, 0), 8 + 4);
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toBob, &got, NETGAMELINK_RECV_TAKE) > 0; }));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.aBody), got.uLen), "back");
+
+    // Refusals: no link or record, a body too long.
+    EXPECT_EQ(NetGameLinkSend(nullptr, &packet, 0), -1);
+    EXPECT_EQ(NetGameLinkSend(toBob, nullptr, 0), -1);
+    EXPECT_EQ(NetGameLinkRecv(toBob, nullptr, 0), -1);
+    packet.uLen = NETGAMELINK_MAX_BODY + 1;
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), -1);
+
+    // Once Bob left, the link refuses to send.
+    packet.uLen = 4;
+    ASSERT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8 + 4);
+    ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") == -1; }));
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), -1);
 }
 
 }  // namespace
