@@ -3,7 +3,6 @@
 // reads back only whole packets, and its acknowledgements stay sane.
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "pellnet/gamelink_channel.h"
@@ -21,7 +20,9 @@ void Ignore(void*, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto channel = std::make_unique<pellnet::GameLinkChannel>();
+    // One channel for every input (it is large); Reset starts each afresh.
+    static pellnet::GameLinkChannel* channel = new pellnet::GameLinkChannel;
+    channel->Reset();
     NetGamePacketT packet{};
     for (uint32_t i = 0; i < 3; ++i) channel->Send(packet, true, 0, Ignore, nullptr);
     uint32_t now = 0;
