@@ -29,6 +29,8 @@ constexpr uint32_t kPingIntervalMs = 500;
 constexpr int32_t kDefaultTimeoutMs = 10000;
 constexpr int kMaxHandles = 16;
 constexpr int kMaxQueued = 4 * CONNAPI_MAX_CLIENTS;
+// The rebroadcaster's name as pelld sends it (pellnet/server/rebroadcaster_service.h).
+constexpr char kServerClientName[] = "Rebroadcaster";
 
 }  // namespace
 
@@ -47,6 +49,7 @@ struct ConnApiRefT {
     ConnApiCbInfoT aQueued[kMaxQueued] = {};
     int32_t iQueued = 0;
     bool bDelivering = false;
+    bool bServerMode = false;  // the game's rebroadcaster is the only client
     pellnet::IdleHook Hook;
     NetGameLinkRefT aLinks[CONNAPI_MAX_CLIENTS];  // by persona; see pellnet/netgamedist.h
 };
@@ -292,9 +295,37 @@ int OpenSocket(int32_t iPort, int32_t* pBound) {
 
 namespace pellnet {
 
+// A game of the rebroadcaster: the server is the one client, whoever plays.
+void ServerGameUpdate(ConnApiRefT* pConnApi, const LobbyApiPlayT* pRecord) {
+    if (!pConnApi->bServerMode) {
+        ConnApiDisconnect(pConnApi);
+        pConnApi->bServerMode = true;
+    }
+    if (pConnApi->List.iNumClients == 0) {
+        ConnApiClientT& client = pConnApi->List.Clients[0];
+        client = ConnApiClientT{};
+        memcpy(client.strName, kServerClientName, sizeof(kServerClientName));
+        client.uAddress = 0x7F000001u;
+        client.uGameStatus = CONNAPI_STATUS_IDLE;
+        client.uVoipStatus = CONNAPI_STATUS_IDLE;
+        client.uFlags = CONNAPI_CLIENTFLAG_GAME;
+        pConnApi->List.iNumClients = 1;
+    }
+    pConnApi->List.Clients[0].iGamePort = pRecord->iServerPort;
+    StartConnecting(pConnApi);
+}
+
 void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
     ConnApiRefT* connApi = FindByPersona(pPersona);
     if (!connApi || !pRecord) return;
+    if (pRecord->iServerPort > 0) {
+        ServerGameUpdate(connApi, pRecord);
+        return;
+    }
+    if (connApi->bServerMode) {
+        ConnApiDisconnect(connApi);
+        connApi->bServerMode = false;
+    }
     bool gone[CONNAPI_MAX_CLIENTS] = {};
     // Players who left are reported, then dropped.
     for (int32_t i = 0; i < connApi->List.iNumClients; ++i) {
@@ -409,6 +440,7 @@ extern "C" void ConnApiOnline(ConnApiRefT* pConnApi, const void*, const char* pP
 
 extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
     if (!pConnApi) return;
+    pConnApi->bServerMode = false;
     for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
         ConnApiClientT& client = pConnApi->List.Clients[i];
         if (client.uGameStatus == CONNAPI_STATUS_ACTV || client.uGameStatus == CONNAPI_STATUS_INIT)
@@ -446,7 +478,7 @@ extern "C" int32_t ConnApiControl(ConnApiRefT* pConnApi, uint32_t uSelector, int
     }
 }
 
-extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void*, int32_t) {
+extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void* pBuffer, int32_t iBufSize) {
     if (!pConnApi) return -1;
     switch (uSelector) {
     case PELL_FOURCC('t', 'y', 'p', 'e'): return int32_t(pConnApi->uType);
@@ -454,7 +486,13 @@ extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void
         for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
             if (pConnApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_INIT) return 0;
         return 1;
-    case PELL_FOURCC('g', 's', 'm', 'd'): return 0;
+    case PELL_FOURCC('g', 's', 'm', 'd'): return pConnApi->bServerMode ? 1 : 0;
+    case PELL_FOURCC('g', 's', 'r', 'v'):
+        if (!pConnApi->bServerMode || pConnApi->List.iNumClients == 0 || !pBuffer ||
+            iBufSize < int32_t(sizeof(ConnApiClientT)))
+            return -1;
+        memcpy(pBuffer, &pConnApi->List.Clients[0], sizeof(ConnApiClientT));
+        return 0;
     case PELL_FOURCC('b', 'p', 'r', 't'): return pConnApi->iBoundPort;
     default: return -1;
     }

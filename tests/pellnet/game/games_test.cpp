@@ -3,12 +3,18 @@
 // other over UDP on the loopback interface.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
+#include "pellnet/netgamedist.h"
 #include "pellnet/netgamelink.h"
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
@@ -267,6 +273,99 @@ TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
     ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
     ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") == -1; }));
     EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), -1);
+}
+
+// A peer packet as ConnApi writes it: "PGL1", the kind, the sender in 16 bytes.
+std::vector<uint8_t> PeerPacket(uint8_t kind, const char* sender) {
+    std::vector<uint8_t> packet = {'P', 'G', 'L', '1', kind};
+    packet.resize(21, 0);
+    memcpy(packet.data() + 5, sender, strlen(sender));
+    return packet;
+}
+
+// Sends one packet to the port from a socket of its own; true when anything came back.
+bool AnswersStranger(uint16_t port, const std::vector<uint8_t>& packet) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    uint8_t reply[64];
+    bool answered = false;
+    PumpUntil([&] { return answered = recv(fd, reply, sizeof(reply), MSG_DONTWAIT) > 0; }, 300);
+    close(fd);
+    return answered;
+}
+
+TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
+    // With 'gsrv' on, the hosted game asks for the rebroadcaster, which takes one of its three seats.
+    GameManagerControl(ann.manager, PELL_FOURCC('g', 's', 'r', 'v'), 1, 0, nullptr);
+    const Reply hosted = ann.Send(GameManagerHostCb, "NAME=Final MINSIZE=3 MAXSIZE=3");
+    ASSERT_EQ(hosted.code, 0);
+    const int32_t game = TagFieldGetNumber(TagFieldFind(hosted.text.c_str(), "GID"), -1);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iIdent == game; }));
+    const int32_t serverPort = ann.Record().iServerPort;
+    ASSERT_GT(serverPort, 0);
+    ASSERT_EQ(Join(bob, game).code, 0);
+    Player cy;
+    ASSERT_TRUE(cy.Start(server.Port(), "cy", "Cy"));
+    EXPECT_EQ(uint32_t(Join(cy, game).code), PELL_FOURCC('f', 'u', 'l', 'l'));
+
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return ann.GameStatus("Rebroadcaster") == CONNAPI_STATUS_ACTV &&
+               bob.GameStatus("Rebroadcaster") == CONNAPI_STATUS_ACTV;
+    }));
+    for (Player* p : {&ann, &bob}) {
+        EXPECT_EQ(ConnApiStatus(p->connApi, PELL_FOURCC('g', 's', 'm', 'd'), nullptr, 0), 1);
+        EXPECT_EQ(ConnApiGetClientList(p->connApi)->iNumClients, 1);  // the other player is not a client
+        ConnApiClientT record{};
+        ASSERT_EQ(ConnApiStatus(p->connApi, PELL_FOURCC('g', 's', 'r', 'v'), &record, sizeof(record)), 0);
+        EXPECT_STREQ(record.strName, "Rebroadcaster");
+        EXPECT_EQ(record.iGamePort, serverPort);
+    }
+    // Raw link packets both ways, reliable.
+    NetGameLinkRefT* annLink = ann.LinkTo("Rebroadcaster");
+    NetGameLinkRefT* bobLink = bob.LinkTo("Rebroadcaster");
+    NetGamePacketT packet{};
+    for (const char* text : {"kick-off", "pass", "goal"}) {
+        packet.uLen = uint16_t(strlen(text));
+        memcpy(packet.aBody, text, packet.uLen);
+        ASSERT_GT(NetGameLinkSend(annLink, &packet, NETGAMELINK_SEND_RELIABLE), 0);
+    }
+    std::vector<std::string> heard;
+    ASSERT_TRUE(PumpUntil([&] {
+        NetGamePacketT got;
+        while (NetGameLinkRecv(bobLink, &got, NETGAMELINK_RECV_TAKE) > 0)
+            heard.emplace_back(reinterpret_cast<char*>(got.aBody), got.uLen);
+        return heard.size() == 3;
+    }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"kick-off", "pass", "goal"}));
+    // A stream of a distribution handle, from Bob to Ann.
+    NetGameDistRefT* annDist = NetGameDistCreate(annLink);
+    NetGameDistRefT* bobDist = NetGameDistCreate(bobLink);
+    NetGameDistStreamT* annStream = NetGameDistCreateStream(annDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
+    NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
+    std::string streamed;
+    annStream->pUserData = &streamed;
+    annStream->Recv = [](NetGameDistStreamT* stream, int32_t, int32_t, const void* data, uint32_t size) {
+        static_cast<std::string*>(stream->pUserData)->assign(static_cast<const char*>(data), size);
+    };
+    ASSERT_GT(bobStream->Send(bobStream, 0, 5, "score 1-0", 9), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        NetGameDistUpdate(annDist);
+        return !streamed.empty();
+    }));
+    EXPECT_EQ(streamed, "score 1-0");
+    NetGameDistDestroy(annDist);
+    NetGameDistDestroy(bobDist);
+
+    // The rebroadcaster answers only the players of its games, each from the address it first used.
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(1, "Bob")));
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(1, "Cy")));
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(4, "Nobody")));
 }
 
 }  // namespace
