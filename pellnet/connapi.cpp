@@ -466,6 +466,8 @@ extern "C" int32_t ConnApiControl(ConnApiRefT* pConnApi, uint32_t uSelector, int
     case PELL_FOURCC('g', 'p', 'r', 't'): pConnApi->iGamePortSetting = iValue; return 0;
     case PELL_FOURCC('v', 'p', 'r', 't'): pConnApi->iVoicePortSetting = iValue; return 0;
     case PELL_FOURCC('d', 'i', 's', 't'):
+        // 'gsrv' names the server client of the rebroadcaster mode.
+        if (pConnApi->bServerMode && uint32_t(iValue) == PELL_FOURCC('g', 's', 'r', 'v')) iValue = 0;
         if (iValue < 0 || iValue >= pConnApi->List.iNumClients) return -1;
         pConnApi->List.Clients[iValue].pGameDistRef = static_cast<NetGameDistRefT*>(pValue);
         return 0;

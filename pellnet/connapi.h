@@ -97,7 +97,7 @@ PELLNET_API void ConnApiDisconnect(ConnApiRefT *pConnApi);
 PELLNET_API const ConnApiClientListT *ConnApiGetClientList(ConnApiRefT *pConnApi);
 /* 'type' game/voice bits; 'time' (ms) connect and silence time-out, default
    10000; 'dist' (client index, pValue) hands a distribution handle to a
-   client; 'gprt', 'vprt', 'voip', 'rcbk', 'lbuf', 'peer', 'slot' are kept.
+   client ('gsrv' as index: the rebroadcaster's); 'gprt', 'vprt', 'voip', 'rcbk', 'lbuf', 'peer', 'slot' are kept.
    Answers 0, or -1 for an unknown selector or a bad client index. */
 PELLNET_API int32_t ConnApiControl(ConnApiRefT *pConnApi, uint32_t uSelector, int32_t iValue, int32_t iValue2,
                                    void *pValue);

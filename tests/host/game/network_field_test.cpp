@@ -241,6 +241,24 @@ TEST_F(NetworkFieldTest, InLinkModeThePacketsTravelAsRawLinkPacketsBothWays) {
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_GREEN; }, 0));
 }
 
+// Bob's game relayed by the server: the match runs over the one connection
+// to the rebroadcaster, both ways.
+TEST_F(NetworkFieldTest, AMatchRelayedByTheServersRebroadcasterPlaysAsADirectOne) {
+  rebroadcast = true;
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  EXPECT_TRUE(field->GetMonitor()->UsingRebroadcaster());
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 1; }, 0));
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(20.0f, 2)));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(0)->m_uScore == 2; }));
+  field->GetLocalPlayer(0)->SetPaddlePosition(-900.0f, 50.0f);
+  Step(60);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPlayerInfo) > 0; }, 0));
+  Voro::PlayerInfoPacket info;
+  Voro::DecodePlayerInfo(bobEnd.Last(Voro::kPacketPlayerInfo)->body.data(), &info);
+  EXPECT_EQ(info.x, -900.0f);
+}
+
 TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
