@@ -60,7 +60,7 @@ std::string GameText(const Game& g) {
     t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
     if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
     if (g.started) t.Str("TAG", "play");
-    if (g.serverPort != 0) t.Num("GSRV", 1).Num("GSRVPORT", g.serverPort);
+    if (g.serverPort != 0) t.Num("GSRV", 1).Num("GSRVPORT", g.serverPort).Num("GPSREGION", 0);
     for (size_t i = 0; i < g.players.size(); ++i) {
         const GamePlayer& p = g.players[i];
         char key[16];

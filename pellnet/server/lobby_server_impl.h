@@ -393,6 +393,7 @@ struct LobbyServer::Impl {
             s.connected = true;
             Text t;
             t.Num("GOTO", LOBBYLOGIN_CONTEXT_LOGIN).Str("PART", "pelld").Num("POP", server.m_iLoggedIn.load());
+            if (rebroadcaster.port != 0) t.Str("GPS_REGIONS", "127.0.0.1:" + std::to_string(rebroadcaster.port));
             return Answer{command, 0, t.buf};
         }
         if (command == Code("ping")) {

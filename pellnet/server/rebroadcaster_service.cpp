@@ -9,6 +9,8 @@ namespace pelld {
 
 namespace {
 
+constexpr size_t kProbeSize = 8;
+
 bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
@@ -33,6 +35,11 @@ void SendAsServer(RebroadcasterState& state, const sockaddr_in& to, uint8_t kind
 
 void Relay(LobbyServer::Impl& server, const uint8_t* datagram, size_t size, const sockaddr_in& from) {
     RebroadcasterState& state = server.rebroadcaster;
+    if (size == kProbeSize && memcmp(datagram, "PPRB", 4) == 0) {
+        // A region probe (pellnet/pingmanager.h): the same bytes go back at once.
+        sendto(state.fd, datagram, size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from), sizeof(from));
+        return;
+    }
     pellnet::ConnPacket packet;
     if (!pellnet::ConnPacketParse(datagram, size, &packet)) return;
     const int32_t game = RelayedGameOf(server.games, packet.strSender);

@@ -10,6 +10,11 @@
  * unties it. Hellos are acknowledged and keep-alives answered; data and raw
  * link packets go to every other tied player of the same game with the
  * server's name as sender.
+ *
+ * The same socket answers region probes ("PPRB" and a 32-bit identifier,
+ * sent back as they came), and the 'conn' answer names it as the one region
+ * of GPS_REGIONS ("127.0.0.1:port"); games of the rebroadcaster carry
+ * GPSREGION=0.
  */
 #ifndef PELLNET_SERVER_REBROADCASTER_SERVICE_H
 #define PELLNET_SERVER_REBROADCASTER_SERVICE_H
