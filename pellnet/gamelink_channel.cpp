@@ -4,23 +4,14 @@
 
 #include <cstring>
 
+#include "pellnet/bigendian.h"
+
 namespace pellnet {
 
 namespace {
 
 constexpr uint8_t kLinkFlagReliable = 0x1;
 constexpr uint8_t kLinkFlagAckOnly = 0x2;
-
-void GameLinkPut32(uint8_t* pOut, uint32_t uValue) {
-    pOut[0] = uint8_t(uValue >> 24);
-    pOut[1] = uint8_t(uValue >> 16);
-    pOut[2] = uint8_t(uValue >> 8);
-    pOut[3] = uint8_t(uValue);
-}
-
-uint32_t GameLinkGet32(const uint8_t* pIn) {
-    return uint32_t(pIn[0]) << 24 | uint32_t(pIn[1]) << 16 | uint32_t(pIn[2]) << 8 | uint32_t(pIn[3]);
-}
 
 // Sequence numbers compare by their signed difference, so they may wrap.
 int32_t SeqDistance(uint32_t uFrom, uint32_t uTo) { return int32_t(uTo - uFrom); }
@@ -40,8 +31,8 @@ size_t GameLinkChannel::Encode(uint8_t* pOut, const NetGamePacketT& packet, uint
     pOut[1] = packet.uKind;
     pOut[2] = uint8_t(packet.uLen >> 8);
     pOut[3] = uint8_t(packet.uLen);
-    GameLinkPut32(pOut + 4, uSeq);
-    GameLinkPut32(pOut + 8, m_uExpected);
+    PutBigEndian32(pOut + 4, uSeq);
+    PutBigEndian32(pOut + 8, m_uExpected);
     if (packet.uLen) memcpy(pOut + kGameLinkHeader, packet.aBody, packet.uLen);
     m_bAckOwed = false;  // every datagram carries the acknowledgement
     return kGameLinkHeader + packet.uLen;
@@ -86,8 +77,8 @@ void GameLinkChannel::Arrive(const uint8_t* pData, size_t uSize, uint32_t uNow) 
     const uint8_t flags = pData[0];
     const size_t length = size_t(pData[2]) << 8 | pData[3];
     if (length != uSize - kGameLinkHeader || length > NETGAMELINK_MAX_BODY) return;
-    const uint32_t seq = GameLinkGet32(pData + 4);
-    const uint32_t ack = GameLinkGet32(pData + 8);
+    const uint32_t seq = GetBigEndian32(pData + 4);
+    const uint32_t ack = GetBigEndian32(pData + 8);
     // The acknowledgement frees what the peer has; one past what we sent is nonsense.
     if (SeqDistance(m_uAckedBelow, ack) > 0 && SeqDistance(ack, m_uNextSeq) >= 0) {
         for (uint32_t s = m_uAckedBelow; s != ack; ++s) m_aSent[s % NETGAMELINK_WINDOW].bUsed = false;

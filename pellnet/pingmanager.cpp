@@ -37,7 +37,7 @@ struct PingManagerRefT {
 
 namespace {
 
-void Finish(PingManagerProbe& probe, int32_t iMilliseconds) {
+void FinishProbe(PingManagerProbe& probe, int32_t iMilliseconds) {
     const PingManagerProbe done = probe;
     probe = PingManagerProbe{};  // free before the callback: it may start another probe
     done.pCallback(done.pContext, iMilliseconds);
@@ -57,14 +57,14 @@ void PumpProbes(void* pContext) {
             PingManagerProbe& probe = manager->aProbes[i];
             if (probe.iId != id || id == 0) continue;
             const uint32_t elapsed = NetTick() - probe.uSent;
-            Finish(probe, elapsed > 0 ? int32_t(elapsed) : 1);
+            FinishProbe(probe, elapsed > 0 ? int32_t(elapsed) : 1);
             break;
         }
     }
     const uint32_t now = NetTick();
     for (int32_t i = 0; i < manager->iMaxPings; ++i) {
         PingManagerProbe& probe = manager->aProbes[i];
-        if (probe.iId != 0 && now - probe.uSent >= PINGMANAGER_TIMEOUT_MS) Finish(probe, -1);
+        if (probe.iId != 0 && now - probe.uSent >= PINGMANAGER_TIMEOUT_MS) FinishProbe(probe, -1);
     }
 }
 

@@ -33,7 +33,7 @@ void SendAsServer(RebroadcasterState& state, const sockaddr_in& to, uint8_t kind
     sendto(state.fd, packet, length, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 }
 
-void Relay(LobbyServer::Impl& server, const uint8_t* datagram, size_t size, const sockaddr_in& from) {
+void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t size, const sockaddr_in& from) {
     RebroadcasterState& state = server.rebroadcaster;
     if (size == kProbeSize && memcmp(datagram, "PPRB", 4) == 0) {
         // A region probe (pellnet/pingmanager.h): the same bytes go back at once.
@@ -111,7 +111,7 @@ void ServeRebroadcaster(LobbyServer::Impl& server) {
             recvfrom(state.fd, datagram, sizeof(datagram), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return;
-        Relay(server, datagram, size_t(got), from);
+        RelayDatagram(server, datagram, size_t(got), from);
     }
 }
 
