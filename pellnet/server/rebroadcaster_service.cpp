@@ -66,7 +66,9 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     case pellnet::kPacketData:
     case pellnet::kPacketLink:
         for (const RebroadcasterSeat& other : state.seats) {
-            if (other.game != game || &other == seat) continue;
+            // A player who left the game hears nothing more of it.
+            if (other.game != game || &other == seat || RelayedGameOf(server.games, other.persona.c_str()) != game)
+                continue;
             SendAsServer(state, other.from, packet.uKind, packet.pPayload, packet.uPayloadSize);
             ++state.relayed;
         }
