@@ -15,6 +15,7 @@
 
 #include "pellnet/connapi_internal.h"
 #include "pellnet/connpacket.h"
+#include "pellnet/gamelink_channel.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/netconn_idle.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kPingIntervalMs = 500;
 constexpr int32_t kDefaultTimeoutMs = 10000;
 constexpr int kMaxHandles = 16;
 constexpr int kMaxQueued = 4 * CONNAPI_MAX_CLIENTS;
+// The rebroadcaster's name as pelld sends it (pellnet/server/rebroadcaster_service.h).
+constexpr char kServerClientName[] = "Rebroadcaster";
 
 }  // namespace
 
@@ -46,6 +49,7 @@ struct ConnApiRefT {
     ConnApiCbInfoT aQueued[kMaxQueued] = {};
     int32_t iQueued = 0;
     bool bDelivering = false;
+    bool bServerMode = false;  // the game's rebroadcaster is the only client
     pellnet::IdleHook Hook;
     NetGameLinkRefT aLinks[CONNAPI_MAX_CLIENTS];  // by persona; see pellnet/netgamedist.h
 };
@@ -74,6 +78,12 @@ NetGameLinkRefT* FindLink(ConnApiRefT* pConnApi, const char* pName) {
         if (!free && (!link.strName[0] || FindClient(pConnApi, link.strName) < 0)) free = &link;
     }
     if (!free) return nullptr;
+    if (!free->pChannel) {
+        void* memory = PellMemAlloc(sizeof(pellnet::GameLinkChannel));
+        if (!memory) return nullptr;
+        free->pChannel = new (memory) pellnet::GameLinkChannel;
+    }
+    free->pChannel->Reset();
     free->pConnApi = pConnApi;
     memset(free->strName, 0, sizeof(free->strName));
     strncpy(free->strName, pName, sizeof(free->strName) - 1);
@@ -119,6 +129,8 @@ void Send(ConnApiRefT* pConnApi, ConnApiClientT& client, uint8_t uKind, const vo
 void LinkUp(ConnApiRefT* pConnApi, int32_t iIndex) {
     ConnApiClientT& client = pConnApi->List.Clients[iIndex];
     if (!client.pGameLinkRef) client.pGameLinkRef = FindLink(pConnApi, client.strName);
+    // A new connection: what the link held belongs to the previous one.
+    if (client.pGameLinkRef) client.pGameLinkRef->pChannel->Reset();
     client.uLastHeard = NetTick();
     SetGameStatus(pConnApi, iIndex, CONNAPI_STATUS_ACTV);
     if ((pConnApi->uType & CONNAPI_TYPE_VOIP) && (client.uFlags & CONNAPI_CLIENTFLAG_VOIP))
@@ -171,9 +183,31 @@ void Receive(ConnApiRefT* pConnApi) {
             if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
                 pellnet::NetGameDistReceive(client.pGameLinkRef, packet.pPayload, packet.uPayloadSize);
             break;
+        case pellnet::kPacketLink:
+            if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
+                client.pGameLinkRef->pChannel->Arrive(packet.pPayload, packet.uPayloadSize, NetTick());
+            break;
         default: break;
         }
     }
+}
+
+bool SendToConnected(ConnApiRefT* pConnApi, const char* pName, uint8_t uKind, const void* pPayload, size_t uSize) {
+    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
+    if (index < 0 || pConnApi->List.Clients[index].uGameStatus != CONNAPI_STATUS_ACTV) return false;
+    if (uSize > pellnet::kConnPacketMax - pellnet::kConnPacketHeader) return false;
+    Send(pConnApi, pConnApi->List.Clients[index], uKind, pPayload, uSize);
+    return true;
+}
+
+struct LinkTarget {
+    ConnApiRefT* pConnApi;
+    ConnApiClientT* pClient;
+};
+
+void EmitLinkDatagram(void* pContext, const uint8_t* pData, size_t uSize) {
+    auto* target = static_cast<LinkTarget*>(pContext);
+    Send(target->pConnApi, *target->pClient, pellnet::kPacketLink, pData, uSize);
 }
 
 void Tick(ConnApiRefT* pConnApi) {
@@ -190,8 +224,12 @@ void Tick(ConnApiRefT* pConnApi) {
         } else if (client.uGameStatus == CONNAPI_STATUS_ACTV) {
             if (now - client.uLastHeard >= timeout) {
                 LinkDown(pConnApi, i, CONNAPI_STATUS_DISC);
-            } else if (now - client.uLastSend >= kPingIntervalMs) {
-                Send(pConnApi, client, pellnet::kPacketPing);
+            } else {
+                if (client.pGameLinkRef) {
+                    LinkTarget target{pConnApi, &client};
+                    client.pGameLinkRef->pChannel->Service(now, EmitLinkDatagram, &target);
+                }
+                if (now - client.uLastSend >= kPingIntervalMs) Send(pConnApi, client, pellnet::kPacketPing);
             }
         }
     }
@@ -257,9 +295,37 @@ int OpenSocket(int32_t iPort, int32_t* pBound) {
 
 namespace pellnet {
 
+// A game of the rebroadcaster: the server is the one client, whoever plays.
+void ServerGameUpdate(ConnApiRefT* pConnApi, const LobbyApiPlayT* pRecord) {
+    if (!pConnApi->bServerMode) {
+        ConnApiDisconnect(pConnApi);
+        pConnApi->bServerMode = true;
+    }
+    if (pConnApi->List.iNumClients == 0) {
+        ConnApiClientT& client = pConnApi->List.Clients[0];
+        client = ConnApiClientT{};
+        memcpy(client.strName, kServerClientName, sizeof(kServerClientName));
+        client.uAddress = 0x7F000001u;
+        client.uGameStatus = CONNAPI_STATUS_IDLE;
+        client.uVoipStatus = CONNAPI_STATUS_IDLE;
+        client.uFlags = CONNAPI_CLIENTFLAG_GAME;
+        pConnApi->List.iNumClients = 1;
+    }
+    pConnApi->List.Clients[0].iGamePort = pRecord->iServerPort;
+    StartConnecting(pConnApi);
+}
+
 void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
     ConnApiRefT* connApi = FindByPersona(pPersona);
     if (!connApi || !pRecord) return;
+    if (pRecord->iServerPort > 0) {
+        ServerGameUpdate(connApi, pRecord);
+        return;
+    }
+    if (connApi->bServerMode) {
+        ConnApiDisconnect(connApi);
+        connApi->bServerMode = false;
+    }
     bool gone[CONNAPI_MAX_CLIENTS] = {};
     // Players who left are reported, then dropped.
     for (int32_t i = 0; i < connApi->List.iNumClients; ++i) {
@@ -306,11 +372,11 @@ void ConnApiGameEnd(const char* pPersona) {
 }
 
 bool ConnApiSendData(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
-    const int32_t index = pConnApi && pName ? FindClient(pConnApi, pName) : -1;
-    if (index < 0 || pConnApi->List.Clients[index].uGameStatus != CONNAPI_STATUS_ACTV) return false;
-    if (uSize > kConnPacketMax - kConnPacketHeader) return false;
-    Send(pConnApi, pConnApi->List.Clients[index], kPacketData, pPayload, uSize);
-    return true;
+    return SendToConnected(pConnApi, pName, kPacketData, pPayload, uSize);
+}
+
+bool ConnApiSendLink(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
+    return SendToConnected(pConnApi, pName, kPacketLink, pPayload, uSize);
 }
 
 bool ConnApiIsConnected(ConnApiRefT* pConnApi, const char* pName) {
@@ -357,6 +423,11 @@ extern "C" void ConnApiDestroy(ConnApiRefT* pConnApi) {
     for (ConnApiRefT*& handle : g_aHandles)
         if (handle == pConnApi) handle = nullptr;
     close(pConnApi->iSocket);
+    for (NetGameLinkRefT& link : pConnApi->aLinks)
+        if (link.pChannel) {
+            link.pChannel->~GameLinkChannel();
+            PellMemFree(link.pChannel);
+        }
     pConnApi->~ConnApiRefT();
     PellMemFree(pConnApi);
 }
@@ -369,6 +440,7 @@ extern "C" void ConnApiOnline(ConnApiRefT* pConnApi, const void*, const char* pP
 
 extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
     if (!pConnApi) return;
+    pConnApi->bServerMode = false;
     for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
         ConnApiClientT& client = pConnApi->List.Clients[i];
         if (client.uGameStatus == CONNAPI_STATUS_ACTV || client.uGameStatus == CONNAPI_STATUS_INIT)
@@ -394,6 +466,8 @@ extern "C" int32_t ConnApiControl(ConnApiRefT* pConnApi, uint32_t uSelector, int
     case PELL_FOURCC('g', 'p', 'r', 't'): pConnApi->iGamePortSetting = iValue; return 0;
     case PELL_FOURCC('v', 'p', 'r', 't'): pConnApi->iVoicePortSetting = iValue; return 0;
     case PELL_FOURCC('d', 'i', 's', 't'):
+        // 'gsrv' names the server client of the rebroadcaster mode.
+        if (pConnApi->bServerMode && uint32_t(iValue) == PELL_FOURCC('g', 's', 'r', 'v')) iValue = 0;
         if (iValue < 0 || iValue >= pConnApi->List.iNumClients) return -1;
         pConnApi->List.Clients[iValue].pGameDistRef = static_cast<NetGameDistRefT*>(pValue);
         return 0;
@@ -406,7 +480,7 @@ extern "C" int32_t ConnApiControl(ConnApiRefT* pConnApi, uint32_t uSelector, int
     }
 }
 
-extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void*, int32_t) {
+extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void* pBuffer, int32_t iBufSize) {
     if (!pConnApi) return -1;
     switch (uSelector) {
     case PELL_FOURCC('t', 'y', 'p', 'e'): return int32_t(pConnApi->uType);
@@ -414,7 +488,13 @@ extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void
         for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
             if (pConnApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_INIT) return 0;
         return 1;
-    case PELL_FOURCC('g', 's', 'm', 'd'): return 0;
+    case PELL_FOURCC('g', 's', 'm', 'd'): return pConnApi->bServerMode ? 1 : 0;
+    case PELL_FOURCC('g', 's', 'r', 'v'):
+        if (!pConnApi->bServerMode || pConnApi->List.iNumClients == 0 || !pBuffer ||
+            iBufSize < int32_t(sizeof(ConnApiClientT)))
+            return -1;
+        memcpy(pBuffer, &pConnApi->List.Clients[0], sizeof(ConnApiClientT));
+        return 0;
     case PELL_FOURCC('b', 'p', 'r', 't'): return pConnApi->iBoundPort;
     default: return -1;
     }

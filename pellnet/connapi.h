@@ -97,13 +97,15 @@ PELLNET_API void ConnApiDisconnect(ConnApiRefT *pConnApi);
 PELLNET_API const ConnApiClientListT *ConnApiGetClientList(ConnApiRefT *pConnApi);
 /* 'type' game/voice bits; 'time' (ms) connect and silence time-out, default
    10000; 'dist' (client index, pValue) hands a distribution handle to a
-   client; 'gprt', 'vprt', 'voip', 'rcbk', 'lbuf', 'peer', 'slot' are kept.
+   client ('gsrv' as index: the rebroadcaster's); 'gprt', 'vprt', 'voip', 'rcbk', 'lbuf', 'peer', 'slot' are kept.
    Answers 0, or -1 for an unknown selector or a bad client index. */
 PELLNET_API int32_t ConnApiControl(ConnApiRefT *pConnApi, uint32_t uSelector, int32_t iValue, int32_t iValue2,
                                    void *pValue);
-/* 'type' the bits; 'idle' 1 when no client is connecting; 'gsmd' 0 (no
-   rebroadcaster here); 'gsrv' -1 (no server client); 'bprt' the bound
-   port. Unknown selectors -1. */
+/* 'type' the bits; 'idle' 1 when no client is connecting; 'gsmd' 1 while
+   the game is relayed by the server's rebroadcaster (its GSRVPORT), which
+   is then the only client, named "Rebroadcaster"; 'gsrv' copies that
+   client's record into pBuffer (at least sizeof(ConnApiClientT) bytes) and
+   answers 0, else -1; 'bprt' the bound port. Unknown selectors -1. */
 PELLNET_API int32_t ConnApiStatus(ConnApiRefT *pConnApi, uint32_t uSelector, void *pBuffer, int32_t iBufSize);
 
 PELLNET_EXTERN_C_END

@@ -13,7 +13,7 @@ bool ConnPacketParse(const uint8_t* pData, size_t uSize, ConnPacket* pPacket) {
     if (!pData || !pPacket || uSize < kConnPacketHeader || uSize > kConnPacketMax) return false;
     if (memcmp(pData, kMagic, sizeof(kMagic)) != 0) return false;
     const uint8_t kind = pData[4];
-    if (kind < kPacketHello || kind > kPacketData) return false;
+    if (kind < kPacketHello || kind > kPacketLink) return false;
     const char* sender = reinterpret_cast<const char*>(pData + 5);
     const size_t length = strnlen(sender, sizeof(pPacket->strSender));
     if (length == 0 || length == sizeof(pPacket->strSender)) return false;

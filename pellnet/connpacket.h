@@ -11,7 +11,14 @@
 
 namespace pellnet {
 
-enum ConnPacketKind : uint8_t { kPacketHello = 1, kPacketAck = 2, kPacketBye = 3, kPacketPing = 4, kPacketData = 5 };
+enum ConnPacketKind : uint8_t {
+    kPacketHello = 1,
+    kPacketAck = 2,
+    kPacketBye = 3,
+    kPacketPing = 4,
+    kPacketData = 5,  // a distribution message (pellnet/netgamedist.h)
+    kPacketLink = 6,  // a raw game-link datagram (pellnet/gamelink_channel.h)
+};
 
 constexpr size_t kConnPacketHeader = 21;
 constexpr size_t kConnPacketMax = 1400;

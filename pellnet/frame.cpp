@@ -5,20 +5,7 @@
 
 #include <cstring>
 
-namespace {
-
-void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-}  // namespace
+#include "pellnet/bigendian.h"
 
 extern "C" int32_t PellFrameIsCommand(uint32_t uCode) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -38,10 +25,10 @@ extern "C" int32_t PellFrameEncode(uint8_t* pBuffer, int32_t iBufSize, uint32_t 
     if (iBodySize > PELLFRAME_MAX_BODY) return PELLFRAME_ERR_SIZE;
     if (iBodySize > 0 && memchr(pBody, 0, size_t(iBodySize))) return PELLFRAME_ERR_BODY;
     if (iBufSize - PELLFRAME_HEADER_SIZE < iBodySize) return PELLFRAME_ERR_NOSPACE;
-    PutU32(pBuffer, uCommand);
-    PutU32(pBuffer + 4, uIdent);
-    PutU32(pBuffer + 8, uCode);
-    PutU32(pBuffer + 12, uint32_t(iBodySize));
+    pellnet::PutBigEndian32(pBuffer, uCommand);
+    pellnet::PutBigEndian32(pBuffer + 4, uIdent);
+    pellnet::PutBigEndian32(pBuffer + 8, uCode);
+    pellnet::PutBigEndian32(pBuffer + 12, uint32_t(iBodySize));
     if (iBodySize > 0) memcpy(pBuffer + PELLFRAME_HEADER_SIZE, pBody, size_t(iBodySize));
     return PELLFRAME_HEADER_SIZE + iBodySize;
 }
@@ -56,14 +43,14 @@ extern "C" int32_t PellFrameParse(const uint8_t* pData, int32_t iSize, PellFrame
         if (c > '~' || c < (i == 0 ? '!' : ' ')) return PELLFRAME_ERR_COMMAND;
     }
     if (iSize < PELLFRAME_HEADER_SIZE) return 0;
-    const uint32_t size = GetU32(pData + 12);
+    const uint32_t size = pellnet::GetBigEndian32(pData + 12);
     if (size > uint32_t(PELLFRAME_MAX_BODY)) return PELLFRAME_ERR_SIZE;
     if (uint32_t(iSize - PELLFRAME_HEADER_SIZE) < size) return 0;
     const uint8_t* body = pData + PELLFRAME_HEADER_SIZE;
     if (size > 0 && memchr(body, 0, size)) return PELLFRAME_ERR_BODY;
-    pFrame->uCommand = GetU32(pData);
-    pFrame->uIdent = GetU32(pData + 4);
-    pFrame->uCode = GetU32(pData + 8);
+    pFrame->uCommand = pellnet::GetBigEndian32(pData);
+    pFrame->uIdent = pellnet::GetBigEndian32(pData + 4);
+    pFrame->uCode = pellnet::GetBigEndian32(pData + 8);
     pFrame->iBodySize = int32_t(size);
     pFrame->pBody = reinterpret_cast<const char*>(body);
     return PELLFRAME_HEADER_SIZE + int32_t(size);

@@ -117,6 +117,11 @@ int32_t EnterRequest(GameManagerRefT* pManager, uint32_t uCommand, const char* p
         TagFieldDelete(params, "GPORT");
         if (TagFieldSetNumber(params, sizeof(params), "GPORT", port) < 0) return LOBBYAPI_ERR_BADARG;
     }
+    // 'gsrv' on: a hosted game asks for the server's rebroadcaster (one seat of its size).
+    TagFieldDelete(params, "GSRV");
+    if (uCommand == PELL_FOURCC('g', 'h', 's', 't') && pManager->iGameServer != 0 &&
+        TagFieldSetNumber(params, sizeof(params), "GSRV", 1) < 0)
+        return LOBBYAPI_ERR_BADARG;
     return Request(pManager, uCommand, params, pCallback, pContext);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "pellnet/bigendian.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/netgamedist_internal.h"
 #include "pellnet/nettick.h"
@@ -29,25 +30,14 @@ namespace {
 
 NetGameDistRefT *g_aHandles[kMaxHandles] = {};
 
-void PutWord(uint8_t *pOut, uint32_t uValue) {
-    pOut[0] = uint8_t(uValue >> 24);
-    pOut[1] = uint8_t(uValue >> 16);
-    pOut[2] = uint8_t(uValue >> 8);
-    pOut[3] = uint8_t(uValue);
-}
-
-uint32_t GetWord(const uint8_t *pIn) {
-    return uint32_t(pIn[0]) << 24 | uint32_t(pIn[1]) << 16 | uint32_t(pIn[2]) << 8 | uint32_t(pIn[3]);
-}
-
 int32_t StreamSend(NetGameDistStreamT *pStream, int32_t iSubChan, int32_t iKind, const void *pData, uint32_t uSize) {
     if (!pStream || !pStream->pDist || !pStream->pDist->pLink || uSize > NETGAMEDIST_MAX_MESSAGE) return -1;
     if (uSize && !pData) return -1;
     NetGameLinkRefT *link = pStream->pDist->pLink;
     uint8_t message[kHeaderSize + NETGAMEDIST_MAX_MESSAGE];
-    PutWord(message, pStream->uIdent);
-    PutWord(message + 4, uint32_t(iSubChan));
-    PutWord(message + 8, uint32_t(iKind));
+    pellnet::PutBigEndian32(message, pStream->uIdent);
+    pellnet::PutBigEndian32(message + 4, uint32_t(iSubChan));
+    pellnet::PutBigEndian32(message + 8, uint32_t(iKind));
     if (uSize) memcpy(message + kHeaderSize, pData, uSize);
     if (!pellnet::ConnApiSendData(link->pConnApi, link->strName, message, kHeaderSize + uSize)) return -1;
     return int32_t(uSize);
@@ -75,7 +65,7 @@ void NetGameDistReceive(NetGameLinkRefT *pLink, const uint8_t *pPayload, size_t 
     for (NetGameDistRefT *dist : g_aHandles) {
         if (!dist || dist->pLink != pLink) continue;
         if (dist->uQueued + 4 + uSize > sizeof(dist->aQueue)) continue;  // full: dropped
-        PutWord(dist->aQueue + dist->uQueued, uint32_t(uSize));
+        pellnet::PutBigEndian32(dist->aQueue + dist->uQueued, uint32_t(uSize));
         memcpy(dist->aQueue + dist->uQueued + 4, pPayload, uSize);
         dist->uQueued += uint32_t(4 + uSize);
     }
@@ -85,9 +75,9 @@ void NetGameDistReceive(NetGameLinkRefT *pLink, const uint8_t *pPayload, size_t 
 
 extern "C" int32_t NetGameDistParse(const uint8_t *pData, uint32_t uSize, NetGameDistMessageT *pMessage) {
     if (!pData || !pMessage || uSize < kHeaderSize || uSize - kHeaderSize > NETGAMEDIST_MAX_MESSAGE) return 0;
-    pMessage->uIdent = GetWord(pData);
-    pMessage->iSubChan = int32_t(GetWord(pData + 4));
-    pMessage->iKind = int32_t(GetWord(pData + 8));
+    pMessage->uIdent = pellnet::GetBigEndian32(pData);
+    pMessage->iSubChan = int32_t(pellnet::GetBigEndian32(pData + 4));
+    pMessage->iKind = int32_t(pellnet::GetBigEndian32(pData + 8));
     pMessage->pData = pData + kHeaderSize;
     pMessage->uSize = uSize - kHeaderSize;
     return 1;
@@ -161,7 +151,7 @@ extern "C" void NetGameDistUpdate(NetGameDistRefT *pDist) {
     memcpy(pending, pDist->aQueue, total);
     pDist->uQueued = 0;
     for (uint32_t at = 0; at + 4 <= total;) {
-        const uint32_t size = GetWord(pending + at);
+        const uint32_t size = pellnet::GetBigEndian32(pending + at);
         NetGameDistMessageT message;
         if (NetGameDistParse(pending + at + 4, size, &message)) {
             NetGameDistStreamT *stream = FindStream(pDist, message.uIdent);

@@ -10,15 +10,22 @@
 
 #include "pellnet/connapi.h"
 
+namespace pellnet {
+class GameLinkChannel;
+}
+
 struct NetGameLinkRefT {
     ConnApiRefT *pConnApi = nullptr;
     char strName[16] = {};  // the peer's persona; empty: a free slot
+    pellnet::GameLinkChannel *pChannel = nullptr;  // raw packets; made with the slot, owned by ConnApi
 };
 
 namespace pellnet {
 
 // Sends a data packet to the named client; false when it was not sent.
 bool ConnApiSendData(ConnApiRefT *pConnApi, const char *pName, const void *pPayload, size_t uSize);
+// Sends a raw game-link datagram to the named client; false when it was not sent.
+bool ConnApiSendLink(ConnApiRefT *pConnApi, const char *pName, const void *pPayload, size_t uSize);
 // True while the named client is connected.
 bool ConnApiIsConnected(ConnApiRefT *pConnApi, const char *pName);
 // A data packet arrived from the link's peer: queued in its distribution handles.

@@ -59,6 +59,8 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
     pRecord->iMinsize = Size(Number(pText, "MINSIZE"));
     pRecord->iMaxsize = Size(Number(pText, "MAXSIZE"));
     pRecord->iRecordWord = Number(pText, "WORD");
+    pRecord->iServerPort = Number(pText, "GSRVPORT");
+    if (pRecord->iServerPort < 0 || pRecord->iServerPort > 65535) pRecord->iServerPort = 0;
     if (const char* when = TagFieldFind(pText, "WHEN")) {
         // A date, or plain seconds.
         pRecord->uWhen = TagFieldGetEpoch(when, uint32_t(TagFieldGetNumber(when, 0)));

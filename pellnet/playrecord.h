@@ -10,7 +10,7 @@
  * Keys of the game text: IDENT (or GID), NAME, HOST, OWNER (the persona
  * compared with the host), ROOM, SESS, PARAMS (a nested tag-field text),
  * SYSFLAGS, MINSIZE, MAXSIZE, WORD, WHEN (epoch seconds, as a number or a
- * date), AUTH, COUNT, PRIV; per player n (from 0):
+ * date), AUTH, COUNT, PRIV, GSRVPORT (the rebroadcaster of a game that has one); per player n (from 0):
  * PW0_n, PERS_n, ADDR_n, IADR_n, ETXT_n, PORT_n (its game port), VPRT_n,
  * PPRM_n. A COUNT outside 0..32 is limited to it.
  */
@@ -55,7 +55,7 @@ typedef struct LobbyApiPlayT {
     uint8_t aReserved362[2];
     int32_t iRecordWord;                    /* 364 */
     uint32_t uWhen;                         /* 368: epoch seconds */
-    uint8_t aReserved372[4];
+    int32_t iServerPort;                    /* 372: the rebroadcaster's UDP port, 0 without one */
     char strAuth[148];                      /* 376 */
     int32_t iCount;                         /* 524 */
     int32_t iPrivSlots;                     /* 528 */

@@ -1,8 +1,11 @@
 #include "host/game/network_monitor.h"
 
+#include <cstring>
+
 #include "engine/core/debug/assert.h"
 #include "engine/core/random/random_generator.h"
 #include "host/framework/app_clock.h"
+#include "host/framework/options.h"
 #include "host/framework/quib_access.h"
 #include "host/game/field.h"
 #include "quib/core/base/game_facade.h"
@@ -38,7 +41,9 @@ Quib::List<Quib::PeerConnection>* NetworkMonitor::PeerConnections() {
 }
 
 NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
-    : m_pListener(listener), m_LastPacketMs(GetAppMilliseconds()) {
+    : m_pListener(listener),
+      m_LastPacketMs(GetAppMilliseconds()),
+      m_bLinkMode(!Options::ReadSwitch("UseNetGameDistInGame", true)) {
   QuibAccess& quib = GetQuibAccess();
   const int32_t state = quib.GetState();
   if (state <= kSuspended)
@@ -61,6 +66,10 @@ NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
       Quib::PeerConnection* connection = connections->GetElementAt(i);
       if (connection == nullptr) continue;
       connection->AddObserver(this);
+      if (m_bLinkMode) {
+        connection->DestroyNetGameDist();
+        continue;
+      }
       if (m_uStreamCount >= kMaxStreams) continue;
       Quib::PeerConnectionStreamedConcrete* streamed =
           Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
@@ -122,8 +131,44 @@ void NetworkMonitor::ResumePeerMonitoring() {
 }
 
 void NetworkMonitor::Send(uint32_t kind, const void* data, uint32_t size) {
-  for (uint32_t i = 0; i < m_uStreamCount; ++i)
-    if (m_Streams[i] != nullptr) m_Streams[i]->SendStreamMessage(kStreamTag, int32_t(kind), data, size);
+  if (!m_bLinkMode) {
+    for (uint32_t i = 0; i < m_uStreamCount; ++i)
+      if (m_Streams[i] != nullptr) m_Streams[i]->SendStreamMessage(kStreamTag, int32_t(kind), data, size);
+    return;
+  }
+  if (size + kLinkHeaderSize > sizeof(m_LinkPacket.aBody)) return;
+  m_LinkPacket.uLen = uint16_t(size + kLinkHeaderSize);
+  m_LinkPacket.uKind = kLinkPacketKind;
+  const uint32_t head[3] = {0, kind, size};
+  memcpy(m_LinkPacket.aBody, head, sizeof(head));
+  if (size != 0) memcpy(m_LinkPacket.aBody + kLinkHeaderSize, data, size);
+  Quib::List<Quib::PeerConnection>* connections = PeerConnections();
+  if (connections == nullptr) return;
+  for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) {
+    Quib::PeerConnection* connection = connections->GetElementAt(i);
+    if (NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr)
+      NetGameLinkSend(link, &m_LinkPacket, NETGAMELINK_SEND_RELIABLE);
+  }
+}
+
+void NetworkMonitor::ReadLinks(Quib::List<Quib::PeerConnection>* connections) {
+  bool heard = false;
+  for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) {
+    Quib::PeerConnection* connection = connections->GetElementAt(i);
+    NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr;
+    if (link == nullptr) continue;
+    while (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_HOST_DISC &&
+           NetGameLinkRecv(link, &m_LinkPacket, NETGAMELINK_RECV_TAKE) > 0) {
+      heard = true;
+      if (m_LinkPacket.uLen < kLinkHeaderSize) continue;  // not one of ours
+      uint32_t head[3];
+      memcpy(head, m_LinkPacket.aBody, sizeof(head));
+      // The size comes from the peer: never past what the record holds.
+      if (head[2] > uint32_t(m_LinkPacket.uLen) - kLinkHeaderSize) continue;
+      m_pListener->PacketReceived(head[1], m_LinkPacket.aBody + kLinkHeaderSize, head[2]);
+    }
+  }
+  if (heard) m_LastPacketMs = GetAppMilliseconds();
 }
 
 void NetworkMonitor::Update() {
@@ -131,6 +176,8 @@ void NetworkMonitor::Update() {
   Quib::List<Quib::PeerConnection>* connections = PeerConnections();
   if (connections == nullptr || connections->GetNumberOfElements() == 0) {
     m_pListener->ConnectionStateChanged();
+  } else if (m_bLinkMode) {
+    ReadLinks(connections);
   } else {
     for (uint32_t i = 0; i < m_uStreamCount; ++i)
       if (m_Streams[i] != nullptr) m_Streams[i]->Process();

@@ -1,10 +1,10 @@
 // The network monitor of a networked match: it carries the match's packets
 // between this machine and the peers of the current persistent game session
 // and turns silence, departed peers and a lost server into a connection
-// state that the network field reacts to. Packets travel on a "quib" stream
-// of each peer connection. (The network library offers no raw send and
-// receive on a game link, so the streams are the only transport; the option
-// "UseNetGameDistInGame" that would choose the links is not read.)
+// state that the network field reacts to. Packets travel either on a "quib"
+// stream of each peer connection (stream mode) or as raw packets on the
+// connections' game links (link mode); the option "UseNetGameDistInGame"
+// (default on) chooses the streams.
 //
 // Game's thread only: the network library is called inside Update and Send.
 #pragma once
@@ -15,6 +15,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/latency_operation.h"
 #include "quib/core/operation/operation.h"
+#include "pellnet/netgamelink.h"
 #include "quib/core/state/quib_state.h"
 #include "quib/game/peer/game_session_persistent.h"
 #include "quib/game/peer/peer_connection.h"
@@ -58,6 +59,9 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   static constexpr uint64_t kWaitingRedSilenceMs = 20000;
   static constexpr uint32_t kProbeTimeLimitMs = 5000;
   static constexpr uint32_t kMaxStreams = 16;
+  // Link mode: the packet record's body holds 0, the kind, the size and the data.
+  static constexpr uint32_t kLinkHeaderSize = 12;
+  static constexpr uint8_t kLinkPacketKind = 1;
 
   static const char* GetStateName(uint32_t state);
 
@@ -72,6 +76,7 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   uint32_t GetDisconnectCause() const { return m_uDisconnectCause; }
   bool UsingRebroadcaster() const { return m_bUsingRebroadcaster; }
   bool IsMonitoring() const { return m_bMonitoring; }
+  bool UsingLinks() const { return m_bLinkMode; }
   Quib::PeerConnection* GetLastDepartedPeer() const { return m_pLastDepartedPeer.Get(); }
   // The local user is the session's host user.
   bool IsHost();
@@ -100,6 +105,7 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   static Quib::GameSessionPersistent* CurrentSession();
   static Quib::List<Quib::PeerConnection>* PeerConnections();
   void CheckSilence();
+  void ReadLinks(Quib::List<Quib::PeerConnection>* connections);
   void ReleaseProbe();
   void RemoveStream(Quib::PeerConnection* connection);
   void ClearStreams();
@@ -117,6 +123,8 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   bool m_bUsingRebroadcaster = false;
   bool m_bStopped = false;
   bool m_bObservingSdk = false;
+  bool m_bLinkMode = false;
+  NetGamePacketT m_LinkPacket{};  // one record for sending and receiving in link mode
   // The streamed connections of the peers, in the SDK's persistent memory.
   Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> m_Streams[kMaxStreams];
   uint32_t m_uStreamCount = 0;

@@ -60,6 +60,7 @@ std::string GameText(const Game& g) {
     t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
     if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
     if (g.started) t.Str("TAG", "play");
+    if (g.serverPort != 0) t.Num("GSRV", 1).Num("GSRVPORT", g.serverPort).Num("GPSREGION", 0);
     for (size_t i = 0; i < g.players.size(); ++i) {
         const GamePlayer& p = g.players[i];
         char key[16];
@@ -187,6 +188,8 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     std::string name = Field(body, "NAME", 35);
     if (name.empty()) name = s.persona;
     if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
+    // A game that asks for the rebroadcaster needs one (its port is 0 when it failed to open).
+    if (Number(body, "GSRV", 0) != 0 && server.rebroadcaster.port == 0) return Answer{command, Code("gsrv"), ""};
     LeaveCurrent(server, s);
     Game game;
     game.ident = state.nextIdent++;
@@ -201,6 +204,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.privSlots = std::clamp(Number(body, "PRIV", 0), 0, game.maxSize);
     game.custflags = uint32_t(Number(body, "CUSTFLAGS", 0));
     game.when = int32_t(NowMs() / 1000);
+    if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
     state.games.push_back(game);
     Game& stored = state.games.back();
     AddPlayer(server, s, stored, body);
@@ -210,7 +214,8 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
 uint32_t JoinRefusal(const Game& game, const char* body, size_t guests) {
     if (game.started) return Code("asta");
     if (game.sysflags & kLockedFlag) return Code("lock");
-    if (int32_t(game.players.size() + guests) + 1 > game.maxSize) return Code("full");
+    const int32_t seats = game.maxSize - (game.serverPort != 0 ? 1 : 0);
+    if (int32_t(game.players.size() + guests) + 1 > seats) return Code("full");
     if (!game.password.empty() && Field(body, "PASS", 31) != game.password) return Code("pass");
     return 0;
 }

@@ -51,6 +51,7 @@ struct Game {
     uint32_t custflags = 0;
     int32_t when = 0;
     bool started = false;
+    int32_t serverPort = 0;  // the rebroadcaster's UDP port: it relays the game and takes one seat
     std::vector<GamePlayer> players;
     std::vector<GameGuest> guests;
 };

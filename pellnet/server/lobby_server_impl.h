@@ -40,6 +40,7 @@
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
+#include "pellnet/server/rebroadcaster_service.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
@@ -150,9 +151,11 @@ struct LobbyServer::Impl {
     LeagueState league;
     StatbookState statbooks;
     GamecastState gamecast;
+    RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
 
-    explicit Impl(LobbyServer& s) : server(s) {}
+    explicit Impl(LobbyServer& s) : server(s) { OpenRebroadcaster(rebroadcaster); }
+    ~Impl() { CloseRebroadcaster(rebroadcaster); }
 
     static char Printable(uint32_t byte) {
         const char c = char(byte & 0xFF);
@@ -390,6 +393,7 @@ struct LobbyServer::Impl {
             s.connected = true;
             Text t;
             t.Num("GOTO", LOBBYLOGIN_CONTEXT_LOGIN).Str("PART", "pelld").Num("POP", server.m_iLoggedIn.load());
+            if (rebroadcaster.port != 0) t.Str("GPS_REGIONS", "127.0.0.1:" + std::to_string(rebroadcaster.port));
             return Answer{command, 0, t.buf};
         }
         if (command == Code("ping")) {
@@ -590,14 +594,17 @@ struct LobbyServer::Impl {
             fds.clear();
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
+            fds.push_back({rebroadcaster.fd, POLLIN, 0});
             for (const Session& s : sessions)
                 fds.push_back({s.fd, short(POLLIN | (s.out.empty() ? 0 : POLLOUT)), 0});
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) Accept();
-            const size_t polled = fds.size() - 2;
+            if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
+            constexpr size_t kFixedFds = 3;  // listener, wake-up, rebroadcaster
+            const size_t polled = fds.size() - kFixedFds;
             for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
                 Session& s = sessions[i];
-                const short events = fds[i + 2].revents;
+                const short events = fds[i + kFixedFds].revents;
                 if (events & (POLLIN | POLLHUP | POLLERR)) Read(s);
                 if (!s.out.empty()) Write(s);
             }

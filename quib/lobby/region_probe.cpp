@@ -6,12 +6,44 @@
 
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/dictionary/dictionary.h"
+#include "pellnet/memgroup.h"
+#include "pellnet/pingmanager.h"
+#include "pellnet/protoname.h"
 #include "quib/core/state/facade_services.h"
 
 namespace Quib {
 namespace {
 
-const RegionProbeApi* g_pRegionProbeApi = nullptr;
+// The network library's look-ups and probes; the manager is made in the SDK's persistent group.
+void* CreatePellnetProbeManager() {
+    PellMemGroupEnter(PELL_FOURCC('m', 'p', 'e', 'r'));
+    PingManagerRefT* manager = PingManagerCreate(128);
+    PellMemGroupLeave();
+    return manager;
+}
+void DestroyPellnetProbeManager(void* manager) { PingManagerDestroy(static_cast<PingManagerRefT*>(manager)); }
+void* StartPellnetLookup(const char* name) { return ProtoNameAsync(name, 5000); }
+int32_t PellnetLookupStatus(void* lookup, uint32_t* address, uint16_t* port) {
+    auto* name = static_cast<ProtoNameRefT*>(lookup);
+    const int32_t status = ProtoNameIsDone(name);
+    if (status > 0) {
+        *address = ProtoNameGetAddress(name);
+        *port = ProtoNameGetPort(name);
+    }
+    return status;
+}
+void ReleasePellnetLookup(void* lookup) { ProtoNameRelease(static_cast<ProtoNameRefT*>(lookup)); }
+int32_t PellnetProbe(void* manager, uint32_t address, uint16_t port, void (*done)(void*, int32_t), void* context) {
+    return PingManagerPingServer2(static_cast<PingManagerRefT*>(manager), address, port, done, context);
+}
+void CancelPellnetProbe(void* manager, int32_t id) { PingManagerCancel(static_cast<PingManagerRefT*>(manager), id); }
+
+constexpr RegionProbeApi kPellnetRegionProbes = {&CreatePellnetProbeManager, &DestroyPellnetProbeManager,
+                                                 &StartPellnetLookup,        &PellnetLookupStatus,
+                                                 &ReleasePellnetLookup,      &PellnetProbe,
+                                                 &CancelPellnetProbe};
+
+const RegionProbeApi* g_pRegionProbeApi = &kPellnetRegionProbes;
 constexpr const char kRegionsKey[] = "GPS_REGIONS";
 
 Dictionary* Configuration() {
@@ -21,7 +53,7 @@ Dictionary* Configuration() {
 
 }  // namespace
 
-void SetRegionProbeApi(const RegionProbeApi* api) { g_pRegionProbeApi = api; }
+void SetRegionProbeApi(const RegionProbeApi* api) { g_pRegionProbeApi = api != nullptr ? api : &kPellnetRegionProbes; }
 
 GetGpsRegionResponseTimesStrategy::GetGpsRegionResponseTimesStrategy(char* result, uint32_t size,
                                                                      void (*done)(void*), void* context)
@@ -88,7 +120,8 @@ bool GetGpsRegionResponseTimesStrategy::OperationProcess(Operation*) {
     }
     case RESOLVING: {
         uint32_t address = 0;
-        const int32_t status = m_pApi->lookupStatus(m_pLookup, &address);
+        uint16_t port = 0;
+        const int32_t status = m_pApi->lookupStatus(m_pLookup, &address, &port);
         if (status == 0) break;
         if (status < 0) {
             Record(-1);
@@ -96,7 +129,7 @@ bool GetGpsRegionResponseTimesStrategy::OperationProcess(Operation*) {
             break;
         }
         m_eState = PROBING;
-        m_iProbe = m_pApi->ping(m_pManager, address, &OnProbe, this);
+        m_iProbe = m_pApi->ping(m_pManager, address, port, &OnProbe, this);
         if (m_iProbe <= 0) {
             m_eState = RESOLVING;
             Record(-1);

@@ -1,11 +1,12 @@
 // Measuring the response time of each server region named by the server
-// configuration's "GPS_REGIONS" (a ","-separated list of host names): each
-// name is resolved, then probed once, one region after the other. The result
+// configuration's "GPS_REGIONS" (a ","-separated list of host names, each
+// with an optional ":port"): each name is resolved, then probed once, one region after the other. The result
 // lists the times in the configuration's order, -1 for a region that could
 // not be resolved or probed ("45,120,-1").
 //
-// The name look-up and the probes come from a RegionProbeApi; without one
-// installed there is no probe manager and the measurement ends with an
+// The name look-up and the probes come from a RegionProbeApi: the network
+// library's (name look-ups and the probe manager) unless another is
+// installed; when no probe manager can be made the measurement ends with an
 // empty result.
 #pragma once
 
@@ -21,16 +22,16 @@ struct RegionProbeApi {
     void (*destroyManager)(void* manager);
     // A name look-up, or null when none could start.
     void* (*startLookup)(const char* name);
-    // -1 failed, 0 pending, else resolved with its address in *address.
-    int32_t (*lookupStatus)(void* lookup, uint32_t* address);
+    // -1 failed, 0 pending, else resolved with its address and port (0: none given).
+    int32_t (*lookupStatus)(void* lookup, uint32_t* address, uint16_t* port);
     void (*releaseLookup)(void* lookup);
     // A probe of the address whose time reaches `done`; its id (> 0) when it
     // started.
-    int32_t (*ping)(void* manager, uint32_t address, void (*done)(void* context, int32_t milliseconds),
+    int32_t (*ping)(void* manager, uint32_t address, uint16_t port, void (*done)(void* context, int32_t milliseconds),
                     void* context);
     void (*cancelPing)(void* manager, int32_t id);
 };
-// Game thread only; null removes it.
+// Game thread only; null returns to the network library's.
 void SetRegionProbeApi(const RegionProbeApi* api);
 
 class GetGpsRegionResponseTimesStrategy final : public OperationStrategy {

@@ -21,7 +21,18 @@ PeerConnectionConcrete::~PeerConnectionConcrete() {
     Cleanup();
 }
 
+namespace {
+
+constexpr uint32_t kServerClientCode = PELL_FOURCC('g', 's', 'r', 'v');
+
+bool ServesThroughRebroadcaster(ConnApiRefT* connApi) {
+    return connApi != nullptr && ConnApiStatus(connApi, PELL_FOURCC('g', 's', 'm', 'd'), nullptr, 0) == 1;
+}
+
+}  // namespace
+
 uint32_t PeerConnectionConcrete::GetConnApiClientId() {
+    if (ServesThroughRebroadcaster(m_pConnApi)) return kServerClientCode;
     const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
     if (!QUIB_CHECK_AS(list != NULL, "pObject != NULL", kNullObjectMessage)) return CONNAPI_MAX_CLIENTS;
     const char* name = m_pGameUser != nullptr ? m_pGameUser->GetName() : "";
@@ -34,6 +45,11 @@ uint32_t PeerConnectionConcrete::GetConnApiClientId() {
 
 const ConnApiClientT* PeerConnectionConcrete::GetConnApiClient() {
     if (m_pConnApi == nullptr) return nullptr;
+    if (ServesThroughRebroadcaster(m_pConnApi)) {
+        if (ConnApiStatus(m_pConnApi, kServerClientCode, &m_ServerClient, int32_t(sizeof(m_ServerClient))) != 0)
+            return nullptr;
+        return &m_ServerClient;
+    }
     const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
     const uint32_t id = GetConnApiClientId();
     if (list == nullptr || id >= uint32_t(list->iMaxClients) || id >= uint32_t(list->iNumClients)) return nullptr;

@@ -59,7 +59,8 @@ class PeerConnectionConcrete final : public PeerConnection {
 
     void NotifyDisconnect();
     void Cleanup();
-    // The client's index, or the list's maximum when the client is gone.
+    // The client's index, or the list's maximum when the client is gone; in
+    // rebroadcaster mode the code 'gsrv' of the server client.
     uint32_t GetConnApiClientId();
     const ConnApiClientT* GetConnApiClient();
     void ReceiveChatMessage(const char* text);
@@ -70,6 +71,7 @@ class PeerConnectionConcrete final : public PeerConnection {
     RefPtr<GameUser> m_pGameUser;
     NetGameDistRefT* m_pDist = nullptr;
     char m_strChat[CHAT_SIZE + 1] = {};
+    ConnApiClientT m_ServerClient{};  // rebroadcaster mode: a copy of the server client's record
 };
 
 }  // namespace Quib

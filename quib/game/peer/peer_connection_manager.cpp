@@ -257,7 +257,16 @@ void PeerConnectionManagerConcrete::HandleGame(const ConnApiCbInfoT& info) {
     if (info.eNewStatus == CONNAPI_STATUS_ACTV && info.eOldStatus != CONNAPI_STATUS_ACTV) {
         if (existing != nullptr) return;
         PrintText("PeerConnectionManagerConcrete::HandleConnApiGameCallback: Connection from: %s", name);
-        GameUser* user = GetGameUserFromClientList(uint32_t(info.iClientIndex));
+        // The rebroadcaster is no player of the session: a user that carries only its name.
+        RefPtr<GameUser> serverUser;
+        if (IsRebroadcasterMode()) {
+            char shortName[16] = {};
+            snprintf(shortName, sizeof shortName, "%.15s", name);
+            MemoryStrategy* state = GetStateMemoryStrategy();
+            serverUser = AutoRelease(new (__FILE__, __LINE__, 0, state) GameUserConcrete(shortName, state));
+        }
+        GameUser* user = serverUser != nullptr ? serverUser.Get()
+                                               : GetGameUserFromClientList(uint32_t(info.iClientIndex));
         RefPtr<PeerConnectionConcrete> connection = AutoRelease(
             new (__FILE__, __LINE__, 0, GetPersistentMemoryStrategy()) PeerConnectionConcrete(m_pConnApi, user, m_pMemory));
         RegisterConnection(connection);
@@ -272,7 +281,10 @@ void PeerConnectionManagerConcrete::HandleGame(const ConnApiCbInfoT& info) {
     const bool failed = info.eNewStatus == CONNAPI_STATUS_FAIL && info.eOldStatus != CONNAPI_STATUS_FAIL;
     const bool lost = info.eNewStatus == CONNAPI_STATUS_DISC && info.eOldStatus != CONNAPI_STATUS_DISC;
     if (!failed && !lost) return;
-    if (existing != nullptr) UnregisterConnection(existing, 0);
+    // A failed status of the rebroadcaster keeps its single connection.
+    const bool keep = failed && IsRebroadcasterMode() && m_PeerConnections != nullptr &&
+                      m_PeerConnections->GetNumberOfElements() == 1;
+    if (existing != nullptr && !keep) UnregisterConnection(existing, 0);
     if (AreAllPeersInState(CONNAPI_STATUS_FAIL, false))
         Notify("PeerConnectGameFailed", [](PeerConnectSessionObserver* o) { o->PeerConnectGameFailed(); });
 }
@@ -312,8 +324,22 @@ void PeerConnectionManagerConcrete::HandleVoice(const ConnApiCbInfoT& info) {
     }
 }
 
+bool PeerConnectionManagerConcrete::IsRebroadcasterMode() {
+    return m_pConnApi != nullptr && ConnApiStatus(m_pConnApi, MakeFourCharId('g', 's', 'm', 'd'), nullptr, 0) == 1;
+}
+
 bool PeerConnectionManagerConcrete::AreAllPeersInState(int32_t state, bool withVoice) {
     if (m_pConnApi == nullptr) return false;
+    if (IsRebroadcasterMode()) {
+        // Only the server client counts; voice is not looked at.
+        ConnApiClientT server{};
+        if (ConnApiStatus(m_pConnApi, MakeFourCharId('g', 's', 'r', 'v'), &server, sizeof(server)) != 0) return false;
+        const bool game = (ConnApiStatus(m_pConnApi, MakeFourCharId('t', 'y', 'p', 'e'), nullptr, 0) &
+                           CONNAPI_TYPE_GAME) != 0;
+        PrintText("PeerConnectionManagerConcrete::AreAllPeersInState[%s%s%s]: uGameStatus(%d) uVoipStatus(%d)",
+                  server.strName, game ? "(Game)" : "", "", server.uGameStatus, server.uVoipStatus);
+        return game && server.uGameStatus == state;
+    }
     const ConnApiClientListT* list = ConnApiGetClientList(m_pConnApi);
     if (list == nullptr) return false;
     bool result = list->iNumClients > 1;
@@ -378,6 +404,11 @@ void PeerConnectionManagerConcrete::RemoveVoiceUser(VoiceUser* user) {
 }
 
 PeerConnection* PeerConnectionManagerConcrete::GetPeerConnection(const char* name) {
+    if (IsRebroadcasterMode()) {
+        const uint32_t count = m_PeerConnections != nullptr ? m_PeerConnections->GetNumberOfElements() : 0;
+        QUIB_CHECK_AS(count <= 1, "false", "How did we end up with %d peer connections in rebroadcaster mode?", int(count));
+        return count > 0 ? m_PeerConnections->GetElementAt(0) : nullptr;
+    }
     PeerConnection* found = nullptr;
     for (uint32_t i = 0; m_PeerConnections != nullptr && i < m_PeerConnections->GetNumberOfElements(); ++i) {
         PeerConnection* connection = m_PeerConnections->GetElementAt(i);

@@ -97,6 +97,8 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     void CreatePersistentGameSession(GameSessionConcrete* session);
     GameSessionPersistentConcrete* GetPersistentSession() { return m_pPersistent; }
     bool AreAllPeersInState(int32_t state, bool withVoice);
+    // ConnApi talks only to the server's rebroadcaster ('gsmd' 1).
+    bool IsRebroadcasterMode();
     static const char* GetRecentPeerValue(const char* name) { return s_RecentPeers.Find(name); }
     static RecentPeers& GetRecentPeers() { return s_RecentPeers; }
 

@@ -3,6 +3,7 @@
 // pellnet. Ready announcements, the host's field state, paddle reports,
 // stats, pauses, the end of the match, relayed kinds, silence and a host
 // that leaves.
+#include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "tests/host/game/network_fixture.h"
 
@@ -201,6 +202,61 @@ TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWat
   Step(1);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
   EXPECT_TRUE(field->IsGameOver());
+}
+
+// "UseNetGameDistInGame=no": the match's packets are raw packets of the game
+// links, read until the link is empty each frame.
+TEST_F(NetworkFieldTest, InLinkModeThePacketsTravelAsRawLinkPacketsBothWays) {
+  struct OptionsGuard {
+    OptionsGuard() { Voro::Options::SetTextForTesting("UseNetGameDistInGame=no"); }
+    ~OptionsGuard() { Voro::Options::SetTextForTesting(nullptr); }
+  } links;
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_TRUE(field->GetMonitor()->UsingLinks());
+  // The connections' distribution handles are gone: nothing reads the link but the monitor.
+  const ConnApiClientListT* clients = ConnApiGetClientList(peers->GetConnApi());
+  for (int32_t i = 0; i < clients->iNumClients; ++i) EXPECT_EQ(clients->Clients[i].pGameDistRef, nullptr) << i;
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 1; }, 0));
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+
+  field->GetLocalPlayer(0)->SetPaddlePosition(-920.0f, 123.0f);
+  Step(60);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPlayerInfo) > 0; }, 0));
+  Voro::PlayerInfoPacket info;
+  Voro::DecodePlayerInfo(bobEnd.Last(Voro::kPacketPlayerInfo)->body.data(), &info);
+  EXPECT_EQ(info.x, -920.0f);
+  EXPECT_EQ(info.y, 123.0f);
+
+  // Three field states in one frame: each is handed on, in order.
+  field->GetInternalField()->Resume();
+  for (uint32_t score : {1u, 2u, 3u}) ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(30.0f, score)));
+  ASSERT_TRUE(StepUntil([&] { return log.Count("scored Bob") == 3; }, 0));
+  EXPECT_EQ(field->GetPlayer(0)->m_uScore, 3u);
+
+  // Silence is measured on the links as on the streams.
+  Step(500);
+  EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(0.0f, 3)));
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_GREEN; }, 0));
+}
+
+// Bob's game relayed by the server: the match runs over the one connection
+// to the rebroadcaster, both ways.
+TEST_F(NetworkFieldTest, AMatchRelayedByTheServersRebroadcasterPlaysAsADirectOne) {
+  rebroadcast = true;
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  EXPECT_TRUE(field->GetMonitor()->UsingRebroadcaster());
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 1; }, 0));
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(20.0f, 2)));
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(0)->m_uScore == 2; }));
+  field->GetLocalPlayer(0)->SetPaddlePosition(-900.0f, 50.0f);
+  Step(60);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPlayerInfo) > 0; }, 0));
+  Voro::PlayerInfoPacket info;
+  Voro::DecodePlayerInfo(bobEnd.Last(Voro::kPacketPlayerInfo)->body.data(), &info);
+  EXPECT_EQ(info.x, -900.0f);
 }
 
 TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {

@@ -18,13 +18,15 @@
 #include "host/game/normal_field.h"
 #include "host/game/player.h"
 #include "pellnet/netgamedist.h"
+#include "pellnet/netgamelink.h"
 #include "tests/host/game/game_fixture.h"
 #include "tests/quib/game/peer/peer_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
 namespace gametest {
 
-// Bob's end: one stream on his link to Alice.
+// Bob's end: one stream on his link to Alice, or in link mode raw packets
+// on the link itself.
 class PeerEnd {
  public:
   struct Packet {
@@ -43,12 +45,26 @@ class PeerEnd {
     mStream->Recv = &OnReceive;
     return true;
   }
+  bool OpenLink(ConnApiRefT* links) {
+    const ConnApiClientListT* list = ConnApiGetClientList(links);
+    for (int32_t i = 0; i < list->iNumClients && mLink == nullptr; ++i) mLink = list->Clients[i].pGameLinkRef;
+    return mLink != nullptr;
+  }
   void Close() {
     if (mDist != nullptr) NetGameDistDestroy(mDist);
     mDist = nullptr;
+    mLink = nullptr;
   }
   bool Send(uint32_t kind, const std::vector<uint8_t>& body) {
-    return mStream->Send(mStream, 0, int32_t(kind), body.data(), uint32_t(body.size())) > 0;
+    if (mLink == nullptr) return mStream->Send(mStream, 0, int32_t(kind), body.data(), uint32_t(body.size())) > 0;
+    // The monitor's record: 0, the kind and the size (host order), then the data.
+    NetGamePacketT packet{};
+    const uint32_t head[3] = {0, kind, uint32_t(body.size())};
+    memcpy(packet.aBody, head, sizeof(head));
+    if (!body.empty()) memcpy(packet.aBody + sizeof(head), body.data(), body.size());
+    packet.uLen = uint16_t(sizeof(head) + body.size());
+    packet.uKind = 1;
+    return NetGameLinkSend(mLink, &packet, NETGAMELINK_SEND_RELIABLE) > 0;
   }
   void SendWord(uint32_t kind, uint32_t value) {
     std::vector<uint8_t> body(4);
@@ -57,6 +73,12 @@ class PeerEnd {
   }
   void Poll() {
     if (mDist != nullptr) NetGameDistUpdate(mDist);
+    NetGamePacketT packet;
+    while (mLink != nullptr && NetGameLinkRecv(mLink, &packet, NETGAMELINK_RECV_TAKE) > 0) {
+      uint32_t head[3];
+      memcpy(head, packet.aBody, sizeof(head));
+      heard.push_back({head[1], std::vector<uint8_t>(packet.aBody + sizeof(head), packet.aBody + packet.uLen)});
+    }
   }
   int Count(uint32_t kind) const {
     int n = 0;
@@ -78,6 +100,7 @@ class PeerEnd {
   }
   NetGameDistRefT* mDist = nullptr;
   NetGameDistStreamT* mStream = nullptr;
+  NetGameLinkRefT* mLink = nullptr;
 };
 
 class NetworkFieldTest : public QuibTest::PeerFlowTest {
@@ -128,7 +151,7 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
     field = new Voro::NetworkField(0);
     field->SetupField();
     field->AddObserver(&log);
-    ASSERT_TRUE(bobEnd.Open(bobLinks));
+    ASSERT_TRUE(field->GetMonitor()->UsingLinks() ? bobEnd.OpenLink(bobLinks) : bobEnd.Open(bobLinks));
   }
 
   // One frame of Alice's: the SDK (suspended during the match), then her

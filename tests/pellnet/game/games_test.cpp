@@ -3,12 +3,19 @@
 // other over UDP on the loopback interface.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
+#include "pellnet/netgamedist.h"
+#include "pellnet/netgamelink.h"
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
@@ -75,6 +82,12 @@ struct Player {
         LobbyApiPlayT record{};
         GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
         return record;
+    }
+    NetGameLinkRefT* LinkTo(const char* name) {
+        const ConnApiClientListT* list = ConnApiGetClientList(connApi);
+        for (int32_t i = 0; i < list->iNumClients; ++i)
+            if (std::string(list->Clients[i].strName) == name) return list->Clients[i].pGameLinkRef;
+        return nullptr;
     }
     int32_t GameStatus(const char* name) {
         const ConnApiClientListT* list = ConnApiGetClientList(connApi);
@@ -209,6 +222,150 @@ TEST_F(Games, TheHostKicksAPlayerAndTheGameEndsWithItsLastPlayer) {
     ASSERT_EQ(ann.Send(GameManagerLeaveCb, "NAME=Final").code, 0);
     // The game is gone: joining it now finds nothing.
     EXPECT_EQ(uint32_t(Join(bob, game).code), PELL_FOURCC('n', 'g', 'a', 'm'));
+}
+
+TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    NetGameLinkRefT* toBob = ann.LinkTo("Bob");
+    NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
+
+    NetGamePacketT packet{};
+    packet.uKind = 1;
+    packet.uLen = 5;
+    memcpy(packet.aBody, "hello", 5);
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8 + 5);
+    EXPECT_NE(packet.uWhen, 0u);
+    packet.uLen = 0;
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8);  // an empty body is a packet too
+
+    NetGamePacketT got{};
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toAnn, &got, 0) > 0; }));
+    // Without the take flag the packet stays.
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, 0), 8 + 5);
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE), 8 + 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.aBody), got.uLen), "hello");
+    EXPECT_EQ(got.uKind, 1);
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE) == 8; }));
+    EXPECT_EQ(NetGameLinkRecv(toAnn, &got, NETGAMELINK_RECV_TAKE), 0);
+
+    // And back, without the reliable flag.
+    memcpy(packet.aBody, "back", 4);
+    packet.uLen = 4;
+    EXPECT_EQ(NetGameLinkSend(toAnn, &packet, 0), 8 + 4);
+    ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(toBob, &got, NETGAMELINK_RECV_TAKE) > 0; }));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.aBody), got.uLen), "back");
+
+    // Refusals: no link or record, a body too long.
+    EXPECT_EQ(NetGameLinkSend(nullptr, &packet, 0), -1);
+    EXPECT_EQ(NetGameLinkSend(toBob, nullptr, 0), -1);
+    EXPECT_EQ(NetGameLinkRecv(toBob, nullptr, 0), -1);
+    packet.uLen = NETGAMELINK_MAX_BODY + 1;
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), -1);
+
+    // Once Bob left, the link refuses to send.
+    packet.uLen = 4;
+    ASSERT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 8 + 4);
+    ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") == -1; }));
+    EXPECT_EQ(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), -1);
+}
+
+// A peer packet as ConnApi writes it: "PGL1", the kind, the sender in 16 bytes.
+std::vector<uint8_t> PeerPacket(uint8_t kind, const char* sender) {
+    std::vector<uint8_t> packet = {'P', 'G', 'L', '1', kind};
+    packet.resize(21, 0);
+    memcpy(packet.data() + 5, sender, strlen(sender));
+    return packet;
+}
+
+// Sends one packet to the port from a socket of its own; true when anything came back.
+bool AnswersStranger(uint16_t port, const std::vector<uint8_t>& packet) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    uint8_t reply[64];
+    bool answered = false;
+    PumpUntil([&] { return answered = recv(fd, reply, sizeof(reply), MSG_DONTWAIT) > 0; }, 300);
+    close(fd);
+    return answered;
+}
+
+TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
+    // With 'gsrv' on, the hosted game asks for the rebroadcaster, which takes one of its three seats.
+    GameManagerControl(ann.manager, PELL_FOURCC('g', 's', 'r', 'v'), 1, 0, nullptr);
+    const Reply hosted = ann.Send(GameManagerHostCb, "NAME=Final MINSIZE=3 MAXSIZE=3");
+    ASSERT_EQ(hosted.code, 0);
+    const int32_t game = TagFieldGetNumber(TagFieldFind(hosted.text.c_str(), "GID"), -1);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iIdent == game; }));
+    const int32_t serverPort = ann.Record().iServerPort;
+    ASSERT_GT(serverPort, 0);
+    ASSERT_EQ(Join(bob, game).code, 0);
+    Player cy;
+    ASSERT_TRUE(cy.Start(server.Port(), "cy", "Cy"));
+    EXPECT_EQ(uint32_t(Join(cy, game).code), PELL_FOURCC('f', 'u', 'l', 'l'));
+
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return ann.GameStatus("Rebroadcaster") == CONNAPI_STATUS_ACTV &&
+               bob.GameStatus("Rebroadcaster") == CONNAPI_STATUS_ACTV;
+    }));
+    for (Player* p : {&ann, &bob}) {
+        EXPECT_EQ(ConnApiStatus(p->connApi, PELL_FOURCC('g', 's', 'm', 'd'), nullptr, 0), 1);
+        EXPECT_EQ(ConnApiGetClientList(p->connApi)->iNumClients, 1);  // the other player is not a client
+        ConnApiClientT record{};
+        ASSERT_EQ(ConnApiStatus(p->connApi, PELL_FOURCC('g', 's', 'r', 'v'), &record, sizeof(record)), 0);
+        EXPECT_STREQ(record.strName, "Rebroadcaster");
+        EXPECT_EQ(record.iGamePort, serverPort);
+    }
+    // Raw link packets both ways, reliable.
+    NetGameLinkRefT* annLink = ann.LinkTo("Rebroadcaster");
+    NetGameLinkRefT* bobLink = bob.LinkTo("Rebroadcaster");
+    NetGamePacketT packet{};
+    for (const char* text : {"kick-off", "pass", "goal"}) {
+        packet.uLen = uint16_t(strlen(text));
+        memcpy(packet.aBody, text, packet.uLen);
+        ASSERT_GT(NetGameLinkSend(annLink, &packet, NETGAMELINK_SEND_RELIABLE), 0);
+    }
+    std::vector<std::string> heard;
+    ASSERT_TRUE(PumpUntil([&] {
+        NetGamePacketT got;
+        while (NetGameLinkRecv(bobLink, &got, NETGAMELINK_RECV_TAKE) > 0)
+            heard.emplace_back(reinterpret_cast<char*>(got.aBody), got.uLen);
+        return heard.size() == 3;
+    }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"kick-off", "pass", "goal"}));
+    // A stream of a distribution handle, from Bob to Ann.
+    NetGameDistRefT* annDist = NetGameDistCreate(annLink);
+    NetGameDistRefT* bobDist = NetGameDistCreate(bobLink);
+    NetGameDistStreamT* annStream = NetGameDistCreateStream(annDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
+    NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
+    std::string streamed;
+    annStream->pUserData = &streamed;
+    annStream->Recv = [](NetGameDistStreamT* stream, int32_t, int32_t, const void* data, uint32_t size) {
+        static_cast<std::string*>(stream->pUserData)->assign(static_cast<const char*>(data), size);
+    };
+    ASSERT_GT(bobStream->Send(bobStream, 0, 5, "score 1-0", 9), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        NetGameDistUpdate(annDist);
+        return !streamed.empty();
+    }));
+    EXPECT_EQ(streamed, "score 1-0");
+    NetGameDistDestroy(annDist);
+    NetGameDistDestroy(bobDist);
+
+    // The rebroadcaster answers only the players of its games, each from the address it first used.
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(1, "Bob")));
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(1, "Cy")));
+    EXPECT_FALSE(AnswersStranger(uint16_t(serverPort), PeerPacket(4, "Nobody")));
 }
 
 }  // namespace

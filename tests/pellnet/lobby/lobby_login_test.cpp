@@ -67,8 +67,9 @@ TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
     for (const Case& c : cases) {
         TestClient client;
         ASSERT_TRUE(client.Connect(server.Port())) << c.what;
-        EXPECT_STREQ(LobbyApiInfo(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'f')), "GOTO=3 PART=pelld POP=0")
-            << c.what;
+        // The server's configuration: the login context, the partition and the population first.
+        const std::string configuration = LobbyApiInfo(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'f'));
+        EXPECT_EQ(configuration.rfind("GOTO=3 PART=pelld POP=0", 0), 0u) << c.what << ": " << configuration;
         EXPECT_EQ(client.SubmitAndWait(Credentials(c.name, c.password).c_str()), c.status) << c.what;
         const LobbyLoginAlertT* alert = LobbyLoginAlert(client.Login(), LobbyLoginGetContext(client.Login()));
         if (c.alert < 0) {

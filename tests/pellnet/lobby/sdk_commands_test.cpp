@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ const Command kSdkCommands[] = {
     {"news", "NAME=quib_ticker.cfg"}, {"loct", "TEXT0=QUIB_HELLO"}, {"qdef", ""}, {"sget", ""}, {"sset", "TEXT=a"},
     {"lcat", "SET=PS2"}, {"lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=10"},
     {"sbvi", ""}, {"sbly", "VIEW=0"}, {"sbdt", "VIEW=0 USER=nobody"}, {"trpy", "PERS=nobody"},
-    {"ghst", "NAME=Cup MAXSIZE=2"}, {"gjon", "IDENT=999"}, {"gqwk", "MODE=3"}, {"gsta", "NAME=Cup"},
+    {"ghst", "NAME=Cup MAXSIZE=2"}, {"ghst", "NAME=Relay MAXSIZE=3 GSRV=1"}, {"gjon", "IDENT=999"}, {"gqwk", "MODE=3"}, {"gsta", "NAME=Cup"},
     {"gset", "NAME=Cup PARAMS=x"}, {"glev", "NAME=Cup"}, {"gcre", "SYSFLAGS=0x58002"}, {"gget", "IDENT=999"},
     {"gsea", "COUNT=10"}, {"rank", "NAME0=a SCORE0=1"},
     {"gcse", "TYPE=1"}, {"gcsu", "IDENT=999"}, {"gcun", "IDENT=999"}, {"gcno", "UPDATE=1"},
@@ -77,6 +78,34 @@ TEST(SdkCommands, AnUnknownCommandIsAnsweredAndLogged) {
     bool logged = false;
     for (const std::string& line : lines) logged = logged || line.find("unknown command 'zzzz'") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// What the answers carry for the rebroadcaster and the region probes: the
+// server's configuration names one region (its rebroadcaster) and a game
+// hosted with GSRV=1 names the rebroadcaster's port and that region.
+TEST(SdkCommands, TheConfigurationAndARelayedGameNameTheRebroadcaster) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    TestClient alice;
+    ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
+    char regions[64] = {};
+    TagFieldGetString(TagFieldFind(LobbyApiInfo(alice.Lobby(), PELL_FOURCC('c', 'o', 'n', 'f')), "GPS_REGIONS"), regions,
+                      sizeof regions, "");
+    const std::string region = regions;
+    ASSERT_EQ(region.rfind("127.0.0.1:", 0), 0u) << region;
+    const int32_t port = atoi(region.c_str() + 10);
+    EXPECT_GT(port, 0);
+
+    std::string game;
+    ASSERT_EQ(alice.Request("ghst", "NAME=Relay MINSIZE=3 MAXSIZE=3 GSRV=1", &game), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(game.c_str(), "GSRV"), 0), 1) << game;
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(game.c_str(), "GSRVPORT"), 0), port) << game;
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(game.c_str(), "GPSREGION"), -1), 0) << game;
+    // A game without it names neither.
+    ASSERT_EQ(alice.Request("ghst", "NAME=Plain MAXSIZE=2", &game), 0);
+    EXPECT_EQ(TagFieldFind(game.c_str(), "GSRVPORT"), nullptr) << game;
+    EXPECT_EQ(TagFieldFind(game.c_str(), "GPSREGION"), nullptr) << game;
 }
 
 }  // namespace

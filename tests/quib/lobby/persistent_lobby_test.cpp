@@ -183,22 +183,25 @@ struct FakeProbes {
     static void* CreateManager() { return &manager; }
     static void DestroyManager(void*) { ++destroyed; }
     static void* StartLookup(const char* name) { return strdup(name); }
-    static int32_t LookupStatus(void* lookup, uint32_t* address) {
+    static int32_t LookupStatus(void* lookup, uint32_t* address, uint16_t*) {
         const char* name = static_cast<const char*>(lookup);
         if (strcmp(name, "bad") == 0) return -1;
         *address = static_cast<uint32_t>(atoi(name + 1));
         return 1;
     }
     static void ReleaseLookup(void* lookup) { free(lookup); }
-    static int32_t Ping(void*, uint32_t address, void (*done)(void*, int32_t), void* context) {
+    static int32_t Ping(void*, uint32_t address, uint16_t, void (*done)(void*, int32_t), void* context) {
         done(context, static_cast<int32_t>(address));
         return 1;
     }
     static void CancelPing(void*, int32_t) {}
     static inline int manager = 0;
     static inline int destroyed = 0;
+    static void* NoManager() { return nullptr; }
     static constexpr RegionProbeApi kApi = {&CreateManager, &DestroyManager, &StartLookup, &LookupStatus,
                                             &ReleaseLookup, &Ping, &CancelPing};
+    static constexpr RegionProbeApi kNoManagerApi = {&NoManager, &DestroyManager, &StartLookup, &LookupStatus,
+                                                     &ReleaseLookup, &Ping, &CancelPing};
 };
 
 TEST_F(LobbyTest, RegionTimesFollowTheConfiguredOrderWithMinusOneForAFailure) {
@@ -213,11 +216,13 @@ TEST_F(LobbyTest, RegionTimesFollowTheConfiguredOrderWithMinusOneForAFailure) {
         {"r123456,r123456,r123456,r123456,r123456", "123456,123456,123456,123456"},
     };
     SetRegionProbeApi(&FakeProbes::kApi);
+    // In place of the server's configuration, which names pelld's own region.
+    const uint32_t kServerConfiguration = PELL_FOURCC('c', 'l', 'n', 't');
     for (const Case& c : cases) {
         RefPtr<DictionaryConcrete> configuration = DictionaryConcrete::Create(256, nullptr);
         configuration->SetString("GPS_REGIONS", c.regions);
         static_cast<DictionaryCollection*>(facade->GetDictionaryCollection())
-            ->SetDictionary(PELL_FOURCC('t', 'e', 's', 't'), configuration);
+            ->SetDictionary(kServerConfiguration, configuration);
         char result[LobbyPersistentConcrete::kRegionTimesSize] = {};
         RefPtr<GetGpsRegionResponseTimesStrategy> probe = new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
             GetGpsRegionResponseTimesStrategy(result, sizeof result, nullptr, nullptr);
@@ -226,7 +231,7 @@ TEST_F(LobbyTest, RegionTimesFollowTheConfiguredOrderWithMinusOneForAFailure) {
         EXPECT_EQ(probe->GetState(), GetGpsRegionResponseTimesStrategy::FINISHED) << c.regions;
         EXPECT_STREQ(result, c.expected) << c.regions;
     }
-    SetRegionProbeApi(nullptr);
+    SetRegionProbeApi(&FakeProbes::kNoManagerApi);
     // Without a probe manager the measurement fails with an empty result.
     char result[LobbyPersistentConcrete::kRegionTimesSize] = "x";
     RefPtr<GetGpsRegionResponseTimesStrategy> probe = new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
@@ -234,13 +239,18 @@ TEST_F(LobbyTest, RegionTimesFollowTheConfiguredOrderWithMinusOneForAFailure) {
     EXPECT_FALSE(probe->OperationProcess(nullptr));
     EXPECT_EQ(probe->GetState(), GetGpsRegionResponseTimesStrategy::FAILED);
     EXPECT_STREQ(result, "");
-    static_cast<DictionaryCollection*>(facade->GetDictionaryCollection())->RemoveDictionary(PELL_FOURCC('t', 'e', 's', 't'));
+    SetRegionProbeApi(nullptr);
+    static_cast<DictionaryCollection*>(facade->GetDictionaryCollection())->RemoveDictionary(kServerConfiguration);
 }
 
-TEST_F(LobbyTest, ThePersistentLobbyMeasuresOnceAndThenAnswersTheText) {
-    // No "GPS_REGIONS" on this server: the measurement ends at once, empty.
+TEST_F(LobbyTest, ThePersistentLobbyMeasuresTheServersRegionOnceAndThenAnswersTheText) {
+    // pelld names its rebroadcaster as the one region and answers its probes:
+    // the network library's look-up and probe measure it.
     ASSERT_TRUE(PumpUntil([&] { return persistent->GetGpsRegionResponseTimes() != nullptr; }));
-    EXPECT_STREQ(persistent->GetGpsRegionResponseTimes(), "");
+    const std::string times = persistent->GetGpsRegionResponseTimes();
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.find(','), std::string::npos);
+    EXPECT_GT(atoi(times.c_str()), 0) << times;
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ class PeerFlowTest : public LoginTest {
         Keeper keeper;
         sessions->AddObserver(&keeper);
         int32_t code = -1;
-        ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
+        // Through the server's rebroadcaster, which takes a seat of its own.
+        GameManagerControl(bobGames, PELL_FOURCC('g', 's', 'r', 'v'), rebroadcast ? 1 : 0, 0, nullptr);
+        ASSERT_GT(GameManagerHostCb(bobGames, rebroadcast ? "NAME=Final MINSIZE=3 MAXSIZE=3" : "NAME=Final MINSIZE=2 MAXSIZE=2",
+                                    OnReply, &code), 0);
         ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
         sessions->RemoveObserver(&keeper);
         RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
@@ -101,6 +104,7 @@ class PeerFlowTest : public LoginTest {
     }
 
     Progress progress;
+    bool rebroadcast = false;  // Bob's game is relayed by the server
     PeerConnectionManagerConcrete* peers = nullptr;
     pellnet::testing::TestClient bob;
     GameManagerRefT* bobGames = nullptr;

@@ -196,6 +196,50 @@ TEST_F(PeerFlowTest, StreamsOfAPeerConnectionCarryMessagesUntilThePeerGoes) {
     NetGameDistDestroy(bobDist);
 }
 
+// Bob's game is relayed by the server: Alice's ConnApi talks only to the
+// rebroadcaster, which becomes her one peer connection whatever name is asked.
+TEST_F(PeerFlowTest, ThroughTheRebroadcasterTheServerIsTheOnePeerAndCarriesTheStreams) {
+    rebroadcast = true;
+    JoinBobsGame();
+    EXPECT_TRUE(progress.Saw("game Rebroadcaster"));
+    EXPECT_TRUE(peers->AreAllPeersConnected());
+    ASSERT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 1u);
+    PeerConnection* relay = peers->GetPeerConnections()->GetElementAt(0);
+    ASSERT_NE(relay->GetGameUser(), nullptr);
+    EXPECT_STREQ(relay->GetGameUser()->GetName(), "Rebroadcaster");
+    EXPECT_EQ(peers->GetPeerConnection("Bob"), relay);
+    EXPECT_EQ(peers->GetPeerConnection("anyone"), relay);
+    EXPECT_NE(relay->GetNetGameLink(), nullptr);
+
+    // Alice's stream reaches Bob through the server.
+    RefPtr<PeerConnectionStreamedConcrete> streamed =
+        PeerConnectionStreamedConcrete::Create(relay, false, &game.defaultHeap);
+    const uint32_t quib = PELL_FOURCC('q', 'u', 'i', 'b');
+    streamed->CreateStream(quib, 4096, 0);
+    NetGameDistRefT* bobDist = NetGameDistCreate(ConnApiGetClientList(bobLinks)->Clients[0].pGameLinkRef);
+    ASSERT_NE(bobDist, nullptr);
+    NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, quib, 4096, 4096, 0);
+    std::vector<std::string> heard;
+    bobStream->pUserData = &heard;
+    bobStream->Recv = [](NetGameDistStreamT* stream, int32_t, int32_t kind, const void* data, uint32_t size) {
+        static_cast<std::vector<std::string>*>(stream->pUserData)
+            ->push_back(std::to_string(kind) + " " + std::string(static_cast<const char*>(data), size));
+    };
+    streamed->SendStreamMessage(quib, 4, "pass", 4);
+    ASSERT_TRUE(PumpUntil([&] {
+        NetGameDistUpdate(bobDist);
+        return !heard.empty();
+    }));
+    EXPECT_EQ(heard, std::vector<std::string>{"4 pass"});
+
+    // The match keeps the mode: its rematch asks for the rebroadcaster again.
+    facade->DestroyGameSessionManager();
+    ASSERT_NE(peers->GetPersistentSession(), nullptr);
+    EXPECT_TRUE(peers->GetPersistentSession()->IsRebroadcasterMode());
+    streamed->PeerDisconnected(relay);
+    NetGameDistDestroy(bobDist);
+}
+
 TEST(StreamCodes, PrintableBytesShowAndOthersAreQuestionMarks) {
     const struct {
         uint32_t code;
