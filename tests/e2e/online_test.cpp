@@ -31,6 +31,10 @@ std::string ReadWholeFile(const std::string& path) {
 class Child {
   public:
     Child(const std::vector<std::string>& argv, const std::string& output) : m_Output(output) {
+        // Emptied before the child starts: a file left by an earlier run
+        // must never be read as this child's output (a stale "signed in" or
+        // an old port would be believed).
+        std::ofstream(output, std::ios::trunc).flush();
         m_Pid = fork();
         if (m_Pid != 0) return;
         FILE* out = std::freopen(output.c_str(), "w", stdout);
