@@ -202,6 +202,31 @@ TEST_F(OnlineEndToEnd, TwoHostsLogInTogetherEachAsItsOwnUser) {
     EXPECT_EQ(server.find("unknown command"), std::string::npos) << server;
 }
 
+TEST_F(OnlineEndToEnd, TwoHostsInTheLobbySeeEachOther) {
+    // The lobby list screen: the other user as the lobby announced it, then
+    // the server population. The host that signed in second learns it with
+    // its log-in; the first only from a keep-alive's answer (on its interval,
+    // about 20 s), so each stays past that time.
+    const std::string watch = std::string(kLogIn) +
+                              "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                              "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+                              "print sees the other user\n"
+                              "wait 4000 QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
+                              "print server population 2\n"
+                              "at 2800\n"
+                              "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
+                              "quit\n";
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw", watch);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw", watch);
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    for (Child* host : {alice.get(), bob.get()}) {
+        EXPECT_NE(Steps(*host).find("sees the other user"), std::string::npos) << Steps(*host);
+        EXPECT_NE(Steps(*host).find("server population 2"), std::string::npos) << Steps(*host);
+    }
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
 TEST_F(OnlineEndToEnd, AWrongPasswordFailsTheLogInAndLeavesBothSidesServing) {
     std::unique_ptr<Child> intruder = Host("alice", "wrong.pw",
                                            "call QUIB_LoginAdaptor.StartLogin 0\n"
