@@ -203,27 +203,36 @@ TEST_F(OnlineEndToEnd, TwoHostsLogInTogetherEachAsItsOwnUser) {
 }
 
 TEST_F(OnlineEndToEnd, TwoHostsInTheLobbySeeEachOther) {
-    // The lobby list screen: the other user as the lobby announced it, then
-    // the server population. The host that signed in second learns it with
-    // its log-in; the first only from a keep-alive's answer (on its interval,
-    // about 20 s), so each stays past that time.
+    // The lobby list screen: the other user as the lobby announced it, and
+    // the server population. Bob, signing in second, learns the population
+    // with his log-in; Alice only from a keep-alive's answer (on its
+    // interval, about 20 s), so Bob stays until she has seen it and left.
     const std::string watch = std::string(kLogIn) +
                               "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
                               "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
-                              "print sees the other user\n"
-                              "wait 4000 QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
-                              "print server population 2\n"
-                              "at 2800\n"
-                              "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
-                              "quit\n";
-    std::unique_ptr<Child> alice = Host("alice", "alice.pw", watch);
-    std::unique_ptr<Child> bob = Host("bob", "bob.pw", watch);
+                              "print sees the other user\n";
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        watch +
+                                            "wait 6000 QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
+                                            "print server population 2\n"
+                                            "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*m_Server, "alice logged in as Alice", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      watch +
+                                          "expect QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
+                                          "print server population 2\n"
+                                          "wait 6000 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 0\n"
+                                          "print the other user left\n"
+                                          "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
+                                          "quit\n");
     ExpectPassed(*alice);
     ExpectPassed(*bob);
     for (Child* host : {alice.get(), bob.get()}) {
         EXPECT_NE(Steps(*host).find("sees the other user"), std::string::npos) << Steps(*host);
         EXPECT_NE(Steps(*host).find("server population 2"), std::string::npos) << Steps(*host);
     }
+    EXPECT_NE(Steps(*bob).find("the other user left"), std::string::npos) << Steps(*bob);
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
