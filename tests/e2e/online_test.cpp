@@ -286,8 +286,9 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
                              "host: opponent address 127.0.0.1 internal 127.0.0.1"})
         EXPECT_NE(hostSteps.find(line), std::string::npos) << line << "\n" << hostSteps;
     // The joiner's game is started too. (What it is told of the opponent is
-    // not checked here: now and then the joiner's current game holds only
-    // its own user at the start.)
+    // not checked here: now and then the joiner's start waits for its peer
+    // links to go idle until the host has left, and then its game holds only
+    // its own user.)
     const std::string joinerSteps = Steps(*bob);
     EXPECT_NE(joinerSteps.find("host: local user Bob"), std::string::npos) << joinerSteps;
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
