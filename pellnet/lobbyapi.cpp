@@ -100,6 +100,7 @@ struct LobbyApiRefT {
     uint32_t uSerial = 0;
     int32_t iTimeout = 30000;
     int32_t iKeepAlive = 20000;
+    int32_t iLastKeepAlive = 0;  // NetConnElapsed of the last keep-alive (or of the login)
     uint32_t uDisconnectReason = 0;
     int32_t iPopulation = 0;
     bool bLoggedIn = false;
@@ -235,8 +236,11 @@ void Update(LobbyApiRefT* pLobby) {
     }
     while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_TIMEOUT)) {
     }
+    // On its own interval, not after a quiet spell: its answer is what
+    // refreshes the server population, and a busy client must see it too.
     if (pLobby->bLoggedIn && pLobby->link.State() == pellnet::LinkState::Open &&
-        NetConnElapsed() - pLobby->link.LastSend() >= pLobby->iKeepAlive) {
+        NetConnElapsed() - pLobby->iLastKeepAlive >= pLobby->iKeepAlive) {
+        pLobby->iLastKeepAlive = NetConnElapsed();
         pellnet::LobbySend(pLobby, kPing, "", nullptr, nullptr, nullptr, nullptr);
         pLobby->link.Pump();
     }
@@ -293,6 +297,7 @@ void LobbySetLoggedIn(LobbyApiRefT* pLobby, const char* pText) {
     LobbyApiExtractUserRecord(&pLobby->self, pText);
     pLobby->iPopulation = TagFieldGetNumber(TagFieldFind(pText, "POP"), 0);
     pLobby->bLoggedIn = true;
+    pLobby->iLastKeepAlive = NetConnElapsed();
 }
 
 void LobbyDebug(LobbyApiRefT* pLobby, const char* pFormat, ...) {

@@ -95,10 +95,14 @@ std::string GameText(const Game& g) {
     return t.buf;
 }
 
+// The user's own record, and everybody's record of the user, change their
+// game: another player finds the game the user is in ("join Alice's game").
 void TellUser(LobbyServer::Impl& server, Session& s, int32_t game) {
     Text t;
     t.Num("UID", s.userId).Str("PERS", s.persona).Num("GID", game).Num("G", game);
     server.Push(s, Code("user"), t.buf);
+    for (Session& other : server.sessions)
+        if (other.id != s.id && other.loggedIn && other.usersSubscribed) server.Push(other, Code("user"), t.buf);
 }
 
 // Players hear the whole game, the lobby hears it in its list.
@@ -348,6 +352,13 @@ bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const c
 }
 
 void CloseGamesSession(LobbyServer::Impl& server, Session& session) { LeaveCurrent(server, session); }
+
+int32_t GameOfSession(const GamesState& games, uint64_t session) {
+    for (const Game& g : games.games)
+        for (const GamePlayer& p : g.players)
+            if (p.session == session) return g.ident;
+    return 0;
+}
 
 std::string DescribeGame(const Game& game) { return GameText(game); }
 

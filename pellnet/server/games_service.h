@@ -6,8 +6,9 @@
  * Pushes: 'game' (the whole game text, TAG=play once started) to its
  * players after every change; '+gam' (the same text) to every logged-in
  * user, or with IDENT only when the game ends; 'user' (PERS, UID, GID and G,
- * the game id or 0) to a player who enters or leaves a game; 'kick' (GAME)
- * to a player the host removes.
+ * the game id or 0) to a player who enters or leaves a game, and to every
+ * user who follows the lobby's users; 'kick' (GAME) to a player the host
+ * removes.
  */
 #ifndef PELLNET_SERVER_GAMES_SERVICE_H
 #define PELLNET_SERVER_GAMES_SERVICE_H
@@ -64,6 +65,8 @@ struct GamesState {
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);
 // The player's session went away: it leaves its game.
 void CloseGamesSession(LobbyServer::Impl& server, Session& session);
+// The game the session plays in (its ident), 0 when none.
+int32_t GameOfSession(const GamesState& games, uint64_t session);
 // The game's text as 'game' and '+gam' carry it.
 std::string DescribeGame(const Game& game);
 

@@ -197,9 +197,12 @@ struct LobbyServer::Impl {
 
     void Push(Session& s, uint32_t type, const char* body) { Queue(s, Encode(type, 0, 0, body)); }
 
+    // A user as others learn of it, with the game it plays in (so a user
+    // who arrives later can still join it).
     std::string UserText(const Session& s) const {
         Text t;
         t.Num("UID", s.userId).Str("PERS", s.persona);
+        if (const int32_t game = GameOfSession(games, s.id)) t.Num("GID", game).Num("G", game);
         return t.buf;
     }
 

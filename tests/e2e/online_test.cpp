@@ -31,6 +31,10 @@ std::string ReadWholeFile(const std::string& path) {
 class Child {
   public:
     Child(const std::vector<std::string>& argv, const std::string& output) : m_Output(output) {
+        // Emptied before the child starts: a file left by an earlier run
+        // must never be read as this child's output (a stale "signed in" or
+        // an old port would be believed).
+        std::ofstream(output, std::ios::trunc).flush();
         m_Pid = fork();
         if (m_Pid != 0) return;
         FILE* out = std::freopen(output.c_str(), "w", stdout);
@@ -196,6 +200,98 @@ TEST_F(OnlineEndToEnd, TwoHostsLogInTogetherEachAsItsOwnUser) {
     const size_t firstLeft = std::min(server.rfind("Alice left"), server.rfind("Bob left"));
     EXPECT_LT(std::max(aliceIn, bobIn), firstLeft) << server;
     EXPECT_EQ(server.find("unknown command"), std::string::npos) << server;
+}
+
+TEST_F(OnlineEndToEnd, TwoHostsInTheLobbySeeEachOther) {
+    // The lobby list screen: the other user as the lobby announced it, and
+    // the server population. Bob, signing in second, learns the population
+    // with his log-in; Alice only from a keep-alive's answer (on its
+    // interval, about 20 s), so Bob stays until she has seen it and left.
+    const std::string watch = std::string(kLogIn) +
+                              "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                              "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+                              "print sees the other user\n";
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        watch +
+                                            "wait 6000 QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
+                                            "print server population 2\n"
+                                            "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*m_Server, "alice logged in as Alice", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      watch +
+                                          "expect QUIB_LobbyListAdaptor.GetPopulations @ 1 = 2\n"
+                                          "print server population 2\n"
+                                          "wait 6000 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 0\n"
+                                          "print the other user left\n"
+                                          "call QUIB_LobbyListAdaptor.TerminateAdaptor\n"
+                                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    for (Child* host : {alice.get(), bob.get()}) {
+        EXPECT_NE(Steps(*host).find("sees the other user"), std::string::npos) << Steps(*host);
+        EXPECT_NE(Steps(*host).find("server population 2"), std::string::npos) << Steps(*host);
+    }
+    EXPECT_NE(Steps(*bob).find("the other user left"), std::string::npos) << Steps(*bob);
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
+// The match-up screen creates a game; the other host joins the game its
+// user is in; once the peers are connected the host starts it, and on the
+// start each game, as a movie would, asks the library to start the network
+// game: the game's callback object hears whom it plays.
+TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
+    // What a game's movie does once its match screen is up after the start.
+    const std::string startsTheGame =
+        "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+        "pause 10\n"
+        "call GameAdaptor.StartNetworkGame\n";
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        std::string(kLogIn) +
+                                            "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                            "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+                                            "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
+                                            "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+                                            "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+                                            "print game created\n"
+                                            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                                            "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                                            startsTheGame +
+                                            // Stays in the game a while, as a match would,
+                                            // so that Bob starts his side with her in it.
+                                            "pause 500\n"
+                                            "quit\n");
+    // Bob arrives once the game is there, and joins when his lobby knows Alice.
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      std::string(kLogIn) +
+                                          "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                                          "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+                                          "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                          "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
+                                          "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
+                                          "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                          "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" + startsTheGame +
+                                          "pause 100\n"
+                                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    // The host's game hears whom it plays: the opponent's name, statistics
+    // and address, and that it hosts.
+    const std::string hostSteps = Steps(*alice);
+    for (const char* line : {"host: the local user hosts the game", "host: local user Alice", "host: local record ",
+                             "host: opponent user Bob", "host: opponent statistic ", "host: opponent rating ",
+                             "host: opponent address 127.0.0.1 internal 127.0.0.1"})
+        EXPECT_NE(hostSteps.find(line), std::string::npos) << line << "\n" << hostSteps;
+    // The joiner's game is started too. (What it is told of the opponent is
+    // not checked here: now and then the joiner's start waits for its peer
+    // links to go idle until the host has left, and then its game holds only
+    // its own user.)
+    const std::string joinerSteps = Steps(*bob);
+    EXPECT_NE(joinerSteps.find("host: local user Bob"), std::string::npos) << joinerSteps;
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
 TEST_F(OnlineEndToEnd, AWrongPasswordFailsTheLogInAndLeavesBothSidesServing) {

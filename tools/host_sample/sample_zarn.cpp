@@ -19,6 +19,35 @@ void SampleZarn::PlaySoundEffect(const char* name) {
   if (mConfig.verbose) std::printf("host: sound effect %s at frame %d\n", name ? name : "(null)", frame);
 }
 
+// Whom the network game plays: what a game would show on its match screen.
+const char* SampleZarn::Side(uint8_t isLocal) { return isLocal ? "local" : "opponent"; }
+
+void SampleZarn::SetOpponentAddresses(const char* external, const char* internal) {
+  std::printf("host: opponent address %s internal %s\n", external ? external : "", internal ? internal : "");
+}
+
+void SampleZarn::SetUserName(const char* name, uint8_t isLocal) {
+  std::printf("host: %s user %s\n", Side(isLocal), name ? name : "");
+}
+
+void SampleZarn::SetUserStat(const char* text, uint8_t isLocal) {
+  std::printf("host: %s statistic %s\n", Side(isLocal), text ? text : "");
+}
+
+void SampleZarn::SetUserStatTriple(const char* text, uint8_t isLocal) {
+  std::printf("host: %s record %s\n", Side(isLocal), text ? text : "");
+}
+
+void SampleZarn::SetUserStatValue(int value, uint8_t isLocal) {
+  std::printf("host: %s rating %d\n", Side(isLocal), value);
+}
+
+void SampleZarn::SetLocalUserIsHost(uint8_t isHost) {
+  std::printf("host: the local user %s the game\n", isHost ? "hosts" : "joins");
+}
+
+void SampleZarn::SetSessionFlag(int flag) { std::printf("host: session flag %d\n", flag); }
+
 void SampleZarn::GetLeagues(char* buffer) { Fill(buffer, zarn::kLeaguesSize, "1;Sample League;"); }
 void SampleZarn::GetTeams(int, char* buffer) { Fill(buffer, zarn::kLeaguesSize, "1;Home;2;Away;"); }
 void SampleZarn::GetTeamName(char* buffer, int teamId) { Fill(buffer, 64, teamId == 2 ? "Away" : "Home"); }

@@ -36,14 +36,14 @@ class SampleZarn final : public IZarn {
   void Unused0() override {}
   int GetState() override { return state; }
   void SetState(int s) override;
-  void SetOpponentAddresses(const char*, const char*) override {}
+  void SetOpponentAddresses(const char* external, const char* internal) override;
   void PlaySoundEffect(const char* name) override;
-  void SetUserName(const char*, uint8_t) override {}
-  void SetUserStat(const char*, uint8_t) override {}
-  void SetUserStatTriple(const char*, uint8_t) override {}
-  void SetUserStatValue(int, uint8_t) override {}
-  void SetLocalUserIsHost(uint8_t) override {}
-  void SetSessionFlag(int) override {}
+  void SetUserName(const char* name, uint8_t isLocal) override;
+  void SetUserStat(const char* text, uint8_t isLocal) override;
+  void SetUserStatTriple(const char* text, uint8_t isLocal) override;
+  void SetUserStatValue(int value, uint8_t isLocal) override;
+  void SetLocalUserIsHost(uint8_t isHost) override;
+  void SetSessionFlag(int flag) override;
   void Unused11() override {}
   void SetTeam(int, int) override {}
   void SetLeague(int, int) override {}
@@ -105,5 +105,6 @@ class SampleZarn final : public IZarn {
 
  private:
   static void Fill(char* buffer, int size, const std::string& text);
+  static const char* Side(uint8_t isLocal);
   const SampleConfig& mConfig;
 };

@@ -369,3 +369,31 @@ TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lobby's record of a user follows the game the user is in, for users
+// who were there when the game began and for those who arrive later: that
+// is how a player finds the game of a user to join it.
+TEST_F(Games, OtherUsersLearnTheGameAUserIsIn) {
+    ASSERT_EQ(bob.client.Request("sele", "USERS=1"), 0);
+    const auto gameOf = [](TestClient& viewer, const char* persona) {
+        const LobbyUserT* user = LobbyApiGetUserInfo(viewer.Lobby(), persona);
+        return user != nullptr ? user->iGameId : -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return gameOf(bob.client, "Ann") == 0; }));
+    const int32_t game = Host();
+    ASSERT_GT(game, 0);
+    EXPECT_TRUE(PumpUntil([&] { return gameOf(bob.client, "Ann") == game; }));
+
+    TestClient cy;
+    ASSERT_TRUE(cy.ConnectAndLogin(server.Port(), "cy", "pw"));
+    ASSERT_EQ(cy.Request("sele", "USERS=1"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return gameOf(cy, "Ann") == game; }));
+
+    // Leaving the game is told the same way.
+    ASSERT_EQ(ann.Send(GameManagerLeaveCb, "NAME=Final").code, 0);
+    EXPECT_TRUE(PumpUntil([&] { return gameOf(bob.client, "Ann") == 0 && gameOf(cy, "Ann") == 0; }));
+}
+
+}  // namespace

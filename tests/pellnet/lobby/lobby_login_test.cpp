@@ -313,6 +313,34 @@ TEST(LobbyLogin, OnePersonaIsOnlineOnceAndKeepAlivesHoldAQuietSession) {
     EXPECT_EQ(LobbyLoginGetStatus(second.Login(), LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_OFFLINE);
 }
 
+// The keep-alive's answer carries the server population. A client that
+// sends requests all the time still sends it on its interval, so it learns
+// that a second user has arrived.
+TEST(LobbyLogin, KeepAlivesGoOutOnTheirIntervalWhileRequestsFlow) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+    TestClient ann;
+    LobbyApiControl(ann.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 100, 0, nullptr);
+    ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw"));
+    TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+    const auto population = [&] {
+        uint8_t serv[32] = {};
+        LobbyApiStatus(ann.Lobby(), PELL_FOURCC('s', 'e', 'r', 'v'), serv, sizeof serv);
+        int32_t value = 0;
+        memcpy(&value, serv + 16, sizeof value);
+        return value;
+    };
+    EXPECT_EQ(population(), 1);
+    // Requests back to back: the link is never quiet for an interval.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (ann.Request("sele", "") != 0) return true;
+        return population() == 2;
+    }));
+    EXPECT_EQ(population(), 2);
+}
+
 }  // namespace
 
 namespace {

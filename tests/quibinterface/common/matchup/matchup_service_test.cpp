@@ -251,15 +251,24 @@ TEST_F(MatchupServiceTest, JoiningAFoundGameAndAUsersGame) {
     EXPECT_EQ(sessions->GetCurrentGameSession()->GetNumPlayers(), 2u);
 }
 
-TEST_F(MatchupServiceTest, JoiningTheGameOfAUserWhoseGameIsUnknownFindsNone) {
-    const int32_t id = Hosts("Host", "MAXSIZE=4");
-    ASSERT_GT(id, 0);
-    // The user manager has not heard where Host plays: no game is found.
-    service.JoinUsersSession("Host");
-    service.JoinUsersSession("Host");
+TEST_F(MatchupServiceTest, JoiningTheGameOfAUserFindsTheGameTheLobbySaysTheUserIsIn) {
+    // A user in no game: none is found.
+    ASSERT_TRUE(server.AddAccount("idle", "pw", "Idle"));
+    pellnet::testing::TestClient idle;
+    ASSERT_TRUE(idle.ConnectAndLogin(server.Port(), "idle", "pw"));
+    for (int i = 0; i < 10; ++i) Frame();
+    service.JoinUsersSession("Idle");
+    service.JoinUsersSession("Idle");
     EXPECT_EQ(game.debug.Count("Trying to start joining a users session when another operation is pending"), 1);
     ASSERT_TRUE(PumpUntilSent("EVENT_SEARCHGAME_NO_GAME_FOUND|"));
     EXPECT_EQ(sessions->GetCurrentGameSession(), nullptr);
+
+    // A user who hosts: the lobby told where the user plays, and that game is joined.
+    ASSERT_GT(Hosts("Host", "MAXSIZE=4"), 0);
+    service.JoinUsersSession("Host");
+    ASSERT_TRUE(PumpUntilSent("EVENT_JOIN_GAME_SUCCESS|"));
+    ASSERT_NE(sessions->GetCurrentGameSession(), nullptr);
+    EXPECT_EQ(sessions->GetCurrentGameSession()->GetNumPlayers(), 2u);
 }
 
 TEST_F(MatchupServiceTest, QuickMatchJoinsAnOpenGame) {
