@@ -15,7 +15,9 @@ OperationManagerConcrete* GetOperationManagerConcrete() {
     return static_cast<OperationManagerConcrete*>(GetOperationManager());
 }
 
-OperationManagerConcrete::~OperationManagerConcrete() {
+OperationManagerConcrete::~OperationManagerConcrete() { CancelAll(); }
+
+void OperationManagerConcrete::CancelAll() {
     for (RefPtr<OperationConcrete>& slot : m_aOperations) {
         RefPtr<OperationConcrete> operation = slot;
         if (operation != nullptr) {

@@ -65,6 +65,8 @@ TEST_P(SearchConnectionLostTest, NeverReportsAResultAndAnswersAtMostOnce) {
     ASSERT_NE(operation, nullptr);
     ASSERT_TRUE(LeftTheFrontEnd());
     for (int i = 0; i < 10; ++i) Frame();
+    // A request the lost connection left waiting ends when it is cancelled.
+    operation->Cancel();
     EXPECT_EQ(log.results, 0);
     EXPECT_LE(log.failures, 1);
 }
@@ -81,6 +83,8 @@ TEST_F(LobbyConnectionLostTest, ALookUpToJoinCutInHalfNeverReportsAResult) {
     ASSERT_NE(operation, nullptr);
     ASSERT_TRUE(LeftTheFrontEnd());
     for (int i = 0; i < 10; ++i) Frame();
+    // A request the lost connection left waiting ends when it is cancelled.
+    operation->Cancel();
     EXPECT_EQ(log.results, 0);
     EXPECT_LE(log.failures, 1);
 }
