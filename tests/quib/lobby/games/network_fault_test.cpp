@@ -40,6 +40,17 @@ class LobbyConnectionLostTest : public LobbyGamesTest {
         return PumpUntil([&] { return facade->GetQuibState() < QUIB_STATE_FRONT_END; });
     }
 
+    // The session leaves the front end; the request never reports a result,
+    // and one the lost connection left waiting ends when it is cancelled.
+    void ExpectLostWithoutAResult(Operation* operation, const LostSearchLog& log) {
+        ASSERT_NE(operation, nullptr);
+        ASSERT_TRUE(LeftTheFrontEnd());
+        for (int i = 0; i < 10; ++i) Frame();
+        operation->Cancel();
+        EXPECT_EQ(log.results, 0);
+        EXPECT_LE(log.failures, 1);
+    }
+
     std::unique_ptr<FaultProxy> proxy;
 };
 
@@ -62,13 +73,7 @@ TEST_P(SearchConnectionLostTest, NeverReportsAResultAndAnswersAtMostOnce) {
     LostSearchLog log;
     proxy->PlantFault(GetParam() == 1 ? NetworkFault::kClose : NetworkFault::kCut, GetParam());
     RefPtr<Operation> operation = LobbyGames::SearchGames(&params, false, &log);
-    ASSERT_NE(operation, nullptr);
-    ASSERT_TRUE(LeftTheFrontEnd());
-    for (int i = 0; i < 10; ++i) Frame();
-    // A request the lost connection left waiting ends when it is cancelled.
-    operation->Cancel();
-    EXPECT_EQ(log.results, 0);
-    EXPECT_LE(log.failures, 1);
+    ExpectLostWithoutAResult(operation, log);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtFrame, SearchConnectionLostTest, ::testing::Values(1, 2, 3));
@@ -80,13 +85,7 @@ TEST_F(LobbyConnectionLostTest, ALookUpToJoinCutInHalfNeverReportsAResult) {
     LostSearchLog log;
     proxy->PlantFault(NetworkFault::kCut);
     RefPtr<Operation> operation = LobbyGames::JoinGameById(id, &log);
-    ASSERT_NE(operation, nullptr);
-    ASSERT_TRUE(LeftTheFrontEnd());
-    for (int i = 0; i < 10; ++i) Frame();
-    // A request the lost connection left waiting ends when it is cancelled.
-    operation->Cancel();
-    EXPECT_EQ(log.results, 0);
-    EXPECT_LE(log.failures, 1);
+    ExpectLostWithoutAResult(operation, log);
 }
 
 }  // namespace
