@@ -120,6 +120,11 @@ void FaultProxy::Run() {
         ++m_iFrames;
         const int64_t now = ProxyNowMs();
         const size_t half = frame.size() / 2;
+        if (m_iPlantedIn.load() > 0 && --m_iPlantedIn == 0) {
+            const bool cut = m_iPlantedKind.load() == NetworkFault::kCut;
+            link.Queue(now, cut ? frame.substr(0, half) : std::string(), true);
+            return;
+        }
         switch (fault.kind) {
             case NetworkFault::kPass: link.Queue(now, std::move(frame)); break;
             case NetworkFault::kDelay: link.Queue(now + fault.delayMs, std::move(frame)); break;

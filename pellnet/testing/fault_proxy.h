@@ -40,6 +40,14 @@ public:
 
     bool Started() const { return m_iListen >= 0; }
     uint16_t Port() const { return m_uPort; }
+    // Plants one more fault while the proxy runs: the `frame`-th frame the
+    // server sends from now on, on any connection, is cut in half (kCut) or
+    // replaced by a close (kClose), and both sides of it are closed.
+    void PlantFault(NetworkFault::Kind kind, int frame = 1) {
+        m_iPlantedKind = int(kind);
+        m_iPlantedIn = frame;
+    }
+
     // Server frames seen and connections accepted so far.
     int Frames() const { return m_iFrames.load(); }
     int Connections() const { return m_iConnections.load(); }
@@ -54,6 +62,8 @@ private:
     int m_iWake[2] = {-1, -1};
     std::atomic<int> m_iFrames{0};
     std::atomic<int> m_iConnections{0};
+    std::atomic<int> m_iPlantedKind{NetworkFault::kPass};
+    std::atomic<int> m_iPlantedIn{0};  // frames until the planted fault, 0 for none
     std::thread m_Thread;
 };
 

@@ -236,7 +236,10 @@ int32_t LoginStageLobbyLogin::Process() {
             m_DebugClient.Print(0, "LoginStageLobbyLogin: Initiating login request");
             Submit(parameters != nullptr ? parameters->GetData() : "");
             // The text holds the password: it does not outlive the submission.
-            if (parameters != nullptr) MemClear(const_cast<char*>(parameters->GetData()), parameters->GetSize());
+            // A dictionary without storage answers a shared empty text, which
+            // is left alone.
+            if (parameters != nullptr && parameters->GetSize() > 1)
+                MemClear(const_cast<char*>(parameters->GetData()), parameters->GetSize());
             m_iState = 2;
             return STAGE_RUNNING;
         }

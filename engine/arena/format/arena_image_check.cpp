@@ -3,6 +3,7 @@
 #include "engine/arena/format/arena_image_check.h"
 
 #include <bit>
+#include <initializer_list>
 
 #include "engine/arena/format/arena_dict_entry.h"
 #include "engine/arena/format/arena_format.h"
@@ -22,6 +23,14 @@ bool TableFits(uint32_t position, uint32_t base, uint64_t count, uint32_t itemSi
     offset = position - base;
     return offset % 4 == 0 && offset >= kArenaRecordSize && uint64_t(offset) + count * itemSize <= mainSize;
 }
+
+// Half-open byte ranges of main memory; empty ones overlap nothing.
+struct ImageByteRange {
+    uint64_t begin, size;
+    bool Overlaps(const ImageByteRange& other) const {
+        return size != 0 && other.size != 0 && begin < other.begin + other.size && other.begin < begin + size;
+    }
+};
 
 }  // namespace
 
@@ -67,6 +76,19 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         !TableFits(LoadU32(subrefs + 4 * kSubrefDictPositionWord), base, numSubrefs, kDictEntrySize, mainSize,
                    subrefDictOffset))
         return "the subreference tables lie outside the main block";
+
+    // Relocation rewrites the dictionary and fills the subreference
+    // dictionary; either one lying over the sections or over another table
+    // would change what the check has just passed (a manifest offset, say)
+    // before the fix-up reads it.
+    const ImageByteRange sectionsRange{sectionsOffset, shape.end};
+    const ImageByteRange dictRange{dictOffset, uint64_t(record.numEntries) * kDictEntrySize};
+    const ImageByteRange subrefDictRange{subrefDictOffset, uint64_t(numSubrefs) * kDictEntrySize};
+    const ImageByteRange subrefRecordsRange{subrefRecordsOffset, uint64_t(numSubrefs) * kSubreferenceRecordSize};
+    for (const ImageByteRange* rewritten : {&dictRange, &subrefDictRange})
+        for (const ImageByteRange* other : {&sectionsRange, &dictRange, &subrefDictRange, &subrefRecordsRange})
+            if (other != rewritten && rewritten->Overlaps(*other))
+                return "a table the load rewrites overlaps the sections or another table";
 
     const uint8_t* types = sections + shape.types + kSectionHeaderSize;
     const auto typeAt = [&](uint32_t index) {

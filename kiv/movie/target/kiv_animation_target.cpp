@@ -86,6 +86,11 @@ KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetCapacities& sizes
     miActionPoolSize = sizes.actionPoolSize > 1 ? sizes.actionPoolSize : 0;
     maActionPool = AllocateCleared<KivActionPool>(miActionPoolSize);
     mpFirst = mpLast = mpCur = maActionPool;
+    // A part that could not be allocated holds nothing: every walk over it,
+    // down to the destructor's, then sees no entries.
+    if (maIntervalTimers == nullptr) miMaxIntervalTimers = 0;
+    if (maQueuedInputs == nullptr) miMaxQueuedInputs = 0;
+    if (maActionPool == nullptr) miActionPoolSize = 0;
     auto capacity = [](int32_t n) { return static_cast<uint16_t>(n < 0 ? 0 : n > 0xFFFF ? 0xFFFF : n); };
     mValid = maIntervalTimers != nullptr && maActionPool != nullptr && maQueuedInputs != nullptr &&
              mButtonSet.Create(capacity(sizes.buttonSetCapacity)) &&

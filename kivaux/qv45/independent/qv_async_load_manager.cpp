@@ -36,9 +36,8 @@ int QvAsyncLoadManager::GetRefCount() { return sRefCount; }
 QvAsyncLoadManager::~QvAsyncLoadManager() {
     Vy::Thread::ScopedLock lock(mMutex);
     while (mpHead != nullptr) {
-        Node* next = mpHead->next;
-        DestroyOp(mpHead->op);
-        CoreFree(mpHead);
+        qv::core::filesys::AsyncOp* next = mpHead->mpNext;
+        DestroyOp(mpHead);
         mpHead = next;
     }
 }
@@ -47,10 +46,9 @@ qv::core::filesys::AsyncOp* QvAsyncLoadManager::GetAsyncOp() {
     {
         Vy::Thread::ScopedLock lock(mMutex);
         if (mpHead != nullptr) {
-            Node* node = mpHead;
-            mpHead = node->next;
-            qv::core::filesys::AsyncOp* op = node->op;
-            CoreFree(node);
+            qv::core::filesys::AsyncOp* op = mpHead;
+            mpHead = op->mpNext;
+            op->mpNext = nullptr;
             return op;
         }
     }
@@ -60,21 +58,15 @@ qv::core::filesys::AsyncOp* QvAsyncLoadManager::GetAsyncOp() {
 
 void QvAsyncLoadManager::ReturnAsyncOp(qv::core::filesys::AsyncOp* op) {
     if (op == nullptr) return;
-    auto* node = static_cast<Node*>(CoreAlloc(sizeof(Node), "QvAsyncLoadManager::Node"));
-    if (node == nullptr) {
-        DestroyOp(op);
-        return;
-    }
     Vy::Thread::ScopedLock lock(mMutex);
-    node->op = op;
-    node->next = mpHead;
-    mpHead = node;
+    op->mpNext = mpHead;
+    mpHead = op;
 }
 
 int QvAsyncLoadManager::GetPooledCount() {
     Vy::Thread::ScopedLock lock(mMutex);
     int n = 0;
-    for (Node* node = mpHead; node != nullptr; node = node->next) ++n;
+    for (qv::core::filesys::AsyncOp* op = mpHead; op != nullptr; op = op->mpNext) ++n;
     return n;
 }
 

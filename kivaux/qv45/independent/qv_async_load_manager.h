@@ -31,11 +31,11 @@ class QvAsyncLoadManager {
     QvAsyncLoadManager& operator=(const QvAsyncLoadManager&) = delete;
 
   private:
-    struct Node {
-        qv::core::filesys::AsyncOp* op;
-        Node* next;
-    };
-    Node* mpHead = nullptr;
+    // Pooled operations linked through their device queue link, which an
+    // operation given back does not use: returning one needs no memory, so
+    // one returned from inside its own completion is never freed under the
+    // device that is still finishing it.
+    qv::core::filesys::AsyncOp* mpHead = nullptr;
     Vy::Thread::Mutex mMutex;
 };
 

@@ -11,6 +11,7 @@
 #include "quib/core/base/garbage_collector.h"
 #include "quib/core/base/memory_util.h"
 #include "quib/core/netlib/network_library.h"
+#include "quib/core/operation/operation_manager.h"
 #include "quib/core/util/safe_memory.h"
 #include "quib/core/util/safe_string.h"
 
@@ -70,6 +71,9 @@ void FacadeConcrete::Initialize() {
 }
 
 FacadeConcrete::~FacadeConcrete() {
+    // Requests still running (a login, say) end while the modules they use,
+    // the lobby above all, are still there.
+    if (OperationManagerConcrete* operations = GetOperationManagerConcrete()) operations->CancelAll();
     if (m_pStateMachine != nullptr) m_pStateMachine->RemoveStateObserver(this);
     SetQuibState(QUIB_STATE_NONE);
     // The state machine's destructor leaves to None whatever the ignore flag.

@@ -123,7 +123,7 @@ void DisconnectedModules::Build() {
     SetOperationManager(m_pOperationManager);
 
     m_pLoginSlots = AutoRelease(new (__FILE__, __LINE__, 0, persistent) List<LoginSlot>(kNumberOfLoginSlots, persistent));
-    if (GetGroupModuleFactory(GroupModuleId::LoginSlot).create != nullptr) {
+    if (m_pLoginSlots != nullptr && GetGroupModuleFactory(GroupModuleId::LoginSlot).create != nullptr) {
         for (uint32_t i = 0; i < kNumberOfLoginSlots; ++i) {
             Module* slot = GetGroupModuleFactory(GroupModuleId::LoginSlot).create(persistent, i);
             if (slot != nullptr) m_pLoginSlots->AddElement(static_cast<LoginSlot*>(slot));

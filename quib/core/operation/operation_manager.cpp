@@ -15,11 +15,19 @@ OperationManagerConcrete* GetOperationManagerConcrete() {
     return static_cast<OperationManagerConcrete*>(GetOperationManager());
 }
 
-OperationManagerConcrete::~OperationManagerConcrete() {
+OperationManagerConcrete::~OperationManagerConcrete() { CancelAll(); }
+
+void OperationManagerConcrete::CancelAll() {
     for (RefPtr<OperationConcrete>& slot : m_aOperations) {
         RefPtr<OperationConcrete> operation = slot;
-        if (operation != nullptr) operation->Cancel();
-        // Cancel reaches the facade's manager, which need not be this one.
+        if (operation != nullptr) {
+            operation->Cancel();
+            // Cancel reaches the facade's manager, which need not be this one
+            // (the facade unregisters it before releasing it). Dropping the
+            // strategy here breaks the loop with strategies that hold their
+            // own operation, as lobby requests do, which would leak both.
+            operation->m_pStrategy = nullptr;
+        }
         slot = nullptr;
     }
 }

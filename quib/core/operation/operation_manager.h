@@ -38,6 +38,9 @@ class OperationManagerConcrete : public OperationManager {
     Operation* CreateOperation(uint32_t timeout, OperationStrategy* strategy, MemoryStrategy* memory) override;
     // Drops the operation's strategy and empties its slot.
     void RemoveOperation(Operation* operation);
+    // Cancels every operation still held, in slot order, and drops their
+    // strategies.
+    void CancelAll();
     // One pass over the table; see operation_manager.cpp.
     void Process();
 

@@ -80,7 +80,7 @@ GameSessionManagerConcrete::~GameSessionManagerConcrete() {
 }
 
 GameSessionSummaryConcrete* GameSessionManagerConcrete::FindGameSession(int32_t id) {
-    for (uint32_t i = 0; i < m_pGames->GetNumberOfElements(); ++i)
+    for (uint32_t i = 0; i < GetGameCount(); ++i)
         if (m_pGames->GetElementAt(i)->GetId() == id) return m_pGames->GetElementAt(i);
     return nullptr;
 }
@@ -104,13 +104,16 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* t
             if (summary->UpdateFromRecord(record, true)) summary->MarkChanged();
         }
     } else {
-        if (m_pGames->GetNumberOfElements() >= m_uMaximumGames) {
+        if (m_pGames == nullptr || m_pGames->GetNumberOfElements() >= m_uMaximumGames) {
             QUIB_FAIL("false", "You cannot insert into a list that is full.");
             return nullptr;
         }
         summary = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) GameSessionSummaryConcrete(source));
         if (summary == nullptr) return nullptr;
-        m_pGames->AddElement(summary);
+        // The list holds the summary past this call; one it could not take
+        // (its storage was never allocated) would be gone when we return.
+        const uint32_t count = m_pGames->GetNumberOfElements();
+        if (m_pGames->AddElement(summary) == count) return nullptr;
         GameSessionSummary* added = summary;
         Observable::TraceEvent("GameSessionObserver", "GameSessionAdded");
         m_Observers.Notify([&](GameSessionObserver* o) { o->GameSessionAdded(added); });
@@ -227,7 +230,7 @@ void GameSessionManagerConcrete::ProcessComplete() {
             announce = true;
         }
     }
-    for (uint32_t i = m_pGames->GetNumberOfElements(); i-- > 0;) {
+    for (uint32_t i = GetGameCount(); i-- > 0;) {
         GameSessionSummaryConcrete* summary = m_pGames->GetElementAt(i);
         if (summary->GetReferenceCount() == 1) {
             m_pGames->RemoveElementAt(i);

@@ -111,7 +111,17 @@ TEST(ArenaLoad, RefusedImagesAreLeftUntouched) {
         std::vector<std::string> messages;
     };
     const std::string unsupported = "This Arena is not supported by this build.";
+    // Tables the load rewrites must not lie over the sections or each other:
+    // filling the subreference dictionary over the manifest once sent the
+    // fix-up through a rewritten section offset.
+    const uint32_t sections = 152;
+    const uint32_t subrefs = sections + qv::core::arena::LoadU32(image.bytes.data() + sections + 20);
+    const std::string overlap =
+        "Arena image rejected: a table the load rewrites overlaps the sections or another table.";
     const Case cases[] = {
+        {"subreference dictionary over the manifest", subrefs + 16, sections + 12, {overlap, unsupported}},
+        {"dictionary over the sections", kRecDictStart, sections + 8, {overlap, unsupported}},
+        {"subreference dictionary over the dictionary", subrefs + 16, image.dictOffset + 24, {overlap, unsupported}},
         {"target", 0x0D, 0x00000000, {"Arena target information does not match target build.", unsupported}},
         {"revision 001", kRecRevision, 0x00313030, {"Arena version is not supported by this build.", unsupported}},
         {"dictionary out of range", kRecDictStart, 0x7FFFFFF0,

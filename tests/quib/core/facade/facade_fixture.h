@@ -77,10 +77,16 @@ class FakeHud final : public Quib::Hud {
     Quib::HudObserver* observer = nullptr;
 };
 
+class FakeLobbySetup;
+inline FakeLobbySetup* gLobbySetup = nullptr;  // the one alive, if any
+
 class FakeLobbySetup final : public Quib::LobbySetup {
   public:
     FakeLobbySetup() { gGroupEvents.push_back("+m_pLobbySetup"); }
-    ~FakeLobbySetup() override { gGroupEvents.push_back("-m_pLobbySetup"); }
+    ~FakeLobbySetup() override {
+        gGroupEvents.push_back("-m_pLobbySetup");
+        if (gLobbySetup == this) gLobbySetup = nullptr;  // a disconnect may release it mid-test
+    }
     void AddLobbySetupObserver(Quib::LobbySetupObserver* o) override { observer = o; }
     void RemoveLobbySetupObserver(Quib::LobbySetupObserver* o) override {
         if (observer == o) observer = nullptr;
@@ -106,7 +112,6 @@ class FakeSettingStorage final : public Quib::LobbySettingStorage {
 };
 
 inline FakeLoginSlot* gLoginSlot = nullptr;
-inline FakeLobbySetup* gLobbySetup = nullptr;
 inline FakeHud* gHud = nullptr;
 
 template <Quib::GroupModuleId Id>

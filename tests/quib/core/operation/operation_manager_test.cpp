@@ -197,6 +197,25 @@ TEST_F(OperationManagerTest, DestroyingTheManagerCancelsWhatItHoldsInSlotOrder) 
     EXPECT_TRUE(facade.debug.reports.empty());
 }
 
+// The facade unregisters its manager before releasing it; a strategy that
+// holds its own operation (as lobby requests do) must still be freed with it.
+TEST_F(OperationManagerTest, DestroyingAnUnregisteredManagerFreesStrategiesThatHoldTheirOperation) {
+    class Holding : public ScriptedStrategy {
+      public:
+        using ScriptedStrategy::ScriptedStrategy;
+        RefPtr<Operation> own;
+    };
+    {
+        RefPtr<Holding> strategy = new (__FILE__, __LINE__, 0, &facade.defaultHeap) Holding("h", nullptr);
+        strategy->own = manager->CreateOperation(0, strategy, nullptr);
+        ASSERT_NE(strategy->own, nullptr);
+    }
+    ASSERT_EQ(facade.defaultHeap.Outstanding(), 2u);
+    Quib::SetOperationManager(nullptr);
+    manager = nullptr;
+    EXPECT_EQ(facade.defaultHeap.Outstanding(), 0u);
+}
+
 TEST_F(OperationManagerTest, TheDefaultTimeOutIsReported) {
     class Plain : public Quib::OperationStrategy {
       public:

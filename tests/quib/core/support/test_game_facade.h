@@ -16,6 +16,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quib/core/base/memory_util.h"
+#include "tests/support/failure_plan.h"
 
 namespace QuibTest {
 
@@ -92,6 +93,7 @@ class CountingMemoryStrategy final : public Quib::MemoryStrategy {
         lastFile = file != nullptr ? file : "";
         ++allocations;
         if (failAll || (failAfter >= 0 && allocations > failAfter)) return nullptr;
+        if (plan != nullptr && plan->Refuse()) return nullptr;
         void* block = malloc(size == 0 ? 1 : size);
         live.insert(block);
         return block;
@@ -115,6 +117,7 @@ class CountingMemoryStrategy final : public Quib::MemoryStrategy {
     int unknownFrees = 0;
     int failAfter = -1;
     bool failAll = false;
+    zqtest::FailurePlan* plan = nullptr;  // when set, also refuses the request it names
 };
 
 // A debug manager strategy over a text the test sets; records the log.

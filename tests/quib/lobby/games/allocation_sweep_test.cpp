@@ -1,0 +1,117 @@
+// Allocation failures swept over the SDK's memory strategies (the game's
+// default and persistent heaps) while Alice signs in, joins the lobby and
+// looks a hosted game up to join it, each run with a facade of its own. A
+// refused request must end in the front end with the game found, or in a
+// reported failure (a login failure, an alert, a failed look-up) or a
+// session that never reaches the front end; never a crash, and both heaps
+// are empty once the facade is gone.
+#include <chrono>
+#include <string>
+
+#include "tests/quib/lobby/games/games_fixture.h"
+#include "tests/support/allocation_sweep.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+struct JoinLookUpLog final : LobbySearchGameCallback {
+    void LobbySearchGameResult(List<GameSessionSummary>* games) override {
+        ++calls;
+        found = games != nullptr && games->GetNumberOfElements() == 1 ? games->GetElementAt(0)->GetId() : -1;
+    }
+    void LobbySearchGameFailure(int32_t) override { ++calls; }
+    int calls = 0;
+    int32_t found = -1;
+};
+
+class SdkAllocationSweep : public LobbyGamesTest {
+  protected:
+    // Frames until `done`: for as long as a slow run needs while nothing was
+    // refused, briefly once a request was (a refusal may leave a step that
+    // never ends, which the run then reports as not signed in).
+    template <class Done>
+    bool PumpWhile(const zqtest::FailurePlan& plan, Done done) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited > (plan.Refused() ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(20000)))
+                return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    void DropFacade() {
+        login = nullptr;
+        recorder.lastAlert = nullptr;
+        if (Facade::IsQuibAvailable()) Facade::DestroyFacade();
+        facade = nullptr;
+        gLoginSlot = nullptr;
+        gHud = nullptr;
+        gLobbySetup = nullptr;
+    }
+
+    // One sign-in and look-up on a new facade; true when the game was found.
+    bool SignInAndLookUp(zqtest::FailurePlan& plan, int32_t gameId) {
+        recorder.events.clear();
+        game.defaultHeap.plan = &plan;
+        game.persistentHeap.plan = &plan;
+        bool found = false;
+        facade = Create();
+        if (facade != nullptr && Facade::IsQuibAvailable()) {
+            facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
+            facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
+            if (Slot() != nullptr) StartLogin();
+            const bool ended = login != nullptr && PumpWhile(plan, [&] {
+                return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
+                       recorder.Saw("Aborted") || HasLoginFailure();
+            });
+            if (login != nullptr && !ended) ++silentEnds;
+            if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
+                JoinLookUpLog log;
+                RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
+                if (operation != nullptr && PumpWhile(plan, [&] { return log.calls > 0; })) {
+                    EXPECT_EQ(log.calls, 1);
+                    found = log.found == gameId;
+                } else if (operation != nullptr) {
+                    ++silentEnds;
+                }
+            }
+        }
+        DropFacade();
+        game.defaultHeap.plan = nullptr;
+        game.persistentHeap.plan = nullptr;
+        EXPECT_EQ(game.defaultHeap.Outstanding(), 0u) << "default heap blocks left";
+        EXPECT_EQ(game.persistentHeap.Outstanding(), 0u) << "persistent heap blocks left";
+        ExpectPasswordNeverPrinted();
+        return found;
+    }
+
+    // Runs whose sign-in or look-up neither ended nor reported anything.
+    int silentEnds = 0;
+
+    bool HasLoginFailure() const {
+        for (const std::string& e : recorder.events)
+            if (e.rfind("Failure", 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST_F(SdkAllocationSweep, SignInLobbyAndJoinLookUpEndInAFailureOrTheGameWithNothingLeft) {
+    const int32_t id = Hosts("Final");
+    ASSERT_GT(id, 0);
+    Quib::SetTelemetrySink(previousSink);
+    DropFacade();
+    ASSERT_EQ(game.persistentHeap.Outstanding(), 0u);
+    zqtest::FailurePlan plan;
+    const auto counts = zqtest::SweepAllocationFailures(
+        "SDK sign-in, lobby and join", plan, [&](zqtest::FailurePlan& p) { return SignInAndLookUp(p, id); }, 250);
+    EXPECT_GT(counts.failed, 0);
+    std::printf("allocation sweep SDK sign-in, lobby and join: %d runs stopped without a report\n", silentEnds);
+}
+
+}  // namespace
+}  // namespace QuibTest

@@ -1,0 +1,92 @@
+// A connection lost after the login dialogue, through the fault proxy: in
+// the lobby while a game is announced, while a search waits for its answer
+// or its games, and while a game is looked up to join. The SDK must leave the
+// front end, answer a waiting request at most once and never with a result,
+// and give back everything (the fixture checks both heaps).
+#include <string>
+#include <vector>
+
+#include "pellnet/testing/fault_proxy.h"
+#include "tests/quib/lobby/games/games_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+using pellnet::testing::FaultProxy;
+using pellnet::testing::NetworkFault;
+
+struct LostSearchLog final : LobbySearchGameCallback {
+    void LobbySearchGameResult(List<GameSessionSummary>*) override { ++results; }
+    void LobbySearchGameFailure(int32_t) override { ++failures; }
+    int results = 0;
+    int failures = 0;
+};
+
+class LobbyConnectionLostTest : public LobbyGamesTest {
+  protected:
+    // Alice signs in through the proxy; the other players go straight to the server.
+    void InstallMoreModules() override {
+        proxy = std::make_unique<FaultProxy>(server.Port(), NetworkFault{});
+        ASSERT_TRUE(proxy->Started());
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = proxy->Port();
+    }
+    void TearDown() override {
+        LobbyGamesTest::TearDown();
+        proxy.reset();
+    }
+
+    bool LeftTheFrontEnd() {
+        return PumpUntil([&] { return facade->GetQuibState() < QUIB_STATE_FRONT_END; });
+    }
+
+    // The session leaves the front end; the request never reports a result,
+    // and one the lost connection left waiting ends when it is cancelled.
+    void ExpectLostWithoutAResult(Operation* operation, const LostSearchLog& log) {
+        ASSERT_NE(operation, nullptr);
+        ASSERT_TRUE(LeftTheFrontEnd());
+        for (int i = 0; i < 10; ++i) Frame();
+        operation->Cancel();
+        EXPECT_EQ(log.results, 0);
+        EXPECT_LE(log.failures, 1);
+    }
+
+    std::unique_ptr<FaultProxy> proxy;
+};
+
+TEST_F(LobbyConnectionLostTest, AGameAnnouncementCutInHalfEndsTheSession) {
+    proxy->PlantFault(NetworkFault::kCut);
+    Hosts("Cup");  // its announcement reaches Alice
+    ASSERT_TRUE(LeftTheFrontEnd());
+    for (int i = 0; i < 10; ++i) Frame();
+}
+
+// Two games are hosted; the search's first frame is its answer, the second
+// and third its games. The connection is lost at frame `lost`.
+class SearchConnectionLostTest : public LobbyConnectionLostTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SearchConnectionLostTest, NeverReportsAResultAndAnswersAtMostOnce) {
+    ASSERT_GT(Hosts("One"), 0);
+    ASSERT_GT(Hosts("Two"), 0);
+    for (int i = 0; i < 10; ++i) Frame();
+    SearchGameParameters params;
+    LostSearchLog log;
+    proxy->PlantFault(GetParam() == 1 ? NetworkFault::kClose : NetworkFault::kCut, GetParam());
+    RefPtr<Operation> operation = LobbyGames::SearchGames(&params, false, &log);
+    ExpectLostWithoutAResult(operation, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtFrame, SearchConnectionLostTest, ::testing::Values(1, 2, 3));
+
+TEST_F(LobbyConnectionLostTest, ALookUpToJoinCutInHalfNeverReportsAResult) {
+    const int32_t id = Hosts("Final");
+    ASSERT_GT(id, 0);
+    for (int i = 0; i < 10; ++i) Frame();
+    LostSearchLog log;
+    proxy->PlantFault(NetworkFault::kCut);
+    RefPtr<Operation> operation = LobbyGames::JoinGameById(id, &log);
+    ExpectLostWithoutAResult(operation, log);
+}
+
+}  // namespace
+}  // namespace QuibTest
