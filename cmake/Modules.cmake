@@ -45,8 +45,11 @@ else()
 endif()
 if(zq_san)
   # Line tables are all a sanitizer report needs; full debug information
-  # doubles the compile and link time of these trees.
-  target_compile_options(zq_options INTERFACE ${zq_san} -O1 -g1)
+  # doubles the compile and link time of these trees. The library runs
+  # optimised as it ships; a test program's own code, mostly GoogleTest's
+  # macros, compiles a third faster without optimisation.
+  target_compile_options(zq_options INTERFACE ${zq_san} -g1
+    $<IF:$<BOOL:$<TARGET_PROPERTY:ZQ_TEST_PROGRAM>>,-O0,-O1>)
   target_link_options(zq_options INTERFACE ${zq_san})
   target_compile_definitions(zq_options INTERFACE ZQ_SANITIZED=1)
 endif()
@@ -170,6 +173,7 @@ function(zq_test)
   zq_unity_sources(T_SOURCES ${T_NAME} ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zq_options ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES ZQ_TEST_PROGRAM ON)
   set(label unit)
   if(T_THREADED)
     set(label threaded)
