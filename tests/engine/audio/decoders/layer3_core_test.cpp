@@ -3,7 +3,10 @@
 // reconstruction of a signal taken apart by the matching analysis filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/audio/core/kernels.h"
@@ -112,13 +115,7 @@ TEST(Layer3Synthesis, HybridStageMatchesTheDirectImdct) {
                 double in[18], z[36] = {};
                 for (int k = 0; k < 18; ++k) in[k] = lines[sb * 18 + k];
                 if (blockType == 2) {
-                    const double pi = 3.14159265358979323846;
-                    for (int w = 0; w < 3; ++w)
-                        for (int i = 0; i < 12; ++i) {
-                            double sum = 0;
-                            for (int k = 0; k < 6; ++k) sum += in[w + 3 * k] * std::cos(pi / 24 * (2 * i + 7) * (2 * k + 1));
-                            z[6 + 6 * w + i] += sum * t.imdctWindow[2][i];
-                        }
+                    zqaudio::ReferenceImdct12x3(in, z, t.imdctWindow[2]);
                 } else {
                     zqaudio::ReferenceImdct36(in, z, t.imdctWindow[blockType]);
                 }
@@ -132,6 +129,59 @@ TEST(Layer3Synthesis, HybridStageMatchesTheDirectImdct) {
         }
     }
     qv::audio::core::CpuFeatures::OverrideSse(true);
+}
+
+// The IMDCT runs through a factored DCT-IV; on random lines of any scale,
+// and on single lines (one cosine each), every value stays within 5e-6 of
+// the subband's total line magnitude of the direct double-precision form,
+// for each block type and a mixed block, and the four-wide form gives the
+// scalar form's bits.
+TEST(Layer3Synthesis, FactoredImdctFollowsTheDirectFormOnRandomLines) {
+    struct Case {
+        int ws, type, mixed;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}, {1, 2, 1}};
+    const Tables& t = GetTables();
+    std::mt19937 random(38);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const Case& c : cases) {
+        GranuleInfo gi = {};
+        gi.window_switching_flag = uint8_t(c.ws);
+        gi.blockType = uint8_t(c.type);
+        gi.mixed_block_flag = uint8_t(c.mixed);
+        for (int trial = 0; trial < 24; ++trial) {
+            alignas(16) float lines[576], grouped[2][576], history[2][576] = {};
+            for (int i = 0; i < 576; ++i) {
+                // Trials 0-17 hold one line per subband (line `trial`), the
+                // rest random lines from 1e-3 to 1e4 in size.
+                const double scale = std::pow(10.0, 3.5 * unit(random) + 0.5);
+                lines[i] = trial < 18 ? (i % 18 == trial ? float(scale) : 0.0f) : float(scale * unit(random));
+            }
+            for (int sse = 0; sse < 2; ++sse) {
+                qv::audio::core::CpuFeatures::OverrideSse(sse == 1);
+                InterleaveSubbands(lines, grouped[sse]);
+                HybridSynthesis(gi, grouped[sse], history[sse]);
+            }
+            qv::audio::core::CpuFeatures::OverrideSse(true);
+            ASSERT_EQ(std::memcmp(grouped[0], grouped[1], sizeof grouped[0]), 0) << c.type << " " << trial;
+            ASSERT_EQ(std::memcmp(history[0], history[1], sizeof history[0]), 0) << c.type << " " << trial;
+            for (int sb = 0; sb < 32; ++sb) {
+                double in[18], z[36] = {}, magnitude = 0;
+                for (int k = 0; k < 18; ++k) magnitude += std::fabs(in[k] = lines[sb * 18 + k]);
+                if (c.mixed && sb < 2)
+                    zqaudio::ReferenceImdct36(in, z, t.imdctWindow[0]);
+                else if (c.type == 2)
+                    zqaudio::ReferenceImdct12x3(in, z, t.imdctWindow[2]);
+                else
+                    zqaudio::ReferenceImdct36(in, z, t.imdctWindow[c.type]);
+                const int g = sb / 4, s = sb % 4;
+                for (int j = 0; j < 18; ++j) {
+                    const int at = g * 72 + j * 4 + s;
+                    const double e = std::max(std::fabs(grouped[0][at] - z[j]), std::fabs(history[0][at] - z[j + 18]));
+                    ASSERT_LE(e, 5e-6 * magnitude) << c.type << " " << trial << " " << sb << " " << j;
+                }
+            }
+        }
+    }
 }
 
 TEST(Layer3Synthesis, AliasReductionSkipsShortBlocksAndLimitsMixedOnes) {
