@@ -224,6 +224,17 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
             continue;
         }
         bits.RefillBefore(end);
+        if (bits.Count() >= kPairLookupBits) {
+            // Most pairs: code and signs in one lookup. (-g) p and g (-p)
+            // are the same float, so this gives the long way's values.
+            const uint16_t pair = table.pairs[bits.Peek(kPairLookupBits)];
+            if (pair != 0) {
+                bits.Skip(PairLookupLength(pair));
+                xr[i] = g * t.pow43Signed[PairLookupX(pair) + 14];
+                xr[i + 1] = g * t.pow43Signed[PairLookupY(pair) + 14];
+                continue;
+            }
+        }
         int entry = table.entries[bits.Peek(8)];
         int x, y;
         if (entry >= 0) {

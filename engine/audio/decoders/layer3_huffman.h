@@ -14,9 +14,19 @@
 
 namespace qv::audio::core::layer3 {
 
+// Pair lookup: indexed by the next kPairLookupBits bits, an entry decodes a
+// whole pair with its sign bits when both fit and neither value is 15:
+// (x + 15) << 9 | (y + 15) << 4 | bits consumed, with the signs applied.
+// 0: the pair needs the big-value form.
+constexpr int kPairLookupBits = 10;
+constexpr int PairLookupLength(uint16_t entry) { return entry & 15; }
+constexpr int PairLookupX(uint16_t entry) { return (entry >> 9) - 15; }
+constexpr int PairLookupY(uint16_t entry) { return ((entry >> 4) & 31) - 15; }
+
 struct HuffmanTable {
     const int16_t* entries;  // null: the table codes no bits (tables 0, 4 and 14)
     int linbits;
+    const uint16_t* pairs;   // the pair lookup of the same code list
 };
 
 // Tables 0 to 31 by table_select.

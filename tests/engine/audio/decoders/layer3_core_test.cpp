@@ -82,6 +82,43 @@ TEST(Layer3Huffman, DecodingFormsReturnEveryCodedPair) {
     for (int select : {0, 4, 14}) EXPECT_EQ(BigValueTable(select).entries, nullptr);
 }
 
+// The pair lookup: every code with each of its sign patterns, followed by
+// any bits, decodes to the signed pair and the bits it takes, or to 0 (the
+// long way) where code and signs exceed the lookup or a value is 15 (which
+// may carry linbits). As the codes are complete, this covers every index.
+TEST(Layer3Huffman, PairLookupDecodesCodesWithTheirSigns) {
+    const int firstSelect[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 24};
+    for (int listIndex = 0; listIndex < CodeListCount(); ++listIndex) {
+        const CodeList& list = GetCodeList(listIndex);
+        const uint16_t* pairs = BigValueTable(firstSelect[listIndex]).pairs;
+        ASSERT_NE(pairs, nullptr);
+        for (int x = 0; x < list.dimension; ++x)
+            for (int y = 0; y < list.dimension; ++y) {
+                const int i = x * list.dimension + y;
+                const int signs = (x != 0) + (y != 0);
+                const int length = list.lengths[i] + signs;
+                const bool fits = x < 15 && y < 15 && length <= kPairLookupBits;
+                const int codeBits = std::min(length, kPairLookupBits);
+                for (int s = 0; s < (1 << signs); ++s) {
+                    const uint32_t prefix = (uint32_t(list.codes[i]) << signs | uint32_t(s)) >> (length - codeBits);
+                    const int free = kPairLookupBits - codeBits;
+                    for (uint32_t low = 0; low < (1u << free); ++low) {
+                        const uint16_t entry = pairs[prefix << free | low];
+                        if (!fits) {
+                            ASSERT_EQ(entry, 0) << listIndex << " " << x << " " << y;
+                            continue;
+                        }
+                        const bool negativeX = x != 0 && ((s >> (signs - 1)) & 1);
+                        const bool negativeY = y != 0 && (s & 1);
+                        ASSERT_EQ(PairLookupX(entry), negativeX ? -x : x) << listIndex << " " << x << " " << y << " " << s;
+                        ASSERT_EQ(PairLookupY(entry), negativeY ? -y : y) << listIndex << " " << x << " " << y << " " << s;
+                        ASSERT_EQ(PairLookupLength(entry), length) << listIndex << " " << x << " " << y;
+                    }
+                }
+            }
+    }
+}
+
 TEST(Layer3Bits, RewindReloadsThePartialByte) {
     const uint8_t data[] = {0xA5, 0x3C, 0xF0};
     BitReader bits;
