@@ -117,10 +117,35 @@ std::vector<int16_t> BuildCount1Form(const uint16_t* codes, const uint8_t* lengt
     return out;
 }
 
+std::vector<uint16_t> BuildQuadLookup(const uint16_t* codes, const uint8_t* lengths) {
+    std::vector<uint16_t> out(size_t(1) << kPairLookupBits, 0);
+    for (int value = 0; value < 16; ++value) {
+        // v w x y are bits 3 to 0 of the value; each one set takes a sign
+        // bit, in that order after the code.
+        int signs = 0;
+        for (int k = 0; k < 4; ++k) signs += (value >> (3 - k)) & 1;
+        const int length = lengths[value] + signs;
+        for (int s = 0; s < (1 << signs); ++s) {
+            uint16_t entry = uint16_t(length);
+            int signBit = signs;
+            for (int k = 0; k < 4; ++k) {
+                if (!((value >> (3 - k)) & 1)) continue;
+                const bool negative = (s >> --signBit) & 1;
+                entry = uint16_t(entry | (negative ? 2 : 1) << (4 + 2 * k));
+            }
+            const uint32_t prefix = uint32_t(codes[value]) << signs | uint32_t(s);
+            const int free = kPairLookupBits - length;
+            for (uint32_t low = 0; low < (1u << free); ++low) out[size_t(prefix << free | low)] = entry;
+        }
+    }
+    return out;
+}
+
 struct Forms {
     std::vector<int16_t> bigValues[15];
     std::vector<uint16_t> pairs[15];
     std::vector<int16_t> quadA, quadB;
+    std::vector<uint16_t> quadLookupA, quadLookupB;
     HuffmanTable tables[32];
     Forms() {
         for (int i = 0; i < 15; ++i) {
@@ -135,6 +160,8 @@ struct Forms {
         }
         quadA = BuildCount1Form(kCodesQuadA, kLengthsQuadA, 6);
         quadB = BuildCount1Form(codesB, lengthsB, 4);
+        quadLookupA = BuildQuadLookup(kCodesQuadA, kLengthsQuadA);
+        quadLookupB = BuildQuadLookup(codesB, lengthsB);
         // table_select -> code list and linbits; -1: no code.
         const int list[32] = {-1, 0, 1, 2, -1, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 12,
                               13, 13, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14, 14};
@@ -156,6 +183,9 @@ const Forms& GetForms() {
 const HuffmanTable& BigValueTable(int tableSelect) { return GetForms().tables[tableSelect & 31]; }
 const int16_t* Count1Table(int count1TableSelect) {
     return count1TableSelect ? GetForms().quadB.data() : GetForms().quadA.data();
+}
+const uint16_t* Count1Lookup(int count1TableSelect) {
+    return count1TableSelect ? GetForms().quadLookupB.data() : GetForms().quadLookupA.data();
 }
 int CodeListCount() { return int(sizeof kLists / sizeof kLists[0]); }
 const CodeList& GetCodeList(int index) { return kLists[index]; }

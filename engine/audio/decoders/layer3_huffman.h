@@ -34,6 +34,13 @@ const HuffmanTable& BigValueTable(int tableSelect);
 // 64 entries for table A, 16 for table B.
 const int16_t* Count1Table(int count1TableSelect);
 
+// Quad lookup: indexed by the next kPairLookupBits bits, an entry decodes a
+// count-1 quad with its sign bits: bits consumed in bits 0-3, then value v,
+// w, x, y two bits each from bit 4 on (0 zero, 1 plus one, 2 minus one).
+const uint16_t* Count1Lookup(int count1TableSelect);
+constexpr int QuadLookupLength(uint16_t entry) { return entry & 15; }
+constexpr int QuadLookupValue(uint16_t entry, int k) { return (entry >> (4 + 2 * k)) & 3; }
+
 // The code lists the forms are built from (row-major x, y; count-1 tables by
 // the value v w x y).
 extern const uint16_t kCodes1[4], kCodes2[9], kCodes3[9], kCodes5[16], kCodes6[16], kCodes7[36], kCodes8[36],

@@ -83,6 +83,9 @@ void Fill(Tables& t) {
     for (int i = 0; i < 256; ++i) t.gain[i] = float(std::pow(2.0, (double(255 - i) - 210.0) / 4.0));
     for (int n = 0; n < 32; ++n) t.pow43[n] = float(std::pow(double(n), 4.0 / 3.0));
     for (int n = -14; n <= 14; ++n) t.pow43Signed[n + 14] = n < 0 ? -t.pow43[-n] : t.pow43[n];
+    t.quadSign[0] = 0.0f;
+    t.quadSign[1] = 1.0f;
+    t.quadSign[2] = -1.0f;
     const float segments[9][4] = {
         {-14914.7158f, 16.4637222f, 0.000746125937f, -8.89011353e-09f},
         {-5918.90869f, 13.0672655f, 0.0011844011f, -2.82243509e-08f},

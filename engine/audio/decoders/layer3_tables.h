@@ -39,6 +39,7 @@ struct Tables {
     float gain[256];
     float pow43[32];               // n^(4/3) for small magnitudes
     float pow43Signed[29];         // sign(n) |n|^(4/3) at n + 14, n = -14 .. 14
+    float quadSign[3];             // 0, 1, -1: a quad lookup's value codes
     float powerSegments[9][4];     // |v|^(4/3) = c0 + c1 x + c2 x^2 + c3 x^3 for |v| >= 32
     float intensityRatio[13];      // tan(pos * pi / 12); 1e11 in place of pos 6
     float lsfIntensity[2][32];     // io^k, io = 2^-0.25 or 2^-0.5

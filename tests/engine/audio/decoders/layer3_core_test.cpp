@@ -119,6 +119,41 @@ TEST(Layer3Huffman, PairLookupDecodesCodesWithTheirSigns) {
     }
 }
 
+// The count-1 lookups likewise: each quad code with each sign pattern (one
+// sign bit per set value, v first) gives its values and length anywhere in
+// its range of indexes.
+TEST(Layer3Huffman, QuadLookupDecodesCodesWithTheirSigns) {
+    uint16_t codesB[16];
+    uint8_t lengthsB[16];
+    for (int v = 0; v < 16; ++v) {
+        codesB[v] = uint16_t(15 - v);
+        lengthsB[v] = 4;
+    }
+    const uint16_t* codes[2] = {kCodesQuadA, codesB};
+    const uint8_t* lengths[2] = {kLengthsQuadA, lengthsB};
+    for (int select = 0; select < 2; ++select) {
+        const uint16_t* lookup = Count1Lookup(select);
+        for (int value = 0; value < 16; ++value) {
+            int set[4], signs = 0;
+            for (int k = 0; k < 4; ++k) signs += set[k] = (value >> (3 - k)) & 1;
+            const int length = lengths[select][value] + signs;
+            ASSERT_LE(length, kPairLookupBits);
+            for (int s = 0; s < (1 << signs); ++s) {
+                int expected[4], signBit = signs;
+                for (int k = 0; k < 4; ++k) expected[k] = set[k] ? ((s >> --signBit) & 1 ? 2 : 1) : 0;
+                const uint32_t prefix = uint32_t(codes[select][value]) << signs | uint32_t(s);
+                const int free = kPairLookupBits - length;
+                for (uint32_t low = 0; low < (1u << free); ++low) {
+                    const uint16_t entry = lookup[prefix << free | low];
+                    ASSERT_EQ(QuadLookupLength(entry), length) << select << " " << value;
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(QuadLookupValue(entry, k), expected[k]) << select << " " << value << " " << s << " " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(Layer3Bits, RewindReloadsThePartialByte) {
     const uint8_t data[] = {0xA5, 0x3C, 0xF0};
     BitReader bits;
