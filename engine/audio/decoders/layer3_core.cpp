@@ -224,6 +224,17 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
             continue;
         }
         bits.RefillBefore(end);
+        if (bits.Count() >= kPairLookupBits) {
+            // Most pairs: code and signs in one lookup. (-g) p and g (-p)
+            // are the same float, so this gives the long way's values.
+            const uint16_t pair = table.pairs[bits.Peek(kPairLookupBits)];
+            if (pair != 0) {
+                bits.Skip(PairLookupLength(pair));
+                xr[i] = g * t.pow43Signed[PairLookupX(pair) + 14];
+                xr[i + 1] = g * t.pow43Signed[PairLookupY(pair) + 14];
+                continue;
+            }
+        }
         int entry = table.entries[bits.Peek(8)];
         int x, y;
         if (entry >= 0) {
@@ -260,10 +271,21 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
 
     const int16_t* quad = Count1Table(gi.count1table_select);
     const int quadBits = gi.count1table_select ? 4 : 6;
+    const uint16_t* quadLookup = Count1Lookup(gi.count1table_select);
     int lastStart = i;
     while (bits.BitPosition() < end && i < 576) {
         lastStart = i;
         bits.RefillBefore(end);
+        if (bits.Count() >= kPairLookupBits) {
+            // Code and signs in one lookup; g times 0, 1 or -1 is the long
+            // way's 0, g or -g.
+            const uint16_t entry = quadLookup[bits.Peek(kPairLookupBits)];
+            bits.Skip(QuadLookupLength(entry));
+            for (int k = 0; k < 4; ++k)
+                if (i + k < 576) xr[i + k] = g * t.quadSign[QuadLookupValue(entry, k)];
+            i += 4;
+            continue;
+        }
         const int entry = quad[bits.Peek(quadBits)];
         bits.Skip(entry >> 8);
         for (int k = 0; k < 4; ++k) {

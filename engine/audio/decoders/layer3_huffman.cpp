@@ -85,6 +85,28 @@ std::vector<int16_t> BuildBigValueForm(const CodeList& list) {
     return out;
 }
 
+std::vector<uint16_t> BuildPairLookup(const CodeList& list) {
+    std::vector<uint16_t> out(size_t(1) << kPairLookupBits, 0);
+    for (int x = 0; x < list.dimension && x < 15; ++x)
+        for (int y = 0; y < list.dimension && y < 15; ++y) {
+            const int i = x * list.dimension + y;
+            const int signs = (x != 0) + (y != 0);
+            const int length = list.lengths[i] + signs;
+            if (length > kPairLookupBits) continue;
+            // Sign bits follow the code, x's first; a 1 is negative.
+            for (int s = 0; s < (1 << signs); ++s) {
+                const bool negativeX = x != 0 && ((s >> (signs - 1)) & 1);
+                const bool negativeY = y != 0 && (s & 1);
+                const int sx = negativeX ? -x : x, sy = negativeY ? -y : y;
+                const uint16_t entry = uint16_t((sx + 15) << 9 | (sy + 15) << 4 | length);
+                const uint32_t prefix = uint32_t(list.codes[i]) << signs | uint32_t(s);
+                const int free = kPairLookupBits - length;
+                for (uint32_t low = 0; low < (1u << free); ++low) out[size_t(prefix << free | low)] = entry;
+            }
+        }
+    return out;
+}
+
 std::vector<int16_t> BuildCount1Form(const uint16_t* codes, const uint8_t* lengths, int bits) {
     std::vector<int16_t> out(size_t(1) << bits, int16_t(bits << 8));
     for (int value = 0; value < 16; ++value) {
@@ -95,12 +117,41 @@ std::vector<int16_t> BuildCount1Form(const uint16_t* codes, const uint8_t* lengt
     return out;
 }
 
+std::vector<uint16_t> BuildQuadLookup(const uint16_t* codes, const uint8_t* lengths) {
+    std::vector<uint16_t> out(size_t(1) << kPairLookupBits, 0);
+    for (int value = 0; value < 16; ++value) {
+        // v w x y are bits 3 to 0 of the value; each one set takes a sign
+        // bit, in that order after the code.
+        int signs = 0;
+        for (int k = 0; k < 4; ++k) signs += (value >> (3 - k)) & 1;
+        const int length = lengths[value] + signs;
+        for (int s = 0; s < (1 << signs); ++s) {
+            uint16_t entry = uint16_t(length);
+            int signBit = signs;
+            for (int k = 0; k < 4; ++k) {
+                if (!((value >> (3 - k)) & 1)) continue;
+                const bool negative = (s >> --signBit) & 1;
+                entry = uint16_t(entry | (negative ? 2 : 1) << (4 + 2 * k));
+            }
+            const uint32_t prefix = uint32_t(codes[value]) << signs | uint32_t(s);
+            const int free = kPairLookupBits - length;
+            for (uint32_t low = 0; low < (1u << free); ++low) out[size_t(prefix << free | low)] = entry;
+        }
+    }
+    return out;
+}
+
 struct Forms {
     std::vector<int16_t> bigValues[15];
+    std::vector<uint16_t> pairs[15];
     std::vector<int16_t> quadA, quadB;
+    std::vector<uint16_t> quadLookupA, quadLookupB;
     HuffmanTable tables[32];
     Forms() {
-        for (int i = 0; i < 15; ++i) bigValues[i] = BuildBigValueForm(kLists[i]);
+        for (int i = 0; i < 15; ++i) {
+            bigValues[i] = BuildBigValueForm(kLists[i]);
+            pairs[i] = BuildPairLookup(kLists[i]);
+        }
         uint16_t codesB[16];
         uint8_t lengthsB[16];
         for (int v = 0; v < 16; ++v) {
@@ -109,13 +160,16 @@ struct Forms {
         }
         quadA = BuildCount1Form(kCodesQuadA, kLengthsQuadA, 6);
         quadB = BuildCount1Form(codesB, lengthsB, 4);
+        quadLookupA = BuildQuadLookup(kCodesQuadA, kLengthsQuadA);
+        quadLookupB = BuildQuadLookup(codesB, lengthsB);
         // table_select -> code list and linbits; -1: no code.
         const int list[32] = {-1, 0, 1, 2, -1, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 12,
                               13, 13, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14, 14};
         const int linbits[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
         for (int t = 0; t < 32; ++t)
-            tables[t] = HuffmanTable{list[t] < 0 ? nullptr : bigValues[list[t]].data(), linbits[t]};
+            tables[t] = list[t] < 0 ? HuffmanTable{nullptr, 0, nullptr}
+                                    : HuffmanTable{bigValues[list[t]].data(), linbits[t], pairs[list[t]].data()};
     }
 };
 
@@ -129,6 +183,9 @@ const Forms& GetForms() {
 const HuffmanTable& BigValueTable(int tableSelect) { return GetForms().tables[tableSelect & 31]; }
 const int16_t* Count1Table(int count1TableSelect) {
     return count1TableSelect ? GetForms().quadB.data() : GetForms().quadA.data();
+}
+const uint16_t* Count1Lookup(int count1TableSelect) {
+    return count1TableSelect ? GetForms().quadLookupB.data() : GetForms().quadLookupA.data();
 }
 int CodeListCount() { return int(sizeof kLists / sizeof kLists[0]); }
 const CodeList& GetCodeList(int index) { return kLists[index]; }

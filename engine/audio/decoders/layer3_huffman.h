@@ -14,15 +14,32 @@
 
 namespace qv::audio::core::layer3 {
 
+// Pair lookup: indexed by the next kPairLookupBits bits, an entry decodes a
+// whole pair with its sign bits when both fit and neither value is 15:
+// (x + 15) << 9 | (y + 15) << 4 | bits consumed, with the signs applied.
+// 0: the pair needs the big-value form.
+constexpr int kPairLookupBits = 10;
+constexpr int PairLookupLength(uint16_t entry) { return entry & 15; }
+constexpr int PairLookupX(uint16_t entry) { return (entry >> 9) - 15; }
+constexpr int PairLookupY(uint16_t entry) { return ((entry >> 4) & 31) - 15; }
+
 struct HuffmanTable {
     const int16_t* entries;  // null: the table codes no bits (tables 0, 4 and 14)
     int linbits;
+    const uint16_t* pairs;   // the pair lookup of the same code list
 };
 
 // Tables 0 to 31 by table_select.
 const HuffmanTable& BigValueTable(int tableSelect);
 // 64 entries for table A, 16 for table B.
 const int16_t* Count1Table(int count1TableSelect);
+
+// Quad lookup: indexed by the next kPairLookupBits bits, an entry decodes a
+// count-1 quad with its sign bits: bits consumed in bits 0-3, then value v,
+// w, x, y two bits each from bit 4 on (0 zero, 1 plus one, 2 minus one).
+const uint16_t* Count1Lookup(int count1TableSelect);
+constexpr int QuadLookupLength(uint16_t entry) { return entry & 15; }
+constexpr int QuadLookupValue(uint16_t entry, int k) { return (entry >> (4 + 2 * k)) & 3; }
 
 // The code lists the forms are built from (row-major x, y; count-1 tables by
 // the value v w x y).

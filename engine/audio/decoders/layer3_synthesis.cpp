@@ -16,52 +16,84 @@ namespace {
 
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-// Four subbands at once: in and out are [sample][4 lanes].
-void Imdct36Scalar(const float* in, float* out, const float* window) {
-    const Tables& t = GetTables();
-    for (int lane = 0; lane < 4; ++lane)
-        for (int i = 0; i < 36; ++i) {
-            float sum = 0.0f;
-            for (int k = 0; k < 18; ++k) sum += in[4 * k + lane] * t.imdctCos36[k][i];
-            out[4 * i + lane] = sum * window[i];
-        }
-}
+// Four subband lanes as one value, so that the IMDCT below has a scalar
+// (float) and a four-wide form computing the same operations in the same
+// order.
+struct SubbandLanes {
+    __m128 v;
+};
+inline SubbandLanes operator+(SubbandLanes a, SubbandLanes b) { return {_mm_add_ps(a.v, b.v)}; }
+inline SubbandLanes operator-(SubbandLanes a, SubbandLanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline SubbandLanes operator*(SubbandLanes a, float c) { return {_mm_mul_ps(a.v, _mm_set1_ps(c))}; }
 
-void Imdct36Sse(const float* in, float* out, const float* window) {
-    const Tables& t = GetTables();
-    for (int i = 0; i < 36; ++i) {
-        __m128 sum = _mm_setzero_ps();
-        for (int k = 0; k < 18; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(in + 4 * k), _mm_set1_ps(t.imdctCos36[k][i])));
-        _mm_store_ps(out + 4 * i, _mm_mul_ps(sum, _mm_set1_ps(window[i])));
+// DCT-IV of n lines, each output times 2 cos(pi (m + 1/2) / 2n): that
+// product is a DCT of the neighbour sums w[j] = x[j] + x[j - 1], whose even
+// and odd halves are n/2-point matrices giving outputs m and n - 1 - m.
+template <int N, typename V>
+inline void ScaledDctIv(const V* x, V* y, const float* evenHalf, const float* oddHalf) {
+    constexpr int h = N / 2;
+    V w[N];
+    w[0] = x[0];
+    for (int j = 1; j < N; ++j) w[j] = x[j] + x[j - 1];
+    for (int m = 0; m < h; ++m) {
+        const float* ec = evenHalf + m * h;
+        const float* oc = oddHalf + m * h;
+        V e = w[0];  // its coefficient is 1
+        V o = w[1] * oc[0];
+        for (int l = 1; l < h; ++l) {
+            e = e + w[2 * l] * ec[l];
+            o = o + w[2 * l + 1] * oc[l];
+        }
+        y[m] = e + o;
+        y[N - 1 - m] = e - o;
     }
 }
 
-// Three 12-point IMDCTs of window w's lines (samples w, w + 3, ... w + 15),
-// windowed and added at outputs 6 + 6w .. 17 + 6w.
-void Imdct12Scalar(const float* in, float* out) {
+// 18 lines to 36 windowed values.
+template <typename V>
+inline void Imdct36(const V* x, V* z, const float* folded) {
     const Tables& t = GetTables();
+    V y[18];
+    ScaledDctIv<18>(x, y, &t.imdctHalves18[0][0][0], &t.imdctHalves18[1][0][0]);
+    for (int i = 0; i < 36; ++i) z[i] = y[ImdctSource(18, i)] * folded[i];
+}
+
+// Short blocks: three 12-point IMDCTs of window w's lines (w, w + 3, ...
+// w + 15), windowed and added at values 6 + 6w .. 17 + 6w; the rest is 0.
+template <typename V>
+inline void Imdct12x3(const V* x, V* z, V zero) {
+    const Tables& t = GetTables();
+    for (int i = 0; i < 36; ++i) z[i] = zero;
+    for (int w = 0; w < 3; ++w) {
+        V lines[6], y[6];
+        for (int k = 0; k < 6; ++k) lines[k] = x[w + 3 * k];
+        ScaledDctIv<6>(lines, y, &t.imdctHalves6[0][0][0], &t.imdctHalves6[1][0][0]);
+        for (int i = 0; i < 12; ++i) z[6 + 6 * w + i] = z[6 + 6 * w + i] + y[ImdctSource(6, i)] * t.imdctFolded12[i];
+    }
+}
+
+// One group of four subbands: in and out are [sample][4 lanes]; `folded`
+// is null for short blocks.
+void ImdctGroupScalar(const float* in, float* out, const float* folded) {
     for (int lane = 0; lane < 4; ++lane) {
-        for (int i = 0; i < 36; ++i) out[4 * i + lane] = 0.0f;
-        for (int w = 0; w < 3; ++w)
-            for (int i = 0; i < 12; ++i) {
-                float sum = 0.0f;
-                for (int k = 0; k < 6; ++k) sum += in[4 * (w + 3 * k) + lane] * t.imdctCos12[k][i];
-                out[4 * (6 + 6 * w + i) + lane] += sum * t.imdctWindow[2][i];
-            }
+        float x[18], z[36];
+        for (int k = 0; k < 18; ++k) x[k] = in[4 * k + lane];
+        if (folded != nullptr)
+            Imdct36(x, z, folded);
+        else
+            Imdct12x3(x, z, 0.0f);
+        for (int i = 0; i < 36; ++i) out[4 * i + lane] = z[i];
     }
 }
 
-void Imdct12Sse(const float* in, float* out) {
-    const Tables& t = GetTables();
-    for (int i = 0; i < 36; ++i) _mm_store_ps(out + 4 * i, _mm_setzero_ps());
-    for (int w = 0; w < 3; ++w)
-        for (int i = 0; i < 12; ++i) {
-            __m128 sum = _mm_setzero_ps();
-            for (int k = 0; k < 6; ++k)
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(in + 4 * (w + 3 * k)), _mm_set1_ps(t.imdctCos12[k][i])));
-            float* o = out + 4 * (6 + 6 * w + i);
-            _mm_store_ps(o, _mm_add_ps(_mm_load_ps(o), _mm_mul_ps(sum, _mm_set1_ps(t.imdctWindow[2][i]))));
-        }
+void ImdctGroupSse(const float* in, float* out, const float* folded) {
+    SubbandLanes x[18], z[36];
+    for (int k = 0; k < 18; ++k) x[k].v = _mm_load_ps(in + 4 * k);
+    if (folded != nullptr)
+        Imdct36(x, z, folded);
+    else
+        Imdct12x3(x, z, SubbandLanes{_mm_setzero_ps()});
+    for (int i = 0; i < 36; ++i) _mm_store_ps(out + 4 * i, z[i].v);
 }
 
 // Output j = value j + history j; history j = value j + 18.
@@ -81,13 +113,10 @@ void OverlapAdd(const float* values, float* out, float* history, bool sse) {
 }
 
 // One subband (lane) of a group through a long or short IMDCT, scalar.
-void ImdctLane(const float* group, float* values, int lane, bool shortBlock, const float* window) {
+void ImdctLane(const float* group, float* values, int lane, const float* folded) {
     float in[72] = {}, out[144];
     for (int j = 0; j < 18; ++j) in[4 * j + lane] = group[4 * j + lane];
-    if (shortBlock)
-        Imdct12Scalar(in, out);
-    else
-        Imdct36Scalar(in, out, window);
+    ImdctGroupScalar(in, out, folded);
     for (int i = 0; i < 36; ++i) values[4 * i + lane] = out[4 * i + lane];
 }
 
@@ -134,27 +163,20 @@ void HybridSynthesis(const GranuleInfo& gi, float* xr, float* history) {
     int group = 0;
     if (gi.IsShort() && gi.mixed_block_flag) {
         QVA_CLIB_CHECK(gi.blockType == HELPER_BLOCKTYPE_SHORT, "pGranuleInfo->blockType == HELPER_BLOCKTYPE_SHORT");
-        ImdctLane(xr, values, 0, false, t.imdctWindow[0]);
-        ImdctLane(xr, values, 1, false, t.imdctWindow[0]);
-        ImdctLane(xr, values, 2, true, nullptr);
-        ImdctLane(xr, values, 3, true, nullptr);
+        ImdctLane(xr, values, 0, t.imdctFolded36[0]);
+        ImdctLane(xr, values, 1, t.imdctFolded36[0]);
+        ImdctLane(xr, values, 2, nullptr);
+        ImdctLane(xr, values, 3, nullptr);
         OverlapAdd(values, xr, history, false);
         group = 1;
     }
-    const bool shortBlock = gi.IsShort();
-    const float* window = t.imdctWindow[gi.window_switching_flag ? gi.blockType & 3 : 0];
+    const float* folded = gi.IsShort() ? nullptr : t.imdctFolded36[gi.window_switching_flag ? gi.blockType & 3 : 0];
     for (; group < 8; ++group) {
         float* g = xr + 72 * group;
-        if (shortBlock) {
-            if (sse)
-                Imdct12Sse(g, values);
-            else
-                Imdct12Scalar(g, values);
-        } else if (sse) {
-            Imdct36Sse(g, values, window);
-        } else {
-            Imdct36Scalar(g, values, window);
-        }
+        if (sse)
+            ImdctGroupSse(g, values, folded);
+        else
+            ImdctGroupScalar(g, values, folded);
         OverlapAdd(values, g, history + 72 * group, sse);
     }
 }

@@ -58,9 +58,34 @@ constexpr double kPi = 3.14159265358979323846;
 // second half mirrors the first.
 int WindowSign(int p) { return (p / 64) % 2 ? -1 : 1; }
 
+// Even half: cos(2 pi l (m + 1/2) / n); odd half: cos(pi (2l + 1)(m + 1/2) / n).
+void FillImdctHalves(int n, float* even, float* odd) {
+    const int h = n / 2;
+    for (int m = 0; m < h; ++m)
+        for (int l = 0; l < h; ++l) {
+            even[m * h + l] = float(std::cos(2.0 * kPi * l * (m + 0.5) / n));
+            odd[m * h + l] = float(std::cos(kPi * (2 * l + 1) * (m + 0.5) / n));
+        }
+}
+
+// The halves give 2 cos(pi (m + 1/2) / 2n) times DCT-IV output m; the
+// window's value i takes output ImdctSource(n, i) with the sign the IMDCT's
+// symmetry gives it.
+void FillImdctFolded(int n, const float* window, float* folded) {
+    for (int i = 0; i < 2 * n; ++i) {
+        const int m = ImdctSource(n, i);
+        const double sign = i < n / 2 ? 1.0 : -1.0;
+        folded[i] = float(sign * window[i] / (2.0 * std::cos(kPi * (m + 0.5) / (2.0 * n))));
+    }
+}
+
 void Fill(Tables& t) {
     for (int i = 0; i < 256; ++i) t.gain[i] = float(std::pow(2.0, (double(255 - i) - 210.0) / 4.0));
     for (int n = 0; n < 32; ++n) t.pow43[n] = float(std::pow(double(n), 4.0 / 3.0));
+    for (int n = -14; n <= 14; ++n) t.pow43Signed[n + 14] = n < 0 ? -t.pow43[-n] : t.pow43[n];
+    t.quadSign[0] = 0.0f;
+    t.quadSign[1] = 1.0f;
+    t.quadSign[2] = -1.0f;
     const float segments[9][4] = {
         {-14914.7158f, 16.4637222f, 0.000746125937f, -8.89011353e-09f},
         {-5918.90869f, 13.0672655f, 0.0011844011f, -2.82243509e-08f},
@@ -92,10 +117,11 @@ void Fill(Tables& t) {
         t.imdctWindow[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longWin);
         t.imdctWindow[2][i] = i < 12 ? float(std::sin(kPi / 12.0 * (i + 0.5))) : 0.0f;
     }
-    for (int k = 0; k < 18; ++k)
-        for (int i = 0; i < 36; ++i) t.imdctCos36[k][i] = float(std::cos(kPi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
-    for (int k = 0; k < 6; ++k)
-        for (int i = 0; i < 12; ++i) t.imdctCos12[k][i] = float(std::cos(kPi / 24.0 * (2 * i + 1 + 6) * (2 * k + 1)));
+    FillImdctHalves(18, &t.imdctHalves18[0][0][0], &t.imdctHalves18[1][0][0]);
+    FillImdctHalves(6, &t.imdctHalves6[0][0][0], &t.imdctHalves6[1][0][0]);
+    for (int type : {0, 1, 3}) FillImdctFolded(18, t.imdctWindow[type], t.imdctFolded36[type]);
+    FillImdctFolded(6, t.imdctWindow[2], t.imdctFolded12);
+    for (int i = 0; i < 36; ++i) t.imdctFolded36[2][i] = 0.0f;
     for (int q = 0; q < 32; ++q)
         for (int k = 0; k < 32; ++k) t.dctCosT[k][q] = t.dctCos[q][k] = float(std::cos(q * (2 * k + 1) * kPi / 64.0));
     for (int p = 0; p < 512; ++p) {

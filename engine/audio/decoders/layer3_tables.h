@@ -28,16 +28,31 @@ extern const int32_t kSynthesisWindowHalf[257];
 // is entry kUnityGainIndex + k.
 constexpr int kUnityGainIndex = 45;
 
+// The IMDCT of n lines (n = 18 or 6) gives 2n values, each a DCT-IV output
+// of the same lines: value i is output ImdctSource(n, i), negated from
+// i = n / 2 on.
+constexpr int ImdctSource(int n, int i) {
+    return i < n / 2 ? i + n / 2 : i < n + n / 2 ? n + n / 2 - 1 - i : i - n - n / 2;
+}
+
 struct Tables {
     float gain[256];
     float pow43[32];               // n^(4/3) for small magnitudes
+    float pow43Signed[29];         // sign(n) |n|^(4/3) at n + 14, n = -14 .. 14
+    float quadSign[3];             // 0, 1, -1: a quad lookup's value codes
     float powerSegments[9][4];     // |v|^(4/3) = c0 + c1 x + c2 x^2 + c3 x^3 for |v| >= 32
     float intensityRatio[13];      // tan(pos * pi / 12); 1e11 in place of pos 6
     float lsfIntensity[2][32];     // io^k, io = 2^-0.25 or 2^-0.5
     float aliasCs[8], aliasCa[8];
     float imdctWindow[4][36];      // by block type; type 2 holds the 12-point short window
-    float imdctCos36[18][36];      // cos(pi / 72 (2i + 1 + 18)(2k + 1)), [k][i]
-    float imdctCos12[6][12];
+    // The IMDCTs run as a DCT-IV of the 18 (6) lines, itself two 9 (3)
+    // point matrices on sums of neighbouring lines; [0] takes the even
+    // sums, [1] the odd ones, [m][l].
+    float imdctHalves18[2][9][9];
+    float imdctHalves6[2][3][3];
+    // Per output value: its window, its sign and the DCT-IV's output scale.
+    float imdctFolded36[4][36];    // by block type (long blocks only)
+    float imdctFolded12[12];
     float dctCos[32][32];          // cos(q (2k + 1) pi / 64), [q][k]
     alignas(16) float dctCosT[32][32];  // the same, [k][q], for the four-wide form
     float window[512];             // D x 32768 in steps of 0.5

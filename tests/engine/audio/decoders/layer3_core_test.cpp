@@ -3,7 +3,10 @@
 // reconstruction of a signal taken apart by the matching analysis filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/audio/core/kernels.h"
@@ -79,6 +82,78 @@ TEST(Layer3Huffman, DecodingFormsReturnEveryCodedPair) {
     for (int select : {0, 4, 14}) EXPECT_EQ(BigValueTable(select).entries, nullptr);
 }
 
+// The pair lookup: every code with each of its sign patterns, followed by
+// any bits, decodes to the signed pair and the bits it takes, or to 0 (the
+// long way) where code and signs exceed the lookup or a value is 15 (which
+// may carry linbits). As the codes are complete, this covers every index.
+TEST(Layer3Huffman, PairLookupDecodesCodesWithTheirSigns) {
+    const int firstSelect[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 24};
+    for (int listIndex = 0; listIndex < CodeListCount(); ++listIndex) {
+        const CodeList& list = GetCodeList(listIndex);
+        const uint16_t* pairs = BigValueTable(firstSelect[listIndex]).pairs;
+        ASSERT_NE(pairs, nullptr);
+        for (int x = 0; x < list.dimension; ++x)
+            for (int y = 0; y < list.dimension; ++y) {
+                const int i = x * list.dimension + y;
+                const int signs = (x != 0) + (y != 0);
+                const int length = list.lengths[i] + signs;
+                const bool fits = x < 15 && y < 15 && length <= kPairLookupBits;
+                const int codeBits = std::min(length, kPairLookupBits);
+                for (int s = 0; s < (1 << signs); ++s) {
+                    const uint32_t prefix = (uint32_t(list.codes[i]) << signs | uint32_t(s)) >> (length - codeBits);
+                    const int free = kPairLookupBits - codeBits;
+                    for (uint32_t low = 0; low < (1u << free); ++low) {
+                        const uint16_t entry = pairs[prefix << free | low];
+                        if (!fits) {
+                            ASSERT_EQ(entry, 0) << listIndex << " " << x << " " << y;
+                            continue;
+                        }
+                        const bool negativeX = x != 0 && ((s >> (signs - 1)) & 1);
+                        const bool negativeY = y != 0 && (s & 1);
+                        ASSERT_EQ(PairLookupX(entry), negativeX ? -x : x) << listIndex << " " << x << " " << y << " " << s;
+                        ASSERT_EQ(PairLookupY(entry), negativeY ? -y : y) << listIndex << " " << x << " " << y << " " << s;
+                        ASSERT_EQ(PairLookupLength(entry), length) << listIndex << " " << x << " " << y;
+                    }
+                }
+            }
+    }
+}
+
+// The count-1 lookups likewise: each quad code with each sign pattern (one
+// sign bit per set value, v first) gives its values and length anywhere in
+// its range of indexes.
+TEST(Layer3Huffman, QuadLookupDecodesCodesWithTheirSigns) {
+    uint16_t codesB[16];
+    uint8_t lengthsB[16];
+    for (int v = 0; v < 16; ++v) {
+        codesB[v] = uint16_t(15 - v);
+        lengthsB[v] = 4;
+    }
+    const uint16_t* codes[2] = {kCodesQuadA, codesB};
+    const uint8_t* lengths[2] = {kLengthsQuadA, lengthsB};
+    for (int select = 0; select < 2; ++select) {
+        const uint16_t* lookup = Count1Lookup(select);
+        for (int value = 0; value < 16; ++value) {
+            int set[4], signs = 0;
+            for (int k = 0; k < 4; ++k) signs += set[k] = (value >> (3 - k)) & 1;
+            const int length = lengths[select][value] + signs;
+            ASSERT_LE(length, kPairLookupBits);
+            for (int s = 0; s < (1 << signs); ++s) {
+                int expected[4], signBit = signs;
+                for (int k = 0; k < 4; ++k) expected[k] = set[k] ? ((s >> --signBit) & 1 ? 2 : 1) : 0;
+                const uint32_t prefix = uint32_t(codes[select][value]) << signs | uint32_t(s);
+                const int free = kPairLookupBits - length;
+                for (uint32_t low = 0; low < (1u << free); ++low) {
+                    const uint16_t entry = lookup[prefix << free | low];
+                    ASSERT_EQ(QuadLookupLength(entry), length) << select << " " << value;
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(QuadLookupValue(entry, k), expected[k]) << select << " " << value << " " << s << " " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(Layer3Bits, RewindReloadsThePartialByte) {
     const uint8_t data[] = {0xA5, 0x3C, 0xF0};
     BitReader bits;
@@ -112,13 +187,7 @@ TEST(Layer3Synthesis, HybridStageMatchesTheDirectImdct) {
                 double in[18], z[36] = {};
                 for (int k = 0; k < 18; ++k) in[k] = lines[sb * 18 + k];
                 if (blockType == 2) {
-                    const double pi = 3.14159265358979323846;
-                    for (int w = 0; w < 3; ++w)
-                        for (int i = 0; i < 12; ++i) {
-                            double sum = 0;
-                            for (int k = 0; k < 6; ++k) sum += in[w + 3 * k] * std::cos(pi / 24 * (2 * i + 7) * (2 * k + 1));
-                            z[6 + 6 * w + i] += sum * t.imdctWindow[2][i];
-                        }
+                    zqaudio::ReferenceImdct12x3(in, z, t.imdctWindow[2]);
                 } else {
                     zqaudio::ReferenceImdct36(in, z, t.imdctWindow[blockType]);
                 }
@@ -132,6 +201,59 @@ TEST(Layer3Synthesis, HybridStageMatchesTheDirectImdct) {
         }
     }
     qv::audio::core::CpuFeatures::OverrideSse(true);
+}
+
+// The IMDCT runs through a factored DCT-IV; on random lines of any scale,
+// and on single lines (one cosine each), every value stays within 5e-6 of
+// the subband's total line magnitude of the direct double-precision form,
+// for each block type and a mixed block, and the four-wide form gives the
+// scalar form's bits.
+TEST(Layer3Synthesis, FactoredImdctFollowsTheDirectFormOnRandomLines) {
+    struct Case {
+        int ws, type, mixed;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}, {1, 2, 1}};
+    const Tables& t = GetTables();
+    std::mt19937 random(38);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const Case& c : cases) {
+        GranuleInfo gi = {};
+        gi.window_switching_flag = uint8_t(c.ws);
+        gi.blockType = uint8_t(c.type);
+        gi.mixed_block_flag = uint8_t(c.mixed);
+        for (int trial = 0; trial < 24; ++trial) {
+            alignas(16) float lines[576], grouped[2][576], history[2][576] = {};
+            for (int i = 0; i < 576; ++i) {
+                // Trials 0-17 hold one line per subband (line `trial`), the
+                // rest random lines from 1e-3 to 1e4 in size.
+                const double scale = std::pow(10.0, 3.5 * unit(random) + 0.5);
+                lines[i] = trial < 18 ? (i % 18 == trial ? float(scale) : 0.0f) : float(scale * unit(random));
+            }
+            for (int sse = 0; sse < 2; ++sse) {
+                qv::audio::core::CpuFeatures::OverrideSse(sse == 1);
+                InterleaveSubbands(lines, grouped[sse]);
+                HybridSynthesis(gi, grouped[sse], history[sse]);
+            }
+            qv::audio::core::CpuFeatures::OverrideSse(true);
+            ASSERT_EQ(std::memcmp(grouped[0], grouped[1], sizeof grouped[0]), 0) << c.type << " " << trial;
+            ASSERT_EQ(std::memcmp(history[0], history[1], sizeof history[0]), 0) << c.type << " " << trial;
+            for (int sb = 0; sb < 32; ++sb) {
+                double in[18], z[36] = {}, magnitude = 0;
+                for (int k = 0; k < 18; ++k) magnitude += std::fabs(in[k] = lines[sb * 18 + k]);
+                if (c.mixed && sb < 2)
+                    zqaudio::ReferenceImdct36(in, z, t.imdctWindow[0]);
+                else if (c.type == 2)
+                    zqaudio::ReferenceImdct12x3(in, z, t.imdctWindow[2]);
+                else
+                    zqaudio::ReferenceImdct36(in, z, t.imdctWindow[c.type]);
+                const int g = sb / 4, s = sb % 4;
+                for (int j = 0; j < 18; ++j) {
+                    const int at = g * 72 + j * 4 + s;
+                    const double e = std::max(std::fabs(grouped[0][at] - z[j]), std::fabs(history[0][at] - z[j + 18]));
+                    ASSERT_LE(e, 5e-6 * magnitude) << c.type << " " << trial << " " << sb << " " << j;
+                }
+            }
+        }
+    }
 }
 
 TEST(Layer3Synthesis, AliasReductionSkipsShortBlocksAndLimitsMixedOnes) {

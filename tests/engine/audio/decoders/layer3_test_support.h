@@ -64,6 +64,18 @@ inline void ReferenceImdct36(const double* in, double* out, const float* window)
     }
 }
 
+// Three 12-point IMDCTs of a short block's windows (lines w, w + 3, ...),
+// windowed and added at values 6 + 6w .. 17 + 6w of `out` (36, zeroed).
+inline void ReferenceImdct12x3(const double* in, double* out, const float* window) {
+    const double pi = 3.14159265358979323846;
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 12; ++i) {
+            double sum = 0;
+            for (int k = 0; k < 6; ++k) sum += in[w + 3 * k] * std::cos(pi / 24 * (2 * i + 7) * (2 * k + 1));
+            out[6 + 6 * w + i] += sum * window[i];
+        }
+}
+
 }  // namespace zqaudio
 
 namespace zqaudio {
