@@ -21,6 +21,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/arena/passes/arena_pass_fixture.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
+#include "tests/engine/graphics/shaders/generator_fixture.h"
 #include "tests/engine/graphics/shaders/shader_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -33,7 +34,7 @@ using core::arena::Arena;
 // Entry order of the saved arena.
 enum : uint32_t { kCodeEntry, kMappedEntry, kVertexRecordEntry, kPixelRecordEntry };
 
-class GeneratedShaderArena : public zqtest::GraphicsDeviceTest {
+class GeneratedShaderArena : public zqtest::ShaderGeneratorTest {
   protected:
     static void SetUpTestSuite() {
         zqtest::PassEnvironment environment;
@@ -48,32 +49,6 @@ class GeneratedShaderArena : public zqtest::GraphicsDeviceTest {
         ASSERT_TRUE(D3D9RegisterVertexShaderDescriptorCallbacks());
         ASSERT_TRUE(D3D9RegisterPixelShaderDescriptorCallbacks());
     }
-    void SetUp() override {
-        zqtest::GraphicsDeviceTest::SetUp();
-        Device::D3D9SetOutputGeneratedShaderCode(false);
-        ASSERT_TRUE(D3D9VertexShaderOpen());
-        ASSERT_TRUE(D3D9PixelShaderOpen());
-        Shader::D3D9Initialize(&m_shader, 0x80000091, 0, 0,
-                               D3D9VERTEXELEMENT_POSITION | D3D9VERTEXELEMENT_NORMAL | D3D9VERTEXELEMENT_UV0,
-                               0xFFFE0101, 0xFFFE0300, 0, 0xFFFF0300);
-        S::m_shader = &m_shader;
-        const VertexDescriptor::BuildElement elements[] = {{VertexDescriptor::USAGE_POSITION, 2, 0, 0},
-                                                           {VertexDescriptor::USAGE_NORMAL, 2, 0, 0},
-                                                           {VertexDescriptor::USAGE_TEXCOORD, 1, 0, 0}};
-        m_vdesc = VertexDescriptor::Initialize(Resource(m_vdMemory), 3, elements);
-        ASSERT_NE(m_vdesc, nullptr);
-        S::m_vertexDescriptor = m_vdesc;
-    }
-    void TearDown() override {
-        D3D9VertexShaderRelease();
-        D3D9PixelShaderRelease();
-        S::m_vertexDescriptor = nullptr;
-        if (m_vdesc != nullptr) m_vdesc->Release();
-        S::m_shader = nullptr;
-        m_shader.Release();
-        zqtest::GraphicsDeviceTest::TearDown();
-    }
-
     static D3D9VertexShaderDescriptor VertexKey() {
         D3D9VertexShaderDescriptor d{};
         D3D9VertexShaderDescriptor::m_emptySlot = 0;
@@ -122,9 +97,6 @@ class GeneratedShaderArena : public zqtest::GraphicsDeviceTest {
         ASSERT_TRUE(zqtest::SaveArena(live.arena, image));
     }
 
-    Shader m_shader;
-    alignas(16) uint8_t m_vdMemory[96];
-    VertexDescriptor* m_vdesc = nullptr;
 };
 
 TEST_F(GeneratedShaderArena, EachRecordKindLoadsThroughItsOwnCallbacks) {
