@@ -1,7 +1,7 @@
 // Enumeration of the adapters into the adapter list.
 #include "engine/graphics/adapter_info.h"
 
-#include <new>
+#include <cstring>
 
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/device.h"
@@ -9,56 +9,104 @@
 namespace qv::graphics {
 namespace {
 
-using namespace d3d9;
-
-constexpr D3DDEVTYPE kDeviceTypes[] = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF, D3DDEVTYPE_SW};
+constexpr d3d9::D3DDEVTYPE kAdapterDeviceTypes[] = {d3d9::D3DDEVTYPE_HAL, d3d9::D3DDEVTYPE_REF, d3d9::D3DDEVTYPE_SW};
 // Display formats tried, in the order they are listed.
-constexpr D3DFORMAT kDisplayFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_A2R10G10B10};
+constexpr d3d9::D3DFORMAT kAdapterDisplayFormats[] = {d3d9::D3DFMT_A2R10G10B10, d3d9::D3DFMT_X8R8G8B8,
+                                                      d3d9::D3DFMT_X1R5G5B5, d3d9::D3DFMT_R5G6B5};
+static_assert(sizeof kAdapterDisplayFormats / sizeof kAdapterDisplayFormats[0] == D3D9AdapterInfo::kMaxDisplayFormats);
 
-void ReadAdapter(IDirect3D9* d3d, uint32_t index, D3D9AdapterInfo::Adapter& a) {
-  a = {};
-  D3DADAPTER_IDENTIFIER9 id = {};
-  if (d3d->GetAdapterIdentifier(index, 0, &id) >= 0) {
-    for (uint32_t i = 0; i + 1 < sizeof a.description && id.Description[i]; ++i) a.description[i] = id.Description[i];
-    a.identifier = id.DeviceIdentifier;
-  }
-  a.monitor = d3d->GetAdapterMonitor(index);
-  D3DCAPS9 caps;
-  for (D3DDEVTYPE type : kDeviceTypes)
-    if (a.numDeviceTypes < D3D9AdapterInfo::kMaxDeviceTypes && d3d->GetDeviceCaps(index, type, &caps) >= 0)
-      a.deviceTypes[a.numDeviceTypes++] = type;
-  for (D3DFORMAT format : kDisplayFormats) {
-    UINT count = d3d->GetAdapterModeCount(index, format);
-    if (count == 0 || a.numDisplayFormats >= D3D9AdapterInfo::kMaxDisplayFormats) continue;
-    D3D9AdapterInfo::DisplayFormat& f = a.displayFormats[a.numDisplayFormats++];
-    f.format = format;
-    for (UINT m = 0; m < count && f.numModes < D3D9AdapterInfo::kMaxModesPerFormat; ++m)
-      if (d3d->EnumAdapterModes(index, format, m, &f.modes[f.numModes]) >= 0) ++f.numModes;
-  }
+d3d9::D3DADAPTER_IDENTIFIER9 sAdapterIdentifier;
+
+bool AdapterIndexValid(uint32_t adapter) {
+    const uint32_t count = Device::D3D9GetNumAdapters();
+    QV_ASSERT_MSG(adapter < count, "Adapter index %d is invalid on this system (%d adapters are present)",
+                  static_cast<int>(adapter), static_cast<int>(count));
+    return adapter < count;
+}
+
+// Reads the identifier into the shared buffer; false (buffer zeroed) when
+// Direct3D cannot identify the adapter.
+bool ReadAdapterIdentifier(uint32_t adapter) {
+    sAdapterIdentifier = {};
+    d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
+    if (!AdapterIndexValid(adapter) || d3d == nullptr) return false;
+    if (d3d->GetAdapterIdentifier(adapter, 0, &sAdapterIdentifier) >= 0) {
+        sAdapterIdentifier.Description[sizeof sAdapterIdentifier.Description - 1] = '\0';
+        return true;
+    }
+    sAdapterIdentifier = {};
+    return false;
 }
 
 }  // namespace
 
 ResourceDescriptor D3D9AdapterInfo::GetResourceDescriptor(uint32_t numAdapters) {
-  return ResourceDescriptor(static_cast<uint32_t>(sizeof(D3D9AdapterInfo) + numAdapters * sizeof(Adapter)),
-                            alignof(D3D9AdapterInfo) > alignof(Adapter) ? alignof(D3D9AdapterInfo) : alignof(Adapter));
+    QV_ASSERT(numAdapters);
+    uint32_t numModes = 0;
+    if (d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D()) {
+        for (uint32_t a = 0; a < numAdapters; ++a) {
+            for (d3d9::D3DFORMAT format : kAdapterDisplayFormats) numModes += d3d->GetAdapterModeCount(a, format);
+        }
+    }
+    return ResourceDescriptor(numAdapters * uint32_t(sizeof(Adapter)) + numModes * uint32_t(sizeof(d3d9::D3DDISPLAYMODE)),
+                              1);
 }
 
 D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, uint32_t numAdapters) {
-  void* memory = const_cast<Resource&>(resource).GetBaseResource(0);
-  if (!memory) return nullptr;
-  auto* info = new (memory) D3D9AdapterInfo();
-  IDirect3D9* d3d = Device::D3D9GetDirect3D();
-  info->m_numAdapters = d3d ? numAdapters : 0;
-  for (uint32_t i = 0; i < info->m_numAdapters; ++i) ReadAdapter(d3d, i, info->Adapters()[i]);
-  return info;
+    void* memory = resource.GetMainMemory();
+    QV_ASSERT(memory);
+    QV_ASSERT(numAdapters);
+    if (memory == nullptr || numAdapters == 0) return nullptr;
+    auto* bytes = static_cast<uint8_t*>(memory);
+    std::memset(bytes, 0, numAdapters * sizeof(Adapter));
+    d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
+    uint32_t nextMode = numAdapters * uint32_t(sizeof(Adapter));
+    for (uint32_t index = 0; d3d != nullptr && index < numAdapters; ++index) {
+        Adapter a = {};
+        d3d9::D3DCAPS9 caps;
+        for (d3d9::D3DDEVTYPE type : kAdapterDeviceTypes) {
+            if (d3d->GetDeviceCaps(index, type, &caps) >= 0) a.deviceTypes[a.numDeviceTypes++] = type;
+        }
+        for (d3d9::D3DFORMAT format : kAdapterDisplayFormats) {
+            const uint32_t count = d3d->GetAdapterModeCount(index, format);
+            if (count == 0) continue;
+            DisplayFormat& f = a.displayFormats[a.numDisplayFormats++];
+            f.format = format;
+            f.firstMode = nextMode;
+            for (uint32_t m = 0; m < count; ++m) {
+                d3d9::D3DDISPLAYMODE mode = {};
+                if (d3d->EnumAdapterModes(index, format, m, &mode) < 0) continue;
+                std::memcpy(bytes + nextMode, &mode, sizeof mode);
+                nextMode += uint32_t(sizeof mode);
+                ++f.numModes;
+            }
+        }
+        std::memcpy(bytes + index * sizeof(Adapter), &a, sizeof a);
+    }
+    return static_cast<D3D9AdapterInfo*>(memory);
 }
 
 const D3D9AdapterInfo::Adapter& D3D9AdapterInfo::GetAdapter(uint32_t adapter) const {
-  QV_ASSERT_MSG(adapter < m_numAdapters, "Adapter index %d is invalid on this system (%d adapters are present)",
-                static_cast<int>(adapter), static_cast<int>(m_numAdapters));
-  if (adapter < m_numAdapters) return Adapters()[adapter];
-  return m_numAdapters ? Adapters()[0] : m_empty;
+    const auto* records = reinterpret_cast<const Adapter*>(this);
+    return AdapterIndexValid(adapter) ? records[adapter] : records[0];
+}
+
+const d3d9::D3DDISPLAYMODE* D3D9AdapterInfo::GetModes(const DisplayFormat& format) const {
+    return reinterpret_cast<const d3d9::D3DDISPLAYMODE*>(Bytes() + format.firstMode);
+}
+
+const char* D3D9AdapterInfo::GetAdapterString(uint32_t adapter) {
+    return ReadAdapterIdentifier(adapter) ? sAdapterIdentifier.Description : nullptr;
+}
+
+d3d9::GUID D3D9AdapterInfo::GetAdapterGUID(uint32_t adapter) {
+    ReadAdapterIdentifier(adapter);
+    return sAdapterIdentifier.DeviceIdentifier;
+}
+
+d3d9::HMONITOR D3D9AdapterInfo::GetAdapterMonitor(uint32_t adapter) {
+    d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
+    return AdapterIndexValid(adapter) && d3d != nullptr ? d3d->GetAdapterMonitor(adapter) : nullptr;
 }
 
 }  // namespace qv::graphics

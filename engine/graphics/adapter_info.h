@@ -1,8 +1,10 @@
-// What the machine's adapters offer, read once into caller memory: per
-// adapter its description, identifier and monitor, up to three device types
-// and up to four display formats, each with its display modes. Built in two
-// steps (GetResourceDescriptor, Initialize) and needed only while a device
-// is being chosen.
+// What the machine's adapters offer, read once into caller memory for the
+// device-selection dialog. The list is one record of seventeen 32-bit words
+// per adapter (its device types, then up to four display formats, each with
+// its mode count and where its modes start), followed by the display modes
+// of all adapters (16 bytes each). Built in two steps (GetResourceDescriptor,
+// Initialize) from the graphics device's Direct3D object; needed only while
+// a device is being chosen.
 #pragma once
 
 #include <cstdint>
@@ -16,44 +18,48 @@ class D3D9AdapterInfo {
   public:
     static constexpr uint32_t kMaxDeviceTypes = 3;
     static constexpr uint32_t kMaxDisplayFormats = 4;
-    static constexpr uint32_t kMaxModesPerFormat = 64;
 
     struct DisplayFormat {
         d3d9::D3DFORMAT format;
         uint32_t numModes;
-        d3d9::D3DDISPLAYMODE modes[kMaxModesPerFormat];
+        // Byte offset of the format's first mode from the start of the list
+        // (a 32-bit word, so the record keeps its size on every build).
+        uint32_t firstMode;
     };
     struct Adapter {
-        char description[d3d9::MAX_DEVICE_IDENTIFIER_STRING];
-        d3d9::GUID identifier;
-        d3d9::HMONITOR monitor;
         uint32_t numDeviceTypes;
-        d3d9::D3DDEVTYPE deviceTypes[kMaxDeviceTypes];
+        d3d9::D3DDEVTYPE deviceTypes[kMaxDeviceTypes];  // tried as HAL, REF, SW
         uint32_t numDisplayFormats;
         DisplayFormat displayFormats[kMaxDisplayFormats];
     };
 
+    // 68 bytes per adapter and 16 per display mode of the tried formats.
     static ResourceDescriptor GetResourceDescriptor(uint32_t numAdapters);
-    // Reads the adapters of the graphics device's Direct3D object into the
-    // resource; null when the memory is missing.
+    // Builds the list in the resource's memory; null when there is no
+    // memory or no adapter.
     static D3D9AdapterInfo* Initialize(const Resource& resource, uint32_t numAdapters);
     // Ends the list's life; its memory stays the caller's to free.
     void Destroy() {}
 
-    uint32_t GetNumAdapters() const { return m_numAdapters; }
-    // The adapter's record; an index out of range is reported and reads adapter 0.
+    // The adapter's record; an index past the device's adapters is reported
+    // and reads adapter 0.
     const Adapter& GetAdapter(uint32_t adapter) const;
-    const char* GetAdapterString(uint32_t adapter) const { return GetAdapter(adapter).description; }
-    d3d9::GUID GetAdapterGUID(uint32_t adapter) const { return GetAdapter(adapter).identifier; }
-    d3d9::HMONITOR GetAdapterMonitor(uint32_t adapter) const { return GetAdapter(adapter).monitor; }
+    // The first of `format.numModes` modes of a format of this list.
+    const d3d9::D3DDISPLAYMODE* GetModes(const DisplayFormat& format) const;
+
+    // Asked of Direct3D each time. The text lives in one buffer shared by
+    // all calls (valid until the next); null when the adapter cannot be
+    // identified, as the identifier is then all zero.
+    static const char* GetAdapterString(uint32_t adapter);
+    static d3d9::GUID GetAdapterGUID(uint32_t adapter);
+    static d3d9::HMONITOR GetAdapterMonitor(uint32_t adapter);
 
   private:
     D3D9AdapterInfo() = default;
-    Adapter* Adapters() { return reinterpret_cast<Adapter*>(this + 1); }
-    const Adapter* Adapters() const { return reinterpret_cast<const Adapter*>(this + 1); }
-
-    uint32_t m_numAdapters = 0;
-    Adapter m_empty = {};
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }
 };
+
+static_assert(sizeof(D3D9AdapterInfo::Adapter) == 68, "seventeen 32-bit words per adapter");
+static_assert(sizeof(d3d9::D3DDISPLAYMODE) == 16, "width, height, refresh rate, format");
 
 }  // namespace qv::graphics

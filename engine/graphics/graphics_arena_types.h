@@ -32,6 +32,11 @@ enum : uint32_t {
     QVGOBJECTTYPE_RENDEROBJECTCONTAINER = 0x20019,
     QVGOBJECTTYPE_MESHCOMPILEDSTATELINK = 0x2001a,
     QVGOBJECTTYPE_SHADERCODE = 0x2001b,
+    // Saved entries of the generated-shader caches (key and bytecode). Their
+    // records are not the mapped shader objects above, which the font states'
+    // arenas hold, so they need ids of their own to be loaded next to them.
+    QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR = 0x2001c,
+    QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR = 0x2001d,
 };
 
 // Registers the fixup and destruct callbacks of the graphics types this

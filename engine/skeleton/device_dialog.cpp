@@ -164,9 +164,10 @@ void FillDisplayModes(Dialog& dialog) {
   const auto& adapter = SelectedAdapter(dialog);
   if (s.adapterFormatIndex < adapter.numDisplayFormats) {
     const auto& format = adapter.displayFormats[s.adapterFormatIndex];
+    const d3d9::D3DDISPLAYMODE* modes = static_cast<const DialogContext*>(dialog.GetContext())->adapters->GetModes(format);
     for (uint32_t m = 0; m < format.numModes; ++m) {
-      std::snprintf(text, sizeof text, "%d x %d (%d Hz)", static_cast<int>(format.modes[m].Width),
-                    static_cast<int>(format.modes[m].Height), static_cast<int>(format.modes[m].RefreshRate));
+      std::snprintf(text, sizeof text, "%d x %d (%d Hz)", static_cast<int>(modes[m].Width),
+                    static_cast<int>(modes[m].Height), static_cast<int>(modes[m].RefreshRate));
       dialog.ComboAddString(kDisplayModeBox, text, m);
     }
     if (s.displayModeIndex >= format.numModes) s.displayModeIndex = 0;
@@ -240,8 +241,10 @@ intptr_t OnInit(Dialog& dialog) {
   s.outputD3DDeviceCapsInfo = Device::D3D9GetOutputD3DDeviceCapsInfo();
   LoadDeviceSelection(*context->adapters);
 
-  for (uint32_t a = 0; a < context->adapters->GetNumAdapters(); ++a)
-    dialog.ComboAddString(kAdapterBox, context->adapters->GetAdapterString(a), a);
+  for (uint32_t a = 0; a < Device::D3D9GetNumAdapters(); ++a) {
+    const char* name = D3D9AdapterInfo::GetAdapterString(a);
+    dialog.ComboAddString(kAdapterBox, name != nullptr ? name : "", a);
+  }
   dialog.ComboSetCurSel(kAdapterBox, static_cast<int32_t>(s.adapterIndex));
   RefillBoxes(dialog, kDeviceTypeBox, kDisplayModeBox);
   for (size_t i = 0; i < std::size(kSwitches); ++i)

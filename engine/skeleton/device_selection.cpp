@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
 #include "platform/registry/registry.h"
 
@@ -44,11 +45,11 @@ void LoadDeviceSelection(const qv::graphics::D3D9AdapterInfo& adapters) {
   platform::RegistryKey key;
   if (!key.Open(kDeviceSelectionKey)) return;
   key.ReadDword("AdapterIndex", &gSelection.adapterIndex);
-  bool foreign = gSelection.adapterIndex >= adapters.GetNumAdapters();
+  bool foreign = gSelection.adapterIndex >= qv::graphics::Device::D3D9GetNumAdapters();
   if (!foreign && key.HasValue("AdapterGUID")) {
     d3d9::GUID stored = {};
     key.ReadBinary("AdapterGUID", &stored, sizeof stored);
-    d3d9::GUID actual = adapters.GetAdapterGUID(gSelection.adapterIndex);
+    d3d9::GUID actual = qv::graphics::D3D9AdapterInfo::GetAdapterGUID(gSelection.adapterIndex);
     foreign = std::memcmp(&stored, &actual, sizeof stored) != 0;
   }
   if (foreign) {
@@ -64,8 +65,8 @@ void LoadDeviceSelection(const qv::graphics::D3D9AdapterInfo& adapters) {
 bool SaveDeviceSelection(const qv::graphics::D3D9AdapterInfo& adapters) {
   platform::RegistryKey key;
   if (!key.Create(kDeviceSelectionKey)) return false;
-  d3d9::GUID identifier = adapters.GetNumAdapters() > gSelection.adapterIndex
-                              ? adapters.GetAdapterGUID(gSelection.adapterIndex)
+  d3d9::GUID identifier = qv::graphics::Device::D3D9GetNumAdapters() > gSelection.adapterIndex
+                              ? qv::graphics::D3D9AdapterInfo::GetAdapterGUID(gSelection.adapterIndex)
                               : d3d9::GUID{};
   bool ok = key.WriteDword("AdapterIndex", gSelection.adapterIndex) &&
             key.WriteBinary("AdapterGUID", &identifier, sizeof identifier);
@@ -81,7 +82,7 @@ d3d9::D3DDISPLAYMODE BestMatchDisplayMode(const qv::graphics::D3D9AdapterInfo& a
   for (uint32_t f = 0; f < adapter.numDisplayFormats; ++f) {
     const auto& format = adapter.displayFormats[f];
     for (uint32_t m = format.numModes; m-- > 0;) {
-      const d3d9::D3DDISPLAYMODE& mode = format.modes[m];
+      const d3d9::D3DDISPLAYMODE& mode = adapters.GetModes(format)[m];
       if (mode.RefreshRate == 60 && mode.Width == static_cast<uint32_t>(info->width) &&
           mode.Height == static_cast<uint32_t>(info->height))
         return mode;
@@ -92,7 +93,7 @@ d3d9::D3DDISPLAYMODE BestMatchDisplayMode(const qv::graphics::D3D9AdapterInfo& a
   if (gSelection.adapterFormatIndex >= adapter.numDisplayFormats) return {};
   const auto& format = adapter.displayFormats[gSelection.adapterFormatIndex];
   if (gSelection.displayModeIndex >= format.numModes) return {};
-  return format.modes[gSelection.displayModeIndex];
+  return adapters.GetModes(format)[gSelection.displayModeIndex];
 }
 
 }  // namespace sk::detail

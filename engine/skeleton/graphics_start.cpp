@@ -21,12 +21,11 @@ void MakePopupWindow(platform::WindowHandle window) {
 
 // A windowed start on another adapter than the first moves the window onto
 // that adapter's monitor, by the corner of its work area.
-void PlaceWindowOnAdapterMonitor(platform::WindowHandle window, const qv::graphics::D3D9AdapterInfo& adapters,
-                                 uint32_t adapter) {
+void PlaceWindowOnAdapterMonitor(platform::WindowHandle window, uint32_t adapter) {
   platform::MonitorArea area;
   int32_t left = 0, top = 0, width = 0, height = 0;
-  if (adapter == 0 || !adapters.GetAdapterMonitor(adapter) ||
-      !platform::GetMonitorWorkArea(reinterpret_cast<uintptr_t>(adapters.GetAdapterMonitor(adapter)), &area) ||
+  const d3d9::HMONITOR monitor = adapter != 0 ? qv::graphics::D3D9AdapterInfo::GetAdapterMonitor(adapter) : nullptr;
+  if (monitor == nullptr || !platform::GetMonitorWorkArea(reinterpret_cast<uintptr_t>(monitor), &area) ||
       !platform::GetWindowPosition(window, &left, &top) || !platform::GetClientSize(window, &width, &height))
     return;
   platform::SetWindowPlacement(window, left + area.left, top + area.top, width, height);
@@ -40,7 +39,7 @@ void ApplySelection(Device::Parameters& parameters, const qv::graphics::D3D9Adap
     const auto& adapter = adapters.GetAdapter(s.adapterIndex);
     if (s.adapterFormatIndex < adapter.numDisplayFormats &&
         s.displayModeIndex < adapter.displayFormats[s.adapterFormatIndex].numModes) {
-      const d3d9::D3DDISPLAYMODE& mode = adapter.displayFormats[s.adapterFormatIndex].modes[s.displayModeIndex];
+      const d3d9::D3DDISPLAYMODE& mode = adapters.GetModes(adapter.displayFormats[s.adapterFormatIndex])[s.displayModeIndex];
       parameters.SetWidth(mode.Width);
       parameters.SetHeight(mode.Height);
       parameters.refreshRate = mode.RefreshRate;
@@ -61,7 +60,7 @@ void ApplySelection(Device::Parameters& parameters, const qv::graphics::D3D9Adap
       style |= platform::kWindowStyleOverlapped;
     }
     platform::SetWindowStyle(info.window, style);
-    PlaceWindowOnAdapterMonitor(info.window, adapters, s.adapterIndex);
+    PlaceWindowOnAdapterMonitor(info.window, s.adapterIndex);
   }
   parameters.adapter = s.adapterIndex;
   parameters.deviceType = s.deviceType;

@@ -26,6 +26,8 @@
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/shaders/library/shader_library.h"
+#include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/vertex_shader.h"
 #include "engine/imageoperate/image_arena_record.h"
 #include "engine/imageoperate/manager.h"
 #include "engine/skeleton/skeleton.h"
@@ -80,6 +82,9 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   // The font states are assembled in an arena that is saved and loaded.
   qv::graphics::RegisterUnfixCallbacks();
   qv::graphics::font::RegisterFontArenaCallbacks();
+  // Saved generated-shader caches load beside the fonts' mapped shaders.
+  qv::graphics::D3D9RegisterVertexShaderDescriptorCallbacks();
+  qv::graphics::D3D9RegisterPixelShaderDescriptorCallbacks();
   qv::graphics::imageoperate::ImageArenaRecord::RegisterFixupCallbacks();
   if (!qv::graphics::ShaderLibrary::Initialize()) {
     sk::SKErrorMessage("Shader library failed to initialize");
@@ -126,7 +131,7 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   gStringAllocator = new (allocator.Alloc(sizeof(qv::core::StringCoreAllocator), "String Allocator", 0))
       qv::core::StringCoreAllocator(&allocator);
   qv::core::String::SetDefaultAllocator(gStringAllocator);
-  ShellLog("graphics services: arena types (graphics, images), shader library and its shaders, immediate mode, direct dispatch, "
+  ShellLog("graphics services: arena types (graphics, fonts, generated shaders, images), shader library and its shaders, immediate mode, direct dispatch, "
            "image library, debug channel \"printChannel\", device reset with one vertical sync, camera, font "
            "renderer, default string allocator");
   return 1;

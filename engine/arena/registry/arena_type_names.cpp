@@ -90,6 +90,8 @@ constexpr TypeName kTypeNames[] = {
     {"QVGOBJECTTYPE_RENDEROBJECTCONTAINER", 0x20019},
     {"QVGOBJECTTYPE_MESHCOMPILEDSTATELINK", 0x2001A},
     {"QVGOBJECTTYPE_SHADERCODE", 0x2001B},
+    {"QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR", 0x2001C},
+    {"QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR", 0x2001D},
     {"QVGOBJECTTYPE_FONT", 0x20020},
     {"QVGOBJECTTYPE_GLYPHTABLE", 0x20021},
     {"QVGOBJECTTYPE_KERNTABLE", 0x20022},
@@ -106,7 +108,7 @@ constexpr TypeName kTypeNames[] = {
     {"OBJECTTYPE_ASSEMBLY", 0x40006},
     {"OBJECTTYPE_ASSEMBLYDEFINITION", 0x40007},
 };
-static_assert(sizeof(kTypeNames) / sizeof(kTypeNames[0]) == 87);
+static_assert(sizeof(kTypeNames) / sizeof(kTypeNames[0]) == 89);
 
 }  // namespace
 

@@ -467,30 +467,29 @@ const char* qvg_D3D9WritePixelShaderText(const D3D9PixelShaderDescriptor* d, con
 }
 
 namespace {
-const GeneratedShaderArenaSide kArenaSide = {&s_cache, QVGOBJECTTYPE_PIXELSHADER, 52, 56, true, "No pixel shader can be generated for this bytecode.\n", "Overwriting pixel shader descriptor.\n"};
-bool RecordFixup(void* record, core::arena::ArenaIterator* iterator) { return D3D9PixelShaderDescriptorFixup(record, iterator); }
-void RecordDestruct(void* record) { D3D9PixelShaderDescriptorDestruct(record); }
+const GeneratedShaderArenaSide kPixelArenaSide = {&s_cache, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, 52, 56, true, "No pixel shader can be generated for this bytecode.\n", "Overwriting pixel shader descriptor.\n"};
 }  // namespace
 
-ResourceDescriptor D3D9PixelShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kArenaSide); }
+ResourceDescriptor D3D9PixelShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kPixelArenaSide); }
 
 bool D3D9WritePixelShadersToArena(core::arena::Arena* arena, const Resource& resource) {
-    return WriteGeneratedShadersToArena(kArenaSide, arena, resource);
+    return WriteGeneratedShadersToArena(kPixelArenaSide, arena, resource);
 }
 
-void qvgD3D9AddPixelShaderFromArena(const uint8_t* uvMapping, const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kArenaSide, uvMapping, effect, byteCode, arenaId); }
+void qvgD3D9AddPixelShaderFromArena(const uint8_t* uvMapping, const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kPixelArenaSide, uvMapping, effect, byteCode, arenaId); }
 
 bool D3D9PixelShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator) {
-    return GeneratedShaderRecordFixup(kArenaSide, record, iterator);
+    return GeneratedShaderRecordFixup(kPixelArenaSide, record, iterator);
 }
 
-void D3D9PixelShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kArenaSide, record); }
+void D3D9PixelShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kPixelArenaSide, record); }
 
 bool D3D9RegisterPixelShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
     if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
     return registry != nullptr &&
-           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_PIXELSHADER, core::arena::qv_PassThroughUnfixCB,
-                                          core::arena::qv_PassThroughRefixCB, RecordFixup, RecordDestruct);
+           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, core::arena::qv_PassThroughUnfixCB,
+                                          core::arena::qv_PassThroughRefixCB, D3D9PixelShaderDescriptorFixup,
+                                          D3D9PixelShaderDescriptorDestruct);
 }
 
 }  // namespace qv::graphics

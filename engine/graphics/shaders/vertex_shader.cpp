@@ -375,30 +375,29 @@ const char* qvg_D3D9WriteVertexShaderText(const D3D9VertexShaderDescriptor* d, c
 }
 
 namespace {
-const GeneratedShaderArenaSide kArenaSide = {&s_cache, QVGOBJECTTYPE_VERTEXSHADER, 32, 36, false, "No vertex shader can be generated for this bytecode.\n", "Overwriting vertex shader descriptor,\n"};
-bool RecordFixup(void* record, core::arena::ArenaIterator* iterator) { return D3D9VertexShaderDescriptorFixup(record, iterator); }
-void RecordDestruct(void* record) { D3D9VertexShaderDescriptorDestruct(record); }
+const GeneratedShaderArenaSide kVertexArenaSide = {&s_cache, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, 32, 36, false, "No vertex shader can be generated for this bytecode.\n", "Overwriting vertex shader descriptor,\n"};
 }  // namespace
 
-ResourceDescriptor D3D9VertexShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kArenaSide); }
+ResourceDescriptor D3D9VertexShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kVertexArenaSide); }
 
 bool D3D9WriteVertexShadersToArena(core::arena::Arena* arena, const Resource& resource) {
-    return WriteGeneratedShadersToArena(kArenaSide, arena, resource);
+    return WriteGeneratedShadersToArena(kVertexArenaSide, arena, resource);
 }
 
-void qvgD3D9AddVertexShaderFromArena(const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kArenaSide, kNoMapping, effect, byteCode, arenaId); }
+void qvgD3D9AddVertexShaderFromArena(const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) { AddGeneratedShaderFromArena(kVertexArenaSide, kNoMapping, effect, byteCode, arenaId); }
 
 bool D3D9VertexShaderDescriptorFixup(void* record, core::arena::ArenaIterator* iterator) {
-    return GeneratedShaderRecordFixup(kArenaSide, record, iterator);
+    return GeneratedShaderRecordFixup(kVertexArenaSide, record, iterator);
 }
 
-void D3D9VertexShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kArenaSide, record); }
+void D3D9VertexShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kVertexArenaSide, record); }
 
 bool D3D9RegisterVertexShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
     if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
     return registry != nullptr &&
-           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_VERTEXSHADER, core::arena::qv_PassThroughUnfixCB,
-                                          core::arena::qv_PassThroughRefixCB, RecordFixup, RecordDestruct);
+           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, core::arena::qv_PassThroughUnfixCB,
+                                          core::arena::qv_PassThroughRefixCB, D3D9VertexShaderDescriptorFixup,
+                                          D3D9VertexShaderDescriptorDestruct);
 }
 
 }  // namespace qv::graphics

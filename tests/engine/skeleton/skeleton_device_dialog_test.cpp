@@ -109,7 +109,7 @@ TEST_F(DeviceDialogTest, AStoredFullScreenSelectionIsAppliedAndAChangeIsSavedBac
     // What an earlier run saved: adapter 1, full screen, R5G6B5 at 800 x 600, 75 Hz, vertical sync.
     platform::RegistryKey key;
     ASSERT_TRUE(key.Create(sk::detail::kDeviceSelectionKey));
-    const std::pair<const char*, uint32_t> values[] = {{"AdapterIndex", 1}, {"Windowed", 0}, {"AdapterFormat", 2},
+    const std::pair<const char*, uint32_t> values[] = {{"AdapterIndex", 1}, {"Windowed", 0}, {"AdapterFormat", 3},
                                                        {"DisplayMode", 4},  {"VerticalSync", 1}, {"Multithreaded", 1}};
     for (const auto& [name, value] : values) key.WriteDword(name, value);
     ASSERT_TRUE(key.Close());
@@ -151,11 +151,11 @@ TEST_F(DeviceDialogTest, ChoicesRefillTheBoxesThatDependOnThem) {
     EXPECT_EQ(d.ComboGetCount(kDisplayFormatBox), 4);
     EXPECT_EQ(d.ComboGetCount(kDisplayModeBox), 15);
     // A2R10G10B10 is a back buffer of its own display format, in full screen only.
-    d.UserSelect(kDisplayFormatBox, 3);
+    d.UserSelect(kDisplayFormatBox, 0);
     EXPECT_EQ(d.ComboGetCount(kBackBufferBox), 1);
     EXPECT_STREQ(d.ComboGetItemText(kBackBufferBox, 0), "D3DFMT_A2R10G10B10");
     // X1R5G5B5 pairs with X1R5G5B5 and A1R5G5B5 only.
-    d.UserSelect(kDisplayFormatBox, 1);
+    d.UserSelect(kDisplayFormatBox, 2);
     EXPECT_EQ(d.ComboGetCount(kBackBufferBox), 2);
     EXPECT_STREQ(d.ComboGetItemText(kBackBufferBox, 0), "D3DFMT_A1R5G5B5");
     d.UserSelect(kBackBufferBox, 1);

@@ -14,6 +14,9 @@
 #include "engine/imageoperate/image_arena_record.h"
 #include "engine/core/ref/ref_table.h"
 #include "engine/graphics/device.h"
+#include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/vertex_shader.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
@@ -232,6 +235,21 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(bitTable->fixup, qv::BitTable::Fixup);
   EXPECT_EQ(image->fixup, qv::graphics::imageoperate::ImageArenaRecord::Fixup);
+  // Generated-shader records and the fonts' mapped shader objects each keep
+  // their own type and callbacks.
+  const qv::core::arena::ArenaTypeReg* vertexRecords =
+      qv::core::arena::GetArenaTypeRegistry()->Find(qv::graphics::QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR);
+  const qv::core::arena::ArenaTypeReg* pixelRecords =
+      qv::core::arena::GetArenaTypeRegistry()->Find(qv::graphics::QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR);
+  const qv::core::arena::ArenaTypeReg* mappedPixel =
+      qv::core::arena::GetArenaTypeRegistry()->Find(qv::graphics::QVGOBJECTTYPE_PIXELSHADER);
+  ASSERT_NE(vertexRecords, nullptr);
+  ASSERT_NE(pixelRecords, nullptr);
+  ASSERT_NE(mappedPixel, nullptr);
+  EXPECT_EQ(vertexRecords->fixup, qv::graphics::D3D9VertexShaderDescriptorFixup);
+  EXPECT_EQ(pixelRecords->destruct, qv::graphics::D3D9PixelShaderDescriptorDestruct);
+  EXPECT_NE(mappedPixel->fixup, nullptr);
+  EXPECT_NE(mappedPixel->fixup, qv::graphics::D3D9PixelShaderDescriptorFixup);
   EXPECT_EQ(voro->PauseQUIB(), 0);
   voro->ResumeQUIB();
   struct Counting : Voro::ProcessHandler {

@@ -7,6 +7,8 @@
 #include "engine/arena/core/arena_manager.h"
 #include "engine/font/render/font_state_arena.h"
 #include "engine/graphics/graphics_arena_types.h"
+#include "engine/graphics/shaders/pixel_shader.h"
+#include "engine/graphics/shaders/vertex_shader.h"
 
 namespace fonttest {
 
@@ -19,6 +21,10 @@ inline void OpenFontArenas() {
     ASSERT_TRUE(qv::graphics::RegisterFixupCallbacks());
     ASSERT_TRUE(qv::graphics::RegisterUnfixCallbacks());
     ASSERT_TRUE(qv::graphics::font::RegisterFontArenaCallbacks());
+    // The shell also registers the generated-shader records; the fonts' own
+    // shader objects must still load with them in place.
+    ASSERT_TRUE(qv::graphics::D3D9RegisterVertexShaderDescriptorCallbacks());
+    ASSERT_TRUE(qv::graphics::D3D9RegisterPixelShaderDescriptorCallbacks());
 }
 
 }  // namespace fonttest

@@ -15,6 +15,7 @@
 #include "engine/graphics/shaders/shader_device.h"
 #include "engine/graphics/shaders/vertex_shader.h"
 #include "engine/graphics/vertex_descriptor.h"
+#include "tests/engine/graphics/shaders/generator_fixture.h"
 #include "tests/engine/graphics/shaders/shader_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -23,37 +24,18 @@ namespace {
 
 using S = D3D9ActiveState;
 
-class VertexShaderTest : public zqtest::GraphicsDeviceTest {
+class VertexShaderTest : public zqtest::ShaderGeneratorTest {
   protected:
     void SetUp() override {
-        zqtest::GraphicsDeviceTest::SetUp();
-        Device::D3D9SetOutputGeneratedShaderCode(false);
-        ASSERT_TRUE(D3D9VertexShaderOpen());
-        ASSERT_TRUE(D3D9PixelShaderOpen());
-        Shader::D3D9Initialize(&m_shader, 0x80000090, 0, 0,
-                               D3D9VERTEXELEMENT_POSITION | D3D9VERTEXELEMENT_NORMAL | D3D9VERTEXELEMENT_UV0,
-                               0xFFFE0101, 0xFFFE0300, 0, 0xFFFF0300);
-        S::m_shader = &m_shader;
-        const VertexDescriptor::BuildElement elements[] = {{VertexDescriptor::USAGE_POSITION, 2, 0, 0},
-                                                           {VertexDescriptor::USAGE_NORMAL, 2, 0, 0},
-                                                           {VertexDescriptor::USAGE_TEXCOORD, 1, 0, 0}};
-        m_vdesc = VertexDescriptor::Initialize(Resource(m_vdMemory), 3, elements);
-        ASSERT_NE(m_vdesc, nullptr);
-        S::m_vertexDescriptor = m_vdesc;
+        zqtest::ShaderGeneratorTest::SetUp();
         std::memset(&S::m_lightsArray, 0, sizeof S::m_lightsArray);
     }
     void TearDown() override {
-        D3D9VertexShaderRelease();
-        D3D9PixelShaderRelease();
-        S::m_vertexDescriptor = nullptr;
-        m_vdesc->Release();
-        S::m_shader = nullptr;
-        m_shader.Release();
         std::memset(&S::m_lightsArray, 0, sizeof S::m_lightsArray);
         std::memset(S::m_uvMapping, 0, sizeof S::m_uvMapping);
         ActiveState::D3D9UpdateUVMapping();
         S::m_fogType = 0;
-        zqtest::GraphicsDeviceTest::TearDown();
+        zqtest::ShaderGeneratorTest::TearDown();
     }
     static D3D9VertexShaderDescriptor Descriptor(std::initializer_list<uint8_t> effects) {
         D3D9VertexShaderDescriptor d{};
@@ -62,9 +44,6 @@ class VertexShaderTest : public zqtest::GraphicsDeviceTest {
         qvg_D3D9VertexShaderDispatchDescriptorUpdate(&d);
         return d;
     }
-    Shader m_shader;
-    alignas(16) uint8_t m_vdMemory[96];
-    VertexDescriptor* m_vdesc = nullptr;
 };
 
 TEST_F(VertexShaderTest, BuildersPickEffectsAndRegistersFromTheState) {
