@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/arena/core/arena_manager.h"
@@ -86,15 +88,37 @@ TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {
   for (int i = 0; i < 6; ++i) voro::RemoveRenderCallback(&callbacks[i]);
 }
 
+// The folder of the shared library the build ships: the sample host and the
+// data set it plays (scripts/sample-data.sh) lie beside it.
+std::filesystem::path ShippedDirectory() { return std::filesystem::path(ZQ_SHIPPED_LIBRARY).parent_path(); }
+
+// Every file under `folder` with its size and time of change.
+std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FilesUnder(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file()) files[it->path().string()] = {it->file_size(), it->last_write_time()};
+  }
+  return files;
+}
+
 class VoroTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_.InstallAsFactory();
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
+    shippedData_ = FilesUnder(ShippedDirectory() / "quibdata");
   }
-  void TearDown() override { platform::ShutdownWindowing(); }
+  void TearDown() override {
+    platform::ShutdownWindowing();
+    EXPECT_EQ(FilesUnder(ShippedDirectory() / "quibdata"), shippedData_)
+        << "the data set beside the shipped programs is the game's, never a case's";
+  }
   d3d9::RecordingBackend backend_{d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1)};
   zqtest::QuietZarn zarn_;
+  std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> shippedData_;
 };
 
 // A main movie of 320 by 200 with a background colour, as an archive image.
@@ -297,6 +321,21 @@ TEST_F(VoroTest, HoldingEscapeRequestsTheExitInEveryFrame) {
   rmdir(data.c_str());
 }
 
+// The cases write and remove main.big where the product looks for it: that
+// must be this program's own folder, not the one of the shipped programs,
+// whose data set the sample host plays.
+TEST_F(VoroTest, TheProductStartedByTheCasesLooksForItsDataBesideThisProgram) {
+  const std::string data = DataDirectory();
+  std::remove((data + "/main.big").c_str());
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0);
+  const std::string own = "C:" + data.substr(0, data.rfind('/'));
+  EXPECT_EQ(std::string(voro::GetModuleDirectory()), own);
+  EXPECT_NE(std::string(voro::GetModuleDirectory()), "C:" + ShippedDirectory().string());
+  EXPECT_EQ(voro->Deinitialize(), 1);
+}
+
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
   IVoro* voro = VORO_GetInterface();
   voro->Register(&zarn_);
@@ -309,11 +348,7 @@ TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
 }
 
 TEST(VoroLibrary, TheSharedLibraryExportsOneEntryThatAlwaysAnswersTheSameObject) {
-  char self[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string dir(self);
-  dir.resize(dir.rfind('/'));
-  void* library = dlopen((dir + "/libzarnquib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto entry = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(library, "VORO_GetInterface"));
   ASSERT_NE(entry, nullptr);
