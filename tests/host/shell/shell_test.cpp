@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -317,6 +318,53 @@ TEST_F(VoroTest, HoldingEscapeRequestsTheExitInEveryFrame) {
 
   EXPECT_EQ(voro->Deinitialize(), 1);
   dinput::SetInputBackend(nullptr);
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// The game may stop the library in any frame, also while the main movie is
+// still on its way from the file system's thread.
+TEST_F(VoroTest, AStopWhileTheMainMovieLoadsWaitsForTheLoad) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", MainMovieArchive());
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  for (int frames = 0; frames < 3; ++frames) {
+    for (int round = 0; round < 10; ++round) {
+      ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+      for (int i = 0; i < frames; ++i) voro->Update();
+      EXPECT_EQ(voro->Deinitialize(), 1);
+      EXPECT_EQ(voro::GetMainTarget(), nullptr);
+      EXPECT_EQ(backend_.LiveObjects(), 0);
+    }
+  }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// A main.big caught half written (another program rewriting the data set)
+// must leave the movie unplayed, not bring the game down.
+TEST_F(VoroTest, ATornMainBigIsNotPlayedAndStopsCleanly) {
+  const std::vector<uint8_t> whole = MainMovieArchive();
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  std::vector<std::vector<uint8_t>> torn;
+  for (size_t cut : {size_t(8), size_t(16), size_t(32), whole.size() / 2, whole.size() - 1})
+    torn.emplace_back(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+  for (size_t at = 0; at < whole.size(); at += whole.size() / 12 + 1) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at] ^= 0xFF;
+    torn.push_back(bytes);
+  }
+  for (size_t i = 0; i < torn.size(); ++i) {
+    WriteFile(data + "/main.big", torn[i]);
+    ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1) << i;
+    for (int f = 0; f < 20; ++f) voro->Update();
+    EXPECT_EQ(voro->Deinitialize(), 1) << i;
+  }
   std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
 }
