@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/arena/core/arena_manager.h"
@@ -89,15 +92,37 @@ TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {
   for (int i = 0; i < 6; ++i) voro::RemoveRenderCallback(&callbacks[i]);
 }
 
+// The folder of the shared library the build ships: the sample host and the
+// data set it plays (scripts/sample-data.sh) lie beside it.
+std::filesystem::path ShippedDirectory() { return std::filesystem::path(ZQ_SHIPPED_LIBRARY).parent_path(); }
+
+// Every file under `folder` with its size and time of change.
+std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FilesUnder(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file()) files[it->path().string()] = {it->file_size(), it->last_write_time()};
+  }
+  return files;
+}
+
 class VoroTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_.InstallAsFactory();
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
+    shippedData_ = FilesUnder(ShippedDirectory() / "quibdata");
   }
-  void TearDown() override { platform::ShutdownWindowing(); }
+  void TearDown() override {
+    platform::ShutdownWindowing();
+    EXPECT_EQ(FilesUnder(ShippedDirectory() / "quibdata"), shippedData_)
+        << "the data set beside the shipped programs is the game's, never a case's";
+  }
   d3d9::RecordingBackend backend_{d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1)};
   zqtest::QuietZarn zarn_;
+  std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> shippedData_;
 };
 
 // A main movie of 320 by 200 with a background colour, as an archive image.
@@ -315,6 +340,68 @@ TEST_F(VoroTest, HoldingEscapeRequestsTheExitInEveryFrame) {
   rmdir(data.c_str());
 }
 
+// The game may stop the library in any frame, also while the main movie is
+// still on its way from the file system's thread.
+TEST_F(VoroTest, AStopWhileTheMainMovieLoadsWaitsForTheLoad) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", MainMovieArchive());
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  for (int frames = 0; frames < 3; ++frames) {
+    for (int round = 0; round < 10; ++round) {
+      ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+      for (int i = 0; i < frames; ++i) voro->Update();
+      EXPECT_EQ(voro->Deinitialize(), 1);
+      EXPECT_EQ(voro::GetMainTarget(), nullptr);
+      EXPECT_EQ(backend_.LiveObjects(), 0);
+    }
+  }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// A main.big caught half written (another program rewriting the data set)
+// must leave the movie unplayed, not bring the game down.
+TEST_F(VoroTest, ATornMainBigIsNotPlayedAndStopsCleanly) {
+  const std::vector<uint8_t> whole = MainMovieArchive();
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  std::vector<std::vector<uint8_t>> torn;
+  for (size_t cut : {size_t(8), size_t(16), size_t(32), whole.size() / 2, whole.size() - 1})
+    torn.emplace_back(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+  for (size_t at = 0; at < whole.size(); at += whole.size() / 12 + 1) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at] ^= 0xFF;
+    torn.push_back(bytes);
+  }
+  for (size_t i = 0; i < torn.size(); ++i) {
+    WriteFile(data + "/main.big", torn[i]);
+    ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1) << i;
+    for (int f = 0; f < 20; ++f) voro->Update();
+    EXPECT_EQ(voro->Deinitialize(), 1) << i;
+  }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// The cases write and remove main.big where the product looks for it: that
+// must be this program's own folder, not the one of the shipped programs,
+// whose data set the sample host plays.
+TEST_F(VoroTest, TheProductStartedByTheCasesLooksForItsDataBesideThisProgram) {
+  const std::string data = DataDirectory();
+  std::remove((data + "/main.big").c_str());
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0);
+  const std::string own = "C:" + data.substr(0, data.rfind('/'));
+  EXPECT_EQ(std::string(voro::GetModuleDirectory()), own);
+  EXPECT_NE(std::string(voro::GetModuleDirectory()), "C:" + ShippedDirectory().string());
+  EXPECT_EQ(voro->Deinitialize(), 1);
+}
+
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
   IVoro* voro = VORO_GetInterface();
   voro->Register(&zarn_);
@@ -327,11 +414,7 @@ TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
 }
 
 TEST(VoroLibrary, TheSharedLibraryExportsOneEntryThatAlwaysAnswersTheSameObject) {
-  char self[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string dir(self);
-  dir.resize(dir.rfind('/'));
-  void* library = dlopen((dir + "/libzarnquib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto entry = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(library, "VORO_GetInterface"));
   ASSERT_NE(entry, nullptr);
