@@ -278,19 +278,23 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
                                           "quit\n");
     ExpectPassed(*alice);
     ExpectPassed(*bob);
-    // The host's game hears whom it plays: the opponent's name, statistics
-    // and address, and that it hosts.
-    const std::string hostSteps = Steps(*alice);
-    for (const char* line : {"host: the local user hosts the game", "host: local user Alice", "host: local record ",
-                             "host: opponent user Bob", "host: opponent statistic ", "host: opponent rating ",
-                             "host: opponent address 127.0.0.1 internal 127.0.0.1"})
-        EXPECT_NE(hostSteps.find(line), std::string::npos) << line << "\n" << hostSteps;
-    // The joiner's game is started too. (What it is told of the opponent is
-    // not checked here: now and then the joiner's start waits for its peer
-    // links to go idle until the host has left, and then its game holds only
-    // its own user.)
-    const std::string joinerSteps = Steps(*bob);
-    EXPECT_NE(joinerSteps.find("host: local user Bob"), std::string::npos) << joinerSteps;
+    // Each game hears whom it plays: its own user, the opponent's name,
+    // statistics and address, and which of the two hosts.
+    const auto expectTold = [](const Child& host, const std::string& self, const std::string& opponent,
+                               const char* role, const char* otherRole) {
+        const std::string steps = Steps(host);
+        for (const std::string& line :
+             {std::string(role), "host: local user " + self, std::string("host: local record "),
+              "host: opponent user " + opponent, std::string("host: opponent statistic "),
+              std::string("host: opponent rating "), std::string("host: opponent address 127.0.0.1 internal 127.0.0.1")})
+            EXPECT_NE(steps.find(line), std::string::npos) << line << "\n" << steps;
+        EXPECT_EQ(steps.find(otherRole), std::string::npos) << steps;
+        EXPECT_EQ(host.Output().find("GameUser List is not equal to 2"), std::string::npos) << steps;
+    };
+    const char* const hosts = "host: the local user hosts the game";
+    const char* const joins = "host: the local user joins the game";
+    expectTold(*alice, "Alice", "Bob", hosts, joins);
+    expectTold(*bob, "Bob", "Alice", joins, hosts);
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 

@@ -62,6 +62,20 @@ struct Keeper final : GameSessionObserver {
     RefPtr<GameSessionSummaryConcrete> kept;
 };
 
+// Counts the session manager's start announcements while it lives.
+struct StartCounter final : GameSessionObserver {
+    explicit StartCounter(GameSessionManagerConcrete* manager) : sessions(manager) { sessions->AddObserver(this); }
+    ~StartCounter() override { sessions->RemoveObserver(this); }
+    void GameSessionAdded(GameSessionSummary*) override {}
+    void GameSessionChanged(GameSessionSummary*) override {}
+    void GameSessionDeleted(GameSessionSummary*) override {}
+    void GameSessionJoined(GameSession*) override {}
+    void GameSessionLeft(GameSession*, int32_t) override {}
+    void GameSessionStarted(GameSession*) override { ++count; }
+    GameSessionManagerConcrete* sessions;
+    int count = 0;
+};
+
 void OnReply(GameManagerRefT*, const LobbyMsgT*, void*) {}
 
 // What Bob's 'quib' stream received.
@@ -258,6 +272,32 @@ TEST_F(GameSetupTest, TheOpponentLeavingAOneOnOneGameRaisesOneAlertAndLeaves) {
     EXPECT_EQ(setup->GetStreamedConnectionCount(), 0u);
     events.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
     EXPECT_TRUE(events.Saw("ack"));
+}
+
+// The host starts as soon as the links are up, which may be before the
+// joiner's set-up screen opens: the joiner still goes to the game, once, and
+// later reports of the started game (the host leaving it) start nothing.
+TEST_F(GameSetupTest, AStartBeforeTheSetupOpensStillLeadsToTheGameOnce) {
+    JoinBobsGame();
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    StartCounter starts(sessions);
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return starts.count == 1; }));
+    EXPECT_FALSE(events.Saw("go"));
+    ASSERT_TRUE(setup->Startup());
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("go"); })) << ::testing::PrintToString(events.events);
+    // The set-up heard it as every observer hears a start.
+    const int announced = starts.count;
+
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
+    ASSERT_TRUE(PumpUntil([&] {
+        GameSession* current = sessions->GetCurrentGameSession();
+        return current != nullptr && current->GetNumPlayers() == 1 && peers->GetPeerConnections()->GetNumberOfElements() == 0;
+    }));
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_EQ(starts.count, announced);
+    EXPECT_EQ(events.Count("go"), 1);
 }
 
 TEST_F(GameSetupTest, AKickedPlayerIsToldOnceAndItsButtonExits) {
