@@ -2,9 +2,9 @@
 // default and persistent heaps) while Alice signs in, joins the lobby and
 // looks a hosted game up to join it, each run with a facade of its own. A
 // refused request must end in the front end with the game found, or in a
-// reported failure (a login failure, an alert, a failed look-up) or a
-// session that never reaches the front end; never a crash, and both heaps
-// are empty once the facade is gone.
+// reported failure (a facade that is not made, a login failure, an alert, a
+// failed look-up); never in silence or a crash, and both heaps are empty once
+// the facade is gone.
 #include <chrono>
 #include <string>
 
@@ -64,20 +64,26 @@ class SdkAllocationSweep : public LobbyGamesTest {
         if (facade != nullptr && Facade::IsQuibAvailable()) {
             facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
             facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
-            if (Slot() != nullptr) StartLogin();
-            const bool ended = login != nullptr && PumpWhile(plan, [&] {
-                return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
-                       recorder.Saw("Aborted") || HasLoginFailure();
-            });
-            if (login != nullptr && !ended) ++silentEnds;
-            if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
-                JoinLookUpLog log;
-                RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
-                if (operation != nullptr && PumpWhile(plan, [&] { return log.calls > 0; })) {
-                    EXPECT_EQ(log.calls, 1);
-                    found = log.found == gameId;
-                } else if (operation != nullptr) {
-                    ++silentEnds;
+            if (Slot() != nullptr) {
+                StartLogin();
+                // A login that could not start has reported its failure already.
+                const bool ended = PumpWhile(plan, [&] {
+                    return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
+                           recorder.Saw("Aborted") || HasLoginFailure();
+                });
+                EXPECT_TRUE(ended) << "the sign-in stopped without a report in state " << facade->GetQuibState();
+                if (login == nullptr) {
+                    EXPECT_TRUE(HasLoginFailure()) << "no login and no failure reported";
+                }
+                if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
+                    JoinLookUpLog log;
+                    RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
+                    if (operation != nullptr) {
+                        EXPECT_TRUE(PumpWhile(plan, [&] { return log.calls > 0; }))
+                            << "the look-up was never answered";
+                        EXPECT_EQ(log.calls, 1);
+                        found = log.found == gameId;
+                    }
                 }
             }
         }
@@ -89,9 +95,6 @@ class SdkAllocationSweep : public LobbyGamesTest {
         ExpectPasswordNeverPrinted();
         return found;
     }
-
-    // Runs whose sign-in or look-up neither ended nor reported anything.
-    int silentEnds = 0;
 
     bool HasLoginFailure() const {
         for (const std::string& e : recorder.events)
@@ -110,7 +113,6 @@ TEST_F(SdkAllocationSweep, SignInLobbyAndJoinLookUpEndInAFailureOrTheGameWithNot
     const auto counts = zqtest::SweepAllocationFailures(
         "SDK sign-in, lobby and join", plan, [&](zqtest::FailurePlan& p) { return SignInAndLookUp(p, id); }, 250);
     EXPECT_GT(counts.failed, 0);
-    std::printf("allocation sweep SDK sign-in, lobby and join: %d runs stopped without a report\n", silentEnds);
 }
 
 }  // namespace
