@@ -3,8 +3,9 @@
 // looks a hosted game up to join it, each run with a facade of its own. A
 // refused request must end in the front end with the game found, or in a
 // reported failure (a facade that is not made, a login failure, an alert, a
-// failed look-up); never in silence or a crash, and both heaps are empty once
-// the facade is gone.
+// failed look-up, or a refusal reported by a facade left without its login
+// slot); never in silence or a crash, and both heaps are empty once the
+// facade is gone.
 #include <chrono>
 #include <string>
 
@@ -57,6 +58,7 @@ class SdkAllocationSweep : public LobbyGamesTest {
     // One sign-in and look-up on a new facade; true when the game was found.
     bool SignInAndLookUp(zqtest::FailurePlan& plan, int32_t gameId) {
         recorder.events.clear();
+        game.debug.reports.clear();
         game.defaultHeap.plan = &plan;
         game.persistentHeap.plan = &plan;
         bool found = false;
@@ -64,7 +66,12 @@ class SdkAllocationSweep : public LobbyGamesTest {
         if (facade != nullptr && Facade::IsQuibAvailable()) {
             facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
             facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
-            if (Slot() != nullptr) {
+            // A facade left without its login slot can start no sign-in; the
+            // refused request must at least have been reported.
+            if (Slot() == nullptr) {
+                EXPECT_GT(game.debug.Count("OUT OF MEMORY") + game.debug.Count("could not be allocated"), 0)
+                    << "no login slot and no report of the refused request";
+            } else {
                 StartLogin();
                 // A login that could not start has reported its failure already.
                 const bool ended = PumpWhile(plan, [&] {
