@@ -1,6 +1,6 @@
 // A connection lost after the login dialogue, through the fault proxy: in
 // the lobby while a game is announced, while a search waits for its answer
-// or its games, and while a game is looked up to join. The SDK must leave the
+// or its games, while a game is looked up to join and while one is hosted. The SDK must leave the
 // front end, answer a waiting request once with a failure (never a result)
 // without anybody cancelling it, and give back everything (the fixture checks
 // both heaps).
@@ -93,6 +93,36 @@ TEST_F(LobbyConnectionLostTest, ALookUpToJoinCutInHalfFailsAsARequestThatFailed)
     proxy->PlantFault(NetworkFault::kCut);
     RefPtr<Operation> operation = LobbyGames::JoinGameById(id, &log);
     ExpectFailedByTheLoss(operation, log, SEARCH_GAME_NOT_SENT);
+}
+
+struct LostHostingLog final : LobbyCreateGameCallback {
+    void LobbyCreateGameSuccess(GameSession*) override { ++successes; }
+    void LobbyCreateGameFailure(int32_t code) override {
+        ++failures;
+        lastCode = code;
+    }
+    int successes = 0;
+    int failures = 0;
+    int32_t lastCode = -1;
+};
+
+// A lost connection is no unexpected answer of the server: the hosting
+// request fails as one that could not be sent, and nothing is reported.
+TEST_F(LobbyConnectionLostTest, HostingCutOffFailsAsARequestThatFailed) {
+    LobbyCreateGameParams params;
+    params.iGameMode = 1;
+    params.uMaximumUsers = 2;
+    params.strName = "Cup";
+    LostHostingLog log;
+    proxy->PlantFault(NetworkFault::kClose);
+    RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(LeftTheFrontEnd());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes, 0);
+    EXPECT_EQ(log.failures, 1);
+    EXPECT_EQ(log.lastCode, CREATE_GAME_NOT_SENT);
+    EXPECT_EQ(game.debug.Count("unexpected"), 0);
 }
 
 }  // namespace
