@@ -29,12 +29,23 @@ Login* LoginSlotAbstract::StartLogin(UserLocalObserver* observer, int32_t target
     facade->SetLoginTargetState(targetState);
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
     auto* strategy = new (__FILE__, __LINE__, 0, persistent) LoginStrategy(this, observer);
-    if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage)) return nullptr;
+    if (strategy == nullptr) {
+        if (observer != nullptr) observer->UserLocalLoginFailure(LOGIN_FAILURE_STAGE_FAILED, m_iIndex);
+        return nullptr;
+    }
     AutoRelease(strategy);
     OperationManager* manager = facade->GetOperationManager();
     Operation* operation = manager != nullptr ? manager->CreateOperation(0, strategy, persistent) : nullptr;
-    auto* login = new (__FILE__, __LINE__, 0, persistent) LoginConcrete(operation);
-    if (!QUIB_CHECK(login != NULL, kNullObjectMessage)) return nullptr;
+    auto* login = operation != nullptr ? new (__FILE__, __LINE__, 0, persistent) LoginConcrete(operation) : nullptr;
+    if (login == nullptr) {
+        // Nothing would drive this login or answer for it: it fails now.
+        if (operation != nullptr)
+            operation->Cancel();
+        else
+            strategy->OperationCancel(nullptr);
+        if (observer != nullptr) observer->UserLocalLoginFailure(LOGIN_FAILURE_STAGE_FAILED, m_iIndex);
+        return nullptr;
+    }
     return AutoRelease(login);
 }
 

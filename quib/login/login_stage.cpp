@@ -117,8 +117,9 @@ void LogToLoginModule(const char* text) {
 
 }  // namespace
 
-LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* unknownNext) {
+LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* failedNext) {
     bool unknown = false;
+    bool due = true;  // false where the login is complete
     LoginStage* current = strategy->GetLoginStage();
     const int32_t type = current != nullptr ? current->GetStageType() : LOGINSTAGE_NONE;
     LoginStage* next = nullptr;
@@ -128,12 +129,14 @@ LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* unknownNext) {
         case LOGINSTAGE_HUD:
             if (facade == nullptr || facade->GetQuibState() <= QUIB_STATE_PASSIVE)
                 next = NewStage<LoginStageLobbyStartup>(strategy);
+            else
+                due = false;
             break;
         case LOGINSTAGE_LOBBYCOMPLETE: next = NewStage<LoginStageProductUpdate>(strategy); break;
         case LOGINSTAGE_PRODUCTUPDATE: next = NewStage<LoginStageUnsuspend>(strategy); break;
         case LOGINSTAGE_UNSUSPEND: next = NewStage<LoginStagePostLogin>(strategy, int32_t(LOGINSTAGE_NEWS)); break;
         case LOGINSTAGE_NEWS: next = NewStage<LoginStagePostLogin>(strategy, int32_t(LOGINSTAGE_RECENTOFFERS)); break;
-        case LOGINSTAGE_RECENTOFFERS: break;
+        case LOGINSTAGE_RECENTOFFERS: due = false; break;
         default:
             if (type >= LOGINSTAGE_LOBBYSTARTUP && type <= LOGINSTAGE_LOBBYKERNOVAWELCOME) {
                 if (strategy->GetInfo().IsAlertPending()) {
@@ -157,7 +160,7 @@ LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* unknownNext) {
     snprintf(text, sizeof text, "LoginStageFactory: Current Stage [%d] New Stage [%d]", type,
              next != nullptr ? next->GetStageType() : -1);
     LogToLoginModule(text);
-    if (unknownNext != nullptr) *unknownNext = unknown;
+    if (failedNext != nullptr) *failedNext = unknown || (due && next == nullptr);
     return next;
 }
 

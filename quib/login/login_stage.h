@@ -89,8 +89,9 @@ class LoginStageLobbyAbstract : public LoginStage {
 
 // The next stage after `strategy`'s current one, or null when the login is
 // complete (or the next one cannot be told).
-// `unknownNext`, when given, is set when the server moved the login to a
-// context that no stage handles.
-LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* unknownNext = nullptr);
+// `failedNext`, when given, is set when a stage was due but none was made:
+// the server moved the login to a context that no stage handles, or the
+// stage could not be allocated.
+LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* failedNext = nullptr);
 
 }  // namespace Quib

@@ -192,6 +192,8 @@ int32_t LoginStageLobbyStartup::Process() {
     Info().GetServerAddress(address, sizeof address);
     const CoreGameParametersClient& client = TheFacade()->GetCoreGameParameters()->m_Client;
     DictionaryConcrete parameters(512, GetDefaultMemoryStrategy());
+    // Without the server's address the lobby login would wait for good.
+    if (parameters.GetCapacity() == 0) return STAGE_FAILED;
     parameters.SetString("NAME", address);
     parameters.SetInteger("PORT", static_cast<int32_t>(client.m_uLoginParametersServerPort));
     parameters.SetInteger("TIME", static_cast<int32_t>(client.m_uLoginParametersTransactionTimeout));

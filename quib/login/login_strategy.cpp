@@ -60,7 +60,7 @@ bool LoginStrategy::OperationProcess(Operation*) {
     if (m_pStage == nullptr) {
         m_DebugClient.Print(1, "LoginStrategy::OperationProcess: No login stage, getting the first stage.");
         m_pStage = LoginStageFactory(this);
-        if (m_pStage == nullptr) return End();
+        if (m_pStage == nullptr) return Failed();
     }
     // The stage may be replaced or dropped by a callback inside its Process.
     RefPtr<LoginStage> stage = m_pStage;
@@ -75,18 +75,14 @@ bool LoginStrategy::OperationProcess(Operation*) {
             return true;
         case STAGE_COMPLETE: {
             // The factory reads the type of the stage that ended.
-            bool unknownNext = false;
-            RefPtr<LoginStage> next = LoginStageFactory(this, &unknownNext);
+            bool failedNext = false;
+            RefPtr<LoginStage> next = LoginStageFactory(this, &failedNext);
             stage = nullptr;
             m_pStage = next;
             if (m_pStage != nullptr) return true;
-            if (unknownNext) {
-                // The server moved the login somewhere no stage handles: that
-                // is no success, whatever stage came before.
-                m_DebugClient.Print(2, "LoginStrategy::OperationProcess: Login failed.");
-                if (m_pObserver != nullptr) m_pObserver->UserLocalLoginFailure(LOGIN_FAILURE_STAGE_FAILED, GetLoginSlotIndex());
-                return End();
-            }
+            // A stage was due and none came (a context no stage handles, or
+            // no memory for it): that is no success, whatever came before.
+            if (failedNext) return Failed();
             m_DebugClient.Print(1,
                                 "LoginStrategy::OperationProcess: All login stages completed successfully.  Login Success!");
             m_bFinished = true;
@@ -99,6 +95,10 @@ bool LoginStrategy::OperationProcess(Operation*) {
             QUIB_FAIL("false", "LoginStrategy: Unknown login state");
             break;
     }
+    return Failed();
+}
+
+bool LoginStrategy::Failed() {
     m_DebugClient.Print(2, "LoginStrategy::OperationProcess: Login failed.");
     if (m_pObserver != nullptr) m_pObserver->UserLocalLoginFailure(LOGIN_FAILURE_STAGE_FAILED, GetLoginSlotIndex());
     DropStage();

@@ -58,6 +58,8 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     void Cleanup();
     // Ends the operation: cleans up and answers false.
     bool End();
+    // Reports a failed login to the observer, then ends.
+    bool Failed();
     void DropStage() { m_pStage = nullptr; }
 
     DebugClient m_DebugClient{"LoginModule"};

@@ -50,6 +50,15 @@ void TolmoOperationAbstract::Fail(int32_t errorCode) {
 }
 
 bool TolmoOperationAbstract::OperationProcess(Operation*) {
+    // A lost lobby answers a pending request itself ('disc'), unless the
+    // handle went with it; nothing answers a strategy that waits for pushed
+    // messages. Either ends here as a failed request.
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    const bool lobbyLost = lobby == nullptr || LobbyApiStatus(lobby, PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 0;
+    if ((m_eState == PENDING && lobby == nullptr) || (m_eState == ASYNC && lobbyLost)) {
+        m_eState = FAILED;
+        m_iErrorCode = LOBBYAPI_CODE_DISCONNECT;
+    }
     switch (m_eState) {
         case IDLE:
         case PENDING:
@@ -73,6 +82,13 @@ void TolmoOperationAbstract::OperationCancel(Operation*) {
 
 void TolmoOperationAbstract::ReplyCallback(LobbyApiRefT*, const LobbyMsgT* reply, void* context) {
     auto* self = static_cast<TolmoOperationAbstract*>(context);
+    // The library's answer for a lost connection is no reply of the server:
+    // the request failed, and the next processing reports it.
+    if (reply->iCode == LOBBYAPI_CODE_DISCONNECT) {
+        self->m_eState = FAILED;
+        self->m_iErrorCode = LOBBYAPI_CODE_DISCONNECT;
+        return;
+    }
     self->m_eState = DONE;
     if (self->OnReply(reply) && self->m_eState != PENDING) self->m_eState = ASYNC;
     if (self->m_eState != DONE) return;

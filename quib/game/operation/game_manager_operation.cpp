@@ -43,6 +43,13 @@ void GameManagerOperation::OnGameManagerMessage(GameManagerRefT*, const LobbyMsg
     // A reply for an operation that no longer waits for one changes nothing.
     if (!QUIB_CHECK(pOperation->m_eState == STATE_SENT, "Got a callback for an operation that isn't awaiting one?"))
         return;
+    // The library's answer for a lost connection is no reply of the server:
+    // the request failed.
+    if (message->iCode == LOBBYAPI_CODE_DISCONNECT) {
+        pOperation->m_iCallbackId = -1;
+        pOperation->m_eState = STATE_SEND_FAILED;
+        return;
+    }
     const size_t copied = length < sizeof(pOperation->m_MsgData) ? length : sizeof(pOperation->m_MsgData) - 1;
     memcpy(pOperation->m_MsgData, pData, copied);
     pOperation->m_MsgData[copied] = '\0';
@@ -55,6 +62,13 @@ void GameManagerOperation::OnGameManagerMessage(GameManagerRefT*, const LobbyMsg
 bool GameManagerOperation::OperationProcess(Operation*) {
     QUIB_CHECK(m_eState != STATE_IDLE,
                "Got to proces before we sent the operation.  Please call SetCallbackId in your constructor.");
+    // Nothing answers an operation that waits for lobby messages once the
+    // lobby is gone: it failed.
+    if (m_eState == STATE_WAITING) {
+        LobbyApiRefT* lobby = GetLobbyHandle();
+        if (lobby == nullptr || LobbyApiStatus(lobby, PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 0)
+            m_eState = STATE_SEND_FAILED;
+    }
     if (m_eState == STATE_SEND_FAILED) {
         OnSendFailed();
         m_eState = STATE_DONE;

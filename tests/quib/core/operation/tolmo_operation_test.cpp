@@ -1,8 +1,9 @@
 // Lobby requests as operations against the in-process lobby server: a reply
 // handled at once removes the operation inside the callback, a send that
 // fails reports its error on the next frame, asynchronous replies end with
-// Discontinue, cancelling forgets the request, and a request that finds the
-// operation list full is answered through OnCancel at once.
+// Discontinue, cancelling forgets the request, a request that finds the
+// operation list full is answered through OnCancel at once, and a lost lobby
+// fails what would otherwise wait for good.
 #include <string>
 #include <vector>
 
@@ -193,6 +194,48 @@ TEST_F(TolmoOperationTest, ARequestThatFindsTheListFullIsCancelledAtOnce) {
     EXPECT_EQ(ping->replies, 0);  // the request was forgotten
     Collect();
     EXPECT_EQ(ping->GetReferenceCount(), 1u);
+}
+
+// The connection closes under a request that waits for its reply and one
+// that waits for pushed messages: both end as failed requests at the next
+// frame, with no reply and nobody cancelling them.
+TEST_F(TolmoOperationTest, ALostLobbyFailsPendingAndWaitingRequests) {
+    RefPtr<PingRequest> waiting = NewPing();
+    waiting->goOn = true;
+    waiting->Start("SEQ=1");
+    ASSERT_TRUE(PumpUntil([&] { return waiting->replies == 1; }));
+    ASSERT_EQ(waiting->GetState(), TolmoOperationAbstract::ASYNC);
+    RefPtr<PingRequest> pending = NewPing();
+    pending->Start("SEQ=2");
+    log.clear();
+
+    LobbyApiDisconnect(client.Lobby(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return pending->GetState() == TolmoOperationAbstract::FAILED; }));
+    EXPECT_EQ(pending->replies, 0);
+    EXPECT_TRUE(log.empty());  // reported by the frame, not inside the library
+    manager->Process();
+    const std::string lost = "error " + std::to_string(LOBBYAPI_CODE_DISCONNECT);
+    EXPECT_EQ(log, (std::vector<std::string>{lost, lost}));
+    EXPECT_EQ(manager->GetOperationCount(), 0u);
+    EXPECT_TRUE(facade.debug.reports.empty());
+}
+
+// A lobby handle that is gone can answer nothing: its pending request fails.
+TEST_F(TolmoOperationTest, ARequestWhoseLobbyHandleIsGoneFails) {
+    ASSERT_TRUE(server.AddAccount("bob@example.com", "s3cret", "Bob"));
+    RefPtr<PingRequest> ping = NewPing();
+    {
+        TestClient other;
+        ASSERT_TRUE(other.ConnectAndLogin(server.Port(), "bob@example.com", "s3cret"));
+        Quib::SetLobbyHandle(other.Lobby());
+        ping->Start("SEQ=1");
+        ASSERT_EQ(ping->GetState(), TolmoOperationAbstract::PENDING);
+        Quib::SetLobbyHandle(nullptr);
+    }
+    manager->Process();
+    EXPECT_EQ(log, (std::vector<std::string>{"error " + std::to_string(LOBBYAPI_CODE_DISCONNECT)}));
+    EXPECT_EQ(manager->GetOperationCount(), 0u);
+    Quib::SetLobbyHandle(client.Lobby());
 }
 
 }  // namespace

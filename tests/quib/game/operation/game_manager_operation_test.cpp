@@ -1,7 +1,8 @@
 // Game manager requests as operations against the in-process lobby server:
 // the reply reaches the subclass on the next frame, a waiting operation ends
-// with MarkDone, failed sends, cancels and time-outs each end it once, and
-// the copied reply text is bounded by the operation's buffer.
+// with MarkDone, failed sends, cancels and time-outs each end it once, a lost
+// lobby fails what waits on it, and the copied reply text is bounded by the
+// operation's buffer.
 #include <string>
 #include <vector>
 
@@ -113,6 +114,30 @@ TEST_F(GameManagerOperationTest, AWaitingOperationHasNoCallbackLeftToCancel) {
     EXPECT_EQ(manager->GetOperationCount(), 0u);
     second->MarkDone();  // not waiting any more
     EXPECT_EQ(facade.debug.Count("Trying to mark an operation as done when it isn't waiting"), 1);
+}
+
+// The connection closes under an operation that waits for lobby messages
+// and one that waits for its reply: both end as failed sends at the next
+// frame, with no reply and nothing reported as unexpected.
+TEST_F(GameManagerOperationTest, ALostLobbyFailsWaitingAndPendingRequests) {
+    RefPtr<HostRequest> waiting = Start(New());
+    waiting->wait = true;
+    ASSERT_TRUE(PumpUntil([&] { return waiting->GetState() == GameManagerOperation::STATE_REPLY_RECEIVED; }));
+    manager->Process();
+    ASSERT_EQ(waiting->GetState(), GameManagerOperation::STATE_WAITING);
+    GameManagerDestroy(games);
+    games = GameManagerCreate(client.Lobby());
+    RefPtr<HostRequest> pending = Start(New("NAME=Second"));
+    ASSERT_EQ(pending->GetState(), GameManagerOperation::STATE_SENT);
+    log.clear();
+
+    LobbyApiDisconnect(client.Lobby(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return pending->GetState() == GameManagerOperation::STATE_SEND_FAILED; }));
+    EXPECT_TRUE(log.empty());
+    manager->Process();
+    EXPECT_EQ(log, (std::vector<std::string>{"send failed", "send failed"}));
+    EXPECT_EQ(manager->GetOperationCount(), 0u);
+    EXPECT_TRUE(facade.debug.reports.empty());
 }
 
 TEST_F(GameManagerOperationTest, ANegativeIdFailsTheSendOnTheNextFrame) {

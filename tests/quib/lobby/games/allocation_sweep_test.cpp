@@ -2,9 +2,10 @@
 // default and persistent heaps) while Alice signs in, joins the lobby and
 // looks a hosted game up to join it, each run with a facade of its own. A
 // refused request must end in the front end with the game found, or in a
-// reported failure (a login failure, an alert, a failed look-up) or a
-// session that never reaches the front end; never a crash, and both heaps
-// are empty once the facade is gone.
+// reported failure (a facade that is not made, a login failure, an alert, a
+// failed look-up, or a refusal reported by a facade left without its login
+// slot); never in silence or a crash, and both heaps are empty once the
+// facade is gone.
 #include <chrono>
 #include <string>
 
@@ -57,6 +58,7 @@ class SdkAllocationSweep : public LobbyGamesTest {
     // One sign-in and look-up on a new facade; true when the game was found.
     bool SignInAndLookUp(zqtest::FailurePlan& plan, int32_t gameId) {
         recorder.events.clear();
+        game.debug.reports.clear();
         game.defaultHeap.plan = &plan;
         game.persistentHeap.plan = &plan;
         bool found = false;
@@ -64,20 +66,31 @@ class SdkAllocationSweep : public LobbyGamesTest {
         if (facade != nullptr && Facade::IsQuibAvailable()) {
             facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
             facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
-            if (Slot() != nullptr) StartLogin();
-            const bool ended = login != nullptr && PumpWhile(plan, [&] {
-                return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
-                       recorder.Saw("Aborted") || HasLoginFailure();
-            });
-            if (login != nullptr && !ended) ++silentEnds;
-            if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
-                JoinLookUpLog log;
-                RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
-                if (operation != nullptr && PumpWhile(plan, [&] { return log.calls > 0; })) {
-                    EXPECT_EQ(log.calls, 1);
-                    found = log.found == gameId;
-                } else if (operation != nullptr) {
-                    ++silentEnds;
+            // A facade left without its login slot can start no sign-in; the
+            // refused request must at least have been reported.
+            if (Slot() == nullptr) {
+                EXPECT_GT(game.debug.Count("OUT OF MEMORY") + game.debug.Count("could not be allocated"), 0)
+                    << "no login slot and no report of the refused request";
+            } else {
+                StartLogin();
+                // A login that could not start has reported its failure already.
+                const bool ended = PumpWhile(plan, [&] {
+                    return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
+                           recorder.Saw("Aborted") || HasLoginFailure();
+                });
+                EXPECT_TRUE(ended) << "the sign-in stopped without a report in state " << facade->GetQuibState();
+                if (login == nullptr) {
+                    EXPECT_TRUE(HasLoginFailure()) << "no login and no failure reported";
+                }
+                if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
+                    JoinLookUpLog log;
+                    RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
+                    if (operation != nullptr) {
+                        EXPECT_TRUE(PumpWhile(plan, [&] { return log.calls > 0; }))
+                            << "the look-up was never answered";
+                        EXPECT_EQ(log.calls, 1);
+                        found = log.found == gameId;
+                    }
                 }
             }
         }
@@ -89,9 +102,6 @@ class SdkAllocationSweep : public LobbyGamesTest {
         ExpectPasswordNeverPrinted();
         return found;
     }
-
-    // Runs whose sign-in or look-up neither ended nor reported anything.
-    int silentEnds = 0;
 
     bool HasLoginFailure() const {
         for (const std::string& e : recorder.events)
@@ -110,7 +120,6 @@ TEST_F(SdkAllocationSweep, SignInLobbyAndJoinLookUpEndInAFailureOrTheGameWithNot
     const auto counts = zqtest::SweepAllocationFailures(
         "SDK sign-in, lobby and join", plan, [&](zqtest::FailurePlan& p) { return SignInAndLookUp(p, id); }, 250);
     EXPECT_GT(counts.failed, 0);
-    std::printf("allocation sweep SDK sign-in, lobby and join: %d runs stopped without a report\n", silentEnds);
 }
 
 }  // namespace
