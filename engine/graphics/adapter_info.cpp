@@ -16,6 +16,10 @@ constexpr d3d9::D3DFORMAT kAdapterDisplayFormats[] = {d3d9::D3DFMT_A2R10G10B10, 
 static_assert(sizeof kAdapterDisplayFormats / sizeof kAdapterDisplayFormats[0] == D3D9AdapterInfo::kMaxDisplayFormats);
 
 d3d9::D3DADAPTER_IDENTIFIER9 sAdapterIdentifier;
+// Display modes the last resource descriptor made room for: a mode that
+// appears between the two steps (a monitor plugged in) is left out rather
+// than written past the caller's memory.
+uint32_t sAdapterModeRoom = 0;
 
 bool AdapterIndexValid(uint32_t adapter) {
     const uint32_t count = Device::D3D9GetNumAdapters();
@@ -48,6 +52,7 @@ ResourceDescriptor D3D9AdapterInfo::GetResourceDescriptor(uint32_t numAdapters) 
             for (d3d9::D3DFORMAT format : kAdapterDisplayFormats) numModes += d3d->GetAdapterModeCount(a, format);
         }
     }
+    sAdapterModeRoom = numModes;
     return ResourceDescriptor(numAdapters * uint32_t(sizeof(Adapter)) + numModes * uint32_t(sizeof(d3d9::D3DDISPLAYMODE)),
                               1);
 }
@@ -61,6 +66,7 @@ D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, uint32_t 
     std::memset(bytes, 0, numAdapters * sizeof(Adapter));
     d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
     uint32_t nextMode = numAdapters * uint32_t(sizeof(Adapter));
+    const uint32_t modesEnd = nextMode + sAdapterModeRoom * uint32_t(sizeof(d3d9::D3DDISPLAYMODE));
     for (uint32_t index = 0; d3d != nullptr && index < numAdapters; ++index) {
         Adapter a = {};
         d3d9::D3DCAPS9 caps;
@@ -73,7 +79,7 @@ D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, uint32_t 
             DisplayFormat& f = a.displayFormats[a.numDisplayFormats++];
             f.format = format;
             f.firstMode = nextMode;
-            for (uint32_t m = 0; m < count; ++m) {
+            for (uint32_t m = 0; m < count && nextMode < modesEnd; ++m) {
                 d3d9::D3DDISPLAYMODE mode = {};
                 if (d3d->EnumAdapterModes(index, format, m, &mode) < 0) continue;
                 std::memcpy(bytes + nextMode, &mode, sizeof mode);

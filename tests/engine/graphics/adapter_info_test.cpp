@@ -87,6 +87,19 @@ TEST_F(AdapterListTest, RecordsListDeviceTypesAndFormatsInOrderWithEveryModeBehi
     EXPECT_EQ(list->GetModes(list->GetAdapter(1).displayFormats[0])->Width, 320u);
 }
 
+TEST_F(AdapterListTest, ModesThatAppearBetweenTheTwoStepsAreLeftOutNotWrittenPastTheMemory) {
+    const uint32_t size = D3D9AdapterInfo::GetResourceDescriptor(2).GetBaseResourceDescriptor(0).GetSize();
+    // A monitor plugged in between: adapter 1 now offers four more modes.
+    std::vector<d3d9::D3DDISPLAYMODE>& modes = backend.Config().adapters[1].modes;
+    for (uint32_t m = 0; m < 4; ++m) modes.push_back({400 + m, 300, 60, d3d9::D3DFMT_X1R5G5B5});
+    std::unique_ptr<uint8_t[]> memory(new uint8_t[size]);
+    const D3D9AdapterInfo* list = D3D9AdapterInfo::Initialize(qv::Resource(memory.get()), 2);
+    ASSERT_NE(list, nullptr);
+    const D3D9AdapterInfo::DisplayFormat& fifteen = list->GetAdapter(1).displayFormats[0];
+    EXPECT_EQ(fifteen.numModes, 1u) << "only the room the descriptor gave";
+    EXPECT_LE(fifteen.firstMode + fifteen.numModes * 16, size);
+}
+
 TEST_F(AdapterListTest, NameIdentifierAndMonitorComeFromDirect3DPerAdapter) {
     EXPECT_STREQ(D3D9AdapterInfo::GetAdapterString(0), "Recording Adapter 0");
     EXPECT_EQ(D3D9AdapterInfo::GetAdapterGUID(0).Data1, 0x5A51D3D9u);
