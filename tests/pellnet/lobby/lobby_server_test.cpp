@@ -326,7 +326,7 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
     EXPECT_EQ(bob.Request("ping", ""), 0);
     TestClient cid;
     ASSERT_TRUE(cid.Connect(server.Port()));
-    EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back";
+    EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back: ident " << frame.uIdent;
 
     gate->closed.store(false);
     // ann's answers come in the order of her requests.
