@@ -287,20 +287,31 @@ struct HashGate {
         };
     }
 };
-// Declared after the server, so a failed test opens the gate before the
-// server waits for its hashing threads.
-struct OpenGateOnExit {
-    std::shared_ptr<HashGate> gate;
-    ~OpenGateOnExit() { gate->closed.store(false); }
+// A test server whose password hashes the test can hold. The opener is
+// the last member, so a failed test opens the gate before the server waits
+// for its hashing threads.
+struct GatedServer {
+    struct OpenGateOnExit {
+        std::shared_ptr<HashGate> gate;
+        ~OpenGateOnExit() { gate->closed.store(false); }
+    };
+    static pelld::ServerOptions Options(const std::shared_ptr<HashGate>& gate, int32_t hashThreads) {
+        pelld::ServerOptions options;
+        options.hashThreads = hashThreads;
+        options.beforeHash = HashGate::Hook(gate);
+        return options;
+    }
+    explicit GatedServer(int32_t hashThreads) : server(Options(gate, hashThreads)), opener{gate} {}
+
+    std::shared_ptr<HashGate> gate = std::make_shared<HashGate>();
+    TestServer server;
+    OpenGateOnExit opener;
 };
 
 TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
-    auto gate = std::make_shared<HashGate>();
-    pelld::ServerOptions options;
-    options.hashThreads = 2;
-    options.beforeHash = HashGate::Hook(gate);
-    TestServer server(options);
-    OpenGateOnExit opener{gate};
+    GatedServer gated(2);
+    TestServer& server = gated.server;
+    HashGate* gate = gated.gate.get();
     for (const char* name : {"ann", "bob", "cid"}) ASSERT_TRUE(server.AddAccount(name, "pw", name));
     TestClient bob;
     ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
@@ -343,12 +354,9 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
 }
 
 TEST(LobbyServer, LoginsHashedTogetherEachGetTheirOwnAnswer) {
-    auto gate = std::make_shared<HashGate>();
-    pelld::ServerOptions options;
-    options.hashThreads = 3;
-    options.beforeHash = HashGate::Hook(gate);
-    TestServer server(options);
-    OpenGateOnExit opener{gate};
+    GatedServer gated(3);
+    TestServer& server = gated.server;
+    HashGate* gate = gated.gate.get();
     constexpr int kLogins = 9;
     std::vector<std::unique_ptr<RawSocket>> sockets;
     gate->closed.store(true);
