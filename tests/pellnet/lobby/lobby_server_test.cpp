@@ -404,7 +404,8 @@ TEST(LobbyServer, StoppingWithHashesInFlightDropsTheQueuedOnes) {
         ASSERT_TRUE(sockets.back()->connected);
         ConnectAndAuth(*sockets.back(), name.c_str(), "pw");
     }
-    ASSERT_TRUE(PumpUntil([&] { return started->load() >= 1; }));
+    // Every connection accepted (one still in the listen queue would see no close) and one hash running.
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == kLogins && started->load() >= 1; }));
     server.Server().Stop();
     // One thread at 200 ms a hash: the queued logins were never hashed.
     EXPECT_LT(started->load(), kLogins);
