@@ -690,7 +690,8 @@ struct LobbyServer::Impl {
             }
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
-                if (later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
+                // A session waiting for its password hash is the server's to answer, not idle.
+                if (!s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
             }
             for (size_t i = 0; i < sessions.size();) {
                 if (sessions[i].closing) {
