@@ -8,10 +8,14 @@
 
 namespace pelld {
 
-bool AccountStore::Hash(const std::string& password, const uint8_t* salt, uint8_t* out) const {
-    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, 16, m_iIterations, EVP_sha256(), 32,
-                             out) == 1;
+bool HashPassword(const std::string& password, const uint8_t* salt, int32_t iterations, uint8_t* out) {
+    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, 16, iterations, EVP_sha256(), 32, out) ==
+           1;
 }
+
+bool SameHash(const uint8_t* a, const uint8_t* b) { return CRYPTO_memcmp(a, b, 32) == 0; }
+
+bool MakeSalt(uint8_t* salt) { return RAND_bytes(salt, 16) == 1; }
 
 bool AccountStore::Add(const std::string& name, const std::string& password, const std::string& persona,
                        int32_t pendingContext) {
@@ -20,23 +24,19 @@ bool AccountStore::Add(const std::string& name, const std::string& password, con
     account.name = name;
     account.persona = persona.empty() ? name : persona;
     account.pendingContext = pendingContext;
-    if (RAND_bytes(account.salt, sizeof(account.salt)) != 1) return false;
-    if (!Hash(password, account.salt, account.hash)) return false;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Accounts.count(name)) return false;
-    account.userId = m_iNextId++;
-    m_Accounts.emplace(name, account);
-    return true;
+    if (!MakeSalt(account.salt)) return false;
+    if (!HashPassword(password, account.salt, m_iIterations, account.hash)) return false;
+    return AddHashed(std::move(account));
 }
 
-AuthResult AccountStore::Check(const std::string& name, const std::string& password, Account* pAccount) const {
-    Account account;
-    if (!Find(name, &account)) return AuthResult::NoAccount;
-    uint8_t hash[32];
-    if (!Hash(password, account.salt, hash) || CRYPTO_memcmp(hash, account.hash, sizeof(hash)) != 0)
-        return AuthResult::BadPassword;
-    if (pAccount) *pAccount = account;
-    return AuthResult::Ok;
+bool AccountStore::AddHashed(Account account) {
+    if (account.name.empty()) return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Accounts.count(account.name)) return false;
+    account.userId = m_iNextId++;
+    const std::string name = account.name;
+    m_Accounts.emplace(name, std::move(account));
+    return true;
 }
 
 bool AccountStore::Find(const std::string& name, Account* pAccount) const {

@@ -24,7 +24,13 @@ struct Account {
     int32_t pendingContext = 0;
 };
 
-enum class AuthResult { Ok, NoAccount, BadPassword };
+// The stored hash of a password: PBKDF2-HMAC-SHA-256 over the 16-byte salt,
+// 32 bytes out. Safe to call from any thread.
+bool HashPassword(const std::string& password, const uint8_t* salt, int32_t iterations, uint8_t* out);
+// Compares two stored hashes in the same time whatever bytes differ.
+bool SameHash(const uint8_t* a, const uint8_t* b);
+// Fills a new account's 16 salt bytes from the system's random source.
+bool MakeSalt(uint8_t* salt);
 
 class AccountStore {
 public:
@@ -32,12 +38,14 @@ public:
     // False when the name is taken or empty.
     bool Add(const std::string& name, const std::string& password, const std::string& persona,
              int32_t pendingContext = 0);
-    AuthResult Check(const std::string& name, const std::string& password, Account* pAccount) const;
+    // Adds an account whose salt and hash are already made; false when the
+    // name is taken or empty. The user id is given here.
+    bool AddHashed(Account account);
     bool Find(const std::string& name, Account* pAccount) const;
     void ClearPendingContext(const std::string& name);
+    int32_t Iterations() const { return m_iIterations; }
 
 private:
-    bool Hash(const std::string& password, const uint8_t* salt, uint8_t* out) const;
 
     mutable std::mutex m_Mutex;  // guards m_Accounts and m_iNextId
     std::map<std::string, Account> m_Accounts;

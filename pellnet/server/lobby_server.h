@@ -6,7 +6,9 @@
  * and, when enabled, the control request that scripts its next answers for
  * tests. A frame the codec refuses closes that session only.
  * Start() runs the loop on its own thread (tests); Bind() + Run() run it on
- * the caller's thread (the pelld program).
+ * the caller's thread (the pelld program). Passwords are hashed on a small
+ * pool of threads of the server's own (password_hasher.h), so a login that
+ * hashes holds only its own session.
  */
 #ifndef PELLNET_SERVER_LOBBY_SERVER_H
 #define PELLNET_SERVER_LOBBY_SERVER_H
@@ -25,8 +27,10 @@ struct ServerOptions {
     uint16_t port = 0;      // 0: an ephemeral port, see Port()
     bool control = false;   // accept 'ctrl' requests; off unless a test or the operator asks
     int32_t hashIterations = 100000;
+    int32_t hashThreads = 4;  // threads that hash passwords while the server serves
     int32_t idleTimeoutMs = 120000;  // a session silent this long is closed
     std::function<void(const char*)> log;  // called on the server thread; null: silent
+    std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };
 
 class LobbyServer {

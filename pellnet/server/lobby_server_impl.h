@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,6 +39,7 @@
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/password_hasher.h"
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
@@ -105,8 +107,18 @@ struct Script {
     int32_t gotoContext = -1;
 };
 
+// A login whose password hashes on the hashing threads: what its answer
+// needs once the hash is back. The session reads no further request until
+// then, so its answers keep their order.
+struct PendingHash {
+    uint32_t command = 0;
+    uint32_t ident = 0;
+    bool create = false;  // a new account (else a password to check)
+    Account account;      // the account to check against, or to add
+};
+
 struct Session {
-    uint64_t id = 0;
+    uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
@@ -118,6 +130,7 @@ struct Session {
     std::string account;  // the verified account (also while a dialogue is pending)
     std::string persona;
     int32_t userId = 0;
+    std::optional<PendingHash> hashing;
 };
 
 struct Delayed {
@@ -132,6 +145,7 @@ struct Answer {
     uint32_t kind;
     uint32_t code = 0;
     std::string body;
+    bool deferred = false;  // answered when the session's password hash is back
 };
 
 struct LobbyServer::Impl {
@@ -153,6 +167,7 @@ struct LobbyServer::Impl {
     GamecastState gamecast;
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
+    PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
 
     explicit Impl(LobbyServer& s) : server(s) { OpenRebroadcaster(rebroadcaster); }
     ~Impl() { CloseRebroadcaster(rebroadcaster); }
@@ -258,6 +273,15 @@ struct LobbyServer::Impl {
         return Answer{kind, code, t.buf};
     }
 
+    // Hands the password to the hashing threads; HashDone answers the login.
+    Answer HashLater(Session& s, uint32_t command, bool create, Account account, std::string password) {
+        hasher.Submit(s.id, std::move(password), account.salt);
+        s.hashing = PendingHash{command, 0, create, std::move(account)};
+        Answer answer{command};
+        answer.deferred = true;
+        return answer;
+    }
+
     Answer Login(Session& s, uint32_t command, const char* body) {
         if (s.loggedIn) return Alert(command, Code("logn"), 0);
         Account account;
@@ -265,19 +289,8 @@ struct LobbyServer::Impl {
             std::string name, password;
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
                 return Alert(command, Code("pass"), 25);
-            switch (server.m_Accounts.Check(name, password, &account)) {
-            case AuthResult::NoAccount: return Alert(command, Code("nacc"), 3);
-            case AuthResult::BadPassword: return Alert(command, Code("pass"), 25);
-            case AuthResult::Ok: break;
-            }
-            if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
-            s.account = account.name;
-            if (account.pendingContext) {
-                Text t;
-                t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
-                return Answer{command, 0, t.buf};
-            }
-            return Answer{Code("pers"), 0, FinishLogin(s, account)};
+            if (!server.m_Accounts.Find(name, &account)) return Alert(command, Code("nacc"), 3);
+            return HashLater(s, command, false, std::move(account), std::move(password));
         }
         // 'ctxs': the answer of a dialogue context.
         const int32_t context = TagFieldGetNumber(TagFieldFind(body, "CONTEXT"), -1);
@@ -289,16 +302,50 @@ struct LobbyServer::Impl {
                 return Alert(command, Code("bpwd"), 21);
             std::string persona = Field(body, "PERS", 15);
             if (persona.empty()) persona = mail.substr(0, std::min(mail.find('@'), size_t(15)));
-            if (!server.m_Accounts.Add(mail, password, persona)) return Alert(command, Code("dupl"), 20);
-            server.m_Accounts.Find(mail, &account);
-            if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
-            return Answer{Code("pers"), 0, FinishLogin(s, account)};
+            // A taken name is refused before hashing; HashDone checks again.
+            if (server.m_Accounts.Find(mail, nullptr) || !MakeSalt(account.salt))
+                return Alert(command, Code("dupl"), 20);
+            account.name = mail;
+            account.persona = persona;
+            return HashLater(s, command, true, std::move(account), std::move(password));
         }
         if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
             return Alert(command, Code("ctxt"), 0);
         server.m_Accounts.ClearPendingContext(account.name);
         if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
         return Answer{Code("pers"), 0, FinishLogin(s, account)};
+    }
+
+    // The answer of a login whose hash is back.
+    Answer HashedLogin(Session& s, PendingHash& pending, const PasswordHasher::Result& result) {
+        Account& account = pending.account;
+        if (pending.create) {
+            memcpy(account.hash, result.hash, sizeof(account.hash));
+            if (!result.ok || !server.m_Accounts.AddHashed(account))
+                return Alert(pending.command, Code("dupl"), 20);
+            server.m_Accounts.Find(account.name, &account);
+        } else if (!result.ok || !SameHash(result.hash, account.hash)) {
+            return Alert(pending.command, Code("pass"), 25);
+        }
+        if (PersonaOnline(account.persona)) return Alert(pending.command, Code("dupl"), 19);
+        s.account = account.name;
+        if (!pending.create && account.pendingContext) {
+            Text t;
+            t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
+            return Answer{pending.command, 0, t.buf};
+        }
+        return Answer{Code("pers"), 0, FinishLogin(s, account)};
+    }
+
+    // A session that closed meanwhile has no use for its hash.
+    void HashDone(const PasswordHasher::Result& result) {
+        Session* s = FindSession(result.ticket);
+        if (s == nullptr || !s->hashing || s->closing) return;
+        PendingHash pending = std::move(*s->hashing);
+        s->hashing.reset();
+        const Answer answer = HashedLogin(*s, pending, result);
+        Queue(*s, Encode(answer.kind, pending.ident, answer.code, answer.body.c_str()));
+        ParseFrames(*s);  // the requests that came while it hashed
     }
 
     static bool ValidListEntry(const std::string& name) {
@@ -511,6 +558,10 @@ struct LobbyServer::Impl {
             answer = Answer{frame.uCommand, 0, t.buf};
         } else {
             answer = Serve(s, frame.uCommand, body.c_str());
+            if (answer.deferred) {
+                s.hashing->ident = frame.uIdent;
+                return;
+            }
         }
         std::vector<uint8_t> reply = Encode(answer.kind, frame.uIdent, answer.code, answer.body.c_str());
         if (scripted && script.delayMs > 0) {
@@ -538,8 +589,13 @@ struct LobbyServer::Impl {
                 break;
             }
         }
+        ParseFrames(s);
+    }
+
+    // Serves the whole frames read so far, stopping while a password hashes.
+    void ParseFrames(Session& s) {
         size_t offset = 0;
-        while (!s.closing) {
+        while (!s.closing && !s.hashing) {
             PellFrameT frame;
             const int32_t taken = PellFrameParse(s.in.data() + offset, int32_t(s.in.size() - offset), &frame);
             if (taken == 0) break;
@@ -590,6 +646,11 @@ struct LobbyServer::Impl {
 
     void Loop() {
         std::vector<pollfd> fds;
+        std::vector<PasswordHasher::Result> hashed;
+        if (!hasher.Started()) {
+            Log("pelld: cannot start the password hashing threads\n");
+            return;
+        }
         while (!server.m_bStop.load()) {
             const int64_t now = NowMs();
             int timeout = 100;
@@ -598,12 +659,19 @@ struct LobbyServer::Impl {
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
             fds.push_back({rebroadcaster.fd, POLLIN, 0});
+            fds.push_back({hasher.WakeFd(), POLLIN, 0});
+            // A session whose password hashes is not read: what it sends waits in the socket.
             for (const Session& s : sessions)
-                fds.push_back({s.fd, short(POLLIN | (s.out.empty() ? 0 : POLLOUT)), 0});
+                fds.push_back({s.fd, short((s.hashing ? 0 : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) Accept();
             if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
-            constexpr size_t kFixedFds = 3;  // listener, wake-up, rebroadcaster
+            if (fds[3].revents & POLLIN) {
+                hashed.clear();
+                hasher.TakeResults(&hashed);
+                for (const PasswordHasher::Result& result : hashed) HashDone(result);
+            }
+            constexpr size_t kFixedFds = 4;  // listener, wake-up, rebroadcaster, hashing threads
             const size_t polled = fds.size() - kFixedFds;
             for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
                 Session& s = sessions[i];
@@ -622,7 +690,8 @@ struct LobbyServer::Impl {
             }
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
-                if (later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
+                // A session waiting for its password hash is the server's to answer, not idle.
+                if (!s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
             }
             for (size_t i = 0; i < sessions.size();) {
                 if (sessions[i].closing) {

@@ -1,9 +1,11 @@
 // pelld under load: 1,000 clients on loopback, each on its own TCP
 // connection, log in ('conn', 'auth'), enter one of 50 rooms ('rcre' with
 // IGNEXIST) and chat (private 'mesg' to a room mate, a few requests in
-// flight per client), all driven from one thread through poll(). Counted:
+// flight per client) once every client is in its room, so each message has
+// someone to reach; all driven from one thread through poll(). Counted:
 // requests per second over the whole run and the latency of every request
-// from its send to its answer (p50, p99).
+// from its send to its answer (p50, p99), and the p99 of every request but
+// the logins (what a burst of password hashing costs the others).
 //
 // Peer: the same clients and frames against a plain poll() server that sends
 // every frame straight back (the cost of the loopback transport and of this
@@ -60,6 +62,7 @@ int ConnectTo(uint16_t port) {
 struct Sent {
     uint32_t ident;
     int64_t at;
+    bool login;
 };
 
 struct LoadClient {
@@ -80,6 +83,7 @@ struct LoadResult {
     double seconds = 0;
     double p50Ms = 0;
     double p99Ms = 0;
+    double p99OthersMs = 0;  // every request but 'auth'
     bool complete = false;
 };
 
@@ -122,6 +126,10 @@ public:
         result.requests = int64_t(m_Latencies.size());
         result.failures = m_iFailures;
         result.complete = done == kClients;
+        if (!m_Others.empty()) {
+            std::sort(m_Others.begin(), m_Others.end());
+            result.p99OthersMs = double(m_Others[m_Others.size() * 99 / 100]) / 1e6;
+        }
         if (!m_Latencies.empty()) {
             std::sort(m_Latencies.begin(), m_Latencies.end());
             result.p50Ms = double(m_Latencies[m_Latencies.size() / 2]) / 1e6;
@@ -137,7 +145,7 @@ private:
         const int32_t n = PellFrameEncode(frame, sizeof(frame), PELL_FOURCC(command[0], command[1], command[2], command[3]),
                                           ident, 0, body.c_str(), int32_t(body.size()));
         if (n <= 0) return;
-        c.pending.push_back({ident, NowNs()});
+        c.pending.push_back({ident, NowNs(), !strcmp(command, "auth")});
         c.out.insert(c.out.end(), frame, frame + n);
         Flush(c);
     }
@@ -171,11 +179,19 @@ private:
         auto it = std::find_if(c.pending.begin(), c.pending.end(), [&](const Sent& s) { return s.ident == ident; });
         if (it == c.pending.end()) return;
         m_Latencies.push_back(NowNs() - it->at);
+        if (!it->login) m_Others.push_back(m_Latencies.back());
         c.pending.erase(it);
         if (code != 0) ++m_iFailures;
         if (c.step < 3) {
-            ++c.step;
-        } else if (++c.chatsAnswered == kChatsPerClient) {
+            if (++c.step < 3) {
+                Advance(c);
+            } else if (++m_iInRooms == kClients) {
+                // Everybody is in a room: the chat starts.
+                for (LoadClient& other : m_Clients) Advance(other);
+            }
+            return;
+        }
+        if (++c.chatsAnswered == kChatsPerClient) {
             c.step = 4;
             return;
         }
@@ -203,7 +219,9 @@ private:
     bool m_bEcho;
     std::vector<LoadClient> m_Clients;
     std::vector<int64_t> m_Latencies;
+    std::vector<int64_t> m_Others;
     int64_t m_iFailures = 0;
+    int m_iInRooms = 0;  // clients whose room entry is answered
 };
 
 // The peer: every frame goes back as it came, from one poll() loop.
@@ -266,6 +284,7 @@ void Report(benchmark::State& state, const LoadResult& result) {
     state.counters["req_per_s"] = result.seconds > 0 ? double(result.requests) / result.seconds : 0;
     state.counters["p50_ms"] = result.p50Ms;
     state.counters["p99_ms"] = result.p99Ms;
+    state.counters["p99_others_ms"] = result.p99OthersMs;
 }
 
 void BM_PelldLoad(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // The lobby server under hostile input and under load: a session that sends
 // a malformed frame or an oversized body is closed and the server goes on
 // serving others; 200 clients log in and exchange requests without losing
-// a reply; control requests are refused unless the server allows them.
+// a reply; control requests are refused unless the server allows them; a
+// login whose password hashes holds only its own session, and stopping
+// with hashes in flight waits for none of the queued ones.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,8 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,8 @@ using pellnet::testing::TestClient;
 using pellnet::testing::TestServer;
 
 constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
+constexpr uint32_t kConn = PELL_FOURCC('c', 'o', 'n', 'n');
+constexpr uint32_t kAuth = PELL_FOURCC('a', 'u', 't', 'h');
 
 // A bare TCP client that writes raw bytes, for what the library never sends.
 class RawSocket {
@@ -246,6 +253,165 @@ TEST(LobbyServer, TwoHundredClientsLoseNoReply) {
         EXPECT_FALSE(c.outOfOrder);
     }
     EXPECT_EQ(server.Server().RejectedFrames(), 0);
+}
+
+// The credentials of an 'auth' request.
+std::string AuthBody(const char* name, const char* password) {
+    char text[256] = "";
+    TagFieldSetString(text, sizeof(text), "NAME", name);
+    TagFieldSetString(text, sizeof(text), "PASS", password);
+    return text;
+}
+
+// 'conn' (ident 1), 'auth' (ident 2) and the frames behind them in one write.
+void ConnectAndAuth(RawSocket& raw, const char* name, const char* password, std::vector<uint8_t> behind = {}) {
+    std::vector<uint8_t> bytes = Frame(kConn, 1, "");
+    const std::vector<uint8_t> auth = Frame(kAuth, 2, AuthBody(name, password));
+    bytes.insert(bytes.end(), auth.begin(), auth.end());
+    bytes.insert(bytes.end(), behind.begin(), behind.end());
+    raw.Write(bytes);
+}
+
+// Holds every password hash that starts while it is closed. The hook keeps
+// it alive through a shared pointer, since a hash may still run when the
+// test's scope ends.
+struct HashGate {
+    std::atomic<bool> closed{false};
+    std::atomic<int32_t> held{0};
+    static std::function<void()> Hook(const std::shared_ptr<HashGate>& gate) {
+        return [gate] {
+            if (!gate->closed.load()) return;
+            gate->held.fetch_add(1);
+            while (gate->closed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gate->held.fetch_sub(1);
+        };
+    }
+};
+// A test server whose password hashes the test can hold. The opener is
+// the last member, so a failed test opens the gate before the server waits
+// for its hashing threads.
+struct GatedServer {
+    struct OpenGateOnExit {
+        std::shared_ptr<HashGate> gate;
+        ~OpenGateOnExit() { gate->closed.store(false); }
+    };
+    static pelld::ServerOptions Options(const std::shared_ptr<HashGate>& gate, int32_t hashThreads) {
+        pelld::ServerOptions options;
+        options.hashThreads = hashThreads;
+        options.beforeHash = HashGate::Hook(gate);
+        return options;
+    }
+    explicit GatedServer(int32_t hashThreads) : server(Options(gate, hashThreads)), opener{gate} {}
+
+    std::shared_ptr<HashGate> gate = std::make_shared<HashGate>();
+    TestServer server;
+    OpenGateOnExit opener;
+};
+
+TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
+    GatedServer gated(2);
+    TestServer& server = gated.server;
+    HashGate* gate = gated.gate.get();
+    for (const char* name : {"ann", "bob", "cid"}) ASSERT_TRUE(server.AddAccount(name, "pw", name));
+    TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+
+    gate->closed.store(true);
+    // ann's login and a ping behind it on the same connection.
+    RawSocket ann(server.Port());
+    ASSERT_TRUE(ann.connected);
+    ConnectAndAuth(ann, "ann", "pw", Frame(kPing, 3, ""));
+    PellFrameT frame{};
+    ASSERT_TRUE(ann.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 1u);
+    // A login that gives up while its hash is held.
+    {
+        RawSocket quitter(server.Port());
+        ASSERT_TRUE(quitter.connected);
+        ConnectAndAuth(quitter, "cid", "wrong");
+        ASSERT_TRUE(PumpUntil([&] { return gate->held.load() == 2; }));
+    }
+
+    // Others are served meanwhile: a logged-in client's request and a new
+    // client's connection.
+    EXPECT_EQ(bob.Request("ping", ""), 0);
+    TestClient cid;
+    ASSERT_TRUE(cid.Connect(server.Port()));
+    EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back: ident " << frame.uIdent;
+
+    gate->closed.store(false);
+    // ann's answers come in the order of her requests.
+    ASSERT_TRUE(ann.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 2u);
+    EXPECT_EQ(frame.uCommand, PELL_FOURCC('p', 'e', 'r', 's'));
+    EXPECT_EQ(frame.uCode, 0u);
+    ASSERT_TRUE(ann.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 3u);
+    EXPECT_EQ(frame.uCommand, kPing);
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 2; }));
+    EXPECT_EQ(cid.SubmitAndWait(AuthBody("cid", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(server.Server().LoggedInCount(), 3);
+}
+
+TEST(LobbyServer, LoginsHashedTogetherEachGetTheirOwnAnswer) {
+    GatedServer gated(3);
+    TestServer& server = gated.server;
+    HashGate* gate = gated.gate.get();
+    constexpr int kLogins = 9;
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    gate->closed.store(true);
+    for (int i = 0; i < kLogins; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        ASSERT_TRUE(server.AddAccount(name, "pw" + name, name));
+        sockets.push_back(std::make_unique<RawSocket>(server.Port()));
+        ASSERT_TRUE(sockets.back()->connected);
+        // Every third one gives a wrong password.
+        ConnectAndAuth(*sockets.back(), name.c_str(), (i % 3 == 1 ? "pw" : ("pw" + name).c_str()));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return gate->held.load() == 3; }));
+    gate->closed.store(false);
+    for (int i = 0; i < kLogins; ++i) {
+        PellFrameT frame{};
+        ASSERT_TRUE(sockets[i]->ReadFrame(&frame)) << i;
+        ASSERT_EQ(frame.uIdent, 1u) << i;
+        ASSERT_TRUE(sockets[i]->ReadFrame(&frame)) << i;
+        EXPECT_EQ(frame.uIdent, 2u) << i;
+        if (i % 3 == 1) {
+            EXPECT_EQ(frame.uCode, PELL_FOURCC('p', 'a', 's', 's')) << i;
+        } else {
+            EXPECT_EQ(frame.uCommand, PELL_FOURCC('p', 'e', 'r', 's')) << i;
+            EXPECT_EQ(frame.uCode, 0u) << i;
+        }
+    }
+    EXPECT_EQ(server.Server().LoggedInCount(), kLogins - kLogins / 3);
+}
+
+TEST(LobbyServer, StoppingWithHashesInFlightDropsTheQueuedOnes) {
+    auto started = std::make_shared<std::atomic<int32_t>>(0);
+    pelld::ServerOptions options;
+    options.hashThreads = 1;
+    options.beforeHash = [started] {
+        started->fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    TestServer server(options);
+    constexpr int kLogins = 8;
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (int i = 0; i < kLogins; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        ASSERT_TRUE(server.AddAccount(name, "pw", name));
+        sockets.push_back(std::make_unique<RawSocket>(server.Port()));
+        ASSERT_TRUE(sockets.back()->connected);
+        ConnectAndAuth(*sockets.back(), name.c_str(), "pw");
+    }
+    // Every connection accepted (one still in the listen queue would see no close) and one hash running.
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == kLogins && started->load() >= 1; }));
+    server.Server().Stop();
+    // One thread at 200 ms a hash: the queued logins were never hashed.
+    EXPECT_LT(started->load(), kLogins);
+    for (auto& socket : sockets) EXPECT_TRUE(socket->ClosedByPeer());
+    EXPECT_EQ(server.Server().SessionCount(), 0);
+    EXPECT_EQ(server.Server().LoggedInCount(), 0);
 }
 
 }  // namespace
