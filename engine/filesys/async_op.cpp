@@ -76,6 +76,12 @@ void AsyncOp::FailAtOnce(Device* device) {
     mCallbacksRunning.fetch_sub(1);
 }
 
+void AsyncOp::DropUnrunOpen() {
+    if (mpExecute != ExecuteOpen || mpBuffer == nullptr) return;
+    Manager::Free(mpBuffer);
+    mpBuffer = nullptr;
+}
+
 void AsyncOp::Open(const char* path, uint32_t openFlags, CompletionCallback callback, void* userData,
                    int priority) {
     QV_ASSERT(path != nullptr);

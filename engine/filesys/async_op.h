@@ -73,6 +73,8 @@ class AsyncOp {
     bool IsFinishedForCaller() const;
     Device* QueueDevice() const;
     void FailAtOnce(Device* device);
+    // An open taken off its queue before it ran frees its copy of the path.
+    void DropUnrunOpen();
 
     static int ExecuteOpen(AsyncOp* op);
     static int ExecuteClose(AsyncOp* op);

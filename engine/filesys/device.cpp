@@ -149,6 +149,7 @@ void Device::RemoveOp(AsyncOp* op) {
     mQueueMutex.Lock();
     const bool removed = mQueue.Remove(op);
     if (removed) {
+        op->DropUnrunOpen();
         op->mCallbacksRunning.fetch_add(1);
         op->mCallbackThread.store(Vy::Thread::GetThreadId());
         op->mStatus.store(AsyncOp::OPSTATUS_CANCELLED);

@@ -14,6 +14,7 @@ std::mutex gLock;
 NativeFileFault gFault = NativeFileFault::kNone;
 uint32_t gCountdown = 0;
 uint32_t gHits = 0;
+uint32_t gFailures = 0;  // 0: keeps failing
 std::atomic<int> gVanished{-1};
 
 using native_fault::Site;
@@ -47,11 +48,12 @@ native_fault::Action ActionOf(NativeFileFault fault) {
 
 }  // namespace
 
-void ArmNativeFileFault(NativeFileFault fault, uint32_t countdown) {
+void ArmNativeFileFault(NativeFileFault fault, uint32_t countdown, uint32_t failures) {
     std::lock_guard<std::mutex> hold(gLock);
     gFault = fault;
     gCountdown = countdown == 0 ? 1 : countdown;
     gHits = 0;
+    gFailures = failures;
     gArmed.store(fault != NativeFileFault::kNone, std::memory_order_release);
 }
 
@@ -73,7 +75,12 @@ Action Take(Site site) {
         return {};
     }
     ++gHits;
-    return ActionOf(gFault);
+    const native_fault::Action action = ActionOf(gFault);
+    if (gFailures != 0 && gHits >= gFailures) {
+        gFault = NativeFileFault::kNone;
+        gArmed.store(false, std::memory_order_release);
+    }
+    return action;
 }
 
 void MarkVanished(int file) { gVanished.store(file); }

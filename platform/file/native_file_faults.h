@@ -26,8 +26,9 @@ enum class NativeFileFault {
 };
 
 // Arms `fault`: the `countdown`-th matching call (1 = the next one) and every
-// later one fails. Replaces any fault armed before.
-void ArmNativeFileFault(NativeFileFault fault, uint32_t countdown = 1);
+// later one fails, or only `failures` calls when not 0 (a passing fault).
+// Replaces any fault armed before.
+void ArmNativeFileFault(NativeFileFault fault, uint32_t countdown = 1, uint32_t failures = 0);
 void DisarmNativeFileFault();
 // How many calls the armed fault has failed so far.
 uint32_t NativeFileFaultHits();
@@ -35,8 +36,8 @@ uint32_t NativeFileFaultHits();
 // Arms a fault for a scope.
 class ScopedNativeFileFault {
   public:
-    explicit ScopedNativeFileFault(NativeFileFault fault, uint32_t countdown = 1) {
-        ArmNativeFileFault(fault, countdown);
+    explicit ScopedNativeFileFault(NativeFileFault fault, uint32_t countdown = 1, uint32_t failures = 0) {
+        ArmNativeFileFault(fault, countdown, failures);
     }
     ~ScopedNativeFileFault() { DisarmNativeFileFault(); }
     ScopedNativeFileFault(const ScopedNativeFileFault&) = delete;

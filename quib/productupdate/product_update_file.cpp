@@ -3,6 +3,7 @@
 
 #include "engine/filesys/queries.h"
 #include "engine/thread/thread.h"
+#include "engine/thread/thread_time.h"
 #include "quib/core/base/debug_report.h"
 
 namespace Quib {
@@ -10,6 +11,8 @@ namespace Quib {
 using qv::core::filesys::AsyncOp;
 
 namespace {
+constexpr int kGiveUpWaitMs = 10;
+
 const char* StatusName(int status) {
     switch (status) {
         case AsyncOp::OPSTATUS_NEW: return "NEW";
@@ -41,10 +44,21 @@ int ProductUpdateFile::Wait(const char* what) {
             return status;
         }
         if (m_pKeepGoing != nullptr && !m_pKeepGoing->load()) {
-            m_Operation.Cancel();
+            GiveUp();
             return AsyncOp::OPSTATUS_CANCELLED;
         }
         Vy::Thread::Sleep(1);
+    }
+}
+
+void ProductUpdateFile::GiveUp() {
+    // A queued operation is cancelled; one the device thread has already
+    // taken (or queued again for its next piece) still ends, and is waited
+    // for: it may write into the caller's buffer or make a handle that only
+    // this object can close.
+    while (m_Operation.GetStatus() == AsyncOp::OPSTATUS_PENDING) {
+        m_Operation.Cancel();
+        m_Operation.GetStatus(Vy::Thread::GetThreadTime() + kGiveUpWaitMs);
     }
 }
 
@@ -54,7 +68,14 @@ int ProductUpdateFile::Open(const char* path, uint32_t flags) {
     m_DebugClient.Print(0, "ProductUpdateFile::Open - opening file");
     m_Operation.Open(path, flags);
     m_uPosition = 0;
-    if (Wait("Open") == AsyncOp::OPSTATUS_COMPLETE) m_pHandle = m_Operation.GetResultHandle();
+    if (Wait("Open") == AsyncOp::OPSTATUS_COMPLETE) {
+        m_pHandle = m_Operation.GetResultHandle();
+    } else if (m_Operation.GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
+        // The open ended after the wait was given up: its handle is closed
+        // here, nobody else knows it.
+        m_pHandle = m_Operation.GetResultHandle();
+        Close(true);
+    }
     if (m_pHandle == nullptr && (m_pKeepGoing == nullptr || m_pKeepGoing->load()))
         m_DebugClient.Print(1, "ProductUpdateFile::Open - File could not be opened!");
     return m_pHandle != nullptr ? 0 : -1;
@@ -66,8 +87,12 @@ void ProductUpdateFile::Close(bool force) {
         m_Operation.Close(m_pHandle);
         // A forced close waits for its end whatever the flag says: the handle
         // must not outlive the step.
-        const int status = force ? m_Operation.WaitForCompletion() : Wait("Close");
-        if (status == AsyncOp::OPSTATUS_COMPLETE) {
+        if (force)
+            m_Operation.WaitForCompletion();
+        else
+            Wait("Close");
+        // A close given up may still have ended on the device thread.
+        if (m_Operation.GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
             m_pHandle = nullptr;
             m_uPosition = 0;
         }

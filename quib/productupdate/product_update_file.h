@@ -1,8 +1,9 @@
 // ProductUpdateFile: blocking file access with its own position over the
 // asynchronous file system, for the patch thread. Every operation polls its
 // asynchronous operation and sleeps a millisecond between polls; it stops
-// waiting (and cancels the operation) as soon as the owner's continue flag
-// is cleared, so a step that is being destroyed is never held up by it.
+// waiting as soon as the owner's continue flag is cleared: a queued operation
+// is cancelled, one the device thread already runs is let finish, so
+// that no buffer or handle outlives the wait.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,9 @@ class ProductUpdateFile final : public qv::core::filesys::IFileStream {
   private:
     // The final status, or OPSTATUS_CANCELLED when the wait was given up.
     int Wait(const char* what);
+    // Cancels the current operation, or waits for its end when the device
+    // thread has already taken it.
+    void GiveUp();
 
     DebugClient m_DebugClient{"ProductUpdateModule"};
     const std::atomic<bool>* m_pKeepGoing;

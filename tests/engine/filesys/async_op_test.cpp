@@ -126,6 +126,25 @@ TEST_F(AsyncOpTest, CancelOfAQueuedOperationCallsBackOnTheCancellingThread) {
     CloseHandle(queued);
 }
 
+// The open's copy of its path is freed by its run; an open that never runs
+// must free it too (the fixture counts what is left).
+TEST_F(AsyncOpTest, ACancelledQueuedOpenMakesNoHandleAndKeepsNoMemory) {
+    Handle* busy = OpenBlocking("blk:busy");
+    char buffer[10];
+    mBlocking.CloseGate();
+    AsyncOp hold, open;
+    hold.Read(busy, buffer, 0, 10);
+    mBlocking.WaitForReads(1);
+    open.Open("blk:never", 0);
+    open.Cancel();
+    EXPECT_EQ(open.GetStatus(), AsyncOp::OPSTATUS_CANCELLED);
+    EXPECT_EQ(open.GetResultHandle(), nullptr);
+
+    mBlocking.OpenGate();
+    hold.WaitForCompletion();
+    CloseHandle(busy);
+}
+
 TEST_F(AsyncOpTest, CancelOfARunningOperationLetsItCompleteOnTheWorker) {
     Handle* busy = OpenBlocking("blk:busy");
     char buffer[10];

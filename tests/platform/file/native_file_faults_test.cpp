@@ -100,6 +100,22 @@ TEST_F(NativeFileFaultTest, CountdownLetsEarlierCallsThroughAndTheLaterOnesFail)
     EXPECT_EQ(Bytes(), "abcd");
 }
 
+TEST_F(NativeFileFaultTest, APassingFaultFailsItsCountOfCallsAndThenLetsThemThrough) {
+    Plant("");
+    platform::NativeOpenRequest request;
+    request.write = true;
+    const int file = platform::OpenNativeFile(path_.c_str(), request);
+    ASSERT_GE(file, 0);
+    platform::ScopedNativeFileFault fault(NativeFileFault::kWriteError, 2, 2);
+    EXPECT_EQ(platform::WriteNativeFile(file, "ab", 2), 2);
+    EXPECT_EQ(platform::WriteNativeFile(file, "cd", 2), -1);
+    EXPECT_EQ(platform::WriteNativeFile(file, "ef", 2), -1);
+    EXPECT_EQ(platform::WriteNativeFile(file, "gh", 2), 2);
+    EXPECT_EQ(platform::NativeFileFaultHits(), 2u);
+    platform::CloseNativeFile(file);
+    EXPECT_EQ(Bytes(), "abgh");
+}
+
 TEST_F(NativeFileFaultTest, ReadFaults) {
     Plant("0123456789");
     char buffer[16] = {};

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/http_fixture.h"
+#include "platform/file/native_file_faults.h"
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_steps.h"
@@ -168,6 +170,49 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     EXPECT_TRUE(recorder.Saw("UpdateComplete"));
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
+
+// Deploying over an installed file, with the disk's renames failing from the
+// given one on (the first moves the installed file aside, the second moves
+// the new file in, the third puts the installed file back); 0: no failure.
+struct DeployCase {
+    uint32_t failingRename;
+    uint32_t failures;  // 0: the disk stays bad
+    bool succeeds;
+    const char* installed;  // at the target afterwards, nullptr: none
+    const char* aside;      // at the target's ".old" afterwards, nullptr: none
+};
+
+class ProductUpdateDeployTest : public ProductUpdateTest, public testing::WithParamInterface<DeployCase> {};
+
+TEST_P(ProductUpdateDeployTest, TheInstalledFileIsReplacedOrKept) {
+    const DeployCase& c = GetParam();
+    WriteFile("patch/docs/readme.txt", "old");
+    http.Serve("/readme.txt", "new");
+    ServeDescription("URL1=" + http.Url("/readme.txt") + " FMT1=0 TGT1=docs/readme.txt");
+    LoginAndAccept();
+    // Armed once the update is accepted: the deploy makes the only renames after that.
+    std::optional<platform::ScopedNativeFileFault> fault;
+    if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, c.failures);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
+    EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
+    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt"), c.installed != nullptr);
+    if (c.installed != nullptr) {
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
+    }
+    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt.old"), c.aside != nullptr);
+    if (c.aside != nullptr) {
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), c.aside);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
+                         testing::Values(DeployCase{0, 0, true, "new", nullptr},
+                                         // cannot move aside: nothing touched
+                                         DeployCase{1, 1, false, "old", nullptr},
+                                         // moved aside, then put back
+                                         DeployCase{2, 1, false, "old", nullptr},
+                                         // cannot put back: kept aside, not lost
+                                         DeployCase{2, 0, false, nullptr, "old"}));
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;
