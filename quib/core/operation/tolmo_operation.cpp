@@ -49,13 +49,16 @@ void TolmoOperationAbstract::Fail(int32_t errorCode) {
     m_pOperation = NewOperation(nullptr);
 }
 
+bool TolmoOperationAbstract::LobbyLost() {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    return lobby == nullptr || LobbyApiStatus(lobby, PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 0;
+}
+
 bool TolmoOperationAbstract::OperationProcess(Operation*) {
     // A lost lobby answers a pending request itself ('disc'), unless the
     // handle went with it; nothing answers a strategy that waits for pushed
     // messages. Either ends here as a failed request.
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    const bool lobbyLost = lobby == nullptr || LobbyApiStatus(lobby, PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 0;
-    if ((m_eState == PENDING && lobby == nullptr) || (m_eState == ASYNC && lobbyLost)) {
+    if ((m_eState == PENDING && GetLobbyHandle() == nullptr) || (m_eState == ASYNC && LobbyLost())) {
         m_eState = FAILED;
         m_iErrorCode = LOBBYAPI_CODE_DISCONNECT;
     }

@@ -46,6 +46,8 @@ class TolmoOperationAbstract : public NetworkOperationStrategy {
 
   private:
     static void ReplyCallback(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
+    // The lobby handle is gone or no longer logged in.
+    bool LobbyLost();
     // A new operation for this strategy, or null when none could run.
     Operation* NewOperation(MemoryStrategy* memory);
 
