@@ -26,15 +26,21 @@ class Conversion : public ::testing::Test {
 
     Image& Make(uint32_t w, uint32_t h, uint32_t format, const std::vector<uint8_t>& bytes = {},
                 uint32_t paletteFormat = 0, uint32_t entries = 0) {
-        images.emplace_back();
-        Image& image = images.back();
         Image::Descriptor d(w, h, format);
         d.SetPaletteFormat(paletteFormat);
         d.SetNumPaletteEntries(entries);
+        Image& image = MakeWith(d);
+        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        return image;
+    }
+    // An image of zeroed buffers.
+    Image& MakeWith(const Image::Descriptor& d) {
+        images.emplace_back();
+        Image& image = images.back();
         image.SetImageDescriptor(d);
         image.CreateBuffers();
         std::memset(image.GetPixelBuffer(), 0, image.GetPixelBufferSize());
-        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        if (image.GetPalette() != nullptr) std::memset(image.GetPalette(), 0, image.GetPaletteSize());
         return image;
     }
 
@@ -242,6 +248,37 @@ TEST_F(Conversion, Yv12ConvertsWholeTwoByTwoBlocks) {
     Image& back = Make(3, 3, Image::FORMAT_A8R8G8B8);
     ASSERT_EQ(ConvertTo(back, yv12), 0);
     EXPECT_EQ(Bytes(back, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+TEST_F(Conversion, IndexedToFloatFillsEveryLevel) {
+    // The float colours are four times as wide as the indices, and the
+    // destination doubles as the indices' scratch: every level must still
+    // come out of its own indices.
+    Image::Descriptor sd(8, 4, Image::FORMAT_INDEX32);
+    sd.SetNumMipmapLevels(3);
+    sd.SetPaletteFormat(Image::FORMAT_A8R8G8B8);
+    sd.SetNumPaletteEntries(4);
+    Image& source = MakeWith(sd);
+    const uint8_t palette[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 51, 102, 153, 204};  // B G R A
+    std::memcpy(source.GetPalette(), palette, sizeof palette);
+    for (uint32_t level = 0; level < 3; ++level) {
+        uint8_t* pixels = source.GetPixelBuffer() + sd.GetLevelOffset(level);
+        for (uint32_t i = 0; i < source.GetWidth(level) * source.GetHeight(level); ++i) {
+            const uint32_t index = (i + level) % 4;
+            std::memcpy(pixels + i * 4, &index, 4);
+        }
+    }
+    Image::Descriptor dd(8, 4, Image::FORMAT_A32R32G32B32F);
+    dd.SetNumMipmapLevels(3);
+    Image& destination = MakeWith(dd);
+    ASSERT_EQ(ConvertTo(destination, source), 0);
+    for (uint32_t level = 0; level < 3; ++level) {
+        const float* colours = reinterpret_cast<const float*>(destination.GetPixelBuffer() + dd.GetLevelOffset(level));
+        for (uint32_t i = 0; i < destination.GetWidth(level) * destination.GetHeight(level); ++i)
+            for (uint32_t channel = 0; channel < 4; ++channel)
+                ASSERT_NEAR(colours[i * 4 + channel], palette[((i + level) % 4) * 4 + channel] / 255.0f, 1e-6)
+                    << "level " << level << " pixel " << i << " channel " << channel;
+    }
 }
 
 TEST_F(Conversion, ClosestSupportedFormat) {
