@@ -216,7 +216,9 @@ class ConverterChainWalker {
         const uint32_t dstPitch = mTarget.GetPitch(0);
         ShapeRunTarget(mChain[last].dstFormat, dstPitch);
         const bool shared = mSource.GetPixelBuffer() == mTarget.GetPixelBuffer();
-        const bool backward = srcPitch < dstPitch;
+        // From the end only where one buffer needs it: between two buffers
+        // rows are read in the order the memory prefetches best.
+        const bool backward = shared && srcPitch < dstPitch;
 
         uint32_t rowBufferSize = srcPitch < dstPitch ? srcPitch : dstPitch;
         for (uint32_t k = ix; k < last; ++k) {
