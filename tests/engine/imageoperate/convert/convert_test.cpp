@@ -181,6 +181,20 @@ TEST_F(Conversion, PalettedSourcesLookUpTheirColours) {
     EXPECT_EQ(p4.GetPalette()[12], 99);
 }
 
+TEST_F(Conversion, ALargerDestinationPaletteIsNotReadFromTheSourcesPalette) {
+    // Four A8R8G8B8 entries into 256 R8G8B8 ones: the destination's palette
+    // goes through the intermediate palette, never 256 entries read from a
+    // palette of four (the sanitizer tree sees such a read).
+    Image& source = Make(2, 1, Image::FORMAT_P8, {3, 0}, Image::FORMAT_A8R8G8B8, 4);
+    const uint8_t colours[16] = {10, 20, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0, 40, 50, 60, 255};
+    std::memcpy(source.GetPalette(), colours, sizeof colours);
+    Image& destination = Make(2, 1, Image::FORMAT_P8, {}, Image::FORMAT_R8G8B8, 256);
+    ASSERT_EQ(ConvertTo(destination, source), 0);
+    EXPECT_EQ(Bytes(destination, 2), (std::vector<uint8_t>{3, 0}));
+    const std::vector<uint8_t> palette(destination.GetPalette(), destination.GetPalette() + 12);
+    EXPECT_EQ(palette, (std::vector<uint8_t>{10, 20, 30, 0, 0, 0, 0, 0, 0, 40, 50, 60}));
+}
+
 TEST_F(Conversion, SameFormatCopiesAcrossPitches) {
     Image& source = Make(2, 2, Image::FORMAT_L8, {1, 2, 3, 4});
     Image& wide = Make(2, 2, Image::FORMAT_L8);
@@ -319,6 +333,10 @@ TEST_F(Conversion, MemoryPlanOfChains) {
         // In place through an intermediate: rows go through one row buffer
         // and a second for the shared buffer.
         {Image::FORMAT_R5G6B5, Image::FORMAT_B8G8R8A8, 0, true, {"SRC>DST DST>DST", 256, 0}},
+        // Two pixel movers into a scratch image for the planar mover: while
+        // that image is held, the row buffer takes the second scratch bank
+        // (the destination is the source still being read).
+        {Image::FORMAT_A16B16G16R16F, Image::FORMAT_YV12, 0, true, {"SRC>S0 S0>S0 S0>DST", 512, 512}},
         // The copy converter cannot run in place: the only whole-image copy.
         {Image::FORMAT_A8R8G8B8, Image::FORMAT_A8R8G8B8, 0, true, {"SRC>DST", 512, 0}},
     };
