@@ -1,6 +1,8 @@
 // Throughput of common conversions of a 512 x 512 image: one direct pixel
 // mover (A8R8G8B8 to B8G8R8A8), a two-step route through the intermediate
-// format (R5G6B5 to B8G8R8A8), and the bare row function for comparison.
+// format (R5G6B5 to B8G8R8A8), the same widening within the image's own
+// buffer (rows read aside, from the last up), and the bare row function for
+// comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -52,6 +54,29 @@ void Run(benchmark::State& state, uint32_t from, uint32_t to) {
 void BM_ConvertArgbToBgra(benchmark::State& state) { Run(state, Image::FORMAT_A8R8G8B8, Image::FORMAT_B8G8R8A8); }
 void BM_ConvertR5G6B5ToBgra(benchmark::State& state) { Run(state, Image::FORMAT_R5G6B5, Image::FORMAT_B8G8R8A8); }
 
+// R5G6B5 to A8R8G8B8 within one buffer sized for the wider format. Every
+// run reconverts the buffer's bytes as R5G6B5; only the time counts.
+void BM_ConvertR5G6B5ToArgbInPlace(benchmark::State& state) {
+    Manager::Initialize();
+    std::vector<uint8_t> pixels(kSize * kSize * 4 + 256);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31);
+    Image image;
+    image.SetImageDescriptor(Image::Descriptor(kSize, kSize, Image::FORMAT_R5G6B5));
+    image.SetPixelBuffer(pixels.data());
+    const qv::ResourceDescriptor d = Convert::GetResourceDescriptorInPlace(image, Image::FORMAT_A8R8G8B8);
+    std::vector<uint64_t> memory(d.GetSize() / 8 + 2);
+    Convert* conversion = Convert::InitializeInPlace(qv::Resource(memory.data()), image, Image::FORMAT_A8R8G8B8);
+    if (conversion == nullptr) {
+        state.SkipWithError("no conversion");
+    } else {
+        for (auto _ : state) benchmark::DoNotOptimize(conversion->Apply());
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSize * kSize);
+        state.counters["memory"] = d.GetSize();
+        conversion->Release();
+    }
+    Manager::Release();
+}
+
 void BM_RowArgbToBgra(benchmark::State& state) {
     std::vector<uint8_t> in(kSize * kSize * 4, 7), out(kSize * kSize * 4);
     for (auto _ : state) {
@@ -63,6 +88,7 @@ void BM_RowArgbToBgra(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertArgbToBgra);
 BENCHMARK(BM_ConvertR5G6B5ToBgra);
+BENCHMARK(BM_ConvertR5G6B5ToArgbInPlace);
 BENCHMARK(BM_RowArgbToBgra);
 
 }  // namespace

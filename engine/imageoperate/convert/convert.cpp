@@ -1,10 +1,9 @@
 // Image conversion. A conversion is laid out in caller memory as: the
-// Convert object, the intermediate A8R8G8B8 palettes, the nested palette
-// conversions, the chain of up to four movers, two scratch images for the
-// results between steps, a copy of the source when it shares the
-// destination's buffer, two row buffers for runs of pixel movers, and the
-// scratch of image movers. GetResourceDescriptor and Initialize compute the
-// same plan, so Apply never allocates.
+// Convert object, the intermediate A8R8G8B8 palette, the nested palette
+// conversions, the converter chain and the two scratch banks. The bank sizes
+// come from a dry walk of the chain against a CachePredictor, which
+// GetResourceDescriptor and Initialize both run; Apply walks the same chain
+// over the real banks and allocates nothing.
 #include "engine/imageoperate/convert/convert.h"
 
 #include <cstdint>
@@ -19,99 +18,35 @@
 namespace qv::graphics::imageoperate {
 namespace {
 
-int CopyPixelDataMover(const Resource& resource, Image& out, const Image& in) { return CopyPixelData(resource, out, in); }
-constexpr MoverEntry kCopyConverter(nullptr, CopyPixelDataMover, false);
+// Every piece of the conversion memory starts at this alignment: the records
+// in it hold pointers, and float movers read the scratch banks.
+constexpr uint32_t kConvertMemoryAlignment = 16;
 
-bool NeedsPaletteConversion(uint32_t paletteFormat) {
-    return paletteFormat != 0 && paletteFormat != Convert::IntermediatePaletteFormat;
+uint64_t ConvertPiece(uint64_t size) { return SizeAlign(size, uint64_t{kConvertMemoryAlignment}); }
+
+bool NeedsPaletteConversion(const Image& image) {
+    const uint32_t paletteFormat = image.GetPaletteFormat();
+    return ImageFormatInfo::IsIndexed(image.GetFormat()) && paletteFormat != 0 &&
+           paletteFormat != Convert::IntermediatePaletteFormat;
 }
 
-// A palette view's A8R8G8B8 counterpart of the same entries and palettes.
-Image::Descriptor PaletteCounterpart(const Image& image) {
-    return Image::Descriptor(image.GetNumPaletteEntries(), image.GetNumPalettes(), Image::FORMAT_A8R8G8B8);
+// Bytes of an image's palette held in A8R8G8B8.
+uint32_t IntermediatePaletteBytes(uint32_t entries, uint32_t palettes) {
+    return Image::GetPixelBufferSize(Image::Descriptor(entries, palettes, Convert::IntermediatePaletteFormat));
 }
 
-// The view of an intermediate result: the destination's shape in another
-// format, an indexed one carrying the source's palette.
-Image IntermediateView(const Image& source, const Image& destination, uint32_t format, uint8_t* buffer) {
-    Image view;
-    Image::Descriptor d = destination.GetDescriptor();
-    d.SetFormat(format);
-    d.SetPitch(0);
-    d.SetPaletteFormat(0);
-    d.SetNumPaletteEntries(0);
-    if (ImageFormatInfo::IsIndexed(format) && source.GetPalette() != nullptr) {
-        d.SetPaletteFormat(source.GetPaletteFormat());
-        d.SetNumPaletteEntries(source.GetNumPaletteEntries());
-        d.SetNumPalettes(source.GetNumPalettes());
-        view.SetPalette(source.GetPalette());
-    }
-    view.SetImageDescriptor(d);
-    view.SetPixelBuffer(buffer);
-    return view;
+// The A8R8G8B8 counterpart of a palette view, over `memory`.
+Image PaletteCounterpart(const Image& paletteView, uint8_t* memory) {
+    Image counterpart = paletteView;
+    counterpart.GetMutableDescriptor().SetFormat(Convert::IntermediatePaletteFormat);
+    counterpart.SetPixelBuffer(memory);
+    return counterpart;
 }
 
-struct Segment {
-    uint32_t first;  // chain index of the first element
-    uint32_t count;  // pixel movers in the run; 1 for an image mover
-    bool pixelRun;
-};
-
-uint32_t Segments(const ConverterChainElement* chain, uint32_t length, Segment* out) {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < length;) {
-        Segment s{i, 1, chain[i].mover->type == MoverEntry::MOVERTYPE_PIXEL};
-        if (s.pixelRun)
-            while (i + s.count < length && chain[i + s.count].mover->type == MoverEntry::MOVERTYPE_PIXEL) ++s.count;
-        out[n++] = s;
-        i += s.count;
-    }
-    return n;
-}
-
-uint32_t MoverScratch(const MoverEntry* mover, const Image& out, const Image& in) {
-    if (mover->resourceFunction == nullptr) return 0;
-    ResourceDescriptor d;
-    mover->resourceFunction(&d, out, in);
-    return d.GetSize();
-}
-
-// Runs one row through a run of pixel movers.
-void MoveRow(const ConverterChainElement* run, uint32_t count, uint8_t* dst, const uint8_t* src, uint32_t width,
-             uint8_t* const* rowBuffers) {
-    const uint8_t* from = src;
-    for (uint32_t k = 0; k < count; ++k) {
-        uint8_t* to = k + 1 == count ? dst : rowBuffers[k % 2];
-        run[k].mover->pixelMover(to, from, width);
-        from = to;
-    }
-}
-
-int RunPixelMovers(const ConverterChainElement* run, uint32_t count, Image& out, const Image& in,
-                   uint8_t* const* rowBuffers) {
-    for (uint32_t level = 0; level < in.GetNumMipmapLevels(); ++level) {
-        Image::LockInfo src, dst;
-        int result = in.Lock(Image::LOCK_READ, src, level, 0);
-        if (result < 0) return result;
-        result = out.Lock(Image::LOCK_WRITE, dst, level, 0);
-        if (result < 0) return result;
-        const uint32_t width = in.GetWidth(level);
-        const uint32_t rows = in.GetDescriptor().GetBlockRowsAtLevel(level);
-        const uint32_t slices = src.numSlices < dst.numSlices ? src.numSlices : dst.numSlices;
-        for (uint32_t slice = 0; slice < slices; ++slice)
-            for (uint32_t row = 0; row < rows; ++row)
-                MoveRow(run, count, dst.pixelData + slice * dst.slicePitch + row * dst.pitch,
-                        src.pixelData + slice * src.slicePitch + row * src.pitch, width, rowBuffers);
-        out.Unlock(dst);
-    }
-    if (ImageFormatInfo::IsIndexed(in.GetFormat()) && ImageFormatInfo::IsIndexed(out.GetFormat()))
-        CopyPaletteData(out, in);
-    return 0;
-}
+// Stand-in for palette memory while only sizing.
+uint8_t sPaletteStandIn[16];
 
 }  // namespace
-
-const MoverEntry& GetCopyConverter() { return kCopyConverter; }
 
 // --- Lookups -----------------------------------------------------------------------------
 
@@ -132,8 +67,8 @@ bool IsMoverAvailable(uint32_t sourceFormat, uint32_t destinationFormat) {
 bool IsConversionPossible(uint32_t sourceFormat, uint32_t destinationFormat) {
     if (sourceFormat == destinationFormat) return true;
     uint32_t count = 0;
-    const MoverEntry* chain[Convert::kMaxChainLength];
-    uint32_t formats[Convert::kMaxChainLength];
+    const MoverEntry* chain[kMaxConverterChainLength];
+    uint32_t formats[kMaxConverterChainLength];
     return FindMoverChain(&count, chain, formats, sourceFormat, destinationFormat, false) == 0;
 }
 
@@ -153,40 +88,6 @@ uint32_t FindRelatedIntermediateFormat(uint32_t format) {
     }
 }
 
-int FindMoverChain(uint32_t* outNumMoversInChain, const MoverEntry** moverChain, uint32_t* formats,
-                   uint32_t sourceFormat, uint32_t destinationFormat, bool reducePalette) {
-    QV_ASSERT_MSG(moverChain != NULL, "Must provide output mover chain");
-    QV_ASSERT(outNumMoversInChain != NULL);
-    if (moverChain == nullptr || outNumMoversInChain == nullptr || formats == nullptr) return -1;
-    uint32_t& n = *outNumMoversInChain;
-    n = 0;
-    auto add = [&](uint32_t from, uint32_t to) {
-        const MoverEntry* mover = GetMover(from, to);
-        if (mover == nullptr) return false;
-        moverChain[n] = mover;
-        formats[n] = to;
-        ++n;
-        return true;
-    };
-    if (ImageFormatInfo::IsIndexed(sourceFormat) && ImageFormatInfo::IsIndexed(destinationFormat) && reducePalette) {
-        if (sourceFormat != Image::FORMAT_INDEX32 && !add(sourceFormat, Image::FORMAT_INDEX32))
-            return CONVERT_MISSING_MOVER;
-        if (!add(Image::FORMAT_INDEX32, Image::FORMAT_A8R8G8B8)) return CONVERT_MISSING_MOVER;
-        if (!add(Image::FORMAT_A8R8G8B8, Image::FORMAT_INDEX32)) return CONVERT_MISSING_MOVER;
-        if (destinationFormat != Image::FORMAT_INDEX32 && !add(Image::FORMAT_INDEX32, destinationFormat))
-            return CONVERT_MISSING_MOVER;
-        return 0;
-    }
-    if (sourceFormat == destinationFormat) return 0;
-    if (add(sourceFormat, destinationFormat)) return 0;
-    const uint32_t si = FindRelatedIntermediateFormat(sourceFormat);
-    const uint32_t di = FindRelatedIntermediateFormat(destinationFormat);
-    if (sourceFormat != si && !add(sourceFormat, si)) return CONVERT_MISSING_MOVER;
-    if (si == destinationFormat || add(si, destinationFormat)) return 0;
-    if (si != di && !add(si, di)) return CONVERT_MISSING_MOVER;
-    if (destinationFormat != di && !add(di, destinationFormat)) return CONVERT_MISSING_MOVER;
-    return 0;
-}
 
 bool ImagesAreCompatible(const Image& a, const Image& b) {
     QV_ASSERT(a.IsValid());
@@ -265,185 +166,141 @@ int CopyPixelData(const Resource&, Image& out, const Image& in) {
     return CopyPaletteData(out, in);
 }
 
+
 // --- The plan ---------------------------------------------------------------------------------
 
-struct Convert::Layout {
-    ConverterChainElement chain[kMaxChainLength];
-    uint32_t length = 0;
-    bool convertSourcePalette = false;
-    bool convertDestPalette = false;
-    uint32_t sourcePaletteSize = 0;  // intermediate A8R8G8B8 palettes
-    uint32_t destPaletteSize = 0;
-    ResourceDescriptor sourcePaletteConvert;
-    ResourceDescriptor destPaletteConvert;
-    uint32_t scratch[2] = {0, 0};
-    uint32_t sourceCopy = 0;
-    uint32_t rowBuffer = 0;
-    uint32_t moverMemory = 0;
-
-    // In 64 bits: the parts together may exceed what a descriptor holds.
-    uint64_t Total() const {
-        auto align = [](uint64_t v) { return SizeAlign(v, uint64_t{16}); };
-        uint64_t size = align(sizeof(Convert));
-        size += align(sourcePaletteSize) + align(destPaletteSize);
-        size += align(sourcePaletteConvert.GetSize()) + align(destPaletteConvert.GetSize());
-        size += align(scratch[0]) + align(scratch[1]) + align(sourceCopy);
-        size += 2 * align(rowBuffer) + align(moverMemory);
-        size += align(sizeof(chain));
-        return size;
-    }
+// Where the A8R8G8B8 palettes of a conversion live. A converted source
+// palette goes straight into the destination's A8R8G8B8 palette when it fits
+// there, a converted destination palette is read straight from the source's
+// when that has the same entries and is never rewritten by the chain;
+// otherwise both go through the intermediate palette.
+struct Convert::PalettePlan {
+    bool convertSource = false;
+    bool convertDest = false;
+    bool intermediate = false;
+    uint32_t intermediateSize = 0;
+    ResourceDescriptor sourceConvert;
+    ResourceDescriptor destConvert;
 };
 
-bool Convert::Plan(Layout* layout, const Image& destination, const Image& source) {
-    if (!ImagesAreCompatible(destination, source)) return false;
-    Layout& l = *layout;
-    l.convertSourcePalette = ImageFormatInfo::IsIndexed(source.GetFormat()) && NeedsPaletteConversion(source.GetPaletteFormat());
-    l.convertDestPalette =
-        ImageFormatInfo::IsIndexed(destination.GetFormat()) && NeedsPaletteConversion(destination.GetPaletteFormat());
-    // The views the palettes are converted through; the A8R8G8B8 side needs
-    // only a stand-in buffer while sizing.
-    static uint8_t standIn[16];
-    if (l.convertSourcePalette) {
-        Image view, counterpart;
+bool Convert::PlanPalettes(PalettePlan* plan, const Image& destination, const Image& source) {
+    PalettePlan& p = *plan;
+    p.convertSource = NeedsPaletteConversion(source);
+    p.convertDest = NeedsPaletteConversion(destination);
+    const uint32_t sourceEntries = source.GetNumPaletteEntries(), destEntries = destination.GetNumPaletteEntries();
+    const uint32_t sourcePalettes = source.GetNumPalettes(), destPalettes = destination.GetNumPalettes();
+    const bool sourceFitsDest = destination.GetPaletteFormat() == IntermediatePaletteFormat &&
+                                destination.GetPalette() != nullptr &&
+                                IntermediatePaletteBytes(sourceEntries, sourcePalettes) <= destination.GetPaletteSize() &&
+                                (sourcePalettes == 1 || sourceEntries == destEntries);
+    const bool destFromSource = source.GetPaletteFormat() == IntermediatePaletteFormat &&
+                                source.GetPalette() != nullptr && sourceEntries == destEntries &&
+                                destPalettes <= sourcePalettes;
+    p.intermediate = (p.convertSource && !sourceFitsDest) || (p.convertDest && !destFromSource);
+    if (p.intermediate)
+        p.intermediateSize = IntermediatePaletteBytes(sourceEntries > destEntries ? sourceEntries : destEntries,
+                                                      sourcePalettes > destPalettes ? sourcePalettes : destPalettes);
+    if (p.convertSource) {
+        Image view;
         MakePaletteImage(&view, source);
-        counterpart.SetImageDescriptor(PaletteCounterpart(source));
-        counterpart.SetPixelBuffer(standIn);
-        l.sourcePaletteSize = Image::GetPixelBufferSize(counterpart.GetDescriptor());
-        l.sourcePaletteConvert = GetResourceDescriptor(counterpart, view);
-        if (l.sourcePaletteConvert.GetSize() == 0) return false;
+        p.sourceConvert = GetResourceDescriptor(PaletteCounterpart(view, sPaletteStandIn), view);
+        if (p.sourceConvert.GetSize() == 0) return false;
     }
-    if (l.convertDestPalette) {
-        Image view, counterpart;
+    if (p.convertDest) {
+        Image view;
         MakePaletteImage(&view, destination);
-        counterpart.SetImageDescriptor(PaletteCounterpart(destination));
-        counterpart.SetPixelBuffer(standIn);
-        l.destPaletteSize = Image::GetPixelBufferSize(counterpart.GetDescriptor());
-        l.destPaletteConvert = GetResourceDescriptor(view, counterpart);
-        if (l.destPaletteConvert.GetSize() == 0) return false;
+        p.destConvert = GetResourceDescriptor(view, PaletteCounterpart(view, sPaletteStandIn));
+        if (p.destConvert.GetSize() == 0) return false;
     }
+    return true;
+}
 
-    const uint32_t srcFormat = source.GetFormat(), dstFormat = destination.GetFormat();
-    const bool reduce = ImageFormatInfo::IsIndexed(srcFormat) && ImageFormatInfo::IsIndexed(dstFormat) &&
-                        destination.GetNumPaletteEntries() < source.GetNumPaletteEntries();
-    const MoverEntry* movers[kMaxChainLength];
-    uint32_t formats[kMaxChainLength];
-    uint32_t count = 0;
-    if (FindMoverChain(&count, movers, formats, srcFormat, dstFormat, reduce) != 0) return false;
-    if (count == 0) {
-        QV_ASSERT(srcFormat == dstFormat);
-        if (srcFormat != dstFormat) return false;
-        l.chain[0] = {&kCopyConverter, srcFormat, dstFormat, 0};
-        l.length = 1;
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            const bool pixel = movers[i]->type == MoverEntry::MOVERTYPE_PIXEL;
-            uint32_t flags = 0;
-            if (pixel) {
-                flags = ConverterChainElement::CONVERTERFLAG_INPLACE;
-                if (i + 1 == count || movers[i + 1]->type != MoverEntry::MOVERTYPE_PIXEL)
-                    flags |= ConverterChainElement::CONVERTERFLAG_OUTPUTIMAGE;
-            } else {
-                flags = ConverterChainElement::CONVERTERFLAG_OUTPUTIMAGE;
-                if (movers[i]->inPlace)
-                    flags |= ConverterChainElement::CONVERTERFLAG_INPLACE | ConverterChainElement::CONVERTERFLAG_INPLACEONLY;
-            }
-            l.chain[i] = {movers[i], i == 0 ? srcFormat : formats[i - 1], formats[i], flags};
-        }
-        l.length = count;
-    }
-
-    // Scratch images between segments, alternating between two banks; row
-    // buffers as wide as the widest intermediate row of a run.
-    Segment segments[kMaxChainLength];
-    const uint32_t numSegments = Segments(l.chain, l.length, segments);
-    Image current = source;
-    static uint8_t standInPixels[16];
-    for (uint32_t k = 0; k < numSegments; ++k) {
-        const Segment& s = segments[k];
-        const uint32_t outFormat = l.chain[s.first + s.count - 1].dstFormat;
-        Image next = destination;
-        if (k + 1 < numSegments) {
-            next = IntermediateView(source, destination, outFormat, standInPixels);
-            // An intermediate of wider pixels may not fit 32-bit sizes.
-            if (!Image::IsSizeRepresentable(next.GetDescriptor())) return false;
-            const uint32_t size = Image::GetPixelBufferSize(next.GetDescriptor());
-            if (size > l.scratch[k % 2]) l.scratch[k % 2] = size;
-        }
-        if (s.pixelRun) {
-            for (uint32_t i = 0; i + 1 < s.count; ++i) {
-                const uint32_t pitch = ImageFormatInfo::GetRowPitch(l.chain[s.first + i].dstFormat, source.GetWidth(), 0);
-                if (pitch > l.rowBuffer) l.rowBuffer = pitch;
-            }
-        } else {
-            const uint32_t size = MoverScratch(l.chain[s.first].mover, next, current);
-            if (size > l.moverMemory) l.moverMemory = size;
-        }
-        current = next;
-    }
-    if (source.GetPixelBuffer() == destination.GetPixelBuffer()) l.sourceCopy = source.GetPixelBufferSize();
+bool Convert::PlanChain(ConverterChainElement* chain, uint32_t* count, uint32_t* bankSize, const Image& destination,
+                        const Image& source) {
+    if (ConstructImageConverterChain(count, chain, source, destination) != 0) return false;
+    CachePredictor predictor;
+    predictor.SetBank(CACHETYPE_SRC, source.GetPixelBufferSize(), source.GetPixelBuffer());
+    predictor.SetBank(CACHETYPE_DST, destination.GetPixelBufferSize(), destination.GetPixelBuffer());
+    if (WalkConverterChain(source, destination, &predictor, WALK_PREDICTMEMORY, *count, chain) != 0) return false;
+    bankSize[0] = predictor.GetBankSize(CACHETYPE_SCRATCH0);
+    bankSize[1] = predictor.GetBankSize(CACHETYPE_SCRATCH1);
     return true;
 }
 
 ResourceDescriptor Convert::GetResourceDescriptor(const Image& destination, const Image& source) {
-    Layout layout;
     if (!destination.IsValid() || !source.IsValid() || !ImagesAreCompatible(destination, source)) {
         QV_PRINT(nullptr, "Convert::GetResourceDescriptor failed because images are not compatible.");
         return ResourceDescriptor();
     }
-    if (!Plan(&layout, destination, source) || layout.Total() > UINT32_MAX) return ResourceDescriptor();
-    return ResourceDescriptor(static_cast<uint32_t>(layout.Total()), 16);
+    PalettePlan palettes;
+    if (!PlanPalettes(&palettes, destination, source)) return ResourceDescriptor();
+    // The chain sees the palettes in A8R8G8B8, as Initialize hands them over.
+    Image sourceView = source, destView = destination;
+    if (palettes.convertSource) sourceView.GetMutableDescriptor().SetPaletteFormat(IntermediatePaletteFormat);
+    if (palettes.convertDest) destView.GetMutableDescriptor().SetPaletteFormat(IntermediatePaletteFormat);
+    ConverterChainElement chain[kMaxConverterChainLength];
+    uint32_t count = 0;
+    uint32_t bankSize[2] = {0, 0};
+    if (!PlanChain(chain, &count, bankSize, destView, sourceView)) return ResourceDescriptor();
+    const uint64_t size = ConvertPiece(sizeof(Convert)) + ConvertPiece(palettes.intermediateSize) +
+                          ConvertPiece(palettes.sourceConvert.GetSize()) + ConvertPiece(palettes.destConvert.GetSize()) +
+                          ConvertPiece(uint64_t{count} * sizeof(ConverterChainElement)) + ConvertPiece(bankSize[0]) +
+                          ConvertPiece(bankSize[1]);
+    if (size > UINT32_MAX) return ResourceDescriptor();
+    return ResourceDescriptor(static_cast<uint32_t>(size), kConvertMemoryAlignment);
 }
 
 Convert* Convert::Initialize(const Resource& resource, const Image& destination, const Image& source) {
     QV_ASSERT(source.IsValid());
     QV_ASSERT(destination.IsValid());
     uint8_t* memory = static_cast<uint8_t*>(resource.GetMainMemory());
-    Layout l;
-    if (memory == nullptr || !Plan(&l, destination, source)) return nullptr;
+    if (memory == nullptr || !source.IsValid() || !destination.IsValid() || !ImagesAreCompatible(destination, source))
+        return nullptr;
+    PalettePlan palettes;
+    if (!PlanPalettes(&palettes, destination, source)) return nullptr;
     Convert* c = new (memory) Convert;
-    std::memset(static_cast<void*>(c), 0, sizeof(Convert));
     c->mSourceImage = source;
     c->mDestImage = destination;
-    uint8_t* cursor = memory + SizeAlign(static_cast<uint32_t>(sizeof(Convert)), 16u);
-    auto take = [&cursor](uint32_t size) {
-        uint8_t* p = cursor;
-        cursor += SizeAlign(size, 16u);
-        return p;
+    c->mNumConverters = 0;
+    c->mConverterChain = nullptr;
+    c->mBankSize[0] = c->mBankSize[1] = 0;
+    c->mBankMemory = nullptr;
+    c->mSourcePaletteConvert = nullptr;
+    c->mDestPaletteConvert = nullptr;
+    uint8_t* cursor = memory + ConvertPiece(sizeof(Convert));
+    auto take = [&cursor](uint64_t size) {
+        uint8_t* piece = cursor;
+        cursor += ConvertPiece(size);
+        return piece;
     };
-    uint8_t* sourcePalette = take(l.sourcePaletteSize);
-    uint8_t* destPalette = take(l.destPaletteSize);
-    uint8_t* sourcePaletteMemory = take(l.sourcePaletteConvert.GetSize());
-    uint8_t* destPaletteMemory = take(l.destPaletteConvert.GetSize());
-    if (l.convertSourcePalette) {
-        Image view, counterpart;
+    uint8_t* intermediate = palettes.intermediate ? take(palettes.intermediateSize) : nullptr;
+    uint8_t* sourcePaletteMemory = take(palettes.sourceConvert.GetSize());
+    uint8_t* destPaletteMemory = take(palettes.destConvert.GetSize());
+    if (palettes.convertSource) {
+        Image view;
         MakePaletteImage(&view, source);
-        counterpart.SetImageDescriptor(PaletteCounterpart(source));
-        counterpart.SetPixelBuffer(sourcePalette);
+        const Image counterpart = PaletteCounterpart(view, intermediate != nullptr ? intermediate : destination.GetPalette());
         c->mSourcePaletteConvert = Initialize(Resource(sourcePaletteMemory), counterpart, view);
         if (c->mSourcePaletteConvert == nullptr) return nullptr;
         c->mSourceImage.GetMutableDescriptor().SetPaletteFormat(IntermediatePaletteFormat);
-        c->mSourceImage.SetPalette(sourcePalette);
+        c->mSourceImage.SetPalette(counterpart.GetPixelBuffer());
     }
-    if (l.convertDestPalette) {
-        Image view, counterpart;
+    if (palettes.convertDest) {
+        Image view;
         MakePaletteImage(&view, destination);
-        counterpart.SetImageDescriptor(PaletteCounterpart(destination));
-        counterpart.SetPixelBuffer(destPalette);
+        const Image counterpart = PaletteCounterpart(view, intermediate != nullptr ? intermediate : source.GetPalette());
         c->mDestPaletteConvert = Initialize(Resource(destPaletteMemory), view, counterpart);
         if (c->mDestPaletteConvert == nullptr) return nullptr;
         c->mDestImage.GetMutableDescriptor().SetPaletteFormat(IntermediatePaletteFormat);
-        c->mDestImage.SetPalette(destPalette);
+        c->mDestImage.SetPalette(counterpart.GetPixelBuffer());
     }
-    c->mScratch[0] = take(l.scratch[0]);
-    c->mScratch[1] = take(l.scratch[1]);
-    c->mSourceCopy = l.sourceCopy != 0 ? take(l.sourceCopy) : nullptr;
-    c->mRowBuffers[0] = take(l.rowBuffer);
-    c->mRowBuffers[1] = take(l.rowBuffer);
-    c->mMoverMemory = take(l.moverMemory);
-    c->mMoverMemorySize = l.moverMemory;
-    c->mNumConverters = l.length;
-    c->mConverterChain = reinterpret_cast<ConverterChainElement*>(take(sizeof(l.chain)));
-    std::memcpy(static_cast<void*>(c->mConverterChain), l.chain, sizeof(l.chain));
+    ConverterChainElement* chain = reinterpret_cast<ConverterChainElement*>(cursor);
+    uint32_t count = 0;
+    if (!PlanChain(chain, &count, c->mBankSize, c->mDestImage, c->mSourceImage)) return nullptr;
+    cursor += ConvertPiece(uint64_t{count} * sizeof(ConverterChainElement));
+    c->mNumConverters = count;
+    c->mConverterChain = chain;
+    c->mBankMemory = cursor;
     return c;
 }
 
@@ -458,39 +315,18 @@ int Convert::Apply() {
             return result;
         }
     }
-    Image source = mSourceImage;
-    if (mSourceCopy != nullptr) {
-        // The source shares the destination's buffer: read it from a copy.
-        std::memcpy(mSourceCopy, mSourceImage.GetPixelBuffer(), mSourceImage.GetPixelBufferSize());
-        source.SetPixelBuffer(mSourceCopy);
-    }
-    Segment segments[kMaxChainLength];
-    const uint32_t numSegments = Segments(mConverterChain, mNumConverters, segments);
-    Image current = source;
-    for (uint32_t k = 0; k < numSegments; ++k) {
-        const Segment& s = segments[k];
-        const ConverterChainElement& last = mConverterChain[s.first + s.count - 1];
-        Image target = k + 1 < numSegments ? IntermediateView(source, mDestImage, last.dstFormat, mScratch[k % 2])
-                                           : mDestImage;
-        int result;
-        if (s.pixelRun) {
-            result = RunPixelMovers(mConverterChain + s.first, s.count, target, current, mRowBuffers);
-        } else {
-            // Movers may rewrite the descriptor they are given: hand them a copy.
-            Image out = target;
-            const MoverEntry* mover = mConverterChain[s.first].mover;
-            QV_ASSERT(mover != NULL);
-            result = mover->imageMover(Resource(mMoverMemory), out, current);
-            if (result >= 0) target = out;
-        }
-        if (result < 0) return result;
-        current = target;
-    }
+    CacheAllocator cache;
+    cache.SetBank(CACHETYPE_SRC, mSourceImage.GetPixelBufferSize(), mSourceImage.GetPixelBuffer());
+    cache.SetBank(CACHETYPE_DST, mDestImage.GetPixelBufferSize(), mDestImage.GetPixelBuffer());
+    cache.SetBank(CACHETYPE_SCRATCH0, mBankSize[0], mBankMemory);
+    cache.SetBank(CACHETYPE_SCRATCH1, mBankSize[1], mBankMemory + ConvertPiece(mBankSize[0]));
+    const int result = WalkConverterChain(mSourceImage, mDestImage, &cache, WALK_CONVERT, mNumConverters, mConverterChain);
+    if (result < 0) return result;
     if (mDestPaletteConvert != nullptr) {
-        const int result = mDestPaletteConvert->Apply();
-        if (result < 0) {
+        const int paletteResult = mDestPaletteConvert->Apply();
+        if (paletteResult < 0) {
             QV_PRINT(nullptr, "Conversion to destination image's palette failed");
-            return result;
+            return paletteResult;
         }
     }
     return 0;
@@ -503,11 +339,8 @@ void Convert::Release() {
     mDestPaletteConvert = nullptr;
     mNumConverters = 0;
     mConverterChain = nullptr;
-    mScratch[0] = mScratch[1] = nullptr;
-    mSourceCopy = nullptr;
-    mRowBuffers[0] = mRowBuffers[1] = nullptr;
-    mMoverMemory = nullptr;
-    mMoverMemorySize = 0;
+    mBankSize[0] = mBankSize[1] = 0;
+    mBankMemory = nullptr;
 }
 
 namespace {

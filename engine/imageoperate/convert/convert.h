@@ -3,7 +3,8 @@
 // converter factory) through the intermediate formats A8R8G8B8,
 // A32R32G32B32F and INDEX32. The caller supplies all memory: it asks
 // GetResourceDescriptor how much, allocates it, and Initialize lays the
-// conversion out inside; Apply allocates nothing. Images are passed
+// conversion out inside; Apply allocates nothing. The scratch a chain needs
+// is found by a dry walk of the chain (converter_chain.h). Images are passed
 // destination first, source second.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include "engine/core/resource/resource_descriptor.h"
 #include "engine/imageoperate/about.h"
+#include "engine/imageoperate/convert/converter_chain.h"
 #include "engine/imageoperate/converter_factory.h"
 #include "engine/imageoperate/image.h"
 
@@ -23,18 +25,9 @@ enum ConvertResult : int {
     CONVERT_DIMENSIONS_DIFFER = -2015,
 };
 
-struct ConverterChainElement {
-    enum Flags : uint32_t { CONVERTERFLAG_INPLACE = 1, CONVERTERFLAG_INPLACEONLY = 2, CONVERTERFLAG_OUTPUTIMAGE = 4 };
-    const MoverEntry* mover;
-    uint32_t srcFormat;
-    uint32_t dstFormat;
-    uint32_t flags;
-};
-
 class Convert {
   public:
     static constexpr uint32_t IntermediatePaletteFormat = Image::FORMAT_A8R8G8B8;
-    static constexpr uint32_t kMaxChainLength = 4;
 
     static ResourceDescriptor GetResourceDescriptor(const Image& destination, const Image& source);
     static Convert* Initialize(const Resource& resource, const Image& destination, const Image& source);
@@ -51,18 +44,18 @@ class Convert {
     static int EndianSwapPixelBuffer(Image& image, uint32_t endianness);
 
   private:
-    struct Layout;
-    static bool Plan(Layout* layout, const Image& destination, const Image& source);
+    struct PalettePlan;
+    static bool PlanPalettes(PalettePlan* plan, const Image& destination, const Image& source);
+    // The chain between the two images and the scratch it needs.
+    static bool PlanChain(ConverterChainElement* chain, uint32_t* count, uint32_t* bankSize, const Image& destination,
+                          const Image& source);
 
-    Image mSourceImage;
-    Image mDestImage;
+    Image mSourceImage;  // its palette may be replaced by an A8R8G8B8 copy
+    Image mDestImage;    // likewise
     uint32_t mNumConverters;
     ConverterChainElement* mConverterChain;
-    uint8_t* mScratch[2];        // intermediate images
-    uint8_t* mSourceCopy;        // the source when it shares the destination's buffer
-    uint8_t* mRowBuffers[2];     // rows between the pixel movers of a run
-    uint8_t* mMoverMemory;       // scratch of image movers
-    uint32_t mMoverMemorySize;
+    uint32_t mBankSize[2];  // CACHETYPE_SCRATCH0 and CACHETYPE_SCRATCH1
+    uint8_t* mBankMemory;   // scratch bank 0; bank 1 follows it
     Convert* mSourcePaletteConvert;
     Convert* mDestPaletteConvert;
 };
@@ -72,9 +65,6 @@ PixelMoverFunction GetPixelMover(uint32_t sourceFormat, uint32_t destinationForm
 bool IsMoverAvailable(uint32_t sourceFormat, uint32_t destinationFormat);
 bool IsConversionPossible(uint32_t sourceFormat, uint32_t destinationFormat);
 uint32_t FindRelatedIntermediateFormat(uint32_t format);
-// Fills up to four movers and the format each writes; 0 or -2005.
-int FindMoverChain(uint32_t* outNumMoversInChain, const MoverEntry** moverChain, uint32_t* formats,
-                   uint32_t sourceFormat, uint32_t destinationFormat, bool reducePalette);
 bool ImagesAreCompatible(const Image& a, const Image& b);
 int CopyPaletteData(Image& out, const Image& in);
 // The copy converter's image function.
@@ -82,7 +72,5 @@ int CopyPixelData(const Resource& resource, Image& out, const Image& in);
 // A one-row-per-palette view of an image's palette.
 void MakePaletteImage(Image* out, const Image& image);
 int FindClosestSupportedFormat(uint32_t* outFormat, uint32_t format, const IAbout& about);
-// The copy converter, used when source and destination formats are equal.
-const MoverEntry& GetCopyConverter();
 
 }  // namespace qv::graphics::imageoperate

@@ -1,5 +1,6 @@
 // Whole-image movers. The INDEX32 ones run in place: each index is read
-// before the colour is written over it (backward when the colour is wider).
+// before the colour is written over it (levels, slices, rows and pixels from
+// the end when the colour is wider).
 #include "engine/imageoperate/movers/image_movers.h"
 
 #include "engine/core/debug/assert.h"
@@ -39,7 +40,8 @@ int IndexToColour(Image& out, const Image& in) {
     const uint32_t levels = in.GetNumMipmapLevels() < out.GetNumMipmapLevels() ? in.GetNumMipmapLevels()
                                                                                : out.GetNumMipmapLevels();
     DropPalette(out, Float ? Image::FORMAT_A32R32G32B32F : Image::FORMAT_A8R8G8B8);
-    for (uint32_t level = 0; level < levels; ++level) {
+    for (uint32_t n = 0; n < levels; ++n) {
+        const uint32_t level = Float ? levels - 1 - n : n;
         Image::LockInfo src, dst;
         int result = in.Lock(Image::LOCK_READ, src, level);
         if (result < 0) return result;
@@ -50,7 +52,8 @@ int IndexToColour(Image& out, const Image& in) {
         }
         const uint32_t w = out.GetWidth(level), h = out.GetHeight(level);
         const uint32_t slices = src.numSlices < dst.numSlices ? src.numSlices : dst.numSlices;
-        for (uint32_t slice = 0; slice < slices; ++slice) {
+        for (uint32_t s = 0; s < slices; ++s) {
+            const uint32_t slice = Float ? slices - 1 - s : s;
             for (uint32_t row = 0; row < h; ++row) {
                 const uint32_t y = Float ? h - 1 - row : row;
                 const uint8_t* s = src.pixelData + slice * src.slicePitch + y * src.pitch;

@@ -1,11 +1,14 @@
-// Image conversion: chains of movers, known pixel values, palettes, byte
-// order and refused pairs.
+// Image conversion: chains of movers and their memory plans, known pixel
+// values, palettes, in-place conversion, byte order and refused pairs.
 #include "engine/imageoperate/convert/convert.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/imageoperate/image_format_info.h"
@@ -26,15 +29,21 @@ class Conversion : public ::testing::Test {
 
     Image& Make(uint32_t w, uint32_t h, uint32_t format, const std::vector<uint8_t>& bytes = {},
                 uint32_t paletteFormat = 0, uint32_t entries = 0) {
-        images.emplace_back();
-        Image& image = images.back();
         Image::Descriptor d(w, h, format);
         d.SetPaletteFormat(paletteFormat);
         d.SetNumPaletteEntries(entries);
+        Image& image = MakeWith(d);
+        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        return image;
+    }
+    // An image of zeroed buffers.
+    Image& MakeWith(const Image::Descriptor& d) {
+        images.emplace_back();
+        Image& image = images.back();
         image.SetImageDescriptor(d);
         image.CreateBuffers();
         std::memset(image.GetPixelBuffer(), 0, image.GetPixelBufferSize());
-        if (!bytes.empty()) std::memcpy(image.GetPixelBuffer(), bytes.data(), bytes.size());
+        if (image.GetPalette() != nullptr) std::memset(image.GetPalette(), 0, image.GetPaletteSize());
         return image;
     }
 
@@ -172,6 +181,20 @@ TEST_F(Conversion, PalettedSourcesLookUpTheirColours) {
     EXPECT_EQ(p4.GetPalette()[12], 99);
 }
 
+TEST_F(Conversion, ALargerDestinationPaletteIsNotReadFromTheSourcesPalette) {
+    // Four A8R8G8B8 entries into 256 R8G8B8 ones: the destination's palette
+    // goes through the intermediate palette, never 256 entries read from a
+    // palette of four (the sanitizer tree sees such a read).
+    Image& source = Make(2, 1, Image::FORMAT_P8, {3, 0}, Image::FORMAT_A8R8G8B8, 4);
+    const uint8_t colours[16] = {10, 20, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0, 40, 50, 60, 255};
+    std::memcpy(source.GetPalette(), colours, sizeof colours);
+    Image& destination = Make(2, 1, Image::FORMAT_P8, {}, Image::FORMAT_R8G8B8, 256);
+    ASSERT_EQ(ConvertTo(destination, source), 0);
+    EXPECT_EQ(Bytes(destination, 2), (std::vector<uint8_t>{3, 0}));
+    const std::vector<uint8_t> palette(destination.GetPalette(), destination.GetPalette() + 12);
+    EXPECT_EQ(palette, (std::vector<uint8_t>{10, 20, 30, 0, 0, 0, 0, 0, 0, 40, 50, 60}));
+}
+
 TEST_F(Conversion, SameFormatCopiesAcrossPitches) {
     Image& source = Make(2, 2, Image::FORMAT_L8, {1, 2, 3, 4});
     Image& wide = Make(2, 2, Image::FORMAT_L8);
@@ -242,6 +265,240 @@ TEST_F(Conversion, Yv12ConvertsWholeTwoByTwoBlocks) {
     Image& back = Make(3, 3, Image::FORMAT_A8R8G8B8);
     ASSERT_EQ(ConvertTo(back, yv12), 0);
     EXPECT_EQ(Bytes(back, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+// The plan of a conversion: each step's source and target bank and the two
+// scratch banks the dry walk asks for.
+struct MemoryPlan {
+    std::string banks;
+    uint32_t scratch0;
+    uint32_t scratch1;
+    bool operator==(const MemoryPlan&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const MemoryPlan& plan) {
+    return out << "{\"" << plan.banks << "\", " << plan.scratch0 << ", " << plan.scratch1 << "}";
+}
+
+MemoryPlan Predict(const Image& destination, const Image& source) {
+    static const char* const kBankNames[] = {"S0", "S1", "SRC", "DST", "?", "-"};
+    ConverterChainElement chain[kMaxConverterChainLength];
+    uint32_t count = 0;
+    MemoryPlan plan{"", 0, 0};
+    if (ConstructImageConverterChain(&count, chain, source, destination) != 0) return {"no chain", 0, 0};
+    for (uint32_t i = 0; i < count; ++i)
+        plan.banks += std::string(i ? " " : "") + kBankNames[chain[i].srcCache] + ">" + kBankNames[chain[i].dstCache];
+    CachePredictor predictor;
+    predictor.SetBank(CACHETYPE_SRC, source.GetPixelBufferSize(), source.GetPixelBuffer());
+    predictor.SetBank(CACHETYPE_DST, destination.GetPixelBufferSize(), destination.GetPixelBuffer());
+    if (WalkConverterChain(source, destination, &predictor, WALK_PREDICTMEMORY, count, chain) != 0) return {"refused", 0, 0};
+    plan.scratch0 = predictor.GetBankSize(CACHETYPE_SCRATCH0);
+    plan.scratch1 = predictor.GetBankSize(CACHETYPE_SCRATCH1);
+    return plan;
+}
+
+TEST_F(Conversion, MemoryPlanOfChains) {
+    // 32 x 4 images: rows of 64 (16-bit), 128 (32-bit) and 512 bytes
+    // (A32R32G32B32F); a 32-bit image is 512 bytes, an INDEX32 one too.
+    struct Case {
+        uint32_t from;
+        uint32_t to;
+        uint32_t destinationPitch;  // 0: computed
+        bool inPlace;               // the destination is the source's buffer
+        MemoryPlan expected;
+    };
+    const Case cases[] = {
+        // One pixel mover between two buffers: rows go straight across.
+        {Image::FORMAT_R5G6B5, Image::FORMAT_A8R8G8B8, 0, false, {"SRC>DST", 0, 0}},
+        // Two pixel movers: one row buffer as wide as the A8R8G8B8 row.
+        {Image::FORMAT_R5G6B5, Image::FORMAT_B8G8R8A8, 0, false, {"SRC>DST DST>DST", 128, 0}},
+        // Three pixel movers through both intermediates: two rows of
+        // A32R32G32B32F, and the run writes the destination directly.
+        {Image::FORMAT_A16B16G16R16, Image::FORMAT_A16B16G16R16F, 0, false, {"SRC>S0 S0>S0 S0>DST", 1024, 0}},
+        // The indices land in the destination, which is then coloured in place.
+        {Image::FORMAT_P8, Image::FORMAT_A8R8G8B8, 0, false, {"SRC>DST DST>DST", 0, 0}},
+        // A destination too narrow for the A8R8G8B8 step: one scratch image,
+        // coloured in place there.
+        {Image::FORMAT_P8, Image::FORMAT_R5G6B5, 0, false, {"SRC>S0 S0>S0 S0>DST", 512, 0}},
+        // The same with rows wide enough: the destination serves as scratch
+        // and the last step needs a row aside for its rows in one buffer.
+        {Image::FORMAT_P8, Image::FORMAT_R5G6B5, 128, false, {"SRC>DST DST>DST DST>DST", 128, 0}},
+        // An image mover that cannot run in place writes a scratch image.
+        {Image::FORMAT_YV12, Image::FORMAT_R5G6B5, 0, false, {"SRC>S0 S0>DST", 512, 0}},
+        // Same formats: the copy converter, nothing else.
+        {Image::FORMAT_L8, Image::FORMAT_L8, 0, false, {"SRC>DST", 0, 0}},
+        // In place to wider rows: one source row is read aside, no image copy.
+        {Image::FORMAT_R5G6B5, Image::FORMAT_A8R8G8B8, 0, true, {"SRC>DST", 64, 0}},
+        // In place to narrower rows: one target row is built aside.
+        {Image::FORMAT_A8R8G8B8, Image::FORMAT_R5G6B5, 0, true, {"SRC>DST", 64, 0}},
+        // In place through an intermediate: rows go through one row buffer
+        // and a second for the shared buffer.
+        {Image::FORMAT_R5G6B5, Image::FORMAT_B8G8R8A8, 0, true, {"SRC>DST DST>DST", 256, 0}},
+        // Two pixel movers into a scratch image for the planar mover: while
+        // that image is held, the row buffer takes the second scratch bank
+        // (the destination is the source still being read).
+        {Image::FORMAT_A16B16G16R16F, Image::FORMAT_YV12, 0, true, {"SRC>S0 S0>S0 S0>DST", 512, 512}},
+        // The copy converter cannot run in place: the only whole-image copy.
+        {Image::FORMAT_A8R8G8B8, Image::FORMAT_A8R8G8B8, 0, true, {"SRC>DST", 512, 0}},
+    };
+    for (const Case& c : cases) {
+        Image& source = Make(32, 4, c.from, {}, ImageFormatInfo::IsIndexed(c.from) ? uint32_t{Image::FORMAT_A8R8G8B8} : 0u, 16);
+        Image destination;
+        if (c.inPlace) {
+            destination = source;
+            Image::Descriptor d = source.GetDescriptor();
+            d.SetFormat(c.to);
+            d.SetPaletteFormat(0);
+            d.SetNumPaletteEntries(0);
+            destination.SetImageDescriptor(d);
+            destination.SetPalette(nullptr);
+        } else {
+            Image::Descriptor d(32, 4, c.to);
+            d.SetPitch(c.destinationPitch);
+            destination = MakeWith(d);
+        }
+        const char* from = ImageFormatInfo::GetFormatName(c.from);
+        const char* to = ImageFormatInfo::GetFormatName(c.to);
+        EXPECT_EQ(Predict(destination, source), c.expected) << from << " to " << to << (c.inPlace ? " in place" : "");
+    }
+}
+
+TEST_F(Conversion, ConversionMemoryHoldsThePredictedBanks) {
+    Image& source = Make(32, 4, Image::FORMAT_P8, {}, Image::FORMAT_A8R8G8B8, 16);
+    Image& narrow = Make(32, 4, Image::FORMAT_R5G6B5);
+    Image::Descriptor wideRows(32, 4, Image::FORMAT_R5G6B5);
+    wideRows.SetPitch(128);
+    Image& wide = MakeWith(wideRows);
+    // Only the scratch differs: 512 bytes against one 128-byte row.
+    EXPECT_EQ(Convert::GetResourceDescriptor(narrow, source).GetSize(),
+              Convert::GetResourceDescriptor(wide, source).GetSize() + 512 - 128);
+}
+
+TEST_F(Conversion, BanksAreTakenBestFitFirst) {
+    uint8_t src[64], dst[256];
+    CachePredictor predictor;
+    predictor.SetBank(CACHETYPE_SRC, sizeof src, src);
+    predictor.SetBank(CACHETYPE_DST, sizeof dst, dst);
+    predictor.AcquireBank(CACHETYPE_SRC);
+    uint32_t bank = 99;
+    // Nothing fits 100 but the destination; then scratch 0 grows for 300.
+    EXPECT_EQ(predictor.Allocate(100, &bank), dst);
+    EXPECT_EQ(bank, uint32_t{CACHETYPE_DST});
+    predictor.Allocate(300, &bank);
+    EXPECT_EQ(bank, uint32_t{CACHETYPE_SCRATCH0});
+    EXPECT_EQ(predictor.GetBankSize(CACHETYPE_SCRATCH0), 300u);
+    // A bank with memory of its own never grows; a scratch bank does.
+    EXPECT_FALSE(predictor.GrowBank(CACHETYPE_DST, 257));
+    EXPECT_TRUE(predictor.GrowBank(CACHETYPE_SCRATCH1, 40));
+    EXPECT_EQ(predictor.GetBankSize(CACHETYPE_SCRATCH1), 40u);
+
+    // The allocator never grows: with every fitting bank taken, nothing is handed out.
+    zqtest::DispatchCapture capture;
+    uint8_t scratch[32];
+    CacheAllocator allocator;
+    allocator.SetBank(CACHETYPE_SCRATCH0, sizeof scratch, scratch);
+    allocator.SetBank(CACHETYPE_SRC, sizeof src, src);
+    allocator.AcquireBank(CACHETYPE_SRC);
+    EXPECT_EQ(allocator.Allocate(16, &bank), scratch);
+    EXPECT_EQ(allocator.Allocate(16, &bank), nullptr);
+    EXPECT_EQ(bank, uint32_t{CACHETYPE_INVALID});
+    EXPECT_TRUE(capture.ReportedMessage("There should be no situation that cannot allocate memory."));
+    EXPECT_FALSE(allocator.GrowBank(CACHETYPE_SCRATCH0, 33));
+}
+
+TEST_F(Conversion, InPlaceGivesTheSamePixelsAsTwoBuffers) {
+    struct Case {
+        uint32_t from;
+        uint32_t to;
+        uint32_t levels;
+        uint32_t comparedBytes;  // of each level; 0: all
+    };
+    const Case cases[] = {
+        {Image::FORMAT_R5G6B5, Image::FORMAT_A8R8G8B8, 3, 0},        // wider: levels and rows from the end
+        {Image::FORMAT_A8R8G8B8, Image::FORMAT_R5G6B5, 3, 0},        // narrower
+        {Image::FORMAT_R5G6B5, Image::FORMAT_B8G8R8A8, 3, 0},        // two pixel movers in one buffer
+        {Image::FORMAT_A16B16G16R16, Image::FORMAT_L8, 1, 0},        // through an intermediate
+        {Image::FORMAT_INDEX32, Image::FORMAT_A32R32G32B32F, 3, 0},  // an image mover widening in place
+        // Row buffers are taken while the source is still being read; the
+        // luminance plane is what the planar mover writes for sure.
+        {Image::FORMAT_A16B16G16R16F, Image::FORMAT_YV12, 1, 32},
+        {Image::FORMAT_A8R8G8B8, Image::FORMAT_A8R8G8B8, 2, 0},  // the copy converter
+    };
+    for (const Case& c : cases) {
+        const char* from = ImageFormatInfo::GetFormatName(c.from);
+        const char* to = ImageFormatInfo::GetFormatName(c.to);
+        Image::Descriptor sd(8, 4, c.from);
+        sd.SetNumMipmapLevels(c.levels);
+        if (ImageFormatInfo::IsIndexed(c.from)) {
+            sd.SetPaletteFormat(Image::FORMAT_A8R8G8B8);
+            sd.SetNumPaletteEntries(256);
+        }
+        Image& source = MakeWith(sd);
+        for (uint32_t i = 0; i < source.GetPixelBufferSize(); ++i)
+            source.GetPixelBuffer()[i] = static_cast<uint8_t>(i * 37 + 11);
+        if (c.from == Image::FORMAT_INDEX32) {
+            uint32_t* indices = reinterpret_cast<uint32_t*>(source.GetPixelBuffer());
+            for (uint32_t i = 0; i < source.GetPixelBufferSize() / 4; ++i) indices[i] = i % 256;
+            for (uint32_t i = 0; i < 1024; ++i) source.GetPalette()[i] = static_cast<uint8_t>(i * 7);
+        }
+        Image::Descriptor dd = sd;
+        dd.SetFormat(c.to);
+        dd.SetPaletteFormat(0);
+        dd.SetNumPaletteEntries(0);
+        Image& expected = MakeWith(dd);
+        ASSERT_EQ(ConvertTo(expected, source), 0) << from << " to " << to;
+
+        std::vector<uint8_t> buffer(std::max(source.GetPixelBufferSize(), expected.GetPixelBufferSize()));
+        std::memcpy(buffer.data(), source.GetPixelBuffer(), source.GetPixelBufferSize());
+        Image image = source;
+        image.SetPixelBuffer(buffer.data());
+        const qv::ResourceDescriptor rd = Convert::GetResourceDescriptorInPlace(image, c.to);
+        ASSERT_NE(rd.GetSize(), 0u) << from << " to " << to;
+        std::vector<uint64_t> memory(rd.GetSize() / 8 + 2);
+        Convert* conversion = Convert::InitializeInPlace(qv::Resource(memory.data()), image, c.to);
+        ASSERT_NE(conversion, nullptr) << from << " to " << to;
+        ASSERT_EQ(conversion->Apply(), 0) << from << " to " << to;
+        conversion->Release();
+        for (uint32_t level = 0; level < c.levels; ++level) {
+            const uint32_t offset = expected.GetDescriptor().GetLevelOffset(level);
+            const uint32_t size =
+                c.comparedBytes != 0 ? c.comparedBytes : expected.GetDescriptor().GetLevelSizeUnpadded(level);
+            const std::vector<uint8_t> inPlace(buffer.begin() + offset, buffer.begin() + offset + size);
+            const std::vector<uint8_t> separate(expected.GetPixelBuffer() + offset,
+                                                expected.GetPixelBuffer() + offset + size);
+            EXPECT_EQ(inPlace, separate) << from << " to " << to << " level " << level;
+        }
+    }
+}
+
+TEST_F(Conversion, IndexedToFloatFillsEveryLevel) {
+    // The float colours are four times as wide as the indices, and the
+    // destination doubles as the indices' scratch: every level must still
+    // come out of its own indices.
+    Image::Descriptor sd(8, 4, Image::FORMAT_INDEX32);
+    sd.SetNumMipmapLevels(3);
+    sd.SetPaletteFormat(Image::FORMAT_A8R8G8B8);
+    sd.SetNumPaletteEntries(4);
+    Image& source = MakeWith(sd);
+    const uint8_t palette[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 51, 102, 153, 204};  // B G R A
+    std::memcpy(source.GetPalette(), palette, sizeof palette);
+    for (uint32_t level = 0; level < 3; ++level) {
+        uint8_t* pixels = source.GetPixelBuffer() + sd.GetLevelOffset(level);
+        for (uint32_t i = 0; i < source.GetWidth(level) * source.GetHeight(level); ++i) {
+            const uint32_t index = (i + level) % 4;
+            std::memcpy(pixels + i * 4, &index, 4);
+        }
+    }
+    Image::Descriptor dd(8, 4, Image::FORMAT_A32R32G32B32F);
+    dd.SetNumMipmapLevels(3);
+    Image& destination = MakeWith(dd);
+    ASSERT_EQ(ConvertTo(destination, source), 0);
+    for (uint32_t level = 0; level < 3; ++level) {
+        const float* colours = reinterpret_cast<const float*>(destination.GetPixelBuffer() + dd.GetLevelOffset(level));
+        for (uint32_t i = 0; i < destination.GetWidth(level) * destination.GetHeight(level); ++i)
+            for (uint32_t channel = 0; channel < 4; ++channel)
+                ASSERT_NEAR(colours[i * 4 + channel], palette[((i + level) % 4) * 4 + channel] / 255.0f, 1e-6)
+                    << "level " << level << " pixel " << i << " channel " << channel;
+    }
 }
 
 TEST_F(Conversion, ClosestSupportedFormat) {
