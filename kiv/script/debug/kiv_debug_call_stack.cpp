@@ -9,19 +9,6 @@ namespace {
 
 const KivDebugCallStack* spPublished = nullptr;
 
-KivDebugEntry* MakeEntry(const VyStringC& name, KivValue* object, uint32_t kind) {
-    FERUL_PoolManager* pool = KivGetGeneralPool();
-    void* block = pool != nullptr ? pool->MemAlloc(sizeof(KivDebugEntry)) : nullptr;
-    if (block == nullptr) return nullptr;
-    return new (block) KivDebugEntry{name, object, kind};
-}
-
-void DestroyEntry(KivDebugEntry* entry) {
-    if (entry == nullptr) return;
-    entry->~KivDebugEntry();
-    if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(entry, sizeof(KivDebugEntry));
-}
-
 }  // namespace
 
 KivDebugCallStack::~KivDebugCallStack() { Destroy(); }
@@ -30,21 +17,26 @@ bool KivDebugCallStack::Create(int32_t capacity) {
     Destroy();
     FERUL_PoolManager* pool = KivGetGeneralPool();
     if (pool == nullptr || capacity <= 0) return false;
-    mEntries = static_cast<KivDebugEntry**>(pool->MemAlloc(sizeof(KivDebugEntry*) * static_cast<size_t>(capacity)));
-    if (mEntries == nullptr) return false;
+    // Every entry is made here once: a call pushes and pops without
+    // allocating.
+    void* block = pool->MemAlloc(sizeof(KivDebugEntry) * static_cast<size_t>(capacity));
+    if (block == nullptr) return false;
+    mEntries = static_cast<KivDebugEntry*>(block);
+    for (int32_t i = 0; i < capacity; ++i) new (&mEntries[i]) KivDebugEntry{VyStringC(), nullptr, 0};
     mCapacity = capacity;
     mCount = 0;
     return true;
 }
 
 void KivDebugCallStack::Destroy() {
-    while (mCount > 0) Pop();
     if (mEntries != nullptr) {
+        for (int32_t i = 0; i < mCapacity; ++i) mEntries[i].~KivDebugEntry();
         if (FERUL_PoolManager* pool = KivGetGeneralPool()) {
-            pool->MemFree(mEntries, sizeof(KivDebugEntry*) * static_cast<size_t>(mCapacity));
+            pool->MemFree(mEntries, sizeof(KivDebugEntry) * static_cast<size_t>(mCapacity));
         }
     }
     mEntries = nullptr;
+    mCount = 0;
     mCapacity = 0;
 }
 
@@ -55,17 +47,22 @@ void KivDebugCallStack::Push(const KivDebugRecord& record) {
 void KivDebugCallStack::Push(const VyStringC& name, KivValue* object, uint32_t kind) {
     KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
     if (mCount >= mCapacity) return;
-    mEntries[mCount++] = MakeEntry(name, object, kind);
+    KivDebugEntry& entry = mEntries[mCount++];
+    entry.name = name;
+    entry.object = object;
+    entry.kind = kind;
 }
 
 void KivDebugCallStack::Pop() {
     if (mCount <= 0) return;
-    DestroyEntry(mEntries[--mCount]);
+    KivDebugEntry& entry = mEntries[--mCount];
+    entry.name = VyStringC();  // the name's text is not kept past its call
+    entry.object = nullptr;
 }
 
 const KivDebugEntry* KivDebugCallStack::At(int32_t depth) const {
     if (depth < 0 || depth >= mCount) return nullptr;
-    return mEntries[mCount - 1 - depth];
+    return &mEntries[mCount - 1 - depth];
 }
 
 void KivSetPublishedDebugCallStack(const KivDebugCallStack* stack) { spPublished = stack; }

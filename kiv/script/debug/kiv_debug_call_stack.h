@@ -1,8 +1,8 @@
 // The interpreter's debug call stack: what is running, by name, for the
 // host's debug queries. An entry copies the name of the record it was made
 // from and points at the running object without holding a reference (the
-// object outlives its own call). Entries come from the general pool; when
-// one is refused a null entry stands in and popping it frees nothing.
+// object outlives its own call). The entries are made once, in one block
+// of the general pool, when the stack is created.
 // Simulation thread only.
 #pragma once
 
@@ -55,12 +55,11 @@ class KivDebugCallStack {
     void Pop();
 
     int32_t GetSize() const { return mCount; }
-    // The entry `depth` places below the top (0 = top); null outside or for
-    // a stand-in entry.
+    // The entry `depth` places below the top (0 = top); null outside.
     const KivDebugEntry* At(int32_t depth) const;
 
   private:
-    KivDebugEntry** mEntries = nullptr;
+    KivDebugEntry* mEntries = nullptr;
     int32_t mCount = 0;
     int32_t mCapacity = 0;
 };

@@ -33,6 +33,7 @@ struct KivFunctionCode {
     uint32_t recordOffset = 0;  // the record's first word (0 for a code block)
     uint32_t codeOffset = 0;
     uint32_t codeSize = 0;
+    bool callsMethods = true;  // false when no run of the body can reach a method call
 };
 
 // Kept by the caller for the length of one call.

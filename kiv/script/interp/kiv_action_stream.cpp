@@ -49,6 +49,52 @@ uint32_t Word(const KivMovieActions& movie, const Decoded& d, int i) {
     return KivRead32(movie.base + d.firstWord + 4u * static_cast<uint32_t>(i));
 }
 
+bool IsMethodCallOpcode(uint8_t op) {
+    switch (op) {
+        case KivOp::CallMethod:
+        case KivOp::CallMethodPop:
+        case KivOp::CallMethodSetVariable:
+        case KivOp::CallMethodByConstantPop:
+        case KivOp::CallMethodByConstantSetVariable:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where control can go from the action at `pos` other than the next action
+// (jumps, with-block ends, the ends of function records and try blocks, a
+// skipped call); `visit` is called with each such target.
+template <class Visit>
+void ForEachTransfer(const KivMovieActions& movie, uint32_t pos, const Decoded& d, Visit&& visit) {
+    switch (movie.base[pos]) {
+        case KivOp::DefineFunction:
+            visit(int64_t{d.next} + Word(movie, d, 3));
+            break;
+        case KivOp::DefineFunction2:
+            visit(int64_t{d.next} + Word(movie, d, 4));
+            break;
+        case KivOp::Try: {
+            const int64_t tryEnd = int64_t{d.next} + Word(movie, d, 0);
+            const int64_t catchEnd = tryEnd + Word(movie, d, 1);
+            visit(tryEnd);
+            visit(catchEnd);
+            visit(catchEnd + Word(movie, d, 2));
+            break;
+        }
+        case KivOp::DiscardCall:
+            visit(int64_t{pos} + 1 + static_cast<int32_t>(KivRead32(movie.base + pos + 1)));
+            break;
+        default:
+            break;
+    }
+    for (int i = 0; i < d.shape->wordCount; ++i) {
+        const KivWord kind = d.shape->words[i];
+        if (kind != KivWord::kJump && kind != KivWord::kBlockEnd) continue;
+        visit(int64_t{d.firstWord} + 4 * (i + 1) + static_cast<int32_t>(Word(movie, d, i)));
+    }
+}
+
 KivValue* MakeConstant(const KivMovieActions& movie, uint32_t index) {
     const uint8_t* entry = movie.constantFile + movie.constantTableOffset + 8ull * index;
     const int32_t type = static_cast<int32_t>(KivRead32(entry));
@@ -129,6 +175,7 @@ class Checker {
             Decoded d;
             if (!Decode(mMovie, pos, d)) return false;
             if (mMovie.base[pos] == KivOp::End) return true;
+            if (IsMethodCallOpcode(mMovie.base[pos])) mStream.callsMethods = true;
             if ((mStream.constantsUsed & 15u) == 0) KivDelayedRelease::Flush();
             if (!CheckWords(d)) return false;
             MarkStart(pos);
@@ -195,48 +242,21 @@ class Checker {
         return target >= mStream.start && target <= mStream.validEnd && (target == mStream.validEnd || IsStart(target));
     }
 
-    // Ends of function bodies and try blocks, and the place a skipped call
-    // continues at: each must land on an action too.
-    bool BlockEndsOk(uint32_t pos, const Decoded& d) const {
-        const uint8_t op = mMovie.base[pos];
-        auto ok = [this](int64_t target) {
-            return target >= 0 && target <= UINT32_MAX && TargetOk(static_cast<uint32_t>(target));
-        };
-        switch (op) {
-            case KivOp::DefineFunction:
-                return ok(int64_t{d.next} + Word(mMovie, d, 3));
-            case KivOp::DefineFunction2:
-                return ok(int64_t{d.next} + Word(mMovie, d, 4));
-            case KivOp::Try: {
-                const int64_t tryEnd = int64_t{d.next} + Word(mMovie, d, 0);
-                const int64_t catchEnd = tryEnd + Word(mMovie, d, 1);
-                return ok(tryEnd) && ok(catchEnd) && ok(catchEnd + Word(mMovie, d, 2));
-            }
-            case KivOp::DiscardCall:
-                return ok(int64_t{pos} + 1 + static_cast<int32_t>(KivRead32(mMovie.base + pos + 1)));
-            default:
-                return true;
-        }
-    }
-
-    // Second pass: every jump and with-block end lands on an action of the
-    // stream (or its end). False after cutting the stream at a bad one.
+    // Second pass: every jump, with-block end, end of a function body or
+    // try block, and the place a skipped call continues at lands on an
+    // action of the stream (or its end). False after cutting the stream at a
+    // bad one.
     bool CheckTargets() {
         for (uint32_t pos = mStream.start; pos < mStream.validEnd;) {
             Decoded d;
             Decode(mMovie, pos, d);
-            if (!BlockEndsOk(pos, d)) {
+            bool ok = true;
+            ForEachTransfer(mMovie, pos, d, [this, &ok](int64_t target) {
+                ok = ok && target >= 0 && target <= UINT32_MAX && TargetOk(static_cast<uint32_t>(target));
+            });
+            if (!ok) {
                 mStream.validEnd = pos;
                 return false;
-            }
-            for (int i = 0; i < d.shape->wordCount; ++i) {
-                const KivWord kind = d.shape->words[i];
-                if (kind != KivWord::kJump && kind != KivWord::kBlockEnd) continue;
-                const int64_t target = int64_t{d.firstWord} + 4 * (i + 1) + static_cast<int32_t>(Word(mMovie, d, i));
-                if (target < 0 || target > UINT32_MAX || !TargetOk(static_cast<uint32_t>(target))) {
-                    mStream.validEnd = pos;
-                    return false;
-                }
             }
             pos = d.next;
         }
@@ -291,6 +311,7 @@ bool FixUpActions(KivMovieActions& movie, uint32_t start, KivActionStream& out) 
     out.validEnd = start;
     out.firstConstant = movie.runningIndex;
     if (movie.base == nullptr || movie.constants == nullptr || start >= movie.size) return false;
+    out.callsMethods = false;  // the walk sets it again
     Checker checker(movie, out);
     checker.Run();
     return out.valid;
@@ -304,4 +325,21 @@ void UnfixActions(KivMovieActions& movie, KivActionStream& stream) {
     stream.constantsUsed = 0;
     stream.validEnd = stream.start;
     stream.valid = false;
+}
+
+bool KivRangeMayCallMethods(const KivActionStream& stream, uint32_t from, uint32_t to) {
+    if (!stream.callsMethods) return false;
+    const KivMovieActions* movie = stream.movie;
+    if (movie == nullptr || movie->base == nullptr || from < stream.start || to > stream.validEnd) return true;
+    for (uint32_t pos = from; pos < to;) {
+        Decoded d;
+        if (!Decode(*movie, pos, d) || IsMethodCallOpcode(movie->base[pos])) return true;
+        bool leaves = false;
+        ForEachTransfer(*movie, pos, d, [from, to, &leaves](int64_t target) {
+            leaves = leaves || target < int64_t{from} || target > int64_t{to};
+        });
+        if (leaves) return true;
+        pos = d.next;
+    }
+    return false;
 }

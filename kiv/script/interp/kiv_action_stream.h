@@ -49,6 +49,9 @@ struct KivActionStream {
     uint32_t firstConstant = 0;
     uint32_t constantsUsed = 0;
     bool valid = false;  // false when something ended it early
+    // False when no run of the stream can reach a method call: such runs
+    // never ask the running clip for its "super".
+    bool callsMethods = true;
 };
 
 // Prepares the side table (general pool); false when refused or when the
@@ -64,6 +67,10 @@ void KivUnbindMovieActions(KivMovieActions& movie);
 bool FixUpActions(KivMovieActions& movie, uint32_t start, KivActionStream& out);
 // Releases the stream's constants; streams are un-fixed in reverse order.
 void UnfixActions(KivMovieActions& movie, KivActionStream& stream);
+// True when a run of [from, to) of a fixed-up stream may reach a method
+// call: one of its actions calls a method, or sends control outside the
+// range (a jump, a block end, a skipped call, a nested record).
+bool KivRangeMayCallMethods(const KivActionStream& stream, uint32_t from, uint32_t to);
 
 // Little-endian reads of the movie data (bounds are the fix-up's job).
 inline uint32_t KivRead32(const uint8_t* at) {

@@ -137,6 +137,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             body.start = code.streamStart;
             body.validEnd = code.streamEnd;
             body.valid = true;
+            body.callsMethods = code.callsMethods;
             Execute(body, code.codeOffset, script->GetCIH(), static_cast<int32_t>(code.codeSize),
                     script->GetParentAnim());
             script->Leave(record);

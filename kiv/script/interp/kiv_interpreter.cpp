@@ -240,8 +240,12 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         context.pEnd = movie->base + offset + static_cast<uint32_t>(length);
     }
     context.pCurrentContext = currentContext;
-    context.pSuper = LookupVariable(currentContext, nullptr, StringPool::GetString(SC_super),
-                                    KivVar::kSearch | KivVar::kScope);
+    // Only method calls compare against "super"; a run that cannot reach
+    // one skips the look-up (which asks no script code anything).
+    if (stream.callsMethods) {
+        context.pSuper = LookupVariable(currentContext, nullptr, StringPool::GetString(SC_super),
+                                        KivVar::kSearch | KivVar::kScope);
+    }
     context.pParentAnim = parentAnim;
     context.outer = mRunning;
     mRunning = &context;

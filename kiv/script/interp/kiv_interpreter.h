@@ -257,6 +257,12 @@ inline const char* Text(const KivExecContext& context, uint32_t offset) {
 void FlushIfSimulation();
 }  // namespace KivExec
 
+// When the action after the one just run is getvariable or getmember and
+// the main loop would run it next, runs it at once with `name` (a constant
+// text the caller was about to push) standing for the top of the stack, and
+// returns true; false (nothing done) otherwise.
+bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue* name);
+
 // Installs the control-flow and value opcodes (done by Create).
 void KivInstallControlOpcodes();
 void KivInstallValueOpcodes();

@@ -100,10 +100,12 @@ void KivActionInterpreter::ClearMemberCache() {
 bool KivActionInterpreter::MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction,
                                               KivValue* thisValue, KivValue* with, const VyStringC& name,
                                               uint32_t flags) const {
+    // An entry is only filled for an object that was no empty handle; the
+    // same object of the same type still is none.
     return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
            entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
            ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) && !thisValue->isUndefined() &&
-           !IsEmptyHandle(thisValue);
+           entry.type == thisValue->getVtblIndex();
 }
 
 KivMemberCacheEntry& KivActionInterpreter::MemberCacheEntry(const uint8_t* instruction) {

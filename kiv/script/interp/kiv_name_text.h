@@ -4,6 +4,8 @@
 // on the stack.
 #pragma once
 
+#include <optional>
+
 #include "kiv/script/memory/kiv_value_types.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_string_value.h"
@@ -11,13 +13,15 @@
 
 class KivNameText {
   public:
-    explicit KivNameText(const KivValue* value) : mText(&mOwn) {
-        if (value == nullptr) return;
-        if (value->getVtblIndex() == KivVFT_StringValue) {
+    explicit KivNameText(const KivValue* value) {
+        if (value != nullptr && value->getVtblIndex() == KivVFT_StringValue) {
             mText = &static_cast<const KivString*>(value)->GetInternalString();
-        } else {
-            value->toString(mOwn);
+            return;
         }
+        // Only other values pay for a text of their own.
+        mOwn.emplace();
+        if (value != nullptr) value->toString(*mOwn);
+        mText = &*mOwn;
     }
     KivNameText(const KivNameText&) = delete;
     KivNameText& operator=(const KivNameText&) = delete;
@@ -27,6 +31,6 @@ class KivNameText {
     const char* c_str() const { return mText->c_str(); }
 
   private:
-    VyStringC mOwn;
-    const VyStringC* mText;
+    std::optional<VyStringC> mOwn;
+    const VyStringC* mText = nullptr;
 };

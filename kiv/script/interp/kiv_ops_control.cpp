@@ -74,9 +74,12 @@ void OpPush(In& in, Cx& c) {
     KivExec::SkipWords(c, 2);
     if (count == 0) return;
     const uint32_t first = KivRead32(c.movie->base + array);
-    for (uint32_t k = 0; k < count; ++k) {
+    for (uint32_t k = 0; k + 1 < count; ++k) {
         if (!PushResolved(in, c.movie->constants[first + k])) return;
     }
+    // A name pushed only to be read by the next action is read at once.
+    KivValue* last = c.movie->constants[first + count - 1];
+    if (!KivExecReadNamedNext(in, c, last)) PushResolved(in, last);
 }
 
 void OpConstantPool(In& in, Cx& c) {
@@ -87,15 +90,20 @@ void OpConstantPool(In& in, Cx& c) {
     in.SetConstantPool(c.movie->constants + first, count);
 }
 
-void PushPoolEntry(In& in, uint32_t index) {
-    PushResolved(in, in.ConstantAt(index));
+void PushPoolEntry(In& in, Cx& c, uint32_t index) {
+    KivValue* value = in.ConstantAt(index);
+    if (!KivExecReadNamedNext(in, c, value)) PushResolved(in, value);
 }
 
-void OpPushConstant(In& in, Cx& c) { PushPoolEntry(in, *c.pInstruction++); }
+void OpPushConstant(In& in, Cx& c) {
+    const uint32_t index = *c.pInstruction++;
+    PushPoolEntry(in, c, index);
+}
 
 void OpPushConstantWide(In& in, Cx& c) {
-    PushPoolEntry(in, KivRead16(c.pInstruction));
+    const uint32_t index = KivRead16(c.pInstruction);
     c.pInstruction += 2;
+    PushPoolEntry(in, c, index);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ void Define(In& in, Cx& c, int bodySizeWord) {
     code.recordOffset = record;
     code.codeOffset = bodyStart;
     code.codeSize = static_cast<uint32_t>(bodyEnd - bodyStart);
+    code.callsMethods = KivRangeMayCallMethods(*c.stream, bodyStart, static_cast<uint32_t>(bodyEnd));
     auto* function = new Function(code, in.GetConstantPool(), in.GetConstantCount(), in.pCurrentFunction,
                                   c.pCurrentContext);
     if (function == nullptr) return;

@@ -37,6 +37,9 @@ bool Version7Undefined(const KivValue* a, const KivValue* b) {
     return KivGetScriptVersion() == 7 && (a->isUndefined() || b->isUndefined());
 }
 bool BothInt(const KivValue* a, const KivValue* b) { return a->isInteger() && b->isInteger(); }
+// The value of a number known to be a defined integer (what toInteger
+// gives it), read without the conversion's type switch.
+int32_t IntOf(const KivValue* v) { return static_cast<const KivInteger*>(v)->GetInt(); }
 // Integer arithmetic wraps around at 32 bits.
 int32_t Wrap(int64_t n) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n))); }
 
@@ -110,17 +113,17 @@ void OpPop(In& in, Cx&) {
 
 KivValue* Add(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Int(Wrap(int64_t{a->toInteger()} + b->toInteger()));
+    if (BothInt(a, b)) return Int(Wrap(int64_t{IntOf(a)} + IntOf(b)));
     return Float(a->toFloat() + b->toFloat());
 }
 KivValue* Subtract(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Int(Wrap(int64_t{a->toInteger()} - b->toInteger()));
+    if (BothInt(a, b)) return Int(Wrap(int64_t{IntOf(a)} - IntOf(b)));
     return Float(a->toFloat() - b->toFloat());
 }
 KivValue* Multiply(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Int(Wrap(int64_t{a->toInteger()} * b->toInteger()));
+    if (BothInt(a, b)) return Int(Wrap(int64_t{IntOf(a)} * IntOf(b)));
     return Float(a->toFloat() * b->toFloat());
 }
 KivValue* Divide(KivValue* a, KivValue* b) {
@@ -146,7 +149,7 @@ KivValue* Add2(KivValue* a, KivValue* b) {
 }
 KivValue* Step(KivValue* v, int32_t by) {
     if (KivGetScriptVersion() == 7 && v->isUndefined()) return Undef();
-    if (v->isInteger()) return Int(Wrap(int64_t{v->toInteger()} + by));
+    if (v->isInteger()) return Int(Wrap(int64_t{IntOf(v)} + by));
     return Float(v->toFloat() + static_cast<float>(by));
 }
 KivValue* Increment(KivValue* v) { return Step(v, 1); }
@@ -156,12 +159,12 @@ KivValue* Decrement(KivValue* v) { return Step(v, -1); }
 
 KivValue* And(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Bool(a->toInteger() != 0 && b->toInteger() != 0);
+    if (BothInt(a, b)) return Bool(IntOf(a) != 0 && IntOf(b) != 0);
     return Bool(a->toFloat() != 0.0f && b->toFloat() != 0.0f);
 }
 KivValue* Or(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Bool(a->toInteger() != 0 || b->toInteger() != 0);
+    if (BothInt(a, b)) return Bool(IntOf(a) != 0 || IntOf(b) != 0);
     return Bool(a->toFloat() != 0.0f || b->toFloat() != 0.0f);
 }
 KivValue* Not(KivValue* v) { return Bool(!v->toBool()); }
@@ -195,12 +198,12 @@ int CompareTexts(const KivValue* a, const KivValue* b) {
 
 KivValue* Equals(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Bool(a->toInteger() == b->toInteger());
+    if (BothInt(a, b)) return Bool(IntOf(a) == IntOf(b));
     return Bool(std::fabs(a->toFloat() - b->toFloat()) < 0.001f);
 }
 KivValue* Less(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b)) return Undef();
-    if (BothInt(a, b)) return Bool(a->toInteger() < b->toInteger());
+    if (BothInt(a, b)) return Bool(IntOf(a) < IntOf(b));
     return Bool(a->toFloat() < b->toFloat());
 }
 KivValue* Less2(KivValue* a, KivValue* b) {

@@ -45,12 +45,18 @@ VyStringC ConstantText(In& in, Cx& c) {
 
 // --- variables ----------------------------------------------------------------
 
+// `namesOnStack`: 1 when `name` is the top of the stack, 0 when a push
+// handed it over without putting it there.
+void ReadVariableNamed(In& in, Cx& c, KivValue* name, int32_t namesOnStack) {
+    const KivNameText text(name);
+    in.stackPopAndPushFound(namesOnStack, in.LookupVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name,
+                                                              text, kSearchScope));
+}
+
 void OpGetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr || name->isUndefined()) return;
-    const KivNameText text(name);
-    in.stackPopAndPushFound(1, in.LookupVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name, text,
-                                                   kSearchScope));
+    ReadVariableNamed(in, c, name, 1);
 }
 
 void DoSetVariable(In& in, Cx& c) {
@@ -97,10 +103,18 @@ void OpSetVariableString(In& in, Cx& c) {
 
 bool IsIndex(const KivValue* name) { return name->isInteger() || name->isFloat(); }
 
+void ReadMemberNamed(In& in, Cx& c, KivValue* name, KivValue* object, int32_t namesOnStack);
+
 void DoGetMember(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     KivValue* object = in.stackAt(1);
     if (name == nullptr || object == nullptr) return;
+    ReadMemberNamed(in, c, name, object, 1);
+}
+
+// `object` is the top of the stack once the name (when `namesOnStack` is 1)
+// is taken off.
+void ReadMemberNamed(In& in, Cx& c, KivValue* name, KivValue* object, int32_t namesOnStack) {
     KivValue* result = KivValueStatics::Undefined();
     if (object->isUndefined() || name->isUndefined()) {
         // stays undefined
@@ -116,7 +130,7 @@ void DoGetMember(In& in, Cx& c) {
         const KivNameText text(name);
         result = in.LookupVariableAt(c.pInstruction, object, nullptr, name, text, KivVar::kMember);
     }
-    in.stackPopAndPushFound(2, result);
+    in.stackPopAndPushFound(namesOnStack + 1, result);
 }
 void OpGetMember(In& in, Cx& c) { DoGetMember(in, c); }
 
@@ -376,3 +390,26 @@ void KivInstallVariableOpcodes() {
 
 // Shared with the combined call opcodes.
 void KivExecSetVariable(KivActionInterpreter& in, KivExecContext& c) { DoSetVariable(in, c); }
+
+bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue* name) {
+    // Exactly what the main loop would do next: the next action is inside
+    // the run, no with-block ends before it, and the name would have fitted
+    // on the stack.
+    const uint8_t* next = c.pInstruction;
+    if (next >= c.pEnd) return false;
+    const uint8_t opcode = *next;
+    if (opcode != KivOp::GetVariable && opcode != KivOp::GetMember) return false;
+    if (next == c.pRemoveWithAt || in.stack.IsFull()) return false;
+    if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
+    if (opcode == KivOp::GetVariable && KivGetOpHandler(opcode) == OpGetVariable) {
+        c.pInstruction = next + 1;
+        ReadVariableNamed(in, c, name, 0);
+        return true;
+    }
+    if (opcode == KivOp::GetMember && KivGetOpHandler(opcode) == OpGetMember && in.stackSize() >= 1) {
+        c.pInstruction = next + 1;
+        ReadMemberNamed(in, c, name, in.stackAt(0), 0);
+        return true;
+    }
+    return false;
+}

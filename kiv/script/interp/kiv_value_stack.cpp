@@ -76,7 +76,7 @@ void KivValueStack::Pop() {
     Pop(1);
 }
 
-void KivValueStack::Pop(int32_t n) { PopReleasing(n, KivRelease); }
+void KivValueStack::ReleaseCounted(KivValue* value) { KivRelease(value); }
 
 void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
 

@@ -52,7 +52,15 @@ class KivValueStack {
         return true;
     }
     void Pop();
-    void Pop(int32_t n);
+    void Pop(int32_t n) {
+        // The common case inline: one borrowed element, nothing to release.
+        if (n == 1 && mCount > 0 && mBorrowed[mCount - 1] != 0) {
+            --mCount;
+            --mBorrowedCount;
+            return;
+        }
+        PopReleasing(n, ReleaseCounted);
+    }
     // Pops `n` the way KivReleaseTemporary drops them: numbers only the
     // stack refers to are recycled at once. The caller keeps no pointer to
     // any of them.
@@ -85,6 +93,7 @@ class KivValueStack {
         if (borrowed) ++mBorrowedCount;
     }
     void PopReleasing(int32_t n, void (*release)(KivValue*));
+    static void ReleaseCounted(KivValue* value);
 
     KivValue** mValues = nullptr;
     uint8_t* mBorrowed = nullptr;  // per element: 1 when it holds no reference

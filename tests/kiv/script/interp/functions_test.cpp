@@ -321,3 +321,61 @@ TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a function's body can reach a method call decides whether its
+// runs look up "super"; a body that might must never be told it cannot.
+TEST_F(FunctionTest, ABodyThatCanReachAMethodCallIsMarkedSo) {
+    Run(R"(
+        definefunction "plain", "x"
+            push "x"
+            getvariable
+            if done
+            pushbyte 1
+            return
+        done:
+            pushbyte 2
+            return
+        endfunction
+        definefunction "calls"
+            push 0, "o"
+            getvariable
+            push "m"
+            callmethod
+            return
+        endfunction
+        definefunction "leaves"
+            jump outside
+        endfunction
+        definefunction "nests"
+            definefunction "inner"
+                push 0, "o"
+                getvariable
+                push "m"
+                callmethod
+                return
+            endfunction
+        endfunction
+        push "o", 0
+        setvariable
+    outside:
+    )");
+    const struct {
+        const char* name;
+        bool callsMethods;
+    } cases[] = {{"plain", false}, {"calls", true}, {"leaves", true}, {"nests", true}};
+    for (const auto& c : cases) {
+        KivValue* function = Variable(c.name);
+        ASSERT_TRUE(function != nullptr && function->isScriptFunction()) << c.name;
+        EXPECT_EQ(static_cast<KivScriptFunctionBase*>(function)->GetCode().callsMethods, c.callsMethods) << c.name;
+    }
+    EXPECT_TRUE(streams[0].callsMethods);
+
+    // A stream with no method call anywhere marks its functions and itself.
+    Run("definefunction \"f\"\n push \"o\"\n getvariable\n return\nendfunction\n");
+    EXPECT_FALSE(streams[0].callsMethods);
+    EXPECT_FALSE(static_cast<KivScriptFunctionBase*>(Variable("f"))->GetCode().callsMethods);
+}
+
+}  // namespace

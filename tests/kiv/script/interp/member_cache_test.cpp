@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "tests/kiv/script/interp/script_fixture.h"
 
@@ -165,6 +166,69 @@ TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
     }
     EXPECT_EQ(names.find("name;"), std::string::npos) << names;
     EXPECT_NE(names.find("Name;"), std::string::npos) << names;
+}
+
+// A constant name pushed right before getvariable or getmember is read at
+// once, without going on the stack; everything the main loop would do
+// between the two actions still happens.
+TEST_F(MemberCacheTest, ANameReadRightAfterItsPushSeesWhatTheMainLoopWouldGive) {
+    // The with-block ends between the push and the read: x is read from
+    // this, not from o.
+    Run(R"(
+        push "x", "outer"
+        setvariable
+        push "o", "x", "inner", 1
+        initobject
+        setvariable
+        push "o"
+        getvariable
+        with done
+            push "r", "x"
+        done:
+        getvariable
+        setvariable
+        push "o"
+        getvariable
+        push "X"
+        getmember
+        push "m"
+        stackswap
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "s:outer");
+    EXPECT_EQ(Describe(Variable("m")), "s:inner");  // member names ignore case
+
+    // A handler installed over getvariable still runs.
+    const KivOpHandler saved = KivGetOpHandler(KivOp::GetVariable);
+    KivSetOpHandler(KivOp::GetVariable,
+                    [](KivActionInterpreter& in, KivExecContext&) { in.stackPopAndPush(1, KivValueStatics::Global()); });
+    Run("push \"r\", \"x\"\ngetvariable\nsetvariable\n");
+    KivSetOpHandler(KivOp::GetVariable, saved);
+    EXPECT_EQ(Variable("r"), KivValueStatics::Global());
+}
+
+class FullStackTest : public MemberCacheTest {
+  protected:
+    KivInterpreterSizes Sizes() const override {
+        KivInterpreterSizes sizes;
+        sizes.iValueStackSize = 2;
+        return sizes;
+    }
+};
+
+// The name does not fit: the push is refused and getvariable reads the
+// value below it as the name, as it always did.
+TEST_F(FullStackTest, ANameThatDoesNotFitIsNotReadAtOnce) {
+    expectNoReports = false;
+    Run(R"(
+        push "x", "outer"
+        setvariable
+        push "r", 1, "x"
+        getvariable
+        setvariable
+    )");
+    EXPECT_TRUE(zqtest::KivHost::Reported("m_nElements < m_nCapacity"));
+    EXPECT_EQ(Describe(Variable("r")), "undefined");
 }
 
 }  // namespace
