@@ -1,5 +1,6 @@
-// The in-place merge sort through its Permutor against std::stable_sort on the
-// same random keys, at the SDK's usual list size (25), a large one (1000) and one beyond the
+// The in-place merge sort through its Permutor (a final class, called
+// directly, and through the base class) against std::stable_sort on the same
+// random keys, at the SDK's usual list size (25), a large one (1000) and one beyond the
 // sorter's stack index list (10000).
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,23 @@ void BM_MergeSorter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MergeSorter)->Arg(25)->Arg(1000)->Arg(10000);
+
+// The same permutor reached through the base class: every compare and swap a
+// virtual call, as for a permutor class that is not final.
+void BM_MergeSorterVirtual(benchmark::State& state) {
+    const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::vector<int> work;
+    Quib::MergeSorter sorter;
+    for (auto _ : state) {
+        work = input;
+        IntPermutor permutor(work);
+        Quib::Permutor* base = &permutor;
+        benchmark::DoNotOptimize(base);
+        sorter.Sort(base, static_cast<uint32_t>(work.size()));
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_MergeSorterVirtual)->Arg(25)->Arg(1000)->Arg(10000);
 
 void BM_StdStableSort(benchmark::State& state) {
     const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
