@@ -27,34 +27,31 @@ std::vector<int> RandomKeys(size_t n) {
     return keys;
 }
 
-void BM_MergeSorter(benchmark::State& state) {
+// Sorts a fresh copy of the keys per iteration; `throughBase` hands the
+// sorter a Permutor* (every compare and swap a virtual call, as for a
+// permutor class that is not final) instead of the final class itself.
+void SortRounds(benchmark::State& state, bool throughBase) {
     const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
     std::vector<int> work;
     Quib::MergeSorter sorter;
     for (auto _ : state) {
         work = input;
         IntPermutor permutor(work);
-        sorter.Sort(&permutor, static_cast<uint32_t>(work.size()));
+        if (throughBase) {
+            Quib::Permutor* base = &permutor;
+            benchmark::DoNotOptimize(base);
+            sorter.Sort(base, static_cast<uint32_t>(work.size()));
+        } else {
+            sorter.Sort(&permutor, static_cast<uint32_t>(work.size()));
+        }
         benchmark::DoNotOptimize(work.data());
     }
 }
+
+void BM_MergeSorter(benchmark::State& state) { SortRounds(state, false); }
 BENCHMARK(BM_MergeSorter)->Arg(25)->Arg(1000)->Arg(10000);
 
-// The same permutor reached through the base class: every compare and swap a
-// virtual call, as for a permutor class that is not final.
-void BM_MergeSorterVirtual(benchmark::State& state) {
-    const std::vector<int> input = RandomKeys(static_cast<size_t>(state.range(0)));
-    std::vector<int> work;
-    Quib::MergeSorter sorter;
-    for (auto _ : state) {
-        work = input;
-        IntPermutor permutor(work);
-        Quib::Permutor* base = &permutor;
-        benchmark::DoNotOptimize(base);
-        sorter.Sort(base, static_cast<uint32_t>(work.size()));
-        benchmark::DoNotOptimize(work.data());
-    }
-}
+void BM_MergeSorterVirtual(benchmark::State& state) { SortRounds(state, true); }
 BENCHMARK(BM_MergeSorterVirtual)->Arg(25)->Arg(1000)->Arg(10000);
 
 void BM_StdStableSort(benchmark::State& state) {
