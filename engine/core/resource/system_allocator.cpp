@@ -1,6 +1,7 @@
 // System resource allocators over the aligned memory hooks.
 #include "engine/core/resource/system_allocator.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,21 @@ SystemAllocatorGeneric* SystemAllocatorGeneric::Initialize(const Resource& resou
     QV_ASSERT(resource.GetMainMemory());
     if (resource.GetMainMemory() == nullptr) return nullptr;
     return new (resource.GetMainMemory()) SystemAllocatorGeneric();
+}
+
+void* SystemAllocatorGeneric::Alloc(size_t size, const char* name, unsigned int flags, unsigned int alignment,
+                                    unsigned int alignmentOffset) {
+    // What the general path would do with a plain request; everything else
+    // (empty, oversized, unaligned offsets) goes through it for its reports.
+    const bool plain = size != 0 && size <= UINT32_MAX && alignment != 0 && (alignmentOffset & (alignment - 1)) == 0;
+    if (!plain) return IResourceAllocator::Alloc(size, name, flags, alignment, alignmentOffset);
+    void* block = QvHookAlignedAlloc(size, alignment, __FILE__, __LINE__);
+    QV_ASSERT_MSG(block, "Memory allocation failed.");
+    return block;
+}
+
+void SystemAllocatorGeneric::Free(void* block, size_t) {
+    if (block != nullptr) QvHookAlignedFree(block);
 }
 
 Resource SystemAllocatorGeneric::DoAllocate(const ResourceDescriptor& resourceDescriptor, const char* name) {
@@ -37,8 +53,10 @@ Resource SystemAllocatorGeneric::DoAllocate(const ResourceDescriptor& resourceDe
 }
 
 void SystemAllocatorGeneric::DoFree(const Resource& resource) {
-    for (uint32_t index = 0; index < BASERESOURCE_NUMBEROFBASERESOURCETYPES; ++index)
-        QvHookAlignedFree(resource.GetBaseResource(index));
+    for (uint32_t index = 0; index < BASERESOURCE_NUMBEROFBASERESOURCETYPES; ++index) {
+        // Most resources are main memory only: the empty parts need no call.
+        if (resource.GetBaseResource(index) != nullptr) QvHookAlignedFree(resource.GetBaseResource(index));
+    }
 }
 
 ResourceDescriptor SystemAllocatorGenericZeroFill::GetResourceDescriptor() {

@@ -257,6 +257,12 @@ class BasicString {
     BasicString& AppendGrowing(const CharT* first, const CharT* last);
     BasicString& InsertText(size_type pos, const CharT* p, size_type n);
     static BasicString Concat(const CharT* a, size_type na, const CharT* b, size_type nb);
+    // Formatted output of up to this many characters (terminator included)
+    // is made once on the stack and then placed.
+    static constexpr uint32_t kFormatScratchSize = 512;
+    // Stores a formatted text of n characters in the buffer SprintfV's
+    // retries would have grown to; false (nothing changed) without memory.
+    bool PlaceFormatted(const CharT* text, size_type n);
 
     void RangeInitialize(const CharT* p, size_type n);
     void SizeInitialize(size_type n, CharT c);

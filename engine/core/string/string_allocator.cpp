@@ -47,8 +47,9 @@ template <typename Header, typename CharT>
 Header* AllocateBlock(IResourceAllocator* allocator, uint32_t n, const char* name) {
     const uint64_t size = sizeof(Header) + static_cast<uint64_t>(n) * sizeof(CharT);
     if (size > UINT32_MAX) return nullptr;
-    return static_cast<Header*>(
-        allocator->Allocate(ResourceDescriptor(static_cast<uint32_t>(size), kBlockAlignment), name).GetMainMemory());
+    // Main memory only: the plain request, which allocators serve without
+    // building a multi-part resource.
+    return static_cast<Header*>(allocator->Alloc(static_cast<size_t>(size), name, 0, kBlockAlignment));
 }
 
 template <typename Header, typename CharT>
@@ -72,7 +73,7 @@ CharT* BasicStringCoreAllocator<CharT>::Allocate(uint32_t n) {
 template <typename CharT>
 void BasicStringCoreAllocator<CharT>::Free(CharT* string) {
     if (string == nullptr || IsSharedEmpty(string)) return;
-    mpResourceAllocator->Free(Resource(HeaderOf<CoreHeader>(string)));
+    mpResourceAllocator->Free(HeaderOf<CoreHeader>(string));
 }
 
 template <typename CharT>
@@ -126,7 +127,7 @@ template <typename CharT>
 void BasicStringRefAllocator<CharT>::Free(CharT* string) {
     if (string == nullptr || IsSharedEmpty(string)) return;
     RefHeader* header = HeaderOf<RefHeader>(string);
-    if (--header->references == 0) mpResourceAllocator->Free(Resource(header));
+    if (--header->references == 0) mpResourceAllocator->Free(header);
 }
 
 template <typename CharT>

@@ -225,10 +225,48 @@ void BasicString<CharT>::ToUpper() {
 }
 
 template <typename CharT>
+bool BasicString<CharT>::PlaceFormatted(const CharT* text, size_type n) {
+    // The capacity the retry series of SprintfV ends in for an output of n
+    // characters: the first attempt fits with a slot to spare, a retry at b
+    // fits when n < max(b, length).
+    const size_type capacity = GetCapacity();
+    if (uint64_t{n} + 2 > capacity) {
+        const size_type length = GetLength();
+        uint64_t b = 2ull * capacity > detail::StringTraits<CharT>::kFormatRetryStart
+                         ? 2ull * capacity
+                         : detail::StringTraits<CharT>::kFormatRetryStart;
+        while (n >= (b > length ? b : length)) b *= 2;
+        const size_type target = static_cast<size_type>(b > length ? b : length);
+        if (target != capacity) {
+            // Straight to the last buffer of the series; the caller takes the
+            // series itself (and its reports) when there is no memory for it.
+            CharT* buffer = mAllocator->Allocate(target + 1);
+            if (buffer == nullptr) return false;
+            AdoptBuffer(buffer, 0);
+        }
+    }
+    detail::CopyCharacters(mString, text, n + 1);
+    mAllocator->StoreLength(mString, n);
+    return true;
+}
+
+template <typename CharT>
 void BasicString<CharT>::SprintfV(const CharT* format, va_list args) {
     using Traits = detail::StringTraits<CharT>;
     constexpr uint64_t kRetryLimit = 1000000;
     if (!MakeWritable("qv::core::String::SprintfV")) return;
+
+    // Most outputs are short: formatted once on the stack, their length
+    // tells which buffer the series below would end in, without formatting
+    // again for every step of it.
+    {
+        CharT scratch[kFormatScratchSize];
+        va_list attempt;
+        va_copy(attempt, args);
+        const int32_t r = Traits::Vsnprintf(scratch, kFormatScratchSize, format, attempt);
+        va_end(attempt);
+        if (r >= 0 && PlaceFormatted(scratch, static_cast<size_type>(r))) return;
+    }
 
     // Every attempt formats the same arguments from their start. The first
     // passes the capacity as the size, so a text that fills the buffer

@@ -1,7 +1,8 @@
 // A file streamed through the ring buffer (chunks taken and released on the
 // calling thread) against plain read() of the same block size; and 200 small
 // files through the scatter loader against opening, reading and closing them
-// one after the other with read(). The files live in the temporary directory
+// one after the other with read(), once into one reused buffer and once each
+// into a buffer of its own kept to the end of the round (the loader's result). The files live in the temporary directory
 // and are read from the page cache after the first pass.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -113,6 +114,25 @@ void SequentialSmallFiles(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
 }
 
+// What the scatter loader's caller gets: every file in a buffer of its own
+// from the same allocator, all kept until the round ends.
+void SequentialSmallFilesKept(benchmark::State& state) {
+    HeapAllocator heap;
+    std::vector<void*> buffers(kSmallFiles);
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallFiles; ++i) {
+            const int file = open((gDir + "/s" + std::to_string(i)).c_str(), O_RDONLY);
+            struct stat info;
+            fstat(file, &info);
+            buffers[i] = heap.Alloc(static_cast<size_t>(info.st_size), "file", 1, 16, 0);
+            benchmark::DoNotOptimize(read(file, buffers[i], static_cast<size_t>(info.st_size)));
+            close(file);
+        }
+        for (void* buffer : buffers) heap.Free(buffer, 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
+}
+
 void ScatterSmallFiles(benchmark::State& state) {
     HeapAllocator heap;
     std::vector<std::string> paths;
@@ -132,6 +152,7 @@ void ScatterSmallFiles(benchmark::State& state) {
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

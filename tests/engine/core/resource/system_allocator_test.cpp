@@ -74,6 +74,49 @@ TEST(SystemAllocatorGenericZeroFill, ClearsEveryPartOverItsSize) {
     }
 }
 
+TEST(SystemAllocatorGeneric, PlainBlocksComeStraightFromTheHooksAndOddRequestsKeepTheirReports) {
+    zqtest::CountingHooks hooks;
+    zqtest::DispatchCapture capture;
+    qv::SystemAllocatorGeneric allocator;
+    qv::IResourceAllocator& general = allocator;
+    for (unsigned int alignment : {1u, 4u, 64u}) {
+        void* block = general.Alloc(24, "plain", 0, alignment, alignment * 2);
+        ASSERT_NE(block, nullptr) << alignment;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+        memset(block, 0x33, 24);
+        general.Free(block);
+    }
+    general.Free(nullptr);
+    EXPECT_EQ(zqtest::CountingHooks::allocs, 3);
+    EXPECT_EQ(zqtest::CountingHooks::Live(), 0);
+    EXPECT_TRUE(capture.asserts.empty());
+
+    // Nothing to hand out, or an offset that would misalign the block.
+    EXPECT_EQ(general.Alloc(0, "empty", 0, 8), nullptr);
+    EXPECT_EQ(general.Alloc(16, "offset", 0, 16, 4), nullptr);
+    EXPECT_EQ(zqtest::CountingHooks::requests, 3);
+    EXPECT_TRUE(capture.ReportedMessage(
+        "IResourceAllocator alignment offset not supported, while trying to allocate: 'offset'"));
+
+    zqtest::CountingHooks::failAt = zqtest::CountingHooks::requests + 1;
+    capture.Clear();
+    EXPECT_EQ(general.Alloc(40, "fails", 0, 8), nullptr);
+    ASSERT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(capture.asserts[0].message, "Memory allocation failed.");
+}
+
+TEST(SystemAllocatorGenericZeroFill, PlainBlocksAreClearedToo) {
+    qv::SystemAllocatorGenericZeroFill allocator;
+    qv::IResourceAllocator& general = allocator;
+    for (int round = 0; round < 2; ++round) {
+        auto* bytes = static_cast<uint8_t*>(general.Alloc(200, "zeroed", 0, 16));
+        ASSERT_NE(bytes, nullptr);
+        for (int b = 0; b < 200; ++b) ASSERT_EQ(bytes[b], 0) << b;
+        memset(bytes, 0xFF, 200);
+        general.Free(bytes);
+    }
+}
+
 TEST(SystemAllocatorGeneric, LivesInsideAResourceOfItsOwnShape) {
     qv::SystemAllocatorGeneric outer;
     const ResourceDescriptor d = qv::SystemAllocatorGenericZeroFill::GetResourceDescriptor();

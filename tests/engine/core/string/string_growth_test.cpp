@@ -240,6 +240,52 @@ TEST_F(StringGrowthTest, SprintfGrowsThroughTheRetrySeries) {
     EXPECT_EQ(Text(formatted), "k=42");
 }
 
+TEST_F(StringGrowthTest, SprintfEndsInTheBufferOfTheRetrySeriesWhateverTheOutputLength) {
+    // {capacity before, old text length, output length, capacity after}: the
+    // first attempt needs a slot to spare, a retry at b fits below max(b, L).
+    struct Case {
+        uint32_t capacity;
+        uint32_t length;
+        uint32_t output;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 7},        {0, 0, 6, 7},       {0, 0, 7, 14},       {10, 0, 8, 10},
+        {10, 0, 9, 20},      {10, 10, 9, 20},    {30, 30, 25, 30},    {30, 30, 28, 30},
+        {30, 30, 29, 60},    {3, 3, 2, 7},       {0, 0, 447, 448},    {0, 0, 510, 896},
+        {0, 0, 511, 896},    {0, 0, 600, 896},   {0, 0, 5000, 7168},  {40, 40, 39, 80},
+    };
+    for (const Case& c : cases) {
+        String s(qv::core::ReserveTag{}, c.capacity);
+        s.Append(c.length, 'o');
+        ASSERT_EQ(s.GetCapacity(), c.capacity);
+        const std::string expected(c.output, 'f');
+        int32_t written = -1;
+        s.Sprintf("%s%n", expected.c_str(), &written);
+        EXPECT_EQ(Text(s), expected) << c.output;
+        EXPECT_EQ(s.GetCapacity(), c.expected) << c.capacity << " " << c.length << " " << c.output;
+        EXPECT_EQ(written, static_cast<int32_t>(c.output)) << "%n sees the whole output";
+    }
+    EXPECT_TRUE(checks.asserts.empty());
+}
+
+TEST_F(StringGrowthTest, SprintfWithoutMemoryGivesUpAtTheFirstStepOfTheSeries) {
+    String s("ab");
+    heap.failRequests = 4;
+    s.Sprintf("%s-%d", "twelve", 12);
+    EXPECT_EQ(Text(s), "t") << "the prefix the first attempt (size 2) left";
+    EXPECT_EQ(s.GetCapacity(), 2u);
+    EXPECT_EQ(checks.asserts.size(), 1u);
+    EXPECT_TRUE(checks.ReportedMessage("String buffer allocation failed"));
+    heap.failRequests = 0;
+
+    // Memory again after one refused request: the output is complete.
+    heap.failNext = true;
+    s.Sprintf("%s-%d", "twelve", 12);
+    EXPECT_EQ(Text(s), "twelve-12");
+    EXPECT_EQ(s.GetCapacity(), 14u);
+}
+
 TEST_F(StringGrowthTest, SprintfThatGivesUpKeepsTheTerminatedPrefix) {
     // Over 1,000,000 characters: every capacity of the series is too small.
     const std::string huge(1100000, 'h');

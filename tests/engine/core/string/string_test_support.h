@@ -20,6 +20,7 @@ class CountingResourceAllocator final : public qv::IResourceAllocator {
     int allocations = 0;
     int frees = 0;
     bool failNext = false;  // the next request gives null
+    int failRequests = 0;   // so do this many requests after it
     std::vector<std::string> names;
     std::vector<uint32_t> sizes;
 
@@ -29,6 +30,10 @@ class CountingResourceAllocator final : public qv::IResourceAllocator {
     qv::Resource DoAllocate(const qv::ResourceDescriptor& d, const char* name) override {
         if (failNext) {
             failNext = false;
+            return qv::Resource();
+        }
+        if (failRequests > 0) {
+            --failRequests;
             return qv::Resource();
         }
         ++allocations;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,38 @@ TEST(MergeSorter, ASortWithinTheScratchSwapsEachElementAtMostOnce) {
     Quib::MergeSorter().Sort(&permutor, static_cast<uint32_t>(keys.size()));
     EXPECT_TRUE(std::is_sorted(permutor.items.begin(), permutor.items.end()));
     EXPECT_LT(permutor.swaps, static_cast<int>(keys.size()));
+}
+
+// Records every call. Passed as itself (a final class) the sorter calls it
+// directly; passed as a Permutor, through its virtual functions.
+class RecordingPermutor final : public Quib::Permutor {
+  public:
+    explicit RecordingPermutor(std::vector<int> k) : keys(std::move(k)) {}
+    int Compare(uint32_t i, uint32_t j) override {
+        calls.push_back({'c', i, j});
+        return keys.at(i) - keys.at(j);
+    }
+    void Swap(uint32_t i, uint32_t j) override {
+        calls.push_back({'s', i, j});
+        std::swap(keys.at(i), keys.at(j));
+    }
+    std::vector<int> keys;
+    std::vector<std::tuple<char, uint32_t, uint32_t>> calls;
+};
+
+TEST(MergeSorter, DirectAndVirtualCallsMakeTheSameCallsInTheSameOrder) {
+    std::mt19937 random(77);
+    for (uint32_t n : {2u, 13u, 300u, 2 * Quib::MergeSorter::kScratchLength + 5}) {
+        std::vector<int> keys(n);
+        for (int& k : keys) k = static_cast<int>(random() % 9);
+        RecordingPermutor direct(keys);
+        RecordingPermutor virtualCalls(keys);
+        Quib::MergeSorter().Sort(&direct, n);
+        Quib::MergeSorter().Sort(static_cast<Quib::Permutor*>(&virtualCalls), n);
+        EXPECT_TRUE(std::is_sorted(direct.keys.begin(), direct.keys.end())) << n;
+        EXPECT_EQ(direct.keys, virtualCalls.keys) << n;
+        EXPECT_TRUE(direct.calls == virtualCalls.calls) << n;
+    }
 }
 
 TEST(MergeSorter, ANullPermutorOrNoElementsDoesNothing) {
