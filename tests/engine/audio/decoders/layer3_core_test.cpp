@@ -419,15 +419,24 @@ TEST(Layer3Synthesis, SixteenBitPathFollowsTheFloatPathAndSaturates) {
         SynthesizeSlotS16(history16, phase16, s16, b);
         for (int j = 0; j < 32; ++j) ASSERT_NEAR(b[j], a[j], 16.0f + 0.01f * std::fabs(a[j])) << slot << " " << j;
     }
-    // Conversion: round to nearest even, saturate at 2.0 and beyond.
-    const float in[] = {2.0f, -2.5f, 0.5f / 16384.0f, 1.5f / 16384.0f, -0.5f / 16384.0f};
-    int16_t out[5];
-    ConvertSubbandsS16(in, out, 5);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[1], -32768);
-    EXPECT_EQ(out[2], 0);
-    EXPECT_EQ(out[3], 2);
-    EXPECT_EQ(out[4], 0);
+    // Conversion: round to nearest even, saturate at 2.0 and beyond, in the
+    // vector form (eight at a time) and the scalar one (the rest).
+    const struct {
+        float in;
+        int16_t out;
+    } cases[] = {{2.0f, 32767},         {-2.5f, -32768},        {0.5f / 16384, 0},       {1.5f / 16384, 2},
+                 {-0.5f / 16384, 0},    {2.5f / 16384, 2},      {-1.5f / 16384, -2},     {1e9f, 32767},
+                 {-1e9f, -32768},       {32766.5f / 16384, 32766}, {-32767.5f / 16384, -32768}, {1.0f, 16384},
+                 {-0.75f, -12288},      {100.49f / 16384, 100}};
+    for (bool sse : {true, false}) {
+        qv::audio::core::CpuFeatures::OverrideSse(sse);
+        float in[14];
+        int16_t out[14];
+        for (int i = 0; i < 14; ++i) in[i] = cases[i].in;
+        ConvertSubbandsS16(in, out, 14);
+        for (int i = 0; i < 14; ++i) EXPECT_EQ(out[i], cases[i].out) << sse << " " << cases[i].in;
+    }
+    qv::audio::core::CpuFeatures::OverrideSse(true);
 }
 
 }  // namespace
