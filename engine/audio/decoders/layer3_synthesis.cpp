@@ -376,17 +376,27 @@ void ConvertSubbandsS16(const float* in, int16_t* out, int count) {
 
 namespace {
 
-// The 16-bit window with the matrixing's signs folded in, in pairs for the
+// The 16-bit path's tables as its vector form reads them. `rows` are the
+// DCT's rows in record order: position p holds value A[16 + p] (p < 16) or
+// A[32 - p], an even value (dctEven row, taking the sums y) at even p and
+// an odd one (dctOdd row, taking the differences z) at odd p. `pairs` is
+// the window with the matrixing's signs folded in, in pairs for the
 // multiply-accumulate instructions: for delay pair i, [0] holds (even
 // weight, odd weight) of output m at 2m and 2m + 1, [1] those of output
 // 32 - m (zero at m = 0); `middle` weighs the odd delay's value for output
 // 16. No window value is -32768, so each negation is exact.
-struct Window16Pairs {
+struct Synthesis16Tables {
+    alignas(16) int16_t rows[33][16];
     alignas(16) int16_t pairs[8][2][32];
     int16_t middle[8];
-    explicit Window16Pairs(const int16_t* window) {
+    explicit Synthesis16Tables(const Tables& t) {
+        for (int p = 0; p <= 32; ++p) {
+            const int q = p < 16 ? 16 + p : 32 - p;
+            const int16_t* row = q % 2 == 0 ? t.dctEven[q / 2] : t.dctOdd[q / 2];
+            for (int k = 0; k < 16; ++k) rows[p][k] = row[k];
+        }
         for (int i = 0; i < 8; ++i) {
-            const int16_t* w = window + 64 * i;
+            const int16_t* w = t.window16 + 64 * i;
             for (int m = 0; m < 16; ++m) {
                 pairs[i][0][2 * m] = w[m];
                 pairs[i][0][2 * m + 1] = int16_t(-w[32 + m]);
@@ -398,9 +408,9 @@ struct Window16Pairs {
     }
 };
 
-const Window16Pairs& GetWindow16Pairs() {
-    static const Window16Pairs pairs(GetTables().window16);
-    return pairs;
+const Synthesis16Tables& GetSynthesis16Tables() {
+    static const Synthesis16Tables tables(GetTables());
+    return tables;
 }
 
 // A windowed sum (wrapping 32 bits) shifted and saturated to 16 bits.
@@ -409,9 +419,6 @@ inline float SaturatedOutput(uint32_t sum) {
     return float(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
-// The DCT values of record position p: A[16 + p] (p < 16), A[32 - p] after.
-constexpr int RecordSource(int p) { return p < 16 ? 16 + p : 32 - p; }
-
 // The totals of four vectors of four partial sums each, in one vector.
 inline __m128i RowTotals(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
     const __m128i s0 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
@@ -419,14 +426,10 @@ inline __m128i RowTotals(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
     return _mm_add_epi32(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
 }
 
-// One DCT value's sum: even values take the row of dctEven and the sums y,
-// odd ones the row of dctOdd and the differences z (eight of each per half).
-inline __m128i DctValueSum(int q, const __m128i* y, const __m128i* z) {
-    const Tables& t = GetTables();
-    const int16_t* row = q % 2 == 0 ? t.dctEven[q / 2] : t.dctOdd[q / 2];
-    const __m128i* in = q % 2 == 0 ? y : z;
-    return _mm_add_epi32(_mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), in[0]),
-                         _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), in[1]));
+// One DCT row's partial sums over 16 inputs (two halves of eight).
+inline __m128i RowSum(const int16_t* row, const __m128i* in) {
+    return _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(row)), in[0]),
+                         _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(row + 8)), in[1]));
 }
 
 // The low 16 bits of each lane after the shift, as the scalar casts keep them.
@@ -440,22 +443,20 @@ void SynthesizeSlotS16Sse(int16_t* history, int phase, const int16_t* y, const i
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8))};
     const __m128i zv[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(z)),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8))};
+    const Synthesis16Tables& w = GetSynthesis16Tables();
     int16_t* record = history + kRecordValues * phase;
     for (int p = 0; p < 32; p += 8) {
         __m128i totals[2];
         for (int h = 0; h < 2; ++h) {
-            const int first = p + 4 * h;
-            totals[h] = Low16(RowTotals(DctValueSum(RecordSource(first), yv, zv),
-                                        DctValueSum(RecordSource(first + 1), yv, zv),
-                                        DctValueSum(RecordSource(first + 2), yv, zv),
-                                        DctValueSum(RecordSource(first + 3), yv, zv)));
+            const int16_t(*rows)[16] = w.rows + p + 4 * h;
+            totals[h] = Low16(RowTotals(RowSum(rows[0], yv), RowSum(rows[1], zv), RowSum(rows[2], yv),
+                                        RowSum(rows[3], zv)));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(record + p), _mm_packs_epi32(totals[0], totals[1]));
     }
-    record[32] = int16_t(_mm_cvtsi128_si32(Low16(RowTotals(DctValueSum(0, yv, zv), _mm_setzero_si128(),
-                                                           _mm_setzero_si128(), _mm_setzero_si128()))));
+    const __m128i zero = _mm_setzero_si128();
+    record[32] = int16_t(_mm_cvtsi128_si32(Low16(RowTotals(RowSum(w.rows[32], yv), zero, zero, zero))));
 
-    const Window16Pairs& w = GetWindow16Pairs();
     __m128i low[4], high[4];
     for (int b = 0; b < 4; ++b) low[b] = high[b] = _mm_setzero_si128();
     uint32_t middle = 0;
@@ -514,7 +515,7 @@ void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float
         a[2 * r + 1] = int16_t(uint16_t(uint32_t(int32_t(odd) >> 14)));
     }
     WriteRecord(a, history + kRecordValues * phase);
-    const Window16Pairs& w = GetWindow16Pairs();
+    const Synthesis16Tables& w = GetSynthesis16Tables();
     uint32_t low[16] = {}, high[16] = {}, middle = 0;
     for (int i = 0; i < 8; ++i) {
         const int16_t* even = history + kRecordValues * ((phase + 2 * i) & 15);
