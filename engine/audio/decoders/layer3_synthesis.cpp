@@ -204,8 +204,6 @@ namespace {
 
 inline SubbandLanes operator*(SubbandLanes a, SubbandLanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 
-alignas(16) constexpr float kZeroLanes[4] = {};
-
 // Loads and stores of one lane (scalar form) or four (16-byte aligned).
 template <typename V>
 inline V LoadLanes(const float* p) {
@@ -263,7 +261,7 @@ void WindowRecords(const float* history, int phase, float* out) {
     const Tables& t = GetTables();
     alignas(16) float high[16];
     for (int m = 0; m < 16; m += W) {
-        V low = LoadLanes<V>(kZeroLanes), upper = low;
+        V low{}, upper{};
         for (int i = 0; i < 8; ++i) {
             const float* even = history + kRecordValues * ((phase + 2 * i) & 15);
             const float* odd = history + kRecordValues * ((phase + 2 * i + 1) & 15);
@@ -276,7 +274,8 @@ void WindowRecords(const float* history, int phase, float* out) {
         StoreLanes(high + m, upper);
     }
     float middle = 0.0f;
-    for (int i = 0; i < 8; ++i) middle = middle + history[kRecordValues * ((phase + 2 * i + 1) & 15) + 32] * t.windowMiddle[i];
+    for (int i = 0; i < 8; ++i)
+        middle = middle + history[kRecordValues * ((phase + 2 * i + 1) & 15) + 32] * t.windowMiddle[i];
     out[16] = middle;
     for (int m = 1; m < 16; ++m) out[32 - m] = high[m];
 }
@@ -470,7 +469,8 @@ void SynthesizeSlotS16Sse(int16_t* history, int phase, const int16_t* y, const i
             const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd + 16 + 8 * h));
             const __m128i first = _mm_unpacklo_epi16(a, r), second = _mm_unpackhi_epi16(a, r);
             low[2 * h] = _mm_add_epi32(low[2 * h], _mm_madd_epi16(first, _mm_load_si128(lowPairs + 2 * h)));
-            low[2 * h + 1] = _mm_add_epi32(low[2 * h + 1], _mm_madd_epi16(second, _mm_load_si128(lowPairs + 2 * h + 1)));
+            low[2 * h + 1] =
+                _mm_add_epi32(low[2 * h + 1], _mm_madd_epi16(second, _mm_load_si128(lowPairs + 2 * h + 1)));
             high[2 * h] = _mm_add_epi32(high[2 * h], _mm_madd_epi16(first, _mm_load_si128(highPairs + 2 * h)));
             high[2 * h + 1] =
                 _mm_add_epi32(high[2 * h + 1], _mm_madd_epi16(second, _mm_load_si128(highPairs + 2 * h + 1)));
