@@ -122,17 +122,15 @@ std::vector<float> FractionalDelay(const std::vector<float>& reference, double f
 }
 
 // Signal to noise of the capture against the reference scaled by the gain
-// that fits, at `shift` and delays of a tenth of a sample around it. The
-// first 100 ms are left out: about 25 ms from the start of a piece's sound
-// do not follow the peer's decoding (the first decoded frames and the
-// voice's start; measured, not yet explained).
+// that fits, at `shift` and delays of a tenth of a sample around it, over
+// every sample of the track: the piece follows the peer's decoding from its
+// first frame on, the decoder's start-up delay included.
 double MatchSnr(const std::vector<float>& reference, const std::vector<float>& capture, long shift, double* gain) {
-    const size_t from = Onset(reference, 0, kOnsetLevel / 0.3f) + 4800;
     double best = -1000.0;
     for (int tenth = -10; tenth <= 10; ++tenth) {
         const std::vector<float> delayed = FractionalDelay(reference, tenth / 10.0);
         double rr = 0, rc = 0, cc = 0;
-        for (size_t i = from; i < delayed.size(); ++i) {
+        for (size_t i = 0; i < delayed.size(); ++i) {
             const long at = long(i) + shift;
             const double r = delayed[i], c = at >= 0 && size_t(at) < capture.size() ? capture[size_t(at)] : 0.0;
             rr += r * r;

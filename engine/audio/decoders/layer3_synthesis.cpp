@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/audio/core/kernels.h"
 #include "engine/audio/core/system.h"
@@ -190,8 +191,9 @@ void InvertOddSubbands(float* xr) {
 }
 
 void DeinterleaveSlots(const float* in, float* out) {
+    // Each slot's four subbands of a group lie side by side.
     for (int j = 0; j < 18; ++j)
-        for (int sb = 0; sb < 32; ++sb) out[j * 32 + sb] = in[(sb / 4) * 72 + j * 4 + (sb % 4)];
+        for (int g = 0; g < 8; ++g) std::memcpy(out + j * 32 + 4 * g, in + g * 72 + j * 4, sizeof(float) * 4);
 }
 
 // The matrixing values of one slot follow from its DCT outputs A: for row
@@ -199,118 +201,222 @@ void DeinterleaveSlots(const float* in, float* out) {
 // -A[0] (r = 48), -A[r - 48] (r > 48). Output j takes rows j of the even
 // delays and rows 32 + j of the odd ones.
 namespace {
-template <typename T>
-inline int32_t EvenRow(const T* a, int j) {
-    return j < 16 ? int32_t(a[j + 16]) : j == 16 ? 0 : -int32_t(a[48 - j]);
-}
-template <typename T>
-inline int32_t OddRow(const T* a, int j) {
-    return j < 16 ? -int32_t(a[16 - j]) : j == 16 ? -int32_t(a[0]) : -int32_t(a[j - 16]);
-}
-inline float EvenRowF(const float* a, int j) { return j < 16 ? a[j + 16] : j == 16 ? 0.0f : -a[48 - j]; }
-inline float OddRowF(const float* a, int j) { return j < 16 ? -a[16 - j] : j == 16 ? -a[0] : -a[j - 16]; }
 
-inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
-inline __m128 Negated(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+inline SubbandLanes operator*(SubbandLanes a, SubbandLanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 
-// Rows 4g .. 4g + 3 of the even and the odd matrixing values of a slot
-// whose DCT outputs (16-byte aligned) are at `even` and `odd`, as the
-// scalar row rules above give them.
-inline void MatrixRows(const float* even, const float* odd, int g, __m128* e, __m128* o) {
-    if (g < 4) {
-        *e = _mm_load_ps(even + 16 + 4 * g);
-        *o = Negated(Reversed(_mm_loadu_ps(odd + 13 - 4 * g)));
-    } else if (g == 4) {
-        // Row 16 of the even values is zero; rows 17-19 are -a[31..29].
-        const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, -1, -1, 0));
-        const __m128 v = _mm_load_ps(even + 28);
-        *e = _mm_and_ps(Negated(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0))), upper);
-        *o = Negated(_mm_load_ps(odd));
+// Loads and stores of one lane (scalar form) or four (16-byte aligned).
+template <typename V>
+inline V LoadLanes(const float* p) {
+    if constexpr (std::is_same_v<V, float>)
+        return *p;
+    else
+        return {_mm_load_ps(p)};
+}
+inline void StoreLanes(float* p, float v) { *p = v; }
+inline void StoreLanes(float* p, SubbandLanes v) { _mm_store_ps(p, v.v); }
+
+// A DCT-II of N values, X[q] = sum of x[k] cos(q (2k + 1) pi / 2N), by
+// halving: the even outputs are the half-size DCT of x[k] + x[N - 1 - k],
+// and since cos((2r + 1) t) 2 cos(t) = cos(2r t) + cos(2(r + 1) t), the odd
+// ones are neighbour sums of the half-size DCT of the differences scaled by
+// 1 / (2 cos((2k + 1) pi / 2N)). 80 multiplies for 32 points.
+template <int N, typename V>
+inline void HalvingDct(const V* x, V* X, const float* scales) {
+    if constexpr (N == 1) {
+        X[0] = x[0];
     } else {
-        *e = Negated(Reversed(_mm_loadu_ps(even + 45 - 4 * g)));
-        *o = Negated(_mm_load_ps(odd + 4 * (g - 4)));
+        constexpr int h = N / 2;
+        const float* c = scales + 32 - N;
+        V sums[h], differences[h], even[h], odd[h];
+        for (int k = 0; k < h; ++k) {
+            sums[k] = x[k] + x[N - 1 - k];
+            differences[k] = (x[k] - x[N - 1 - k]) * c[k];
+        }
+        HalvingDct<h>(sums, even, scales);
+        HalvingDct<h>(differences, odd, scales);
+        for (int r = 0; r < h; ++r) X[2 * r] = even[r];
+        for (int r = 0; r + 1 < h; ++r) X[2 * r + 1] = odd[r] + odd[r + 1];
+        X[N - 1] = odd[h - 1];
     }
 }
 
-// The window over the 16 delays, four outputs at a time; each lane adds
-// its terms in the scalar order, so both give the same bits.
-void WindowSlotSse(const float* history, uint8_t phase, const float* window, float* out) {
-    for (int g = 0; g < 8; ++g) {
-        __m128 sum = _mm_setzero_ps();
+// The history keeps each slot's DCT outputs A as one record of 36 floats:
+// A[16 + m] at m (0-15) and A[16 - m] at 16 + m (0-16), which is what the
+// windowing reads of a slot, in its order: by the row rules above, outputs
+// m and 32 - m both take A[16 + m] of the even delays and A[16 - m] of the
+// odd ones. Sixteen records fill the channel's 576 floats; the 16-bit path
+// keeps its DCT values in the same records of int16.
+constexpr int kRecordValues = 36;
+
+template <typename T>
+inline void WriteRecord(const T* a, T* record) {
+    for (int m = 0; m < 16; ++m) record[m] = a[16 + m];
+    for (int m = 0; m <= 16; ++m) record[16 + m] = a[16 - m];
+}
+
+// The window over the 16 delays, W outputs at a time (V holds W lanes);
+// both forms add the same terms in the same order.
+template <typename V, int W>
+void WindowRecords(const float* history, int phase, float* out) {
+    const Tables& t = GetTables();
+    alignas(16) float high[16];
+    for (int m = 0; m < 16; m += W) {
+        V low{}, upper{};
         for (int i = 0; i < 8; ++i) {
-            const float* even = history + 32 * ((phase + 2 * i) & 15);
-            const float* odd = history + 32 * ((phase + 2 * i + 1) & 15);
-            __m128 e, o;
-            MatrixRows(even, odd, g, &e, &o);
-            const __m128 we = _mm_loadu_ps(window + 64 * i + 4 * g);
-            const __m128 wo = _mm_loadu_ps(window + 64 * i + 32 + 4 * g);
-            sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(we, e), _mm_mul_ps(wo, o)));
+            const float* even = history + kRecordValues * ((phase + 2 * i) & 15);
+            const float* odd = history + kRecordValues * ((phase + 2 * i + 1) & 15);
+            const V a = LoadLanes<V>(even + m), r = LoadLanes<V>(odd + 16 + m);
+            const float(*w)[16] = t.windowFolded[i];
+            low = low + (a * LoadLanes<V>(w[0] + m) + r * LoadLanes<V>(w[1] + m));
+            upper = upper + (a * LoadLanes<V>(w[2] + m) + r * LoadLanes<V>(w[3] + m));
         }
-        _mm_storeu_ps(out + 4 * g, sum);
+        StoreLanes(out + m, low);
+        StoreLanes(high + m, upper);
     }
+    float middle = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        middle = middle + history[kRecordValues * ((phase + 2 * i + 1) & 15) + 32] * t.windowMiddle[i];
+    out[16] = middle;
+    for (int m = 1; m < 16; ++m) out[32 - m] = high[m];
+}
+
+void WindowSlotFloat(const float* history, int phase, float* out) {
+    if (CpuFeatures::HasSse() && Aligned16(history))
+        WindowRecords<SubbandLanes, 4>(history, phase, out);
+    else
+        WindowRecords<float, 1>(history, phase, out);
+}
+
+// Four slots' DCTs at once, a slot per lane, from the group layout (slots
+// first .. first + 3), split into their records.
+void DctFourSlots(const float* groups, int first, float (*records)[kRecordValues]) {
+    SubbandLanes x[32], a[32];
+    for (int g = 0; g < 8; ++g) {
+        const float* rows = groups + 72 * g + 4 * first;
+        __m128 r0 = _mm_load_ps(rows), r1 = _mm_load_ps(rows + 4), r2 = _mm_load_ps(rows + 8),
+               r3 = _mm_load_ps(rows + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x[4 * g] = {r0};
+        x[4 * g + 1] = {r1};
+        x[4 * g + 2] = {r2};
+        x[4 * g + 3] = {r3};
+    }
+    HalvingDct<32>(x, a, GetTables().dctScales);
+    for (int b = 0; b < 4; ++b) {
+        __m128 f0 = a[16 + 4 * b].v, f1 = a[17 + 4 * b].v, f2 = a[18 + 4 * b].v, f3 = a[19 + 4 * b].v;
+        _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+        _mm_store_ps(records[0] + 4 * b, f0);
+        _mm_store_ps(records[1] + 4 * b, f1);
+        _mm_store_ps(records[2] + 4 * b, f2);
+        _mm_store_ps(records[3] + 4 * b, f3);
+        __m128 b0 = a[16 - 4 * b].v, b1 = a[15 - 4 * b].v, b2 = a[14 - 4 * b].v, b3 = a[13 - 4 * b].v;
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        _mm_store_ps(records[0] + 16 + 4 * b, b0);
+        _mm_store_ps(records[1] + 16 + 4 * b, b1);
+        _mm_store_ps(records[2] + 16 + 4 * b, b2);
+        _mm_store_ps(records[3] + 16 + 4 * b, b3);
+    }
+    alignas(16) float first4[4];
+    _mm_store_ps(first4, a[0].v);
+    for (int l = 0; l < 4; ++l) records[l][32] = first4[l];
 }
 }  // namespace
 
 void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, float* out) {
-    const Tables& t = GetTables();
     phase = uint8_t((phase + 15) & 15);
-    float* a = history + 32 * phase;
-    if (CpuFeatures::HasSse() && Aligned16(a)) {
-        // Four outputs at a time: each input sample scales a row of the
-        // transposed table.
-        __m128 sums[8];
-        for (__m128& s : sums) s = _mm_setzero_ps();
-        for (int k = 0; k < 32; ++k) {
-            const __m128 v = _mm_set1_ps(slot[k]);
-            for (int g = 0; g < 8; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(v, _mm_load_ps(t.dctCosT[k] + 4 * g)));
+    float a[32];
+    HalvingDct<32>(slot, a, GetTables().dctScales);
+    WriteRecord(a, history + kRecordValues * phase);
+    WindowSlotFloat(history, phase, out);
+}
+
+void SynthesizeGranuleFloat(float* history, uint8_t& phase, const float* groups, float* out) {
+    if (!CpuFeatures::HasSse() || !Aligned16(history) || !Aligned16(groups)) {
+        for (int j = 0; j < 18; ++j) {
+            float slot[32];
+            for (int sb = 0; sb < 32; ++sb) slot[sb] = groups[(sb / 4) * 72 + j * 4 + (sb % 4)];
+            SynthesizeSlotFloat(history, phase, slot, out + 32 * j);
         }
-        for (int g = 0; g < 8; ++g) _mm_store_ps(a + 4 * g, sums[g]);
-        WindowSlotSse(history, phase, t.window, out);
         return;
-    } else {
-        for (int q = 0; q < 32; ++q) {
-            float sum = 0.0f;
-            for (int k = 0; k < 32; ++k) sum += slot[k] * t.dctCos[q][k];
-            a[q] = sum;
-        }
     }
-    for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        for (int i = 0; i < 8; ++i) {
-            const float* even = history + 32 * ((phase + 2 * i) & 15);
-            const float* odd = history + 32 * ((phase + 2 * i + 1) & 15);
-            sum += t.window[64 * i + j] * EvenRowF(even, j) + t.window[64 * i + 32 + j] * OddRowF(odd, j);
+    // Slots 0-15 four at a time, then 14-17 of which the last two are new.
+    // A slot's record is stored just before its windowing, which still
+    // reads the record the next slot overwrites.
+    for (int first : {0, 4, 8, 12, 14}) {
+        alignas(16) float records[4][kRecordValues];
+        DctFourSlots(groups, first, records);
+        for (int l = first == 14 ? 2 : 0; l < 4; ++l) {
+            phase = uint8_t((phase + 15) & 15);
+            std::memcpy(history + kRecordValues * phase, records[l], sizeof(float) * 33);
+            WindowRecords<SubbandLanes, 4>(history, phase, out + 32 * (first + l));
         }
-        out[j] = sum;
     }
 }
 
 void ConvertSubbandsS16(const float* in, int16_t* out, int count) {
-    for (int i = 0; i < count; ++i) {
-        const float v = std::nearbyint(in[i] * 16384.0f);
-        out[i] = v >= 32767.0f ? int16_t(32767) : v <= -32768.0f ? int16_t(-32768) : int16_t(v);
+    int i = 0;
+    if (CpuFeatures::HasSse()) {
+        // Clamped before the conversion, which rounds to nearest even.
+        const __m128 scale = _mm_set1_ps(16384.0f), top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
+        for (; i + 8 <= count; i += 8) {
+            const __m128 low = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), top), bottom);
+            const __m128 high = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), top), bottom);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packs_epi32(_mm_cvtps_epi32(low), _mm_cvtps_epi32(high)));
+        }
+    }
+    for (; i < count; ++i) {
+        float v = in[i] * 16384.0f;
+        v = v < 32767.0f ? v : 32767.0f;  // the vector form's order: a NaN ends at the top
+        v = v > -32768.0f ? v : -32768.0f;
+        out[i] = int16_t(std::nearbyint(v));
     }
 }
 
 namespace {
 
-// The 16-bit window with the matrixing signs folded in: entry 64i + j scales
-// a[...] of the even delay i as the rules above read it (zero for row 16),
-// entry 64i + 32 + j that of the odd delay. No window value is -32768, so
-// each negation is exact.
-struct SignedWindow16 {
-    int16_t w[512];
-    explicit SignedWindow16(const int16_t* window) {
-        for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 32; ++j) {
-                const int16_t even = window[64 * i + j], odd = window[64 * i + 32 + j];
-                w[64 * i + j] = j < 16 ? even : j == 16 ? int16_t(0) : int16_t(-even);
-                w[64 * i + 32 + j] = int16_t(-odd);
+// The 16-bit path's tables as its vector form reads them. `rows` are the
+// DCT's rows in record order: position p holds value A[16 + p] (p < 16) or
+// A[32 - p], an even value (dctEven row, taking the sums y) at even p and
+// an odd one (dctOdd row, taking the differences z) at odd p. `pairs` is
+// the window with the matrixing's signs folded in, in pairs for the
+// multiply-accumulate instructions: for delay pair i, [0] holds (even
+// weight, odd weight) of output m at 2m and 2m + 1, [1] those of output
+// 32 - m (zero at m = 0); `middle` weighs the odd delay's value for output
+// 16. No window value is -32768, so each negation is exact.
+struct Synthesis16Tables {
+    alignas(16) int16_t rows[33][16];
+    alignas(16) int16_t pairs[8][2][32];
+    int16_t middle[8];
+    explicit Synthesis16Tables(const Tables& t) {
+        for (int p = 0; p <= 32; ++p) {
+            const int q = p < 16 ? 16 + p : 32 - p;
+            const int16_t* row = q % 2 == 0 ? t.dctEven[q / 2] : t.dctOdd[q / 2];
+            for (int k = 0; k < 16; ++k) rows[p][k] = row[k];
+        }
+        for (int i = 0; i < 8; ++i) {
+            const int16_t* w = t.window16 + 64 * i;
+            for (int m = 0; m < 16; ++m) {
+                pairs[i][0][2 * m] = w[m];
+                pairs[i][0][2 * m + 1] = int16_t(-w[32 + m]);
+                pairs[i][1][2 * m] = m == 0 ? int16_t(0) : int16_t(-w[32 - m]);
+                pairs[i][1][2 * m + 1] = m == 0 ? int16_t(0) : int16_t(-w[64 - m]);
             }
+            middle[i] = int16_t(-w[48]);
+        }
     }
 };
 
-inline __m128i Reversed4(__m128i v) { return _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+const Synthesis16Tables& GetSynthesis16Tables() {
+    static const Synthesis16Tables tables(GetTables());
+    return tables;
+}
+
+// A windowed sum (wrapping 32 bits) shifted and saturated to 16 bits.
+inline float SaturatedOutput(uint32_t sum) {
+    const int32_t v = int32_t(sum) >> 13;
+    return float(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
 
 // The totals of four vectors of four partial sums each, in one vector.
 inline __m128i RowTotals(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
@@ -319,59 +425,68 @@ inline __m128i RowTotals(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
     return _mm_add_epi32(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
 }
 
-inline __m128i DotRow(const int16_t* row, __m128i lo, __m128i hi) {
-    return _mm_add_epi32(_mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), lo),
-                         _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), hi));
+// One DCT row's partial sums over 16 inputs (two halves of eight).
+inline __m128i RowSum(const int16_t* row, const __m128i* in) {
+    return _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(row)), in[0]),
+                         _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(row + 8)), in[1]));
 }
 
 // The low 16 bits of each lane after the shift, as the scalar casts keep them.
 inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 14), 16), 16); }
 
-// The DCT and the window of the 16-bit path with the multiply-accumulate
-// instructions its sums follow: wrapping 32-bit sums in any order give the
-// scalar path's bits.
-void SynthesizeSlotS16Sse(int16_t* history, uint8_t phase, const int16_t* y, const int16_t* z, float* out) {
-    const Tables& t = GetTables();
-    static const SignedWindow16 signedWindow(t.window16);
-    int16_t* a = history + 32 * phase;
-    const __m128i yLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
-    const __m128i yHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8));
-    const __m128i zLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
-    const __m128i zHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8));
-    for (int r = 0; r < 16; r += 4) {
-        const __m128i even = Low16(RowTotals(DotRow(t.dctEven[r], yLo, yHi), DotRow(t.dctEven[r + 1], yLo, yHi),
-                                             DotRow(t.dctEven[r + 2], yLo, yHi), DotRow(t.dctEven[r + 3], yLo, yHi)));
-        const __m128i odd = Low16(RowTotals(DotRow(t.dctOdd[r], zLo, zHi), DotRow(t.dctOdd[r + 1], zLo, zHi),
-                                            DotRow(t.dctOdd[r + 2], zLo, zHi), DotRow(t.dctOdd[r + 3], zLo, zHi)));
-        // Rows interleave: a[2r] even, a[2r + 1] odd.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * r), _mm_packs_epi32(_mm_unpacklo_epi32(even, odd),
-                                                                                 _mm_unpackhi_epi32(even, odd)));
-    }
-    for (int g = 0; g < 8; ++g) {
-        __m128i acc = _mm_setzero_si128();
-        for (int i = 0; i < 8; ++i) {
-            const int16_t* e = history + 32 * ((phase + 2 * i) & 15);
-            const int16_t* o = history + 32 * ((phase + 2 * i + 1) & 15);
-            __m128i ev, od;
-            if (g < 4) {
-                ev = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 16 + 4 * g));
-                od = Reversed4(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 13 - 4 * g)));
-            } else if (g == 4) {
-                // Row 16's even value has a zero weight: a[28] stands in.
-                ev = _mm_shufflelo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 28)),
-                                         _MM_SHUFFLE(1, 2, 3, 0));
-                od = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o));
-            } else {
-                ev = Reversed4(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + 45 - 4 * g)));
-                od = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + 4 * (g - 4)));
-            }
-            const __m128i we = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(signedWindow.w + 64 * i + 4 * g));
-            const __m128i wo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(signedWindow.w + 64 * i + 32 + 4 * g));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(we, wo), _mm_unpacklo_epi16(ev, od)));
+// The DCT straight into the slot's record and the window over the records,
+// with the multiply-accumulate instructions the sums follow: wrapping 32-bit
+// sums in any order give the portable form's bits.
+void SynthesizeSlotS16Sse(int16_t* history, int phase, const int16_t* y, const int16_t* z, float* out) {
+    const __m128i yv[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 8))};
+    const __m128i zv[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(z)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8))};
+    const Synthesis16Tables& w = GetSynthesis16Tables();
+    int16_t* record = history + kRecordValues * phase;
+    for (int p = 0; p < 32; p += 8) {
+        __m128i totals[2];
+        for (int h = 0; h < 2; ++h) {
+            const int16_t(*rows)[16] = w.rows + p + 4 * h;
+            totals[h] = Low16(RowTotals(RowSum(rows[0], yv), RowSum(rows[1], zv), RowSum(rows[2], yv),
+                                        RowSum(rows[3], zv)));
         }
-        const __m128i clamped = _mm_packs_epi32(_mm_srai_epi32(acc, 13), _mm_setzero_si128());
-        _mm_storeu_ps(out + 4 * g, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(clamped, clamped), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(record + p), _mm_packs_epi32(totals[0], totals[1]));
     }
+    const __m128i zero = _mm_setzero_si128();
+    record[32] = int16_t(_mm_cvtsi128_si32(Low16(RowTotals(RowSum(w.rows[32], yv), zero, zero, zero))));
+
+    __m128i low[4], high[4];
+    for (int b = 0; b < 4; ++b) low[b] = high[b] = _mm_setzero_si128();
+    uint32_t middle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int16_t* even = history + kRecordValues * ((phase + 2 * i) & 15);
+        const int16_t* odd = history + kRecordValues * ((phase + 2 * i + 1) & 15);
+        const __m128i* lowPairs = reinterpret_cast<const __m128i*>(w.pairs[i][0]);
+        const __m128i* highPairs = reinterpret_cast<const __m128i*>(w.pairs[i][1]);
+        for (int h = 0; h < 2; ++h) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even + 8 * h));
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd + 16 + 8 * h));
+            const __m128i first = _mm_unpacklo_epi16(a, r), second = _mm_unpackhi_epi16(a, r);
+            low[2 * h] = _mm_add_epi32(low[2 * h], _mm_madd_epi16(first, _mm_load_si128(lowPairs + 2 * h)));
+            low[2 * h + 1] =
+                _mm_add_epi32(low[2 * h + 1], _mm_madd_epi16(second, _mm_load_si128(lowPairs + 2 * h + 1)));
+            high[2 * h] = _mm_add_epi32(high[2 * h], _mm_madd_epi16(first, _mm_load_si128(highPairs + 2 * h)));
+            high[2 * h + 1] =
+                _mm_add_epi32(high[2 * h + 1], _mm_madd_epi16(second, _mm_load_si128(highPairs + 2 * h + 1)));
+        }
+        middle += uint32_t(int32_t(w.middle[i]) * odd[32]);
+    }
+    alignas(16) float upper[16];
+    for (int b = 0; b < 4; ++b) {
+        // packs saturates; the unpack and shift widen back with the sign.
+        const __m128i lowClamped = _mm_packs_epi32(_mm_srai_epi32(low[b], 13), _mm_setzero_si128());
+        const __m128i highClamped = _mm_packs_epi32(_mm_srai_epi32(high[b], 13), _mm_setzero_si128());
+        _mm_storeu_ps(out + 4 * b, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(lowClamped, lowClamped), 16)));
+        _mm_store_ps(upper + 4 * b, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(highClamped, highClamped), 16)));
+    }
+    out[16] = SaturatedOutput(middle);
+    for (int m = 1; m < 16; ++m) out[32 - m] = upper[m];
 }
 
 }  // namespace
@@ -379,7 +494,6 @@ void SynthesizeSlotS16Sse(int16_t* history, uint8_t phase, const int16_t* y, con
 void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float* out) {
     const Tables& t = GetTables();
     phase = uint8_t((phase + 15) & 15);
-    int16_t* a = history + 32 * phase;
     int16_t y[16], z[16];
     for (int k = 0; k < 16; ++k) {
         y[k] = int16_t(uint16_t(s[k]) + uint16_t(s[31 - k]));
@@ -389,6 +503,7 @@ void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float
         SynthesizeSlotS16Sse(history, phase, y, z, out);
         return;
     }
+    int16_t a[32];
     for (int r = 0; r < 16; ++r) {
         // 32-bit sums that wrap, as the multiply-accumulate instructions do.
         uint32_t even = 0, odd = 0;
@@ -399,17 +514,21 @@ void SynthesizeSlotS16(int16_t* history, uint8_t& phase, const int16_t* s, float
         a[2 * r] = int16_t(uint16_t(uint32_t(int32_t(even) >> 14)));
         a[2 * r + 1] = int16_t(uint16_t(uint32_t(int32_t(odd) >> 14)));
     }
-    for (int j = 0; j < 32; ++j) {
-        uint32_t acc = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int16_t* even = history + 32 * ((phase + 2 * i) & 15);
-            const int16_t* odd = history + 32 * ((phase + 2 * i + 1) & 15);
-            acc += uint32_t(int32_t(t.window16[64 * i + j]) * EvenRow(even, j));
-            acc += uint32_t(int32_t(t.window16[64 * i + 32 + j]) * OddRow(odd, j));
+    WriteRecord(a, history + kRecordValues * phase);
+    const Synthesis16Tables& w = GetSynthesis16Tables();
+    uint32_t low[16] = {}, high[16] = {}, middle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int16_t* even = history + kRecordValues * ((phase + 2 * i) & 15);
+        const int16_t* odd = history + kRecordValues * ((phase + 2 * i + 1) & 15);
+        for (int m = 0; m < 16; ++m) {
+            low[m] += uint32_t(w.pairs[i][0][2 * m] * even[m] + w.pairs[i][0][2 * m + 1] * odd[16 + m]);
+            high[m] += uint32_t(w.pairs[i][1][2 * m] * even[m] + w.pairs[i][1][2 * m + 1] * odd[16 + m]);
         }
-        const int32_t sum = int32_t(acc) >> 13;
-        out[j] = float(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+        middle += uint32_t(int32_t(w.middle[i]) * odd[32]);
     }
+    for (int m = 0; m < 16; ++m) out[m] = SaturatedOutput(low[m]);
+    out[16] = SaturatedOutput(middle);
+    for (int m = 1; m < 16; ++m) out[32 - m] = SaturatedOutput(high[m]);
 }
 
 void CMpegL3Base::SynthesizeChannel(int ch, int gr, float* xr, float* scratch, float* out) {
@@ -430,12 +549,12 @@ void CMpegL3Base::SynthesizeChannel(int ch, int gr, float* xr, float* scratch, f
         std::memset(spare, 0, sizeof(float) * 576);
     }
     InvertOddSubbands(spare);
-    DeinterleaveSlots(spare, lines);
     if (polyphaseHistory == nullptr) {
         std::memset(out, 0, sizeof(float) * 576);
         return;
     }
     if (polyphaseS16) {
+        DeinterleaveSlots(spare, lines);
         int16_t* history = static_cast<int16_t*>(polyphaseHistory) + 576 * ch;
         for (int slot = 0; slot < 18; ++slot) {
             int16_t s16[32];
@@ -443,8 +562,7 @@ void CMpegL3Base::SynthesizeChannel(int ch, int gr, float* xr, float* scratch, f
             SynthesizeSlotS16(history, phase[ch], s16, out + 32 * slot);
         }
     } else {
-        float* history = static_cast<float*>(polyphaseHistory) + 576 * ch;
-        for (int slot = 0; slot < 18; ++slot) SynthesizeSlotFloat(history, phase[ch], lines + 32 * slot, out + 32 * slot);
+        SynthesizeGranuleFloat(static_cast<float*>(polyphaseHistory) + 576 * ch, phase[ch], spare, out);
     }
 }
 

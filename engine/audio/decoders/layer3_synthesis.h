@@ -11,7 +11,8 @@
 //
 // The polyphase history of a channel holds the 32-point DCT outputs of the
 // last 16 time slots (a ring indexed by the channel's phase counter); the
-// windowing reads the 16 taps of each output sample from it.
+// windowing reads the 16 taps of each output sample from it. The float path
+// keeps each slot's outputs in the order its windowing reads them.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,12 @@ void InvertOddSubbands(float* xr);
 void DeinterleaveSlots(const float* in, float* out);
 
 // Float path: one slot of 32 subband samples to 32 output samples (16-bit
-// range, not clipped). `history` is 512 floats, `phase` 0-15.
+// range, not clipped). `history` is 576 floats, `phase` 0-15.
 void SynthesizeSlotFloat(float* history, uint8_t& phase, const float* slot, float* out);
+// The 18 slots of a granule straight from the group layout, four slots at a
+// time when the processor has SSE and both buffers are 16-byte aligned; the
+// same bits as 18 calls of SynthesizeSlotFloat.
+void SynthesizeGranuleFloat(float* history, uint8_t& phase, const float* groups, float* out);
 // 16-bit path: subband samples x 16384 rounded to nearest and saturated.
 void ConvertSubbandsS16(const float* in, int16_t* out, int count);
 // One slot of 16-bit subband samples; the DCT wraps, the windowing saturates.

@@ -122,12 +122,22 @@ void Fill(Tables& t) {
     for (int type : {0, 1, 3}) FillImdctFolded(18, t.imdctWindow[type], t.imdctFolded36[type]);
     FillImdctFolded(6, t.imdctWindow[2], t.imdctFolded12);
     for (int i = 0; i < 36; ++i) t.imdctFolded36[2][i] = 0.0f;
-    for (int q = 0; q < 32; ++q)
-        for (int k = 0; k < 32; ++k) t.dctCosT[k][q] = t.dctCos[q][k] = float(std::cos(q * (2 * k + 1) * kPi / 64.0));
+    for (int n = 32; n >= 2; n /= 2)
+        for (int k = 0; k < n / 2; ++k) t.dctScales[32 - n + k] = float(0.5 / std::cos((2 * k + 1) * kPi / (2.0 * n)));
     for (int p = 0; p < 512; ++p) {
         const int32_t d = p <= 256 ? kSynthesisWindowHalf[p] : kSynthesisWindowHalf[512 - p] * WindowSign(512 - p) * WindowSign(p);
         t.window[p] = float(d) * 0.5f;
         t.window16[p] = int16_t(d / 4);  // halved twice, truncated toward zero
+    }
+    for (int i = 0; i < 8; ++i) {
+        const float* w = t.window + 64 * i;
+        for (int m = 0; m < 16; ++m) {
+            t.windowFolded[i][0][m] = w[m];
+            t.windowFolded[i][1][m] = -w[32 + m];
+            t.windowFolded[i][2][m] = m == 0 ? 0.0f : -w[32 - m];
+            t.windowFolded[i][3][m] = m == 0 ? 0.0f : -w[64 - m];
+        }
+        t.windowMiddle[i] = -w[48];
     }
     for (int r = 0; r < 16; ++r)
         for (int k = 0; k < 16; ++k) {

@@ -53,9 +53,17 @@ struct Tables {
     // Per output value: its window, its sign and the DCT-IV's output scale.
     float imdctFolded36[4][36];    // by block type (long blocks only)
     float imdctFolded12[12];
-    float dctCos[32][32];          // cos(q (2k + 1) pi / 64), [q][k]
-    alignas(16) float dctCosT[32][32];  // the same, [k][q], for the four-wide form
+    // The float filter bank's 32-point DCT halves its size four times; the
+    // odd half of an n-point step scales its differences by
+    // 1 / (2 cos((2k + 1) pi / 2n)), k < n / 2, found at 32 - n + k.
+    float dctScales[31];
     float window[512];             // D x 32768 in steps of 0.5
+    // The float window as the filter bank reads it, with the matrixing's
+    // signs folded in: for delay pair i, [0] and [1] weigh the even and odd
+    // delay's values for outputs m (0-15), [2] and [3] for outputs 32 - m
+    // (zero at m = 0); windowMiddle weighs the odd delay's value for output 16.
+    alignas(16) float windowFolded[8][4][16];
+    float windowMiddle[8];
     int16_t window16[512];         // about D x 16384
     int16_t dctEven[16][16];       // 16384 cos((2k + 1) r pi / 32)
     int16_t dctOdd[16][16];        // 16384 cos((2k + 1)(2r + 1) pi / 64)

@@ -64,7 +64,13 @@ void CMpegL3DecF::NextFrame() {
     const int frameBytes = bytesConsumed + 4;
     if (mFirstFrame) {
         StartStream();
-        mSkip = mLayer == 3 ? kStartDelayLayer3 : kStartDelayLayer12;
+        // An input with a sample limit is a packet whose count is its own
+        // frames' samples: every decoded sample is handed out, so that each
+        // packet meets its count from its frames. Dropping the start-up delay
+        // there would read the next packet's frame ahead, and that packet
+        // would decode it a second time into a reservoir and histories that
+        // had already moved on.
+        mSkip = mLimit >= 0 ? 0 : mLayer == 3 ? kStartDelayLayer3 : kStartDelayLayer12;
         mFirstFrame = false;
     }
     if (DecodeFrame(mpData, mpData + frameBytes) != kDecoded) std::memset(frameOut, 0, sizeof frameOut);

@@ -1,7 +1,9 @@
 // The MPEG Layer III decoder of the legacy mixer's packet voices: it walks
 // the whole MPEG frames of its input, decodes them through the shared frame
 // decoder and hands out float samples (16-bit scale) per channel. The first
-// frame of a stream opens it afresh and drops the decoder's start-up delay.
+// frame of a stream opens it afresh; an open-ended input (no sample limit)
+// also drops the decoder's start-up delay, while packets (inputs with a
+// limit) keep every sample so that each meets its count from its own frames.
 // Unlike the audio core's decoder it takes MPEG-2.5 (11025, 12000 and 8000
 // Hz), and it synthesises on the 16-bit path when the processor has MMX.
 #pragma once

@@ -290,6 +290,30 @@ TEST(Layer3Synthesis, FloatFilterBankMatchesTheStandardMatrixing) {
     }
 }
 
+// The factored DCT's rounding on random slots, loud and quiet: every output
+// stays within 1e-5 of the slots' level of the standard matrixing (worst
+// seen 5e-6, about a sixth of a 16-bit step at full scale).
+TEST(Layer3Synthesis, FloatFilterBankErrorStaysSmallOnRandomSlots) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (double level : {1.0, 1e-3}) {
+        zqaudio::ReferenceFilterBank reference;
+        alignas(16) float history[576] = {};
+        uint8_t phase = 1;
+        double worst = 0;
+        for (int slot = 0; slot < 200; ++slot) {
+            float s[32];
+            double sd[32], expected[32];
+            for (int k = 0; k < 32; ++k) sd[k] = s[k] = float(level * uniform(random));
+            float out[32];
+            SynthesizeSlotFloat(history, phase, s, out);
+            reference.Slot(sd, expected);
+            for (int j = 0; j < 32; ++j) worst = std::max(worst, std::fabs(out[j] / 32768.0 - expected[j]) / level);
+        }
+        EXPECT_LT(worst, 1e-5) << level;
+    }
+}
+
 // The vector filter bank (aligned history) and the scalar one (a history
 // off the 16-byte grid) give the same bits, slot after slot.
 TEST(Layer3Synthesis, VectorAndScalarFilterBanksAgreeExactly) {
@@ -304,6 +328,26 @@ TEST(Layer3Synthesis, VectorAndScalarFilterBanksAgreeExactly) {
         SynthesizeSlotFloat(aligned, phaseA, s, a);
         SynthesizeSlotFloat(unaligned, phaseU, s, u);
         for (int j = 0; j < 32; ++j) ASSERT_EQ(a[j], u[j]) << slot << " " << j;
+    }
+}
+
+// A granule's 18 slots taken four at a time from the group layout give the
+// bits of one slot at a time, granule after granule (the phase runs on
+// through the history's ring at both ends of a batch).
+TEST(Layer3Synthesis, GranuleAtOnceMatchesSlotBySlot) {
+    alignas(16) float historyGranule[576] = {}, historySlots[576] = {};
+    alignas(16) float groups[576];
+    uint8_t phaseG = 1, phaseS = 1;
+    for (int granule = 0; granule < 5; ++granule) {
+        float slots[576];
+        for (int i = 0; i < 576; ++i) slots[i] = float(std::sin(granule * 3.1 + i * 0.61) * (i % 7 == 0 ? 2.0 : 0.3));
+        for (int j = 0; j < 18; ++j)
+            for (int sb = 0; sb < 32; ++sb) groups[(sb / 4) * 72 + j * 4 + (sb % 4)] = slots[32 * j + sb];
+        float whole[576], bySlot[576];
+        SynthesizeGranuleFloat(historyGranule, phaseG, groups, whole);
+        for (int j = 0; j < 18; ++j) SynthesizeSlotFloat(historySlots, phaseS, slots + 32 * j, bySlot + 32 * j);
+        ASSERT_EQ(phaseG, phaseS);
+        for (int i = 0; i < 576; ++i) ASSERT_EQ(whole[i], bySlot[i]) << granule << " " << i;
     }
 }
 
@@ -375,15 +419,24 @@ TEST(Layer3Synthesis, SixteenBitPathFollowsTheFloatPathAndSaturates) {
         SynthesizeSlotS16(history16, phase16, s16, b);
         for (int j = 0; j < 32; ++j) ASSERT_NEAR(b[j], a[j], 16.0f + 0.01f * std::fabs(a[j])) << slot << " " << j;
     }
-    // Conversion: round to nearest even, saturate at 2.0 and beyond.
-    const float in[] = {2.0f, -2.5f, 0.5f / 16384.0f, 1.5f / 16384.0f, -0.5f / 16384.0f};
-    int16_t out[5];
-    ConvertSubbandsS16(in, out, 5);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[1], -32768);
-    EXPECT_EQ(out[2], 0);
-    EXPECT_EQ(out[3], 2);
-    EXPECT_EQ(out[4], 0);
+    // Conversion: round to nearest even, saturate at 2.0 and beyond, in the
+    // vector form (eight at a time) and the scalar one (the rest).
+    const struct {
+        float in;
+        int16_t out;
+    } cases[] = {{2.0f, 32767},         {-2.5f, -32768},        {0.5f / 16384, 0},       {1.5f / 16384, 2},
+                 {-0.5f / 16384, 0},    {2.5f / 16384, 2},      {-1.5f / 16384, -2},     {1e9f, 32767},
+                 {-1e9f, -32768},       {32766.5f / 16384, 32766}, {-32767.5f / 16384, -32768}, {1.0f, 16384},
+                 {-0.75f, -12288},      {100.49f / 16384, 100}};
+    for (bool sse : {true, false}) {
+        qv::audio::core::CpuFeatures::OverrideSse(sse);
+        float in[14];
+        int16_t out[14];
+        for (int i = 0; i < 14; ++i) in[i] = cases[i].in;
+        ConvertSubbandsS16(in, out, 14);
+        for (int i = 0; i < 14; ++i) EXPECT_EQ(out[i], cases[i].out) << sse << " " << cases[i].in;
+    }
+    qv::audio::core::CpuFeatures::OverrideSse(true);
 }
 
 }  // namespace

@@ -87,4 +87,44 @@ TEST_F(LegacyMpegPeerTest, EveryRateDecodesAsThePeerDecodesIt) {
     }
 }
 
+// The packet unpacker's way: one frame per input, its count the frame's
+// samples, the stream carried on from input to input. Every input yields its
+// count from its own frame, so the whole decoding lines up with the peer's
+// (which keeps the decoder's delay) from the first sample on: no frame is
+// read ahead into the next input and decoded twice.
+TEST_F(LegacyMpegPeerTest, FramePacketsDecodeAsThePeerFromTheFirstSample) {
+    const int rate = 48000, channels = 2;
+    const std::vector<uint8_t> stream = zqmp3::Encode(Music(rate, channels, rate / 2), channels, rate, 128);
+    const std::vector<std::vector<float>> peer = zqmp3::PeerDecode(stream, channels);
+    for (const bool sixteenBit : {false, true}) {
+        qv::audio::core::layer3::OverrideMmx(sixteenBit);
+        CMpegL3DecF* decoder = CMpegL3DecF::Create();
+        ASSERT_NE(decoder, nullptr);
+        std::vector<std::vector<float>> ours(2);
+        std::vector<float> left(1152), right(1152);
+        float* outputs[2] = {left.data(), right.data()};
+        int frames = 0;
+        for (size_t at = 0; at < stream.size(); ++frames) {
+            const int length = zqmp3::FrameLength(stream.data() + at, stream.size() - at);
+            ASSERT_GT(length, 0);
+            ASSERT_EQ(decoder->SetInput(stream.data() + at, 0x7FFFFFFF, 1152), 0) << "frame " << frames;
+            ASSERT_EQ(decoder->Decode(outputs, 1152), 1152) << "frame " << frames;
+            ours[0].insert(ours[0].end(), left.begin(), left.end());
+            ours[1].insert(ours[1].end(), right.begin(), right.end());
+            at += size_t(length);
+        }
+        CMpegL3DecF::Destroy(decoder);
+        for (int ch = 0; ch < channels; ++ch) {
+            ASSERT_EQ(ours[size_t(ch)].size(), peer[size_t(ch)].size());
+            int lag = -1;
+            const double snr = zqmp3::BestSnr(peer[size_t(ch)], ours[size_t(ch)], 0, &lag, 0);
+            EXPECT_GT(snr, sixteenBit ? 50.0 : 80.0) << "channel " << ch << (sixteenBit ? ", 16-bit path" : "");
+            // The first two frames alone (where the peer's output starts).
+            const std::vector<float> head(ours[size_t(ch)].begin(), ours[size_t(ch)].begin() + 2304);
+            const std::vector<float> peerHead(peer[size_t(ch)].begin(), peer[size_t(ch)].begin() + 2304);
+            EXPECT_GT(zqmp3::BestSnr(peerHead, head, 0), sixteenBit ? 40.0 : 70.0) << "channel " << ch;
+        }
+    }
+}
+
 }  // namespace
