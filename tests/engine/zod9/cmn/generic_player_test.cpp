@@ -149,7 +149,9 @@ TEST_F(GenericPlayerTest, LevelsAboveOneAreReportedAndVolumeAloneIsStored) {
 }
 
 TEST_F(GenericPlayerTest, TheAutomaticVolumeEndsExactlyOnItsTarget) {
-    ASSERT_EQ(PlayMem(WaveImage(1, 48000, 2, 96000, {1000})), Zod9::RESULT_OK);
+    // The player reads the caller's memory while it plays: the image outlives it.
+    const auto image = WaveImage(1, 48000, 2, 96000, {1000});
+    ASSERT_EQ(PlayMem(image), Zod9::RESULT_OK);
     system->Lock();
     player->SetAutoVolume(1.0f, 0.0f);
     system->Unlock();
