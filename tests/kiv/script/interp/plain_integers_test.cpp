@@ -158,6 +158,32 @@ TEST_F(PlainIntegerScriptTest, StoredResultsAreValuesOfTheirOwn) {
     EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
 }
 
+TEST_F(PlainIntegerScriptTest, BranchesTestThemAsNumbers) {
+    Run(R"(
+        pushbyte 0
+        if zeroTaken
+        push "zeroFalls", 1
+        setvariable
+    zeroTaken:
+        pushbyte -1
+        if minusTaken
+        push "minusFalls", 1
+        setvariable
+    minusTaken:
+        pushint -2147483648
+        pushbyte 1
+        subtract
+        if wrapTaken
+        push "wrapFalls", 1
+        setvariable
+    wrapTaken:
+    )");
+    EXPECT_EQ(Describe(Variable("zeroFalls")), "i:1");
+    EXPECT_EQ(Describe(Variable("minusFalls")), "none");
+    EXPECT_EQ(Describe(Variable("wrapFalls")), "none");
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
 TEST_F(PlainIntegerScriptTest, RegistersAndFunctionsPassThemOn) {
     RunProtocol(R"(
         definefunction2 "twice", 0, 1:"x"
