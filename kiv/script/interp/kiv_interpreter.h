@@ -106,6 +106,11 @@ class KivActionInterpreter {
     // held are recycled at once) and pushes `owned`, taking over the
     // caller's reference to it; `owned` must not be one of the operands.
     void stackConsumeAndPush(int32_t n, KivValue* owned);
+    // stackConsumeAndPush for an integer result, kept plain on the stack.
+    void stackConsumeAndPushInteger(int32_t n, int32_t result) {
+        stack.PopTemporaries(n);
+        stack.PushInteger(result);
+    }
     void stackSafePop(int32_t n) {
         if (n > 0) stack.Pop(n);
     }

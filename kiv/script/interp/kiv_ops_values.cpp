@@ -63,12 +63,54 @@ void Literal(In& in, Cx&) {
     in.stackPushNoInc(F());
 }
 
+// Integer operands, plain or boxed, take these paths: the result stays a
+// plain integer on the stack (no value made, no count touched) and comes
+// out the same as through F, which handles every other operand.
+template <KivValue* (*F)(KivValue*, KivValue*), int32_t (*OnIntegers)(int32_t, int32_t)>
+void PlainIntBinary(In& in, Cx& c) {
+    int32_t a = 0;
+    int32_t b = 0;
+    if (in.stack.IntegerAt(0, b) && in.stack.IntegerAt(1, a)) {
+        in.stackConsumeAndPushInteger(2, OnIntegers(a, b));
+        return;
+    }
+    Binary<F>(in, c);
+}
+
+template <KivValue* (*F)(KivValue*, KivValue*), bool (*OnIntegers)(int32_t, int32_t)>
+void PlainIntCompare(In& in, Cx& c) {
+    int32_t a = 0;
+    int32_t b = 0;
+    if (in.stack.IntegerAt(0, b) && in.stack.IntegerAt(1, a)) {
+        in.stackConsumeAndPush(2, KivBoolean::Create(OnIntegers(a, b)));
+        return;
+    }
+    Binary<F>(in, c);
+}
+
+template <KivValue* (*F)(KivValue*), int32_t By>
+void PlainIntStep(In& in, Cx& c) {
+    int32_t n = 0;
+    if (in.stack.IntegerAt(0, n)) {
+        in.stackConsumeAndPushInteger(1, Wrap(int64_t{n} + By));
+        return;
+    }
+    Unary<F>(in, c);
+}
+
+int32_t PlainIntSum(int32_t a, int32_t b) { return Wrap(int64_t{a} + b); }
+int32_t PlainIntDifference(int32_t a, int32_t b) { return Wrap(int64_t{a} - b); }
+int32_t PlainIntProduct(int32_t a, int32_t b) { return Wrap(int64_t{a} * b); }
+bool PlainIntLess(int32_t a, int32_t b) { return a < b; }
+bool PlainIntGreater(int32_t a, int32_t b) { return a > b; }
+bool PlainIntEqual(int32_t a, int32_t b) { return a == b; }
+
 // --- literal pushes ------------------------------------------------------
 
 KivValue* ThisName() { return OwnedByCaller(KivString::Create("this")); }
 KivValue* GlobalName() { return OwnedByCaller(KivString::Create("_global")); }
-KivValue* Zero() { return Int(0); }
-KivValue* One() { return Int(1); }
+void PushPlainZero(In& in, Cx&) { in.stack.PushInteger(0); }
+void PushPlainOne(In& in, Cx&) { in.stack.PushInteger(1); }
 KivValue* True() { return Bool(true); }
 KivValue* False() { return Bool(false); }
 
@@ -84,13 +126,13 @@ void OpPushFloat(In& in, Cx& c) {
     std::memcpy(&f, &bits, sizeof f);
     in.stackPushNoInc(Float(f));
 }
-void OpPushByte(In& in, Cx& c) { in.stackPushNoInc(Int(static_cast<int8_t>(*c.pInstruction++))); }
+void OpPushByte(In& in, Cx& c) { in.stack.PushInteger(static_cast<int8_t>(*c.pInstruction++)); }
 void OpPushShort(In& in, Cx& c) {
-    in.stackPushNoInc(Int(static_cast<int16_t>(KivRead16(c.pInstruction))));
+    in.stack.PushInteger(static_cast<int16_t>(KivRead16(c.pInstruction)));
     c.pInstruction += 2;
 }
 void OpPushInt(In& in, Cx& c) {
-    in.stackPushNoInc(Int(static_cast<int32_t>(KivRead32(c.pInstruction))));
+    in.stack.PushInteger(static_cast<int32_t>(KivRead32(c.pInstruction)));
     c.pInstruction += 4;
 }
 
@@ -305,19 +347,19 @@ void KivInstallValueOpcodes() {
         uint8_t op;
         KivOpHandler handler;
     } table[] = {
-        {PushThisName, Literal<ThisName>}, {PushGlobalName, Literal<GlobalName>}, {PushZero, Literal<Zero>},
-        {PushOne, Literal<One>}, {PushTrue, Literal<True>}, {PushFalse, Literal<False>},
+        {PushThisName, Literal<ThisName>}, {PushGlobalName, Literal<GlobalName>}, {PushZero, PushPlainZero},
+        {PushOne, PushPlainOne}, {PushTrue, Literal<True>}, {PushFalse, Literal<False>},
         {PushNull, Literal<Undef>}, {PushUndefined, Literal<Undef>}, {PushString, OpPushString},
         {PushFloat, OpPushFloat}, {PushByte, OpPushByte}, {PushShort, OpPushShort}, {PushInt, OpPushInt},
         {PushDuplicate, OpPushDuplicate}, {StackSwap, OpStackSwap}, {Pop, OpPop},
-        {KivOp::Add, Binary<::Add>}, {KivOp::Subtract, Binary<::Subtract>}, {KivOp::Multiply, Binary<::Multiply>},
-        {KivOp::Divide, Binary<::Divide>}, {KivOp::Modulo, Binary<::Modulo>}, {KivOp::Add2, Binary<::Add2>},
-        {KivOp::Increment, Unary<::Increment>}, {KivOp::Decrement, Unary<::Decrement>},
+        {KivOp::Add, PlainIntBinary<::Add, PlainIntSum>}, {KivOp::Subtract, PlainIntBinary<::Subtract, PlainIntDifference>}, {KivOp::Multiply, PlainIntBinary<::Multiply, PlainIntProduct>},
+        {KivOp::Divide, Binary<::Divide>}, {KivOp::Modulo, Binary<::Modulo>}, {KivOp::Add2, PlainIntBinary<::Add2, PlainIntSum>},
+        {KivOp::Increment, PlainIntStep<::Increment, 1>}, {KivOp::Decrement, PlainIntStep<::Decrement, -1>},
         {KivOp::And, Binary<::And>}, {KivOp::Or, Binary<::Or>}, {KivOp::Not, Unary<::Not>},
         {KivOp::BitAnd, Binary<::BitAnd>}, {KivOp::BitOr, Binary<::BitOr>}, {KivOp::BitXor, Binary<::BitXor>},
         {KivOp::BitLShift, Binary<::BitLShift>}, {KivOp::BitRShift, Binary<::BitRShift>},
-        {BitURShift, OpUnsupported}, {KivOp::Equals, Binary<::Equals>}, {KivOp::Less, Binary<::Less>},
-        {KivOp::Less2, Binary<::Less2>}, {KivOp::Greater, Binary<::Greater>},
+        {BitURShift, OpUnsupported}, {KivOp::Equals, PlainIntCompare<::Equals, PlainIntEqual>}, {KivOp::Less, PlainIntCompare<::Less, PlainIntLess>},
+        {KivOp::Less2, PlainIntCompare<::Less2, PlainIntLess>}, {KivOp::Greater, PlainIntCompare<::Greater, PlainIntGreater>},
         {KivOp::StringEquals, Binary<::StringEquals>}, {KivOp::Equals2, Binary<::Equals2>},
         {KivOp::StrictEquals, Binary<::StrictEquals>}, {KivOp::StringAdd, Binary<::StringAdd>},
         {KivOp::StringLength, Unary<::StringLength>}, {StringExtract, OpStringExtract},

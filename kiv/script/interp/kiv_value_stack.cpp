@@ -12,8 +12,8 @@ bool KivValueStack::Create(int32_t capacity, const char* fullText) {
     mFullText = fullText;
     if (capacity <= 0) return false;
     mValues = static_cast<KivValue**>(KivAllocateSized(sizeof(KivValue*) * static_cast<size_t>(capacity)));
-    mBorrowed = static_cast<uint8_t*>(KivAllocateSized(static_cast<size_t>(capacity)));
-    if (mValues == nullptr || mBorrowed == nullptr) {
+    mKinds = static_cast<uint8_t*>(KivAllocateSized(static_cast<size_t>(capacity)));
+    if (mValues == nullptr || mKinds == nullptr) {
         Destroy();
         return false;
     }
@@ -25,9 +25,9 @@ void KivValueStack::Destroy() {
     KIV_ASSERT_AS(mCount == 0, "m_nElements == 0");
     Pop(mCount);
     if (mValues != nullptr) KivFreeSized(mValues);
-    if (mBorrowed != nullptr) KivFreeSized(mBorrowed);
+    if (mKinds != nullptr) KivFreeSized(mKinds);
     mValues = nullptr;
-    mBorrowed = nullptr;
+    mKinds = nullptr;
     mCapacity = 0;
     mBorrowedCount = 0;
 }
@@ -60,9 +60,9 @@ bool KivValueStack::PushNoInc(KivValue* value) {
 
 void KivValueStack::CountBorrowed() {
     for (int32_t i = mCount - 1; mBorrowedCount > 0 && i >= 0; --i) {
-        if (mBorrowed[i] == 0) continue;
+        if (mKinds[i] != kBorrowed) continue;
         KivAddRef(mValues[i]);
-        mBorrowed[i] = 0;
+        mKinds[i] = kCounted;
         --mBorrowedCount;
     }
     KIV_ASSERT_AS(mBorrowedCount == 0, "mBorrowedCount == 0");
@@ -91,9 +91,9 @@ void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     }
     while (n-- > 0) {
         --mCount;
-        if (mBorrowed[mCount] != 0) {
+        if (mKinds[mCount] == kBorrowed) {
             --mBorrowedCount;
-        } else {
+        } else if (mKinds[mCount] == kCounted) {
             release(mValues[mCount]);
         }
     }
@@ -104,8 +104,9 @@ KivValue* KivValueStack::PopNoDec() {
         KIV_ASSERT_AS(false, "GetSize() >= 1");
         return nullptr;
     }
+    BoxIfPlain(mCount - 1);
     KivValue* value = mValues[--mCount];
-    if (mBorrowed[mCount] != 0) {
+    if (mKinds[mCount] == kBorrowed) {
         --mBorrowedCount;
         KivAddRef(value);
     }
@@ -117,14 +118,23 @@ bool KivValueStack::SwapTop() {
     KivValue* top = mValues[mCount - 1];
     mValues[mCount - 1] = mValues[mCount - 2];
     mValues[mCount - 2] = top;
-    const uint8_t borrowed = mBorrowed[mCount - 1];
-    mBorrowed[mCount - 1] = mBorrowed[mCount - 2];
-    mBorrowed[mCount - 2] = borrowed;
+    const uint8_t kind = mKinds[mCount - 1];
+    mKinds[mCount - 1] = mKinds[mCount - 2];
+    mKinds[mCount - 2] = kind;
     return true;
 }
 
 void KivValueStack::TraverseReferences(KivReferenceVisitor& visitor, const char* name) {
     // A walker may move or replace what a slot refers to: it must own it.
     CountBorrowed();
-    for (int32_t i = 0; i < mCount; ++i) visitor.Visit(&mValues[i], name);
+    for (int32_t i = 0; i < mCount; ++i) {
+        BoxIfPlain(i);
+        visitor.Visit(&mValues[i], name);
+    }
 }
+
+void KivValueStack::Box(int32_t index) const {
+    mValues[index] = KivInteger::CreateHeld(PlainValue(mValues[index]));
+    mKinds[index] = kCounted;
+}
+

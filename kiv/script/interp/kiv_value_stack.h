@@ -7,11 +7,18 @@
 // A push onto a full stack is reported and refused (the pushed reference is
 // dropped, never written past the end); a pop from an empty stack is
 // reported and changes nothing.
+// Integers made by the value opcodes may sit on the stack as plain numbers
+// (PushInteger): no value, no count. Whoever asks for such an element's
+// pointer (At, Top, PopNoDec, a walk) gets it boxed first, once, as an
+// element holding its own reference, so only the integer fast paths of the
+// opcodes ever see the difference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-class KivValue;
+#include "kiv/script/value/kiv_number.h"
+
 class KivReferenceVisitor;
 
 class KivValueStack {
@@ -40,23 +47,44 @@ class KivValueStack {
         Append(value, true);
         return true;
     }
+    // Pushes a plain integer: no value is made until someone asks for it.
+    bool PushInteger(int32_t n) {
+        if (!HasRoom()) return false;
+        mKinds[mCount] = kPlainInteger;
+        mValues[mCount++] = PlainSlot(n);
+        return true;
+    }
+    // The integer `depth` places below the top (0 = top) when the element is
+    // one, plain or boxed; false for anything else or outside the stack.
+    bool IntegerAt(int32_t depth, int32_t& n) const {
+        if (depth < 0 || depth >= mCount) return false;
+        const int32_t index = mCount - 1 - depth;
+        if (mKinds[index] == kPlainInteger) {
+            n = PlainValue(mValues[index]);
+            return true;
+        }
+        return BoxedIntegerAt(index, n);
+    }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
     // Hands the top element's reference to the caller, who keeps the value
     // alive until the element is popped (which then releases nothing).
     // False when the top holds no reference of its own.
     bool TakeTopReference() {
-        if (mCount <= 0 || mBorrowed[mCount - 1] != 0) return false;
-        mBorrowed[mCount - 1] = 1;
+        if (mCount <= 0) return false;
+        BoxIfPlain(mCount - 1);
+        if (mKinds[mCount - 1] != kCounted) return false;
+        mKinds[mCount - 1] = kBorrowed;
         ++mBorrowedCount;
         return true;
     }
     void Pop();
     void Pop(int32_t n) {
-        // The common case inline: one borrowed element, nothing to release.
-        if (n == 1 && mCount > 0 && mBorrowed[mCount - 1] != 0) {
+        // The common cases inline: one borrowed element or one plain
+        // integer, nothing to release.
+        if (n == 1 && mCount > 0 && mKinds[mCount - 1] != kCounted) {
             --mCount;
-            --mBorrowedCount;
+            if (mKinds[mCount] == kBorrowed) --mBorrowedCount;
             return;
         }
         PopReleasing(n, ReleaseCounted);
@@ -72,9 +100,14 @@ class KivValueStack {
     // outside the stack.
     KivValue* At(int32_t depth) const {
         if (depth < 0 || depth >= mCount) return ReportOutside();
+        BoxIfPlain(mCount - 1 - depth);
         return mValues[mCount - 1 - depth];
     }
-    KivValue* Top() const { return mCount > 0 ? mValues[mCount - 1] : nullptr; }
+    KivValue* Top() const {
+        if (mCount <= 0) return nullptr;
+        BoxIfPlain(mCount - 1);
+        return mValues[mCount - 1];
+    }
     // Exchanges the two top elements; false (nothing changed) with fewer.
     bool SwapTop();
     // Reports every element's slot (for the collector's root walk); every
@@ -82,21 +115,45 @@ class KivValueStack {
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
+    // Element kinds.
+    static constexpr uint8_t kCounted = 0;       // holds one reference
+    static constexpr uint8_t kBorrowed = 1;      // holds none; an owner keeps it alive
+    static constexpr uint8_t kPlainInteger = 2;  // no value: the slot holds the number
+
+    static KivValue* PlainSlot(int32_t n) {
+        return reinterpret_cast<KivValue*>(static_cast<uintptr_t>(static_cast<uint32_t>(n)));
+    }
+    static int32_t PlainValue(const KivValue* slot) {
+        return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot)));
+    }
+    void BoxIfPlain(int32_t index) const {
+        if (mKinds[index] == kPlainInteger) Box(index);
+    }
+    // Makes the element at `index` a counted integer value.
+    void Box(int32_t index) const;
+    bool BoxedIntegerAt(int32_t index, int32_t& n) const {
+        const KivValue* value = mValues[index];
+        if (value == nullptr || !value->isInteger()) return false;
+        n = static_cast<const KivInteger*>(value)->GetInt();
+        return true;
+    }
     bool HasRoom() const {  // reports when full
         return mCount < mCapacity || ReportFull();
     }
     bool ReportFull() const;
     static KivValue* ReportOutside();
     void Append(KivValue* value, bool borrowed) {
-        mBorrowed[mCount] = borrowed ? 1 : 0;
+        mKinds[mCount] = borrowed ? kBorrowed : kCounted;
         mValues[mCount++] = value;
         if (borrowed) ++mBorrowedCount;
     }
     void PopReleasing(int32_t n, void (*release)(KivValue*));
     static void ReleaseCounted(KivValue* value);
 
-    KivValue** mValues = nullptr;
-    uint8_t* mBorrowed = nullptr;  // per element: 1 when it holds no reference
+    // Boxing a plain integer changes neither the size nor what the element
+    // means, so the readers that do it stay const.
+    mutable KivValue** mValues = nullptr;
+    mutable uint8_t* mKinds = nullptr;  // per element: one of the kinds above
     int32_t mCount = 0;
     int32_t mCapacity = 0;
     int32_t mBorrowedCount = 0;  // borrowed elements on the stack

@@ -43,6 +43,15 @@ const Case kCases[] = {
     {6, "pushbyte 1\npushbyte 2\nadd2", "i:3"},
     {6, "pushbyte 1\npushtrue\nadd2", "i:2"},
     {6, "pushtrue\npushtrue\nadd2", "f:2"},
+    // integer results wrap at 32 bits; any operand that is not an integer
+    // (a text, a boolean, undefined) makes the result a float
+    {6, "pushint -2147483648\npushbyte 1\nsubtract", "i:2147483647"},
+    {6, "pushint 0x10000\npushint 0x10001\nmultiply", "i:65536"},
+    {6, "pushint -2147483648\ndecrement", "i:2147483647"},
+    {6, "pushstring \"3\"\npushbyte 4\nmultiply", "f:12"},
+    {6, "pushtrue\npushbyte 1\nadd", "f:2"},
+    {6, "pushbyte 2\npushstring \"3\"\nsubtract", "f:-1"},
+    {6, "pushstring \"7\"\nincrement", "f:8"},
     // logic and bits
     {6, "pushbyte 0\nnot", "b:true"},
     {6, "pushbyte 1\npushbyte 0\nand", "b:false"},
@@ -66,6 +75,12 @@ const Case kCases[] = {
     {6, "pushbyte 2\npushfloat 2.5\nless2", "b:true"},
     {6, "pushstring \"b\"\npushstring \"a\"\ngreater", "b:true"},
     {6, "pushbyte 3\npushbyte 2\nless", "b:false"},
+    {6, "pushint -2147483648\npushint 0x7FFFFFFF\nless", "b:true"},
+    {6, "pushbyte 2\npushbyte 3\nless2", "b:true"},
+    {6, "pushbyte 3\npushbyte 2\ngreater", "b:true"},
+    {6, "pushbyte 3\npushbyte 3\nequals", "b:true"},
+    {6, "pushbyte 3\npushstring \"3\"\nequals", "b:true"},
+    {6, "pushbyte 3\npushstring \"4\"\nless2", "b:true"},
     {6, "pushstring \"a\"\npushstring \"a\"\nstringequals", "b:true"},
     {7, "pushundefined\npushundefined\nstringequals", "b:true"},
     {7, "pushstring \"a\"\npushundefined\nstringequals", "undefined"},

@@ -1,0 +1,267 @@
+// Integers the value opcodes make stay plain numbers on the value stack; a
+// script, a native or the host must never tell them from integer values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/interp/kiv_value_stack.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_string_value.h"
+#include "tests/kiv/script/interp/script_fixture.h"
+
+namespace {
+
+class PlainIntegerStackTest : public InterpreterTest {
+  protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        ASSERT_TRUE(stack.Create(4, "full"));
+    }
+    void TearDown() override {
+        stack.Pop(stack.GetSize());
+        stack.Destroy();
+        InterpreterTest::TearDown();
+    }
+    KivValueStack stack;
+};
+
+TEST_F(PlainIntegerStackTest, AskingForTheValueBoxesItOnce) {
+    ASSERT_TRUE(stack.PushInteger(-7));
+    int32_t n = 0;
+    ASSERT_TRUE(stack.IntegerAt(0, n));
+    EXPECT_EQ(n, -7);
+    KivValue* boxed = stack.At(0);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(Describe(boxed), "i:-7");
+    EXPECT_EQ(stack.At(0), boxed);  // the same value on every read
+    EXPECT_EQ(stack.Top(), boxed);
+    ASSERT_TRUE(stack.IntegerAt(0, n));  // still read as an integer once boxed
+    EXPECT_EQ(n, -7);
+    EXPECT_FALSE(stack.IntegerAt(1, n));
+    EXPECT_FALSE(stack.IntegerAt(-1, n));
+}
+
+TEST_F(PlainIntegerStackTest, OnlyIntegersAreReadAsIntegers) {
+    stack.PushNoInc(KivFloat::CreateHeld(2.0f));
+    stack.PushBorrowed(KivValueStatics::Undefined());
+    int32_t n = 0;
+    EXPECT_FALSE(stack.IntegerAt(0, n));
+    EXPECT_FALSE(stack.IntegerAt(1, n));
+}
+
+TEST_F(PlainIntegerStackTest, PopsAndSwapsKeepEachElementsKind) {
+    KivValue* text = KivString::Create("t");
+    text->AddRef();
+    stack.PushInteger(1);
+    stack.PushBorrowed(text);
+    ASSERT_TRUE(stack.SwapTop());
+    int32_t n = 0;
+    ASSERT_TRUE(stack.IntegerAt(0, n));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(stack.At(1), text);
+    // The popped integer comes with a reference for the caller.
+    KivValue* popped = stack.PopNoDec();
+    EXPECT_EQ(Describe(popped), "i:1");
+    KivRelease(popped);
+    stack.Pop();  // borrowed: releases nothing
+    EXPECT_EQ(stack.GetSize(), 0);
+    KivRelease(text);
+}
+
+TEST_F(PlainIntegerStackTest, TakingTheTopReferenceBoxesAPlainInteger) {
+    stack.PushInteger(42);
+    ASSERT_TRUE(stack.TakeTopReference());
+    KivValue* value = stack.Top();
+    stack.Pop();  // the reference now belongs to the taker
+    EXPECT_EQ(Describe(value), "i:42");
+    KivRelease(value);
+}
+
+TEST_F(PlainIntegerStackTest, AFullStackRefusesAPlainInteger) {
+    for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(stack.PushInteger(i));
+    EXPECT_FALSE(stack.PushInteger(4));
+    EXPECT_TRUE(zqtest::KivHost::Reported("full"));
+    EXPECT_EQ(stack.GetSize(), 4);
+    expectNoReports = false;
+}
+
+// Where a plain integer goes, it must arrive as an ordinary value.
+KivValue* sNativeSaw = nullptr;
+bool sNativeCollects = false;
+
+KivValue* PlainIntegerNative(KivValue*, int32_t) {
+    if (sNativeCollects) KivGarbageCollect();  // walks the operands below
+    KivValue* first = KivExtObject::GetParam(0);
+    KivRelease(sNativeSaw);
+    sNativeSaw = first;
+    KivAddRef(sNativeSaw);
+    return first != nullptr ? first : KivValueStatics::Undefined();
+}
+
+class PlainIntegerScriptTest : public ScriptTest {
+  protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        context->Set(VyStringC("native"), KivExtObject::CreateNewKivFunction(PlainIntegerNative));
+        sNativeCollects = false;
+    }
+    void TearDown() override {
+        KivRelease(sNativeSaw);
+        sNativeSaw = nullptr;
+        ScriptTest::TearDown();
+    }
+};
+
+TEST_F(PlainIntegerScriptTest, StoredResultsAreValuesOfTheirOwn) {
+    Run(R"(
+        push "a", 5
+        setvariable
+        push "r", "a"
+        getvariable
+        increment
+        setvariable
+        push "o", 0
+        initobject
+        setvariable
+        push "o"
+        getvariable
+        push "x"
+        pushbyte 6
+        pushbyte 7
+        multiply
+        setmember
+        push "list", 0
+        initarray
+        setvariable
+        push "list"
+        getvariable
+        pushbyte 0
+        pushint 0x7FFFFFFF
+        pushbyte 1
+        add
+        setmember
+        push "d"
+        pushbyte 5
+        pushduplicate
+        increment
+        add
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("a")), "i:5");  // the read value, not the variable, was stepped
+    EXPECT_EQ(Describe(Variable("r")), "i:6");
+    EXPECT_EQ(Describe(Member("o", "x")), "i:42");
+    EXPECT_EQ(Elements("list"), "i:-2147483648");
+    EXPECT_EQ(Describe(Variable("d")), "i:11");  // the duplicate kept 5
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
+TEST_F(PlainIntegerScriptTest, BranchesTestThemAsNumbers) {
+    Run(R"(
+        pushbyte 0
+        if zeroTaken
+        push "zeroFalls", 1
+        setvariable
+    zeroTaken:
+        pushbyte -1
+        if minusTaken
+        push "minusFalls", 1
+        setvariable
+    minusTaken:
+        pushint -2147483648
+        pushbyte 1
+        subtract
+        if wrapTaken
+        push "wrapFalls", 1
+        setvariable
+    wrapTaken:
+    )");
+    EXPECT_EQ(Describe(Variable("zeroFalls")), "i:1");
+    EXPECT_EQ(Describe(Variable("minusFalls")), "none");
+    EXPECT_EQ(Describe(Variable("wrapFalls")), "none");
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
+TEST_F(PlainIntegerScriptTest, RegistersAndFunctionsPassThemOn) {
+    RunProtocol(R"(
+        definefunction2 "twice", 0, 1:"x"
+            pushregister 1
+            pushbyte 2
+            multiply
+            storeregister 1
+            pop
+            pushregister 1
+            pushbyte 1
+            subtract
+            return
+        endfunction
+        push "r", 21, 1, "twice"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:41");
+}
+
+TEST_F(PlainIntegerScriptTest, ANativeAndACollectionSeeOrdinaryIntegers) {
+    sNativeCollects = true;
+    RunProtocol(R"(
+        push "r"
+        pushbyte 100
+        pushbyte 3
+        pushbyte 4
+        multiply
+        pushbyte 1
+        push "native"
+        callfunction
+        add
+        setvariable
+    )");
+    ASSERT_NE(sNativeSaw, nullptr);
+    EXPECT_EQ(Describe(sNativeSaw), "i:12");
+    EXPECT_EQ(Describe(Variable("r")), "i:112");
+}
+
+TEST_F(PlainIntegerScriptTest, NonIntegerOperandsLeaveTheIntegerPath) {
+    Run(R"(
+        push "big"
+        pushfloat 3e38
+        pushbyte 10
+        multiply
+        setvariable
+        push "inf", "big"
+        getvariable
+        pushbyte 1
+        add
+        setvariable
+        push "nan", "big"
+        getvariable
+        pushbyte 0
+        multiply
+        setvariable
+        push "nanEq", "nan"
+        getvariable
+        pushbyte 0
+        equals
+        setvariable
+        push "nanLess", "nan"
+        getvariable
+        pushbyte 1
+        less
+        setvariable
+        push "infGreater", "big"
+        getvariable
+        pushint 0x7FFFFFFF
+        greater
+        setvariable
+    )");
+    EXPECT_TRUE(std::isinf(Variable("inf")->toFloat()));
+    EXPECT_TRUE(Variable("inf")->isFloat());
+    EXPECT_TRUE(std::isnan(Variable("nan")->toFloat()));
+    EXPECT_EQ(Describe(Variable("nanEq")), "b:false");
+    EXPECT_EQ(Describe(Variable("nanLess")), "b:false");
+    EXPECT_EQ(Describe(Variable("infGreater")), "b:true");
+}
+
+}  // namespace
