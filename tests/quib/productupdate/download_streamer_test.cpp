@@ -1,11 +1,14 @@
 // The download streamer against the tests' HTTP server and a file device
 // over a temporary directory: whole files in small chunks with their hash,
-// and each way a transfer fails.
+// each way a transfer fails, and a new transfer behind a slow close.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "engine/filesys/manager.h"
@@ -128,6 +131,86 @@ TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {
     EXPECT_EQ(ReadFile("small.bin"), "small file");
     EXPECT_EQ(streamer.GetHash(), HashBuffer("small file", 10, kFnvOffsetBasis));
     EXPECT_LT(ReadFile("big.bin").size(), big.size());
+}
+
+// The temporary directory's files, with closes that wait at a gate so that
+// a test can hold the device thread inside one.
+class GatedCloseDriver final : public qv::core::filesys::PCFileDeviceDriver {
+  public:
+    explicit GatedCloseDriver(const char* root) : PCFileDeviceDriver("G:", root) {}
+    void Close(void* handle) override {
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_bHeld = !m_bOpen;
+            m_Changed.notify_all();
+            m_Changed.wait(lock, [this] { return m_bOpen; });
+            m_bHeld = false;
+        }
+        PCFileDeviceDriver::Close(handle);
+    }
+    void CloseGate() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bOpen = false;
+    }
+    void OpenGate() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bOpen = true;
+        m_Changed.notify_all();
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_bHeld; });
+    }
+
+  private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_bOpen = true;
+    bool m_bHeld = false;
+};
+
+// A new transfer starts only once the old file is closed, however long the
+// device takes over the close: its open would otherwise find the operation
+// still busy and never be issued.
+TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
+    struct Registered {
+        explicit Registered(const char* root) : driver(root) {
+            device = qv::core::filesys::Manager::GetInstance()->RegisterDevice(&driver);
+        }
+        ~Registered() { qv::core::filesys::Manager::GetInstance()->UnregisterDevice(device); }
+        GatedCloseDriver driver;
+        qv::core::filesys::Device* device = nullptr;
+    } registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    GatedCloseDriver& gated = registered.driver;
+    const std::string big = Pattern(200000);
+    http.Serve("/big.bin", big);
+    http.Serve("/small.bin", "small file");
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        streamer.Start(http.Url("/big.bin").c_str(), "G:/big.bin");
+        for (int i = 0; i < 2000 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
+            facade->Process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(streamer.GetState(), DownloadStreamer::kReceiving);
+
+        gated.CloseGate();
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
+            started = true;
+        });
+        gated.WaitUntilHeld();
+        // Far longer than the streamer ever waited for a close before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(started.load()) << "the new transfer began while the old file was still closing";
+        gated.OpenGate();
+        starter.join();
+        ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
+        EXPECT_EQ(ReadFile("small.bin"), "small file");
+        EXPECT_EQ(game.debug.Count("Failed to close async op."), 0);
+    }
 }
 
 }  // namespace
