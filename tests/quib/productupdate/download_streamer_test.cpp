@@ -5,10 +5,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "engine/filesys/manager.h"
@@ -17,6 +15,7 @@
 #include "quib/core/util/hash.h"
 #include "quib/productupdate/download_streamer.h"
 #include "tests/quib/core/facade/facade_fixture.h"
+#include "tests/support/held_gate.h"
 
 namespace QuibTest {
 namespace {
@@ -49,6 +48,14 @@ class DownloadStreamerTest : public FacadeTest {
     std::string ReadFile(const std::string& name) {
         std::ifstream in(root / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Frames until the transfer receives its data; false if it never does.
+    bool RunUntilReceiving(DownloadStreamer& streamer) {
+        for (int i = 0; i < 2000 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
+            facade->Process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return streamer.GetState() == DownloadStreamer::kReceiving;
     }
     // Frames until the streamer's status is final; the status.
     int32_t Run(DownloadStreamer& streamer, int deadlineMs = 10000) {
@@ -121,11 +128,7 @@ TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {
     http.Serve("/small.bin", "small file");
     DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
     streamer.Start(http.Url("/big.bin").c_str(), "D:/big.bin");
-    for (int i = 0; i < 200 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
-        facade->Process();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(streamer.GetState(), DownloadStreamer::kReceiving);
+    ASSERT_TRUE(RunUntilReceiving(streamer));
     streamer.Start(http.Url("/small.bin").c_str(), "D:/small.bin");
     ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
     EXPECT_EQ(ReadFile("small.bin"), "small file");
@@ -133,40 +136,16 @@ TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {
     EXPECT_LT(ReadFile("big.bin").size(), big.size());
 }
 
-// The temporary directory's files, with closes that wait at a gate so that
-// a test can hold the device thread inside one.
+// The temporary directory's files, with closes that pass a gate so that a
+// test can hold the device thread inside one.
 class GatedCloseDriver final : public qv::core::filesys::PCFileDeviceDriver {
   public:
     explicit GatedCloseDriver(const char* root) : PCFileDeviceDriver("G:", root) {}
     void Close(void* handle) override {
-        {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_bHeld = !m_bOpen;
-            m_Changed.notify_all();
-            m_Changed.wait(lock, [this] { return m_bOpen; });
-            m_bHeld = false;
-        }
+        gate.Pass();
         PCFileDeviceDriver::Close(handle);
     }
-    void CloseGate() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bOpen = false;
-    }
-    void OpenGate() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bOpen = true;
-        m_Changed.notify_all();
-    }
-    void WaitUntilHeld() {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Changed.wait(lock, [this] { return m_bHeld; });
-    }
-
-  private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    bool m_bOpen = true;
-    bool m_bHeld = false;
+    zqtest::HeldGate gate;
 };
 
 // A new transfer starts only once the old file is closed, however long the
@@ -182,30 +161,26 @@ TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
         qv::core::filesys::Device* device = nullptr;
     } registered(rootText.c_str());
     ASSERT_NE(registered.device, nullptr);
-    GatedCloseDriver& gated = registered.driver;
+    zqtest::HeldGate& gate = registered.driver.gate;
     const std::string big = Pattern(200000);
     http.Serve("/big.bin", big);
     http.Serve("/small.bin", "small file");
     {
         DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
         streamer.Start(http.Url("/big.bin").c_str(), "G:/big.bin");
-        for (int i = 0; i < 2000 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
-            facade->Process();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(streamer.GetState(), DownloadStreamer::kReceiving);
+        ASSERT_TRUE(RunUntilReceiving(streamer));
 
-        gated.CloseGate();
+        gate.Close();
         std::atomic<bool> started{false};
         std::thread starter([&] {
             streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
             started = true;
         });
-        gated.WaitUntilHeld();
+        gate.WaitUntilHeld();
         // Far longer than the streamer ever waited for a close before.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(started.load()) << "the new transfer began while the old file was still closing";
-        gated.OpenGate();
+        gate.Open();
         starter.join();
         ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
         EXPECT_EQ(ReadFile("small.bin"), "small file");

@@ -111,10 +111,7 @@ struct LostHostingLog final : LobbyCreateGameCallback {
 // A lost connection is no unexpected answer of the server: the hosting
 // request fails as one that could not be sent, and nothing is reported.
 TEST_F(LobbyConnectionLostTest, HostingCutOffFailsAsARequestThatFailed) {
-    LobbyCreateGameParams params;
-    params.iGameMode = 1;
-    params.uMaximumUsers = 2;
-    params.strName = "Cup";
+    LobbyCreateGameParams params = TwoPlayerGame("Cup");
     LostHostingLog log;
     proxy->PlantFault(NetworkFault::kClose);
     RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
@@ -210,10 +207,7 @@ class RequestConnectionLostTest
       public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {
   protected:
     RefPtr<GameSession> AliceHosts() {
-        LobbyCreateGameParams params;
-        params.iGameMode = 1;
-        params.uMaximumUsers = 2;
-        params.strName = "Home";
+        LobbyCreateGameParams params = TwoPlayerGame("Home");
         RequestLog log;
         RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
         EXPECT_TRUE(PumpUntil([&] { return log.successes + log.failures > 0; }));
