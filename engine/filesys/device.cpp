@@ -46,7 +46,7 @@ bool Device::Start() {
 }
 
 void Device::StartLocked() {
-    if (!mpDriver->Init()) return;
+    if (mEnding || !mpDriver->Init()) return;
     if (mIsVirtual) {
         mRunning.store(true, std::memory_order_release);
         return;
@@ -66,18 +66,28 @@ void Device::StartLocked() {
 }
 
 void Device::Stop() {
+    // The queued operations belong to their callers, who may be waiting for
+    // them: each is cancelled, and so is any operation queued from now on
+    // (by a callback, or a worker's next piece), so that no waiter waits for
+    // ever and no open keeps its copy of the path. The operation the worker
+    // runs finishes first.
     mQueueMutex.Lock();
+    mEnding = true;
     const bool wasRunning = IsRunning();
-    if (wasRunning && !mIsVirtual) {
-        mStopRequest = true;
-        mQueueMutex.Unlock();
+    bool cancelled = false;
+    while (AsyncOp* op = mQueue.RemoveHead()) {
+        CancelUnrunLocked(op);
+        cancelled = true;
+    }
+    const bool stopThread = wasRunning && !mIsVirtual;
+    if (stopThread) mStopRequest = true;
+    mQueueMutex.Unlock();
+    if (cancelled) SignalCompletion();
+    if (stopThread) {
         mQueueCondition.Signal(true);
         mThread.WaitForExit();
-        mQueueMutex.Lock();
     }
     mRunning.store(false, std::memory_order_release);
-    mQueue.Clear();  // the operations belong to their callers
-    mQueueMutex.Unlock();
     if (wasRunning) mpDriver->Shutdown();
 }
 
@@ -129,6 +139,12 @@ void Device::InsertLocked(AsyncOp* op) {
 void Device::InsertOp(AsyncOp* op) {
     QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
     mQueueMutex.Lock();
+    if (mEnding) {
+        CancelUnrunLocked(op);
+        mQueueMutex.Unlock();
+        SignalCompletion();
+        return;
+    }
     if (!IsRunning()) StartLocked();
     InsertLocked(op);
     mQueueMutex.Unlock();
@@ -148,16 +164,18 @@ void Device::RemoveOp(AsyncOp* op) {
     QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
     mQueueMutex.Lock();
     const bool removed = mQueue.Remove(op);
-    if (removed) {
-        op->DropUnrunOpen();
-        op->mCallbacksRunning.fetch_add(1);
-        op->mCallbackThread.store(Vy::Thread::GetThreadId());
-        op->mStatus.store(AsyncOp::OPSTATUS_CANCELLED);
-        op->mpCallback(op);
-        op->mCallbacksRunning.fetch_sub(1);
-    }
+    if (removed) CancelUnrunLocked(op);
     mQueueMutex.Unlock();
     if (removed) SignalCompletion();
+}
+
+void Device::CancelUnrunLocked(AsyncOp* op) {
+    op->DropUnrunOpen();
+    op->mCallbacksRunning.fetch_add(1);
+    op->mCallbackThread.store(Vy::Thread::GetThreadId());
+    op->mStatus.store(AsyncOp::OPSTATUS_CANCELLED);
+    op->mpCallback(op);
+    op->mCallbacksRunning.fetch_sub(1);
 }
 
 void Device::SignalCompletion() {

@@ -59,14 +59,19 @@ class Device {
     static int32_t ThreadEntry(void* context);
     void Run();
     void StartLocked();
+    // The device's end: cancels what waits in the queue and stops the worker.
     void Stop();
     void InsertLocked(AsyncOp* op);
+    // An operation that will never run here: its status becomes cancelled
+    // and its callback runs on the calling thread.
+    void CancelUnrunLocked(AsyncOp* op);
     // Stores the final status and runs the callback on this thread.
     void Finish(AsyncOp* op, int status);
     void SignalCompletion();
 
     std::atomic<bool> mRunning{false};
     bool mStopRequest = false;  // guarded by mQueueMutex
+    bool mEnding = false;       // guarded by mQueueMutex; set for good by Stop
     bool mIsVirtual;
     detail::ListSingle<AsyncOp> mQueue;  // guarded by mQueueMutex, highest priority first
     Vy::Thread::Mutex mQueueMutex;

@@ -96,6 +96,12 @@ bool ImageArenaRecord::Fixup(void* object, ArenaIterator* iterator) {
     QV_ASSERT_MSG(object, "Invalid object pointer");
     QV_ASSERT_MSG(iterator, "Invalid iterator");
     if (object == nullptr || iterator == nullptr || iterator->GetArena() == nullptr) return false;
+    // An entry smaller than a record would have its fields read and written
+    // past its end, in whatever follows it: refused before anything is touched.
+    if (iterator->GetCurrentObject() == object && iterator->GetCurrentObjectSize() < sizeof(ImageArenaRecord)) {
+        QV_PRINT(nullptr, "Image record in the arena is smaller than a record\n");
+        return false;
+    }
     auto* record = static_cast<ImageArenaRecord*>(object);
     const Image::Descriptor& descriptor = record->m_descriptor;
     if (!descriptor.IsDescriptorValid() || descriptor.GetNumMipmapLevels() == 0 ||

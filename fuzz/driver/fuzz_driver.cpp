@@ -1,8 +1,12 @@
 // A small stand-in for libFuzzer's driver, so every fuzz target also runs as a
 // bounded test under the sanitizer build. It feeds each seed file given on the
 // command line (files or folders), then -runs=N inputs made by mutating seeds
-// with a fixed-seed generator, so a failure repeats from run to run.
+// with a fixed-seed generator, so a failure repeats from run to run. For a
+// longer soak without libFuzzer, -seed=S picks another generator seed and
+// -max_total_time=T stops after T seconds, and under a sanitizer
+// -crash_input=FILE keeps the input that brought the program down.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// The sanitizers' hook for their last words; absent without a sanitizer.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace {
 
@@ -75,21 +81,44 @@ void Mutate(Bytes& b, std::mt19937& rng) {
     }
 }
 
+// The input being run and where to keep it should it be the last.
+const std::vector<uint8_t>* gCurrentInput = nullptr;
+const char* gCrashInputPath = nullptr;
+
+void KeepCrashInput() {
+    if (gCurrentInput == nullptr || gCrashInputPath == nullptr) return;
+    if (FILE* out = std::fopen(gCrashInputPath, "wb")) {
+        if (!gCurrentInput->empty()) std::fwrite(gCurrentInput->data(), 1, gCurrentInput->size(), out);
+        std::fclose(out);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long runs = 10000;
+    unsigned long seed = 0x5eed1234u;
+    long maxSeconds = 0;
     std::vector<Bytes> seeds;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "-runs=", 6) == 0) runs = std::strtol(argv[i] + 6, nullptr, 10);
+        else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoul(argv[i] + 6, nullptr, 10);
+        else if (std::strncmp(argv[i], "-max_total_time=", 16) == 0) maxSeconds = std::strtol(argv[i] + 16, nullptr, 10);
+        else if (std::strncmp(argv[i], "-crash_input=", 13) == 0) gCrashInputPath = argv[i] + 13;
         else if (argv[i][0] != '-') LoadSeeds(argv[i], seeds);
     }
     for (const Bytes& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
     if (seeds.empty()) seeds.emplace_back();
 
-    std::mt19937 rng(0x5eed1234u);
+    if (gCrashInputPath != nullptr && __sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback(KeepCrashInput);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
     Bytes input;
-    for (long r = 0; r < runs; ++r) {
+    gCurrentInput = &input;
+    long r = 0;
+    for (; r < runs; ++r) {
+        if (maxSeconds > 0 && (r & 255) == 0 && std::chrono::steady_clock::now() >= end) break;
         input = seeds[rng() % seeds.size()];
         if (rng() % 8 == 0) {
             input.resize(rng() % 64);
@@ -98,6 +127,6 @@ int main(int argc, char** argv) {
         Mutate(input, rng);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("fuzz driver: %zu seeds, %ld runs, no crash\n", seeds.size(), runs);
+    std::printf("fuzz driver: %zu seeds, %ld runs, no crash\n", seeds.size(), r);
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/filesys/filesys_types.h"
-#include "engine/thread/thread.h"
 #include "pellnet/memgroup.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_strategy.h"
@@ -30,9 +29,6 @@ class Locked {
     Vy::Thread::Mutex& m_Mutex;
 };
 
-constexpr int32_t kCloseWaits = 10;
-constexpr int kCloseWaitMs = 10;
-
 }  // namespace
 
 DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize)
@@ -50,8 +46,6 @@ DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBuffer
 
 DownloadStreamer::~DownloadStreamer() {
     Clear();
-    // The close that Clear issued may still be running on the device thread.
-    if (m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) m_AsyncOp.WaitForCompletion();
     if (m_pChunk != nullptr) m_pMemoryStrategy->MemoryDeallocate(m_pChunk);
     if (m_bRegistered)
         if (Facade* facade = Facade::GetInstance()) facade->GetProcessObservers().RemoveObserver(this);
@@ -89,19 +83,17 @@ void DownloadStreamer::Clear() {
     if (file != nullptr) {
         m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
         m_AsyncOp.Close(file);
-        bool closed = false;
-        for (int32_t i = 0; i < kCloseWaits && !closed; ++i) {
-            if (m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
-                m_DebugClient.Print(2, "DownloadStreamer: File closed.");
-                closed = true;
-            } else {
-                m_DebugClient.Print(2, "DownloadStreamer: Waiting for file to close.");
-                Vy::Thread::Sleep(Vy::Thread::ThreadTime(kCloseWaitMs));
-            }
+        // The close ends before anything else uses the operation: the next
+        // transfer's open could not start while it runs, and could reopen the
+        // file it still closes. A busy device may take long over it.
+        if (m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) {
+            m_DebugClient.Print(2, "DownloadStreamer: Waiting for file to close.");
+            m_AsyncOp.WaitForCompletion();
         }
-        QUIB_CHECK_AS(m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING,
-                      "m_AsyncOp.GetStatus() != qv::core::filesys::AsyncOp::OPSTATUS_PENDING",
-                      "DownloadStreamer: Failed to close async op.");
+        if (QUIB_CHECK_AS(m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_COMPLETE,
+                          "m_AsyncOp.GetStatus() == qv::core::filesys::AsyncOp::OPSTATUS_COMPLETE",
+                          "DownloadStreamer: Failed to close async op."))
+            m_DebugClient.Print(2, "DownloadStreamer: File closed.");
     }
     Locked lock(m_Mutex);
     m_eState = kCleared;

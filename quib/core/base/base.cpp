@@ -5,12 +5,13 @@
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/garbage_collector.h"
+#include "quib/core/base/memory_strategy.h"
 
 namespace Quib {
 
 void* Base::operator new(size_t size, const char* file, int line, uint32_t flags, MemoryStrategy* strategy) noexcept {
     if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage)) return nullptr;
-    void* block = strategy->MemoryAllocate(size + kObjectHeaderSize, file, line, flags);
+    void* block = AllocateFrom(strategy, size + kObjectHeaderSize, file, line, flags);
     if (block == nullptr) {
         QUIB_FAIL("false", "Base::operator new OUT OF MEMORY trying to allocate %d bytes in %s at %d",
                   static_cast<int>(size), file != nullptr ? file : "", line);

@@ -27,7 +27,7 @@ void GarbageCollector::Create() {
         return;
     MemoryStrategy* strategy = GetPersistentMemoryStrategy();
     if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage)) return;
-    void* block = strategy->MemoryAllocate(sizeof(GarbageCollectorConcrete), __FILE__, __LINE__, 0);
+    void* block = AllocateFrom(strategy, sizeof(GarbageCollectorConcrete), __FILE__, __LINE__, 0);
     if (!QUIB_CHECK(block != NULL, "The Garbage collector could not be allocated.")) return;
     gStrategy = strategy;
     gInstance = new (block) GarbageCollectorConcrete();
@@ -60,7 +60,7 @@ bool GarbageCollectorConcrete::GrowOverflow() {
     MemoryStrategy* strategy = gStrategy;
     if (strategy == nullptr) return false;
     const uint32_t capacity = m_uOverflowCapacity == 0 ? MAXIMUM_NUMBER_OF_ITEMS : m_uOverflowCapacity * 2;
-    auto** items = static_cast<Base**>(strategy->MemoryAllocate(capacity * sizeof(Base*), __FILE__, __LINE__, 0));
+    auto** items = static_cast<Base**>(AllocateFrom(strategy, capacity * sizeof(Base*), __FILE__, __LINE__, 0));
     if (items == nullptr) return false;
     memset(items, 0, capacity * sizeof(Base*));
     if (m_pOverflow != nullptr) {

@@ -32,4 +32,11 @@ class MemoryStrategy {
 // strategy word in front of an object and the object behind it.
 inline constexpr size_t kMemoryStrategyAlignment = alignof(void*);
 
+// How the SDK's own parts ask a strategy for a block: a refusal is counted,
+// so that a step that must build everything it starts (the facade's
+// start-up) can tell that something was left out.
+void* AllocateFrom(MemoryStrategy* strategy, size_t size, const char* file, int line, uint32_t flags);
+// The refusals counted so far, on any thread.
+uint32_t GetRefusedAllocationCount();
+
 }  // namespace Quib

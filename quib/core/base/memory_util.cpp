@@ -87,7 +87,7 @@ void* Allocate(size_t size, int32_t moduleId, int32_t iMemGroup) {
         QUIB_CHECK(pStrategyInfo != NULL, "Could not find a memory strategy from [%s]", name);
         return nullptr;
     }
-    return pStrategyInfo->MemoryAllocate(size, "PellSDK", 0, moduleId == kVoipModule ? 0u : 1u);
+    return AllocateFrom(pStrategyInfo, size, "PellSDK", 0, moduleId == kVoipModule ? 0u : 1u);
 }
 
 void Free(void* block, int32_t moduleId, int32_t iMemGroup) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/memory_strategy.h"
 #include "quib/core/util/safe_memory.h"
 
 namespace Quib {
@@ -41,7 +42,7 @@ ListArray::~ListArray() { FreeBuffer(m_pData); }
 char* ListArray::AllocateBuffer(uint32_t capacity) const {
     const size_t bytes = static_cast<size_t>(capacity) * m_uElementSize;
     if (bytes == 0 || m_pMemoryStrategy == nullptr) return nullptr;
-    void* buffer = m_pMemoryStrategy->MemoryAllocate(bytes, __FILE__, __LINE__, 0);
+    void* buffer = AllocateFrom(m_pMemoryStrategy, bytes, __FILE__, __LINE__, 0);
     QUIB_CHECK(buffer != NULL, "List buffer of [%u] elements could not be allocated.", capacity);
     return static_cast<char*>(buffer);
 }

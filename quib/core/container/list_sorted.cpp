@@ -1,13 +1,14 @@
 #include "quib/core/container/list_sorted.h"
 
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/memory_strategy.h"
 
 namespace Quib {
 
 ListSorted::ListSorted(uint32_t capacity, MemoryStrategy* strategy) : m_uCapacity(capacity), m_pStrategy(strategy) {
     if (capacity > 0 && strategy != nullptr)
         m_pPermutation =
-            static_cast<uint32_t*>(strategy->MemoryAllocate(sizeof(uint32_t) * capacity, __FILE__, __LINE__, 0));
+            static_cast<uint32_t*>(AllocateFrom(strategy, sizeof(uint32_t) * capacity, __FILE__, __LINE__, 0));
     if (m_pPermutation == nullptr) m_uCapacity = 0;
 }
 

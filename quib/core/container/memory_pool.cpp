@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/memory_strategy.h"
 
 namespace Quib {
 
@@ -31,7 +32,7 @@ void MemoryPool::Initialize(uint32_t blockSize, uint32_t blockCount) {
         return;
     if (!QUIB_CHECK(m_pParent != NULL, kNullObjectMessage) || blockCount == 0) return;
     const uint32_t sizeOfBlock = BlockSizeFor(blockSize);
-    void* pool = m_pParent->MemoryAllocate(static_cast<size_t>(blockCount) * sizeOfBlock, __FILE__, __LINE__, 0);
+    void* pool = AllocateFrom(m_pParent, static_cast<size_t>(blockCount) * sizeOfBlock, __FILE__, __LINE__, 0);
     if (!QUIB_CHECK(pool != NULL, "Memory pool of [%u] blocks could not be allocated.", blockCount)) return;
     m_FreeList.SetCapacity(blockCount);
     if (!QUIB_CHECK(m_FreeList.GetCapacity() == blockCount, "Memory pool free list could not be allocated.")) {

@@ -9,6 +9,7 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
+#include "quib/core/base/memory_strategy.h"
 
 namespace Quib {
 
@@ -84,7 +85,7 @@ DictionaryConcrete::~DictionaryConcrete() { FreeOwned(); }
 
 void DictionaryConcrete::AllocateOwned(uint32_t capacity, MemoryStrategy* strategy) {
     strategy = OrStateStrategy(strategy);
-    void* block = strategy && capacity ? strategy->MemoryAllocate(capacity, __FILE__, __LINE__, 0) : nullptr;
+    void* block = strategy && capacity ? AllocateFrom(strategy, capacity, __FILE__, __LINE__, 0) : nullptr;
     if (!block) {
         ReportFailure(kSeverityAssertion, "m_pData != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
                         unsigned(capacity));
@@ -114,7 +115,7 @@ int32_t DictionaryConcrete::Replace(const char* key, Write&& write) {
     if (!KeyExists(key)) return ReportWrite(write(m_pData, int32_t(m_uSize)), __FILE__, __LINE__);
     // Replacing one: delete and append in a scratch copy, commit on success.
     MemoryStrategy* strategy = GetMemoryStrategy();
-    char* scratch = strategy ? static_cast<char*>(strategy->MemoryAllocate(m_uSize, __FILE__, __LINE__, 0)) : nullptr;
+    char* scratch = strategy ? static_cast<char*>(AllocateFrom(strategy, m_uSize, __FILE__, __LINE__, 0)) : nullptr;
     if (!scratch) {
         ReportFailure(kSeverityAssertion, "scratch != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",
                         unsigned(m_uSize));
@@ -181,7 +182,7 @@ Dictionary* DictionaryConcrete::GetDictionary(const char* key) {
     DictionaryConcrete* nested = Create(uint32_t(length) + 1, nullptr);
     if (!nested || length == 0) return nested;
     MemoryStrategy* strategy = GetMemoryStrategy();
-    char* text = strategy ? static_cast<char*>(strategy->MemoryAllocate(uint32_t(length) + 1, __FILE__, __LINE__, 0))
+    char* text = strategy ? static_cast<char*>(AllocateFrom(strategy, uint32_t(length) + 1, __FILE__, __LINE__, 0))
                           : nullptr;
     if (!text) {
         ReportFailure(kSeverityAssertion, "text != NULL", __FILE__, __LINE__, "Could not allocate a tagfield of %u bytes.",

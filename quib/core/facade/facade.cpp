@@ -20,11 +20,18 @@ void Facade::CreateFacade() {
         return;
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
     if (!QUIB_CHECK(persistent != NULL, kNullObjectMessage)) return;
-    void* block = persistent->MemoryAllocate(sizeof(FacadeConcrete), __FILE__, __LINE__, 0);
+    void* block = AllocateFrom(persistent, sizeof(FacadeConcrete), __FILE__, __LINE__, 0);
     if (!QUIB_CHECK(block != NULL, "The facade could not be allocated.")) return;
     // The constructor makes it the instance; the rest needs the instance.
+    // A start-up that could not get everything it builds (the state machine,
+    // a module group, the login slot...) leaves no facade: half-built, the
+    // SDK would carry on without parts that nothing later checks for.
+    const uint32_t refusedBefore = GetRefusedAllocationCount();
     FacadeConcrete* facade = ::new (block) FacadeConcrete();
     facade->Initialize();
+    if (!QUIB_CHECK(GetRefusedAllocationCount() == refusedBefore,
+                    "The facade could not be started: memory was refused."))
+        DestroyFacade();
 }
 
 void Facade::DestroyFacade() {

@@ -21,7 +21,7 @@ NewsFileCollection* CreateNewsFileCollection(uint32_t capacity, MemoryStrategy* 
 NewsFileRecord::NewsFileRecord(uint32_t capacity, MemoryStrategy* strategy)
     : m_pEntries(nullptr), m_uCapacity(0), m_pMemoryStrategy(strategy) {
     if (strategy == nullptr || capacity == 0) return;
-    m_pEntries = static_cast<Entry*>(strategy->MemoryAllocate(sizeof(Entry) * capacity, __FILE__, __LINE__, 0));
+    m_pEntries = static_cast<Entry*>(AllocateFrom(strategy, sizeof(Entry) * capacity, __FILE__, __LINE__, 0));
     if (m_pEntries != nullptr) m_uCapacity = capacity;
 }
 

@@ -18,7 +18,7 @@ constexpr size_t kTraceNameSize = 64;
 Observable::Observable(uint32_t capacity, MemoryStrategy* strategy)
     : m_pItems(nullptr), m_uCapacity(0), m_pMemoryStrategy(strategy) {
     if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage) || capacity == 0) return;
-    void* block = strategy->MemoryAllocate(capacity * sizeof(void*), __FILE__, __LINE__, 0);
+    void* block = AllocateFrom(strategy, capacity * sizeof(void*), __FILE__, __LINE__, 0);
     if (!QUIB_CHECK(block != NULL, "Observer list could not be allocated.")) return;
     memset(block, 0, capacity * sizeof(void*));
     m_pItems = static_cast<void**>(block);

@@ -40,7 +40,7 @@ void SettingIntegerConcrete::SetValues(uint32_t count, const int32_t* values, in
                           "uCount > 0 && uCount <= m_uMaxCount && aValues != NULL",
                           "Invalid setting integer value parameters.")) {
             if (m_aValues == nullptr)
-                m_aValues = static_cast<int32_t*>(GetDefaultMemoryStrategy()->MemoryAllocate(
+                m_aValues = static_cast<int32_t*>(AllocateFrom(GetDefaultMemoryStrategy(), 
                     sizeof(int32_t) * m_uMaxCount, __FILE__, __LINE__, 0));
             if (m_aValues != nullptr) {
                 for (uint32_t i = 0; i < count; ++i) m_aValues[i] = values[i];

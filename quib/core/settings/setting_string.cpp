@@ -28,7 +28,7 @@ SettingStringConcrete* SettingStringConcrete::Create(const char* identifier, uin
 
 char* SettingStringConcrete::AllocateBlock(uint32_t capacity) {
     char* block = static_cast<char*>(
-        GetDefaultMemoryStrategy()->MemoryAllocate(3 * (static_cast<size_t>(capacity) + 1), __FILE__, __LINE__, 0));
+        AllocateFrom(GetDefaultMemoryStrategy(), 3 * (static_cast<size_t>(capacity) + 1), __FILE__, __LINE__, 0));
     QUIB_CHECK(block != NULL, kNullObjectMessage);
     return block;
 }

@@ -12,7 +12,7 @@ namespace Quib {
 
 void StringConcrete::Allocate(uint32_t size) {
     if (!QUIB_CHECK(m_pMemoryStrategy != NULL, kNullObjectMessage)) return;
-    m_pBuffer = static_cast<char*>(m_pMemoryStrategy->MemoryAllocate(size, __FILE__, __LINE__, 1));
+    m_pBuffer = static_cast<char*>(AllocateFrom(m_pMemoryStrategy, size, __FILE__, __LINE__, 1));
     if (!QUIB_CHECK(m_pBuffer != NULL, "String buffer could not be allocated.")) {
         m_pMemoryStrategy = nullptr;
         return;

@@ -14,6 +14,7 @@
 #include "engine/filesys/handle.h"
 #include "engine/filesys/manager.h"
 #include "engine/thread/thread.h"
+#include "engine/thread/thread_time.h"
 #include "filesys_fixture.h"
 #include "test_drivers.h"
 #include "tests/support/dispatch_capture.h"
@@ -204,6 +205,36 @@ TEST_F(AsyncOpTest, DestroyingARunningOperationWaitsForTheWorker) {
     EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_COMPLETE);
     opener.join();
     CloseHandle(busy);
+}
+
+// A device that goes while operations wait in its queue cancels them at
+// once: their waiters wake while the worker is still busy, an open frees its
+// copy of the path (the fixture counts what is left), and the running
+// operation still ends.
+TEST_F(AsyncOpTest, AGoingDeviceCancelsWhatItsQueueHolds) {
+    mBlocking.CloseGate();
+    AsyncOp held, open, waited;
+    CallbackRecord record;
+    held.Open("blk:held", 0);
+    mBlocking.WaitForReads(1);  // the worker is inside the held open
+    open.Open("blk:never", 0, RecordCallback, &record);
+    waited.Open("blk:neither", 0);
+
+    std::atomic<int> woken{AsyncOp::OPSTATUS_NEW};
+    std::thread waiter([&] { woken = waited.GetStatus(Vy::Thread::GetThreadTime() + 10000); });
+    std::thread stopper([&] { EXPECT_TRUE(Manager()->UnregisterDevice(mBlockingDevice)); });
+    waiter.join();
+    EXPECT_EQ(woken.load(), AsyncOp::OPSTATUS_CANCELLED) << "the waiter was not woken";
+    EXPECT_EQ(record.calls.load(), 1);
+    EXPECT_EQ(record.status.load(), AsyncOp::OPSTATUS_CANCELLED);
+
+    mBlocking.OpenGate();
+    stopper.join();
+    mBlockingDevice = nullptr;
+    // The device is gone: only the operations' own statuses are read.
+    EXPECT_EQ(held.GetStatus(Vy::Thread::kTimeoutImmediate), AsyncOp::OPSTATUS_FAILED);
+    EXPECT_EQ(open.GetStatus(Vy::Thread::kTimeoutImmediate), AsyncOp::OPSTATUS_CANCELLED);
+    EXPECT_EQ(mBlocking.Log(), std::vector<std::string>{"held"}) << "a cancelled operation ran";
 }
 
 TEST_F(AsyncOpTest, OtherThreadsSeePendingUntilTheCallbackHasReturned) {

@@ -23,7 +23,8 @@ class NamedDriver : public qv::core::filesys::DeviceDriver {
 };
 
 // Files are names; every file is 100 bytes of its name's first letter. A
-// read logs the file's name and then waits while the gate is closed.
+// read logs the file's name and then waits while the gate is closed; so
+// does an open of "held", which then finds no file.
 class BlockingDriver : public qv::core::filesys::DeviceDriver {
   public:
     BlockingDriver() : DeviceDriver("blk:") {}
@@ -31,16 +32,16 @@ class BlockingDriver : public qv::core::filesys::DeviceDriver {
     void* Open(const char* path, uint32_t, void**) override {
         if (std::strncmp(path, "blk:", 4) == 0) path += 4;
         if (std::strcmp(path, "missing") == 0) return nullptr;
+        if (std::strcmp(path, "held") == 0) {
+            EnterGate(path);
+            return nullptr;
+        }
         return new std::string(path);
     }
     void Close(void* handle) override { delete static_cast<std::string*>(handle); }
     int64_t Read(void* handle, void* buffer, uint32_t size, DeviceDriver*, void*) override {
         const std::string& name = *static_cast<std::string*>(handle);
-        std::unique_lock<std::mutex> lock(mMutex);
-        mLog.push_back(name);
-        ++mEntered;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mOpen; });
+        EnterGate(name);
         std::memset(buffer, name.empty() ? 0 : name[0], size);
         return size;
     }
@@ -56,7 +57,7 @@ class BlockingDriver : public qv::core::filesys::DeviceDriver {
         mOpen = true;
         mChanged.notify_all();
     }
-    // Until `count` reads have begun.
+    // Until `count` reads (and held opens) have begun.
     void WaitForReads(int count) {
         std::unique_lock<std::mutex> lock(mMutex);
         mChanged.wait(lock, [&] { return mEntered >= count; });
@@ -67,6 +68,14 @@ class BlockingDriver : public qv::core::filesys::DeviceDriver {
     }
 
   private:
+    void EnterGate(const std::string& name) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mLog.push_back(name);
+        ++mEntered;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return mOpen; });
+    }
+
     std::mutex mMutex;
     std::condition_variable mChanged;
     bool mOpen = true;

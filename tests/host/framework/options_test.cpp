@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -81,11 +82,15 @@ TEST_F(OptionsTest, StartUpSwitchesTakeWordsPercentagesAndChance) {
   EXPECT_LT(coin, 600);
 }
 
+// The case writes and removes voro.ini beside this program: that must be a
+// folder of its own, not the shipped programs' one with a developer's file.
 TEST_F(OptionsTest, TheFileBesideTheExecutableIsReadUpTo4095Bytes) {
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string path(self);
-  path = path.substr(0, path.rfind('/') + 1) + "voro.ini";
+  const std::string folder = std::filesystem::path(self).parent_path().string();
+  ASSERT_NE(std::filesystem::path(folder), std::filesystem::path(ZQ_SHIPPED_PROGRAMS_DIR))
+      << "the case would replace the shipped programs' voro.ini";
+  const std::string path = folder + "/voro.ini";
   char buffer[Options::kTextSize];
   std::remove(path.c_str());
   Options::Load(buffer);

@@ -1,8 +1,9 @@
 // The download streamer against the tests' HTTP server and a file device
 // over a temporary directory: whole files in small chunks with their hash,
-// and each way a transfer fails.
+// each way a transfer fails, and a new transfer behind a slow close.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "quib/core/util/hash.h"
 #include "quib/productupdate/download_streamer.h"
 #include "tests/quib/core/facade/facade_fixture.h"
+#include "tests/support/held_gate.h"
 
 namespace QuibTest {
 namespace {
@@ -46,6 +48,14 @@ class DownloadStreamerTest : public FacadeTest {
     std::string ReadFile(const std::string& name) {
         std::ifstream in(root / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Frames until the transfer receives its data; false if it never does.
+    bool RunUntilReceiving(DownloadStreamer& streamer) {
+        for (int i = 0; i < 2000 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
+            facade->Process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return streamer.GetState() == DownloadStreamer::kReceiving;
     }
     // Frames until the streamer's status is final; the status.
     int32_t Run(DownloadStreamer& streamer, int deadlineMs = 10000) {
@@ -118,16 +128,64 @@ TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {
     http.Serve("/small.bin", "small file");
     DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
     streamer.Start(http.Url("/big.bin").c_str(), "D:/big.bin");
-    for (int i = 0; i < 200 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
-        facade->Process();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(streamer.GetState(), DownloadStreamer::kReceiving);
+    ASSERT_TRUE(RunUntilReceiving(streamer));
     streamer.Start(http.Url("/small.bin").c_str(), "D:/small.bin");
     ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
     EXPECT_EQ(ReadFile("small.bin"), "small file");
     EXPECT_EQ(streamer.GetHash(), HashBuffer("small file", 10, kFnvOffsetBasis));
     EXPECT_LT(ReadFile("big.bin").size(), big.size());
+}
+
+// The temporary directory's files, with closes that pass a gate so that a
+// test can hold the device thread inside one.
+class GatedCloseDriver final : public qv::core::filesys::PCFileDeviceDriver {
+  public:
+    explicit GatedCloseDriver(const char* root) : PCFileDeviceDriver("G:", root) {}
+    void Close(void* handle) override {
+        gate.Pass();
+        PCFileDeviceDriver::Close(handle);
+    }
+    zqtest::HeldGate gate;
+};
+
+// A new transfer starts only once the old file is closed, however long the
+// device takes over the close: its open would otherwise find the operation
+// still busy and never be issued.
+TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
+    struct Registered {
+        explicit Registered(const char* root) : driver(root) {
+            device = qv::core::filesys::Manager::GetInstance()->RegisterDevice(&driver);
+        }
+        ~Registered() { qv::core::filesys::Manager::GetInstance()->UnregisterDevice(device); }
+        GatedCloseDriver driver;
+        qv::core::filesys::Device* device = nullptr;
+    } registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    zqtest::HeldGate& gate = registered.driver.gate;
+    const std::string big = Pattern(200000);
+    http.Serve("/big.bin", big);
+    http.Serve("/small.bin", "small file");
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        streamer.Start(http.Url("/big.bin").c_str(), "G:/big.bin");
+        ASSERT_TRUE(RunUntilReceiving(streamer));
+
+        gate.Close();
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
+            started = true;
+        });
+        gate.WaitUntilHeld();
+        // Far longer than the streamer ever waited for a close before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(started.load()) << "the new transfer began while the old file was still closing";
+        gate.Open();
+        starter.join();
+        ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
+        EXPECT_EQ(ReadFile("small.bin"), "small file");
+        EXPECT_EQ(game.debug.Count("Failed to close async op."), 0);
+    }
 }
 
 }  // namespace

@@ -4,65 +4,43 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "engine/filesys/device_driver.h"
 #include "engine/filesys/manager.h"
 #include "quib/productupdate/product_update_file.h"
+#include "tests/support/held_gate.h"
 
 namespace QuibTest {
 namespace {
 
-// A driver whose opens and closes wait at a gate, so a test can hold the
+// A driver whose opens and closes pass a gate, so a test can hold the
 // device thread inside one. It counts the handles it has open.
 class GatedOpenCloseDriver : public qv::core::filesys::DeviceDriver {
   public:
     GatedOpenCloseDriver() : DeviceDriver("gate:") {}
 
     void* Open(const char*, uint32_t, void**) override {
-        Pass();
+        mGate.Pass();
         ++mLive;
         return &mLive;
     }
     void Close(void*) override {
-        Pass();
+        mGate.Pass();
         --mLive;
     }
     int64_t Read(void*, void*, uint32_t size, DeviceDriver*, void*) override { return size; }
     uint64_t Seek(void*, uint64_t offset, int, DeviceDriver*, void*) override { return offset; }
     uint64_t GetSize(void*) override { return 0; }
 
-    void CloseGate() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mGateOpen = false;
-    }
-    void OpenGate() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mGateOpen = true;
-        mChanged.notify_all();
-    }
+    void CloseGate() { mGate.Close(); }
+    void OpenGate() { mGate.Open(); }
     // Until the device thread waits at the gate.
-    void WaitUntilHeld() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [this] { return mHeld; });
-    }
+    void WaitUntilHeld() { mGate.WaitUntilHeld(); }
     int Live() const { return mLive.load(); }
 
   private:
-    void Pass() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mHeld = !mGateOpen;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mGateOpen; });
-        mHeld = false;
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mGateOpen = true;
-    bool mHeld = false;
+    zqtest::HeldGate mGate;
     std::atomic<int> mLive{0};
 };
 

@@ -1,7 +1,7 @@
 // Images in arenas: the 48-byte record saved, loaded in another block and
 // saved again gives the same bytes; the loaded record is a view of the
-// loaded buffers; records whose buffers are missing or too small refuse
-// the load and leave the image as it was.
+// loaded buffers; records whose buffers are missing or too small, or that
+// are themselves too small, refuse the load and leave the image as it was.
 #include "engine/imageoperate/image_arena_record.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +111,7 @@ TEST(ImageArenaRecord, ARecordWhoseBuffersDoNotFitRefusesTheLoadUntouched) {
         {"pixel buffer entry out of range", recordAt + 32, MakeObjectId(0, 99)},
         {"wider than the buffer", recordAt + 16, 0x0400},
         {"no mipmap level", recordAt + 29, 0},
+        {"the record's entry smaller than a record", dict + 24 * source.recordIndex + 8, 24},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = saved;

@@ -1,10 +1,10 @@
 // Allocation failures swept over the SDK's memory strategies (the game's
 // default and persistent heaps) while Alice signs in, joins the lobby and
 // looks a hosted game up to join it, each run with a facade of its own. A
-// refused request must end in the front end with the game found, or in a
-// reported failure (a facade that is not made, a login failure, an alert, a
-// failed look-up, or a refusal reported by a facade left without its login
-// slot); never in silence or a crash, and both heaps are empty once the
+// request refused while the facade starts leaves no facade (reported, both
+// heaps empty at once); a later one must end in the front end with the game
+// found, or in a reported failure (a login failure, an alert, a failed
+// look-up); never in silence or a crash, and both heaps are empty once the
 // facade is gone.
 #include <chrono>
 #include <string>
@@ -63,36 +63,17 @@ class SdkAllocationSweep : public LobbyGamesTest {
         game.persistentHeap.plan = &plan;
         bool found = false;
         facade = Create();
-        if (facade != nullptr && Facade::IsQuibAvailable()) {
-            facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
-            facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
-            // A facade left without its login slot can start no sign-in; the
-            // refused request must at least have been reported.
-            if (Slot() == nullptr) {
-                EXPECT_GT(game.debug.Count("OUT OF MEMORY") + game.debug.Count("could not be allocated"), 0)
-                    << "no login slot and no report of the refused request";
-            } else {
-                StartLogin();
-                // A login that could not start has reported its failure already.
-                const bool ended = PumpWhile(plan, [&] {
-                    return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
-                           recorder.Saw("Aborted") || HasLoginFailure();
-                });
-                EXPECT_TRUE(ended) << "the sign-in stopped without a report in state " << facade->GetQuibState();
-                if (login == nullptr) {
-                    EXPECT_TRUE(HasLoginFailure()) << "no login and no failure reported";
-                }
-                if (ended && facade->GetQuibState() == QUIB_STATE_FRONT_END) {
-                    JoinLookUpLog log;
-                    RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
-                    if (operation != nullptr) {
-                        EXPECT_TRUE(PumpWhile(plan, [&] { return log.calls > 0; }))
-                            << "the look-up was never answered";
-                        EXPECT_EQ(log.calls, 1);
-                        found = log.found == gameId;
-                    }
-                }
-            }
+        if (plan.Refused()) {
+            // Refused while starting: nothing of the SDK is left running.
+            EXPECT_EQ(facade, nullptr) << "a facade that started with a refused request";
+            EXPECT_FALSE(Facade::IsQuibAvailable());
+            EXPECT_GT(game.debug.Count("The facade could not be"), 0) << "the failed start was not reported";
+            EXPECT_EQ(game.defaultHeap.Outstanding(), 0u) << "default heap blocks left by the failed start";
+            EXPECT_EQ(game.persistentHeap.Outstanding(), 0u) << "persistent heap blocks left by the failed start";
+        } else if (facade == nullptr || Slot() == nullptr) {
+            ADD_FAILURE() << "nothing was refused, yet the facade or its login slot is missing";
+        } else {
+            found = SignInAndLookUpOn(plan, gameId);
         }
         DropFacade();
         game.defaultHeap.plan = nullptr;
@@ -101,6 +82,29 @@ class SdkAllocationSweep : public LobbyGamesTest {
         EXPECT_EQ(game.persistentHeap.Outstanding(), 0u) << "persistent heap blocks left";
         ExpectPasswordNeverPrinted();
         return found;
+    }
+
+    // The sign-in and look-up on a started facade; true when the game was found.
+    bool SignInAndLookUpOn(const zqtest::FailurePlan& plan, int32_t gameId) {
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersServerPort = server.Port();
+        facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
+        StartLogin();
+        // A login that could not start has reported its failure already.
+        const bool ended = PumpWhile(plan, [&] {
+            return facade->GetQuibState() == QUIB_STATE_FRONT_END || recorder.lastAlert != nullptr ||
+                   recorder.Saw("Aborted") || HasLoginFailure();
+        });
+        EXPECT_TRUE(ended) << "the sign-in stopped without a report in state " << facade->GetQuibState();
+        if (login == nullptr) {
+            EXPECT_TRUE(HasLoginFailure()) << "no login and no failure reported";
+        }
+        if (!ended || facade->GetQuibState() != QUIB_STATE_FRONT_END) return false;
+        JoinLookUpLog log;
+        RefPtr<Operation> operation = LobbyGames::JoinGameById(gameId, &log);
+        if (operation == nullptr) return false;
+        EXPECT_TRUE(PumpWhile(plan, [&] { return log.calls > 0; })) << "the look-up was never answered";
+        EXPECT_EQ(log.calls, 1);
+        return log.found == gameId;
     }
 
     bool HasLoginFailure() const {

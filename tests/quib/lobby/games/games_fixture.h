@@ -97,6 +97,15 @@ class LobbyGamesTest : public LoginTest {
         return reply.id;
     }
 
+    // What Alice hosts: a game of mode 1 for two players.
+    static Quib::LobbyCreateGameParams TwoPlayerGame(const char* name) {
+        Quib::LobbyCreateGameParams params;
+        params.iGameMode = 1;
+        params.uMaximumUsers = 2;
+        params.strName = name;
+        return params;
+    }
+
     Quib::GameSessionManagerConcrete* sessions = nullptr;
     TelemetryLog telemetry;
     Quib::TelemetrySink* previousSink = nullptr;

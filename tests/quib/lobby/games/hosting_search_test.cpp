@@ -43,10 +43,7 @@ struct SearchLog final : LobbySearchGameCallback {
 };
 
 TEST_F(LobbyGamesTest, HostingEndsWhenTheUserIsInTheAnnouncedGame) {
-    LobbyCreateGameParams params;
-    params.iGameMode = 1;
-    params.uMaximumUsers = 2;
-    params.strName = "Cup";
+    LobbyCreateGameParams params = TwoPlayerGame("Cup");
     CreateLog log;
     RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
     ASSERT_NE(operation, nullptr);

@@ -1,9 +1,11 @@
 // A connection lost after the login dialogue, through the fault proxy: in
 // the lobby while a game is announced, while a search waits for its answer
-// or its games, while a game is looked up to join and while one is hosted. The SDK must leave the
-// front end, answer a waiting request once with a failure (never a result)
-// without anybody cancelling it, and give back everything (the fixture checks
-// both heaps).
+// or its games, while a game is looked up to join, while one is hosted, and
+// while each other request of the game manager and of a game session waits
+// for its answer. The SDK must leave the front end, answer a waiting request
+// once with a failure (never a result) without anybody cancelling it, and
+// give back everything (the fixture checks both heaps).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,10 +111,7 @@ struct LostHostingLog final : LobbyCreateGameCallback {
 // A lost connection is no unexpected answer of the server: the hosting
 // request fails as one that could not be sent, and nothing is reported.
 TEST_F(LobbyConnectionLostTest, HostingCutOffFailsAsARequestThatFailed) {
-    LobbyCreateGameParams params;
-    params.iGameMode = 1;
-    params.uMaximumUsers = 2;
-    params.strName = "Cup";
+    LobbyCreateGameParams params = TwoPlayerGame("Cup");
     LostHostingLog log;
     proxy->PlantFault(NetworkFault::kClose);
     RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
@@ -124,6 +123,142 @@ TEST_F(LobbyConnectionLostTest, HostingCutOffFailsAsARequestThatFailed) {
     EXPECT_EQ(log.lastCode, CREATE_GAME_NOT_SENT);
     EXPECT_EQ(game.debug.Count("unexpected"), 0);
 }
+
+// Whatever a request answers through: results and successes count as one,
+// failures keep their code.
+struct RequestLog final : GameSessionJoinCallback,
+                          GameSessionRequestCallback,
+                          LobbyMatchupCallback,
+                          LobbyCancelMatchupCallback,
+                          LobbyCreateGameCallback,
+                          LobbySearchGameCallback {
+    void GameSessionJoinSucceeded() override { ++successes; }
+    void GameSessionJoinFailed(int32_t code) override { Failed(code); }
+    void GameSessionRequestSucceeded() override { ++successes; }
+    void GameSessionRequestFailed(int32_t code) override { Failed(code); }
+    void LobbyMatchupSent() override {}  // the server took the search; its end is still to come
+    void LobbyMatchupSuccess(GameSession*) override { ++successes; }
+    void LobbyMatchupFailure(int32_t code) override { Failed(code); }
+    void LobbyMatchupCancelled() override { ++successes; }
+    void LobbyMatchupMatched() override { ++successes; }
+    void LobbyCancelMatchupFailure(int32_t code) override { Failed(code); }
+    void LobbyCreateGameSuccess(GameSession* created) override {
+        ++successes;
+        session = created;
+    }
+    void LobbyCreateGameFailure(int32_t code) override { Failed(code); }
+    void LobbySearchGameResult(List<GameSessionSummary>* games) override {
+        ++successes;
+        if (games != nullptr && games->GetNumberOfElements() == 1) summary = games->GetElementAt(0);
+    }
+    void LobbySearchGameFailure(int32_t code) override { Failed(code); }
+
+    void Failed(int32_t code) {
+        ++failures;
+        lastCode = code;
+    }
+    int successes = 0;
+    int failures = 0;
+    int32_t lastCode = -1;
+    RefPtr<GameSession> session;
+    RefPtr<GameSessionSummary> summary;
+};
+
+// What a request needs before it is sent: nothing, Alice's own game, or the
+// summary of a game that another player hosts.
+enum class Before { kNothing, kAliceHosts, kOtherHosts };
+
+struct LostRequest {
+    const char* name;
+    Before before;
+    std::function<Operation*(GameSession*, GameSessionSummary*, RequestLog*)> send;
+    int32_t code;  // the failure the loss must end it with
+};
+
+void PrintTo(const LostRequest& request, std::ostream* out) { *out << request.name; }
+
+Operation* LockGame(GameSession* session, GameSessionSummary*, RequestLog* log) { return session->Lock(log); }
+Operation* StartGame(GameSession* session, GameSessionSummary*, RequestLog* log) { return session->StartGame(log); }
+Operation* LeaveGame(GameSession* session, GameSessionSummary*, RequestLog* log) { return session->LeaveGame(log); }
+Operation* JoinGame(GameSession*, GameSessionSummary* summary, RequestLog* log) {
+    return summary->Join(JoinGameParams{}, log);
+}
+Operation* EndSearch(GameSession*, GameSessionSummary*, RequestLog* log) { return LobbyGames::EndSearch(log); }
+Operation* Matchup(GameSession*, GameSessionSummary*, RequestLog* log) {
+    RefPtr<MatchupParameters> parameters =
+        AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) MatchupParameters());
+    parameters->iGameMode = 1;
+    parameters->uMinimumUsers = 1;
+    parameters->uMaximumUsers = 2;
+    return LobbyGames::Matchup(parameters, log);
+}
+
+const LostRequest kLostRequests[] = {
+    {"Join", Before::kOtherHosts, &JoinGame, JOIN_UNKNOWN_ERROR},
+    {"Start", Before::kAliceHosts, &StartGame, 5},
+    {"Leave", Before::kAliceHosts, &LeaveGame, 4},
+    {"Lock", Before::kAliceHosts, &LockGame, 6},
+    {"Matchup", Before::kNothing, &Matchup, MATCHUP_NOT_SENT},
+    {"EndSearch", Before::kNothing, &EndSearch, 1},
+};
+
+class RequestConnectionLostTest
+    : public LobbyConnectionLostTest,
+      public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {
+  protected:
+    RefPtr<GameSession> AliceHosts() {
+        LobbyCreateGameParams params = TwoPlayerGame("Home");
+        RequestLog log;
+        RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
+        EXPECT_TRUE(PumpUntil([&] { return log.successes + log.failures > 0; }));
+        return log.session;
+    }
+    RefPtr<GameSessionSummary> LookUp(int32_t id) {
+        RequestLog log;
+        RefPtr<Operation> operation = LobbyGames::JoinGameById(id, &log);
+        EXPECT_TRUE(PumpUntil([&] { return log.successes + log.failures > 0; }));
+        return log.summary;
+    }
+};
+
+TEST_P(RequestConnectionLostTest, FailsOnceWithItsCodeAndNeverLate) {
+    const auto& [request, fault] = GetParam();
+    RefPtr<GameSession> session;
+    RefPtr<GameSessionSummary> summary;
+    if (request.before == Before::kAliceHosts) {
+        session = AliceHosts();
+        ASSERT_NE(session, nullptr);
+    } else if (request.before == Before::kOtherHosts) {
+        summary = LookUp(Hosts("Final"));
+        ASSERT_NE(summary, nullptr);
+    }
+    for (int i = 0; i < 10; ++i) Frame();
+
+    RequestLog log;
+    game.debug.reports.clear();
+    proxy->PlantFault(fault);
+    RefPtr<Operation> operation = request.send(session, summary, &log);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(LeftTheFrontEnd());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes, 0);
+    EXPECT_EQ(log.failures, 1);
+    EXPECT_EQ(log.lastCode, request.code);
+    // A lost connection is no answer of the server, unknown or otherwise.
+    for (const Report& r : game.debug.reports) ADD_FAILURE() << "reported: " << r.message;
+    operation->Cancel();
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes, 0);
+    EXPECT_EQ(log.failures, 1) << "a late call after the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameRequests, RequestConnectionLostTest,
+    ::testing::Combine(::testing::ValuesIn(kLostRequests), ::testing::Values(NetworkFault::kClose, NetworkFault::kCut)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == NetworkFault::kClose ? "Closed" : "Cut");
+    });
 
 }  // namespace
 }  // namespace QuibTest
