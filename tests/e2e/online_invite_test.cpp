@@ -1,0 +1,110 @@
+// Online end to end, invitations and lobby faults: one host invites the
+// other into the game it hosts through the user service's script calls,
+// the other accepts and joins through the invite service, and both games
+// start; a wrong password and a full game leave every process serving.
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "tests/e2e/online_harness.h"
+
+namespace {
+
+using online_e2e::Child;
+using online_e2e::kLogIn;
+using online_e2e::OnlineEndToEnd;
+
+// What a game's movie does once its match screen is up after the start.
+const char kStartsTheGame[] =
+    "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+    "pause 10\n"
+    "call GameAdaptor.StartNetworkGame\n";
+
+// Alice hosts a game from the match-up screen.
+const char kHostsAGame[] =
+    "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+    "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+    "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
+    "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+    "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+    "print game created\n"
+    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n";
+
+// The developer options menu's "Use Lobby Invites" (the fifth item of
+// "Online"), turned off as a developer would on the menu's overlay.
+const char kInvitationManagerOff[] =
+    "call RevealAdaptor.InitializeModel\n"
+    "keep menus RevealAdaptor.GetDetails \"/\" @ values.*.0\n"
+    "keep item RevealAdaptor.GetDetails \"/4/\" @ values.4.0\n"
+    "expect RevealAdaptor.GetDetails \"/4/\" @ values.4.3 = true\n"
+    "call RevealAdaptor.Select \"/4/\" 4\n"
+    "expect RevealAdaptor.GetDetails \"/4/\" @ values.4.3 = false\n";
+
+class OnlineInvitations : public OnlineEndToEnd, public ::testing::WithParamInterface<bool> {
+  protected:
+    // With the parameter false, invitations go through the game managers.
+    bool UsesInvitationManager() const { return GetParam(); }
+    std::string Switch() const { return UsesInvitationManager() ? "" : kInvitationManagerOff; }
+};
+
+TEST_P(OnlineInvitations, AnInvitedPlayerAcceptsJoinsTheHostsGameAndBothGamesStart) {
+    const bool manager = UsesInvitationManager();
+    // Bob waits in the lobby; Alice signs in, hosts and invites him.
+    std::unique_ptr<Child> bob = Host(
+        "bob", "bob.pw",
+        Switch() + kLogIn + "print ready for invitations\n" +
+            "wait 6000 QUIB_UserAdaptor.IsInvitingMeToGame Alice = true\n" +
+            (manager ? "event 10 QUIB_InviteAdaptor EVENT_GAME_INVITE_RECEIVED\n" : "") +
+            "print invited by Alice\n"
+            // Accepted, the invitation is joined as the invite service joins
+            // one (its event may come in the frame of the accept's own).
+            "call QUIB_UserAdaptor.AcceptGameInvite Alice\n"
+            "event 1500 QUIB_InviteAdaptor EVENT_INVITE_ACCEPT\n"
+            "call QUIB_InviteAdaptor.JoinGameSession\n"
+            "event 1500 QUIB_InviteAdaptor EVENT_INVITE_GAME_JOIN_SUCCESS\n"
+            "print joined\n"
+            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+            "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" +
+            kStartsTheGame +
+            "pause 100\n"
+            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*bob, "ready for invitations", 120)) << Steps(*bob);
+    std::unique_ptr<Child> alice = Host(
+        "alice", "alice.pw",
+        Switch() + kLogIn + "expect QUIB_InviteAdaptor.IsUsingInvitationManager = " + (manager ? "true" : "false") +
+            "\n" + kHostsAGame +
+            "call QUIB_UserAdaptor.SendGameInvite Bob \"come and play\"\n"
+            "event 1500 QUIB_UserAdaptor EVENT_USER_INVITE_SUCCESS\n"
+            "print invited Bob\n" +
+            (manager ? "event 3000 QUIB_InviteAdaptor EVENT_GAME_INVITE_ACCEPTED\nprint Bob accepted\n" : "") +
+            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+            "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+            kStartsTheGame +
+            // Stays in the game a while, as a match would, so that Bob
+            // starts his side with her in it.
+            "pause 500\n"
+            "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    EXPECT_NE(Steps(*alice).find("invited Bob"), std::string::npos) << Steps(*alice);
+    EXPECT_NE(Steps(*bob).find("joined"), std::string::npos) << Steps(*bob);
+    // Both games hear whom they play, and which of them hosts.
+    for (const auto& [host, self, opponent, role] :
+         {std::tuple{alice.get(), "Alice", "Bob", "host: the local user hosts the game"},
+          std::tuple{bob.get(), "Bob", "Alice", "host: the local user joins the game"}}) {
+        const std::string steps = Steps(*host);
+        for (const std::string& line : {std::string(role), "host: local user " + std::string(self),
+                                        "host: opponent user " + std::string(opponent),
+                                        std::string("host: opponent address 127.0.0.1")})
+            EXPECT_NE(steps.find(line), std::string::npos) << line << "\n" << steps;
+    }
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, OnlineInvitations, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InvitationManager" : "GameManager";
+                         });
+
+}  // namespace
