@@ -91,9 +91,10 @@ class OnlineEndToEnd : public ::testing::Test {
         return name;
     }
     void SetUp() override {
-        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\n";
+        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\ncarol carols-pw Carol\n";
         std::ofstream("alice.pw") << "alices-pw\n";
         std::ofstream("bob.pw") << "bobs-pw\n";
+        std::ofstream("carol.pw") << "carols-pw\n";
         std::ofstream("wrong.pw") << "not-her-password\n";
         StartServer();
     }

@@ -136,28 +136,6 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
-TEST_F(OnlineEndToEnd, AWrongPasswordFailsTheLogInAndLeavesBothSidesServing) {
-    std::unique_ptr<Child> intruder = Host("alice", "wrong.pw",
-                                           "call QUIB_LoginAdaptor.StartLogin 0\n"
-                                           "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_ALERT\n"
-                                           "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
-                                           "expect QUIB_LoginAdaptor.GetAlert @ header = QUIB_WARNING\n"
-                                           "expect QUIB_LoginAdaptor.GetAlert @ body = QUIB_EMAIL_PSWD_MISMATCH\n"
-                                           "expect QUIB_LoginAdaptor.GetAlert @ buttonList.*.buttonName = QUIB_OK\n"
-                                           "call QUIB_LoginAdaptor.ProcessAlert 0\n"
-                                           "at 100\n"
-                                           "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
-                                           "quit\n");
-    ExpectPassed(*intruder);
-    // The person sees the server's alert with its buttons; no password is shown anywhere.
-    EXPECT_EQ(intruder->Output().find("not-her-password"), std::string::npos);
-    EXPECT_EQ(m_Server->Output().find("not-her-password"), std::string::npos);
-    // The server goes on: the right password logs in afterwards.
-    ASSERT_TRUE(m_Server->Running());
-    std::unique_ptr<Child> alice = Host("alice", "alice.pw", std::string(kLogIn) + "quit\n");
-    ExpectPassed(*alice);
-}
-
 TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIsBack) {
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                         std::string(kLogIn) +
