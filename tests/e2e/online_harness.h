@@ -169,6 +169,22 @@ class OnlineEndToEnd : public ::testing::Test {
         EXPECT_NE(steps.find("host: Deinitialize returned 1"), std::string::npos) << steps;
     }
 
+    // Each game hears whom it plays: its own user, the opponent's name,
+    // statistics and address, and which of the two hosts.
+    static void ExpectToldWhomItPlays(const Child& host, const std::string& self, const std::string& opponent,
+                                      bool hosts) {
+        const char* const hostsLine = "host: the local user hosts the game";
+        const char* const joinsLine = "host: the local user joins the game";
+        const std::string steps = Steps(host);
+        for (const std::string& line :
+             {std::string(hosts ? hostsLine : joinsLine), "host: local user " + self, std::string("host: local record "),
+              "host: opponent user " + opponent, std::string("host: opponent statistic "),
+              std::string("host: opponent rating "), std::string("host: opponent address 127.0.0.1 internal 127.0.0.1")})
+            EXPECT_NE(steps.find(line), std::string::npos) << line << "\n" << steps;
+        EXPECT_EQ(steps.find(hosts ? joinsLine : hostsLine), std::string::npos) << steps;
+        EXPECT_EQ(host.Output().find("GameUser List is not equal to 2"), std::string::npos) << steps;
+    }
+
     std::unique_ptr<Child> m_Server;
     std::string m_ServerLogs;  // of the servers stopped before the end
     unsigned m_Port = 0;
@@ -183,5 +199,22 @@ inline const char kLogIn[] =
     "call QUIB_LoginAdaptor.StartLogin 0\n"
     "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
     "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n";
+
+
+// What a game's movie does once its match screen is up after the start.
+inline const char kStartsTheGame[] =
+    "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+    "pause 10\n"
+    "call GameAdaptor.StartNetworkGame\n";
+
+// Alice hosts a game from the match-up screen.
+inline const char kHostsAGame[] =
+    "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+    "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+    "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
+    "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+    "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+    "print game created\n"
+    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n";
 
 }  // namespace online_e2e

@@ -4,31 +4,16 @@
 // start; a wrong password and a full game leave every process serving.
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "tests/e2e/online_harness.h"
 
 namespace {
 
 using online_e2e::Child;
+using online_e2e::kHostsAGame;
 using online_e2e::kLogIn;
+using online_e2e::kStartsTheGame;
 using online_e2e::OnlineEndToEnd;
-
-// What a game's movie does once its match screen is up after the start.
-const char kStartsTheGame[] =
-    "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
-    "pause 10\n"
-    "call GameAdaptor.StartNetworkGame\n";
-
-// Alice hosts a game from the match-up screen.
-const char kHostsAGame[] =
-    "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-    "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
-    "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
-    "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
-    "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
-    "print game created\n"
-    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n";
 
 // The developer options menu's "Use Lobby Invites" (the fifth item of
 // "Online"), turned off as a developer would on the menu's overlay.
@@ -89,16 +74,8 @@ TEST_P(OnlineInvitations, AnInvitedPlayerAcceptsJoinsTheHostsGameAndBothGamesSta
     ExpectPassed(*bob);
     EXPECT_NE(Steps(*alice).find("invited Bob"), std::string::npos) << Steps(*alice);
     EXPECT_NE(Steps(*bob).find("joined"), std::string::npos) << Steps(*bob);
-    // Both games hear whom they play, and which of them hosts.
-    for (const auto& [host, self, opponent, role] :
-         {std::tuple{alice.get(), "Alice", "Bob", "host: the local user hosts the game"},
-          std::tuple{bob.get(), "Bob", "Alice", "host: the local user joins the game"}}) {
-        const std::string steps = Steps(*host);
-        for (const std::string& line : {std::string(role), "host: local user " + std::string(self),
-                                        "host: opponent user " + std::string(opponent),
-                                        std::string("host: opponent address 127.0.0.1")})
-            EXPECT_NE(steps.find(line), std::string::npos) << line << "\n" << steps;
-    }
+    ExpectToldWhomItPlays(*alice, "Alice", "Bob", true);
+    ExpectToldWhomItPlays(*bob, "Bob", "Alice", false);
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 

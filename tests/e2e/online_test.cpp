@@ -11,7 +11,9 @@
 namespace {
 
 using online_e2e::Child;
+using online_e2e::kHostsAGame;
 using online_e2e::kLogIn;
+using online_e2e::kStartsTheGame;
 using online_e2e::OnlineEndToEnd;
 
 TEST_F(OnlineEndToEnd, TwoHostsLogInTogetherEachAsItsOwnUser) {
@@ -79,24 +81,12 @@ TEST_F(OnlineEndToEnd, TwoHostsInTheLobbySeeEachOther) {
 // start each game, as a movie would, asks the library to start the network
 // game: the game's callback object hears whom it plays.
 TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
-    // What a game's movie does once its match screen is up after the start.
-    const std::string startsTheGame =
-        "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
-        "pause 10\n"
-        "call GameAdaptor.StartNetworkGame\n";
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
-                                        std::string(kLogIn) +
-                                            "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                            "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
-                                            "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
-                                            "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
-                                            "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
-                                            "print game created\n"
-                                            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                        std::string(kLogIn) + kHostsAGame +
                                             "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
                                             "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
                                             "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                            startsTheGame +
+                                            kStartsTheGame +
                                             // Stays in the game a while, as a match would,
                                             // so that Bob starts his side with her in it.
                                             "pause 500\n"
@@ -111,28 +101,13 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
                                           "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
                                           "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
                                           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                                          "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" + startsTheGame +
+                                          "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" + kStartsTheGame +
                                           "pause 100\n"
                                           "quit\n");
     ExpectPassed(*alice);
     ExpectPassed(*bob);
-    // Each game hears whom it plays: its own user, the opponent's name,
-    // statistics and address, and which of the two hosts.
-    const auto expectTold = [](const Child& host, const std::string& self, const std::string& opponent,
-                               const char* role, const char* otherRole) {
-        const std::string steps = Steps(host);
-        for (const std::string& line :
-             {std::string(role), "host: local user " + self, std::string("host: local record "),
-              "host: opponent user " + opponent, std::string("host: opponent statistic "),
-              std::string("host: opponent rating "), std::string("host: opponent address 127.0.0.1 internal 127.0.0.1")})
-            EXPECT_NE(steps.find(line), std::string::npos) << line << "\n" << steps;
-        EXPECT_EQ(steps.find(otherRole), std::string::npos) << steps;
-        EXPECT_EQ(host.Output().find("GameUser List is not equal to 2"), std::string::npos) << steps;
-    };
-    const char* const hosts = "host: the local user hosts the game";
-    const char* const joins = "host: the local user joins the game";
-    expectTold(*alice, "Alice", "Bob", hosts, joins);
-    expectTold(*bob, "Bob", "Alice", joins, hosts);
+    ExpectToldWhomItPlays(*alice, "Alice", "Bob", true);
+    ExpectToldWhomItPlays(*bob, "Bob", "Alice", false);
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
