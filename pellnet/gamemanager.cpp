@@ -199,7 +199,7 @@ extern "C" int32_t GameManagerQuickJoinCb(GameManagerRefT* m, const char* p, Gam
 extern "C" int32_t GameManagerInviteCb(GameManagerRefT* pManager, const char* pPersona, const char* pText,
                                        GameManagerCbT* pCallback, void* pContext) {
     if (!pManager || !pPersona || pPersona[0] == '\0') return LOBBYAPI_ERR_BADARG;
-    char params[1536] = "";
+    char params[4096] = "";  // a message of 1023 characters, escaped
     if (TagFieldSetString(params, sizeof(params), "PERS", pPersona) < 0 ||
         TagFieldSetNumber(params, sizeof(params), "IDENT", pManager->iGameId) < 0 ||
         TagFieldSetString(params, sizeof(params), "TEXT", pText ? pText : "") < 0)
