@@ -22,6 +22,8 @@ struct GameManagerRefT {
     int32_t iLock = 0;
     GameManagerEventCbT* pEvent = nullptr;
     void* pEventData = nullptr;
+    GameManagerInviteCbT* pInvite = nullptr;
+    void* pInviteData = nullptr;
     LobbyApiPlayT Record{};  // the last record of our game ('gnfo')
 };
 
@@ -81,8 +83,30 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunctio
     }
 }
 
+// 'ginv' and 'gans' reach us whether or not we are in a game.
+bool OnInviteMessage(GameManagerRefT* pManager, const LobbyMsgT* pMsg) {
+    const bool invite = pMsg->uKind == PELL_FOURCC('g', 'i', 'n', 'v');
+    if (!invite && pMsg->uKind != PELL_FOURCC('g', 'a', 'n', 's')) return false;
+    const char* text = pMsg->pData != nullptr ? pMsg->pData : "";
+    GameManagerInviteT received{};
+    received.iKind = invite ? GAMEMANAGER_INVITE_RECEIVED : GAMEMANAGER_INVITE_ANSWERED;
+    TagFieldGetString(TagFieldFind(text, "FROM"), received.strFrom, sizeof(received.strFrom), "");
+    received.iGameId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
+    received.iAccepted = TagFieldGetNumber(TagFieldFind(text, "ANSW"), 0) != 0 ? 1 : 0;
+    char name[36];
+    char message[1024];
+    TagFieldGetString(TagFieldFind(text, "NAME"), name, sizeof(name), "");
+    TagFieldGetString(TagFieldFind(text, "TEXT"), message, sizeof(message), "");
+    received.pGameName = name;
+    received.pText = message;
+    if (received.strFrom[0] != '\0' && received.iGameId > 0 && pManager->pInvite)
+        pManager->pInvite(pManager, &received, pManager->pInviteData);
+    return true;
+}
+
 void OnGameMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
     auto* manager = static_cast<GameManagerRefT*>(pContext);
+    if (OnInviteMessage(manager, pMsg)) return;
     if (manager->iGameId == 0) return;
     if (pMsg->uKind == PELL_FOURCC('k', 'i', 'c', 'k')) {
         if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "GAME"), -1) != manager->iGameId) return;
@@ -170,6 +194,40 @@ extern "C" int32_t GameManagerLeaveCb(GameManagerRefT* m, const char* p, GameMan
 }
 extern "C" int32_t GameManagerQuickJoinCb(GameManagerRefT* m, const char* p, GameManagerCbT* cb, void* c) {
     return EnterRequest(m, PELL_FOURCC('g', 'q', 'w', 'k'), p, cb, c);
+}
+
+extern "C" int32_t GameManagerInviteCb(GameManagerRefT* pManager, const char* pPersona, const char* pText,
+                                       GameManagerCbT* pCallback, void* pContext) {
+    if (!pManager || !pPersona || pPersona[0] == '\0') return LOBBYAPI_ERR_BADARG;
+    char params[4096] = "";  // a message of 1023 characters, escaped
+    if (TagFieldSetString(params, sizeof(params), "PERS", pPersona) < 0 ||
+        TagFieldSetNumber(params, sizeof(params), "IDENT", pManager->iGameId) < 0 ||
+        TagFieldSetString(params, sizeof(params), "TEXT", pText ? pText : "") < 0)
+        return LOBBYAPI_ERR_BADARG;
+    return Request(pManager, PELL_FOURCC('g', 'i', 'n', 'v'), params, pCallback, pContext);
+}
+
+extern "C" int32_t GameManagerInviteAnswerCb(GameManagerRefT* pManager, const char* pHost, int32_t iGameId,
+                                             int32_t iAccept, GameManagerCbT* pCallback, void* pContext) {
+    if (!pManager || !pHost || pHost[0] == '\0' || iGameId <= 0) return LOBBYAPI_ERR_BADARG;
+    char params[128] = "";
+    if (TagFieldSetString(params, sizeof(params), "PERS", pHost) < 0 ||
+        TagFieldSetNumber(params, sizeof(params), "IDENT", iGameId) < 0 ||
+        TagFieldSetNumber(params, sizeof(params), "ANSW", iAccept != 0 ? 1 : 0) < 0)
+        return LOBBYAPI_ERR_BADARG;
+    return Request(pManager, PELL_FOURCC('g', 'a', 'n', 's'), params, pCallback, pContext);
+}
+
+extern "C" int32_t GameManagerInviteProcessCallback(GameManagerRefT* pManager, const LobbyMsgT* pResult, void*) {
+    if (!pManager || !pResult || pResult->iCode != 0) return -1;
+    return pResult->iIdent;
+}
+
+extern "C" void GameManagerSetInviteCallback(GameManagerRefT* pManager, GameManagerInviteCbT* pCallback,
+                                             void* pUserData) {
+    if (!pManager) return;
+    pManager->pInvite = pCallback;
+    pManager->pInviteData = pUserData;
 }
 
 extern "C" int32_t GameManagerStatus(GameManagerRefT* pManager, uint32_t uSelector, void* pBuffer,

@@ -16,6 +16,9 @@
 #define GAMEMANAGER_EVENT_LEAVE 3  /* we left our game ('glev' answered) or were removed ('kick') */
 #define GAMEMANAGER_EVENT_UPDATE 4 /* our game changed ('game'); tag "play" when it starts */
 
+#define GAMEMANAGER_INVITE_RECEIVED 1 /* a host invites us into its game ('ginv') */
+#define GAMEMANAGER_INVITE_ANSWERED 2 /* a player answered our invitation ('gans') */
+
 PELLNET_EXTERN_C_BEGIN
 
 typedef struct GameManagerRefT GameManagerRefT;
@@ -26,8 +29,19 @@ typedef struct GameManagerEventT {
     const char *pText; /* the game's tag-field text */
 } GameManagerEventT;
 
+/* A pushed invitation or answer. The texts live only during the callback. */
+typedef struct GameManagerInviteT {
+    int32_t iKind;    /* GAMEMANAGER_INVITE_... */
+    char strFrom[16]; /* the inviting host, or the player who answered */
+    int32_t iGameId;  /* the game the invitation is for */
+    int32_t iAccepted; /* answers: 1 accepted, 0 declined */
+    const char *pGameName; /* invitations: the game's name */
+    const char *pText;     /* invitations: the host's message */
+} GameManagerInviteT;
+
 typedef void GameManagerCbT(GameManagerRefT *pGameManager, const LobbyMsgT *pMsg, void *pContext);
 typedef void GameManagerEventCbT(GameManagerRefT *pGameManager, const GameManagerEventT *pEvent, void *pUserData);
+typedef void GameManagerInviteCbT(GameManagerRefT *pGameManager, const GameManagerInviteT *pInvite, void *pUserData);
 
 PELLNET_API GameManagerRefT *GameManagerCreate(LobbyApiRefT *pLobby);
 /* Pending requests of the game manager are forgotten (no callbacks). */
@@ -48,6 +62,27 @@ PELLNET_API int32_t GameManagerLeaveCb(GameManagerRefT *pGameManager, const char
                                        void *pContext);
 PELLNET_API int32_t GameManagerQuickJoinCb(GameManagerRefT *pGameManager, const char *pParams,
                                            GameManagerCbT *pCallback, void *pContext);
+
+/* Invitations into the game we host. The server relays an invitation only
+   from the host of the game, only to a persona that is logged in and not
+   in the game yet; it refuses with 'ngam' (we are in no game, or it ended),
+   'nght' (we do not host it), 'uusr' (the persona is not here) or 'ingm'
+   (the persona plays in it already). An answer names the inviting host and
+   the game; the server refuses 'ninv' when no such invitation is waiting,
+   and 'ngam' when accepting a game that ended. Accepting only answers:
+   the player then joins through GameManagerJoinCb. Each answers a request
+   id (> 0) or a negative LOBBYAPI_ERR. */
+PELLNET_API int32_t GameManagerInviteCb(GameManagerRefT *pGameManager, const char *pPersona, const char *pText,
+                                        GameManagerCbT *pCallback, void *pContext);
+PELLNET_API int32_t GameManagerInviteAnswerCb(GameManagerRefT *pGameManager, const char *pHost, int32_t iGameId,
+                                              int32_t iAccept, GameManagerCbT *pCallback, void *pContext);
+/* The outcome of an invitation request's reply: -1 when the server refused
+   it, else the request id. */
+PELLNET_API int32_t GameManagerInviteProcessCallback(GameManagerRefT *pGameManager, const LobbyMsgT *pResult,
+                                                     void *pContext);
+/* Pushed invitations and answers for our persona. */
+PELLNET_API void GameManagerSetInviteCallback(GameManagerRefT *pGameManager, GameManagerInviteCbT *pCallback,
+                                              void *pUserData);
 
 /* 'idle': 1 when no request of the game manager is pending and it is in no
    game; 'gnfo': the play record of our game (pellnet/playrecord.h) into a

@@ -69,7 +69,9 @@ int32_t KindOf(uint32_t uType) {
     case PELL_FOURCC('+', 'g', 'a', 'm'):
     case PELL_FOURCC('+', 'a', 'g', 'm'):
     case PELL_FOURCC('-', 'g', 'a', 'm'):
-    case PELL_FOURCC('k', 'i', 'c', 'k'): return LOBBYAPI_KIND_GAME;
+    case PELL_FOURCC('k', 'i', 'c', 'k'):
+    case PELL_FOURCC('g', 'i', 'n', 'v'):
+    case PELL_FOURCC('g', 'a', 'n', 's'): return LOBBYAPI_KIND_GAME;
     case PELL_FOURCC('p', 'l', 'a', 'y'):
     case PELL_FOURCC('r', 'a', 'n', 'k'): return LOBBYAPI_KIND_RESULT;
     default: return LOBBYAPI_KIND_LOBBY;

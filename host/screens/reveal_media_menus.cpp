@@ -74,7 +74,10 @@ int32_t PercentOf(float volume) { return static_cast<int32_t>(volume * 100.0f); 
 
 // ---- WebOffer
 
-void UseLocalScript(int, bool on) { GetRevealSwitches().webOfferLocalScript = on; }
+void UseLocalScript(int, bool on) {
+  GetRevealSwitches().webOfferLocalScript = on;
+  PublishRevealSwitches();
+}
 
 void SelectSimulation(void*, int index) {
   RevealSwitches& s = GetRevealSwitches();
@@ -100,6 +103,7 @@ void SelectSimulation(void*, int index) {
       break;
     default: break;
   }
+  PublishRevealSwitches();
 }
 
 constexpr uint32_t kTeamOptionSize = 512;
@@ -141,12 +145,14 @@ void SelectGame(void*, int index) {
   if (index < 0 || index >= static_cast<int>(sizeof kGameCodes / sizeof kGameCodes[0])) return;
   GetRevealSwitches().webOfferGameCode = kGameCodes[index];
   ScreenPrint("WebOfferReveal: Selecting [%s]", kGameCodes[index]);
+  PublishRevealSwitches();
 }
 
 void SelectPlatform(void*, int index) {
   if (index < 0 || index >= static_cast<int>(sizeof kPlatformCodes / sizeof kPlatformCodes[0])) return;
   GetRevealSwitches().webOfferPlatformCode = kPlatformCodes[index];
   ScreenPrint("WebOfferReveal: Selecting Platform [%s]", kPlatformCodes[index]);
+  PublishRevealSwitches();
 }
 
 int StreamInfo(int, char* buffer, int size) {
@@ -160,14 +166,21 @@ int ThrottleText(int, char* buffer, int size) {
                   static_cast<int>(s.throttleRate / RevealSwitches::kThrottleStep));
 }
 
-void EnableThrottle(int, bool on) { GetRevealSwitches().throttleEnabled = on; }
+void EnableThrottle(int, bool on) {
+  GetRevealSwitches().throttleEnabled = on;
+  PublishRevealSwitches();
+}
 
 void ThrottleDown(int, bool) {
   uint32_t& rate = GetRevealSwitches().throttleRate;
   rate = rate > RevealSwitches::kThrottleStep ? rate - RevealSwitches::kThrottleStep : 0;
+  PublishRevealSwitches();
 }
 
-void ThrottleUp(int, bool) { GetRevealSwitches().throttleRate += RevealSwitches::kThrottleStep; }
+void ThrottleUp(int, bool) {
+  GetRevealSwitches().throttleRate += RevealSwitches::kThrottleStep;
+  PublishRevealSwitches();
+}
 
 }  // namespace
 

@@ -155,7 +155,10 @@ void UseKickStart(int, bool on) {
     KickStart::DestroyInstance();
 }
 
-void UseHashForGameSession(int, bool on) { GetRevealSwitches().useHashForGameSession = on; }
+void UseHashForGameSession(int, bool on) {
+  GetRevealSwitches().useHashForGameSession = on;
+  PublishRevealSwitches();
+}
 
 void ThumbButtonNetKill(int, bool on) {
   ScreenPrint("LoginReveal:ThumbButtonNetKillCB [%s]\n", on ? "ENABLED" : "DISABLED");
@@ -176,7 +179,10 @@ void UseLobbyInvites(int, bool on) {
   Quib::SetUsingInvitationManager(on);
 }
 
-void UseRebroadcaster(int, bool on) { GetRevealSwitches().useRebroadcaster = on; }
+void UseRebroadcaster(int, bool on) {
+  GetRevealSwitches().useRebroadcaster = on;
+  PublishRevealSwitches();
+}
 
 void SelectPeerConnectMethod(void*, int index) {
   if (index == 0 || index == 1)
@@ -184,6 +190,7 @@ void SelectPeerConnectMethod(void*, int index) {
       parameters->m_eGameSetupPeerConnectionMethod = index;
   RevealAdaptor::RequestToggleDisplay();
   GetRevealSwitches().networkRestartRequest = true;
+  PublishRevealSwitches();
 }
 
 void MarketplaceHud(int, bool on) {
@@ -490,6 +497,7 @@ void BuildRevealMenus() {
   root.AddOption(BuildSoundTrackMenu());
   root.AddOption(BuildControllerMenu());
   root.AddOption(BuildWebOfferMenu());
+  PublishRevealSwitches();
 }
 
 }  // namespace Voro

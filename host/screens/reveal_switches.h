@@ -31,6 +31,13 @@ struct RevealSwitches {
 
 RevealSwitches& GetRevealSwitches();
 
+// Hands the switches to the parts that read them: the web offers' test
+// switches and the streams' throttle in the SDK, the binding layer's
+// game-session hash and rebroadcaster switches, and a pending network
+// restart request to the SDK facade (which clears it once it restarted).
+// The items call it after every change, and the menu build once.
+void PublishRevealSwitches();
+
 // What the menu needs from places the screens cannot reach themselves; the
 // shell installs them. Without them the items do nothing.
 struct RevealHooks {

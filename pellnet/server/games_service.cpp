@@ -1,6 +1,7 @@
 // pelld's game requests: 'ghst' host, 'gjon' join, 'gqwk' quick join,
 // 'gsta' start, 'glev' leave (a player or one guest), 'gset' settings and
-// kicks, and 'gcre', the one-user game of an offline match report, which
+// kicks, 'ginv' and 'gans' invitations into a game and their answers, and
+// 'gcre', the one-user game of an offline match report, which
 // is played at once: the requester hears its 'play' right after the answer.
 // Every text a client sends is read into bounded fields.
 #include "pellnet/server/lobby_server_impl.h"
@@ -14,6 +15,7 @@ constexpr size_t kMaxGuests = 192;
 constexpr size_t kMaxGuestsPerJoin = 6;
 constexpr size_t kMaxGames = 512;
 constexpr uint32_t kLockedFlag = 0x1000;
+constexpr size_t kMaxInvites = 1024;
 
 int32_t Number(const char* body, const char* key, int32_t fallback) {
     return TagFieldGetNumber(TagFieldFind(body, key), fallback);
@@ -138,6 +140,10 @@ void RemovePlayer(LobbyServer::Impl& server, Game& game, size_t index) {
         auto& games = server.games.games;
         games.erase(std::remove_if(games.begin(), games.end(), [&](const Game& g) { return g.ident == ident; }),
                     games.end());
+        auto& invites = server.games.invites;
+        invites.erase(std::remove_if(invites.begin(), invites.end(),
+                                     [&](const GameInvite& invite) { return invite.game == ident; }),
+                      invites.end());
         AnnounceEnd(server, ident);
         return;
     }
@@ -317,6 +323,60 @@ Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* 
     return Answer{command, 0, GameText(*game)};
 }
 
+Session* LoggedInPersona(LobbyServer::Impl& server, const std::string& persona) {
+    for (Session& other : server.sessions)
+        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), persona.c_str()) == 0) return &other;
+    return nullptr;
+}
+
+// Only the host of the game invites, and only a persona that is here and
+// not playing in it yet; the invitation goes to that persona alone.
+Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    Game* game = FindGame(server.games, Number(body, "IDENT", -1));
+    if (!game || PlayerIndex(*game, s) < 0) return Answer{command, Code("ngam"), ""};
+    if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
+    Session* invited = LoggedInPersona(server, Field(body, "PERS", 15));
+    if (!invited) return Answer{command, Code("uusr"), ""};
+    if (PlayerIndex(*game, *invited) >= 0) return Answer{command, Code("ingm"), ""};
+    auto& invites = server.games.invites;
+    invites.erase(std::remove_if(invites.begin(), invites.end(),
+                                 [&](const GameInvite& invite) {
+                                     return invite.game == game->ident && invite.from == s.persona &&
+                                            invite.to == invited->persona;
+                                 }),
+                  invites.end());
+    if (invites.size() >= kMaxInvites) invites.erase(invites.begin());
+    invites.push_back(GameInvite{game->ident, s.persona, invited->persona});
+    Text t;
+    t.Str("FROM", s.persona).Num("IDENT", game->ident).Str("NAME", game->name).Str("TEXT", Field(body, "TEXT", 1023));
+    server.Push(*invited, Code("ginv"), t.buf);
+    Text reply;
+    reply.Num("IDENT", game->ident);
+    return Answer{command, 0, reply.buf};
+}
+
+// The answer goes back to the host who invited; it is taken only for an
+// invitation that waits for this persona.
+Answer AnswerInvite(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    const int32_t ident = Number(body, "IDENT", -1);
+    const std::string host = Field(body, "PERS", 15);
+    auto& invites = server.games.invites;
+    const auto found = std::find_if(invites.begin(), invites.end(), [&](const GameInvite& invite) {
+        return invite.game == ident && invite.to == s.persona && LobbyNameCmp(invite.from.c_str(), host.c_str()) == 0;
+    });
+    if (found == invites.end()) return Answer{command, Code("ninv"), ""};
+    const GameInvite invite = *found;
+    invites.erase(found);
+    const bool accepted = Number(body, "ANSW", 0) != 0;
+    if (accepted && !FindGame(server.games, ident)) return Answer{command, Code("ngam"), ""};
+    Text t;
+    t.Str("FROM", s.persona).Num("IDENT", ident).Num("ANSW", accepted ? 1 : 0);
+    if (Session* inviter = LoggedInPersona(server, invite.from)) server.Push(*inviter, Code("gans"), t.buf);
+    Text reply;
+    reply.Num("IDENT", ident);
+    return Answer{command, 0, reply.buf};
+}
+
 Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     Game game;
     game.ident = server.games.nextIdent++;
@@ -347,6 +407,8 @@ bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const c
     case Code("glev"): *answer = Leave(server, s, command, body); return true;
     case Code("gset"): *answer = Set(server, s, command, body); return true;
     case Code("gcre"): *answer = OfflineGame(server, s, command, body); return true;
+    case Code("ginv"): *answer = Invite(server, s, command, body); return true;
+    case Code("gans"): *answer = AnswerInvite(server, s, command, body); return true;
     default: return false;
     }
 }

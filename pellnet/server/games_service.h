@@ -8,7 +8,8 @@
  * user, or with IDENT only when the game ends; 'user' (PERS, UID, GID and G,
  * the game id or 0) to a player who enters or leaves a game, and to every
  * user who follows the lobby's users; 'kick' (GAME) to a player the host
- * removes.
+ * removes; 'ginv' (FROM, IDENT, NAME, TEXT) to a persona its host invites,
+ * and 'gans' (FROM, IDENT, ANSW) to the host when the persona answers.
  */
 #ifndef PELLNET_SERVER_GAMES_SERVICE_H
 #define PELLNET_SERVER_GAMES_SERVICE_H
@@ -57,8 +58,17 @@ struct Game {
     std::vector<GameGuest> guests;
 };
 
+// An invitation the host of a game sent that the invited persona has not
+// answered yet.
+struct GameInvite {
+    int32_t game = 0;
+    std::string from;
+    std::string to;
+};
+
 struct GamesState {
     std::vector<Game> games;
+    std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
 };
 

@@ -33,6 +33,7 @@ enum VoiceStatus : int32_t {
 };
 
 class UserInviteCheckCallback;
+class UserInviteCallback;
 class Dictionary;
 class InvitationIncoming;
 class InvitationOutgoing;
@@ -112,6 +113,13 @@ class User : public Base {
     virtual InvitationOutgoing* GetOutgoingGameInvitation() = 0;
     virtual bool IsInvitingMeToGame() = 0;
     virtual bool IAmInvitingToGame() = 0;
+    // Invitations through the network library's game manager, used while
+    // the invitation manager is switched off: one into the game we host, with
+    // a message; the game this user last invited us into (0 when none is
+    // waiting); and our answer to that invitation (null without one).
+    virtual Operation* SendGameManagerInvite(const char* text, UserInviteCallback* callback) = 0;
+    virtual int32_t GetGameManagerInviteGame() = 0;
+    virtual Operation* AnswerGameManagerInvite(bool accept, UserInviteCallback* callback) = 0;
 };
 
 // What users ask of the invitation manager, which lives above them; the

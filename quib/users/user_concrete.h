@@ -73,6 +73,12 @@ class UserConcrete final : public User {
     InvitationOutgoing* GetOutgoingGameInvitation() override;
     bool IsInvitingMeToGame() override { return GetIncomingGameInvitation() != nullptr; }
     bool IAmInvitingToGame() override { return GetOutgoingGameInvitation() != nullptr; }
+    Operation* SendGameManagerInvite(const char* text, UserInviteCallback* callback) override;
+    int32_t GetGameManagerInviteGame() override { return m_iGameManagerInviteGame; }
+    Operation* AnswerGameManagerInvite(bool accept, UserInviteCallback* callback) override;
+    // The game manager's invitation from this user into a game (a later one
+    // replaces it); answering forgets it.
+    void ReceiveGameManagerInvite(int32_t gameId);
     void RequestUserInfo() override;
     int32_t RequestOnlineState() override;
     bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) override;
@@ -124,6 +130,7 @@ class UserConcrete final : public User {
     int32_t m_iUserInfoRequest = 0;
     int32_t m_iMessageRequest = 0;
     UserMessageCallback* m_pMessageCallback = nullptr;
+    int32_t m_iGameManagerInviteGame = 0;
     UserManagerConcrete* m_pManager;
 };
 

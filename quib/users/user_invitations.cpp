@@ -3,6 +3,7 @@
 #include "pellnet/lobbyapi.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/users/user_concrete.h"
+#include "quib/users/user_game_manager_invite.h"
 
 namespace Quib {
 namespace {
@@ -31,6 +32,23 @@ InvitationIncoming* UserConcrete::GetIncomingGameInvitation() {
 
 InvitationOutgoing* UserConcrete::GetOutgoingGameInvitation() {
     return g_pInvitations != nullptr ? g_pInvitations->FindOutgoingGame(this) : nullptr;
+}
+
+Operation* UserConcrete::SendGameManagerInvite(const char* text, UserInviteCallback* callback) {
+    return StartGameManagerInvite(this, text, callback);
+}
+
+void UserConcrete::ReceiveGameManagerInvite(int32_t gameId) {
+    m_iGameManagerInviteGame = gameId;
+    MarkChanged();
+}
+
+Operation* UserConcrete::AnswerGameManagerInvite(bool accept, UserInviteCallback* callback) {
+    const int32_t game = m_iGameManagerInviteGame;
+    if (game <= 0) return nullptr;
+    m_iGameManagerInviteGame = 0;
+    MarkChanged();
+    return StartGameManagerInviteAnswer(this, game, accept, callback);
 }
 
 }  // namespace Quib

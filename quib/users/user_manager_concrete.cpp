@@ -36,18 +36,33 @@ UserManagerConcrete::UserManagerConcrete(MemoryStrategy* strategy)
         m_iLobbyCallbackId = LobbyApiSetCallback(m_pLobby, LOBBYAPI_KIND_USER, &LobbyMessageCallback, this);
         if (m_iLobbyCallbackId < 0) m_iLobbyCallbackId = 0;
     }
+    if (Facade* facade = Facade::GetInstance()) m_pGameManager = facade->GetGameManagerApi();
+    if (m_pGameManager != nullptr) GameManagerSetInviteCallback(m_pGameManager, &GameManagerInviteCallback, this);
     AddStandardUserActions(this, strategy);
 }
 
 UserManagerConcrete::~UserManagerConcrete() {
     if (m_pLobby != nullptr && m_iLobbyCallbackId > 0 && GetLobbyHandle() == m_pLobby)
         LobbyApiClearCallback(m_pLobby, m_iLobbyCallbackId);
-    if (Facade* facade = Facade::GetInstance()) facade->GetProcessObservers().RemoveObserver(this);
+    Facade* facade = Facade::GetInstance();
+    if (m_pGameManager != nullptr && facade != nullptr && facade->GetGameManagerApi() == m_pGameManager)
+        GameManagerSetInviteCallback(m_pGameManager, nullptr, nullptr);
+    if (facade != nullptr) facade->GetProcessObservers().RemoveObserver(this);
     for (uint32_t i = 0; i < m_uActionCount; ++i) m_aActions[i] = nullptr;
     // Users that callers still hold outlive the pool's report, not its memory:
     // the list's references go first so the pool sees what is left.
     for (uint32_t i = 0; i < m_uUserCount; ++i) m_aUsers[i] = nullptr;
     m_uUserCount = 0;
+}
+
+void UserManagerConcrete::GameManagerInviteCallback(GameManagerRefT*, const GameManagerInviteT* invite, void* context) {
+    auto* self = static_cast<UserManagerConcrete*>(context);
+    UserConcrete* user = self->GetUser(invite->strFrom, true);
+    if (user == nullptr) return;
+    if (invite->iKind == GAMEMANAGER_INVITE_RECEIVED)
+        user->ReceiveGameManagerInvite(invite->iGameId);
+    else
+        user->MarkChanged();
 }
 
 UserConcrete* UserManagerConcrete::GetUser(const char* name, bool create) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pellnet/gamemanager.h"
 #include "pellnet/lobbyapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/memory_pool.h"
@@ -48,6 +49,9 @@ class UserManagerConcrete final : public UserManager, public ProcessObserver {
 
   private:
     static void LobbyMessageCallback(LobbyApiRefT* lobby, int32_t kind, const LobbyMsgT* message, void* context);
+    // The game manager's pushed invitations (and answers to ours) change
+    // the user they come from.
+    static void GameManagerInviteCallback(GameManagerRefT* manager, const GameManagerInviteT* invite, void* context);
     void SortActions();
 
     DebugClient m_DebugClient{"UserManager"};
@@ -62,6 +66,7 @@ class UserManagerConcrete final : public UserManager, public ProcessObserver {
     MemoryPool m_BoundActionPool;
     LobbyApiRefT* m_pLobby = nullptr;
     int32_t m_iLobbyCallbackId = 0;
+    GameManagerRefT* m_pGameManager = nullptr;
 };
 
 }  // namespace Quib

@@ -10,6 +10,7 @@
 #include "quib/core/util/safe_string.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/social/invitation_manager.h"
+#include "quib/social/social_links.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager.h"
 #include "quibinterface/trell_api_helper/data_collections.h"
@@ -220,6 +221,13 @@ const char* InviteEvent(int request, bool success) {
     return kEvents[request][success ? 1 : 0];
 }
 
+// With the invitation manager switched off (or not there), invitations go
+// through the network library's game manager.
+bool InvitesThroughGameManager() {
+    InvitationManagerConcrete* invitations = GetInvitationManager();
+    return invitations == nullptr || !invitations->IsUsingInvitationManager();
+}
+
 GameSession* CurrentGameSession() {
     GameSessionManagerConcrete* manager = GetGameSessionManagerConcrete();
     return manager != nullptr ? manager->GetCurrentGameSession() : nullptr;
@@ -232,17 +240,15 @@ void CUser::StartInviteRequest(InviteRequest request, Operation* operation) {
     m_pCurrentOperation = operation;
 }
 
-void CUser::SendGameInvite(const char* name, const char*, IGetStringVector* tags, IGetStringVector* values) {
+void CUser::SendGameInvite(const char* name, const char* message, IGetStringVector* tags, IGetStringVector* values) {
     CheckNoOperation();
     User* user = FindUser(name);
     if (user == nullptr) {
         SendEvent("EVENT_USER_INVITE_SEND_FAILURE");
         return;
     }
-    InvitationManagerConcrete* invitations = GetInvitationManager();
-    if (invitations == nullptr || !invitations->IsUsingInvitationManager()) {
-        // The plain game-manager invitation has no carrier on this platform.
-        SendEvent("EVENT_USER_INVITE_FAILURE");
+    if (InvitesThroughGameManager()) {
+        StartInviteRequest(InviteRequest::Send, user->SendGameManagerInvite(message, this));
         return;
     }
     GameSession* session = CurrentGameSession();
@@ -291,6 +297,18 @@ void CUser::RevokeGameInvite(const char* name) {
 void CUser::AcceptGameInvite(const char* name) {
     CheckNoOperation();
     User* user = FindUser(name);
+    if (user != nullptr && InvitesThroughGameManager()) {
+        // Accepted, the game is joined as an accepted invitation's game is.
+        m_iAcceptingGame = user->GetGameManagerInviteGame();
+        Operation* answer = user->AnswerGameManagerInvite(true, this);
+        if (answer == nullptr) {
+            m_iAcceptingGame = 0;
+            SendEvent("EVENT_USER_INVITE_ACCEPT_FAILURE");
+            return;
+        }
+        StartInviteRequest(InviteRequest::Accept, answer);
+        return;
+    }
     InvitationIncoming* invitation = user != nullptr ? user->GetIncomingGameInvitation() : nullptr;
     if (invitation == nullptr) {
         SendEvent("EVENT_USER_INVITE_ACCEPT_FAILURE");
@@ -302,6 +320,15 @@ void CUser::AcceptGameInvite(const char* name) {
 void CUser::DeclineGameInvite(const char* name) {
     CheckNoOperation();
     User* user = FindUser(name);
+    if (user != nullptr && InvitesThroughGameManager()) {
+        Operation* answer = user->AnswerGameManagerInvite(false, this);
+        if (answer == nullptr) {
+            SendEvent("EVENT_USER_INVITE_DECLINE_FAILURE");
+            return;
+        }
+        StartInviteRequest(InviteRequest::Decline, answer);
+        return;
+    }
     InvitationIncoming* invitation = user != nullptr ? user->GetIncomingGameInvitation() : nullptr;
     if (invitation == nullptr) {
         SendEvent("EVENT_USER_INVITE_DECLINE_FAILURE");
@@ -324,9 +351,25 @@ void CUser::InvitationFailed(User*, int32_t) {
     if (request >= 0) SendEvent(InviteEvent(request, false));
 }
 
+void CUser::UserInviteSucceeded(User* user) {
+    if (m_eInviteRequest == InviteRequest::Accept && m_iAcceptingGame > 0) {
+        char session[16];
+        Snprintf(session, sizeof session, "%d", m_iAcceptingGame);
+        HandInviteSession(session);
+    }
+    m_iAcceptingGame = 0;
+    InvitationSucceeded(user);
+}
+
+void CUser::UserInviteFailed(User* user) {
+    m_iAcceptingGame = 0;
+    InvitationFailed(user, 0);
+}
+
 bool CUser::IsInvitingMeToGame(const char* name) {
     User* user = FindUser(name);
-    return user != nullptr && user->IsInvitingMeToGame();
+    if (user == nullptr) return false;
+    return InvitesThroughGameManager() ? user->GetGameManagerInviteGame() > 0 : user->IsInvitingMeToGame();
 }
 
 bool CUser::IAmInvitingToGame(const char* name) {

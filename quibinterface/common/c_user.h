@@ -11,11 +11,13 @@
 #include "quib/core/operation/operation.h"
 #include "quib/users/user.h"
 #include "quib/social/invitation.h"
+#include "quib/users/user_game_manager_invite.h"
 #include "quib/users/user_invite_check.h"
 #include "quibinterface/common/adaptors/i_user.h"
 
 class CUser final : public IUser,
                     public Quib::UserInviteCheckCallback,
+                    public Quib::UserInviteCallback,
                     public Quib::InvitationResultCallback,
                     public Quib::UserObserver {
   public:
@@ -63,6 +65,9 @@ class CUser final : public IUser,
     // InvitationResultCallback: send, revoke, accept and decline alike
     void InvitationSucceeded(Quib::User* user) override;
     void InvitationFailed(Quib::User* user, int32_t cause) override;
+    // UserInviteCallback: the game manager's invitations and answers
+    void UserInviteSucceeded(Quib::User* user) override;
+    void UserInviteFailed(Quib::User* user) override;
     // UserObserver
     void UserChanged(Quib::User* user) override;
     void UserInfoUpdated(Quib::User* user) override;
@@ -87,6 +92,8 @@ class CUser final : public IUser,
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
     InviteRequest m_eInviteRequest = InviteRequest::None;
+    // The game of a game-manager invitation being accepted (0 none).
+    int32_t m_iAcceptingGame = 0;
     Quib::RefPtr<Quib::User> m_aSlots[kMaxSlots];
     bool m_bInitialized = false;
     bool m_bObserverRegistered = false;

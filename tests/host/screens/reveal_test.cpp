@@ -1,7 +1,9 @@
 // The developer options menu: its nodes, browsing and selecting by path
 // through the adaptor, the overlay requests, and the items whose effects
 // this build can see (throttle, web-offer simulation, login radios over the
-// SDK's parameters, debug manager reload, locker guard).
+// SDK's parameters, debug manager reload, locker guard), and the switches
+// reaching the parts of the product that read them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +12,13 @@
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
 #include "host/screens/reveal_switches.h"
+#include "quib/content/stream/stream.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "tests/host/screens/screen_fixture.h"
+#include "quib/weboffer/weboffer_environment.h"
+#include "quibinterface/common/binding_settings.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace {
@@ -155,6 +161,7 @@ TEST_F(RevealTest, ASimulationClearsTheLocalScriptSwitchButNotItsItem) {
   Select(PathOf("WebOffer", "Simulate"), 2);
   EXPECT_FALSE(Voro::GetRevealSwitches().webOfferLocalScript);
   EXPECT_EQ(Rows(webOffer)[0], "Use Local Script:false:true:true");
+  Select(webOffer, 0);  // the item back off for whatever runs next
 }
 
 TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {
@@ -173,6 +180,76 @@ TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {
   EXPECT_EQ(Rows(webMedia)[1].substr(0, 15), "1 kBytes/sec:fa");
   Select(webMedia, 2);
   s.throttleRate = Voro::RevealSwitches::kThrottleStart;
+}
+
+// The items whose switches other parts read: the build hands over the start
+// values, and every selection the new ones, to the binding layer, the SDK's
+// web offers and streams, and the facade's network restart.
+TEST_F(RevealTest, TheSwitchesReachTheirReaders) {
+  Open();
+  const Quib::WebOfferTestSwitches& web = Quib::GetWebOfferTestSwitches();
+  // The build gave the web offers the host's buffer for their local script.
+  EXPECT_NE(web.pLocalScriptBuffer, nullptr);
+  EXPECT_GT(web.uLocalScriptLength, 0u);
+  const auto flag = [](bool value) { return std::string(value ? "on" : "off"); };
+  // The path of the root's menu `label` that holds `item` (the shared
+  // "Online" of the silent sign-in may come first), and `item`'s index in it.
+  const auto find = [&](const char* label, const std::string& item) {
+    SubmenuOption& root = Voro::GetRevealRoot();
+    for (uint32_t i = 0; i < root.GetCount(); ++i) {
+      if (strcmp(root.GetOption(i)->GetLabel(), label) != 0) continue;
+      const std::string path = "/" + std::string(1, static_cast<char>('0' + i)) + "/";
+      const std::vector<std::string> rows = Rows(path);
+      for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].rfind(item + ":", 0) == 0) return std::make_pair(path, static_cast<int>(k));
+    }
+    ADD_FAILURE() << item << " not in " << label;
+    return std::make_pair(std::string("/"), 0);
+  };
+  const std::string peerMethod = find("Online", "Peer Connect Method").first + std::to_string(
+                                     find("Online", "Peer Connect Method").second) + "/";
+  const std::string simulate = PathOf("WebOffer", "Simulate");
+  struct Case {
+    std::string menu;  // a root menu's label, or the path of a radio
+    std::string item;  // a child's label, or a radio's entry number
+    std::function<std::string()> read;
+    std::string expected;  // empty: the toggle's own new state
+  };
+  const Case cases[] = {
+      {"Online", "Use Hash for Game Sessions", [&] { return flag(BindingSettings::GetUseHashForGameSession()); }, ""},
+      {"Online", "Utilize Rebroadcaster", [&] { return flag(BindingSettings::GetUseRebroadcaster()); }, ""},
+      {"WebOffer", "Use Local Script", [&] { return flag(web.bUseLocalScript); }, ""},
+      {simulate, "1", [&] { return flag(web.bServerDown) + flag(web.bUseLocalScript); }, "onoff"},
+      {simulate, "2", [&] { return flag(web.bServerTimeout) + flag(web.bServerDown); }, "onoff"},
+      {simulate, "3", [&] { return flag(web.bAlwaysNewOffers); }, "on"},
+      {simulate, "4", [&] { return flag(web.bUserCantPurchase) + flag(web.bAlwaysNewOffers); }, "onoff"},
+      {PathOf("WebOffer", "Select Game"), "2", [&] { return std::string(web.pGameNameOverride); }, "ZRN08X2"},
+      {PathOf("WebOffer", "Select Platform"), "2", [&] { return std::string(web.pPlatformOverride); }, "xbox"},
+      {PathOf("WebOffer", "WebMedia"), "2", [&] { return flag(Quib::StreamThrottle::IsEnabled()); }, ""},
+      {PathOf("WebOffer", "WebMedia"), "4",
+       [&] { return std::to_string(Quib::StreamThrottle::GetRate() - Voro::GetRevealSwitches().throttleRate); }, "0"},
+      {peerMethod, "0", [&] { return flag(Quib::FacadeConcrete::s_bSimulateIspDisconnect); }, "on"},
+  };
+  for (const Case& c : cases) {
+    const bool entry = c.item[0] >= '0' && c.item[0] <= '9';
+    const auto [path, index] = entry ? std::make_pair(c.menu, std::stoi(c.item)) : find(c.menu.c_str(), c.item);
+    // A toggle is selected twice, so its reader must follow it both ways
+    // (and the item ends as it was).
+    for (int round = 0; round < (c.expected.empty() ? 2 : 1); ++round) {
+      Select(path, index);
+      std::string expected = c.expected;
+      if (expected.empty()) {
+        const std::string row = Rows(path)[static_cast<size_t>(index)];
+        expected = row.substr(row.size() - 4) == "true" ? "on" : "off";
+      }
+      EXPECT_EQ(c.read(), expected) << path << " " << c.item << " round " << round;
+    }
+  }
+  // The switches back to their start values.
+  Select(simulate, 0);
+  Voro::GetRevealSwitches() = Voro::RevealSwitches{};
+  Voro::PublishRevealSwitches();
+  Quib::FacadeConcrete::s_bSimulateIspDisconnect = false;
 }
 
 TEST_F(RevealTest, PathsThatLeaveTheTreeSelectNothing) {

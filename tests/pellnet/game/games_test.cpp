@@ -19,83 +19,16 @@
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "tests/pellnet/game/game_player.h"
 
 namespace {
 
+using pellnet::testing::Player;
 using pellnet::testing::PumpFor;
+using pellnet::testing::Reply;
 using pellnet::testing::PumpUntil;
 using pellnet::testing::TestClient;
 using pellnet::testing::TestServer;
-
-struct Reply {
-    int32_t code = -1;
-    std::string text;
-    bool done = false;
-};
-
-void OnReply(GameManagerRefT*, const LobbyMsgT* msg, void* context) {
-    auto* reply = static_cast<Reply*>(context);
-    reply->code = msg->iCode;
-    reply->text = msg->pData;
-    reply->done = true;
-}
-
-// One logged-in player with its game manager and ConnApi.
-struct Player {
-    TestClient client;
-    GameManagerRefT* manager = nullptr;
-    ConnApiRefT* connApi = nullptr;
-    std::vector<GameManagerEventT> events;
-    std::vector<std::string> tags;
-    std::vector<ConnApiCbInfoT> links;
-
-    static void OnEvent(GameManagerRefT*, const GameManagerEventT* event, void* self) {
-        static_cast<Player*>(self)->events.push_back(*event);
-        static_cast<Player*>(self)->tags.push_back(event->strTag);
-    }
-    static void OnLink(ConnApiRefT*, const ConnApiCbInfoT* info, void* self) {
-        static_cast<Player*>(self)->links.push_back(*info);
-    }
-
-    bool Start(uint16_t port, const std::string& account, const char* persona) {
-        if (!client.ConnectAndLogin(port, account, "pw")) return false;
-        manager = GameManagerCreate(client.Lobby());
-        GameManagerSetCallback(manager, OnEvent, this);
-        connApi = ConnApiCreate(0, 4, OnLink, this);
-        ConnApiOnline(connApi, nullptr, persona, nullptr);
-        ConnApiControl(connApi, PELL_FOURCC('t', 'i', 'm', 'e'), 2000, 0, nullptr);
-        return manager && connApi;
-    }
-    ~Player() {
-        ConnApiDestroy(connApi);
-        GameManagerDestroy(manager);
-    }
-
-    using Request = int32_t (*)(GameManagerRefT*, const char*, GameManagerCbT*, void*);
-    Reply Send(Request request, const char* params) {
-        Reply reply;
-        if (request(manager, params, OnReply, &reply) <= 0) return reply;
-        PumpUntil([&] { return reply.done; });
-        return reply;
-    }
-    LobbyApiPlayT Record() {
-        LobbyApiPlayT record{};
-        GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
-        return record;
-    }
-    NetGameLinkRefT* LinkTo(const char* name) {
-        const ConnApiClientListT* list = ConnApiGetClientList(connApi);
-        for (int32_t i = 0; i < list->iNumClients; ++i)
-            if (std::string(list->Clients[i].strName) == name) return list->Clients[i].pGameLinkRef;
-        return nullptr;
-    }
-    int32_t GameStatus(const char* name) {
-        const ConnApiClientListT* list = ConnApiGetClientList(connApi);
-        for (int32_t i = 0; i < list->iNumClients; ++i)
-            if (std::string(list->Clients[i].strName) == name) return list->Clients[i].uGameStatus;
-        return -1;
-    }
-};
 
 class Games : public ::testing::Test {
 protected:

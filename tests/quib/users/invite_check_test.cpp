@@ -1,5 +1,8 @@
 // The invite check against the local user's block list on the lobby server.
+#include "pellnet/gamemanager.h"
+#include "pellnet/tagfield.h"
 #include "quib/users/user_concrete.h"
+#include "quib/users/user_game_manager_invite.h"
 #include "quib/users/user_invite_check.h"
 #include "quib/users/user_manager.h"
 #include "tests/quib/login/login_fixture.h"
@@ -143,6 +146,115 @@ TEST_F(LobbyUsersTest, APrivateMessageReachesItsUserOrFails) {
     EXPECT_EQ(failed.result, "failed");
     EXPECT_NE(text.find("hello bob"), std::string::npos) << text;
     EXPECT_NE(text.find("FROM=Alice"), std::string::npos) << text;
+}
+
+
+class GameManagerInviteRecorder final : public UserInviteCallback {
+  public:
+    void UserInviteSucceeded(User*) override { result = "sent"; }
+    void UserInviteFailed(User*) override { result = "failed"; }
+    std::string result;
+};
+
+class SenderChangeRecorder final : public UserObserver {
+  public:
+    void UserChanged(User* user) override { changed.push_back(user->GetName()); }
+    void UserInfoUpdated(User*) override {}
+    void UserInfoUpdateFailed(User*) override {}
+    std::vector<std::string> changed;
+};
+
+// The other player's game manager, with what it was pushed.
+struct OtherGameManager {
+    explicit OtherGameManager(LobbyApiRefT* lobby) : manager(GameManagerCreate(lobby)) {
+        GameManagerSetInviteCallback(
+            manager,
+            [](GameManagerRefT*, const GameManagerInviteT* invite, void* self) {
+                static_cast<OtherGameManager*>(self)->pushed.push_back(*invite);
+            },
+            this);
+    }
+    ~OtherGameManager() { GameManagerDestroy(manager); }
+    GameManagerRefT* manager;
+    std::vector<GameManagerInviteT> pushed;
+};
+
+class GameManagerInvitesTest : public LobbyUsersTest {
+  protected:
+    // Hosts a game through a game manager; answers the game's id.
+    int32_t Host(GameManagerRefT* manager, const char* params) {
+        int32_t game = 0;
+        EXPECT_GT(GameManagerHostCb(manager, params,
+                                    [](GameManagerRefT*, const LobbyMsgT* m, void* c) {
+                                        *static_cast<int32_t*>(c) = m->iCode == 0 ? TagFieldGetNumber(TagFieldFind(m->pData, "GID"), -1) : -1;
+                                    },
+                                    &game),
+                  0);
+        EXPECT_TRUE(PumpUntil([&] {
+            LobbyApiUpdate(other.Lobby());
+            return game != 0;
+        }));
+        return game;
+    }
+    std::string Invite(const char* name) {
+        GameManagerInviteRecorder recorder;
+        RefPtr<Operation> operation = GetUserManager()->GetUser(name)->SendGameManagerInvite("come and play", &recorder);
+        EXPECT_NE(operation.Get(), nullptr);
+        PumpUntil([&] {
+            LobbyApiUpdate(other.Lobby());
+            return !recorder.result.empty();
+        });
+        return recorder.result;
+    }
+};
+
+TEST_F(GameManagerInvitesTest, TheHostsInvitationReachesTheInvitedPlayerAndFailsWhereTheServerRefusesIt) {
+    OtherGameManager bob(other.Lobby());
+    // In no game, nothing is sent.
+    EXPECT_EQ(Invite("bob"), "failed");
+    ASSERT_GT(Host(facade->GetGameManagerApi(), "NAME=Cup MAXSIZE=2"), 0);
+    EXPECT_EQ(Invite("nobody"), "failed");
+    EXPECT_TRUE(bob.pushed.empty());
+    EXPECT_EQ(Invite("bob"), "sent");
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(other.Lobby());
+        return !bob.pushed.empty();
+    }));
+    EXPECT_EQ(bob.pushed[0].iKind, GAMEMANAGER_INVITE_RECEIVED);
+    EXPECT_STREQ(bob.pushed[0].strFrom, "Alice");
+}
+
+TEST_F(GameManagerInvitesTest, AReceivedInvitationChangesItsSenderAndIsAnsweredOnce) {
+    SenderChangeRecorder changes;
+    GetUserManager()->AddUserObserver(&changes);
+    OtherGameManager bob(other.Lobby());
+    const int32_t game = Host(bob.manager, "NAME=BobsGame MAXSIZE=2");
+    ASSERT_GT(game, 0);
+    User* host = GetUserManager()->GetUser("bob");
+    EXPECT_EQ(host->GetGameManagerInviteGame(), 0);
+    GameManagerInviteRecorder unanswerable;
+    EXPECT_EQ(host->AnswerGameManagerInvite(true, &unanswerable), nullptr);
+
+    ASSERT_GT(GameManagerInviteCb(bob.manager, "Alice", "ours?", nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(other.Lobby());
+        return host->GetGameManagerInviteGame() == game;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return !changes.changed.empty(); }));
+    EXPECT_EQ(changes.changed.back(), "bob");
+
+    GameManagerInviteRecorder answer;
+    RefPtr<Operation> operation = host->AnswerGameManagerInvite(true, &answer);
+    ASSERT_NE(operation.Get(), nullptr);
+    EXPECT_EQ(host->GetGameManagerInviteGame(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(other.Lobby());
+        return answer.result == "sent" && !bob.pushed.empty();
+    }));
+    EXPECT_EQ(bob.pushed[0].iKind, GAMEMANAGER_INVITE_ANSWERED);
+    EXPECT_EQ(bob.pushed[0].iAccepted, 1);
+    EXPECT_STREQ(bob.pushed[0].strFrom, "Alice");
+    GetUserManager()->RemoveUserObserver(&changes);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The user service over the SDK's user manager and the lobby server: user
 // slots, attributes by name or statistic, lookups of the local user, the
-// invite-sender check, and game invitations through the invitation manager.
+// invite-sender check, and game invitations through the invitation manager
+// or, with it switched off, through the network library's game manager.
 #include "quibinterface/common/c_user.h"
+
+#include <functional>
+#include "pellnet/gamemanager.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
 #include "quib/social/invitation_game.h"
+#include "quib/social/invitation_manager.h"
+#include "quib/social/social_links.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager_concrete.h"
 #include "tests/quibinterface/common/account/front_end_fixture.h"
@@ -207,6 +213,104 @@ TEST_F(UserServiceTest, FriendshipAndChangesComeFromTheUserManager) {
     service.Terminate();
     service.UserChanged(user);
     EXPECT_EQ(log.events.size(), 1u);
+}
+
+
+// With the invitation manager switched off, invitations and answers go
+// through the game managers; an accepted game becomes the login slot's
+// invitation session, which the invite service then joins.
+class GameManagerInvitationTest : public UserServiceTest {
+  protected:
+    void SetUp() override {
+        UserServiceTest::SetUp();
+        SetUsingInvitationManager(false);
+        SetInviteSessionSink([](const char* session) { gAcceptedSession = session; });
+        bobGames = GameManagerCreate(bob.Lobby());
+        GameManagerSetInviteCallback(
+            bobGames,
+            [](GameManagerRefT*, const GameManagerInviteT* invite, void* heard) {
+                static_cast<std::vector<std::string>*>(heard)->push_back(
+                    std::string(invite->iKind == GAMEMANAGER_INVITE_RECEIVED ? "invite:" : "answer:") + invite->strFrom +
+                    ":" + (invite->iKind == GAMEMANAGER_INVITE_RECEIVED ? invite->pText : std::to_string(invite->iAccepted)));
+            },
+            &bobHeard);
+    }
+    void TearDown() override {
+        GameManagerDestroy(bobGames);
+        SetInviteSessionSink(nullptr);
+        gAcceptedSession.clear();
+        SetUsingInvitationManager(true);
+        UserServiceTest::TearDown();
+    }
+    int32_t Host(GameManagerRefT* manager, const char* params) {
+        int32_t id = 0;
+        EXPECT_GT(GameManagerHostCb(manager, params,
+                                    [](GameManagerRefT*, const LobbyMsgT* m, void* c) {
+                                        *static_cast<int32_t*>(c) =
+                                            m->iCode == 0 ? TagFieldGetNumber(TagFieldFind(m->pData, "GID"), -1) : -1;
+                                    },
+                                    &id),
+                  0);
+        EXPECT_TRUE(PumpUntil([&] {
+            LobbyApiUpdate(bob.Lobby());
+            return id != 0;
+        }));
+        return id;
+    }
+    bool PumpBoth(const std::function<bool()>& condition) {
+        return PumpUntil([&] {
+            LobbyApiUpdate(bob.Lobby());
+            return condition();
+        });
+    }
+
+    static std::string gAcceptedSession;
+    GameManagerRefT* bobGames = nullptr;
+    std::vector<std::string> bobHeard;
+};
+std::string GameManagerInvitationTest::gAcceptedSession;
+
+TEST_F(GameManagerInvitationTest, TheHostsInvitationCarriesItsMessageAndFailsOutsideAGame) {
+    service.SendGameInvite("bob", "fancy a match?", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_FAILURE"));
+    ASSERT_GT(Host(facade->GetGameManagerApi(), "NAME=Cup MAXSIZE=2"), 0);
+    log.Clear();
+    service.SendGameInvite("bob", "fancy a match?", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_SUCCESS"));
+    ASSERT_TRUE(PumpBoth([&] { return !bobHeard.empty(); }));
+    EXPECT_EQ(bobHeard, std::vector<std::string>{"invite:Alice:fancy a match?"});
+}
+
+TEST_F(GameManagerInvitationTest, AnAcceptedInvitationBecomesTheLoginSlotsInvitationSession) {
+    const int32_t game = Host(bobGames, "NAME=BobsCup MAXSIZE=2");
+    ASSERT_GT(game, 0);
+    EXPECT_FALSE(service.IsInvitingMeToGame("bob"));
+    ASSERT_GT(GameManagerInviteCb(bobGames, "Alice", "join me", nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpBoth([&] { return service.IsInvitingMeToGame("bob"); }));
+
+    service.AcceptGameInvite("bob");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_ACCEPT_SUCCESS"));
+    EXPECT_EQ(gAcceptedSession, std::to_string(game));
+    ASSERT_TRUE(PumpBoth([&] { return !bobHeard.empty(); }));
+    EXPECT_EQ(bobHeard, std::vector<std::string>{"answer:Alice:1"});
+    EXPECT_FALSE(service.IsInvitingMeToGame("bob"));
+
+    // Answered once: neither a second accept nor a decline finds it.
+    log.Clear();
+    service.AcceptGameInvite("bob");
+    service.DeclineGameInvite("bob");
+    EXPECT_EQ(log.events, (std::vector<std::string>{"EVENT_USER_INVITE_ACCEPT_FAILURE", "EVENT_USER_INVITE_DECLINE_FAILURE"}));
+}
+
+TEST_F(GameManagerInvitationTest, ADeclineAnswersTheHostAndJoinsNothing) {
+    Host(bobGames, "NAME=BobsCup MAXSIZE=2");
+    ASSERT_GT(GameManagerInviteCb(bobGames, "Alice", "", nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpBoth([&] { return service.IsInvitingMeToGame("bob"); }));
+    service.DeclineGameInvite("bob");
+    ASSERT_TRUE(PumpUntilSent(log, "EVENT_USER_INVITE_DECLINE_SUCCESS"));
+    ASSERT_TRUE(PumpBoth([&] { return !bobHeard.empty(); }));
+    EXPECT_EQ(bobHeard, std::vector<std::string>{"answer:Alice:0"});
+    EXPECT_TRUE(gAcceptedSession.empty());
 }
 
 }  // namespace
