@@ -50,7 +50,9 @@ constexpr const char* kSampleSplashAdTypes[2] = {"Test1", "Test3"};
 constexpr SampleRect kSampleSplashAds[2] = {{448, 300, 576, 364}, {704, 300, 832, 364}};
 constexpr SampleRect kSampleStartButton{540, 520, 740, 584};
 // The match screen, reached from the load screen: the match state's ad image
-// in the control "_massive" on the pitch.
+// in the control "_massive" on the pitch. The runtime's input type of the
+// right-arrow key, which leads on towards the match from the main menu and
+// from the load screen.
 constexpr uint32_t kSampleMatchScreenKey = 2;
 constexpr uint32_t kSampleMatchColour = 0xFF1B5E20u;
 constexpr const char* kSampleMatchAdType = "_massive";
