@@ -12,17 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
-#include "tests/e2e/png_image.h"
-#include "tools/kivsample/sample_layout.h"
+#include "tests/e2e/picture_checks.h"
 
 namespace {
-
-constexpr int kFlatTolerance = 3;       // computed colours of flat fills
-constexpr int kReferenceTolerance = 12;  // per channel, against the references
-
-uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
 
 std::string Centre(const SampleRect& r) {
     return std::to_string(int((r.x0 + r.x1) / 2)) + " " + std::to_string(int((r.y0 + r.y1) / 2));
@@ -58,44 +53,9 @@ class EndToEnd : public ::testing::Test {
         return image;
     }
 
-    // The picture against its reference, with a diff image on failure.
-    void CompareWithReference(const std::string& name, const RgbImage& actual) {
-        const std::string reference = std::string(ZQ_SOURCE_DIR) + "/tests/e2e/reference/" + name + ".png";
-        if (const char* update = std::getenv("ZQ_E2E_UPDATE"); update != nullptr && update[0] == '1') {
-            ASSERT_TRUE(WritePng(reference, actual));
-            return;
-        }
-        RgbImage expected;
-        std::string error;
-        ASSERT_TRUE(ReadPng(reference, &expected, &error)) << error;
-        RgbImage diff;
-        const uint32_t off = CountDifferences(actual, expected, kReferenceTolerance, &diff);
-        if (off != 0) {
-            WritePng(name + ".actual.png", actual);
-            WritePng(name + ".diff.png", diff);
-        }
-        EXPECT_EQ(off, 0u) << name << ": pixels off the reference; see " << name << ".diff.png";
-    }
-
-    static void ExpectRect(const RgbImage& image, const SampleRect& r, uint32_t fill, uint32_t outline) {
-        const auto x0 = uint32_t(r.x0), y0 = uint32_t(r.y0), x1 = uint32_t(r.x1), y1 = uint32_t(r.y1);
-        const uint32_t midY = (y0 + y1) / 2, midX = (x0 + x1) / 2;
-        EXPECT_TRUE(Near(image, x0 + 4, midY, Rgb(fill), kFlatTolerance)) << "inside the left edge";
-        EXPECT_TRUE(Near(image, x1 - 5, midY, Rgb(fill), kFlatTolerance)) << "inside the right edge";
-        EXPECT_TRUE(Near(image, midX, y1 - 5, Rgb(fill), kFlatTolerance)) << "inside the bottom edge";
-        EXPECT_TRUE(Near(image, x0 - 3, midY, Rgb(kSampleBackground), kFlatTolerance)) << "left of the rectangle";
-        EXPECT_TRUE(Near(image, x1 + 2, midY, Rgb(kSampleBackground), kFlatTolerance)) << "right of the rectangle";
-        EXPECT_TRUE(Near(image, midX, y1 + 3, Rgb(kSampleBackground), kFlatTolerance)) << "below the rectangle";
-        EXPECT_TRUE(Near(image, midX, y0 - 3, Rgb(kSampleBackground), kFlatTolerance)) << "above the rectangle";
-        // The outline: one pixel on the rectangle's edges. Edges at pixel
-        // centres may round either way (the stage's vertical scale is not a
-        // power of two), so a horizontal line may sit one row lower.
-        EXPECT_TRUE(Near(image, x0, midY, Rgb(outline), 48)) << "left outline";
-        EXPECT_TRUE(Near(image, x1 - 1, midY, Rgb(outline), 48)) << "right outline";
-        EXPECT_TRUE(Near(image, midX, y1 - 1, Rgb(outline), 48) || Near(image, midX, y1, Rgb(outline), 48))
-            << "bottom outline";
-        EXPECT_TRUE(Near(image, midX, y0, Rgb(outline), 48) || Near(image, midX, y0 + 1, Rgb(outline), 48))
-            << "top outline";
+    static std::string ReadLog(const std::string& name) {
+        std::ifstream in(name + ".log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // The kit's picture (the file the ad service serves) drawn unscaled at
@@ -121,14 +81,6 @@ class EndToEnd : public ::testing::Test {
         EXPECT_TRUE(Near(image, x0 + ad.width + 2, midY, Rgb(around), kFlatTolerance)) << element << ": right of it";
         EXPECT_TRUE(Near(image, midX, y0 - 3, Rgb(around), kFlatTolerance)) << element << ": above it";
         EXPECT_TRUE(Near(image, midX, y0 + ad.height + 2, Rgb(around), kFlatTolerance)) << element << ": below it";
-    }
-
-    // Whether any pixel of the rectangle is (nearly) white.
-    static bool AnyWhite(const RgbImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-        for (uint32_t y = y0; y < y1; ++y)
-            for (uint32_t x = x0; x < x1; ++x)
-                if (Near(image, x, y, 0xFFFFFF, 40)) return true;
-        return false;
     }
 
     // The field bound to a "$" name shows that name: a line of text about
@@ -165,13 +117,27 @@ TEST_F(EndToEnd, TheSplashShowsTheAdKitsPictures) {
     CompareWithReference("splash", splash);
 }
 
-// From the main menu the right-arrow key leads to the match screen, whose
-// script starts the match state: its ad zone's picture shows in "_massive".
+// The right-arrow key on the main menu selects the host's "play" option:
+// the host enters its load state and the movie, following the host's screen
+// state, shows the load screen. Without a lobby the state cannot ask the
+// editorial server, so the screen shows its offline texts, one line each.
+TEST_F(EndToEnd, TheLoadScreenShowsItsOfflineTextsWithoutALobby) {
+    const RgbImage load = Run("load_offline", 20, kPassSplash + "5 key Right\n");
+    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
+    ExpectLoadScreen(load, 1);
+    CompareWithReference("load_offline", load);
+    const std::string log = ReadLog("load_offline");
+    EXPECT_NE(log.find("LoadGameState: the load screen feed cannot be requested"), std::string::npos) << log;
+}
+
+// From the load screen the right-arrow key starts the match: the match
+// state's ad zone's picture shows in "_massive".
 TEST_F(EndToEnd, TheMatchScreenShowsTheMatchStatesAdPicture) {
-    const RgbImage match = Run("match", 20, kPassSplash + "5 key Right\n8 " + kKitPause);
+    const RgbImage match = Run("match", 25, kPassSplash + "5 key Right\n12 key Right\n15 " + kKitPause);
     ASSERT_EQ(match.width, uint32_t(kSampleStageWidth));
     ExpectRect(match, kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
     ExpectAdImage(match, kSampleMatchAd, "Test2", kSampleMatchColour);
+    EXPECT_FALSE(AnyWhite(match, 100, 160, 1000, 380)) << "nothing of the load screen's texts is left";
     CompareWithReference("match", match);
 }
 

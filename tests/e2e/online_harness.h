@@ -142,16 +142,17 @@ class OnlineEndToEnd : public ::testing::Test {
     }
 
     // A sample host signing in as `user` (password file `passwordFile`) and
-    // running `script` after the common log-in steps.
-    std::unique_ptr<Child> Host(const std::string& user, const std::string& passwordFile, const std::string& script) {
+    // running `script`, with more host options in `extra`.
+    std::unique_ptr<Child> Host(const std::string& user, const std::string& passwordFile, const std::string& script,
+                                const std::vector<std::string>& extra = {}) {
         const std::string name = TestFileName() + "." + user + "." + std::to_string(m_Hosts++);
         const std::string scriptFile = name + ".zqs";
         std::ofstream(scriptFile) << script;
         const std::string log = name + ".log";
-        return std::make_unique<Child>(std::vector<std::string>{std::string(ZQ_HOST_DIR) + "/host_sample", "--frames",
-                                                                "6000", "--user", user, "--password-file",
-                                                                passwordFile, "--script", scriptFile},
-                                       log);
+        std::vector<std::string> argv{std::string(ZQ_HOST_DIR) + "/host_sample", "--frames", "6000", "--user", user,
+                                      "--password-file", passwordFile, "--script", scriptFile};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return std::make_unique<Child>(argv, log);
     }
     // The automation's lines of a host's output.
     static std::string Steps(const Child& host) {

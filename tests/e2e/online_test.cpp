@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "pellnet/testing/http_fixture.h"
 #include "tests/e2e/online_harness.h"
+#include "tests/e2e/picture_checks.h"
 
 namespace {
 
@@ -145,6 +147,61 @@ TEST_F(OnlineEndToEnd, AFailingStepIsReportedAndEndsTheRun) {
               std::string::npos)
         << steps;
     EXPECT_NE(steps.find("host: Deinitialize returned 1"), std::string::npos) << steps;
+}
+
+// The load screen with the editorial server's texts: signed in to the
+// lobby, the host takes its main menu's "play" option (as the movie's key
+// does), its load state asks the editorial server (the options file's
+// "EditorialServer", here a small HTTP server of the test) for the feed, and
+// the movie shows the feed's headline, synopsis and body, the body wrapped in
+// its field.
+TEST_F(OnlineEndToEnd, TheLoadScreenShowsTheEditorialFeedsTexts) {
+    const std::string feedPath = "/kelo/editorial/Qalmex/2007/xml/voro_loadscreen.jsp?game=voro&param1=loadtext";
+    pellnet::testing::HttpTestServer editorial;
+    ASSERT_TRUE(editorial.Started());
+    editorial.Serve(feedPath,
+                    "<?xml version=\"1.0\"?>\n<loadscreen>"
+                    "<headline>Derby day at the Old Quarry</headline>"
+                    "<synopsis>City meet United in the league's oldest fixture</synopsis>"
+                    "<body>Kick-off is at three. Both sides come into the game unbeaten in five matches, and the "
+                    "winner goes top of the table for the first time this season. The ground is sold out, and "
+                    "the match is shown live.</body>"
+                    "<image>http://127.0.0.1/derby.png</image></loadscreen>\n");
+    std::ofstream(OptionsFile()) << "ServerAddress=127.0.0.1 ServerPort=" << m_Port
+                                 << " EditorialServer=" << editorial.Url("") << "\n";
+    std::ofstream("load_screen.events") << "1 click " << int((kSampleStartButton.x0 + kSampleStartButton.x1) / 2)
+                                        << " " << int((kSampleStartButton.y0 + kSampleStartButton.y1) / 2) << "\n";
+    const std::string shot = "load_screen.png";
+    std::remove(shot.c_str());
+    std::unique_ptr<Child> alice =
+        Host("alice", "alice.pw",
+             std::string(kLogIn) +
+                 // The splash is passed and the main menu is up.
+                 "wait 600 StateMachineAdaptor.GetState = external/trell_sports07/screens/misc/empty\n"
+                 "call MainMenuAdaptor.SelectOption " + std::to_string(kSamplePlayOption) + " 0\n"
+                 "wait 600 LoadGameAdaptor.IsDataReady = true\n"
+                 "expect LoadGameAdaptor.GetHeadline = \"Derby day at the Old Quarry\"\n"
+                 "expect LoadGameAdaptor.GetSynopsis = \"City meet United in the league's oldest fixture\"\n"
+                 "expect StateMachineAdaptor.GetState = " + kSampleLoadState + "\n"
+                 // The movie's own poll takes the texts on its next frames.
+                 "pause 10\n"
+                 "quit\n",
+             {"--opengl", "--size", std::to_string(kSampleStageWidth) + "x" + std::to_string(kSampleStageHeight),
+              "--events", "load_screen.events", "--screenshot", shot});
+    ExpectPassed(*alice);
+    EXPECT_EQ(editorial.Requests(), 1) << "one request for the feed";
+    const std::string log = alice->Output();
+    EXPECT_NE(log.find("LoadGameState: requesting the load screen feed from " + editorial.Url(feedPath)),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("LoadGameState: the load screen feed answered"), std::string::npos) << log;
+    RgbImage load;
+    std::string error;
+    ASSERT_TRUE(ReadPng(shot, &load, &error)) << error;
+    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
+    // The offline body is one line; the feed's wraps onto three.
+    ExpectLoadScreen(load, 3);
+    CompareWithReference("load_screen", load);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ int32_t KivMovieBuilder::AddButton(const std::vector<int32_t>& recordCharacters,
 }
 
 int32_t KivMovieBuilder::AddEditText(const std::string& initial, const std::string& variable, uint32_t colour,
-                                     float width, float height, float fontHeight) {
+                                     float width, float height, float fontHeight, bool wrap) {
     Character c{2, {}, {}, 0, false};
     for (float f : {0.0f, 0.0f, width, height}) PutF(c.body, f);
     Put32(c.body, 0);  // font
@@ -155,8 +155,8 @@ int32_t KivMovieBuilder::AddEditText(const std::string& initial, const std::stri
     Put32(c.body, colour);
     PutF(c.body, fontHeight);
     Put32(c.body, 0);
-    Put32(c.body, 0);
-    Put32(c.body, 0);
+    Put32(c.body, wrap ? 1 : 0);  // multiline
+    Put32(c.body, wrap ? 1 : 0);  // word wrap
     Put32(c.body, initial.empty() ? 0 : Text(initial));
     Put32(c.body, variable.empty() ? 0 : Text(variable));
     return Add(c);

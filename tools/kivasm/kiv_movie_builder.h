@@ -43,8 +43,9 @@ class KivMovieBuilder {
     // none are given).
     int32_t AddButton(const std::vector<int32_t>& recordCharacters, const std::vector<int32_t>& actionStreams,
                       const std::vector<int32_t>& sounds = {}, const std::vector<uint32_t>& actionConditions = {});
+    // `wrap` makes the field multiline with its words wrapped at its width.
     int32_t AddEditText(const std::string& initial, const std::string& variable, uint32_t colour = 0xFF000000,
-                        float width = 100.0f, float height = 20.0f, float fontHeight = 12.0f);
+                        float width = 100.0f, float height = 20.0f, float fontHeight = 12.0f, bool wrap = false);
     struct TextRecord {
         int32_t font;
         float x, y, height;

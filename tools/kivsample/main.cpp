@@ -9,9 +9,13 @@
 // shape) that goes to a second screen (so does the down-arrow key). A frame
 // script counts the frames in "ticks"; the second screen's frame has an
 // init action and a script that asks the login adaptor whether the player
-// is online. The right-arrow key leads from the main menu to a match screen
-// whose script starts the match state and whose custom control shows that
-// state's ad image.
+// is online. The right-arrow key on the main menu selects the host's "play"
+// option: the host enters its load state, and a clip that follows the host's
+// screen state shows the load screen, whose edit texts take the editorial
+// feed's headline, synopsis and body once the load screen's adaptor has
+// them. Its start button (or the right-arrow key) starts the match: the
+// host's in-game state, shown as a match screen whose custom control shows
+// that state's ad image.
 //
 //   kivsample DIR LIBRARY_DIR
 //       writes DIR/0main.kiv (movie data), DIR/0main.kvc (constants) and
@@ -36,17 +40,26 @@
 
 namespace {
 
-// Stream 0: the splash screen's frame script, which types its two ad
-// controls; 1: the main menu's frame script, which tells the splash adaptor
-// that start was pressed and counts the frames; 2: the init action of the
-// second screen's frame, which names the line the second screen shows; 3:
-// the second screen's frame script, which completes that line with the
-// login adaptor's answer: whether the player is logged into the lobby (the
-// binding layer publishes "QUIB_LoginAdaptor" to the movie's scripts); 4:
-// the match screen's frame script, which types its ad control and has the
-// load screen's adaptor start the match; 5 to 7: the buttons' actions.
-// Streams with constants are listed in the order the loader meets them
-// (the main timeline frame by frame), the buttons' streams have none.
+// The action streams, in the order the loader meets them: the main
+// timeline frame by frame (a placement's clip actions where the placement
+// stands in its frame), then the buttons by character ID. Streams with
+// constants must keep that order; the buttons' first streams have none.
+enum SampleStream : int32_t {
+    kSplashFrame,   // types the two ad controls
+    kMenuFrame,     // tells the splash adaptor that start was pressed; counts "ticks"
+    kScreenWatch,   // each frame: shows the screen of the host's screen state
+    kSecondInit,    // the second screen's init action: the status line's prefix
+    kSecondFrame,   // completes it with the login adaptor's answer
+    kFeedPoll,      // each frame until done: the load screen's texts once ready
+    kLoadFrame,
+    kMatchFrame,    // types the match screen's ad control
+    kStartPressed,  // the splash's start button
+    kToSecond,      // the main menu's button and down-arrow key
+    kPlay,          // the main menu's right-arrow key: the host's "play" option
+    kLoadStart,     // the load screen's start button and right-arrow key
+};
+
+// Each stream is text for the assembler, one action a line.
 std::string ActionText() {
     const auto typeControl = [](const std::string& clip, const std::string& type) {
         return "push \"" + clip + "\"\ngetvariable\npush \"_type\", \"" + type + "\"\nsetmember\n";
@@ -54,39 +67,60 @@ std::string ActionText() {
     const auto callAdaptor = [](const std::string& adaptor, const std::string& method) {
         return "push 0, \"" + adaptor + "\"\ngetvariable\npush \"" + method + "\"\ncallmethod\npop\n";
     };
-    return typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) +
-           "stop\n"
-           "stream\n" +
-           callAdaptor("SplashAdaptor", "PressStart") +
-           "push \"ticks\"\n"
-           "push \"ticks\"\n"
-           "getvariable\n"
-           "push 1\n"
-           "add2\n"
-           "setvariable\n"
-           "stop\n"
-           "stream\n"
-           "push \"prefix\", \"Online: \"\n"
-           "setvariable\n"
-           "stream\n"
-           "push \"status\", \"prefix\"\n"
-           "getvariable\n"
-           "push 0, 1, \"QUIB_LoginAdaptor\"\n"
-           "getvariable\n"
-           "push \"IsLoggedIntoVy\"\n"
-           "callmethod\n"
-           "add2\n"
-           "setvariable\n"
-           "stop\n"
-           "stream\n" +
-           typeControl("matchAd", kSampleMatchAdType) + callAdaptor("LoadGameAdaptor", "PressStart") +
-           "stop\n"
-           "stream\n"
-           "gotoframe 1\n"
-           "stream\n"
-           "gotoframe 2\n"
-           "stream\n"
-           "gotoframe 3\n";
+    // The root timeline to `frame` (from a clip's script).
+    const auto rootTo = [](int frame) {
+        return "settarget \"_root\"\ngotoframe " + std::to_string(frame) + "\nsettarget \"\"\n";
+    };
+    // _root[field] = LoadGameAdaptor[method]()
+    const auto copyText = [](const std::string& field, const std::string& method) {
+        return "push \"_root\"\ngetvariable\npush \"" + field +
+               "\", 0, \"LoadGameAdaptor\"\ngetvariable\npush \"" + method + "\"\ncallmethod\nsetmember\n";
+    };
+    const std::vector<std::string> streams = {
+        // kSplashFrame
+        typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + "stop\n",
+        // kMenuFrame
+        callAdaptor("SplashAdaptor", "PressStart") +
+            "push \"ticks\"\npush \"ticks\"\ngetvariable\npush 1\nadd2\nsetvariable\nstop\n",
+        // kScreenWatch: only a change of state moves the root timeline.
+        "push \"state\", 0, \"StateMachineAdaptor\"\ngetvariable\npush \"GetState\"\ncallmethod\nsetvariable\n"
+        "push \"state\"\ngetvariable\npush \"shown\"\ngetvariable\nequals2\nif watched\n"
+        "push \"shown\", \"state\"\ngetvariable\nsetvariable\n"
+        "push \"state\"\ngetvariable\npush \"" + std::string(kSampleLoadState) + "\"\nequals2\nnot\nif notload\n" +
+            rootTo(kSampleLoadFrame) +
+            "notload:\n"
+            "push \"state\"\ngetvariable\npush \"" + kSampleMatchState + "\"\nequals2\nnot\nif watched\n" +
+            rootTo(kSampleMatchFrame) + "watched:\n",
+        // kSecondInit
+        "push \"prefix\", \"Online: \"\nsetvariable\n",
+        // kSecondFrame: whether the player is logged into the lobby (the
+        // binding layer publishes "QUIB_LoginAdaptor" to the movie's scripts).
+        "push \"status\", \"prefix\"\ngetvariable\npush 0, 1, \"QUIB_LoginAdaptor\"\ngetvariable\n"
+        "push \"IsLoggedIntoVy\"\ncallmethod\nadd2\nsetvariable\nstop\n",
+        // kFeedPoll: the texts are valid once the host says they are ready.
+        "push \"fed\"\ngetvariable\nif fed\n"
+        "push 0, \"LoadGameAdaptor\"\ngetvariable\npush \"IsDataReady\"\ncallmethod\nnot\nif fed\n"
+        "push \"fed\", true\nsetvariable\n" +
+            copyText("headline", "GetHeadline") + copyText("synopsis", "GetSynopsis") + copyText("body", "GetBody") +
+            "fed:\n",
+        // kLoadFrame
+        "stop\n",
+        // kMatchFrame
+        typeControl("matchAd", kSampleMatchAdType) + "stop\n",
+        // kStartPressed
+        "gotoframe 1\n",
+        // kToSecond
+        "gotoframe 2\n",
+        // kPlay: the host's main menu option, with controller 0; the host
+        // enters its load state, which the screen watch then shows.
+        "push 0, " + std::to_string(kSamplePlayOption) +
+            ", 2, \"MainMenuAdaptor\"\ngetvariable\npush \"SelectOption\"\ncallmethod\npop\n",
+        // kLoadStart
+        callAdaptor("LoadGameAdaptor", "PressStart"),
+    };
+    std::string text;
+    for (size_t i = 0; i < streams.size(); ++i) text += (i == 0 ? "" : "stream\n") + streams[i];
+    return text;
 }
 
 // A 5x7 block font: rows top to bottom, '#' lit.
@@ -95,6 +129,7 @@ const std::map<char, std::vector<std::string>> kGlyphs = {
     {'C', {".####", "#....", "#....", "#....", "#....", "#....", ".####"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'G', {".####", "#....", "#....", "#.###", "#...#", "#...#", ".###."}},
     {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
     {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
@@ -268,7 +303,7 @@ int main(int argc, char** argv) {
     const int32_t ad1 = adControl(kSampleSplashAds[0], kSampleBackground);
     const int32_t ad2 = adControl(kSampleSplashAds[1], kSampleBackground);
     const int32_t startFace = sample.Rect(kSampleStartButton, kSampleButtonColour, kSampleOutlineColour);
-    const int32_t start = b.AddButton({startFace}, {5}, {}, {0x08});
+    const int32_t start = b.AddButton({startFace}, {kStartPressed}, {}, {0x08});
     const int32_t splashTitle = sample.Text("SPLASH", 6.0f);
     const int32_t startLabel = sample.Text("START", 4.0f);
 
@@ -277,8 +312,9 @@ int main(int argc, char** argv) {
     const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
     const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
     // On release and on the down-arrow key (input types in the condition's
-    // key bits) to the second screen; on the right-arrow key to the match.
-    const int32_t button = b.AddButton({buttonFace}, {6, 6, 7}, {},
+    // key bits) to the second screen; on the right-arrow key the host's
+    // "play" option.
+    const int32_t button = b.AddButton({buttonFace}, {kToSecond, kToSecond, kPlay}, {},
                                        {0x08, kSampleSecondScreenKey << 9, kSampleMatchScreenKey << 9});
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
@@ -296,12 +332,27 @@ int main(int argc, char** argv) {
     const int32_t pitch = sample.Rect(kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
     const int32_t matchTitle = sample.Text("MATCH", 6.0f);
     const int32_t matchAd = adControl(kSampleMatchAd, kSampleMatchColour);
+    // The load screen: its start button has the main menu button's face.
+    const int32_t loadStart = b.AddButton({buttonFace}, {kLoadStart, kLoadStart}, {},
+                                          {0x08, kSampleMatchScreenKey << 9});
+    const int32_t loadPanel = sample.Rect(kSamplePanel, kSampleLoadColour, kSampleOutlineColour);
+    const int32_t loadTitle = sample.Text("LOADING", 6.0f);
+    const auto feedField = [&](const SampleField& f, const std::string& variable, bool wrap) {
+        return b.AddEditText("", variable, 0xFFFFFFFFu, f.width, f.height, f.fontHeight, wrap);
+    };
+    const int32_t headline = feedField(kSampleHeadline, "headline", false);
+    const int32_t synopsis = feedField(kSampleSynopsis, "synopsis", false);
+    const int32_t body = feedField(kSampleBody, "body", true);
+    // Clips that only run a script each frame (their enter-frame event).
+    const int32_t scriptClip = b.AddSprite({{}});
+    constexpr uint32_t kEachFrame = 0x2;
 
-    // Depths 20 and up hold what only the splash and the match screens show.
+    // Depths 20 and up hold what only the splash and the match screens show;
+    // the screen watch (depth 30) stays from the main menu on.
     b.SetMainFrames({
         {b.BackgroundControl(kSampleBackground), b.PlaceControlAt(24, splashTitle, 40.0f, 27.0f, "splashTitle"),
          b.PlaceControl(20, ad1, "ad1"), b.PlaceControl(21, ad2, "ad2"), b.PlaceControl(22, start, "start"),
-         b.PlaceControlAt(23, startLabel, 580.0f, 538.0f, "startLabel"), b.ActionControl(0)},
+         b.PlaceControlAt(23, startLabel, 580.0f, 538.0f, "startLabel"), b.ActionControl(kSplashFrame)},
         {b.RemoveControl(20), b.RemoveControl(21), b.RemoveControl(22), b.RemoveControl(23), b.RemoveControl(24),
          b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
          b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
@@ -309,14 +360,22 @@ int main(int argc, char** argv) {
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
          b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
          b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
-         b.ActionControl(1)},
+         b.ActionControl(kMenuFrame), b.PlaceControl(30, scriptClip, "screenWatch", 0x02, {{kEachFrame, kScreenWatch}})},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
          b.RemoveControl(8), b.RemoveControl(9),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
-         b.InitActionControl(inner, 2), b.ActionControl(3)},
-        {b.RemoveControl(2), b.RemoveControl(5), b.PlaceControl(2, pitch, "pitch"),
+         b.InitActionControl(inner, kSecondInit), b.ActionControl(kSecondFrame)},
+        {b.RemoveControl(2), b.RemoveControl(5), b.RemoveControl(7), b.RemoveControl(10), b.RemoveControl(11),
+         b.PlaceControl(2, loadPanel, "loadPanel"), b.PlaceControlAt(5, loadTitle, 40.0f, 27.0f, "title"),
+         b.PlaceControlAt(12, headline, kSampleHeadline.x, kSampleHeadline.y, "headlineField"),
+         b.PlaceControlAt(13, synopsis, kSampleSynopsis.x, kSampleSynopsis.y, "synopsisField"),
+         b.PlaceControlAt(14, body, kSampleBody.x, kSampleBody.y, "bodyField"),
+         b.PlaceControl(4, loadStart, "start"), b.PlaceControlAt(6, startLabel, 580.0f, 634.0f, "startLabel"),
+         b.PlaceControl(15, scriptClip, "feed", 0x02, {{kEachFrame, kFeedPoll}}), b.ActionControl(kLoadFrame)},
+        {b.RemoveControl(2), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6), b.RemoveControl(12),
+         b.RemoveControl(13), b.RemoveControl(14), b.RemoveControl(15), b.PlaceControl(2, pitch, "pitch"),
          b.PlaceControlAt(5, matchTitle, 40.0f, 27.0f, "title"), b.PlaceControl(25, matchAd, "matchAd"),
-         b.ActionControl(4)},
+         b.ActionControl(kMatchFrame)},
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;
 }

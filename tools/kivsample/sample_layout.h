@@ -49,9 +49,31 @@ constexpr uint32_t kSampleCrestColour = 0xFF00ACC1u;
 constexpr const char* kSampleSplashAdTypes[2] = {"Test1", "Test3"};
 constexpr SampleRect kSampleSplashAds[2] = {{448, 300, 576, 364}, {704, 300, 832, 364}};
 constexpr SampleRect kSampleStartButton{540, 520, 740, 584};
-// The match screen, reached from the main menu by the right-arrow key: the
-// match state's ad image in the control "_massive" on the pitch.
+// The match screen, reached from the load screen: the match state's ad image
+// in the control "_massive" on the pitch. The runtime's input type of the
+// right-arrow key, which leads on towards the match from the main menu and
+// from the load screen.
 constexpr uint32_t kSampleMatchScreenKey = 2;
 constexpr uint32_t kSampleMatchColour = 0xFF1B5E20u;
 constexpr const char* kSampleMatchAdType = "_massive";
 constexpr SampleRect kSampleMatchAd{576, 400, 704, 464};
+
+// The load screen, which the movie shows while the host is in its load state
+// (the right-arrow key on the main menu asks the host's main menu for the
+// match, which goes there first): the editorial feed's headline, synopsis and
+// body in edit texts on a panel, once the host says its texts are ready, and
+// a start button (or the right-arrow key again) that starts the match.
+constexpr uint32_t kSampleLoadColour = 0xFF37474Fu;
+struct SampleField {
+    float x, y, width, height, fontHeight;
+};
+constexpr SampleField kSampleHeadline{112, 168, 1056, 56, 36};
+constexpr SampleField kSampleSynopsis{112, 240, 1056, 40, 24};
+constexpr SampleField kSampleBody{112, 296, 1056, 248, 24};
+// The main menu's option that plays the game, and the host's screen state
+// names the movie follows.
+constexpr int32_t kSamplePlayOption = 26;
+constexpr const char* kSampleLoadState = "game/loadscreen";
+constexpr const char* kSampleMatchState = "game/ingame";
+// The main timeline's frames of those two screens.
+constexpr int32_t kSampleLoadFrame = 3, kSampleMatchFrame = 4;

@@ -85,8 +85,10 @@ void LoadGameState::Enter() {
   EditorialFeedUrl(kFeedPath, nullptr, url, sizeof url);
   if (m_pFeed == nullptr || !m_pFeed->Fetch(url, this)) {
     platform::DebugOutput("LoadGameState: the load screen feed cannot be requested; the offline texts stand\n");
-    XmlFeedFailed(m_pFeed, XmlFeedObserver::kFailed);
+    m_bDone = true;
+    return;
   }
+  PrintStateLine("LoadGameState: requesting the load screen feed from %s", url);
 }
 
 void LoadGameState::Exit() {
@@ -121,10 +123,12 @@ void LoadGameState::XmlFeedComplete(Quib::XmlFeedUtil* feed) {
       platform::DebugOutput(field.failure);
       platform::DebugOutput("\n");
     }
+  PrintStateLine("LoadGameState: the load screen feed answered: \"%s\"", m_Headline);
   m_bDone = true;
 }
 
-void LoadGameState::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t) {
+void LoadGameState::XmlFeedFailed(Quib::XmlFeedUtil*, int32_t code) {
+  PrintStateLine("LoadGameState: the load screen feed failed (%d); the offline texts stand", code);
   SetOfflineTexts();
   m_bDone = true;
 }

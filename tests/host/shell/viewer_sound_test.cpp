@@ -72,10 +72,13 @@ class ViewerSoundTest : public ::testing::Test {
     std::filesystem::path root;
     std::string rootText;
     qv::core::filesys::PCFileDeviceDriver* driver = nullptr;
+    // A player reads its sound from the caller's memory while it plays, on
+    // the output thread: the memory must outlive the players, which go with
+    // Release in TearDown.
+    const std::vector<uint8_t> wave = OneSecondWave();
 };
 
 TEST_F(ViewerSoundTest, NineSoundsInOneFrameFindEightPlayers) {
-    const std::vector<uint8_t> wave = OneSecondWave();
     for (int i = 0; i < 9; ++i) sound.PlaySound(wave.data(), int(wave.size()));
     EXPECT_FALSE(sound.IsSoundPlayerFree());
     EXPECT_EQ(sound.FindFreeSoundPlayer(), -1);
