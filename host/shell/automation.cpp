@@ -13,6 +13,7 @@
 
 #include "host/framework/voro_interfaces.h"
 #include "host/framework/zarn_link.h"
+#include "host/screens/screen_script.h"
 #include "host/shell/automation_script.h"
 #include "host/shell/ui_runtime.h"
 #include "kiv/script/string/vy_string.h"
@@ -64,9 +65,29 @@ void HearEvent(void* context, const char* adaptor, const char* event, const char
   run->pending.push_back({adaptor, event, parameter});
 }
 
+// The host's own screens get their events as calls of script functions on
+// an object; a run hears them as events of that object's path.
+Voro::ScreenEventRoute gScreenRouteBeforeAutomation = nullptr;
+
+void HearScreenCall(const char* path, const char* function, char* result, int32_t size, int32_t count,
+                    const char* const* texts) {
+  if (gAutomation != nullptr)
+    HearEvent(gAutomation, path != nullptr ? path : "", function != nullptr ? function : "",
+              count > 0 && texts[0] != nullptr ? texts[0] : "");
+  if (gScreenRouteBeforeAutomation != nullptr)
+    gScreenRouteBeforeAutomation(path, function, result, size, count, texts);
+}
+
 void ListenToEvents(AutomationRun* run) {
   if (QuibInterfaceFacadeConcrete* facade = QuibInterfaceFacadeConcrete::GetInstance())
     facade->SetScriptEventListener(run != nullptr ? HearEvent : nullptr, run);
+  if (run != nullptr && gScreenRouteBeforeAutomation == nullptr) {
+    gScreenRouteBeforeAutomation = Voro::GetScreenEventRoute();
+    Voro::SetScreenEventRoute(HearScreenCall);
+  } else if (run == nullptr && gScreenRouteBeforeAutomation != nullptr) {
+    Voro::SetScreenEventRoute(gScreenRouteBeforeAutomation);
+    gScreenRouteBeforeAutomation = nullptr;
+  }
 }
 
 std::string Substitute(const AutomationRun& run, const std::string& text, const std::string& parameter) {

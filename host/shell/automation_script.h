@@ -11,7 +11,10 @@
 //   wait FRAMES OBJECT.METHOD [ARG...] = V
 //                                       call once a frame until it reads V
 //   event FRAMES ADAPTOR EVENT          until that event arrives (or arrived
-//                                       since the last event step)
+//                                       since the last event step); a call
+//                                       of a host screen's script function
+//                                       is the event FUNCTION of its
+//                                       object's path
 //   on ADAPTOR EVENT OBJECT.METHOD [ARG...]
 //                                       from now on, call it at each such event
 //   state FRAMES N                      until the online state is N

@@ -1,0 +1,115 @@
+// Online matches end to end: Alice hosts a game that Bob joins, both start
+// the network game and open the field screen's networked match, which the
+// two sample hosts play over their peer link (the SDK's streams, or the raw
+// game links) until one side has the points to win; both end with the same
+// score.
+#include <regex>
+#include <string>
+
+#include "online_harness.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::kLogIn;
+using e2e::OnlineEndToEnd;
+
+constexpr int kPointsToWin = 3;
+
+// The match's settings as the game set-up writes them: game type 0 (a
+// normal game), ball speed 1, the points to win.
+std::string MatchSettings() {
+    return "call QUIB_MatchupAdaptor.SetMatchupValue 0 0\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 1 1\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 2 " +
+           std::to_string(kPointsToWin) + "\n";
+}
+
+// What a game's movie does once its match screen is up after the start:
+// the network game starts and the field screen opens the networked match;
+// the screen's object hears its end.
+const char kPlaysTheMatch[] =
+    "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+    "pause 10\n"
+    "call GameAdaptor.StartNetworkGame\n"
+    "call FieldAdaptor.InitializeModel _level0.match NETWORK\n"
+    "expect FieldAdaptor.IsOnlineGame = true\n"
+    "expect FieldAdaptor.GetNumberOfPlayers = 2\n"
+    "expect FieldAdaptor.GetGameMode = 0\n"
+    "expect FieldAdaptor.ShouldOfferRematch = false\n"
+    "keep first FieldAdaptor.GetPlayerName 0\n"
+    "keep second FieldAdaptor.GetPlayerName 1\n"
+    "event 6000 _level0.match doEndGame\n"
+    "keep a FieldAdaptor.GetPlayerScore 0\n"
+    "keep b FieldAdaptor.GetPlayerScore 1\n"
+    "print final score $first $a $second $b\n"
+    "call FieldAdaptor.FeedbackPlayers\n"
+    "call FieldAdaptor.TerminateModel\n";
+
+class OnlineMatch : public OnlineEndToEnd {
+  protected:
+    // Alice hosts, Bob joins, both play the match to its end.
+    void PlayMatch() {
+        std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                            std::string(kLogIn) +
+                                                "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                                "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+                                                "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+                                                MatchSettings() +
+                                                "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+                                                "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+                                                "print game created\n"
+                                                "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                                "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                                "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                                                "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                                                kPlaysTheMatch + "quit\n");
+        ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+        std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                          std::string(kLogIn) +
+                                              "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                                              "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+                                              "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                              "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
+                                              "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
+                                              "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n" +
+                                              kPlaysTheMatch + "quit\n");
+        ExpectPassed(*alice);
+        ExpectPassed(*bob);
+        m_AliceScore = FinalScore(*alice);
+        m_BobScore = FinalScore(*bob);
+        m_AliceOutput = alice->Output();
+        m_BobOutput = bob->Output();
+    }
+    static std::string FinalScore(const Child& host) {
+        std::smatch found;
+        const std::string steps = Steps(host);
+        return std::regex_search(steps, found, std::regex("final score (.*)")) ? found[1].str() : "";
+    }
+    // Both sides saw the same score, and the winner has the points to win.
+    void ExpectTheSameFinalScore() {
+        EXPECT_EQ(m_AliceScore, m_BobScore);
+        std::smatch score;
+        ASSERT_TRUE(std::regex_match(m_AliceScore, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << m_AliceScore;
+        const int alice = std::stoi(score[1]), bob = std::stoi(score[2]);
+        EXPECT_EQ(std::max(alice, bob), kPointsToWin) << m_AliceScore;
+        EXPECT_LT(std::min(alice, bob), kPointsToWin) << m_AliceScore;
+        EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+    }
+
+    std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
+};
+
+TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAndAgreeOnTheScore) {
+    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    ExpectTheSameFinalScore();
+}
+
+TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore) {
+    m_ExtraOptions = " UseNetGameDistInGame=0";
+    WriteOptions();
+    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    ExpectTheSameFinalScore();
+}
+
+}  // namespace

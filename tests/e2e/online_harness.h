@@ -1,0 +1,187 @@
+// The online end-to-end harness: the lobby server pelld and sample hosts as
+// separate processes on loopback, each host running the real library with an
+// automation script (--script) whose calls go through the main movie's
+// runtime into the binding layer, as a movie's scripts would. Nothing
+// between the binding layer and pelld is a test double.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+
+inline std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A child process with its output in a file.
+class Child {
+  public:
+    Child(const std::vector<std::string>& argv, const std::string& output) : m_Output(output) {
+        // Emptied before the child starts: a file left by an earlier run
+        // must never be read as this child's output (a stale "signed in" or
+        // an old port would be believed).
+        std::ofstream(output, std::ios::trunc).flush();
+        m_Pid = fork();
+        if (m_Pid != 0) return;
+        FILE* out = std::freopen(output.c_str(), "w", stdout);
+        if (out == nullptr || dup2(fileno(stdout), 2) < 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ~Child() {
+        if (m_Pid > 0 && !m_Exited) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_Pid > 0 && !m_Exited && kill(m_Pid, 0) == 0; }
+    void Signal(int signal) {
+        if (m_Pid > 0 && !m_Exited) kill(m_Pid, signal);
+    }
+    // The exit code, or -1 when it did not end by itself within the time.
+    int Wait(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!m_Exited) {
+            int status = 0;
+            const pid_t done = waitpid(m_Pid, &status, WNOHANG);
+            if (done == m_Pid) {
+                m_Exited = true;
+                m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return m_Status;
+    }
+    std::string Output() const { return ReadWholeFile(m_Output); }
+
+  private:
+    pid_t m_Pid = -1;
+    bool m_Exited = false;
+    int m_Status = -1;
+    std::string m_Output;
+};
+
+class OnlineEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\n";
+        std::ofstream("alice.pw") << "alices-pw\n";
+        std::ofstream("bob.pw") << "bobs-pw\n";
+        std::ofstream("wrong.pw") << "not-her-password\n";
+        StartServer();
+    }
+    void TearDown() override {
+        if (m_Server != nullptr) {
+            m_Server->Signal(SIGTERM);
+            EXPECT_EQ(m_Server->Wait(20), 0) << m_Server->Output();
+        }
+        std::remove(OptionsFile().c_str());
+    }
+    static std::string OptionsFile() { return std::string(ZQ_HOST_DIR) + "/voro.ini"; }
+
+    // pelld on `port` (0: any free one, written into the options file).
+    void StartServer(unsigned fixedPort = 0) {
+        m_Server = std::make_unique<Child>(
+            std::vector<std::string>{ZQ_PELLD, "--port", std::to_string(fixedPort), "--iterations", "10", "--accounts",
+                                     "online.accounts"},
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pelld" +
+                std::to_string(m_Servers++) + ".log");
+        unsigned port = 0;
+        for (int i = 0; i < 200 && port == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string log = m_Server->Output();
+            const size_t at = log.find("pelld listening on 127.0.0.1:");
+            if (at != std::string::npos) std::sscanf(log.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
+        }
+        ASSERT_NE(port, 0u) << m_Server->Output();
+        m_Port = port;
+        WriteOptions();
+    }
+    // The library reads its server and its other options from the options
+    // file beside the game.
+    void WriteOptions() {
+        std::ofstream(OptionsFile()) << "ServerAddress=127.0.0.1 ServerPort=" << m_Port << m_ExtraOptions << "\n";
+    }
+    void StopServer() {
+        m_Server->Signal(SIGTERM);
+        EXPECT_EQ(m_Server->Wait(20), 0) << m_Server->Output();
+        m_ServerLogs += m_Server->Output();
+        m_Server.reset();
+    }
+    // Until the host's output holds `text` (false after `seconds`).
+    static bool AwaitOutput(const Child& host, const std::string& text, int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (host.Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // A sample host signing in as `user` (password file `passwordFile`) and
+    // running `script` after the common log-in steps.
+    std::unique_ptr<Child> Host(const std::string& user, const std::string& passwordFile, const std::string& script) {
+        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+                                 user + "." + std::to_string(m_Hosts++);
+        const std::string scriptFile = name + ".zqs";
+        std::ofstream(scriptFile) << script;
+        const std::string log = name + ".log";
+        return std::make_unique<Child>(std::vector<std::string>{std::string(ZQ_HOST_DIR) + "/host_sample", "--frames",
+                                                                "6000", "--user", user, "--password-file",
+                                                                passwordFile, "--script", scriptFile},
+                                       log);
+    }
+    // The automation's lines of a host's output.
+    static std::string Steps(const Child& host) {
+        std::string steps;
+        std::istringstream lines(host.Output());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("automation:", 0) == 0 || line.rfind("host:", 0) == 0) steps += line + "\n";
+        return steps;
+    }
+    static void ExpectPassed(Child& host) {
+        EXPECT_EQ(host.Wait(240), 0) << Steps(host);
+        const std::string steps = Steps(host);
+        EXPECT_EQ(steps.find("automation: FAILED"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("automation: line"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("host: Deinitialize returned 1"), std::string::npos) << steps;
+    }
+
+    std::string m_ExtraOptions;  // more options for the hosts (" Key=Value ...")
+    std::unique_ptr<Child> m_Server;
+    std::string m_ServerLogs;  // of the servers stopped before the end
+    unsigned m_Port = 0;
+    int m_Hosts = 0;
+    int m_Servers = 0;
+};
+
+// The log-in a person makes on the login screen: start, take the offers
+// the server shows, until the lobby says welcome.
+inline constexpr char kLogIn[] =
+    "on QUIB_LoginAdaptor EVENT_LOGIN_WEB_OFFER QUIB_LoginAdaptor.LoginWebOfferContinue 0\n"
+    "call QUIB_LoginAdaptor.StartLogin 0\n"
+    "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
+    "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n";
+
+}  // namespace e2e
