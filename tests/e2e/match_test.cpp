@@ -94,6 +94,14 @@ class OnlineMatch : public OnlineEndToEnd {
         const int alice = std::stoi(score[1]), bob = std::stoi(score[2]);
         EXPECT_EQ(std::max(alice, bob), kPointsToWin) << m_AliceScore;
         EXPECT_LT(std::min(alice, bob), kPointsToWin) << m_AliceScore;
+        // From the start of the network game on, nothing in either library
+        // failed a check (the SDK's front-end heap, shut for the match, was
+        // left empty and untouched).
+        for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
+            const size_t start = output->find("GameAdaptor.StartNetworkGame");
+            ASSERT_NE(start, std::string::npos);
+            EXPECT_EQ(output->find("Assert", start), std::string::npos) << output->substr(start);
+        }
         EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
     }
 
@@ -103,6 +111,8 @@ class OnlineMatch : public OnlineEndToEnd {
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAndAgreeOnTheScore) {
     ASSERT_NO_FATAL_FAILURE(PlayMatch());
     ExpectTheSameFinalScore();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }
 
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore) {
@@ -110,6 +120,8 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore
     WriteOptions();
     ASSERT_NO_FATAL_FAILURE(PlayMatch());
     ExpectTheSameFinalScore();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
 }
 
 }  // namespace
