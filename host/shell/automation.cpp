@@ -286,6 +286,29 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
       Fail(run, step, "the online state is " + std::to_string(state) + ", not " + std::to_string(step.number));
       return true;
     }
+    case AutomationOp::kReport: {
+      std::string said;
+      IVoro* voro = VORO_GetInterface();
+      Quib::Dictionary* report = voro != nullptr ? voro->CreateReport() : nullptr;
+      if (report == nullptr) {
+        Fail(run, step, "no match report can be made");
+        return true;
+      }
+      for (size_t i = 0; i + 1 < step.arguments.size(); i += 2) {
+        const std::string tag = Substitute(*run, step.arguments[i].text, "");
+        const std::string value = Substitute(*run, step.arguments[i + 1].text, "");
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (!step.arguments[i + 1].quoted && !value.empty() && *end == '\0' && number >= INT_MIN && number <= INT_MAX)
+          voro->UpdateReport(report, tag.c_str(), static_cast<int>(number));
+        else
+          voro->UpdateReport(report, tag.c_str(), value.c_str());
+        said += " " + tag + "=" + value;
+      }
+      voro->SubmitReport(report);
+      Say("line %d: report%s submitted", step.line, said.c_str());
+      return true;
+    }
     case AutomationOp::kPrint:
       Say("line %d: %s", step.line, Substitute(*run, step.text, "").c_str());
       return true;

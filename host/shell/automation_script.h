@@ -18,6 +18,8 @@
 //   on ADAPTOR EVENT OBJECT.METHOD [ARG...]
 //                                       from now on, call it at each such event
 //   state FRAMES N                      until the online state is N
+//   report TAG VALUE [TAG VALUE...]     submit a match report as the game
+//                                       does (a number is stored as one)
 //   print TEXT...                       print the line
 //   quit                                ask the game to exit
 //
@@ -38,7 +40,7 @@
 
 namespace voro {
 
-enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kPrint, kQuit };
+enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kPrint, kQuit };
 
 struct AutomationArgument {
   std::string text;
@@ -54,7 +56,7 @@ struct AutomationStep {
   std::string event;         // event, on: the event
   std::string object;        // the call's object path
   std::string method;
-  std::vector<AutomationArgument> arguments;
+  std::vector<AutomationArgument> arguments;  // report: tag, value, tag, value ...
   std::string select;        // the member path read from the result ("": the result)
   std::string expected;      // expect, wait
   bool contains = false;     // "~": expected is one of the result's parts

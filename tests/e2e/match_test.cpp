@@ -2,11 +2,13 @@
 // the network game and open the field screen's networked match, which the
 // two sample hosts play over their peer link (the SDK's streams, or the raw
 // game links) until one side has the points to win; both end with the same
-// score.
+// score and report it, and pelld's results board counts the match.
 #include <regex>
 #include <string>
 
 #include "online_harness.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ const char kPlaysTheMatch[] =
     "keep a FieldAdaptor.GetPlayerScore 0\n"
     "keep b FieldAdaptor.GetPlayerScore 1\n"
     "print final score $first $a $second $b\n"
+    "report SCORE0 $a SCORE1 $b\n"
+    "pause 50\n"
     "call FieldAdaptor.FeedbackPlayers\n"
     "call FieldAdaptor.TerminateModel\n";
 
@@ -104,6 +108,36 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
     }
+    // pelld's results board as a lobby user reads it: rank, name, won, lost,
+    // drawn for every user with a counted report.
+    std::vector<std::string> ResultRows() {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string body;
+        EXPECT_EQ(carol.Request("lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=10", &body), 0);
+        std::vector<std::string> rows;
+        char row[256];
+        for (int i = 0; i < 10; ++i) {
+            const std::string key = "ROW" + std::to_string(i);
+            if (TagFieldGetString(TagFieldFind(body.c_str(), key.c_str()), row, sizeof row, "") <= 0) break;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // Each host reported the match once, and the board counts it for both.
+    void ExpectTheResultOnTheBoard() {
+        std::smatch score;
+        ASSERT_TRUE(std::regex_match(m_AliceScore, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << m_AliceScore;
+        const bool aliceWon = std::stoi(score[1]) > std::stoi(score[2]);
+        const std::vector<std::string> expected =
+            aliceWon ? std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}
+                     : std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"};
+        EXPECT_EQ(ResultRows(), expected);
+        for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+            EXPECT_NE(output->find("report SCORE0=" + std::string(score[1]) + " SCORE1=" + std::string(score[2]) +
+                                   " submitted"),
+                      std::string::npos);
+    }
 
     std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
 };
@@ -111,6 +145,7 @@ class OnlineMatch : public OnlineEndToEnd {
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAndAgreeOnTheScore) {
     ASSERT_NO_FATAL_FAILURE(PlayMatch());
     ExpectTheSameFinalScore();
+    ExpectTheResultOnTheBoard();
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }

@@ -86,7 +86,7 @@ class Child {
 class OnlineEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\n";
+        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\ncarol carols-pw Carol\n";
         std::ofstream("alice.pw") << "alices-pw\n";
         std::ofstream("bob.pw") << "bobs-pw\n";
         std::ofstream("wrong.pw") << "not-her-password\n";
