@@ -65,6 +65,7 @@ class Field : public ProcessHandler {
   virtual uint32_t GetFieldType() { return m_uFieldType; }
   virtual bool IsWaitingForConnection() { return false; }
   virtual void AddBall(uint32_t speed) = 0;
+  // Stops a networked match's network and prepares its rematch.
   virtual void StopNetwork() {}
   // Whether the match offers a rematch of its own (neither field does: a
   // networked rematch goes through the online game set-up).

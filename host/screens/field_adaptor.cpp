@@ -321,10 +321,12 @@ KivValue* FieldAdaptor::sMethod_GoToGame(KivValue*, int32_t count) {
 
 KivValue* FieldAdaptor::sMethod_GetUnlockedItems(KivValue*, int32_t count) { return ScreenUndefined(); }
 
-// Neither field has a rematch of its own (an online rematch goes through the
-// online game set-up): the line is written and nothing else happens.
+// A networked match's rematch: its network stops and the session leaves the
+// lobby its parameters, which match the two users up again once the online
+// session comes back. A local match has none.
 KivValue* FieldAdaptor::sMethod_Rematch(KivValue*, int32_t count) {
   fputs("Gonna try a rematch\n", stdout);
+  if (Field* field = CurrentField()) field->StopNetwork();
   return ScreenUndefined();
 }
 

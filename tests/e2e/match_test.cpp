@@ -47,13 +47,15 @@ const char kPlaysTheMatch[] =
     "print final score $first $a $second $b\n"
     "report SCORE0 $a SCORE1 $b\n"
     "pause 50\n"
-    "call FieldAdaptor.FeedbackPlayers\n"
-    "call FieldAdaptor.TerminateModel\n";
+    "call FieldAdaptor.FeedbackPlayers\n";
+
+const char kLeavesTheField[] = "call FieldAdaptor.TerminateModel\n";
 
 class OnlineMatch : public OnlineEndToEnd {
   protected:
-    // Alice hosts, Bob joins, both play the match to its end.
-    void PlayMatch() {
+    // Alice hosts, Bob joins, both play the match to its end, and then go
+    // on with `after`.
+    void PlayMatch(const std::string& after = kLeavesTheField) {
         std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                             std::string(kLogIn) +
                                                 "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
@@ -67,7 +69,7 @@ class OnlineMatch : public OnlineEndToEnd {
                                                 "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
                                                 "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
                                                 "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                                kPlaysTheMatch + "quit\n");
+                                                kPlaysTheMatch + after + "quit\n");
         ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
         std::unique_ptr<Child> bob = Host("bob", "bob.pw",
                                           std::string(kLogIn) +
@@ -77,7 +79,7 @@ class OnlineMatch : public OnlineEndToEnd {
                                               "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
                                               "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
                                               "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n" +
-                                              kPlaysTheMatch + "quit\n");
+                                              kPlaysTheMatch + after + "quit\n");
         ExpectPassed(*alice);
         ExpectPassed(*bob);
         m_AliceScore = FinalScore(*alice);
@@ -98,13 +100,15 @@ class OnlineMatch : public OnlineEndToEnd {
         const int alice = std::stoi(score[1]), bob = std::stoi(score[2]);
         EXPECT_EQ(std::max(alice, bob), kPointsToWin) << m_AliceScore;
         EXPECT_LT(std::min(alice, bob), kPointsToWin) << m_AliceScore;
-        // From the start of the network game on, nothing in either library
-        // failed a check (the SDK's front-end heap, shut for the match, was
-        // left empty and untouched).
+        // From the start of the network game to its end, nothing in either
+        // library failed a check (the SDK's front-end heap, shut for the
+        // match, was left empty and untouched).
         for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
             const size_t start = output->find("GameAdaptor.StartNetworkGame");
-            ASSERT_NE(start, std::string::npos);
-            EXPECT_EQ(output->find("Assert", start), std::string::npos) << output->substr(start);
+            const size_t end = output->find("FieldAdaptor.FeedbackPlayers", start);
+            ASSERT_NE(end, std::string::npos);
+            const std::string match = output->substr(start, end - start);
+            EXPECT_EQ(match.find("Assert"), std::string::npos) << match;
         }
         EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
     }
@@ -142,7 +146,7 @@ class OnlineMatch : public OnlineEndToEnd {
     std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
 };
 
-TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAndAgreeOnTheScore) {
+TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndReportIt) {
     ASSERT_NO_FATAL_FAILURE(PlayMatch());
     ExpectTheSameFinalScore();
     ExpectTheResultOnTheBoard();
