@@ -23,6 +23,7 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/social/invitation_manager.h"
+#include "quibinterface/common/binding_settings.h"
 
 namespace Voro {
 namespace {
@@ -155,7 +156,11 @@ void UseKickStart(int, bool on) {
     KickStart::DestroyInstance();
 }
 
-void UseHashForGameSession(int, bool on) { GetRevealSwitches().useHashForGameSession = on; }
+// The binding layer's own switches follow the menu's.
+void UseHashForGameSession(int, bool on) {
+  GetRevealSwitches().useHashForGameSession = on;
+  BindingSettings::SetUseHashForGameSession(on);
+}
 
 void ThumbButtonNetKill(int, bool on) {
   ScreenPrint("LoginReveal:ThumbButtonNetKillCB [%s]\n", on ? "ENABLED" : "DISABLED");
@@ -176,7 +181,10 @@ void UseLobbyInvites(int, bool on) {
   Quib::SetUsingInvitationManager(on);
 }
 
-void UseRebroadcaster(int, bool on) { GetRevealSwitches().useRebroadcaster = on; }
+void UseRebroadcaster(int, bool on) {
+  GetRevealSwitches().useRebroadcaster = on;
+  BindingSettings::SetUseRebroadcaster(on);
+}
 
 void SelectPeerConnectMethod(void*, int index) {
   if (index == 0 || index == 1)
@@ -375,6 +383,8 @@ SubmenuOption* BuildOnlineMenu() {
   switches.thumbButtonNetKill = Options::ReadStartupSwitch("ThumbButtonNetKill", false);
   switches.useHashForGameSession = Options::ReadStartupSwitch("UseHashForGameSession", true);
   switches.useRebroadcaster = Options::ReadSwitch("UseRebroadcaster", true);
+  BindingSettings::SetUseHashForGameSession(switches.useHashForGameSession);
+  BindingSettings::SetUseRebroadcaster(switches.useRebroadcaster);
   const bool lobbyInvites = Options::ReadStartupSwitch("LobbyInvites", switches.lobbyInvites);
   auto* menu = new SubmenuOption("Online");
   menu->AddOption(new ToggleOption("Use KickStart", false, UseKickStart, 0));
