@@ -87,6 +87,37 @@ class OnlineMatch : public OnlineEndToEnd {
         m_AliceOutput = alice->Output();
         m_BobOutput = bob->Output();
     }
+    // Both search a match through the rebroadcaster: Alice first, whose
+    // open search the server hosts when Bob's comes; the server relays the
+    // match.
+    void PlayRelayedMatch() {
+        const std::string search = std::string(kLogIn) +
+                                   "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 104 2\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 105 2\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 107 1\n" +
+                                   MatchSettings() +
+                                   "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                   "event 1500 QUIB_MatchupAdaptor EVENT_MATCHUP_SENT\n"
+                                   "print searching\n"
+                                   "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                   "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                   "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
+        std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                            search +
+                                                "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                                                "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                                                kPlaysTheMatch + kLeavesTheField + "quit\n");
+        ASSERT_TRUE(AwaitOutput(*alice, ": searching\n", 120)) << Steps(*alice);
+        std::unique_ptr<Child> bob =
+            Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        ExpectPassed(*alice);
+        ExpectPassed(*bob);
+        m_AliceScore = FinalScore(*alice);
+        m_BobScore = FinalScore(*bob);
+        m_AliceOutput = alice->Output();
+        m_BobOutput = bob->Output();
+    }
     static std::string FinalScore(const Child& host) {
         std::smatch found;
         const std::string steps = Steps(host);
@@ -161,6 +192,14 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore
     ExpectTheSameFinalScore();
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
+}
+
+TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
+    ASSERT_NO_FATAL_FAILURE(PlayRelayedMatch());
+    ExpectTheSameFinalScore();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams, relayed\n"),
+                  std::string::npos);
 }
 
 }  // namespace
