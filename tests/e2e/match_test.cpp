@@ -17,20 +17,20 @@ using e2e::kLogIn;
 using e2e::OnlineEndToEnd;
 
 constexpr int kPointsToWin = 3;
+constexpr int kLongMatch = 60;  // a match that a fault ends first
 
 // The match's settings as the game set-up writes them: game type 0 (a
 // normal game), ball speed 1, the points to win.
-std::string MatchSettings() {
+std::string MatchSettings(int points = kPointsToWin) {
     return "call QUIB_MatchupAdaptor.SetMatchupValue 0 0\n"
            "call QUIB_MatchupAdaptor.SetMatchupValue 1 1\n"
            "call QUIB_MatchupAdaptor.SetMatchupValue 2 " +
-           std::to_string(kPointsToWin) + "\n";
+           std::to_string(points) + "\n";
 }
 
 // What a game's movie does once its match screen is up after the start:
-// the network game starts and the field screen opens the networked match;
-// the screen's object hears its end.
-const char kPlaysTheMatch[] =
+// the network game starts and the field screen opens the networked match...
+const char kStartsTheMatch[] =
     "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
     "pause 10\n"
     "call GameAdaptor.StartNetworkGame\n"
@@ -41,6 +41,10 @@ const char kPlaysTheMatch[] =
     "expect FieldAdaptor.ShouldOfferRematch = false\n"
     "keep first FieldAdaptor.GetPlayerName 0\n"
     "keep second FieldAdaptor.GetPlayerName 1\n"
+    "print match on\n";
+
+// ... whose screen object hears its end; the game reports the score.
+const char kEndsTheMatch[] =
     "event 6000 _level0.match doEndGame\n"
     "keep a FieldAdaptor.GetPlayerScore 0\n"
     "keep b FieldAdaptor.GetPlayerScore 1\n"
@@ -49,43 +53,59 @@ const char kPlaysTheMatch[] =
     "pause 50\n"
     "call FieldAdaptor.FeedbackPlayers\n";
 
+const std::string kPlaysTheMatch = std::string(kStartsTheMatch) + kEndsTheMatch;
+
 const char kLeavesTheField[] = "call FieldAdaptor.TerminateModel\n";
+
+// The field screen closes after a match that ended early, and the online
+// session comes back from the match.
+const char kReturnsToTheFrontEnd[] =
+    "call FieldAdaptor.LeaveField\n"
+    "call FieldAdaptor.TerminateModel\n";
 
 class OnlineMatch : public OnlineEndToEnd {
   protected:
-    // Alice hosts, Bob joins, both play the match to its end, and then go
-    // on with `after`.
-    void PlayMatch(const std::string& after = kLeavesTheField) {
-        std::unique_ptr<Child> alice = Host("alice", "alice.pw",
-                                            std::string(kLogIn) +
-                                                "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                                "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
-                                                "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
-                                                MatchSettings() +
-                                                "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
-                                                "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
-                                                "print game created\n"
-                                                "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                                                "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                                                "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                                                "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                                kPlaysTheMatch + after + "quit\n");
-        ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
-        std::unique_ptr<Child> bob = Host("bob", "bob.pw",
-                                          std::string(kLogIn) +
-                                              "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-                                              "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
-                                              "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                              "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
-                                              "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
-                                              "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n" +
-                                              kPlaysTheMatch + after + "quit\n");
-        ExpectPassed(*alice);
-        ExpectPassed(*bob);
-        m_AliceScore = FinalScore(*alice);
-        m_BobScore = FinalScore(*bob);
-        m_AliceOutput = alice->Output();
-        m_BobOutput = bob->Output();
+    // Alice hosts a game of `points` that Bob joins; once it starts each
+    // goes on with its own script.
+    void StartHostedGame(int points, const std::string& aliceThen, const std::string& bobThen) {
+        m_Alice = Host("alice", "alice.pw",
+                       std::string(kLogIn) +
+                           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                           "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+                           "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+                           MatchSettings(points) +
+                           "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+                           "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+                           "print game created\n"
+                           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                           "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                           aliceThen);
+        ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+        m_Bob = Host("bob", "bob.pw",
+                     std::string(kLogIn) +
+                         "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                         "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+                         "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                         "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
+                         "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
+                         "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n" +
+                         bobThen);
+    }
+    // Alice hosts, Bob joins, both play the match to its end.
+    void PlayMatch() {
+        const std::string plays = kPlaysTheMatch + kLeavesTheField + "quit\n";
+        ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, plays, plays));
+        Finish();
+    }
+    void Finish() {
+        for (std::unique_ptr<Child>* host : {&m_Alice, &m_Bob})
+            if (*host != nullptr && (*host)->Running()) ExpectPassed(**host);
+        m_AliceScore = FinalScore(*m_Alice);
+        m_BobScore = FinalScore(*m_Bob);
+        m_AliceOutput = m_Alice->Output();
+        m_BobOutput = m_Bob->Output();
     }
     // Both search a match through the rebroadcaster: Alice first, whose
     // open search the server hosts when Bob's comes; the server relays the
@@ -103,20 +123,14 @@ class OnlineMatch : public OnlineEndToEnd {
                                    "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
                                    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
-        std::unique_ptr<Child> alice = Host("alice", "alice.pw",
-                                            search +
-                                                "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                                                "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                                kPlaysTheMatch + kLeavesTheField + "quit\n");
-        ASSERT_TRUE(AwaitOutput(*alice, ": searching\n", 120)) << Steps(*alice);
-        std::unique_ptr<Child> bob =
-            Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
-        ExpectPassed(*alice);
-        ExpectPassed(*bob);
-        m_AliceScore = FinalScore(*alice);
-        m_BobScore = FinalScore(*bob);
-        m_AliceOutput = alice->Output();
-        m_BobOutput = bob->Output();
+        m_Alice = Host("alice", "alice.pw",
+                       search +
+                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                           kPlaysTheMatch + kLeavesTheField + "quit\n");
+        ASSERT_TRUE(AwaitOutput(*m_Alice, ": searching\n", 120)) << Steps(*m_Alice);
+        m_Bob = Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        Finish();
     }
     static std::string FinalScore(const Child& host) {
         std::smatch found;
@@ -174,6 +188,7 @@ class OnlineMatch : public OnlineEndToEnd {
                       std::string::npos);
     }
 
+    std::unique_ptr<Child> m_Alice, m_Bob;
     std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
 };
 
@@ -192,6 +207,59 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore
     ExpectTheSameFinalScore();
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
+}
+
+// Bob's process dies in the middle of a long match: Alice's field notices
+// the lost peer, ends the match with the score it had, and Alice goes on
+// signed in.
+TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch,
+                                            kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                                "state 3000 8\n"
+                                                "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                                "quit\n",
+                                            std::string(kStartsTheMatch) + "pause 100000\n"));
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    m_Bob->Signal(SIGKILL);
+    EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
+    ExpectPassed(*m_Alice);
+    std::smatch score;
+    const std::string final = FinalScore(*m_Alice);
+    ASSERT_TRUE(std::regex_match(final, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << Steps(*m_Alice);
+    EXPECT_LT(std::max(std::stoi(score[1]), std::stoi(score[2])), kLongMatch) << "the match ended early";
+    EXPECT_TRUE(m_Server->Running());
+}
+
+// pelld stops in the middle of a match: both fields end it, both hosts
+// notice they are signed out and keep running, and both sign in again once
+// pelld is back with the same accounts.
+TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
+    const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                       "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
+                                       "print server gone\n"
+                                       "pause 300\n"
+                                       "call QUIB_LoginAdaptor.StartLogin 0\n"
+                                       "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
+                                       "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                       "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const unsigned port = m_Port;
+    StopServer();
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        ASSERT_TRUE(AwaitOutput(*host, ": server gone\n", 120)) << Steps(*host);
+        EXPECT_TRUE(host->Running());
+        EXPECT_NE(Steps(*host).find("event _level0.match doEndGame"), std::string::npos) << Steps(*host);
+    }
+    StartServer(port);
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
+        EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
 }
 
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
