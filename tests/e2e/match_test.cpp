@@ -68,30 +68,9 @@ class OnlineMatch : public OnlineEndToEnd {
     // Alice hosts a game of `points` that Bob joins; once it starts each
     // goes on with its own script.
     void StartHostedGame(int points, const std::string& aliceThen, const std::string& bobThen) {
-        m_Alice = Host("alice", "alice.pw",
-                       std::string(kLogIn) +
-                           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                           "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
-                           "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
-                           MatchSettings(points) +
-                           "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
-                           "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
-                           "print game created\n"
-                           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                           "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                           aliceThen);
+        m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(points)) + aliceThen);
         ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
-        m_Bob = Host("bob", "bob.pw",
-                     std::string(kLogIn) +
-                         "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-                         "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
-                         "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                         "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
-                         "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
-                         "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n" +
-                         bobThen);
+        m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + bobThen);
     }
     // Alice hosts, Bob joins, both play the match to its end.
     void PlayMatch() {

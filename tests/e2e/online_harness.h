@@ -184,4 +184,34 @@ inline constexpr char kLogIn[] =
     "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
     "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n";
 
+// Alice's way to a game of her own: the match-up screen creates it with
+// `settings` (further match-up values), the game set-up screen waits for a
+// second user and the connected peers, then starts it.
+inline std::string HostsAGame(const std::string& settings = "") {
+    return std::string(kLogIn) +
+           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+           settings +
+           "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+           "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+           "print game created\n"
+           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+           "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+           "expect QUIB_GameSetupAdaptor.StartGame = true\n";
+}
+
+// Bob's way into the game Alice's user is in, once his lobby knows her.
+inline std::string JoinsAlicesGame() {
+    return std::string(kLogIn) +
+           "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+           "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+           "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
+           "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
+           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+           "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
+}
+
 }  // namespace e2e

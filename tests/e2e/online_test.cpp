@@ -81,18 +81,7 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
         "pause 10\n"
         "call GameAdaptor.StartNetworkGame\n";
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
-                                        std::string(kLogIn) +
-                                            "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                            "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
-                                            "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n"
-                                            "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
-                                            "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
-                                            "print game created\n"
-                                            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                                            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                                            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                                            "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                            startsTheGame +
+                                        e2e::HostsAGame() + startsTheGame +
                                             // Stays in the game a while, as a match would,
                                             // so that Bob starts his side with her in it.
                                             "pause 500\n"
@@ -100,14 +89,7 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
     // Bob arrives once the game is there, and joins when his lobby knows Alice.
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
     std::unique_ptr<Child> bob = Host("bob", "bob.pw",
-                                      std::string(kLogIn) +
-                                          "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-                                          "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
-                                          "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                          "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
-                                          "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
-                                          "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                                          "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" + startsTheGame +
+                                      e2e::JoinsAlicesGame() + startsTheGame +
                                           "pause 100\n"
                                           "quit\n");
     ExpectPassed(*alice);
