@@ -3,7 +3,8 @@
 // two sample hosts play over their peer link (the SDK's streams, or the raw
 // game links) until one side has the points to win; both end with the same
 // score and report it, and pelld's results board counts the match.
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "online_harness.h"
@@ -111,17 +112,24 @@ class OnlineMatch : public OnlineEndToEnd {
         m_Bob = Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
         Finish();
     }
+    // The final score a host printed ("Alice 3 Bob 0"), "" when none.
     static std::string FinalScore(const Child& host) {
-        std::smatch found;
         const std::string steps = Steps(host);
-        return std::regex_search(steps, found, std::regex("final score (.*)")) ? found[1].str() : "";
+        const size_t at = steps.find("final score ");
+        if (at == std::string::npos) return "";
+        const size_t start = at + strlen("final score ");
+        return steps.substr(start, steps.find('\n', start) - start);
+    }
+    // Alice's and Bob's points in a final score; false when it reads otherwise.
+    static bool Points(const std::string& score, int* alice, int* bob) {
+        char rest = 0;
+        return std::sscanf(score.c_str(), "Alice %d Bob %d%c", alice, bob, &rest) == 2;
     }
     // Both sides saw the same score, and the winner has the points to win.
     void ExpectTheSameFinalScore() {
         EXPECT_EQ(m_AliceScore, m_BobScore);
-        std::smatch score;
-        ASSERT_TRUE(std::regex_match(m_AliceScore, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << m_AliceScore;
-        const int alice = std::stoi(score[1]), bob = std::stoi(score[2]);
+        int alice = 0, bob = 0;
+        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
         EXPECT_EQ(std::max(alice, bob), kPointsToWin) << m_AliceScore;
         EXPECT_LT(std::min(alice, bob), kPointsToWin) << m_AliceScore;
         // From the start of the network game to its end, nothing in either
@@ -154,15 +162,15 @@ class OnlineMatch : public OnlineEndToEnd {
     }
     // Each host reported the match once, and the board counts it for both.
     void ExpectTheResultOnTheBoard() {
-        std::smatch score;
-        ASSERT_TRUE(std::regex_match(m_AliceScore, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << m_AliceScore;
-        const bool aliceWon = std::stoi(score[1]) > std::stoi(score[2]);
+        int alice = 0, bob = 0;
+        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+        const bool aliceWon = alice > bob;
         const std::vector<std::string> expected =
             aliceWon ? std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}
                      : std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"};
         EXPECT_EQ(ResultRows(), expected);
         for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
-            EXPECT_NE(output->find("report SCORE0=" + std::string(score[1]) + " SCORE1=" + std::string(score[2]) +
+            EXPECT_NE(output->find("report SCORE0=" + std::to_string(alice) + " SCORE1=" + std::to_string(bob) +
                                    " submitted"),
                       std::string::npos);
     }
@@ -204,10 +212,9 @@ TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
     m_Bob->Signal(SIGKILL);
     EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
     ExpectPassed(*m_Alice);
-    std::smatch score;
-    const std::string final = FinalScore(*m_Alice);
-    ASSERT_TRUE(std::regex_match(final, score, std::regex("Alice (\\d+) Bob (\\d+)"))) << Steps(*m_Alice);
-    EXPECT_LT(std::max(std::stoi(score[1]), std::stoi(score[2])), kLongMatch) << "the match ended early";
+    int alice = 0, bob = 0;
+    ASSERT_TRUE(Points(FinalScore(*m_Alice), &alice, &bob)) << Steps(*m_Alice);
+    EXPECT_LT(std::max(alice, bob), kLongMatch) << "the match ended early";
     EXPECT_TRUE(m_Server->Running());
 }
 
@@ -218,7 +225,9 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
                                        "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
                                        "print server gone\n"
-                                       "pause 300\n"
+                                       // Time for the test to see both hosts
+                                       // notice and to bring pelld back.
+                                       "pause 1000\n"
                                        "call QUIB_LoginAdaptor.StartLogin 0\n"
                                        "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
                                        "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
