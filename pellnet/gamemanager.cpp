@@ -20,6 +20,7 @@ struct GameManagerRefT {
     int32_t iMigrate = 0;
     int32_t iGameServer = 0;
     int32_t iLock = 0;
+    bool bSearching = false;  // a matchup waits for the server to place us in a game
     GameManagerEventCbT* pEvent = nullptr;
     void* pEventData = nullptr;
     GameManagerInviteCbT* pInvite = nullptr;
@@ -66,8 +67,11 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunctio
         // A guest leaving keeps the player in the game.
         left = TagFieldFind(pMsg->pData, "GUEST") == nullptr && manager->iGameId != 0;
     } else if (pMsg->iCode == 0) {
-        // Host and join answer the game we are in now with its whole text.
+        // Host and join answer the game we are in now with its whole text; a
+        // matchup without one leaves its search open on the server.
         const int32_t game = TagFieldGetNumber(TagFieldFind(pMsg->pData, "GID"), -1);
+        if (pMsg->uKind == PELL_FOURCC('g', 'q', 'w', 'k'))
+            manager->bSearching = game <= 0 && TagFieldFind(pMsg->pData, "MAXSIZE") != nullptr;
         if (game > 0) {
             manager->iGameId = game;
             entered = TagFieldFind(pMsg->pData, "NAME") != nullptr;
@@ -107,6 +111,15 @@ bool OnInviteMessage(GameManagerRefT* pManager, const LobbyMsgT* pMsg) {
 void OnGameMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
     auto* manager = static_cast<GameManagerRefT*>(pContext);
     if (OnInviteMessage(manager, pMsg)) return;
+    // The server placed our open search: only players hear a game's 'game'.
+    if (manager->iGameId == 0 && manager->bSearching && pMsg->uKind == PELL_FOURCC('g', 'a', 'm', 'e') &&
+        TagFieldFind(pMsg->pData, "NAME") != nullptr) {
+        const int32_t game = TagFieldGetNumber(TagFieldFind(pMsg->pData, "IDENT"), -1);
+        if (game > 0) {
+            manager->bSearching = false;
+            manager->iGameId = game;
+        }
+    }
     if (manager->iGameId == 0) return;
     if (pMsg->uKind == PELL_FOURCC('k', 'i', 'c', 'k')) {
         if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "GAME"), -1) != manager->iGameId) return;
@@ -141,9 +154,11 @@ int32_t EnterRequest(GameManagerRefT* pManager, uint32_t uCommand, const char* p
         TagFieldDelete(params, "GPORT");
         if (TagFieldSetNumber(params, sizeof(params), "GPORT", port) < 0) return LOBBYAPI_ERR_BADARG;
     }
-    // 'gsrv' on: a hosted game asks for the server's rebroadcaster (one seat of its size).
+    // 'gsrv' on: a hosted game asks for the server's rebroadcaster (one seat of its size), and so does a
+    // matchup, whose game the server may host for it.
     TagFieldDelete(params, "GSRV");
-    if (uCommand == PELL_FOURCC('g', 'h', 's', 't') && pManager->iGameServer != 0 &&
+    const bool mayHost = uCommand == PELL_FOURCC('g', 'h', 's', 't') || uCommand == PELL_FOURCC('g', 'q', 'w', 'k');
+    if (mayHost && pManager->iGameServer != 0 &&
         TagFieldSetNumber(params, sizeof(params), "GSRV", 1) < 0)
         return LOBBYAPI_ERR_BADARG;
     return Request(pManager, uCommand, params, pCallback, pContext);

@@ -65,9 +65,19 @@ class Field : public ProcessHandler {
   virtual uint32_t GetFieldType() { return m_uFieldType; }
   virtual bool IsWaitingForConnection() { return false; }
   virtual void AddBall(uint32_t speed) = 0;
+  // Stops a networked match's network and prepares its rematch.
   virtual void StopNetwork() {}
-  virtual bool IsNetworkQuery() { return false; }
+  // Whether the match offers a rematch of its own (neither field does: a
+  // networked rematch goes through the online game set-up).
+  virtual bool ShouldOfferRematch() { return false; }
   virtual uint32_t GetGameType() { return 0; }
+  // The game mode the field screen shows: the match's game type.
+  uint32_t GetGameMode() { return GetGameType(); }
+  // The field screen's network status shows while the match waits for its
+  // connection to come back.
+  bool IsNetworkStatusVisible() { return IsWaitingForConnection(); }
+  // The player review of the users of an online match; nothing for a local one.
+  virtual void FeedbackPlayers() {}
   virtual bool IsOnlineLeagueGame() { return false; }
   // The points that end a match (0: none).
   virtual uint32_t GetPointsToWin() { return 0; }

@@ -4,6 +4,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "host/framework/app_clock.h"
+#include "host/framework/localization.h"
 #include "host/framework/quib_access.h"
 #include "host/framework/screen_ownership.h"
 #include "host/game/gamecast_link.h"
@@ -393,6 +394,16 @@ bool NetworkField::IsOnlineLeagueGame() {
   }
   Quib::GameSessionPersistent* session = CurrentSession();
   return session != nullptr && session->GetParameters() != nullptr && session->GetParameters()->KeyExists("OLGID");
+}
+
+void NetworkField::FeedbackPlayers() {
+  Quib::GameSessionPersistent* session = CurrentSession();
+  if (session == nullptr) return;
+  qv::core::String title;
+  qv::core::String list;
+  Localization::GetInstance().GetString(&title, "VORO_SUBMIT_PLYR_REVIEW");
+  Localization::GetInstance().GetString(&list, "VORO_PLYR_REVIEW_FROM_LIST");
+  session->ShowOpponentOverlay(title.c_str(), list.c_str());
 }
 
 bool NetworkField::AreAllPlayersReady() {

@@ -64,6 +64,8 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t GetGameType() override { return uint32_t(m_iGameType); }
   bool IsOnlineLeagueGame() override;
   uint32_t GetPointsToWin() override;
+  // Hands the session's player review its two localized texts.
+  void FeedbackPlayers() override;
 
   // NetworkMonitorListener
   void ConnectionStateChanged() override;

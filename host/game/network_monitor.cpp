@@ -1,5 +1,6 @@
 #include "host/game/network_monitor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
@@ -8,6 +9,7 @@
 #include "host/framework/options.h"
 #include "host/framework/quib_access.h"
 #include "host/game/field.h"
+#include "platform/debug/debug_output.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
 #include "quib/game/peer/peer_connection_manager.h"
@@ -80,6 +82,10 @@ NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
     }
   }
   m_bUsingRebroadcaster = session != nullptr && session->IsRebroadcasterMode();
+  char line[128];
+  snprintf(line, sizeof line, "NetworkMonitor: the match's packets go over %s%s\n",
+           m_bLinkMode ? "the peers' game links" : "\"quib\" streams", m_bUsingRebroadcaster ? ", relayed" : "");
+  platform::DebugOutput(line);
 }
 
 NetworkMonitor::~NetworkMonitor() {

@@ -19,7 +19,6 @@ namespace Voro {
 namespace {
 
 constexpr int32_t kGameStateField = 3;
-constexpr uint32_t kGameTypeOnline = 1;
 constexpr uint32_t kLocalPositions = 4;
 constexpr float kCoordinateScale = 1000.0f;
 constexpr uint32_t kMaxDrawEntries = FieldAdaptor::kMaxDrawEntries;
@@ -42,6 +41,9 @@ Player* PlayerAt(Field* field, int32_t index) {
 }
 
 const char* ByUserText(bool byUser) { return byUser ? "USER" : "SYSTEM"; }
+
+// An online match is one on the networked field, whatever its game type.
+bool IsOnlineField(Field* field) { return field != nullptr && field->GetFieldType() == Field::kTypeNetworked; }
 
 }  // namespace
 
@@ -109,9 +111,8 @@ KivValue* MakeFieldDrawList(Field* field) {
     snprintf(name, sizeof name, "o%u", players + j);
     ScreenSet(result, name, entry);
   }
-  // The local field has no network link, so its status never shows.
   KivObject* status = ScreenObject();
-  ScreenSet(status, "_visible", ScreenBoolean(false));
+  ScreenSet(status, "_visible", ScreenBoolean(field->IsNetworkStatusVisible()));
   ScreenSet(result, "txtNetworkStatus", status);
   return result;
 }
@@ -292,21 +293,18 @@ KivValue* FieldAdaptor::sMethod_GetPlayerScore(KivValue*, int32_t count) {
   return ScreenInteger(player != nullptr ? static_cast<int32_t>(player->m_uScore) : 0);
 }
 
-KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) {
-  Field* field = CurrentField();
-  return ScreenBoolean(field != nullptr && field->GetGameType() == kGameTypeOnline);
-}
+KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) { return ScreenBoolean(IsOnlineField(CurrentField())); }
 
 KivValue* FieldAdaptor::sMethod_IsRemotePlayer(KivValue*, int32_t count) {
   KivValue* value = ScreenParam(count, 0);
   return ScreenBoolean(IsRemoteFieldPlayer(CurrentField(), value != nullptr ? value->toInteger() : -1));
 }
 
-// Only the networked field offers the player review, and it is not in this
-// build: the call checks its contract and stops there.
+// Only the networked field offers the player review.
 KivValue* FieldAdaptor::sMethod_FeedbackPlayers(KivValue*, int32_t count) {
   if (Field* field = CurrentField()) {
-    VORO_ASSERT_MSG(field->GetGameType() == kGameTypeOnline, "This is not an online game");
+    VORO_ASSERT_MSG(IsOnlineField(field), "This is not an online game");
+    field->FeedbackPlayers();
   }
   return ScreenUndefined();
 }
@@ -323,19 +321,25 @@ KivValue* FieldAdaptor::sMethod_GoToGame(KivValue*, int32_t count) {
 
 KivValue* FieldAdaptor::sMethod_GetUnlockedItems(KivValue*, int32_t count) { return ScreenUndefined(); }
 
-// The local field has no rematch of its own: the line is written and the
-// answer is no.
+// A networked match's rematch: its network stops and the session leaves the
+// lobby its parameters, which match the two users up again once the online
+// session comes back. A local match has none.
 KivValue* FieldAdaptor::sMethod_Rematch(KivValue*, int32_t count) {
   fputs("Gonna try a rematch\n", stdout);
+  if (Field* field = CurrentField()) field->StopNetwork();
   return ScreenUndefined();
 }
 
 KivValue* FieldAdaptor::sMethod_ShouldOfferRematch(KivValue*, int32_t count) {
   fputs("Gonna try a rematch\n", stdout);
-  return ScreenBoolean(false);
+  Field* field = CurrentField();
+  return ScreenBoolean(field != nullptr && field->ShouldOfferRematch());
 }
 
-KivValue* FieldAdaptor::sMethod_GetGameMode(KivValue*, int32_t count) { return ScreenInteger(0); }
+KivValue* FieldAdaptor::sMethod_GetGameMode(KivValue*, int32_t count) {
+  Field* field = CurrentField();
+  return ScreenInteger(field != nullptr ? static_cast<int32_t>(field->GetGameMode()) : 0);
+}
 
 KivValue* FieldAdaptor::sMethod_IsOnlineLeagueGame(KivValue*, int32_t count) {
   Field* field = CurrentField();

@@ -23,6 +23,7 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/social/invitation_manager.h"
+#include "quibinterface/common/binding_settings.h"
 
 namespace Voro {
 namespace {
@@ -382,6 +383,8 @@ SubmenuOption* BuildOnlineMenu() {
   switches.thumbButtonNetKill = Options::ReadStartupSwitch("ThumbButtonNetKill", false);
   switches.useHashForGameSession = Options::ReadStartupSwitch("UseHashForGameSession", true);
   switches.useRebroadcaster = Options::ReadSwitch("UseRebroadcaster", true);
+  BindingSettings::SetUseHashForGameSession(switches.useHashForGameSession);
+  BindingSettings::SetUseRebroadcaster(switches.useRebroadcaster);
   const bool lobbyInvites = Options::ReadStartupSwitch("LobbyInvites", switches.lobbyInvites);
   auto* menu = new SubmenuOption("Online");
   menu->AddOption(new ToggleOption("Use KickStart", false, UseKickStart, 0));

@@ -95,6 +95,8 @@ void CallScreenFunction(const char* path, const char* function, char* result, in
 
 void SetScreenEventRoute(ScreenEventRoute route) { gRoute = route != nullptr ? route : RuntimeRoute; }
 
+ScreenEventRoute GetScreenEventRoute() { return gRoute; }
+
 void ScreenPrint(const char* format, ...) {
 #if defined(ZQ_DEBUG)
   char text[1024];

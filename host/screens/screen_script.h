@@ -55,6 +55,7 @@ void CallScreenFunction(const char* path, const char* function, char* result, in
 using ScreenEventRoute = void (*)(const char* path, const char* function, char* result, int32_t size, int32_t count,
                                   const char* const* texts);
 void SetScreenEventRoute(ScreenEventRoute route);
+ScreenEventRoute GetScreenEventRoute();
 
 // An adaptor's diagnostic line: debug configuration only.
 void ScreenPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

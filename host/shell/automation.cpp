@@ -13,6 +13,7 @@
 
 #include "host/framework/voro_interfaces.h"
 #include "host/framework/zarn_link.h"
+#include "host/screens/screen_script.h"
 #include "host/shell/automation_script.h"
 #include "host/shell/ui_runtime.h"
 #include "kiv/script/string/vy_string.h"
@@ -64,9 +65,29 @@ void HearEvent(void* context, const char* adaptor, const char* event, const char
   run->pending.push_back({adaptor, event, parameter});
 }
 
+// The host's own screens get their events as calls of script functions on
+// an object; a run hears them as events of that object's path.
+Voro::ScreenEventRoute gScreenRouteBeforeAutomation = nullptr;
+
+void HearScreenCall(const char* path, const char* function, char* result, int32_t size, int32_t count,
+                    const char* const* texts) {
+  if (gAutomation != nullptr)
+    HearEvent(gAutomation, path != nullptr ? path : "", function != nullptr ? function : "",
+              count > 0 && texts[0] != nullptr ? texts[0] : "");
+  if (gScreenRouteBeforeAutomation != nullptr)
+    gScreenRouteBeforeAutomation(path, function, result, size, count, texts);
+}
+
 void ListenToEvents(AutomationRun* run) {
   if (QuibInterfaceFacadeConcrete* facade = QuibInterfaceFacadeConcrete::GetInstance())
     facade->SetScriptEventListener(run != nullptr ? HearEvent : nullptr, run);
+  if (run != nullptr && gScreenRouteBeforeAutomation == nullptr) {
+    gScreenRouteBeforeAutomation = Voro::GetScreenEventRoute();
+    Voro::SetScreenEventRoute(HearScreenCall);
+  } else if (run == nullptr && gScreenRouteBeforeAutomation != nullptr) {
+    Voro::SetScreenEventRoute(gScreenRouteBeforeAutomation);
+    gScreenRouteBeforeAutomation = nullptr;
+  }
 }
 
 std::string Substitute(const AutomationRun& run, const std::string& text, const std::string& parameter) {
@@ -263,6 +284,29 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
       }
       if (waited < step.frames) return false;
       Fail(run, step, "the online state is " + std::to_string(state) + ", not " + std::to_string(step.number));
+      return true;
+    }
+    case AutomationOp::kReport: {
+      std::string said;
+      IVoro* voro = VORO_GetInterface();
+      Quib::Dictionary* report = voro != nullptr ? voro->CreateReport() : nullptr;
+      if (report == nullptr) {
+        Fail(run, step, "no match report can be made");
+        return true;
+      }
+      for (size_t i = 0; i + 1 < step.arguments.size(); i += 2) {
+        const std::string tag = Substitute(*run, step.arguments[i].text, "");
+        const std::string value = Substitute(*run, step.arguments[i + 1].text, "");
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (!step.arguments[i + 1].quoted && !value.empty() && *end == '\0' && number >= INT_MIN && number <= INT_MAX)
+          voro->UpdateReport(report, tag.c_str(), static_cast<int>(number));
+        else
+          voro->UpdateReport(report, tag.c_str(), value.c_str());
+        said += " " + tag + "=" + value;
+      }
+      voro->SubmitReport(report);
+      Say("line %d: report%s submitted", step.line, said.c_str());
       return true;
     }
     case AutomationOp::kPrint:

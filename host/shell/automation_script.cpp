@@ -139,6 +139,12 @@ const char* ReadScriptStep(const std::vector<ScriptField>& fields, AutomationSte
                ? nullptr
                : "state FRAMES N";
   }
+  if (op == "report") {
+    step->op = AutomationOp::kReport;
+    if (n < 3 || n % 2 == 0) return "report TAG VALUE [TAG VALUE...]";
+    for (size_t i = 1; i < n; ++i) step->arguments.push_back({fields[i].text, fields[i].quoted});
+    return nullptr;
+  }
   if (op == "print") {
     step->op = AutomationOp::kPrint;
     for (size_t i = 1; i < n; ++i) step->text += (i > 1 ? " " : "") + fields[i].text;

@@ -11,10 +11,15 @@
 //   wait FRAMES OBJECT.METHOD [ARG...] = V
 //                                       call once a frame until it reads V
 //   event FRAMES ADAPTOR EVENT          until that event arrives (or arrived
-//                                       since the last event step)
+//                                       since the last event step); a call
+//                                       of a host screen's script function
+//                                       is the event FUNCTION of its
+//                                       object's path
 //   on ADAPTOR EVENT OBJECT.METHOD [ARG...]
 //                                       from now on, call it at each such event
 //   state FRAMES N                      until the online state is N
+//   report TAG VALUE [TAG VALUE...]     submit a match report as the game
+//                                       does (a number is stored as one)
 //   print TEXT...                       print the line
 //   quit                                ask the game to exit
 //
@@ -35,7 +40,7 @@
 
 namespace voro {
 
-enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kPrint, kQuit };
+enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kPrint, kQuit };
 
 struct AutomationArgument {
   std::string text;
@@ -51,7 +56,7 @@ struct AutomationStep {
   std::string event;         // event, on: the event
   std::string object;        // the call's object path
   std::string method;
-  std::vector<AutomationArgument> arguments;
+  std::vector<AutomationArgument> arguments;  // report: tag, value, tag, value ...
   std::string select;        // the member path read from the result ("": the result)
   std::string expected;      // expect, wait
   bool contains = false;     // "~": expected is one of the result's parts

@@ -413,7 +413,13 @@ bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const c
     }
 }
 
-void CloseGamesSession(LobbyServer::Impl& server, Session& session) { LeaveCurrent(server, session); }
+void CloseGamesSession(LobbyServer::Impl& server, Session& session) {
+    auto& searches = server.games.searches;
+    searches.erase(std::remove_if(searches.begin(), searches.end(),
+                                  [&](const OpenSearch& open) { return open.session == session.id; }),
+                   searches.end());
+    LeaveCurrent(server, session);
+}
 
 int32_t GameOfSession(const GamesState& games, uint64_t session) {
     for (const Game& g : games.games)

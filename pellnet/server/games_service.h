@@ -66,10 +66,18 @@ struct GameInvite {
     std::string to;
 };
 
+// A matchup that found no open game: the request waits for a second
+// searcher, for whom the server then hosts it.
+struct OpenSearch {
+    uint64_t session = 0;
+    std::string request;
+};
+
 struct GamesState {
     std::vector<Game> games;
     std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
+    std::vector<OpenSearch> searches;
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

@@ -1,5 +1,9 @@
 #include "pellnet/server/gamesearch_service.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -62,18 +66,53 @@ Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
     return Answer{command, 0, t.buf};
 }
 
-// A matchup joins an open game when there is one; otherwise the search
-// stays open on the client's side until it gives up and ends it (MODE 3).
+void EndOpenSearch(GamesState& games, uint64_t session) {
+    games.searches.erase(std::remove_if(games.searches.begin(), games.searches.end(),
+                                        [&](const OpenSearch& open) { return open.session == session; }),
+                         games.searches.end());
+}
+
+// The oldest open search of another signed-in user hosts its game (its user
+// leaves the game it was in, as a matchup does); false when there is none or
+// its game cannot be hosted.
+bool HostAnOpenSearch(LobbyServer::Impl& server, const Session& s) {
+    GamesState& games = server.games;
+    while (!games.searches.empty()) {
+        auto other = std::find_if(games.searches.begin(), games.searches.end(),
+                                  [&](const OpenSearch& open) { return open.session != s.id; });
+        if (other == games.searches.end()) return false;
+        const OpenSearch open = *other;
+        games.searches.erase(other);
+        Session* waiting = server.FindSession(open.session);
+        if (waiting == nullptr || !waiting->loggedIn) continue;
+        Answer hosted;
+        ServeGames(server, *waiting, Code("ghst"), open.request.c_str(), &hosted);
+        if (hosted.code == 0) return true;
+    }
+    return false;
+}
+
+// A matchup joins an open game when there is one, else meets another open
+// search; otherwise the search stays open on the client's side until it
+// gives up and ends it (MODE 3).
 Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     if (Number(body, "MODE", 2) == 3) {
+        EndOpenSearch(server.games, s.id);
         for (const Game& game : server.games.games)
             for (const GamePlayer& player : game.players)
                 if (player.session == s.id) return Answer{command, Code("ingm"), ""};
         return Answer{command, 0, ""};
     }
+    EndOpenSearch(server.games, s.id);
     Answer joined;
     ServeGames(server, s, command, body, &joined);
+    if (joined.code == Code("ngam") && HostAnOpenSearch(server, s)) ServeGames(server, s, command, body, &joined);
     if (joined.code != Code("ngam")) return joined;
+    // The hosted game takes the searcher's own name: its request names none.
+    std::vector<char> request(strlen(body) + 64, '\0');
+    TagFieldDupl(request.data(), int32_t(request.size()), body);
+    TagFieldDelete(request.data(), "NAME");
+    server.games.searches.push_back(OpenSearch{s.id, request.data()});
     Text t;
     t.Num("MAXSIZE", Number(body, "MAXSIZE", 2)).Num("PRIV", Number(body, "PRIV", 0));
     return Answer{command, 0, t.buf};

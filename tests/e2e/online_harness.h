@@ -123,8 +123,12 @@ class OnlineEndToEnd : public ::testing::Test {
         }
         ASSERT_NE(port, 0u) << m_Server->Output();
         m_Port = port;
-        // The library reads its server from the options file beside the game.
-        std::ofstream(OptionsFile()) << "ServerAddress=127.0.0.1 ServerPort=" << port << "\n";
+        WriteOptions();
+    }
+    // The library reads its server and its other options from the options
+    // file beside the game.
+    void WriteOptions() {
+        std::ofstream(OptionsFile()) << "ServerAddress=127.0.0.1 ServerPort=" << m_Port << m_ExtraOptions << "\n";
     }
     void StopServer() {
         m_Server->Signal(SIGTERM);
@@ -186,6 +190,7 @@ class OnlineEndToEnd : public ::testing::Test {
         EXPECT_EQ(host.Output().find("GameUser List is not equal to 2"), std::string::npos) << steps;
     }
 
+    std::string m_ExtraOptions;  // more options for the hosts (" Key=Value ...")
     std::unique_ptr<Child> m_Server;
     std::string m_ServerLogs;  // of the servers stopped before the end
     unsigned m_Port = 0;
@@ -218,4 +223,38 @@ inline const char kHostsAGame[] =
     "print game created\n"
     "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n";
 
+
+// Alice's way to a game of her own: the match-up screen creates it with
+// `settings` (further match-up values), the game set-up screen waits for a
+// second user and the connected peers, then starts it.
+inline std::string HostsAGame(const std::string& settings = "") {
+    return std::string(kLogIn) +
+           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+           settings +
+           "call QUIB_MatchupAdaptor.CreateSession \"\"\n"
+           "event 1500 QUIB_MatchupAdaptor EVENT_CREATEGAME_SUCCESS\n"
+           "print game created\n"
+           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+           "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+           "expect QUIB_GameSetupAdaptor.StartGame = true\n";
+}
+
+// Bob's way into the game Alice's user is in, once his lobby knows her.
+inline std::string JoinsAlicesGame() {
+    return std::string(kLogIn) +
+           "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+           "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
+           "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+           "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
+           "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
+           "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+           "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
+}
+
 }  // namespace online_e2e
+
+// The match tests' short name for the harness.
+namespace e2e = online_e2e;

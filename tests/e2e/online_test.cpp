@@ -13,7 +13,6 @@
 namespace {
 
 using online_e2e::Child;
-using online_e2e::kHostsAGame;
 using online_e2e::kLogIn;
 using online_e2e::kStartsTheGame;
 using online_e2e::OnlineEndToEnd;
@@ -84,11 +83,7 @@ TEST_F(OnlineEndToEnd, TwoHostsInTheLobbySeeEachOther) {
 // game: the game's callback object hears whom it plays.
 TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
-                                        std::string(kLogIn) + kHostsAGame +
-                                            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                                            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                                            "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                                            kStartsTheGame +
+                                        e2e::HostsAGame() + kStartsTheGame +
                                             // Stays in the game a while, as a match would,
                                             // so that Bob starts his side with her in it.
                                             "pause 500\n"
@@ -96,14 +91,7 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
     // Bob arrives once the game is there, and joins when his lobby knows Alice.
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
     std::unique_ptr<Child> bob = Host("bob", "bob.pw",
-                                      std::string(kLogIn) +
-                                          "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-                                          "wait 1500 QUIB_LobbyListAdaptor.GetPopulations @ 0 = 1\n"
-                                          "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
-                                          "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
-                                          "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
-                                          "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-                                          "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" + kStartsTheGame +
+                                      e2e::JoinsAlicesGame() + kStartsTheGame +
                                           "pause 100\n"
                                           "quit\n");
     ExpectPassed(*alice);

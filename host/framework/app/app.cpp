@@ -38,6 +38,7 @@
 #include "quib/core/activity/activity_manager.h"
 #include "quib/core/facade/facade.h"
 #include "quibinterface/common/adaptors/login_adaptor.h"
+#include "quibinterface/common/binding_settings.h"
 #include "quibinterface/common/quib_interface_facade_concrete.h"
 #include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 
@@ -129,6 +130,10 @@ void App::Initialize() {
   static SoundTrackWebMediaStrategy webMediaStrategy;
   m_pGameFacade->SetWebMediaStrategy(&webMediaStrategy);
 
+  // The binding layer's session hash and rebroadcaster switches start from
+  // their options; the developer menu changes them later.
+  BindingSettings::SetUseHashForGameSession(Options::ReadStartupSwitch("UseHashForGameSession", true));
+  BindingSettings::SetUseRebroadcaster(Options::ReadSwitch("UseRebroadcaster", true));
   InstallSdkModules();
   Quib::Facade::CreateFacade();
   Quib::Facade* facade = Quib::Facade::GetInstance();

@@ -94,7 +94,9 @@ void GameAdaptor::RefreshWeather(int32_t locationIndex) {
   EditorialFeedUrl(kWeatherFeedPath, location, url, sizeof url);
   if (m_pWeatherFeed != nullptr) m_pWeatherFeed->Cancel();
   m_pWeatherFeed = nullptr;
-  Quib::MemoryStrategy* memory = Quib::GetDefaultMemoryStrategy();
+  // The feed is asked for as the match starts, and the SDK's front-end heap
+  // is shut for the match right after: the feed lives in the persistent one.
+  Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy();
   if (memory == nullptr) return;
   m_pWeatherFeed = Quib::XmlFeedUtil::Create(kFeedBufferSize, memory);
   if (m_pWeatherFeed != nullptr && !m_pWeatherFeed->Fetch(url, this)) m_pWeatherFeed = nullptr;

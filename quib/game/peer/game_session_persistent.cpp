@@ -154,10 +154,11 @@ const char* GameSessionPersistentConcrete::GetOverlayTarget() {
     return m_pLocalUser != nullptr ? m_pLocalUser->GetName() : persona;
 }
 
-void GameSessionPersistentConcrete::ShowOpponentOverlay(int32_t, int32_t) {
+void GameSessionPersistentConcrete::ShowOpponentOverlay(const char* title, const char* list) {
     // The platform overlay opens on GetOverlayTarget(); this platform has
     // none, so nothing is shown.
-    PrintText("GameSessionPersistentConcrete::ShowOpponentOverlay: %s", GetOverlayTarget());
+    PrintText("GameSessionPersistentConcrete::ShowOpponentOverlay: %s (%s, %s)", GetOverlayTarget(),
+              title != nullptr ? title : "", list != nullptr ? list : "");
 }
 
 void GameSessionPersistentConcrete::SendPresence(const char* text) {

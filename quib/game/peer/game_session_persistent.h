@@ -33,7 +33,8 @@ class GameSessionPersistent : public Module {
     virtual Dictionary* GetParameters() = 0;
     virtual GameUser* GetLocalUser() = 0;
     virtual void SubmitReport(Dictionary* report) = 0;
-    virtual void ShowOpponentOverlay(int32_t a, int32_t b) = 0;
+    // The player review of the opponent, with its title and list texts.
+    virtual void ShowOpponentOverlay(const char* title, const char* list) = 0;
     virtual void SendPresence(const char* text) = 0;
     virtual void SetBuddyTickerScore(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) = 0;
     virtual Operation* StartLatencyCheck(uint32_t timeoutMs, LatencyObserver* observer) = 0;
@@ -63,7 +64,7 @@ class GameSessionPersistentConcrete final : public GameSessionPersistent {
     Dictionary* GetParameters() override { return &m_Parameters; }
     GameUser* GetLocalUser() override { return m_pLocalUser; }
     void SubmitReport(Dictionary* report) override;
-    void ShowOpponentOverlay(int32_t a, int32_t b) override;
+    void ShowOpponentOverlay(const char* title, const char* list) override;
     void SendPresence(const char* text) override;
     void SetBuddyTickerScore(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override;
     Operation* StartLatencyCheck(uint32_t timeoutMs, LatencyObserver* observer) override;

@@ -3,6 +3,7 @@
 // pellnet. Ready announcements, the host's field state, paddle reports,
 // stats, pauses, the end of the match, relayed kinds, silence and a host
 // that leaves.
+#include "host/framework/localization.h"
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "tests/host/game/network_fixture.h"
@@ -29,6 +30,20 @@ TEST_F(NetworkFieldTest, TheSessionsUsersBecomeThePlayersAndAliceIsAClient) {
   EXPECT_EQ(field->GetFieldType(), uint32_t(Voro::Field::kTypeNetworked));
   EXPECT_FALSE(field->IsOnlineLeagueGame());
   EXPECT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_SUSPENDED);
+}
+
+// The field screen's player review: the session's request gets the two
+// texts in the game's language, title first, and opens on the opponent.
+TEST_F(NetworkFieldTest, ThePlayerReviewHandsTheSessionItsTitleAndListTexts) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  Voro::Localization::GetInstance().SetTagDisplay(true);
+  field->FeedbackPlayers();
+  Voro::Localization::GetInstance().SetTagDisplay(false);
+  int shown = 0;
+  for (const std::string& p : game.debug.prints)
+    shown += p == "GameSessionPersistentConcrete::ShowOpponentOverlay: Bob ([VORO_SUBMIT_PLYR_REVIEW], "
+                  "[VORO_PLYR_REVIEW_FROM_LIST])";
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(NetworkFieldTest, AClientAnnouncesItIsReadyEverySecondUntilTheHostsFirstFieldState) {

@@ -20,7 +20,7 @@ using Voro::VoroObject;
 // A field with the players and objects a test gives it; records awards.
 class TestField final : public Field {
  public:
-  TestField() : Field(kTypeLocal) {}
+  explicit TestField(uint32_t type = kTypeLocal) : Field(type) {}
   ~TestField() override {
     for (Player* p : players) delete p;
     for (VoroObject* o : objects) delete o;
@@ -37,6 +37,9 @@ class TestField final : public Field {
   void AwardAchievement(Player*, uint32_t id) override { awards.push_back(id); }
   void AwardGameplayCredit(Player*, uint32_t) override {}
   void AddBall(uint32_t) override {}
+  bool IsWaitingForConnection() override { return waiting; }
+
+  bool waiting = false;
 
   std::vector<Player*> players;
   LocalPlayer* locals[4] = {};
@@ -161,6 +164,47 @@ TEST_F(FieldAdaptorTest, TheDrawingListHoldsTwentyEntriesAtMost) {
   EXPECT_EQ(M(Member(list, "txtNetworkStatus"), "_visible"), "b:false");
   list->Release();
   field.objects.erase(field.objects.begin());  // the paddle goes with its player
+}
+
+// The screen's network status follows the field: it shows while a networked
+// match waits for its connection to come back.
+TEST_F(FieldAdaptorTest, TheNetworkStatusShowsWhileTheMatchWaitsForItsConnection) {
+  for (const bool waiting : {false, true}) {
+    TestField field(Field::kTypeNetworked);
+    field.waiting = waiting;
+    KivValue* list = Voro::MakeFieldDrawList(&field);
+    list->AddRef();
+    EXPECT_EQ(M(Member(list, "txtNetworkStatus"), "_visible"), waiting ? "b:true" : "b:false");
+    list->Release();
+  }
+}
+
+// What the screen reads of the match comes from the field: a networked match
+// is online whatever its game type, and only it offers the player review.
+TEST_F(FieldAdaptorTest, TheMatchesKindModeAndReviewComeFromTheField) {
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+  Call("FieldAdaptor", "IsOnlineGame");
+  EXPECT_EQ(R(), "b:false");
+  Call("FieldAdaptor", "GetGameMode");
+  EXPECT_EQ(R(), "i:0");
+  Call("FieldAdaptor", "ShouldOfferRematch");
+  EXPECT_EQ(R(), "b:false");
+  capture.Clear();
+  Call("FieldAdaptor", "FeedbackPlayers");
+  EXPECT_TRUE(capture.ReportedMessage("This is not an online game"));
+  Call("FieldAdaptor", "TerminateModel");
+
+  // Without the online SDK the networked field has no match to play, but it
+  // is still an online one.
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"NETWORK\""});
+  ASSERT_NE(adaptor->GetModel()->GetField(), nullptr);
+  EXPECT_EQ(adaptor->GetModel()->GetField()->GetFieldType(), uint32_t(Field::kTypeNetworked));
+  Call("FieldAdaptor", "IsOnlineGame");
+  EXPECT_EQ(R(), "b:true");
+  capture.Clear();
+  Call("FieldAdaptor", "FeedbackPlayers");
+  EXPECT_FALSE(capture.ReportedMessage("This is not an online game"));
+  Call("FieldAdaptor", "TerminateModel");
 }
 
 TEST_F(FieldAdaptorTest, OnlyTheSingleLocalPlayerEarnsScoreAchievements) {

@@ -16,6 +16,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
+#include "quibinterface/common/binding_settings.h"
 #include "tests/host/screens/screen_fixture.h"
 #include "quib/weboffer/weboffer_environment.h"
 #include "quibinterface/common/binding_settings.h"
@@ -162,6 +163,38 @@ TEST_F(RevealTest, ASimulationClearsTheLocalScriptSwitchButNotItsItem) {
   EXPECT_FALSE(Voro::GetRevealSwitches().webOfferLocalScript);
   EXPECT_EQ(Rows(webOffer)[0], "Use Local Script:false:true:true");
   Select(webOffer, 0);  // the item back off for whatever runs next
+}
+
+// The binding layer's hash and rebroadcaster switches are the menu's: set
+// from its options when it is built (on by default) and by its toggles.
+TEST_F(RevealTest, TheOnlineSwitchesAreTheBindingLayers) {
+  Open();
+  EXPECT_EQ(BindingSettings::GetUseRebroadcaster(), Voro::GetRevealSwitches().useRebroadcaster);
+  EXPECT_EQ(BindingSettings::GetUseHashForGameSession(), Voro::GetRevealSwitches().useHashForGameSession);
+  // The "Online" menu with the two items (an earlier start-up may have
+  // added one of its own).
+  std::string online;
+  int rebroadcaster = -1, hash = -1;
+  SubmenuOption& root = Voro::GetRevealRoot();
+  for (uint32_t m = 0; m < root.GetCount() && rebroadcaster < 0; ++m) {
+    if (strcmp(root.GetOption(m)->GetLabel(), "Online") != 0) continue;
+    online = "/" + std::string(1, static_cast<char>('0' + m)) + "/";
+    const std::vector<std::string> rows = Rows(online);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].rfind("Utilize Rebroadcaster:", 0) == 0) rebroadcaster = static_cast<int>(i);
+      if (rows[i].rfind("Use Hash for Game Sessions:", 0) == 0) hash = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(rebroadcaster, 0);
+  ASSERT_GE(hash, 0);
+  for (int round = 0; round < 2; ++round) {
+    const bool relayed = BindingSettings::GetUseRebroadcaster();
+    const bool hashed = BindingSettings::GetUseHashForGameSession();
+    Select(online, rebroadcaster);
+    Select(online, hash);
+    EXPECT_EQ(BindingSettings::GetUseRebroadcaster(), !relayed);
+    EXPECT_EQ(BindingSettings::GetUseHashForGameSession(), !hashed);
+  }
 }
 
 TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {

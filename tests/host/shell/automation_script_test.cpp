@@ -29,9 +29,10 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
       "on QUIB_LoginAdaptor EVENT_LOGIN_WEB_OFFER QUIB_LoginAdaptor.LoginWebOfferContinue 0\n"
       "state 300 8\n"
       "print hello   $me\n"
+      "report SCORE0 $a NOTE \"3\"\n"
       "quit\n");
   ASSERT_TRUE(p.error.empty()) << p.error << " at line " << p.errorLine;
-  ASSERT_EQ(p.steps.size(), 11u);
+  ASSERT_EQ(p.steps.size(), 12u);
   EXPECT_EQ(p.steps[0].op, AutomationOp::kAt);
   EXPECT_EQ(p.steps[0].frames, 12);
   EXPECT_EQ(p.steps[0].line, 3);
@@ -58,7 +59,11 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
   EXPECT_EQ(p.steps[6].method, "LoginWebOfferContinue");
   EXPECT_EQ(p.steps[7].number, 8);
   EXPECT_EQ(p.steps[8].text, "hello $me");
-  EXPECT_EQ(p.steps[9].op, AutomationOp::kQuit);
+  EXPECT_EQ(p.steps[9].op, AutomationOp::kReport);
+  ASSERT_EQ(p.steps[9].arguments.size(), 4u);
+  EXPECT_EQ(p.steps[9].arguments[1].text, "$a");
+  EXPECT_TRUE(p.steps[9].arguments[3].quoted) << "a quoted value stays a text";
+  EXPECT_EQ(p.steps[10].op, AutomationOp::kQuit);
 }
 
 TEST(AutomationScriptTest, QuotesMakeOneTextArgumentAndTheLastDotSplitsThePath) {
@@ -105,6 +110,9 @@ TEST(AutomationScriptTest, AFaultyLineStopsTheWholeScriptAndIsNamed) {
       {"on A B\n", 1},
       {"state 5\n", 1},
       {"quit now\n", 1},
+      {"report\n", 1},
+      {"report SCORE0\n", 1},
+      {"report SCORE0 1 SCORE1\n", 1},
       {"keep A.B\n", 1},
       {"call A.B 1 2 3 4 5 6 7 8 9\n", 1},
       {"\n\ncall A.B \"open\n", 3},

@@ -308,6 +308,35 @@ namespace {
 // The lobby's record of a user follows the game the user is in, for users
 // who were there when the game began and for those who arrive later: that
 // is how a player finds the game of a user to join it.
+// A matchup that finds no open game waits; the next one meets it: the
+// server hosts the first searcher's game, with its request (the
+// rebroadcaster's seat too), and joins the second. An ended search meets
+// nobody.
+TEST_F(Games, TwoMatchupsWithoutAnOpenGameMeetInAGameTheFirstHosts) {
+    Player cy;
+    ASSERT_TRUE(cy.Start(server.Port(), "cy", "Cy"));
+    const Reply alone = cy.Send(GameManagerQuickJoinCb, "MINSIZE=2 MAXSIZE=2");
+    ASSERT_EQ(alone.code, 0);
+    EXPECT_EQ(uint32_t(cy.Send(GameManagerQuickJoinCb, "MODE=3").code), 0u) << "Cy gives up before anyone comes";
+
+    GameManagerControl(ann.manager, PELL_FOURCC('g', 's', 'r', 'v'), 1, 0, nullptr);
+    const Reply first = ann.Send(GameManagerQuickJoinCb, "MINSIZE=3 MAXSIZE=3 PARAMS=GS8%3d7");
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(TagFieldFind(first.text.c_str(), "GID"), nullptr) << "no game yet: " << first.text;
+    EXPECT_TRUE(ann.events.empty());
+
+    const Reply second = bob.Send(GameManagerQuickJoinCb, "MINSIZE=3 MAXSIZE=3");
+    ASSERT_EQ(second.code, 0);
+    const int32_t game = TagFieldGetNumber(TagFieldFind(second.text.c_str(), "GID"), -1);
+    ASSERT_GT(game, 0) << second.text;
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iIdent == game && ann.Record().iCount == 2; }));
+    const LobbyApiPlayT record = ann.Record();
+    EXPECT_STREQ(record.strHost, "Ann");
+    EXPECT_STREQ(record.Players[1].strPers, "Bob");
+    EXPECT_GT(record.iServerPort, 0) << "Ann's search asked for the rebroadcaster";
+    EXPECT_EQ(bob.Record().iIdent, game);
+}
+
 TEST_F(Games, OtherUsersLearnTheGameAUserIsIn) {
     ASSERT_EQ(bob.client.Request("sele", "USERS=1"), 0);
     const auto gameOf = [](TestClient& viewer, const char* persona) {

@@ -1,0 +1,261 @@
+// Online matches end to end: Alice hosts a game that Bob joins, both start
+// the network game and open the field screen's networked match, which the
+// two sample hosts play over their peer link (the SDK's streams, or the raw
+// game links) until one side has the points to win; both end with the same
+// score and report it, and pelld's results board counts the match.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "online_harness.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::kLogIn;
+using e2e::OnlineEndToEnd;
+
+constexpr int kPointsToWin = 3;
+constexpr int kLongMatch = 60;  // a match that a fault ends first
+
+// The match's settings as the game set-up writes them: game type 0 (a
+// normal game), ball speed 1, the points to win.
+std::string MatchSettings(int points = kPointsToWin) {
+    return "call QUIB_MatchupAdaptor.SetMatchupValue 0 0\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 1 1\n"
+           "call QUIB_MatchupAdaptor.SetMatchupValue 2 " +
+           std::to_string(points) + "\n";
+}
+
+// What a game's movie does once its match screen is up after the start:
+// the network game starts and the field screen opens the networked match...
+const char kStartsTheMatch[] =
+    "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+    "pause 10\n"
+    "call GameAdaptor.StartNetworkGame\n"
+    "call FieldAdaptor.InitializeModel _level0.match NETWORK\n"
+    "expect FieldAdaptor.IsOnlineGame = true\n"
+    "expect FieldAdaptor.GetNumberOfPlayers = 2\n"
+    "expect FieldAdaptor.GetGameMode = 0\n"
+    "expect FieldAdaptor.ShouldOfferRematch = false\n"
+    "keep first FieldAdaptor.GetPlayerName 0\n"
+    "keep second FieldAdaptor.GetPlayerName 1\n"
+    "print match on\n";
+
+// ... whose screen object hears its end; the game reports the score.
+const char kEndsTheMatch[] =
+    "event 6000 _level0.match doEndGame\n"
+    "keep a FieldAdaptor.GetPlayerScore 0\n"
+    "keep b FieldAdaptor.GetPlayerScore 1\n"
+    "print final score $first $a $second $b\n"
+    "report SCORE0 $a SCORE1 $b\n"
+    "pause 50\n"
+    "call FieldAdaptor.FeedbackPlayers\n";
+
+const std::string kPlaysTheMatch = std::string(kStartsTheMatch) + kEndsTheMatch;
+
+const char kLeavesTheField[] = "call FieldAdaptor.TerminateModel\n";
+
+// The field screen closes after a match that ended early, and the online
+// session comes back from the match.
+const char kReturnsToTheFrontEnd[] =
+    "call FieldAdaptor.LeaveField\n"
+    "call FieldAdaptor.TerminateModel\n";
+
+class OnlineMatch : public OnlineEndToEnd {
+  protected:
+    // Alice hosts a game of `points` that Bob joins; once it starts each
+    // goes on with its own script.
+    void StartHostedGame(int points, const std::string& aliceThen, const std::string& bobThen) {
+        m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(points)) + aliceThen);
+        ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+        m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + bobThen);
+    }
+    // Alice hosts, Bob joins, both play the match to its end.
+    void PlayMatch() {
+        const std::string plays = kPlaysTheMatch + kLeavesTheField + "quit\n";
+        ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, plays, plays));
+        Finish();
+    }
+    void Finish() {
+        for (std::unique_ptr<Child>* host : {&m_Alice, &m_Bob})
+            if (*host != nullptr && (*host)->Running()) ExpectPassed(**host);
+        m_AliceScore = FinalScore(*m_Alice);
+        m_BobScore = FinalScore(*m_Bob);
+        m_AliceOutput = m_Alice->Output();
+        m_BobOutput = m_Bob->Output();
+    }
+    // Both search a match through the rebroadcaster: Alice first, whose
+    // open search the server hosts when Bob's comes; the server relays the
+    // match.
+    void PlayRelayedMatch() {
+        const std::string search = std::string(kLogIn) +
+                                   "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 104 2\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 105 2\n"
+                                   "call QUIB_MatchupAdaptor.SetMatchupValue 107 1\n" +
+                                   MatchSettings() +
+                                   "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                   "event 1500 QUIB_MatchupAdaptor EVENT_MATCHUP_SENT\n"
+                                   "print searching\n"
+                                   "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                   "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                   "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
+        m_Alice = Host("alice", "alice.pw",
+                       search +
+                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
+                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                           kPlaysTheMatch + kLeavesTheField + "quit\n");
+        ASSERT_TRUE(AwaitOutput(*m_Alice, ": searching\n", 120)) << Steps(*m_Alice);
+        m_Bob = Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        Finish();
+    }
+    // The final score a host printed ("Alice 3 Bob 0"), "" when none.
+    static std::string FinalScore(const Child& host) {
+        const std::string steps = Steps(host);
+        const size_t at = steps.find("final score ");
+        if (at == std::string::npos) return "";
+        const size_t start = at + strlen("final score ");
+        return steps.substr(start, steps.find('\n', start) - start);
+    }
+    // Alice's and Bob's points in a final score; false when it reads otherwise.
+    static bool Points(const std::string& score, int* alice, int* bob) {
+        char rest = 0;
+        return std::sscanf(score.c_str(), "Alice %d Bob %d%c", alice, bob, &rest) == 2;
+    }
+    // Both sides saw the same score, and the winner has the points to win.
+    void ExpectTheSameFinalScore() {
+        EXPECT_EQ(m_AliceScore, m_BobScore);
+        int alice = 0, bob = 0;
+        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+        EXPECT_EQ(std::max(alice, bob), kPointsToWin) << m_AliceScore;
+        EXPECT_LT(std::min(alice, bob), kPointsToWin) << m_AliceScore;
+        // From the start of the network game to its end, nothing in either
+        // library failed a check (the SDK's front-end heap, shut for the
+        // match, was left empty and untouched).
+        for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
+            const size_t start = output->find("GameAdaptor.StartNetworkGame");
+            const size_t end = output->find("FieldAdaptor.FeedbackPlayers", start);
+            ASSERT_NE(end, std::string::npos);
+            const std::string match = output->substr(start, end - start);
+            EXPECT_EQ(match.find("Assert"), std::string::npos) << match;
+        }
+        EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+    }
+    // pelld's results board as a lobby user reads it: rank, name, won, lost,
+    // drawn for every user with a counted report.
+    std::vector<std::string> ResultRows() {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string body;
+        EXPECT_EQ(carol.Request("lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=10", &body), 0);
+        std::vector<std::string> rows;
+        char row[256];
+        for (int i = 0; i < 10; ++i) {
+            const std::string key = "ROW" + std::to_string(i);
+            if (TagFieldGetString(TagFieldFind(body.c_str(), key.c_str()), row, sizeof row, "") <= 0) break;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // Each host reported the match once, and the board counts it for both.
+    void ExpectTheResultOnTheBoard() {
+        int alice = 0, bob = 0;
+        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+        const bool aliceWon = alice > bob;
+        const std::vector<std::string> expected =
+            aliceWon ? std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}
+                     : std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"};
+        EXPECT_EQ(ResultRows(), expected);
+        for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+            EXPECT_NE(output->find("report SCORE0=" + std::to_string(alice) + " SCORE1=" + std::to_string(bob) +
+                                   " submitted"),
+                      std::string::npos);
+    }
+
+    std::unique_ptr<Child> m_Alice, m_Bob;
+    std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
+};
+
+TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndReportIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    ExpectTheSameFinalScore();
+    ExpectTheResultOnTheBoard();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
+}
+
+TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore) {
+    m_ExtraOptions = " UseNetGameDistInGame=0";
+    WriteOptions();
+    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    ExpectTheSameFinalScore();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
+}
+
+// Bob's process dies in the middle of a long match: Alice's field notices
+// the lost peer, ends the match with the score it had, and Alice goes on
+// signed in.
+TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch,
+                                            kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                                "state 3000 8\n"
+                                                "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                                "quit\n",
+                                            std::string(kStartsTheMatch) + "pause 100000\n"));
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    m_Bob->Signal(SIGKILL);
+    EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
+    ExpectPassed(*m_Alice);
+    int alice = 0, bob = 0;
+    ASSERT_TRUE(Points(FinalScore(*m_Alice), &alice, &bob)) << Steps(*m_Alice);
+    EXPECT_LT(std::max(alice, bob), kLongMatch) << "the match ended early";
+    EXPECT_TRUE(m_Server->Running());
+}
+
+// pelld stops in the middle of a match: both fields end it, both hosts
+// notice they are signed out and keep running, and both sign in again once
+// pelld is back with the same accounts.
+TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
+    const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                       "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
+                                       "print server gone\n"
+                                       // Time for the test to see both hosts
+                                       // notice and to bring pelld back.
+                                       "pause 1000\n"
+                                       "call QUIB_LoginAdaptor.StartLogin 0\n"
+                                       "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
+                                       "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                       "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const unsigned port = m_Port;
+    StopServer();
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        ASSERT_TRUE(AwaitOutput(*host, ": server gone\n", 120)) << Steps(*host);
+        EXPECT_TRUE(host->Running());
+        EXPECT_NE(Steps(*host).find("event _level0.match doEndGame"), std::string::npos) << Steps(*host);
+    }
+    StartServer(port);
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
+        EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
+}
+
+TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
+    ASSERT_NO_FATAL_FAILURE(PlayRelayedMatch());
+    ExpectTheSameFinalScore();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams, relayed\n"),
+                  std::string::npos);
+}
+
+}  // namespace
