@@ -30,6 +30,7 @@
 #include "tests/engine/movie/support/movie_with_sound.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ class MovieSoundTest : public MoviePlayerTest {
  protected:
   MovieSoundTest() { files.startSound = true; }
   void SetUp() override {
-    wavPath = ::testing::TempDir() + "movie_sound_" + std::to_string(getpid()) + ".wav";
+    wavPath = zq_test::ProcessTempPath("movie_sound_") + std::to_string(getpid()) + ".wav";
     platform::dsound::DeviceOptions wav;
     wav.sink = platform::dsound::Sink::kWavFile;
     wav.wavPath = wavPath.c_str();

@@ -8,6 +8,7 @@
 
 #include "host/online/debug_strategy_concrete.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(DebugManagerStrategyConcrete, ConfigurationIsReadAtStartAndOnRequest) {
     EXPECT_FALSE(capture.asserts.empty());
   }
 
-  const std::string log = ::testing::TempDir() + "debug_manager_log.txt";
+  const std::string log = zq_test::ProcessTempPath("debug_manager_log.txt");
   ASSERT_TRUE(strategy.OpenLogFile(log.c_str()));
   strategy.WriteLogLine("first");
   strategy.WriteLogLine("second");

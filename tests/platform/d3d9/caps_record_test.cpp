@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9_caps.h"
 #include "platform/d3d9/recording_config.h"
+#include "tests/support/temp_path.h"
 
 namespace d3d9 {
 namespace {
@@ -95,7 +96,7 @@ TEST(CapsRecord, RoundTripsThroughAFileByteForByte) {
     uint8_t written[kCaps9StoredSize];
     WriteCaps9(original, written);
 
-    std::string path = ::testing::TempDir() + "caps_record_round_trip.bin";
+    std::string path = zq_test::ProcessTempPath("caps_record_round_trip.bin");
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fwrite(written, 1, sizeof written, file), sizeof written);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/dsound/dsound.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(DsoundTest, LockAcrossTheEndReturnsTwoRegions) {
 }
 
 TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
-    const std::string path = ::testing::TempDir() + "dsound_wav_sink.wav";
+    const std::string path = zq_test::ProcessTempPath("dsound_wav_sink.wav");
     DeviceOptions o;
     o.sink = Sink::kWavFile;
     o.wavPath = path.c_str();
@@ -133,7 +134,7 @@ TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
 // cursor waits at the writer's end, across the ring's end too, and the
 // capture holds each written frame once.
 TEST_F(DsoundTest, LosslessWavSinkWaitsForALateWriter) {
-    const std::string path = ::testing::TempDir() + "dsound_lossless.wav";
+    const std::string path = zq_test::ProcessTempPath("dsound_lossless.wav");
     DeviceOptions o;
     o.sink = Sink::kWavFile;
     o.wavPath = path.c_str();

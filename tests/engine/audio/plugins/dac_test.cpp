@@ -17,6 +17,7 @@
 #include "engine/audio/plugins/packet_player.h"
 #include "platform/dsound/dsound.h"
 #include "tests/engine/audio/plugins/plugins_test_support.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(DacTest, ModeAndRateFollowWhatTheDeviceSupports) {
 }
 
 TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
-    const std::string path = ::testing::TempDir() + "dac_output.wav";
+    const std::string path = zq_test::ProcessTempPath("dac_output.wav");
     ds::DeviceOptions wav;
     wav.sink = ds::Sink::kWavFile;
     wav.wavPath = path.c_str();

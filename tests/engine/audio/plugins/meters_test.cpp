@@ -8,6 +8,7 @@
 #include "engine/audio/plugins/meters.h"
 #include "tests/engine/audio/core/test_plugins.h"
 #include "tests/engine/audio/plugins/plugins_test_support.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(MetersTest, AiffRateFieldIsEightyBitExtended) {
 }
 
 TEST_F(MetersTest, AiffWriterWritesOneFramePerTickAndTheHeaderAtStop) {
-    const std::string path = ::testing::TempDir() + "aiff_writer_test.aiff";
+    const std::string path = zq_test::ProcessTempPath("aiff_writer_test.aiff");
     std::vector<PlugIn*> p = SourceWith(AiffWriter::GetPlugInDescRunTime(), 2, 2.0f);  // clipped to 1.0
     system->Lock();
     AiffWriter::StartParams start{path.c_str()};
@@ -105,7 +106,7 @@ TEST_F(MetersTest, AiffWriterWritesOneFramePerTickAndTheHeaderAtStop) {
 }
 
 TEST_F(MetersTest, AiffWriterStoppedAtOnceHasAnEmptyHeader) {
-    const std::string path = ::testing::TempDir() + "aiff_writer_empty.aiff";
+    const std::string path = zq_test::ProcessTempPath("aiff_writer_empty.aiff");
     std::vector<PlugIn*> p = SourceWith(AiffWriter::GetPlugInDescRunTime(), 1, 0.0f);
     system->Lock();
     AiffWriter::StartParams start{path.c_str()};

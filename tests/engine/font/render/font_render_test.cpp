@@ -2,6 +2,8 @@
 // graphics device of the recording back end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -556,9 +559,10 @@ TEST_F(FontRenderTest, TexturesDumpAsTgaFiles) {
     font::GlyphImage* g = Glyph(2, 2, 128);
     page->Blit(g, 0, 0);
     font::GlyphImage::Destroy(g);
-    const std::string path = ::testing::TempDir() + "font_page.tga";
+    const std::string path = zq_test::ProcessTempPath("font_page.tga");
     EXPECT_TRUE(font::WriteRasterTextureToFile(page, path.c_str()));
     const std::vector<uint8_t> file = fonttest::ReadFile(path.c_str());
+    std::remove(path.c_str());
     ASSERT_GE(file.size(), 18u + 8 * 8 * 4);
     EXPECT_EQ(file[12] | (file[13] << 8), 8);  // width
     EXPECT_EQ(file[16], 32);                   // bits per pixel

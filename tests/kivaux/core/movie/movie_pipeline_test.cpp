@@ -23,6 +23,7 @@
 #include "tests/kivaux/support/package_files_fixture.h"
 #include "tests/support/counting_core_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(MoviePipelineTest, AMovieWithSoundPlaysItsToneAtThePlayersVolume) {
     std::ofstream(mRoot / "sound.vy", std::ios::binary)
         .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
 
-    const std::string wavPath = ::testing::TempDir() + "pipeline_sound_" + std::to_string(getpid()) + ".wav";
+    const std::string wavPath = zq_test::ProcessTempPath("pipeline_sound_") + std::to_string(getpid()) + ".wav";
     platform::dsound::DeviceOptions wav;
     wav.sink = platform::dsound::Sink::kWavFile;
     wav.wavPath = wavPath.c_str();
