@@ -30,3 +30,4 @@ foreach(list_file IN LISTS zq_found)
 endforeach()
 
 zq_link_library()
+zq_link_test_groups()

@@ -6,7 +6,8 @@
 #       default to the folder's *.cpp and *.c. Modules outside pellnet/ and
 #       tools/ are linked whole into libzarnquib.so.
 #   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED] [LOCK resource])
-#       One GoogleTest program per folder, one CTest test running all its cases.
+#       One GoogleTest program per folder, one CTest test running all its cases;
+#       folders listed in cmake/test_groups.txt join a group program instead.
 #       THREADED suites are also built and run under ThreadSanitizer; the
 #       cases of a LOCK suite never run beside another holder of the lock.
 #   zq_bench([NAME n] [SOURCES ...] [DEPS ...])
@@ -155,6 +156,60 @@ function(zq_module)
   endif()
 endfunction()
 
+# Test groups: the programs of the folders listed in cmake/test_groups.txt
+# build as one program per folder prefix (threaded and plain suites apart),
+# so their sources share unity batches and GoogleTest's headers are parsed a
+# few times per group instead of once per program. A program stays alone
+# when it holds a LOCK, when its folder's CMakeLists.txt refers to its
+# target after creating it (extra options, dependencies, definitions), or
+# when cmake/test_groups.txt names it after a '-'.
+option(ZQ_TEST_GROUPS "Build the test programs of cmake/test_groups.txt as one program per group" ON)
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/test_groups.txt zq_test_group_lines REGEX "^[^#]")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/cmake/test_groups.txt)
+set(zq_test_group_prefixes "")
+set(zq_test_group_alone "")
+foreach(line IN LISTS zq_test_group_lines)
+  string(STRIP "${line}" line)
+  if(line MATCHES "^-(.+)$")
+    list(APPEND zq_test_group_alone ${CMAKE_MATCH_1})
+  elseif(line)
+    list(APPEND zq_test_group_prefixes ${line})
+  endif()
+endforeach()
+
+# Sets `out` to the group program `name` joins, or to "" when it builds alone.
+function(zq_test_group_of out name threaded lock)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT ZQ_TEST_GROUPS OR lock OR name IN_LIST zq_test_group_alone)
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # The longest listed prefix of the folder names its group.
+  set(prefix "")
+  foreach(candidate IN LISTS zq_test_group_prefixes)
+    string(LENGTH "${candidate}" length)
+    string(LENGTH "${prefix}" longest)
+    if((folder STREQUAL candidate OR folder MATCHES "^${candidate}/") AND length GREATER longest)
+      set(prefix ${candidate})
+    endif()
+  endforeach()
+  if(NOT prefix)
+    return()
+  endif()
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt listing)
+  string(REGEX REPLACE "NAME[ \t\r\n]+${name}([^A-Za-z0-9_]|$)" "\\1" listing "${listing}")
+  if(listing MATCHES "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+    return()
+  endif()
+  string(REGEX REPLACE "^tests/" "" group "${prefix}")
+  string(REPLACE "/" "_" group "group_${group}")
+  if(threaded)
+    string(APPEND group "_threaded")
+  endif()
+  set(${out} ${group} PARENT_SCOPE)
+endfunction()
+
 function(zq_test)
   if(NOT ZQ_BUILD_TESTS)
     return()
@@ -169,31 +224,82 @@ function(zq_test)
   if(NOT T_SOURCES)
     zq_default_sources(T_SOURCES)
   endif()
+  zq_test_group_of(group ${T_NAME} "${T_THREADED}" "${T_LOCK}")
+  if(group)
+    set(sources "")
+    foreach(src IN LISTS T_SOURCES)
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND sources ${abs})
+    endforeach()
+    # The group program is made at the top of the tree, where imported
+    # targets found in this folder are visible only once made global.
+    foreach(dep IN LISTS T_DEPS)
+      if(TARGET ${dep})
+        get_target_property(imported ${dep} IMPORTED)
+        get_target_property(global ${dep} IMPORTED_GLOBAL)
+        if(imported AND NOT global)
+          set_property(TARGET ${dep} PROPERTY IMPORTED_GLOBAL TRUE)
+        endif()
+      endif()
+    endforeach()
+    get_property(known GLOBAL PROPERTY ZQ_TEST_GROUPS)
+    if(NOT group IN_LIST known)
+      set_property(GLOBAL APPEND PROPERTY ZQ_TEST_GROUPS ${group})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZQ_TEST_GROUP_${group}_SOURCES ${sources})
+    set_property(GLOBAL APPEND PROPERTY ZQ_TEST_GROUP_${group}_DEPS ${T_DEPS})
+    set_property(GLOBAL APPEND PROPERTY ZQ_TEST_GROUP_${group}_MEMBERS ${T_NAME})
+    if(T_THREADED)
+      set_property(GLOBAL PROPERTY ZQ_TEST_GROUP_${group}_THREADED ON)
+    endif()
+    return()
+  endif()
+  zq_add_test_program(${T_NAME} "${T_THREADED}" "${T_LOCK}" ${CMAKE_CURRENT_BINARY_DIR}
+                      SOURCES ${T_SOURCES} DEPS ${T_DEPS})
+endfunction()
+
+function(zq_add_test_program name threaded lock workdir)
+  cmake_parse_arguments(P "" "" "SOURCES;DEPS" ${ARGN})
   find_package(GTest REQUIRED)
-  zq_unity_sources(T_SOURCES ${T_NAME} ${T_SOURCES})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE zq_options ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set_target_properties(${T_NAME} PROPERTIES ZQ_TEST_PROGRAM ON)
+  zq_unity_sources(P_SOURCES ${name} ${P_SOURCES})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE zq_options ${P_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES ZQ_TEST_PROGRAM ON)
   set(label unit)
-  if(T_THREADED)
+  if(threaded)
     set(label threaded)
-    add_dependencies(zq_threaded_tests ${T_NAME})
+    add_dependencies(zq_threaded_tests ${name})
   endif()
   # LOCK names a resource the suite shares with others across processes (a
   # file beside the programs): ctest runs no two holders of it at once.
-  set(lock "")
-  if(T_LOCK)
-    set(lock RESOURCE_LOCK ${T_LOCK})
+  set(lock_property "")
+  if(lock)
+    set(lock_property RESOURCE_LOCK ${lock})
   endif()
   # One CTest test per program: every case runs in one process, so the
   # program starts (and, under the sanitizers, maps its shadow memory) once,
   # not once per case. `bin/test_x --gtest_filter=...` runs single cases.
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${workdir}
     LABELS ${label}
     ENVIRONMENT "ZQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    ${lock})
+    ${lock_property})
+endfunction()
+
+# Makes the group programs once every folder has recorded its tests; each
+# runs in a working directory of its own.
+function(zq_link_test_groups)
+  get_property(groups GLOBAL PROPERTY ZQ_TEST_GROUPS)
+  foreach(group IN LISTS groups)
+    get_property(sources GLOBAL PROPERTY ZQ_TEST_GROUP_${group}_SOURCES)
+    get_property(deps GLOBAL PROPERTY ZQ_TEST_GROUP_${group}_DEPS)
+    get_property(threaded GLOBAL PROPERTY ZQ_TEST_GROUP_${group}_THREADED)
+    list(REMOVE_DUPLICATES deps)
+    set(workdir ${CMAKE_BINARY_DIR}/tests/groups/${group})
+    file(MAKE_DIRECTORY ${workdir})
+    zq_add_test_program(test_${group} "${threaded}" "" ${workdir} SOURCES ${sources} DEPS ${deps})
+  endforeach()
 endfunction()
 
 function(zq_bench)

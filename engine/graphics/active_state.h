@@ -25,6 +25,9 @@ class VertexDescriptor;
 constexpr uint32_t QVGDRIVER_MAX_TEXTURES = 17;
 constexpr uint32_t QVGDRIVER_MAX_LIGHTS = 8;
 constexpr uint32_t QVGDRIVER_MAX_STREAMS = 4;
+// UV mappings the build and pixel-shader states select: none up to the last.
+constexpr uint32_t D3D9UVMAPPING_NA = 0;
+constexpr uint32_t D3D9UVMAPPING_MAX = 9;
 
 // Soft-state bits: one numbering for the global, build, compiled and active
 // states.

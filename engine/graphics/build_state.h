@@ -24,9 +24,6 @@ class Shader;
 class Mesh;
 class VertexDescriptor;
 
-constexpr uint32_t D3D9UVMAPPING_NA = 0;
-constexpr uint32_t D3D9UVMAPPING_MAX = 9;
-
 class alignas(16) BuildState {
   public:
     enum Behaviour : int32_t {

@@ -25,8 +25,6 @@ namespace qv::graphics {
 
 constexpr uint32_t D3D9MAXPIXELSHADEREFFECTSLOTS = 32;
 constexpr uint32_t D3D9PIXELSHADEREFFECT_MAX = 256;
-constexpr uint32_t D3D9UVMAPPING_NA = 0;
-constexpr uint32_t D3D9UVMAPPING_MAX = 9;
 constexpr uint32_t QVGD3D9_MAXTEXCOORDS = 8;
 
 enum : uint8_t {

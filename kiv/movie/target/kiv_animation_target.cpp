@@ -144,6 +144,10 @@ void KivAnimationTarget::FreeStatics() {
     sapNewInsts = sapDelayedReleaseList = nullptr;
     saButtonInstanceList = nullptr;
     siMaxNewMovieClips = siButtonInstanceListSize = 0;
+    // A target its owner never destroyed died with the pools at shutdown:
+    // the next run's collector must not walk it.
+    sTargets = nullptr;
+    KivRemoveRootWalker(WalkTargets);
 }
 
 bool KivAnimationTarget::AddNewInstance(KivValue* handle) {

@@ -59,4 +59,12 @@ inline std::vector<std::pair<uint32_t, uint32_t>> ConstantCalls(d3d9::RecordingB
     return calls;
 }
 
+// One four-float shader register against its expected values.
+inline void ExpectRegister(const float* r, float x, float y, float z, float w, const char* what) {
+    EXPECT_NEAR(r[0], x, 1e-4f) << what;
+    EXPECT_NEAR(r[1], y, 1e-4f) << what;
+    EXPECT_NEAR(r[2], z, 1e-4f) << what;
+    EXPECT_NEAR(r[3], w, 1e-4f) << what;
+}
+
 }  // namespace zqtest

@@ -20,6 +20,8 @@
 namespace qv::graphics {
 namespace {
 
+using zqtest::ExpectRegister;
+
 using S = D3D9ActiveState;
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -52,13 +54,6 @@ class UploadsTest : public zqtest::GraphicsDeviceTest {
     }
     alignas(16) unsigned char m_lightMemory[8][sizeof(Light)];
 };
-
-void ExpectRegister(const float* r, float x, float y, float z, float w, const char* what) {
-    EXPECT_NEAR(r[0], x, 1e-4f) << what;
-    EXPECT_NEAR(r[1], y, 1e-4f) << what;
-    EXPECT_NEAR(r[2], z, 1e-4f) << what;
-    EXPECT_NEAR(r[3], w, 1e-4f) << what;
-}
 
 TEST_F(UploadsTest, FogPointSizeAndTime) {
     float fog[4];

@@ -30,6 +30,9 @@
 #include "tests/kiv/script/runtime/runtime_fixture.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 
+// The frame duration the stage tests build their movies with.
+inline constexpr int32_t kStageFrameMs = 20;
+
 class StageTest : public RuntimeTest {
   protected:
     // What the host was asked for and what it drew, in order.

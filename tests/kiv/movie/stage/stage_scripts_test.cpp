@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kFrameMs = 20;
-
 // Each host command with the debug call stack at that moment, top first.
 std::vector<std::string> sCommands;
 
@@ -38,7 +36,7 @@ class StageScriptsTest : public StageTest {
     // One frame holding `source` as its frame script, loaded into level 0.
     void LoadScript(const std::string& source) {
         KivMovieBuilder movie(Actions(source));
-        movie.SetFrameDuration(kFrameMs);
+        movie.SetFrameDuration(kStageFrameMs);
         movie.SetMainFrames({{movie.ActionControl(0)}, {}});
         Load("script", "_level0", movie);
     }
@@ -51,7 +49,7 @@ class StageScriptsTest : public StageTest {
             definefunction "unused"
             endfunction
         )"));
-        library.SetFrameDuration(kFrameMs);
+        library.SetFrameDuration(kStageFrameMs);
         library.SetMainFrames({{library.ActionControl(0)}});
         Load("lib", "_level1", library);
         LoadScript(R"(
@@ -63,7 +61,7 @@ class StageScriptsTest : public StageTest {
         )");
         prints.clear();
         KivLoadAnimation("", "_level1");  // empties the level
-        KivUpdate(kFrameMs, ~0u, 8);
+        KivUpdate(kStageFrameMs, ~0u, 8);
     }
 };
 
@@ -92,7 +90,7 @@ TEST_F(StageScriptsTest, FrameActionsTimersAndUncaughtExceptionsRunInsideNamedEx
     EXPECT_EQ(sCommands[0], "frame a @KivRun-Actions");
     EXPECT_TRUE(Printed("<WARNING> Actionscript un-caught exception encountered during \"KivRun-Actions\"\n"));
     EXPECT_TRUE(Printed("<WARNING> Actionscript error message: \"boom\"\n"));
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     ASSERT_EQ(sCommands.size(), 2u);
     EXPECT_EQ(sCommands[1], "timer b @KivTimerFunc");
     EXPECT_EQ(KivGetDebugCallStackSize(), 0);
@@ -139,7 +137,7 @@ TEST_F(StageScriptsTest, TheProfilingSwitchesReachTheProfilerOfEveryUpdateTick) 
 
     KivSetProfilingBufferSize(32);  // a new size switches it off
     EXPECT_FALSE(KivIsProfilingEnabled());
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(sReports.size(), 1u);
     // The profiler belongs to the process's interpreter: back to its defaults.
     KivSetProfilingBufferSize(KivScriptProfiler::kDefaultBufferSize / 1024);

@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr int32_t kFrameMs = 20;
-
 // Three frames: shape 1 at depth 2 ("a") in frame 0, shape 2 under it at
 // depth 1 ("b") from frame 1, shape "a" removed in frame 2.
 KivMovieBuilder ThreeFrames(const KivAssembly* actions = nullptr) {
     KivMovieBuilder b(actions);
-    b.SetFrameDuration(kFrameMs);
+    b.SetFrameDuration(kStageFrameMs);
     const int32_t s1 = b.AddShape();
     const int32_t s2 = b.AddShape();
     std::vector<uint32_t> first = {b.PlaceControl(2, s1, "a")};
@@ -37,16 +35,16 @@ TEST_F(StageTest, ALoadedMovieIsRequestedPlacedAndAdvancesWithElapsedTime) {
     EXPECT_EQ(KivIsLevelPlaying(0), 1);
 
     // Shorter than a frame: the time carries over.
-    KivUpdate(kFrameMs / 2, ~0u, 2);
+    KivUpdate(kStageFrameMs / 2, ~0u, 2);
     EXPECT_EQ(KivGetLevelFrame(0), 0);
-    KivUpdate(kFrameMs / 2, ~0u, 2);
+    KivUpdate(kStageFrameMs / 2, ~0u, 2);
     EXPECT_EQ(KivGetLevelFrame(0), 1);
     // Two frames at once, wrapping, with 5 ms left for the next update.
     const int32_t clock = KivGetRuntimeClock();
-    KivUpdate(2 * kFrameMs + 5, ~0u, 8);
+    KivUpdate(2 * kStageFrameMs + 5, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(0), 0);
-    EXPECT_EQ(KivGetRuntimeClock(), clock + 2 * kFrameMs);
-    KivUpdate(kFrameMs - 5, ~0u, 8);
+    EXPECT_EQ(KivGetRuntimeClock(), clock + 2 * kStageFrameMs);
+    KivUpdate(kStageFrameMs - 5, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(0), 1);
 
     int32_t width = -1;
@@ -68,10 +66,10 @@ TEST_F(StageTest, FrameScriptsRunOncePerSimulatedFrame) {
     KivMovieBuilder movie = ThreeFrames(actions);
     Load("count", "_level0", movie);
     EXPECT_EQ(Variable("n"), "1");  // frame 0's script ran as the movie was placed
-    KivUpdate(kFrameMs, ~0u, 8);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(Variable("n"), "1");
-    KivUpdate(kFrameMs, ~0u, 8);  // back on frame 0
+    KivUpdate(kStageFrameMs, ~0u, 8);  // back on frame 0
     EXPECT_EQ(Variable("n"), "2");
 }
 
@@ -80,9 +78,9 @@ TEST_F(StageTest, RenderDrawsThePublishedFrameInDepthOrder) {
     KivMovieBuilder movie = ThreeFrames();
     Load("draw", "_level0", movie);
     EXPECT_EQ(Render(100), "shape1");  // the first frame, published as the movie was placed
-    KivUpdate(kFrameMs, ~0u, 8);        // frame 1: "b" at depth 1 under "a" at depth 2
+    KivUpdate(kStageFrameMs, ~0u, 8);        // frame 1: "b" at depth 1 under "a" at depth 2
     EXPECT_EQ(Render(100), "shape2 shape1");
-    KivUpdate(kFrameMs, ~0u, 8);  // frame 2: "a" removed
+    KivUpdate(kStageFrameMs, ~0u, 8);  // frame 2: "a" removed
     EXPECT_EQ(Render(100), "shape2");
 }
 
@@ -92,28 +90,28 @@ TEST_F(StageTest, TheRenderSideSeesOnlyPublishedTicksAndTheSimulationWaitsForIt)
     ASSERT_EQ(Render(1000), "shape1");
     const int32_t start = KivGetPublishedSimulationTime();
     EXPECT_EQ(KivGetConsumedRenderTime(), start - 1);  // never past what was published
-    KivUpdate(kFrameMs, ~0u, 1);                        // frame 1, published
-    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kFrameMs);
+    KivUpdate(kStageFrameMs, ~0u, 1);                        // frame 1, published
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kStageFrameMs);
     // One frame ahead of the render side at most: frame 2 is simulated but
     // not published, so the render side still draws frame 1.
-    KivUpdate(kFrameMs, ~0u, 1);
+    KivUpdate(kStageFrameMs, ~0u, 1);
     EXPECT_EQ(KivGetLevelFrame(0), 2);
-    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kFrameMs);
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + kStageFrameMs);
     EXPECT_EQ(Render(1000), "shape2 shape1");
-    EXPECT_EQ(KivGetConsumedRenderTime(), start + kFrameMs - 1);
+    EXPECT_EQ(KivGetConsumedRenderTime(), start + kStageFrameMs - 1);
     // A render tick with no time passing draws the same frame again.
     EXPECT_EQ(Render(0), "shape2 shape1");
     // Now the simulation may publish again; frame 0 (the wrap) is the
     // newest, and the render side catches up with it.
-    KivUpdate(kFrameMs, ~0u, 1);
-    EXPECT_EQ(KivGetPublishedSimulationTime(), start + 2 * kFrameMs);
+    KivUpdate(kStageFrameMs, ~0u, 1);
+    EXPECT_EQ(KivGetPublishedSimulationTime(), start + 2 * kStageFrameMs);
     EXPECT_EQ(Render(1000), "shape1");
 }
 
 TEST_F(StageTest, LevelsStackAboveEachOtherAndTheMaskSelectsThem) {
     KivMovieBuilder base = ThreeFrames();
     KivMovieBuilder top;
-    top.SetFrameDuration(kFrameMs);
+    top.SetFrameDuration(kStageFrameMs);
     top.AddShape();
     top.AddShape();
     const int32_t s3 = top.AddShape();  // geometry "shape3"
@@ -128,12 +126,12 @@ TEST_F(StageTest, LevelsStackAboveEachOtherAndTheMaskSelectsThem) {
     KivUpdate(0, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(2), 0);
     EXPECT_EQ(KivGetLevelFrame(0), 0);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(Render(1000), "shape2 shape1 shape3");
     EXPECT_EQ(Render(0, 1u << 2), "shape3");
     EXPECT_EQ(Render(0, 1u), "shape2 shape1");
     // Updating only level 2 leaves level 0 on its frame.
-    KivUpdate(kFrameMs, 1u << 2, 8);
+    KivUpdate(kStageFrameMs, 1u << 2, 8);
     EXPECT_EQ(KivGetLevelFrame(0), 1);
 }
 
@@ -160,12 +158,12 @@ TEST_F(StageTest, AMissingLevelGetsAnEmptyHolder) {
 TEST_F(StageTest, UnloadingALevelLeavesAnEmptyInstanceThatDrawsNothing) {
     KivMovieBuilder base = ThreeFrames();
     Load("gone", "_level0", base);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     ASSERT_EQ(Render(1000), "shape2 shape1");
     KivLoadAnimation("", "_level0");
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(0), -1);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     // The render side lets go of the old tree once the empty one is due.
     EXPECT_EQ(Render(1000), "");
     KivLoader* loader = GetTargetSim()->GetLoader();
@@ -212,7 +210,7 @@ TEST_F(StageTest, PerTargetCallsWorkOnTheirTargetAndRestoreTheCurrentOne) {
         Deliver("side", side);
     }
     KivTargetUpdate(other, 0, ~0u, 2);
-    KivTargetUpdate(other, kFrameMs, ~0u, 2);
+    KivTargetUpdate(other, kStageFrameMs, ~0u, 2);
     {
         KivTargetScope scope(other, false);
         EXPECT_EQ(KivGetLevelFrame(0), 1);
@@ -234,7 +232,7 @@ TEST_F(StageTest, HostInputBecomesInputWordsOfTheCurrentTarget) {
     KivQueueEventInput(38, 1, 0);  // the same word again is dropped
     KivQueuePointerInput(10, 20);
     EXPECT_EQ(QueuedInputs(), 2);
-    KivUpdate(kFrameMs, ~0u, 8);  // a simulated frame handles and empties the queue
+    KivUpdate(kStageFrameMs, ~0u, 8);  // a simulated frame handles and empties the queue
     EXPECT_EQ(QueuedInputs(), 0);
 }
 
@@ -256,7 +254,7 @@ TEST_F(StageTest, RecordedInputPlaysBackAtItsTicks) {
 
     KivSetSavedInputRecording(true);
     KivQueueEventInput(38, 1, 0);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(0), 1);
     KivSetSavedInputRecording(false);
     // The input word at tick 0, then the screen grab after the frame.
@@ -289,11 +287,11 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
     KivSetSavedInputRecording(true);
     KivMovieBuilder late = ThreeFrames();
     KivLoadAnimation("late", "_level1");
-    for (int i = 0; i < 50 && pending->count("late") == 0; ++i) KivUpdate(kFrameMs, ~0u, 8);
+    for (int i = 0; i < 50 && pending->count("late") == 0; ++i) KivUpdate(kStageFrameMs, ~0u, 8);
     Deliver("late", late);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     KivQueueEventInput(38, 1, 0);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     KivSetSavedInputRecording(false);
     const std::string recorded(stream.begin(), stream.end());
     ASSERT_NE(recorded.find(std::string("\x06late", 5)), std::string::npos) << "the load's checkpoint record";
@@ -301,8 +299,8 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
 
     // Played back in a run where "late" is asked for again but not there yet.
     KivLoadAnimation("", "_level1");
-    KivUpdate(kFrameMs, ~0u, 8);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     Render(1000);  // the render side lets go of the old tree
     ASSERT_EQ(KivGetLevelFrame(1), -1);
     ASSERT_EQ(GetTargetSim()->GetLoader()->FindByName("late"), nullptr);
@@ -352,14 +350,14 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
         pop
     )");
     KivMovieBuilder movie(actions);
-    movie.SetFrameDuration(kFrameMs);
+    movie.SetFrameDuration(kStageFrameMs);
     const int32_t ball = movie.AddSprite({{}});
     const int32_t plain = movie.AddSprite({{}});
     movie.AddExport("Ball", ball);
     movie.SetMainFrames({{movie.ActionControl(0)},
                          {movie.PlaceControl(1, ball, "b"), movie.PlaceControl(2, plain, "p")}});
     Load("classes", "_level0", movie);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(Variable("b.made"), "1");
     EXPECT_EQ(Variable("p.made"), "");  // not exported under a registered name
 }
@@ -370,7 +368,7 @@ namespace {
 
 TEST_F(StageTest, AClipLeavingTheTimelineDropsTheLinkOfTheMovieLoadingIntoIt) {
     KivMovieBuilder host;
-    host.SetFrameDuration(kFrameMs);
+    host.SetFrameDuration(kStageFrameMs);
     const int32_t holder = host.AddSprite({{}});
     host.SetMainFrames({{host.PlaceControl(1, holder, "holder")}, {}, {host.RemoveControl(1)}});
     Load("host", "_level0", host);
@@ -380,12 +378,12 @@ TEST_F(StageTest, AClipLeavingTheTimelineDropsTheLinkOfTheMovieLoadingIntoIt) {
     KivLoadAnimation("inner", "_level0.holder");
     KivUpdate(0, ~0u, 8);
     EXPECT_EQ(linker->GetLinkCount(), links + 1);
-    KivUpdate(2 * kFrameMs, ~0u, 8);  // frame 2 removes the holder
+    KivUpdate(2 * kStageFrameMs, ~0u, 8);  // frame 2 removes the holder
     EXPECT_EQ(linker->GetLinkCount(), links);
     // The movie arriving later goes nowhere.
     KivMovieBuilder inner = ThreeFrames();
     Deliver("inner", inner);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     EXPECT_EQ(linker->GetLinkCount(), links);
     prints.clear();
     KivDumpMovieClipTree(~0u);
@@ -396,7 +394,7 @@ TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
     EXPECT_FALSE(KivHasRenderableContent());
     KivMovieBuilder movie = ThreeFrames();
     Load("dump", "_level0", movie);
-    KivUpdate(kFrameMs, ~0u, 8);  // frame 1: two shapes
+    KivUpdate(kStageFrameMs, ~0u, 8);  // frame 1: two shapes
     EXPECT_TRUE(KivHasRenderableContent());
     KivMovieClipInfo info;
     KivGetMovieClipMetrics(&info, true);
@@ -426,7 +424,7 @@ namespace {
 TEST_F(StageTest, ResetDropsEveryMovieAndLeavesAFreshTargetThatLoadsAgain) {
     KivMovieBuilder movie = ThreeFrames();
     Load("before", "_level0", movie);
-    KivUpdate(kFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
     KivReset();
     EXPECT_EQ(KivGetLevelFrame(0), -1);
     EXPECT_EQ(GetTargetSim()->GetLoader()->FindByName("before"), nullptr);
@@ -459,7 +457,7 @@ TEST_F(StageTest, ScriptsCreateEmptyClipsAndTextFieldsFromTheSharedCharacters) {
         pop
     )");
     KivMovieBuilder movie(actions);
-    movie.SetFrameDuration(kFrameMs);
+    movie.SetFrameDuration(kStageFrameMs);
     movie.SetMainFrames({{movie.ActionControl(0)}});
     Load("made", "_level0", movie);
     KivCIH* root = KivAsCIH(KivGetLevel(0));
@@ -476,7 +474,7 @@ TEST_F(StageTest, ScriptsCreateEmptyClipsAndTextFieldsFromTheSharedCharacters) {
     EXPECT_EQ(Variable("t._y"), "20");
     // Exactly two arguments: the call with one makes nothing.
     EXPECT_EQ(holder->GetDisplayList()->GetFirstItem(), nullptr);
-    KivUpdate(kFrameMs, ~0u, 8);  // the new clips take part in frames and walks
+    KivUpdate(kStageFrameMs, ~0u, 8);  // the new clips take part in frames and walks
 }
 
 }  // namespace
@@ -487,9 +485,9 @@ TEST_F(StageTest, WhileRecordingAnUpdateSimulatesOneFrameWhateverTheElapsedTime)
     KivMovieBuilder movie = ThreeFrames();
     Load("onestep", "_level0", movie);
     KivSetSavedInputRecording(true);
-    KivUpdate(3 * kFrameMs, ~0u, 8);
+    KivUpdate(3 * kStageFrameMs, ~0u, 8);
     EXPECT_EQ(KivGetLevelFrame(0), 1);
-    EXPECT_EQ(KivGetRuntimeClock(), kFrameMs);
+    EXPECT_EQ(KivGetRuntimeClock(), kStageFrameMs);
     KivSetSavedInputRecording(false);
 }
 
@@ -537,7 +535,7 @@ TEST_F(StageTest, ShutdownGivesBackTheTextObjectsOfATargetItsOwnerNeverDestroyed
         Deliver("side", side);
     }
     // Several ticks: the field's item gets revisions the render tree holds.
-    for (int32_t i = 0; i < 4; ++i) KivTargetUpdate(other, kFrameMs, ~0u, 2);
+    for (int32_t i = 0; i < 4; ++i) KivTargetUpdate(other, kStageFrameMs, ~0u, 2);
     ASSERT_FALSE(gHostTexts.empty());
     KivShutdown();  // `other` is never destroyed
     for (auto& [text, references] : gHostTexts) {

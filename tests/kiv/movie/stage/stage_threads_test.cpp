@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr int32_t kFrameMs = 20;
-
 TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
     // Frame 0: shape 1 at depth 2; frame 1: shape 2 below it; frame 2:
     // shape 1 removed. Every drawn frame is one of these three.
     KivMovieBuilder movie;
-    movie.SetFrameDuration(kFrameMs);
+    movie.SetFrameDuration(kStageFrameMs);
     const int32_t s1 = movie.AddShape();
     const int32_t s2 = movie.AddShape();
     movie.SetMainFrames({{movie.PlaceControl(2, s1, "a")}, {movie.PlaceControl(1, s2, "b")}, {movie.RemoveControl(2)}});
@@ -32,7 +30,7 @@ TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
         seen.push_back(Render(1000));
     });
     for (int i = 0; i < 300; ++i) {
-        KivUpdate(kFrameMs, ~0u, 2);
+        KivUpdate(kStageFrameMs, ~0u, 2);
         if (i % 16 == 0) KivRequestGarbageCollect();
         std::this_thread::yield();
     }
@@ -48,7 +46,7 @@ TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
     }
     EXPECT_FALSE(drawn.empty());
     // The simulation never ran more than two frames ahead of what was drawn.
-    EXPECT_LE(KivGetPublishedSimulationTime() - KivGetConsumedRenderTime(), 2 * kFrameMs + 1);
+    EXPECT_LE(KivGetPublishedSimulationTime() - KivGetConsumedRenderTime(), 2 * kStageFrameMs + 1);
 }
 
 }  // namespace

@@ -102,14 +102,14 @@ TEST(KodbHuffman, HostileDataEndsTheStringInsteadOfReadingBeyond) {
     EXPECT_EQ(Huffman::Decode(reinterpret_cast<const HuffNode*>(loop), 4, data, 1, 1, out), 0u);
 }
 
-std::vector<std::string> gPrinted;
+std::vector<std::string> gBasePrinted;
 int Capture(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
     const int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    gPrinted.push_back(text);
+    gBasePrinted.push_back(text);
     return n;
 }
 bool QuietAssert(const char*, const char*, int, const char*, const char*, va_list) { return false; }
@@ -118,11 +118,11 @@ TEST(KodbErrorText, DeathReportsTheCodesText) {
     const Vy::AssertFailureHandler previous = Vy::GetAssertFailureHandler();
     Vy::SetAssertFailureHandler(QuietAssert);
     SetPrintFunction(Capture);
-    gPrinted.clear();
+    gBasePrinted.clear();
     EXPECT_EQ(Util::DebugDeath(KDB_ERROR_NONE), 1);
-    ASSERT_EQ(gPrinted.size(), 1u);
-    EXPECT_NE(gPrinted[0].find("KDbUtilDebugDeath: Called with ERROR_NONE"), std::string::npos);
-    EXPECT_EQ(gPrinted[0].rfind("WARNING: file \"", 0), 0u);
+    ASSERT_EQ(gBasePrinted.size(), 1u);
+    EXPECT_NE(gBasePrinted[0].find("KDbUtilDebugDeath: Called with ERROR_NONE"), std::string::npos);
+    EXPECT_EQ(gBasePrinted[0].rfind("WARNING: file \"", 0), 0u);
     const struct {
         KDbError code;
         const char* text;
@@ -133,10 +133,10 @@ TEST(KodbErrorText, DeathReportsTheCodesText) {
                  {KDB_ERROR_IOFORMAT, "kodb died: I/O stream isn't in kodb format: 'DB' marker missing\n"},
                  {KDbError(-1), "kodb died: UNKNOWN ERROR CODE!!!!\n"}};
     for (const auto& c : cases) {
-        gPrinted.clear();
+        gBasePrinted.clear();
         EXPECT_EQ(Util::DebugDeath(c.code), 0);
-        ASSERT_EQ(gPrinted.size(), 1u);
-        EXPECT_EQ(gPrinted[0], c.text);
+        ASSERT_EQ(gBasePrinted.size(), 1u);
+        EXPECT_EQ(gBasePrinted[0], c.text);
     }
     SetPrintFunction(nullptr);
     Vy::SetAssertFailureHandler(previous);

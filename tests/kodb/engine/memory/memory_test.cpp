@@ -39,7 +39,7 @@ class Heap : public Vy::Allocator::ICoreAllocator {
 };
 
 std::vector<std::string> gAsserts;
-std::vector<std::string> gPrinted;
+std::vector<std::string> gMemoryPrinted;
 bool Capture(const char*, const char*, int, const char*, const char* format, va_list args) {
     char text[512] = {};
     if (format) vsnprintf(text, sizeof text, format, args);
@@ -52,7 +52,7 @@ int Print(const char* format, ...) {
     va_start(args, format);
     const int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    gPrinted.push_back(text);
+    gMemoryPrinted.push_back(text);
     return n;
 }
 bool Asserted(const char* message) {
@@ -65,7 +65,7 @@ class KodbMemory : public ::testing::Test {
   protected:
     void SetUp() override {
         gAsserts.clear();
-        gPrinted.clear();
+        gMemoryPrinted.clear();
         previous = Vy::GetAssertFailureHandler();
         Vy::SetAssertFailureHandler(Capture);
         SetPrintFunction(Print);
@@ -169,8 +169,8 @@ TEST_F(KodbMemory, PoolWithoutGrowthRunsOut) {
     DbLock lock;
     MemPoolBase pool;
     ASSERT_EQ(pool.Init(16, 3, 0), KDB_ERROR_NONE);
-    EXPECT_NE(gPrinted.size(), 0u);
-    EXPECT_EQ(gPrinted[0], "MemPool(): WARNING:  initCount < 5.  Changed to 10.\n");
+    EXPECT_NE(gMemoryPrinted.size(), 0u);
+    EXPECT_EQ(gMemoryPrinted[0], "MemPool(): WARNING:  initCount < 5.  Changed to 10.\n");
     void* nodes[10];
     for (void*& node : nodes) ASSERT_EQ(pool.Alloc(&node), KDB_ERROR_NONE);
     void* extra = nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace Quib;
 
-class Recorder final : public HttpUtilCallback {
+class HttpUtilRecorder final : public HttpUtilCallback {
   public:
     void HttpUtilSuccess(char* data, uint32_t length) override {
         ++successes;
@@ -47,7 +47,7 @@ class HttpUtilTest : public ContentTest {
     bool Run() { return PumpUntil([&] { return recorder.Ended(); }); }
 
     RefPtr<HttpUtilConcrete> util;
-    Recorder recorder;
+    HttpUtilRecorder recorder;
     CountingMemoryStrategy downloads{MakeFourCharId('m', 'd', 'e', 'f')};
 };
 
@@ -89,7 +89,7 @@ TEST_F(HttpUtilTest, UnknownLengthFillsTheCallersBufferUpToItsSize) {
         SCOPED_TRACE(c.bodySize);
         const std::string body(c.bodySize, 'x');
         http.ServeUnsized("/unsized", body);
-        Recorder r;
+        HttpUtilRecorder r;
         char buffer[100];
         RefPtr<Operation> op = util->GetToBuffer(http.Url("/unsized").c_str(), buffer, sizeof buffer, &r);
         ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
@@ -109,7 +109,7 @@ TEST_F(HttpUtilTest, DownloadsThatCannotBeHeldFail) {
 
     // A known length beyond the caller's buffer.
     http.Serve("/big", std::string(500, 'y'));
-    Recorder second;
+    HttpUtilRecorder second;
     char small[100];
     RefPtr<Operation> op = util->GetToBuffer(http.Url("/big").c_str(), small, sizeof small, &second);
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
@@ -118,7 +118,7 @@ TEST_F(HttpUtilTest, DownloadsThatCannotBeHeldFail) {
 
     // The allocation itself fails.
     downloads.failAll = true;
-    Recorder third;
+    HttpUtilRecorder third;
     RefPtr<Operation> last = util->Get(http.Url("/big").c_str(), &downloads, &third);
     ASSERT_TRUE(PumpUntil([&] { return third.Ended(); }));
     EXPECT_EQ(third.failures, 1);

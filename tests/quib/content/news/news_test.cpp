@@ -37,7 +37,7 @@ class NewsTest : public LobbyContentTest {
     RefPtr<NewsFileCollectionConcrete> files;
 };
 
-class Recorder final : public NewsDownloadCallback {
+class NewsRecorder final : public NewsDownloadCallback {
   public:
     void NewsDownloadSuccess(void*, const char* t) override { text = t; ++successes; }
     void NewsDownloadFailure(void*, int32_t c) override { causes.push_back(c); }
@@ -99,7 +99,7 @@ TEST_F(NewsTest, StartingARunningEntryIsReported) {
 
 TEST_F(NewsTest, UnexpectedCodesFailAsErrorsAndPrintUnprintableBytesAsQuestionMarks) {
     Control("CMD=news CODE=\"%01bad\"");
-    Recorder recorder;
+    NewsRecorder recorder;
     RefPtr<NewsDownload> download =
         AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap) NewsDownload("x.cfg", &recorder, nullptr, &game.defaultHeap));
     ASSERT_TRUE(PumpUntil([&] { return !recorder.causes.empty(); }));
@@ -108,7 +108,7 @@ TEST_F(NewsTest, UnexpectedCodesFailAsErrorsAndPrintUnprintableBytesAsQuestionMa
 }
 
 TEST_F(NewsTest, BadArgumentsSendNothing) {
-    Recorder recorder;
+    NewsRecorder recorder;
     struct Case {
         const char* name;
         NewsDownloadCallback* callback;

@@ -22,7 +22,7 @@ struct Event {
     Resource* resource = nullptr;
 };
 
-class Recorder final : public ResourceObserver {
+class ResourceRecorder final : public ResourceObserver {
   public:
     void ResourceProgress(void*, const char* url, uint32_t, uint32_t) override { ++progress; (void)url; }
     void ResourceAvailable(void*, const char* url, Resource* resource) override {
@@ -57,7 +57,7 @@ class ResourceTest : public ContentTest {
         manager = nullptr;
         ContentTest::TearDown();
     }
-    bool Wait(Recorder& r, size_t count = 1) { return PumpUntil([&] { return r.events.size() >= count; }); }
+    bool Wait(ResourceRecorder& r, size_t count = 1) { return PumpUntil([&] { return r.events.size() >= count; }); }
 
     RefPtr<ResourceManagerConcrete> manager;
     CountingMemoryStrategy downloads{MakeFourCharId('m', 'd', 'e', 'f')};
@@ -65,7 +65,7 @@ class ResourceTest : public ContentTest {
 
 TEST_F(ResourceTest, OneTransferServesEveryLoadOfAUrlWhateverFollowsItsHash) {
     http.Serve("/pictures/logo.png", "logo bytes");
-    Recorder first, second;
+    ResourceRecorder first, second;
     RefPtr<Operation> a = manager->LoadResource(http.Url("/pictures/logo.png#one").c_str(), 0, &first, nullptr, &downloads);
     RefPtr<Operation> b = manager->LoadResource(http.Url("/pictures/logo.png#two").c_str(), 0, &second, nullptr, &downloads);
     ASSERT_NE(a.Get(), nullptr);
@@ -84,7 +84,7 @@ TEST_F(ResourceTest, AResourceLivesWhileSomebodyHoldsIt) {
     EXPECT_EQ(manager->GetResource(url.c_str(), &downloads), nullptr);
     EXPECT_EQ(manager->GetRequestCount(), 0u);
 
-    Recorder r;
+    ResourceRecorder r;
     r.keep = true;
     RefPtr<Operation> load = manager->LoadResource(url.c_str(), 0, &r, nullptr, &downloads);
     ASSERT_TRUE(Wait(r));
@@ -101,14 +101,14 @@ TEST_F(ResourceTest, AResourceLivesWhileSomebodyHoldsIt) {
     Frame();
     EXPECT_EQ(manager->GetRequestCount(), 0u);
     EXPECT_EQ(downloads.Outstanding(), 0u);
-    Recorder again;
+    ResourceRecorder again;
     RefPtr<Operation> reload = manager->LoadResource(url.c_str(), 0, &again, nullptr, &downloads);
     ASSERT_TRUE(Wait(again));
     EXPECT_EQ(http.Requests(), 2);
 }
 
 TEST_F(ResourceTest, URLsWithoutARegisteredSchemeLoadNothing) {
-    Recorder r;
+    ResourceRecorder r;
     for (const std::string url : {"HTTP://127.0.0.1/x", "no-scheme-here", "ftp://127.0.0.1/x"}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(manager->LoadResource(url.c_str(), 0, &r, nullptr, &downloads), nullptr);
@@ -133,7 +133,7 @@ TEST_F(ResourceTest, CallerBuffersHoldWhatFitsAndRefuseLongerKnownBodies) {
                           Case{"/known", "failed", 0, ResourceObserver::kFailed}}) {
         SCOPED_TRACE(c.path);
         std::vector<char> buffer(1000);
-        Recorder r;
+        ResourceRecorder r;
         RefPtr<Operation> load =
             manager->LoadResourceToBuffer(http.Url(c.path).c_str(), 0, &r, nullptr, buffer.data(), 1000);
         ASSERT_TRUE(Wait(r));
@@ -145,7 +145,7 @@ TEST_F(ResourceTest, CallerBuffersHoldWhatFitsAndRefuseLongerKnownBodies) {
 }
 
 TEST_F(ResourceTest, MissingFilesFailAsMissing) {
-    Recorder r;
+    ResourceRecorder r;
     RefPtr<Operation> load = manager->LoadResource(http.Url("/nothing").c_str(), 0, &r, nullptr, &downloads);
     ASSERT_TRUE(Wait(r));
     EXPECT_EQ(r.events[0].kind, "failed");
@@ -156,7 +156,7 @@ TEST_F(ResourceTest, MissingFilesFailAsMissing) {
 
 TEST_F(ResourceTest, ACancelReachesOnlyItsOwnObserverOnce) {
     http.Serve("/shared", "shared");
-    Recorder kept, cancelled;
+    ResourceRecorder kept, cancelled;
     RefPtr<Operation> a = manager->LoadResource(http.Url("/shared").c_str(), 0, &kept, nullptr, &downloads);
     RefPtr<Operation> b = manager->LoadResource(http.Url("/shared").c_str(), 0, &cancelled, nullptr, &downloads);
     b->Cancel();
@@ -172,7 +172,7 @@ TEST_F(ResourceTest, ACancelReachesOnlyItsOwnObserverOnce) {
 TEST_F(ResourceTest, AListLoadReportsOnlyTheOutcomeOfItsLastTry) {
     http.Serve("/b", "second");
     {
-        Recorder r;
+        ResourceRecorder r;
         const std::string a = http.Url("/a"), b = http.Url("/b");
         const char* urls[] = {a.c_str(), b.c_str()};
         RefPtr<Operation> list = manager->LoadResourceList(2, urls, 0, &r, nullptr, &downloads);
@@ -183,7 +183,7 @@ TEST_F(ResourceTest, AListLoadReportsOnlyTheOutcomeOfItsLastTry) {
         EXPECT_EQ(r.events[0].url, b);
     }
     {
-        Recorder r;
+        ResourceRecorder r;
         const std::string a = http.Url("/a"), c = http.Url("/c");
         const char* urls[] = {a.c_str(), c.c_str()};
         RefPtr<Operation> list = manager->LoadResourceList(2, urls, 0, &r, nullptr, &downloads);
@@ -197,7 +197,7 @@ TEST_F(ResourceTest, AListLoadReportsOnlyTheOutcomeOfItsLastTry) {
 
 TEST_F(ResourceTest, ServiceItemsComeFromTheCacheOnceFetched) {
     http.Serve("/netres/logo.bin", "cached item");
-    Recorder first;
+    ResourceRecorder first;
     RefPtr<Operation> load = manager->LoadResource("netres:logo.bin", 0, &first, nullptr, &downloads);
     ASSERT_TRUE(Wait(first));
     ASSERT_EQ(first.events[0].kind, "available");
@@ -208,14 +208,14 @@ TEST_F(ResourceTest, ServiceItemsComeFromTheCacheOnceFetched) {
     Frame();
     ASSERT_EQ(manager->GetRequestCount(), 0u);
 
-    Recorder second;
+    ResourceRecorder second;
     RefPtr<Operation> reload = manager->LoadResource("netres:logo.bin", 0, &second, nullptr, &downloads);
     ASSERT_TRUE(Wait(second));
     EXPECT_EQ(second.events[0].data, "cached item");
     EXPECT_TRUE(game.debug.Printed("ResourceServer::Process: Item [netres:logo.bin] is already cached."));
     EXPECT_EQ(http.Requests(), 1);
 
-    Recorder missing;
+    ResourceRecorder missing;
     RefPtr<Operation> none = manager->LoadResource("netres:none.bin", 0, &missing, nullptr, &downloads);
     ASSERT_TRUE(Wait(missing));
     EXPECT_EQ(missing.events[0].code, ResourceObserver::kMissing);
@@ -224,7 +224,7 @@ TEST_F(ResourceTest, ServiceItemsComeFromTheCacheOnceFetched) {
 TEST_F(ResourceTest, DestroyingTheManagerCancelsItsRunningLoads) {
     http.Serve("/netres/late.bin", "late item");
     http.Serve("/late.bin", "late file");
-    Recorder service, web;
+    ResourceRecorder service, web;
     RefPtr<Operation> a = manager->LoadResource("netres:late.bin", 0, &service, nullptr, &downloads);
     RefPtr<Operation> b = manager->LoadResource(http.Url("/late.bin").c_str(), 0, &web, nullptr, &downloads);
     manager->StopProtocols();

@@ -17,7 +17,7 @@ using namespace Quib;
 
 const std::string B = QmvMediaUploadUtilConcrete::kBoundary;
 
-class Recorder final : public MediaUploadObserver {
+class UploadRecorder final : public MediaUploadObserver {
   public:
     void UploadSucceeded() override { events.push_back("ok"); }
     void UploadFailed() override { events.push_back("failed"); }
@@ -64,7 +64,7 @@ class MediaUploadTest : public ContentTest {
         return "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n--" + B;
     }
     std::string Upload() {
-        Recorder r;
+        UploadRecorder r;
         util->Upload(&r);
         EXPECT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
         EXPECT_EQ(r.events, std::vector<std::string>{"ok"});
@@ -148,7 +148,7 @@ TEST_F(MediaUploadTest, ARefusedPostFails) {
     util->Init(buffer.data(), uint32_t(buffer.size()), QmvMediaUploadUtil::kImage);
     memcpy(util->GetMediaBuffer("a.jpg"), "x", 1);
     util->SetMediaSize(1);
-    Recorder r;
+    UploadRecorder r;
     util->Upload(&r);
     ASSERT_TRUE(PumpUntil([&] { return !r.events.empty(); }));
     EXPECT_EQ(r.events, std::vector<std::string>{"failed"});

@@ -13,7 +13,7 @@ namespace {
 
 using namespace Quib;
 
-class Recorder final : public XmlFeedObserver {
+class XmlFeedRecorder final : public XmlFeedObserver {
   public:
     void XmlFeedComplete(XmlFeedUtil*) override { events.push_back(0); }
     void XmlFeedFailed(XmlFeedUtil*, int32_t code) override { events.push_back(code); }
@@ -37,7 +37,7 @@ class XmlFeedTest : public ContentTest {
     FacadeServices* real = nullptr;
     std::unique_ptr<StateServices> services;
     RefPtr<XmlFeedUtil> feed;
-    Recorder recorder;
+    XmlFeedRecorder recorder;
 };
 
 const char kScores[] =

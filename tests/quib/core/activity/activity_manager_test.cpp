@@ -16,7 +16,7 @@ namespace {
 
 using namespace Quib;
 
-class Recorder final : public DisconnectObserver, public NetworkActivityObserver, public VoiceDisconnectObserver {
+class ActivityRecorder final : public DisconnectObserver, public NetworkActivityObserver, public VoiceDisconnectObserver {
   public:
     void QuibDisconnected(int32_t cause) override { events.push_back("lost " + std::to_string(cause)); }
     void NetworkActivityStart() override { events.push_back("start"); }
@@ -39,7 +39,7 @@ class ActivityManagerTest : public ::testing::Test {
 
     TestGameFacade game;
     RefPtr<ActivityManager> manager;
-    Recorder recorder;
+    ActivityRecorder recorder;
 };
 
 TEST_F(ActivityManagerTest, ADisconnectWithoutListenersWaitsForTheFirstOne) {
@@ -81,7 +81,7 @@ TEST_F(ActivityManagerTest, ObserversSeeAtMostOneActivityEventPerFrame) {
 }
 
 TEST_F(ActivityManagerTest, VoiceDisconnectsReachEveryObserver) {
-    Recorder second;
+    ActivityRecorder second;
     manager->AddVoiceDisconnectObserver(&recorder);
     manager->AddVoiceDisconnectObserver(&second);
     manager->NotifyVoiceDisconnected();

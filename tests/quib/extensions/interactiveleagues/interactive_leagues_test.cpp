@@ -17,7 +17,7 @@ namespace {
 
 using namespace Quib;
 
-class Callback final : public InteractiveLeaguesCallback {
+class InteractiveLeaguesRecorder final : public InteractiveLeaguesCallback {
   public:
     void OnSuccess() override { outcome.Success(); }
     void OnFailure(int32_t code) override { outcome.Failure(code); }
@@ -43,7 +43,7 @@ class InteractiveLeaguesTest : public LeagueTest {
     }
     template <class Start>
     std::vector<int32_t> Run(Start start) {
-        Callback callback;
+        InteractiveLeaguesRecorder callback;
         RefPtr<Operation> operation = start(&callback);
         EXPECT_NE(operation.Get(), nullptr);
         EXPECT_TRUE(PumpUntil([&] { return callback.outcome.Done(); }));
@@ -64,9 +64,9 @@ class InteractiveLeaguesTest : public LeagueTest {
 
 TEST_F(InteractiveLeaguesTest, SchedulesCarryTheUsersFavouriteTeam) {
     ASSERT_NE(Manager(), nullptr);
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->SaveFavoriteTeam(7, c, 11); }), Ok());
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadSchedules(c); }), Ok());
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadFavoriteTeams(c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->SaveFavoriteTeam(7, c, 11); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadSchedules(c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadFavoriteTeams(c); }), Ok());
     EXPECT_EQ(Manager()->GetNumSchedules(), 1);
     EXPECT_EQ(Manager()->GetNumActiveFavoriteTeams(), 1);
     InteractiveLeagueSchedule* s = Manager()->GetScheduleAtIndex(0);
@@ -84,21 +84,21 @@ TEST_F(InteractiveLeaguesTest, SchedulesCarryTheUsersFavouriteTeam) {
     EXPECT_EQ(s->id, 7);
 
     // One change is allowed; the next is "too many" (4); unknown teams are 1.
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->SaveFavoriteTeam(7, c, 12); }), Ok());
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->SaveFavoriteTeam(7, c, 10); }), std::vector<int32_t>{4});
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->SaveFavoriteTeam(7, c, 99); }), std::vector<int32_t>{1});
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadTeams(99, c); }), std::vector<int32_t>{1});
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->SaveFavoriteTeam(7, c, 12); }), Ok());
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->SaveFavoriteTeam(7, c, 10); }), std::vector<int32_t>{4});
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->SaveFavoriteTeam(7, c, 99); }), std::vector<int32_t>{1});
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeams(99, c); }), std::vector<int32_t>{1});
 }
 
 TEST_F(InteractiveLeaguesTest, TeamsGamesStatisticsAndRivalsOfTheCurrentSchedule) {
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->SaveFavoriteTeam(7, c, 10); }), Ok());
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadTeams(7, c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->SaveFavoriteTeam(7, c, 10); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeams(7, c); }), Ok());
     ASSERT_EQ(Manager()->GetNumTeams(), 3);
     EXPECT_EQ(Manager()->GetTeamAtIndex(0)->teamId, 10);
     EXPECT_EQ(Manager()->GetTeamAtIndex(0)->userCount, 1);
     EXPECT_EQ(Manager()->GetTeamAtIndex(2)->teamId, 12);
 
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadGames(7, c, 1, 0, 0, 12); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadGames(7, c, 1, 0, 0, 12); }), Ok());
     ASSERT_EQ(Manager()->GetNumGames(), 1);
     InteractiveLeagueGame* g = Manager()->GetScheduleGame(0);
     EXPECT_EQ(g->gameId, 2);
@@ -106,7 +106,7 @@ TEST_F(InteractiveLeaguesTest, TeamsGamesStatisticsAndRivalsOfTheCurrentSchedule
     EXPECT_FALSE(g->isOpen);
     EXPECT_TRUE(game.debug.Printed("InteractiveLeaguesManagerConcrete::LoadGames: iScheduleId(7), eGameViewType(1), iTeamId(12)"));
 
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadTeamStats(7, c, 10); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeamStats(7, c, 10); }), Ok());
     InteractiveLeagueTeamStats* stats = Manager()->GetTeamStats(10);
     EXPECT_EQ(stats->gamesPlayed, 3);
     EXPECT_EQ(stats->wins, 2);
@@ -115,16 +115,16 @@ TEST_F(InteractiveLeaguesTest, TeamsGamesStatisticsAndRivalsOfTheCurrentSchedule
     ASSERT_EQ(Manager()->GetNumRivals(7, 10), 2);
     EXPECT_EQ(Manager()->GetRivalAtIndex(10, 1), 12);
     // A text with fewer fields gives 0 for each missing one.
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadTeamStats(7, c, 11); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeamStats(7, c, 11); }), Ok());
     stats = Manager()->GetTeamStats(11);
     EXPECT_EQ(stats->gamesPlayed, 5);
     EXPECT_EQ(stats->wins, 0);
     EXPECT_EQ(stats->ties, 0);
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadTeamStats(7, c, 12); }), std::vector<int32_t>{1});
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeamStats(7, c, 12); }), std::vector<int32_t>{1});
 
     // Online users: Alice favours team 10 and is logged in.
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadTeams(7, c); }), Ok());
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadOnlineUsers(7, c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadTeams(7, c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadOnlineUsers(7, c); }), Ok());
     EXPECT_EQ(Manager()->GetNumOnlineUsers(7, 10), 1);
     EXPECT_EQ(Manager()->GetNumOnlineUsers(7, 11), 0);
     EXPECT_GT(Manager()->GetCurrentEpochTime(), 1600000000);
@@ -142,7 +142,7 @@ TEST_F(InteractiveLeaguesTest, ATimeOutGivesFiveForATeamSaveAndFourOtherwise) {
         {"stats", [](InteractiveLeaguesManager* m, InteractiveLeaguesCallback* c) { return m->LoadTeamStats(7, c, 10); }, 4},
     };
     for (const Case& c : cases) {
-        Callback callback;
+        InteractiveLeaguesRecorder callback;
         RefPtr<Operation> operation = c.start(Manager(), &callback);
         ASSERT_NE(operation.Get(), nullptr) << c.kind;
         static_cast<OperationConcrete*>(operation.Get())->GetStrategy()->OperationTimeout(operation);
@@ -158,11 +158,11 @@ TEST_F(InteractiveLeaguesTest, NewsComesWholeFromTheConfiguredUrl) {
     http.Serve("/news/7/en.txt", "Round two starts Monday");
     Configure("IL_NEWS_URL", http.Url("/news/$SCHEDULE$/$LANG$.txt"));
     EXPECT_EQ(Manager()->GetNews(), nullptr);
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadNews(7, c); }), Ok());
+    ASSERT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadNews(7, c); }), Ok());
     ASSERT_NE(Manager()->GetNews(), nullptr);
     EXPECT_STREQ(Manager()->GetNews(), "Round two starts Monday");
     http.ServeStatus("/news/8/en.txt", 404, "");
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadNews(8, c); }), std::vector<int32_t>{0});
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadNews(8, c); }), std::vector<int32_t>{0});
     EXPECT_EQ(Manager()->GetNews(), nullptr);
 }
 
@@ -212,7 +212,7 @@ TEST_F(InteractiveLeaguesTest, ReportsCarryTheTeamsInTheSessionsOrderOnce) {
 TEST_F(InteractiveLeaguesTest, TheManagerGoesBelowUnsuspendingAndComesBack) {
     InteractiveLeaguesFacadeConcrete* il = InteractiveLeaguesFacadeConcrete::GetInstance();
     ASSERT_NE(Manager(), nullptr);
-    Callback pending;
+    InteractiveLeaguesRecorder pending;
     RefPtr<Operation> running = Manager()->LoadSchedules(&pending);
     il->StateChanging(QUIB_STATE_FRONT_END, QUIB_STATE_SUSPENDED);
     EXPECT_EQ(Manager(), nullptr);
@@ -222,7 +222,7 @@ TEST_F(InteractiveLeaguesTest, TheManagerGoesBelowUnsuspendingAndComesBack) {
     EXPECT_FALSE(pending.outcome.Done());  // a cancelled load is never answered
     il->StateChanged(QUIB_STATE_SUSPENDED, QUIB_STATE_UNSUSPENDING);
     ASSERT_NE(Manager(), nullptr);
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadSchedules(c); }), Ok());
+    EXPECT_EQ(Run([&](InteractiveLeaguesRecorder* c) { return Manager()->LoadSchedules(c); }), Ok());
 }
 
 // Never logged in (the game shutting down from its front end): the facade

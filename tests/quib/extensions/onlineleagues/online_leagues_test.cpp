@@ -25,7 +25,7 @@ namespace {
 
 using namespace Quib;
 
-class Callback final : public OnlineLeaguesCallback {
+class OnlineLeaguesRecorder final : public OnlineLeaguesCallback {
   public:
     void OnSuccess() override { outcome.Success(); }
     void OnFailure(int32_t code) override { outcome.Failure(code); }
@@ -43,7 +43,7 @@ class OnlineLeaguesTest : public LeagueTest {
     // Runs a request to its end; the callback's results.
     template <class Start>
     std::vector<int32_t> Run(Start start) {
-        Callback callback;
+        OnlineLeaguesRecorder callback;
         RefPtr<Operation> operation = start(&callback);
         EXPECT_NE(operation.Get(), nullptr);
         EXPECT_TRUE(PumpUntil([&] { return callback.outcome.Done(); }));
@@ -60,7 +60,7 @@ class OnlineLeaguesTest : public LeagueTest {
         p.iMaxSize = 8;
         p.iGames = games;
         p.iTeam = 4;
-        EXPECT_EQ(Run([&](Callback* c) { return Manager()->CreateLeague(p, c); }), Ok());
+        EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->CreateLeague(p, c); }), Ok());
         return Manager()->ApplyLoadedLeague()->GetLeagueId();
     }
     void Join(pellnet::testing::TestClient& client, const std::string& id, int32_t team) {
@@ -73,7 +73,7 @@ class OnlineLeaguesTest : public LeagueTest {
                   0);
     }
     void LoadStandings() {
-        ASSERT_EQ(Run([&](Callback* c) { return League()->LoadStandings(c); }), Ok());
+        ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->LoadStandings(c); }), Ok());
         League()->GetLeagueStandingsResult();
     }
     std::vector<std::string> Column(int32_t column) {
@@ -121,7 +121,7 @@ TEST_F(OnlineLeaguesTest, TheManagerFollowsTheStateAndBringsItsActions) {
 
 TEST_F(OnlineLeaguesTest, CreatingSearchingAndJoiningLeagues) {
     EXPECT_EQ(Manager()->GetMaxLeaguesPerUser(), -1);  // before the settings arrived
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadSettings(c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadSettings(c); }), Ok());
     EXPECT_EQ(Manager()->GetMaxLeaguesPerUser(), 3);
 
     const std::string id = Create("Night League", "key");
@@ -136,7 +136,7 @@ TEST_F(OnlineLeaguesTest, CreatingSearchingAndJoiningLeagues) {
 
     OnlineLeaguesCreateParams duplicate;
     duplicate.strName = "night league";
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->CreateLeague(duplicate, c); }), std::vector<int32_t>{2});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->CreateLeague(duplicate, c); }), std::vector<int32_t>{2});
     EXPECT_TRUE(telemetry.Saw("CREA Err.Duplicate"));
 
     // Bob's league, found by a basic search (no size or games sent).
@@ -145,7 +145,7 @@ TEST_F(OnlineLeaguesTest, CreatingSearchingAndJoiningLeagues) {
     ASSERT_EQ(Raw(bob, "olcr", "NAME=\"Night Owls\" MAXSIZE=16 GAMES=20 PASS=owl TOGL2=7", &reply), 0);
     OnlineLeaguesSearchParams basic;
     basic.strName = "night";
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->SearchLeagues(basic, c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->SearchLeagues(basic, c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("SRCH Basic"));
     EXPECT_EQ(Manager()->GetNumSummary(), 2);
     OnlineLeaguesSearchParams advanced = basic;
@@ -153,7 +153,7 @@ TEST_F(OnlineLeaguesTest, CreatingSearchingAndJoiningLeagues) {
     RefPtr<DictionaryConcrete> custom = DictionaryConcrete::Create(256, nullptr);
     custom->SetInteger("TOGL2", 7);
     advanced.pCustomValues = custom;
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->SearchLeagues(advanced, c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->SearchLeagues(advanced, c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("SRCH Advanced"));
     RefPtr<ListArrayBase> results = Manager()->GetSearchResults();
     ASSERT_EQ(results->GetNumberOfElements(), 1u);
@@ -165,17 +165,17 @@ TEST_F(OnlineLeaguesTest, CreatingSearchingAndJoiningLeagues) {
     EXPECT_EQ(owls->GetCustomOption(5), 0);
 
     OnlineLeaguesApiHandle* api = Manager()->GetApiHandle();
-    EXPECT_EQ(Run([&](Callback* c) { return owls->JoinLeague(api, "wrong", 5, c); }), std::vector<int32_t>{9});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return owls->JoinLeague(api, "wrong", 5, c); }), std::vector<int32_t>{9});
     EXPECT_TRUE(telemetry.Saw("JOIN Err.InvalidPwd"));
-    EXPECT_EQ(Run([&](Callback* c) { return owls->JoinLeague(api, "owl", 5, c); }), Ok());
-    EXPECT_EQ(Run([&](Callback* c) { return owls->JoinLeague(api, "owl", 5, c); }), std::vector<int32_t>{11});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return owls->JoinLeague(api, "owl", 5, c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return owls->JoinLeague(api, "owl", 5, c); }), std::vector<int32_t>{11});
 
     // The user's own leagues, and a league that went away.
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->SearchUserLeagues("", c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->SearchUserLeagues("", c); }), Ok());
     EXPECT_EQ(Manager()->GetNumSummary(), 2);
     EXPECT_TRUE(telemetry.Saw("SRCH MyLeagues"));
-    EXPECT_EQ(Run([&](Callback* c) { return Manager()->LoadLeague("OL999", c); }), std::vector<int32_t>{1});
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadLeague("OL999", c); }), std::vector<int32_t>{1});
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
 }
 
 TEST_F(OnlineLeaguesTest, StandingsAreOrderedByPointsThenPointsForThenPointsAgainst) {
@@ -186,10 +186,10 @@ TEST_F(OnlineLeaguesTest, StandingsAreOrderedByPointsThenPointsForThenPointsAgai
     // Bob creates the league, so the server lists him first.
     ASSERT_EQ(Raw(bob, "olcr", "NAME=Ladder MAXSIZE=8 GAMES=6 TEAM=1", &reply), 0);
     const std::string id = FieldOf(reply, "ID");
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
     Manager()->ApplyLoadedLeague();
     const std::string join = "AUSR=1 TEAM=2 ID=" + id;
-    ASSERT_EQ(Run([&](Callback* c) {
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) {
                   return RunOnlineLeaguesRequest(NewModifyRequest(Manager()->GetApiHandle(), join.c_str(), kModifyJoin, c));
               }),
               Ok());
@@ -233,7 +233,7 @@ TEST_F(OnlineLeaguesTest, StandingsAreOrderedByPointsThenPointsForThenPointsAgai
     game.debug.Clear();
 
     // Recent games, newest first, cut to the caller's buffers.
-    ASSERT_EQ(Run([&](Callback* c) { return League()->LoadRecentGames(c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->LoadRecentGames(c); }), Ok());
     League()->GetRecentGamesResult();
     ASSERT_EQ(League()->GetNumRecentGames(), 3u);
     char first[4], second[16];
@@ -260,39 +260,39 @@ TEST_F(OnlineLeaguesTest, ChangesReachTheServerWithTheirTelemetryAndFailureCodes
     pellnet::testing::TestClient& bob = Client("Bob");
     Join(bob, id, 2);
 
-    EXPECT_EQ(Run([&](Callback* c) { return League()->SetPassword("", c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->SetPassword("", c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("MODF Password.Public"));
-    EXPECT_EQ(Run([&](Callback* c) { return League()->SetLeagueNews("Cup final", c); }), Ok());
-    EXPECT_EQ(Run([&](Callback* c) { return League()->SetTrophyID(12, c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->SetLeagueNews("Cup final", c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->SetTrophyID(12, c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("MODF Trophy.12"));
-    EXPECT_EQ(Run([&](Callback* c) { return League()->DisbandLeague(c); }), std::vector<int32_t>{16});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->DisbandLeague(c); }), std::vector<int32_t>{16});
     EXPECT_TRUE(telemetry.Saw("MODF Err.DelTooMnyMmb"));
-    EXPECT_EQ(Run([&](Callback* c) { return League()->RemoveUser("Alice", c); }), std::vector<int32_t>{13});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->RemoveUser("Alice", c); }), std::vector<int32_t>{13});
     EXPECT_TRUE(telemetry.Saw("LEAV Alice"));
     EXPECT_TRUE(telemetry.Saw("LEAV Err.LastGM"));
-    EXPECT_EQ(Run([&](Callback* c) { return League()->MakeUserGM("Bob", c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->MakeUserGM("Bob", c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("MKGM Bob"));
-    EXPECT_EQ(Run([&](Callback* c) { return League()->MakeUserGM("Bob", c); }), std::vector<int32_t>{10});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->MakeUserGM("Bob", c); }), std::vector<int32_t>{10});
 
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
     Manager()->ApplyLoadedLeague();
     EXPECT_STREQ(League()->GetLeagueNews(), "Cup final");
     EXPECT_EQ(League()->GetTrophy(), 12);
     EXPECT_STREQ(League()->GetPassword(), "");
 
     // Leaving with one's own name sends the leave request; Bob stays.
-    EXPECT_EQ(Run([&](Callback* c) { return League()->RemoveUser("Alice", c); }), Ok());
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->RemoveUser("Alice", c); }), Ok());
     EXPECT_TRUE(telemetry.Saw("LEAV Success"));
     std::string reply;
     ASSERT_EQ(Raw(bob, "olld", "ID=" + id, &reply), 0);
     EXPECT_EQ(FieldOf(reply, "MEMB"), "1");
-    EXPECT_EQ(Run([&](Callback* c) { return League()->ResetLeague(c); }), std::vector<int32_t>{6});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->ResetLeague(c); }), std::vector<int32_t>{6});
     EXPECT_TRUE(telemetry.Saw("MODF Err.NotMember"));
 }
 
 TEST_F(OnlineLeaguesTest, OneRequestOfAKindAtATime) {
     Create("Busy");
-    Callback a, b;
+    OnlineLeaguesRecorder a, b;
     RefPtr<Operation> first = League()->LoadStandings(&a);
     EXPECT_TRUE(OnlineLeaguesRequest::IsInProgress(OnlineLeaguesRequestKind::kStandings));
     game.debug.Clear();
@@ -326,7 +326,7 @@ TEST_F(OnlineLeaguesTest, ATimeOutReportsEachKindsCodeOnceAndEndsTheRequest) {
         {"create", [](OnlineLeaguesApiHandle* a, OnlineLeaguesCallback* c) { return NewCreateRequest(a, "NAME=T", c); }, 3},
     };
     for (const Case& c : cases) {
-        Callback callback;
+        OnlineLeaguesRecorder callback;
         RefPtr<Operation> operation = RunOnlineLeaguesRequest(c.make(api, &callback));
         ASSERT_NE(operation.Get(), nullptr) << c.kind;
         auto* concrete = static_cast<OperationConcrete*>(operation.Get());
@@ -350,14 +350,14 @@ TEST_F(OnlineLeaguesTest, LeavingIsOfferedOnlyWhereItCanSucceed) {
     EXPECT_FALSE(leave->IsEnabledForUser(alice));  // the only member
 
     Join(Client("Bob"), id, 2);
-    ASSERT_EQ(Run([&](Callback* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return Manager()->LoadLeague(id.c_str(), c); }), Ok());
     Manager()->ApplyLoadedLeague();
     LoadStandings();
     EXPECT_FALSE(leave->IsEnabledForUser(alice));  // the only GM of two
     EXPECT_TRUE(makeGM->IsShownForUser(bob));
     EXPECT_FALSE(makeGM->IsShownForUser(alice));
     EXPECT_TRUE(game.debug.Printed("OnlineLeagues ActionMakeUserGM::DoIsShownForUser. User = Bob, isShown = 1"));
-    ASSERT_EQ(Run([&](Callback* c) { return League()->MakeUserGM("Bob", c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return League()->MakeUserGM("Bob", c); }), Ok());
     LoadStandings();
     EXPECT_TRUE(leave->IsEnabledForUser(alice));
     EXPECT_FALSE(makeGM->IsShownForUser(bob));
@@ -403,7 +403,7 @@ TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativ
     ASSERT_TRUE(pellnet::testing::SetStatbookCells(bob.Lobby(), "olstats", "Bob", {"1", "12", pellnet::testing::kNoCell}));
     OnlineLeaguesStatbook* book = Manager()->GetStatbook();
     ASSERT_NE(book, nullptr);
-    ASSERT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Bob", c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return book->LoadUserStats("Bob", c); }), Ok());
     EXPECT_EQ(book->GetNumRows(), 3u);
     EXPECT_STREQ(book->GetRowName(1), "GAMES");
     EXPECT_STREQ(book->GetRowDescription(1), "Games played");
@@ -415,7 +415,7 @@ TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativ
     EXPECT_EQ(book->FindAdminRow(nullptr), 3);
     EXPECT_EQ(book->FindAdminRow("GAMES"), -1);
     // A player without a book fails with code 1.
-    EXPECT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Nobody", c); }), std::vector<int32_t>{1});
+    EXPECT_EQ(Run([&](OnlineLeaguesRecorder* c) { return book->LoadUserStats("Nobody", c); }), std::vector<int32_t>{1});
 
     // The book keeps the view it has; a new manager's book reads the new one.
     // One that starts with an administrative row has no display rows.
@@ -424,7 +424,7 @@ TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativ
     ol->StateChanging(QUIB_STATE_FRONT_END, QUIB_STATE_SUSPENDED);
     ol->StateChanged(QUIB_STATE_SUSPENDED, QUIB_STATE_FRONT_END);
     book = Manager()->GetStatbook();
-    ASSERT_EQ(Run([&](Callback* c) { return book->LoadUserStats("Bob", c); }), Ok());
+    ASSERT_EQ(Run([&](OnlineLeaguesRecorder* c) { return book->LoadUserStats("Bob", c); }), Ok());
     EXPECT_EQ(book->GetNumRows(), 0u);
     EXPECT_EQ(book->FindAdminRow("MAX"), 0);
     EXPECT_EQ(book->FindAdminRow("A"), -1);

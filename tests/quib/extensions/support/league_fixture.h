@@ -40,7 +40,7 @@ class TestOnlineLeaguesGameFacade final : public Quib::OnlineLeaguesGameFacade {
     Quib::MemoryStrategy* m_pMemory;
 };
 
-class TelemetryRecorder final : public Quib::TelemetrySink {
+class LeagueTelemetryRecorder final : public Quib::TelemetrySink {
   public:
     void LogEvent(uint32_t, uint32_t group, const char* text) override {
         char code[5] = {char(group >> 24), char(group >> 16), char(group >> 8), char(group), 0};
@@ -122,7 +122,7 @@ class LeagueTest : public LoginTest {
 
     CountingMemoryStrategy listHeap{0};
     std::unique_ptr<TestOnlineLeaguesGameFacade> hostFacade;
-    TelemetryRecorder telemetry;
+    LeagueTelemetryRecorder telemetry;
     std::vector<std::unique_ptr<pellnet::testing::TestClient>> clients;
 };
 

@@ -43,7 +43,7 @@ struct SessionEvents final : GameSessionObserver {
     int changes = 0;
 };
 
-void OnReply(GameManagerRefT*, const LobbyMsgT* msg, void* context) {
+void StoreReplyCode(GameManagerRefT*, const LobbyMsgT* msg, void* context) {
     *static_cast<int32_t*>(context) = msg->iCode;
 }
 
@@ -76,7 +76,7 @@ class GameSessionFlowTest : public LoginTest {
     // that frame).
     int32_t BobHosts() {
         int32_t code = -1;
-        EXPECT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
+        EXPECT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", StoreReplyCode, &code), 0);
         RefPtr<GameSessionSummaryConcrete> held;
         struct Keeper final : GameSessionObserver {
             void GameSessionAdded(GameSessionSummary* s) override { kept = static_cast<GameSessionSummaryConcrete*>(s); }
@@ -148,7 +148,7 @@ TEST_F(GameSessionFlowTest, JoinStartAndLeaveAGameHostedByAnotherPlayer) {
     ASSERT_TRUE(PumpUntil([&] { return outcome.events.size() == 2; }));
     EXPECT_EQ(outcome.events[1], "failed 4");
     int32_t code = -1;
-    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", OnReply, &code), 0);
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", StoreReplyCode, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return sessions.Saw("started " + std::to_string(gameId)); }));
     EXPECT_EQ(code, 0);
 
@@ -183,7 +183,7 @@ TEST_F(GameSessionFlowTest, TheLobbysDeletionIsAnnouncedAndASummaryNobodyHoldsGo
     ASSERT_GT(gameId, 0);
     // Bob, the last player, leaves: the lobby deletes the game ('+agm').
     int32_t code = -1;
-    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", StoreReplyCode, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return sessions.Saw("deleted " + std::to_string(gameId)); }));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(summary->IsDeleted());

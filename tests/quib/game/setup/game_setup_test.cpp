@@ -76,7 +76,7 @@ struct StartCounter final : GameSessionObserver {
     int count = 0;
 };
 
-void OnReply(GameManagerRefT*, const LobbyMsgT*, void*) {}
+void IgnoreReply(GameManagerRefT*, const LobbyMsgT*, void*) {}
 
 // What Bob's 'quib' stream received.
 std::vector<std::string> gBobHeard;
@@ -126,7 +126,7 @@ class GameSetupTest : public LoginTest {
         ASSERT_NE(sessions, nullptr);
         Keeper keeper;
         sessions->AddObserver(&keeper);
-        ASSERT_GT(GameManagerHostCb(bobGames, create, OnReply, nullptr), 0);
+        ASSERT_GT(GameManagerHostCb(bobGames, create, IgnoreReply, nullptr), 0);
         ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
         sessions->RemoveObserver(&keeper);
         RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &events);
@@ -263,7 +263,7 @@ TEST_F(GameSetupTest, AFramedMessageStaysBelowFiveHundredTwelveBytes) {
 TEST_F(GameSetupTest, TheOpponentLeavingAOneOnOneGameRaisesOneAlertAndLeaves) {
     JoinBobsGame("NAME=Final MINSIZE=2 MAXSIZE=2 SYSFLAGS=0x8");
     ASSERT_TRUE(setup->Startup());
-    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return events.Saw("alert QUIB_OPP_LEFT"); })) << ::testing::PrintToString(events.events);
     // The setup leaves the game itself; the alert stays the only one.
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
@@ -281,7 +281,7 @@ TEST_F(GameSetupTest, AStartBeforeTheSetupOpensStillLeadsToTheGameOnce) {
     JoinBobsGame();
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
     StartCounter starts(sessions);
-    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return starts.count == 1; }));
     EXPECT_FALSE(events.Saw("go"));
     ASSERT_TRUE(setup->Startup());
@@ -289,7 +289,7 @@ TEST_F(GameSetupTest, AStartBeforeTheSetupOpensStillLeadsToTheGameOnce) {
     // The set-up heard it as every observer hears a start.
     const int announced = starts.count;
 
-    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, nullptr), 0);
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
     ASSERT_TRUE(PumpUntil([&] {
         GameSession* current = sessions->GetCurrentGameSession();
@@ -349,13 +349,13 @@ TEST_F(GameSetupTest, TheReadyStateGoesToTheServerAndARequestFromAPeerClearsIt) 
 }
 
 TEST_F(GameSetupTest, TheHostCanStartOnceEveryPlayerIsReadyWithAllPeers) {
-    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", OnReply, nullptr), 0);
+    ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", IgnoreReply, nullptr), 0);
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
     ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() != nullptr; }));
     ASSERT_TRUE(setup->Startup());
     EXPECT_TRUE(setup->IsLocalUserHost());
     const std::string join = "IDENT=" + std::to_string(sessions->GetCurrentGameSession()->GetId());
-    ASSERT_GT(GameManagerJoinCb(bobGames, join.c_str(), OnReply, nullptr), 0);
+    ASSERT_GT(GameManagerJoinCb(bobGames, join.c_str(), IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return setup->AreAllPeersConnected() && events.Saw("connected Bob"); }))
         << ::testing::PrintToString(events.events) << setup->AreAllPeersConnected();
     RefPtr<GameSetupHostUser> host = setup->CreateHostUser();

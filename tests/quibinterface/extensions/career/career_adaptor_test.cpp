@@ -24,7 +24,7 @@ namespace {
 using namespace Quib;
 using pellnet::testing::kNoCell;
 
-constexpr const char kAdaptor[] = "QUIB_CareerAdaptor";
+constexpr const char kCareerAdaptor[] = "QUIB_CareerAdaptor";
 
 class SetupRecorder final : public LobbySetupCallback {
   public:
@@ -138,10 +138,10 @@ class CareerAdaptorTest : public QuibTest::AccountAdaptorTest {
     }
     void Career(const std::string& method, const std::vector<std::string>& arguments = {},
                 const std::string& variable = "r") {
-        Call(variable, kAdaptor, method, arguments);
+        Call(variable, kCareerAdaptor, method, arguments);
     }
     static std::string Event(const std::string& name, const std::string& parameter = "") {
-        return std::string(kAdaptor) + "|" + name + "|" + parameter + "|-1;";
+        return std::string(kCareerAdaptor) + "|" + name + "|" + parameter + "|-1;";
     }
     int Reported(const std::string& text) { return game.debug.Count(text); }
 

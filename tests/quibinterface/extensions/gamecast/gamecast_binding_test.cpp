@@ -20,7 +20,7 @@ class FakeGamecastHost final : public GamecastGameFacade {
     void FillGamecastGameParameters(GamecastGameParameters& p) override { p.m_uNumBroadcastValues = 4; }
 };
 
-constexpr const char kAdaptor[] = "QUIB_GamecastAdaptor";
+constexpr const char kGamecastAdaptor[] = "QUIB_GamecastAdaptor";
 
 class GamecastBindingTest : public zqtest::ExtensionScriptTest {
   protected:
@@ -31,7 +31,7 @@ class GamecastBindingTest : public zqtest::ExtensionScriptTest {
         binding->RegisterAdaptors(&target);
         EnterFrontEnd();
         ASSERT_NE(GamecastFacadeConcrete::GetInstance()->GetGamecastManager(), nullptr);
-        Call(kAdaptor, "InitializeAdaptor");
+        Call(kGamecastAdaptor, "InitializeAdaptor");
         // Bob and Carol play a started game.
         ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
         ASSERT_TRUE(server.AddAccount("carol", "pw", "Carol"));
@@ -41,7 +41,7 @@ class GamecastBindingTest : public zqtest::ExtensionScriptTest {
         ident = TagFieldGetNumber(TagFieldFind(lastBody.c_str(), "IDENT"), -1);
         ASSERT_EQ(Ask(carol.Lobby(), "gjon", "IDENT=" + std::to_string(ident)), 0);
         ASSERT_EQ(Ask(bob.Lobby(), "gsta", "IDENT=" + std::to_string(ident)), 0);
-        TakeEventsOf(kAdaptor);
+        TakeEventsOf(kGamecastAdaptor);
     }
     void TearDown() override {
         QuibGamecastFacadeConcrete::DestroyFacade();
@@ -76,13 +76,13 @@ class GamecastBindingTest : public zqtest::ExtensionScriptTest {
             list->AddElement(AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap) GamecastGameConcrete(m.c_str())));
         Service().SearchSuccess(list);
     }
-    std::string Update(int index) { return std::string(kAdaptor) + "|EVENT_GAMECAST_UPDATE|" + std::to_string(index) + "|-1;"; }
+    std::string Update(int index) { return std::string(kGamecastAdaptor) + "|EVENT_GAMECAST_UPDATE|" + std::to_string(index) + "|-1;"; }
     std::string State(int index) {
-        Call(kAdaptor, "GetGameState", std::to_string(index), 1);
+        Call(kGamecastAdaptor, "GetGameState", std::to_string(index), 1);
         return Root("r");
     }
     std::string Array(const char* method, int index) {
-        Call(kAdaptor, method, std::to_string(index), 1);
+        Call(kGamecastAdaptor, method, std::to_string(index), 1);
         auto* array = static_cast<KivArray*>(RootValue("r"));
         std::string out;
         if (array == nullptr || array->isUndefined()) return "undefined";
@@ -99,41 +99,41 @@ class GamecastBindingTest : public zqtest::ExtensionScriptTest {
 
 TEST_F(GamecastBindingTest, AFoundGameIsSubscribedUpdatedAndEndsWithItsFinalUpdate) {
     Found({"IDENT=" + std::to_string(ident) + " COUNT=2 OPPO0=Bob OPPO1=Carol"});
-    EXPECT_EQ(TakeEventsOf(kAdaptor), std::string(kAdaptor) + "|EVENT_GAMECAST_SEARCH_SUCCESS||-1;");
-    Call(kAdaptor, "GetNumGames");
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), std::string(kGamecastAdaptor) + "|EVENT_GAMECAST_SEARCH_SUCCESS||-1;");
+    Call(kGamecastAdaptor, "GetNumGames");
     EXPECT_EQ(Root("r"), "i:1");
     EXPECT_EQ(State(0), "i:1");
     EXPECT_EQ(Array("GetGamePlayers", 0), "s:Bob,s:Carol");
     EXPECT_EQ(Array("GetGameStats", 0), "i:0,i:0,i:0,i:0");
-    Call(kAdaptor, "GameHasStats", "0", 1);
+    Call(kGamecastAdaptor, "GameHasStats", "0", 1);
     EXPECT_EQ(Root("r"), "b:false");
 
-    Call(kAdaptor, "Subscribe", "0", 1);
+    Call(kGamecastAdaptor, "Subscribe", "0", 1);
     EXPECT_EQ(State(0), "i:3");
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "UPDATE", &events));
+    ASSERT_TRUE(WaitForEvent(kGamecastAdaptor, "UPDATE", &events));
     EXPECT_EQ(events, Update(0));
     EXPECT_EQ(State(0), "i:5");
 
     const int32_t values[4] = {3, 1, -2, 9};
     Service().GamecastIncomingEvent(ident, false, values, 4);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), Update(0));
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), Update(0));
     EXPECT_EQ(State(0), "i:6");
     EXPECT_EQ(Array("GetGameStats", 0), "i:3,i:1,i:-2,i:9");
-    Call(kAdaptor, "GameHasStats", "0", 1);
+    Call(kGamecastAdaptor, "GameHasStats", "0", 1);
     EXPECT_EQ(Root("r"), "b:true");
 
     // The final update ends the subscription; its reply leaves the row final.
     Service().GamecastIncomingEvent(ident, true, nullptr, 4);
     EXPECT_EQ(State(0), "i:8");
     events.clear();
-    ASSERT_TRUE(WaitForEvent(kAdaptor, Update(0) + Update(0), &events));
+    ASSERT_TRUE(WaitForEvent(kGamecastAdaptor, Update(0) + Update(0), &events));
     EXPECT_EQ(State(0), "i:8");
     // Subscribing a finished game only repeats its event.
-    Call(kAdaptor, "Subscribe", "0", 1);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), Update(0));
+    Call(kGamecastAdaptor, "Subscribe", "0", 1);
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), Update(0));
     PumpFor(20);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), "");
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), "");
     // An update of a game not in the table is dropped.
     Service().GamecastIncomingEvent(ident + 50, false, values, 4);
     EXPECT_EQ(game.debug.Count("Received gamecast for unknown game."), 1);
@@ -141,26 +141,26 @@ TEST_F(GamecastBindingTest, AFoundGameIsSubscribedUpdatedAndEndsWithItsFinalUpda
 
 TEST_F(GamecastBindingTest, LeavingAPendingSubscriptionEndsUnsubscribedAfterAnIntermediateEvent) {
     Found({"IDENT=" + std::to_string(ident) + " COUNT=2 OPPO0=Bob OPPO1=Carol"});
-    TakeEventsOf(kAdaptor);
+    TakeEventsOf(kGamecastAdaptor);
     Control("CMD=gcsu DELAY=300");
-    Call(kAdaptor, "Subscribe", "0", 1);
-    Call(kAdaptor, "Unsubscribe", "0", 1);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), Update(0));
+    Call(kGamecastAdaptor, "Subscribe", "0", 1);
+    Call(kGamecastAdaptor, "Unsubscribe", "0", 1);
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), Update(0));
     EXPECT_EQ(State(0), "i:2");
     PumpFor(400);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), "");
+    EXPECT_EQ(TakeEventsOf(kGamecastAdaptor), "");
     EXPECT_EQ(State(0), "i:2");
 }
 
 TEST_F(GamecastBindingTest, AFailedSearchKeepsTheCountWithEmptyRows) {
     Found({"IDENT=" + std::to_string(ident) + " COUNT=2 OPPO0=Bob OPPO1=Carol", "IDENT=999 COUNT=1 OPPO0=Zed"});
-    TakeEventsOf(kAdaptor);
+    TakeEventsOf(kGamecastAdaptor);
     Control("CMD=gcse CODE=maut");
-    Call(kAdaptor, "Search", "1", 1);
+    Call(kGamecastAdaptor, "Search", "1", 1);
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "SEARCH", &events));
-    EXPECT_EQ(events, std::string(kAdaptor) + "|EVENT_GAMECAST_SEARCH_FAILURE||-1;");
-    Call(kAdaptor, "GetNumGames");
+    ASSERT_TRUE(WaitForEvent(kGamecastAdaptor, "SEARCH", &events));
+    EXPECT_EQ(events, std::string(kGamecastAdaptor) + "|EVENT_GAMECAST_SEARCH_FAILURE||-1;");
+    Call(kGamecastAdaptor, "GetNumGames");
     EXPECT_EQ(Root("r"), "i:2");
     EXPECT_EQ(State(1), "i:1");
     Array("GetGamePlayers", 1);
@@ -172,22 +172,22 @@ TEST_F(GamecastBindingTest, AFailedSearchKeepsTheCountWithEmptyRows) {
 
 TEST_F(GamecastBindingTest, ASecondSearchWhilePendingOnlyClearsTheTable) {
     Control("CMD=gcse DELAY=200");
-    Call(kAdaptor, "Search", "2", 1);
-    Call(kAdaptor, "Search", "2", 1);
+    Call(kGamecastAdaptor, "Search", "2", 1);
+    Call(kGamecastAdaptor, "Search", "2", 1);
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "SEARCH", &events));
+    ASSERT_TRUE(WaitForEvent(kGamecastAdaptor, "SEARCH", &events));
     PumpFor(300);
-    events += TakeEventsOf(kAdaptor);
+    events += TakeEventsOf(kGamecastAdaptor);
     // One request, one answer: no game was found.
-    EXPECT_EQ(events, std::string(kAdaptor) + "|EVENT_GAMECAST_SEARCH_FAILURE||-1;");
+    EXPECT_EQ(events, std::string(kGamecastAdaptor) + "|EVENT_GAMECAST_SEARCH_FAILURE||-1;");
 }
 
 TEST_F(GamecastBindingTest, BadArgumentsAreReported) {
-    Call(kAdaptor, "Search", "3", 1);
+    Call(kGamecastAdaptor, "Search", "3", 1);
     EXPECT_EQ(game.debug.Count("Invalid gamecast search type [3]"), 1);
-    Call(kAdaptor, "GetGameState", "0", 1);
+    Call(kGamecastAdaptor, "GetGameState", "0", 1);
     EXPECT_EQ(game.debug.Count("Gamecast game index out of search result range"), 1);
-    Call(kAdaptor, "Search", "0", 1);
+    Call(kGamecastAdaptor, "Search", "0", 1);
     EXPECT_EQ(game.debug.Count("QUIB_GCAST_RANK_SEARCH not found."), 1);
     EXPECT_TRUE(game.debug.Printed("[Gamecast][Impl] View = [PS2]"));
     EXPECT_TRUE(game.debug.Printed("[Gamecast][Impl] Range = [100]"));
@@ -195,14 +195,14 @@ TEST_F(GamecastBindingTest, BadArgumentsAreReported) {
 
 TEST_F(GamecastBindingTest, TerminatingStopsTheRowsAndLeavingFrontEndTerminates) {
     Found({"IDENT=" + std::to_string(ident) + " COUNT=2 OPPO0=Bob OPPO1=Carol"});
-    Call(kAdaptor, "Subscribe", "0", 1);
+    Call(kGamecastAdaptor, "Subscribe", "0", 1);
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "UPDATE", &events));
-    Call(kAdaptor, "TerminateAdaptor");
+    ASSERT_TRUE(WaitForEvent(kGamecastAdaptor, "UPDATE", &events));
+    Call(kGamecastAdaptor, "TerminateAdaptor");
     EXPECT_FALSE(Service().IsInitialized());
     // Terminated rows have no values: their stats read as zeros.
     EXPECT_EQ(Array("GetGameStats", 0), "i:0,i:0,i:0,i:0");
-    Call(kAdaptor, "InitializeAdaptor");
+    Call(kGamecastAdaptor, "InitializeAdaptor");
     EXPECT_TRUE(Service().IsInitialized());
     SetState(QUIB_STATE_PASSIVE);
     EXPECT_FALSE(Service().IsInitialized());

@@ -27,7 +27,7 @@ class FakeRosterGame final : public RosterStrategy, public RostersGameFacade {
     uint32_t stored = 0;
 };
 
-constexpr const char kAdaptor[] = "QUIB_RostersAdaptor";
+constexpr const char kRostersAdaptor[] = "QUIB_RostersAdaptor";
 
 class RostersBindingTest : public zqtest::ExtensionScriptTest {
   protected:
@@ -38,7 +38,7 @@ class RostersBindingTest : public zqtest::ExtensionScriptTest {
         binding->RegisterAdaptors(&target);
         EnterFrontEnd();
         ASSERT_NE(RostersFacadeConcrete::GetInstance()->GetRostersManager(), nullptr);
-        Call(kAdaptor, "InitializeAdaptor");
+        Call(kRostersAdaptor, "InitializeAdaptor");
     }
     void TearDown() override {
         QuibRostersFacadeConcrete::DestroyFacade();
@@ -46,7 +46,7 @@ class RostersBindingTest : public zqtest::ExtensionScriptTest {
         ExtensionScriptTest::TearDown();
     }
     std::string Event(const char* name, const char* parameter = "") {
-        return std::string(kAdaptor) + "|" + name + "|" + parameter + "|-1;";
+        return std::string(kRostersAdaptor) + "|" + name + "|" + parameter + "|-1;";
     }
 
     FakeRosterGame rosterGame;
@@ -55,21 +55,21 @@ class RostersBindingTest : public zqtest::ExtensionScriptTest {
 TEST_F(RostersBindingTest, ACheckThenADownloadReportTheirOutcomesAndRisingProgress) {
     rosterGame.current = true;
     ServeNews("quib_roster.cfg", "URL=" + http.Url("/roster.dat") + " CRC=4");
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "CHECK", &events));
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "CHECK", &events));
     EXPECT_EQ(events, Event("EVENT_ROSTER_CHECK_SUCCESS"));
 
     rosterGame.current = false;
     http.Serve("/roster.dat", std::string(256 * 1024, 'r'));
     events.clear();
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "CHECK", &events));
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "CHECK", &events));
     EXPECT_EQ(events, Event("EVENT_ROSTER_CHECK_FAILURE_NOT_CURRENT"));
 
     events.clear();
-    Call(kAdaptor, "DownloadRoster");
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "EVENT_ROSTER_DOWNLOAD_SUCCESS", &events));
+    Call(kRostersAdaptor, "DownloadRoster");
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "EVENT_ROSTER_DOWNLOAD_SUCCESS", &events));
     EXPECT_EQ(rosterGame.stored, 256u * 1024u);
     // Progress events only, rising, never 0, then the end.
     int last = 0;
@@ -89,48 +89,48 @@ TEST_F(RostersBindingTest, ACheckThenADownloadReportTheirOutcomesAndRisingProgre
 }
 
 TEST_F(RostersBindingTest, CancellingARunningCheckReportsItAndNothingRunningStaysQuiet) {
-    Call(kAdaptor, "CancelDownloadRoster");
+    Call(kRostersAdaptor, "CancelDownloadRoster");
     PumpFor(20);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), "");
+    EXPECT_EQ(TakeEventsOf(kRostersAdaptor), "");
 
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
-    Call(kAdaptor, "CancelDownloadRoster");
-    EXPECT_EQ(TakeEventsOf(kAdaptor), Event("EVENT_ROSTER_CHECK_CANCELLED"));
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
+    Call(kRostersAdaptor, "CancelDownloadRoster");
+    EXPECT_EQ(TakeEventsOf(kRostersAdaptor), Event("EVENT_ROSTER_CHECK_CANCELLED"));
     PumpFor(20);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), "");
+    EXPECT_EQ(TakeEventsOf(kRostersAdaptor), "");
 }
 
 TEST_F(RostersBindingTest, FailuresWithoutAMeaningOfTheirOwnAreUndefined) {
     Control("CMD=news CODE=oops");
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
     std::string events;
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "CHECK", &events));
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "CHECK", &events));
     EXPECT_EQ(events, Event("EVENT_ROSTER_CHECK_FAILURE_UNDEFINED"));
 
     ServeNews("quib_roster.cfg", "URL=" + http.Url("/gone.dat") + " CRC=4");
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "NOT_CURRENT", &events));
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "NOT_CURRENT", &events));
     events.clear();
-    Call(kAdaptor, "DownloadRoster");
-    ASSERT_TRUE(WaitForEvent(kAdaptor, "EVENT_ROSTER_DOWNLOAD_FAILURE_UNDEFINED", &events));
+    Call(kRostersAdaptor, "DownloadRoster");
+    ASSERT_TRUE(WaitForEvent(kRostersAdaptor, "EVENT_ROSTER_DOWNLOAD_FAILURE_UNDEFINED", &events));
 }
 
 TEST_F(RostersBindingTest, EventsStopAfterTerminateAlsoForALaterCompletion) {
     ServeNews("quib_roster.cfg", "URL=x.dat CRC=4");
-    Call(kAdaptor, "CheckRoster", "\"\"", 1);
-    Call(kAdaptor, "TerminateAdaptor");
+    Call(kRostersAdaptor, "CheckRoster", "\"\"", 1);
+    Call(kRostersAdaptor, "TerminateAdaptor");
     PumpFor(50);
-    EXPECT_EQ(TakeEventsOf(kAdaptor), "");
+    EXPECT_EQ(TakeEventsOf(kRostersAdaptor), "");
 }
 
 TEST_F(RostersBindingTest, TheLockerUserIsATextOrUndefined) {
     Configure("ROSTER_LKR_eu=EuLocker ROSTER_LKR=AnyLocker");
-    Call(kAdaptor, "GetLockerUser", "\"_eu\"", 1);
+    Call(kRostersAdaptor, "GetLockerUser", "\"_eu\"", 1);
     EXPECT_EQ(Root("r"), "s:EuLocker");
-    Call(kAdaptor, "GetLockerUser", "\"_us\"", 1);
+    Call(kRostersAdaptor, "GetLockerUser", "\"_us\"", 1);
     EXPECT_EQ(Root("r"), "s:AnyLocker");
     Configure("OTHER=1");
-    Call(kAdaptor, "GetLockerUser", "\"_us\"", 1);
+    Call(kRostersAdaptor, "GetLockerUser", "\"_us\"", 1);
     EXPECT_EQ(Root("r"), "undefined");
 }
 

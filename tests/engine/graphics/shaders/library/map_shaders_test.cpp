@@ -28,6 +28,8 @@
 namespace qv::graphics {
 namespace {
 
+using zqtest::ExpectRegister;
+
 using S = D3D9ActiveState;
 
 struct MapShader {
@@ -176,13 +178,6 @@ class MapShadersTest : public zqtest::GraphicsDeviceTest {
     D3D9ShaderDataProjectedMap projected{};
     D3D9ShaderDataFresnelCoefficients fresnel{};
 };
-
-void ExpectRegister(const float* r, float x, float y, float z, float w, const char* what) {
-    EXPECT_NEAR(r[0], x, 1e-4f) << what;
-    EXPECT_NEAR(r[1], y, 1e-4f) << what;
-    EXPECT_NEAR(r[2], z, 1e-4f) << what;
-    EXPECT_NEAR(r[3], w, 1e-4f) << what;
-}
 
 TEST_F(MapShadersTest, EveryMapShaderBuildsAndCompilesItsShaders) {
     UseFullVertices();
