@@ -170,7 +170,9 @@ TEST_F(StreamTest, APlayerReadsTheWholeFileThroughTheDrive) {
     ASSERT_TRUE(done);
     EXPECT_EQ(received.size(), data.size());
     EXPECT_TRUE(received == data);
-    EXPECT_EQ(s->GetState(), StreamConcrete::kDone);
+    // The player can hold every byte before the transfer's end reaches the
+    // stream on a later pump.
+    EXPECT_TRUE(PumpUntil([&] { return s->GetState() == StreamConcrete::kDone; })) << s->GetState();
     StreamInfo info;
     s->GetStreamInfo(&info);
     EXPECT_EQ(info.m_uTotalFileSize, data.size());
