@@ -65,7 +65,13 @@ void ViewerQV45Sound::Release() {
     player = nullptr;
   }
   Zod9::System::Release();
-  if (Zod9::System::IsInitialized()) Zod9::System::Restore();
+  {
+    // Releasing the service voice restores the sound system on the mixing
+    // thread, under the system's lock; taking that lock here runs the two
+    // restores one after the other, and the second finds nothing to do.
+    AudioLock lock(mpSystem);
+    if (Zod9::System::IsInitialized()) Zod9::System::Restore();
+  }
   mpSystem->Release();
   mpSystem = nullptr;
   mInitialized = false;
