@@ -23,7 +23,6 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/social/invitation_manager.h"
-#include "quibinterface/common/binding_settings.h"
 
 namespace Voro {
 namespace {
@@ -383,8 +382,6 @@ SubmenuOption* BuildOnlineMenu() {
   switches.thumbButtonNetKill = Options::ReadStartupSwitch("ThumbButtonNetKill", false);
   switches.useHashForGameSession = Options::ReadStartupSwitch("UseHashForGameSession", true);
   switches.useRebroadcaster = Options::ReadSwitch("UseRebroadcaster", true);
-  BindingSettings::SetUseHashForGameSession(switches.useHashForGameSession);
-  BindingSettings::SetUseRebroadcaster(switches.useRebroadcaster);
   const bool lobbyInvites = Options::ReadStartupSwitch("LobbyInvites", switches.lobbyInvites);
   auto* menu = new SubmenuOption("Online");
   menu->AddOption(new ToggleOption("Use KickStart", false, UseKickStart, 0));
