@@ -252,7 +252,8 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
 
 // After the match both ask for a rematch: back in the lobby, the last
 // matchup runs again and places the two in a new game, which its host starts
-// once the peers are connected; both games hear again whom they play.
+// once the peers are connected (both sides ask; the joiner's start is
+// refused at home); both games hear again whom they play.
 TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string playsTwice = kPlaysTheMatch +
                                    "call FieldAdaptor.Rematch\n" + kReturnsToTheFrontEnd +
