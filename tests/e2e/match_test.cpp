@@ -250,6 +250,34 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
         EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
 }
 
+// After the match both ask for a rematch: back in the lobby, the last
+// matchup runs again and places the two in a new game, which its host starts
+// once the peers are connected (both sides ask; the joiner's start is
+// refused at home); both games hear again whom they play.
+TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
+    const std::string playsTwice = kPlaysTheMatch +
+                                   "call FieldAdaptor.Rematch\n" + kReturnsToTheFrontEnd +
+                                   "on QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED QUIB_GameSetupAdaptor.StartGame\n"
+                                   "call QUIB_GameSetupAdaptor.TerminateAdaptor\n"
+                                   "state 3000 8\n"
+                                   "wait 3000 QUIB_GameSetupAdaptor.IsInGameSession = true\n"
+                                   "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                   "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                   "print rematch placed\n" +
+                                   kPlaysTheMatch + kLeavesTheField + "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, playsTwice, playsTwice));
+    Finish();
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
+        const size_t second = output->find(": rematch placed\n");
+        ASSERT_NE(second, std::string::npos) << *output;
+        EXPECT_NE(output->find(": match on\n", second), std::string::npos) << *output;
+    }
+    const std::string aliceSecond = m_AliceOutput.substr(m_AliceOutput.find(": rematch placed\n"));
+    const std::string bobSecond = m_BobOutput.substr(m_BobOutput.find(": rematch placed\n"));
+    EXPECT_NE(aliceSecond.find("host: opponent user Bob"), std::string::npos) << aliceSecond;
+    EXPECT_NE(bobSecond.find("host: opponent user Alice"), std::string::npos) << bobSecond;
+}
+
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
     ASSERT_NO_FATAL_FAILURE(PlayRelayedMatch());
     ExpectTheSameFinalScore();

@@ -4,6 +4,9 @@
 // success to the lobby setup, whatever the matchup's outcome.
 #include <initializer_list>
 
+#include "pellnet/gamemanager.h"
+#include "pellnet/playrecord.h"
+#include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/telemetry_event.h"
@@ -29,6 +32,22 @@ constexpr uint32_t kRematch = PELL_FOURCC('R', 'M', 'C', 'H');
 
 class LobbyRematch;
 
+// The match the rematch follows left us a player of its game on the server,
+// which the game manager still holds as ours: a search the server places
+// while we are in it goes unheard, and its placement moves us out of that
+// game unseen. The finished game is left before the rematch's matchup, which
+// goes out after it on the same connection.
+void LeaveTheFinishedGame() {
+    GameManagerRefT* manager = GameManager();
+    if (manager == nullptr) return;
+    LobbyApiPlayT record = {};
+    if (GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, int32_t(sizeof record)) < 0) return;
+    char request[128] = {};
+    TagFieldSetString(request, int32_t(sizeof request), "NAME", record.strName);
+    TagFieldSetNumber(request, int32_t(sizeof request), "FORCE", 1);
+    GameManagerLeaveCb(manager, request, nullptr, nullptr);
+}
+
 // The rematch's own operation; the rematch does the work.
 class RematchStrategy final : public OperationStrategy {
   public:
@@ -48,6 +67,7 @@ class LobbyRematch final : public LobbySetupParticipant, public LobbyMatchupCall
     Operation* Start(LobbySetupCallback* callback) override {
         if (LobbyApiRefT* lobby = GetLobbyHandle())
             LobbyApiRequestCB(lobby, PELL_FOURCC('s', 'e', 'l', 'e'), "MYGAME=1", nullptr, nullptr);
+        LeaveTheFinishedGame();
         m_pParameters->iMatchupMode = 1;
         if (Dictionary* game = m_pParameters->pMatchupGameParameters) {
             game->Delete(GameSessionConcrete::GetGameSessionGameModeField());

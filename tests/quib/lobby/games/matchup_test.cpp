@@ -174,5 +174,62 @@ TEST_F(MatchupTest, ARematchThatFindsNoGameStillEndsItsStep) {
     EXPECT_EQ(Slot()->GetInviteSessionId(), nullptr);
 }
 
+// A game manager request's answer: its code and the game it names.
+struct GameReply {
+    bool in = false;
+    int32_t code = -1;
+    int32_t id = -1;
+    static void Take(GameManagerRefT*, const LobbyMsgT* message, void* context) {
+        auto* reply = static_cast<GameReply*>(context);
+        reply->in = true;
+        reply->code = message->iCode;
+        reply->id = TagFieldGetNumber(TagFieldFind(message->pData, "GID"), -1);
+    }
+};
+
+// After a match Alice is still a player of its started game. Her rematch
+// search is open when Bob's comes, so the server hosts her search and moves
+// her into the new game; she hears that only when she left the finished game
+// first, and then hands the new game on.
+TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets) {
+    const int32_t first = Hosts("Bob");
+    ASSERT_GT(first, 0);
+    GameManagerRefT* alice = facade->GetGameManagerApi();
+    ASSERT_NE(alice, nullptr);
+    GameReply joined;
+    ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(first)).c_str(), &GameReply::Take, &joined), 0);
+    ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
+    ASSERT_EQ(joined.code, 0);
+    GameReply started;
+    ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
+    ASSERT_TRUE(PumpUntil([&] { return started.in; }));
+    ASSERT_EQ(started.code, 0);
+    for (int i = 0; i < 10; ++i) Frame();
+
+    RefPtr<MatchupParameters> last = Parameters();
+    last->uMinimumUsers = 2;
+    int done = 0;
+    RefPtr<LobbySetupParticipant> rematch = CreateLobbyRematch(last, &CountDone, &done);
+    SetupLog setup;
+    RefPtr<Operation> operation = rematch->Start(&setup);
+    ASSERT_NE(operation, nullptr);
+    // Out of the finished game, with the search open on the server.
+    ASSERT_TRUE(PumpUntil([&] { return GameManagerStatus(alice, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0) == 1; }));
+    EXPECT_TRUE(setup.results.empty());
+
+    GameReply bobs;
+    ASSERT_GT(GameManagerQuickJoinCb(players[0]->games, "MINSIZE=2 MAXSIZE=2", &GameReply::Take, &bobs), 0);
+    ASSERT_TRUE(PumpUntil([&] { return bobs.in; }));
+    ASSERT_EQ(bobs.code, 0);
+    ASSERT_GT(bobs.id, first);
+    ASSERT_TRUE(PumpUntil([&] { return !setup.results.empty(); }));
+    EXPECT_EQ(setup.results, std::vector<bool>{true});
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(telemetry.Saw("RMCH:RematchSucc"));
+    ASSERT_NE(sessions->GetCurrentGameSession(), nullptr);
+    EXPECT_EQ(sessions->GetCurrentGameSession()->GetId(), bobs.id);
+    EXPECT_STREQ(Slot()->GetInviteSessionId(), ("pelld-" + std::to_string(bobs.id)).c_str());
+}
+
 }  // namespace
 }  // namespace QuibTest
