@@ -56,7 +56,7 @@ void KivDebugCallStack::Push(const VyStringC& name, KivValue* object, uint32_t k
 void KivDebugCallStack::Pop() {
     if (mCount <= 0) return;
     KivDebugEntry& entry = mEntries[--mCount];
-    entry.name = VyStringC();  // the name's text is not kept past its call
+    entry.name.Clear();  // the name's text is not kept past its call
     entry.object = nullptr;
 }
 

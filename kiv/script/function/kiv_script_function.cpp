@@ -127,6 +127,12 @@ void KivScriptFunctionBase::Enter(KivCallRecord& record, KivValue*, KivValue*, K
     spCurrentActivation = nullptr;
 }
 
+void KivScriptFunctionBase::SetParams(KivValue* const* arguments, int32_t count) {
+    const int32_t params = GetNumParams();
+    KivValue* undefined = KivValueStatics::Undefined();
+    for (int32_t i = 0; i < params; ++i) SetParam(i < count ? arguments[i] : undefined, i);
+}
+
 void KivScriptFunctionBase::Leave(KivCallRecord& record) {
     if (KivFrameStack* scope = spCurrentActivation) {
         const int32_t size = scope->GetHash().GetTotalSize();
@@ -195,11 +201,11 @@ void KivScriptFunction2::Enter(KivCallRecord& record, KivValue* thisValue, KivVa
     KivScriptFunctionBase::Enter(record, thisValue, constructorReceiver, superPrototype);
     record.savedFrameBase = KivRegisters::OpenFrame();
     record.frameOpened = true;
-    Preload(thisValue, constructorReceiver, superPrototype);
+    const uint32_t flags = getDF2Flag();
+    if (flags != 0) Preload(flags, constructorReceiver, superPrototype);
 }
 
-void KivScriptFunction2::Preload(KivValue*, KivValue* constructorReceiver, KivValue* superPrototype) {
-    const uint32_t flags = getDF2Flag();
+void KivScriptFunction2::Preload(uint32_t flags, KivValue* constructorReceiver, KivValue* superPrototype) {
     KivValue* undefined = KivValueStatics::Undefined();
     int32_t reg = 1;
     auto load = [&reg, undefined](KivValue* value) { KivRegisters::Set(reg++, value != nullptr ? value : undefined); };
@@ -230,7 +236,23 @@ void KivScriptFunction2::SetParam(KivValue* value, int32_t index) {
     if (index < 0 || index >= GetNumParams()) return;
     const uint32_t array = RecordWord(3);
     if (array == 0) return;
-    const uint8_t* entry = mCode.base + array + 8u * static_cast<uint32_t>(index);
+    StoreParam(mCode.base + array + 8u * static_cast<uint32_t>(index), value);
+}
+
+void KivScriptFunction2::SetParams(KivValue* const* arguments, int32_t count) {
+    // The record is read once for all parameters.
+    if (!mCode.IsLive() || mCode.recordOffset == 0) return;
+    const uint8_t* record = mCode.base + mCode.recordOffset;
+    const auto params = static_cast<int32_t>(ReadWord(record + 4));
+    const uint32_t array = ReadWord(record + 12);
+    if (array == 0) return;
+    KivValue* undefined = KivValueStatics::Undefined();
+    for (int32_t i = 0; i < params; ++i) {
+        StoreParam(mCode.base + array + 8u * static_cast<uint32_t>(i), i < count ? arguments[i] : undefined);
+    }
+}
+
+void KivScriptFunction2::StoreParam(const uint8_t* entry, KivValue* value) {
     const uint32_t reg = ReadWord(entry);
     if (reg != 0) {
         KivRegisters::Set(static_cast<int32_t>(reg), value);

@@ -69,6 +69,9 @@ class KivScriptFunctionBase : public KivObject {
     virtual void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                        KivValue* superPrototype);
     virtual void SetParam(KivValue* value, int32_t index) = 0;
+    // SetParam for every parameter: the first `count` from `arguments`, the
+    // rest undefined.
+    virtual void SetParams(KivValue* const* arguments, int32_t count);
     virtual void Leave(KivCallRecord& record);
     // Makes the current activation scope when none exists yet.
     void EnsureActivation();
@@ -143,12 +146,15 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
     void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                KivValue* superPrototype) override;
     void SetParam(KivValue* value, int32_t index) override;
+    void SetParams(KivValue* const* arguments, int32_t count) override;
     void Leave(KivCallRecord& record) override;
 
   private:
     KivScriptFunction2(const KivScriptFunction2& from, KivValue* newClip)
         : KivScriptFunctionBase(KivVFT_ScriptFunction2, from, newClip) {}
-    void Preload(KivValue* thisValue, KivValue* constructorReceiver, KivValue* superPrototype);
+    void Preload(uint32_t flags, KivValue* constructorReceiver, KivValue* superPrototype);
+    // A parameter's place: a register, or a local of the running call.
+    void StoreParam(const uint8_t* entry, KivValue* value);
 };
 
 // Clip-event code: no record, no parameters, no prototype.

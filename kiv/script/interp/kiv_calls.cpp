@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int32_t kMaxChainSteps = 256;
+// Calls with up to this many arguments hand them to the function at once.
+constexpr int32_t kDirectArguments = 8;
 
 bool CodeIsUnusable(KivScriptFunctionBase* function) {
     KivValue* clip = function->GetCIH();
@@ -127,9 +129,15 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             script->incGCRoot();
             KivCallRecord record;
             script->Enter(record, thisValue, constructorReceiver, superPrototype);
-            const int32_t params = script->GetNumParams();
-            int32_t nMin = params < count ? params : count;
-            for (int32_t i = 0; i < params; ++i) script->SetParam(i < nMin ? stackAt(i) : undefined, i);
+            if (count <= kDirectArguments) {
+                KivValue* arguments[kDirectArguments];
+                for (int32_t i = 0; i < count; ++i) arguments[i] = stackAt(i);
+                script->SetParams(arguments, count);
+            } else {
+                const int32_t params = script->GetNumParams();
+                const int32_t nMin = params < count ? params : count;
+                for (int32_t i = 0; i < params; ++i) script->SetParam(i < nMin ? stackAt(i) : undefined, i);
+            }
             stack.Pop(count);
             const KivFunctionCode& code = script->GetCode();
             KivActionStream body;

@@ -157,6 +157,13 @@ class KivActionInterpreter {
     // cache entry. Scripts see exactly what the calls above give them.
     KivValue* LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                const KivValue* nameValue, const VyStringC& name, uint32_t flags);
+    // True when the instruction at `instruction` found `name` in the own
+    // member table of `thisValue` under the same conditions before (so the
+    // name is an interned plain name).
+    bool MemberCacheKnows(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const VyStringC& name,
+                          uint32_t flags) {
+        return MemberCacheMatches(MemberCacheEntry(instruction), instruction, thisValue, with, name, flags);
+    }
     // `valueOnTop`: `value` is the top of the value stack, which the caller
     // pops right after; a stored value then takes over the stack's reference.
     bool AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const KivValue* nameValue,

@@ -101,10 +101,15 @@ void CallFunctionOp(In& in, Cx& c) {
         if (callee == nullptr) callee = KivValueStatics::Undefined();
     }
     KivValue* target = nullptr;
-    const VyStringC label = NameOf(name);
+    // The name's own text while it is on the stack: the debug entry and the
+    // profiler copy it before the pop.
+    const KivNameText label(name);
     if (callee->isString()) {
         const KivNameText text(callee);
-        if (KivPaths::IsPlainName(text)) {
+        // A name this instruction found in the clip's own table before is
+        // known to be plain.
+        if (in.MemberCacheKnows(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope) ||
+            KivPaths::IsPlainName(text)) {
             // A plain name needs no path: the current clip holds it.
             target = c.pCurrentContext;
             callee = in.LookupVariableAt(c.pInstruction, target, c.pCurWith, callee, text, kSearchScope);
@@ -116,13 +121,13 @@ void CallFunctionOp(In& in, Cx& c) {
         }
     }
     KivAddRef(callee);
-    in.stackPop(2);
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
     in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
     in.profiler.IntervalStart(label.c_str());
+    in.stackPop(2);
     in.CallFunction(thisValue, callee, count, nullptr, nullptr);
     in.debugCallStack.Pop();
-    in.profiler.IntervalEnd(label.c_str());
+    in.profiler.IntervalEnd(nullptr);
     KivRelease(callee);
 }
 

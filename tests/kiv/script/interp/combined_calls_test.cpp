@@ -45,6 +45,20 @@ TEST_F(CombinedCallTest, ANativeSeesItsArgumentsAndTheRunningEntries) {
     EXPECT_EQ(KivGetDebugCallStackSize(), 0);
 }
 
+TEST_F(CombinedCallTest, ACalleeNameBuiltAtRunTimeNamesItsEntry) {
+    // The name is a temporary text that dies with its stack element; the
+    // entry keeps its own copy for the length of the call.
+    RunProtocol(R"(
+        push "r", "arg", 1, "nat", "ive"
+        add2
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "s:arg");
+    EXPECT_EQ(sSeenNames, (std::vector<std::string>{"native", "KivFrameActions"}));
+    EXPECT_EQ(KivGetDebugCallStackSize(), 0);
+}
+
 TEST_F(CombinedCallTest, CombinedOpcodesCallThenDropOrStoreTheResult) {
     Run(R"(
         constantpool "native", "m"

@@ -155,6 +155,51 @@ TEST_F(FunctionTest, RegisterParametersAreNotFoundByName) {
     EXPECT_EQ(RecordingHost::undefinedNames, std::vector<std::string>{"b"});
 }
 
+TEST_F(FunctionTest, ParametersBindForEveryArgumentCountAroundTheDirectHandOver) {
+    // Ten parameters, registers and locals mixed; calls with 0 to 12
+    // arguments (the first on top) bind what they pass, in order, and leave
+    // the rest undefined.
+    const std::string body = R"(
+        definefunction2 "f", 0, 1:"p0", "p1", 2:"p2", 3:"p3", "p4", 4:"p5", 5:"p6", 6:"p7", "p8", 7:"p9"
+            pushregister 1
+            push "p1"
+            getvariable
+            pushregister 2
+            pushregister 3
+            push "p4"
+            getvariable
+            pushregister 4
+            pushregister 5
+            pushregister 6
+            push "p8"
+            getvariable
+            pushregister 7
+            pushbyte 10
+            initarray
+            return
+        endfunction
+    )";
+    for (int32_t count = 0; count <= 12; ++count) {
+        SCOPED_TRACE(count);
+        std::string call = body + "        push \"r\"";
+        for (int32_t i = count - 1; i >= 0; --i) call += ", " + std::to_string(100 + i);
+        call += ", " + std::to_string(count) + ", \"f\"\n        callfunction\n        setvariable\n";
+        RunProtocol(call);
+        KivValue* r = Variable("r");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->getVtblIndex(), KivVFT_Array);
+        const auto& elements = static_cast<FakeArray*>(r)->elements;
+        ASSERT_EQ(elements.size(), 10u);
+        for (int32_t p = 0; p < 10; ++p) {
+            // initarray takes the top first: element 0 is the last pushed (p9).
+            const std::string expected = p < count ? "i:" + std::to_string(100 + p) : "undefined";
+            EXPECT_EQ(Describe(elements[static_cast<size_t>(9 - p)]), expected) << "p" << p;
+        }
+        EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+        EXPECT_TRUE(KivRegisters::CheckAllClosed());
+    }
+}
+
 TEST_F(FunctionTest, AKind2CallHasItsOwnRegistersAndAKind1CallSharesTheCallers) {
     RunProtocol(R"(
         push 7
