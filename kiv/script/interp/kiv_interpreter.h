@@ -164,10 +164,13 @@ class KivActionInterpreter {
                           uint32_t flags) {
         return MemberCacheMatches(MemberCacheEntry(instruction), instruction, thisValue, with, name, flags);
     }
-    // `valueOnTop`: `value` is the top of the value stack, which the caller
-    // pops right after; a stored value then takes over the stack's reference.
+    // `popsAfter` above 0: `value` is the top of the value stack, and the
+    // caller pops that many elements right after (flushing the
+    // delayed-release vector when the stack is then empty) and keeps no
+    // pointer to `value`; a stored value then takes over the stack's
+    // reference, or its number is written into the old integer value.
     bool AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const KivValue* nameValue,
-                          const VyStringC& name, KivValue* value, uint32_t flags, bool valueOnTop);
+                          const VyStringC& name, KivValue* value, uint32_t flags, int32_t popsAfter);
 
     // Calls `function` with the `count` arguments on the stack (the first on
     // top) and leaves one result in their place.

@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/interp/kiv_variables.h"
+#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_string_value.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -91,6 +93,21 @@ void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivV
     entry.eventName = KivNativeHash::EventHandlerBit(name) != 0;
 }
 
+// A store whose operands are all the value stack holds ends its statement:
+// the flush after the pops would destroy an old value that nothing else
+// counts at once. When that old value and the stored one are integers, the
+// new number is written into the old value instead (no value kept for the
+// table, nothing to destroy) and the stack's element becomes that plain
+// number.
+bool OverwriteSoleInteger(KivValueStack& stack, KivValue* old, KivValue* value, int32_t popsAfter) {
+    if (stack.GetSize() != popsAfter || old == value || old == nullptr || stack.Top() != value) return false;
+    if (!old->isInteger() || !value->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+    const int32_t number = static_cast<KivInteger*>(value)->GetInt();
+    static_cast<KivInteger*>(old)->Overwrite(number);
+    stack.ReplaceTopWithInteger(number);
+    return true;
+}
+
 }  // namespace
 
 void KivActionInterpreter::ClearMemberCache() {
@@ -152,7 +169,7 @@ KivValue* KivActionInterpreter::LookupVariableAt(const uint8_t* instruction, Kiv
 
 bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                             const KivValue* nameValue, const VyStringC& name, KivValue* value,
-                                            uint32_t flags, bool valueOnTop) {
+                                            uint32_t flags, int32_t popsAfter) {
     KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
     const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
     if (value == nullptr || (flags & KivVar::kSearch) == 0 ||
@@ -166,7 +183,11 @@ bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue
     KivNativeHash* hash = thisValue->GetNativeHashVirtual();
     if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
         KivHashItem& slot = *entry.slot;
-        if (valueOnTop && stack.TakeTopReference()) {
+        if (popsAfter > 0 && OverwriteSoleInteger(stack, slot.mValue, value, popsAfter)) {
+            if (entry.eventName) hash->UpdateEventHandlerFlag(thisValue, name, false);
+            return true;
+        }
+        if (popsAfter > 0 && stack.TakeTopReference()) {
             // The stack's reference moves into the table.
             KivValue* old = slot.mValue;
             slot.mValue = value;

@@ -64,7 +64,7 @@ void DoSetVariable(In& in, Cx& c) {
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
     const KivNameText text(name);
-    in.AssignVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name, text, value, kSearchScope, true);
+    in.AssignVariableAt(c.pInstruction, c.pCurrentContext, c.pCurWith, name, text, value, kSearchScope, 2);
     in.stackPop(2);
     FlushWhenEmpty(in);
 }
@@ -156,7 +156,7 @@ void DoSetMember(In& in, Cx& c) {
         if (arrays.set != nullptr && name->toInteger() >= 0) arrays.set(object, name->toInteger(), value);
     } else if (object->ContainsNativeHashVirtual() || object->isCIH(false)) {
         in.AssignVariableAt(c.pInstruction, object, c.pCurWith, name, nameText, value, KivVar::kSearch | KivVar::kMember,
-                            true);
+                            3);
         if ((object->isObject() || object->isCIH(false)) && strcasecmp(nameText.c_str(), "__proto__") == 0) {
             object->SetExtendsFlagVirtual(true);
         }

@@ -24,6 +24,9 @@ bool KivValueStack::Create(int32_t capacity, const char* fullText) {
 void KivValueStack::Destroy() {
     KIV_ASSERT_AS(mCount == 0, "m_nElements == 0");
     Pop(mCount);
+    KivInteger* spare = mSpare;
+    mSpare = nullptr;
+    KivReleaseTemporary(spare);
     if (mValues != nullptr) KivFreeSized(mValues);
     if (mKinds != nullptr) KivFreeSized(mKinds);
     mValues = nullptr;
@@ -77,6 +80,23 @@ void KivValueStack::Pop() {
 }
 
 void KivValueStack::ReleaseCounted(KivValue* value) { KivRelease(value); }
+
+void KivValueStack::ReplaceTopWithInteger(int32_t n) {
+    if (mCount <= 0) return;
+    const int32_t top = mCount - 1;
+    if (mKinds[top] == kCounted) {
+        KivValue* value = mValues[top];
+        if (mSpare == nullptr && value->isInteger() && value->HasSoleReference()) {
+            mSpare = static_cast<KivInteger*>(value);
+        } else {
+            KivReleaseTemporary(value);
+        }
+    } else if (mKinds[top] == kBorrowed) {
+        --mBorrowedCount;
+    }
+    mKinds[top] = kPlainInteger;
+    mValues[top] = PlainSlot(n);
+}
 
 void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
 
@@ -134,7 +154,13 @@ void KivValueStack::TraverseReferences(KivReferenceVisitor& visitor, const char*
 }
 
 void KivValueStack::Box(int32_t index) const {
-    mValues[index] = KivInteger::CreateHeld(PlainValue(mValues[index]));
+    if (KivInteger* spare = mSpare) {
+        mSpare = nullptr;
+        spare->Overwrite(PlainValue(mValues[index]));
+        mValues[index] = spare;
+    } else {
+        mValues[index] = KivInteger::CreateHeld(PlainValue(mValues[index]));
+    }
     mKinds[index] = kCounted;
 }
 

@@ -78,6 +78,10 @@ class KivValueStack {
         ++mBorrowedCount;
         return true;
     }
+    // Makes the top element the plain integer `n`, dropping its value the
+    // way PopTemporaries would (the caller keeps no pointer to it). An
+    // integer only the stack held is kept for the next boxing instead.
+    void ReplaceTopWithInteger(int32_t n);
     void Pop();
     void Pop(int32_t n) {
         // The common cases inline: one borrowed element or one plain
@@ -154,6 +158,9 @@ class KivValueStack {
     // means, so the readers that do it stay const.
     mutable KivValue** mValues = nullptr;
     mutable uint8_t* mKinds = nullptr;  // per element: one of the kinds above
+    // An integer value no one else refers to (one reference, the stack's),
+    // reused by the next Box.
+    mutable KivInteger* mSpare = nullptr;
     int32_t mCount = 0;
     int32_t mCapacity = 0;
     int32_t mBorrowedCount = 0;  // borrowed elements on the stack

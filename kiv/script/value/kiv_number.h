@@ -46,6 +46,9 @@ class KivInteger : public KivSimpleValue {
     static KivInteger* Create(int32_t value);
     static KivInteger* CreateHeld(int32_t value);
     int32_t GetInt() const { return mnValue; }
+    // Writes another number into an integer whose only reference its
+    // caller's table holds (see AssignVariableAt).
+    void Overwrite(int32_t value) { mnValue = value; }
 
     void Delete() override;
     void Destroy() override;

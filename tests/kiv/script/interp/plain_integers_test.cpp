@@ -7,6 +7,7 @@
 
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_value_stack.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
@@ -78,6 +79,41 @@ TEST_F(PlainIntegerStackTest, TakingTheTopReferenceBoxesAPlainInteger) {
     stack.Pop();  // the reference now belongs to the taker
     EXPECT_EQ(Describe(value), "i:42");
     KivRelease(value);
+}
+
+TEST_F(PlainIntegerStackTest, ATopReplacedByAPlainIntegerLetsGoOfItsValueOnlyOnce) {
+    // A held integer only the stack refers to is kept for the next boxing
+    // (a new one waits on the delayed-release vector until a flush).
+    KivInteger* held = KivInteger::CreateHeld(3);
+    KivDelayedRelease::Flush();
+    ASSERT_TRUE(held->HasSoleReference());
+    stack.PushNoInc(held);
+    stack.ReplaceTopWithInteger(8);
+    int32_t n = 0;
+    ASSERT_TRUE(stack.IntegerAt(0, n));
+    EXPECT_EQ(n, 8);
+    stack.PushInteger(9);
+    EXPECT_EQ(stack.Top(), held);  // boxed into the kept value
+    EXPECT_EQ(Describe(stack.At(0)), "i:9");
+    EXPECT_EQ(Describe(stack.At(1)), "i:8");  // a value of its own
+    EXPECT_NE(stack.At(1), held);
+    // A borrowed or shared top keeps its value for its owner.
+    KivValue* owned = KivInteger::Create(4);
+    owned->AddRef();
+    stack.PushBorrowed(owned);
+    stack.ReplaceTopWithInteger(1);
+    stack.Push(owned);
+    stack.ReplaceTopWithInteger(2);
+    stack.Pop(stack.GetSize());
+    EXPECT_EQ(Describe(owned), "i:4");
+    EXPECT_EQ(owned->getRefCount(), 1);
+    KivRelease(owned);
+    // A value kept for boxing and never used goes with the stack.
+    KivInteger* unused = KivInteger::CreateHeld(5);
+    KivDelayedRelease::Flush();
+    stack.PushNoInc(unused);
+    stack.ReplaceTopWithInteger(6);
+    stack.Pop();
 }
 
 TEST_F(PlainIntegerStackTest, AFullStackRefusesAPlainInteger) {
@@ -221,6 +257,124 @@ TEST_F(PlainIntegerScriptTest, ANativeAndACollectionSeeOrdinaryIntegers) {
     ASSERT_NE(sNativeSaw, nullptr);
     EXPECT_EQ(Describe(sNativeSaw), "i:12");
     EXPECT_EQ(Describe(Variable("r")), "i:112");
+}
+
+// Three passes of one loop, so each store runs again through its remembered
+// slot. Every pass first copies the old value of a variable where a second
+// holder keeps it (another variable, a register, the stack below the store),
+// then stores a new number into the variable; the holder must keep the old
+// number. "plain" has no other holder.
+TEST_F(PlainIntegerScriptTest, AStoredNumberNeverChangesAnotherHoldersValue) {
+    RunProtocol(R"(
+        push "n", 0
+        setvariable
+    top:
+        push "shared", "a"
+        getvariable
+        setvariable
+        push "a"
+        push "n"
+        getvariable
+        pushbyte 10
+        add
+        setvariable
+        push "b"
+        getvariable
+        storeregister 1
+        pop
+        push "b"
+        push "n"
+        getvariable
+        pushbyte 20
+        add
+        setvariable
+        push "fromRegister"
+        pushregister 1
+        setvariable
+        push "belowStore", "c"
+        getvariable
+        push "c"
+        push "n"
+        getvariable
+        pushbyte 30
+        add
+        setvariable
+        setvariable
+        push "plain"
+        push "n"
+        getvariable
+        pushbyte 40
+        add
+        setvariable
+        push "f"
+        push "n"
+        getvariable
+        pushfloat 0.5
+        add
+        setvariable
+        push "n", "n"
+        getvariable
+        increment
+        setvariable
+        push "n"
+        getvariable
+        pushbyte 3
+        less
+        if top
+    )");
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"a", "i:12"},           {"shared", "i:11"},  {"b", "i:22"},    {"fromRegister", "i:21"},
+        {"c", "i:32"},           {"belowStore", "i:31"}, {"plain", "i:42"}, {"f", "f:2.5"},
+        {"n", "i:3"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(Describe(Variable(each.name)), each.expected) << each.name;
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
+TEST_F(PlainIntegerScriptTest, AMemberStoreKeepsWhatANativeWasHandedBefore) {
+    // Each pass hands o.x to the native, which keeps it with a count of its
+    // own, then stores a new number into o.x: the kept value stays as it was.
+    Run(R"(
+        push "o", 0
+        initobject
+        setvariable
+        push "o"
+        getvariable
+        push "x", 0
+        setmember
+        push "n", 0
+        setvariable
+    top:
+        push "o"
+        getvariable
+        push "x"
+        getmember
+        pushbyte 1
+        push "native"
+        callfunctionpop
+        push "o"
+        getvariable
+        push "x", "n"
+        getvariable
+        pushbyte 5
+        multiply
+        setmember
+        push "n", "n"
+        getvariable
+        increment
+        setvariable
+        push "n"
+        getvariable
+        pushbyte 3
+        less
+        if top
+    )");
+    ASSERT_NE(sNativeSaw, nullptr);
+    EXPECT_EQ(Describe(sNativeSaw), "i:5");
+    EXPECT_EQ(Describe(Member("o", "x")), "i:10");
 }
 
 TEST_F(PlainIntegerScriptTest, NonIntegerOperandsLeaveTheIntegerPath) {
