@@ -259,7 +259,14 @@ void CallMethodOp(In& in, Cx& c) {
             KivRelease(savedClip);
         }
     } else {
+        // A super constructor reached through a prototype runs for the
+        // object under construction: "this" finds it on the with-stack (it
+        // has the prototype on its chain), while the this-stack keeps the
+        // prototype for the next super call up the chain.
+        const bool pushedCreated = !pushedWith && constructorReceiver != nullptr &&
+                                   in.withStack.Push(constructorReceiver);
         in.CallFunction(receiver, function, count, constructorReceiver, superPrototype);
+        if (pushedCreated) in.withStack.Pop();
     }
     if (pushedWith) {
         KivValue* top = in.withStack.Top();

@@ -138,6 +138,88 @@ TEST_F(ObjectTest, ASubclassCallsItsSuperConstructorAndIsAnInstanceOfBoth) {
     EXPECT_EQ(gKivActionInterpreter.createdObjectsStack.GetSize(), 0);
 }
 
+// Super constructors that reach `this` by name (DefineFunction, or
+// DefineFunction2 without `this` preloaded), along a chain of three
+// classes: each one's members land on the object under construction, never
+// on a prototype that every instance shares.
+TEST_F(ObjectTest, ASuperConstructorWritesThroughThisOntoTheNewObject) {
+    Run(R"(
+        definefunction "Base", "x"
+            push "this"
+            getvariable
+            push "x", "x"
+            getvariable
+            setmember
+        endfunction
+        definefunction2 "Middle", 0, 1:"x"
+            pushregister 1               ; super(x)
+            pushone
+            push "super"
+            getvariable
+            pushundefined
+            callmethod
+            pop
+            pushthis
+            push "m", 1
+            setmember
+        endfunction
+        push "Middle"
+        getvariable
+        push "Base"
+        getvariable
+        extends
+        definefunction "Top", "x"
+            push "x"                     ; super(x)
+            getvariable
+            pushone
+            push "super"
+            getvariable
+            pushundefined
+            callmethod
+            pop
+            pushthis
+            push "t", 2
+            setmember
+        endfunction
+        push "Top"
+        getvariable
+        push "Middle"
+        getvariable
+        extends
+        push "q1", 5, 1, "Middle"
+        newobject
+        setvariable
+        push "q2", 7, 1, "Middle"
+        newobject
+        setvariable
+        push "q3", 9, 1, "Top"
+        newobject
+        setvariable
+    )");
+    const struct {
+        const char* object;
+        const char* member;
+        const char* expected;
+    } cases[] = {
+        {"q1", "x", "i:5"}, {"q1", "m", "i:1"}, {"q2", "x", "i:7"}, {"q2", "m", "i:1"},
+        {"q3", "x", "i:9"}, {"q3", "m", "i:1"}, {"q3", "t", "i:2"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Describe(Member(each.object, each.member)), each.expected) << each.object << "." << each.member;
+    }
+    for (const char* cls : {"Base", "Middle", "Top"}) {
+        KivValue* prototype = Variable(cls)->GetNativeHashVirtual()->GetPrototype();
+        ASSERT_NE(prototype, nullptr) << cls;
+        KivNativeHash* hash = prototype->GetNativeHashVirtual();
+        for (const char* member : {"x", "m", "t"}) {
+            EXPECT_EQ(hash->Lookup(VyStringC(member)), nullptr) << cls << ".prototype." << member;
+        }
+    }
+    EXPECT_EQ(gKivActionInterpreter.thisStack.GetSize(), 0);
+    EXPECT_EQ(gKivActionInterpreter.withStack.GetSize(), 0);
+    EXPECT_EQ(gKivActionInterpreter.createdObjectsStack.GetSize(), 0);
+}
+
 TEST_F(ObjectTest, NewArrayTakesALengthOrItsElements) {
     struct Case {
         const char* args;
