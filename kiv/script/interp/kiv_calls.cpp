@@ -125,8 +125,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             stackPopAndPush(count, undefined);
         } else {
             thisStack.Push(thisValue != nullptr ? thisValue : undefined);
-            script->AddRef();
-            script->incGCRoot();
+            script->AddRefAndRoot();
             KivCallRecord record;
             script->Enter(record, thisValue, constructorReceiver, superPrototype);
             if (count <= kDirectArguments) {
@@ -149,8 +148,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             Execute(body, code.codeOffset, script->GetCIH(), static_cast<int32_t>(code.codeSize),
                     script->GetParentAnim());
             script->Leave(record);
-            script->decGCRoot();
-            script->Release();
+            script->DropRootAndRelease();
             thisStack.Pop();
         }
         pCurrentFunction = savedFunction;

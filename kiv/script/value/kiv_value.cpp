@@ -68,6 +68,34 @@ void KivValue::ReleaseCounted() {
     if (RefCountOf(old) == 1 && (old & kMaxRefCountHit) == 0) ReleasedToZero();
 }
 
+void KivValue::AddRefAndRoot() {
+    KIV_ASSERT_AS(getGCRoot() < MAX_GCROOT, "mValueBitfield.mnGCRootCount < MAX_GCROOT");
+    mValueBitfield.Update([](uint32_t word) {
+        const int32_t root = GCRootOf(word);
+        if (root < kMaxGCRoot) word = WithGCRoot(word, root + 1);
+        return RefCountOf(word) >= kMaxRefCount ? (word | kMaxRefCountHit) : word + kRefCountOne;
+    });
+}
+
+void KivValue::DropRootAndRelease() {
+    KIV_ASSERT_AS(getGCRoot() > 0, "mValueBitfield.mnGCRootCount > 0");
+    bool wasZero = false;
+    const uint32_t old = mValueBitfield.Update([&wasZero](uint32_t word) {
+        const int32_t root = GCRootOf(word);
+        if (root > 0) word = WithGCRoot(word, root - 1);
+        const int32_t count = RefCountOf(word);
+        wasZero = count == 0;
+        if (wasZero) return word;
+        if (count == 1 && (word & kMaxRefCountHit) != 0) return WithRefCount(word, kMaxRefCount);
+        return word - kRefCountOne;
+    });
+    if (wasZero) {
+        KIV_ASSERT_AS(false, "nRefCount + 1 > 0");
+        return;
+    }
+    if (RefCountOf(old) == 1 && (old & kMaxRefCountHit) == 0) ReleasedToZero();
+}
+
 void KivValue::ReleasedToZero() {
     if (KivIsCollectorSweeping() && IsGarbageCollected()) return;
     const uint32_t word = Word();

@@ -124,6 +124,11 @@ class KivValue {
     void setGCRoot(int32_t nRoot);
     void incGCRoot();
     void decGCRoot();
+    // AddRef and incGCRoot, then decGCRoot and Release, each in one header
+    // update; only for values that keep the base class's counting (script
+    // functions while they run).
+    void AddRefAndRoot();
+    void DropRootAndRelease();
     bool getGCMark() const { return (Word() & KivHeader::kGCMark) != 0; }
     void setGCMark(bool on) { mValueBitfield.SetBits(KivHeader::kGCMark, on); }
     bool IsReleaseAtEnd() const { return (Word() & KivHeader::kReleaseAtEnd) != 0; }

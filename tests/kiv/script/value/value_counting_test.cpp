@@ -147,6 +147,35 @@ TEST_F(CountingTest, RootCountStaysInItsRange) {
     DropHeld();
 }
 
+TEST_F(CountingTest, ACountAndARootTakenTogetherAreDroppedTogether) {
+    CountedObject::sDestroyed = 0;
+    auto* object = new CountedObject();
+    object->AddRef();
+    KivDelayedRelease::Flush();  // past its birth: only the reference keeps it
+    object->AddRefAndRoot();
+    EXPECT_EQ(object->getRefCount(), 2);
+    EXPECT_EQ(object->getGCRoot(), 1);
+    object->Release();  // the holder lets go while the run still has it
+    object->DropRootAndRelease();
+    EXPECT_EQ(object->getGCRoot(), 0);
+    EXPECT_EQ(object->getRefCount(), 0);
+    EXPECT_TRUE(object->IsReleaseAtEnd());  // released to zero as Release would
+    KivDelayedRelease::Flush();
+    EXPECT_EQ(CountedObject::sDestroyed, 1);
+
+    // A saturated count stays saturated and never dies.
+    KivObject* saturated = KivExtObject::CreateNewKivObject();
+    saturated->setRefCount(5000);
+    saturated->AddRefAndRoot();
+    EXPECT_EQ(saturated->getRefCount(), 4095);
+    saturated->DropRootAndRelease();
+    EXPECT_EQ(saturated->getRefCount(), 4094);
+    EXPECT_EQ(saturated->getGCRoot(), 0);
+    KivDelayedRelease::Flush();  // off the vector before it is deleted directly
+    saturated->DestroyGCPointers();
+    delete saturated;
+}
+
 TEST_F(CountingTest, FlagsAndCountChangedOnTwoThreadsAreBothKept) {
     KivObject* object = Hold(KivExtObject::CreateNewKivObject());
     KivDelayedRelease::Flush();
