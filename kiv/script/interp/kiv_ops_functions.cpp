@@ -91,9 +91,14 @@ void OpDefineFunction2(In& in, Cx& c) { Define<KivScriptFunction2>(in, c, 4); }
 
 void CallFunctionOp(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
-    KivValue* countValue = in.stackAt(1);
-    if (name == nullptr || countValue == nullptr) return;
-    const int32_t count = countValue->toInteger();
+    if (name == nullptr) return;
+    // A plain integer count is read without making it a value.
+    int32_t count = 0;
+    if (!in.stack.IntegerAt(1, count)) {
+        KivValue* countValue = in.stackAt(1);
+        if (countValue == nullptr) return;
+        count = countValue->toInteger();
+    }
     KivValue* callee = name;
     if (callee->isArray()) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
@@ -155,9 +160,15 @@ bool OnChainOf(KivValue* top, KivValue* receiver) {
 void CallMethodOp(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     KivValue* object = in.stackAt(1);
-    KivValue* countValue = in.stackAt(2);
-    if (name == nullptr || object == nullptr || countValue == nullptr) return;
-    int32_t count = countValue->toInteger();
+    if (name == nullptr || object == nullptr) return;
+    // A plain integer count is read without making it a value.
+    int32_t count = 0;
+    KivValue* countValue = nullptr;
+    if (!in.stack.IntegerAt(2, count)) {
+        countValue = in.stackAt(2);
+        if (countValue == nullptr) return;
+        count = countValue->toInteger();
+    }
     if (count < 0) count = 0;
     KivValue* undefined = KivValueStatics::Undefined();
     if (object->isUndefined() || in.thisStack.IsFull()) {
@@ -194,7 +205,7 @@ void CallMethodOp(In& in, Cx& c) {
     }
     // The handler keeps the object, the count and the callee until the end.
     object->AddRef();
-    countValue->AddRef();
+    KivAddRef(countValue);
     KivAddRef(function);
     in.stackPop(3);
     KivValue* receiver = object;
@@ -285,7 +296,7 @@ void CallMethodOp(In& in, Cx& c) {
     KivRelease(function);
     KivRelease(heldReceiver);
     object->Release();
-    countValue->Release();
+    KivRelease(countValue);
 }
 
 void OpCallFunction(In& in, Cx& c) { CallFunctionOp(in, c); }

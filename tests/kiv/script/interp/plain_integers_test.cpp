@@ -240,6 +240,44 @@ TEST_F(PlainIntegerScriptTest, RegistersAndFunctionsPassThemOn) {
     EXPECT_EQ(Describe(Variable("r")), "i:41");
 }
 
+TEST_F(PlainIntegerScriptTest, ComputedArgumentCountsCallFunctionsAndMethods) {
+    Run(R"(
+        definefunction "pair", "x", "y"
+            push "x"
+            getvariable
+            push "y"
+            getvariable
+            subtract
+            return
+        endfunction
+        push "o", 0
+        initobject
+        setvariable
+        push "o"
+        getvariable
+        push "m", "pair"
+        getvariable
+        setmember
+        push "r", 1, 10
+        pushone
+        pushone
+        add
+        push "pair"
+        callfunction
+        setvariable
+        push "s", 1, 10
+        pushbyte 2
+        push "o"
+        getvariable
+        push "m"
+        callmethod
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:9");  // pair(10, 1)
+    EXPECT_EQ(Describe(Variable("s")), "i:9");
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
 TEST_F(PlainIntegerScriptTest, ANativeAndACollectionSeeOrdinaryIntegers) {
     sNativeCollects = true;
     RunProtocol(R"(
