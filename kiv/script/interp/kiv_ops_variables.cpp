@@ -157,7 +157,8 @@ void DoSetMember(In& in, Cx& c) {
     } else if (object->ContainsNativeHashVirtual() || object->isCIH(false)) {
         in.AssignVariableAt(c.pInstruction, object, c.pCurWith, name, nameText, value, KivVar::kSearch | KivVar::kMember,
                             3);
-        if ((object->isObject() || object->isCIH(false)) && strcasecmp(nameText.c_str(), "__proto__") == 0) {
+        if ((object->isObject() || object->isCIH(false)) && nameText.Text().GetLength() == 9 &&
+            strcasecmp(nameText.c_str(), "__proto__") == 0) {
             object->SetExtendsFlagVirtual(true);
         }
     } else if (object->isExtern()) {
