@@ -51,22 +51,7 @@ int32_t KivValue::AddRefCounted() {
     return count >= kMaxRefCount ? kMaxRefCount : count + 1;
 }
 
-void KivValue::ReleaseCounted() {
-    bool wasZero = false;
-    const uint32_t old = mValueBitfield.Update([&wasZero](uint32_t word) {
-        const int32_t count = RefCountOf(word);
-        wasZero = count == 0;
-        if (wasZero) return word;
-        // A saturated value never dies by release: back to the top.
-        if (count == 1 && (word & kMaxRefCountHit) != 0) return WithRefCount(word, kMaxRefCount);
-        return word - kRefCountOne;
-    });
-    if (wasZero) {
-        KIV_ASSERT_AS(false, "nRefCount + 1 > 0");
-        return;
-    }
-    if (RefCountOf(old) == 1 && (old & kMaxRefCountHit) == 0) ReleasedToZero();
-}
+void KivValue::ReleaseCounted() { CountDown(false); }
 
 void KivValue::AddRefAndRoot() {
     KIV_ASSERT_AS(getGCRoot() < MAX_GCROOT, "mValueBitfield.mnGCRootCount < MAX_GCROOT");
@@ -79,13 +64,18 @@ void KivValue::AddRefAndRoot() {
 
 void KivValue::DropRootAndRelease() {
     KIV_ASSERT_AS(getGCRoot() > 0, "mValueBitfield.mnGCRootCount > 0");
+    CountDown(true);
+}
+
+void KivValue::CountDown(bool dropRoot) {
     bool wasZero = false;
-    const uint32_t old = mValueBitfield.Update([&wasZero](uint32_t word) {
+    const uint32_t old = mValueBitfield.Update([&wasZero, dropRoot](uint32_t word) {
         const int32_t root = GCRootOf(word);
-        if (root > 0) word = WithGCRoot(word, root - 1);
+        if (dropRoot && root > 0) word = WithGCRoot(word, root - 1);
         const int32_t count = RefCountOf(word);
         wasZero = count == 0;
         if (wasZero) return word;
+        // A saturated value never dies by release: back to the top.
         if (count == 1 && (word & kMaxRefCountHit) != 0) return WithRefCount(word, kMaxRefCount);
         return word - kRefCountOne;
     });

@@ -203,6 +203,8 @@ class KivValue {
     // AddRef/Release and still want counting.
     int32_t AddRefCounted();
     void ReleaseCounted();
+    // One count down (and one root count, when `dropRoot`) in one update.
+    void CountDown(bool dropRoot);
 
   private:
     bool Is(int32_t type) const {

@@ -297,16 +297,30 @@ TEST_F(PlainIntegerScriptTest, ANativeAndACollectionSeeOrdinaryIntegers) {
     EXPECT_EQ(Describe(Variable("r")), "i:112");
 }
 
+// `setup`, then `body` three times as one loop (n = 0, 1, 2), so each
+// instruction of the body runs again through its remembered slot.
+std::string ThreePasses(const std::string& setup, const std::string& body) {
+    return setup + "\n        push \"n\", 0\n        setvariable\n    top:\n" + body +
+           R"(
+        push "n", "n"
+        getvariable
+        increment
+        setvariable
+        push "n"
+        getvariable
+        pushbyte 3
+        less
+        if top
+    )";
+}
+
 // Three passes of one loop, so each store runs again through its remembered
 // slot. Every pass first copies the old value of a variable where a second
 // holder keeps it (another variable, a register, the stack below the store),
 // then stores a new number into the variable; the holder must keep the old
 // number. "plain" has no other holder.
 TEST_F(PlainIntegerScriptTest, AStoredNumberNeverChangesAnotherHoldersValue) {
-    RunProtocol(R"(
-        push "n", 0
-        setvariable
-    top:
+    RunProtocol(ThreePasses("", R"(
         push "shared", "a"
         getvariable
         setvariable
@@ -350,16 +364,7 @@ TEST_F(PlainIntegerScriptTest, AStoredNumberNeverChangesAnotherHoldersValue) {
         pushfloat 0.5
         add
         setvariable
-        push "n", "n"
-        getvariable
-        increment
-        setvariable
-        push "n"
-        getvariable
-        pushbyte 3
-        less
-        if top
-    )");
+    )"));
     const struct {
         const char* name;
         const char* expected;
@@ -375,7 +380,7 @@ TEST_F(PlainIntegerScriptTest, AStoredNumberNeverChangesAnotherHoldersValue) {
 TEST_F(PlainIntegerScriptTest, AMemberStoreKeepsWhatANativeWasHandedBefore) {
     // Each pass hands o.x to the native, which keeps it with a count of its
     // own, then stores a new number into o.x: the kept value stays as it was.
-    Run(R"(
+    Run(ThreePasses(R"(
         push "o", 0
         initobject
         setvariable
@@ -383,9 +388,7 @@ TEST_F(PlainIntegerScriptTest, AMemberStoreKeepsWhatANativeWasHandedBefore) {
         getvariable
         push "x", 0
         setmember
-        push "n", 0
-        setvariable
-    top:
+    )", R"(
         push "o"
         getvariable
         push "x"
@@ -400,16 +403,7 @@ TEST_F(PlainIntegerScriptTest, AMemberStoreKeepsWhatANativeWasHandedBefore) {
         pushbyte 5
         multiply
         setmember
-        push "n", "n"
-        getvariable
-        increment
-        setvariable
-        push "n"
-        getvariable
-        pushbyte 3
-        less
-        if top
-    )");
+    )"));
     ASSERT_NE(sNativeSaw, nullptr);
     EXPECT_EQ(Describe(sNativeSaw), "i:5");
     EXPECT_EQ(Describe(Member("o", "x")), "i:10");
