@@ -231,5 +231,63 @@ TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets)
     EXPECT_STREQ(Slot()->GetInviteSessionId(), ("pelld-" + std::to_string(bobs.id)).c_str());
 }
 
+// Alice joined Bob's game and played it: the SDK went down to Suspended for
+// the match and came back. She left the finished game on the way: the
+// server counts only Bob in it and her in no game, and a later matchup that
+// the server places reaches her.
+TEST_F(MatchupTest, BackFromAMatchTheUserLeavesItsGameAndALaterMatchupPlacesHer) {
+    const int32_t first = Hosts("Bob");
+    ASSERT_GT(first, 0);
+    GameManagerRefT* alice = facade->GetGameManagerApi();
+    ASSERT_NE(alice, nullptr);
+    GameReply joined;
+    ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(first)).c_str(), &GameReply::Take, &joined), 0);
+    ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
+    ASSERT_EQ(joined.code, 0);
+    GameReply started;
+    ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
+    ASSERT_TRUE(PumpUntil([&] { return started.in; }));
+    ASSERT_EQ(started.code, 0);
+    for (int i = 0; i < 10; ++i) Frame();
+
+    facade->Suspend();
+    ASSERT_TRUE(facade->IsSuspended());
+    for (int i = 0; i < 10; ++i) Frame();
+    struct Unsuspended final : UnsuspendObserver {
+        void UnsuspendSuccess() override { outcome = "success"; }
+        void UnsuspendFailure() override { outcome = "failure"; }
+        std::string outcome;
+    } unsuspended;
+    facade->Unsuspend(&unsuspended);
+    ASSERT_TRUE(PumpUntil([&] { return !unsuspended.outcome.empty(); }));
+    ASSERT_EQ(unsuspended.outcome, "success");
+    ASSERT_EQ(facade->GetQuibState(), QUIB_STATE_FRONT_END);
+    ASSERT_TRUE(PumpUntil([&] { return GameManagerStatus(alice, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0) == 1; }));
+    std::string game;
+    ASSERT_EQ(players[0]->client.Request("gget", "IDENT=" + std::to_string(first), &game), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(game.c_str(), "COUNT"), -1), 1) << game;
+    char player[32] = {};
+    TagFieldGetString(TagFieldFind(game.c_str(), "PERS_0"), player, int32_t(sizeof player), "");
+    EXPECT_STREQ(player, "Bob");
+    std::string user;
+    ASSERT_EQ(players[0]->client.Request("onln", "PERS=Alice", &user), 0);
+    EXPECT_EQ(TagFieldFind(user.c_str(), "GID"), nullptr) << user;
+
+    MatchupLog log;
+    RefPtr<MatchupParameters> parameters = Parameters();
+    parameters->uMinimumUsers = 2;
+    RefPtr<Operation> matchup = LobbyGames::Matchup(parameters, &log);
+    ASSERT_NE(matchup, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+    GameReply bobs;
+    ASSERT_GT(GameManagerQuickJoinCb(players[0]->games, "MINSIZE=2 MAXSIZE=2", &GameReply::Take, &bobs), 0);
+    ASSERT_TRUE(PumpUntil([&] { return bobs.in; }));
+    ASSERT_EQ(bobs.code, 0);
+    ASSERT_GT(bobs.id, first);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"sent", "success"}));
+    EXPECT_EQ(log.id, bobs.id);
+}
+
 }  // namespace
 }  // namespace QuibTest
