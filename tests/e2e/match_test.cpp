@@ -160,6 +160,21 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         return rows;
     }
+    // The game pelld counts a signed-in user a player of (0: none).
+    int GameOfUser(const std::string& persona) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string user;
+        EXPECT_EQ(carol.Request("onln", "PERS=" + persona, &user), 0) << persona;
+        return TagFieldGetNumber(TagFieldFind(user.c_str(), "GID"), 0);
+    }
+    // pelld's record of a game ("" when it knows no such game).
+    std::string GameRecord(int game) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string record;
+        return carol.Request("gget", "IDENT=" + std::to_string(game), &record) == 0 ? record : "";
+    }
     // Each host reported the match once, and the board counts it for both.
     void ExpectTheResultOnTheBoard() {
         int alice = 0, bob = 0;
@@ -276,6 +291,47 @@ TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string bobSecond = m_BobOutput.substr(m_BobOutput.find(": rematch placed\n"));
     EXPECT_NE(aliceSecond.find("host: opponent user Bob"), std::string::npos) << aliceSecond;
     EXPECT_NE(bobSecond.find("host: opponent user Alice"), std::string::npos) << bobSecond;
+}
+
+// After the match both go back to the lobby without a rematch: on the way
+// each leaves the finished game, which pelld then no longer has; a matchup
+// later places the two in a new game.
+TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAMatchup) {
+    const std::string backAndMatchup = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                       "call QUIB_GameSetupAdaptor.TerminateAdaptor\n"
+                                       "state 3000 8\n"
+                                       "print back in the lobby\n"
+                                       // Time for the test to read pelld's
+                                       // games before the matchup.
+                                       "pause 200\n"
+                                       "call QUIB_MatchupAdaptor.TerminateAdaptor\n"
+                                       "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                       "call QUIB_MatchupAdaptor.SetMatchupValue 104 2\n"
+                                       "call QUIB_MatchupAdaptor.SetMatchupValue 105 2\n" +
+                                       MatchSettings() +
+                                       "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                       "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                       "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                       "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                       "print matched again\n"
+                                       "pause 200\n"
+                                       "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, backAndMatchup, backAndMatchup));
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    const int played = GameOfUser("Alice");
+    ASSERT_GT(played, 0);
+    EXPECT_EQ(GameOfUser("Bob"), played);
+    for (Child* host : {m_Alice.get(), m_Bob.get()})
+        ASSERT_TRUE(AwaitOutput(*host, ": back in the lobby\n", 120)) << Steps(*host);
+    EXPECT_EQ(GameRecord(played), "");
+    for (const char* user : {"Alice", "Bob"}) EXPECT_NE(GameOfUser(user), played) << user;
+    for (Child* host : {m_Alice.get(), m_Bob.get()})
+        ASSERT_TRUE(AwaitOutput(*host, ": matched again\n", 120)) << Steps(*host);
+    const int again = GameOfUser("Alice");
+    EXPECT_GT(again, played);
+    EXPECT_EQ(GameOfUser("Bob"), again);
+    Finish();
 }
 
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
