@@ -2,9 +2,13 @@
 // the network game and open the field screen's networked match, which the
 // two sample hosts play over their peer link (the SDK's streams, or the raw
 // game links) until one side has the points to win; both end with the same
-// score and report it, and pelld's results board counts the match.
+// score and report it, and pelld's results board counts every match.
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "online_harness.h"
@@ -175,19 +179,52 @@ class OnlineMatch : public OnlineEndToEnd {
         std::string record;
         return carol.Request("gget", "IDENT=" + std::to_string(game), &record) == 0 ? record : "";
     }
-    // Each host reported the match once, and the board counts it for both.
-    void ExpectTheResultOnTheBoard() {
-        int alice = 0, bob = 0;
-        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
-        const bool aliceWon = alice > bob;
-        const std::vector<std::string> expected =
-            aliceWon ? std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}
-                     : std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"};
-        EXPECT_EQ(ResultRows(), expected);
-        for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
-            EXPECT_NE(output->find("report SCORE0=" + std::to_string(alice) + " SCORE1=" + std::to_string(bob) +
-                                   " submitted"),
-                      std::string::npos);
+    // The final scores in a host's output, one per match played.
+    static std::vector<std::string> FinalScores(const std::string& output) {
+        std::vector<std::string> scores;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(": final score ");
+            if (line.rfind("automation:", 0) == 0 && at != std::string::npos)
+                scores.push_back(line.substr(at + strlen(": final score ")));
+        }
+        return scores;
+    }
+    // Every match was reported once by each host, and the board counts each
+    // for both players: rows ranked from 1 by the matches won.
+    void ExpectTheResultsOnTheBoard(size_t matches) {
+        const std::vector<std::string> scores = FinalScores(m_AliceOutput);
+        ASSERT_EQ(scores.size(), matches) << m_AliceOutput;
+        EXPECT_EQ(FinalScores(m_BobOutput), scores);
+        std::map<std::string, std::array<int, 3>> expected;  // won, lost, drawn
+        size_t reported[2] = {0, 0};
+        for (const std::string& score : scores) {
+            char first[32] = {}, second[32] = {}, rest = 0;
+            int a = 0, b = 0;
+            ASSERT_EQ(std::sscanf(score.c_str(), "%31s %d %31s %d%c", first, &a, second, &b, &rest), 4) << score;
+            expected[first][a > b ? 0 : a < b ? 1 : 2] += 1;
+            expected[second][b > a ? 0 : b < a ? 1 : 2] += 1;
+            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " submitted";
+            const std::string* outputs[2] = {&m_AliceOutput, &m_BobOutput};
+            for (int i = 0; i < 2; ++i) {
+                reported[i] = outputs[i]->find(report, reported[i]);
+                ASSERT_NE(reported[i], std::string::npos) << report << "\n" << *outputs[i];
+                reported[i] += report.size();
+            }
+        }
+        const std::vector<std::string> rows = ResultRows();
+        ASSERT_EQ(rows.size(), expected.size());
+        int previous = INT_MAX;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            char name[32] = {}, rest = 0;
+            int rank = 0, won = 0, lost = 0, drawn = 0;
+            ASSERT_EQ(std::sscanf(rows[i].c_str(), "%d,%31[^,],%d,%d,%d%c", &rank, name, &won, &lost, &drawn, &rest), 5)
+                << rows[i];
+            EXPECT_EQ(rank, int(i + 1)) << rows[i];
+            EXPECT_LE(won, previous) << rows[i];
+            previous = won;
+            EXPECT_EQ((std::array<int, 3>{won, lost, drawn}), expected[name]) << rows[i];
+        }
     }
 
     std::unique_ptr<Child> m_Alice, m_Bob;
@@ -197,7 +234,7 @@ class OnlineMatch : public OnlineEndToEnd {
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndReportIt) {
     ASSERT_NO_FATAL_FAILURE(PlayMatch());
     ExpectTheSameFinalScore();
-    ExpectTheResultOnTheBoard();
+    ExpectTheResultsOnTheBoard(1);
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }
@@ -291,6 +328,7 @@ TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string bobSecond = m_BobOutput.substr(m_BobOutput.find(": rematch placed\n"));
     EXPECT_NE(aliceSecond.find("host: opponent user Bob"), std::string::npos) << aliceSecond;
     EXPECT_NE(bobSecond.find("host: opponent user Alice"), std::string::npos) << bobSecond;
+    ExpectTheResultsOnTheBoard(2);
 }
 
 // After the match both go back to the lobby without a rematch: on the way
