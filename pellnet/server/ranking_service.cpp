@@ -1,6 +1,7 @@
 // pelld's rankings; see ranking_service.h.
 #include "pellnet/server/ranking_service.h"
 
+#include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -169,6 +170,7 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         if (state.reports.size() >= kMaxKeptReports) state.reports.erase(state.reports.begin());
         state.reports.push_back(text.data());
         CountResult(state, session, text.data());
+        CountLeagueReport(impl.league, session, text.data());
         *answer = Answer{command, 0, ""};
         return true;
     }
