@@ -77,9 +77,10 @@ class OnlineMatch : public OnlineEndToEnd {
         ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
         m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + bobThen);
     }
-    // Alice hosts, Bob joins, both play the match to its end.
-    void PlayMatch() {
-        const std::string plays = kPlaysTheMatch + kLeavesTheField + "quit\n";
+    // Alice hosts, Bob joins, both play the match to its end (after
+    // `first`, a script part run once the game is set up).
+    void PlayMatch(const std::string& first = "") {
+        const std::string plays = first + kPlaysTheMatch + kLeavesTheField + "quit\n";
         ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, plays, plays));
         Finish();
     }
@@ -164,6 +165,64 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         return rows;
     }
+    // An online league on pelld that Alice made and Bob and Carol joined, as
+    // they would from their own lobbies; its identifier.
+    std::string MakeLeague() {
+        std::string id;
+        for (const char* user : {"alice", "bob", "carol"}) {
+            pellnet::testing::TestClient client;
+            EXPECT_TRUE(client.ConnectAndLogin(uint16_t(m_Port), user, std::string(user) + "s-pw")) << user;
+            std::string answer;
+            if (id.empty()) {
+                EXPECT_EQ(client.Request("olcr", "NAME=Evenings MAXSIZE=4", &answer), 0);
+                char text[32] = {};
+                TagFieldGetString(TagFieldFind(answer.c_str(), "ID"), text, int32_t(sizeof text), "");
+                id = text;
+            } else {
+                EXPECT_EQ(client.Request("olmd", "ID=" + id + " AUSR=1", &answer), 0) << user;
+            }
+        }
+        return id;
+    }
+    // A member's standings row in the league ("W L T PF PA GP"), "" when none.
+    std::string Standings(const std::string& league, const std::string& persona) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string rows;
+        EXPECT_EQ(carol.Request("olus", "ID=" + league, &rows), 0);
+        for (int i = 0; i < TagFieldGetNumber(TagFieldFind(rows.c_str(), "COUNT"), 0); ++i) {
+            auto field = [&](const char* name) {
+                return TagFieldFind(rows.c_str(), ("U" + std::to_string(i) + "." + name).c_str());
+            };
+            char name[32] = {};
+            TagFieldGetString(field("NAME"), name, int32_t(sizeof name), "");
+            if (persona != name) continue;
+            std::string row;
+            for (const char* column : {"W", "L", "T", "PF", "PA", "GP"})
+                row += (row.empty() ? "" : " ") + std::to_string(TagFieldGetNumber(field(column), -1));
+            return row;
+        }
+        return "";
+    }
+    // The league's games, newest first ("Alice 3 Bob 0").
+    std::vector<std::string> LeagueHistory(const std::string& league) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string items;
+        EXPECT_EQ(carol.Request("olhi", "ID=" + league, &items), 0);
+        std::vector<std::string> games;
+        for (int i = 0; i < TagFieldGetNumber(TagFieldFind(items.c_str(), "COUNT"), 0); ++i) {
+            auto field = [&](const char* name) {
+                return TagFieldFind(items.c_str(), ("H" + std::to_string(i) + "." + name).c_str());
+            };
+            char home[32] = {}, away[32] = {};
+            TagFieldGetString(field("HOME"), home, int32_t(sizeof home), "");
+            TagFieldGetString(field("AWAY"), away, int32_t(sizeof away), "");
+            games.push_back(std::string(home) + " " + std::to_string(TagFieldGetNumber(field("HS"), -1)) + " " + away +
+                            " " + std::to_string(TagFieldGetNumber(field("AS"), -1)));
+        }
+        return games;
+    }
     // The game pelld counts a signed-in user a player of (0: none).
     int GameOfUser(const std::string& persona) {
         pellnet::testing::TestClient carol;
@@ -231,10 +290,25 @@ class OnlineMatch : public OnlineEndToEnd {
     std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
 };
 
+// The match is a game of Alice's and Bob's online league: each game marks
+// its report with the league, and the league's standings and history on
+// pelld show the result.
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndReportIt) {
-    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    const std::string league = MakeLeague();
+    ASSERT_FALSE(league.empty());
+    ASSERT_NO_FATAL_FAILURE(PlayMatch("call QUIB_OLAdaptor.SetGameReportLeagueId \"" + league + "\"\n"));
     ExpectTheSameFinalScore();
     ExpectTheResultsOnTheBoard(1);
+    int alice = 0, bob = 0;
+    ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+    const auto row = [](int own, int other) {
+        return std::to_string(own > other) + " " + std::to_string(own < other) + " " + std::to_string(own == other) +
+               " " + std::to_string(own) + " " + std::to_string(other) + " 1";
+    };
+    EXPECT_EQ(Standings(league, "Alice"), row(alice, bob));
+    EXPECT_EQ(Standings(league, "Bob"), row(bob, alice));
+    EXPECT_EQ(Standings(league, "Carol"), "0 0 0 0 0 0");
+    EXPECT_EQ(LeagueHistory(league), std::vector<std::string>{m_AliceScore});
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }
