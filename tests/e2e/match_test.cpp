@@ -444,6 +444,12 @@ TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAM
     EXPECT_GT(again, played);
     EXPECT_EQ(GameOfUser("Bob"), again);
     Finish();
+    // Signing in and coming back from the match, the SDK found the lobby's
+    // configuration and its statistics views.
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        for (const char* complaint :
+             {"NETRESOURCE not found", "No Career views defined", "NewsDownload result error code [nlog]"})
+            EXPECT_EQ(output->find(complaint), std::string::npos) << complaint;
 }
 
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
