@@ -35,6 +35,19 @@ struct EndLog final : LobbyCancelMatchupCallback {
     int32_t at = 0;
 };
 
+// A game manager request's answer: its code and the game it names.
+struct GameReply {
+    bool in = false;
+    int32_t code = -1;
+    int32_t id = -1;
+    static void Take(GameManagerRefT*, const LobbyMsgT* message, void* context) {
+        auto* reply = static_cast<GameReply*>(context);
+        reply->in = true;
+        reply->code = message->iCode;
+        reply->id = TagFieldGetNumber(TagFieldFind(message->pData, "GID"), -1);
+    }
+};
+
 class MatchupTest : public LobbyGamesTest {
   protected:
     RefPtr<MatchupParameters> Parameters() {
@@ -44,6 +57,23 @@ class MatchupTest : public LobbyGamesTest {
         parameters->uMinimumUsers = 1;
         parameters->uMaximumUsers = 2;
         return parameters;
+    }
+    // Alice joins the game that Bob hosts, and Bob starts it: the two play
+    // its match. `game` takes the game's identifier.
+    void PlayBobsGame(int32_t* game) {
+        *game = Hosts("Bob");
+        ASSERT_GT(*game, 0);
+        GameManagerRefT* alice = facade->GetGameManagerApi();
+        ASSERT_NE(alice, nullptr);
+        GameReply joined;
+        ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(*game)).c_str(), &GameReply::Take, &joined), 0);
+        ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
+        ASSERT_EQ(joined.code, 0);
+        GameReply started;
+        ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
+        ASSERT_TRUE(PumpUntil([&] { return started.in; }));
+        ASSERT_EQ(started.code, 0);
+        for (int i = 0; i < 10; ++i) Frame();
     }
 };
 
@@ -174,37 +204,15 @@ TEST_F(MatchupTest, ARematchThatFindsNoGameStillEndsItsStep) {
     EXPECT_EQ(Slot()->GetInviteSessionId(), nullptr);
 }
 
-// A game manager request's answer: its code and the game it names.
-struct GameReply {
-    bool in = false;
-    int32_t code = -1;
-    int32_t id = -1;
-    static void Take(GameManagerRefT*, const LobbyMsgT* message, void* context) {
-        auto* reply = static_cast<GameReply*>(context);
-        reply->in = true;
-        reply->code = message->iCode;
-        reply->id = TagFieldGetNumber(TagFieldFind(message->pData, "GID"), -1);
-    }
-};
 
 // After a match Alice is still a player of its started game. Her rematch
 // search is open when Bob's comes, so the server hosts her search and moves
 // her into the new game; she hears that only when she left the finished game
 // first, and then hands the new game on.
 TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets) {
-    const int32_t first = Hosts("Bob");
-    ASSERT_GT(first, 0);
+    int32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayBobsGame(&first));
     GameManagerRefT* alice = facade->GetGameManagerApi();
-    ASSERT_NE(alice, nullptr);
-    GameReply joined;
-    ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(first)).c_str(), &GameReply::Take, &joined), 0);
-    ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
-    ASSERT_EQ(joined.code, 0);
-    GameReply started;
-    ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
-    ASSERT_TRUE(PumpUntil([&] { return started.in; }));
-    ASSERT_EQ(started.code, 0);
-    for (int i = 0; i < 10; ++i) Frame();
 
     RefPtr<MatchupParameters> last = Parameters();
     last->uMinimumUsers = 2;
@@ -236,19 +244,9 @@ TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets)
 // server counts only Bob in it and her in no game, and a later matchup that
 // the server places reaches her.
 TEST_F(MatchupTest, BackFromAMatchTheUserLeavesItsGameAndALaterMatchupPlacesHer) {
-    const int32_t first = Hosts("Bob");
-    ASSERT_GT(first, 0);
+    int32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayBobsGame(&first));
     GameManagerRefT* alice = facade->GetGameManagerApi();
-    ASSERT_NE(alice, nullptr);
-    GameReply joined;
-    ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(first)).c_str(), &GameReply::Take, &joined), 0);
-    ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
-    ASSERT_EQ(joined.code, 0);
-    GameReply started;
-    ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
-    ASSERT_TRUE(PumpUntil([&] { return started.in; }));
-    ASSERT_EQ(started.code, 0);
-    for (int i = 0; i < 10; ++i) Frame();
 
     facade->Suspend();
     ASSERT_TRUE(facade->IsSuspended());
