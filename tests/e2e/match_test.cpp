@@ -77,6 +77,11 @@ class OnlineMatch : public OnlineEndToEnd {
         ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
         m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + bobThen);
     }
+    // Until both hosts play the match.
+    void AwaitTheMatchOnBothSides() {
+        ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+        ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    }
     // Alice hosts, Bob joins, both play the match to its end (after
     // `first`, a script part run once the game is set up).
     void PlayMatch(const std::string& first = "") {
@@ -332,8 +337,7 @@ TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
                                                 "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
                                                 "quit\n",
                                             std::string(kStartsTheMatch) + "pause 100000\n"));
-    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
-    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     m_Bob->Signal(SIGKILL);
     EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
@@ -359,8 +363,7 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
                                        "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
                                        "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
-    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
-    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const unsigned port = m_Port;
     StopServer();
@@ -429,8 +432,7 @@ TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAM
                                        "pause 200\n"
                                        "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, backAndMatchup, backAndMatchup));
-    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
-    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     const int played = GameOfUser("Alice");
     ASSERT_GT(played, 0);
     EXPECT_EQ(GameOfUser("Bob"), played);
