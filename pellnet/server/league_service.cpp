@@ -414,6 +414,21 @@ Answer Standings(LobbyServer::Impl& impl, LeagueState& state, Session& s, uint32
     return Answer{command, 0, t.buf};
 }
 
+void CountGame(OlMember& member, int32_t own, int32_t other) {
+    ++member.games;
+    member.pointsFor += own;
+    member.pointsAgainst += other;
+    if (own > other) ++member.wins;
+    else if (own < other) ++member.losses;
+    else ++member.ties;
+}
+
+OlResult& AddToHistory(OlLeague& league, const OlResult& result) {
+    league.history.insert(league.history.begin(), result);
+    if (league.history.size() > kMaxHistory) league.history.pop_back();
+    return league.history.front();
+}
+
 // 'olcf': MLPU=n, or a played game: ID HOME AWAY (personas) HS AS.
 Answer Configure(LeagueState& state, uint32_t command, const char* body) {
     if (Has(body, "MLPU")) state.maxLeaguesPerUser = Num(body, "MLPU");
@@ -426,22 +441,41 @@ Answer Configure(LeagueState& state, uint32_t command, const char* body) {
     OlMember* home = FindMember(league, r.home);
     OlMember* away = FindMember(league, r.away);
     if (home == nullptr || away == nullptr || home == away) return Answer{command, Code("nmem"), ""};
-    auto score = [](OlMember* m, int32_t own, int32_t other) {
-        ++m->games;
-        m->pointsFor += own;
-        m->pointsAgainst += other;
-        if (own > other) ++m->wins;
-        else if (own < other) ++m->losses;
-        else ++m->ties;
-    };
-    score(home, r.homeScore, r.awayScore);
-    score(away, r.awayScore, r.homeScore);
-    league.history.insert(league.history.begin(), r);
-    if (league.history.size() > kMaxHistory) league.history.pop_back();
+    CountGame(*home, r.homeScore, r.awayScore);
+    CountGame(*away, r.awayScore, r.homeScore);
+    AddToHistory(league, r);
     return Answer{command, 0, ""};
 }
 
 }  // namespace
+
+void CountLeagueReport(LeagueState& state, const Session& session, const char* report) {
+    if (Num(report, "GTYP") != 1) return;
+    const auto found = state.leagues.find(Field(report, "OLID", 31));
+    if (found == state.leagues.end()) return;
+    OlLeague& league = found->second;
+    const std::string names[2] = {Field(report, "NAME0", 15), Field(report, "NAME1", 15)};
+    const int32_t scores[2] = {Num(report, "SCORE0", -1), Num(report, "SCORE1", -1)};
+    const std::string match = Field(report, "WHEN", 31);
+    if (match.empty() || scores[0] < 0 || scores[1] < 0) return;
+    int self = -1;
+    for (int i = 0; i < 2; ++i)
+        if (SameName(names[i], session.persona)) self = i;
+    if (self < 0) return;
+    OlMember* members[2] = {FindMember(league, names[0]), FindMember(league, names[1])};
+    if (members[0] == nullptr || members[1] == nullptr || members[0] == members[1]) return;
+    OlResult* game = nullptr;
+    for (OlResult& r : league.history)
+        if (r.match == match && SameName(r.home, names[0]) && SameName(r.away, names[1])) game = &r;
+    if (game == nullptr) {
+        OlResult r{names[0], names[1], scores[0], scores[1], uint32_t(time(nullptr))};
+        r.match = match;
+        game = &AddToHistory(league, r);
+    }
+    if (game->counted[self]) return;
+    game->counted[self] = true;
+    CountGame(*members[self], scores[self], scores[1 - self]);
+}
 
 bool ServeLeague(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, bool control,
                  Answer* answer) {

@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "pellnet/server/account_store.h"
 
@@ -29,6 +32,10 @@ struct ServerOptions {
     int32_t hashIterations = 100000;
     int32_t hashThreads = 4;  // threads that hash passwords while the server serves
     int32_t idleTimeoutMs = 120000;  // a session silent this long is closed
+    // The server's files ('news', name and text) from the start: its public
+    // configuration, which clients load before they sign in.
+    std::vector<std::pair<std::string, std::string>> files;
+    bool resultsBook = false;  // keep the statistics book of reported results
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };

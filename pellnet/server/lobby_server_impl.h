@@ -169,7 +169,10 @@ struct LobbyServer::Impl {
     uint64_t nextSessionId = 1;
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
 
-    explicit Impl(LobbyServer& s) : server(s) { OpenRebroadcaster(rebroadcaster); }
+    explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
+        if (server.m_Options.resultsBook) AddResultsView(statbooks);
+        OpenRebroadcaster(rebroadcaster);
+    }
     ~Impl() { CloseRebroadcaster(rebroadcaster); }
 
     static char Printable(uint32_t byte) {
@@ -457,6 +460,15 @@ struct LobbyServer::Impl {
             return Login(s, command, body);
         }
         if (command == Code("ctrl")) return Control(body);
+        if (command == Code("news")) {
+            // The server's files are its public configuration, which clients
+            // load before they sign in. Names only: a file is found by its
+            // whole name, never as a path.
+            const std::string name = Field(body, "NAME", 63);
+            for (const auto& entry : files)
+                if (entry.first == name) return Answer{command, 0, entry.second};
+            return Answer{command, Code("nfnd"), ""};
+        }
         if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) return a;  // no login needed
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
@@ -494,13 +506,6 @@ struct LobbyServer::Impl {
                 if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
                     return Answer{command, 0, UserText(other)};
             return Answer{command, Code("uusr"), ""};
-        }
-        if (command == Code("news")) {
-            // Names only: a file is found by its whole name, never as a path.
-            const std::string name = Field(body, "NAME", 63);
-            for (const auto& entry : files)
-                if (entry.first == name) return Answer{command, 0, entry.second};
-            return Answer{command, Code("nfnd"), ""};
         }
         if (command == Code("loct")) {
             // No translation tables here: every identifier is its own text.

@@ -1,6 +1,8 @@
 // pelld's rankings; see ranking_service.h.
 #include "pellnet/server/ranking_service.h"
 
+#include "pellnet/server/league_service.h"
+#include "pellnet/server/statbook_service.h"
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -104,7 +106,7 @@ ResultRow ParseResult(const std::string& row) {
 
 // The reporter's own result goes on the board: only a player of the match
 // changes its row, so one match counts once for each of its two players.
-void CountResult(RankingState& state, const Session& session, const char* report) {
+void CountResult(RankingState& state, StatbookState& books, const Session& session, const char* report) {
     const std::string names[2] = {Field(report, "NAME0", 31), Field(report, "NAME1", 31)};
     int self = -1;
     for (int i = 0; i < 2; ++i)
@@ -124,6 +126,7 @@ void CountResult(RankingState& state, const Session& session, const char* report
         entry = &rows.back();
     }
     (mine > theirs ? entry->won : mine < theirs ? entry->lost : entry->drawn) += 1;
+    SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
     board.rows.clear();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -168,7 +171,8 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         TagFieldSetString(text.data(), int32_t(text.size()), "REPTBY", session.persona.c_str());
         if (state.reports.size() >= kMaxKeptReports) state.reports.erase(state.reports.begin());
         state.reports.push_back(text.data());
-        CountResult(state, session, text.data());
+        CountResult(state, impl.statbooks, session, text.data());
+        CountLeagueReport(impl.league, session, text.data());
         *answer = Answer{command, 0, ""};
         return true;
     }

@@ -68,6 +68,35 @@ Answer SetUpTrophies(StatbookState& state, uint32_t command, const char* body) {
 
 }  // namespace
 
+void AddResultsView(StatbookState& state) {
+    if (FindView(state, kResultsView) != nullptr) return;
+    StatbookView view{kResultsView, "Matches won, lost and drawn", "table", "", {}};
+    Text t;
+    t.Num("ROWS", 3);
+    const char* const rows[3][2] = {{"WON", "Won"}, {"LOST", "Lost"}, {"DRAWN", "Drawn"}};
+    char key[16];
+    for (int i = 0; i < 3; ++i) {
+        snprintf(key, sizeof key, "R%d.NAME", i);
+        t.Str(key, rows[i][0]);
+        snprintf(key, sizeof key, "R%d.LABL", i);
+        t.Str(key, rows[i][1]);
+        // Format code 0: the cell's text as it is.
+        snprintf(key, sizeof key, "R%d.PARM", i);
+        t.Str(key, "0");
+    }
+    view.layout = t.buf;
+    state.views.push_back(view);
+}
+
+void SetResultsCells(StatbookState& state, const std::string& persona, int32_t won, int32_t lost, int32_t drawn) {
+    StatbookView* view = FindView(state, kResultsView);
+    if (view == nullptr) return;
+    if (view->data.size() >= kMaxPlayers && view->data.count(persona) == 0) return;
+    Text t;
+    t.Num("CELLS", 3).Num("C0", won).Num("C1", lost).Num("C2", drawn);
+    view->data[persona] = t.buf;
+}
+
 bool ServeStatbook(LobbyServer::Impl& impl, Session&, uint32_t command, const char* body, bool control,
                    Answer* answer) {
     StatbookState& state = impl.statbooks;

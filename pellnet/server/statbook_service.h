@@ -4,7 +4,8 @@
  * player has none), and a player's trophies ('trpy'; 'iper' for a persona
  * the service does not know). The operator or a test sets them up with
  * 'sbst' and 'trst' (control on only); the texts are kept as given and
- * answered as they are.
+ * answered as they are. The lobby may also keep the book of reported
+ * results, whose cells follow the results board.
  */
 #ifndef PELLNET_SERVER_STATBOOK_SERVICE_H
 #define PELLNET_SERVER_STATBOOK_SERVICE_H
@@ -33,6 +34,13 @@ struct StatbookState {
     std::vector<StatbookView> views;              // in the order they were first set
     std::map<std::string, std::string> trophies;  // persona -> the 'trpy' answer
 };
+
+// The book of reported results: a view "Results" whose cells are a
+// player's matches won, lost and drawn, as the results board counts them.
+inline constexpr const char* kResultsView = "Results";
+void AddResultsView(StatbookState& state);
+// A player's cells of the results book; nothing without the book.
+void SetResultsCells(StatbookState& state, const std::string& persona, int32_t won, int32_t lost, int32_t drawn);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeStatbook(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

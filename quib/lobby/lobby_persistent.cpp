@@ -12,6 +12,7 @@
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/core/settings/lobby_setting_storage.h"
+#include "quib/lobby/finished_game.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_setup.h"
 #include "quib/lobby/offline_report.h"
@@ -193,12 +194,19 @@ void LobbyPersistentConcrete::ProcessComplete() {
 void LobbyPersistentConcrete::StateChanging(int32_t, int32_t) {}
 
 void LobbyPersistentConcrete::StateChanged(int32_t oldState, int32_t newState) {
-    if (oldState <= QUIB_STATE_SUSPENDED && newState >= QUIB_STATE_UNSUSPENDING && m_pRematchParameters != nullptr) {
-        if (g_RematchFactory != nullptr) {
-            m_pRematchStrategy = g_RematchFactory(m_pRematchParameters, &OnRematchDone, this);
-            if (m_pRematchStrategy != nullptr) RegisterWithLobbySetup(m_pRematchStrategy);
-        }
+    if (oldState <= QUIB_STATE_SUSPENDED && newState >= QUIB_STATE_UNSUSPENDING) {
+        // Back from a match: its game is left, by the rematch step ahead of
+        // its matchup when the user asked for a rematch, else at once.
+        LobbySetupParticipant* rematch = nullptr;
+        if (m_pRematchParameters != nullptr && g_RematchFactory != nullptr)
+            rematch = g_RematchFactory(m_pRematchParameters, &OnRematchDone, this);
         m_pRematchParameters = nullptr;
+        if (rematch != nullptr) {
+            m_pRematchStrategy = rematch;
+            RegisterWithLobbySetup(rematch);
+        } else {
+            LeaveTheFinishedGame();
+        }
     }
     if (oldState > QUIB_STATE_SUSPENDED && newState == QUIB_STATE_SUSPENDED && g_PersistentSessionTest != nullptr &&
         g_PersistentSessionTest()) {

@@ -2,9 +2,13 @@
 // the network game and open the field screen's networked match, which the
 // two sample hosts play over their peer link (the SDK's streams, or the raw
 // game links) until one side has the points to win; both end with the same
-// score and report it, and pelld's results board counts the match.
+// score and report it, and pelld's results board counts every match.
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "online_harness.h"
@@ -73,9 +77,15 @@ class OnlineMatch : public OnlineEndToEnd {
         ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
         m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + bobThen);
     }
-    // Alice hosts, Bob joins, both play the match to its end.
-    void PlayMatch() {
-        const std::string plays = kPlaysTheMatch + kLeavesTheField + "quit\n";
+    // Until both hosts play the match.
+    void AwaitTheMatchOnBothSides() {
+        ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
+        ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    }
+    // Alice hosts, Bob joins, both play the match to its end (after
+    // `first`, a script part run once the game is set up).
+    void PlayMatch(const std::string& first = "") {
+        const std::string plays = first + kPlaysTheMatch + kLeavesTheField + "quit\n";
         ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, plays, plays));
         Finish();
     }
@@ -160,29 +170,150 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         return rows;
     }
-    // Each host reported the match once, and the board counts it for both.
-    void ExpectTheResultOnTheBoard() {
-        int alice = 0, bob = 0;
-        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
-        const bool aliceWon = alice > bob;
-        const std::vector<std::string> expected =
-            aliceWon ? std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}
-                     : std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"};
-        EXPECT_EQ(ResultRows(), expected);
-        for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
-            EXPECT_NE(output->find("report SCORE0=" + std::to_string(alice) + " SCORE1=" + std::to_string(bob) +
-                                   " submitted"),
-                      std::string::npos);
+    // An online league on pelld that Alice made and Bob and Carol joined, as
+    // they would from their own lobbies; its identifier.
+    std::string MakeLeague() {
+        std::string id;
+        for (const char* user : {"alice", "bob", "carol"}) {
+            pellnet::testing::TestClient client;
+            EXPECT_TRUE(client.ConnectAndLogin(uint16_t(m_Port), user, std::string(user) + "s-pw")) << user;
+            std::string answer;
+            if (id.empty()) {
+                EXPECT_EQ(client.Request("olcr", "NAME=Evenings MAXSIZE=4", &answer), 0);
+                char text[32] = {};
+                TagFieldGetString(TagFieldFind(answer.c_str(), "ID"), text, int32_t(sizeof text), "");
+                id = text;
+            } else {
+                EXPECT_EQ(client.Request("olmd", "ID=" + id + " AUSR=1", &answer), 0) << user;
+            }
+        }
+        return id;
+    }
+    // A member's standings row in the league ("W L T PF PA GP"), "" when none.
+    std::string Standings(const std::string& league, const std::string& persona) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string rows;
+        EXPECT_EQ(carol.Request("olus", "ID=" + league, &rows), 0);
+        for (int i = 0; i < TagFieldGetNumber(TagFieldFind(rows.c_str(), "COUNT"), 0); ++i) {
+            auto field = [&](const char* name) {
+                return TagFieldFind(rows.c_str(), ("U" + std::to_string(i) + "." + name).c_str());
+            };
+            char name[32] = {};
+            TagFieldGetString(field("NAME"), name, int32_t(sizeof name), "");
+            if (persona != name) continue;
+            std::string row;
+            for (const char* column : {"W", "L", "T", "PF", "PA", "GP"})
+                row += (row.empty() ? "" : " ") + std::to_string(TagFieldGetNumber(field(column), -1));
+            return row;
+        }
+        return "";
+    }
+    // The league's games, newest first ("Alice 3 Bob 0").
+    std::vector<std::string> LeagueHistory(const std::string& league) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string items;
+        EXPECT_EQ(carol.Request("olhi", "ID=" + league, &items), 0);
+        std::vector<std::string> games;
+        for (int i = 0; i < TagFieldGetNumber(TagFieldFind(items.c_str(), "COUNT"), 0); ++i) {
+            auto field = [&](const char* name) {
+                return TagFieldFind(items.c_str(), ("H" + std::to_string(i) + "." + name).c_str());
+            };
+            char home[32] = {}, away[32] = {};
+            TagFieldGetString(field("HOME"), home, int32_t(sizeof home), "");
+            TagFieldGetString(field("AWAY"), away, int32_t(sizeof away), "");
+            games.push_back(std::string(home) + " " + std::to_string(TagFieldGetNumber(field("HS"), -1)) + " " + away +
+                            " " + std::to_string(TagFieldGetNumber(field("AS"), -1)));
+        }
+        return games;
+    }
+    // The game pelld counts a signed-in user a player of (0: none).
+    int GameOfUser(const std::string& persona) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string user;
+        EXPECT_EQ(carol.Request("onln", "PERS=" + persona, &user), 0) << persona;
+        return TagFieldGetNumber(TagFieldFind(user.c_str(), "GID"), 0);
+    }
+    // pelld's record of a game ("" when it knows no such game).
+    std::string GameRecord(int game) {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        std::string record;
+        return carol.Request("gget", "IDENT=" + std::to_string(game), &record) == 0 ? record : "";
+    }
+    // The final scores in a host's output, one per match played.
+    static std::vector<std::string> FinalScores(const std::string& output) {
+        std::vector<std::string> scores;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(": final score ");
+            if (line.rfind("automation:", 0) == 0 && at != std::string::npos)
+                scores.push_back(line.substr(at + strlen(": final score ")));
+        }
+        return scores;
+    }
+    // Every match was reported once by each host, and the board counts each
+    // for both players: rows ranked from 1 by the matches won.
+    void ExpectTheResultsOnTheBoard(size_t matches) {
+        const std::vector<std::string> scores = FinalScores(m_AliceOutput);
+        ASSERT_EQ(scores.size(), matches) << m_AliceOutput;
+        EXPECT_EQ(FinalScores(m_BobOutput), scores);
+        std::map<std::string, std::array<int, 3>> expected;  // won, lost, drawn
+        size_t reported[2] = {0, 0};
+        for (const std::string& score : scores) {
+            char first[32] = {}, second[32] = {}, rest = 0;
+            int a = 0, b = 0;
+            ASSERT_EQ(std::sscanf(score.c_str(), "%31s %d %31s %d%c", first, &a, second, &b, &rest), 4) << score;
+            expected[first][a > b ? 0 : a < b ? 1 : 2] += 1;
+            expected[second][b > a ? 0 : b < a ? 1 : 2] += 1;
+            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " submitted";
+            const std::string* outputs[2] = {&m_AliceOutput, &m_BobOutput};
+            for (int i = 0; i < 2; ++i) {
+                reported[i] = outputs[i]->find(report, reported[i]);
+                ASSERT_NE(reported[i], std::string::npos) << report << "\n" << *outputs[i];
+                reported[i] += report.size();
+            }
+        }
+        const std::vector<std::string> rows = ResultRows();
+        ASSERT_EQ(rows.size(), expected.size());
+        int previous = INT_MAX;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            char name[32] = {}, rest = 0;
+            int rank = 0, won = 0, lost = 0, drawn = 0;
+            ASSERT_EQ(std::sscanf(rows[i].c_str(), "%d,%31[^,],%d,%d,%d%c", &rank, name, &won, &lost, &drawn, &rest), 5)
+                << rows[i];
+            EXPECT_EQ(rank, int(i + 1)) << rows[i];
+            EXPECT_LE(won, previous) << rows[i];
+            previous = won;
+            EXPECT_EQ((std::array<int, 3>{won, lost, drawn}), expected[name]) << rows[i];
+        }
     }
 
     std::unique_ptr<Child> m_Alice, m_Bob;
     std::string m_AliceScore, m_BobScore, m_AliceOutput, m_BobOutput;
 };
 
+// The match is a game of Alice's and Bob's online league: each game marks
+// its report with the league, and the league's standings and history on
+// pelld show the result.
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndReportIt) {
-    ASSERT_NO_FATAL_FAILURE(PlayMatch());
+    const std::string league = MakeLeague();
+    ASSERT_FALSE(league.empty());
+    ASSERT_NO_FATAL_FAILURE(PlayMatch("call QUIB_OLAdaptor.SetGameReportLeagueId \"" + league + "\"\n"));
     ExpectTheSameFinalScore();
-    ExpectTheResultOnTheBoard();
+    ExpectTheResultsOnTheBoard(1);
+    int alice = 0, bob = 0;
+    ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+    const auto row = [](int own, int other) {
+        return std::to_string(own > other) + " " + std::to_string(own < other) + " " + std::to_string(own == other) +
+               " " + std::to_string(own) + " " + std::to_string(other) + " 1";
+    };
+    EXPECT_EQ(Standings(league, "Alice"), row(alice, bob));
+    EXPECT_EQ(Standings(league, "Bob"), row(bob, alice));
+    EXPECT_EQ(Standings(league, "Carol"), "0 0 0 0 0 0");
+    EXPECT_EQ(LeagueHistory(league), std::vector<std::string>{m_AliceScore});
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }
@@ -206,8 +337,7 @@ TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
                                                 "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
                                                 "quit\n",
                                             std::string(kStartsTheMatch) + "pause 100000\n"));
-    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
-    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     m_Bob->Signal(SIGKILL);
     EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
@@ -233,8 +363,7 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
                                        "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
                                        "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
-    ASSERT_TRUE(AwaitOutput(*m_Bob, ": match on\n", 120)) << Steps(*m_Bob);
-    ASSERT_TRUE(AwaitOutput(*m_Alice, ": match on\n", 60)) << Steps(*m_Alice);
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const unsigned port = m_Port;
     StopServer();
@@ -276,6 +405,53 @@ TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string bobSecond = m_BobOutput.substr(m_BobOutput.find(": rematch placed\n"));
     EXPECT_NE(aliceSecond.find("host: opponent user Bob"), std::string::npos) << aliceSecond;
     EXPECT_NE(bobSecond.find("host: opponent user Alice"), std::string::npos) << bobSecond;
+    ExpectTheResultsOnTheBoard(2);
+}
+
+// After the match both go back to the lobby without a rematch: on the way
+// each leaves the finished game, which pelld then no longer has; a matchup
+// later places the two in a new game.
+TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAMatchup) {
+    const std::string backAndMatchup = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                       "call QUIB_GameSetupAdaptor.TerminateAdaptor\n"
+                                       "state 3000 8\n"
+                                       "print back in the lobby\n"
+                                       // Time for the test to read pelld's
+                                       // games before the matchup.
+                                       "pause 200\n"
+                                       "call QUIB_MatchupAdaptor.TerminateAdaptor\n"
+                                       "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                       "call QUIB_MatchupAdaptor.SetMatchupValue 104 2\n"
+                                       "call QUIB_MatchupAdaptor.SetMatchupValue 105 2\n" +
+                                       MatchSettings() +
+                                       "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                       "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                       "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                       "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                       "print matched again\n"
+                                       "pause 200\n"
+                                       "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, backAndMatchup, backAndMatchup));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    const int played = GameOfUser("Alice");
+    ASSERT_GT(played, 0);
+    EXPECT_EQ(GameOfUser("Bob"), played);
+    for (Child* host : {m_Alice.get(), m_Bob.get()})
+        ASSERT_TRUE(AwaitOutput(*host, ": back in the lobby\n", 120)) << Steps(*host);
+    EXPECT_EQ(GameRecord(played), "");
+    for (const char* user : {"Alice", "Bob"}) EXPECT_NE(GameOfUser(user), played) << user;
+    for (Child* host : {m_Alice.get(), m_Bob.get()})
+        ASSERT_TRUE(AwaitOutput(*host, ": matched again\n", 120)) << Steps(*host);
+    const int again = GameOfUser("Alice");
+    EXPECT_GT(again, played);
+    EXPECT_EQ(GameOfUser("Bob"), again);
+    Finish();
+    // Signing in and coming back from the match, the SDK found the lobby's
+    // configuration and its statistics views.
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        for (const char* complaint :
+             {"NETRESOURCE not found", "No Career views defined", "NewsDownload result error code [nlog]"})
+            EXPECT_EQ(output->find(complaint), std::string::npos) << complaint;
 }
 
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {

@@ -107,11 +107,13 @@ class OnlineEndToEnd : public ::testing::Test {
     }
     static std::string OptionsFile() { return std::string(ZQ_HOST_DIR) + "/voro.ini"; }
 
-    // pelld on `port` (0: any free one, written into the options file).
+    // pelld on `port` (0: any free one, written into the options file),
+    // serving the clients' configuration files of tests/e2e/server_files (a
+    // lobby without a resource server).
     void StartServer(unsigned fixedPort = 0) {
         m_Server = std::make_unique<Child>(
             std::vector<std::string>{ZQ_PELLD, "--port", std::to_string(fixedPort), "--iterations", "10", "--accounts",
-                                     "online.accounts"},
+                                     "online.accounts", "--files", std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files"},
             TestFileName() + ".pelld" +
                 std::to_string(m_Servers++) + ".log");
         unsigned port = 0;

@@ -4,9 +4,6 @@
 // success to the lobby setup, whatever the matchup's outcome.
 #include <initializer_list>
 
-#include "pellnet/gamemanager.h"
-#include "pellnet/playrecord.h"
-#include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/telemetry_event.h"
@@ -14,6 +11,7 @@
 #include "quib/core/operation/operation_manager.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/game/session/game_session_manager.h"
+#include "quib/lobby/finished_game.h"
 #include "quib/lobby/games/chat_links.h"
 #include "quib/lobby/games/game_lobby_link.h"
 #include "quib/lobby/games/games_common.h"
@@ -31,22 +29,6 @@ constexpr uint32_t kGame = PELL_FOURCC('G', 'A', 'M', 'E');
 constexpr uint32_t kRematch = PELL_FOURCC('R', 'M', 'C', 'H');
 
 class LobbyRematch;
-
-// The match the rematch follows left us a player of its game on the server,
-// which the game manager still holds as ours: a search the server places
-// while we are in it goes unheard, and its placement moves us out of that
-// game unseen. The finished game is left before the rematch's matchup, which
-// goes out after it on the same connection.
-void LeaveTheFinishedGame() {
-    GameManagerRefT* manager = GameManager();
-    if (manager == nullptr) return;
-    LobbyApiPlayT record = {};
-    if (GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, int32_t(sizeof record)) < 0) return;
-    char request[128] = {};
-    TagFieldSetString(request, int32_t(sizeof request), "NAME", record.strName);
-    TagFieldSetNumber(request, int32_t(sizeof request), "FORCE", 1);
-    GameManagerLeaveCb(manager, request, nullptr, nullptr);
-}
 
 // The rematch's own operation; the rematch does the work.
 class RematchStrategy final : public OperationStrategy {
@@ -67,6 +49,8 @@ class LobbyRematch final : public LobbySetupParticipant, public LobbyMatchupCall
     Operation* Start(LobbySetupCallback* callback) override {
         if (LobbyApiRefT* lobby = GetLobbyHandle())
             LobbyApiRequestCB(lobby, PELL_FOURCC('s', 'e', 'l', 'e'), "MYGAME=1", nullptr, nullptr);
+        // The finished match's game goes first: a search the server places
+        // while the game manager still holds it would go unheard.
         LeaveTheFinishedGame();
         m_pParameters->iMatchupMode = 1;
         if (Dictionary* game = m_pParameters->pMatchupGameParameters) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pellnet/leagueapi.h"
 #include "pellnet/onlineleaguesapi.h"
@@ -299,6 +300,71 @@ TEST_F(LeagueApiTest, StandingsAndHistoryFollowRecordedResults) {
     ASSERT_EQ(Modify(ol, "RSET=1 ID=" + id), 0);
     ASSERT_EQ(Wait([&](Done* d) { return OnlineLeaguesApiFetchHistory(ol, id.c_str(), &OnOnline, d); }), 0);
     EXPECT_LT(OnlineLeaguesApiGetHistoryItem(ol, 0, &item), 0);
+}
+
+// Both players of a league game report it: the game joins the history once,
+// and each player's standings follow that player's own report, once.
+TEST_F(LeagueApiTest, TheMatchReportsOfALeagueGameCountOnceForEachPlayer) {
+    const std::string id = Create(ol, "Evening MAXSIZE=4");
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(Modify(olBob, "AUSR=1 ID=" + id), 0);
+    const std::string game = "OLID=" + id + " GTYP=1 WHEN=1700000000 NAME0=Alice NAME1=Bob ";
+    // Stats of Alice (0) and Bob (1): wins, losses, ties, for, against, games.
+    auto standings = [&] {
+        EXPECT_EQ(Wait([&](Done* d) { return OnlineLeaguesApiFetchUserStats(ol, id.c_str(), &OnOnline, d); }), 0);
+        std::vector<std::vector<int32_t>> rows;
+        OnlineLeaguesUserStatT stat;
+        for (int32_t i = 0; OnlineLeaguesApiGetUserStat(ol, i, &stat) == 0; ++i)
+            rows.push_back({stat.iWins, stat.iLosses, stat.iTies, stat.iPointsFor, stat.iPointsAgainst, stat.iGames});
+        return rows;
+    };
+    auto history = [&] {
+        EXPECT_EQ(Wait([&](Done* d) { return OnlineLeaguesApiFetchHistory(ol, id.c_str(), &OnOnline, d); }), 0);
+        std::vector<std::string> items;
+        OnlineLeaguesHistoryT item;
+        for (int32_t i = 0; OnlineLeaguesApiGetHistoryItem(ol, i, &item) == 0; ++i)
+            items.push_back(std::string(item.strHome) + " " + std::to_string(item.iHomeScore) + " " + item.strAway +
+                            " " + std::to_string(item.iAwayScore));
+        return items;
+    };
+
+    // Reports that count nothing in the league.
+    const std::vector<std::vector<int32_t>> none = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    const struct {
+        const char* report;
+        const char* why;
+    } ignored[] = {
+        {"GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "no league"},
+        {"OLID=$ GTYP=2 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "not a league game"},
+        {"OLID=nope GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "unknown league"},
+        {"OLID=$ GTYP=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "no start time"},
+        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3", "one score"},
+        {"OLID=$ GTYP=1 WHEN=1 NAME0=Bob NAME1=Carol SCORE0=3 SCORE1=1", "the reporter did not play"},
+        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Carol SCORE0=3 SCORE1=1", "the opponent is no member"},
+        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Alice SCORE0=3 SCORE1=1", "one player twice"},
+    };
+    for (const auto& c : ignored) {
+        std::string report = c.report;
+        if (const size_t at = report.find('$'); at != std::string::npos) report.replace(at, 1, id);
+        EXPECT_EQ(Raw(alice, "rank", report), 0) << c.why;
+        EXPECT_EQ(standings(), none) << c.why;
+    }
+    EXPECT_TRUE(history().empty());
+
+    // Alice reports first, twice; the second changes nothing.
+    ASSERT_EQ(Raw(alice, "rank", game + "SCORE0=3 SCORE1=1"), 0);
+    ASSERT_EQ(Raw(alice, "rank", game + "SCORE0=3 SCORE1=1"), 0);
+    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(history(), std::vector<std::string>{"Alice 3 Bob 1"});
+    // Bob's report of the same match counts for Bob only.
+    ASSERT_EQ(Raw(bob, "rank", game + "SCORE0=3 SCORE1=1"), 0);
+    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 1, 0, 1, 3, 1}}));
+    EXPECT_EQ(history(), std::vector<std::string>{"Alice 3 Bob 1"});
+    // A rematch starts later: a second game.
+    const std::string rematch = "OLID=" + id + " GTYP=1 WHEN=1700000600 NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2";
+    ASSERT_EQ(Raw(bob, "rank", rematch), 0);
+    EXPECT_EQ(history(), (std::vector<std::string>{"Bob 2 Alice 2", "Alice 3 Bob 1"}));
+    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 1, 1, 3, 5, 2}}));
 }
 
 TEST_F(LeagueApiTest, SettingsLimitTheLeaguesOfAUser) {

@@ -109,4 +109,68 @@ TEST(SdkCommands, TheConfigurationAndARelayedGameNameTheRebroadcaster) {
     EXPECT_EQ(TagFieldFind(game.c_str(), "GPSREGION"), nullptr) << game;
 }
 
+// The server's files are its public configuration: a client connected but
+// not signed in reads them, as the SDK does before it signs in.
+TEST(SdkCommands, TheServersFilesAreReadBeforeSignIn) {
+    pelld::ServerOptions options;
+    options.files = {{"quib_core.cfg", "NETRESOURCE=http://127.0.0.1:1/res/ QUIB_MAXROOMS=12"}};
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    TestClient guest;
+    ASSERT_TRUE(guest.Connect(server.Port()));
+    std::string file;
+    ASSERT_EQ(guest.Request("news", "NAME=quib_core.cfg", &file), 0);
+    EXPECT_EQ(file, "NETRESOURCE=http://127.0.0.1:1/res/ QUIB_MAXROOMS=12");
+    EXPECT_EQ(guest.Request("news", "NAME=quib_other.cfg"), int32_t(Code("nfnd")));
+    EXPECT_EQ(guest.Request("news", "NAME=../quib_core.cfg"), int32_t(Code("nfnd")));
+    // Everything else still waits for the sign-in.
+    EXPECT_EQ(guest.Request("sbvi", ""), int32_t(Code("nlog")));
+}
+
+// With the book of reported results, each player's cells of the view
+// "Results" follow that player's reports: won, lost, drawn.
+TEST(SdkCommands, TheBookOfResultsFollowsTheReports) {
+    pelld::ServerOptions options;
+    options.resultsBook = true;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+    TestClient alice, bob;
+    ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+    std::string text;
+    ASSERT_EQ(alice.Request("sbvi", "", &text), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(text.c_str(), "VIEWS"), 0), 1) << text;
+    char name[32] = {};
+    TagFieldGetString(TagFieldFind(text.c_str(), "V0.NAME"), name, sizeof name, "");
+    EXPECT_STREQ(name, "Results");
+    ASSERT_EQ(alice.Request("sbly", "VIEW=Results", &text), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(text.c_str(), "ROWS"), 0), 3) << text;
+    EXPECT_EQ(alice.Request("sbdt", "VIEW=Results USER=Alice"), int32_t(Code("nsbk")));
+
+    ASSERT_EQ(alice.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
+    ASSERT_EQ(alice.Request("rank", "NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2"), 0);
+    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
+    const struct {
+        const char* user;
+        const char* cells;
+    } expected[] = {{"Alice", "CELLS=3 C0=1 C1=0 C2=1"}, {"Bob", "CELLS=3 C0=0 C1=1 C2=0"}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(bob.Request("sbdt", std::string("VIEW=Results USER=") + e.user, &text), 0) << e.user;
+        EXPECT_EQ(text, e.cells) << e.user;
+    }
+}
+
+// Without the book, a fresh server has no statistics views.
+TEST(SdkCommands, AServerWithoutTheBookOfResultsHasNoViews) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    TestClient alice;
+    ASSERT_TRUE(alice.ConnectAndLogin(server.Port(), "alice", "pw"));
+    std::string views;
+    ASSERT_EQ(alice.Request("sbvi", "", &views), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(views.c_str(), "VIEWS"), -1), 0) << views;
+}
+
 }  // namespace

@@ -35,6 +35,19 @@ struct EndLog final : LobbyCancelMatchupCallback {
     int32_t at = 0;
 };
 
+// A game manager request's answer: its code and the game it names.
+struct GameReply {
+    bool in = false;
+    int32_t code = -1;
+    int32_t id = -1;
+    static void Take(GameManagerRefT*, const LobbyMsgT* message, void* context) {
+        auto* reply = static_cast<GameReply*>(context);
+        reply->in = true;
+        reply->code = message->iCode;
+        reply->id = TagFieldGetNumber(TagFieldFind(message->pData, "GID"), -1);
+    }
+};
+
 class MatchupTest : public LobbyGamesTest {
   protected:
     RefPtr<MatchupParameters> Parameters() {
@@ -44,6 +57,23 @@ class MatchupTest : public LobbyGamesTest {
         parameters->uMinimumUsers = 1;
         parameters->uMaximumUsers = 2;
         return parameters;
+    }
+    // Alice joins the game that Bob hosts, and Bob starts it: the two play
+    // its match. `game` takes the game's identifier.
+    void PlayBobsGame(int32_t* game) {
+        *game = Hosts("Bob");
+        ASSERT_GT(*game, 0);
+        GameManagerRefT* alice = facade->GetGameManagerApi();
+        ASSERT_NE(alice, nullptr);
+        GameReply joined;
+        ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(*game)).c_str(), &GameReply::Take, &joined), 0);
+        ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
+        ASSERT_EQ(joined.code, 0);
+        GameReply started;
+        ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
+        ASSERT_TRUE(PumpUntil([&] { return started.in; }));
+        ASSERT_EQ(started.code, 0);
+        for (int i = 0; i < 10; ++i) Frame();
     }
 };
 
@@ -174,37 +204,15 @@ TEST_F(MatchupTest, ARematchThatFindsNoGameStillEndsItsStep) {
     EXPECT_EQ(Slot()->GetInviteSessionId(), nullptr);
 }
 
-// A game manager request's answer: its code and the game it names.
-struct GameReply {
-    bool in = false;
-    int32_t code = -1;
-    int32_t id = -1;
-    static void Take(GameManagerRefT*, const LobbyMsgT* message, void* context) {
-        auto* reply = static_cast<GameReply*>(context);
-        reply->in = true;
-        reply->code = message->iCode;
-        reply->id = TagFieldGetNumber(TagFieldFind(message->pData, "GID"), -1);
-    }
-};
 
 // After a match Alice is still a player of its started game. Her rematch
 // search is open when Bob's comes, so the server hosts her search and moves
 // her into the new game; she hears that only when she left the finished game
 // first, and then hands the new game on.
 TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets) {
-    const int32_t first = Hosts("Bob");
-    ASSERT_GT(first, 0);
+    int32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayBobsGame(&first));
     GameManagerRefT* alice = facade->GetGameManagerApi();
-    ASSERT_NE(alice, nullptr);
-    GameReply joined;
-    ASSERT_GT(GameManagerJoinCb(alice, ("IDENT=" + std::to_string(first)).c_str(), &GameReply::Take, &joined), 0);
-    ASSERT_TRUE(PumpUntil([&] { return joined.in; }));
-    ASSERT_EQ(joined.code, 0);
-    GameReply started;
-    ASSERT_GT(GameManagerStartCb(players[0]->games, "NAME=Bob", &GameReply::Take, &started), 0);
-    ASSERT_TRUE(PumpUntil([&] { return started.in; }));
-    ASSERT_EQ(started.code, 0);
-    for (int i = 0; i < 10; ++i) Frame();
 
     RefPtr<MatchupParameters> last = Parameters();
     last->uMinimumUsers = 2;
@@ -229,6 +237,54 @@ TEST_F(MatchupTest, ARematchLeavesTheFinishedGameAndLandsInTheGameItsSearchGets)
     ASSERT_NE(sessions->GetCurrentGameSession(), nullptr);
     EXPECT_EQ(sessions->GetCurrentGameSession()->GetId(), bobs.id);
     EXPECT_STREQ(Slot()->GetInviteSessionId(), ("pelld-" + std::to_string(bobs.id)).c_str());
+}
+
+// Alice joined Bob's game and played it: the SDK went down to Suspended for
+// the match and came back. She left the finished game on the way: the
+// server counts only Bob in it and her in no game, and a later matchup that
+// the server places reaches her.
+TEST_F(MatchupTest, BackFromAMatchTheUserLeavesItsGameAndALaterMatchupPlacesHer) {
+    int32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayBobsGame(&first));
+    GameManagerRefT* alice = facade->GetGameManagerApi();
+
+    facade->Suspend();
+    ASSERT_TRUE(facade->IsSuspended());
+    for (int i = 0; i < 10; ++i) Frame();
+    struct Unsuspended final : UnsuspendObserver {
+        void UnsuspendSuccess() override { outcome = "success"; }
+        void UnsuspendFailure() override { outcome = "failure"; }
+        std::string outcome;
+    } unsuspended;
+    facade->Unsuspend(&unsuspended);
+    ASSERT_TRUE(PumpUntil([&] { return !unsuspended.outcome.empty(); }));
+    ASSERT_EQ(unsuspended.outcome, "success");
+    ASSERT_EQ(facade->GetQuibState(), QUIB_STATE_FRONT_END);
+    ASSERT_TRUE(PumpUntil([&] { return GameManagerStatus(alice, PELL_FOURCC('i', 'd', 'l', 'e'), nullptr, 0) == 1; }));
+    std::string game;
+    ASSERT_EQ(players[0]->client.Request("gget", "IDENT=" + std::to_string(first), &game), 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(game.c_str(), "COUNT"), -1), 1) << game;
+    char player[32] = {};
+    TagFieldGetString(TagFieldFind(game.c_str(), "PERS_0"), player, int32_t(sizeof player), "");
+    EXPECT_STREQ(player, "Bob");
+    std::string user;
+    ASSERT_EQ(players[0]->client.Request("onln", "PERS=Alice", &user), 0);
+    EXPECT_EQ(TagFieldFind(user.c_str(), "GID"), nullptr) << user;
+
+    MatchupLog log;
+    RefPtr<MatchupParameters> parameters = Parameters();
+    parameters->uMinimumUsers = 2;
+    RefPtr<Operation> matchup = LobbyGames::Matchup(parameters, &log);
+    ASSERT_NE(matchup, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+    GameReply bobs;
+    ASSERT_GT(GameManagerQuickJoinCb(players[0]->games, "MINSIZE=2 MAXSIZE=2", &GameReply::Take, &bobs), 0);
+    ASSERT_TRUE(PumpUntil([&] { return bobs.in; }));
+    ASSERT_EQ(bobs.code, 0);
+    ASSERT_GT(bobs.id, first);
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"sent", "success"}));
+    EXPECT_EQ(log.id, bobs.id);
 }
 
 }  // namespace
