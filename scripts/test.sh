@@ -42,6 +42,8 @@ for tree in $trees; do
   [[ $tree == tsan ]] && labels=(-L threaded)
   # A test program that fails runs once more: its first failure stays in the
   # log, and a second failure fails the run.
-  (cd "$top/build/$tree" && ctest -j "$jobs" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
+  # Most of the test time is waiting (on child processes, sockets, paced
+  # frames): twice as many programs at once as processors keep them busy.
+  (cd "$top/build/$tree" && ctest -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
 done
 exit $status

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -91,12 +92,29 @@ class OnlineEndToEnd : public ::testing::Test {
         return name;
     }
     void SetUp() override {
-        std::ofstream("online.accounts") << "alice alices-pw Alice\nbob bobs-pw Bob\ncarol carols-pw Carol\n";
-        std::ofstream("alice.pw") << "alices-pw\n";
-        std::ofstream("bob.pw") << "bobs-pw\n";
-        std::ofstream("carol.pw") << "carols-pw\n";
-        std::ofstream("wrong.pw") << "not-her-password\n";
+        // Tests run side by side: each gets its own host folder (the staged
+        // programs linked in, the data shared), since a host reads the
+        // options file beside it; the account files, the same for every
+        // test, are replaced whole so that a reader never sees one half
+        // written.
+        m_HostDir = TestFileName() + ".host";
+        const std::string shared = ZQ_HOST_DIR;
+        const std::string stage = "rm -rf " + m_HostDir + " && mkdir " + m_HostDir + " && for f in host_sample " +
+                                  "libzarnquib.so; do ln " + shared + "/$f " + m_HostDir + "/ 2>/dev/null || cp " +
+                                  shared + "/$f " + m_HostDir + "/; done && ln -s " + shared + "/quibdata " + m_HostDir +
+                                  "/quibdata";
+        ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
+        WriteWhole("online.accounts", "alice alices-pw Alice\nbob bobs-pw Bob\ncarol carols-pw Carol\n");
+        WriteWhole("alice.pw", "alices-pw\n");
+        WriteWhole("bob.pw", "bobs-pw\n");
+        WriteWhole("carol.pw", "carols-pw\n");
+        WriteWhole("wrong.pw", "not-her-password\n");
         StartServer();
+    }
+    static void WriteWhole(const std::string& path, const std::string& text) {
+        const std::string temporary = path + "." + std::to_string(getpid()) + ".new";
+        std::ofstream(temporary) << text;
+        ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0) << path;
     }
     void TearDown() override {
         if (m_Server != nullptr) {
@@ -105,7 +123,7 @@ class OnlineEndToEnd : public ::testing::Test {
         }
         std::remove(OptionsFile().c_str());
     }
-    static std::string OptionsFile() { return std::string(ZQ_HOST_DIR) + "/voro.ini"; }
+    std::string OptionsFile() const { return m_HostDir + "/voro.ini"; }
 
     // pelld on `port` (0: any free one, written into the options file),
     // serving the clients' configuration files of tests/e2e/server_files (a
@@ -155,7 +173,7 @@ class OnlineEndToEnd : public ::testing::Test {
         const std::string scriptFile = name + ".zqs";
         std::ofstream(scriptFile) << script;
         const std::string log = name + ".log";
-        std::vector<std::string> argv{std::string(ZQ_HOST_DIR) + "/host_sample", "--frames", "6000", "--user", user,
+        std::vector<std::string> argv{m_HostDir + "/host_sample", "--frames", "6000", "--user", user,
                                       "--password-file", passwordFile, "--script", scriptFile};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<Child>(argv, log);
@@ -192,6 +210,7 @@ class OnlineEndToEnd : public ::testing::Test {
         EXPECT_EQ(host.Output().find("GameUser List is not equal to 2"), std::string::npos) << steps;
     }
 
+    std::string m_HostDir;       // this test's host folder
     std::string m_ExtraOptions;  // more options for the hosts (" Key=Value ...")
     std::unique_ptr<Child> m_Server;
     std::string m_ServerLogs;  // of the servers stopped before the end
