@@ -270,6 +270,18 @@ class BasicString {
     bool MakeWritable(const char* function);
     // A buffer of `capacity` characters plus the terminator, or null (reported).
     CharT* NewBuffer(size_type capacity, const char* function);
+    // The same for the growth rules: kinds that keep room take a block of at
+    // least kFirstRoomBytes of characters, so that a string grown from empty
+    // or from a text constructor's exact buffer takes its next few capacities
+    // without a new block.
+    CharT* GrowthBuffer(size_type capacity, const char* function);
+    static constexpr uint32_t kFirstRoomBytes = 52;
+    // Raises the capacity to `capacity` inside the block's room; false when
+    // the kind keeps no room or the room is too small.
+    bool GrowInRoom(size_type capacity);
+    // Raises the capacity to `capacity` as the growth rules do, in the room
+    // or in a new block that receives the text; false (reported) without memory.
+    bool GrowCapacity(size_type capacity);
     // Replaces the buffer by `buffer` of which `length` characters are used.
     void AdoptBuffer(CharT* buffer, size_type length);
     static size_type GrownCapacity(size_type length, size_type added);

@@ -15,7 +15,8 @@ namespace {
 constexpr uint32_t kBlockAlignment = 4;
 
 struct CoreHeader {
-    uint32_t allocated;  // the n of Allocate: capacity + 1
+    uint32_t room;       // character slots of the block
+    uint32_t allocated;  // the n of Allocate (capacity + 1), at most the room
     uint32_t length;
 };
 
@@ -25,8 +26,10 @@ struct RefHeader {
     uint32_t length;
 };
 
-// The string reads the last two fields in place (BasicStringAllocator::LengthOf).
-static_assert(offsetof(CoreHeader, allocated) + 4 == offsetof(CoreHeader, length) &&
+// The string reads the last two fields in place (BasicStringAllocator::LengthOf),
+// and the owning kind's room in front of them (RoomOf).
+static_assert(offsetof(CoreHeader, room) + 4 == offsetof(CoreHeader, allocated) &&
+              offsetof(CoreHeader, allocated) + 4 == offsetof(CoreHeader, length) &&
               offsetof(CoreHeader, length) + 4 == sizeof(CoreHeader));
 static_assert(offsetof(RefHeader, allocated) + 4 == offsetof(RefHeader, length) &&
               offsetof(RefHeader, length) + 4 == sizeof(RefHeader));
@@ -66,7 +69,7 @@ CharT* BasicStringCoreAllocator<CharT>::Allocate(uint32_t n) {
     CoreHeader* header =
         AllocateBlock<CoreHeader, CharT>(mpResourceAllocator, n, detail::StringTraits<CharT>::kCoreAllocateName);
     if (header == nullptr) return nullptr;
-    *header = {n, 0};
+    *header = {n, n, 0};
     return CharactersOf<CoreHeader, CharT>(header);
 }
 
