@@ -14,7 +14,10 @@ namespace {
 
 constexpr uint32_t kBlockAlignment = 4;
 
+// Sixteen bytes, so that the characters keep the block's 16-byte alignment
+// (moves and copies of the text run as they do on a plain heap block).
 struct CoreHeader {
+    uint32_t unused;
     uint32_t room;       // character slots of the block
     uint32_t allocated;  // the n of Allocate (capacity + 1), at most the room
     uint32_t length;
@@ -69,7 +72,7 @@ CharT* BasicStringCoreAllocator<CharT>::Allocate(uint32_t n) {
     CoreHeader* header =
         AllocateBlock<CoreHeader, CharT>(mpResourceAllocator, n, detail::StringTraits<CharT>::kCoreAllocateName);
     if (header == nullptr) return nullptr;
-    *header = {n, n, 0};
+    *header = {0, n, n, 0};
     return CharactersOf<CoreHeader, CharT>(header);
 }
 

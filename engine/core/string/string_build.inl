@@ -65,8 +65,10 @@ template <typename CharT>
 CharT* BasicString<CharT>::GrowthBuffer(size_type capacity, const char* function) {
     if (!mAllocator->KeepsRoom()) return NewBuffer(capacity, function);
     constexpr uint32_t kFirstRoom = kFirstRoomBytes / sizeof(CharT);
+    constexpr uint32_t kAheadRoom = kAheadRoomBytes / sizeof(CharT);
     const uint32_t slots = capacity + 1;
-    CharT* buffer = mAllocator->AllocateWithRoom(slots, slots > kFirstRoom ? slots : kFirstRoom);
+    const uint32_t room = slots <= kAheadRoom / 2 ? (slots * 2 > kFirstRoom ? slots * 2 : kFirstRoom) : slots;
+    CharT* buffer = mAllocator->AllocateWithRoom(slots, room);
     QV_STRING_CHECK(buffer != nullptr, "pBuffer != 0", function, "String buffer allocation failed");
     return buffer;
 }
