@@ -123,8 +123,9 @@ class BasicStringAllocator {
     bool mbAlwaysPrivate = false;
 };
 
-// Owning kind: header {room, allocated count, length} in front of the
-// characters; a block from Allocate has room for exactly its allocated count.
+// Owning kind: a 16-byte header ending in {room, allocated count, length} in
+// front of the characters; a block from Allocate has room for exactly its
+// allocated count.
 template <typename CharT>
 class BasicStringCoreAllocator final : public BasicStringAllocator<CharT> {
   public:
