@@ -270,6 +270,22 @@ class BasicString {
     bool MakeWritable(const char* function);
     // A buffer of `capacity` characters plus the terminator, or null (reported).
     CharT* NewBuffer(size_type capacity, const char* function);
+    // The same for the growth rules. Kinds that keep room take a block with
+    // room for twice the slots asked (the next grown capacity, as the rules
+    // about double the length) while that stays within kAheadRoomBytes of
+    // characters, and never less than kFirstRoomBytes: a string grown from
+    // empty takes its first capacities in one block and every second growth
+    // after that without a new one, holding at most kAheadRoomBytes more than
+    // its capacity.
+    CharT* GrowthBuffer(size_type capacity, const char* function);
+    static constexpr uint32_t kFirstRoomBytes = 52;
+    static constexpr uint32_t kAheadRoomBytes = 1024;
+    // Raises the capacity to `capacity` inside the block's room; false when
+    // the kind keeps no room or the room is too small.
+    bool GrowInRoom(size_type capacity);
+    // Raises the capacity to `capacity` as the growth rules do, in the room
+    // or in a new block that receives the text; false (reported) without memory.
+    bool GrowCapacity(size_type capacity);
     // Replaces the buffer by `buffer` of which `length` characters are used.
     void AdoptBuffer(CharT* buffer, size_type length);
     static size_type GrownCapacity(size_type length, size_type added);

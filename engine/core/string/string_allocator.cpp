@@ -14,8 +14,12 @@ namespace {
 
 constexpr uint32_t kBlockAlignment = 4;
 
+// Sixteen bytes, so that the characters keep the block's 16-byte alignment
+// (moves and copies of the text run as they do on a plain heap block).
 struct CoreHeader {
-    uint32_t allocated;  // the n of Allocate: capacity + 1
+    uint32_t unused;
+    uint32_t room;       // character slots of the block
+    uint32_t allocated;  // the n of Allocate (capacity + 1), at most the room
     uint32_t length;
 };
 
@@ -25,8 +29,10 @@ struct RefHeader {
     uint32_t length;
 };
 
-// The string reads the last two fields in place (BasicStringAllocator::LengthOf).
-static_assert(offsetof(CoreHeader, allocated) + 4 == offsetof(CoreHeader, length) &&
+// The string reads the last two fields in place (BasicStringAllocator::LengthOf),
+// and the owning kind's room in front of them (RoomOf).
+static_assert(offsetof(CoreHeader, room) + 4 == offsetof(CoreHeader, allocated) &&
+              offsetof(CoreHeader, allocated) + 4 == offsetof(CoreHeader, length) &&
               offsetof(CoreHeader, length) + 4 == sizeof(CoreHeader));
 static_assert(offsetof(RefHeader, allocated) + 4 == offsetof(RefHeader, length) &&
               offsetof(RefHeader, length) + 4 == sizeof(RefHeader));
@@ -66,7 +72,7 @@ CharT* BasicStringCoreAllocator<CharT>::Allocate(uint32_t n) {
     CoreHeader* header =
         AllocateBlock<CoreHeader, CharT>(mpResourceAllocator, n, detail::StringTraits<CharT>::kCoreAllocateName);
     if (header == nullptr) return nullptr;
-    *header = {n, 0};
+    *header = {0, n, n, 0};
     return CharactersOf<CoreHeader, CharT>(header);
 }
 

@@ -90,8 +90,22 @@ class BasicStringAllocator {
     // The {allocated count, length} fields of a buffer the string may write
     // in place without asking the policy anything; null otherwise.
     uint32_t* InPlaceFields(CharT* string) const {
-        return mbFieldsBeforeText && mbAlwaysPrivate && string != SharedEmptyBuffer<CharT>() ? FieldsOf(string)
-                                                                                             : nullptr;
+        return KeepsRoom() && string != SharedEmptyBuffer<CharT>() ? FieldsOf(string) : nullptr;
+    }
+
+    // Kinds whose buffers the string writes in place keep one more field in
+    // front of those two: the character slots the block really holds, its
+    // room, never below the allocated count. Growth within the room only
+    // raises the allocated count, so the reported capacity follows the
+    // growth rules while blocks are fewer.
+    bool KeepsRoom() const { return mbFieldsBeforeText && mbAlwaysPrivate; }
+    static uint32_t RoomOf(const uint32_t* inPlaceFields) { return inPlaceFields[-1]; }
+    // A buffer of `room` slots of which n are allocated (n <= room), for
+    // kinds that keep room; null when no memory.
+    CharT* AllocateWithRoom(uint32_t n, uint32_t room) {
+        CharT* string = Allocate(room);
+        if (string != nullptr) FieldsOf(string)[0] = n;
+        return string;
     }
 
   protected:
@@ -109,7 +123,9 @@ class BasicStringAllocator {
     bool mbAlwaysPrivate = false;
 };
 
-// Owning kind: header {allocated count, length} in front of the characters.
+// Owning kind: a 16-byte header ending in {room, allocated count, length} in
+// front of the characters; a block from Allocate has room for exactly its
+// allocated count.
 template <typename CharT>
 class BasicStringCoreAllocator final : public BasicStringAllocator<CharT> {
   public:

@@ -62,6 +62,38 @@ CharT* BasicString<CharT>::NewBuffer(size_type capacity, const char* function) {
 }
 
 template <typename CharT>
+CharT* BasicString<CharT>::GrowthBuffer(size_type capacity, const char* function) {
+    if (!mAllocator->KeepsRoom()) return NewBuffer(capacity, function);
+    constexpr uint32_t kFirstRoom = kFirstRoomBytes / sizeof(CharT);
+    constexpr uint32_t kAheadRoom = kAheadRoomBytes / sizeof(CharT);
+    const uint32_t slots = capacity + 1;
+    const uint32_t room = slots <= kAheadRoom / 2 ? (slots * 2 > kFirstRoom ? slots * 2 : kFirstRoom) : slots;
+    CharT* buffer = mAllocator->AllocateWithRoom(slots, room);
+    QV_STRING_CHECK(buffer != nullptr, "pBuffer != 0", function, "String buffer allocation failed");
+    return buffer;
+}
+
+template <typename CharT>
+bool BasicString<CharT>::GrowInRoom(size_type capacity) {
+    uint32_t* fields = mAllocator->InPlaceFields(mString);
+    if (fields == nullptr || capacity >= Allocator::RoomOf(fields)) return false;
+    if (capacity >= fields[0]) fields[0] = capacity + 1;
+    return true;
+}
+
+template <typename CharT>
+bool BasicString<CharT>::GrowCapacity(size_type capacity) {
+    if (GrowInRoom(capacity)) return true;
+    const size_type length = GetLength();
+    CharT* buffer = GrowthBuffer(capacity, "qv::core::String::SetCapacity");
+    if (buffer == nullptr) return false;
+    detail::CopyCharacters(buffer, mString, length);
+    buffer[length] = 0;
+    AdoptBuffer(buffer, length);
+    return true;
+}
+
+template <typename CharT>
 bool BasicString<CharT>::MakeWritable(const char* function) {
     const bool writable = mAllocator->MakePrivate(&mString);
     QV_STRING_CHECK(writable, "pBuffer != 0", function, "String buffer allocation failed");
@@ -312,11 +344,8 @@ template <typename CharT>
 BasicString<CharT>& BasicString<CharT>::Assign(size_type n, CharT c) {
     if (!MakeWritable("qv::core::String::Assign")) return *this;
     const size_type length = GetLength();
-    if (GetCapacity() < n) {
-        // Grows as appending the missing n - length copies would.
-        SetCapacity(GrownCapacity(length, n - length));
-        if (GetCapacity() < n) return *this;
-    }
+    // Grows as appending the missing n - length copies would.
+    if (GetCapacity() < n && !GrowCapacity(GrownCapacity(length, n - length))) return *this;
     detail::FillCharacters(mString, c, n);
     mString[n] = 0;
     mAllocator->StoreLength(mString, n);
@@ -330,16 +359,20 @@ BasicString<CharT>& BasicString<CharT>::Assign(const CharT* first, const CharT* 
     if (m > GetCapacity()) {
         // Grows as copying over the old characters and appending the rest
         // would, but into a new buffer first, so a failure changes nothing and
-        // the source may lie inside this string.
+        // the source may lie inside this string; within the block's room the
+        // copy below moves the characters in place.
         QV_STRING_CHECK(m <= GetMaxSize(), "", "qv::core::String::Append",
                         "String::Append source string or destination string cannot exceed size_t - 2");
         if (m > GetMaxSize()) return *this;
-        CharT* buffer = NewBuffer(GrownCapacity(length, m - length), "qv::core::String::Assign");
-        if (buffer == nullptr) return *this;
-        detail::CopyCharacters(buffer, first, m);
-        buffer[m] = 0;
-        AdoptBuffer(buffer, m);
-        return *this;
+        const size_type capacity = GrownCapacity(length, m - length);
+        if (!GrowInRoom(capacity)) {
+            CharT* buffer = GrowthBuffer(capacity, "qv::core::String::Assign");
+            if (buffer == nullptr) return *this;
+            detail::CopyCharacters(buffer, first, m);
+            buffer[m] = 0;
+            AdoptBuffer(buffer, m);
+            return *this;
+        }
     }
     if (m == 0 && length == 0) return *this;
     if (!MakeWritable("qv::core::String::Assign")) return *this;

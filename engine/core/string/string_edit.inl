@@ -54,10 +54,7 @@ BasicString<CharT>& BasicString<CharT>::Append(size_type n, CharT c) {
     QV_STRING_CHECK(detail::FitsMaxSize(uint64_t{length} + n), "", "qv::core::String::Append",
                     "String::Append size param or destination string cannot exceed size_t - 2");
     if (!detail::FitsMaxSize(uint64_t{length} + n)) return *this;
-    if (GetCapacity() < length + n) {
-        SetCapacity(GrownCapacity(length, n));
-        if (GetCapacity() < length + n) return *this;
-    }
+    if (GetCapacity() < length + n && !GrowCapacity(GrownCapacity(length, n))) return *this;
     detail::FillCharacters(mString + length, c, n);
     mString[length + n] = 0;
     mAllocator->StoreLength(mString, length + n);
@@ -72,8 +69,8 @@ BasicString<CharT>& BasicString<CharT>::AppendGrowing(const CharT* first, const 
     QV_STRING_CHECK(detail::FitsMaxSize(uint64_t{length} + n), "", "qv::core::String::Append",
                     "String::Append source string or destination string cannot exceed size_t - 2");
     if (!detail::FitsMaxSize(uint64_t{length} + n)) return *this;
-    if (length + n > GetCapacity()) {
-        CharT* buffer = NewBuffer(GrownCapacity(length, n), "qv::core::String::Append");
+    if (length + n > GetCapacity() && !GrowInRoom(GrownCapacity(length, n))) {
+        CharT* buffer = GrowthBuffer(GrownCapacity(length, n), "qv::core::String::Append");
         if (buffer == nullptr) return *this;
         detail::CopyCharacters(buffer, mString, length);
         detail::CopyCharacters(buffer + length, first, n);
@@ -145,8 +142,8 @@ BasicString<CharT>& BasicString<CharT>::Insert(size_type pos, size_type n, CharT
     const size_type length = GetLength();
     if (n == 0 || pos > length || !detail::FitsMaxSize(uint64_t{length} + n)) return *this;
     if (!MakeWritable("qv::core::String::Insert")) return *this;
-    if (GetCapacity() - length < n + 1) {
-        CharT* buffer = NewBuffer(GrownCapacity(length, n), "qv::core::String::Insert");
+    if (GetCapacity() - length < n + 1 && !GrowInRoom(GrownCapacity(length, n))) {
+        CharT* buffer = GrowthBuffer(GrownCapacity(length, n), "qv::core::String::Insert");
         if (buffer == nullptr) return *this;
         detail::CopyCharacters(buffer, mString, pos);
         detail::FillCharacters(buffer + pos, c, n);
@@ -173,8 +170,9 @@ BasicString<CharT>& BasicString<CharT>::Insert(CharT* at, const CharT* first, co
     if (!detail::FitsMaxSize(uint64_t{length} + n) || !MakeWritable("qv::core::String::Insert")) return *this;
     const bool fromItself = detail::Overlaps(first, last, static_cast<const CharT*>(mString),
                                              static_cast<const CharT*>(mString + length));
-    if (GetCapacity() - length < n + 1 || fromItself) {
-        CharT* buffer = NewBuffer(GrownCapacity(length, n), "qv::core::String::Insert");
+    // Characters of the string itself always go through a new block.
+    if (fromItself || (GetCapacity() - length < n + 1 && !GrowInRoom(GrownCapacity(length, n)))) {
+        CharT* buffer = GrowthBuffer(GrownCapacity(length, n), "qv::core::String::Insert");
         if (buffer == nullptr) return *this;
         detail::CopyCharacters(buffer, mString, pos);
         detail::CopyCharacters(buffer + pos, first, n);
@@ -280,10 +278,10 @@ BasicString<CharT>& BasicString<CharT>::Replace(size_type pos, size_type n1, siz
     if (!detail::FitsMaxSize(uint64_t{length} - part + n2)) return *this;
     if (!MakeWritable("qv::core::String::Replace")) return *this;
     if (part < n2) {
-        if (GetCapacity() - length < n2 - part + 1) {
+        if (GetCapacity() - length < n2 - part + 1 && !GrowInRoom(GrownCapacity(length, n2 - part))) {
             // The growth of inserting the missing copies, done in one new
             // buffer so a failure leaves the text as it was.
-            CharT* buffer = NewBuffer(GrownCapacity(length, n2 - part), "qv::core::String::Insert");
+            CharT* buffer = GrowthBuffer(GrownCapacity(length, n2 - part), "qv::core::String::Insert");
             if (buffer == nullptr) return *this;
             detail::CopyCharacters(buffer, mString, pos);
             detail::FillCharacters(buffer + pos, c, n2);
@@ -321,10 +319,10 @@ BasicString<CharT>& BasicString<CharT>::Replace(CharT* first1, CharT* last1, con
         // Grow before writing, so a failure leaves the text as it was; the
         // source may still lie elsewhere in this string, and the new buffer
         // is filled from the old one before that is freed.
-        if (GetCapacity() - length < n2 - n1 + 1 ||
-            detail::Overlaps(first2, last2, static_cast<const CharT*>(mString),
-                             static_cast<const CharT*>(mString + length))) {
-            CharT* buffer = NewBuffer(GrownCapacity(length, n2 - n1), "qv::core::String::Replace");
+        const bool fromItself = detail::Overlaps(first2, last2, static_cast<const CharT*>(mString),
+                                                 static_cast<const CharT*>(mString + length));
+        if (fromItself || (GetCapacity() - length < n2 - n1 + 1 && !GrowInRoom(GrownCapacity(length, n2 - n1)))) {
+            CharT* buffer = GrowthBuffer(GrownCapacity(length, n2 - n1), "qv::core::String::Replace");
             if (buffer == nullptr) return *this;
             detail::CopyCharacters(buffer, mString, static_cast<size_type>(begin));
             detail::CopyCharacters(buffer + begin, first2, n2);
@@ -336,7 +334,7 @@ BasicString<CharT>& BasicString<CharT>::Replace(CharT* first1, CharT* last1, con
         detail::CopyCharacters(first1, first2, n1);
         return Insert(last1, first2 + n1, last2);
     }
-    CharT* buffer = NewBuffer(GrownCapacity(length, n2 - n1), "qv::core::String::Replace");
+    CharT* buffer = GrowthBuffer(GrownCapacity(length, n2 - n1), "qv::core::String::Replace");
     if (buffer == nullptr) return *this;
     detail::CopyCharacters(buffer, mString, static_cast<size_type>(begin));
     detail::CopyCharacters(buffer + begin, first2, n2);

@@ -60,20 +60,23 @@ namespace detail {
 // of the scratch's length and merged by the symmetric in-place merge: a binary
 // search splits both runs so that one rotation (three reversals) brings the
 // halves together, and each half is merged the same way until it fits.
-// Every merge takes the left element on a tie, so the sort is stable.
+// Within the scratch, runs of up to kInsertionRun positions are sorted by
+// straight insertion and merged between two position lists in turn, each
+// merge working from both ends. Every merge puts the left element first on a
+// tie, so the sort is stable.
 template <typename P>
 class MergeSortRun {
   public:
     static constexpr uint32_t kScratch = MergeSorter::kScratchLength;
-    // Runs this short are sorted by binary insertion, which needs fewer compares.
-    static constexpr uint32_t kInsertionRun = 12;
+    // Runs this short are sorted by straight insertion.
+    static constexpr uint32_t kInsertionRun = 16;
 
     explicit MergeSortRun(P& permutor) : m_permutor(permutor) {}
 
     // Sorts positions first .. first + count - 1, count <= kScratch.
     void SortPiece(uint32_t first, uint32_t count) {
-        for (uint32_t k = 0; k < count; ++k) m_order[k] = first + k;
-        SortOrder(0, count);
+        for (uint32_t k = 0; k < count; ++k) m_order[k] = m_merged[k] = first + k;
+        SortInto(m_merged, m_order, 0, count);
         Apply(first, count);
     }
 
@@ -110,59 +113,75 @@ class MergeSortRun {
     // b when pickB is 1, a when it is 0, without a branch.
     static uint32_t Select(uint32_t pickB, uint32_t a, uint32_t b) { return a ^ ((a ^ b) & (0u - pickB)); }
 
-    // Sorts m_order[lo, hi) by the elements the positions hold.
-    void SortOrder(uint32_t lo, uint32_t hi) {
+    // Sorts to[lo, hi) by the elements the positions hold. from[lo, hi) holds
+    // the same positions on entry and is the scratch: the halves are sorted
+    // into it and merged back, so no merge copies its output back.
+    void SortInto(uint32_t* from, uint32_t* to, uint32_t lo, uint32_t hi) {
         if (hi - lo <= kInsertionRun) {
-            InsertionSortOrder(lo, hi);
+            InsertionSort(to, lo, hi);
             return;
         }
         const uint32_t mid = lo + (hi - lo) / 2;
-        SortOrder(lo, mid);
-        SortOrder(mid, hi);
-        if (!Less(m_order[mid], m_order[mid - 1])) return;
-        uint32_t i = lo;
-        uint32_t j = mid;
-        uint32_t out = 0;
-        if constexpr (kInlined) {
-            // Both candidates are read before the compare decides and the
-            // outcome only selects: random keys cost no mispredicted branch.
-            while (i < mid && j < hi) {
-                const uint32_t left = m_order[i];
-                const uint32_t right = m_order[j];
-                const uint32_t takeRight = Less(right, left);
-                m_merged[out++] = Select(takeRight, left, right);
-                j += takeRight;
-                i += 1 - takeRight;
-            }
-        } else {
-            // Through a virtual call a select would make every step wait for
-            // the call; a branch lets the next loads start on a guess.
-            while (i < mid && j < hi) m_merged[out++] = Less(m_order[j], m_order[i]) ? m_order[j++] : m_order[i++];
+        SortInto(to, from, lo, mid);
+        SortInto(to, from, mid, hi);
+        if (!Less(from[mid], from[mid - 1])) {
+            std::copy(from + lo, from + hi, to + lo);
+            return;
         }
-        while (i < mid) m_merged[out++] = m_order[i++];
-        std::copy(m_merged, m_merged + out, m_order + lo);
+        MergeInto(from, to, lo, mid, hi);
     }
 
-    void InsertionSortOrder(uint32_t lo, uint32_t hi) {
-        for (uint32_t k = lo + 1; k < hi; ++k) {
-            const uint32_t position = m_order[k];
-            // After every equal element already placed.
-            uint32_t left = lo;
-            uint32_t right = k;
-            while (left < right) {
-                const uint32_t c = left + (right - left) / 2;
-                if constexpr (kInlined) {
-                    const uint32_t before = Less(position, m_order[c]);
-                    right = Select(before, right, c);
-                    left = Select(before, c + 1, left);
-                } else if (Less(position, m_order[c])) {
-                    right = c;
-                } else {
-                    left = c + 1;
-                }
+    // Merges from[lo, mid) and from[mid, hi), the second no shorter than the
+    // first and longer by one at most, into to[lo, hi) from both ends at once:
+    // the front takes the smaller element (the left one on a tie), the back
+    // the larger (the right one on a tie), each for as many steps as the first
+    // run is long, so neither runs out; an odd count leaves one element.
+    void MergeInto(const uint32_t* from, uint32_t* to, uint32_t lo, uint32_t mid, uint32_t hi) {
+        uint32_t i = lo;
+        uint32_t j = mid;
+        uint32_t leftEnd = mid;
+        uint32_t rightEnd = hi;
+        uint32_t out = lo;
+        uint32_t outEnd = hi;
+        for (uint32_t step = mid - lo; step != 0; --step) {
+            if constexpr (kInlined) {
+                // Both candidates are read before the compare decides and
+                // the outcome only selects: random keys cost no mispredicted
+                // branch, and the two ends are independent chains of work.
+                const uint32_t left = from[i];
+                const uint32_t right = from[j];
+                const uint32_t takeRight = Less(right, left);
+                to[out++] = Select(takeRight, left, right);
+                j += takeRight;
+                i += 1 - takeRight;
+                const uint32_t lastLeft = from[leftEnd - 1];
+                const uint32_t lastRight = from[rightEnd - 1];
+                const uint32_t takeLeft = Less(lastRight, lastLeft);
+                to[--outEnd] = Select(takeLeft, lastRight, lastLeft);
+                leftEnd -= takeLeft;
+                rightEnd -= 1 - takeLeft;
+            } else {
+                // Through a virtual call a select would make every step wait
+                // for the call; a branch lets the next loads start on a guess.
+                to[out++] = Less(from[j], from[i]) ? from[j++] : from[i++];
+                to[--outEnd] = Less(from[rightEnd - 1], from[leftEnd - 1]) ? from[--leftEnd] : from[--rightEnd];
             }
-            std::copy_backward(m_order + left, m_order + k, m_order + k + 1);
-            m_order[left] = position;
+        }
+        if (out != outEnd) to[out] = i < leftEnd ? from[i] : from[j];
+    }
+
+    // Straight insertion from the back: a short run costs few compares and
+    // one mispredicted branch per element.
+    void InsertionSort(uint32_t* order, uint32_t lo, uint32_t hi) {
+        for (uint32_t k = lo + 1; k < hi; ++k) {
+            const uint32_t position = order[k];
+            uint32_t at = k;
+            // After every equal element already placed.
+            while (at > lo && Less(position, order[at - 1])) {
+                order[at] = order[at - 1];
+                --at;
+            }
+            order[at] = position;
         }
     }
 

@@ -27,7 +27,7 @@ TEST_F(StringAllocatorTest, BlocksCarryHeaderNameAndCapacity) {
     EXPECT_EQ(StringRefAllocator::GetReferenceCount(counted), 1u);
     shared.Free(counted);
     ASSERT_EQ(heap.sizes.size(), 2u);
-    EXPECT_EQ(heap.sizes[0], 11u + 8u) << "owning header: allocated count and length, 32 bits each";
+    EXPECT_EQ(heap.sizes[0], 11u + 16u) << "owning header: 16 bytes, room, allocated count and length last";
     EXPECT_EQ(heap.sizes[1], 11u + 12u) << "shared header: count, allocated count and length";
     EXPECT_EQ(heap.names[0], "qv::core::StringCoreAllocator::Allocate");
     EXPECT_EQ(heap.names[1], "qv::core::StringRefAllocator::Allocate");

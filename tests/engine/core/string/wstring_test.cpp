@@ -103,7 +103,7 @@ TEST_F(WStringTest, BlocksAndSharing) {
     EXPECT_EQ(heap.sizes[0], 2u * 7 + 12) << "shared: 12-byte header and 7 units";
     EXPECT_EQ(heap.names[0], "qv::core::WStringRefAllocator::Allocate");
     EXPECT_EQ(heap.names[1], "qv::core::WStringRefAllocator::Modify");
-    EXPECT_EQ(heap.sizes[2], 2u * 4 + 8) << "owning: 8-byte header and 4 units";
+    EXPECT_EQ(heap.sizes[2], 2u * 4 + 16) << "owning: 16-byte header and 4 units";
     EXPECT_EQ(heap.names[2], "qv::core::WStringCoreAllocator::Allocate");
 
     char16_t writable[] = u"xyz";

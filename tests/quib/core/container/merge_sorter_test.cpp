@@ -43,11 +43,20 @@ TEST(MergeSorter, MatchesAStableSortForEveryShapeOfInput) {
     std::vector<std::vector<int>> inputs = {
         {1}, {2, 1}, {1, 1, 1, 1}, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {2, 1, 2, 1, 2, 1}, {0, -5, 7, -5, 0},
     };
-    for (int n : {17, 25, 64, 100}) {
+    for (int n : {17, 25, 64, 100, 999, 1000}) {
         std::vector<int> keys(n);
         for (int& k : keys) k = static_cast<int>(random() % 6);  // many ties
         inputs.push_back(keys);
     }
+    // Runs already in order (merges that only copy), reversed runs, and runs
+    // of equal keys longer than the straight-insertion runs.
+    std::vector<int> rising(1000), falling(1000), plateaus(1000);
+    for (int i = 0; i < 1000; ++i) {
+        rising[i] = i / 3;
+        falling[i] = (1000 - i) / 3;
+        plateaus[i] = (i / 40) % 3;
+    }
+    inputs.insert(inputs.end(), {rising, falling, plateaus});
     for (const auto& keys : inputs) {
         PairPermutor permutor(keys);
         std::vector<std::pair<int, int>> expected = permutor.items;
