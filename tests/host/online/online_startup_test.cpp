@@ -34,6 +34,7 @@
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/quiet_zarn.h"
+#include "tests/support/sdk_installation.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ class OnlineStartupTest : public ::testing::Test {
     EXPECT_FALSE(serverLog.Has("unknown command"));
     login = nullptr;
     App::Destroy();
+    zqtest::ForgetSdkInstallation();
     Voro::SetZarnInterface(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
   }

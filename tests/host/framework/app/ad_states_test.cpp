@@ -18,6 +18,7 @@
 #include "host/framework/zarn_link.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
+#include "tests/support/sdk_installation.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ class AdStatesTest : public ::testing::Test {
   }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetSdkInstallation();
     Voro::SetZarnInterface(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
     std::filesystem::remove_all(media_);

@@ -24,6 +24,7 @@
 #include "quib/extensions/career/career_facade_concrete.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
+#include "tests/support/sdk_installation.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override { Voro::SetZarnInterface(&mZarn); }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetSdkInstallation();
     Voro::SetZarnInterface(nullptr);
   }
   zqtest::QuietZarn mZarn;

@@ -22,6 +22,7 @@
 #include "tests/quibinterface/support/script_target.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
+#include "tests/support/sdk_installation.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ class AppBindingTest : public RuntimeTest {
   }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetSdkInstallation();
     Voro::SetMainAnimationTarget(nullptr);
     Voro::SetZarnInterface(nullptr);
     KivDelayedRelease::Flush();
