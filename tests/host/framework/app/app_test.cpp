@@ -22,9 +22,9 @@
 #include "host/online/telemetry.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/extensions/career/career_facade_concrete.h"
+#include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
-#include "tests/support/sdk_installation.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override { Voro::SetZarnInterface(&mZarn); }
   void TearDown() override {
     App::Destroy();
-    zqtest::ForgetSdkInstallation();
+    zqtest::ForgetApplicationLeftovers();
     Voro::SetZarnInterface(nullptr);
   }
   zqtest::QuietZarn mZarn;
