@@ -113,7 +113,7 @@ bool Eventually(Condition condition) {
 }
 
 // Jobs wait here until the test opens it (bounded, so a fault cannot hang).
-struct Gate {
+struct JobGate {
     std::atomic<bool> open{false};
     std::atomic<bool> reached{false};
     void Pass() {

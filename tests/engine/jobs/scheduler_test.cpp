@@ -26,7 +26,7 @@ using Vy::Jobs::JobScheduler;
 using Vy::Jobs::JobThreadHandle;
 using Vy::Jobs::JobThreadParameters;
 using jobs_test::Eventually;
-using jobs_test::Gate;
+using jobs_test::JobGate;
 
 // What a job records when it runs: a sequence number from a shared counter.
 struct RunLog {
@@ -45,7 +45,7 @@ void RecordStep(JobParameter, JobParameter data, JobParameter size, JobParameter
     step->log->order[step->id].store(step->log->next.fetch_add(1));
 }
 
-void PassGate(JobParameter gate, JobParameter, JobParameter, JobParameter) { reinterpret_cast<Gate*>(gate)->Pass(); }
+void PassJobGate(JobParameter gate, JobParameter, JobParameter, JobParameter) { reinterpret_cast<JobGate*>(gate)->Pass(); }
 
 void Count(JobParameter counter, JobParameter, JobParameter, JobParameter) {
     reinterpret_cast<std::atomic<int>*>(counter)->fetch_add(1);
@@ -136,10 +136,10 @@ TEST_F(SchedulerTest, RecursiveAddReachesEveryDependencyAndDependent) {
 
 TEST_F(SchedulerTest, ARunWithTwoDependenciesWaitsForBoth) {
     StartHostConfiguration();
-    auto gate = std::make_unique<Gate>();
+    auto gate = std::make_unique<JobGate>();
     auto counter = std::make_unique<std::atomic<int>>(0);
     Job jobs[3];
-    jobs[0].GetEntryPoint().SetCode(PassGate);
+    jobs[0].GetEntryPoint().SetCode(PassJobGate);
     jobs[0].SetParameters(reinterpret_cast<JobParameter>(gate.get()), 0, 0, 0);
     jobs[1].GetEntryPoint().SetCode(Count);
     jobs[1].SetParameters(reinterpret_cast<JobParameter>(counter.get()), 0, 0, 0);
@@ -160,10 +160,10 @@ TEST_F(SchedulerTest, ARunWithTwoDependenciesWaitsForBoth) {
 
 TEST_F(SchedulerTest, StartDependenciesReleaseWhenTheirJobStarts) {
     StartHostConfiguration();
-    auto gate = std::make_unique<Gate>();
+    auto gate = std::make_unique<JobGate>();
     auto counter = std::make_unique<std::atomic<int>>(0);
     Job jobs[2];
-    jobs[0].GetEntryPoint().SetCode(PassGate);
+    jobs[0].GetEntryPoint().SetCode(PassJobGate);
     jobs[0].SetParameters(reinterpret_cast<JobParameter>(gate.get()), 0, 0, 0);
     jobs[1].GetEntryPoint().SetCode(Count);
     jobs[1].SetParameters(reinterpret_cast<JobParameter>(counter.get()), 0, 0, 0);
@@ -200,7 +200,7 @@ class QueueOrderTest : public SchedulerTest {
         SchedulerTest::SetUp();
         scheduler.Initialize(16);
         ASSERT_TRUE(scheduler.AddThread(JobThreadParameters()).Valid());
-        blocker = scheduler.Add(EntryPoint(PassGate), reinterpret_cast<JobParameter>(&gate));
+        blocker = scheduler.Add(EntryPoint(PassJobGate), reinterpret_cast<JobParameter>(&gate));
         ASSERT_TRUE(Eventually([&] { return gate.reached.load(); }));
     }
     void TearDown() override {
@@ -216,7 +216,7 @@ class QueueOrderTest : public SchedulerTest {
         return scheduler.Add(entry, 0, reinterpret_cast<JobParameter>(&steps[id]), sizeof(Step), 0);
     }
 
-    Gate gate;
+    JobGate gate;
     JobInstanceHandle blocker;
     RunLog log;
     Step steps[16];
@@ -348,9 +348,9 @@ TEST_F(SchedulerTest, ProfilingRecordsComeInBatchesOfTwentyThree) {
 
 TEST_F(SchedulerTest, SleepersReturnOnceTheRunIsDone) {
     StartHostConfiguration();
-    auto gate = std::make_unique<Gate>();
+    auto gate = std::make_unique<JobGate>();
     Job job;
-    job.GetEntryPoint().SetCode(PassGate);
+    job.GetEntryPoint().SetCode(PassJobGate);
     job.GetEntryPoint().SetAllowSleepOn(true);
     job.SetParameters(reinterpret_cast<JobParameter>(gate.get()), 0, 0, 0);
     scheduler.Add(job);
@@ -375,9 +375,9 @@ TEST_F(SchedulerTest, SleepersReturnOnceTheRunIsDone) {
 
 TEST_F(SchedulerTest, SleepOnNeedsPermission) {
     StartHostConfiguration();
-    auto gate = std::make_unique<Gate>();
+    auto gate = std::make_unique<JobGate>();
     Job job;
-    job.GetEntryPoint().SetCode(PassGate);
+    job.GetEntryPoint().SetCode(PassJobGate);
     job.SetParameters(reinterpret_cast<JobParameter>(gate.get()), 0, 0, 0);
     scheduler.Add(job);
     ASSERT_TRUE(Eventually([&] { return gate->reached.load(); }));
@@ -391,9 +391,9 @@ int StopAtOnce(void*) { return 0; }
 
 TEST_F(SchedulerTest, WaitsEndWhenTheCallbackSaysSo) {
     StartHostConfiguration();
-    auto gate = std::make_unique<Gate>();
+    auto gate = std::make_unique<JobGate>();
     Job jobs[2];
-    jobs[0].GetEntryPoint().SetCode(PassGate);
+    jobs[0].GetEntryPoint().SetCode(PassJobGate);
     jobs[0].SetParameters(reinterpret_cast<JobParameter>(gate.get()), 0, 0, 0);
     auto counter = std::make_unique<std::atomic<int>>(0);
     jobs[1].GetEntryPoint().SetCode(Count);

@@ -82,7 +82,9 @@ TEST_P(ManyConcurrentThreads, HaveDistinctIdsAndReleaseEveryRecord) {
         for (int i = 0; i < 129; ++i) {
             slots[i] = {&shared, i};
             ThreadParameters parameters;
-            parameters.mnStackSize = 64 * 1024;
+            // Small, but with room for the program's static thread-local
+            // blocks, which every stack holds (the audio encoder's alone is 64 KiB).
+            parameters.mnStackSize = 256 * 1024;
             startIds.push_back(threads[i].Start(RecordIdThenEnd, &slots[i], &parameters));
             ASSERT_NE(startIds.back(), kThreadIdInvalid);
         }

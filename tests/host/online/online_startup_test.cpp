@@ -15,10 +15,10 @@
 #include "host/framework/options.h"
 #include "host/framework/quib_access.h"
 #include "host/framework/zarn_link.h"
+#include "host/online/host_strategies.h"
 #include "host/online/network_match_start.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
-#include "host/online/host_strategies.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade_concrete.h"
@@ -33,6 +33,7 @@
 #include "quib/users/user_manager.h"
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
+#include "tests/support/application_leftovers.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -106,6 +107,7 @@ class OnlineStartupTest : public ::testing::Test {
     EXPECT_FALSE(serverLog.Has("unknown command"));
     login = nullptr;
     App::Destroy();
+    zqtest::ForgetApplicationLeftovers();
     Voro::SetZarnInterface(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
   }

@@ -19,6 +19,13 @@ namespace {
 
 class MenuAdaptorsTest : public zqtest::ScreenTest {
  protected:
+  // What InstallScreenAdaptors hooks into the application is process-wide:
+  // it goes, so the program's later cases start an application without it.
+  void TearDown() override {
+    Voro::SetNetworkControllerSink(nullptr);
+    Voro::SetDeveloperOptionsStarter(nullptr);
+    zqtest::ScreenTest::TearDown();
+  }
   // Makes the queued change current.
   void Step() { machine.Update(); }
   std::string Current() const {

@@ -14,6 +14,12 @@ namespace {
 
 class SetupAdaptorsTest : public zqtest::ScreenTest {
  protected:
+  // The sides' teams are process-wide: the choices made here go, so the
+  // program's later cases see the sides without a team.
+  void TearDown() override {
+    for (uint32_t location = 0; location < Voro::kSideLocations; ++location) Voro::SetLocationTeam(location, -1, -1);
+    zqtest::ScreenTest::TearDown();
+  }
   // "id=name" per entry of an array of objects.
   static std::string Entries(KivValue* array, const char* id, const char* name) {
     std::string all;

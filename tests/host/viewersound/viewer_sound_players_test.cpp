@@ -61,6 +61,8 @@ std::vector<uint8_t> Xas1ToneAsset(System* system) {
 
 TEST(ViewerSoundPlayers, AnXas1SamplePlaysThroughTheStartedViewerSound) {
     const std::string path = ::testing::TempDir() + "viewer_sound_" + std::to_string(getpid()) + ".wav";
+    // The program's other cases play into the sink configured before this one.
+    const ds::DeviceOptions before = ds::GetOptions();
     ds::DeviceOptions wav;
     wav.sink = ds::Sink::kWavFile;
     wav.wavPath = path.c_str();
@@ -105,7 +107,7 @@ TEST(ViewerSoundPlayers, AnXas1SamplePlaysThroughTheStartedViewerSound) {
     voice->Release();
     system->Unlock();
     sound.Release();
-    ds::Configure(ds::DeviceOptions{});
+    ds::Configure(before);
     EXPECT_EQ(memory.Live(), 0);
 
     uint16_t channels = 0;

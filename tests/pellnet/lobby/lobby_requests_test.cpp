@@ -21,7 +21,7 @@ using pellnet::testing::TestServer;
 constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
 constexpr uint32_t kCtrl = PELL_FOURCC('c', 't', 'r', 'l');
 
-struct Reply {
+struct LobbyReply {
     uint32_t kind;
     int32_t code;
     int32_t ident;
@@ -29,7 +29,7 @@ struct Reply {
 };
 
 struct Recorder {
-    std::vector<Reply> replies;
+    std::vector<LobbyReply> replies;
     static void OnReply(LobbyApiRefT*, const LobbyMsgT* msg, void* self) {
         static_cast<Recorder*>(self)->replies.push_back({msg->uKind, msg->iCode, msg->iIdent, msg->pData});
     }
@@ -255,7 +255,7 @@ TEST(LobbyLifetime, AHandleDestroyedInsideItsCallbackGoesAfterTheUpdate) {
 }
 
 struct GameReplies {
-    std::vector<Reply> replies;
+    std::vector<LobbyReply> replies;
     static void OnReply(GameManagerRefT*, const LobbyMsgT* msg, void* self) {
         static_cast<GameReplies*>(self)->replies.push_back({msg->uKind, msg->iCode, msg->iIdent, msg->pData});
     }

@@ -10,10 +10,10 @@ namespace {
 
 using namespace Quib;
 
-class TelemetryLog final : public TelemetrySink {
+class RoomTelemetryLog final : public TelemetrySink {
   public:
-    TelemetryLog() { SetTelemetrySink(this); }
-    ~TelemetryLog() { SetTelemetrySink(nullptr); }
+    RoomTelemetryLog() { SetTelemetrySink(this); }
+    ~RoomTelemetryLog() { SetTelemetrySink(nullptr); }
     void LogEvent(uint32_t, uint32_t, const char* text) override { texts.push_back(text); }
     bool Saw(const std::string& text) const {
         for (const std::string& t : texts)
@@ -112,7 +112,7 @@ TEST_F(RoomsTest, CreateSendsOnlyTheKeysItsParametersCallFor) {
     };
     int n = 0;
     for (const Case& c : {Case{0, nullptr, false}, Case{100, "", false}, Case{99, "PUB", true}}) {
-        TelemetryLog telemetry;
+        RoomTelemetryLog telemetry;
         const std::string name = "Room" + std::to_string(n++);
         CreateRoomParameters parameters;
         parameters.strName = name.c_str();
@@ -149,7 +149,7 @@ TEST_F(RoomsTest, CreateFailuresMapTheServersCodes) {
     };
     for (const Case& c : cases) {
         if (*c.script) Script(c.script);
-        TelemetryLog telemetry;
+        RoomTelemetryLog telemetry;
         CreateRoomParameters parameters;
         parameters.strName = "Taken";
         EXPECT_EQ(Create(parameters), c.outcome) << c.script;
@@ -200,7 +200,7 @@ TEST_F(RoomsTest, TheEntryCheckNamesTheFailingRequirement) {
         const std::string name = c.outcome[0] == 'j' ? "PUB.Open" : "PUB.Crit" + std::to_string(n++);
         const int32_t id = AddRoom("NAME=" + name + " CRIT=" + c.criteria);
         ASSERT_GT(id, 0) << c.criteria;
-        TelemetryLog telemetry;
+        RoomTelemetryLog telemetry;
         EXPECT_EQ(Join(0, id, nullptr), c.outcome) << c.criteria;
         EXPECT_TRUE(telemetry.Saw(c.telemetry)) << c.criteria;
     }

@@ -74,7 +74,7 @@ namespace {
 
 using namespace Quib;
 
-class InfoRecorder final : public UserObserver {
+class InviteInfoRecorder final : public UserObserver {
   public:
     void UserChanged(User*) override {}
     void UserInfoUpdated(User* user) override { updated.push_back(user->GetName()); }
@@ -103,7 +103,7 @@ class LobbyUsersTest : public LoginTest {
 };
 
 TEST_F(LobbyUsersTest, AUserInfoRequestStoresTheRecordOfAUserWhoIsOnline) {
-    InfoRecorder info;
+    InviteInfoRecorder info;
     GetUserManager()->AddUserObserver(&info);
     auto* bob = static_cast<UserConcrete*>(GetUserManager()->GetUser("bob"));
     bob->Uncache();

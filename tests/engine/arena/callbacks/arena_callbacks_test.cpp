@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/arena/core/arena_manager.h"
 #include "engine/arena/format/arena_format.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/bittable/bit_table.h"
@@ -62,8 +63,16 @@ TEST(ArenaCallbacks, AFullOrMissingRegistryIsReported) {
     ASSERT_NE(registry, nullptr);
     EXPECT_FALSE(RegisterArenaReadCallbacks(registry));
     EXPECT_TRUE(capture.ReportedMessage("Ran out of type registry space; provide more to qvArenaOpen"));
+}
+
+TEST(ArenaCallbacks, WithoutTheArenaModulesRegistryNothingIsRegistered) {
+    // The module opens once per process and keeps its registry after closing.
+    if (GetArenaTypeRegistry() != nullptr) GTEST_SKIP() << "an earlier case of this program opened the arena module";
+    zqtest::DispatchCapture capture;
+    EXPECT_FALSE(RegisterArenaReadCallbacks(nullptr));
+    EXPECT_FALSE(capture.asserts.empty());
     capture.Clear();
-    EXPECT_FALSE(RegisterArenaWriteCallbacks(nullptr)) << "the arena module is not open in this program";
+    EXPECT_FALSE(RegisterArenaWriteCallbacks(nullptr));
     EXPECT_FALSE(capture.asserts.empty());
 }
 

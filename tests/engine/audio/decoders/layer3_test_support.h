@@ -1,4 +1,4 @@
-// Helpers for Layer III tests: a bit writer for hand-made granules and the
+// Helpers for Layer III tests: the bit writer for hand-made granules and the
 // textbook forms of the synthesis (direct IMDCT and the filter bank's
 // 1024-value matrixing), computed in double precision.
 #pragma once
@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "engine/audio/decoders/layer3_tables.h"
+#include "tests/support/bit_writer.h"
 
 namespace zqaudio {
-
-class BitWriter {
-  public:
-    void Put(uint32_t value, int bits) {
-        for (int b = bits - 1; b >= 0; --b) {
-            if (mBit == 0) bytes.push_back(0);
-            if ((value >> b) & 1) bytes.back() |= uint8_t(0x80 >> mBit);
-            mBit = (mBit + 1) & 7;
-        }
-    }
-    int BitCount() const { return int(bytes.size()) * 8 - (mBit ? 8 - mBit : 0); }
-    std::vector<uint8_t> bytes;
-
-  private:
-    int mBit = 0;
-};
 
 // The standard synthesis filter bank, one instance per channel.
 class ReferenceFilterBank {

@@ -5,22 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/bit_writer.h"
+
 namespace zqaudio {
-
-class BitWriter {
-  public:
-    void Put(uint32_t value, int bits) {
-        for (int i = bits - 1; i >= 0; --i) {
-            if (mBit % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> (mBit % 8));
-            ++mBit;
-        }
-    }
-    std::vector<uint8_t> bytes;
-
-  private:
-    int mBit = 0;
-};
 
 struct AssetSpec {
     int codec = 2;  // Pcm16Big

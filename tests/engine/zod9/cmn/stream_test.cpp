@@ -60,7 +60,7 @@ std::vector<uint8_t> Request(int rate, int chunks, int frames, int16_t value) {
     return out;
 }
 
-class StreamTest : public LegacyTest {
+class LegacyStreamTest : public LegacyTest {
   protected:
     void SetUp() override {
         LegacyTest::SetUp();
@@ -114,7 +114,7 @@ TEST(StreamMemory, OneMoreRequestOrPacketCostsExactlyItsRecord) {
     EXPECT_EQ(SNDSTRM_memsizealigned(1, 30), SNDSTRM_memsize(1, 30) + 16);
 }
 
-TEST_F(StreamTest, ARequestPlaysItsChunksAndLeavesTheQueueWhenItHasPlayed) {
+TEST_F(LegacyStreamTest, ARequestPlaysItsChunksAndLeavesTheQueueWhenItHasPlayed) {
     const auto data = Request(48000, 4, 1200, 3000);
     const SNDREQUESTHANDLE r = SNDSTRM_queuemem(stream, 0, data.data(), int(data.size()), 0);
     ASSERT_GE(r, 0);
@@ -129,7 +129,7 @@ TEST_F(StreamTest, ARequestPlaysItsChunksAndLeavesTheQueueWhenItHasPlayed) {
     EXPECT_EQ(status.numrequests, 0);
 }
 
-TEST_F(StreamTest, ANegativePrebufferHoldsTheRequestUntilItIsReleased) {
+TEST_F(LegacyStreamTest, ANegativePrebufferHoldsTheRequestUntilItIsReleased) {
     const auto data = Request(48000, 2, 1200, 3000);
     const SNDREQUESTHANDLE r = SNDSTRM_queuemem(stream, -1, data.data(), int(data.size()), 0);
     ASSERT_GE(r, 0);
@@ -140,7 +140,7 @@ TEST_F(StreamTest, ANegativePrebufferHoldsTheRequestUntilItIsReleased) {
     EXPECT_EQ(SNDSTRM_setprebuffer(r, 0), Zod9::SND_INVALIDHANDLE) << "no longer queued";
 }
 
-TEST_F(StreamTest, ARequestWithAnotherRateWaitsForTheFirstToDrain) {
+TEST_F(LegacyStreamTest, ARequestWithAnotherRateWaitsForTheFirstToDrain) {
     const auto first = Request(48000, 3, 1200, 3000);
     const auto second = Request(32000, 3, 1200, 3000);
     const SNDREQUESTHANDLE a = SNDSTRM_queuemem(stream, 0, first.data(), int(first.size()), 0);
@@ -154,7 +154,7 @@ TEST_F(StreamTest, ARequestWithAnotherRateWaitsForTheFirstToDrain) {
     EXPECT_TRUE(RenderUntil([&] { return RequestStatus(b).status == 3; }));
 }
 
-TEST_F(StreamTest, ControlsClampReportAndRamp) {
+TEST_F(LegacyStreamTest, ControlsClampReportAndRamp) {
     zqaudio::ClearReports();
     system->Lock();
     EXPECT_EQ(SNDSTRM_pitchmult(stream, 20000), 0);
@@ -199,7 +199,7 @@ TEST(StreamChunks, SizesThatCannotBeAChunkEndTheRequest) {
 // A data chunk whose frame count is larger than the samples it carries plays
 // those samples and then silence (never the bytes after the chunk), and the
 // request still ends.
-TEST_F(StreamTest, ADataChunkCountingMoreFramesThanItHoldsPlaysSilencePastItsEnd) {
+TEST_F(LegacyStreamTest, ADataChunkCountingMoreFramesThanItHoldsPlaysSilencePastItsEnd) {
     auto peak = [&](const std::vector<uint8_t>& data, int* status) {
         const SNDREQUESTHANDLE r = SNDSTRM_queuemem(stream, 0, data.data(), int(data.size()), 0);
         EXPECT_GE(r, 0);

@@ -95,6 +95,9 @@ class CodedUnpackerTest : public zqaudio::AudioTest {
 };
 
 TEST_F(CodedUnpackerTest, AStereoVyLayer3SampleDecodesOnceForBothVoicesWhichEndTogether) {
+    // The codec table is process-wide and a link is never undone: an earlier
+    // case may have linked the codec, so its row is emptied for this check.
+    for (int column = 0; column < 3; ++column) *const_cast<CodecEntry*>(SNDI_codecentry(5 * 3 + column)) = {};
     MIX_playinit(0, kVyLayer3, 1, nullptr, nullptr, nullptr, 1, 10, -1, -1, 1, 0);
     EXPECT_TRUE(Reported("VYLAYER3 CODEC NOT INITED, CALL SNDSYS_linkvylayer3() FIRST."));
     EXPECT_EQ(MIX_getvoice(0)->decoder, nullptr);

@@ -16,6 +16,7 @@
 #include "host/framework/options.h"
 #include "host/framework/state_machine.h"
 #include "host/framework/zarn_link.h"
+#include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -44,6 +45,7 @@ class AdStatesTest : public ::testing::Test {
   }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetApplicationLeftovers();
     Voro::SetZarnInterface(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
     std::filesystem::remove_all(media_);

@@ -22,6 +22,7 @@
 #include "host/online/telemetry.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/extensions/career/career_facade_concrete.h"
+#include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -40,6 +41,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override { Voro::SetZarnInterface(&mZarn); }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetApplicationLeftovers();
     Voro::SetZarnInterface(nullptr);
   }
   zqtest::QuietZarn mZarn;

@@ -20,6 +20,7 @@
 #include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
 #include "tests/quibinterface/support/script_target.h"
+#include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -65,6 +66,7 @@ class AppBindingTest : public RuntimeTest {
   }
   void TearDown() override {
     App::Destroy();
+    zqtest::ForgetApplicationLeftovers();
     Voro::SetMainAnimationTarget(nullptr);
     Voro::SetZarnInterface(nullptr);
     KivDelayedRelease::Flush();

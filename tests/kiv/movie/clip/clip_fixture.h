@@ -9,6 +9,7 @@
 #include "kiv/movie/render/kiv_render_item.h"
 #include "kiv/movie/render/kiv_render_ticks.h"
 #include "kiv/movie/target/kiv_animation_target.h"
+#include "kiv/script/runtime/kiv_runtime.h"
 #include "tests/kiv/movie/data/movie_fixture.h"
 
 class ClipTest : public MovieTest {
@@ -16,6 +17,10 @@ class ClipTest : public MovieTest {
     uint32_t HandleValueSize() const override { return sizeof(KivCIH); }
     void SetUp() override {
         MovieTest::SetUp();
+        // A runtime shut down by an earlier case of the program leaves its
+        // shutting-down flag set until the next start-up, which these cases
+        // never make; clips would unload as in a shutdown.
+        KivRuntime::SetShuttingDown(false);
         tick = 1;
         KivSetUpdateTick(tick);
         ASSERT_TRUE(KivAnimationTarget::InitStatics({}));

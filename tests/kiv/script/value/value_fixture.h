@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,9 +89,26 @@ struct FakeMovie {
     }
 };
 
+// The value sizes as the program starts, before any layer above the values
+// (the runtime's start-up, a fixture of the natives or of the movie layer)
+// sets its classes' sizes in the process-wide table.
+inline const std::array<uint32_t, KivVFT_NumVFTs> kStartValueSizes = [] {
+    std::array<uint32_t, KivVFT_NumVFTs> sizes{};
+    std::copy(std::begin(KivGetValueSizeTable()), std::end(KivGetValueSizeTable()), sizes.begin());
+    return sizes;
+}();
+
 class ValueTest : public ::testing::Test {
   protected:
     static constexpr int32_t kDelayedReleaseSize = 8;
+
+    // Each case starts from the sizes and built-in objects of a program that
+    // never ran a later layer; a derived fixture sets its own in SetUp.
+    ValueTest() {
+        for (int32_t type = KivVFT_xxx + 1; type < KivVFT_NumVFTs; ++type)
+            KivSetValueTypeSize(type, kStartValueSizes[static_cast<size_t>(type)]);
+        KivValueStatics::SetBuiltinFactory({});
+    }
 
     // The pool's size for handles: the fake clip here, the real handle in
     // the movie layer's tests.
