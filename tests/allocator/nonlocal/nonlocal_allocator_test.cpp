@@ -45,7 +45,9 @@ struct CoreSource {
     std::vector<void*> cores;
     int freed = 0;
     void* New(size_t size) {
-        void* core = std::aligned_alloc(16, (size + 15) & ~size_t(15));
+        // Page-aligned, so that where aligned requests fall in a core (with
+        // or without leading space) does not depend on the process's heap.
+        void* core = std::aligned_alloc(4096, (size + 4095) & ~size_t(4095));
         cores.push_back(core);
         return core;
     }
