@@ -145,6 +145,18 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         if (ObjectIdArenaIndex(atomTableId) != kArenaSlotSelf || entry >= record.numUsed ||
             dict[entry].GetTypeId() != QVOBJECTTYPE_ARENALOCALATOMTABLE)
             return "the atom table id names no atom table of the arena";
+        // The table is checked once, before the objects' fix-ups that read
+        // atoms from it: an object or a table lying over it could change it
+        // after its check.
+        const ImageByteRange table{dict[entry].GetPtr() - base, dict[entry].GetSize()};
+        for (const ImageByteRange* other : {&sectionsRange, &dictRange, &subrefDictRange, &subrefRecordsRange})
+            if (table.Overlaps(*other)) return "an object or a table lies over the atom table";
+        for (uint32_t i = 0; i < record.numUsed; ++i) {
+            const uint32_t typeId = dict[i].GetTypeId();
+            if (i == entry || typeId == QVOBJECTTYPE_NULL || IsBaseResourceType(typeId)) continue;
+            if (table.Overlaps({dict[i].GetPtr() - base, dict[i].GetSize()}))
+                return "an object or a table lies over the atom table";
+        }
     }
 
     out.base = base;
