@@ -54,6 +54,11 @@ if(zq_san)
   target_link_options(zq_options INTERFACE ${zq_san})
   target_compile_definitions(zq_options INTERFACE ZQ_SANITIZED=1)
 endif()
+# libFuzzer steers by the edges it sees: the code under test, not only the
+# target's own file, needs the coverage hooks.
+if(ZQ_LIBFUZZER)
+  target_compile_options(zq_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # lld links the ~300 programs of a test tree several times faster than ld.bfd.
 find_program(ZQ_LLD ld.lld)

@@ -7,6 +7,8 @@
 # tree keeps clang's warnings as warnings: the build gate is GCC's.
 #   ZQ_FUZZ_PARALLEL=N  targets run side by side (default 1)
 #   ZQ_JOBS=N           build parallelism (default 4)
+#   ZQ_FUZZ_OUT=DIR     results folder (default build/fuzz-long), so two runs
+#                       with different times can go side by side
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -16,7 +18,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 tree=$top/build/fuzz-clang
-out=$top/build/fuzz-long
+out=${ZQ_FUZZ_OUT:-$top/build/fuzz-long}
 jobs=${ZQ_JOBS:-4}
 
 mkdir -p "$top/build"
@@ -55,15 +57,17 @@ run_one() {
         printf '%-36s %-6s\n' "$name" NOBUILD
         return
     fi
-    local status=ok
+    local status=ok started=$SECONDS
     "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1 || status=FAILED
+    # A finding stops the target early: the line gives the time it ran.
+    local took=$((SECONDS - started))
     local runs
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$' || echo 0)
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$' | tail -1 || echo 0)
     local found
     found=$(find "$work" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' \
             -o -maxdepth 1 -name 'oom-*' | wc -l)
-    printf '%-36s %-6s %8ss %12s runs %3s findings\n' "$name" "$status" "$seconds" "$runs" "$found"
+    printf '%-36s %-6s %8ss %12s runs %3s findings\n' "$name" "$status" "$took" "$runs" "$found"
 }
 export -f run_one
 : > "$out/summary.txt"

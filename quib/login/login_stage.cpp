@@ -80,11 +80,13 @@ int32_t LoginStageLobbyAbstract::ProcessLobby() {
     }
 }
 
+MemoryStrategy* LoginMemoryStrategy() { return GetPersistentMemoryStrategy(); }
+
 namespace {
 
 template <class Stage, class... Args>
 LoginStage* NewStage(Args... args) {
-    MemoryStrategy* heap = GetDefaultMemoryStrategy();
+    MemoryStrategy* heap = LoginMemoryStrategy();
     auto* stage = new (__FILE__, __LINE__, 0, heap) Stage(args...);
     return stage != nullptr ? AutoRelease(stage) : nullptr;
 }

@@ -13,6 +13,7 @@ namespace Quib {
 
 class LoginStrategy;
 class LoginStrategyInfo;
+class MemoryStrategy;
 class LoginSlotAbstract;
 class UserLocalObserver;
 
@@ -93,5 +94,11 @@ class LoginStageLobbyAbstract : public LoginStage {
 // the server moved the login to a context that no stage handles, or the
 // stage could not be allocated.
 LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* failedNext = nullptr);
+
+// Where a login's stages and the texts they send live. A login runs below
+// the front end, where the game switches its default heap off (and expects
+// it empty), and a stage may outlive a fall back below it: the persistent
+// heap serves every state.
+MemoryStrategy* LoginMemoryStrategy();
 
 }  // namespace Quib

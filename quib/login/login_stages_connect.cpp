@@ -191,7 +191,7 @@ int32_t LoginStageLobbyStartup::Process() {
     char address[LoginStrategyInfo::kServerAddressSize];
     Info().GetServerAddress(address, sizeof address);
     const CoreGameParametersClient& client = TheFacade()->GetCoreGameParameters()->m_Client;
-    DictionaryConcrete parameters(512, GetDefaultMemoryStrategy());
+    DictionaryConcrete parameters(512, LoginMemoryStrategy());
     // Without the server's address the lobby login would wait for good.
     if (parameters.GetCapacity() == 0) return STAGE_FAILED;
     parameters.SetString("NAME", address);

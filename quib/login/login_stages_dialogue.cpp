@@ -105,7 +105,7 @@ int32_t LoginStageLobbyForm::Process() {
         case kWaiting:
         case kDone: return ProcessLobby();
         case kContinue: {
-            DictionaryConcrete submission(kSubmissionSize, GetDefaultMemoryStrategy());
+            DictionaryConcrete submission(kSubmissionSize, LoginMemoryStrategy());
             if (IsParental()) {
                 submission.SetString("PMAIL", Info().GetAccountParentEmail());
                 if (m_iType == LOGINSTAGE_LOBBYPARENTALINFO)
@@ -192,7 +192,7 @@ int32_t LoginStageLobbyDupAcct::Process() {
             Info().SetCurrentContext(LobbyLoginGetContext(Info().GetLobbyLogin()));
             m_DebugClient.Print(0, "LoginStageLobbyDupAcct: Context is now [%s]",
                                 LoginStrategyInfo::GetContextString(Info().GetCurrentContext()));
-            DictionaryConcrete submission(kSubmissionSize, GetDefaultMemoryStrategy());
+            DictionaryConcrete submission(kSubmissionSize, LoginMemoryStrategy());
             submission.SetString("MAIL", Info().GetAccountEmail());
             submission.SetString("PASS", Info().GetAccountPassword());
             m_DebugClient.Print(0, "LoginStageLobbyDupAcct::Process: Submitting the new account to the lobby.");
@@ -203,7 +203,7 @@ int32_t LoginStageLobbyDupAcct::Process() {
             return STAGE_RUNNING;
         }
         case kRequestPassword: {
-            DictionaryConcrete submission(256, GetDefaultMemoryStrategy());
+            DictionaryConcrete submission(256, LoginMemoryStrategy());
             submission.SetInteger("LOST", 1);
             submission.SetString("MAIL", m_strEmail);
             m_DebugClient.Print(0,
@@ -321,7 +321,7 @@ int32_t LoginStageLobbyTOS::Process() {
             Info().SetTermsAccepted(false);
             return STAGE_FAILED;
         case kSubmit: {
-            DictionaryConcrete submission(kSubmissionSize, GetDefaultMemoryStrategy());
+            DictionaryConcrete submission(kSubmissionSize, LoginMemoryStrategy());
             submission.SetInteger("TOS", Info().IsTermsAccepted() ? 1 : 0);
             Submit(submission.GetData());
             NetworkActivityStart();
@@ -369,7 +369,7 @@ int32_t LoginStageLobbyShare::Process() {
             m_DebugClient.Print(0,
                                 "LoginStageLobbyShare::Process: Sending sharing agreement information to the server, starting network activity");
             const char answers[4] = {m_aAnswers[0] ? 'Y' : 'N', m_aAnswers[1] ? 'Y' : 'N', m_aAnswers[2] ? 'Y' : 'N', '\0'};
-            DictionaryConcrete submission(kSubmissionSize, GetDefaultMemoryStrategy());
+            DictionaryConcrete submission(kSubmissionSize, LoginMemoryStrategy());
             submission.SetString("SPAM", answers);
             Submit(submission.GetData());
             NetworkActivityStart();

@@ -33,9 +33,11 @@ std::mutex g_SystemInfoMutex;
 char g_strUpdateDirectory[ProductUpdateInfo::kDirectorySize] = "d:/patch";
 ProductUpdateGetSystemInfoStrategy* g_pSystemInfoStep = nullptr;
 
+// The update runs during a login, below the front end, where the game's
+// default heap is switched off: its steps and texts use the persistent one.
 template <class Step, class... Args>
 ProductUpdateStage* NewStep(Args... args) {
-    MemoryStrategy* heap = GetDefaultMemoryStrategy();
+    MemoryStrategy* heap = GetPersistentMemoryStrategy();
     auto* step = new (__FILE__, __LINE__, 0, heap) Step(args...);
     return step != nullptr ? AutoRelease(step) : nullptr;
 }
@@ -210,7 +212,7 @@ void ProductUpdateGetServerInfoStrategy::Reply(LobbyApiRefT*, const LobbyMsgT* m
     QUIB_CHECK_AS(message->uKind == PELL_FOURCC('n', 'e', 'w', 's'), "false", "Tolmo command mismatch.");
     if (message->iCode == 0) {
         const char* text = message->pData != nullptr ? message->pData : "";
-        DictionaryConcrete description(static_cast<uint32_t>(strlen(text)) + 1, text, GetDefaultMemoryStrategy());
+        DictionaryConcrete description(static_cast<uint32_t>(strlen(text)) + 1, text, GetPersistentMemoryStrategy());
         step->m_iState = step->m_pManager->GetInfo().Parse(&description) ? 3 : 4;
         return;
     }

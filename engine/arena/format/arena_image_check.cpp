@@ -121,6 +121,11 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
             if (offset < kArenaRecordSize || offset + entry.GetSize() > mainSize || offset % align != 0 ||
                 align > mainAlignment)
                 return "an object lies outside the main block";
+            // Fix-ups write into their objects: one lying over the sections
+            // or a table would change them after this check.
+            const ImageByteRange object{offset, entry.GetSize()};
+            for (const ImageByteRange* table : {&sectionsRange, &dictRange, &subrefDictRange, &subrefRecordsRange})
+                if (object.Overlaps(*table)) return "an object lies over the sections or a table";
         }
     }
 
@@ -145,6 +150,16 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         if (ObjectIdArenaIndex(atomTableId) != kArenaSlotSelf || entry >= record.numUsed ||
             dict[entry].GetTypeId() != QVOBJECTTYPE_ARENALOCALATOMTABLE)
             return "the atom table id names no atom table of the arena";
+        // The table is checked once, before the objects' fix-ups that read
+        // atoms from it: an object lying over it could change it after its
+        // check (the tables and sections are kept off every object above).
+        const ImageByteRange table{dict[entry].GetPtr() - base, dict[entry].GetSize()};
+        for (uint32_t i = 0; i < record.numUsed; ++i) {
+            const uint32_t typeId = dict[i].GetTypeId();
+            if (i == entry || typeId == QVOBJECTTYPE_NULL || IsBaseResourceType(typeId)) continue;
+            if (table.Overlaps({dict[i].GetPtr() - base, dict[i].GetSize()}))
+                return "an object lies over the atom table";
+        }
     }
 
     out.base = base;

@@ -274,6 +274,9 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
         item = found;  // a move
     }
     if (item == nullptr || revived) {
+        // Damaged movie data can name a character nothing shows (a font, a
+        // sound): an instance without its character part is never placed.
+        if (!KivCharacterInst::HasKind(p.character)) return nullptr;
         // A movie that places clips inside themselves would nest without
         // end: past the frame's limit of new clips nothing more is placed.
         const int32_t type = p.character != nullptr ? p.character->GetType() : KivCharacterType_None;

@@ -33,6 +33,19 @@ KivCharacterInst* KivCharacterInst::Create(KivCharacter* character) {
     }
 }
 
+bool KivCharacterInst::HasKind(const KivCharacter* character) {
+    if (character == nullptr) return true;
+    switch (character->GetType()) {
+        case KivCharacterType_Shape:
+        case KivCharacterType_StaticText:
+        case KivCharacterType_Text:
+        case KivCharacterType_Button:
+        case KivCharacterType_Sprite:
+        case KivCharacterType_Morph: return true;
+        default: return false;
+    }
+}
+
 KivCharacterInst::KivCharacterInst(KivCharacter* character, int32_t kind) : mFlags(static_cast<uint32_t>(kind) & 0x3Fu) {
     if (character != nullptr) {
         mpRenderItem = KivRenderTreeManager::CreateRenderItem(character, KivGetUpdateTick());

@@ -36,6 +36,8 @@ class KivCharacterInst {
     // The kind for the character's type; null gives a level instance. A
     // type without an instance kind is reported and gives null.
     static KivCharacterInst* Create(KivCharacter* character);
+    // True when Create gives the character an instance.
+    static bool HasKind(const KivCharacter* character);
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* block, size_t size);
     virtual ~KivCharacterInst();

@@ -295,8 +295,10 @@ void OpStringExtract(In& in, Cx&) {
     if (countValue == nullptr || indexValue == nullptr || source == nullptr) return;
     VyStringC text;
     source->toString(text);
-    int32_t start = indexValue->toInteger() - 1;
-    if (start < 0) start = 0;
+    // Positions count from 1; any index below that (down to the most
+    // negative integer) starts at the first character.
+    const int32_t index = indexValue->toInteger();
+    const int32_t start = index > 1 ? index - 1 : 0;
     const int32_t count = countValue->toInteger();
     VyStringC part;
     if (count < 0) {

@@ -80,9 +80,13 @@ KivValue* MakeClass(const char* name, KivValue* base) {
 
 void MakeBuiltinClasses() {
     KivDelayedRelease::Flush();
+    // The two prototypes every object and clip inherits from are held here
+    // too: a script may replace their classes in _global.
     spObjectPrototype = MakeClass("object", nullptr);
+    KivAddRef(spObjectPrototype);
     for (const char* name : {"array", "sound", "color", "date", "textformat"}) MakeClass(name, spObjectPrototype);
     spMovieClipPrototype = MakeClass("movieclip", spObjectPrototype);
+    KivAddRef(spMovieClipPrototype);
     for (const char* name : {"XML", "loadvars", "error", "string"}) MakeClass(name, spObjectPrototype);
     spRegisterClass = new KivNativeFunction(KivValueStatics::RegisterClassNative);
     if (spRegisterClass != nullptr) {
@@ -158,8 +162,8 @@ void ReleaseStatics() {
     DropCollected(spStringValue);
     for (KivNativeFunction*& function : spGlobalFunctions) DropCollected(function);
     DropCollected(spRegisterClass);
-    spObjectPrototype = nullptr;
-    spMovieClipPrototype = nullptr;
+    DropCollected(spMovieClipPrototype);
+    DropCollected(spObjectPrototype);
 }
 
 void DestroyStatics() {

@@ -34,6 +34,7 @@
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/application_leftovers.h"
+#include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -189,6 +190,7 @@ class OnlineStartupTest : public ::testing::Test {
     };
     return options;
   }
+  zqtest::DispatchCapture checks;  // every failed check from the start-up on
   ServerLog serverLog;
   pellnet::testing::TestServer server{Logging(&serverLog)};
   pellnet::testing::TestClient bob;
@@ -201,6 +203,14 @@ class OnlineStartupTest : public ::testing::Test {
   size_t offersTaken = 0;
   std::string lastBody;
 };
+
+TEST_F(OnlineStartupTest, TheLoginTakesNothingFromAHeapTheGameHasSwitchedOff) {
+  // The set-up's login ran from below the front end, where the game keeps its
+  // default heap off, up into it; its stages and texts outlive no state.
+  EXPECT_FALSE(checks.ReportedMessage("Attempt to allocate from a heap when that heap is disabled."));
+  EXPECT_FALSE(checks.ReportedMessage("Attempt to release a pointer from a heap when that heap is disabled."));
+  EXPECT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_FRONT_END);
+}
 
 TEST_F(OnlineStartupTest, HostingGivesTheHostItsSayInTheGamesCustomFlags) {
   // The host marks ranked two-player games of mode 0; unranked ones stay plain.

@@ -208,6 +208,12 @@ TEST(ArenaImageCheck, RefusesEveryOutOfRangePositionIndexAndId) {
         {"subreference through a missing slot", records + 8, MakeObjectId(4, 0)},
         {"atom table id of another arena", 152 + LoadU32(image.bytes.data() + 152 + 24) + 8, MakeObjectId(3, 3)},
         {"atom table id of a non-table", 152 + LoadU32(image.bytes.data() + 152 + 24) + 8, MakeObjectId(0, 2)},
+        // Objects' fix-ups write into them: none may lie over a table the
+        // load reads after checking it, the atom table among them.
+        {"an object over the dictionary", dict + 0, dict},
+        {"an object over the sections", dict + 0, 152 + 8},
+        {"an object over the atom table", dict + 0, image.entryOffsets[3]},
+        {"the atom table over the dictionary", dict + 24 * 3 + 0, dict},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = image.bytes;

@@ -133,6 +133,24 @@ TEST_F(TimelineTest, AMoveWithoutAnItemPlacesTheControlsCharacter) {
     EXPECT_EQ(AtDepth(4)->GetCharacter(), root->GetMovie()->GetCharacter(s));
 }
 
+TEST_F(TimelineTest, ControlsNamingACharacterNothingShowsPlaceNothing) {
+    // Damaged movie data: a sound and a font placed beside a shape, placed
+    // again by a move and by a frame's replay after a jump back.
+    KivMovieBuilder b;
+    shape = b.AddShape();
+    const int32_t sound = b.AddSound();
+    const int32_t font = b.AddFont("f", {});
+    b.SetMainFrames({{b.PlaceControl(1, sound, "s"), b.PlaceControl(2, font, "f"), b.PlaceControl(3, shape, "a")},
+                     {b.PlaceControl(1, sound, "", 0x01 | 0x02 | 0x04), b.MoveControl(3, 10, 0)},
+                     {b.PlaceControl(2, font, "f", 0x02 | 0x04)}});
+    MakeRoot(Deliver("unshown.swf", b.Build()));
+    for (int32_t frame : {0, 1, 2, 0, 2, 1}) {
+        root->GotoFrame(frame);
+        Tick();
+        EXPECT_EQ(Depths(), "a@3 ") << frame;
+    }
+}
+
 TEST_F(TimelineTest, FrameActionsRunOnTheClipAfterTheFrameIsPlaced) {
     const KivAssembly* actions = Actions(R"(
         push "seen", "a"

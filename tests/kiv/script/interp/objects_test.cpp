@@ -404,6 +404,34 @@ TEST_F(ObjectTest, RegisterClassIsAnsweredByItsExactName) {
     EXPECT_EQ(Describe(Variable("other")), "undefined");
 }
 
+TEST_F(ObjectTest, ReplacingTheBuiltinClassesKeepsThePrototypesEveryObjectInheritsFrom) {
+    KivValue* objectPrototype = KivValueStatics::ObjectPrototype();
+    KivValue* clipPrototype = KivValueStatics::MovieClipPrototype();
+    // Every built-in class, each of whose prototypes inherits from Object's.
+    std::string replace;
+    for (const char* name : {"object", "array", "sound", "color", "date", "textformat", "movieclip", "XML", "loadvars",
+                             "error", "string"}) {
+        replace += std::string("pushglobal\npush \"") + name + "\", 1\nsetmember\n";
+    }
+    Run(replace);
+    KivDelayedRelease::Flush();
+    KivGarbageCollect();
+    for (KivValue* prototype : {objectPrototype, clipPrototype}) {
+        EXPECT_FALSE(prototype->IsDestroyedGC());
+        EXPECT_GE(prototype->getRefCount(), 1);
+    }
+    // A class defined afterwards still inherits from the Object prototype.
+    Run(std::string(kPoint) + R"(
+        push "p", 3, 1, "Point"
+        newobject
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Member("p", "x")), "i:3");
+    KivValue* pointPrototype = Member("Point", "prototype");
+    ASSERT_NE(pointPrototype, nullptr);
+    EXPECT_EQ(pointPrototype->GetNativeHashVirtual()->Get__Proto__(), objectPrototype);
+}
+
 TEST_F(ObjectTest, AGlobalMemberCannotReplaceARegisteredExtensionObject) {
     auto* registry = static_cast<KivGlobalExtensionObject*>(KivValueStatics::GlobalExtensionRegistry());
     auto* extension = new KivObject(KivVFT_Object, 2);

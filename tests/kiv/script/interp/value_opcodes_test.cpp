@@ -88,6 +88,8 @@ const Case kCases[] = {
     {6, "pushstring \"hello\"\npushbyte 0\npushbyte 2\nstringextract", "s:he"},
     {6, "pushstring \"hello\"\npushbyte 2\npushbyte -1\nstringextract", "s:ello"},
     {6, "pushstring \"hello\"\npushbyte 2\npushbyte 0\nstringextract", "s:"},
+    {6, "pushstring \"hello\"\npushint -2147483648\npushbyte 2\nstringextract", "s:he"},
+    {6, "pushstring \"hello\"\npushint 0x7FFFFFFF\npushbyte -1\nstringextract", "s:"},
     {6, "pushstring \"hello\"\nstringlength", "i:5"},
     {6, "pushstring \"ab\"\npushbyte 3\nstringadd", "s:ab3"},
     {6, "pushbyte 65\nasciitochar", "s:A"},
