@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "tests/support/temp_path.h"
 #include "tests/engine/zod9/coda/mp3_peer.h"
 
 namespace {
@@ -149,7 +150,7 @@ double MatchSnr(const std::vector<float>& reference, const std::vector<float>& c
 }
 
 TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheGameInItsFrame) {
-    const std::string dir = ::testing::TempDir() + "zq_sound_e2e";
+    const std::string dir = zq_test::ProcessTempPath("sound_e2e");
     const std::string wav = dir + "/capture.wav", log = dir + "/host.log", script = dir + "/sound.script";
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/trax").c_str()), 0);
     // A scripted host paces its frames (at least 10 ms each): 900 frames hold
@@ -246,6 +247,8 @@ TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheG
     size_t announced = 0;
     for (size_t at = output.find("Vy Trax: "); at != std::string::npos; at = output.find("Vy Trax: ", at + 1)) ++announced;
     EXPECT_EQ(announced, pieces.size()) << output;
+    // Kept for a look when anything failed.
+    if (!::testing::Test::HasFailure()) EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/framework/file_buffer.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+std::string TempPath(const char* name) { return zq_test::ProcessTempPath(name); }
 
 TEST(FileBuffer, TextsLongerThanAHalfAreCutAndFullHalvesAreWrittenInOrder) {
   const std::string path = TempPath("file_buffer_cut.txt");
