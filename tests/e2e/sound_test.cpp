@@ -248,7 +248,9 @@ TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheG
     for (size_t at = output.find("Vy Trax: "); at != std::string::npos; at = output.find("Vy Trax: ", at + 1)) ++announced;
     EXPECT_EQ(announced, pieces.size()) << output;
     // Kept for a look when anything failed.
-    if (!::testing::Test::HasFailure()) EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+    if (!::testing::Test::HasFailure()) {
+        EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+    }
 }
 
 }  // namespace
