@@ -243,10 +243,14 @@ TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheG
         ++matched;
     }
     EXPECT_GE(matched, 2u) << "whole pieces";
-    // Each piece the soundtrack announced is one the capture holds.
+    // Each piece in the capture was announced, and each announced piece is
+    // in the capture, but for a last one announced so close to the end that
+    // the mixer (which runs behind the frames on a busy machine) had not
+    // reached it when the host quit.
     size_t announced = 0;
     for (size_t at = output.find("Vy Trax: "); at != std::string::npos; at = output.find("Vy Trax: ", at + 1)) ++announced;
-    EXPECT_EQ(announced, pieces.size()) << output;
+    EXPECT_GE(announced, pieces.size()) << output;
+    EXPECT_LE(announced, pieces.size() + 1) << output;
     // Kept for a look when anything failed.
     if (!::testing::Test::HasFailure()) {
         EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
