@@ -4,9 +4,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tree=$1; shift
 jobs=${ZQ_JOBS:-$(nproc)}
-# The compiler cache keys a result on the compiler's own dependency list
-# (-MD, which Ninja needs anyway) instead of running the preprocessor a
-# second time for every source it has not seen.
+# The compiler cache's depend mode (see CMakeLists.txt).
 export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 mkdir -p "$top/build"
 cmake -S "$top" -B "$top/build/$tree" -G Ninja "$@" > "$top/build/$tree.configure.log" 2>&1 \
