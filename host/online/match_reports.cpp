@@ -1,10 +1,13 @@
 #include "host/online/match_reports.h"
 
+#include "engine/core/debug/assert.h"
+
 #include "quib/core/base/debug_report.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade.h"
 #include "quib/game/peer/game_session_persistent.h"
 #include "quib/game/peer/peer_connection_manager.h"
+#include "quib/lobby/unsent_reports.h"
 
 namespace Voro {
 
@@ -67,6 +70,10 @@ void MatchReports::Submit(Quib::Dictionary* report) {
     if (count > 0) report->SetString("NAME0", users->GetElementAt(0)->GetName());
     if (count > 1) report->SetString("NAME1", users->GetElementAt(1)->GetName());
     match->SubmitReport(report);
+  } else if (Quib::UnsentMatchReports::Get().KeepReportOfLostMatch(report)) {
+    // The connection went, and the match's session with it, before the
+    // game reported: the report goes out once its reporter signs in again.
+    QV_TRACE("VORO", "SubmitReport: the match's session is gone; the report is kept for the next sign-in.");
   }
   Release(slot);
 }

@@ -2,6 +2,8 @@
 // reports and the once-per-life region measurement. See lobby_persistent.h.
 #include "quib/lobby/lobby_persistent.h"
 
+#include <cstdio>
+
 #include "pellnet/nettick.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
@@ -16,6 +18,7 @@
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_setup.h"
 #include "quib/lobby/offline_report.h"
+#include "quib/lobby/unsent_reports.h"
 
 namespace Quib {
 namespace {
@@ -23,6 +26,8 @@ namespace {
 constexpr int32_t kCallbackKinds[4] = {LOBBYAPI_KIND_GAME, LOBBYAPI_KIND_RESULT, LOBBYAPI_KIND_USER,
                                        LOBBYAPI_KIND_LOBBY};
 constexpr uint32_t kShortestTimeout = 300;
+// Room for the keys the offline report adds to a kept report.
+constexpr uint32_t kUnsentReportSpare = 128;
 
 RematchStrategyFactory g_RematchFactory = nullptr;
 PersistentSessionTest g_PersistentSessionTest = nullptr;
@@ -125,22 +130,72 @@ Operation* LobbyPersistentConcrete::SendCommand(uint32_t command, Dictionary* pa
 void LobbyPersistentConcrete::ReportOfflineGame(int32_t gameMode, Dictionary* report) {
     QUIB_CHECK_AS(m_pReportOfflineGameOperation == nullptr, "m_pReportOfflineGameOperation == NULL",
                   "ReportOfflineGame operation already in progress");
+    m_bSendingUnsent = false;
+    StartOfflineReport(gameMode, report);
+}
+
+bool LobbyPersistentConcrete::StartOfflineReport(int32_t gameMode, Dictionary* report) {
     MemoryStrategy* strategy = GetPersistentMemoryStrategy();
     auto* operation =
         new (__FILE__, __LINE__, 0, strategy) ReportOfflineGameOperation(gameMode, report, &OnOfflineReportDone, this);
-    if (operation == nullptr) return;
+    if (operation == nullptr) return false;
     OperationManager* manager = GetOperationManager();
     Operation* running = manager != nullptr ? manager->CreateOperation(0, operation, strategy) : nullptr;
     if (running == nullptr) {
         AutoRelease(operation);
-        return;
+        return false;
     }
     m_pReportOfflineGameOperation = running;
+    m_pOfflineReport = operation;
     operation->Start();
+    return true;
 }
 
 void LobbyPersistentConcrete::OnOfflineReportDone(void* context) {
-    static_cast<LobbyPersistentConcrete*>(context)->m_pReportOfflineGameOperation = nullptr;
+    auto* self = static_cast<LobbyPersistentConcrete*>(context);
+    ReportOfflineGameOperation* done = self->m_pOfflineReport;
+    if (self->m_bSendingUnsent && done != nullptr && done->GetStatus() != ReportOfflineGameOperation::SENT) {
+        // Not sent (refused, or the lobby went away): kept for the next
+        // sign-in, never dropped and never sent twice.
+        Dictionary* report = done->GetReport();
+        const char* text = report != nullptr ? report->GetData() : nullptr;
+        if (!UnsentMatchReports::Get().Keep(self->m_strUnsentPersona, text != nullptr ? text : ""))
+            QUIB_FAIL("false", "A match report kept for the lobby was lost.");
+        self->m_bUnsentHeld = true;
+    }
+    self->m_bSendingUnsent = false;
+    self->m_pOfflineReport = nullptr;
+    self->m_pReportOfflineGameOperation = nullptr;
+}
+
+void LobbyPersistentConcrete::SendUnsentReport() {
+    if (m_pReportOfflineGameOperation != nullptr || m_bUnsentHeld) return;
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    // Only in the front end: never while a match is being set up or played.
+    if (facade == nullptr || facade->GetQuibState() != QUIB_STATE_FRONT_END || GetLobbyHandle() == nullptr) return;
+    UnsentMatchReports& unsent = UnsentMatchReports::Get();
+    const char* persona = facade->GetPersona();
+    if (!unsent.HasReportFor(persona)) return;
+    char text[UnsentMatchReports::kTextSize];
+    if (!unsent.Take(persona, text, sizeof text)) return;
+    MemoryStrategy* memory = GetPersistentMemoryStrategy();
+    auto* report = new (__FILE__, __LINE__, 0, memory)
+        DictionaryConcrete(UnsentMatchReports::kTextSize + kUnsentReportSpare, text, memory);
+    if (report == nullptr) {
+        unsent.Keep(persona, text);
+        m_bUnsentHeld = true;
+        return;
+    }
+    RefPtr<Dictionary> kept = AutoRelease(report);
+    DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete: sending a match report kept while the lobby "
+                                            "was out of reach.");
+    snprintf(m_strUnsentPersona, sizeof m_strUnsentPersona, "%s", persona);
+    m_bSendingUnsent = true;
+    if (!StartOfflineReport(0, kept)) {
+        m_bSendingUnsent = false;
+        unsent.Keep(persona, text);
+        m_bUnsentHeld = true;
+    }
 }
 
 void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
@@ -149,9 +204,19 @@ void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
         Observable::TraceEvent("GameSessionReportObserver", "GameSessionReporting");
         observer->GameSessionReporting(report);
     });
+    UnsentMatchReports& unsent = UnsentMatchReports::Get();
+    unsent.ForgetMatchPlayers();
     LobbyApiRefT* lobby = GetLobbyHandle();
     const int32_t sent = lobby != nullptr ? LobbyApiRequestCB(lobby, kLobbyRank, report->GetData(), nullptr, nullptr) : -1;
-    QUIB_CHECK_AS(sent >= 0, "iResult >= 0", "Error reporting game results");
+    if (sent >= 0) return;
+    // The lobby is out of reach: the report waits for the next sign-in.
+    char reporter[UnsentMatchReports::kNameSize] = {};
+    report->GetString("REPT", "", reporter, int32_t(sizeof reporter));
+    const bool kept = unsent.Keep(reporter, report->GetData());
+    QUIB_CHECK_AS(kept, "iResult >= 0", "Error reporting game results");
+    if (kept)
+        DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete: the lobby is out of reach; the match report "
+                                                "is kept until %s signs in again.", reporter);
 }
 
 void LobbyPersistentConcrete::SetLobbyTimeout(uint32_t milliseconds) {
@@ -177,6 +242,7 @@ void LobbyPersistentConcrete::RemoveKeepAliveRequest() {
 }
 
 void LobbyPersistentConcrete::ProcessComplete() {
+    SendUnsentReport();
     if (m_uKeepAliveCount == 0) return;
     const int32_t now = NetConnElapsed();
     // The first request goes out at once; a signed difference survives the

@@ -24,6 +24,7 @@ namespace Quib {
 class Dictionary;
 class MemoryStrategy;
 class LobbySetupParticipant;
+class ReportOfflineGameOperation;
 
 class LobbyPersistent : public Module {
   public:
@@ -96,6 +97,12 @@ class LobbyPersistentConcrete final : public LobbyPersistent,
     static void OnLobbyMessage(LobbyApiRefT* lobby, int32_t kind, const LobbyMsgT* message, void* context);
     static void OnRegionTimes(void* context);
     static void OnOfflineReportDone(void* context);
+    // Starts the offline-report operation for the report; false when it
+    // could not start.
+    bool StartOfflineReport(int32_t gameMode, Dictionary* report);
+    // The next report kept while the lobby was out of reach, for the
+    // signed-in persona, goes out as an offline-game report.
+    void SendUnsentReport();
     static void OnRematchDone(void* context);
 
     ObserverList<GameSessionReportObserver> m_ReportObservers;
@@ -105,6 +112,12 @@ class LobbyPersistentConcrete final : public LobbyPersistent,
     RefPtr<Base> m_pRematchParameters;
     RefPtr<LobbySetupParticipant> m_pRematchStrategy;
     RefPtr<Operation> m_pReportOfflineGameOperation;
+    ReportOfflineGameOperation* m_pOfflineReport = nullptr;  // the running one's strategy
+    // The running offline report is an unsent match report, of this persona.
+    bool m_bSendingUnsent = false;
+    char m_strUnsentPersona[32] = {};
+    // A kept report failed to go out: the rest wait for the next sign-in.
+    bool m_bUnsentHeld = false;
     RefPtr<Operation> m_pRegionProbeOperation;
     int32_t m_iNextKeepAlive = 0;
     uint32_t m_uKeepAliveCount = 0;

@@ -29,6 +29,7 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
     void OperationCancel(Operation* operation) override;
     void LobbyMessageReceived(uint32_t type, int32_t status, const char* text) override;
     Status GetStatus() const { return m_eStatus; }
+    Dictionary* GetReport() const { return m_pReport; }
 
   private:
     static void OnCreateReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);

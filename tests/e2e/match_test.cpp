@@ -350,7 +350,8 @@ TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
 
 // pelld stops in the middle of a match: both fields end it, both hosts
 // notice they are signed out and keep running, and both sign in again once
-// pelld is back with the same accounts.
+// pelld is back with the same accounts. The reports the games made while
+// pelld was gone reach the new pelld after the sign-in, each once.
 TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
     const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
                                        "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
@@ -361,6 +362,8 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
                                        "call QUIB_LoginAdaptor.StartLogin 0\n"
                                        "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_SUCCESS\n"
                                        "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                       // Time for the kept report to go out.
+                                       "pause 120\n"
                                        "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
     ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
@@ -377,6 +380,8 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     ExpectPassed(*m_Bob);
     for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
         EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
+    Finish();
+    ExpectTheResultsOnTheBoard(1);
 }
 
 // After the match both ask for a rematch: back in the lobby, the last

@@ -69,6 +69,9 @@ GameSessionPersistentConcrete::GameSessionPersistentConcrete(GameSessionConcrete
     }
     QUIB_CHECK_AS(m_pLocalUser != nullptr, "m_pLocalUser != NULL", "Couldn't find the local user?");
     QUIB_CHECK_AS(m_pHostUser != nullptr, "m_pHostUser != NULL", "Couldn't find the host user?");
+    GetGameLobbyLink()->NoteMatchPlayers(m_pLocalUser != nullptr ? m_pLocalUser->GetName() : "",
+                                         count > 0 ? m_pUsers->GetElementAt(0)->GetName() : "",
+                                         count > 1 ? m_pUsers->GetElementAt(1)->GetName() : "");
     if (LobbyApiRefT* lobby = GetLobbyHandle()) {
         // In this library the lobby's chat arrives with the lobby's own kind.
         m_iLobbyCallback = LobbyApiSetCallback(lobby, LOBBYAPI_KIND_LOBBY, &OnLobbyMessage, this);

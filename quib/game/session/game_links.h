@@ -52,6 +52,10 @@ class GameLobbyLink {
     // A match report is about to go out: the report observers of the
     // persistent lobby add their data to it.
     virtual void NotifyGameSessionReporting(Dictionary* report) {}
+    // A match is under way between these players (the names of users 0 and
+    // 1; the reporter is the local user): should its session be gone when
+    // the game reports it, the report still finds its players.
+    virtual void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) {}
     // The persistent lobby keeps the rematch for the next matchup.
     virtual void SetRematchParameters(const GameRematchParameters& parameters) {}
 

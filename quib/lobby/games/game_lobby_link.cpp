@@ -14,6 +14,7 @@
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/lobby/lobby_room.h"
+#include "quib/lobby/unsent_reports.h"
 
 namespace Quib {
 namespace {
@@ -78,7 +79,21 @@ class LobbyGameLink final : public GameLobbyLink {
         return text != nullptr ? text : "";
     }
     void NotifyGameSessionReporting(Dictionary* report) override {
-        if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->ReportGameResults(report);
+        if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) {
+            persistent->ReportGameResults(report);
+            return;
+        }
+        // The lobby modules are gone (the connection was lost): the report
+        // waits for the next sign-in of its reporter.
+        if (report == nullptr) return;
+        UnsentMatchReports& unsent = UnsentMatchReports::Get();
+        unsent.ForgetMatchPlayers();
+        char reporter[UnsentMatchReports::kNameSize] = {};
+        report->GetString("REPT", "", reporter, int32_t(sizeof reporter));
+        QUIB_CHECK_AS(unsent.Keep(reporter, report->GetData()), "iResult >= 0", "Error reporting game results");
+    }
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) override {
+        UnsentMatchReports::Get().NoteMatchPlayers(reporter, name0, name1);
     }
     void SetRematchParameters(const GameRematchParameters& rematch) override {
         LobbyPersistentConcrete* persistent = GetLobbyPersistent();
