@@ -8,6 +8,7 @@
 #include <new>
 
 #include "pellnet/connapi_internal.h"
+#include "pellnet/gamemanager_invite.h"
 #include "pellnet/lobbyapi_internal.h"
 #include "pellnet/playrecord.h"
 #include "pellnet/memgroup.h"
@@ -91,20 +92,12 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunctio
 bool OnInviteMessage(GameManagerRefT* pManager, const LobbyMsgT* pMsg) {
     const bool invite = pMsg->uKind == PELL_FOURCC('g', 'i', 'n', 'v');
     if (!invite && pMsg->uKind != PELL_FOURCC('g', 'a', 'n', 's')) return false;
-    const char* text = pMsg->pData != nullptr ? pMsg->pData : "";
-    GameManagerInviteT received{};
-    received.iKind = invite ? GAMEMANAGER_INVITE_RECEIVED : GAMEMANAGER_INVITE_ANSWERED;
-    TagFieldGetString(TagFieldFind(text, "FROM"), received.strFrom, sizeof(received.strFrom), "");
-    received.iGameId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
-    received.iAccepted = TagFieldGetNumber(TagFieldFind(text, "ANSW"), 0) != 0 ? 1 : 0;
+    GameManagerInviteT received;
     char name[36];
     char message[1024];
-    TagFieldGetString(TagFieldFind(text, "NAME"), name, sizeof(name), "");
-    TagFieldGetString(TagFieldFind(text, "TEXT"), message, sizeof(message), "");
-    received.pGameName = name;
-    received.pText = message;
-    if (received.strFrom[0] != '\0' && received.iGameId > 0 && pManager->pInvite)
-        pManager->pInvite(pManager, &received, pManager->pInviteData);
+    const bool complete = pellnet::ReadGameInviteText(pMsg->pData, invite, &received, name, sizeof(name), message,
+                                                      sizeof(message));
+    if (complete && pManager->pInvite) pManager->pInvite(pManager, &received, pManager->pInviteData);
     return true;
 }
 
