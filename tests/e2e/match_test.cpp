@@ -452,10 +452,10 @@ TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAM
     EXPECT_EQ(GameOfUser("Bob"), again);
     Finish();
     // Signing in and coming back from the match, the SDK found the lobby's
-    // configuration and its statistics views.
+    // configuration (the net radio's too) and its statistics views.
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
-        for (const char* complaint :
-             {"NETRESOURCE not found", "No Career views defined", "NewsDownload result error code [nlog]"})
+        for (const char* complaint : {"NETRESOURCE not found", "No Career views defined",
+                                      "NewsDownload result error code [nlog]", "CONTENT_AUDIO_"})
             EXPECT_EQ(output->find(complaint), std::string::npos) << complaint;
 }
 
