@@ -128,6 +128,12 @@ Operation* LobbyPersistentConcrete::SendCommand(uint32_t command, Dictionary* pa
 }
 
 void LobbyPersistentConcrete::ReportOfflineGame(int32_t gameMode, Dictionary* report) {
+    if (m_bSendingUnsent && m_pReportOfflineGameOperation != nullptr) {
+        // A kept match report gives way to the game's own: it is kept again
+        // and goes out after it.
+        RefPtr<Operation> resend = m_pReportOfflineGameOperation;
+        resend->Cancel();
+    }
     QUIB_CHECK_AS(m_pReportOfflineGameOperation == nullptr, "m_pReportOfflineGameOperation == NULL",
                   "ReportOfflineGame operation already in progress");
     m_bSendingUnsent = false;
@@ -155,13 +161,14 @@ void LobbyPersistentConcrete::OnOfflineReportDone(void* context) {
     auto* self = static_cast<LobbyPersistentConcrete*>(context);
     ReportOfflineGameOperation* done = self->m_pOfflineReport;
     if (self->m_bSendingUnsent && done != nullptr && done->GetStatus() != ReportOfflineGameOperation::SENT) {
-        // Not sent (refused, or the lobby went away): kept for the next
-        // sign-in, never dropped and never sent twice.
+        // Not sent (refused, cancelled, or the lobby went away): kept again,
+        // never dropped and never sent twice. One the server refused waits
+        // for the next sign-in.
         Dictionary* report = done->GetReport();
         const char* text = report != nullptr ? report->GetData() : nullptr;
         if (!UnsentMatchReports::Get().Keep(self->m_strUnsentPersona, text != nullptr ? text : ""))
             QUIB_FAIL("false", "A match report kept for the lobby was lost.");
-        self->m_bUnsentHeld = true;
+        if (done->GetStatus() == ReportOfflineGameOperation::FAILED) self->m_bUnsentHeld = true;
     }
     self->m_bSendingUnsent = false;
     self->m_pOfflineReport = nullptr;

@@ -17,12 +17,7 @@ ReportOfflineGameOperation::ReportOfflineGameOperation(int32_t gameMode, Diction
                                                        void* context)
     : m_iGameMode(gameMode), m_pReport(report), m_pDone(done), m_pContext(context) {}
 
-ReportOfflineGameOperation::~ReportOfflineGameOperation() {
-    if (m_bHandlerAdded)
-        if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveDispatchHandler(this, kLobbyPlay);
-    if (m_iRequest > 0)
-        if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiCancelCB(lobby, m_iRequest);
-}
+ReportOfflineGameOperation::~ReportOfflineGameOperation() { StopListening(); }
 
 void ReportOfflineGameOperation::Start() {
     LobbyApiRefT* lobby = GetLobbyHandle();
@@ -88,6 +83,20 @@ bool ReportOfflineGameOperation::OperationProcess(Operation*) {
     return false;
 }
 
-void ReportOfflineGameOperation::OperationCancel(Operation*) { Finish(); }
+void ReportOfflineGameOperation::OperationCancel(Operation*) {
+    // A cancelled report sends nothing later: a 'play' that still comes
+    // finds no handler.
+    StopListening();
+    Finish();
+}
+
+void ReportOfflineGameOperation::StopListening() {
+    if (m_bHandlerAdded)
+        if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveDispatchHandler(this, kLobbyPlay);
+    m_bHandlerAdded = false;
+    if (m_iRequest > 0)
+        if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiCancelCB(lobby, m_iRequest);
+    m_iRequest = 0;
+}
 
 }  // namespace Quib

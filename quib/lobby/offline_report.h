@@ -34,6 +34,8 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
   private:
     static void OnCreateReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
     void Finish();
+    // Removes the 'play' handler and forgets the creation request.
+    void StopListening();
 
     int32_t m_iGameMode;
     RefPtr<Dictionary> m_pReport;

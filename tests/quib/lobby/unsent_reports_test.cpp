@@ -150,6 +150,34 @@ TEST_F(UnsentReportsTest, AReportKeptWhileSignedOutGoesOutAfterTheNextSignIn) {
     EXPECT_EQ(Field(reports[0], "REPTBY"), "Alice");
 }
 
+// The game reports a local game while a kept report is on its way: the kept
+// one gives way, and both reach the server, each once.
+TEST_F(UnsentReportsTest, AKeptReportGivesWayToTheGamesOwnOfflineReportAndBothGoOutOnce) {
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    // The kept report's one-user game is still being created (its answer,
+    // a refusal, comes late) when the game's own report starts.
+    Script("CMD=gcre CODE=perm DELAY=1000");
+    ASSERT_TRUE(store.Keep("Alice", "KEPT=1 SCORE0=1 SCORE1=0"));
+    Frame();
+    ASSERT_EQ(store.GetCount(), 0u);  // on its way
+    Quib::RefPtr<Quib::DictionaryConcrete> local = Quib::DictionaryConcrete::Create(512, nullptr);
+    local->SetInteger("LOCAL", 1);
+    persistent->ReportOfflineGame(0, local);
+    EXPECT_EQ(game.debug.Count("ReportOfflineGame operation already in progress"), 0);
+    EXPECT_TRUE(store.HasReportFor("Alice"));  // kept again
+    ASSERT_TRUE(PumpUntil([&] { return store.GetCount() == 0; }));
+    PumpUntil([] { return false; }, 400);
+    int kept = 0, own = 0;
+    const std::vector<std::string> reports = ServerReports();
+    for (const std::string& report : reports) {
+        kept += Field(report, "KEPT") == "1";
+        own += Field(report, "LOCAL") == "1";
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
 // The server will not create the report's one-user game: the report stays
 // kept, and is not tried again until the next sign-in.
 TEST_F(UnsentReportsTest, AReportTheServerRefusesStaysKeptForTheNextSignIn) {
