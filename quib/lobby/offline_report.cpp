@@ -69,7 +69,9 @@ void ReportOfflineGameOperation::LobbyMessageReceived(uint32_t type, int32_t, co
                              ? LobbyApiRequestCB(lobby, kLobbyRank, m_pReport->GetData(), nullptr, nullptr)
                              : -1;
     QUIB_CHECK_AS(sent >= 0, "iResult >= 0", "Error reporting game results");
-    m_eStatus = SENT;
+    // A report that could not go out is not counted as sent: a kept match
+    // report is then kept again.
+    m_eStatus = sent >= 0 ? SENT : FAILED;
 }
 
 void ReportOfflineGameOperation::Finish() {
