@@ -74,13 +74,30 @@ void PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
+// The streamed file through a ring of eight blocks.
+class BenchStream {
+  public:
+    explicit BenchStream(fs::Stream::ParseFunction parse)
+        : mBuffer(std::aligned_alloc(16, kRingSize)), mTap(fs::Stream::Create(4, mBuffer, kRingSize, kBlock, parse)) {}
+    ~BenchStream() {
+        fs::Stream::Destroy(mTap);
+        std::free(mBuffer);
+    }
+    fs::TapStruct* Tap() const { return mTap; }
+    const char* Path() const { return mPath.c_str(); }
+
+  private:
+    static constexpr uint32_t kRingSize = 8 * kBlock;
+    void* mBuffer;
+    fs::TapStruct* mTap;
+    std::string mPath = "C:" + gDir + "/big";
+};
+
 void StreamRead(benchmark::State& state) {
-    const uint32_t bufferSize = 8 * kBlock;
-    void* buffer = std::aligned_alloc(16, bufferSize);
-    fs::TapStruct* tap = fs::Stream::Create(4, buffer, bufferSize, kBlock, &Blocks);
-    const std::string path = "C:" + gDir + "/big";
+    const BenchStream stream(&Blocks);
+    fs::TapStruct* tap = stream.Tap();
     for (auto _ : state) {
-        fs::Stream::QueueFile(tap, path.c_str(), 0);
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
         uint64_t total = 0;
         for (;;) {
             if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
@@ -94,8 +111,6 @@ void StreamRead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    fs::Stream::Destroy(tap);
-    std::free(buffer);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
@@ -114,14 +129,12 @@ fs::Stream::ParseReturnValue BlocksWaking(const uint8_t* data, uint32_t availabl
 }
 
 void StreamReadWoken(benchmark::State& state) {
-    const uint32_t bufferSize = 8 * kBlock;
-    void* buffer = std::aligned_alloc(16, bufferSize);
-    fs::TapStruct* tap = fs::Stream::Create(4, buffer, bufferSize, kBlock, &BlocksWaking);
-    const std::string path = "C:" + gDir + "/big";
+    const BenchStream stream(&BlocksWaking);
+    fs::TapStruct* tap = stream.Tap();
     for (auto _ : state) {
         gChunksCut.store(0);
         uint32_t taken = 0;
-        fs::Stream::QueueFile(tap, path.c_str(), 0);
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
         uint64_t total = 0;
         for (;;) {
             if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
@@ -143,8 +156,6 @@ void StreamReadWoken(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    fs::Stream::Destroy(tap);
-    std::free(buffer);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
