@@ -54,8 +54,8 @@ class Device {
 
     // While one is open on a thread, the operations that thread queues wake
     // their worker only when the scope closes. A caller that queues while it
-    // holds a lock the operation's callback takes closes the lock first, so
-    // the worker does not wake only to wait for that lock.
+    // holds a lock the operation's callback takes opens the scope before it
+    // takes the lock, so the worker does not wake only to wait for that lock.
     class DeferredWakeScope {
       public:
         DeferredWakeScope();
