@@ -11,6 +11,23 @@
 
 namespace qv::core::filesys {
 
+namespace {
+constinit thread_local Device::DeferredWakeScope* tInnermostWakeScope = nullptr;
+}  // namespace
+
+Device::DeferredWakeScope::DeferredWakeScope() : mpOuter(tInnermostWakeScope) { tInnermostWakeScope = this; }
+
+Device::DeferredWakeScope::~DeferredWakeScope() {
+    tInnermostWakeScope = mpOuter;
+    if (mpDevice != nullptr) mpDevice->mQueueCondition.Signal(false);
+}
+
+bool Device::DeferredWakeScope::Hold(Device* device) {
+    if (mpDevice != nullptr && mpDevice != device) return false;
+    mpDevice = device;
+    return true;
+}
+
 void* Device::operator new(size_t size) noexcept { return Manager::Allocate(size); }
 void Device::operator delete(void* block) noexcept { Manager::Free(block); }
 
@@ -66,6 +83,9 @@ void Device::StartLocked() {
 }
 
 void Device::Stop() {
+    // A wake this thread still holds must not reach the device once it is gone.
+    for (DeferredWakeScope* scope = tInnermostWakeScope; scope != nullptr; scope = scope->mpOuter)
+        if (scope->mpDevice == this) scope->mpDevice = nullptr;
     // The queued operations belong to their callers, who may be waiting for
     // them: each is cancelled, and so is any operation queued from now on
     // (by a callback, or a worker's next piece), so that no waiter waits for
@@ -123,8 +143,11 @@ void Device::Finish(AsyncOp* op, int status) {
     op->mpCallback(op);
     // The callback may have started the operation again: leave its fields.
     op->mCallbacksRunning.fetch_sub(1);
-    mCompletionCondition.Signal(true);
+    // Waiters count themselves under the mutex before they sleep, so the
+    // broadcast may follow the unlock; a waiter woken while the mutex was
+    // still held here would only wake to block on it.
     mCompletionMutex.Unlock();
+    mCompletionCondition.Signal(true);
 }
 
 void Device::InsertLocked(AsyncOp* op) {
@@ -148,6 +171,7 @@ void Device::InsertOp(AsyncOp* op) {
     if (!IsRunning()) StartLocked();
     InsertLocked(op);
     mQueueMutex.Unlock();
+    if (tInnermostWakeScope != nullptr && tInnermostWakeScope->Hold(this)) return;
     mQueueCondition.Signal(false);
 }
 

@@ -52,6 +52,27 @@ class Device {
 
     Device* mpNext = nullptr;  // registration list link
 
+    // While one is open on a thread, the operations that thread queues wake
+    // their worker only when the scope closes. A caller that queues while it
+    // holds a lock the operation's callback takes opens the scope before it
+    // takes the lock, so the worker does not wake only to wait for that lock.
+    class DeferredWakeScope {
+      public:
+        DeferredWakeScope();
+        ~DeferredWakeScope();
+        DeferredWakeScope(const DeferredWakeScope&) = delete;
+        DeferredWakeScope& operator=(const DeferredWakeScope&) = delete;
+
+      private:
+        friend class Device;
+        // Takes over the wake of `device`; false when another device's wake
+        // is already held (that one is woken at once instead).
+        bool Hold(Device* device);
+
+        DeferredWakeScope* mpOuter;
+        Device* mpDevice = nullptr;
+    };
+
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* block) noexcept;
 

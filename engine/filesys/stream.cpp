@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/debug/assert.h"
+#include "engine/filesys/device.h"
 #include "engine/filesys/manager.h"
 #include "engine/filesys/stream_data.h"
 #include "engine/thread/thread.h"
@@ -46,6 +47,8 @@ void DeleteRecord(T* record) {
 // that callback may want).
 void Kick(StreamData* s, bool startNext, int priority) {
     if (s->mbOpUsed.load()) s->mOp.WaitForCompletion();
+    // The worker is woken after the mutex is let go: its callback takes it.
+    const Device::DeferredWakeScope wakeAfterUnlock;
     Lock lock(s);
     if (startNext)
         s->StartNext(priority);

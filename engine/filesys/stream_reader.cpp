@@ -297,6 +297,12 @@ void StreamData::OnOpDone() {
 void StreamData::ReadDone(uint32_t count) {
     RequestStruct* r;
     bool endReached;
+    // What the next cut sees, taken under the mutex: only this thread moves
+    // the data tail and end while the request is read, so the view stays
+    // true after the unlock; a cancel is seen at the next locked step.
+    const uint8_t* data;
+    uint32_t available;
+    bool cancelled;
     {
         Lock lock(this);
         r = mpCurrent;
@@ -313,21 +319,17 @@ void StreamData::ReadDone(uint32_t count) {
         }
         mpDataEnd += count;
         r->mbEndReached = endReached;
+        cancelled = r->mState == Stream::REQUESTSTATE_CANCELLED;
+        data = mpDataTail;
+        available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
     }
 
-    // Cut chunks without the mutex; only this thread moves the data tail now.
+    // Cut chunks; the parse function runs without the mutex.
     int outcome = 0;  // 0 wants more data, 1 finished, -1 cancelled
     for (;;) {
-        const uint8_t* data;
-        uint32_t available;
-        {
-            Lock lock(this);
-            if (r->mState == Stream::REQUESTSTATE_CANCELLED) {
-                outcome = -1;
-                break;
-            }
-            data = mpDataTail;
-            available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
+        if (cancelled) {
+            outcome = -1;
+            break;
         }
         if (available == 0) {
             outcome = endReached ? 1 : 0;
@@ -356,13 +358,14 @@ void StreamData::ReadDone(uint32_t count) {
             if (size == 0) size = 1;
             if (size > available) size = available;
         }
+        void* memory = Manager::Allocate(sizeof(ChunkRecord));
         {
             Lock lock(this);
             if (r->mState == Stream::REQUESTSTATE_CANCELLED) {
+                Manager::Free(memory);
                 outcome = -1;
                 break;
             }
-            void* memory = Manager::Allocate(sizeof(ChunkRecord));
             TapStruct* tap = FindTap(tapNumber);
             if (memory == nullptr || tap == nullptr) {
                 Manager::Free(memory);
@@ -381,6 +384,8 @@ void StreamData::ReadDone(uint32_t count) {
             mpDataTail += size;
             mBuffered += size;
             if (mBuffered >= mThreshold) mbUrgent = false;
+            data = mpDataTail;
+            available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
         }
         if (last) {
             outcome = 1;

@@ -5,6 +5,8 @@
 // The file (1 GiB, or ZQ_FS_BENCH_BYTES) is written once into the temporary
 // directory and removed at the end; after the first pass it is read from the
 // page cache, so both sides measure the same copies plus their own overhead.
+// The CPU times of the sequential rows are the whole process's, the worker's
+// included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,9 +131,13 @@ void PlainRead4K(benchmark::State& state) {
     close(file);
 }
 
-BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(AsyncOpRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(AsyncOpReadDoubleBuffered)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(AsyncOpRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(AsyncOpReadDoubleBuffered)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(PlainRead4K)->UseRealTime();
 BENCHMARK(QueueToCallbackLatency4K)->UseRealTime();
 

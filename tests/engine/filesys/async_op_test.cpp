@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/filesys/async_op.h"
+#include "engine/filesys/device.h"
 #include "engine/filesys/handle.h"
 #include "engine/filesys/manager.h"
 #include "engine/thread/thread.h"
@@ -429,6 +431,93 @@ TEST_F(AsyncOpTest, CallbacksMayStartTheNextOperation) {
     EXPECT_EQ(std::string(chain.buffer, 10), "0123456789");
     op.Close(chain.handle);
     op.WaitForCompletion();
+}
+
+// A deferred wake can only be seen while the worker sleeps on its queue: it
+// has finished its last operation and been left alone for a while.
+void LetTheWorkerFallAsleep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+TEST_F(AsyncOpTest, AWakeScopeWakesTheWorkerWhenItClosesAndOthersAtOnce) {
+    using WakeScope = qv::core::filesys::Device::DeferredWakeScope;
+    Handle* low = OpenBlocking("blk:low");
+    Handle* high = OpenBlocking("blk:high");
+    WriteHostFile("other.txt", "0123456789");
+    AsyncOp openOther;
+    openOther.Open("T:/other.txt", 0);
+    Handle* other = openOther.GetResultHandle();
+    ASSERT_TRUE(low && high && other);
+    LetTheWorkerFallAsleep();
+
+    char buffers[3][10];
+    AsyncOp a, b, c;
+    const Vy::Thread::ThreadTime limit = Vy::Thread::GetThreadTime() + 10000;
+    {
+        const WakeScope outer;
+        {
+            const WakeScope inner;
+            a.Read(low, buffers[0], 0, 10, nullptr, nullptr, 0);
+            b.Read(high, buffers[1], 0, 10, nullptr, nullptr, 5);
+            // Another device's wake is not held back behind the first one's.
+            c.Read(other, buffers[2], 0, 10);
+            EXPECT_EQ(c.GetStatus(limit), AsyncOp::OPSTATUS_COMPLETE);
+            LetTheWorkerFallAsleep();
+            EXPECT_EQ(a.GetStatus(), AsyncOp::OPSTATUS_PENDING) << "the worker woke inside the scope";
+            EXPECT_TRUE(mBlocking.Log().empty());
+        }
+        // The inner scope held the wake and gave it at its close.
+        EXPECT_EQ(a.GetStatus(limit), AsyncOp::OPSTATUS_COMPLETE);
+        EXPECT_EQ(b.GetStatus(limit), AsyncOp::OPSTATUS_COMPLETE);
+    }
+    const std::vector<std::string> expected = {"high", "low"};
+    EXPECT_EQ(mBlocking.Log(), expected) << "both were queued before the worker woke";
+    EXPECT_EQ(std::string(buffers[2], 10), "0123456789");
+    for (Handle* handle : {low, high, other}) CloseHandle(handle);
+}
+
+TEST_F(AsyncOpTest, ADeviceThatGoesWhileAScopeHoldsItsWakeIsNotWokenAfter) {
+    CallbackRecord record;
+    AsyncOp op;
+    {
+        const qv::core::filesys::Device::DeferredWakeScope scope;
+        op.Open("blk:missing", 0, RecordCallback, &record);
+        EXPECT_TRUE(Manager()->UnregisterDevice(mBlockingDevice));
+        mBlockingDevice = nullptr;
+    }  // the device's memory is gone here
+    EXPECT_EQ(record.calls.load(), 1);
+    const int status = record.status.load();
+    EXPECT_TRUE(status == AsyncOp::OPSTATUS_CANCELLED || status == AsyncOp::OPSTATUS_FAILED) << status;
+}
+
+// Many waiters on their own threads, each woken by the worker that finished
+// its operation; none is lost, and each sees its callback's work done.
+TEST_F(AsyncOpTest, EveryWaiterIsWokenWithItsCallbackDone) {
+    WriteHostFile("w.txt", std::string(4096, 'w'));
+    AsyncOp opener;
+    opener.Open("T:/w.txt", 0);
+    Handle* file = opener.GetResultHandle();
+    ASSERT_NE(file, nullptr);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            char buffer[512];
+            std::atomic<int> called{0};
+            auto count = [](AsyncOp* op) { static_cast<std::atomic<int>*>(op->GetUserData())->fetch_add(1); };
+            AsyncOp op;
+            for (int round = 0; round < kRounds; ++round) {
+                op.Read(file, buffer, static_cast<uint64_t>((t * 7 + round) % 8) * 512, sizeof buffer, count,
+                        &called, round % 3);
+                const int status = op.GetStatus(Vy::Thread::GetThreadTime() + 10000);
+                if (status != AsyncOp::OPSTATUS_COMPLETE || called.load() != round + 1 || buffer[511] != 'w')
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    CloseHandle(file);
 }
 
 }  // namespace

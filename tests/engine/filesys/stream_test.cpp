@@ -3,6 +3,7 @@
 // can never be read through.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -280,6 +281,95 @@ TEST_F(StreamTest, CreateRefusesBadArguments) {
     EXPECT_EQ(Stream::Create(1, mBuffer, kBufferSize, 0), nullptr);
     EXPECT_EQ(Stream::Create(2, mBuffer, kBufferSize, 4096), nullptr);
     EXPECT_EQ(asserts.Count(), 4);
+}
+
+// Chunks taken and released on a thread of their own, as fast as they come:
+// most releases find the reader stalled and restart it from that thread.
+class ConsumerThread {
+  public:
+    explicit ConsumerThread(TapStruct* tap) : mTap(tap), mThread([this] { Run(); }) {}
+    ~ConsumerThread() { Finish(); }
+    // The stream has nothing more to come once it is idle.
+    void EndWhenIdle() { mEndWhenIdle = true; }
+    // False when the stream did not become idle in time.
+    bool Finish() {
+        if (mThread.joinable()) mThread.join();
+        return mReachedIdle;
+    }
+    int Count() const { return mCount.load(); }
+    const std::vector<Taken>& Chunks() const { return mChunks; }  // after Finish
+
+  private:
+    void Run() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Stream::ChunkInfo* c = Stream::GetChunk(mTap)) {
+                mChunks.push_back({c->size, 1, c->reqId, std::string(reinterpret_cast<char*>(c->pData), c->size)});
+                Stream::ReleaseChunk(mTap, c);
+                ++mCount;
+            } else if (mEndWhenIdle.load() && Stream::IsIdle(mTap)) {
+                mReachedIdle = true;
+                return;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    TapStruct* mTap;
+    std::vector<Taken> mChunks;
+    std::atomic<int> mCount{0};
+    std::atomic<bool> mEndWhenIdle{false};
+    bool mReachedIdle = false;
+    std::thread mThread;
+};
+
+TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
+    const std::string content = Pattern(300000);
+    WriteHostFile("s/long", content);
+    TapStruct* tap = Stream::Create(2, mBuffer, kBufferSize, 0);
+    const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
+    ConsumerThread consumer(tap);
+    consumer.EndWhenIdle();
+    ASSERT_TRUE(consumer.Finish());
+    std::string joined;
+    for (const Taken& t : consumer.Chunks()) {
+        EXPECT_EQ(t.reqId, id);
+        joined += t.data;
+    }
+    EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
+    EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
+    Stream::Destroy(tap);
+}
+
+TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
+    const std::string first = Pattern(1000000);
+    const std::string second(5000, 'z');
+    WriteHostFile("s/first", first);
+    WriteHostFile("s/second", second);
+    TapStruct* tap = Stream::Create(4, mBuffer, kBufferSize, 0);
+    const uint32_t firstId = Stream::QueueFile(tap, "T:/s/first", 0);
+    ConsumerThread consumer(tap);
+    ASSERT_TRUE(WaitFor([&] { return consumer.Count() >= 20; }));
+    Stream::CancelRequest(tap, firstId);
+    const uint32_t secondId = Stream::QueueFile(tap, "T:/s/second", 0);
+    consumer.EndWhenIdle();
+    ASSERT_TRUE(consumer.Finish());
+
+    std::string fromFirst, fromSecond;
+    for (const Taken& t : consumer.Chunks()) {
+        if (t.reqId == firstId) {
+            EXPECT_TRUE(fromSecond.empty()) << "a chunk of the cancelled request came after the next one's";
+            fromFirst += t.data;
+        } else {
+            EXPECT_EQ(t.reqId, secondId);
+            fromSecond += t.data;
+        }
+    }
+    EXPECT_TRUE(first.compare(0, fromFirst.size(), fromFirst) == 0) << "the cancelled request's bytes";
+    EXPECT_EQ(fromSecond, second);
+    EXPECT_EQ(Stream::GetRequestStatus(tap, firstId), Stream::REQUESTSTATE_FREE);
+    Stream::Destroy(tap);
 }
 
 }  // namespace

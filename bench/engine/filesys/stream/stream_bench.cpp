@@ -1,14 +1,20 @@
-// A file streamed through the ring buffer (chunks taken and released on the
-// calling thread) against plain read() of the same block size; and 200 small
-// files through the scatter loader against opening, reading and closing them
-// one after the other with read(), once into one reused buffer and once each
-// into a buffer of its own kept to the end of the round (the loader's result). The files live in the temporary directory
-// and are read from the page cache after the first pass.
+// A file streamed through the ring buffer against plain read() of the same
+// block size: the calling thread takes and releases the chunks, polling every
+// 20 us or sleeping until its parse function (on the device's thread) has cut
+// one. And 200 small files through the scatter loader against opening,
+// reading and closing them one after the other with read(), once into one
+// reused buffer and once each into a buffer of its own kept to the end of the
+// round (the loader's result). The files live in the temporary directory and
+// are read from the page cache after the first pass. CPU times are the whole
+// process's, the device's thread included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,13 +74,30 @@ void PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
+// The streamed file through a ring of eight blocks.
+class BenchStream {
+  public:
+    explicit BenchStream(fs::Stream::ParseFunction parse)
+        : mBuffer(std::aligned_alloc(16, kRingSize)), mTap(fs::Stream::Create(4, mBuffer, kRingSize, kBlock, parse)) {}
+    ~BenchStream() {
+        fs::Stream::Destroy(mTap);
+        std::free(mBuffer);
+    }
+    fs::TapStruct* Tap() const { return mTap; }
+    const char* Path() const { return mPath.c_str(); }
+
+  private:
+    static constexpr uint32_t kRingSize = 8 * kBlock;
+    void* mBuffer;
+    fs::TapStruct* mTap;
+    std::string mPath = "C:" + gDir + "/big";
+};
+
 void StreamRead(benchmark::State& state) {
-    const uint32_t bufferSize = 8 * kBlock;
-    void* buffer = std::aligned_alloc(16, bufferSize);
-    fs::TapStruct* tap = fs::Stream::Create(4, buffer, bufferSize, kBlock, &Blocks);
-    const std::string path = "C:" + gDir + "/big";
+    const BenchStream stream(&Blocks);
+    fs::TapStruct* tap = stream.Tap();
     for (auto _ : state) {
-        fs::Stream::QueueFile(tap, path.c_str(), 0);
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
         uint64_t total = 0;
         for (;;) {
             if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
@@ -88,8 +111,51 @@ void StreamRead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    fs::Stream::Destroy(tap);
-    std::free(buffer);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+// Chunks cut so far by the woken consumer's parse function, which runs on the
+// device's thread; the consumer sleeps on it while it has taken them all.
+std::atomic<uint32_t> gChunksCut{0};
+
+fs::Stream::ParseReturnValue BlocksWaking(const uint8_t* data, uint32_t available, uint32_t id, void* context,
+                                          fs::Stream::FilterFunction filter, void* filterContext, uint32_t* size) {
+    const fs::Stream::ParseReturnValue answer = Blocks(data, available, id, context, filter, filterContext, size);
+    if (answer != fs::Stream::PARSE_NONE) {
+        gChunksCut.fetch_add(1, std::memory_order_release);
+        gChunksCut.notify_one();
+    }
+    return answer;
+}
+
+void StreamReadWoken(benchmark::State& state) {
+    const BenchStream stream(&BlocksWaking);
+    fs::TapStruct* tap = stream.Tap();
+    for (auto _ : state) {
+        gChunksCut.store(0);
+        uint32_t taken = 0;
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
+        uint64_t total = 0;
+        for (;;) {
+            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
+                total += chunk->size;
+                ++taken;
+                fs::Stream::ReleaseChunk(tap, chunk);
+                continue;
+            }
+            if (total == kStreamBytes) {
+                if (fs::Stream::IsIdle(tap)) break;
+                sched_yield();
+                continue;
+            }
+            const uint32_t cut = gChunksCut.load(std::memory_order_acquire);
+            if (cut == taken)
+                gChunksCut.wait(cut, std::memory_order_acquire);
+            else
+                sched_yield();  // cut, not yet in the tap
+        }
+        benchmark::DoNotOptimize(total);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
@@ -149,11 +215,12 @@ void ScatterSmallFiles(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
 }
 
-BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamReadWoken)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
