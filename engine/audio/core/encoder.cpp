@@ -94,6 +94,7 @@ EncoderExtended* EncoderExtended::CreateInstance(System* system) {
 
 void EncoderExtended::Release() {
     System* system = mpEncoder->system;
+    if (mpFrames != nullptr) system->Free(mpFrames);
     mpEncoder->Release();
     system->Free(this);
 }
@@ -112,7 +113,14 @@ int EncoderExtended::Encode16(int16_t** channels, void* pDst, int numSamples, in
     if (sideBytes != nullptr) *sideBytes = 0;
     int total = 0;
     if (nc > kMaxChannels) return 0;
-    static thread_local float frames[kFrames * kMaxChannels];
+    // The frame buffer is the adapter's own, taken on first use: a thread-local one would add its 64 KiB to
+    // every thread's static block, and a thread with a small stack could not start once the library is loaded.
+    if (mpFrames == nullptr && nc > 0) {
+        mpFrames = static_cast<float*>(mpEncoder->system->Alloc(int(sizeof(float)) * kFrames * nc,
+                                                                "qv::audio::core::EncoderExtended frames", 16));
+        if (mpFrames == nullptr) return 0;
+    }
+    float* frames = mpFrames;
     auto* dst = static_cast<uint8_t*>(pDst);
     auto* side = static_cast<uint8_t*>(sideBuffer);
     while (numSamples > 0) {

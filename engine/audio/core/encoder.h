@@ -70,6 +70,7 @@ class EncoderExtended {
   private:
     friend class EncoderRegistry;
     Encoder* mpEncoder = nullptr;
+    float* mpFrames = nullptr;
 };
 
 class EncoderRegistry {

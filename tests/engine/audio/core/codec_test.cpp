@@ -1,6 +1,7 @@
 // The decoder and encoder frameworks with two tiny codecs: one that reads
 // floats in any count, one that decodes fixed blocks of four samples.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <vector>
 
@@ -224,7 +225,23 @@ TEST_F(CodecTest, EncoderAdapterFeedsFramesOf256) {
     EXPECT_EQ(zqaudio::ReportCount(), 0u);
     x->SetQuality(1.01f);
     EXPECT_TRUE(Reported("(quality <= 1.0f)"));
+    enc->numCalls = 0;
+    EXPECT_EQ(x->Encode16(channels, dst.data(), 300, &bytes, nullptr, &side), 300) << "the frame buffer is reused";
+    EXPECT_EQ(enc->numCalls, 2);
     x->Release();
+}
+
+// Thread-local buffers live in every thread's static block, carved from its stack: a large one keeps threads
+// with small stacks (as games start for their helpers) from starting at all.
+TEST(EncoderAdapterThreads, AThreadWithASmallStackStarts) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 32 * 1024), 0);
+    pthread_t thread;
+    const int started = pthread_create(&thread, &attributes, [](void*) -> void* { return nullptr; }, nullptr);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
 }
 
 TEST_F(CodecTest, EncoderAdapterRefusesMoreChannelsThanItsFrameBufferHolds) {
