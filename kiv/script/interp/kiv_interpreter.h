@@ -51,22 +51,25 @@ class KivNativeHash;
 struct KivHashItem;
 
 // Where a name instruction last found its member: the member-table slot of
-// one name on one object. Believed only after checking, on every use, that
-// the object and its type, its table, the table's slot array and size are
-// the same and that the slot is still keyed by the very same interned text;
-// an entry left by a changed or freed table is simply missed. The entry
-// holds the name's text, so a text it has checked can never be freed and
-// reused for another one.
+// one name on one object. Believed only while the tables' slot generation
+// (KivNativeHash::SlotGeneration) is the one the entry was filled under: no
+// slot anywhere was removed, no slot array replaced or dropped (which also
+// covers the object being destroyed and its address reused), so the slot is
+// still the name's own. The object's type and defined bit are checked with
+// one read of its header. The entry holds the name's text, so a text it has
+// checked can never be freed and reused for another one.
 struct KivMemberCacheEntry {
     VyStringC name;
     uint32_t flags = 0;
+    uint32_t headerBits = 0;  // the object's type and defined bit when filled
     const uint8_t* instruction = nullptr;
     const KivValue* target = nullptr;
-    const KivNativeHash* hash = nullptr;
-    const KivHashItem* slots = nullptr;
+    KivNativeHash* hash = nullptr;
     KivHashItem* slot = nullptr;
-    int32_t slotCount = 0;
-    int32_t type = 0;
+    uint64_t generation = 0;
+    // A plain object whose GetMember and SetMember never take this name and
+    // whose table is its own: nothing but the table needs asking.
+    bool plainObject = false;
     bool eventName = false;  // a movie-clip event name: stores keep the table's flags
 };
 
@@ -201,7 +204,8 @@ class KivActionInterpreter {
                            uint32_t flags) const;
     KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction);
     // True when `entry` was filled for this instruction, object and name
-    // under the same conditions (so the name passed MemberCacheUsable).
+    // under the same conditions (so the name passed MemberCacheUsable) and
+    // its slot is still the name's own.
     bool MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* thisValue,
                             KivValue* with, const VyStringC& name, uint32_t flags) const;
     void ClearMemberCache();
