@@ -175,6 +175,15 @@ class KivActionInterpreter {
     bool AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const KivValue* nameValue,
                           const VyStringC& name, KivValue* value, uint32_t flags, int32_t popsAfter);
 
+    // The store of AssignVariableAt for a plain integer `n` on top of the
+    // value stack that ends its statement (the stack holds `popsAfter`
+    // elements, popped right after): when the instruction remembers the
+    // slot of `name` on the plain object `thisValue` and the slot's old
+    // value is an integer nothing else refers to, writes `n` into it and
+    // returns true. False (nothing done) otherwise.
+    bool StoreIntegerThroughSlot(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                 const VyStringC& name, int32_t n, uint32_t flags, int32_t popsAfter);
+
     // Calls `function` with the `count` arguments on the stack (the first on
     // top) and leaves one result in their place.
     void CallFunction(KivValue* thisValue, KivValue* function, int32_t count, KivValue* constructorReceiver,

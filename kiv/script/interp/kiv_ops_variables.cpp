@@ -59,7 +59,25 @@ void OpGetVariable(In& in, Cx& c) {
     ReadVariableNamed(in, c, name, 1);
 }
 
+// A plain integer stored through a remembered slot at the end of its
+// statement is written into the old integer, with no value made for it.
+// The name is below the value; `operands` counts them with the object.
+bool StoredPlainInteger(In& in, Cx& c, KivValue* thisValue, int32_t operands, uint32_t flags) {
+    int32_t n = 0;
+    if (thisValue == nullptr || !in.stack.PlainIntegerAt(0, n)) return false;
+    const KivValue* name = in.stackAt(1);
+    if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
+    if (!in.StoreIntegerThroughSlot(c.pInstruction, thisValue, c.pCurWith,
+                                    static_cast<const KivString*>(name)->GetInternalString(), n, flags, operands)) {
+        return false;
+    }
+    in.stackPop(operands);
+    FlushWhenEmpty(in);
+    return true;
+}
+
 void DoSetVariable(In& in, Cx& c) {
+    if (StoredPlainInteger(in, c, c.pCurrentContext, 2, kSearchScope)) return;
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
@@ -146,6 +164,7 @@ void OpGetMemberByConstant(In& in, Cx& c) {
 }
 
 void DoSetMember(In& in, Cx& c) {
+    if (in.stackSize() == 3 && StoredPlainInteger(in, c, in.stackAt(2), 3, KivVar::kSearch | KivVar::kMember)) return;
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     KivValue* object = in.stackAt(2);

@@ -65,6 +65,13 @@ class KivValueStack {
         }
         return BoxedIntegerAt(index, n);
     }
+    // The integer `depth` places below the top when the element is a plain
+    // one (no value); false for anything else or outside the stack.
+    bool PlainIntegerAt(int32_t depth, int32_t& n) const {
+        if (depth < 0 || depth >= mCount || mKinds[mCount - 1 - depth] != kPlainInteger) return false;
+        n = PlainValue(mValues[mCount - 1 - depth]);
+        return true;
+    }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
     // Hands the top element's reference to the caller, who keeps the value
