@@ -169,24 +169,6 @@ void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     stack.PushNoInc(value);
 }
 
-void KivActionInterpreter::stackPopAndPushFound(int32_t n, KivValue* value) {
-    // One read of the header word decides it.
-    const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
-    const int32_t type = KivHeader::TypeOf(word);
-    const bool defined = (word & KivHeader::kIsDefined) != 0;
-    const bool borrow = value != nullptr &&
-                        (((type == KivVFT_Integer || type == KivVFT_Float) && defined) || type == KivVFT_StringValue) &&
-                        (word & KivHeader::kCanReleaseAtEnd) != 0 &&
-                        (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
-                        KivIsSimulationThread();
-    if (!borrow) {
-        stackPopAndPush(n, value);
-        return;
-    }
-    stack.Pop(n);  // a popped reference to `value` leaves it waiting on the vector
-    stack.PushBorrowed(value);
-}
-
 void KivActionInterpreter::stackConsumeAndPush(int32_t n, KivValue* owned) {
     stack.PopTemporaries(n);
     stackPushNoInc(owned);

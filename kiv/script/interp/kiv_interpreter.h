@@ -9,6 +9,10 @@
 #include "kiv/script/interp/kiv_action_stream.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_header.h"
 
 #include "kiv/script/string/vy_string.h"
 
@@ -58,6 +62,10 @@ struct KivHashItem;
 // still the name's own. The object's type and defined bit are checked with
 // one read of its header. The entry holds the name's text, so a text it has
 // checked can never be freed and reused for another one.
+// The header bits a remembered object must still show: its type and that it
+// is defined.
+constexpr uint32_t kMemberCacheHeaderBits = KivHeader::kTypeMask | KivHeader::kIsDefined;
+
 struct KivMemberCacheEntry {
     VyStringC name;
     uint32_t flags = 0;
@@ -104,7 +112,23 @@ class KivActionInterpreter {
     // that someone holds or that wait on the delayed-release vector die only
     // through a flush, so they go on the stack borrowed (every flush counts
     // borrowed elements first).
-    void stackPopAndPushFound(int32_t n, KivValue* value);
+    void stackPopAndPushFound(int32_t n, KivValue* value) {
+        // One read of the header word decides it.
+        const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
+        const int32_t type = KivHeader::TypeOf(word);
+        const bool borrow = value != nullptr &&
+                            (((type == KivVFT_Integer || type == KivVFT_Float) && (word & KivHeader::kIsDefined) != 0) ||
+                             type == KivVFT_StringValue) &&
+                            (word & KivHeader::kCanReleaseAtEnd) != 0 &&
+                            (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
+                            KivIsSimulationThread();
+        if (!borrow) {
+            stackPopAndPush(n, value);
+            return;
+        }
+        if (n > 0) stack.Pop(n);  // a popped reference to `value` leaves it waiting on the vector
+        stack.PushBorrowed(value);
+    }
     // Pops `n` operands the handler is done with (numbers only the stack
     // held are recycled at once) and pushes `owned`, taking over the
     // caller's reference to it; `owned` must not be one of the operands.
@@ -160,6 +184,16 @@ class KivActionInterpreter {
     // cache entry. Scripts see exactly what the calls above give them.
     KivValue* LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                const KivValue* nameValue, const VyStringC& name, uint32_t flags);
+    // The member the instruction at `instruction` remembers for `name` on
+    // the plain object `thisValue`, when it remembers one under these
+    // conditions (what LookupVariableAt would give); null otherwise.
+    KivValue* RememberedPlainMember(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                    const VyStringC& name, uint32_t flags) {
+        const KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+        return entry.plainObject && MemberCacheMatches(entry, instruction, thisValue, with, name, flags)
+                   ? entry.slot->mValue
+                   : nullptr;
+    }
     // True when the instruction at `instruction` found `name` in the own
     // member table of `thisValue` under the same conditions before (so the
     // name is an interned plain name).
@@ -211,12 +245,23 @@ class KivActionInterpreter {
                          bool objectPart, KivValue* value, uint32_t flags);
     bool MemberCacheUsable(KivValue* thisValue, KivValue* with, const KivValue* nameValue, const VyStringC& name,
                            uint32_t flags) const;
-    KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction);
+    KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction) {
+        const auto bits = reinterpret_cast<uintptr_t>(instruction);
+        return mMemberCache[(bits ^ (bits >> 8)) & static_cast<uintptr_t>(kMemberCacheSize - 1)];
+    }
     // True when `entry` was filled for this instruction, object and name
     // under the same conditions (so the name passed MemberCacheUsable) and
-    // its slot is still the name's own.
+    // its slot is still the name's own. An entry is only filled for a
+    // defined object that was no empty handle; the same object of the same
+    // type still is none.
     bool MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* thisValue,
-                            KivValue* with, const VyStringC& name, uint32_t flags) const;
+                            KivValue* with, const VyStringC& name, uint32_t flags) const {
+        return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
+               entry.generation == KivNativeHash::SlotGeneration() &&
+               entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
+               ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) &&
+               (thisValue->GetHeaderWord() & kMemberCacheHeaderBits) == entry.headerBits;
+    }
     void ClearMemberCache();
     static constexpr int32_t kMemberCacheSize = 256;
     KivMemberCacheEntry mMemberCache[kMemberCacheSize];

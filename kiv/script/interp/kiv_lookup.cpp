@@ -57,10 +57,6 @@ void AfterTableStore(KivValue* target, KivValue* value) {
     }
 }
 
-// The header bits a remembered object must still show: its type and that it
-// is defined.
-constexpr uint32_t kMemberCacheHeaderBits = KivHeader::kTypeMask | KivHeader::kIsDefined;
-
 // Remembers the own-table slot of `name` on `target`, when there is one
 // keyed by the same interned text.
 void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* target, const VyStringC& name,
@@ -111,23 +107,6 @@ bool OverwriteSoleInteger(KivValueStack& stack, KivValue* old, KivValue* value, 
 
 void KivActionInterpreter::ClearMemberCache() {
     for (KivMemberCacheEntry& entry : mMemberCache) entry = KivMemberCacheEntry{};
-}
-
-bool KivActionInterpreter::MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction,
-                                              KivValue* thisValue, KivValue* with, const VyStringC& name,
-                                              uint32_t flags) const {
-    // An entry is only filled for a defined object that was no empty
-    // handle; the same object of the same type still is none.
-    return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
-           entry.generation == KivNativeHash::SlotGeneration() &&
-           entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
-           ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) &&
-           (thisValue->GetHeaderWord() & kMemberCacheHeaderBits) == entry.headerBits;
-}
-
-KivMemberCacheEntry& KivActionInterpreter::MemberCacheEntry(const uint8_t* instruction) {
-    const auto bits = reinterpret_cast<uintptr_t>(instruction);
-    return mMemberCache[(bits ^ (bits >> 8)) & static_cast<uintptr_t>(kMemberCacheSize - 1)];
 }
 
 // The cases where the general look-up, once the object's own GetMember or

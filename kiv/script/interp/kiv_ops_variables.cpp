@@ -423,12 +423,25 @@ bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue*
     if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
     if (opcode == KivOp::GetVariable && KivGetOpHandler(opcode) == OpGetVariable) {
         c.pInstruction = next + 1;
-        ReadVariableNamed(in, c, name, 0);
+        const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();
+        if (KivValue* found = in.RememberedPlainMember(c.pInstruction, c.pCurrentContext, c.pCurWith, text,
+                                                       kSearchScope)) {
+            in.stackPopAndPushFound(0, found);
+        } else {
+            ReadVariableNamed(in, c, name, 0);
+        }
         return true;
     }
     if (opcode == KivOp::GetMember && KivGetOpHandler(opcode) == OpGetMember && in.stackSize() >= 1) {
         c.pInstruction = next + 1;
-        ReadMemberNamed(in, c, name, in.stackAt(0), 0);
+        KivValue* object = in.stackAt(0);
+        const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();
+        // Only a plain object is remembered: no array index, no extern.
+        if (KivValue* found = in.RememberedPlainMember(c.pInstruction, object, nullptr, text, KivVar::kMember)) {
+            in.stackPopAndPushFound(1, found);
+        } else {
+            ReadMemberNamed(in, c, name, object, 0);
+        }
         return true;
     }
     return false;
