@@ -336,6 +336,14 @@ void FlushIfSimulation();
 // returns true; false (nothing done) otherwise.
 bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue* name);
 
+// When the action after the one just run is `if` (or `not` and then `if`)
+// and the main loop would run it next, pops the `operands` the caller is
+// done with and takes the branch on `truth` at once (no truth value made),
+// and returns true; false (nothing done) otherwise. `notHandler` is the
+// handler `not` must have for it to be taken over.
+bool KivExecBranchNext(KivActionInterpreter& in, KivExecContext& c, bool truth, int32_t operands,
+                       KivOpHandler notHandler);
+
 // Installs the control-flow and value opcodes (done by Create).
 void KivInstallControlOpcodes();
 void KivInstallValueOpcodes();
