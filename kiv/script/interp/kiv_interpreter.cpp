@@ -23,7 +23,6 @@ KivActionInterpreter gKivActionInterpreter;
 
 namespace {
 
-KivOpHandler sHandlers[KivOp::kTableSize] = {};
 
 KivValue* HookThisTop() { return gKivActionInterpreter.thisStack.Top(); }
 KivValue* HookWithTop() { return gKivActionInterpreter.withStack.Top(); }
@@ -74,9 +73,10 @@ void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
 }
 
-KivOpHandler KivGetOpHandler(uint8_t opcode) { return opcode < KivOp::kTableSize ? sHandlers[opcode] : nullptr; }
+KivOpHandler gKivOpHandlers[256] = {};
+
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
-    if (opcode < KivOp::kTableSize) sHandlers[opcode] = handler;
+    if (opcode < KivOp::kTableSize) gKivOpHandlers[opcode] = handler;
 }
 
 void KivExec::FlushIfSimulation() {
@@ -258,7 +258,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,
                       "pCurrentContext == NULL || pCurrentContext->getRefCount() > 0");
         const int32_t sizeBefore = mnStackFrameBase;
-        KivOpHandler handler = sHandlers[opcode];
+        KivOpHandler handler = gKivOpHandlers[opcode];
         if (handler != nullptr) {
             handler(*this, context);
         } else {

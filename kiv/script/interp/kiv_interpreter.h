@@ -306,7 +306,9 @@ constexpr uint32_t kHandler = 0x2000000;
 
 // The handler table: one entry per opcode 0x00-0xB9, null where nothing is
 // built. Handlers step over their own operands.
-KivOpHandler KivGetOpHandler(uint8_t opcode);
+// One entry per opcode byte; those past the table stay null.
+extern KivOpHandler gKivOpHandlers[256];
+inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler);
 
 // Helpers for handlers.

@@ -91,12 +91,20 @@ class KivValueStack {
     void ReplaceTopWithInteger(int32_t n);
     void Pop();
     void Pop(int32_t n) {
-        // The common cases inline: one borrowed element or one plain
-        // integer, nothing to release.
-        if (n == 1 && mCount > 0 && mKinds[mCount - 1] != kCounted) {
-            --mCount;
-            if (mKinds[mCount] == kBorrowed) --mBorrowedCount;
-            return;
+        // The common cases inline: up to three borrowed elements or plain
+        // integers, nothing to release.
+        if (n > 0 && n <= 3 && n <= mCount) {
+            int32_t borrowed = 0;
+            bool counted = false;
+            for (int32_t i = mCount - n; i < mCount; ++i) {
+                counted = counted || mKinds[i] == kCounted;
+                borrowed += mKinds[i] == kBorrowed ? 1 : 0;
+            }
+            if (!counted) {
+                mCount -= n;
+                mBorrowedCount -= borrowed;
+                return;
+            }
         }
         PopReleasing(n, ReleaseCounted);
     }
