@@ -189,10 +189,8 @@ class KivActionInterpreter {
     // conditions (what LookupVariableAt would give); null otherwise.
     KivValue* RememberedPlainMember(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                     const VyStringC& name, uint32_t flags) {
-        const KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
-        return entry.plainObject && MemberCacheMatches(entry, instruction, thisValue, with, name, flags)
-                   ? entry.slot->mValue
-                   : nullptr;
+        const KivMemberCacheEntry* entry = RememberedPlainEntry(instruction, thisValue, with, name, flags);
+        return entry != nullptr ? entry->slot->mValue : nullptr;
     }
     // True when the instruction at `instruction` found `name` in the own
     // member table of `thisValue` under the same conditions before (so the
@@ -216,7 +214,16 @@ class KivActionInterpreter {
     // value is an integer nothing else refers to, writes `n` into it and
     // returns true. False (nothing done) otherwise.
     bool StoreIntegerThroughSlot(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
-                                 const VyStringC& name, int32_t n, uint32_t flags, int32_t popsAfter);
+                                 const VyStringC& name, int32_t n, uint32_t flags, int32_t popsAfter) {
+        if ((flags & KivVar::kSearch) == 0 || stack.GetSize() != popsAfter) return false;
+        const KivMemberCacheEntry* entry = RememberedPlainEntry(instruction, thisValue, with, name, flags);
+        if (entry == nullptr) return false;
+        KivValue* old = entry->slot->mValue;
+        if (old == nullptr || !old->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+        static_cast<KivInteger*>(old)->Overwrite(n);
+        if (entry->eventName) entry->hash->UpdateEventHandlerFlag(thisValue, name, false);
+        return true;
+    }
 
     // Calls `function` with the `count` arguments on the stack (the first on
     // top) and leaves one result in their place.
@@ -263,6 +270,14 @@ class KivActionInterpreter {
                (thisValue->GetHeaderWord() & kMemberCacheHeaderBits) == entry.headerBits;
     }
     void ClearMemberCache();
+    // The entry of the instruction at `instruction` when it remembers the
+    // slot of `name` on the plain object `thisValue` under these conditions.
+    const KivMemberCacheEntry* RememberedPlainEntry(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                                    const VyStringC& name, uint32_t flags) {
+        const KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+        return entry.plainObject && MemberCacheMatches(entry, instruction, thisValue, with, name, flags) ? &entry
+                                                                                                      : nullptr;
+    }
     static constexpr int32_t kMemberCacheSize = 256;
     KivMemberCacheEntry mMemberCache[kMemberCacheSize];
 

@@ -183,19 +183,6 @@ bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue
     return stored;
 }
 
-bool KivActionInterpreter::StoreIntegerThroughSlot(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
-                                                   const VyStringC& name, int32_t n, uint32_t flags,
-                                                   int32_t popsAfter) {
-    if ((flags & KivVar::kSearch) == 0 || stack.GetSize() != popsAfter) return false;
-    const KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
-    if (!MemberCacheMatches(entry, instruction, thisValue, with, name, flags) || !entry.plainObject) return false;
-    KivValue* old = entry.slot->mValue;
-    if (old == nullptr || !old->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
-    static_cast<KivInteger*>(old)->Overwrite(n);
-    if (entry.eventName) entry.hash->UpdateEventHandlerFlag(thisValue, name, false);
-    return true;
-}
-
 KivValue* KivActionInterpreter::LookupVariable(KivValue* thisValue, KivValue* with, const VyStringC& name,
                                                uint32_t flags) {
     KivValue* undefined = KivValueStatics::Undefined();
