@@ -118,7 +118,7 @@ class KivActionInterpreter {
         const int32_t type = KivHeader::TypeOf(word);
         const bool borrow = value != nullptr &&
                             (((type == KivVFT_Integer || type == KivVFT_Float) && (word & KivHeader::kIsDefined) != 0) ||
-                             type == KivVFT_StringValue) &&
+                             type == KivVFT_StringValue || type == KivVFT_Object) &&
                             (word & KivHeader::kCanReleaseAtEnd) != 0 &&
                             (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
                             KivIsSimulationThread();

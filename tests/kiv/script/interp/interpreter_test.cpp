@@ -135,6 +135,39 @@ TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
     gKivActionInterpreter.stackPop();
 }
 
+// The same for an object: read from a variable onto the stack, then
+// replaced in the variable and flushed, it keeps its members.
+TEST_F(InterpreterTest, AnObjectReadOntoTheStackOutlivesItsReplacement) {
+    ASSERT_TRUE(Load("push \"o\", \"x\", 7, 1\ninitobject\nsetvariable\n"
+                     "stream\npush \"o\"\ngetvariable\n"
+                     "stream\npush \"o\", 1\nsetvariable\n"));
+    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
+    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
+    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
+    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
+    KivDelayedRelease::Flush();
+    // An object freed by the flush would be handed out again here.
+    KivObject* reused[4];
+    for (KivObject*& made : reused) {
+        made = new KivObject(KivVFT_Object, 8);
+        made->AddRef();
+    }
+    KivValue* kept = gKivActionInterpreter.stackAt(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->isObject());
+    KivNativeHash* hash = kept->GetNativeHashVirtual();
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(Describe(hash->Lookup(VyStringC("x"))), "i:7");
+    EXPECT_EQ(Describe(Variable("o")), "i:1");
+    gKivActionInterpreter.stackPop();
+    for (KivObject* made : reused) {
+        made->DestroyGCPointers();
+        made->Release();
+    }
+    KivDelayedRelease::Flush();
+}
+
 // Temporary numbers go back to their free list as soon as an operation has
 // used them; values that variables still hold must not.
 TEST_F(InterpreterTest, TemporariesAreRecycledButStoredNumbersKeepTheirValues) {
