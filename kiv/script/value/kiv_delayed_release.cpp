@@ -71,7 +71,7 @@ void Flush() {
     KivCheckSimulationThread();
     // Nothing waits: nothing is destroyed, so no borrowed element needs a
     // count first.
-    if (sVector->GetNumValues() == 0) return;
+    if (sVector->IsEmpty()) return;
     RunBeforeDestroyHook();
     // Destroying a value may defer more: popped until none is left.
     while (KivValue* value = sVector->PopIfAny()) {
