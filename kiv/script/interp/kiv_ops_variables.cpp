@@ -385,7 +385,9 @@ void OpStoreRegister(In& in, Cx& c) {
     if (top != nullptr) KivRegisters::Set(n, top);
 }
 
-void OpPushRegister(In& in, Cx& c) { in.stackPush(KivRegisters::Get(*c.pInstruction++)); }
+// A register's number, text or plain object goes on the stack borrowed,
+// as a variable's does: it dies only in a flush, which counts it first.
+void OpPushRegister(In& in, Cx& c) { in.stackPopAndPushFound(0, KivRegisters::Get(*c.pInstruction++)); }
 
 }  // namespace
 

@@ -496,6 +496,42 @@ TEST_F(PlainIntegerScriptTest, ABranchRightAfterAComparisonSeesWhatTheMainLoopWo
     EXPECT_EQ(Describe(Variable("r")), "s:fell");
 }
 
+KivValue* FlushingNative(KivValue*, int32_t) {
+    KivDelayedRelease::Flush();
+    // A number freed by the flush would be handed out again here.
+    KivValue* reused[4];
+    for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
+    for (KivValue* made : reused) made->Release();
+    return KivValueStatics::Undefined();
+}
+
+// A register's value read onto the stack keeps its value when the register
+// changes and a flush runs before the value is used.
+TEST_F(PlainIntegerScriptTest, ARegistersValueOnTheStackOutlivesItsReplacement) {
+    context->Set(VyStringC("flush"), KivExtObject::CreateNewKivFunction(FlushingNative));
+    Run(R"(
+        definefunction2 "f", 0, 1:"x"
+            pushregister 1
+            pushbyte 0
+            storeregister 1
+            pop
+            push 0, "flush"
+            callfunction
+            pop
+            return
+        endfunction
+        push "r"
+        pushbyte 3
+        pushbyte 4
+        add
+        pushone
+        push "f"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:7");
+}
+
 TEST_F(PlainIntegerScriptTest, NonIntegerOperandsLeaveTheIntegerPath) {
     Run(R"(
         push "big"
