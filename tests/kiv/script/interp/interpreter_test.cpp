@@ -118,15 +118,8 @@ TEST_F(InterpreterTest, ConstantsLeftOnTheStackOutliveTheirMovie) {
 // A number read from a variable sits on the stack without a count; the
 // variable may change before it is used, and a flush then must not free it.
 TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
-    ASSERT_TRUE(Load("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable\n"
-                     "stream\npush \"x\"\ngetvariable\n"
-                     "stream\npush \"x\", 1\nsetvariable\n"));
-    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
-    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
-    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
-    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
-    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
-    KivDelayedRelease::Flush();
+    ReadThenReplace("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable", "x");
+    if (HasFatalFailure()) return;
     KivValue* reused[4];
     for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
     EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "i:7");
@@ -138,15 +131,8 @@ TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
 // The same for an object: read from a variable onto the stack, then
 // replaced in the variable and flushed, it keeps its members.
 TEST_F(InterpreterTest, AnObjectReadOntoTheStackOutlivesItsReplacement) {
-    ASSERT_TRUE(Load("push \"o\", \"x\", 7, 1\ninitobject\nsetvariable\n"
-                     "stream\npush \"o\"\ngetvariable\n"
-                     "stream\npush \"o\", 1\nsetvariable\n"));
-    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
-    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
-    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
-    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
-    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
-    KivDelayedRelease::Flush();
+    ReadThenReplace("push \"o\", \"x\", 7, 1\ninitobject\nsetvariable", "o");
+    if (HasFatalFailure()) return;
     // An object freed by the flush would be handed out again here.
     KivObject* reused[4];
     for (KivObject*& made : reused) {

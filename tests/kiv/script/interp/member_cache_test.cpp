@@ -23,6 +23,18 @@ class MemberCacheTest : public ScriptTest {
         auto* object = new KivObject(KivVFT_Object, 8);
         return object;
     }
+    // Loads stream 0, r = o.x, and runs it twice on a new object o whose x
+    // is 1, so the second run reads through the remembered slot; null when
+    // r is not 1.
+    KivObject* ReadXTwice() {
+        if (!Load("push \"r\", \"o\"\ngetvariable\npush \"x\"\ngetmember\nsetvariable\n")) return nullptr;
+        KivObject* object = NewObject();
+        object->Set(VyStringC("x"), KivInteger::Create(1));
+        SetContext("o", object);
+        RunStream(0);
+        RunStream(0);
+        return Describe(Variable("r")) == "i:1" ? object : nullptr;
+    }
 };
 
 // Stream 0 reads x into r; stream 1 stores v into x. Both run again and
@@ -178,19 +190,8 @@ TEST_F(MemberCacheTest, APlainObjectsOwnAnswerComesBeforeItsRememberedSlot) {
 // An object whose type changes is looked at afresh: as an empty handle it
 // holds nothing, and its members come back with its type.
 TEST_F(MemberCacheTest, AnObjectWhoseTypeChangedIsLookedAtAfresh) {
-    ASSERT_TRUE(Load(R"(
-        push "r", "o"
-        getvariable
-        push "x"
-        getmember
-        setvariable
-    )"));
-    KivObject* object = NewObject();
-    object->Set(VyStringC("x"), KivInteger::Create(1));
-    SetContext("o", object);
-    RunStream(0);
-    RunStream(0);
-    EXPECT_EQ(Describe(Variable("r")), "i:1");
+    KivObject* object = ReadXTwice();
+    ASSERT_NE(object, nullptr);
     object->setVtblIndex(KivVFT_CIHNone);
     RunStream(0);
     object->setVtblIndex(KivVFT_Object);
@@ -202,19 +203,8 @@ TEST_F(MemberCacheTest, AnObjectWhoseTypeChangedIsLookedAtAfresh) {
 // An object destroyed and another made in its place (the pool hands the
 // block out again) is never read through the first one's slot.
 TEST_F(MemberCacheTest, AnObjectMadeWhereADestroyedOneWasIsLookedAtAfresh) {
-    ASSERT_TRUE(Load(R"(
-        push "r", "o"
-        getvariable
-        push "x"
-        getmember
-        setvariable
-    )"));
-    KivObject* first = NewObject();
-    first->Set(VyStringC("x"), KivInteger::Create(1));
-    SetContext("o", first);
-    RunStream(0);
-    RunStream(0);
-    EXPECT_EQ(Describe(Variable("r")), "i:1");
+    KivObject* first = ReadXTwice();
+    ASSERT_NE(first, nullptr);
     const KivHashItem* firstSlot = first->GetHash().FindSlot(VyStringC("x"));
     SetContext("o", KivValueStatics::Undefined());  // replaced in place: no member removed
     KivDelayedRelease::Flush();
@@ -266,14 +256,7 @@ TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
 TEST_F(MemberCacheTest, ANameReadRightAfterItsPushSeesWhatTheMainLoopWouldGive) {
     // The with-block ends between the push and the read: x is read from
     // this, not from o.
-    Run(R"(
-        push "x", "outer"
-        setvariable
-        push "o", "x", "inner", 1
-        initobject
-        setvariable
-        push "o"
-        getvariable
+    Run(std::string(kOuterAndInnerX) + R"(
         with done
             push "r", "x"
         done:

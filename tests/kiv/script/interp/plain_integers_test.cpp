@@ -441,14 +441,7 @@ TEST_F(PlainIntegerScriptTest, ABranchRightAfterAComparisonSeesWhatTheMainLoopWo
 
     // A with-block ends between the comparison and the branch: x is read
     // from this after it, not from o.
-    Run(R"(
-        push "x", "outer"
-        setvariable
-        push "o", "x", "inner", 1
-        initobject
-        setvariable
-        push "o"
-        getvariable
+    Run(std::string(kOuterAndInnerX) + R"(
         with done
             pushbyte 1
             pushbyte 2
