@@ -125,7 +125,18 @@ void CallFunctionOp(In& in, Cx& c) {
             callee = in.LookupVariable(target, c.pCurWith, path.member, kSearchScope);
         }
     }
-    KivAddRef(callee);
+    // A script function is counted and rooted by CallFunction for its run,
+    // and nothing before that can drop it (no script runs, nothing is
+    // flushed or collected). A native is counted and rooted here, so neither
+    // its own removal nor a collection during the call frees it; anything
+    // else is only counted.
+    const bool script = callee != nullptr && callee->isScriptFunction();
+    const bool native = callee != nullptr && callee->isNativeFunction();
+    if (native) {
+        callee->AddRefAndRoot();
+    } else if (!script) {
+        KivAddRef(callee);
+    }
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
     in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
     in.profiler.IntervalStart(label.c_str());
@@ -133,7 +144,11 @@ void CallFunctionOp(In& in, Cx& c) {
     in.CallFunction(thisValue, callee, count, nullptr, nullptr);
     in.debugCallStack.Pop();
     in.profiler.IntervalEnd(nullptr);
-    KivRelease(callee);
+    if (native) {
+        callee->DropRootAndRelease();
+    } else if (!script) {
+        KivRelease(callee);
+    }
 }
 
 // The prototype whose __proto__ a method's super calls use: none when the
