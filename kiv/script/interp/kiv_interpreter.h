@@ -54,6 +54,10 @@ constexpr uint32_t kMember = 4;  // the name is one member name, not a path
 class KivNativeHash;
 struct KivHashItem;
 
+// The header bits a remembered object must still show: its type and that it
+// is defined.
+constexpr uint32_t kMemberCacheHeaderBits = KivHeader::kTypeMask | KivHeader::kIsDefined;
+
 // Where a name instruction last found its member: the member-table slot of
 // one name on one object. Believed only while the tables' slot generation
 // (KivNativeHash::SlotGeneration) is the one the entry was filled under: no
@@ -62,10 +66,6 @@ struct KivHashItem;
 // still the name's own. The object's type and defined bit are checked with
 // one read of its header. The entry holds the name's text, so a text it has
 // checked can never be freed and reused for another one.
-// The header bits a remembered object must still show: its type and that it
-// is defined.
-constexpr uint32_t kMemberCacheHeaderBits = KivHeader::kTypeMask | KivHeader::kIsDefined;
-
 struct KivMemberCacheEntry {
     VyStringC name;
     uint32_t flags = 0;
@@ -108,10 +108,11 @@ class KivActionInterpreter {
     KivValue* stackPopNoDec() { return stack.PopNoDec(); }
     KivValue* stackGetPop() { return stack.PopNoDec(); }
     void stackPopAndPush(int32_t n, KivValue* value);
-    // stackPopAndPush for a value found by a look-up: numbers and texts
-    // that someone holds or that wait on the delayed-release vector die only
-    // through a flush, so they go on the stack borrowed (every flush counts
-    // borrowed elements first).
+    // stackPopAndPush for a value found by a look-up or in a register:
+    // numbers, texts and plain objects that someone holds or that wait on
+    // the delayed-release vector die only through a flush, so they go on the
+    // stack borrowed (every flush that destroys anything counts borrowed
+    // elements first).
     void stackPopAndPushFound(int32_t n, KivValue* value) {
         // One read of the header word decides it.
         const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
