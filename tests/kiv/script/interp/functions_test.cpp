@@ -26,7 +26,7 @@ KivValue* CollectingNative(KivValue*, int32_t) {
     return KivValueStatics::Undefined();
 }
 
-// Removes itself from the clip that called it, then collects.
+// Removes itself from the clip or object it was called on, then collects.
 KivValue* SelfRemovingNative(KivValue* thisValue, int32_t) {
     if (KivNativeHash* hash = thisValue != nullptr ? thisValue->GetNativeHashVirtual() : nullptr) {
         hash->Remove(VyStringC("gone"));
@@ -36,10 +36,14 @@ KivValue* SelfRemovingNative(KivValue* thisValue, int32_t) {
 }
 
 // A function that the clip lets go of while it runs (its only holder) runs
-// to its end and its result arrives; so does a native that removes itself.
+// to its end and its result arrives; so does a native function or method
+// that removes itself.
 TEST_F(FunctionTest, AFunctionDroppedWhileItRunsFinishesItsRun) {
     context->Set(VyStringC("collect"), KivExtObject::CreateNewKivFunction(CollectingNative));
     context->Set(VyStringC("gone"), KivExtObject::CreateNewKivFunction(SelfRemovingNative));
+    auto* object = new KivObject(KivVFT_Object, 8);
+    object->Set(VyStringC("gone"), KivExtObject::CreateNewKivFunction(SelfRemovingNative));
+    context->Set(VyStringC("o"), object);
     Run(R"(
         definefunction2 "f", 0, 1:"x"
             push "f"
@@ -59,9 +63,15 @@ TEST_F(FunctionTest, AFunctionDroppedWhileItRunsFinishesItsRun) {
         push "s", 0, "gone"
         callfunction
         setvariable
+        push "t", 0, "o"
+        getvariable
+        push "gone"
+        callmethod
+        setvariable
     )");
     EXPECT_EQ(Describe(Variable("r")), "i:6");
     EXPECT_EQ(Describe(Variable("s")), "i:6");
+    EXPECT_EQ(Describe(Variable("t")), "i:6");
     EXPECT_EQ(Variable("f"), nullptr);
     EXPECT_EQ(Variable("gone"), nullptr);
 }
