@@ -23,7 +23,6 @@ KivActionInterpreter gKivActionInterpreter;
 
 namespace {
 
-KivOpHandler sHandlers[KivOp::kTableSize] = {};
 
 KivValue* HookThisTop() { return gKivActionInterpreter.thisStack.Top(); }
 KivValue* HookWithTop() { return gKivActionInterpreter.withStack.Top(); }
@@ -74,9 +73,10 @@ void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
 }
 
-KivOpHandler KivGetOpHandler(uint8_t opcode) { return opcode < KivOp::kTableSize ? sHandlers[opcode] : nullptr; }
+KivOpHandler gKivOpHandlers[256] = {};
+
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
-    if (opcode < KivOp::kTableSize) sHandlers[opcode] = handler;
+    if (opcode < KivOp::kTableSize) gKivOpHandlers[opcode] = handler;
 }
 
 void KivExec::FlushIfSimulation() {
@@ -169,24 +169,6 @@ void KivActionInterpreter::stackPopAndPush(int32_t n, KivValue* value) {
     stack.PushNoInc(value);
 }
 
-void KivActionInterpreter::stackPopAndPushFound(int32_t n, KivValue* value) {
-    // One read of the header word decides it.
-    const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
-    const int32_t type = KivHeader::TypeOf(word);
-    const bool defined = (word & KivHeader::kIsDefined) != 0;
-    const bool borrow = value != nullptr &&
-                        (((type == KivVFT_Integer || type == KivVFT_Float) && defined) || type == KivVFT_StringValue) &&
-                        (word & KivHeader::kCanReleaseAtEnd) != 0 &&
-                        (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
-                        KivIsSimulationThread();
-    if (!borrow) {
-        stackPopAndPush(n, value);
-        return;
-    }
-    stack.Pop(n);  // a popped reference to `value` leaves it waiting on the vector
-    stack.PushBorrowed(value);
-}
-
 void KivActionInterpreter::stackConsumeAndPush(int32_t n, KivValue* owned) {
     stack.PopTemporaries(n);
     stackPushNoInc(owned);
@@ -276,7 +258,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,
                       "pCurrentContext == NULL || pCurrentContext->getRefCount() > 0");
         const int32_t sizeBefore = mnStackFrameBase;
-        KivOpHandler handler = sHandlers[opcode];
+        KivOpHandler handler = gKivOpHandlers[opcode];
         if (handler != nullptr) {
             handler(*this, context);
         } else {

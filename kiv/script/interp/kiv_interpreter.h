@@ -9,6 +9,10 @@
 #include "kiv/script/interp/kiv_action_stream.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value.h"
+#include "kiv/script/value/kiv_value_header.h"
 
 #include "kiv/script/string/vy_string.h"
 
@@ -50,23 +54,30 @@ constexpr uint32_t kMember = 4;  // the name is one member name, not a path
 class KivNativeHash;
 struct KivHashItem;
 
+// The header bits a remembered object must still show: its type and that it
+// is defined.
+constexpr uint32_t kMemberCacheHeaderBits = KivHeader::kTypeMask | KivHeader::kIsDefined;
+
 // Where a name instruction last found its member: the member-table slot of
-// one name on one object. Believed only after checking, on every use, that
-// the object and its type, its table, the table's slot array and size are
-// the same and that the slot is still keyed by the very same interned text;
-// an entry left by a changed or freed table is simply missed. The entry
-// holds the name's text, so a text it has checked can never be freed and
-// reused for another one.
+// one name on one object. Believed only while the tables' slot generation
+// (KivNativeHash::SlotGeneration) is the one the entry was filled under: no
+// slot anywhere was removed, no slot array replaced or dropped (which also
+// covers the object being destroyed and its address reused), so the slot is
+// still the name's own. The object's type and defined bit are checked with
+// one read of its header. The entry holds the name's text, so a text it has
+// checked can never be freed and reused for another one.
 struct KivMemberCacheEntry {
     VyStringC name;
     uint32_t flags = 0;
+    uint32_t headerBits = 0;  // the object's type and defined bit when filled
     const uint8_t* instruction = nullptr;
     const KivValue* target = nullptr;
-    const KivNativeHash* hash = nullptr;
-    const KivHashItem* slots = nullptr;
+    KivNativeHash* hash = nullptr;
     KivHashItem* slot = nullptr;
-    int32_t slotCount = 0;
-    int32_t type = 0;
+    uint64_t generation = 0;
+    // A plain object whose GetMember and SetMember never take this name and
+    // whose table is its own: nothing but the table needs asking.
+    bool plainObject = false;
     bool eventName = false;  // a movie-clip event name: stores keep the table's flags
 };
 
@@ -97,11 +108,28 @@ class KivActionInterpreter {
     KivValue* stackPopNoDec() { return stack.PopNoDec(); }
     KivValue* stackGetPop() { return stack.PopNoDec(); }
     void stackPopAndPush(int32_t n, KivValue* value);
-    // stackPopAndPush for a value found by a look-up: numbers and texts
-    // that someone holds or that wait on the delayed-release vector die only
-    // through a flush, so they go on the stack borrowed (every flush counts
-    // borrowed elements first).
-    void stackPopAndPushFound(int32_t n, KivValue* value);
+    // stackPopAndPush for a value found by a look-up or in a register:
+    // numbers, texts and plain objects that someone holds or that wait on
+    // the delayed-release vector die only through a flush, so they go on the
+    // stack borrowed (every flush that destroys anything counts borrowed
+    // elements first).
+    void stackPopAndPushFound(int32_t n, KivValue* value) {
+        // One read of the header word decides it.
+        const uint32_t word = value != nullptr ? value->GetHeaderWord() : 0;
+        const int32_t type = KivHeader::TypeOf(word);
+        const bool borrow = value != nullptr &&
+                            (((type == KivVFT_Integer || type == KivVFT_Float) && (word & KivHeader::kIsDefined) != 0) ||
+                             type == KivVFT_StringValue || type == KivVFT_Object) &&
+                            (word & KivHeader::kCanReleaseAtEnd) != 0 &&
+                            (KivHeader::RefCountOf(word) > 0 || (word & KivHeader::kReleaseAtEnd) != 0) &&
+                            KivIsSimulationThread();
+        if (!borrow) {
+            stackPopAndPush(n, value);
+            return;
+        }
+        if (n > 0) stack.Pop(n);  // a popped reference to `value` leaves it waiting on the vector
+        stack.PushBorrowed(value);
+    }
     // Pops `n` operands the handler is done with (numbers only the stack
     // held are recycled at once) and pushes `owned`, taking over the
     // caller's reference to it; `owned` must not be one of the operands.
@@ -157,6 +185,14 @@ class KivActionInterpreter {
     // cache entry. Scripts see exactly what the calls above give them.
     KivValue* LookupVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
                                const KivValue* nameValue, const VyStringC& name, uint32_t flags);
+    // The member the instruction at `instruction` remembers for `name` on
+    // the plain object `thisValue`, when it remembers one under these
+    // conditions (what LookupVariableAt would give); null otherwise.
+    KivValue* RememberedPlainMember(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                    const VyStringC& name, uint32_t flags) {
+        const KivMemberCacheEntry* entry = RememberedPlainEntry(instruction, thisValue, with, name, flags);
+        return entry != nullptr ? entry->slot->mValue : nullptr;
+    }
     // True when the instruction at `instruction` found `name` in the own
     // member table of `thisValue` under the same conditions before (so the
     // name is an interned plain name).
@@ -171,6 +207,24 @@ class KivActionInterpreter {
     // reference, or its number is written into the old integer value.
     bool AssignVariableAt(const uint8_t* instruction, KivValue* thisValue, KivValue* with, const KivValue* nameValue,
                           const VyStringC& name, KivValue* value, uint32_t flags, int32_t popsAfter);
+
+    // The store of AssignVariableAt for a plain integer `n` on top of the
+    // value stack that ends its statement (the stack holds `popsAfter`
+    // elements, popped right after): when the instruction remembers the
+    // slot of `name` on the plain object `thisValue` and the slot's old
+    // value is an integer nothing else refers to, writes `n` into it and
+    // returns true. False (nothing done) otherwise.
+    bool StoreIntegerThroughSlot(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                 const VyStringC& name, int32_t n, uint32_t flags, int32_t popsAfter) {
+        if ((flags & KivVar::kSearch) == 0 || stack.GetSize() != popsAfter) return false;
+        const KivMemberCacheEntry* entry = RememberedPlainEntry(instruction, thisValue, with, name, flags);
+        if (entry == nullptr) return false;
+        KivValue* old = entry->slot->mValue;
+        if (old == nullptr || !old->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+        static_cast<KivInteger*>(old)->Overwrite(n);
+        if (entry->eventName) entry->hash->UpdateEventHandlerFlag(thisValue, name, false);
+        return true;
+    }
 
     // Calls `function` with the `count` arguments on the stack (the first on
     // top) and leaves one result in their place.
@@ -199,12 +253,32 @@ class KivActionInterpreter {
                          bool objectPart, KivValue* value, uint32_t flags);
     bool MemberCacheUsable(KivValue* thisValue, KivValue* with, const KivValue* nameValue, const VyStringC& name,
                            uint32_t flags) const;
-    KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction);
+    KivMemberCacheEntry& MemberCacheEntry(const uint8_t* instruction) {
+        const auto bits = reinterpret_cast<uintptr_t>(instruction);
+        return mMemberCache[(bits ^ (bits >> 8)) & static_cast<uintptr_t>(kMemberCacheSize - 1)];
+    }
     // True when `entry` was filled for this instruction, object and name
-    // under the same conditions (so the name passed MemberCacheUsable).
+    // under the same conditions (so the name passed MemberCacheUsable) and
+    // its slot is still the name's own. An entry is only filled for a
+    // defined object that was no empty handle; the same object of the same
+    // type still is none.
     bool MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* thisValue,
-                            KivValue* with, const VyStringC& name, uint32_t flags) const;
+                            KivValue* with, const VyStringC& name, uint32_t flags) const {
+        return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
+               entry.generation == KivNativeHash::SlotGeneration() &&
+               entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
+               ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) &&
+               (thisValue->GetHeaderWord() & kMemberCacheHeaderBits) == entry.headerBits;
+    }
     void ClearMemberCache();
+    // The entry of the instruction at `instruction` when it remembers the
+    // slot of `name` on the plain object `thisValue` under these conditions.
+    const KivMemberCacheEntry* RememberedPlainEntry(const uint8_t* instruction, KivValue* thisValue, KivValue* with,
+                                                    const VyStringC& name, uint32_t flags) {
+        const KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
+        return entry.plainObject && MemberCacheMatches(entry, instruction, thisValue, with, name, flags) ? &entry
+                                                                                                      : nullptr;
+    }
     static constexpr int32_t kMemberCacheSize = 256;
     KivMemberCacheEntry mMemberCache[kMemberCacheSize];
 
@@ -248,7 +322,9 @@ constexpr uint32_t kHandler = 0x2000000;
 
 // The handler table: one entry per opcode 0x00-0xB9, null where nothing is
 // built. Handlers step over their own operands.
-KivOpHandler KivGetOpHandler(uint8_t opcode);
+// One entry per opcode byte; those past the table stay null.
+extern KivOpHandler gKivOpHandlers[256];
+inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler);
 
 // Helpers for handlers.
@@ -277,6 +353,14 @@ void FlushIfSimulation();
 // text the caller was about to push) standing for the top of the stack, and
 // returns true; false (nothing done) otherwise.
 bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue* name);
+
+// When the action after the one just run is `if` (or `not` and then `if`)
+// and the main loop would run it next, pops the `operands` the caller is
+// done with and takes the branch on `truth` at once (no truth value made),
+// and returns true; false (nothing done) otherwise. `notHandler` is the
+// handler `not` must have for it to be taken over.
+bool KivExecBranchNext(KivActionInterpreter& in, KivExecContext& c, bool truth, int32_t operands,
+                       KivOpHandler notHandler);
 
 // Installs the control-flow and value opcodes (done by Create).
 void KivInstallControlOpcodes();

@@ -12,6 +12,7 @@
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/value/kiv_value_header.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
 namespace {
@@ -56,15 +57,6 @@ void AfterTableStore(KivValue* target, KivValue* value) {
     }
 }
 
-// True when `entry` still names the live slot keyed by `name` in `hash`,
-// the table of `target`.
-bool MemberCacheHolds(const KivMemberCacheEntry& entry, const uint8_t* instruction, const KivValue* target,
-                      const KivNativeHash* hash, const VyStringC& name) {
-    return entry.instruction == instruction && entry.target == target && entry.hash == hash &&
-           entry.type == target->getVtblIndex() && hash->SlotArray() == entry.slots &&
-           hash->GetTotalSize() == entry.slotCount && entry.slot->mKey.GetInternalBuffer() == name.GetInternalBuffer();
-}
-
 // Remembers the own-table slot of `name` on `target`, when there is one
 // keyed by the same interned text.
 void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivValue* target, const VyStringC& name,
@@ -83,13 +75,16 @@ void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivV
     }
     if (entry.name.GetInternalBuffer() != name.GetInternalBuffer()) entry.name = name;
     entry.flags = flags;
+    entry.headerBits = target->GetHeaderWord() & kMemberCacheHeaderBits;
     entry.instruction = instruction;
     entry.target = target;
     entry.hash = hash;
-    entry.slots = hash->SlotArray();
     entry.slot = slot;
-    entry.slotCount = hash->GetTotalSize();
-    entry.type = target->getVtblIndex();
+    entry.generation = KivNativeHash::SlotGeneration();
+    // A plain object's table is a member of the object, so it is the same
+    // table for as long as the object lives.
+    entry.plainObject = target->getVtblIndex() == KivVFT_Object && !KivObject::AnswersOwnMember(name) &&
+                        hash == &static_cast<KivObject*>(target)->GetHash();
     entry.eventName = KivNativeHash::EventHandlerBit(name) != 0;
 }
 
@@ -114,22 +109,6 @@ void KivActionInterpreter::ClearMemberCache() {
     for (KivMemberCacheEntry& entry : mMemberCache) entry = KivMemberCacheEntry{};
 }
 
-bool KivActionInterpreter::MemberCacheMatches(const KivMemberCacheEntry& entry, const uint8_t* instruction,
-                                              KivValue* thisValue, KivValue* with, const VyStringC& name,
-                                              uint32_t flags) const {
-    // An entry is only filled for an object that was no empty handle; the
-    // same object of the same type still is none.
-    return entry.instruction == instruction && entry.target == thisValue && thisValue != nullptr &&
-           entry.name.GetInternalBuffer() == name.GetInternalBuffer() && entry.flags == flags && with == nullptr &&
-           ((flags & KivVar::kScope) == 0 || pCurrentFunction == nullptr) && !thisValue->isUndefined() &&
-           entry.type == thisValue->getVtblIndex();
-}
-
-KivMemberCacheEntry& KivActionInterpreter::MemberCacheEntry(const uint8_t* instruction) {
-    const auto bits = reinterpret_cast<uintptr_t>(instruction);
-    return mMemberCache[(bits ^ (bits >> 8)) & static_cast<uintptr_t>(kMemberCacheSize - 1)];
-}
-
 // The cases where the general look-up, once the object's own GetMember or
 // SetMember passed, goes straight to the object's own member table: an
 // interned plain name that is no special name, on a defined object, with no
@@ -152,16 +131,14 @@ KivValue* KivActionInterpreter::LookupVariableAt(const uint8_t* instruction, Kiv
                                                  const KivValue* nameValue, const VyStringC& name, uint32_t flags) {
     KivMemberCacheEntry& entry = MemberCacheEntry(instruction);
     const bool known = MemberCacheMatches(entry, instruction, thisValue, with, name, flags);
+    if (known && entry.plainObject) return entry.slot->mValue;
     if (!known && !MemberCacheUsable(thisValue, with, nameValue, name, flags)) {
         return LookupVariable(thisValue, with, name, flags);
     }
     // From here on the general look-up would ask `thisValue` for `name`
     // itself, then search its own table first.
     if (KivValue* own = thisValue->GetMember(name)) return own;
-    KivNativeHash* hash = thisValue->GetNativeHashVirtual();
-    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
-        return entry.slot->mValue;
-    }
+    if (known && thisValue->GetNativeHashVirtual() == entry.hash) return entry.slot->mValue;
     KivValue* found = LookupBeyondOwn(thisValue, with, name, name, thisValue, flags);
     RememberMember(entry, instruction, thisValue, name, flags);
     return found;
@@ -178,10 +155,12 @@ bool KivActionInterpreter::AssignVariableAt(const uint8_t* instruction, KivValue
     }
     // From here on the general assignment would take `thisValue` and `name`
     // as they are.
-    if (KindOf(thisValue) == KivClipKind::kShape) return false;
-    if (thisValue->SetMember(name, value)) return true;
-    KivNativeHash* hash = thisValue->GetNativeHashVirtual();
-    if (known && hash != nullptr && MemberCacheHolds(entry, instruction, thisValue, hash, name)) {
+    if (!known || !entry.plainObject) {
+        if (KindOf(thisValue) == KivClipKind::kShape) return false;
+        if (thisValue->SetMember(name, value)) return true;
+    }
+    if (known && (entry.plainObject || thisValue->GetNativeHashVirtual() == entry.hash)) {
+        KivNativeHash* hash = entry.hash;
         KivHashItem& slot = *entry.slot;
         if (popsAfter > 0 && OverwriteSoleInteger(stack, slot.mValue, value, popsAfter)) {
             if (entry.eventName) hash->UpdateEventHandlerFlag(thisValue, name, false);

@@ -108,6 +108,27 @@ void OpPushConstantWide(In& in, Cx& c) {
 
 }  // namespace
 
+bool KivExecBranchNext(KivActionInterpreter& in, KivExecContext& c, bool truth, int32_t operands,
+                       KivOpHandler notHandler) {
+    // Exactly what the main loop would do next: each action taken over is
+    // inside the run, no with-block ends before it, and its installed
+    // handler is the interpreter's own.
+    const uint8_t* next = c.pInstruction;
+    if (next >= c.pEnd || next == c.pRemoveWithAt) return false;
+    if (*next == KivOp::Not) {
+        if (KivGetOpHandler(KivOp::Not) != notHandler) return false;
+        ++next;
+        if (next >= c.pEnd || next == c.pRemoveWithAt) return false;
+        truth = !truth;
+    }
+    if (*next != KivOp::If || KivGetOpHandler(KivOp::If) != OpIf) return false;
+    in.stack.PopTemporaries(operands);
+    c.pInstruction = next + 1;
+    JumpBy(c, truth);
+    FlushWhenEmpty(in);
+    return true;
+}
+
 void KivInstallControlOpcodes() {
     KivSetOpHandler(KivOp::End, OpEnd);
     KivSetOpHandler(KivOp::Return, OpReturn);

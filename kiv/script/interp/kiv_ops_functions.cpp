@@ -89,6 +89,24 @@ void OpDefineFunction2(In& in, Cx& c) { Define<KivScriptFunction2>(in, c, 4); }
 
 // --- calls --------------------------------------------------------------------
 
+// A native callee is held counted and rooted while it is called, so neither
+// its own removal nor a collection during the call frees it; anything else
+// the handler holds is only counted.
+void HoldCallee(KivValue* callee) {
+    if (callee != nullptr && callee->isNativeFunction()) {
+        callee->AddRefAndRoot();
+    } else {
+        KivAddRef(callee);
+    }
+}
+void DropCallee(KivValue* callee) {
+    if (callee != nullptr && callee->isNativeFunction()) {
+        callee->DropRootAndRelease();
+    } else {
+        KivRelease(callee);
+    }
+}
+
 void CallFunctionOp(In& in, Cx& c) {
     KivValue* name = in.stackAt(0);
     if (name == nullptr) return;
@@ -125,7 +143,11 @@ void CallFunctionOp(In& in, Cx& c) {
             callee = in.LookupVariable(target, c.pCurWith, path.member, kSearchScope);
         }
     }
-    KivAddRef(callee);
+    // A script function is counted and rooted by CallFunction for its run,
+    // and nothing before that can drop it (no script runs, nothing is
+    // flushed or collected).
+    const bool script = callee != nullptr && callee->isScriptFunction();
+    if (!script) HoldCallee(callee);
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
     in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
     in.profiler.IntervalStart(label.c_str());
@@ -133,7 +155,7 @@ void CallFunctionOp(In& in, Cx& c) {
     in.CallFunction(thisValue, callee, count, nullptr, nullptr);
     in.debugCallStack.Pop();
     in.profiler.IntervalEnd(nullptr);
-    KivRelease(callee);
+    if (!script) DropCallee(callee);
 }
 
 // The prototype whose __proto__ a method's super calls use: none when the
@@ -206,16 +228,16 @@ void CallMethodOp(In& in, Cx& c) {
     // The handler keeps the object, the count and the callee until the end.
     object->AddRef();
     KivAddRef(countValue);
-    KivAddRef(function);
+    HoldCallee(function);
     in.stackPop(3);
     KivValue* receiver = object;
     KivValue* heldReceiver = nullptr;
     const bool apply = strcasecmp(label.c_str(), "apply") == 0;
     if ((function == nullptr || function->isUndefined()) && !superCall &&
         (apply || strcasecmp(label.c_str(), "call") == 0)) {
-        KivRelease(function);
+        DropCallee(function);
         function = object;
-        function->AddRef();
+        HoldCallee(function);
         if (count < 1 || in.stackSize() < 1) {
             receiver = undefined;
         } else {
@@ -293,7 +315,7 @@ void CallMethodOp(In& in, Cx& c) {
         result->Release();
     }
     in.thisStack.Pop();
-    KivRelease(function);
+    DropCallee(function);
     KivRelease(heldReceiver);
     object->Release();
     KivRelease(countValue);

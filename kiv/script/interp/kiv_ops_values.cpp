@@ -77,12 +77,17 @@ void PlainIntBinary(In& in, Cx& c) {
     Binary<F>(in, c);
 }
 
+KivValue* Not(KivValue* v);
+
 template <KivValue* (*F)(KivValue*, KivValue*), bool (*OnIntegers)(int32_t, int32_t)>
 void PlainIntCompare(In& in, Cx& c) {
     int32_t a = 0;
     int32_t b = 0;
     if (in.stack.IntegerAt(0, b) && in.stack.IntegerAt(1, a)) {
-        in.stackConsumeAndPush(2, KivBoolean::Create(OnIntegers(a, b)));
+        // A comparison that only decides a branch makes no truth value.
+        const bool truth = OnIntegers(a, b);
+        if (KivExecBranchNext(in, c, truth, 2, Unary<::Not>)) return;
+        in.stackConsumeAndPush(2, KivBoolean::Create(truth));
         return;
     }
     Binary<F>(in, c);

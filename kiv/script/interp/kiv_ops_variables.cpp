@@ -59,7 +59,25 @@ void OpGetVariable(In& in, Cx& c) {
     ReadVariableNamed(in, c, name, 1);
 }
 
+// A plain integer stored through a remembered slot at the end of its
+// statement is written into the old integer, with no value made for it.
+// The name is below the value; `operands` counts them with the object.
+bool StoredPlainInteger(In& in, Cx& c, KivValue* thisValue, int32_t operands, uint32_t flags) {
+    int32_t n = 0;
+    if (thisValue == nullptr || !in.stack.PlainIntegerAt(0, n)) return false;
+    const KivValue* name = in.stackAt(1);
+    if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
+    if (!in.StoreIntegerThroughSlot(c.pInstruction, thisValue, c.pCurWith,
+                                    static_cast<const KivString*>(name)->GetInternalString(), n, flags, operands)) {
+        return false;
+    }
+    in.stackPop(operands);
+    FlushWhenEmpty(in);
+    return true;
+}
+
 void DoSetVariable(In& in, Cx& c) {
+    if (StoredPlainInteger(in, c, c.pCurrentContext, 2, kSearchScope)) return;
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     if (value == nullptr || name == nullptr) return;
@@ -146,6 +164,7 @@ void OpGetMemberByConstant(In& in, Cx& c) {
 }
 
 void DoSetMember(In& in, Cx& c) {
+    if (in.stackSize() == 3 && StoredPlainInteger(in, c, in.stackAt(2), 3, KivVar::kSearch | KivVar::kMember)) return;
     KivValue* value = in.stackAt(0);
     KivValue* name = in.stackAt(1);
     KivValue* object = in.stackAt(2);
@@ -366,7 +385,9 @@ void OpStoreRegister(In& in, Cx& c) {
     if (top != nullptr) KivRegisters::Set(n, top);
 }
 
-void OpPushRegister(In& in, Cx& c) { in.stackPush(KivRegisters::Get(*c.pInstruction++)); }
+// A register's number, text or plain object goes on the stack borrowed,
+// as a variable's does: it dies only in a flush, which counts it first.
+void OpPushRegister(In& in, Cx& c) { in.stackPopAndPushFound(0, KivRegisters::Get(*c.pInstruction++)); }
 
 }  // namespace
 
@@ -404,12 +425,25 @@ bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue*
     if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
     if (opcode == KivOp::GetVariable && KivGetOpHandler(opcode) == OpGetVariable) {
         c.pInstruction = next + 1;
-        ReadVariableNamed(in, c, name, 0);
+        const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();
+        if (KivValue* found = in.RememberedPlainMember(c.pInstruction, c.pCurrentContext, c.pCurWith, text,
+                                                       kSearchScope)) {
+            in.stackPopAndPushFound(0, found);
+        } else {
+            ReadVariableNamed(in, c, name, 0);
+        }
         return true;
     }
     if (opcode == KivOp::GetMember && KivGetOpHandler(opcode) == OpGetMember && in.stackSize() >= 1) {
         c.pInstruction = next + 1;
-        ReadMemberNamed(in, c, name, in.stackAt(0), 0);
+        KivValue* object = in.stackAt(0);
+        const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();
+        // Only a plain object is remembered: no array index, no extern.
+        if (KivValue* found = in.RememberedPlainMember(c.pInstruction, object, nullptr, text, KivVar::kMember)) {
+            in.stackPopAndPushFound(1, found);
+        } else {
+            ReadMemberNamed(in, c, name, object, 0);
+        }
         return true;
     }
     return false;

@@ -65,6 +65,13 @@ class KivValueStack {
         }
         return BoxedIntegerAt(index, n);
     }
+    // The integer `depth` places below the top when the element is a plain
+    // one (no value); false for anything else or outside the stack.
+    bool PlainIntegerAt(int32_t depth, int32_t& n) const {
+        if (depth < 0 || depth >= mCount || mKinds[mCount - 1 - depth] != kPlainInteger) return false;
+        n = PlainValue(mValues[mCount - 1 - depth]);
+        return true;
+    }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
     // Hands the top element's reference to the caller, who keeps the value
@@ -84,12 +91,20 @@ class KivValueStack {
     void ReplaceTopWithInteger(int32_t n);
     void Pop();
     void Pop(int32_t n) {
-        // The common cases inline: one borrowed element or one plain
-        // integer, nothing to release.
-        if (n == 1 && mCount > 0 && mKinds[mCount - 1] != kCounted) {
-            --mCount;
-            if (mKinds[mCount] == kBorrowed) --mBorrowedCount;
-            return;
+        // The common cases inline: up to three borrowed elements or plain
+        // integers, nothing to release.
+        if (n > 0 && n <= 3 && n <= mCount) {
+            int32_t borrowed = 0;
+            bool counted = false;
+            for (int32_t i = mCount - n; i < mCount; ++i) {
+                counted = counted || mKinds[i] == kCounted;
+                borrowed += mKinds[i] == kBorrowed ? 1 : 0;
+            }
+            if (!counted) {
+                mCount -= n;
+                mBorrowedCount -= borrowed;
+                return;
+            }
         }
         PopReleasing(n, ReleaseCounted);
     }

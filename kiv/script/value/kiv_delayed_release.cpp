@@ -69,6 +69,9 @@ void RunBeforeDestroyHook() {
 void Flush() {
     if (sVector == nullptr) return;
     KivCheckSimulationThread();
+    // Nothing waits: nothing is destroyed, so no borrowed element needs a
+    // count first.
+    if (sVector->IsEmpty()) return;
     RunBeforeDestroyHook();
     // Destroying a value may defer more: popped until none is left.
     while (KivValue* value = sVector->PopIfAny()) {

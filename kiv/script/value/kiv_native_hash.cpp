@@ -37,6 +37,8 @@ constexpr EventName kEventNames[] = {
 
 }  // namespace
 
+std::atomic<uint64_t> KivNativeHash::sSlotGeneration{1};
+
 KivNativeHash::KivNativeHash(int32_t requestedSize) : mnTotalSize(RoundUpToPowerOfTwo(requestedSize)) {}
 
 KivNativeHash::~KivNativeHash() {
@@ -225,6 +227,7 @@ void KivNativeHash::Remove(const VyStringC& name) {
     if (name.GetLength() == 0) return;
     if (KivHashItem* item = Find(name)) {
         KIV_ASSERT_AS(item->mValue != nullptr, "pHashItem->mValue != NULL");
+        SlotsInvalidated();
         item->mKey.Clear();  // tombstone
         KivValue* old = item->mValue;
         item->mValue = nullptr;
@@ -325,6 +328,7 @@ void KivNativeHash::UpdateEventHandlerFlag(const KivValue* owner, const VyString
 void KivNativeHash::ReleaseSlots(bool freeArray) {
     KivHashItem* data = mpData;
     if (data == nullptr) return;
+    SlotsInvalidated();
     const int32_t size = mnTotalSize;
     // Detached first: a value destroyed by these releases may look here.
     mpData = nullptr;

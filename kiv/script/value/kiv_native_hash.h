@@ -11,6 +11,7 @@
 // before it is destroyed. Simulation thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kiv/script/string/vy_string.h"
@@ -51,6 +52,13 @@ class KivNativeHash {
     // may keep it while SlotArray() and GetTotalSize() are unchanged.
     KivHashItem* FindSlot(const VyStringC& name) const { return Find(name); }
     const KivHashItem* SlotArray() const { return mpData; }
+    // A number that changes whenever a live slot of any table may stop
+    // holding its member: a member removed (its slot may be reused for
+    // another name), a slot array replaced or dropped (growth, Clear, a
+    // table destroyed with its owner). A slot found while the number was N
+    // is still the member's own slot while it is N; inserts that find room
+    // and value replacements leave it alone.
+    static uint64_t SlotGeneration() { return sSlotGeneration.load(std::memory_order_relaxed); }
     // Replaces the value of a live slot (as Set of its name would).
     static void ReplaceSlotValue(KivHashItem& item, KivValue* value) { ReplaceValue(item, value); }
     // A null value removes the member; an empty name does nothing.
@@ -116,6 +124,9 @@ class KivNativeHash {
     static void StoreInto(KivHashItem& item, const VyStringC& name, KivValue* value);
     static void ReplaceValue(KivHashItem& item, KivValue* value);
     void ReleaseSlots(bool freeArray);
+    // Tables may die on any thread (the last release of their owner).
+    static void SlotsInvalidated() { sSlotGeneration.fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<uint64_t> sSlotGeneration;
 
     int32_t mnTotalSize;
     KivHashItem* mpData = nullptr;

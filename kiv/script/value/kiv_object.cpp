@@ -27,10 +27,7 @@ void KivValueWithHash::TraverseReferences(KivReferenceVisitor& visitor) { mHash.
 void KivObject::SetExtendsFlagVirtual(bool on) { mnFlags = on ? (mnFlags | kExtendsFlag) : (mnFlags & ~kExtendsFlag); }
 
 KivValue* KivObject::GetMember(const VyStringC& name) {
-    if (name.GetLength() == 13 && std::strcmp(name.c_str(), "registerClass") == 0) {
-        return KivValueStatics::RegisterClassFunction();
-    }
-    return nullptr;
+    return AnswersOwnMember(name) ? KivValueStatics::RegisterClassFunction() : nullptr;
 }
 
 void KivObject::SetInConstructor(bool on) {

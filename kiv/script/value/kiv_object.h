@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_value.h"
@@ -61,6 +62,12 @@ class KivObject : public KivValueWithHash {
 
     // Answers "registerClass" (exact case) with the registration native.
     KivValue* GetMember(const VyStringC& name) override;
+    // True for the names GetMember answers; for every other name a plain
+    // object (type KivVFT_Object, no subclass) keeps its members in its own
+    // table only, and SetMember never takes them.
+    static bool AnswersOwnMember(const VyStringC& name) {
+        return name.GetLength() == 13 && std::strcmp(name.c_str(), "registerClass") == 0;
+    }
 
     bool IsInConstructor() const { return (mnFlags & kInConstructorFlag) != 0; }
     // The number of interfaces the object lists (bits 0-7 of the flags).

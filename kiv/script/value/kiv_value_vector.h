@@ -19,6 +19,7 @@ class KivValueVector {
     int32_t GetCapacity() const { return mCapacity; }
     int32_t GetHighWaterMark() const { return mHighWater; }
     bool IsVectorFull() const { return mCurrentNum >= mCapacity; }
+    bool IsEmpty() const { return mCurrentNum <= 0; }
     KivValue* GetAt(int32_t iPos) const;
     void RemoveAt(int32_t iPos);
     // False when the vector is full.

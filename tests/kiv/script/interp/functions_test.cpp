@@ -3,11 +3,78 @@
 
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/value/kiv_delayed_release.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "kiv/script/value/kiv_number.h"
 #include "tests/kiv/script/interp/script_fixture.h"
 
 namespace {
 
 class FunctionTest : public ScriptTest {};
+
+// Flushes and collects in the middle of a call, then makes values that
+// would reuse whatever the flush freed.
+KivValue* CollectingNative(KivValue*, int32_t) {
+    KivDelayedRelease::Flush();
+    KivGarbageCollect();
+    for (int i = 0; i < 4; ++i) {
+        auto* made = new KivObject(KivVFT_Object, 8);
+        made->AddRef();
+        made->DestroyGCPointers();
+        made->Release();
+    }
+    return KivValueStatics::Undefined();
+}
+
+// Removes itself from the clip or object it was called on, then collects.
+KivValue* SelfRemovingNative(KivValue* thisValue, int32_t) {
+    if (KivNativeHash* hash = thisValue != nullptr ? thisValue->GetNativeHashVirtual() : nullptr) {
+        hash->Remove(VyStringC("gone"));
+    }
+    CollectingNative(nullptr, 0);
+    return KivInteger::Create(6);
+}
+
+// A function that the clip lets go of while it runs (its only holder) runs
+// to its end and its result arrives; so does a native function or method
+// that removes itself.
+TEST_F(FunctionTest, AFunctionDroppedWhileItRunsFinishesItsRun) {
+    context->Set(VyStringC("collect"), KivExtObject::CreateNewKivFunction(CollectingNative));
+    context->Set(VyStringC("gone"), KivExtObject::CreateNewKivFunction(SelfRemovingNative));
+    auto* object = new KivObject(KivVFT_Object, 8);
+    object->Set(VyStringC("gone"), KivExtObject::CreateNewKivFunction(SelfRemovingNative));
+    context->Set(VyStringC("o"), object);
+    Run(R"(
+        definefunction2 "f", 0, 1:"x"
+            push "f"
+            delete2
+            pop
+            push 0, "collect"
+            callfunction
+            pop
+            pushregister 1
+            pushbyte 5
+            add
+            return
+        endfunction
+        push "r", 1, 1, "f"
+        callfunction
+        setvariable
+        push "s", 0, "gone"
+        callfunction
+        setvariable
+        push "t", 0, "o"
+        getvariable
+        push "gone"
+        callmethod
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:6");
+    EXPECT_EQ(Describe(Variable("s")), "i:6");
+    EXPECT_EQ(Describe(Variable("t")), "i:6");
+    EXPECT_EQ(Variable("f"), nullptr);
+    EXPECT_EQ(Variable("gone"), nullptr);
+}
 
 TEST_F(FunctionTest, ArgumentsBindInOrderAndMissingOnesAreUndefined) {
     Run(R"(

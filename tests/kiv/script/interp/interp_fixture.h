@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_runtime_blocks.h"
 #include "tests/kiv/script/value/value_fixture.h"
@@ -74,6 +75,18 @@ class InterpreterTest : public ValueTest {
         gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
     }
     KivValue* Variable(const char* name) { return context->Lookup(VyStringC(name)); }
+    // Runs `setup`, a bounded read of `name` (left on the stack), a store of
+    // 1 into `name`, and a flush.
+    void ReadThenReplace(const std::string& setup, const std::string& name) {
+        ASSERT_TRUE(Load(setup + "\nstream\npush \"" + name + "\"\ngetvariable\nstream\npush \"" + name +
+                         "\", 1\nsetvariable\n"));
+        gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
+        const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
+        gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
+        gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
+        ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
+        KivDelayedRelease::Flush();
+    }
 
     // "i:5", "f:1.5", "b:true", "s:text", "undefined" or "none".
     static std::string Describe(const KivValue* v) {

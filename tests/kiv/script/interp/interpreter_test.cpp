@@ -118,21 +118,40 @@ TEST_F(InterpreterTest, ConstantsLeftOnTheStackOutliveTheirMovie) {
 // A number read from a variable sits on the stack without a count; the
 // variable may change before it is used, and a flush then must not free it.
 TEST_F(InterpreterTest, AVariablesValueOnTheStackOutlivesItsReplacement) {
-    ASSERT_TRUE(Load("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable\n"
-                     "stream\npush \"x\"\ngetvariable\n"
-                     "stream\npush \"x\", 1\nsetvariable\n"));
-    gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
-    const int32_t length = static_cast<int32_t>(streams[1].validEnd - streams[1].start);
-    gKivActionInterpreter.Execute(streams[1], streams[1].start, context, length, nullptr);
-    gKivActionInterpreter.Execute(streams[2], streams[2].start, context, -1, nullptr);
-    ASSERT_EQ(gKivActionInterpreter.stackSize(), 1);
-    KivDelayedRelease::Flush();
+    ReadThenReplace("push \"x\"\npushbyte 3\npushbyte 4\nadd\nsetvariable", "x");
+    if (HasFatalFailure()) return;
     KivValue* reused[4];
     for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
     EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "i:7");
     EXPECT_EQ(Describe(Variable("x")), "i:1");
     for (KivValue* made : reused) made->Release();
     gKivActionInterpreter.stackPop();
+}
+
+// The same for an object: read from a variable onto the stack, then
+// replaced in the variable and flushed, it keeps its members.
+TEST_F(InterpreterTest, AnObjectReadOntoTheStackOutlivesItsReplacement) {
+    ReadThenReplace("push \"o\", \"x\", 7, 1\ninitobject\nsetvariable", "o");
+    if (HasFatalFailure()) return;
+    // An object freed by the flush would be handed out again here.
+    KivObject* reused[4];
+    for (KivObject*& made : reused) {
+        made = new KivObject(KivVFT_Object, 8);
+        made->AddRef();
+    }
+    KivValue* kept = gKivActionInterpreter.stackAt(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->isObject());
+    KivNativeHash* hash = kept->GetNativeHashVirtual();
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(Describe(hash->Lookup(VyStringC("x"))), "i:7");
+    EXPECT_EQ(Describe(Variable("o")), "i:1");
+    gKivActionInterpreter.stackPop();
+    for (KivObject* made : reused) {
+        made->DestroyGCPointers();
+        made->Release();
+    }
+    KivDelayedRelease::Flush();
 }
 
 // Temporary numbers go back to their free list as soon as an operation has

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "kiv/script/interp/kiv_action_opcodes.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_value_statics.h"
 #include "tests/kiv/script/interp/script_fixture.h"
 
 namespace {
@@ -20,6 +22,18 @@ class MemberCacheTest : public ScriptTest {
     KivObject* NewObject() {
         auto* object = new KivObject(KivVFT_Object, 8);
         return object;
+    }
+    // Loads stream 0, r = o.x, and runs it twice on a new object o whose x
+    // is 1, so the second run reads through the remembered slot; null when
+    // r is not 1.
+    KivObject* ReadXTwice() {
+        if (!Load("push \"r\", \"o\"\ngetvariable\npush \"x\"\ngetmember\nsetvariable\n")) return nullptr;
+        KivObject* object = NewObject();
+        object->Set(VyStringC("x"), KivInteger::Create(1));
+        SetContext("o", object);
+        RunStream(0);
+        RunStream(0);
+        return Describe(Variable("r")) == "i:1" ? object : nullptr;
     }
 };
 
@@ -142,6 +156,74 @@ TEST_F(MemberCacheTest, StoresThroughTheRememberedSlotKeepEventFlags) {
 }
 
 
+// A plain object answers "registerClass" itself, before its table: a
+// remembered slot of a member stored under that name never hides it.
+TEST_F(MemberCacheTest, APlainObjectsOwnAnswerComesBeforeItsRememberedSlot) {
+    ASSERT_TRUE(Load(R"(
+        push "r", "o"
+        getvariable
+        push "registerClass"
+        getmember
+        setvariable
+        stream
+        push "o"
+        getvariable
+        push "registerClass", "v"
+        getvariable
+        setmember
+    )"));
+    KivObject* object = NewObject();
+    object->Set(VyStringC("registerClass"), KivInteger::Create(1));
+    SetContext("o", object);
+    for (int i = 0; i < 3; ++i) {
+        RunStream(0);
+        EXPECT_EQ(Variable("r"), KivValueStatics::RegisterClassFunction()) << "read " << i;
+    }
+    // A store goes to the table whatever was remembered.
+    for (int i = 0; i < 3; ++i) {
+        SetContext("v", KivInteger::Create(10 + i));
+        RunStream(1);
+        EXPECT_EQ(Describe(object->Lookup(VyStringC("registerClass"))), "i:" + std::to_string(10 + i));
+    }
+}
+
+// An object whose type changes is looked at afresh: as an empty handle it
+// holds nothing, and its members come back with its type.
+TEST_F(MemberCacheTest, AnObjectWhoseTypeChangedIsLookedAtAfresh) {
+    KivObject* object = ReadXTwice();
+    ASSERT_NE(object, nullptr);
+    object->setVtblIndex(KivVFT_CIHNone);
+    RunStream(0);
+    object->setVtblIndex(KivVFT_Object);
+    EXPECT_EQ(Describe(Variable("r")), "undefined");
+    RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:1");
+}
+
+// An object destroyed and another made in its place (the pool hands the
+// block out again) is never read through the first one's slot.
+TEST_F(MemberCacheTest, AnObjectMadeWhereADestroyedOneWasIsLookedAtAfresh) {
+    KivObject* first = ReadXTwice();
+    ASSERT_NE(first, nullptr);
+    const KivHashItem* firstSlot = first->GetHash().FindSlot(VyStringC("x"));
+    SetContext("o", KivValueStatics::Undefined());  // replaced in place: no member removed
+    KivDelayedRelease::Flush();
+    auto* second = new KivObject(KivVFT_Object, 64);
+    ASSERT_EQ(static_cast<KivValue*>(second), static_cast<KivValue*>(first)) << "the pool gave another block";
+    // Should the new table lie where the old one was, another member takes
+    // the place where x was.
+    for (int i = 0; i < 40; ++i) {
+        const VyStringC name(("m" + std::to_string(i)).c_str());
+        second->Set(name, KivInteger::Create(i));
+        if (second->GetHash().FindSlot(name) == firstSlot) break;
+    }
+    second->Set(VyStringC("x"), KivInteger::Create(2));
+    ASSERT_NE(second->GetHash().FindSlot(VyStringC("x")), firstSlot);
+    SetContext("o", second);
+    RunStream(0);
+    EXPECT_EQ(Describe(Variable("r")), "i:2");
+}
+
 // Names match without regard to case; a remembered slot never changes the
 // spelling of the member's name that enumeration shows.
 TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
@@ -174,14 +256,7 @@ TEST_F(MemberCacheTest, AMemberKeepsTheSpellingItWasStoredWith) {
 TEST_F(MemberCacheTest, ANameReadRightAfterItsPushSeesWhatTheMainLoopWouldGive) {
     // The with-block ends between the push and the read: x is read from
     // this, not from o.
-    Run(R"(
-        push "x", "outer"
-        setvariable
-        push "o", "x", "inner", 1
-        initobject
-        setvariable
-        push "o"
-        getvariable
+    Run(std::string(kOuterAndInnerX) + R"(
         with done
             push "r", "x"
         done:

@@ -11,6 +11,7 @@
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_string_value.h"
+#include "kiv/script/interp/kiv_action_opcodes.h"
 #include "tests/kiv/script/interp/script_fixture.h"
 
 namespace {
@@ -407,6 +408,121 @@ TEST_F(PlainIntegerScriptTest, AMemberStoreKeepsWhatANativeWasHandedBefore) {
     ASSERT_NE(sNativeSaw, nullptr);
     EXPECT_EQ(Describe(sNativeSaw), "i:5");
     EXPECT_EQ(Describe(Member("o", "x")), "i:10");
+}
+
+// A comparison of integers followed by `if` (or `not` and `if`) branches at
+// once; everything the main loop would do between the actions still happens.
+TEST_F(PlainIntegerScriptTest, ABranchRightAfterAComparisonSeesWhatTheMainLoopWouldGive) {
+    const struct {
+        const char* compare;
+        const char* expected;
+    } cases[] = {
+        {"pushbyte 1\npushbyte 2\nless", "s:taken"},
+        {"pushbyte 2\npushbyte 1\nless", "s:fell"},
+        {"pushbyte 2\npushbyte 1\ngreater", "s:taken"},
+        {"pushbyte 2\npushbyte 2\nequals", "s:taken"},
+        {"pushbyte 1\npushbyte 2\nless2\nnot", "s:fell"},
+        {"pushbyte 2\npushbyte 1\nless2\nnot", "s:taken"},
+    };
+    for (const auto& each : cases) {
+        Run(std::string(each.compare) + R"(
+            if taken
+            push "r", "fell"
+            setvariable
+            jump done
+        taken:
+            push "r", "taken"
+            setvariable
+        done:
+        )");
+        EXPECT_EQ(Describe(Variable("r")), each.expected) << each.compare;
+        EXPECT_EQ(gKivActionInterpreter.stackSize(), 0) << each.compare;
+    }
+
+    // A with-block ends between the comparison and the branch: x is read
+    // from this after it, not from o.
+    Run(std::string(kOuterAndInnerX) + R"(
+        with done
+            pushbyte 1
+            pushbyte 2
+            less
+        done:
+        if taken
+        taken:
+        push "r", "x"
+        getvariable
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "s:outer");
+
+    // A function body ending in a comparison returns its value, even when
+    // the action after the body is `if`.
+    Run(R"(
+        pushtrue
+        definefunction2 "lt", 0, 1:"a"
+            pushregister 1
+            pushbyte 3
+            less
+        endfunction
+        if skip
+    skip:
+        push "r", 2, 1, "lt"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "b:true");
+
+    // A branch installed over `if` or `not` still runs.
+    const KivOpHandler savedIf = KivGetOpHandler(KivOp::If);
+    KivSetOpHandler(KivOp::If, [](KivActionInterpreter& in, KivExecContext& c) {
+        KivExec::SkipWords(c, 1);
+        in.stackPop();
+    });
+    Run("pushbyte 1\npushbyte 2\nless\nif taken\npush \"r\", \"fell\"\nsetvariable\ntaken:\n");
+    KivSetOpHandler(KivOp::If, savedIf);
+    EXPECT_EQ(Describe(Variable("r")), "s:fell");
+    const KivOpHandler savedNot = KivGetOpHandler(KivOp::Not);
+    KivSetOpHandler(KivOp::Not, [](KivActionInterpreter&, KivExecContext&) {});
+    Run("push \"r\", \"fell\"\nsetvariable\npushbyte 1\npushbyte 2\nless\nnot\nif taken\npush \"r\", \"not kept\"\n"
+        "setvariable\ntaken:\n");
+    KivSetOpHandler(KivOp::Not, savedNot);
+    EXPECT_EQ(Describe(Variable("r")), "s:fell");
+}
+
+KivValue* FlushingNative(KivValue*, int32_t) {
+    KivDelayedRelease::Flush();
+    // A number freed by the flush would be handed out again here.
+    KivValue* reused[4];
+    for (KivValue*& made : reused) made = KivInteger::CreateHeld(99);
+    for (KivValue* made : reused) made->Release();
+    return KivValueStatics::Undefined();
+}
+
+// A register's value read onto the stack keeps its value when the register
+// changes and a flush runs before the value is used.
+TEST_F(PlainIntegerScriptTest, ARegistersValueOnTheStackOutlivesItsReplacement) {
+    context->Set(VyStringC("flush"), KivExtObject::CreateNewKivFunction(FlushingNative));
+    Run(R"(
+        definefunction2 "f", 0, 1:"x"
+            pushregister 1
+            pushbyte 0
+            storeregister 1
+            pop
+            push 0, "flush"
+            callfunction
+            pop
+            return
+        endfunction
+        push "r"
+        pushbyte 3
+        pushbyte 4
+        add
+        pushone
+        push "f"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:7");
 }
 
 TEST_F(PlainIntegerScriptTest, NonIntegerOperandsLeaveTheIntegerPath) {

@@ -65,6 +65,18 @@ struct RecordingHost {
     }
 };
 
+// x = "outer" on the context, o = {x: "inner"}, and o pushed for a
+// with-block: where a with-block ends decides which x a script reads.
+inline constexpr const char* kOuterAndInnerX = R"(
+    push "x", "outer"
+    setvariable
+    push "o", "x", "inner", 1
+    initobject
+    setvariable
+    push "o"
+    getvariable
+)";
+
 class ScriptTest : public InterpreterTest {
   protected:
     void SetUp() override {
