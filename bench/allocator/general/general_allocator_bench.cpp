@@ -9,6 +9,7 @@
 // set while it runs the mix), so the allocators never see each other's pages.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,12 @@ void RunMix(const AllocatorApi& api, std::vector<void*>& slots, const std::vecto
     }
 }
 
+long ThreadPageFaults() {
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The timed loop of the mix for one thread of a benchmark.
 void MeasureMix(benchmark::State& state, const AllocatorApi& api) {
     state.SetLabel(api.name);
@@ -157,7 +164,12 @@ void MeasureMix(benchmark::State& state, const AllocatorApi& api) {
     // Untimed: fill the live set, so that a fresh heap's first cores and page
     // faults are not counted against it.
     RunMix(api, slots, sizes, 4 * kLiveSlots, cursor);
+    const long faultsBefore = ThreadPageFaults();
     for (auto _ : state) RunMix(api, slots, sizes, 1024, cursor);
+    // Page faults in the timed loop: a heap still growing into fresh pages pays them.
+    state.counters["faults_per_kstep"] =
+        benchmark::Counter(double(ThreadPageFaults() - faultsBefore) / double(state.iterations()),
+                           benchmark::Counter::kAvgThreads);
     for (void* p : slots)
         if (p) api.release(p);
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
