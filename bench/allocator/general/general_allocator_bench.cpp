@@ -189,10 +189,15 @@ thread_local GeneralAllocator* tOwnHeap = nullptr;
 void* OwnHeapAllocate(size_t n) { return tOwnHeap->Malloc(n); }
 void OwnHeapRelease(void* p) { tOwnHeap->Free(p); }
 
+// Argument 1: the heap's lock switched off (option 1), which a heap that only
+// its own thread uses can do; the figure shows the request paths without the lock.
 void BM_MixHeapPerThread(benchmark::State& state) {
     GeneralAllocator heap;
+    const bool unlocked = state.range(0) != 0;
+    if (unlocked) heap.SetOption(GeneralAllocator::kOptionEnableThreadSafety, 0);
     tOwnHeap = &heap;
-    MeasureMix(state, AllocatorApi{"general, one per thread", &OwnHeapAllocate, &OwnHeapRelease});
+    MeasureMix(state, AllocatorApi{unlocked ? "general, one per thread, no lock" : "general, one per thread",
+                                   &OwnHeapAllocate, &OwnHeapRelease});
     tOwnHeap = nullptr;
 }
 
@@ -384,7 +389,7 @@ void BM_Replay(benchmark::State& state) {
 // Peak memory first, while no allocator holds freed memory from another run.
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->DenseRange(0, 3)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_MixHeapPerThread)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MixHeapPerThread)->DenseRange(0, 1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Replay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
