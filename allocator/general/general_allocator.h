@@ -373,6 +373,9 @@ protected:
     // The rest of MallocInternal after the reuse cache: bins, map regions, the
     // other half, core growth and the malloc-failure function.
     void* MallocSearch(size_t size, size_t padded, size_t m, uint32_t flags);
+    // Reports a chunk about to be handed out whose size does not fit its request (a corrupted
+    // size); the request goes on with it, as after every reported check.
+    [[gnu::cold]] void* ReportMisfitAndHandOut(Chunk* chunk) const;
     // The rest of FreeInternal for a checked heap chunk that the reuse cache did not take.
     void FreeToBins(Chunk* chunk, size_t size);
     // Hands out a free, unlinked chunk for chunk size `m`, splitting off the rest.

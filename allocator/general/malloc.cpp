@@ -165,6 +165,12 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
     }
 }
 
+void* GeneralAllocator::ReportMisfitAndHandOut(Chunk* chunk) const {
+    AssertionFailure("(GetChunkSize(pResultChunk) <= (nSize + 32)) && (GetChunkSize(pResultChunk) > nSize)",
+                     kGAErrorCorruptedChunk, chunk);
+    return GetDataPtrFromChunkPtr(chunk);
+}
+
 void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
     AutoValidationStep();
     const size_t padded = size + kMallocPadding;
@@ -174,9 +180,13 @@ void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
     }
     if (flags & kAllocationFlagMMap) return MMapMalloc(padded);
     const size_t m = ChunkSizeForRequest(padded);
-    // A size freed a moment ago: one pop, nothing else to check.
+    // A size freed a moment ago: one pop.
     if (m < kSmallBinLimit && !(flags & kAllocationFlagHigh)) {
-        if (Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m))) return GetDataPtrFromChunkPtr(chunk);
+        if (Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m))) {
+            // Every chunk of a class has the class's size: anything else is a corrupted header.
+            if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
+            return GetDataPtrFromChunkPtr(chunk);
+        }
     }
     return MallocSearch(size, padded, m, flags);
 }
@@ -187,8 +197,7 @@ void* GeneralAllocator::MallocSearch(size_t size, size_t padded, size_t m, uint3
     for (;;) {
         if (Chunk* chunk = MallocFromBins(m, high)) {
             if (GetChunkSize(chunk) > padded + kMaxChunkOverRequest || GetChunkSize(chunk) <= padded)
-                AssertionFailure("(GetChunkSize(pResultChunk) <= (nSize + 32)) && (GetChunkSize(pResultChunk) > nSize)",
-                                 kGAErrorCorruptedChunk, chunk);
+                return ReportMisfitAndHandOut(chunk);
             return GetDataPtrFromChunkPtr(chunk);
         }
         if (mbSystemAllocEnabled && m >= mnMMapThreshold && mnMMapCount < mnMMapMaxAllowed) {

@@ -175,6 +175,26 @@ TEST(GeneralAllocatorReuseCache, KeepsAFewBlocksPerSizeBelowTheSmallBinLimit) {
     EXPECT_TRUE(heap.errors.empty());
 }
 
+TEST(GeneralAllocatorReuseCache, AParkedChunkWithABrokenSizeIsReportedWhenHandedOut) {
+    TestableAllocator heap;
+    void* p = heap.Malloc(300);
+    void* guard = heap.Malloc(16);
+    heap.Free(p);
+    Chunk* chunk = GetChunkPtrFromDataPtr(p);
+    const size_t saved = chunk->mnSize;
+    chunk->mnSize += kMinAlignment;
+    EXPECT_EQ(heap.Malloc(300), p);
+    ASSERT_EQ(heap.errors.size(), 1u);
+    EXPECT_EQ(heap.errors[0].id, GeneralAllocator::kGAErrorCorruptedChunk);
+    EXPECT_EQ(heap.errors[0].data, chunk);
+    chunk->mnSize = saved & ~(kChunkFlagFastBin | kChunkFlagInternal);
+    heap.errors.clear();
+    heap.Free(p);
+    heap.Free(guard);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
 TEST(GeneralAllocatorReuseCache, SplitOffTailsMergeAtOnce) {
     TestableAllocator heap;
     char* p = static_cast<char*>(heap.Malloc(900));
