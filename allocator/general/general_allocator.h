@@ -4,11 +4,12 @@
 // supplied by the caller), each a run of boundary-tagged chunks ended by two
 // fence chunks; very large requests get map regions of their own. Free chunks
 // wait in a reuse cache of a few chunks per exact size and in fast bins (small
-// sizes; neither is merged until the cache is cleared), an unsorted bin, exact-size small bins and size-sorted large bins found through
-// a bitmap; new chunks are carved from the top chunk. Every public operation
-// takes the heap's recursive mutex and runs its unlocked `...Internal` form,
-// which expects the mutex held. Checks report through the replaceable
-// assertion-failure function with a numbered error and then go on.
+// sizes, parked unmerged), an unsorted bin, exact-size small bins and
+// size-sorted large bins found through a bitmap; new chunks are carved from the
+// top chunk. Every public operation takes the heap's recursive mutex and runs
+// its unlocked `...Internal` form, which expects the mutex held. Checks report
+// through the replaceable assertion-failure function with a numbered error and
+// then go on.
 //
 // Derived allocators (the debug allocator) override the virtual operations and
 // must set mnObjectSize to their own size in their constructor.
