@@ -15,6 +15,8 @@ GeneralAllocatorDebug::GeneralAllocatorDebug(void* core, size_t coreSize, bool s
     mDelayedFreeList = Chunk{0, kMinAlignment, &mDelayedFreeList, &mDelayedFreeList};
     mDebugDataMap.SetFunctions(&MapAllocate, &MapFree, this);
     Init(nullptr, 0, true);
+    // Freed blocks merge at once, so that the free fill covers them.
+    DisableReuseCache();
 }
 
 GeneralAllocatorDebug::~GeneralAllocatorDebug() {

@@ -57,6 +57,11 @@ int GeneralAllocator::FindChunkInBins(const Chunk* chunk) {
             if (c == chunk) return true;
         return false;
     };
+    auto inReuseCache = [&](unsigned index) {
+        for (const Chunk* c = mpReuseClassArray[index]; c; c = c->mpNextChunk)
+            if (c == chunk) return true;
+        return false;
+    };
     auto inBin = [&](unsigned index) {
         size_t steps = 0;
         const Chunk* bin = &mBinArray[index];
@@ -71,6 +76,7 @@ int GeneralAllocator::FindChunkInBins(const Chunk* chunk) {
         return 3;
     }
     const size_t size = GetChunkSize(chunk);
+    if (size >= kMinChunkSize && size < kSmallBinLimit && inReuseCache(ReuseClassIndex(size))) return 1;
     if (size >= kMinChunkSize && size <= GetMaxFastBinChunkSize()) {
         const unsigned index = FastBinIndex(size);
         if (index >= kFastBinCount) {
@@ -91,6 +97,8 @@ int GeneralAllocator::FindChunkInBins(const Chunk* chunk) {
     if (!GetChunkIsInUse(chunk)) AssertionFailure("GetChunkIsInUse(pChunk)", kGAErrorCorruptedChunk, chunk);
     for (unsigned i = 0; i < kFastBinCount; ++i)
         if (inFastBin(i)) return 1;
+    for (unsigned i = 0; i < kReuseClassCount; ++i)
+        if (inReuseCache(i)) return 1;
     for (unsigned i = 1; i < kBinCount; ++i)
         if (inBin(i)) return 2;
     return 0;

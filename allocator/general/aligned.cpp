@@ -153,7 +153,7 @@ void** GeneralAllocator::MallocMultipleInternal(size_t count, size_t sizeCount, 
     }
     total -= arrayRoom;
 
-    if (GetFastBinChunksExist()) ClearFastBins();
+    if (ParkedChunksExist()) ClearFastBins();
     const uint32_t mmapMaxAllowed = mnMMapMaxAllowed;
     mnMMapMaxAllowed = 0;  // the aggregate is cut into chunks, so it must not be a map region
     void* data = MallocInternal(RequestSizeForChunk(total + arrayRoom), flags);

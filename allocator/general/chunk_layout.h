@@ -131,6 +131,16 @@ inline constexpr unsigned BinIndex(size_t chunkSize) {
     return SizeIsWithinSmallBinRange(chunkSize) ? SmallBinIndex(chunkSize) : LargeBinIndex(chunkSize);
 }
 static_assert(SmallBinIndex(kSmallBinLimit - kMinAlignment) == kSmallBinCount - 1);
+// Reuse cache: a few recently freed chunks of each exact size below the
+// small-bin limit, parked like fast-bin chunks, so that a request of a size
+// just freed is one list pop even after a large request has merged the fast bins.
+inline constexpr unsigned kReuseClassCount = unsigned(kSmallBinLimit / kMinAlignment) - 2;
+inline constexpr uint32_t kReuseClassDepth = 14;  // chunks kept per size at most
+static_assert(kReuseClassDepth < 256, "lengths are kept in bytes");
+inline constexpr unsigned ReuseClassIndex(size_t chunkSize) { return unsigned(chunkSize / kMinAlignment) - 2; }
+static_assert(ReuseClassIndex(kMinChunkSize) == 0 && ReuseClassIndex(kSmallBinLimit - kMinAlignment) == kReuseClassCount - 1);
+static_assert(kReuseClassCount <= 64, "one bit per class in a 64-bit mask");
+
 static_assert(LargeBinIndex(kSmallBinLimit) == kSmallBinCount, "large bins follow the small ones");
 
 // Chunk accessors.

@@ -80,7 +80,7 @@ size_t GeneralAllocator::DescribeData(const void* data, char* buffer, size_t buf
 void GeneralAllocator::TraceAllocatedMemory(TraceFunction function, void* context, void* storage, size_t storageSize,
                                             uint32_t reportFlags) {
     ScopedMutexLock lock(mpMutex);
-    if (GetFastBinChunksExist()) ClearFastBins();
+    if (ParkedChunksExist()) ClearFastBins();
     if (!function) function = mpTraceFunction;
     if (!context) context = mpTraceFunctionContext;
     if (!function) return;

@@ -1,27 +1,11 @@
 // Releasing chunks: FreeInternal, the merge with free neighbours shared with
 // ClearFastBins, and the cheap checks that a pointer handed back is a live
-// chunk of this heap. Fast-bin chunks stay marked in use (their successor's
-// previous-in-use bit is set) and are only merged when the cache is cleared.
+// chunk of this heap. Reuse-cache and fast-bin chunks stay marked in use
+// (their successor's previous-in-use bit is set); fast bins are merged before
+// a large request, the reuse cache only when the whole cache is cleared.
 #include "allocator/general/general_allocator.h"
 
 namespace Vy::Allocator {
-
-bool GeneralAllocator::IsPlausibleUserChunk(const Chunk* chunk) const {
-    if (chunk->mnSize & kChunkFlagFastBin) return false;  // already freed into a fast bin
-    const size_t size = GetChunkSize(chunk);
-    if (size < kMinChunkSize) return false;
-    const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock;
-    const char* p = reinterpret_cast<const char*>(chunk);
-    while (block != &mHeadCoreBlock &&
-           !(p >= reinterpret_cast<const char*>(block) && p < reinterpret_cast<const char*>(block) + block->mnSize))
-        block = block->mpNextCoreBlock;
-    if (block == &mHeadCoreBlock || chunk < block->mpFirstChunk) return false;
-    const Chunk* fence = GetFenceChunk(block);
-    if (chunk >= fence || size > size_t(reinterpret_cast<const char*>(fence) - reinterpret_cast<const char*>(chunk)))
-        return false;
-    const Chunk* next = GetChunkAtOffset(chunk, size);
-    return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
-}
 
 Chunk* GeneralAllocator::MergeAndFileFreeChunk(Chunk* chunk, bool* mergedIntoTop) {
     size_t size = GetChunkSize(chunk);
@@ -76,14 +60,24 @@ bool GeneralAllocator::CheckUserPointer(const void* data) const {
 void GeneralAllocator::FreeInternal(void* data) {
     if (!data) return;
     AutoValidationStep();
-    if (!CheckUserPointer(data)) return;
     Chunk* chunk = GetChunkPtrFromDataPtr(data);
-    if (GetChunkIsMMapped(chunk)) {
-        FreeMMappedChunk(chunk);
+    // The common case checked inline: a live chunk of one of the cores. The
+    // rest (map regions, and every bad pointer, which it reports) go the long way.
+    if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || GetChunkIsMMapped(chunk) ||
+        !IsPlausibleUserChunk(chunk)) {
+        if (CheckUserPointer(data) && GetChunkIsMMapped(chunk)) FreeMMappedChunk(chunk);
         return;
     }
-
     const size_t size = GetChunkSize(chunk);
+    const unsigned reuseIndex = ReuseClassIndex(size);
+    if (ReuseCacheTakes(size, reuseIndex) && ChunkMatchesHighLow(chunk, size, false)) {
+        ParkInReuseCache(chunk, reuseIndex);
+        return;
+    }
+    FreeToBins(chunk, size);
+}
+
+void GeneralAllocator::FreeToBins(Chunk* chunk, size_t size) {
     if (size <= GetMaxFastBinChunkSize() && ChunkMatchesHighLow(chunk, size, false)) {
         Chunk*& head = mpFastBinArray[FastBinIndex(size)];
         chunk->mpNextChunk = head;
@@ -103,10 +97,26 @@ void GeneralAllocator::FreeInternal(void* data) {
 void GeneralAllocator::ClearFastBins() {
     if (mpMutex && GVMMutexGetLockCount(mpMutex) <= 0)
         AssertionFailure("!mpMutex || GVMMutexGetLockCount(mpMutex) > 0", kGAErrorInternal);
+    FlushReuseCache();
     if (mnMaxFastBinChunkSize == 0) {
         Init(nullptr, 0, true, false, nullptr, nullptr);
         return;
     }
+    MergeFastBinChunks();
+}
+
+void GeneralAllocator::FlushReuseCache() {
+    for (uint64_t mask = mnReuseClassMask; mask; mask &= mask - 1) {
+        const unsigned index = unsigned(__builtin_ctzll(mask));
+        while (Chunk* chunk = TakeFromReuseCache(index)) {
+            if (GetChunkSize(GetNextChunk(chunk)) == 0)
+                AssertionFailure("nNextChunkSizeContig > 0", kGAErrorCorruptedChunk, chunk);
+            MergeAndFileFreeChunk(chunk, nullptr);
+        }
+    }
+}
+
+void GeneralAllocator::MergeFastBinChunks() {
     for (Chunk*& head : mpFastBinArray) {
         Chunk* chunk = head;
         head = nullptr;

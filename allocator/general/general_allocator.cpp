@@ -45,6 +45,12 @@ bool GeneralAllocator::Init(void* core, size_t coreSize, bool shouldFree, bool s
         if (!mpMutex) mpMutex = GVMMutexCreate(mMutexStorage);
         mnMaxFastBinChunkSize = ChunkSizeForRequest(kDefaultMaxFastBinRequestSize);
         for (Chunk*& head : mpFastBinArray) head = nullptr;
+        for (unsigned i = 0; i < kReuseClassCount; ++i) {
+            mpReuseClassArray[i] = nullptr;
+            mnReuseClassCount[i] = 0;
+        }
+        mnReuseClassMask = 0;
+        UpdateReuseChunkLimit();
         mBinArray[0] = Chunk{};
         for (unsigned i = 1; i < kBinCount; ++i) {
             mBinArray[i].mnPriorSize = 0;
@@ -85,7 +91,7 @@ bool GeneralAllocator::Shutdown() {
         ScopedMutexLock lock(mpMutex);
         if (mbInitialized) {
             mbInitialized = false;
-            if (GetFastBinChunksExist()) ClearFastBins();
+            if (ParkedChunksExist()) ClearFastBins();
             while (mHeadMMapChunk.mpNextChunk != &mHeadMMapChunk) {
                 Chunk* trailer = mHeadMMapChunk.mpNextChunk;
                 Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<char*>(trailer) - trailer->mnPriorSize);
@@ -114,6 +120,13 @@ bool GeneralAllocator::Shutdown() {
         mpMutex = nullptr;
     }
     return true;
+}
+
+void GeneralAllocator::DisableReuseCache() {
+    ScopedMutexLock lock(mpMutex);
+    mbReuseCacheAllowed = false;
+    UpdateReuseChunkLimit();
+    FlushReuseCache();
 }
 
 void* GeneralAllocator::AsInterface(uint32_t typeId) {

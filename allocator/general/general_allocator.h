@@ -3,12 +3,13 @@
 // Memory comes in core blocks (reserved and committed from the system, or
 // supplied by the caller), each a run of boundary-tagged chunks ended by two
 // fence chunks; very large requests get map regions of their own. Free chunks
-// wait in fast bins (small sizes, never merged until the cache is cleared), an
-// unsorted bin, exact-size small bins and size-sorted large bins found through
-// a bitmap; new chunks are carved from the top chunk. Every public operation
-// takes the heap's recursive mutex and runs its unlocked `...Internal` form,
-// which expects the mutex held. Checks report through the replaceable
-// assertion-failure function with a numbered error and then go on.
+// wait in a reuse cache of a few chunks per exact size and in fast bins (small
+// sizes, parked unmerged), an unsorted bin, exact-size small bins and
+// size-sorted large bins found through a bitmap; new chunks are carved from the
+// top chunk. Every public operation takes the heap's recursive mutex and runs
+// its unlocked `...Internal` form, which expects the mutex held. Checks report
+// through the replaceable assertion-failure function with a numbered error and
+// then go on.
 //
 // Derived allocators (the debug allocator) override the virtual operations and
 // must set mnObjectSize to their own size in their constructor.
@@ -204,7 +205,7 @@ public:
                          CoreFreeFunction coreFreeFunction = nullptr, void* coreFreeFunctionContext = nullptr);
     // Decommits the free tails of trimmable cores beyond `pad` bytes; returns the bytes released.
     virtual size_t TrimCore(size_t pad);
-    // Merges every fast-bin chunk with its free neighbours.
+    // Merges every parked chunk (reuse cache and fast bins) with its free neighbours.
     virtual void ClearCache();
     virtual void SetMallocFailureFunction(MallocFailureFunction function, void* context);
     virtual void SetHookFunction(HookFunction function, void* context);
@@ -242,6 +243,10 @@ public:
     static void DefaultAssertionFailureFunction(const AssertionFailureInfo* info, void* context);
 
 protected:
+    // Malloc and Free with a hook function set.
+    [[gnu::noinline]] void* MallocWithHooks(size_t size, uint32_t flags);
+    [[gnu::noinline]] void FreeWithHooks(void* data);
+
     // Unlocked forms; the heap mutex must be held.
     virtual void* MallocInternal(size_t size, uint32_t flags);
     virtual void* CallocInternal(size_t count, size_t size, uint32_t flags);
@@ -286,6 +291,37 @@ protected:
     bool HasTopChunk() const { return mpTopChunk != &mBinArray[kUnsortedBin]; }
     size_t GetMaxFastBinChunkSize() const { return mnMaxFastBinChunkSize & ~size_t(1); }
     bool GetFastBinChunksExist() const { return (mnMaxFastBinChunkSize & 1) != 0; }
+    // Fast-bin or reuse-cache chunks wait unmerged.
+    bool ParkedChunksExist() const { return GetFastBinChunksExist() || mnReuseClassMask != 0; }
+    bool ReuseCacheTakes(size_t chunkSize, unsigned index) const {
+        return chunkSize < mnReuseChunkLimit && mnReuseClassCount[index] < kReuseClassDepth;
+    }
+    // For derived heaps that want every free merged at once (the debug heap):
+    // flushes the reuse cache and keeps it off for the heap's life.
+    void DisableReuseCache();
+    void UpdateReuseChunkLimit() {
+        mnReuseChunkLimit = mbReuseCacheAllowed && GetMaxFastBinChunkSize() != 0 ? kSmallBinLimit : 0;
+    }
+    void ParkInReuseCache(Chunk* chunk, unsigned index) {
+        chunk->mpNextChunk = mpReuseClassArray[index];
+        mpReuseClassArray[index] = chunk;
+        chunk->mnSize |= kChunkFlagFastBin | kChunkFlagInternal;
+        ++mnReuseClassCount[index];
+        mnReuseClassMask |= uint64_t(1) << index;
+    }
+    Chunk* TakeFromReuseCache(unsigned index) {
+        Chunk* chunk = mpReuseClassArray[index];
+        if (chunk) {
+            mpReuseClassArray[index] = chunk->mpNextChunk;
+            if (--mnReuseClassCount[index] == 0) mnReuseClassMask &= ~(uint64_t(1) << index);
+            chunk->mnSize &= ~(kChunkFlagFastBin | kChunkFlagInternal);
+        }
+        return chunk;
+    }
+    // Merges every reuse-cache chunk with its free neighbours (part of ClearFastBins).
+    void FlushReuseCache();
+    // Merges the fast bins alone, leaving the reuse cache as it is.
+    void MergeFastBinChunks();
     void SetMaxFastBinChunkSize(size_t chunkSize) { mnMaxFastBinChunkSize = chunkSize | (mnMaxFastBinChunkSize & 1); }
     static void UnlinkChunk(Chunk* chunk) {
         chunk->mpPrevChunk->mpNextChunk = chunk->mpNextChunk;
@@ -335,12 +371,36 @@ protected:
     // The bin and top-chunk search of MallocInternal for chunk size `m`; the
     // chunk comes back in use, or null.
     Chunk* MallocFromBins(size_t m, bool high);
+    // The rest of MallocInternal after the reuse cache: bins, map regions, the
+    // other half, core growth and the malloc-failure function.
+    void* MallocSearch(size_t size, size_t padded, size_t m, uint32_t flags);
+    // Reports a chunk about to be handed out whose size does not fit its request (a corrupted
+    // size); the request goes on with it, as after every reported check.
+    [[gnu::cold]] void* ReportMisfitAndHandOut(Chunk* chunk) const;
+    // The rest of FreeInternal for a checked heap chunk that the reuse cache did not take.
+    void FreeToBins(Chunk* chunk, size_t size);
     // Hands out a free, unlinked chunk for chunk size `m`, splitting off the rest.
     Chunk* UseFreeChunk(Chunk* chunk, size_t chunkSize, bool smallRequest);
     // Checks a pointer handed back by a caller; false (reported) when it is not a live block.
     bool CheckUserPointer(const void* data) const;
-    // Cheap ownership checks of a pointer handed to Free or Realloc.
-    bool IsPlausibleUserChunk(const Chunk* chunk) const;
+    // Cheap ownership checks of a pointer handed to Free or Realloc: a chunk
+    // that is not parked, inside a core, whose successor marks it in use and
+    // repeats its size.
+    bool IsPlausibleUserChunk(const Chunk* chunk) const {
+        if (chunk->mnSize & kChunkFlagFastBin) return false;  // already parked
+        const size_t size = GetChunkSize(chunk);
+        if (size < kMinChunkSize) return false;
+        const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock;
+        const char* p = reinterpret_cast<const char*>(chunk);
+        while (block != &mHeadCoreBlock &&
+               !(p >= reinterpret_cast<const char*>(block) && p < reinterpret_cast<const char*>(block) + block->mnSize))
+            block = block->mpNextCoreBlock;
+        if (block == &mHeadCoreBlock || chunk < block->mpFirstChunk) return false;
+        const Chunk* fence = GetFenceChunk(block);
+        if (chunk >= fence || size > size_t(reinterpret_cast<const char*>(fence) - p)) return false;
+        const Chunk* next = GetChunkAtOffset(chunk, size);
+        return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
+    }
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
     bool IsInsideSelf(const void* data) const {
         const char* p = static_cast<const char*>(data);
@@ -363,12 +423,17 @@ protected:
             ValidateHeap(int(mnAutoValidationLevel));
         }
     }
-    // A free made on the way of another request, with automatic validation suspended.
+    // A free made on the way of another request (a split-off tail, an aligned
+    // request's gap, a moved block), with automatic validation suspended; it
+    // merges at once rather than parking in the reuse cache.
     void FreeInternalUnvalidated(void* data) {
         const uint32_t level = mnAutoValidationLevel;
+        const size_t reuseLimit = mnReuseChunkLimit;
         mnAutoValidationLevel = 0;
+        mnReuseChunkLimit = 0;
         FreeInternal(data);
         mnAutoValidationLevel = level;
+        mnReuseChunkLimit = reuseLimit;
     }
 
     // Report helpers.
@@ -378,7 +443,7 @@ protected:
     }
     static bool ChunkMatchesReportFlags(const Chunk* chunk, uint32_t flags);
     void FillChunkInfo(const Chunk* chunk, BlockInfo* info, void* core);
-    // 3 for the top chunk, 1 in a fast bin, 2 in a bin, 0 in no list.
+    // 3 for the top chunk, 1 in a fast bin or the reuse cache, 2 in a bin, 0 in no list.
     int FindChunkInBins(const Chunk* chunk);
     bool MMapListHolds(const Chunk* chunk) const;
     CoreBlock* OldestCoreBlock() { return mHeadCoreBlock.mpPrevCoreBlock; }
@@ -388,6 +453,12 @@ protected:
     bool mbInitialized = false;
     size_t mnMaxFastBinChunkSize = 0;  // bit 0: fast-bin chunks exist
     Chunk* mpFastBinArray[kFastBinCount] = {};
+    // Reuse cache: lists through mpNextChunk, their lengths, and a bit per non-empty class.
+    Chunk* mpReuseClassArray[kReuseClassCount] = {};
+    uint8_t mnReuseClassCount[kReuseClassCount] = {};
+    uint64_t mnReuseClassMask = 0;
+    size_t mnReuseChunkLimit = 0;  // chunk sizes below it are parked in the reuse cache; 0: off
+    bool mbReuseCacheAllowed = true;
     // Bin headers act as chunks whose links are the bin's tail (prev) and head
     // (next). Entry 0 stays zero, so the size of the unsorted bin's header, which
     // stands for "no top chunk", reads 0.

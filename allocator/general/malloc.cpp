@@ -1,5 +1,5 @@
-// MallocInternal and CallocInternal: the search for a chunk through the fast
-// bins, the small bins, the unsorted bin, the large bins (through the bin
+// MallocInternal and CallocInternal: the search for a chunk through the reuse
+// cache, the fast bins, the small bins, the unsorted bin, the large bins (through the bin
 // bitmap) and the top chunk, then map regions, the other half of a high/low
 // heap, core growth and finally the caller's malloc-failure function.
 #include "allocator/general/general_allocator.h"
@@ -29,7 +29,10 @@ Chunk* GeneralAllocator::UseFreeChunk(Chunk* chunk, size_t chunkSize, bool small
 }
 
 Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
-    // Fast bins: an exact size, popped without any merging.
+    // The reuse cache, then the fast bins: an exact size, popped without any merging.
+    if (m < kSmallBinLimit && !high) {
+        if (Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m))) return chunk;
+    }
     if (m <= GetMaxFastBinChunkSize() && !high) {
         Chunk*& head = mpFastBinArray[FastBinIndex(m)];
         if (Chunk* chunk = head) {
@@ -53,7 +56,7 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
         }
     } else {
         binIndex = LargeBinIndex(m);
-        if (GetFastBinChunksExist()) ClearFastBins();
+        if (GetFastBinChunksExist()) MergeFastBinChunks();
     }
 
     for (;;) {
@@ -123,6 +126,13 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
             return UseFreeChunk(chunk, m, small);
         }
 
+        // A large request that no bin can serve merges the reuse cache before
+        // it cuts the top, so parked chunks never make the heap grow.
+        if (!small && mnReuseClassMask) {
+            FlushReuseCache();
+            continue;
+        }
+
         // The top chunk: from its front, or from its end for a high request.
         const size_t topSize = GetChunkSize(mpTopChunk);
         if (HasTopChunk() && topSize >= m + kMinChunkSize) {
@@ -148,11 +158,17 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
             return result;
         }
 
-        // Merging the fast bins may make room; then sort again.
-        if (!GetFastBinChunksExist()) return nullptr;
-        if (!small) AssertionFailure("SizeIsWithinSmallBinRange(nRequestedChunkSize)", kGAErrorCorruptedHeap);
+        // Merging the parked chunks may make room; then sort again.
+        if (!ParkedChunksExist()) return nullptr;
+        if (!small && GetFastBinChunksExist()) AssertionFailure("SizeIsWithinSmallBinRange(nRequestedChunkSize)", kGAErrorCorruptedHeap);
         ClearFastBins();
     }
+}
+
+void* GeneralAllocator::ReportMisfitAndHandOut(Chunk* chunk) const {
+    AssertionFailure("(GetChunkSize(pResultChunk) <= (nSize + 32)) && (GetChunkSize(pResultChunk) > nSize)",
+                     kGAErrorCorruptedChunk, chunk);
+    return GetDataPtrFromChunkPtr(chunk);
 }
 
 void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
@@ -163,15 +179,25 @@ void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
         return nullptr;
     }
     if (flags & kAllocationFlagMMap) return MMapMalloc(padded);
-
     const size_t m = ChunkSizeForRequest(padded);
+    // A size freed a moment ago: one pop.
+    if (m < kSmallBinLimit && !(flags & kAllocationFlagHigh)) {
+        if (Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m))) {
+            // Every chunk of a class has the class's size: anything else is a corrupted header.
+            if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
+            return GetDataPtrFromChunkPtr(chunk);
+        }
+    }
+    return MallocSearch(size, padded, m, flags);
+}
+
+void* GeneralAllocator::MallocSearch(size_t size, size_t padded, size_t m, uint32_t flags) {
     const bool high = (flags & kAllocationFlagHigh) != 0;
     uint32_t failureCount = 0;
     for (;;) {
         if (Chunk* chunk = MallocFromBins(m, high)) {
             if (GetChunkSize(chunk) > padded + kMaxChunkOverRequest || GetChunkSize(chunk) <= padded)
-                AssertionFailure("(GetChunkSize(pResultChunk) <= (nSize + 32)) && (GetChunkSize(pResultChunk) > nSize)",
-                                 kGAErrorCorruptedChunk, chunk);
+                return ReportMisfitAndHandOut(chunk);
             return GetDataPtrFromChunkPtr(chunk);
         }
         if (mbSystemAllocEnabled && m >= mnMMapThreshold && mnMMapCount < mnMMapMaxAllowed) {

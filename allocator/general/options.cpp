@@ -101,6 +101,7 @@ void GeneralAllocator::SetOption(int32_t option, size_t value) {
             ClearFastBins();
             const size_t request = value < kLargestFastBinRequestSize ? value : kLargestFastBinRequestSize;
             SetMaxFastBinChunkSize(value ? ChunkSizeForRequest(request) : 0);
+            UpdateReuseChunkLimit();
             break;
         }
         case kOptionTrimThreshold:

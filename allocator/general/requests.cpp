@@ -5,7 +5,8 @@
 namespace Vy::Allocator {
 
 // Each request tells the hook function about itself before taking the lock
-// and again, with the result, after releasing it.
+// and again, with the result, after releasing it. Malloc and Free keep that
+// path out of line, so that the plain path saves no registers for it.
 namespace {
 GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind, size_t requested, size_t element,
                                            uint32_t flags) {
@@ -20,10 +21,12 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
 }  // namespace
 
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
-    if (!mpHookFunction) {
-        ScopedMutexLock lock(mpMutex);
-        return MallocInternal(size, flags);
-    }
+    if (mpHookFunction) return MallocWithHooks(size, flags);
+    ScopedMutexLock lock(mpMutex);
+    return MallocInternal(size, flags);
+}
+
+void* GeneralAllocator::MallocWithHooks(size_t size, uint32_t flags) {
     HookInfo info = MakeRequestInfo(kAllocationKindMalloc, size, size, flags);
     CallHook(info, true);
     void* result;
@@ -70,11 +73,12 @@ void* GeneralAllocator::Realloc(void* data, size_t size, uint32_t flags) {
 }
 
 void GeneralAllocator::Free(void* data) {
-    if (!mpHookFunction) {
-        ScopedMutexLock lock(mpMutex);
-        FreeInternal(data);
-        return;
-    }
+    if (mpHookFunction) return FreeWithHooks(data);
+    ScopedMutexLock lock(mpMutex);
+    FreeInternal(data);
+}
+
+void GeneralAllocator::FreeWithHooks(void* data) {
     HookInfo info = {};
     info.mHookType = kHookTypeFree;
     info.mpDataInput = data;
@@ -182,6 +186,11 @@ size_t GeneralAllocator::GetLargestFreeBlock(bool clearCache) {
     const Chunk* unsorted = &mBinArray[kUnsortedBin];
     for (const Chunk* chunk = unsorted->mpNextChunk; chunk != unsorted; chunk = chunk->mpNextChunk)
         if (GetChunkSize(chunk) > largest) largest = GetChunkSize(chunk);
+    if (!clearCache && mnReuseClassMask) {
+        const unsigned highest = 63u - unsigned(__builtin_clzll(mnReuseClassMask));
+        const size_t size = GetChunkSize(mpReuseClassArray[highest]);
+        if (size > largest) largest = size;
+    }
     if (!clearCache && largest < GetMaxFastBinChunkSize()) {
         for (unsigned i = kFastBinCount; i-- > 0;) {
             if (mpFastBinArray[i]) {

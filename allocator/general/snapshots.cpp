@@ -81,7 +81,7 @@ GeneralAllocator::Snapshot* GeneralAllocator::TakeSnapshot(uint32_t reportFlags,
         return snapshot;
     }
 
-    if (GetFastBinChunksExist()) ClearFastBins();
+    if (ParkedChunksExist()) ClearFastBins();
     // The same walk counts (entries null) and then fills.
     auto walk = [&](BlockInfo* entries, size_t capacity) -> size_t {
         size_t n = 0;

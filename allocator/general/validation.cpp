@@ -187,6 +187,23 @@ int GeneralAllocator::CheckState(int level) {
             if (mpFastBinArray[i] && (!maxFast || i > FastBinIndex(maxFast))) fail(kGAErrorCorruptedHeap);
             if (mpFastBinArray[i] && !GetFastBinChunksExist()) fail(kGAErrorCorruptedHeap);
         }
+        // Reuse cache: each list as long as its count, its bit set when not empty.
+        for (unsigned i = 0; i < kReuseClassCount; ++i) {
+            size_t count = 0;
+            for (const Chunk* c = mpReuseClassArray[i]; c && count <= kReuseClassDepth; c = c->mpNextChunk) {
+                ++count;
+                if (!FindCoreBlockForAddress(c)) {
+                    fail(kGAErrorCorruptedHeap, c);
+                    break;
+                }
+                if (!(c->mnSize & kChunkFlagFastBin) || !(c->mnSize & kChunkFlagInternal))
+                    fail(kGAErrorCorruptedChunk, c);
+                if (GetChunkSize(c) >= kSmallBinLimit || ReuseClassIndex(GetChunkSize(c)) != i)
+                    fail(kGAErrorCorruptedHeap, c);
+            }
+            const bool marked = (mnReuseClassMask >> i) & 1;
+            if (count != mnReuseClassCount[i] || marked != (count != 0)) fail(kGAErrorCorruptedHeap);
+        }
         // Bin links: every list is whole and comes back to its bin.
         const Chunk& bin0 = mBinArray[0];
         if (bin0.mpNextChunk || bin0.mpPrevChunk) fail(kGAErrorCorruptedHeap);

@@ -1,46 +1,51 @@
-// GVMMutex on POSIX: a recursive pthread mutex followed by its lock count.
+// GVMMutex on Linux: a lock word that waiting threads sleep on with futex
+// calls, after a short spin (the critical section's spin count).
 #include "allocator/platform/gvm_mutex.h"
 
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <new>
 
 namespace Vy::Allocator {
 
-struct GVMMutex {
-    pthread_mutex_t mMutex;
-    int mnLockCount;
-};
+namespace {
+constexpr int kGVMMutexSpinCount = 10;
 
-static_assert(sizeof(GVMMutex) <= kGVMMutexStorageSize, "owners keep kGVMMutexStorageSize bytes");
-static_assert(alignof(GVMMutex) <= kGVMMutexStorageAlignment, "owners align the storage to a pointer");
+// The lock word is a plain 32-bit integer underneath the atomic.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+uint32_t* FutexWord(GVMMutex* mutex) { return reinterpret_cast<uint32_t*>(&mutex->mnState); }
+}  // namespace
 
 GVMMutex* GVMMutexCreate(void* storage) {
     if (!storage) return nullptr;
     GVMMutex* mutex = new (storage) GVMMutex;
+    mutex->mnState.store(0, std::memory_order_relaxed);
+    mutex->mnOwner.store(0, std::memory_order_relaxed);
     mutex->mnLockCount = 0;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    const int result = pthread_mutex_init(&mutex->mMutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    return result == 0 ? mutex : nullptr;
+    return mutex;
 }
 
 void GVMMutexDestroy(GVMMutex* mutex) {
-    if (mutex) pthread_mutex_destroy(&mutex->mMutex);
+    if (mutex) mutex->~GVMMutex();
 }
 
-void GVMMutexLock(GVMMutex* mutex) {
-    pthread_mutex_lock(&mutex->mMutex);
-    ++mutex->mnLockCount;
+void GVMMutexLockContended(GVMMutex* mutex) {
+    for (int i = 0; i < kGVMMutexSpinCount; ++i) {
+        __builtin_ia32_pause();
+        uint32_t expected = 0;
+        if (mutex->mnState.load(std::memory_order_relaxed) == 0 &&
+            mutex->mnState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Mark the word "held with sleepers" and sleep until it is handed back free.
+    while (mutex->mnState.exchange(2, std::memory_order_acquire) != 0)
+        syscall(SYS_futex, FutexWord(mutex), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
 }
 
-void GVMMutexUnlock(GVMMutex* mutex) {
-    --mutex->mnLockCount;
-    pthread_mutex_unlock(&mutex->mMutex);
+void GVMMutexWakeSleeper(GVMMutex* mutex) {
+    syscall(SYS_futex, FutexWord(mutex), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
-
-int GVMMutexGetLockCount(const GVMMutex* mutex) { return mutex->mnLockCount; }
 
 }  // namespace Vy::Allocator

@@ -9,6 +9,7 @@
 // set while it runs the mix), so the allocators never see each other's pages.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,12 @@ void RunMix(const AllocatorApi& api, std::vector<void*>& slots, const std::vecto
     }
 }
 
+long ThreadPageFaults() {
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The timed loop of the mix for one thread of a benchmark.
 void MeasureMix(benchmark::State& state, const AllocatorApi& api) {
     state.SetLabel(api.name);
@@ -157,7 +164,12 @@ void MeasureMix(benchmark::State& state, const AllocatorApi& api) {
     // Untimed: fill the live set, so that a fresh heap's first cores and page
     // faults are not counted against it.
     RunMix(api, slots, sizes, 4 * kLiveSlots, cursor);
+    const long faultsBefore = ThreadPageFaults();
     for (auto _ : state) RunMix(api, slots, sizes, 1024, cursor);
+    // Page faults in the timed loop: a heap still growing into fresh pages pays them.
+    state.counters["faults_per_kstep"] =
+        benchmark::Counter(double(ThreadPageFaults() - faultsBefore) / double(state.iterations()),
+                           benchmark::Counter::kAvgThreads);
     for (void* p : slots)
         if (p) api.release(p);
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
@@ -177,10 +189,15 @@ thread_local GeneralAllocator* tOwnHeap = nullptr;
 void* OwnHeapAllocate(size_t n) { return tOwnHeap->Malloc(n); }
 void OwnHeapRelease(void* p) { tOwnHeap->Free(p); }
 
+// Argument 1: the heap's lock switched off (option 1), which a heap that only
+// its own thread uses can do; the figure shows the request paths without the lock.
 void BM_MixHeapPerThread(benchmark::State& state) {
     GeneralAllocator heap;
+    const bool unlocked = state.range(0) != 0;
+    if (unlocked) heap.SetOption(GeneralAllocator::kOptionEnableThreadSafety, 0);
     tOwnHeap = &heap;
-    MeasureMix(state, AllocatorApi{"general, one per thread", &OwnHeapAllocate, &OwnHeapRelease});
+    MeasureMix(state, AllocatorApi{unlocked ? "general, one per thread, no lock" : "general, one per thread",
+                                   &OwnHeapAllocate, &OwnHeapRelease});
     tOwnHeap = nullptr;
 }
 
@@ -372,7 +389,7 @@ void BM_Replay(benchmark::State& state) {
 // Peak memory first, while no allocator holds freed memory from another run.
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->DenseRange(0, 3)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_MixHeapPerThread)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MixHeapPerThread)->DenseRange(0, 1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Replay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

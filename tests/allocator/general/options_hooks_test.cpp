@@ -74,13 +74,20 @@ TEST(GeneralAllocatorOptions, FastBinsOffSendsSmallFreesToTheBins) {
     void* a = heap.Malloc(40);
     void* guard = heap.Malloc(40);
     heap.Free(a);
-    EXPECT_TRUE(heap.FastChunksExist());
+    EXPECT_TRUE(heap.ParkedChunksExist());
     heap.SetOption(GA::kOptionMaxFastBinRequestSize, 0);
-    EXPECT_FALSE(heap.FastChunksExist()) << "the option merges the parked chunks first";
+    EXPECT_FALSE(heap.ParkedChunksExist()) << "the option merges the parked chunks first";
     void* b = heap.Malloc(40);
+    void* c = heap.Malloc(600);
+    void* guard2 = heap.Malloc(40);
     heap.Free(b);
-    EXPECT_FALSE(heap.FastChunksExist());
+    heap.Free(c);
+    EXPECT_FALSE(heap.ParkedChunksExist()) << "neither the fast bins nor the reuse cache park";
     for (unsigned i = 0; i < kFastBinCount; ++i) EXPECT_EQ(heap.FastBinHead(i), nullptr);
+    heap.SetOption(GA::kOptionMaxFastBinRequestSize, kDefaultMaxFastBinRequestSize);
+    heap.Free(guard2);
+    EXPECT_TRUE(heap.ParkedChunksExist()) << "parking is back on";
+    heap.ClearCache();
     heap.Free(guard);
     heap.Walk();
     EXPECT_EQ(heap.CheckState(3), 0);
@@ -89,9 +96,10 @@ TEST(GeneralAllocatorOptions, FastBinsOffSendsSmallFreesToTheBins) {
 TEST(GeneralAllocatorOptions, TheLargestFastBinLimitPassesTheChecks) {
     TestableAllocator heap(nullptr, 1 << 20);
     heap.SetOption(GA::kOptionMaxFastBinRequestSize, 1000);
-    void* largest = heap.Malloc(RequestSizeForChunk(kLargestFastBinChunkSize));
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; i <= kReuseClassDepth; ++i) blocks.push_back(heap.Malloc(RequestSizeForChunk(kLargestFastBinChunkSize)));
     void* guard = heap.Malloc(10);
-    heap.Free(largest);
+    for (void* p : blocks) heap.Free(p);  // the reuse cache takes all but the last
     EXPECT_NE(heap.FastBinHead(kFastBinCount - 1), nullptr) << "the last fast bin is in use";
     EXPECT_EQ(heap.CheckState(3), 0);
     EXPECT_TRUE(heap.errors.empty());

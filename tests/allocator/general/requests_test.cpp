@@ -1,5 +1,5 @@
-// Request paths of the general allocator: sizes and bins, fast-bin reuse and
-// cache clearing, reallocation in place and by moving, aligned and aggregate
+// Request paths of the general allocator: sizes and bins, reuse-cache and
+// fast-bin reuse and cache clearing, reallocation in place and by moving, aligned and aggregate
 // allocation, zeroed allocation, out-of-range requests, the malloc-failure
 // function, high/low allocation, and the checks on pointers handed back.
 #include <gtest/gtest.h>
@@ -90,15 +90,15 @@ TEST(GeneralAllocatorFastBins, FreedSmallBlockIsReusedWithoutMergingUntilClearCa
     void* guard = heap.Malloc(200);
     heap.Free(a);
     heap.Free(b);
-    EXPECT_TRUE(heap.FastChunksExist());
+    EXPECT_TRUE(heap.ParkedChunksExist());
     auto walk = heap.Walk();
-    EXPECT_EQ(walk.fastChunks, 2u) << "neighbouring fast chunks are not merged";
+    EXPECT_EQ(walk.fastChunks, 2u) << "neighbouring parked chunks are not merged";
     EXPECT_EQ(heap.GetUsableSize(b), 0u) << "a parked chunk is not in use";
     EXPECT_EQ(heap.Malloc(n), b) << "last freed, first reused";
     heap.Free(b);
 
     heap.ClearCache();
-    EXPECT_FALSE(heap.FastChunksExist());
+    EXPECT_FALSE(heap.ParkedChunksExist());
     walk = heap.Walk();
     EXPECT_EQ(walk.fastChunks, 0u);
     EXPECT_EQ(walk.freeChunks, 2u) << "a and b merged into one chunk, beside the top";
@@ -108,22 +108,131 @@ TEST(GeneralAllocatorFastBins, FreedSmallBlockIsReusedWithoutMergingUntilClearCa
     EXPECT_TRUE(heap.errors.empty());
 }
 
-TEST(GeneralAllocatorFastBins, LargeRequestMergesParkedChunksFirst) {
+TEST(GeneralAllocatorFastBins, LargeRequestMergesTheFastBinsButKeepsTheReuseCache) {
     TestableAllocator heap;
     std::vector<void*> small;
     for (int i = 0; i < 64; ++i) small.push_back(heap.Malloc(40));
     void* fence = heap.Malloc(40);
     for (void* p : small) heap.Free(p);
+    // The first frees fill the size's reuse cache, the rest go to a fast bin.
+    EXPECT_EQ(heap.ReuseClassLength(MallocChunkSize(40)), kReuseClassDepth);
     EXPECT_TRUE(heap.FastChunksExist());
-    // The merged run of 64 chunks serves a large request from the same place.
+    // The merged run of the fast-bin chunks serves a large request from its start.
     const size_t large = 64 * MallocChunkSize(40) - 2 * kSmallBinLimit;
     void* p = heap.Malloc(large);
-    EXPECT_EQ(p, small[0]);
+    EXPECT_EQ(p, small[kReuseClassDepth]);
     EXPECT_FALSE(heap.FastChunksExist());
+    EXPECT_EQ(heap.ReuseClassLength(MallocChunkSize(40)), kReuseClassDepth) << "the reuse cache is kept";
+    EXPECT_EQ(heap.Malloc(40), small[kReuseClassDepth - 1]) << "and serves its size, last freed first";
     heap.Walk();
     heap.Free(p);
     heap.Free(fence);
     heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorReuseCache, KeepsAFewBlocksPerSizeBelowTheSmallBinLimit) {
+    TestableAllocator heap;
+    const size_t n = 600;  // beyond the fast bins, within the reuse cache
+    const size_t chunkSize = MallocChunkSize(n);
+    ASSERT_GT(chunkSize, heap.MaxFastBinChunkSize());
+    ASSERT_LT(chunkSize, kSmallBinLimit);
+    void* roomy = heap.Malloc(8000);  // freed below: a large free chunk in the bins
+    heap.Malloc(16);
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; i < 2 * kReuseClassDepth; ++i) {
+        blocks.push_back(heap.Malloc(n));
+        heap.Malloc(16);  // keeps the blocks apart
+    }
+    heap.Free(roomy);
+    for (void* p : blocks) heap.Free(p);
+    EXPECT_EQ(heap.ReuseClassLength(chunkSize), kReuseClassDepth) << "the rest went to the bins";
+    auto walk = heap.Walk();
+    EXPECT_EQ(walk.fastChunks, kReuseClassDepth);
+    EXPECT_EQ(heap.FindChunkInBins(GetChunkPtrFromDataPtr(blocks[0])), 1) << "parked";
+    EXPECT_EQ(heap.FindChunkInBins(GetChunkPtrFromDataPtr(blocks.back())), 2) << "merged and binned";
+    EXPECT_EQ(heap.GetUsableSize(blocks[0]), 0u) << "a parked block is not in use";
+
+    // A large request served by a bin and a request of another size leave the parked blocks alone.
+    void* large = heap.Malloc(5000);
+    EXPECT_EQ(large, roomy);
+    void* other = heap.Malloc(300);
+    EXPECT_EQ(heap.ReuseClassLength(chunkSize), kReuseClassDepth);
+    // The size's next requests take them back, last freed first.
+    for (uint32_t i = kReuseClassDepth; i-- > 0;) EXPECT_EQ(heap.Malloc(n), blocks[i]);
+    EXPECT_FALSE(heap.ParkedChunksExist());
+    EXPECT_EQ(heap.CheckState(3), 0);
+
+    // A large request that only the top could serve merges the parked blocks first.
+    for (uint32_t i = 0; i < kReuseClassDepth; ++i) heap.Free(blocks[i]);
+    ASSERT_FALSE(heap.ReuseCacheEmpty());
+    void* huge = heap.Malloc(20000);
+    EXPECT_TRUE(heap.ReuseCacheEmpty());
+    heap.Free(huge);
+    heap.Free(large);
+    heap.Free(other);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorReuseCache, AParkedChunkWithABrokenSizeIsReportedWhenHandedOut) {
+    TestableAllocator heap;
+    void* p = heap.Malloc(300);
+    void* guard = heap.Malloc(16);
+    heap.Free(p);
+    Chunk* chunk = GetChunkPtrFromDataPtr(p);
+    const size_t saved = chunk->mnSize;
+    chunk->mnSize += kMinAlignment;
+    EXPECT_EQ(heap.Malloc(300), p);
+    ASSERT_EQ(heap.errors.size(), 1u);
+    EXPECT_EQ(heap.errors[0].id, GeneralAllocator::kGAErrorCorruptedChunk);
+    EXPECT_EQ(heap.errors[0].data, chunk);
+    chunk->mnSize = saved & ~(kChunkFlagFastBin | kChunkFlagInternal);
+    heap.errors.clear();
+    heap.Free(p);
+    heap.Free(guard);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorReuseCache, SplitOffTailsMergeAtOnce) {
+    TestableAllocator heap;
+    char* p = static_cast<char*>(heap.Malloc(900));
+    void* guard = heap.Malloc(16);
+    // The freed tail of a shrink is not a caller's block: it joins its free neighbour.
+    ASSERT_EQ(heap.Realloc(p, 100), p);
+    EXPECT_TRUE(heap.ReuseCacheEmpty());
+    // So are the leading gap and the trailing rest of an aligned request.
+    void* aligned = heap.MallocAligned(200, 512);
+    EXPECT_TRUE(IsAligned(aligned, 512));
+    EXPECT_TRUE(heap.ReuseCacheEmpty());
+    heap.Walk();
+    heap.Free(aligned);
+    heap.Free(p);
+    heap.Free(guard);
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+TEST(GeneralAllocatorReuseCache, ARequestThatFitsOnlyAfterMergingFlushesTheCache) {
+    // One core, no system memory: the space exists only as parked chunks.
+    TestableAllocator heap(nullptr, kCoreGranularity);
+    heap.SetSystemAlloc(false);
+    std::vector<void*> blocks;
+    while (void* p = heap.Malloc(400)) blocks.push_back(p);
+    ASSERT_GT(blocks.size(), 2 * size_t(kReuseClassDepth));
+    heap.errors.clear();
+    for (size_t i = 0; i < 2 * size_t(kReuseClassDepth); ++i) heap.Free(blocks[i]);
+    ASSERT_TRUE(heap.ParkedChunksExist());
+    // Only the merged run of all the freed blocks is large enough.
+    const size_t large = (2 * kReuseClassDepth - 1) * MallocChunkSize(400);
+    void* p = heap.Malloc(large);
+    EXPECT_EQ(p, blocks[0]);
+    EXPECT_FALSE(heap.ParkedChunksExist());
+    heap.Walk();
+    heap.Free(p);
+    for (size_t i = 2 * size_t(kReuseClassDepth); i < blocks.size(); ++i) heap.Free(blocks[i]);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
 }
 
 TEST(GeneralAllocatorRealloc, ShrinksInPlaceGrowsIntoTopAndMovesWhenBlocked) {
@@ -282,13 +391,21 @@ TEST(GeneralAllocatorMultiple, AggregateIsCutIntoBlocksFollowedByTheArray) {
 
 TEST(GeneralAllocatorFree, PointersThatAreNotLiveBlocksAreRefusedWithoutDamage) {
     TestableAllocator heap;
-    void* small = heap.Malloc(40);     // fast-bin size
+    void* small = heap.Malloc(40);
     void* medium = heap.Malloc(600);   // small-bin size
     void* large = heap.Malloc(5000);
     void* guard = heap.Malloc(16);
+    std::vector<void*> more;
+    for (uint32_t i = 0; i < kReuseClassDepth; ++i) more.push_back(heap.Malloc(40));
+    void* fast = more.back();
     std::memset(large, 0, 5000);
-    heap.Free(small);
-    heap.Free(medium);
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, 0);  // parks nothing for now
+    heap.Free(medium);                                                   // merged at once
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, kDefaultMaxFastBinRequestSize);
+    heap.Free(small);  // parked in the reuse cache
+    for (void* p : more) heap.Free(p);  // fill the cache; the last goes to a fast bin
+    ASSERT_TRUE(heap.FastChunksExist());
+    ASSERT_EQ(heap.FindChunkInBins(GetChunkPtrFromDataPtr(medium)), 2);
     alignas(16) char onStack[64] = {};
     struct Case {
         const char* name;
@@ -296,7 +413,8 @@ TEST(GeneralAllocatorFree, PointersThatAreNotLiveBlocksAreRefusedWithoutDamage) 
         int32_t error;
     };
     const Case cases[] = {
-        {"double free of a parked fast-bin block", small, GeneralAllocator::kGAErrorBadUserPointer},
+        {"double free of a block in the reuse cache", small, GeneralAllocator::kGAErrorBadUserPointer},
+        {"double free of a parked fast-bin block", fast, GeneralAllocator::kGAErrorBadUserPointer},
         {"double free of a merged block", medium, GeneralAllocator::kGAErrorBadUserPointer},
         {"pointer into the middle of a block", static_cast<char*>(large) + 1024, GeneralAllocator::kGAErrorBadUserPointer},
         {"misaligned pointer", static_cast<char*>(large) + 8, GeneralAllocator::kGAErrorBadUserPointer},

@@ -50,6 +50,9 @@ public:
     size_t MMapTotal() const { return mnMMapMallocTotal; }
     size_t MaxFastBinChunkSize() const { return GetMaxFastBinChunkSize(); }
     bool FastChunksExist() const { return GetFastBinChunksExist(); }
+    bool ParkedChunksExist() const { return GeneralAllocator::ParkedChunksExist(); }
+    bool ReuseCacheEmpty() const { return mnReuseClassMask == 0; }
+    size_t ReuseClassLength(size_t chunkSize) const { return mnReuseClassCount[ReuseClassIndex(chunkSize)]; }
     char* HighFence() const { return mpHighFence; }
     std::vector<CoreBlock*> Cores() const {
         std::vector<CoreBlock*> cores;
@@ -94,7 +97,7 @@ public:
     struct WalkResult {
         size_t inUseChunks = 0, inUseBytes = 0;
         size_t freeChunks = 0, freeBytes = 0;  // fast-bin chunks count as free
-        size_t fastChunks = 0;
+        size_t fastChunks = 0;  // parked in a fast bin or the reuse cache
         std::set<const void*> inUseData;  // data pointers of in-use chunks, map regions included
     };
 
@@ -180,6 +183,18 @@ public:
                 EXPECT_TRUE(fastChunks.count(c));
                 ++fastListed;
             }
+        for (unsigned i = 0; i < kReuseClassCount; ++i) {
+            size_t length = 0;
+            for (const Chunk* c = mpReuseClassArray[i]; c; c = c->mpNextChunk) {
+                EXPECT_EQ(ReuseClassIndex(GetChunkSize(c)), i);
+                EXPECT_TRUE(fastChunks.count(c));
+                ++fastListed;
+                ++length;
+            }
+            EXPECT_EQ(length, mnReuseClassCount[i]);
+            EXPECT_LE(length, kReuseClassDepth);
+            EXPECT_EQ((mnReuseClassMask >> i) & 1, length != 0);
+        }
         EXPECT_EQ(fastListed, fastChunks.size());
         // Map regions.
         size_t regions = 0, regionBytes = 0;

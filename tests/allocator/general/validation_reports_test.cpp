@@ -71,13 +71,34 @@ TEST(GeneralAllocatorValidation, CorruptionsAreFoundWithTheirErrorIds) {
              next->mnPriorSize += kMinAlignment;
              return [=] { next->mnPriorSize = saved; };
          }},
-        {"fast-bin chunk without its marks", 2, 1, GA::kGAErrorCorruptedChunk,
+        {"reuse-cache chunk without its marks", 2, 1, GA::kGAErrorCorruptedChunk,
          [](MixedHeap& m) -> std::function<void()> {
              void* p = m.heap.Malloc(20);
              m.heap.Free(p);
+             EXPECT_EQ(m.heap.FindChunkInBins(GetChunkPtrFromDataPtr(p)), 1);
              Chunk* c = GetChunkPtrFromDataPtr(p);
              const size_t saved = c->mnSize;
              c->mnSize &= ~kChunkFlagInternal;
+             return [=] { c->mnSize = saved; };
+         }},
+        {"fast-bin chunk without its marks", 2, 1, GA::kGAErrorCorruptedChunk,
+         [](MixedHeap& m) -> std::function<void()> {
+             std::vector<void*> blocks;
+             for (uint32_t i = 0; i <= kReuseClassDepth; ++i) blocks.push_back(m.heap.Malloc(20));
+             for (void* p : blocks) m.heap.Free(p);  // the last one overflows into a fast bin
+             EXPECT_TRUE(m.heap.FastChunksExist());
+             Chunk* c = GetChunkPtrFromDataPtr(blocks.back());
+             const size_t saved = c->mnSize;
+             c->mnSize &= ~kChunkFlagInternal;
+             return [=] { c->mnSize = saved; };
+         }},
+        {"reuse-cache chunk in the list of another size", 2, 1, GA::kGAErrorCorruptedHeap,
+         [](MixedHeap& m) -> std::function<void()> {
+             void* p = m.heap.Malloc(300);
+             m.heap.Free(p);
+             Chunk* c = GetChunkPtrFromDataPtr(p);
+             const size_t saved = c->mnSize;
+             c->mnSize += kMinAlignment;  // still within its core, but filed under the old size
              return [=] { c->mnSize = saved; };
          }},
         {"bin without its bitmap bit", 2, 1, GA::kGAErrorCorruptedHeap,

@@ -3,9 +3,11 @@
 // symbol names and class names from virtual tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "allocator/platform/call_stack.h"
 #include "allocator/platform/dbghelp_loader.h"
@@ -81,6 +83,36 @@ TEST(AllocatorPlatformMutex, IsRecursiveAndCountsItsLocks) {
     }
     EXPECT_EQ(GVMMutexGetLockCount(mutex), 0);
     ScopedMutexLock none(nullptr);
+    GVMMutexDestroy(mutex);
+}
+
+TEST(AllocatorPlatformMutex, ExcludesContendingThreadsAndWakesSleepers) {
+    alignas(kGVMMutexStorageAlignment) unsigned char storage[kGVMMutexStorageSize];
+    GVMMutex* mutex = GVMMutexCreate(storage);
+    ASSERT_NE(mutex, nullptr);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    long counter = 0;  // plain: only the mutex guards it
+    int wrongCounts = 0;
+    std::vector<std::thread> threads;
+    GVMMutexLock(mutex);  // held while the threads start, so that they spin out and sleep
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ScopedMutexLock outer(mutex);
+                ScopedMutexLock inner(mutex);
+                if (GVMMutexGetLockCount(mutex) != 2) ++wrongCounts;
+                ++counter;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(counter, 0);
+    GVMMutexUnlock(mutex);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(counter, long(kThreads) * kRounds);
+    EXPECT_EQ(wrongCounts, 0);
+    EXPECT_EQ(GVMMutexGetLockCount(mutex), 0);
     GVMMutexDestroy(mutex);
 }
 
