@@ -51,7 +51,10 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
 
 // What the running scripts hold is reachable: a collection requested by a
 // native call must not free values still on the stacks.
-void CountBorrowedOnStack() { gKivActionInterpreter.stack.CountBorrowed(); }
+void CountBorrowedOnStack() {
+    gKivActionInterpreter.stack.CountBorrowed();
+    gKivActionInterpreter.thisStack.CountBorrowed();
+}
 
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     KivActionInterpreter& in = gKivActionInterpreter;
