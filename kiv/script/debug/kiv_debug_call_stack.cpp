@@ -44,22 +44,6 @@ void KivDebugCallStack::Push(const KivDebugRecord& record) {
     Push(VyStringC(record.name != nullptr ? record.name : ""), record.object, record.kind);
 }
 
-void KivDebugCallStack::Push(const VyStringC& name, KivValue* object, uint32_t kind) {
-    KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
-    if (mCount >= mCapacity) return;
-    KivDebugEntry& entry = mEntries[mCount++];
-    entry.name = name;
-    entry.object = object;
-    entry.kind = kind;
-}
-
-void KivDebugCallStack::Pop() {
-    if (mCount <= 0) return;
-    KivDebugEntry& entry = mEntries[--mCount];
-    entry.name.Clear();  // the name's text is not kept past its call
-    entry.object = nullptr;
-}
-
 const KivDebugEntry* KivDebugCallStack::At(int32_t depth) const {
     if (depth < 0 || depth >= mCount) return nullptr;
     return &mEntries[mCount - 1 - depth];

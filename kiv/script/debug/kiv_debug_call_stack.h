@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/string/vy_string.h"
 
 class KivValue;
@@ -51,8 +52,21 @@ class KivDebugCallStack {
 
     // A push beyond the capacity is reported and refused.
     void Push(const KivDebugRecord& record);
-    void Push(const VyStringC& name, KivValue* object, uint32_t kind);
-    void Pop();
+    // Inline: every script call pushes and pops one entry.
+    void Push(const VyStringC& name, KivValue* object, uint32_t kind) {
+        KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
+        if (mCount >= mCapacity) return;
+        KivDebugEntry& entry = mEntries[mCount++];
+        entry.name = name;
+        entry.object = object;
+        entry.kind = kind;
+    }
+    void Pop() {
+        if (mCount <= 0) return;
+        KivDebugEntry& entry = mEntries[--mCount];
+        entry.name.Clear();  // the name's text is not kept past its call
+        entry.object = nullptr;
+    }
 
     int32_t GetSize() const { return mCount; }
     // The entry `depth` places below the top (0 = top); null outside.

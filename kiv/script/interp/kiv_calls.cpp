@@ -93,7 +93,7 @@ KivValue* MakeArray(KivActionInterpreter& in, int32_t count) {
 KivObject* KivAsScriptObject(KivValue* value) { return AsObject(value); }
 
 void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function, int32_t count,
-                                        KivValue* constructorReceiver, KivValue* superPrototype) {
+                                        KivValue* constructorReceiver, KivValue* superPrototype, bool thisHeld) {
     if (count < 0) count = 0;
     if (count > stack.GetSize()) {
         KIV_ASSERT_AS(false, "Number of arguments passed on stack are fewer than expected number of parameters for "
@@ -124,7 +124,11 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             KIV_ASSERT_AS(false, "m_nElements < m_nSize");
             stackPopAndPush(count, undefined);
         } else {
-            thisStack.Push(thisValue != nullptr ? thisValue : undefined);
+            if (thisHeld && thisValue != nullptr) {
+                thisStack.PushBorrowed(thisValue);
+            } else {
+                thisStack.Push(thisValue != nullptr ? thisValue : undefined);
+            }
             script->AddRefAndRoot();
             KivCallRecord record;
             script->Enter(record, thisValue, constructorReceiver, superPrototype);

@@ -51,7 +51,10 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
 
 // What the running scripts hold is reachable: a collection requested by a
 // native call must not free values still on the stacks.
-void CountBorrowedOnStack() { gKivActionInterpreter.stack.CountBorrowed(); }
+void CountBorrowedOnStack() {
+    gKivActionInterpreter.stack.CountBorrowed();
+    gKivActionInterpreter.thisStack.CountBorrowed();
+}
 
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     KivActionInterpreter& in = gKivActionInterpreter;
@@ -239,18 +242,17 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     if (!runnable) context.bDone = context.lastWasEnd = true;
 
     while (!hasThrownValue()) {
-        if (context.pRemoveWithAt != nullptr) {
-            KIV_ASSERT_AS(context.pInstruction <= context.pRemoveWithAt,
-                          "!context.pRemoveWithAt || context.pInstruction <= context.pRemoveWithAt");
-            if (context.pInstruction == context.pRemoveWithAt) {
-                KivRelease(context.pCurWith);
-                context.pCurWith = nullptr;
-                context.pRemoveWithAt = nullptr;
-            }
+        KIV_ASSERT_AS(context.pRemoveWithAt == nullptr || context.pInstruction <= context.pRemoveWithAt,
+                      "!context.pRemoveWithAt || context.pInstruction <= context.pRemoveWithAt");
+        // One compare per action: the instruction pointer is never null.
+        if (context.pInstruction == context.pRemoveWithAt) {
+            KivRelease(context.pCurWith);
+            context.pCurWith = nullptr;
+            context.pRemoveWithAt = nullptr;
         }
         // The checked end: End, the first bad action, or the bounded end.
-        if (!context.bDone && context.pInstruction >= context.pEnd) context.bDone = context.lastWasEnd = true;
-        if (context.bDone) {
+        if (context.bDone || context.pInstruction >= context.pEnd) {
+            if (!context.bDone) context.bDone = context.lastWasEnd = true;
             if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
             break;
         }

@@ -227,9 +227,11 @@ class KivActionInterpreter {
     }
 
     // Calls `function` with the `count` arguments on the stack (the first on
-    // top) and leaves one result in their place.
+    // top) and leaves one result in their place. `thisHeld`: the caller's
+    // running frame keeps `thisValue` alive for the whole call (its current
+    // clip), so the this-stack holds it without a count.
     void CallFunction(KivValue* thisValue, KivValue* function, int32_t count, KivValue* constructorReceiver,
-                      KivValue* superPrototype);
+                      KivValue* superPrototype, bool thisHeld = false);
     // A new object of the class named `className` (one reference for the
     // caller), or null; the `count` arguments are taken from the stack.
     KivValue* ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className, int32_t count,

@@ -152,7 +152,8 @@ void CallFunctionOp(In& in, Cx& c) {
     in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
     in.profiler.IntervalStart(label.c_str());
     in.stackPop(2);
-    in.CallFunction(thisValue, callee, count, nullptr, nullptr);
+    // The running clip outlives the call; an object a path named may not.
+    in.CallFunction(thisValue, callee, count, nullptr, nullptr, thisValue == c.pCurrentContext);
     in.debugCallStack.Pop();
     in.profiler.IntervalEnd(nullptr);
     if (!script) DropCallee(callee);

@@ -1,7 +1,8 @@
 // The interpreter's stacks of value pointers, from the general pool. Every
 // element holds one reference, except borrowed ones: values whose owner
-// (a fixed-up movie's constant table) keeps them alive while they sit on
-// the stack, so pushing and popping them touches no count. Before such an
+// (a fixed-up movie's constant table, a running frame's clip) keeps them
+// alive while they sit on the stack, so pushing and popping them touches no
+// count. Before such an
 // owner lets its values go, and before anything walks the elements, the
 // borrowed elements take references of their own (CountBorrowed).
 // A push onto a full stack is reported and refused (the pushed reference is

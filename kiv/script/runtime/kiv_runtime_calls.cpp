@@ -329,13 +329,24 @@ void KivGetVariable(const char* path, char* buffer, int32_t size) {
 
 namespace {
 
+void ClearResult(char* result, int32_t size) {
+    if (result != nullptr && size > 0) result[0] = '\0';
+}
+
+// Calls reach scripts only between start-up and shut-down (reported otherwise).
+bool CallsAllowed() {
+    KIV_ASSERT_AS(KivRuntime::IsUpdateInitialized(), "gbUpdateInitialized");
+    return KivRuntime::IsUpdateInitialized();
+}
+
 // The call's answer with one reference of the caller's; null when the
-// arguments are refused.
+// call is refused (no runtime, no object to call it on, bad arguments).
 KivValue* CallForAnswer(const char* name, KivValue* thisObject, int32_t count, KivValue* const* values) {
     KivCheckSimulationThread();
+    if (!CallsAllowed()) return nullptr;
     if (thisObject == nullptr) thisObject = LevelZeroRoot();
     KIV_ASSERT_AS(thisObject != nullptr, "pThis");
-    if (count < 0 || (count > 0 && values == nullptr)) return nullptr;
+    if (thisObject == nullptr || count < 0 || (count > 0 && values == nullptr)) return nullptr;
     KivValue* function = LookupPath(thisObject, name);
     KivAddRef(function);
     KivValue* answer = KivCallScriptFunction(thisObject, function, count, values, name, 0);
@@ -348,14 +359,19 @@ KivValue* CallForAnswer(const char* name, KivValue* thisObject, int32_t count, K
 void KivCallFunction(const char* name, char* result, int32_t resultSize, KivValue* thisObject, int32_t count,
                      KivValue* const* values) {
     KivValue* answer = CallForAnswer(name, thisObject, count, values);
-    if (answer == nullptr) return;
+    if (answer == nullptr) {
+        ClearResult(result, resultSize);
+        return;
+    }
     CopyText(answer, result, resultSize);
     answer->Release();
 }
 
 KivValue* KivCallFunctionOnPathForValue(const char* name, const char* thisPath, int32_t count,
                                         KivValue* const* values) {
-    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivValue* self = thisPath != nullptr && KivRuntime::IsUpdateInitialized()
+                         ? LookupPath(LevelZeroRoot(), thisPath)
+                         : nullptr;
     KivValue* answer = CallForAnswer(name, self, count, values);
     if (answer == nullptr) {
         answer = KivValueStatics::Undefined();
@@ -366,13 +382,20 @@ KivValue* KivCallFunctionOnPathForValue(const char* name, const char* thisPath, 
 
 void KivCallFunctionOnPath(const char* name, char* result, int32_t resultSize, const char* thisPath, int32_t count,
                            KivValue* const* values) {
-    KivValue* self = thisPath != nullptr ? LookupPath(LevelZeroRoot(), thisPath) : nullptr;
+    KivValue* self = thisPath != nullptr && KivRuntime::IsUpdateInitialized()
+                         ? LookupPath(LevelZeroRoot(), thisPath)
+                         : nullptr;
     KivCallFunction(name, result, resultSize, self, count, values);
 }
 
 void KivCallFunctionWithStringsV(const char* name, char* result, int32_t resultSize, const char* thisPath,
                                  int32_t count, va_list arguments) {
     if (!CountAllowed(count, "nNumParams >= 0 && nNumParams < KIV_ARRAYSIZE(apStrings)")) return;
+    // No texts are made for a call that cannot run.
+    if (!CallsAllowed()) {
+        ClearResult(result, resultSize);
+        return;
+    }
     KivValue* values[kMaxCallArguments] = {};
     for (int32_t i = 0; i < count; ++i) {
         const char* text = va_arg(arguments, const char*);

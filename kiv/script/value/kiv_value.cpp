@@ -119,12 +119,6 @@ void KivValue::Destroy() {
     delete this;
 }
 
-bool KivValue::isScriptFunction() const {
-    const int32_t type = getVtblIndex();
-    return !isUndefined() && (type == KivVFT_ScriptFunction1 || type == KivVFT_ScriptFunction2 ||
-                              type == KivVFT_ScriptFunctionByteCodeBlock);
-}
-
 bool KivValue::isCIH(bool bUndefOK) const {
     const int32_t type = getVtblIndex();
     return type == KivVFT_CIHNone || (type == KivVFT_CharacterInstHandle && (bUndefOK || !isUndefined()));

@@ -98,7 +98,13 @@ class KivValue {
     bool isXml() const { return getVtblIndex() == KivVFT_Xml; }
     bool isXmlAttributes() const { return getVtblIndex() == KivVFT_XmlAttributes; }
     bool isLoadVars() const { return getVtblIndex() == KivVFT_LoadVars; }
-    bool isScriptFunction() const;
+    bool isScriptFunction() const {
+        const uint32_t word = Word();
+        const int32_t type = KivHeader::TypeOf(word);
+        return (word & KivHeader::kIsDefined) != 0 && (type == KivVFT_ScriptFunction1 ||
+                                                       type == KivVFT_ScriptFunction2 ||
+                                                       type == KivVFT_ScriptFunctionByteCodeBlock);
+    }
     bool isCIH(bool bUndefOK) const;
 
     // Casts: each checks its test and returns the value as that class.

@@ -76,6 +76,41 @@ TEST_F(FunctionTest, AFunctionDroppedWhileItRunsFinishesItsRun) {
     EXPECT_EQ(Variable("gone"), nullptr);
 }
 
+// `this` of a call through a path is the object the path named; the call
+// keeps it alive even when the function drops its last holder (a prototype
+// is destroyed at once, without waiting for a flush).
+TEST_F(FunctionTest, AnObjectNamedByAPathOutlivesItsRemovalDuringTheCall) {
+    context->Set(VyStringC("collect"), KivExtObject::CreateNewKivFunction(CollectingNative));
+    auto* prototype = new KivPrototype();
+    prototype->Set(VyStringC("x"), KivInteger::Create(7));
+    context->Set(VyStringC("p"), prototype);
+    Run(R"(
+        definefunction "f"
+            push "p"
+            delete2
+            pop
+            push 0, "collect"
+            callfunction
+            pop
+            push "this"
+            getvariable
+            push "x"
+            getmember
+            return
+        endfunction
+        push "p"
+        getvariable
+        push "f", "f"
+        getvariable
+        setmember
+        push "r", 0, "p.f"
+        callfunction
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:7");
+    EXPECT_EQ(Variable("p"), nullptr);
+}
+
 TEST_F(FunctionTest, ArgumentsBindInOrderAndMissingOnesAreUndefined) {
     Run(R"(
         definefunction "first", "x"

@@ -130,6 +130,25 @@ TEST_F(RuntimeCallsTest, ThirtyTwoArgumentsAreRefused) {
     EXPECT_STREQ(result, "x");
 }
 
+// After shut-down the host's calls are refused with a report: no call is
+// made and the result is empty.
+TEST_F(RuntimeTest, CallsAfterShutDownAreRefused) {
+    expectNoReports = false;
+    StartAllocator();
+    KivInitialize(nullptr, true);
+    KivShutdown();
+    char result[8] = "x";
+    KivCallFunctionWithStrings("twice", result, sizeof result, nullptr, 1, "ab");
+    EXPECT_STREQ(result, "");
+    EXPECT_TRUE(zqtest::KivHost::Reported("gbUpdateInitialized"));
+    std::strcpy(result, "x");
+    KivCallFunctionWithStrings("twice", result, sizeof result, "some.path", 0);
+    EXPECT_STREQ(result, "");
+    std::strcpy(result, "x");
+    KivCallFunctionWithValues("twice", result, sizeof result, nullptr, 0);
+    EXPECT_STREQ(result, "");
+}
+
 TEST_F(RuntimeCallsTest, FourValueInputFillsTheAnalogTables) {
     auto bits = [](float f) {
         int32_t i;
