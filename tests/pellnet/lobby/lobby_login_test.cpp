@@ -323,8 +323,6 @@ TEST(LobbyLogin, KeepAlivesGoOutOnTheirIntervalWhileRequestsFlow) {
     TestClient ann;
     LobbyApiControl(ann.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 100, 0, nullptr);
     ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw"));
-    TestClient bob;
-    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
     const auto population = [&] {
         uint8_t serv[32] = {};
         LobbyApiStatus(ann.Lobby(), PELL_FOURCC('s', 'e', 'r', 'v'), serv, sizeof serv);
@@ -332,7 +330,11 @@ TEST(LobbyLogin, KeepAlivesGoOutOnTheirIntervalWhileRequestsFlow) {
         memcpy(&value, serv + 16, sizeof value);
         return value;
     };
+    // Read before Bob arrives: on a slow machine Ann's first keep-alive can
+    // come back after Bob's login already.
     EXPECT_EQ(population(), 1);
+    TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
     // Requests back to back: the link is never quiet for an interval.
     ASSERT_TRUE(PumpUntil([&] {
         if (ann.Request("sele", "") != 0) return true;
