@@ -43,6 +43,19 @@ LobbyPersistentConcrete* GetLobbyPersistent() {
     return static_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
 }
 
+void NotifyMatchReportObservers(Dictionary* report) {
+    if (report == nullptr) return;
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent())
+        persistent->NotifyReportObservers(report);
+    else
+        UnsentMatchReports::Get().NotifyHeldReportObservers(report);
+}
+
+void RemoveMatchReportObserver(GameSessionReportObserver* observer) {
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(observer);
+    UnsentMatchReports::Get().ReleaseReportObserver(observer);
+}
+
 LobbyPersistentConcrete::LobbyPersistentConcrete()
     : m_ReportObservers(kReportObserverCapacity, GetPersistentMemoryStrategy()) {
     if (LobbyApiRefT* lobby = GetLobbyHandle())
@@ -59,6 +72,12 @@ LobbyPersistentConcrete::LobbyPersistentConcrete()
 }
 
 LobbyPersistentConcrete::~LobbyPersistentConcrete() {
+    // The connection goes during a match: the observers that wait for its
+    // report stay with the match, so they mark its report when it comes.
+    UnsentMatchReports& unsent = UnsentMatchReports::Get();
+    if (unsent.IsMatchUnderway())
+        for (uint32_t i = 0; i < m_ReportObservers.GetCapacity(); ++i)
+            unsent.HoldReportObserver(m_ReportObservers.GetObserverAt(i));
     if (LobbyApiRefT* lobby = GetLobbyHandle())
         for (int32_t id : m_aCallbackIds)
             if (id > 0) LobbyApiClearCallback(lobby, id);
@@ -205,12 +224,18 @@ void LobbyPersistentConcrete::SendUnsentReport() {
     }
 }
 
-void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
+void LobbyPersistentConcrete::NotifyReportObservers(Dictionary* report) {
     if (report == nullptr) return;
+    UnsentMatchReports::Get().NotifyHeldReportObservers(report);
     m_ReportObservers.Notify([&](GameSessionReportObserver* observer) {
         Observable::TraceEvent("GameSessionReportObserver", "GameSessionReporting");
         observer->GameSessionReporting(report);
     });
+}
+
+void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
+    if (report == nullptr) return;
+    NotifyReportObservers(report);
     UnsentMatchReports& unsent = UnsentMatchReports::Get();
     unsent.ForgetMatchPlayers();
     LobbyApiRefT* lobby = GetLobbyHandle();

@@ -84,8 +84,10 @@ class LobbyGameLink final : public GameLobbyLink {
             return;
         }
         // The lobby modules are gone (the connection was lost): the report
-        // waits for the next sign-in of its reporter.
+        // waits for the next sign-in of its reporter, with the data of the
+        // observers that waited for it.
         if (report == nullptr) return;
+        NotifyMatchReportObservers(report);
         UnsentMatchReports& unsent = UnsentMatchReports::Get();
         unsent.ForgetMatchPlayers();
         char reporter[UnsentMatchReports::kNameSize] = {};
