@@ -40,7 +40,8 @@ void SetPersistentSessionTest(PersistentSessionTest test) { g_PersistentSessionT
 LobbyPersistentConcrete* GetLobbyPersistent() {
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
     if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::LobbyPersistent)) return nullptr;
-    return static_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
+    // Checked: the slot holds whatever module its installed factory made.
+    return dynamic_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
 }
 
 void NotifyMatchReportObservers(Dictionary* report) {
@@ -164,6 +165,7 @@ bool LobbyPersistentConcrete::StartOfflineReport(int32_t gameMode, Dictionary* r
     auto* operation =
         new (__FILE__, __LINE__, 0, strategy) ReportOfflineGameOperation(gameMode, report, &OnOfflineReportDone, this);
     if (operation == nullptr) return false;
+    if (m_bSendingUnsent) operation->KeepMatchStart();
     OperationManager* manager = GetOperationManager();
     Operation* running = manager != nullptr ? manager->CreateOperation(0, operation, strategy) : nullptr;
     if (running == nullptr) {

@@ -17,16 +17,19 @@ UnsentMatchReports& UnsentMatchReports::Get() {
     return reports;
 }
 
-void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) {
+void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name0, const char* name1,
+                                          uint32_t startTime) {
     snprintf(m_strReporter, sizeof m_strReporter, "%s", reporter != nullptr ? reporter : "");
     snprintf(m_strNames[0], sizeof m_strNames[0], "%s", name0 != nullptr ? name0 : "");
     snprintf(m_strNames[1], sizeof m_strNames[1], "%s", name1 != nullptr ? name1 : "");
     m_bMatchUnderway = true;
+    m_uMatchStart = startTime;
     for (GameSessionReportObserver*& held : m_apHeldObservers) held = nullptr;
 }
 
 void UnsentMatchReports::ForgetMatchPlayers() {
     m_bMatchUnderway = false;
+    m_uMatchStart = 0;
     m_strReporter[0] = m_strNames[0][0] = m_strNames[1][0] = '\0';
     for (GameSessionReportObserver*& held : m_apHeldObservers) held = nullptr;
 }
@@ -38,6 +41,7 @@ bool UnsentMatchReports::KeepReportOfLostMatch(Dictionary* report) {
         if (m_strNames[0][0] != '\0') report->SetString("NAME0", m_strNames[0]);
         if (m_strNames[1][0] != '\0') report->SetString("NAME1", m_strNames[1]);
         report->SetString("REPT", m_strReporter);
+        if (m_uMatchStart != 0) report->SetEpoch("WHEN", m_uMatchStart);
     }
     // The marks set for this match are used up by its report, kept or not.
     NotifyMatchReportObservers(report);

@@ -24,16 +24,18 @@ class UnsentMatchReports {
     static UnsentMatchReports& Get();
 
     // The players of the match now under way (its persistent session was
-    // just made): a report that comes once that session is gone belongs to
-    // them. Null or empty names are kept empty. Report observers held for
-    // an earlier match are let go.
-    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1);
+    // just made) and its start time (0: unknown): a report that comes once
+    // that session is gone belongs to them. Null or empty names are kept
+    // empty. Report observers held for an earlier match are let go.
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime = 0);
     // The match's report went to the lobby (or was given up): no later
     // report belongs to it, nor its held report observers.
     void ForgetMatchPlayers();
     bool IsMatchUnderway() const { return m_bMatchUnderway; }
     // A report that found no session: when a match was under way, its
-    // players' names ("NAME0", "NAME1") and the reporter ("REPT") are added.
+    // players' names ("NAME0", "NAME1"), the reporter ("REPT") and its start
+    // time ("WHEN", which tells the server that both sides' reports are of
+    // the one match) are added.
     // Then the report observers add their data, as they would to a report
     // that went out (so their marks go with this report, and never with a
     // later one), and the report is kept. False when no match was under way
@@ -67,6 +69,7 @@ class UnsentMatchReports {
     Entry m_aEntries[kCapacity] = {};
     uint32_t m_uCount = 0;
     bool m_bMatchUnderway = false;
+    uint32_t m_uMatchStart = 0;
     char m_strReporter[kNameSize] = {};
     char m_strNames[2][kNameSize] = {};
     GameSessionReportObserver* m_apHeldObservers[kHeldObservers] = {};
