@@ -40,7 +40,21 @@ void SetPersistentSessionTest(PersistentSessionTest test) { g_PersistentSessionT
 LobbyPersistentConcrete* GetLobbyPersistent() {
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
     if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::LobbyPersistent)) return nullptr;
-    return static_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
+    // Checked: the slot holds whatever module its installed factory made.
+    return dynamic_cast<LobbyPersistentConcrete*>(facade->GetLobbyPersistent());
+}
+
+void NotifyMatchReportObservers(Dictionary* report) {
+    if (report == nullptr) return;
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent())
+        persistent->NotifyReportObservers(report);
+    else
+        UnsentMatchReports::Get().NotifyHeldReportObservers(report);
+}
+
+void RemoveMatchReportObserver(GameSessionReportObserver* observer) {
+    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(observer);
+    UnsentMatchReports::Get().ReleaseReportObserver(observer);
 }
 
 LobbyPersistentConcrete::LobbyPersistentConcrete()
@@ -59,6 +73,12 @@ LobbyPersistentConcrete::LobbyPersistentConcrete()
 }
 
 LobbyPersistentConcrete::~LobbyPersistentConcrete() {
+    // The connection goes during a match: the observers that wait for its
+    // report stay with the match, so they mark its report when it comes.
+    UnsentMatchReports& unsent = UnsentMatchReports::Get();
+    if (unsent.IsMatchUnderway())
+        for (uint32_t i = 0; i < m_ReportObservers.GetCapacity(); ++i)
+            unsent.HoldReportObserver(m_ReportObservers.GetObserverAt(i));
     if (LobbyApiRefT* lobby = GetLobbyHandle())
         for (int32_t id : m_aCallbackIds)
             if (id > 0) LobbyApiClearCallback(lobby, id);
@@ -145,6 +165,7 @@ bool LobbyPersistentConcrete::StartOfflineReport(int32_t gameMode, Dictionary* r
     auto* operation =
         new (__FILE__, __LINE__, 0, strategy) ReportOfflineGameOperation(gameMode, report, &OnOfflineReportDone, this);
     if (operation == nullptr) return false;
+    if (m_bSendingUnsent) operation->KeepMatchStart();
     OperationManager* manager = GetOperationManager();
     Operation* running = manager != nullptr ? manager->CreateOperation(0, operation, strategy) : nullptr;
     if (running == nullptr) {
@@ -205,12 +226,18 @@ void LobbyPersistentConcrete::SendUnsentReport() {
     }
 }
 
-void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
+void LobbyPersistentConcrete::NotifyReportObservers(Dictionary* report) {
     if (report == nullptr) return;
+    UnsentMatchReports::Get().NotifyHeldReportObservers(report);
     m_ReportObservers.Notify([&](GameSessionReportObserver* observer) {
         Observable::TraceEvent("GameSessionReportObserver", "GameSessionReporting");
         observer->GameSessionReporting(report);
     });
+}
+
+void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
+    if (report == nullptr) return;
+    NotifyReportObservers(report);
     UnsentMatchReports& unsent = UnsentMatchReports::Get();
     unsent.ForgetMatchPlayers();
     LobbyApiRefT* lobby = GetLobbyHandle();

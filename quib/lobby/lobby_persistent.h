@@ -75,6 +75,10 @@ class LobbyPersistentConcrete final : public LobbyPersistent,
     void RemoveDispatchHandler(LobbyMessageObserver* handler, uint32_t type);
     void AddReportObserver(GameSessionReportObserver* observer) { m_ReportObservers.AddObserver(observer); }
     void RemoveReportObserver(GameSessionReportObserver* observer) { m_ReportObservers.RemoveObserver(observer); }
+    // The report observers add their data to the match report: those held
+    // for the match since an earlier persistent lobby went away, then this
+    // one's.
+    void NotifyReportObservers(Dictionary* report);
     void ReportGameResults(Dictionary* report);
     // The regions' response times ("45,120,-1"), or null while measuring.
     const char* GetGpsRegionResponseTimes() const;
@@ -125,5 +129,15 @@ class LobbyPersistentConcrete final : public LobbyPersistent,
 
 // The facade's persistent lobby, or null.
 LobbyPersistentConcrete* GetLobbyPersistent();
+
+// A match report was made, whether it goes out now or waits for the next
+// sign-in: every report observer of the match adds its data to it, once
+// (see LobbyPersistentConcrete::NotifyReportObservers; without a persistent
+// lobby, the observers held for the match).
+void NotifyMatchReportObservers(Dictionary* report);
+// A report observer leaves the persistent lobby's list and the observers
+// held for the match; an observer calls it after its report and before it
+// goes.
+void RemoveMatchReportObserver(GameSessionReportObserver* observer);
 
 }  // namespace Quib

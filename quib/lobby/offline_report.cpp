@@ -61,7 +61,7 @@ void ReportOfflineGameOperation::LobbyMessageReceived(uint32_t type, int32_t, co
         m_pReport->SetString("REPT", facade != nullptr ? facade->GetPersona() : "");
         const CoreGameParameters* parameters = Quib::GetCoreGameParameters();
         m_pReport->SetString("SKU", parameters != nullptr ? parameters->m_Client.m_pGameParametersProductSKU : "");
-        m_pReport->SetEpoch("WHEN", play.uWhen);
+        if (!m_bKeepMatchStart || !m_pReport->KeyExists("WHEN")) m_pReport->SetEpoch("WHEN", play.uWhen);
         m_pReport->SetString("AUTH", play.strAuth);
     }
     LobbyApiRefT* lobby = GetLobbyHandle();

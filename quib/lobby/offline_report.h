@@ -22,6 +22,10 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
 
     ReportOfflineGameOperation(int32_t gameMode, Dictionary* report, void (*done)(void*), void* context);
     ~ReportOfflineGameOperation() override;
+    // The report is a match's, kept while the lobby was out of reach: a
+    // start time it carries ("WHEN") stays, so that the server counts both
+    // sides' reports as the one match; the one-user game only lets it in.
+    void KeepMatchStart() { m_bKeepMatchStart = true; }
     // Sends the creation request (or fails at once).
     void Start();
 
@@ -44,6 +48,7 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
     Status m_eStatus = RUNNING;
     int32_t m_iRequest = 0;
     bool m_bHandlerAdded = false;
+    bool m_bKeepMatchStart = false;
 };
 
 }  // namespace Quib

@@ -6,6 +6,9 @@
 
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/observer/observable.h"
+#include "quib/lobby/lobby_message_observer.h"
+#include "quib/lobby/lobby_persistent.h"
 
 namespace Quib {
 
@@ -14,27 +17,75 @@ UnsentMatchReports& UnsentMatchReports::Get() {
     return reports;
 }
 
-void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) {
+void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name0, const char* name1,
+                                          uint32_t startTime) {
     snprintf(m_strReporter, sizeof m_strReporter, "%s", reporter != nullptr ? reporter : "");
     snprintf(m_strNames[0], sizeof m_strNames[0], "%s", name0 != nullptr ? name0 : "");
     snprintf(m_strNames[1], sizeof m_strNames[1], "%s", name1 != nullptr ? name1 : "");
     m_bMatchUnderway = true;
+    m_uMatchStart = startTime;
+    for (GameSessionReportObserver*& held : m_apHeldObservers) held = nullptr;
 }
 
 void UnsentMatchReports::ForgetMatchPlayers() {
     m_bMatchUnderway = false;
+    m_uMatchStart = 0;
     m_strReporter[0] = m_strNames[0][0] = m_strNames[1][0] = '\0';
+    for (GameSessionReportObserver*& held : m_apHeldObservers) held = nullptr;
 }
 
 bool UnsentMatchReports::KeepReportOfLostMatch(Dictionary* report) {
-    if (report == nullptr || !m_bMatchUnderway) return false;
-    if (m_strNames[0][0] != '\0') report->SetString("NAME0", m_strNames[0]);
-    if (m_strNames[1][0] != '\0') report->SetString("NAME1", m_strNames[1]);
-    report->SetString("REPT", m_strReporter);
+    if (report == nullptr) return false;
+    const bool underway = m_bMatchUnderway;
+    if (underway) {
+        if (m_strNames[0][0] != '\0') report->SetString("NAME0", m_strNames[0]);
+        if (m_strNames[1][0] != '\0') report->SetString("NAME1", m_strNames[1]);
+        report->SetString("REPT", m_strReporter);
+        if (m_uMatchStart != 0) report->SetEpoch("WHEN", m_uMatchStart);
+    }
+    // The marks set for this match are used up by its report, kept or not.
+    NotifyMatchReportObservers(report);
+    if (!underway) return false;
     const char* text = report->GetData();
     const bool kept = Keep(m_strReporter, text != nullptr ? text : "");
     ForgetMatchPlayers();
     return kept;
+}
+
+void UnsentMatchReports::HoldReportObserver(GameSessionReportObserver* observer) {
+    if (observer == nullptr) return;
+    GameSessionReportObserver** free = nullptr;
+    for (GameSessionReportObserver*& held : m_apHeldObservers) {
+        if (held == observer) return;
+        if (held == nullptr && free == nullptr) free = &held;
+    }
+    if (free != nullptr) *free = observer;
+}
+
+void UnsentMatchReports::ReleaseReportObserver(GameSessionReportObserver* observer) {
+    for (GameSessionReportObserver*& held : m_apHeldObservers)
+        if (held == observer) held = nullptr;
+}
+
+void UnsentMatchReports::NotifyHeldReportObservers(Dictionary* report) {
+    // Let go before the calls: an observer may release itself or register
+    // again elsewhere while it is called.
+    GameSessionReportObserver* observers[kHeldObservers];
+    for (uint32_t i = 0; i < kHeldObservers; ++i) {
+        observers[i] = m_apHeldObservers[i];
+        m_apHeldObservers[i] = nullptr;
+    }
+    for (GameSessionReportObserver* observer : observers) {
+        if (observer == nullptr) continue;
+        Observable::TraceEvent("GameSessionReportObserver", "GameSessionReporting");
+        observer->GameSessionReporting(report);
+    }
+}
+
+uint32_t UnsentMatchReports::GetHeldReportObserverCount() const {
+    uint32_t count = 0;
+    for (const GameSessionReportObserver* held : m_apHeldObservers) count += held != nullptr ? 1 : 0;
+    return count;
 }
 
 bool UnsentMatchReports::Keep(const char* persona, const char* text) {

@@ -12,27 +12,44 @@
 namespace Quib {
 
 class Dictionary;
+class GameSessionReportObserver;
 
 class UnsentMatchReports {
   public:
     static constexpr uint32_t kCapacity = 4;
     static constexpr uint32_t kTextSize = 2048;
     static constexpr uint32_t kNameSize = 32;
+    static constexpr uint32_t kHeldObservers = 2;
 
     static UnsentMatchReports& Get();
 
     // The players of the match now under way (its persistent session was
-    // just made): a report that comes once that session is gone belongs to
-    // them. Null or empty names are kept empty.
-    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1);
+    // just made) and its start time (0: unknown): a report that comes once
+    // that session is gone belongs to them. Null or empty names are kept
+    // empty. Report observers held for an earlier match are let go.
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime = 0);
     // The match's report went to the lobby (or was given up): no later
-    // report belongs to it.
+    // report belongs to it, nor its held report observers.
     void ForgetMatchPlayers();
+    bool IsMatchUnderway() const { return m_bMatchUnderway; }
     // A report that found no session: when a match was under way, its
-    // players' names ("NAME0", "NAME1") and the reporter ("REPT") are added
-    // and the report is kept. False when no match was under way or the
-    // store is full.
+    // players' names ("NAME0", "NAME1"), the reporter ("REPT") and its start
+    // time ("WHEN", which tells the server that both sides' reports are of
+    // the one match) are added.
+    // Then the report observers add their data, as they would to a report
+    // that went out (so their marks go with this report, and never with a
+    // later one), and the report is kept. False when no match was under way
+    // or the store is full.
     bool KeepReportOfLostMatch(Dictionary* report);
+    // A report observer of the match under way whose persistent lobby went
+    // away (the connection was lost): it still adds its data to that match's
+    // report. An observer that goes away first must be released.
+    void HoldReportObserver(GameSessionReportObserver* observer);
+    void ReleaseReportObserver(GameSessionReportObserver* observer);
+    // Each held observer adds its data to the report, once; none is held
+    // after.
+    void NotifyHeldReportObservers(Dictionary* report);
+    uint32_t GetHeldReportObserverCount() const;
     // Keeps a report's text for `persona`; false (nothing kept) without a
     // persona, when the text does not fit or the store is full.
     bool Keep(const char* persona, const char* text);
@@ -52,8 +69,10 @@ class UnsentMatchReports {
     Entry m_aEntries[kCapacity] = {};
     uint32_t m_uCount = 0;
     bool m_bMatchUnderway = false;
+    uint32_t m_uMatchStart = 0;
     char m_strReporter[kNameSize] = {};
     char m_strNames[2][kNameSize] = {};
+    GameSessionReportObserver* m_apHeldObservers[kHeldObservers] = {};
 };
 
 }  // namespace Quib

@@ -228,6 +228,20 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         return games;
     }
+    // The league's standings count the match (Alice's final score) once for
+    // each player, Carol's none, and its history holds that one game.
+    void ExpectTheLeagueToCountTheMatchOnce(const std::string& league) {
+        int alice = 0, bob = 0;
+        ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
+        const auto row = [](int own, int other) {
+            return std::to_string(own > other) + " " + std::to_string(own < other) + " " +
+                   std::to_string(own == other) + " " + std::to_string(own) + " " + std::to_string(other) + " 1";
+        };
+        EXPECT_EQ(Standings(league, "Alice"), row(alice, bob));
+        EXPECT_EQ(Standings(league, "Bob"), row(bob, alice));
+        EXPECT_EQ(Standings(league, "Carol"), "0 0 0 0 0 0");
+        EXPECT_EQ(LeagueHistory(league), std::vector<std::string>{m_AliceScore});
+    }
     // The game pelld counts a signed-in user a player of (0: none).
     int GameOfUser(const std::string& persona) {
         pellnet::testing::TestClient carol;
@@ -304,16 +318,7 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndRep
     ASSERT_NO_FATAL_FAILURE(PlayMatch("call QUIB_OLAdaptor.SetGameReportLeagueId \"" + league + "\"\n"));
     ExpectTheSameFinalScore();
     ExpectTheResultsOnTheBoard(1);
-    int alice = 0, bob = 0;
-    ASSERT_TRUE(Points(m_AliceScore, &alice, &bob)) << m_AliceScore;
-    const auto row = [](int own, int other) {
-        return std::to_string(own > other) + " " + std::to_string(own < other) + " " + std::to_string(own == other) +
-               " " + std::to_string(own) + " " + std::to_string(other) + " 1";
-    };
-    EXPECT_EQ(Standings(league, "Alice"), row(alice, bob));
-    EXPECT_EQ(Standings(league, "Bob"), row(bob, alice));
-    EXPECT_EQ(Standings(league, "Carol"), "0 0 0 0 0 0");
-    EXPECT_EQ(LeagueHistory(league), std::vector<std::string>{m_AliceScore});
+    ExpectTheLeagueToCountTheMatchOnce(league);
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
 }
@@ -351,9 +356,15 @@ TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
 // pelld stops in the middle of a match: both fields end it, both hosts
 // notice they are signed out and keep running, and both sign in again once
 // pelld is back with the same accounts. The reports the games made while
-// pelld was gone reach the new pelld after the sign-in, each once.
+// pelld was gone reach the new pelld after the sign-in, each once. The match
+// is a game of their online league (which the new pelld has too, under the
+// same identifier): the kept reports carry the league's mark and the league
+// counts the match once.
 TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
-    const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
+    const std::string league = MakeLeague();
+    ASSERT_FALSE(league.empty());
+    const std::string afterTheServer = "call QUIB_OLAdaptor.SetGameReportLeagueId \"" + league + "\"\n" +
+                                       kPlaysTheMatch + kReturnsToTheFrontEnd +
                                        "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
                                        "print server gone\n"
                                        // Time for the test to see both hosts
@@ -376,12 +387,15 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
         EXPECT_NE(Steps(*host).find("event _level0.match doEndGame"), std::string::npos) << Steps(*host);
     }
     StartServer(port);
+    // Made before the hosts sign in again (they wait a while for that).
+    ASSERT_EQ(MakeLeague(), league);
     ExpectPassed(*m_Alice);
     ExpectPassed(*m_Bob);
     for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
         EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
     Finish();
     ExpectTheResultsOnTheBoard(1);
+    ExpectTheLeagueToCountTheMatchOnce(league);
 }
 
 // After the match both ask for a rematch: back in the lobby, the last

@@ -16,6 +16,8 @@
 namespace Quib {
 namespace {
 
+constexpr uint32_t kReportedNameSize = 32;
+
 // The name of user `index` of the game session in progress, or null.
 const char* SessionUser(uint32_t index) {
     Facade* facade = Facade::GetInstance();
@@ -50,7 +52,7 @@ InteractiveLeaguesFacadeConcrete::InteractiveLeaguesFacadeConcrete() {
 InteractiveLeaguesFacadeConcrete::~InteractiveLeaguesFacadeConcrete() {
     CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
-    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
+    RemoveMatchReportObserver(this);
     if (s_pInstance == this) s_pInstance = nullptr;
     m_pManager = nullptr;
 }
@@ -78,8 +80,15 @@ void InteractiveLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) 
     if (report != nullptr) {
         report->SetString("ILSID", m_strScheduleId);
         report->SetString("ILGID", m_strGameId);
+        // A report kept after the connection (and the session) went names
+        // the match's players itself.
+        char reported[2][kReportedNameSize] = {};
+        report->GetString("NAME0", "", reported[0], int32_t(sizeof reported[0]));
+        report->GetString("NAME1", "", reported[1], int32_t(sizeof reported[1]));
         const char* user0 = SessionUser(0);
         const char* user1 = SessionUser(1);
+        if (user0 == nullptr && reported[0][0] != '\0') user0 = reported[0];
+        if (user1 == nullptr && reported[1][0] != '\0') user1 = reported[1];
         PrintText("GameSessionReporting User 0: '%s'\n", user0 != nullptr ? user0 : "");
         PrintText("GameSessionReporting User 1: '%s'\n", user1 != nullptr ? user1 : "");
         PrintText("GameSessionReporting My User Name: '%s'\n", m_strMyUserName);
@@ -88,7 +97,7 @@ void InteractiveLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) 
         report->SetString("TEAM0", mine ? m_strMyTeam : m_strOtherTeam);
         report->SetString("TEAM1", mine ? m_strOtherTeam : m_strMyTeam);
     }
-    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
+    RemoveMatchReportObserver(this);
 }
 
 }  // namespace Quib

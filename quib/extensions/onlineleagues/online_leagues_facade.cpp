@@ -33,7 +33,7 @@ OnlineLeaguesFacadeConcrete::~OnlineLeaguesFacadeConcrete() {
     CheckSingletonDestruct(s_pInstance, this);
     if (Facade* facade = Facade::GetInstance()) facade->RemoveStateObserver(this);
     // A pending mark dies with the facade.
-    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
+    RemoveMatchReportObserver(this);
     m_pManager = nullptr;
     if (s_pInstance == this) s_pInstance = nullptr;
 }
@@ -52,7 +52,7 @@ void OnlineLeaguesFacadeConcrete::GameSessionReporting(Dictionary* report) {
         report->SetString("OLID", m_strLeagueId);
         report->SetInteger("GTYP", 1);
     }
-    if (LobbyPersistentConcrete* persistent = GetLobbyPersistent()) persistent->RemoveReportObserver(this);
+    RemoveMatchReportObserver(this);
 }
 
 }  // namespace Quib

@@ -69,9 +69,7 @@ GameSessionPersistentConcrete::GameSessionPersistentConcrete(GameSessionConcrete
     }
     QUIB_CHECK_AS(m_pLocalUser != nullptr, "m_pLocalUser != NULL", "Couldn't find the local user?");
     QUIB_CHECK_AS(m_pHostUser != nullptr, "m_pHostUser != NULL", "Couldn't find the host user?");
-    GetGameLobbyLink()->NoteMatchPlayers(m_pLocalUser != nullptr ? m_pLocalUser->GetName() : "",
-                                         count > 0 ? m_pUsers->GetElementAt(0)->GetName() : "",
-                                         count > 1 ? m_pUsers->GetElementAt(1)->GetName() : "");
+    NoteMatch();
     if (LobbyApiRefT* lobby = GetLobbyHandle()) {
         // In this library the lobby's chat arrives with the lobby's own kind.
         m_iLobbyCallback = LobbyApiSetCallback(lobby, LOBBYAPI_KIND_LOBBY, &OnLobbyMessage, this);
@@ -119,7 +117,15 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
         memcpy(self->m_Record.strAuth, record.strAuth, sizeof(record.strAuth));
         if (self->m_iResultCallback > 0) LobbyApiClearCallback(lobby, self->m_iResultCallback);
         self->m_iResultCallback = 0;
+        if (!self->m_bEnded) self->NoteMatch();
     }
+}
+
+void GameSessionPersistentConcrete::NoteMatch() {
+    const uint32_t count = m_pUsers != nullptr ? m_pUsers->GetNumberOfElements() : 0;
+    GetGameLobbyLink()->NoteMatchPlayers(m_pLocalUser != nullptr ? m_pLocalUser->GetName() : "",
+                                         count > 0 ? m_pUsers->GetElementAt(0)->GetName() : "",
+                                         count > 1 ? m_pUsers->GetElementAt(1)->GetName() : "", m_Record.uWhen);
 }
 
 void GameSessionPersistentConcrete::LogServerConnection(const char* phase) {

@@ -89,6 +89,8 @@ class GameSessionPersistentConcrete final : public GameSessionPersistent {
     static void OnStatusReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
     static void OnGameManagerEvent(GameManagerRefT* manager, const GameManagerEventT* event, void* context);
     void LogServerConnection(const char* phase);
+    // Tells the lobby's link whom this match is between and when it began.
+    void NoteMatch();
     void SendSet(uint32_t flags);
 
     LobbyApiPlayT m_Record{};

@@ -53,9 +53,10 @@ class GameLobbyLink {
     // persistent lobby add their data to it.
     virtual void NotifyGameSessionReporting(Dictionary* report) {}
     // A match is under way between these players (the names of users 0 and
-    // 1; the reporter is the local user): should its session be gone when
-    // the game reports it, the report still finds its players.
-    virtual void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) {}
+    // 1; the reporter is the local user), started at `startTime` (the game
+    // record's time): should its session be gone when the game reports it,
+    // the report still finds its players and its match.
+    virtual void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime) {}
     // The persistent lobby keeps the rematch for the next matchup.
     virtual void SetRematchParameters(const GameRematchParameters& parameters) {}
 

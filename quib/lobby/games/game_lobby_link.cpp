@@ -84,16 +84,18 @@ class LobbyGameLink final : public GameLobbyLink {
             return;
         }
         // The lobby modules are gone (the connection was lost): the report
-        // waits for the next sign-in of its reporter.
+        // waits for the next sign-in of its reporter, with the data of the
+        // observers that waited for it.
         if (report == nullptr) return;
+        NotifyMatchReportObservers(report);
         UnsentMatchReports& unsent = UnsentMatchReports::Get();
         unsent.ForgetMatchPlayers();
         char reporter[UnsentMatchReports::kNameSize] = {};
         report->GetString("REPT", "", reporter, int32_t(sizeof reporter));
         QUIB_CHECK_AS(unsent.Keep(reporter, report->GetData()), "iResult >= 0", "Error reporting game results");
     }
-    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1) override {
-        UnsentMatchReports::Get().NoteMatchPlayers(reporter, name0, name1);
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime) override {
+        UnsentMatchReports::Get().NoteMatchPlayers(reporter, name0, name1, startTime);
     }
     void SetRematchParameters(const GameRematchParameters& rematch) override {
         LobbyPersistentConcrete* persistent = GetLobbyPersistent();

@@ -12,6 +12,9 @@ namespace {
 
 using Quib::UnsentMatchReports;
 
+// A match's start time, as the game record gives it.
+constexpr uint32_t kMatchStart = 1700000000;
+
 TEST(UnsentMatchReportsStore, KeepsReportsPerReporterOldestFirstWithinItsCapacity) {
     UnsentMatchReports& store = UnsentMatchReports::Get();
     store.Clear();
@@ -50,7 +53,7 @@ TEST(UnsentMatchReportsStore, AReportWithoutASessionBelongsToTheMatchUnderWayOnl
     EXPECT_FALSE(store.KeepReportOfLostMatch(&report));  // no match under way
     EXPECT_EQ(store.GetCount(), 0u);
 
-    store.NoteMatchPlayers("Bob", "Alice", "Bob");
+    store.NoteMatchPlayers("Bob", "Alice", "Bob", kMatchStart);
     ASSERT_TRUE(store.KeepReportOfLostMatch(&report));
     char text[UnsentMatchReports::kTextSize] = {};
     ASSERT_TRUE(store.Take("Bob", text, sizeof text));
@@ -62,6 +65,7 @@ TEST(UnsentMatchReportsStore, AReportWithoutASessionBelongsToTheMatchUnderWayOnl
     EXPECT_STREQ(value, "Bob");
     kept.GetString("REPT", "", value, sizeof value);
     EXPECT_STREQ(value, "Bob");
+    EXPECT_EQ(kept.GetEpoch("WHEN", 0), kMatchStart);
     EXPECT_EQ(kept.GetInteger("SCORE0", 0), 2);
     // One report per match: a second one finds no match.
     EXPECT_FALSE(store.KeepReportOfLostMatch(&report));
@@ -109,7 +113,7 @@ class UnsentReportsTest : public LobbyTest {
 // its own gives it a time and authorisation), another user's waits.
 TEST_F(UnsentReportsTest, AKeptReportGoesOutOnceForItsReporterAndAnotherUsersWaits) {
     UnsentMatchReports& store = UnsentMatchReports::Get();
-    store.NoteMatchPlayers("Alice", "Alice", "Bob");
+    store.NoteMatchPlayers("Alice", "Alice", "Bob", kMatchStart);
     char buffer[512] = {};
     Quib::DictionaryConcrete report(buffer, sizeof buffer, nullptr);
     report.SetInteger("SCORE0", 3);
@@ -126,6 +130,9 @@ TEST_F(UnsentReportsTest, AKeptReportGoesOutOnceForItsReporterAndAnotherUsersWai
     EXPECT_EQ(Field(reports[0], "NAME1"), "Bob");
     EXPECT_EQ(Field(reports[0], "SCORE0"), "3");
     EXPECT_NE(Field(reports[0], "AUTH"), "of the lost game");
+    // It still names the lost match's start: the server tells both sides'
+    // reports of that match from other matches by it.
+    EXPECT_EQ(TagFieldGetEpoch(TagFieldFind(reports[0].c_str(), "WHEN"), 0), kMatchStart);
     EXPECT_EQ(store.GetCount(), 1u);
     EXPECT_TRUE(store.HasReportFor("Bob"));
 }
@@ -148,6 +155,7 @@ TEST_F(UnsentReportsTest, AReportKeptWhileSignedOutGoesOutAfterTheNextSignIn) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(Field(reports[0], "SCORE1"), "2");
     EXPECT_EQ(Field(reports[0], "REPTBY"), "Alice");
+    EXPECT_NE(TagFieldGetEpoch(TagFieldFind(reports[0].c_str(), "WHEN"), 0), 0u);  // the one-user game's
 }
 
 // The game reports a local game while a kept report is on its way: the kept

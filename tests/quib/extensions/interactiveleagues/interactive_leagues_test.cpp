@@ -10,6 +10,7 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/operation/operation_concrete.h"
 #include "quib/extensions/interactiveleagues/interactive_leagues_facade.h"
+#include "quib/lobby/unsent_reports.h"
 #include "tests/quib/extensions/support/league_fixture.h"
 
 namespace QuibTest {
@@ -207,6 +208,37 @@ TEST_F(InteractiveLeaguesTest, ReportsCarryTheTeamsInTheSessionsOrderOnce) {
     EXPECT_STREQ(text, "Team10");
     EXPECT_FALSE(second->KeyExists("ILSID"));
     EXPECT_TRUE(game.debug.Printed("GameSessionReporting My User Name: 'Alice'"));
+}
+
+// The connection, and with it the match's session, went before the match
+// reported: the kept report takes the fields set for it, with the teams in
+// the order of the players it names; the next report has none.
+TEST_F(InteractiveLeaguesTest, AMatchReportKeptAfterTheConnectionWentCarriesTheFieldsOnce) {
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    store.Clear();
+    struct LeftEmpty {
+        ~LeftEmpty() { UnsentMatchReports::Get().Clear(); }
+    } leftEmpty;
+    InteractiveLeaguesFacadeConcrete::GetInstance()->SetGameReportInfo("7", "3", "Alice", "Team10", "Bob", "Team11");
+    store.NoteMatchPlayers("Alice", "Alice", "Bob");
+    facade->SetQuibState(QUIB_STATE_DISCONNECTED);
+    ASSERT_EQ(GetLobbyPersistent(), nullptr);
+    RefPtr<DictionaryConcrete> kept = DictionaryConcrete::Create(512, nullptr);
+    ASSERT_TRUE(store.KeepReportOfLostMatch(kept));
+    char text[32];
+    kept->GetString("ILGID", "", text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    kept->GetString("TEAM0", "", text, sizeof text);
+    EXPECT_STREQ(text, "Team10");
+    kept->GetString("TEAM1", "", text, sizeof text);
+    EXPECT_STREQ(text, "Team11");
+    store.Clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() == QUIB_STATE_FRONT_END; }));
+    RefPtr<DictionaryConcrete> next = DictionaryConcrete::Create(512, nullptr);
+    GetLobbyPersistent()->ReportGameResults(next);
+    EXPECT_FALSE(next->KeyExists("ILGID"));
+    EXPECT_FALSE(next->KeyExists("TEAM0"));
 }
 
 TEST_F(InteractiveLeaguesTest, TheManagerGoesBelowUnsuspendingAndComesBack) {

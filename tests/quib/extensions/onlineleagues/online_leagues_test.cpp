@@ -16,6 +16,7 @@
 #include "quib/extensions/onlineleagues/online_leagues_requests.h"
 #include "quib/extensions/onlineleagues/online_leagues_statbook.h"
 #include "quib/extensions/onlineleagues/online_leagues_summary.h"
+#include "quib/lobby/unsent_reports.h"
 #include "quib/users/user.h"
 #include "quib/users/user_manager.h"
 #include "tests/quib/extensions/support/league_fixture.h"
@@ -389,6 +390,122 @@ TEST_F(OnlineLeaguesTest, OneReportCarriesTheLeagueMark) {
     third->GetString("OLID", "", text, sizeof text);
     EXPECT_STREQ(text, "B");
     game.debug.Clear();
+}
+
+// A match whose report cannot reach the lobby: the report is kept for the
+// next sign-in, and the league mark set for the match goes with it (once),
+// never with the game's next report.
+class KeptLeagueReportTest : public OnlineLeaguesTest {
+  protected:
+    void BeforeLogin() override {
+        UnsentMatchReports::Get().Clear();
+        OnlineLeaguesTest::BeforeLogin();
+    }
+    void AfterTest() override {
+        UnsentMatchReports::Get().Clear();
+        OnlineLeaguesTest::AfterTest();
+    }
+    // The match's report made after its session went; the kept text, "" when
+    // nothing was kept.
+    std::string KeepTheMatchsReport() {
+        RefPtr<DictionaryConcrete> report = DictionaryConcrete::Create(512, nullptr);
+        report->SetInteger("SCORE0", 3);
+        report->SetInteger("SCORE1", 1);
+        if (!UnsentMatchReports::Get().KeepReportOfLostMatch(report)) return "";
+        char text[UnsentMatchReports::kTextSize] = {};
+        return UnsentMatchReports::Get().Take("Alice", text, sizeof text) ? text : "";
+    }
+    // The next report that goes out through the persistent lobby.
+    std::string NextReport() {
+        RefPtr<DictionaryConcrete> report = DictionaryConcrete::Create(512, nullptr);
+        report->SetInteger("SCORE0", 0);
+        LobbyPersistentConcrete* persistent = GetLobbyPersistent();
+        EXPECT_NE(persistent, nullptr);
+        if (persistent != nullptr) persistent->ReportGameResults(report);
+        return report->GetData();
+    }
+    // The match reports the server took that carry this league mark.
+    int ServerReportsOfLeague(const std::string& league) {
+        if (m_pReader == nullptr) m_pReader = &Client("Carol");
+        std::string body;
+        EXPECT_EQ(Raw(*m_pReader, "rpts", "", &body), 0);
+        int count = 0;
+        for (int i = 0; i < TagFieldGetNumber(TagFieldFind(body.c_str(), "COUNT"), 0); ++i) {
+            const std::string report = FieldOf(body, ("R" + std::to_string(i)).c_str());
+            count += FieldOf(report, "OLID") == league && FieldOf(report, "GTYP") == "1";
+        }
+        return count;
+    }
+    void SignInAgain() {
+        StartLogin();
+        ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() == QUIB_STATE_FRONT_END; }));
+    }
+
+    pellnet::testing::TestClient* m_pReader = nullptr;
+};
+
+TEST_F(KeptLeagueReportTest, AMatchReportKeptWithTheLobbyStillThereCarriesTheMarkAndTheNextDoesNot) {
+    OnlineLeaguesFacadeConcrete::GetInstance()->SetGameReportLeagueId("OL7");
+    UnsentMatchReports::Get().NoteMatchPlayers("Alice", "Alice", "Bob");
+    const std::string kept = KeepTheMatchsReport();
+    EXPECT_EQ(FieldOf(kept, "OLID"), "OL7") << kept;
+    EXPECT_EQ(FieldOf(kept, "GTYP"), "1") << kept;
+    EXPECT_EQ(FieldOf(kept, "NAME1"), "Bob") << kept;
+    const std::string next = NextReport();
+    EXPECT_EQ(FieldOf(next, "OLID"), "") << next;
+    EXPECT_EQ(FieldOf(next, "GTYP"), "") << next;
+}
+
+// The connection goes in the middle of the match and the persistent lobby
+// with it: the mark still goes with the match's report, which reaches the
+// server once after the next sign-in; the first report after that is
+// unmarked.
+TEST_F(KeptLeagueReportTest, AMarkSetBeforeTheConnectionWentGoesWithTheMatchsKeptReportOnce) {
+    OnlineLeaguesFacadeConcrete::GetInstance()->SetGameReportLeagueId("OL8");
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    store.NoteMatchPlayers("Alice", "Alice", "Bob");
+    facade->SetQuibState(QUIB_STATE_DISCONNECTED);
+    ASSERT_EQ(GetLobbyPersistent(), nullptr);
+    RefPtr<DictionaryConcrete> report = DictionaryConcrete::Create(512, nullptr);
+    report->SetInteger("SCORE0", 3);
+    report->SetInteger("SCORE1", 1);
+    ASSERT_TRUE(store.KeepReportOfLostMatch(report));
+    EXPECT_EQ(store.GetHeldReportObserverCount(), 0u);
+    EXPECT_EQ(FieldOf(report->GetData(), "OLID"), "OL8");
+    ASSERT_NO_FATAL_FAILURE(SignInAgain());
+    ASSERT_TRUE(PumpUntil([&] { return store.GetCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return ServerReportsOfLeague("OL8") == 1; }));
+    const std::string next = NextReport();
+    EXPECT_EQ(FieldOf(next, "OLID"), "") << next;
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(ServerReportsOfLeague("OL8"), 1);
+}
+
+// The connection went, and with it the match: a match that never reports
+// lets the held mark go when the next match starts, and the mark of a
+// facade that is gone is never used.
+TEST_F(KeptLeagueReportTest, AHeldMarkBelongsToItsMatchAndToALiveFacadeOnly) {
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    OnlineLeaguesFacadeConcrete::GetInstance()->SetGameReportLeagueId("OL9");
+    store.NoteMatchPlayers("Alice", "Alice", "Bob");
+    facade->SetQuibState(QUIB_STATE_DISCONNECTED);
+    EXPECT_EQ(store.GetHeldReportObserverCount(), 1u);
+    store.NoteMatchPlayers("Alice", "Alice", "Carol");  // the next match, unmarked
+    EXPECT_EQ(store.GetHeldReportObserverCount(), 0u);
+    std::string kept = KeepTheMatchsReport();
+    EXPECT_EQ(FieldOf(kept, "NAME1"), "Carol");
+    EXPECT_EQ(FieldOf(kept, "OLID"), "") << kept;
+
+    ASSERT_NO_FATAL_FAILURE(SignInAgain());
+    OnlineLeaguesFacadeConcrete::GetInstance()->SetGameReportLeagueId("OL10");
+    store.NoteMatchPlayers("Alice", "Alice", "Bob");
+    facade->SetQuibState(QUIB_STATE_DISCONNECTED);
+    EXPECT_EQ(store.GetHeldReportObserverCount(), 1u);
+    OnlineLeaguesFacadeConcrete::DestroyFacade();
+    EXPECT_EQ(store.GetHeldReportObserverCount(), 0u);
+    kept = KeepTheMatchsReport();
+    EXPECT_EQ(FieldOf(kept, "NAME1"), "Bob");
+    EXPECT_EQ(FieldOf(kept, "OLID"), "") << kept;
 }
 
 TEST_F(OnlineLeaguesTest, TheStatisticsBookShowsDisplayRowsAndFindsAdministrativeOnes) {
