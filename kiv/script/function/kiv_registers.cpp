@@ -8,6 +8,8 @@
 namespace {
 
 int32_t snFrameCount = 0;  // registers in use in the current frame
+// The runtime's block lives for the whole program; only its contents change.
+KivRegisterBlock& srRegisterBlock = KivRuntimeBlocks::GetRegisterBlock();
 
 bool InFrame(const KivRegisterBlock& block, int32_t n) {
     KIV_ASSERT_AS(n >= 0 && n < KivRegisters::MAX_REGISTERS_IN_FUNCTION, "nIndex < MAX_REGISTERS_IN_FUNCTION");
@@ -22,7 +24,7 @@ bool InFrame(const KivRegisterBlock& block, int32_t n) {
 namespace KivRegisters {
 
 int32_t OpenFrame() {
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     KIV_ASSERT_AS(block.values != nullptr, "spRegBlockBase");
     const int32_t previous = block.frameBase;
     int32_t next = block.frameBase + snFrameCount;
@@ -34,15 +36,17 @@ int32_t OpenFrame() {
 }
 
 void CloseFrame(int32_t savedBase) {
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     const bool sound = block.values != nullptr && savedBase >= 0 && savedBase <= block.frameBase;
     KIV_ASSERT_AS(sound, "pSaveBase >= spRegBlockBase && pSaveBase <= spRegBlockCurrentFrameBase");
     if (!sound) return;
     KivValue* undefined = KivValueStatics::Undefined();
-    for (int32_t i = 0; i < snFrameCount && block.frameBase + i < block.size; ++i) {
-        KivValue*& slot = block.values[block.frameBase + i];
-        KivValue* old = slot;
-        slot = undefined;
+    int32_t end = block.frameBase + snFrameCount;
+    if (end > block.size) end = block.size;
+    for (int32_t i = block.frameBase; i < end; ++i) {
+        KivValue* old = block.values[i];
+        if (old == undefined) continue;  // pinned: nothing to release
+        block.values[i] = undefined;
         KivRelease(old);
     }
     snFrameCount = block.frameBase - savedBase;
@@ -51,7 +55,7 @@ void CloseFrame(int32_t savedBase) {
 }
 
 KivValue* Get(int32_t n) {
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     if (!InFrame(block, n)) return KivValueStatics::Undefined();
     KivValue* value = block.values[block.frameBase + n];
     KIV_ASSERT_AS(value != nullptr, "spRegBlockCurrentFrameBase[nIndex]");
@@ -60,14 +64,14 @@ KivValue* Get(int32_t n) {
 
 void Set(int32_t n, KivValue* value) {
     KIV_ASSERT_AS(value != nullptr, "pNewValue");
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     if (value == nullptr || !InFrame(block, n)) return;
     if (snFrameCount < n + 1) snFrameCount = n + 1;
     KivValue*& slot = block.values[block.frameBase + n];
     value->AddRef();
     KivValue* old = slot;
     slot = value;
-    KivRelease(old);
+    if (old != KivValueStatics::Undefined()) KivRelease(old);
 }
 
 int32_t GetFrameBase() { return KivRuntimeBlocks::GetRegisterBlock().frameBase; }
@@ -87,7 +91,7 @@ bool CheckAllClosed() {
 }
 
 void TraverseReferences(KivReferenceVisitor& visitor) {
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     if (block.values == nullptr) return;
     int32_t used = block.frameBase + snFrameCount;
     if (used > block.size) used = block.size;
@@ -98,7 +102,7 @@ void TraverseReferences(KivReferenceVisitor& visitor) {
 
 void Reset() {
     snFrameCount = 0;
-    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KivRegisterBlock& block = srRegisterBlock;
     block.frameBase = 0;
     block.openFrames = 0;
 }

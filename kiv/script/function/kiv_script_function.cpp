@@ -240,15 +240,11 @@ void KivScriptFunction2::SetParam(KivValue* value, int32_t index) {
 }
 
 void KivScriptFunction2::SetParams(KivValue* const* arguments, int32_t count) {
-    // The record is read once for all parameters.
-    if (!mCode.IsLive() || mCode.recordOffset == 0) return;
-    const uint8_t* record = mCode.base + mCode.recordOffset;
-    const auto params = static_cast<int32_t>(ReadWord(record + 4));
-    const uint32_t array = ReadWord(record + 12);
-    if (array == 0) return;
+    if (mnParamArray == 0 || !mCode.IsLive()) return;
+    const uint8_t* entries = mCode.base + mnParamArray;
     KivValue* undefined = KivValueStatics::Undefined();
-    for (int32_t i = 0; i < params; ++i) {
-        StoreParam(mCode.base + array + 8u * static_cast<uint32_t>(i), i < count ? arguments[i] : undefined);
+    for (int32_t i = 0; i < mnParamCount; ++i) {
+        StoreParam(entries + 8u * static_cast<uint32_t>(i), i < count ? arguments[i] : undefined);
     }
 }
 

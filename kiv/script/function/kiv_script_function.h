@@ -137,12 +137,15 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
     static constexpr uint32_t kRecordSize = 28;
     KivScriptFunction2(const KivFunctionCode& code, KivValue* const* pool, uint32_t poolCount,
                        KivScriptFunctionBase* currentFunction, KivValue* definingValue)
-        : KivScriptFunctionBase(KivVFT_ScriptFunction2, code, pool, poolCount, currentFunction, definingValue) {}
+        : KivScriptFunctionBase(KivVFT_ScriptFunction2, code, pool, poolCount, currentFunction, definingValue),
+          mnDF2Flags(RecordWord(2) >> 16),
+          mnParamCount(static_cast<int32_t>(RecordWord(1))),
+          mnParamArray(RecordWord(3)) {}
 
     KivScriptFunctionBase* Clone(KivValue* newClip) override;
     const char* GetName() const override { return MovieText(RecordWord(0)); }
     int32_t GetNumParams() const override { return static_cast<int32_t>(RecordWord(1)); }
-    uint32_t getDF2Flag() const { return RecordWord(2) >> 16; }
+    uint32_t getDF2Flag() const { return mnDF2Flags; }
     void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                KivValue* superPrototype) override;
     void SetParam(KivValue* value, int32_t index) override;
@@ -151,10 +154,19 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
 
   private:
     KivScriptFunction2(const KivScriptFunction2& from, KivValue* newClip)
-        : KivScriptFunctionBase(KivVFT_ScriptFunction2, from, newClip) {}
+        : KivScriptFunctionBase(KivVFT_ScriptFunction2, from, newClip),
+          mnDF2Flags(from.mnDF2Flags),
+          mnParamCount(from.mnParamCount),
+          mnParamArray(from.mnParamArray) {}
     void Preload(uint32_t flags, KivValue* constructorReceiver, KivValue* superPrototype);
     // A parameter's place: a register, or a local of the running call.
     void StoreParam(const uint8_t* entry, KivValue* value);
+
+    // The record's words every call needs, read once when the function is
+    // made (the code they describe never changes while it is live).
+    uint32_t mnDF2Flags = 0;
+    int32_t mnParamCount = 0;
+    uint32_t mnParamArray = 0;
 };
 
 // Clip-event code: no record, no parameters, no prototype.

@@ -436,6 +436,41 @@ TEST_F(FunctionTest, ACloneSharesCodeAndPrototypeButRunsInItsNewClip) {
     clip->Release();
 }
 
+TEST_F(FunctionTest, ACloneOfADefineFunction2KeepsItsPreloadsAndRegisterParameters) {
+    // The copy carries the record's flags and parameter places: _global in
+    // r1, the first parameter in r2, the second a local found by name.
+    auto* clip = new FakeClip("clip");
+    clip->AddRef();
+    Run(R"(
+        definefunction2 "f", 0x100, 2:"x", "y"
+            push "who"
+            pushregister 1
+            setvariable
+            push "sum"
+            pushregister 2
+            push "y"
+            getvariable
+            add2
+            setvariable
+        endfunction
+    )");
+    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
+    ASSERT_NE(f, nullptr);
+    KivScriptFunctionBase* copy = f->Clone(clip);
+    ASSERT_NE(copy, nullptr);
+    copy->AddRef();
+    ASSERT_TRUE(gKivActionInterpreter.stackPush(KivInteger::Create(5)));  // y
+    ASSERT_TRUE(gKivActionInterpreter.stackPush(KivInteger::Create(7)));  // x, on top
+    gKivActionInterpreter.CallFunction(context, copy, 2, nullptr, nullptr);
+    gKivActionInterpreter.stackPop();
+    EXPECT_EQ(clip->Lookup(VyStringC("who")), KivValueStatics::Global());
+    EXPECT_EQ(Describe(clip->Lookup(VyStringC("sum"))), "i:12");
+    copy->DestroyGCPointers();
+    copy->Release();
+    clip->DestroyGCPointers();
+    clip->Release();
+}
+
 TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
     expectNoReports = false;
     ASSERT_TRUE(Load("push \"ran\", true\nsetvariable\n"));
