@@ -70,7 +70,7 @@ const std::vector<uint8_t>& SavedImage() {
         alignas(16) static uint8_t registry[16384];
         qv::core::atom::InitializeProcessAtomTable();
         qvArenaOpen(registry, sizeof registry, GetDefaultArenaIdMap());
-        RegisterArenaType(GetArenaTypeRegistry(), kTypeLink, LinkUnfix, LinkRefix, LinkFixup, nullptr);
+        RegisterArenaType(GetArenaTypeRegistry(), kTypeLink, LinkUnfix, LinkRefix, LinkFixup, nullptr, alignof(Link));
         const uint16_t atom = qv::core::atom::GetProcessAtomTable()->Register("fuzz");
 
         alignas(4) static uint8_t sections[256];
