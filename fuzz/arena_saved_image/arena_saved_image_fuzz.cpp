@@ -46,6 +46,9 @@ UnfixContextImpl* LinkUnfix(void* object, UnfixContextImpl* context) {
 }
 void LinkRefix(void* object, uint32_t, ArenaIterator* iterator) { iterator->GetRefixCopyList().Restore(object); }
 bool LinkFixup(void* object, ArenaIterator* iterator) {
+    // Like every type's fix-up, it writes only inside its entry: a damaged
+    // entry smaller than a link is refused.
+    if (iterator->GetCurrentObjectSize() < sizeof(Link)) return false;
     auto* link = static_cast<Link*>(object);
     uint32_t next = link->next.GetHandle(), inside = link->inside.GetHandle();
     iterator->Serialize(next);
