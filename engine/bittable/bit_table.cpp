@@ -75,6 +75,7 @@ bool BitTable::RegisterFixupCallbacks(qv::core::arena::qv_ArenaTypeRegistry* reg
         registry != nullptr ? registry->Get(qv::core::arena::QVOBJECTTYPE_BITTABLE) : nullptr;
     if (reg == nullptr) return false;
     reg->fixup = Fixup;
+    qv::core::arena::SetArenaTypeAlignment(reg, alignof(BitTable));
     return true;
 }
 

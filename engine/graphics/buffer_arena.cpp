@@ -147,8 +147,10 @@ bool IndexBuffer::Fixup(void* object, ArenaIterator* iterator) {
     auto* self = static_cast<IndexBuffer*>(object);
     self->m_buffer = 0;
     const bool knownFormat = self->m_fmt == d3d9::D3DFMT_INDEX16 || self->m_fmt == d3d9::D3DFMT_INDEX32;
+    // Direct3D usage flags fit 16 bits; above them only this type's own two.
+    const bool knownUsage = (self->m_usage & ~((1u << 22) | kUsageUnshared)) <= 0xFFFF;
     const uint64_t bytes = uint64_t(self->m_numIndices) * self->IndexSize();
-    if (!knownFormat || bytes == 0 || bytes > 0x7FFFFFFF) {
+    if (!knownFormat || !knownUsage || bytes == 0 || bytes > 0x7FFFFFFF) {
         QV_PRINT(nullptr, "Index buffer record in the arena is damaged\n");
         self->m_data = 0;
         return false;

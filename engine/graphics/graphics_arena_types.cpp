@@ -56,21 +56,22 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         uint32_t id;
         ArenaFixupCallback fixup;
         ArenaDestructCallback destruct;
+        uint32_t alignment;  // of the object the fix-up reads
     };
     const Entry entries[] = {
-        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct},
-        {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr},
-        {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr},
-        {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr},
-        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct},
-        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Fixup, CompiledState::Destruct},
-        {QVGOBJECTTYPE_VBUF, VertexBuffer::Fixup, VertexBuffer::Destruct},
-        {QVGOBJECTTYPE_RASTER, Raster::Fixup, Raster::Destruct},
-        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Fixup, nullptr},
-        {QVGOBJECTTYPE_VDES, VertexDescriptor::Fixup, VertexDescriptor::Destruct},
-        {QVGOBJECTTYPE_MESH, Mesh::Fixup, nullptr},
-        {QVGOBJECTTYPE_IBUF, IndexBuffer::Fixup, IndexBuffer::Destruct},
-        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr},
+        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, 1},
+        {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr, 1},
+        {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr, 1},
+        {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr, 1},
+        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct, alignof(RenderObject)},
+        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Fixup, CompiledState::Destruct, alignof(CompiledState)},
+        {QVGOBJECTTYPE_VBUF, VertexBuffer::Fixup, VertexBuffer::Destruct, alignof(VertexBuffer)},
+        {QVGOBJECTTYPE_RASTER, Raster::Fixup, Raster::Destruct, alignof(Raster)},
+        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Fixup, nullptr, alignof(MeshCompiledStateLink)},
+        {QVGOBJECTTYPE_VDES, VertexDescriptor::Fixup, VertexDescriptor::Destruct, alignof(VertexDescriptor)},
+        {QVGOBJECTTYPE_MESH, Mesh::Fixup, nullptr, alignof(Mesh)},
+        {QVGOBJECTTYPE_IBUF, IndexBuffer::Fixup, IndexBuffer::Destruct, alignof(IndexBuffer)},
+        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr, alignof(RenderObjectContainer)},
     };
     bool registered = true;
     for (const Entry& e : entries) {
@@ -81,6 +82,7 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         }
         reg->fixup = e.fixup;
         reg->destruct = e.destruct;
+        SetArenaTypeAlignment(reg, e.alignment);
     }
     return registered;
 }

@@ -133,6 +133,9 @@ int32_t StaticBufferManager<kKind>::Allocate(uint32_t stride, uint32_t usage, ui
     if (entry == nullptr) {
         QV_ASSERT_MSG(stride <= 0xFFFF, Texts<kKind>::kStrideTooLarge, unsigned(stride));
         QV_ASSERT_MSG(usage <= 0xFFFF, "Usage flags 0x%x cannot exceed a value larger than 0xFFFF", unsigned(usage));
+        // The entry keeps both in 16 bits: a wider one would never be found
+        // again, and its buffers never freed.
+        if (stride > 0xFFFF || usage > 0xFFFF) return E_INVALIDARG;
         entry = static_cast<StrideUsageEntry*>(s_strideEntries.Alloc());
         if (entry == nullptr) {
             QV_PRINT(nullptr, "Unable to allocate a new stride entry\n");

@@ -125,6 +125,7 @@ bool ImageArenaRecord::RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry*
     core::arena::ArenaTypeReg* reg = registry != nullptr ? registry->Get(kTypeId) : nullptr;
     if (reg == nullptr) return false;
     reg->fixup = Fixup;
+    core::arena::SetArenaTypeAlignment(reg, alignof(ImageArenaRecord));
     return true;
 }
 

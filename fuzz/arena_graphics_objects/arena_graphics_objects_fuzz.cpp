@@ -25,6 +25,8 @@
 #include "engine/font/render/raster_texture.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/device.h"
+#include "engine/graphics/dynamic_index_buffer_manager.h"
+#include "engine/graphics/dynamic_vertex_buffer_manager.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
@@ -141,9 +143,13 @@ void BuildAndSave(Scene& scene) {
     qv::GetDefaultAllocator()->Free(resource);
 }
 
+// The buffer managers keep freed buffers for reuse; purged, only the
+// objects still held remain.
 int DeviceObjectsLeft(const Scene& scene) {
     VertexBufferManager::Purge();
     IndexBufferManager::Purge();
+    DynamicVertexBufferManager::Purge();
+    DynamicIndexBufferManager::Purge();
     return scene.backend->LiveObjects();
 }
 

@@ -46,6 +46,9 @@ UnfixContextImpl* LinkUnfix(void* object, UnfixContextImpl* context) {
 }
 void LinkRefix(void* object, uint32_t, ArenaIterator* iterator) { iterator->GetRefixCopyList().Restore(object); }
 bool LinkFixup(void* object, ArenaIterator* iterator) {
+    // Like every type's fix-up, it writes only inside its entry: a damaged
+    // entry smaller than a link is refused.
+    if (iterator->GetCurrentObjectSize() < sizeof(Link)) return false;
     auto* link = static_cast<Link*>(object);
     uint32_t next = link->next.GetHandle(), inside = link->inside.GetHandle();
     iterator->Serialize(next);
@@ -70,7 +73,7 @@ const std::vector<uint8_t>& SavedImage() {
         alignas(16) static uint8_t registry[16384];
         qv::core::atom::InitializeProcessAtomTable();
         qvArenaOpen(registry, sizeof registry, GetDefaultArenaIdMap());
-        RegisterArenaType(GetArenaTypeRegistry(), kTypeLink, LinkUnfix, LinkRefix, LinkFixup, nullptr);
+        RegisterArenaType(GetArenaTypeRegistry(), kTypeLink, LinkUnfix, LinkRefix, LinkFixup, nullptr, alignof(Link));
         const uint16_t atom = qv::core::atom::GetProcessAtomTable()->Register("fuzz");
 
         alignas(4) static uint8_t sections[256];

@@ -2,6 +2,7 @@
 // of the fix-up pass; arithmetic on stored values is done in 64 bits.
 #include "engine/arena/format/arena_image_check.h"
 
+#include <algorithm>
 #include <bit>
 #include <initializer_list>
 
@@ -34,7 +35,8 @@ struct ImageByteRange {
 
 }  // namespace
 
-const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[4], ArenaImageLayout& out) {
+const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[4], ArenaImageLayout& out,
+                               ArenaTypeAlignmentLookup typeAlignment) {
     if (main == nullptr || available[0] < kArenaRecordSize) return "the record is truncated";
     ArenaRecordFields record;
     ReadArenaRecord(main, record);
@@ -95,6 +97,7 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         return index < kNumFixedTypes - 1 ? kFixedTypeIds[index] : LoadU32(types + 4 * index);
     };
     const auto* dict = reinterpret_cast<const ArenaDictEntry*>(main + dictOffset);
+    uint32_t needType = QVOBJECTTYPE_NULL, need = 1;
     for (uint32_t i = 0; i < record.numUsed; ++i) {
         const ArenaDictEntry& entry = dict[i];
         const uint32_t typeIndex = entry.GetTypeIndex();
@@ -108,6 +111,13 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         const uint32_t alignment = entry.GetAlignment();
         if (!IsAlignment(alignment)) return "an entry's alignment is invalid";
         const uint32_t align = alignment == 0 ? 1 : alignment;
+        // The type's callbacks read the object through its fields: an entry
+        // may not be placed below what they need. Entries of a type mostly
+        // come together, so the last answer is kept.
+        if (typeAlignment != nullptr && typeId != needType) {
+            needType = typeId;
+            need = std::max<uint32_t>(typeAlignment(typeId), 1);
+        }
         const uint64_t position = entry.GetPtr();
         if (IsBaseResourceType(typeId)) {
             const uint32_t resource = BaseResourceIndexOfType(typeId);
@@ -115,12 +125,16 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
             if (position + entry.GetSize() > sizes[resource] || position % align != 0 ||
                 align > record.resourceDescriptor[resource].alignment)
                 return "a base-resource entry lies outside its base resource";
+            if (position % need != 0 || need > record.resourceDescriptor[resource].alignment)
+                return "an object is placed below the alignment its type needs";
         } else {
             if (position < base) return "an object lies outside the main block";
             const uint64_t offset = position - base;
             if (offset < kArenaRecordSize || offset + entry.GetSize() > mainSize || offset % align != 0 ||
                 align > mainAlignment)
                 return "an object lies outside the main block";
+            if (offset % need != 0 || need > mainAlignment)
+                return "an object is placed below the alignment its type needs";
             // Fix-ups write into their objects: one lying over the sections
             // or a table would change them after this check.
             const ImageByteRange object{offset, entry.GetSize()};

@@ -1,6 +1,7 @@
 // The registry in its caller's buffer and the default callbacks.
 #include "engine/arena/registry/arena_type_registry.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/core/debug/assert.h"
@@ -66,7 +67,7 @@ ArenaTypeReg* qv_ArenaTypeRegistry::Add(uint32_t typeId) {
         return nullptr;
     }
     ArenaTypeReg* record = Records() + m_header.count++;
-    *record = ArenaTypeReg{typeId, qv_DefaultUnfixCB, qv_DefaultRefixCB, qv_DefaultFixupCB, nullptr};
+    *record = ArenaTypeReg{typeId, qv_DefaultUnfixCB, qv_DefaultRefixCB, qv_DefaultFixupCB, nullptr, 1, 0};
     return record;
 }
 
@@ -86,7 +87,8 @@ ArenaTypeReg* qv_ArenaTypeRegistry::Get(uint32_t typeId) {
 }
 
 bool RegisterArenaType(qv_ArenaTypeRegistry* registry, uint32_t typeId, ArenaUnfixCallback unfix,
-                       ArenaRefixCallback refix, ArenaFixupCallback fixup, ArenaDestructCallback destruct) {
+                       ArenaRefixCallback refix, ArenaFixupCallback fixup, ArenaDestructCallback destruct,
+                       uint32_t alignment) {
     ArenaTypeReg* record = registry != nullptr ? registry->Get(typeId) : nullptr;
     if (record == nullptr) {
         QV_FAIL_MSG("Type 0x%x could not be registered", typeId);
@@ -96,7 +98,13 @@ bool RegisterArenaType(qv_ArenaTypeRegistry* registry, uint32_t typeId, ArenaUnf
     record->refix = refix;
     record->fixup = fixup;
     record->destruct = destruct;
+    SetArenaTypeAlignment(record, alignment);
     return true;
+}
+
+void SetArenaTypeAlignment(ArenaTypeReg* record, uint32_t alignment) {
+    QV_ASSERT_MSG(std::has_single_bit(alignment), "A type's alignment must be a power of two");
+    if (record != nullptr && std::has_single_bit(alignment)) record->alignment = alignment;
 }
 
 }  // namespace qv::core::arena

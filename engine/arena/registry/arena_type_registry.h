@@ -4,9 +4,11 @@
 //
 // A record is 20 bytes, as in the 32-bit design, so a buffer holds the number
 // of types the application sized it for (16,384 bytes: 818 types). A
-// callback slot is a 32-bit number of the callback in a process-wide table
+// callback slot is a 16-bit number of the callback in a process-wide table
 // of distinct callbacks (ArenaCallbackTable), filled as modules register at
-// start-up; calling through a slot is one more array read. Registration and
+// start-up; calling through a slot is one more array read. The room the
+// narrow slots leave holds the alignment the type's objects need, which a
+// load checks before it changes anything. Registration and
 // the table are written on one thread during start-up and only read after.
 #pragma once
 
@@ -29,6 +31,7 @@ class ArenaCallbackTable {
     using Generic = void (*)();
     // 818 types with four distinct callbacks each, and room to spare.
     static constexpr uint32_t kCapacity = 4096;
+    static_assert(kCapacity <= UINT16_MAX + 1, "a callback's number fits a slot");
 
     // The callback's number, added on first sight; 0 for null and when the
     // table is full (reported).
@@ -49,7 +52,8 @@ class ArenaCallbackSlot {
     ArenaCallbackSlot(Callback callback) { *this = callback; }
     ArenaCallbackSlot(std::nullptr_t) {}
     ArenaCallbackSlot& operator=(Callback callback) {
-        m_number = ArenaCallbackTable::Intern(reinterpret_cast<ArenaCallbackTable::Generic>(callback));
+        m_number = static_cast<uint16_t>(
+            ArenaCallbackTable::Intern(reinterpret_cast<ArenaCallbackTable::Generic>(callback)));
         return *this;
     }
     ArenaCallbackSlot& operator=(std::nullptr_t) {
@@ -66,7 +70,7 @@ class ArenaCallbackSlot {
     bool operator==(std::nullptr_t) const { return m_number == 0; }
 
   private:
-    uint32_t m_number = 0;
+    uint16_t m_number = 0;
 };
 
 struct ArenaTypeReg {
@@ -75,9 +79,13 @@ struct ArenaTypeReg {
     ArenaCallbackSlot<ArenaRefixCallback> refix;
     ArenaCallbackSlot<ArenaFixupCallback> fixup;
     ArenaCallbackSlot<ArenaDestructCallback> destruct;  // may be null
+    // The alignment the type's callbacks need of an object's address; 1
+    // asks nothing beyond what the image's entry states.
+    uint32_t alignment;
+    uint32_t unused;  // keeps the record at the size registry buffers are sized by
 };
 constexpr size_t kArenaTypeRegSize = sizeof(ArenaTypeReg);
-static_assert(kArenaTypeRegSize == 20, "one id and four callback numbers, as the registry buffer is sized for");
+static_assert(kArenaTypeRegSize == 20, "one id, four callback numbers and an alignment, as the registry buffer is sized for");
 
 struct qv_ArenaTypeRegHeader {
     uint32_t capacity;
@@ -121,9 +129,16 @@ class qv_ArenaTypeRegistry {
 };
 static_assert(sizeof(qv_ArenaTypeRegistry) == 8 && sizeof(qv_ArenaTypeRegistry) % alignof(ArenaTypeReg) == 0);
 
-// Registers `typeId` with the four callbacks; false (reported) when full.
+// Registers `typeId` with the four callbacks and the alignment its objects
+// need (a power of two); false (reported) when full.
 bool RegisterArenaType(qv_ArenaTypeRegistry* registry, uint32_t typeId, ArenaUnfixCallback unfix,
-                       ArenaRefixCallback refix, ArenaFixupCallback fixup, ArenaDestructCallback destruct);
+                       ArenaRefixCallback refix, ArenaFixupCallback fixup, ArenaDestructCallback destruct,
+                       uint32_t alignment = 1);
+
+// Records that objects of the type need `alignment` (a power of two) for its
+// callbacks; a load refuses an image whose object of the type is placed below
+// it. Registrants call it with alignof of the type their callbacks read.
+void SetArenaTypeAlignment(ArenaTypeReg* record, uint32_t alignment);
 
 // The name of a type id in diagnostics, or null.
 const char* GetArenaTypeName(uint32_t typeId);

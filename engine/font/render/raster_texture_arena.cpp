@@ -64,6 +64,7 @@ bool RasterTexture::RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry* re
     if (reg == nullptr) return false;
     reg->fixup = Fixup;
     reg->destruct = Destruct;
+    core::arena::SetArenaTypeAlignment(reg, alignof(RasterTexture));
     return true;
 }
 

@@ -361,6 +361,7 @@ bool RegisterFixup(qv_ArenaTypeRegistry* registry, uint32_t type, uint32_t dataI
     if (reg == nullptr) return false;
     reg->fixup = MappedFixup<T>;
     reg->destruct = nullptr;
+    SetArenaTypeAlignment(reg, alignof(MappedHeader));
     Shader::D3D9RegisterData(dataId, nullptr, nullptr, nullptr, nullptr);
     return true;
 }

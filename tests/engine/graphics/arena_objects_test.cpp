@@ -302,6 +302,7 @@ TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject
         {"more vertices than the block holds", kVbuf, 12, 4000},
         {"vertex descriptor names a raster", kVbuf, 0, rasterId},
         {"index format unknown", kIbuf, 16, 77},
+        {"index usage beyond the Direct3D flags", kIbuf, 12, 0x20008},
         {"index data missing", kIbuf, 24, kNullObjectId},
         {"mesh buffer count beyond its record", kMesh, 16, 9},
         {"mesh vertex buffer names a raster", kMesh, 36, rasterId},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/build_state.h"
@@ -51,6 +52,21 @@ TEST_F(Buffers, SharedIndexRangesComeFromOneBufferAndMergeBack) {
     EXPECT_EQ(capture.messages[0], "Purging 131072 bytes of Direct3D managed IndexBuffer (stride 2, usage 0)\n");
     IndexBufferManager::Free(4, 0, 8, a, 0);
     EXPECT_EQ(capture.messages.size(), 2u) << "no stride entry for stride 4";
+}
+
+// A stride entry holds stride and usage in 16 bits each: a wider one would
+// make an entry no later Allocate or Free finds, and a buffer never freed.
+TEST_F(Buffers, StrideOrUsageBeyondSixteenBitsIsRefused) {
+    const uint32_t created = IndexBufferManager::NumCreatedBuffers();
+    for (const auto& [stride, usage] : {std::pair<uint32_t, uint32_t>{2, 0x20008}, {0x10002, 0}}) {
+        zqtest::DispatchCapture capture;
+        d3d9::IDirect3DIndexBuffer9* buffer = nullptr;
+        uint32_t first = 0;
+        EXPECT_EQ(IndexBufferManager::Allocate(stride, usage, 100, true, &buffer, &first), d3d9::E_INVALIDARG);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(capture.asserts.size(), 1u);
+    }
+    EXPECT_EQ(IndexBufferManager::NumCreatedBuffers(), created);
 }
 
 TEST_F(Buffers, VertexBufferTypesDecideSharing) {

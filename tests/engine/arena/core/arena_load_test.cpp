@@ -215,6 +215,58 @@ TEST(ArenaLoad, AnImageRefusedAfterRelocationIsGivenBackUntouched) {
     for (Arena* arena : loaded) arena->Release();
 }
 
+// A type's fix-up reads its object through 32-bit fields: an entry that
+// states a smaller alignment than the type was registered with must not bring
+// the object to the fix-up misaligned. Placement counts, not the stated number.
+TEST(ArenaLoad, AnObjectPlacedBelowItsTypesAlignmentIsRefusedUntouched) {
+    constexpr uint32_t kTypeWords = 0x2010C;
+    static int fixups = 0;
+    ASSERT_TRUE(RegisterArenaType(
+        GetArenaTypeRegistry(), kTypeWords, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
+        [](void* object, ArenaIterator*) {
+            ++fixups;
+            return reinterpret_cast<uintptr_t>(object) % alignof(uint32_t) == 0;
+        },
+        nullptr, alignof(uint32_t)));
+    struct Case {
+        const char* what;
+        uint32_t fillerSize;       // a byte-aligned object before it
+        uint32_t storedAlignment;  // of the object of kTypeWords
+        bool loads;
+    };
+    const Case cases[] = {
+        {"stated alignment 1 at an odd offset", 1, 1, false},
+        {"stated alignment 2 at an offset of 2 mod 4", 2, 2, false},
+        {"stated alignment 1 at a 4-aligned offset", 4, 1, true},
+        {"stated alignment 4", 1, 4, true},
+    };
+    const std::string refused = "Arena image rejected: an object is placed below the alignment its type needs.";
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x8C0;
+        spec.ownTypes = {kTypeLight, kTypeWords};
+        spec.objects = {{kTypeLight, 20, 4, 0xA1}, {kTypeLight, c.fillerSize, 1, 0xA2}, {kTypeWords, 8, c.storedAlignment, 0xC5}};
+        const zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        ASSERT_EQ(image.entryOffsets.back() % 4 != 0, !c.loads) << c.what;
+        zqtest::AlignedImage block(image.bytes);
+        fixups = 0;
+        zqtest::DispatchCapture capture;
+        Arena* arena = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup());
+        if (c.loads) {
+            ASSERT_NE(arena, nullptr) << c.what;
+            EXPECT_EQ(fixups, 1) << c.what;
+            arena->Release();
+            continue;
+        }
+        EXPECT_EQ(arena, nullptr) << c.what;
+        EXPECT_EQ(fixups, 0) << c.what << ": the object never reaches its fix-up";
+        EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what;
+        EXPECT_EQ(capture.messages, (std::vector<std::string>{refused, "This Arena is not supported by this build."}))
+            << c.what;
+        EXPECT_EQ(qv_FindArena(0x8C0), nullptr) << c.what;
+    }
+}
+
 TEST(ArenaLoad, AnIdAlreadyInTheGroupRefusesTheLoad) {
     const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x900));
     zqtest::AlignedImage first(image.bytes), second(image.bytes);

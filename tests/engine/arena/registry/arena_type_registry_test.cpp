@@ -76,10 +76,12 @@ TEST(ArenaTypeRegistry, GetKeepsTheCallbacksOfAPresentType) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->unfix, qv_DefaultUnfixCB);
     EXPECT_EQ(record->destruct, nullptr);
+    EXPECT_EQ(record->alignment, 1u) << "a new type asks no alignment of its objects";
     ASSERT_TRUE(RegisterArenaType(registry, 0x20001, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
-                                  qv_PassThroughFixupCB, CountingDestruct));
+                                  qv_PassThroughFixupCB, CountingDestruct, 4));
     EXPECT_EQ(registry->Get(0x20001), record);
     EXPECT_EQ(record->destruct, CountingDestruct);
+    EXPECT_EQ(record->alignment, 4u);
     EXPECT_EQ(registry->Size(), 1u);
     EXPECT_EQ(registry->Find(0x20002), nullptr);
 
