@@ -60,6 +60,7 @@ KivScriptFunctionBase::KivScriptFunctionBase(int32_t type, const KivFunctionCode
                                              uint32_t poolCount, KivScriptFunctionBase* currentFunction,
                                              KivValue* definingValue)
     : KivObject(type, 8), mCode(code), mpPool(pool), mnPoolCount(poolCount) {
+    KivHoldMovieLife(mCode.life);
     KIV_ASSERT_AS(KivRuntimeBlocks::GetRegisterBlock().values != nullptr, "spRegBlockBase");
     BindClip(definingValue);
     if (currentFunction != nullptr) {
@@ -81,6 +82,7 @@ KivScriptFunctionBase::KivScriptFunctionBase(int32_t type, const KivScriptFuncti
       mCode(from.mCode),
       mpPool(from.mpPool),
       mnPoolCount(from.mnPoolCount) {
+    KivHoldMovieLife(mCode.life);
     BindClip(newClip);
     KivAddRef(mpParentScope);
     KivNativeHash& fromHash = const_cast<KivScriptFunctionBase&>(from).GetHash();
@@ -164,6 +166,8 @@ void KivScriptFunctionBase::DestroyGCPointers() {
     KivValue* clip = mpCIH;
     KivValue* root = mpParentAnim;
     mpParentScope = mpCIH = mpParentAnim = nullptr;
+    KivDropMovieLife(mCode.life);
+    mCode.life = nullptr;
     KivRelease(scope);
     KivRelease(clip);
     if (root != nullptr) {

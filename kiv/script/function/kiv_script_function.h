@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/function/kiv_movie_life.h"
 #include "kiv/script/value/kiv_object.h"
 
 struct KivMovieActions;
@@ -21,13 +22,14 @@ class KivFrameStack;
 
 // Where a function's code lies: inside a checked stream of a movie.
 struct KivFunctionCode {
-    bool IsLive() const { return baseSlot != nullptr && base != nullptr && *baseSlot == base; }
+    // `movie` and `base` may be read only while this holds.
+    bool IsLive() const { return life != nullptr && life->bound && base != nullptr; }
 
     const KivMovieActions* movie = nullptr;
-    // The movie's own data pointer, and its value when the function was
-    // made: they differ once the movie was released, and the code is gone.
-    const uint8_t* const* baseSlot = nullptr;
-    const uint8_t* base = nullptr;
+    // The binding the code came from; a function holds one count of it
+    // while it keeps the code.
+    KivMovieLife* life = nullptr;
+    const uint8_t* base = nullptr;  // the movie data
     uint32_t streamStart = 0;
     uint32_t streamEnd = 0;     // the stream's checked end
     uint32_t recordOffset = 0;  // the record's first word (0 for a code block)

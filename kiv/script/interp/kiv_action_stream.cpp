@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/function/kiv_movie_life.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -285,7 +286,11 @@ bool KivBindMovieActions(KivMovieActions& movie, const uint8_t* base, uint32_t s
     movie.constants = static_cast<KivValue**>(KivAllocateSized(bytes));
     if (movie.constants == nullptr) return false;
     std::memset(movie.constants, 0, bytes);
-    return true;
+    movie.life = KivNewMovieLife();
+    if (movie.life != nullptr) return true;
+    KivFreeSized(movie.constants);
+    movie = KivMovieActions{};
+    return false;
 }
 
 void KivUnbindMovieActions(KivMovieActions& movie) {
@@ -298,6 +303,11 @@ void KivUnbindMovieActions(KivMovieActions& movie) {
         gKivActionInterpreter.stack.CountBorrowed();
         for (uint32_t i = 0; i < movie.constantCount; ++i) ReleaseConstant(movie.constants[i]);
         KivFreeSized(movie.constants);
+    }
+    // Functions made from the movie still hold the life: they see it unbound.
+    if (movie.life != nullptr) {
+        movie.life->bound = false;
+        KivDropMovieLife(movie.life);
     }
     movie = KivMovieActions{};
 }

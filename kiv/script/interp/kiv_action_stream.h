@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class KivValue;
+struct KivMovieLife;
 
 // Constant-table entry types.
 enum KivConstantType : int32_t {
@@ -39,6 +40,8 @@ struct KivMovieActions {
     // Side table: one referenced value per constant index fixed so far.
     KivValue** constants = nullptr;
     uint32_t runningIndex = 0;
+    // Outlives the binding while functions made from the movie's code live.
+    KivMovieLife* life = nullptr;
 };
 
 // A checked stream: the interpreter runs [start, validEnd).

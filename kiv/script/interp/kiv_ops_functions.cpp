@@ -65,7 +65,7 @@ void Define(In& in, Cx& c, int bodySizeWord) {
 
     KivFunctionCode code;
     code.movie = c.movie;
-    code.baseSlot = &c.movie->base;
+    code.life = c.movie->life;
     code.base = base;
     code.streamStart = c.stream->start;
     code.streamEnd = c.stream->validEnd;

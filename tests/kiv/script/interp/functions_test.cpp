@@ -476,7 +476,7 @@ TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
     ASSERT_TRUE(Load("push \"ran\", true\nsetvariable\n"));
     KivFunctionCode code;
     code.movie = &movie;
-    code.baseSlot = &movie.base;
+    code.life = movie.life;
     code.base = movie.base;
     code.streamStart = streams[0].start;
     code.streamEnd = streams[0].validEnd;
@@ -500,6 +500,43 @@ TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
     EXPECT_EQ(Variable("ran"), nullptr);
     block->DestroyGCPointers();
     block->Release();
+}
+
+// A function can outlive the record of the movie it was defined in (a movie
+// image freed while _global still holds the function): calling it or
+// constructing with it then finds its code gone, without touching the freed
+// record.
+TEST_F(FunctionTest, AFunctionOutlivingItsMovieRecordNoLongerRuns) {
+    ASSERT_TRUE(KivAssemble(R"(
+        definefunction "Maker"
+            push "ran", true
+            setvariable
+        endfunction
+    )", assembly));
+    auto* record = new KivMovieActions;
+    ASSERT_TRUE(KivBindMovieActions(*record, assembly.data.data(), static_cast<uint32_t>(assembly.data.size()),
+                                    assembly.constantFile.data(), static_cast<uint32_t>(assembly.constantFile.size()),
+                                    assembly.constantTableOffset, assembly.constantCount));
+    KivActionStream stream;
+    FixUpActions(*record, assembly.streams[0], stream);
+    gKivActionInterpreter.Execute(stream, stream.start, context, -1, nullptr);
+    KivValue* maker = Variable("Maker");
+    ASSERT_NE(maker, nullptr);
+    ASSERT_TRUE(maker->isScriptFunction());
+    UnfixActions(*record, stream);
+    KivUnbindMovieActions(*record);
+    delete record;
+
+    gKivActionInterpreter.CallFunction(context, maker, 0, nullptr, nullptr);
+    EXPECT_EQ(Describe(gKivActionInterpreter.stackAt(0)), "undefined");
+    gKivActionInterpreter.stackPop();
+    Run(R"(
+        push "made", 0, "Maker"
+        newobject
+        setvariable
+    )");
+    EXPECT_NE(Variable("made"), nullptr);
+    EXPECT_EQ(Variable("ran"), nullptr);
 }
 
 }  // namespace
