@@ -269,6 +269,9 @@ TEST_F(FileTest, SectionsThatDoNotHoldTogetherAreRefused) {
         {"column beyond the row", [](std::vector<uint8_t>& b) { std::memset(b.data() + 36 + 36 + 4, 0x7F, 1); }},
         {"deleted count without chain", [](std::vector<uint8_t>& b) { b[36 + 20] = 1; }},
         {"odd row size", [](std::vector<uint8_t>& b) { b[36 + 4] = 6; }},
+        // Lookups would take it as a column index: filters naming it would
+        // be saved in a form the next load cannot resolve.
+        {"column reference below the smallest", [](std::vector<uint8_t>& b) { PutWord(b, 36 + 36 + 8, 0xFE); }},
     };
     for (const Edit& edit : edits) {
         std::vector<uint8_t> bad = good;
