@@ -3,6 +3,7 @@
 #include "kodb/engine/index_image.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "kodb/engine/base/kdb_assert.h"
 #include "kodb/engine/expr_node.h"
@@ -44,6 +45,18 @@ void WriteSide(const Table* table, const ExprValue& side, uint8_t* out) {
 }
 
 }  // namespace
+
+bool IndexFilterStorable(const TableIndex* index) {
+    const ExprNode* node = index->mExprNode;
+    if (node == nullptr) return true;
+    const Table* table = index->mTable;
+    for (const ExprValue* side : {&node->mLeftVal, &node->mRightVal}) {
+        if (side->mType != KDB_COLTYPE_TABLECOLREF) continue;
+        const uint32_t column = side->Low();
+        if (column >= table->mNumCols || table->FindColumn(table->mColDefList[column].mRef) != column) return false;
+    }
+    return true;
+}
 
 uint32_t IndexDefinitionSize(const TableIndex* index) {
     uint32_t size = 8 + 8 * uint32_t(index->mTree.GetKeyCount());
@@ -97,7 +110,11 @@ bool ParseSide(const uint8_t* in, const Table* table, ExprValue* side) {
         KDB_ColTypeIsBlob(side->mType))
         return false;
     if (side->mType == KDB_COLTYPE_TABLECOLREF) {
-        // The column stays named by reference; the table is this table.
+        // The column stays named by reference; the table is this table. A
+        // smaller value would be resolved as a column index, which a save
+        // turns into the column's reference: the copy could name another
+        // column of the same reference, or one of another type.
+        if (Get32(in + 8) < MINCOLUMNREF) return false;
         side->SetWords(Get32(in + 8), table->mTableRef);
     } else if (KDB_ColTypeIsPointer(side->mType)) {
         if (side->mSize == 0 || side->mSize > kMaxFilterData) return false;

@@ -24,6 +24,10 @@ class ByteReader {
     ~ByteReader() = default;
 };
 
+// Whether a stored definition can name the prepared filter's columns: each
+// is stored by its reference, which must find that same column again (a
+// column sharing its reference with an earlier one cannot be named).
+bool IndexFilterStorable(const TableIndex* index);
 uint32_t IndexDefinitionSize(const TableIndex* index);
 // Writes IndexDefinitionSize bytes.
 void WriteIndexDefinition(const TableIndex* index, uint8_t* out);

@@ -77,7 +77,7 @@ Table* Table::Create(Database* database, uint32_t tableRef, const ColDef* colDef
             return nullptr;
         }
         const ColDef& def = colDefs[count];
-        if (def.mRef < 0xFF) {
+        if (def.mRef < MINCOLUMNREF) {
             KDB_FAIL("_KDbTblCreate: Column references must be greater than 0xFF");
             *error = KDB_ERROR_BADARG;
             return nullptr;
@@ -249,7 +249,7 @@ uint32_t Table::GetRef() {
 }
 
 uint8_t Table::FindColumn(uint32_t colRef) const {
-    if (colRef <= 0xFE) return colRef < mNumCols ? uint8_t(colRef) : NOCOLUMN;
+    if (colRef < MINCOLUMNREF) return colRef < mNumCols ? uint8_t(colRef) : NOCOLUMN;
     int low = (mNumCols > 0 && mColDefList[0].mRef == 0xFFFF) ? 1 : 0;
     int high = int(mNumCols) - 1;
     while (low <= high) {
@@ -681,6 +681,9 @@ KDbError Table::ValidateLayout() const {
         } else {
             return KDB_ERROR_IOFORMAT;
         }
+        // A column that lookups by reference cannot find would make saved
+        // index filters name a column the next load does not resolve.
+        if (def.mRef < MINCOLUMNREF) return KDB_ERROR_IOFORMAT;
         if (i > 0 && def.mRef < mColDefList[i - 1].mRef) return KDB_ERROR_IOFORMAT;
     }
     // The delete chain: exactly mDeletedCount distinct deleted rows.

@@ -273,6 +273,9 @@ TableIndex* Table::CreateIndex(uint32_t indexRef, ColSort* sort, ExprNode* filte
     if (filter != nullptr) {
         Table* tables[1] = {this};
         *error = filter->Prepare(&index->mExprNode, tables, 1, true);
+        // The index is saved with its table: a filter it could not store
+        // would make the saved copy refuse to load.
+        if (*error == KDB_ERROR_NONE && !IndexFilterStorable(index)) *error = KDB_ERROR_BADARG;
         if (*error != KDB_ERROR_NONE) {
             index->Release();
             return nullptr;

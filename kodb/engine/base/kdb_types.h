@@ -84,6 +84,8 @@ constexpr int MAXJOINS = 10;
 constexpr int MAXDATABASES = 255;
 constexpr uint32_t SENTINEL = 0x1020;
 constexpr uint8_t NOCOLUMN = 255;
+// Smallest column reference: smaller ones are taken as column indexes.
+constexpr uint32_t MINCOLUMNREF = 0xFF;
 constexpr uint8_t ROWNUMBERCOLUMN = 254;  // pseudo-column: the row index
 constexpr int BITFIELD_WRITESIZE = 32;
 

@@ -1,6 +1,7 @@
 // The database file: exact bytes of a small save, round trips through
 // memory and disk streams, partial loads, load types, appends, and hostile
 // streams (bad marker, version, checksums, offsets and counts).
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
@@ -252,6 +253,11 @@ TEST_F(FileTest, HostileHeadersAreRefused) {
 TEST_F(FileTest, SectionsThatDoNotHoldTogetherAreRefused) {
     Table* people = MakePeople(KDbRef("PEOP"), 4);
     AddPerson(people, 1, 1, "a");
+    ColSort sort[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 0);
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(5, sort, &filter, false, &error), nullptr);
     const std::vector<uint8_t> good = SaveBytes(mDb);
     const size_t section = 36;
     auto resealSection = [&](std::vector<uint8_t>& bytes) {
@@ -269,6 +275,18 @@ TEST_F(FileTest, SectionsThatDoNotHoldTogetherAreRefused) {
         {"column beyond the row", [](std::vector<uint8_t>& b) { std::memset(b.data() + 36 + 36 + 4, 0x7F, 1); }},
         {"deleted count without chain", [](std::vector<uint8_t>& b) { b[36 + 20] = 1; }},
         {"odd row size", [](std::vector<uint8_t>& b) { b[36 + 4] = 6; }},
+        // Lookups would take it as a column index: filters naming it would
+        // be saved in a form the next load cannot resolve.
+        {"column reference below the smallest", [](std::vector<uint8_t>& b) { PutWord(b, 36 + 36 + 8, 0xFE); }},
+        // The filter's column side: type, size, then the column's reference.
+        {"filter naming its column by index",
+         [](std::vector<uint8_t>& b) {
+             const uint32_t side[3] = {KDB_COLTYPE_TABLECOLREF, 0, kScore};
+             auto at = std::search(b.begin(), b.end(), reinterpret_cast<const uint8_t*>(side),
+                                   reinterpret_cast<const uint8_t*>(side + 3));
+             ASSERT_NE(at, b.end());
+             PutWord(b, size_t(at - b.begin()) + 8, 2);  // the score column's index
+         }},
     };
     for (const Edit& edit : edits) {
         std::vector<uint8_t> bad = good;
@@ -455,6 +473,31 @@ TEST_F(FileTest, ReadsStringAreasAndStoredFilters) {
     Database* copy = Fresh(0xB01);
     EXPECT_EQ(LoadBytes(copy, SaveBytes(db)), KDB_ERROR_NONE);
     EXPECT_EQ(cell(copy->FindTable(KDbRef("VARS")), 1), "hello");
+}
+
+// Two columns may share a reference, but a stored filter names its column by
+// reference, which finds only the first: an index filtering on the second is
+// refused when it is created, so that every save loads back.
+TEST_F(FileTest, IndexesOnlyFilterColumnsTheirSaveCanName) {
+    const uint32_t shared = KDbRef("TWIN");
+    const ColDef defs[] = {{KDB_COLTYPE_STRING, -1, shared, 64}, {KDB_COLTYPE_UINT, -1, shared, 16}, {0, -1, 0xFFFFFFFFu, 0}};
+    Table* table = nullptr;
+    ASSERT_EQ(mDb->CreateTable(int(KDbRef("TWNS")), defs, 4, &table), KDB_ERROR_NONE);
+    ColSort sort[2] = {{0, 1, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode second;  // named by its index
+    second.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("TWNS"), 1, KDB_COLTYPE_UINT, 0);
+    KDbError error = KDB_ERROR_NONE;
+    EXPECT_EQ(table->CreateIndex(5, sort, &second, false, &error), nullptr);
+    EXPECT_EQ(error, KDB_ERROR_BADARG);
+    EXPECT_EQ(table->mIndexes, nullptr);
+    ExprNode first;
+    ColData text;
+    text.mStringData = const_cast<char*>("a");
+    first.FillTableColRefOpData(KDB_OP_GT, KDbRef("TWNS"), shared, KDB_COLTYPE_STRING, text);
+    ASSERT_NE(table->CreateIndex(6, sort, &first, false, &error), nullptr);
+    Database* copy = Fresh(0x77);
+    ASSERT_EQ(LoadBytes(copy, SaveBytes(mDb)), KDB_ERROR_NONE);
+    EXPECT_NE(copy->FindTable(KDbRef("TWNS"))->FindIndex(6), nullptr);
 }
 
 // The host's file driver, counting flushes and refusing them on request.
