@@ -10,7 +10,32 @@
 
 namespace {
 
-class FunctionTest : public ScriptTest {};
+class FunctionTest : public ScriptTest {
+  protected:
+    // The global function `name` copied into a new clip; both are released at the end of the test.
+    KivScriptFunctionBase* CloneIntoNewClip(const char* name) {
+        clip_ = new FakeClip("clip");
+        clip_->AddRef();
+        auto* f = static_cast<KivScriptFunctionBase*>(Variable(name));
+        if (f == nullptr) return nullptr;
+        copy_ = f->Clone(clip_);
+        if (copy_ != nullptr) copy_->AddRef();
+        return copy_;
+    }
+    void TearDown() override {
+        if (copy_ != nullptr) {
+            copy_->DestroyGCPointers();
+            copy_->Release();
+        }
+        if (clip_ != nullptr) {
+            clip_->DestroyGCPointers();
+            clip_->Release();
+        }
+        ScriptTest::TearDown();
+    }
+    FakeClip* clip_ = nullptr;
+    KivScriptFunctionBase* copy_ = nullptr;
+};
 
 // Flushes and collects in the middle of a call, then makes values that
 // would reuse whatever the flush freed.
@@ -410,37 +435,27 @@ TEST_F(FunctionTest, AFunctionOfARemovedClipReturnsUndefinedWithoutRunning) {
 }
 
 TEST_F(FunctionTest, ACloneSharesCodeAndPrototypeButRunsInItsNewClip) {
-    auto* clip = new FakeClip("clip");
-    clip->AddRef();
     Run(R"(
         definefunction "f"
             push "where", "here"
             setvariable
         endfunction
     )");
-    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
-    ASSERT_NE(f, nullptr);
-    KivScriptFunctionBase* copy = f->Clone(clip);
+    KivScriptFunctionBase* copy = CloneIntoNewClip("f");
     ASSERT_NE(copy, nullptr);
-    copy->AddRef();
-    EXPECT_EQ(copy->GetCIH(), clip);
+    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
+    EXPECT_EQ(copy->GetCIH(), clip_);
     EXPECT_EQ(copy->GetHash().GetPrototype(), f->GetHash().GetPrototype());
     EXPECT_EQ(copy->GetCodeOffset(), f->GetCodeOffset());
     gKivActionInterpreter.CallFunction(context, copy, 0, nullptr, nullptr);
     gKivActionInterpreter.stackPop();
-    EXPECT_EQ(Describe(clip->Lookup(VyStringC("where"))), "s:here");
+    EXPECT_EQ(Describe(clip_->Lookup(VyStringC("where"))), "s:here");
     EXPECT_EQ(Variable("where"), nullptr);
-    copy->DestroyGCPointers();
-    copy->Release();
-    clip->DestroyGCPointers();
-    clip->Release();
 }
 
 TEST_F(FunctionTest, ACloneOfADefineFunction2KeepsItsPreloadsAndRegisterParameters) {
     // The copy carries the record's flags and parameter places: _global in
     // r1, the first parameter in r2, the second a local found by name.
-    auto* clip = new FakeClip("clip");
-    clip->AddRef();
     Run(R"(
         definefunction2 "f", 0x100, 2:"x", "y"
             push "who"
@@ -454,21 +469,14 @@ TEST_F(FunctionTest, ACloneOfADefineFunction2KeepsItsPreloadsAndRegisterParamete
             setvariable
         endfunction
     )");
-    auto* f = static_cast<KivScriptFunctionBase*>(Variable("f"));
-    ASSERT_NE(f, nullptr);
-    KivScriptFunctionBase* copy = f->Clone(clip);
+    KivScriptFunctionBase* copy = CloneIntoNewClip("f");
     ASSERT_NE(copy, nullptr);
-    copy->AddRef();
     ASSERT_TRUE(gKivActionInterpreter.stackPush(KivInteger::Create(5)));  // y
     ASSERT_TRUE(gKivActionInterpreter.stackPush(KivInteger::Create(7)));  // x, on top
     gKivActionInterpreter.CallFunction(context, copy, 2, nullptr, nullptr);
     gKivActionInterpreter.stackPop();
-    EXPECT_EQ(clip->Lookup(VyStringC("who")), KivValueStatics::Global());
-    EXPECT_EQ(Describe(clip->Lookup(VyStringC("sum"))), "i:12");
-    copy->DestroyGCPointers();
-    copy->Release();
-    clip->DestroyGCPointers();
-    clip->Release();
+    EXPECT_EQ(clip_->Lookup(VyStringC("who")), KivValueStatics::Global());
+    EXPECT_EQ(Describe(clip_->Lookup(VyStringC("sum"))), "i:12");
 }
 
 TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
