@@ -13,15 +13,18 @@
 // queueing; how late the driver sent is reported too. A warm-up request that
 // follows an answer is due when the driver took that answer. Per phase:
 // achieved rate (answers over the time from the phase's first due request to
-// its last answer), p50, p99 and p99.9, and the CPU time of the whole
-// process (driver and server threads) per chat request. The driver is one
+// its last answer), p50, p99 and p99.9, and the CPU time per chat request
+// of the whole process and of the server's threads alone (every thread but
+// the driver's). The driver is one
 // thread on epoll with a timer for the next due request; the echo peer runs
 // with the same driver and schedule.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/timerfd.h>
@@ -67,6 +70,7 @@ struct PhaseFigures {
     std::vector<int64_t> lateness;   // due to sent, ns
     std::vector<int64_t> logins;     // the warm-up's 'auth' latencies alone
     double cpuSeconds = 0;           // the process's, over the phase
+    double serverCpuSeconds = 0;     // the threads' but the driver's, over the phase
 
     double Rate() const {
         return lastAnswer > start ? double(latencies.size()) * 1e9 / double(lastAnswer - start) : 0;
@@ -78,6 +82,28 @@ double ProcessCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of every thread of the process but the caller's (the server's
+// threads), from the scheduler's nanosecond counts.
+double ServerThreadsCpuSeconds() {
+    const long self = long(gettid());
+    double total = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    while (const dirent* entry = readdir(tasks)) {
+        const long tid = atol(entry->d_name);
+        if (tid <= 0 || tid == self) continue;
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/self/task/%ld/schedstat", tid);
+        if (FILE* file = fopen(path, "r")) {
+            unsigned long long onCpuNs = 0;
+            if (fscanf(file, "%llu", &onCpuNs) == 1) total += double(onCpuNs) / 1e9;
+            fclose(file);
+        }
+    }
+    closedir(tasks);
+    return total;
 }
 
 class PacedDriver {
@@ -103,8 +129,24 @@ public:
     const PhaseFigures& Chat() const { return m_Chat; }
     int64_t Unanswered() const { return m_iChatTotal - int64_t(m_Chat.latencies.size()); }
 
-    // Null when both phases ran to their last answer, else what stopped them.
+    // Null when both phases ran to their last answer, else what stopped
+    // them; the figures hold what was answered either way.
     const char* Run() {
+        const char* stopped = RunPhases();
+        if (m_bChatStarted) {
+            m_Chat.cpuSeconds = ProcessCpuSeconds() - m_Chat.cpuSeconds;
+            m_Chat.serverCpuSeconds = ServerThreadsCpuSeconds() - m_Chat.serverCpuSeconds;
+        }
+        for (PhaseFigures* f : {&m_WarmUp, &m_Chat}) {
+            std::sort(f->latencies.begin(), f->latencies.end());
+            std::sort(f->lateness.begin(), f->lateness.end());
+            std::sort(f->logins.begin(), f->logins.end());
+        }
+        return stopped;
+    }
+
+private:
+    const char* RunPhases() {
         if (m_iPoll < 0 || m_iTimer < 0 || !Watch(m_iTimer, kTimerTag)) return "no epoll or timer";
         for (PacedClient& c : m_Clients)
             if (c.link.fd < 0 || !Watch(c.link.fd, uint32_t(c.index))) return "a client could not connect";
@@ -132,19 +174,13 @@ public:
                     c.link.Flush();
                     WatchOut(c);
                 }
-                if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(c);
+                if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !Read(c))
+                    return "the server closed a connection";
             }
-        }
-        m_Chat.cpuSeconds = ProcessCpuSeconds() - m_Chat.cpuSeconds;
-        for (PhaseFigures* f : {&m_WarmUp, &m_Chat}) {
-            std::sort(f->latencies.begin(), f->latencies.end());
-            std::sort(f->lateness.begin(), f->lateness.end());
-            std::sort(f->logins.begin(), f->logins.end());
         }
         return nullptr;
     }
 
-private:
     int64_t LoginDue(int client) const { return m_WarmUp.start + int64_t(client) * kSecondNs / m_iLoginRate; }
     int64_t ChatDue(int64_t k) const { return m_Chat.start + k * kSecondNs / m_iChatRate; }
     int64_t NextDue() const {
@@ -200,16 +236,19 @@ private:
     void StartChat(int64_t now) {
         m_WarmUp.cpuSeconds = ProcessCpuSeconds() - m_WarmUp.cpuSeconds;
         m_Chat.cpuSeconds = ProcessCpuSeconds();
+        m_Chat.serverCpuSeconds = ServerThreadsCpuSeconds();
         m_Chat.start = now;
         m_bChatStarted = true;
     }
 
-    void Read(PacedClient& c) {
-        c.link.Receive();
+    // False once the server closed the connection.
+    bool Read(PacedClient& c) {
+        const bool open = c.link.Receive();
         // Pushes ('+rus', 'mesg', ...) carry ident 0; the echo peer answers every frame.
         c.link.TakeFrames([&](const PellFrameT& frame) {
             if (frame.uIdent != 0) Answered(c, frame.uIdent, m_bEcho ? 0 : frame.uCode);
         });
+        return open;
     }
 
     PhaseFigures& Figures(Phase phase) { return phase == Phase::WarmUp ? m_WarmUp : m_Chat; }
@@ -284,6 +323,8 @@ void RunPaced(benchmark::State& state, uint16_t port, bool echo, int64_t chatRat
     state.counters["chat_unanswered"] = double(driver.Unanswered());
     const size_t chatAnswers = driver.Chat().latencies.size();
     state.counters["chat_cpu_us_per_req"] = chatAnswers ? driver.Chat().cpuSeconds * 1e6 / double(chatAnswers) : 0;
+    state.counters["chat_server_cpu_us_per_req"] =
+        chatAnswers ? driver.Chat().serverCpuSeconds * 1e6 / double(chatAnswers) : 0;
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) state.counters["load_avg"] = load[0];
 }
