@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "echo_peer.h"
 #include "load_clients.h"
 
 namespace burstload {
@@ -166,43 +165,24 @@ void ReportBurst(benchmark::State& state, const BurstResult& result) {
     state.counters["p99_others_ms"] = result.p99OthersMs;
 }
 
+// Runs the burst against the server on port, timing the driver's run alone.
+void MeasureBurst(benchmark::State& state, uint16_t port, bool echo) {
+    BurstDriver driver(port, echo);
+    state.ResumeTiming();
+    const BurstResult result = driver.Run();
+    state.PauseTiming();
+    ReportBurst(state, result);
+}
+
 void BM_PelldLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        pelld::ServerOptions options;
-        options.hashIterations = int32_t(state.range(0));
-        pelld::LobbyServer server(options);
-        if (!pellload::StartLoadServer(server)) {
-            state.SkipWithError("pelld did not start");
-            return;
-        }
-        BurstDriver driver(server.Port(), false);
-        state.ResumeTiming();
-        const BurstResult result = driver.Run();
-        state.PauseTiming();
-        ReportBurst(state, result);
-        server.Stop();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        pellload::RunAgainstPelld(state, int32_t(state.range(0)), [&](uint16_t port) { MeasureBurst(state, port, false); });
 }
 // Cheap password hashing (1,000 PBKDF2 rounds) and the server's default (100,000).
 BENCHMARK(BM_PelldLoad)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EchoPeerLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        pellload::EchoPeer echo;
-        if (echo.Port() == 0) {
-            state.SkipWithError("the echo peer did not start");
-            return;
-        }
-        BurstDriver driver(echo.Port(), true);
-        state.ResumeTiming();
-        const BurstResult result = driver.Run();
-        state.PauseTiming();
-        ReportBurst(state, result);
-        state.ResumeTiming();
-    }
+    for (auto _ : state) pellload::RunAgainstEchoPeer(state, [&](uint16_t port) { MeasureBurst(state, port, true); });
 }
 BENCHMARK(BM_EchoPeerLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "echo_peer.h"
 #include "pellnet/server/account_store.h"
 
 namespace pellload {
@@ -86,7 +87,7 @@ double QuantileMs(const std::vector<int64_t>& sorted, double q) {
     return double(sorted[at]) / 1e6;
 }
 
-bool StartLoadServer(pelld::LobbyServer& server) {
+static bool StartWithLoadAccounts(pelld::LobbyServer& server) {
     pelld::Account shared;
     if (!pelld::MakeSalt(shared.salt) ||
         !pelld::HashPassword("secret", shared.salt, server.Accounts().Iterations(), shared.hash))
@@ -97,6 +98,33 @@ bool StartLoadServer(pelld::LobbyServer& server) {
         if (!server.Accounts().AddHashed(account)) return false;
     }
     return server.Start();
+}
+
+void RunAgainstPelld(benchmark::State& state, int32_t rounds, const std::function<void(uint16_t port)>& run) {
+    state.PauseTiming();
+    pelld::ServerOptions options;
+    options.hashIterations = rounds;
+    pelld::LobbyServer server(options);
+    if (StartWithLoadAccounts(server)) {
+        run(server.Port());
+        server.Stop();
+    } else {
+        state.SkipWithError("pelld did not start");
+    }
+    state.ResumeTiming();
+}
+
+void RunAgainstEchoPeer(benchmark::State& state, const std::function<void(uint16_t port)>& run) {
+    state.PauseTiming();
+    {
+        EchoPeer echo;
+        if (echo.Port() != 0) {
+            run(echo.Port());
+        } else {
+            state.SkipWithError("the echo peer did not start");
+        }
+    }
+    state.ResumeTiming();
 }
 
 }  // namespace pellload

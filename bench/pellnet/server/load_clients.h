@@ -8,7 +8,10 @@
 #ifndef BENCH_PELLNET_SERVER_LOAD_CLIENTS_H
 #define BENCH_PELLNET_SERVER_LOAD_CLIENTS_H
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +64,14 @@ std::string ChatBody(int client, int message);
 // The value at quantile q (0..1) of latencies sorted in nanoseconds, in milliseconds; 0 when empty.
 double QuantileMs(const std::vector<int64_t>& sorted, double q);
 
-// Gives the server every client's account and starts it; false when it did
-// not start. The accounts share one salt so that setting them up costs one
-// hash, not 1,000; a login still hashes its password at the server's rounds.
-[[nodiscard]] bool StartLoadServer(pelld::LobbyServer& server);
+// One run of a benchmark's loop against pelld, which hashes passwords at
+// the given PBKDF2 rounds, or against the echo peer: run(port) resumes the
+// timing around what it measures. The benchmark is skipped when the server
+// does not start. pelld gets every client's account; the accounts share one
+// salt so that setting them up costs one hash, not 1,000 (a login still
+// hashes its password at the server's rounds).
+void RunAgainstPelld(benchmark::State& state, int32_t rounds, const std::function<void(uint16_t port)>& run);
+void RunAgainstEchoPeer(benchmark::State& state, const std::function<void(uint16_t port)>& run);
 
 }  // namespace pellload
 

@@ -31,7 +31,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "echo_peer.h"
 #include "load_clients.h"
 
 namespace pacedload {
@@ -332,17 +331,9 @@ void RunPaced(benchmark::State& state, uint16_t port, bool echo, int64_t chatRat
 // Arguments: PBKDF2 rounds, chat requests per second, logins per second.
 void BM_PelldPaced(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        pelld::ServerOptions options;
-        options.hashIterations = int32_t(state.range(0));
-        pelld::LobbyServer server(options);
-        if (!pellload::StartLoadServer(server)) {
-            state.SkipWithError("pelld did not start");
-            return;
-        }
-        RunPaced(state, server.Port(), false, state.range(1), state.range(2));
-        server.Stop();
-        state.ResumeTiming();
+        pellload::RunAgainstPelld(state, int32_t(state.range(0)), [&](uint16_t port) {
+            RunPaced(state, port, false, state.range(1), state.range(2));
+        });
     }
 }
 BENCHMARK(BM_PelldPaced)
@@ -356,14 +347,8 @@ BENCHMARK(BM_PelldPaced)
 // Arguments: chat requests per second, logins per second.
 void BM_EchoPeerPaced(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        pellload::EchoPeer echo;
-        if (echo.Port() == 0) {
-            state.SkipWithError("the echo peer did not start");
-            return;
-        }
-        RunPaced(state, echo.Port(), true, state.range(0), state.range(1));
-        state.ResumeTiming();
+        pellload::RunAgainstEchoPeer(
+            state, [&](uint16_t port) { RunPaced(state, port, true, state.range(0), state.range(1)); });
     }
 }
 BENCHMARK(BM_EchoPeerPaced)->Args({10000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
