@@ -15,9 +15,8 @@
 // achieved rate (answers over the time from the phase's first due request to
 // its last answer), p50, p99 and p99.9, and the CPU time per chat request
 // of the whole process and of the server's threads alone (every thread but
-// the driver's). The driver is one
-// thread on epoll with a timer for the next due request; the echo peer runs
-// with the same driver and schedule.
+// the driver's). The driver is one thread on epoll with a timer for the
+// next due request; the echo peer runs with the same driver and schedule.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
