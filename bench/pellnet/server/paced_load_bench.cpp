@@ -328,6 +328,9 @@ void RunPaced(benchmark::State& state, uint16_t port, bool echo, int64_t chatRat
 }
 
 // Arguments: PBKDF2 rounds, chat requests per second, logins per second.
+// At the server's default rounds a hash is some 50 ms of CPU, so 1,000
+// logins a second queue for their hashes; 40 a second is about what the
+// four hashing threads keep up with on a shared machine.
 void BM_PelldPaced(benchmark::State& state) {
     for (auto _ : state) {
         pellload::RunAgainstPelld(state, int32_t(state.range(0)), [&](uint16_t port) {
@@ -338,7 +341,7 @@ void BM_PelldPaced(benchmark::State& state) {
 BENCHMARK(BM_PelldPaced)
     ->Args({1000, 10000, 1000})
     ->Args({100000, 10000, 1000})
-    ->Args({100000, 10000, 50})
+    ->Args({100000, 10000, 40})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
