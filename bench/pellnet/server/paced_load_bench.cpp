@@ -340,6 +340,7 @@ void BM_PelldPaced(benchmark::State& state) {
 }
 BENCHMARK(BM_PelldPaced)
     ->Args({1000, 10000, 1000})
+    ->Args({1000, 20000, 1000})
     ->Args({100000, 10000, 1000})
     ->Args({100000, 10000, 40})
     ->Iterations(1)
@@ -353,6 +354,6 @@ void BM_EchoPeerPaced(benchmark::State& state) {
             state, [&](uint16_t port) { RunPaced(state, port, true, state.range(0), state.range(1)); });
     }
 }
-BENCHMARK(BM_EchoPeerPaced)->Args({10000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EchoPeerPaced)->Args({10000, 1000})->Args({20000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace pacedload
