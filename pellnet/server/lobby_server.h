@@ -1,5 +1,5 @@
 /*
- * pelld, the lobby server: one thread runs an epoll loop over the listening
+ * pelld, the lobby server: one thread runs a poll loop over the listening
  * socket (127.0.0.1 only) and every client session; all session state is
  * owned by that thread. It speaks the frame protocol of pellnet/frame.h
  * (docs/pellnet.md): the login dialogue, keep-alive, presence and messages,

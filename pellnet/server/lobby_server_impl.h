@@ -26,8 +26,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -131,7 +131,6 @@ struct Session {
     std::string persona;
     int32_t userId = 0;
     std::optional<PendingHash> hashing;
-    uint32_t watched = 0;  // the epoll events the loop waits for on fd
 };
 
 struct Delayed {
@@ -149,15 +148,9 @@ struct Answer {
     bool deferred = false;  // answered when the session's password hash is back
 };
 
-// The loop's epoll tags of the server's own descriptors; a session's tag is its id.
-constexpr uint64_t kTagListener = ~uint64_t(0);
-constexpr uint64_t kTagWake = kTagListener - 1;
-constexpr uint64_t kTagRebroadcaster = kTagListener - 2;
-constexpr uint64_t kTagHashes = kTagListener - 3;
-
 struct LobbyServer::Impl {
     LobbyServer& server;
-    std::vector<Session> sessions;  // in the order of their ids (accepted in turn, never reordered)
+    std::vector<Session> sessions;
     std::deque<Script> scripts;
     std::vector<Delayed> delayed;
     // Friend and block lists ('fget', 'fupd'): account -> list tag -> personas.
@@ -175,18 +168,12 @@ struct LobbyServer::Impl {
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
-    // The loop waits on epoll, so that a wake-up costs what is ready, not
-    // every session connected.
-    int poller = epoll_create1(EPOLL_CLOEXEC);
 
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
         if (server.m_Options.resultsBook) AddResultsView(statbooks);
         OpenRebroadcaster(rebroadcaster);
     }
-    ~Impl() {
-        CloseRebroadcaster(rebroadcaster);
-        if (poller >= 0) close(poller);
-    }
+    ~Impl() { CloseRebroadcaster(rebroadcaster); }
 
     static char Printable(uint32_t byte) {
         const char c = char(byte & 0xFF);
@@ -203,9 +190,9 @@ struct LobbyServer::Impl {
     }
 
     Session* FindSession(uint64_t id) {
-        const auto it = std::lower_bound(sessions.begin(), sessions.end(), id,
-                                         [](const Session& s, uint64_t wanted) { return s.id < wanted; });
-        return it != sessions.end() && it->id == id ? &*it : nullptr;
+        for (Session& s : sessions)
+            if (s.id == id) return &s;
+        return nullptr;
     }
 
     static std::vector<uint8_t> Encode(uint32_t command, uint32_t ident, uint32_t code, const char* body) {
@@ -256,7 +243,6 @@ struct LobbyServer::Impl {
             Presence(s, Code("-usr"));
             Log("pelld: %s left\n", s.persona.c_str());
         }
-        epoll_ctl(poller, EPOLL_CTL_DEL, s.fd, nullptr);
         close(s.fd);
         s.fd = -1;
         server.m_iSessions.fetch_sub(1);
@@ -655,74 +641,48 @@ struct LobbyServer::Impl {
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             Session s;
-            s.id = nextSessionId;
+            s.id = nextSessionId++;
             s.fd = fd;
             s.lastHeard = NowMs();
-            s.watched = EPOLLIN;
-            if (!WaitOn(fd, s.watched, s.id)) {
-                close(fd);
-                continue;
-            }
-            ++nextSessionId;
             sessions.push_back(std::move(s));
             server.m_iSessions.fetch_add(1);
         }
     }
 
-    bool WaitOn(int fd, uint32_t events, uint64_t tag) {
-        epoll_event event{};
-        event.events = events;
-        event.data.u64 = tag;
-        return epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) == 0;
-    }
-
-    // A session whose password hashes is not read: what it sends waits in
-    // the socket. Hang-ups and errors are reported whatever it waits for.
-    void Rewatch(Session& s) {
-        const uint32_t wanted = (s.hashing ? 0u : uint32_t(EPOLLIN)) | (s.out.empty() ? 0u : uint32_t(EPOLLOUT));
-        if (wanted == s.watched || s.fd < 0) return;
-        epoll_event event{};
-        event.events = wanted;
-        event.data.u64 = s.id;
-        if (epoll_ctl(poller, EPOLL_CTL_MOD, s.fd, &event) == 0) s.watched = wanted;
-    }
-
     void Loop() {
+        std::vector<pollfd> fds;
         std::vector<PasswordHasher::Result> hashed;
         if (!hasher.Started()) {
             Log("pelld: cannot start the password hashing threads\n");
             return;
         }
-        if (poller < 0 || !WaitOn(server.m_iListen, EPOLLIN, kTagListener) ||
-            !WaitOn(server.m_aWake[0], EPOLLIN, kTagWake) || !WaitOn(hasher.WakeFd(), EPOLLIN, kTagHashes) ||
-            (rebroadcaster.fd >= 0 && !WaitOn(rebroadcaster.fd, EPOLLIN, kTagRebroadcaster))) {
-            Log("pelld: cannot wait on the server's sockets\n");
-            return;
-        }
-        constexpr int kMaxEvents = 256;  // more ready at once wait for the next turn
-        epoll_event events[kMaxEvents];
         while (!server.m_bStop.load()) {
             const int64_t now = NowMs();
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
-            const int ready = epoll_wait(poller, events, kMaxEvents, timeout);
-            if (ready < 0 && errno != EINTR) break;
-            // The server's own descriptors first, then the sessions in the order they were reported.
-            for (int i = 0; i < ready; ++i) {
-                const uint64_t tag = events[i].data.u64;
-                if (tag == kTagListener) Accept();
-                if (tag == kTagRebroadcaster) ServeRebroadcaster(*this);
-                if (tag == kTagHashes) {
-                    hashed.clear();
-                    hasher.TakeResults(&hashed);
-                    for (const PasswordHasher::Result& result : hashed) HashDone(result);
-                }
+            fds.clear();
+            fds.push_back({server.m_iListen, POLLIN, 0});
+            fds.push_back({server.m_aWake[0], POLLIN, 0});
+            fds.push_back({rebroadcaster.fd, POLLIN, 0});
+            fds.push_back({hasher.WakeFd(), POLLIN, 0});
+            // A session whose password hashes is not read: what it sends waits in the socket.
+            for (const Session& s : sessions)
+                fds.push_back({s.fd, short((s.hashing ? 0 : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
+            if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+            if (fds[0].revents & POLLIN) Accept();
+            if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
+            if (fds[3].revents & POLLIN) {
+                hashed.clear();
+                hasher.TakeResults(&hashed);
+                for (const PasswordHasher::Result& result : hashed) HashDone(result);
             }
-            for (int i = 0; i < ready; ++i) {
-                Session* s = events[i].data.u64 < kTagHashes ? FindSession(events[i].data.u64) : nullptr;
-                if (s == nullptr) continue;
-                if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(*s);
-                if (!s->out.empty()) Write(*s);
+            constexpr size_t kFixedFds = 4;  // listener, wake-up, rebroadcaster, hashing threads
+            const size_t polled = fds.size() - kFixedFds;
+            for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
+                Session& s = sessions[i];
+                const short events = fds[i + kFixedFds].revents;
+                if (events & (POLLIN | POLLHUP | POLLERR)) Read(s);
+                if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
             for (size_t i = 0; i < delayed.size();) {
@@ -737,7 +697,6 @@ struct LobbyServer::Impl {
                 if (!s.out.empty() && !s.closing) Write(s);
                 // A session waiting for its password hash is the server's to answer, not idle.
                 if (!s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
-                if (!s.closing) Rewatch(s);
             }
             for (size_t i = 0; i < sessions.size();) {
                 if (sessions[i].closing) {
