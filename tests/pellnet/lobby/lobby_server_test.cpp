@@ -1,7 +1,8 @@
 // The lobby server under hostile input and under load: a session that sends
 // a malformed frame or an oversized body is closed and the server goes on
-// serving others; 200 clients log in and exchange requests without losing
-// a reply; control requests are refused unless the server allows them; a
+// serving others; answers that outgrow a client's socket wait for it;
+// sessions that come and go leave the others served; 200 clients log in
+// and exchange requests without losing a reply; control requests are refused unless the server allows them; a
 // login whose password hashes holds only its own session, and stopping
 // with hashes in flight waits for none of the queued ones.
 #include <gtest/gtest.h>
@@ -35,10 +36,12 @@ constexpr uint32_t kConn = PELL_FOURCC('c', 'o', 'n', 'n');
 constexpr uint32_t kAuth = PELL_FOURCC('a', 'u', 't', 'h');
 
 // A bare TCP client that writes raw bytes, for what the library never sends.
+// A receive buffer size (bytes), when given, is set before connecting.
 class RawSocket {
 public:
-    explicit RawSocket(uint16_t port) {
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0) {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
@@ -179,6 +182,55 @@ TEST(LobbyServer, ControlRequestsAreRefusedUnlessSwitchedOn) {
     EXPECT_EQ(frame.uIdent, 8u);
     EXPECT_EQ(frame.uCode, 0u);
     server.Stop();
+}
+
+// Answers larger than the client's socket takes wait in the session until
+// the client reads; then they come whole and in order, and the server goes
+// on reading what the client sends next.
+TEST(LobbyServer, AnswersThatOutgrowTheSocketArriveWholeOnceTheClientReads) {
+    TestServer server;
+    RawSocket raw(server.Port(), 4096);
+    ASSERT_TRUE(raw.connected);
+    constexpr int kPings = 40;  // about 2.4 MB of answers
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < kPings; ++i) {
+        const std::vector<uint8_t> ping = Frame(kPing, uint32_t(i + 1), std::string(60000 + i, char('a' + i % 26)));
+        bytes.insert(bytes.end(), ping.begin(), ping.end());
+    }
+    raw.Write(bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the server fill the socket first
+    PellFrameT frame{};
+    for (int i = 0; i < kPings; ++i) {
+        ASSERT_TRUE(raw.ReadFrame(&frame)) << i;
+        EXPECT_EQ(frame.uIdent, uint32_t(i + 1));
+        EXPECT_EQ(frame.uCode, 0u);
+        EXPECT_EQ(frame.iBodySize, 60000 + i);
+    }
+    raw.Write(Frame(kPing, 99, ""));
+    ASSERT_TRUE(raw.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 99u);
+}
+
+// Sessions that come and go (a newcomer often gets the descriptor number of
+// one that closed) are each answered, and so is the one that stays.
+TEST(LobbyServer, SessionsThatComeAndGoLeaveEveryOtherServed) {
+    TestServer server;
+    RawSocket stayer(server.Port());
+    ASSERT_TRUE(stayer.connected);
+    PellFrameT frame{};
+    for (uint32_t round = 1; round <= 20; ++round) {
+        {
+            RawSocket passer(server.Port());
+            ASSERT_TRUE(passer.connected) << round;
+            passer.Write(Frame(kPing, round, ""));
+            ASSERT_TRUE(passer.ReadFrame(&frame)) << round;
+            EXPECT_EQ(frame.uIdent, round);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == 1; })) << round;
+        stayer.Write(Frame(kPing, round, ""));
+        ASSERT_TRUE(stayer.ReadFrame(&frame)) << round;
+        EXPECT_EQ(frame.uIdent, round);
+    }
 }
 
 // Many clients on one pumping thread: each logs in, then keeps a few
@@ -338,6 +390,8 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
     TestClient cid;
     ASSERT_TRUE(cid.Connect(server.Port()));
     EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back: ident " << frame.uIdent;
+    // A request written while the hash is held waits in the socket.
+    ann.Write(Frame(kPing, 4, ""));
 
     gate->closed.store(false);
     // ann's answers come in the order of her requests.
@@ -348,6 +402,8 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
     ASSERT_TRUE(ann.ReadFrame(&frame));
     EXPECT_EQ(frame.uIdent, 3u);
     EXPECT_EQ(frame.uCommand, kPing);
+    ASSERT_TRUE(ann.ReadFrame(&frame));
+    EXPECT_EQ(frame.uIdent, 4u);
     ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 2; }));
     EXPECT_EQ(cid.SubmitAndWait(AuthBody("cid", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
     EXPECT_EQ(server.Server().LoggedInCount(), 3);
