@@ -307,22 +307,32 @@ void Stream::CancelAllRequests(TapStruct* tap) {
 Stream::ChunkInfo* Stream::GetChunk(TapStruct* tap) {
     StreamData* s = StreamOf(tap);
     if (s == nullptr) return nullptr;
-    Lock lock(s);
-    s->CheckTaps();
-    ChunkRecord* c = tap->mpNextChunk;
-    if (tap->mGettable == 0 || c == nullptr) return nullptr;
-    c->mStatus = ChunkRecord::RECEIVED;
-    tap->mGettable -= c->mInfo.size;
-    if (RequestStruct* r = s->FindRequest(c->mInfo.reqId)) r->mGettable -= c->mInfo.size;
-    tap->mpNextChunk = nullptr;
-    if (tap->mGettable != 0) {
-        for (ChunkRecord* n = c->mpNext; n != nullptr; n = n->mpNext) {
-            if (n->mTap == tap->mTapNumber && n->mStatus == ChunkRecord::GETTABLE) {
-                tap->mpNextChunk = n;
-                break;
+    ChunkRecord* c;
+    int priority;
+    {
+        Lock lock(s);
+        s->CheckTaps();
+        c = tap->mpNextChunk;
+        if (tap->mGettable == 0 || c == nullptr) return nullptr;
+        c->mStatus = ChunkRecord::RECEIVED;
+        tap->mGettable -= c->mInfo.size;
+        if (RequestStruct* r = s->FindRequest(c->mInfo.reqId)) r->mGettable -= c->mInfo.size;
+        tap->mpNextChunk = nullptr;
+        if (tap->mGettable != 0) {
+            for (ChunkRecord* n = c->mpNext; n != nullptr; n = n->mpNext) {
+                if (n->mTap == tap->mTapNumber && n->mStatus == ChunkRecord::GETTABLE) {
+                    tap->mpNextChunk = n;
+                    break;
+                }
             }
         }
+        // A stalled reader waiting for more room goes on once this tap has
+        // run dry: its user may now wait for the next chunk.
+        if (tap->mGettable != 0 || s->mState != STATE_STALLED || !s->ShouldResumeStalled()) return &c->mInfo;
+        s->mState = STATE_READING;
+        priority = s->mbUrgent ? s->mPriorityHigh : s->mPriorityLow;
     }
+    Kick(s, false, priority);
     return &c->mInfo;
 }
 
@@ -342,6 +352,8 @@ void Stream::ReleaseChunk(TapStruct* tap, ChunkInfo* chunk) {
         s->mBuffered -= c->mInfo.size;
         if (s->mBuffered < s->mThreshold) s->SetUrgent(true);
         if (s->mState != STATE_STALLED) return;
+        s->DropReleasedChunks();
+        if (!s->ShouldResumeStalled()) return;
         s->mState = STATE_READING;
         priority = s->mbUrgent ? s->mPriorityHigh : s->mPriorityLow;
     }
