@@ -197,7 +197,7 @@ TEST_F(StreamTest, AStalledReaderWaitsForHalfTheRingUnlessItsTapRunsDry) {
     ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
     // Releasing those four makes half the ring free: the reader goes on.
     releaseHeld();
-    EXPECT_NE(Stream::GetState(tap), Stream::STATE_STALLED);
+    EXPECT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) > 2u * 2048; }));
 
     for (;;) {
         while (take()) releaseHeld();
