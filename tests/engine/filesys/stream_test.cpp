@@ -387,21 +387,36 @@ class ConsumerThread {
 };
 
 TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
-    const std::string content = Pattern(300000);
-    WriteHostFile("s/long", content);
-    TapStruct* tap = Stream::Create(2, mBuffer, kBufferSize, 0);
-    const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
-    ConsumerThread consumer(tap);
-    consumer.EndWhenIdle();
-    ASSERT_TRUE(consumer.Finish());
-    std::string joined;
-    for (const Taken& t : consumer.Chunks()) {
-        EXPECT_EQ(t.reqId, id);
-        joined += t.data;
+    struct Case {
+        uint32_t ring;
+        uint32_t block;  // 0: the stream's default
+        size_t hold;
+        size_t bytes;
+    };
+    // The last case keeps five of eight blocks, so releases alone never free
+    // half the ring: the reader must go on whenever the tap runs dry.
+    for (const Case& c : {Case{kBufferSize, 0, 0, 300000}, Case{8 * 2048, 2048, 5, 400000}}) {
+        SCOPED_TRACE(c.hold);
+        uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, c.ring));
+        const std::string content = Pattern(c.bytes);
+        WriteHostFile("s/long", content);
+        TapStruct* tap = Stream::Create(2, ring, c.ring, c.block);
+        const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
+        {
+            ConsumerThread consumer(tap, c.hold);
+            consumer.EndWhenIdle();
+            EXPECT_TRUE(consumer.Finish());
+            std::string joined;
+            for (const Taken& t : consumer.Chunks()) {
+                EXPECT_EQ(t.reqId, id);
+                joined += t.data;
+            }
+            EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
+        }
+        EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
+        Stream::Destroy(tap);
+        std::free(ring);
     }
-    EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
-    EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
-    Stream::Destroy(tap);
 }
 
 TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
@@ -432,31 +447,6 @@ TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
     EXPECT_EQ(fromSecond, second);
     EXPECT_EQ(Stream::GetRequestStatus(tap, firstId), Stream::REQUESTSTATE_FREE);
     Stream::Destroy(tap);
-}
-
-TEST_F(StreamTest, AConsumerHoldingMoreThanHalfTheRingStillGetsEveryByte) {
-    // Eight blocks of ring; the consumer keeps five chunks, so releases alone
-    // never free half the ring: the reader must go on when the tap runs dry.
-    constexpr uint32_t kRing = 8 * 2048;
-    uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, kRing));
-    const std::string content = Pattern(400000);
-    WriteHostFile("s/long", content);
-    TapStruct* tap = Stream::Create(2, ring, kRing, 2048);
-    const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
-    {
-        ConsumerThread consumer(tap, 5);
-        consumer.EndWhenIdle();
-        ASSERT_TRUE(consumer.Finish());
-        std::string joined;
-        for (const Taken& t : consumer.Chunks()) {
-            EXPECT_EQ(t.reqId, id);
-            joined += t.data;
-        }
-        EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
-    }
-    EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
-    Stream::Destroy(tap);
-    std::free(ring);
 }
 
 }  // namespace
