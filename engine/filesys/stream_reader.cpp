@@ -196,10 +196,14 @@ void StreamData::StartNext(int priority) {
 }
 
 uint8_t* StreamData::FrontStartForMove() const {
-    const int64_t backRoom = mpDataEnd < mpDataHead ? (mpDataHead - mpDataEnd) - 17 : (mpEnd - mpDataEnd) - 16;
     const int64_t unparsed = mpDataEnd - mpDataTail;
-    if (backRoom >= mReadBlockSize || mpDataEnd < mpDataHead || (mpDataHead - mpStart) - 17 < unparsed)
-        return nullptr;
+    if (mpDataEnd < mpDataHead || (mpDataHead - mpStart) - 17 < unparsed) return nullptr;
+    // With nothing unparsed the move copies nothing, so the reader goes back
+    // to the front as soon as a block fits there: a consumer that keeps up
+    // then has its reads land in the few blocks the cache still holds rather
+    // than in the whole ring.
+    const bool backFull = (mpEnd - mpDataEnd) - 16 < mReadBlockSize;
+    if (!backFull && (unparsed != 0 || (mpDataHead - mpActualStart) - 17 < mReadBlockSize)) return nullptr;
     // A file's data end stays on a 16-byte boundary after the move.
     uint8_t* start = mpActualStart;
     if (mpCurrent != nullptr && mpCurrent->mKind == RequestStruct::kFile && (unparsed % 16) != 0)

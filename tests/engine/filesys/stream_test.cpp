@@ -386,21 +386,34 @@ class ConsumerThread {
     std::thread mThread;
 };
 
+// Chunks of 456 to 631 bytes, their size read from their first byte, so that
+// a block mostly leaves an unparsed tail and now and then none.
+Stream::ParseReturnValue VariedChunks(const uint8_t* data, uint32_t available, uint32_t, void*,
+                                      Stream::FilterFunction, void*, uint32_t* size) {
+    const uint32_t wanted = 1 + data[0] * 7u - 'A' * 7u + 455;
+    if (available < wanted) return Stream::PARSE_NONE;
+    *size = wanted;
+    return Stream::PARSE_CHUNK;
+}
+
 TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
     struct Case {
         uint32_t ring;
         uint32_t block;  // 0: the stream's default
         size_t hold;
         size_t bytes;
+        Stream::ParseFunction parse;
     };
-    // The last case keeps five of eight blocks, so releases alone never free
-    // half the ring: the reader must go on whenever the tap runs dry.
-    for (const Case& c : {Case{kBufferSize, 0, 0, 300000}, Case{8 * 2048, 2048, 5, 400000}}) {
-        SCOPED_TRACE(c.hold);
+    // The second case keeps five of eight blocks, so releases alone never
+    // free half the ring: the reader must go on whenever the tap runs dry.
+    for (const Case& c : {Case{kBufferSize, 0, 0, 300000, nullptr}, Case{8 * 2048, 2048, 5, 400000, nullptr},
+                          Case{8 * 2048, 2048, 0, 300000, &VariedChunks},
+                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}}) {
+        SCOPED_TRACE(testing::Message() << c.ring << " byte ring, " << c.hold << " held");
         uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, c.ring));
         const std::string content = Pattern(c.bytes);
         WriteHostFile("s/long", content);
-        TapStruct* tap = Stream::Create(2, ring, c.ring, c.block);
+        TapStruct* tap = Stream::Create(2, ring, c.ring, c.block, c.parse);
         const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
         {
             ConsumerThread consumer(tap, c.hold);
