@@ -159,53 +159,64 @@ TEST_F(StreamTest, StallsUntilAChunkIsReleased) {
 
 // A stalled reader goes on for half the ring of room, so that one wake-up of
 // the device's thread reads several blocks, but at once for a tap that has run
-// dry, whose user may be waiting while it still holds chunks.
+// dry, whose user may be waiting while it still holds chunks, and for a stream
+// that becomes urgent.
 TEST_F(StreamTest, AStalledReaderWaitsForHalfTheRingUnlessItsTapRunsDry) {
     constexpr uint32_t kRing = 8 * 2048;
     uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, kRing));
     const std::string content = Pattern(60000);
     WriteHostFile("s/long", content);
-    TapStruct* tap = Stream::Create(2, ring, kRing, 2048);
-    Stream::QueueFile(tap, "T:/s/long", 0);
-    ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
-    ASSERT_EQ(Stream::GetGettableBytes(tap), 7u * 2048) << "seven blocks fill the ring";
+    for (const bool urgent : {false, true}) {
+        SCOPED_TRACE(urgent ? "made urgent" : "tap run dry");
+        TapStruct* tap = Stream::Create(2, ring, kRing, 2048);
+        Stream::QueueFile(tap, "T:/s/long", 0);
+        ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+        ASSERT_EQ(Stream::GetGettableBytes(tap), 7u * 2048) << "seven blocks fill the ring";
 
-    std::string joined;
-    std::vector<Stream::ChunkInfo*> held;
-    auto take = [&] {
-        Stream::ChunkInfo* c = Stream::GetChunk(tap);
-        if (c == nullptr) return false;
-        joined.append(reinterpret_cast<char*>(c->pData), c->size);
-        held.push_back(c);
-        return true;
-    };
-    auto releaseHeld = [&] {
-        for (Stream::ChunkInfo* c : held) Stream::ReleaseChunk(tap, c);
-        held.clear();
-    };
-    // Three blocks of room, less than half the ring, and chunks still to take.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(take());
-    releaseHeld();
-    EXPECT_EQ(Stream::GetState(tap), Stream::STATE_STALLED);
-    EXPECT_EQ(Stream::GetGettableBytes(tap), 4u * 2048);
-    // Taking the last chunk leaves the tap dry: the reader fills the free room
-    // (two blocks: the ring keeps a gap before the oldest live data) while the
-    // taken chunks are still held.
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(take());
-    ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 2u * 2048; }))
-        << Stream::GetGettableBytes(tap) << " bytes gettable";
-    ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
-    // Releasing those four makes half the ring free: the reader goes on.
-    releaseHeld();
-    EXPECT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) > 2u * 2048; }));
+        std::string joined;
+        std::vector<Stream::ChunkInfo*> held;
+        auto take = [&] {
+            Stream::ChunkInfo* c = Stream::GetChunk(tap);
+            if (c == nullptr) return false;
+            joined.append(reinterpret_cast<char*>(c->pData), c->size);
+            held.push_back(c);
+            return true;
+        };
+        auto releaseHeld = [&] {
+            for (Stream::ChunkInfo* c : held) Stream::ReleaseChunk(tap, c);
+            held.clear();
+        };
+        // Three blocks of room, less than half the ring, and chunks still to take.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(take());
+        releaseHeld();
+        EXPECT_EQ(Stream::GetState(tap), Stream::STATE_STALLED);
+        EXPECT_EQ(Stream::GetGettableBytes(tap), 4u * 2048);
+        if (urgent) {
+            // Two blocks fit in the three free ones (the ring keeps a gap
+            // before the oldest live data).
+            Stream::EnableHighPriority(tap);
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 6u * 2048; }))
+                << Stream::GetGettableBytes(tap) << " bytes gettable";
+        } else {
+            // Taking the last chunk leaves the tap dry: the reader fills the
+            // free room while the taken chunks are still held.
+            for (int i = 0; i < 4; ++i) ASSERT_TRUE(take());
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 2u * 2048; }))
+                << Stream::GetGettableBytes(tap) << " bytes gettable";
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+            // Releasing those four makes half the ring free: the reader goes on.
+            releaseHeld();
+            EXPECT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) > 2u * 2048; }));
+        }
 
-    for (;;) {
-        while (take()) releaseHeld();
-        if (Stream::IsIdle(tap)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (;;) {
+            while (take()) releaseHeld();
+            if (Stream::IsIdle(tap)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
+        Stream::Destroy(tap);
     }
-    EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
-    Stream::Destroy(tap);
     std::free(ring);
 }
 
