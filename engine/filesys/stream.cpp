@@ -56,6 +56,15 @@ void Kick(StreamData* s, bool startNext, int priority) {
         s->Restart(priority);
 }
 
+// Under the mutex: whether a stalled reader should go on now; if so it is
+// marked reading and `priority` is what its restart uses.
+bool TakeOverStalledReader(StreamData* s, int* priority) {
+    if (s->mState != Stream::STATE_STALLED || !s->ShouldResumeStalled()) return false;
+    s->mState = Stream::STATE_READING;
+    *priority = s->mbUrgent ? s->mPriorityHigh : s->mPriorityLow;
+    return true;
+}
+
 }  // namespace
 
 TapStruct* Stream::Create(uint32_t requestCount, void* buffer, uint32_t bufferSize, uint32_t readBlockSize,
@@ -191,16 +200,27 @@ void Stream::SetPriority(TapStruct* tap, int priorityLow, int priorityHigh) {
 void Stream::SetPriorityThreshold(TapStruct* tap, uint32_t bytes) {
     StreamData* s = StreamOf(tap);
     if (s == nullptr) return;
-    Lock lock(s);
-    s->mThreshold = bytes;
-    s->SetUrgent(s->mBuffered < bytes);
+    int priority;
+    {
+        Lock lock(s);
+        s->mThreshold = bytes;
+        s->SetUrgent(s->mBuffered < bytes);
+        // A stalled reader that waits for more room goes on for an urgent stream.
+        if (!s->mbUrgent || !TakeOverStalledReader(s, &priority)) return;
+    }
+    Kick(s, false, priority);
 }
 
 void Stream::EnableHighPriority(TapStruct* tap) {
     StreamData* s = StreamOf(tap);
     if (s == nullptr) return;
-    Lock lock(s);
-    s->SetUrgent(true);
+    int priority;
+    {
+        Lock lock(s);
+        s->SetUrgent(true);
+        if (!TakeOverStalledReader(s, &priority)) return;
+    }
+    Kick(s, false, priority);
 }
 
 void Stream::DisableHighPriority(TapStruct* tap) {
@@ -307,22 +327,30 @@ void Stream::CancelAllRequests(TapStruct* tap) {
 Stream::ChunkInfo* Stream::GetChunk(TapStruct* tap) {
     StreamData* s = StreamOf(tap);
     if (s == nullptr) return nullptr;
-    Lock lock(s);
-    s->CheckTaps();
-    ChunkRecord* c = tap->mpNextChunk;
-    if (tap->mGettable == 0 || c == nullptr) return nullptr;
-    c->mStatus = ChunkRecord::RECEIVED;
-    tap->mGettable -= c->mInfo.size;
-    if (RequestStruct* r = s->FindRequest(c->mInfo.reqId)) r->mGettable -= c->mInfo.size;
-    tap->mpNextChunk = nullptr;
-    if (tap->mGettable != 0) {
-        for (ChunkRecord* n = c->mpNext; n != nullptr; n = n->mpNext) {
-            if (n->mTap == tap->mTapNumber && n->mStatus == ChunkRecord::GETTABLE) {
-                tap->mpNextChunk = n;
-                break;
+    ChunkRecord* c;
+    int priority;
+    {
+        Lock lock(s);
+        s->CheckTaps();
+        c = tap->mpNextChunk;
+        if (tap->mGettable == 0 || c == nullptr) return nullptr;
+        c->mStatus = ChunkRecord::RECEIVED;
+        tap->mGettable -= c->mInfo.size;
+        if (RequestStruct* r = s->FindRequest(c->mInfo.reqId)) r->mGettable -= c->mInfo.size;
+        tap->mpNextChunk = nullptr;
+        if (tap->mGettable != 0) {
+            for (ChunkRecord* n = c->mpNext; n != nullptr; n = n->mpNext) {
+                if (n->mTap == tap->mTapNumber && n->mStatus == ChunkRecord::GETTABLE) {
+                    tap->mpNextChunk = n;
+                    break;
+                }
             }
         }
+        // A stalled reader waiting for more room goes on once this tap has
+        // run dry: its user may now wait for the next chunk.
+        if (tap->mGettable != 0 || !TakeOverStalledReader(s, &priority)) return &c->mInfo;
     }
+    Kick(s, false, priority);
     return &c->mInfo;
 }
 
@@ -342,8 +370,8 @@ void Stream::ReleaseChunk(TapStruct* tap, ChunkInfo* chunk) {
         s->mBuffered -= c->mInfo.size;
         if (s->mBuffered < s->mThreshold) s->SetUrgent(true);
         if (s->mState != STATE_STALLED) return;
-        s->mState = STATE_READING;
-        priority = s->mbUrgent ? s->mPriorityHigh : s->mPriorityLow;
+        s->DropReleasedChunks();
+        if (!TakeOverStalledReader(s, &priority)) return;
     }
     Kick(s, false, priority);
 }

@@ -95,6 +95,18 @@ class StreamData {
     // The reader. Each runs under the mutex except where noted.
     void StartNext(int priority);
     void Restart(int priority);
+    // The room the next read would get, counting the move of the unparsed
+    // bytes to the front that Restart would make.
+    int64_t RoomForNextRead() const;
+    // Whether a stalled reader should go on now (after its released chunks
+    // have been dropped). It waits for half the ring, so that one wake-up
+    // of the device's thread reads several blocks, unless a tap has run dry
+    // (its user may be waiting), the stream is urgent, or nothing is left
+    // to release (Restart reports that case).
+    bool ShouldResumeStalled() const;
+    // Where the unparsed bytes go when the back of the ring has no room for a
+    // block and they fit before the oldest live data; null otherwise.
+    uint8_t* FrontStartForMove() const;
     void ReadDone(uint32_t count);  // takes the mutex itself; parses without it
     void OnOpDone();
     void SetUrgent(bool urgent);

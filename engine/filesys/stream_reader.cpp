@@ -195,6 +195,41 @@ void StreamData::StartNext(int priority) {
     }
 }
 
+uint8_t* StreamData::FrontStartForMove() const {
+    const int64_t unparsed = mpDataEnd - mpDataTail;
+    if (mpDataEnd < mpDataHead || (mpDataHead - mpStart) - 17 < unparsed) return nullptr;
+    // With nothing unparsed the move copies nothing, so the reader goes back
+    // to the front as soon as a block fits there: a consumer that keeps up
+    // then has its reads land in the few blocks the cache still holds rather
+    // than in the whole ring.
+    const bool backFull = (mpEnd - mpDataEnd) - 16 < mReadBlockSize;
+    if (!backFull && (unparsed != 0 || (mpDataHead - mpActualStart) - 17 < mReadBlockSize)) return nullptr;
+    // A file's data end stays on a 16-byte boundary after the move.
+    uint8_t* start = mpActualStart;
+    if (mpCurrent != nullptr && mpCurrent->mKind == RequestStruct::kFile && (unparsed % 16) != 0)
+        start += 16 - unparsed % 16;
+    return start;
+}
+
+int64_t StreamData::RoomForNextRead() const {
+    if (uint8_t* start = FrontStartForMove()) {
+        // Nothing older is live once no chunk is left.
+        const uint8_t* head = mChunks.IsEmpty() ? mpEnd : mpDataHead;
+        return (head - (start + (mpDataEnd - mpDataTail))) - 17;
+    }
+    return mpDataEnd < mpDataHead ? (mpDataHead - mpDataEnd) - 17 : (mpEnd - mpDataEnd) - 16;
+}
+
+bool StreamData::ShouldResumeStalled() const {
+    if (mBuffered == 0 || mbUrgent) return true;
+    const int64_t room = RoomForNextRead();
+    if (room < mReadBlockSize) return false;
+    for (const TapStruct* t = mTaps.GetHead(); t != nullptr; t = t->mpNext)
+        if (t->mGettable == 0) return true;
+    const int64_t half = (mpEnd - mpActualStart) / 2 - 2 * Stream::BUFFERALIGN;
+    return room >= half;
+}
+
 void StreamData::Restart(int priority) {
     RequestStruct* r = mpCurrent;
     QV_ASSERT(r != nullptr);
@@ -202,20 +237,17 @@ void StreamData::Restart(int priority) {
     DropReleasedChunks();
 
     const int64_t block = mReadBlockSize;
-    int64_t room = mpDataEnd < mpDataHead ? (mpDataHead - mpDataEnd) - 17 : (mpEnd - mpDataEnd) - 16;
-    const int64_t unparsed = mpDataEnd - mpDataTail;
     // Out of room at the back: move the unparsed bytes to the front when they
     // fit before the oldest live data.
-    if (room < block && mpDataEnd >= mpDataHead && (mpDataHead - mpStart) - 17 >= unparsed) {
-        uint8_t* start = mpActualStart;
-        if (r->mKind == RequestStruct::kFile && (unparsed % 16) != 0) start += 16 - unparsed % 16;
-        std::memmove(start, mpDataTail, static_cast<size_t>(unparsed));
+    if (uint8_t* start = FrontStartForMove()) {
+        const size_t unparsed = static_cast<size_t>(mpDataEnd - mpDataTail);
+        std::memmove(start, mpDataTail, unparsed);
         mpStart = start;
         mpDataTail = start;
         mpDataEnd = start + unparsed;
         if (mChunks.IsEmpty()) mpDataHead = mpEnd;  // nothing older is live
-        room = (mpDataHead - mpDataEnd) - 17;
     }
+    const int64_t room = RoomForNextRead();
     if (room < block) {
         if (mBuffered == 0) {
             // The parse function holds a buffer full of data it will not cut,

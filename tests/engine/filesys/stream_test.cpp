@@ -157,6 +157,69 @@ TEST_F(StreamTest, StallsUntilAChunkIsReleased) {
     Stream::Destroy(tap);
 }
 
+// A stalled reader goes on for half the ring of room, so that one wake-up of
+// the device's thread reads several blocks, but at once for a tap that has run
+// dry, whose user may be waiting while it still holds chunks, and for a stream
+// that becomes urgent.
+TEST_F(StreamTest, AStalledReaderWaitsForHalfTheRingUnlessItsTapRunsDry) {
+    constexpr uint32_t kRing = 8 * 2048;
+    uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, kRing));
+    const std::string content = Pattern(60000);
+    WriteHostFile("s/long", content);
+    for (const bool urgent : {false, true}) {
+        SCOPED_TRACE(urgent ? "made urgent" : "tap run dry");
+        TapStruct* tap = Stream::Create(2, ring, kRing, 2048);
+        Stream::QueueFile(tap, "T:/s/long", 0);
+        ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+        ASSERT_EQ(Stream::GetGettableBytes(tap), 7u * 2048) << "seven blocks fill the ring";
+
+        std::string joined;
+        std::vector<Stream::ChunkInfo*> held;
+        auto take = [&] {
+            Stream::ChunkInfo* c = Stream::GetChunk(tap);
+            if (c == nullptr) return false;
+            joined.append(reinterpret_cast<char*>(c->pData), c->size);
+            held.push_back(c);
+            return true;
+        };
+        auto releaseHeld = [&] {
+            for (Stream::ChunkInfo* c : held) Stream::ReleaseChunk(tap, c);
+            held.clear();
+        };
+        // Three blocks of room, less than half the ring, and chunks still to take.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(take());
+        releaseHeld();
+        EXPECT_EQ(Stream::GetState(tap), Stream::STATE_STALLED);
+        EXPECT_EQ(Stream::GetGettableBytes(tap), 4u * 2048);
+        if (urgent) {
+            // Two blocks fit in the three free ones (the ring keeps a gap
+            // before the oldest live data).
+            Stream::EnableHighPriority(tap);
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 6u * 2048; }))
+                << Stream::GetGettableBytes(tap) << " bytes gettable";
+        } else {
+            // Taking the last chunk leaves the tap dry: the reader fills the
+            // free room while the taken chunks are still held.
+            for (int i = 0; i < 4; ++i) ASSERT_TRUE(take());
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) == 2u * 2048; }))
+                << Stream::GetGettableBytes(tap) << " bytes gettable";
+            ASSERT_TRUE(WaitFor([&] { return Stream::GetState(tap) == Stream::STATE_STALLED; }));
+            // Releasing those four makes half the ring free: the reader goes on.
+            releaseHeld();
+            EXPECT_TRUE(WaitFor([&] { return Stream::GetGettableBytes(tap) > 2u * 2048; }));
+        }
+
+        for (;;) {
+            while (take()) releaseHeld();
+            if (Stream::IsIdle(tap)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
+        Stream::Destroy(tap);
+    }
+    std::free(ring);
+}
+
 TEST_F(StreamTest, CancelReleasesTheRequestsChunks) {
     WriteHostFile("s/big", Pattern(20000));
     WriteHostFile("s/next", Pattern(3000));
@@ -284,10 +347,12 @@ TEST_F(StreamTest, CreateRefusesBadArguments) {
 }
 
 // Chunks taken and released on a thread of their own, as fast as they come:
-// most releases find the reader stalled and restart it from that thread.
+// most releases find the reader stalled and restart it from that thread. With
+// `hold`, the thread keeps that many chunks and releases the oldest only once
+// it has taken a newer one.
 class ConsumerThread {
   public:
-    explicit ConsumerThread(TapStruct* tap) : mTap(tap), mThread([this] { Run(); }) {}
+    explicit ConsumerThread(TapStruct* tap, size_t hold = 0) : mTap(tap), mHold(hold), mThread([this] { Run(); }) {}
     ~ConsumerThread() { Finish(); }
     // The stream has nothing more to come once it is idle.
     void EndWhenIdle() { mEndWhenIdle = true; }
@@ -305,9 +370,15 @@ class ConsumerThread {
         while (std::chrono::steady_clock::now() < deadline) {
             if (Stream::ChunkInfo* c = Stream::GetChunk(mTap)) {
                 mChunks.push_back({c->size, 1, c->reqId, std::string(reinterpret_cast<char*>(c->pData), c->size)});
-                Stream::ReleaseChunk(mTap, c);
+                mHeld.push_back(c);
+                if (mHeld.size() > mHold) {
+                    Stream::ReleaseChunk(mTap, mHeld.front());
+                    mHeld.erase(mHeld.begin());
+                }
                 ++mCount;
             } else if (mEndWhenIdle.load() && Stream::IsIdle(mTap)) {
+                for (Stream::ChunkInfo* held : mHeld) Stream::ReleaseChunk(mTap, held);
+                mHeld.clear();
                 mReachedIdle = true;
                 return;
             } else {
@@ -317,6 +388,8 @@ class ConsumerThread {
     }
 
     TapStruct* mTap;
+    size_t mHold;
+    std::vector<Stream::ChunkInfo*> mHeld;
     std::vector<Taken> mChunks;
     std::atomic<int> mCount{0};
     std::atomic<bool> mEndWhenIdle{false};
@@ -324,22 +397,50 @@ class ConsumerThread {
     std::thread mThread;
 };
 
+// Chunks of 456 to 631 bytes, their size read from their first byte, so that
+// a block mostly leaves an unparsed tail and now and then none.
+Stream::ParseReturnValue VariedChunks(const uint8_t* data, uint32_t available, uint32_t, void*,
+                                      Stream::FilterFunction, void*, uint32_t* size) {
+    const uint32_t wanted = 1 + data[0] * 7u - 'A' * 7u + 455;
+    if (available < wanted) return Stream::PARSE_NONE;
+    *size = wanted;
+    return Stream::PARSE_CHUNK;
+}
+
 TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
-    const std::string content = Pattern(300000);
-    WriteHostFile("s/long", content);
-    TapStruct* tap = Stream::Create(2, mBuffer, kBufferSize, 0);
-    const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
-    ConsumerThread consumer(tap);
-    consumer.EndWhenIdle();
-    ASSERT_TRUE(consumer.Finish());
-    std::string joined;
-    for (const Taken& t : consumer.Chunks()) {
-        EXPECT_EQ(t.reqId, id);
-        joined += t.data;
+    struct Case {
+        uint32_t ring;
+        uint32_t block;  // 0: the stream's default
+        size_t hold;
+        size_t bytes;
+        Stream::ParseFunction parse;
+    };
+    // The second case keeps five of eight blocks, so releases alone never
+    // free half the ring: the reader must go on whenever the tap runs dry.
+    for (const Case& c : {Case{kBufferSize, 0, 0, 300000, nullptr}, Case{8 * 2048, 2048, 5, 400000, nullptr},
+                          Case{8 * 2048, 2048, 0, 300000, &VariedChunks},
+                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}}) {
+        SCOPED_TRACE(testing::Message() << c.ring << " byte ring, " << c.hold << " held");
+        uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, c.ring));
+        const std::string content = Pattern(c.bytes);
+        WriteHostFile("s/long", content);
+        TapStruct* tap = Stream::Create(2, ring, c.ring, c.block, c.parse);
+        const uint32_t id = Stream::QueueFile(tap, "T:/s/long", 0);
+        {
+            ConsumerThread consumer(tap, c.hold);
+            consumer.EndWhenIdle();
+            EXPECT_TRUE(consumer.Finish());
+            std::string joined;
+            for (const Taken& t : consumer.Chunks()) {
+                EXPECT_EQ(t.reqId, id);
+                joined += t.data;
+            }
+            EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
+        }
+        EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
+        Stream::Destroy(tap);
+        std::free(ring);
     }
-    EXPECT_TRUE(joined == content) << joined.size() << " of " << content.size() << " bytes, or out of order";
-    EXPECT_EQ(Stream::GetBufferedBytes(tap), 0u);
-    Stream::Destroy(tap);
 }
 
 TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
