@@ -23,6 +23,7 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (mpHookFunction) return MallocWithHooks(size, flags);
     ScopedMutexLock lock(mpMutex);
+    if (void* data = TakeReusedBlock(size, flags)) return data;
     return MallocInternal(size, flags);
 }
 
@@ -75,7 +76,7 @@ void* GeneralAllocator::Realloc(void* data, size_t size, uint32_t flags) {
 void GeneralAllocator::Free(void* data) {
     if (mpHookFunction) return FreeWithHooks(data);
     ScopedMutexLock lock(mpMutex);
-    FreeInternal(data);
+    if (!FreeHeapBlockDirectly(data)) FreeInternal(data);
 }
 
 void GeneralAllocator::FreeWithHooks(void* data) {

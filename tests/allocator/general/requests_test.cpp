@@ -196,6 +196,30 @@ TEST(GeneralAllocatorReuseCache, AParkedChunkWithABrokenSizeIsReportedWhenHanded
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// Requests that the reuse cache serves still count towards automatic
+// validation, which runs on the period's last call.
+TEST(GeneralAllocatorReuseCache, CachedRequestsCountTowardsAutomaticValidation) {
+    TestableAllocator heap;
+    void* live = heap.Malloc(200);
+    void* p = heap.Malloc(40);
+    heap.Free(p);  // parked in the reuse cache
+    ASSERT_FALSE(heap.ReuseCacheEmpty());
+    Chunk* next = GetNextChunk(GetChunkPtrFromDataPtr(live));
+    const size_t saved = next->mnPriorSize;
+    next->mnPriorSize += kMinAlignment;  // a live chunk's successor that disagrees with it
+    heap.SetAutoHeapValidation(3, 2);
+    EXPECT_EQ(heap.Malloc(40), p) << "served from the cache";
+    EXPECT_TRUE(heap.errors.empty()) << "first call of a period of two";
+    heap.Free(p);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorCorruptedChunk)) << "the free ends the period";
+    next->mnPriorSize = saved;
+    heap.SetAutoHeapValidation(0, 0);
+    heap.errors.clear();
+    heap.Free(live);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
 TEST(GeneralAllocatorReuseCache, SplitOffTailsMergeAtOnce) {
     TestableAllocator heap;
     char* p = static_cast<char*>(heap.Malloc(900));
