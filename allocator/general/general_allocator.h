@@ -433,15 +433,19 @@ protected:
         FreeToBins(chunk, size);
         return true;
     }
-    // Malloc and Free try these before their virtual unlocked forms, doing
-    // what those would do first. They act only while the reuse cache is on,
+    // Malloc and Free take these instead of their virtual unlocked forms,
+    // doing what those would do. They act only while the reuse cache is on,
     // which a derived heap that overrides MallocInternal or FreeInternal turns
     // off (as the debug heap does), and without automatic validation.
-    void* TakeReusedBlock(size_t size, uint32_t flags) {
+    bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
+    void* MallocPlain(size_t size) {
         const size_t padded = size + kMallocPadding;
-        if (flags || mnAutoValidationLevel || padded < size) return nullptr;
+        if (padded < size || padded >= kRequestLimit) return MallocInternal(size, 0);  // reports it
         const size_t m = ChunkSizeForRequest(padded);
-        return m < mnReuseChunkLimit ? PopReusedBlock(m) : nullptr;
+        if (m < mnReuseChunkLimit) {
+            if (void* data = PopReusedBlock(m)) return data;
+        }
+        return MallocSearch(size, padded, m, 0);
     }
     bool FreeHeapBlockDirectly(void* data) {
         return data && mnReuseChunkLimit && !mnAutoValidationLevel && FreePlausibleHeapBlock(data);

@@ -23,8 +23,7 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (mpHookFunction) return MallocWithHooks(size, flags);
     ScopedMutexLock lock(mpMutex);
-    if (void* data = TakeReusedBlock(size, flags)) return data;
-    return MallocInternal(size, flags);
+    return MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
 }
 
 void* GeneralAllocator::MallocWithHooks(size_t size, uint32_t flags) {
