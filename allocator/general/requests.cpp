@@ -1,5 +1,6 @@
 // The public request operations and size queries: each takes the heap lock
-// around its unlocked form.
+// around its unlocked form (Malloc and Free around their direct paths while
+// the reuse cache is on, see general_allocator.h).
 #include "allocator/general/general_allocator.h"
 
 namespace Vy::Allocator {
