@@ -60,21 +60,11 @@ bool GeneralAllocator::CheckUserPointer(const void* data) const {
 void GeneralAllocator::FreeInternal(void* data) {
     if (!data) return;
     AutoValidationStep();
-    Chunk* chunk = GetChunkPtrFromDataPtr(data);
-    // The common case checked inline: a live chunk of one of the cores. The
-    // rest (map regions, and every bad pointer, which it reports) go the long way.
-    if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || GetChunkIsMMapped(chunk) ||
-        !IsPlausibleUserChunk(chunk)) {
-        if (CheckUserPointer(data) && GetChunkIsMMapped(chunk)) FreeMMappedChunk(chunk);
-        return;
-    }
-    const size_t size = GetChunkSize(chunk);
-    const unsigned reuseIndex = ReuseClassIndex(size);
-    if (ReuseCacheTakes(size, reuseIndex) && ChunkMatchesHighLow(chunk, size, false)) {
-        ParkInReuseCache(chunk, reuseIndex);
-        return;
-    }
-    FreeToBins(chunk, size);
+    // The common case: a live chunk of one of the cores. The rest (map
+    // regions, and every bad pointer, which it reports) go the long way.
+    if (FreePlausibleHeapBlock(data)) return;
+    if (CheckUserPointer(data) && GetChunkIsMMapped(GetChunkPtrFromDataPtr(data)))
+        FreeMMappedChunk(GetChunkPtrFromDataPtr(data));
 }
 
 void GeneralAllocator::FreeToBins(Chunk* chunk, size_t size) {

@@ -408,6 +408,49 @@ protected:
         return p >= self && p < self + mnObjectSize;
     }
 
+    // The block of a reuse-cache chunk of size `m`, or null when its class is empty.
+    void* PopReusedBlock(size_t m) {
+        Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m));
+        if (!chunk) return nullptr;
+        // Every chunk of a class has the class's size: anything else is a corrupted header.
+        if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
+        return GetDataPtrFromChunkPtr(chunk);
+    }
+    // Frees a block that passes the cheap ownership checks (a live chunk of a
+    // core): parked in the reuse cache or put into the bins. False, with
+    // nothing done, for anything else (map regions and bad pointers).
+    bool FreePlausibleHeapBlock(void* data) {
+        Chunk* chunk = GetChunkPtrFromDataPtr(data);
+        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || GetChunkIsMMapped(chunk) ||
+            !IsPlausibleUserChunk(chunk))
+            return false;
+        const size_t size = GetChunkSize(chunk);
+        const unsigned reuseIndex = ReuseClassIndex(size);
+        if (ReuseCacheTakes(size, reuseIndex) && ChunkMatchesHighLow(chunk, size, false)) {
+            ParkInReuseCache(chunk, reuseIndex);
+            return true;
+        }
+        FreeToBins(chunk, size);
+        return true;
+    }
+    // Malloc and Free take these instead of their virtual unlocked forms,
+    // doing what those would do. They act only while the reuse cache is on,
+    // which a derived heap that overrides MallocInternal or FreeInternal turns
+    // off (as the debug heap does), and without automatic validation.
+    bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
+    void* MallocPlain(size_t size) {
+        const size_t padded = size + kMallocPadding;
+        if (padded < size || padded >= kRequestLimit) return MallocInternal(size, 0);  // reports it
+        const size_t m = ChunkSizeForRequest(padded);
+        if (m < mnReuseChunkLimit) {
+            if (void* data = PopReusedBlock(m)) return data;
+        }
+        return MallocSearch(size, padded, m, 0);
+    }
+    bool FreeHeapBlockDirectly(void* data) {
+        return data && mnReuseChunkLimit && !mnAutoValidationLevel && FreePlausibleHeapBlock(data);
+    }
+
     // Hooks and automatic validation.
     void CallHook(HookInfo& info, bool entry, void* output = nullptr) {
         info.mpGeneralAllocator = this;

@@ -182,11 +182,7 @@ void* GeneralAllocator::MallocInternal(size_t size, uint32_t flags) {
     const size_t m = ChunkSizeForRequest(padded);
     // A size freed a moment ago: one pop.
     if (m < kSmallBinLimit && !(flags & kAllocationFlagHigh)) {
-        if (Chunk* chunk = TakeFromReuseCache(ReuseClassIndex(m))) {
-            // Every chunk of a class has the class's size: anything else is a corrupted header.
-            if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
-            return GetDataPtrFromChunkPtr(chunk);
-        }
+        if (void* data = PopReusedBlock(m)) return data;
     }
     return MallocSearch(size, padded, m, flags);
 }

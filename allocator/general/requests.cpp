@@ -1,5 +1,6 @@
 // The public request operations and size queries: each takes the heap lock
-// around its unlocked form.
+// around its unlocked form (Malloc and Free around their direct paths while
+// the reuse cache is on, see general_allocator.h).
 #include "allocator/general/general_allocator.h"
 
 namespace Vy::Allocator {
@@ -23,7 +24,7 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (mpHookFunction) return MallocWithHooks(size, flags);
     ScopedMutexLock lock(mpMutex);
-    return MallocInternal(size, flags);
+    return MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
 }
 
 void* GeneralAllocator::MallocWithHooks(size_t size, uint32_t flags) {
@@ -75,7 +76,7 @@ void* GeneralAllocator::Realloc(void* data, size_t size, uint32_t flags) {
 void GeneralAllocator::Free(void* data) {
     if (mpHookFunction) return FreeWithHooks(data);
     ScopedMutexLock lock(mpMutex);
-    FreeInternal(data);
+    if (!FreeHeapBlockDirectly(data)) FreeInternal(data);
 }
 
 void GeneralAllocator::FreeWithHooks(void* data) {

@@ -1,29 +1,72 @@
 // GVMMutex on Linux: a lock word that waiting threads sleep on with futex
-// calls, after a short spin (the critical section's spin count).
+// calls, after a short spin (the critical section's spin count), and the bias
+// of a mutex that one thread uses, revoked through the process-wide memory
+// barrier of membarrier().
 #include "allocator/platform/gvm_mutex.h"
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <new>
 
 namespace Vy::Allocator {
 
 namespace {
 constexpr int kGVMMutexSpinCount = 10;
+// Spins of a revoker before it sleeps until the bias holder is out.
+constexpr int kGVMMutexRevokeSpinCount = 100;
 
-// The lock word is a plain 32-bit integer underneath the atomic.
+// The lock words are plain 32-bit integers underneath the atomics.
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-uint32_t* FutexWord(GVMMutex* mutex) { return reinterpret_cast<uint32_t*>(&mutex->mnState); }
+uint32_t* FutexWord(std::atomic<uint32_t>* word) { return reinterpret_cast<uint32_t*>(word); }
+
+long GVMMembarrier(int command) { return syscall(SYS_membarrier, command, 0u, 0); }
+
+// Registers the process for expedited barriers; false where membarrier is missing or refused.
+bool RegisterExpeditedBarrier() {
+    const long commands = GVMMembarrier(MEMBARRIER_CMD_QUERY);
+    if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    return GVMMembarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+// Every running thread of the process passes a full memory barrier before this returns.
+void ProcessWideBarrier() {
+    if (GVMMembarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    // A child of fork() may have to register again; the global barrier needs no registration.
+    if (RegisterExpeditedBarrier() && GVMMembarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    if (GVMMembarrier(MEMBARRIER_CMD_GLOBAL) == 0) return;
+    // Without the barrier the bias holder cannot be excluded: stopping is the only safe answer.
+    std::abort();
+}
 }  // namespace
+
+bool GVMMutexBiasAvailable() {
+#if defined(__SANITIZE_THREAD__)
+    return false;  // the thread checker cannot see the barrier that orders the bias holder's stores
+#else
+    // 0 not asked yet, 1 available, 2 not; racing first callers reach the same answer.
+    static std::atomic<int> state{0};
+    int known = state.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = RegisterExpeditedBarrier() ? 1 : 2;
+        state.store(known, std::memory_order_relaxed);
+    }
+    return known == 1;
+#endif
+}
 
 GVMMutex* GVMMutexCreate(void* storage) {
     if (!storage) return nullptr;
     GVMMutex* mutex = new (storage) GVMMutex;
     mutex->mnState.store(0, std::memory_order_relaxed);
+    mutex->mnBiasHeld.store(0, std::memory_order_relaxed);
     mutex->mnOwner.store(0, std::memory_order_relaxed);
+    mutex->mnBiasOwner.store(GVMMutexBiasAvailable() ? 0 : kGVMMutexBiasRevoked, std::memory_order_relaxed);
     mutex->mnLockCount = 0;
+    mutex->mbHeldThroughBias = false;
     return mutex;
 }
 
@@ -41,11 +84,36 @@ void GVMMutexLockContended(GVMMutex* mutex) {
     }
     // Mark the word "held with sleepers" and sleep until it is handed back free.
     while (mutex->mnState.exchange(2, std::memory_order_acquire) != 0)
-        syscall(SYS_futex, FutexWord(mutex), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+        syscall(SYS_futex, FutexWord(&mutex->mnState), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
 }
 
 void GVMMutexWakeSleeper(GVMMutex* mutex) {
-    syscall(SYS_futex, FutexWord(mutex), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    syscall(SYS_futex, FutexWord(&mutex->mnState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self) {
+    // Only a holder of the shared word changes the bias owner.
+    const uintptr_t biasOwner = mutex->mnBiasOwner.load(std::memory_order_relaxed);
+    if (biasOwner == 0) {
+        mutex->mnBiasOwner.store(self, std::memory_order_relaxed);
+        return;
+    }
+    if (biasOwner == self || biasOwner == kGVMMutexBiasRevoked) return;
+    // Mark the bias revoked, then barrier: from here on the holder's next look at mnBiasOwner sees the
+    // mark, and any announcement it made before is visible below. A holder that sees the mark on
+    // unlocking (or on locking, as it steps back) wakes this thread after clearing mnBiasHeld.
+    mutex->mnBiasOwner.store(kGVMMutexBiasRevoked, std::memory_order_seq_cst);
+    ProcessWideBarrier();
+    for (int i = 0; i < kGVMMutexRevokeSpinCount; ++i) {
+        if (mutex->mnBiasHeld.load(std::memory_order_acquire) == 0) return;
+        __builtin_ia32_pause();
+    }
+    while (mutex->mnBiasHeld.load(std::memory_order_acquire) != 0)
+        syscall(SYS_futex, FutexWord(&mutex->mnBiasHeld), FUTEX_WAIT_PRIVATE, 1u, nullptr, nullptr, 0);
+}
+
+void GVMMutexWakeRevoker(GVMMutex* mutex) {
+    syscall(SYS_futex, FutexWord(&mutex->mnBiasHeld), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace Vy::Allocator

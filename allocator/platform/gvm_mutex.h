@@ -3,9 +3,16 @@
 // The count is changed only while the mutex is held, so it is exact for the
 // thread that holds it and meaningless for any other.
 //
-// Taking a free mutex or one the thread already holds is inline and costs one
-// atomic exchange at most; a contended lock spins briefly and then sleeps on
-// the lock word (GVMMutexLockContended), and an unlock with sleepers wakes one.
+// Most heaps are used by one thread, so the mutex is biased: the first thread
+// that takes it (where the system offers a process-wide memory barrier) becomes
+// its bias holder and from then on takes and releases it with plain stores,
+// announcing itself in mnBiasHeld. The first time any other thread wants it,
+// that thread revokes the bias for good: it takes the shared lock word, marks
+// the bias revoked, forces a memory barrier on every thread of the process and
+// waits until the bias holder is out. After that everyone uses the shared lock
+// word: one atomic exchange to take a free mutex, a short spin and then sleep
+// on the word when it is held (GVMMutexLockContended), and an unlock with
+// sleepers wakes one. No path waits on a timer.
 #pragma once
 
 #include <atomic>
@@ -15,9 +22,14 @@
 namespace Vy::Allocator {
 
 struct GVMMutex {
-    std::atomic<uint32_t> mnState;     // 0 free, 1 held, 2 held with possible sleepers
+    std::atomic<uint32_t> mnState;     // shared path: 0 free, 1 held, 2 held with possible sleepers
+    std::atomic<uint32_t> mnBiasHeld;  // 1 while the bias holder is inside, 0 otherwise
     std::atomic<uintptr_t> mnOwner;    // the holding thread's tag, 0 when free
+    // The bias holder's tag; 0 while nobody holds the bias yet, kGVMMutexBiasRevoked for good after another
+    // thread wanted the mutex (or where biasing is not available).
+    std::atomic<uintptr_t> mnBiasOwner;
     int mnLockCount;
+    bool mbHeldThroughBias;  // how the current holder took it (read and written by the holder only)
 };
 
 // Bytes an owner keeps for one GVMMutex (checked against the real size).
@@ -26,6 +38,9 @@ inline constexpr size_t kGVMMutexStorageAlignment = alignof(void*);
 static_assert(sizeof(GVMMutex) <= kGVMMutexStorageSize, "owners keep kGVMMutexStorageSize bytes");
 static_assert(alignof(GVMMutex) <= kGVMMutexStorageAlignment, "owners align the storage to a pointer");
 
+// No thread's tag (thread pointers are aligned).
+inline constexpr uintptr_t kGVMMutexBiasRevoked = 1;
+
 // Builds the mutex in `storage` (kGVMMutexStorageSize bytes); null storage gives null.
 GVMMutex* GVMMutexCreate(void* storage);
 // Destroys the mutex; the storage stays with its owner.
@@ -33,6 +48,11 @@ void GVMMutexDestroy(GVMMutex* mutex);
 // The slow halves of lock and unlock.
 void GVMMutexLockContended(GVMMutex* mutex);
 void GVMMutexWakeSleeper(GVMMutex* mutex);
+// With the shared lock word just taken: claims a bias nobody holds, or revokes another thread's.
+void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self);
+void GVMMutexWakeRevoker(GVMMutex* mutex);
+// True when this process can bias mutexes (it has the process-wide barrier).
+bool GVMMutexBiasAvailable();
 
 // A tag unique to each running thread: its thread pointer.
 inline uintptr_t GVMCurrentThreadTag() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
@@ -41,10 +61,28 @@ inline void GVMMutexLock(GVMMutex* mutex) {
     const uintptr_t self = GVMCurrentThreadTag();
     // Only this thread ever stores its own tag, so a match needs no ordering.
     if (mutex->mnOwner.load(std::memory_order_relaxed) != self) {
+        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) == self) {
+            // Announce, then look again: a revoker stores its mark before its barrier and reads
+            // mnBiasHeld after it, so either it sees this store or this load sees its mark.
+            mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (mutex->mnBiasOwner.load(std::memory_order_acquire) == self) {
+                mutex->mbHeldThroughBias = true;
+                mutex->mnOwner.store(self, std::memory_order_relaxed);
+                ++mutex->mnLockCount;
+                return;
+            }
+            // Revoked just now: step out of the revoker's way and queue on the shared word.
+            mutex->mnBiasHeld.store(0, std::memory_order_release);
+            GVMMutexWakeRevoker(mutex);
+        }
         uint32_t expected = 0;
         if (!mutex->mnState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
                                                     std::memory_order_relaxed))
             GVMMutexLockContended(mutex);
+        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != kGVMMutexBiasRevoked)
+            GVMMutexSettleBias(mutex, self);
+        mutex->mbHeldThroughBias = false;
         mutex->mnOwner.store(self, std::memory_order_relaxed);
     }
     ++mutex->mnLockCount;
@@ -53,6 +91,13 @@ inline void GVMMutexLock(GVMMutex* mutex) {
 inline void GVMMutexUnlock(GVMMutex* mutex) {
     if (--mutex->mnLockCount != 0) return;
     mutex->mnOwner.store(0, std::memory_order_relaxed);
+    if (mutex->mbHeldThroughBias) {
+        mutex->mnBiasHeld.store(0, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // A revoker waiting for this release is woken (see the lock's note for why one is never missed).
+        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) == kGVMMutexBiasRevoked) GVMMutexWakeRevoker(mutex);
+        return;
+    }
     if (mutex->mnState.exchange(0, std::memory_order_release) == 2) GVMMutexWakeSleeper(mutex);
 }
 

@@ -4,6 +4,7 @@
 // function, high/low allocation, and the checks on pointers handed back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -191,6 +192,30 @@ TEST(GeneralAllocatorReuseCache, AParkedChunkWithABrokenSizeIsReportedWhenHanded
     heap.errors.clear();
     heap.Free(p);
     heap.Free(guard);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
+// Requests that the reuse cache serves still count towards automatic
+// validation, which runs on the period's last call.
+TEST(GeneralAllocatorReuseCache, CachedRequestsCountTowardsAutomaticValidation) {
+    TestableAllocator heap;
+    void* live = heap.Malloc(200);
+    void* p = heap.Malloc(40);
+    heap.Free(p);  // parked in the reuse cache
+    ASSERT_FALSE(heap.ReuseCacheEmpty());
+    Chunk* next = GetNextChunk(GetChunkPtrFromDataPtr(live));
+    const size_t saved = next->mnPriorSize;
+    next->mnPriorSize += kMinAlignment;  // a live chunk's successor that disagrees with it
+    heap.SetAutoHeapValidation(3, 2);
+    EXPECT_EQ(heap.Malloc(40), p) << "served from the cache";
+    EXPECT_TRUE(heap.errors.empty()) << "first call of a period of two";
+    heap.Free(p);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorCorruptedChunk)) << "the free ends the period";
+    next->mnPriorSize = saved;
+    heap.SetAutoHeapValidation(0, 0);
+    heap.errors.clear();
+    heap.Free(live);
     heap.Walk();
     EXPECT_TRUE(heap.errors.empty());
 }
@@ -552,36 +577,68 @@ TEST(GeneralAllocatorLifecycle, ShutdownThenInitGivesAWorkingHeap) {
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// One thread's share of the concurrent tests: allocations of many sizes, a
+// third of them freed on the way, the rest at the end.
+void RunThreadRequests(TestableAllocator& heap, int t) {
+    std::vector<unsigned char*> mine;
+    for (int i = 0; i < 4000; ++i) {
+        const size_t n = size_t((i * 7919 + t * 131) % 3000) + 1;
+        auto* p = static_cast<unsigned char*>(heap.Malloc(n));
+        ASSERT_NE(p, nullptr);
+        p[0] = static_cast<unsigned char>(t);
+        p[n - 1] = static_cast<unsigned char>(t);
+        mine.push_back(p);
+        if (i % 3 == 0) {
+            unsigned char* q = mine[size_t(i) / 2];
+            if (q) {
+                ASSERT_EQ(q[0], static_cast<unsigned char>(t));
+                heap.Free(q);
+                mine[size_t(i) / 2] = nullptr;
+            }
+        }
+    }
+    for (unsigned char* p : mine) heap.Free(p);
+}
+
 TEST(GeneralAllocatorThreads, ConcurrentRequestsKeepTheHeapConsistent) {
     TestableAllocator heap;
     constexpr int kThreads = 4;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&heap, t] {
-            std::vector<unsigned char*> mine;
-            for (int i = 0; i < 4000; ++i) {
-                const size_t n = size_t((i * 7919 + t * 131) % 3000) + 1;
-                auto* p = static_cast<unsigned char*>(heap.Malloc(n));
-                ASSERT_NE(p, nullptr);
-                p[0] = static_cast<unsigned char>(t);
-                p[n - 1] = static_cast<unsigned char>(t);
-                mine.push_back(p);
-                if (i % 3 == 0) {
-                    unsigned char* q = mine[size_t(i) / 2];
-                    if (q) {
-                        ASSERT_EQ(q[0], static_cast<unsigned char>(t));
-                        heap.Free(q);
-                        mine[size_t(i) / 2] = nullptr;
-                    }
-                }
-            }
-            for (unsigned char* p : mine) heap.Free(p);
-        });
-    }
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&heap, t] { RunThreadRequests(heap, t); });
     for (auto& thread : threads) thread.join();
     heap.ClearCache();
     EXPECT_EQ(heap.Walk().inUseChunks, 0u);
     EXPECT_TRUE(heap.errors.empty());
+}
+
+// The heap's lock favours the thread that used it first; that thread keeps
+// working while others arrive, and a bad free from a late thread is still
+// reported (and changes nothing).
+TEST(GeneralAllocatorThreads, FirstUserKeepsWorkingWhileOtherThreadsArrive) {
+    TestableAllocator heap;
+    heap.Free(heap.Malloc(64));  // this thread is the heap's first user
+    char* held = static_cast<char*>(heap.Malloc(4096));  // live throughout
+    ASSERT_NE(held, nullptr);
+    std::memset(held, 0x5A, 4096);
+    std::atomic<int> started{0};
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= 3; ++t) {
+        threads.emplace_back([&heap, &started, held, t] {
+            started.fetch_add(1);
+            if (t == 2) heap.Free(held + 1024);  // the middle of a live block
+            RunThreadRequests(heap, t);
+        });
+        RunThreadRequests(heap, 10 + t);
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(started.load(), 3);
+    for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(held[i], 0x5A) << i;
+    heap.Free(held);
+    heap.ClearCache();
+    EXPECT_EQ(heap.Walk().inUseChunks, 0u);
+    ASSERT_EQ(heap.errors.size(), 1u);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorBadUserPointer));
+    EXPECT_TRUE(heap.ValidateHeap(3));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // symbol names and class names from virtual tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -114,6 +115,92 @@ TEST(AllocatorPlatformMutex, ExcludesContendingThreadsAndWakesSleepers) {
     EXPECT_EQ(wrongCounts, 0);
     EXPECT_EQ(GVMMutexGetLockCount(mutex), 0);
     GVMMutexDestroy(mutex);
+}
+
+// The first thread to take a mutex holds it with plain stores afterwards; the
+// first other thread that wants it has to wait for that holder to leave and
+// revokes the bias for good. Where the process cannot bias, every thread uses
+// the shared lock word and the expectations on the bias owner are skipped.
+TEST(AllocatorPlatformMutex, BiasHolderIsExcludedUntilItLeaves) {
+    alignas(kGVMMutexStorageAlignment) unsigned char storage[kGVMMutexStorageSize];
+    GVMMutex* mutex = GVMMutexCreate(storage);
+    ASSERT_NE(mutex, nullptr);
+    GVMMutexLock(mutex);  // the shared path claims the bias for this thread
+    GVMMutexUnlock(mutex);
+    if (GVMMutexBiasAvailable()) {
+        EXPECT_EQ(mutex->mnBiasOwner.load(), GVMCurrentThreadTag());
+    }
+    // Held twice through the bias while another thread asks for it.
+    GVMMutexLock(mutex);
+    GVMMutexLock(mutex);
+    if (GVMMutexBiasAvailable()) {
+        EXPECT_TRUE(mutex->mbHeldThroughBias);
+    }
+    std::atomic<bool> otherGotIn{false};
+    int countInOther = 0;
+    std::thread other([&] {
+        ScopedMutexLock lock(mutex);
+        countInOther = GVMMutexGetLockCount(mutex);
+        otherGotIn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(otherGotIn.load());
+    GVMMutexUnlock(mutex);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(otherGotIn.load());  // still held once
+    GVMMutexUnlock(mutex);
+    other.join();
+    EXPECT_TRUE(otherGotIn.load());
+    EXPECT_EQ(countInOther, 1);
+    EXPECT_EQ(mutex->mnBiasOwner.load(), kGVMMutexBiasRevoked);
+    // Afterwards the former bias holder queues on the shared word like everyone else.
+    {
+        ScopedMutexLock lock(mutex);
+        EXPECT_FALSE(mutex->mbHeldThroughBias);
+        EXPECT_EQ(GVMMutexGetLockCount(mutex), 1);
+    }
+    GVMMutexDestroy(mutex);
+}
+
+// A bias holder that keeps locking while another thread arrives: the
+// revocation races the holder's own lock and unlock, in every phase.
+TEST(AllocatorPlatformMutex, RevocationRacingTheBiasHolderLosesNoExclusion) {
+    constexpr int kMutexes = 16;
+    constexpr int kRounds = 2000;
+    for (int round = 0; round < kMutexes; ++round) {
+        alignas(kGVMMutexStorageAlignment) unsigned char storage[kGVMMutexStorageSize];
+        GVMMutex* mutex = GVMMutexCreate(storage);
+        ASSERT_NE(mutex, nullptr);
+        GVMMutexLock(mutex);
+        GVMMutexUnlock(mutex);
+        long counter = 0;  // plain: only the mutex guards it
+        int wrongCounts = 0;
+        std::atomic<int> holderRound{0};
+        auto work = [&](bool holder) {
+            for (int i = 0; i < kRounds; ++i) {
+                if (holder) holderRound.store(i);
+                ScopedMutexLock outer(mutex);
+                ScopedMutexLock inner(mutex);
+                if (GVMMutexGetLockCount(mutex) != 2) ++wrongCounts;
+                const long seen = counter;
+                if (i % 16 == 0) std::this_thread::yield();  // widen the window for the other thread
+                counter = seen + 1;
+            }
+        };
+        // The other thread arrives at a different round of the holder's run each time.
+        const int arrival = round * (kRounds / 2) / kMutexes;
+        std::thread other([&] {
+            while (holderRound.load() < arrival) {
+            }
+            work(false);
+        });
+        work(true);
+        other.join();
+        EXPECT_EQ(counter, 2L * kRounds) << "mutex " << round;
+        EXPECT_EQ(wrongCounts, 0) << "mutex " << round;
+        EXPECT_EQ(mutex->mnBiasOwner.load(), kGVMMutexBiasRevoked);
+        GVMMutexDestroy(mutex);
+    }
 }
 
 TEST(AllocatorPlatformText, VerifyFillComparesEveryByte) {
