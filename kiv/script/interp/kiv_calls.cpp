@@ -131,17 +131,33 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             }
             script->AddRefAndRoot();
             KivCallRecord record;
-            script->Enter(record, thisValue, constructorReceiver, superPrototype);
+            auto* direct = script->getVtblIndex() == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
+                                   static_cast<KivScriptFunction2*>(script)->EntersDirect()
+                               ? static_cast<KivScriptFunction2*>(script)
+                               : nullptr;
+            if (!direct) script->Enter(record, thisValue, constructorReceiver, superPrototype);
             if (count <= kDirectArguments) {
                 KivValue* arguments[kDirectArguments];
-                for (int32_t i = 0; i < count; ++i) arguments[i] = stackAt(i);
-                script->SetParams(arguments, count);
+                uint32_t borrowedMask = 0;  // the arguments the stack holds borrowed
+                for (int32_t i = 0; i < count; ++i) {
+                    arguments[i] = stackAt(i);
+                    if (stack.IsBorrowedAt(i)) borrowedMask |= 1u << i;
+                }
+                if (direct) {
+                    direct->EnterDirect(record, arguments, count, borrowedMask);
+                } else {
+                    script->SetParams(arguments, count, borrowedMask);
+                }
             } else {
                 const int32_t params = script->GetNumParams();
                 const int32_t nMin = params < count ? params : count;
                 for (int32_t i = 0; i < params; ++i) script->SetParam(i < nMin ? stackAt(i) : undefined, i);
             }
-            stack.Pop(count);
+            if (count == 1) {
+                stack.Pop();  // inline for the common single argument
+            } else {
+                stack.Pop(count);
+            }
             const KivFunctionCode& code = script->GetCode();
             KivActionStream body;
             body.movie = code.movie;
@@ -151,7 +167,11 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             body.callsMethods = code.callsMethods;
             Execute(body, code.codeOffset, script->GetCIH(), static_cast<int32_t>(code.codeSize),
                     script->GetParentAnim());
-            script->Leave(record);
+            if (direct) {
+                direct->LeaveDirect(record);
+            } else {
+                script->Leave(record);
+            }
             script->DropRootAndRelease();
             thisStack.Pop();
         }

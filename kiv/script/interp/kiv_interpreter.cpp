@@ -54,6 +54,8 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
 void CountBorrowedOnStack() {
     gKivActionInterpreter.stack.CountBorrowed();
     gKivActionInterpreter.thisStack.CountBorrowed();
+    KivRuntimeBlocks::CountBorrowedRegisters();
+    gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
 }
 
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {

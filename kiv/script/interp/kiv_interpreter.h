@@ -11,6 +11,7 @@
 #include "kiv/script/interp/kiv_value_stack.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_header.h"
 
@@ -135,10 +136,7 @@ class KivActionInterpreter {
     // caller's reference to it; `owned` must not be one of the operands.
     void stackConsumeAndPush(int32_t n, KivValue* owned);
     // stackConsumeAndPush for an integer result, kept plain on the stack.
-    void stackConsumeAndPushInteger(int32_t n, int32_t result) {
-        stack.PopTemporaries(n);
-        stack.PushInteger(result);
-    }
+    void stackConsumeAndPushInteger(int32_t n, int32_t result) { stack.ReplaceWithInteger(n, result); }
     void stackSafePop(int32_t n) {
         if (n > 0) stack.Pop(n);
     }
@@ -221,6 +219,7 @@ class KivActionInterpreter {
         if (entry == nullptr) return false;
         KivValue* old = entry->slot->mValue;
         if (old == nullptr || !old->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+        if (!KivRuntimeBlocks::NoRegisterBorrows()) return false;  // a register may hold it without a count
         static_cast<KivInteger*>(old)->Overwrite(n);
         if (entry->eventName) entry->hash->UpdateEventHandlerFlag(thisValue, name, false);
         return true;

@@ -130,9 +130,13 @@ void CallFunctionOp(In& in, Cx& c) {
     if (callee->isString()) {
         const KivNameText text(callee);
         // A name this instruction found in the clip's own table before is
-        // known to be plain.
-        if (in.MemberCacheKnows(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope) ||
-            KivPaths::IsPlainName(text)) {
+        // known to be plain; on a plain object its slot is all there is to ask.
+        if (KivValue* remembered =
+                in.RememberedPlainMember(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope)) {
+            target = c.pCurrentContext;
+            callee = remembered;
+        } else if (in.MemberCacheKnows(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope) ||
+                   KivPaths::IsPlainName(text)) {
             // A plain name needs no path: the current clip holds it.
             target = c.pCurrentContext;
             callee = in.LookupVariableAt(c.pInstruction, target, c.pCurWith, callee, text, kSearchScope);
@@ -149,7 +153,13 @@ void CallFunctionOp(In& in, Cx& c) {
     const bool script = callee != nullptr && callee->isScriptFunction();
     if (!script) HoldCallee(callee);
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
-    in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
+    // A name the stack holds borrowed outlives the call unless its owners
+    // let it go, and they have the entry copy it first.
+    if (name->getVtblIndex() == KivVFT_StringValue && in.stack.IsBorrowedAt(0)) {
+        in.debugCallStack.PushBorrowedName(label, thisValue, KivDebugKind::kCallFunction);
+    } else {
+        in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
+    }
     in.profiler.IntervalStart(label.c_str());
     in.stackPop(2);
     // The running clip outlives the call; an object a path named may not.

@@ -3,6 +3,7 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_value.h"
 
 KivValueStack::~KivValueStack() { Destroy(); }
@@ -71,7 +72,7 @@ void KivValueStack::CountBorrowed() {
     KIV_ASSERT_AS(mBorrowedCount == 0, "mBorrowedCount == 0");
 }
 
-void KivValueStack::Pop() {
+void KivValueStack::PopSlow() {
     if (mCount <= 0) {
         KIV_ASSERT_AS(false, "[KIV] Error, Popping from Stack with 0 elements. Please contact the Kiv Team for Support.");
         return;
@@ -86,7 +87,9 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
     const int32_t top = mCount - 1;
     if (mKinds[top] == kCounted) {
         KivValue* value = mValues[top];
-        if (mSpare == nullptr && value->isInteger() && value->HasSoleReference()) {
+        // Kept only when nothing else holds it, not even a register without a count.
+        if (mSpare == nullptr && value->isInteger() && value->HasSoleReference() &&
+            KivRuntimeBlocks::NoRegisterBorrows()) {
             mSpare = static_cast<KivInteger*>(value);
         } else {
             KivReleaseTemporary(value);
@@ -97,8 +100,6 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
     mKinds[top] = kPlainInteger;
     mValues[top] = PlainSlot(n);
 }
-
-void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
 
 void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");

@@ -1,5 +1,6 @@
 // Number creation and recycling.
 #include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ int32_t KivInteger::FreeListCount() { return sIntegers.Count(); }
 
 void KivReleaseTemporary(KivValue* value) {
     if (value == nullptr) return;
-    if ((value->isInteger() || value->isFloat()) && value->HasSoleReference()) {
+    // Not while a register may hold it without a count.
+    if ((value->isInteger() || value->isFloat()) && value->HasSoleReference() &&
+        KivRuntimeBlocks::NoRegisterBorrows()) {
         value->SetCountUnshared(0);
         value->Destroy();
         return;
