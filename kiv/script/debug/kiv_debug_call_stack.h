@@ -1,7 +1,7 @@
 // The interpreter's debug call stack: what is running, by name, for the
 // host's debug queries. An entry copies the name of the record it was made
 // from, or points at a name text the caller's value stack held borrowed
-// (whose owners keep it alive until CopyBorrowedNames), and points at the
+// (copied before such a text can die: CopyBorrowedNames), and points at the
 // running object without holding a reference (the object outlives its own
 // call). The entries are made once, in one block of the general pool, when
 // the stack is created.
@@ -67,9 +67,9 @@ class KivDebugCallStack {
         entry.kind = kind;
     }
     // Points at `name` without a copy: it is the text of a string value
-    // the caller's value stack held borrowed, so it lives until the
-    // borrowed values' owners let them go, and they call CopyBorrowedNames
-    // first.
+    // the caller's value stack held borrowed, which dies only in a flush
+    // of the delayed-release vector, whose before-destroy hook calls
+    // CopyBorrowedNames first.
     void PushBorrowedName(const VyStringC& name, KivValue* object, uint32_t kind) {
         KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
         if (mCount >= mCapacity) return;

@@ -293,16 +293,6 @@ bool KivBindMovieActions(KivMovieActions& movie, const uint8_t* base, uint32_t s
     return false;
 }
 
-namespace {
-// Constants of a fixed-up movie sit on the value stack, in registers (as
-// arguments) and in debug entries (as call names) without references.
-void KivCountBorrowedBeforeConstantsGo() {
-    gKivActionInterpreter.stack.CountBorrowed();
-    KivRuntimeBlocks::CountBorrowedRegisters();
-    gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
-}
-}  // namespace
-
 void KivUnbindMovieActions(KivMovieActions& movie) {
     if (movie.constants != nullptr) {
         // The pool in force must not outlive the table it points into.
@@ -310,7 +300,7 @@ void KivUnbindMovieActions(KivMovieActions& movie) {
         if (pool >= movie.constants && pool <= movie.constants + movie.constantCount) {
             gKivActionInterpreter.SetConstantPool(nullptr, 0);
         }
-        KivCountBorrowedBeforeConstantsGo();
+        gKivActionInterpreter.stack.CountBorrowed();
         for (uint32_t i = 0; i < movie.constantCount; ++i) ReleaseConstant(movie.constants[i]);
         KivFreeSized(movie.constants);
     }
@@ -339,7 +329,7 @@ bool FixUpActions(KivMovieActions& movie, uint32_t start, KivActionStream& out) 
 
 void UnfixActions(KivMovieActions& movie, KivActionStream& stream) {
     if (movie.constants == nullptr) return;
-    KivCountBorrowedBeforeConstantsGo();
+    gKivActionInterpreter.stack.CountBorrowed();
     for (uint32_t i = 0; i < stream.constantsUsed; ++i) ReleaseConstant(movie.constants[stream.firstConstant + i]);
     if (movie.runningIndex == stream.firstConstant + stream.constantsUsed) movie.runningIndex = stream.firstConstant;
     stream.constantsUsed = 0;

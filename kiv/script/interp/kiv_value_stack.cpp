@@ -3,7 +3,6 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_number.h"
-#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_value.h"
 
 KivValueStack::~KivValueStack() { Destroy(); }
@@ -87,9 +86,7 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
     const int32_t top = mCount - 1;
     if (mKinds[top] == kCounted) {
         KivValue* value = mValues[top];
-        // Kept only when nothing else holds it, not even a register without a count.
-        if (mSpare == nullptr && value->isInteger() && value->HasSoleReference() &&
-            KivRuntimeBlocks::NoRegisterBorrows()) {
+        if (mSpare == nullptr && value->isInteger() && value->HasSoleReference()) {
             mSpare = static_cast<KivInteger*>(value);
         } else {
             KivReleaseTemporary(value);
