@@ -82,7 +82,8 @@ KivScriptFunctionBase::KivScriptFunctionBase(int32_t type, const KivScriptFuncti
       mnActivationSize(from.mnActivationSize),
       mCode(from.mCode),
       mpPool(from.mpPool),
-      mnPoolCount(from.mnPoolCount) {
+      mnPoolCount(from.mnPoolCount),
+      mnPoolInMovie(from.mnPoolInMovie) {
     KivHoldMovieLife(mCode.life);
     BindClip(newClip);
     KivAddRef(mpParentScope);

@@ -69,6 +69,11 @@ class KivScriptFunctionBase : public KivObject {
         count = mnPoolCount;
         return mpPool;
     }
+    // Whether the captured pool lies inside its movie's constant table, as
+    // the first call found it (-1: not asked yet). The table stays put while
+    // the code is live, so one answer serves every call.
+    int8_t GetPoolInMovie() const { return mnPoolInMovie; }
+    void NotePoolInMovie(bool inside) { mnPoolInMovie = inside ? 1 : 0; }
 
     virtual void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                        KivValue* superPrototype);
@@ -112,6 +117,7 @@ class KivScriptFunctionBase : public KivObject {
     KivFunctionCode mCode;
     KivValue* const* mpPool = nullptr;
     uint32_t mnPoolCount = 0;
+    int8_t mnPoolInMovie = -1;
 
   private:
     void BindClip(KivValue* clip);

@@ -98,6 +98,8 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
     mValues[top] = PlainSlot(n);
 }
 
+void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
+
 void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");
     if (n <= 0) return;

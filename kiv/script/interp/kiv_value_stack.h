@@ -125,14 +125,7 @@ class KivValueStack {
     // Pops `n` the way KivReleaseTemporary drops them: numbers only the
     // stack refers to are recycled at once. The caller keeps no pointer to
     // any of them.
-    void PopTemporaries(int32_t n) {
-        // Inline when the operands hold no references (borrowed or plain).
-        if (n > 0 && n <= 2 && n <= mCount && NoneCounted(n)) {
-            DropUncounted(n);
-            return;
-        }
-        PopReleasing(n, KivReleaseTemporary);
-    }
+    void PopTemporaries(int32_t n);
     // PopTemporaries(n) and PushInteger(result) in one step: the result
     // takes the place of the operands.
     void ReplaceWithInteger(int32_t n, int32_t result) {
