@@ -184,6 +184,10 @@ void KivActionInterpreter::throwValue(KivValue* value) {
     value->AddRef();
     KivRelease(mThrown);
     mThrown = value;
+    // Every running stream stops at its next action to unwind.
+    for (KivExecContext* running = mRunning; running != nullptr; running = running->outer) {
+        running->pStop = running->movie->base;
+    }
 }
 
 void KivActionInterpreter::clearThrownValue() {
@@ -242,21 +246,29 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     // A stream outside the checked range (or cut before its start) runs nothing.
     const bool runnable = offset >= stream.start && offset <= stream.validEnd;
     if (!runnable) context.bDone = context.lastWasEnd = true;
+    context.UpdateStop();
+    if (hasThrownValue()) context.pStop = movie->base;
 
-    while (!hasThrownValue()) {
+    for (;;) {
         KIV_ASSERT_AS(context.pRemoveWithAt == nullptr || context.pInstruction <= context.pRemoveWithAt,
                       "!context.pRemoveWithAt || context.pInstruction <= context.pRemoveWithAt");
-        // One compare per action: the instruction pointer is never null.
-        if (context.pInstruction == context.pRemoveWithAt) {
-            KivRelease(context.pCurWith);
-            context.pCurWith = nullptr;
-            context.pRemoveWithAt = nullptr;
-        }
-        // The checked end: End, the first bad action, or the bounded end.
-        if (context.bDone || context.pInstruction >= context.pEnd) {
-            if (!context.bDone) context.bDone = context.lastWasEnd = true;
-            if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
-            break;
+        // One compare per action until the with-block's end, the run's end,
+        // a finished run or an exception (throwValue moves every running
+        // stream's stop).
+        if (context.pInstruction >= context.pStop) {
+            if (hasThrownValue()) break;
+            if (context.pInstruction == context.pRemoveWithAt) {
+                KivRelease(context.pCurWith);
+                context.pCurWith = nullptr;
+                context.pRemoveWithAt = nullptr;
+            }
+            // The checked end: End, the first bad action, or the bounded end.
+            if (context.bDone || context.pInstruction >= context.pEnd) {
+                if (!context.bDone) context.bDone = context.lastWasEnd = true;
+                if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
+                break;
+            }
+            context.UpdateStop();
         }
         const uint8_t opcode = *context.pInstruction++;
         KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,

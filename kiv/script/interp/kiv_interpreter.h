@@ -43,6 +43,33 @@ struct KivExecContext {
     bool lastWasEnd = false;
     KivValue* pParentAnim = nullptr;
     KivExecContext* outer = nullptr;  // the stream this one runs inside
+    // The main loop looks closer only once the instruction reaches this:
+    // the sooner of the end and the with-block's end, or the movie's base
+    // (every action) once the run is done or an exception is pending.
+    const uint8_t* pStop = nullptr;
+
+    // Ends the run before the next action.
+    void Finish() {
+        bDone = true;
+        pStop = movie->base;
+    }
+    // The with-block ends at `removeAt` (null: no with-block).
+    void SetRemoveWithAt(const uint8_t* removeAt) {
+        pRemoveWithAt = removeAt;
+        UpdateStop();
+    }
+    // pStop for the state of the run at the current instruction.
+    void UpdateStop() {
+        if (bDone) {
+            pStop = movie->base;
+        } else if (pRemoveWithAt == nullptr) {
+            pStop = pEnd;
+        } else if (pRemoveWithAt >= pInstruction) {
+            pStop = pRemoveWithAt < pEnd ? pRemoveWithAt : pEnd;
+        } else {
+            pStop = movie->base;  // jumped past the block's end: look at every action
+        }
+    }
 };
 
 // LookupVariable and AssignVariable flags.

@@ -283,13 +283,13 @@ void SetWith(Cx& c, KivValue* target, const uint8_t* removeAt) {
     KivAddRef(target);
     KivRelease(c.pCurWith);
     c.pCurWith = target;
-    c.pRemoveWithAt = removeAt;
+    c.SetRemoveWithAt(removeAt);
 }
 
 void ClearWith(Cx& c) {
     KivValue* old = c.pCurWith;
     c.pCurWith = nullptr;
-    c.pRemoveWithAt = nullptr;
+    c.SetRemoveWithAt(nullptr);
     KivRelease(old);
 }
 
