@@ -2,6 +2,8 @@
 // call opcodes.
 #include <strings.h>
 
+#include <optional>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -128,7 +130,9 @@ void CallFunctionOp(In& in, Cx& c) {
     // profiler copy it before the pop.
     const KivNameText label(name);
     if (callee->isString()) {
-        const KivNameText text(callee);
+        // The name itself, or the text of an array's first element.
+        std::optional<KivNameText> element;
+        const KivNameText& text = callee == name ? label : element.emplace(callee);
         // A name this instruction found in the clip's own table before is
         // known to be plain; on a plain object its slot is all there is to ask.
         if (KivValue* remembered =
@@ -160,12 +164,12 @@ void CallFunctionOp(In& in, Cx& c) {
     } else {
         in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
     }
-    in.profiler.IntervalStart(label.c_str());
+    if (in.profiler.IsEnabled()) in.profiler.IntervalStart(label.c_str());
     in.stackPop(2);
     // The running clip outlives the call; an object a path named may not.
     in.CallFunction(thisValue, callee, count, nullptr, nullptr, thisValue == c.pCurrentContext);
     in.debugCallStack.Pop();
-    in.profiler.IntervalEnd(nullptr);
+    if (in.profiler.IsEnabled()) in.profiler.IntervalEnd(nullptr);
     if (!script) DropCallee(callee);
 }
 

@@ -107,6 +107,10 @@ class KivValueStack {
     void Pop(int32_t n) {
         // The common cases inline: up to three borrowed elements or plain
         // integers, nothing to release.
+        if (n > 0 && n <= 2 && n <= mCount && NoneCounted(n)) {
+            DropUncounted(n);
+            return;
+        }
         if (n > 0 && n <= 3 && n <= mCount) {
             int32_t borrowed = 0;
             bool counted = false;
