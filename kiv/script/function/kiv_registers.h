@@ -39,6 +39,15 @@ inline void DropSlot(KivRegisterBlock& block, int32_t index) {
     }
     if (old != block.undefined) KivRelease(old);
 }
+// The block index that a store of `value` into register `n` writes (the
+// frame then counts it as in use); -1 (reported) for no value or outside
+// the frame.
+inline int32_t SlotToStore(KivRegisterBlock& block, int32_t n, const KivValue* value) {
+    KIV_ASSERT_AS(value != nullptr, "pNewValue");
+    if (value == nullptr || !InFrame(block, n)) return -1;
+    if (block.frameCount < n + 1) block.frameCount = n + 1;
+    return block.frameBase + n;
+}
 }  // namespace Detail
 
 // Opens a frame after the registers in use; returns the frame base to give
@@ -84,11 +93,9 @@ inline KivValue* GetIfBorrowed(int32_t n) {
 // Stores `value` with a reference; outside the frame it is reported and
 // nothing is stored.
 inline void Set(int32_t n, KivValue* value) {
-    KIV_ASSERT_AS(value != nullptr, "pNewValue");
     KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
-    if (value == nullptr || !Detail::InFrame(block, n)) return;
-    if (block.frameCount < n + 1) block.frameCount = n + 1;
-    const int32_t index = block.frameBase + n;
+    const int32_t index = Detail::SlotToStore(block, n, value);
+    if (index < 0) return;
     value->AddRef();
     Detail::DropSlot(block, index);
     block.values[index] = value;
@@ -98,11 +105,9 @@ inline void Set(int32_t n, KivValue* value) {
 // (KivRuntimeBlocks::CountBorrowedRegisters). Outside the frame nothing is
 // stored.
 inline void SetBorrowed(int32_t n, KivValue* value) {
-    KIV_ASSERT_AS(value != nullptr, "pNewValue");
     KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
-    if (value == nullptr || !Detail::InFrame(block, n)) return;
-    if (block.frameCount < n + 1) block.frameCount = n + 1;
-    const int32_t index = block.frameBase + n;
+    const int32_t index = Detail::SlotToStore(block, n, value);
+    if (index < 0) return;
     Detail::DropSlot(block, index);
     block.values[index] = value;
     block.borrowed[index] = 1;

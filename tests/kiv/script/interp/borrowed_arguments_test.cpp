@@ -43,6 +43,31 @@ KivValue* ChurningNative(KivValue*, int32_t) {
     return KivValueStatics::Undefined();
 }
 
+// o = {}, then o.k = 5 (an integer only o holds).
+constexpr const char* kMakeObject = R"(
+    push "o", 0
+    initobject
+    setvariable
+)";
+constexpr const char* kSetKToFive = R"(
+    push "o"
+    getvariable
+    push "k"
+    pushbyte 5
+    setmember
+)";
+
+// f(o.k), leaving its result.
+constexpr const char* kCallFWithK = R"(
+    push "o"
+    getvariable
+    push "k"
+    getmember
+    pushone
+    push "f"
+    callfunction
+)";
+
 class BorrowedArgumentTest : public ScriptTest {
   protected:
     void SetUp() override {
@@ -114,22 +139,8 @@ TEST_F(BorrowedArgumentTest, AStoreInsideTheCallLeavesABorrowedArgumentAsPassed)
         {"push \"o\"\ngetvariable\npush \"k\", \"o\"\ngetvariable\npush \"k\"\ngetmember\nincrement\nsetmember", "i:6"},
         {"push \"o\"\ngetvariable\npush \"k\", \"m\"\ngetvariable\nsetmember", "i:101"},
     };
-    // o.k = 5 (an integer only o holds), then f(o.k) as a statement.
-    const std::string call = R"(
-            push "o"
-            getvariable
-            push "k"
-            pushbyte 5
-            setmember
-            push "o"
-            getvariable
-            push "k"
-            getmember
-            pushone
-            push "f"
-            callfunction
-            pop
-    )";
+    // o.k = 5, then f(o.k) as a statement.
+    const std::string call = std::string(kSetKToFive) + kCallFWithK + "pop\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.store);
         Run(std::string(R"(
@@ -144,10 +155,7 @@ TEST_F(BorrowedArgumentTest, AStoreInsideTheCallLeavesABorrowedArgumentAsPassed)
             pushbyte 1
             add
             setvariable
-            push "o", 0
-            initobject
-            setvariable
-            )" + call + R"(
+            )" + kMakeObject + call + R"(
             push "first", "seen"
             getvariable
             setvariable
@@ -162,7 +170,7 @@ TEST_F(BorrowedArgumentTest, AStoreInsideTheCallLeavesABorrowedArgumentAsPassed)
 // operation consumes it, but not while a register borrows it: the next
 // number made would take its place.
 TEST_F(BorrowedArgumentTest, AConsumedNumberAlsoHeldByARegisterIsNotRecycled) {
-    Run(R"(
+    Run(std::string(R"(
         definefunction2 "f", 0, 1:"x"
             push r:1
             push "o"
@@ -178,23 +186,7 @@ TEST_F(BorrowedArgumentTest, AConsumedNumberAlsoHeldByARegisterIsNotRecycled) {
             pushregister 1
             return
         endfunction
-        push "o", 0
-        initobject
-        setvariable
-        push "o"
-        getvariable
-        push "k"
-        pushbyte 5
-        setmember
-        push "r", "o"
-        getvariable
-        push "k"
-        getmember
-        pushone
-        push "f"
-        callfunction
-        setvariable
-    )");
+        )") + kMakeObject + kSetKToFive + "push \"r\"\n" + kCallFWithK + "setvariable\n");
     EXPECT_EQ(Describe(Variable("r")), "i:5");
 }
 
