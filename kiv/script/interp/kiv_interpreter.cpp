@@ -84,9 +84,6 @@ void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
     if (opcode < KivOp::kTableSize) gKivOpHandlers[opcode] = handler;
 }
 
-void KivExec::FlushIfSimulation() {
-    if (KivIsSimulationThread()) KivDelayedRelease::Flush();
-}
 
 bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     bool ok = stack.Create(sizes.iValueStackSize, "m_nElements < m_nCapacity");

@@ -10,6 +10,7 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_value.h"
@@ -372,8 +373,11 @@ inline void SkipWords(KivExecContext& context, int count) {
 inline const char* Text(const KivExecContext& context, uint32_t offset) {
     return offset == 0 ? "" : reinterpret_cast<const char*>(context.movie->base + offset);
 }
-// Flushes the delayed-release vector on the simulation thread.
-void FlushIfSimulation();
+// Flushes the delayed-release vector on the simulation thread (inline
+// when nothing waits: after most statements).
+inline void FlushIfSimulation() {
+    if (KivIsSimulationThread() && KivDelayedRelease::HasWaiting()) KivDelayedRelease::Flush();
+}
 }  // namespace KivExec
 
 // When the action after the one just run is getvariable or getmember and
