@@ -15,6 +15,7 @@
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -57,6 +58,10 @@ void CountBorrowedOnStack() {
     KivRuntimeBlocks::CountBorrowedRegisters();
     gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
 }
+
+// A number the value stack still shows borrowed must wait for a flush
+// (which counts that element) rather than go back on its free list.
+bool MayRecycleTemporary(const KivValue* value) { return !gKivActionInterpreter.stack.ShowsBorrowed(value); }
 
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     KivActionInterpreter& in = gKivActionInterpreter;
@@ -116,6 +121,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     KivSetInterpreterHooks(hooks);
     KivAddRootWalker(WalkInterpreterRoots);
     KivDelayedRelease::SetBeforeDestroyHook(CountBorrowedOnStack);
+    KivSetTemporaryRecycleCheck(MayRecycleTemporary);
     if (!ok) Destroy();
     return ok;
 }
@@ -138,6 +144,7 @@ void KivActionInterpreter::Destroy() {
     ClearMemberCache();  // lets go of the names' texts before the string pool goes
     KivRemoveRootWalker(WalkInterpreterRoots);
     KivDelayedRelease::SetBeforeDestroyHook(nullptr);
+    KivSetTemporaryRecycleCheck(nullptr);
     KivSetInterpreterHooks({});
 }
 

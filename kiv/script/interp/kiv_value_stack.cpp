@@ -100,6 +100,14 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
 
 void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
 
+bool KivValueStack::ShowsBorrowed(const KivValue* value) const {
+    if (mBorrowedCount == 0) return false;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (mKinds[i] == kBorrowed && mValues[i] == value) return true;
+    }
+    return false;
+}
+
 void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");
     if (n <= 0) return;

@@ -75,6 +75,8 @@ class KivValueStack {
     }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
+    // True when a borrowed element holds `value`.
+    bool ShowsBorrowed(const KivValue* value) const;
     // Hands the top element's reference to the caller, who keeps the value
     // alive until the element is popped (which then releases nothing).
     // False when the top holds no reference of its own.

@@ -55,11 +55,17 @@ void KivInteger::Destroy() { sIntegers.Put(this); }
 void KivInteger::PurgeFreeList() { sIntegers.Purge(); }
 int32_t KivInteger::FreeListCount() { return sIntegers.Count(); }
 
+namespace {
+bool (*sMayRecycle)(const KivValue*) = nullptr;
+}  // namespace
+
+void KivSetTemporaryRecycleCheck(bool (*mayRecycle)(const KivValue*)) { sMayRecycle = mayRecycle; }
+
 void KivReleaseTemporary(KivValue* value) {
     if (value == nullptr) return;
     // Not while a register may hold it without a count.
     if ((value->isInteger() || value->isFloat()) && value->HasSoleReference() &&
-        KivRuntimeBlocks::NoRegisterBorrows()) {
+        KivRuntimeBlocks::NoRegisterBorrows() && (sMayRecycle == nullptr || sMayRecycle(value))) {
         value->SetCountUnshared(0);
         value->Destroy();
         return;

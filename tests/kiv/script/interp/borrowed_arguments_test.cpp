@@ -190,6 +190,37 @@ TEST_F(BorrowedArgumentTest, AConsumedNumberAlsoHeldByARegisterIsNotRecycled) {
     EXPECT_EQ(Describe(Variable("r")), "i:5");
 }
 
+// The same holds for a number the value stack shows borrowed while an
+// operation consumes the counted element that became its only holder.
+TEST_F(BorrowedArgumentTest, AConsumedNumberAStackElementStillShowsIsNotRecycled) {
+    RunProtocol(R"(
+        push "i"
+        pushbyte 40
+        pushbyte 2
+        add
+        setvariable
+        push "i"
+        getvariable
+        storeregister 1
+        push "i", 0
+        setvariable
+        push r:1
+        push 0
+        storeregister 1
+        pop
+        pushbyte 1
+        add
+        pop
+        pushbyte 99
+        storeregister 2
+        pop
+        push "r"
+        stackswap
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("r")), "i:42");
+}
+
 // A constant of another movie passed as an argument outlives that movie's
 // release during the call (the released constant waits for a flush, which
 // counts the registers).
