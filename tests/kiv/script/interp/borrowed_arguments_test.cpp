@@ -68,6 +68,17 @@ constexpr const char* kCallFWithK = R"(
     callfunction
 )";
 
+// Consumes the counted number on top (top + 1), then makes a number, which
+// takes a recycled one's place.
+constexpr const char* kConsumeThenMakeANumber = R"(
+    pushbyte 1
+    add
+    pop
+    pushbyte 99
+    storeregister 2
+    pop
+)";
+
 class BorrowedArgumentTest : public ScriptTest {
   protected:
     void SetUp() override {
@@ -177,16 +188,11 @@ TEST_F(BorrowedArgumentTest, AConsumedNumberAlsoHeldByARegisterIsNotRecycled) {
             getvariable
             push "k", 0
             setmember
-            pushbyte 1
-            add
-            pop
-            pushbyte 99
-            storeregister 2
-            pop
+            )") + kConsumeThenMakeANumber + R"(
             pushregister 1
             return
         endfunction
-        )") + kMakeObject + kSetKToFive + "push \"r\"\n" + kCallFWithK + "setvariable\n");
+        )" + kMakeObject + kSetKToFive + "push \"r\"\n" + kCallFWithK + "setvariable\n");
     EXPECT_EQ(Describe(Variable("r")), "i:5");
 }
 
@@ -208,12 +214,7 @@ TEST_F(BorrowedArgumentTest, AConsumedNumberAStackElementStillShowsIsNotRecycled
         push 0
         storeregister 1
         pop
-        pushbyte 1
-        add
-        pop
-        pushbyte 99
-        storeregister 2
-        pop
+        )" + std::string(kConsumeThenMakeANumber) + R"(
         push "r"
         stackswap
         setvariable
