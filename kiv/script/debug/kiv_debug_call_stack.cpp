@@ -22,7 +22,7 @@ bool KivDebugCallStack::Create(int32_t capacity) {
     void* block = pool->MemAlloc(sizeof(KivDebugEntry) * static_cast<size_t>(capacity));
     if (block == nullptr) return false;
     mEntries = static_cast<KivDebugEntry*>(block);
-    for (int32_t i = 0; i < capacity; ++i) new (&mEntries[i]) KivDebugEntry{VyStringC(), nullptr, 0};
+    for (int32_t i = 0; i < capacity; ++i) new (&mEntries[i]) KivDebugEntry{VyStringC(), nullptr, nullptr, 0};
     mCapacity = capacity;
     mCount = 0;
     return true;
@@ -38,10 +38,21 @@ void KivDebugCallStack::Destroy() {
     mEntries = nullptr;
     mCount = 0;
     mCapacity = 0;
+    mBorrowedNames = 0;
 }
 
 void KivDebugCallStack::Push(const KivDebugRecord& record) {
     Push(VyStringC(record.name != nullptr ? record.name : ""), record.object, record.kind);
+}
+
+void KivDebugCallStack::CopyBorrowedNamesSlow() {
+    for (int32_t i = 0; i < mCount; ++i) {
+        KivDebugEntry& entry = mEntries[i];
+        if (entry.borrowedName == nullptr) continue;
+        entry.name = *entry.borrowedName;
+        entry.borrowedName = nullptr;
+    }
+    mBorrowedNames = 0;
 }
 
 const KivDebugEntry* KivDebugCallStack::At(int32_t depth) const {
@@ -58,5 +69,5 @@ const char* KivGetDebugCallStackName(int32_t index) {
     KIV_ASSERT_AS(inside, "0");
     if (!inside) return nullptr;
     const KivDebugEntry* entry = spPublished->At(index);
-    return entry != nullptr ? entry->name.c_str() : "";
+    return entry != nullptr ? entry->Name().c_str() : "";
 }

@@ -1,8 +1,10 @@
 // The interpreter's debug call stack: what is running, by name, for the
 // host's debug queries. An entry copies the name of the record it was made
-// from and points at the running object without holding a reference (the
-// object outlives its own call). The entries are made once, in one block
-// of the general pool, when the stack is created.
+// from, or points at a name text the caller's value stack held borrowed
+// (copied before such a text can die: CopyBorrowedNames), and points at the
+// running object without holding a reference (the object outlives its own
+// call). The entries are made once, in one block of the general pool, when
+// the stack is created.
 // Simulation thread only.
 #pragma once
 
@@ -34,7 +36,10 @@ struct KivDebugRecord {
 };
 
 struct KivDebugEntry {
-    VyStringC name;
+    const VyStringC& Name() const { return borrowedName != nullptr ? *borrowedName : name; }
+
+    VyStringC name;                    // an own copy, or empty
+    const VyStringC* borrowedName;     // or the text of a borrowed name value
     KivValue* object;
     uint32_t kind;
 };
@@ -61,11 +66,33 @@ class KivDebugCallStack {
         entry.object = object;
         entry.kind = kind;
     }
+    // Points at `name` without a copy: it is the text of a string value
+    // the caller's value stack held borrowed, which dies only in a flush
+    // of the delayed-release vector, whose before-destroy hook calls
+    // CopyBorrowedNames first.
+    void PushBorrowedName(const VyStringC& name, KivValue* object, uint32_t kind) {
+        KIV_ASSERT_AS(mCount < mCapacity, "m_nElements < m_nCapacity");
+        if (mCount >= mCapacity) return;
+        KivDebugEntry& entry = mEntries[mCount++];
+        entry.borrowedName = &name;
+        entry.object = object;
+        entry.kind = kind;
+        ++mBorrowedNames;
+    }
     void Pop() {
         if (mCount <= 0) return;
         KivDebugEntry& entry = mEntries[--mCount];
-        entry.name.Clear();  // the name's text is not kept past its call
+        if (entry.borrowedName != nullptr) {
+            entry.borrowedName = nullptr;
+            --mBorrowedNames;
+        } else {
+            entry.name.Clear();  // the name's text is not kept past its call
+        }
         entry.object = nullptr;
+    }
+    // Every entry that points at a borrowed name takes a copy of its own.
+    void CopyBorrowedNames() {
+        if (mBorrowedNames != 0) CopyBorrowedNamesSlow();
     }
 
     int32_t GetSize() const { return mCount; }
@@ -73,9 +100,12 @@ class KivDebugCallStack {
     const KivDebugEntry* At(int32_t depth) const;
 
   private:
+    void CopyBorrowedNamesSlow();
+
     KivDebugEntry* mEntries = nullptr;
     int32_t mCount = 0;
     int32_t mCapacity = 0;
+    int32_t mBorrowedNames = 0;  // entries pointing at a borrowed name
 };
 
 // The interpreter's stack, as the host's debug queries read it.

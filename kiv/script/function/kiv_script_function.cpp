@@ -13,9 +13,10 @@
 #include "kiv/script/value/kiv_value_sizes.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
+KivFrameStack* gKivCurrentActivation = nullptr;
+
 namespace {
 
-KivFrameStack* spCurrentActivation = nullptr;  // one reference and one root count
 
 uint32_t ReadWord(const uint8_t* at) {
     uint32_t w;
@@ -43,7 +44,7 @@ void MakeActivation(int32_t size, KivFrameStack* parent) {
     if (scope == nullptr) return;
     scope->AddRef();
     scope->incGCRoot();
-    spCurrentActivation = scope;
+    gKivCurrentActivation = scope;
 }
 
 void DropActivation(KivFrameStack* scope) {
@@ -65,7 +66,7 @@ KivScriptFunctionBase::KivScriptFunctionBase(int32_t type, const KivFunctionCode
     BindClip(definingValue);
     if (currentFunction != nullptr) {
         currentFunction->EnsureActivation();
-        mpParentScope = spCurrentActivation;
+        mpParentScope = gKivCurrentActivation;
         KivAddRef(mpParentScope);
     }
     if (type == KivVFT_ScriptFunctionByteCodeBlock) return;
@@ -81,7 +82,8 @@ KivScriptFunctionBase::KivScriptFunctionBase(int32_t type, const KivScriptFuncti
       mnActivationSize(from.mnActivationSize),
       mCode(from.mCode),
       mpPool(from.mpPool),
-      mnPoolCount(from.mnPoolCount) {
+      mnPoolCount(from.mnPoolCount),
+      mnPoolInMovie(from.mnPoolInMovie) {
     KivHoldMovieLife(mCode.life);
     BindClip(newClip);
     KivAddRef(mpParentScope);
@@ -115,34 +117,34 @@ uint32_t KivScriptFunctionBase::RecordWord(int32_t index) const {
 }
 
 void KivScriptFunctionBase::EnsureActivation() {
-    if (spCurrentActivation != nullptr) return;
+    if (gKivCurrentActivation != nullptr) return;
     MakeActivation(mnActivationSize != 0 ? mnActivationSize : KivFrameStack::kDefaultSize, GetParentScope());
 }
 
 void KivScriptFunctionBase::SetInScope(const char* name, KivValue* value) {
     EnsureActivation();
-    if (spCurrentActivation != nullptr) spCurrentActivation->Set(VyStringC(name), value);
+    if (gKivCurrentActivation != nullptr) gKivCurrentActivation->Set(VyStringC(name), value);
 }
 
 void KivScriptFunctionBase::Enter(KivCallRecord& record, KivValue*, KivValue*, KivValue*) {
-    record.savedActivation = spCurrentActivation;
-    spCurrentActivation = nullptr;
+    record.savedActivation = gKivCurrentActivation;
+    gKivCurrentActivation = nullptr;
 }
 
-void KivScriptFunctionBase::SetParams(KivValue* const* arguments, int32_t count) {
+void KivScriptFunctionBase::SetParams(KivValue* const* arguments, int32_t count, uint32_t) {
     const int32_t params = GetNumParams();
     KivValue* undefined = KivValueStatics::Undefined();
     for (int32_t i = 0; i < params; ++i) SetParam(i < count ? arguments[i] : undefined, i);
 }
 
 void KivScriptFunctionBase::Leave(KivCallRecord& record) {
-    if (KivFrameStack* scope = spCurrentActivation) {
+    if (KivFrameStack* scope = gKivCurrentActivation) {
         const int32_t size = scope->GetHash().GetTotalSize();
         mnActivationSize = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
-        spCurrentActivation = nullptr;
+        gKivCurrentActivation = nullptr;
         DropActivation(scope);
     }
-    spCurrentActivation = record.savedActivation;
+    gKivCurrentActivation = record.savedActivation;
     record.savedActivation = nullptr;
 }
 
@@ -243,22 +245,45 @@ void KivScriptFunction2::SetParam(KivValue* value, int32_t index) {
     StoreParam(mCode.base + array + 8u * static_cast<uint32_t>(index), value);
 }
 
-void KivScriptFunction2::SetParams(KivValue* const* arguments, int32_t count) {
+void KivScriptFunction2::SetParams(KivValue* const* arguments, int32_t count, uint32_t borrowedMask) {
     if (mnParamArray == 0 || !mCode.IsLive()) return;
     const uint8_t* entries = mCode.base + mnParamArray;
     KivValue* undefined = KivValueStatics::Undefined();
     for (int32_t i = 0; i < mnParamCount; ++i) {
-        StoreParam(entries + 8u * static_cast<uint32_t>(i), i < count ? arguments[i] : undefined);
+        const bool given = i < count;
+        StoreParam(entries + 8u * static_cast<uint32_t>(i), given ? arguments[i] : undefined,
+                   given && i < 32 && (borrowedMask >> i & 1u) != 0);
     }
 }
 
-void KivScriptFunction2::StoreParam(const uint8_t* entry, KivValue* value) {
+void KivScriptFunction2::StoreParam(const uint8_t* entry, KivValue* value, bool borrowed) {
     const uint32_t reg = ReadWord(entry);
     if (reg != 0) {
-        KivRegisters::Set(static_cast<int32_t>(reg), value);
+        // A borrowed argument stays borrowed: whatever keeps it alive on the
+        // caller's stack counts the registers before letting it go.
+        if (borrowed) {
+            KivRegisters::SetBorrowed(static_cast<int32_t>(reg), value);
+        } else {
+            KivRegisters::Set(static_cast<int32_t>(reg), value);
+        }
     } else {
         SetInScope(MovieText(ReadWord(entry + 4)), value);
     }
+}
+
+void KivScriptFunction2::PrepareDirectEntry() {
+    mnDirectFrame = 0;
+    if (mnDF2Flags != 0 || mnParamCount > kDirectParams || !mCode.IsLive()) return;
+    if (mnParamCount > 0 && mnParamArray == 0) return;
+    int32_t frame = 0;
+    for (int32_t i = 0; i < mnParamCount; ++i) {
+        const uint32_t reg = ReadWord(mCode.base + mnParamArray + 8u * static_cast<uint32_t>(i));
+        if (reg == 0 || reg >= static_cast<uint32_t>(KivRegisters::MAX_REGISTERS_IN_FUNCTION)) return;
+        mDirectRegisters[i] = static_cast<uint8_t>(reg);
+        if (frame < static_cast<int32_t>(reg) + 1) frame = static_cast<int32_t>(reg) + 1;
+    }
+    // A function without parameters still opens a frame of its own.
+    mnDirectFrame = frame > 0 ? frame : 1;
 }
 
 void KivScriptFunction2::Leave(KivCallRecord& record) {
@@ -292,11 +317,11 @@ void KivScriptFunctionByteCodeBlock::DestroyGCPointers() {
 
 namespace KivScopes {
 
-KivFrameStack* Current() { return spCurrentActivation; }
+KivFrameStack* Current() { return gKivCurrentActivation; }
 
 namespace {
 KivFrameStack* FirstScope(KivScriptFunctionBase* function) {
-    if (spCurrentActivation != nullptr) return spCurrentActivation;
+    if (gKivCurrentActivation != nullptr) return gKivCurrentActivation;
     return function != nullptr ? function->GetParentScope() : nullptr;
 }
 constexpr int32_t kMaxScopeDepth = 4096;
@@ -305,7 +330,7 @@ constexpr int32_t kMaxScopeDepth = 4096;
 void SetInLocalScope(KivScriptFunctionBase* function, const VyStringC& name, KivValue* value) {
     if (function == nullptr) return;
     function->EnsureActivation();
-    if (spCurrentActivation != nullptr) spCurrentActivation->Set(name, value);
+    if (gKivCurrentActivation != nullptr) gKivCurrentActivation->Set(name, value);
 }
 
 KivValue* GetInScopeChain(KivScriptFunctionBase* function, const VyStringC& name) {

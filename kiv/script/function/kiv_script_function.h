@@ -15,7 +15,9 @@
 #include <cstdint>
 
 #include "kiv/script/function/kiv_movie_life.h"
+#include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/value/kiv_object.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 
 struct KivMovieActions;
 class KivFrameStack;
@@ -67,13 +69,20 @@ class KivScriptFunctionBase : public KivObject {
         count = mnPoolCount;
         return mpPool;
     }
+    // Whether the captured pool lies inside its movie's constant table, as
+    // the first call found it (-1: not asked yet). The table stays put while
+    // the code is live, so one answer serves every call.
+    int8_t GetPoolInMovie() const { return mnPoolInMovie; }
+    void NotePoolInMovie(bool inside) { mnPoolInMovie = inside ? 1 : 0; }
 
     virtual void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                        KivValue* superPrototype);
     virtual void SetParam(KivValue* value, int32_t index) = 0;
     // SetParam for every parameter: the first `count` from `arguments`, the
-    // rest undefined.
-    virtual void SetParams(KivValue* const* arguments, int32_t count);
+    // rest undefined. Bit i of `borrowedMask` set: argument i sat on the
+    // caller's value stack borrowed, and a register may keep it the same
+    // way (KivRegisters::SetBorrowed).
+    virtual void SetParams(KivValue* const* arguments, int32_t count, uint32_t borrowedMask);
     virtual void Leave(KivCallRecord& record);
     // Makes the current activation scope when none exists yet.
     void EnsureActivation();
@@ -108,6 +117,7 @@ class KivScriptFunctionBase : public KivObject {
     KivFunctionCode mCode;
     KivValue* const* mpPool = nullptr;
     uint32_t mnPoolCount = 0;
+    int8_t mnPoolInMovie = -1;
 
   private:
     void BindClip(KivValue* clip);
@@ -142,7 +152,27 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
         : KivScriptFunctionBase(KivVFT_ScriptFunction2, code, pool, poolCount, currentFunction, definingValue),
           mnDF2Flags(RecordWord(2) >> 16),
           mnParamCount(static_cast<int32_t>(RecordWord(1))),
-          mnParamArray(RecordWord(3)) {}
+          mnParamArray(RecordWord(3)) {
+        PrepareDirectEntry();
+    }
+
+    // The most parameters a direct entry takes.
+    static constexpr int32_t kDirectParams = 8;
+    // True when a call may go EnterDirect / LeaveDirect: no preloading,
+    // every parameter in a register, and the registers fit in the block
+    // after the ones in use.
+    bool EntersDirect() const {
+        if (mnDirectFrame == 0) return false;
+        const KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+        return block.values != nullptr &&
+               int64_t{block.frameBase} + block.frameCount + mnDirectFrame <= int64_t{block.size};
+    }
+    // Enter and SetParams in one step, for a function that EntersDirect:
+    // opens the register frame and stores the parameters straight into it
+    // (`borrowedMask` as for SetParams).
+    void EnterDirect(KivCallRecord& record, KivValue* const* arguments, int32_t count, uint32_t borrowedMask);
+    // Leave for a call that EnterDirect began.
+    void LeaveDirect(KivCallRecord& record);
 
     KivScriptFunctionBase* Clone(KivValue* newClip) override;
     const char* GetName() const override { return MovieText(RecordWord(0)); }
@@ -151,7 +181,7 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
     void Enter(KivCallRecord& record, KivValue* thisValue, KivValue* constructorReceiver,
                KivValue* superPrototype) override;
     void SetParam(KivValue* value, int32_t index) override;
-    void SetParams(KivValue* const* arguments, int32_t count) override;
+    void SetParams(KivValue* const* arguments, int32_t count, uint32_t borrowedMask) override;
     void Leave(KivCallRecord& record) override;
 
   private:
@@ -159,16 +189,25 @@ class KivScriptFunction2 : public KivScriptFunctionBase {
         : KivScriptFunctionBase(KivVFT_ScriptFunction2, from, newClip),
           mnDF2Flags(from.mnDF2Flags),
           mnParamCount(from.mnParamCount),
-          mnParamArray(from.mnParamArray) {}
+          mnParamArray(from.mnParamArray),
+          mnDirectFrame(from.mnDirectFrame) {
+        for (int32_t i = 0; i < kDirectParams; ++i) mDirectRegisters[i] = from.mDirectRegisters[i];
+    }
+    void PrepareDirectEntry();
     void Preload(uint32_t flags, KivValue* constructorReceiver, KivValue* superPrototype);
     // A parameter's place: a register, or a local of the running call.
-    void StoreParam(const uint8_t* entry, KivValue* value);
+    void StoreParam(const uint8_t* entry, KivValue* value, bool borrowed = false);
 
     // The record's words every call needs, read once when the function is
     // made (the code they describe never changes while it is live).
     uint32_t mnDF2Flags = 0;
     int32_t mnParamCount = 0;
     uint32_t mnParamArray = 0;
+    // For a direct entry: the frame's size (the highest parameter register
+    // plus one; 0 when calls cannot enter directly) and each parameter's
+    // register.
+    int32_t mnDirectFrame = 0;
+    uint8_t mDirectRegisters[kDirectParams] = {};
 };
 
 // Clip-event code: no record, no parameters, no prototype.
@@ -187,6 +226,55 @@ class KivScriptFunctionByteCodeBlock : public KivScriptFunctionBase {
   private:
     VyStringC mName;
 };
+
+// The current activation scope (one reference and one root count), null
+// when the running function has made none.
+extern KivFrameStack* gKivCurrentActivation;
+
+// Every call of a function that enters directly runs these two: inline.
+inline void KivScriptFunction2::EnterDirect(KivCallRecord& record, KivValue* const* arguments, int32_t count,
+                                            uint32_t borrowedMask) {
+    record.savedActivation = gKivCurrentActivation;
+    gKivCurrentActivation = nullptr;
+    // The frame opens after the registers in use; every register from there
+    // on holds the undefined value (closed frames are emptied).
+    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    record.savedFrameBase = block.frameBase;
+    record.frameOpened = true;
+    const int32_t base = block.frameBase + block.frameCount;
+    block.frameBase = base;
+    block.frameCount = mnDirectFrame;
+    ++block.openFrames;
+    for (int32_t i = 0; i < mnParamCount; ++i) {
+        const int32_t index = base + mDirectRegisters[i];
+        // Two parameters in one register: the later one wins, as with Set.
+        if (block.values[index] != block.undefined || block.borrowed[index] != 0) {
+            KivRegisters::Detail::DropSlot(block, index);
+        }
+        if (i >= count) continue;  // left undefined
+        KivValue* value = arguments[i];
+        block.values[index] = value;
+        if ((borrowedMask >> i & 1u) != 0) {
+            block.borrowed[index] = 1;
+            ++block.borrowedCount;
+            if (block.borrowedEnd < index + 1) block.borrowedEnd = index + 1;
+        } else if (value != block.undefined) {
+            value->AddRef();
+        }
+    }
+}
+
+inline void KivScriptFunction2::LeaveDirect(KivCallRecord& record) {
+    // A body that made no scope of its own only puts the caller's back.
+    if (gKivCurrentActivation == nullptr) {
+        gKivCurrentActivation = record.savedActivation;
+        record.savedActivation = nullptr;
+    } else {
+        KivScriptFunctionBase::Leave(record);
+    }
+    KivRegisters::CloseFrame(record.savedFrameBase);
+    record.frameOpened = false;
+}
 
 // The scope operations of the running function (null at movie level).
 namespace KivScopes {

@@ -12,6 +12,7 @@
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/object/kiv_global_objects.h"
 #include "kiv/script/object/kiv_object_classes.h"
+#include "kiv/script/value/kiv_value_header.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_number.h"
@@ -26,9 +27,14 @@ constexpr int32_t kDirectArguments = 8;
 
 bool CodeIsUnusable(KivScriptFunctionBase* function) {
     KivValue* clip = function->GetCIH();
-    if (clip == nullptr || clip->isUndefined() || !function->GetCode().IsLive()) return true;
-    if (clip->getVtblIndex() == KivVFT_CIHNone || clip == KivValueStatics::EmptyHandle()) return true;
-    if (!clip->isCIH(false)) return false;
+    if (clip == nullptr || !function->GetCode().IsLive()) return true;
+    // One read of the header: undefined, no clip, or a clip (asked below).
+    const uint32_t word = clip->GetHeaderWord();
+    const int32_t type = KivHeader::TypeOf(word);
+    if ((word & KivHeader::kIsDefined) == 0 || type == KivVFT_CIHNone || clip == KivValueStatics::EmptyHandle()) {
+        return true;
+    }
+    if (type != KivVFT_CharacterInstHandle) return false;
     const KivClipHooks& hooks = KivGetClipHooks();
     return hooks.isUnusable != nullptr && hooks.isUnusable(clip);
 }
@@ -38,9 +44,17 @@ void UseFunctionPool(KivActionInterpreter& in, KivScriptFunctionBase* function) 
     uint32_t count = 0;
     KivValue* const* pool = function->GetConstantPool(count);
     const KivFunctionCode& code = function->GetCode();
-    const bool live = code.IsLive() && pool != nullptr && code.movie != nullptr && code.movie->constants != nullptr &&
-                      pool >= code.movie->constants && pool + count <= code.movie->constants + code.movie->constantCount;
-    in.SetConstantPool(live ? pool : nullptr, live ? count : 0);
+    if (!code.IsLive()) {
+        in.SetConstantPool(nullptr, 0);
+        return;
+    }
+    if (function->GetPoolInMovie() < 0) {
+        const KivMovieActions* movie = code.movie;
+        function->NotePoolInMovie(pool != nullptr && movie != nullptr && movie->constants != nullptr &&
+                                  pool >= movie->constants && pool + count <= movie->constants + movie->constantCount);
+    }
+    const bool inside = function->GetPoolInMovie() > 0;
+    in.SetConstantPool(inside ? pool : nullptr, inside ? count : 0);
 }
 
 bool OnChain(KivValue* value, KivValue* prototype) {
@@ -131,17 +145,33 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             }
             script->AddRefAndRoot();
             KivCallRecord record;
-            script->Enter(record, thisValue, constructorReceiver, superPrototype);
+            auto* direct = script->getVtblIndex() == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
+                                   static_cast<KivScriptFunction2*>(script)->EntersDirect()
+                               ? static_cast<KivScriptFunction2*>(script)
+                               : nullptr;
+            if (!direct) script->Enter(record, thisValue, constructorReceiver, superPrototype);
             if (count <= kDirectArguments) {
                 KivValue* arguments[kDirectArguments];
-                for (int32_t i = 0; i < count; ++i) arguments[i] = stackAt(i);
-                script->SetParams(arguments, count);
+                uint32_t borrowedMask = 0;  // the arguments the stack holds borrowed
+                for (int32_t i = 0; i < count; ++i) {
+                    arguments[i] = stackAt(i);
+                    if (stack.IsBorrowedAt(i)) borrowedMask |= 1u << i;
+                }
+                if (direct) {
+                    direct->EnterDirect(record, arguments, count, borrowedMask);
+                } else {
+                    script->SetParams(arguments, count, borrowedMask);
+                }
             } else {
                 const int32_t params = script->GetNumParams();
                 const int32_t nMin = params < count ? params : count;
                 for (int32_t i = 0; i < params; ++i) script->SetParam(i < nMin ? stackAt(i) : undefined, i);
             }
-            stack.Pop(count);
+            if (count == 1) {
+                stack.Pop();  // inline for the common single argument
+            } else {
+                stack.Pop(count);
+            }
             const KivFunctionCode& code = script->GetCode();
             KivActionStream body;
             body.movie = code.movie;
@@ -151,7 +181,11 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             body.callsMethods = code.callsMethods;
             Execute(body, code.codeOffset, script->GetCIH(), static_cast<int32_t>(code.codeSize),
                     script->GetParentAnim());
-            script->Leave(record);
+            if (direct) {
+                direct->LeaveDirect(record);
+            } else {
+                script->Leave(record);
+            }
             script->DropRootAndRelease();
             thisStack.Pop();
         }

@@ -15,6 +15,7 @@
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_number.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -54,7 +55,13 @@ bool HookAssignVariable(KivValue* object, const VyStringC& path, KivValue* value
 void CountBorrowedOnStack() {
     gKivActionInterpreter.stack.CountBorrowed();
     gKivActionInterpreter.thisStack.CountBorrowed();
+    KivRuntimeBlocks::CountBorrowedRegisters();
+    gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
 }
+
+// A number the value stack still shows borrowed must wait for a flush
+// (which counts that element) rather than go back on its free list.
+bool MayRecycleTemporary(const KivValue* value) { return !gKivActionInterpreter.stack.ShowsBorrowed(value); }
 
 void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     KivActionInterpreter& in = gKivActionInterpreter;
@@ -82,9 +89,6 @@ void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
     if (opcode < KivOp::kTableSize) gKivOpHandlers[opcode] = handler;
 }
 
-void KivExec::FlushIfSimulation() {
-    if (KivIsSimulationThread()) KivDelayedRelease::Flush();
-}
 
 bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     bool ok = stack.Create(sizes.iValueStackSize, "m_nElements < m_nCapacity");
@@ -117,6 +121,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
     KivSetInterpreterHooks(hooks);
     KivAddRootWalker(WalkInterpreterRoots);
     KivDelayedRelease::SetBeforeDestroyHook(CountBorrowedOnStack);
+    KivSetTemporaryRecycleCheck(MayRecycleTemporary);
     if (!ok) Destroy();
     return ok;
 }
@@ -139,6 +144,7 @@ void KivActionInterpreter::Destroy() {
     ClearMemberCache();  // lets go of the names' texts before the string pool goes
     KivRemoveRootWalker(WalkInterpreterRoots);
     KivDelayedRelease::SetBeforeDestroyHook(nullptr);
+    KivSetTemporaryRecycleCheck(nullptr);
     KivSetInterpreterHooks({});
 }
 
@@ -182,6 +188,10 @@ void KivActionInterpreter::throwValue(KivValue* value) {
     value->AddRef();
     KivRelease(mThrown);
     mThrown = value;
+    // Every running stream stops at its next action to unwind.
+    for (KivExecContext* running = mRunning; running != nullptr; running = running->outer) {
+        running->pStop = running->movie->base;
+    }
 }
 
 void KivActionInterpreter::clearThrownValue() {
@@ -240,21 +250,29 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     // A stream outside the checked range (or cut before its start) runs nothing.
     const bool runnable = offset >= stream.start && offset <= stream.validEnd;
     if (!runnable) context.bDone = context.lastWasEnd = true;
+    context.UpdateStop();
+    if (hasThrownValue()) context.pStop = movie->base;
 
-    while (!hasThrownValue()) {
+    for (;;) {
         KIV_ASSERT_AS(context.pRemoveWithAt == nullptr || context.pInstruction <= context.pRemoveWithAt,
                       "!context.pRemoveWithAt || context.pInstruction <= context.pRemoveWithAt");
-        // One compare per action: the instruction pointer is never null.
-        if (context.pInstruction == context.pRemoveWithAt) {
-            KivRelease(context.pCurWith);
-            context.pCurWith = nullptr;
-            context.pRemoveWithAt = nullptr;
-        }
-        // The checked end: End, the first bad action, or the bounded end.
-        if (context.bDone || context.pInstruction >= context.pEnd) {
-            if (!context.bDone) context.bDone = context.lastWasEnd = true;
-            if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
-            break;
+        // One compare per action until the with-block's end, the run's end,
+        // a finished run or an exception (throwValue moves every running
+        // stream's stop).
+        if (context.pInstruction >= context.pStop) {
+            if (hasThrownValue()) break;
+            if (context.pInstruction == context.pRemoveWithAt) {
+                KivRelease(context.pCurWith);
+                context.pCurWith = nullptr;
+                context.pRemoveWithAt = nullptr;
+            }
+            // The checked end: End, the first bad action, or the bounded end.
+            if (context.bDone || context.pInstruction >= context.pEnd) {
+                if (!context.bDone) context.bDone = context.lastWasEnd = true;
+                if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
+                break;
+            }
+            context.UpdateStop();
         }
         const uint8_t opcode = *context.pInstruction++;
         KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,

@@ -10,7 +10,9 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_value_stack.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_header.h"
 
@@ -42,6 +44,33 @@ struct KivExecContext {
     bool lastWasEnd = false;
     KivValue* pParentAnim = nullptr;
     KivExecContext* outer = nullptr;  // the stream this one runs inside
+    // The main loop looks closer only once the instruction reaches this:
+    // the sooner of the end and the with-block's end, or the movie's base
+    // (every action) once the run is done or an exception is pending.
+    const uint8_t* pStop = nullptr;
+
+    // Ends the run before the next action.
+    void Finish() {
+        bDone = true;
+        pStop = movie->base;
+    }
+    // The with-block ends at `removeAt` (null: no with-block).
+    void SetRemoveWithAt(const uint8_t* removeAt) {
+        pRemoveWithAt = removeAt;
+        UpdateStop();
+    }
+    // pStop for the state of the run at the current instruction.
+    void UpdateStop() {
+        if (bDone) {
+            pStop = movie->base;
+        } else if (pRemoveWithAt == nullptr) {
+            pStop = pEnd;
+        } else if (pRemoveWithAt >= pInstruction) {
+            pStop = pRemoveWithAt < pEnd ? pRemoveWithAt : pEnd;
+        } else {
+            pStop = movie->base;  // jumped past the block's end: look at every action
+        }
+    }
 };
 
 // LookupVariable and AssignVariable flags.
@@ -135,10 +164,7 @@ class KivActionInterpreter {
     // caller's reference to it; `owned` must not be one of the operands.
     void stackConsumeAndPush(int32_t n, KivValue* owned);
     // stackConsumeAndPush for an integer result, kept plain on the stack.
-    void stackConsumeAndPushInteger(int32_t n, int32_t result) {
-        stack.PopTemporaries(n);
-        stack.PushInteger(result);
-    }
+    void stackConsumeAndPushInteger(int32_t n, int32_t result) { stack.ReplaceWithInteger(n, result); }
     void stackSafePop(int32_t n) {
         if (n > 0) stack.Pop(n);
     }
@@ -221,6 +247,7 @@ class KivActionInterpreter {
         if (entry == nullptr) return false;
         KivValue* old = entry->slot->mValue;
         if (old == nullptr || !old->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+        if (!KivRuntimeBlocks::NoRegisterBorrows()) return false;  // a register may hold it without a count
         static_cast<KivInteger*>(old)->Overwrite(n);
         if (entry->eventName) entry->hash->UpdateEventHandlerFlag(thisValue, name, false);
         return true;
@@ -346,8 +373,11 @@ inline void SkipWords(KivExecContext& context, int count) {
 inline const char* Text(const KivExecContext& context, uint32_t offset) {
     return offset == 0 ? "" : reinterpret_cast<const char*>(context.movie->base + offset);
 }
-// Flushes the delayed-release vector on the simulation thread.
-void FlushIfSimulation();
+// Flushes the delayed-release vector on the simulation thread (inline
+// when nothing waits: after most statements).
+inline void FlushIfSimulation() {
+    if (KivIsSimulationThread() && KivDelayedRelease::HasWaiting()) KivDelayedRelease::Flush();
+}
 }  // namespace KivExec
 
 // When the action after the one just run is getvariable or getmember and

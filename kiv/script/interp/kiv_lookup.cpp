@@ -97,6 +97,7 @@ void RememberMember(KivMemberCacheEntry& entry, const uint8_t* instruction, KivV
 bool OverwriteSoleInteger(KivValueStack& stack, KivValue* old, KivValue* value, int32_t popsAfter) {
     if (stack.GetSize() != popsAfter || old == value || old == nullptr || stack.Top() != value) return false;
     if (!old->isInteger() || !value->isInteger() || !old->HasSoleReference() || !KivIsSimulationThread()) return false;
+    if (!KivRuntimeBlocks::NoRegisterBorrows()) return false;  // a register may hold the old value without a count
     const int32_t number = static_cast<KivInteger*>(value)->GetInt();
     static_cast<KivInteger*>(old)->Overwrite(number);
     stack.ReplaceTopWithInteger(number);

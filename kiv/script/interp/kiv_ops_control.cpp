@@ -16,8 +16,11 @@ namespace {
 using In = KivActionInterpreter;
 using Cx = KivExecContext;
 
-void OpEnd(In&, Cx& c) { c.bDone = c.lastWasEnd = true; }
-void OpReturn(In&, Cx& c) { c.bDone = true; }
+void OpEnd(In&, Cx& c) {
+    c.lastWasEnd = true;
+    c.Finish();
+}
+void OpReturn(In&, Cx& c) { c.Finish(); }
 
 void FlushWhenEmpty(In& in) {
     if (in.stackSize() == 0) KivExec::FlushIfSimulation();

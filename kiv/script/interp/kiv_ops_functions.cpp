@@ -2,6 +2,8 @@
 // call opcodes.
 #include <strings.h>
 
+#include <optional>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -128,11 +130,17 @@ void CallFunctionOp(In& in, Cx& c) {
     // profiler copy it before the pop.
     const KivNameText label(name);
     if (callee->isString()) {
-        const KivNameText text(callee);
+        // The name itself, or the text of an array's first element.
+        std::optional<KivNameText> element;
+        const KivNameText& text = callee == name ? label : element.emplace(callee);
         // A name this instruction found in the clip's own table before is
-        // known to be plain.
-        if (in.MemberCacheKnows(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope) ||
-            KivPaths::IsPlainName(text)) {
+        // known to be plain; on a plain object its slot is all there is to ask.
+        if (KivValue* remembered =
+                in.RememberedPlainMember(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope)) {
+            target = c.pCurrentContext;
+            callee = remembered;
+        } else if (in.MemberCacheKnows(c.pInstruction, c.pCurrentContext, c.pCurWith, text, kSearchScope) ||
+                   KivPaths::IsPlainName(text)) {
             // A plain name needs no path: the current clip holds it.
             target = c.pCurrentContext;
             callee = in.LookupVariableAt(c.pInstruction, target, c.pCurWith, callee, text, kSearchScope);
@@ -149,13 +157,19 @@ void CallFunctionOp(In& in, Cx& c) {
     const bool script = callee != nullptr && callee->isScriptFunction();
     if (!script) HoldCallee(callee);
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
-    in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
-    in.profiler.IntervalStart(label.c_str());
+    // A name the stack holds borrowed outlives the call unless its owners
+    // let it go, and they have the entry copy it first.
+    if (name->getVtblIndex() == KivVFT_StringValue && in.stack.IsBorrowedAt(0)) {
+        in.debugCallStack.PushBorrowedName(label, thisValue, KivDebugKind::kCallFunction);
+    } else {
+        in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);
+    }
+    if (in.profiler.IsEnabled()) in.profiler.IntervalStart(label.c_str());
     in.stackPop(2);
     // The running clip outlives the call; an object a path named may not.
     in.CallFunction(thisValue, callee, count, nullptr, nullptr, thisValue == c.pCurrentContext);
     in.debugCallStack.Pop();
-    in.profiler.IntervalEnd(nullptr);
+    if (in.profiler.IsEnabled()) in.profiler.IntervalEnd(nullptr);
     if (!script) DropCallee(callee);
 }
 

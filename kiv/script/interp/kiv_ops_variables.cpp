@@ -283,13 +283,13 @@ void SetWith(Cx& c, KivValue* target, const uint8_t* removeAt) {
     KivAddRef(target);
     KivRelease(c.pCurWith);
     c.pCurWith = target;
-    c.pRemoveWithAt = removeAt;
+    c.SetRemoveWithAt(removeAt);
 }
 
 void ClearWith(Cx& c) {
     KivValue* old = c.pCurWith;
     c.pCurWith = nullptr;
-    c.pRemoveWithAt = nullptr;
+    c.SetRemoveWithAt(nullptr);
     KivRelease(old);
 }
 
@@ -386,8 +386,16 @@ void OpStoreRegister(In& in, Cx& c) {
 }
 
 // A register's number, text or plain object goes on the stack borrowed,
-// as a variable's does: it dies only in a flush, which counts it first.
-void OpPushRegister(In& in, Cx& c) { in.stackPopAndPushFound(0, KivRegisters::Get(*c.pInstruction++)); }
+// as a variable's does: it dies only in a flush, which counts it first. A
+// register that holds its value borrowed hands it on the same way.
+void OpPushRegister(In& in, Cx& c) {
+    const int32_t n = *c.pInstruction++;
+    if (KivValue* borrowed = KivRegisters::GetIfBorrowed(n)) {
+        in.stack.PushBorrowed(borrowed);
+        return;
+    }
+    in.stackPopAndPushFound(0, KivRegisters::Get(n));
+}
 
 }  // namespace
 

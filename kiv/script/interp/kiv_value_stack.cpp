@@ -71,7 +71,7 @@ void KivValueStack::CountBorrowed() {
     KIV_ASSERT_AS(mBorrowedCount == 0, "mBorrowedCount == 0");
 }
 
-void KivValueStack::Pop() {
+void KivValueStack::PopSlow() {
     if (mCount <= 0) {
         KIV_ASSERT_AS(false, "[KIV] Error, Popping from Stack with 0 elements. Please contact the Kiv Team for Support.");
         return;
@@ -99,6 +99,14 @@ void KivValueStack::ReplaceTopWithInteger(int32_t n) {
 }
 
 void KivValueStack::PopTemporaries(int32_t n) { PopReleasing(n, KivReleaseTemporary); }
+
+bool KivValueStack::ShowsBorrowed(const KivValue* value) const {
+    if (mBorrowedCount == 0) return false;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (mKinds[i] == kBorrowed && mValues[i] == value) return true;
+    }
+    return false;
+}
 
 void KivValueStack::PopReleasing(int32_t n, void (*release)(KivValue*)) {
     KIV_ASSERT_AS(n >= 0, "nItems >= 0");

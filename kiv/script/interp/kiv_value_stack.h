@@ -75,6 +75,8 @@ class KivValueStack {
     }
     // Every borrowed element takes a reference of its own.
     void CountBorrowed();
+    // True when a borrowed element holds `value`.
+    bool ShowsBorrowed(const KivValue* value) const;
     // Hands the top element's reference to the caller, who keeps the value
     // alive until the element is popped (which then releases nothing).
     // False when the top holds no reference of its own.
@@ -86,14 +88,31 @@ class KivValueStack {
         ++mBorrowedCount;
         return true;
     }
+    // True when the element `depth` places below the top holds its value
+    // borrowed (no reference of its own).
+    bool IsBorrowedAt(int32_t depth) const {
+        return depth >= 0 && depth < mCount && mKinds[mCount - 1 - depth] == kBorrowed;
+    }
     // Makes the top element the plain integer `n`, dropping its value the
     // way PopTemporaries would (the caller keeps no pointer to it). An
     // integer only the stack held is kept for the next boxing instead.
     void ReplaceTopWithInteger(int32_t n);
-    void Pop();
+    [[gnu::always_inline]] void Pop() {
+        // Inline when the top holds no reference (borrowed or plain).
+        if (mCount > 0 && mKinds[mCount - 1] != kCounted) {
+            if (mKinds[mCount - 1] == kBorrowed) --mBorrowedCount;
+            --mCount;
+            return;
+        }
+        PopSlow();
+    }
     void Pop(int32_t n) {
         // The common cases inline: up to three borrowed elements or plain
         // integers, nothing to release.
+        if (n > 0 && n <= 2 && n <= mCount && NoneCounted(n)) {
+            DropUncounted(n);
+            return;
+        }
         if (n > 0 && n <= 3 && n <= mCount) {
             int32_t borrowed = 0;
             bool counted = false;
@@ -113,6 +132,18 @@ class KivValueStack {
     // stack refers to are recycled at once. The caller keeps no pointer to
     // any of them.
     void PopTemporaries(int32_t n);
+    // PopTemporaries(n) and PushInteger(result) in one step: the result
+    // takes the place of the operands.
+    void ReplaceWithInteger(int32_t n, int32_t result) {
+        if (n > 0 && n <= 2 && n <= mCount && NoneCounted(n)) {
+            DropUncounted(n);
+            mKinds[mCount] = kPlainInteger;
+            mValues[mCount++] = PlainSlot(result);
+            return;
+        }
+        PopTemporaries(n);
+        PushInteger(result);
+    }
     // Removes and returns the top, one reference passing to the caller;
     // null (reported) when empty.
     KivValue* PopNoDec();
@@ -168,6 +199,17 @@ class KivValueStack {
         if (borrowed) ++mBorrowedCount;
     }
     void PopReleasing(int32_t n, void (*release)(KivValue*));
+    // For the top `n` (1 or 2, on the stack): none holds a reference.
+    bool NoneCounted(int32_t n) const {
+        return mKinds[mCount - 1] != kCounted && (n == 1 || mKinds[mCount - 2] != kCounted);
+    }
+    // Pops the top `n` elements that NoneCounted approved.
+    void DropUncounted(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (mKinds[--mCount] == kBorrowed) --mBorrowedCount;
+        }
+    }
+    void PopSlow();
     static void ReleaseCounted(KivValue* value);
 
     // Boxing a plain integer changes neither the size nor what the element

@@ -11,17 +11,18 @@
 
 namespace {
 
-KivValueVector* sVector = nullptr;
 void (*sBeforeDestroy)() = nullptr;
 
 }  // namespace
 
 namespace KivDelayedRelease {
 
+KivValueVector* Detail::gVector = nullptr;
+
 bool Create(int32_t capacity) {
-    KIV_ASSERT(sVector == nullptr);
+    KIV_ASSERT(Detail::gVector == nullptr);
     FERUL_PoolManager* pool = KivGetGeneralPool();
-    if (sVector != nullptr || pool == nullptr) return false;
+    if (Detail::gVector != nullptr || pool == nullptr) return false;
     void* memory = pool->MemAlloc(sizeof(KivValueVector));
     if (memory == nullptr) return false;
     auto* vector = new (memory) KivValueVector(capacity);
@@ -30,31 +31,31 @@ bool Create(int32_t capacity) {
         pool->MemFree(memory, sizeof(KivValueVector));
         return false;
     }
-    sVector = vector;
+    Detail::gVector = vector;
     return true;
 }
 
 void Destroy() {
-    if (sVector == nullptr) return;
+    if (Detail::gVector == nullptr) return;
     Flush();
-    KivValueVector* vector = sVector;
-    sVector = nullptr;
+    KivValueVector* vector = Detail::gVector;
+    Detail::gVector = nullptr;
     vector->~KivValueVector();
     if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(vector, sizeof(KivValueVector));
 }
 
-bool Exists() { return sVector != nullptr; }
-KivValueVector* GetVector() { return sVector; }
+bool Exists() { return Detail::gVector != nullptr; }
+KivValueVector* GetVector() { return Detail::gVector; }
 
 bool Defer(KivValue* value) {
     KIV_ASSERT(value != NULL);
     if (value == nullptr) return false;
     if (!value->TrySetReleaseAtEnd()) return true;  // already waiting
-    if (sVector != nullptr && KivIsSimulationThread()) {
-        if (sVector->PushValue(value)) return true;
-        const bool grown = sVector->Grow();
+    if (Detail::gVector != nullptr && KivIsSimulationThread()) {
+        if (Detail::gVector->PushValue(value)) return true;
+        const bool grown = Detail::gVector->Grow();
         KIV_ASSERT_AS(grown, "mpValues != NULL");
-        if (grown && sVector->PushValue(value)) return true;
+        if (grown && Detail::gVector->PushValue(value)) return true;
     }
     value->ClearReleaseAtEnd();
     return false;
@@ -67,18 +68,18 @@ void RunBeforeDestroyHook() {
 }
 
 void Flush() {
-    if (sVector == nullptr) return;
+    if (Detail::gVector == nullptr) return;
     KivCheckSimulationThread();
     // Nothing waits: nothing is destroyed, so no borrowed element needs a
     // count first.
-    if (sVector->IsEmpty()) return;
+    if (Detail::gVector->IsEmpty()) return;
     RunBeforeDestroyHook();
     // Destroying a value may defer more: popped until none is left.
-    while (KivValue* value = sVector->PopIfAny()) {
+    while (KivValue* value = Detail::gVector->PopIfAny()) {
         value->ClearReleaseAtEnd();
         if (value->getRefCount() == 0) value->Destroy();
     }
-    KIV_ASSERT_AS(sVector->GetNumValues() == 0, "mCurrentNum == 0");
+    KIV_ASSERT_AS(Detail::gVector->GetNumValues() == 0, "mCurrentNum == 0");
 }
 
 }  // namespace KivDelayedRelease

@@ -9,10 +9,15 @@
 
 #include <cstdint>
 
+#include "kiv/script/value/kiv_value_vector.h"
+
 class KivValue;
-class KivValueVector;
 
 namespace KivDelayedRelease {
+
+namespace Detail {
+extern KivValueVector* gVector;  // null before Create and after Destroy
+}  // namespace Detail
 
 // Storage of `capacity` entries from the general pool; false when refused.
 bool Create(int32_t capacity);
@@ -28,6 +33,9 @@ bool Defer(KivValue* value);
 // Pops every value: a referenced one only loses its mark, one at count 0 is
 // destroyed (which may defer more values; those are popped too).
 void Flush();
+// True when values wait (a flush would unmark or destroy one): read inline
+// by the interpreter's flush after every statement.
+inline bool HasWaiting() { return Detail::gVector != nullptr && !Detail::gVector->IsEmpty(); }
 
 // Runs at the start of every flush, and before a value whose release could
 // not be deferred is destroyed: the interpreter gives the values it holds

@@ -1,5 +1,6 @@
 // Number creation and recycling.
 #include "kiv/script/value/kiv_number.h"
+#include "kiv/script/value/kiv_runtime_blocks.h"
 
 namespace {
 
@@ -54,9 +55,17 @@ void KivInteger::Destroy() { sIntegers.Put(this); }
 void KivInteger::PurgeFreeList() { sIntegers.Purge(); }
 int32_t KivInteger::FreeListCount() { return sIntegers.Count(); }
 
+namespace {
+bool (*sMayRecycle)(const KivValue*) = nullptr;
+}  // namespace
+
+void KivSetTemporaryRecycleCheck(bool (*mayRecycle)(const KivValue*)) { sMayRecycle = mayRecycle; }
+
 void KivReleaseTemporary(KivValue* value) {
     if (value == nullptr) return;
-    if ((value->isInteger() || value->isFloat()) && value->HasSoleReference()) {
+    // Not while a register may hold it without a count.
+    if ((value->isInteger() || value->isFloat()) && value->HasSoleReference() &&
+        KivRuntimeBlocks::NoRegisterBorrows() && (sMayRecycle == nullptr || sMayRecycle(value))) {
         value->SetCountUnshared(0);
         value->Destroy();
         return;

@@ -73,3 +73,7 @@ static_assert(sizeof(KivInteger) == sizeof(KivFloat), "numbers share one block s
 // refers to and that does not wait on the delayed-release vector goes back
 // on its free list at once; the caller must hold no other pointer to it.
 void KivReleaseTemporary(KivValue* value);
+// Asked before KivReleaseTemporary recycles a number: false while something
+// still shows it without a count (the interpreter's value stack installs
+// it); the number is then released the usual way and waits for a flush.
+void KivSetTemporaryRecycleCheck(bool (*mayRecycle)(const KivValue* value));

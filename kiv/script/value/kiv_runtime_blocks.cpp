@@ -3,11 +3,11 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
 namespace {
 
-KivRegisterBlock sRegisters;
 KivRuntimeBlocks::KivCharacterBuilder sTextBuilder = nullptr;
 KivRuntimeBlocks::KivCharacterBuilder sMovieBuilder = nullptr;
 void* spDynamicText = nullptr;
@@ -22,6 +22,8 @@ void* GetOrBuild(void*& definition, KivRuntimeBlocks::KivCharacterBuilder builde
 
 namespace KivRuntimeBlocks {
 
+KivRegisterBlock gRegisterBlock;
+
 bool CreateRegisterBlock(int32_t size) {
     DestroyRegisterBlock();
     FERUL_PoolManager* pool = KivGetGeneralPool();
@@ -29,21 +31,42 @@ bool CreateRegisterBlock(int32_t size) {
     auto** values = static_cast<KivValue**>(pool->MemAlloc(static_cast<size_t>(size) * sizeof(KivValue*)));
     KIV_ASSERT(values != nullptr);
     if (values == nullptr) return false;
-    for (int32_t i = 0; i < size; ++i) values[i] = KivValueStatics::Undefined();
-    sRegisters = {values, size, 0, 0};
+    auto* borrowed = static_cast<uint8_t*>(pool->MemAlloc(static_cast<size_t>(size)));
+    KIV_ASSERT(borrowed != nullptr);
+    if (borrowed == nullptr) {
+        pool->MemFree(values, static_cast<size_t>(size) * sizeof(KivValue*));
+        return false;
+    }
+    KivValue* undefined = KivValueStatics::Undefined();
+    for (int32_t i = 0; i < size; ++i) {
+        values[i] = undefined;
+        borrowed[i] = 0;
+    }
+    gRegisterBlock = {values, borrowed, undefined, size, 0, 0, 0, 0, 0};
     return true;
 }
 
 void DestroyRegisterBlock() {
-    if (sRegisters.values != nullptr) {
+    if (gRegisterBlock.values != nullptr) {
         if (FERUL_PoolManager* pool = KivGetGeneralPool()) {
-            pool->MemFree(sRegisters.values, static_cast<size_t>(sRegisters.size) * sizeof(KivValue*));
+            pool->MemFree(gRegisterBlock.values, static_cast<size_t>(gRegisterBlock.size) * sizeof(KivValue*));
+            pool->MemFree(gRegisterBlock.borrowed, static_cast<size_t>(gRegisterBlock.size));
         }
     }
-    sRegisters = {};
+    gRegisterBlock = {};
 }
 
-KivRegisterBlock& GetRegisterBlock() { return sRegisters; }
+void CountBorrowedRegistersSlow() {
+    KivRegisterBlock& block = gRegisterBlock;
+    const int32_t end = block.borrowedEnd < block.size ? block.borrowedEnd : block.size;
+    for (int32_t i = 0; i < end; ++i) {
+        if (block.borrowed[i] == 0) continue;
+        block.borrowed[i] = 0;
+        block.values[i]->AddRef();
+    }
+    block.borrowedCount = 0;
+    block.borrowedEnd = 0;
+}
 
 void SetDynamicCharacterBuilders(KivCharacterBuilder text, KivCharacterBuilder movie) {
     sTextBuilder = text;

@@ -282,6 +282,29 @@ TEST_F(MemberCacheTest, ANameReadRightAfterItsPushSeesWhatTheMainLoopWouldGive) 
     EXPECT_EQ(Variable("r"), KivValueStatics::Global());
 }
 
+// A with-block ends when the run reaches its end, also after a jump out
+// of the block and back to its end.
+TEST_F(MemberCacheTest, AWithBlockEndsWhereverTheRunReachesItsEnd) {
+    expectNoReports = false;  // the jump out of the block is reported
+    Run(std::string(kOuterAndInnerX) + R"(
+        with done
+            jump later
+        done:
+        push "r", "x"
+        getvariable
+        setvariable
+        jump finish
+    later:
+        push "before", "x"
+        getvariable
+        setvariable
+        jump done
+    finish:
+    )");
+    EXPECT_EQ(Describe(Member("o", "before")), "s:inner");  // stored through the with-object
+    EXPECT_EQ(Describe(Variable("r")), "s:outer");
+}
+
 class FullStackTest : public MemberCacheTest {
   protected:
     KivInterpreterSizes Sizes() const override {
