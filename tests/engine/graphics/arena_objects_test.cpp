@@ -149,6 +149,17 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
         ASSERT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects));
     }
 
+    // The scene's saved bytes (empty when it could not be built or saved),
+    // its live objects released.
+    std::vector<uint8_t> SavedScene() {
+        std::vector<uint8_t> saved;
+        BuildScene();
+        if (!HasFatalFailure() && !zqtest::SaveArena(live->arena, saved)) saved.clear();
+        if (live != nullptr) live->Release();
+        live.reset();
+        return saved;
+    }
+
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
         sVdes = nullptr;
@@ -294,12 +305,8 @@ struct Damage {
 };
 
 TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject) {
-    BuildScene();
-    ASSERT_FALSE(HasFatalFailure());
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
-    live->Release();
-    live.reset();
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
     const uint32_t rasterId = MakeObjectId(0, kTexture);
     const Damage cases[] = {
         {"vertex data missing", kVbuf, 24, kNullObjectId},
@@ -358,12 +365,8 @@ struct DynamicCase {
 };
 
 TEST_F(GraphicsArena, DynamicBuffersLoadOnlyWithinTheirBlocks) {
-    BuildScene();
-    ASSERT_FALSE(HasFatalFailure());
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
-    live->Release();
-    live.reset();
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
     constexpr uint32_t kKeep = 0xFFFFFFFF;
     constexpr uint32_t kDynamicUsage = d3d9::D3DUSAGE_DYNAMIC | d3d9::D3DUSAGE_WRITEONLY;
     const DynamicCase cases[] = {
