@@ -2,7 +2,8 @@
 // descriptor and a raw block with the buffer's contents by id; the device
 // handle and the range's place in a shared buffer mean nothing in another
 // process and are stored as 0. A load creates the buffer anew and fills it
-// from the block, which stays in the arena.
+// from the block, which stays in the arena; a dynamic buffer is left empty,
+// but its record must still name a block of its size.
 #include <cstring>
 
 #include "engine/arena/core/arena.h"
@@ -70,13 +71,11 @@ bool VertexBuffer::Fixup(void* object, ArenaIterator* iterator) {
         self->m_data = 0;
         return false;
     }
-    const uint8_t* data = nullptr;
-    if (!dynamic) {
-        data = core::arena::ArenaDataBlockForFixup(iterator, self->m_data, uint32_t(bytes), "vertex");
-        if (data == nullptr) return false;
-    } else {
-        self->m_data = 0;
-    }
+    // A save writes a block of the buffer's size for dynamic buffers too
+    // (their contents are not kept): that block is what bounds the device
+    // buffer a damaged record can ask for.
+    const uint8_t* data = core::arena::ArenaDataBlockForFixup(iterator, self->m_data, uint32_t(bytes), "vertex");
+    if (data == nullptr) return false;
     uint32_t type = dynamic ? uint32_t(TYPE_DYNAMIC) : (self->m_usage & d3d9::D3DUSAGE_WRITEONLY) ? 0u : uint32_t(TYPE_READ);
     if (self->m_usage & kUsageNeedsStreamOffset) type |= TYPE_NEEDSSTREAMOFFSET;
     if (self->m_usage & kUsageUnshared) type |= TYPE_UNSHARED;
@@ -156,13 +155,9 @@ bool IndexBuffer::Fixup(void* object, ArenaIterator* iterator) {
         return false;
     }
     const bool dynamic = self->IsDynamic();
-    const uint8_t* data = nullptr;
-    if (!dynamic) {
-        data = core::arena::ArenaDataBlockForFixup(iterator, self->m_data, uint32_t(bytes), "index");
-        if (data == nullptr) return false;
-    } else {
-        self->m_data = 0;
-    }
+    // As for vertex buffers, the block bounds a dynamic buffer's size.
+    const uint8_t* data = core::arena::ArenaDataBlockForFixup(iterator, self->m_data, uint32_t(bytes), "index");
+    if (data == nullptr) return false;
     const uint32_t block = self->m_data;
     const IndexDescriptor descriptor{self->m_fmt};
     if (Initialize(Resource(object), &descriptor, 0, self->m_numIndices, self->m_usage, self->m_primType) == nullptr) {

@@ -15,6 +15,8 @@
 #include "engine/graphics/build_state.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/compiled_state_layout.h"
+#include "engine/graphics/dynamic_index_buffer_manager.h"
+#include "engine/graphics/dynamic_vertex_buffer_manager.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
@@ -147,6 +149,17 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
         ASSERT_EQ(live->arena->GetNumEntries(), uint32_t(kNumSceneObjects));
     }
 
+    // The scene's saved bytes (empty when it could not be built or saved),
+    // its live objects released.
+    std::vector<uint8_t> SavedScene() {
+        std::vector<uint8_t> saved;
+        BuildScene();
+        if (!HasFatalFailure() && !zqtest::SaveArena(live->arena, saved)) saved.clear();
+        if (live != nullptr) live->Release();
+        live.reset();
+        return saved;
+    }
+
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
         sVdes = nullptr;
@@ -158,10 +171,13 @@ class GraphicsArena : public zqtest::GraphicsDeviceTest {
         GraphicsDeviceTest::TearDown();
     }
 
-    // Device objects alive once the managers let go of their emptied shared buffers.
+    // Device objects alive once the managers let go of their emptied shared
+    // buffers and of the dynamic buffers kept for reuse.
     int DeviceObjectsLeft() const {
         VertexBufferManager::Purge();
         IndexBufferManager::Purge();
+        DynamicVertexBufferManager::Purge();
+        DynamicIndexBufferManager::Purge();
         return backend->LiveObjects();
     }
     static void* Aligned16(std::vector<uint8_t>& bytes) {
@@ -289,12 +305,8 @@ struct Damage {
 };
 
 TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject) {
-    BuildScene();
-    ASSERT_FALSE(HasFatalFailure());
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(zqtest::SaveArena(live->arena, saved));
-    live->Release();
-    live.reset();
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
     const uint32_t rasterId = MakeObjectId(0, kTexture);
     const Damage cases[] = {
         {"vertex data missing", kVbuf, 24, kNullObjectId},
@@ -338,6 +350,61 @@ TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject
         ArenaGroupStorage group(8);
         EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
         EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
+    }
+}
+
+// A dynamic buffer's contents are not kept, but its record still names a
+// block of its size: the block bounds what a record can ask of the device.
+struct DynamicCase {
+    const char* what;
+    uint32_t entry;
+    uint32_t bytes;  // the size asked for; 0: the saved one
+    uint32_t block;  // the data field: kKeep keeps the saved block
+    bool loads;
+};
+
+TEST_F(GraphicsArena, DynamicBuffersLoadOnlyWithinTheirBlocks) {
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
+    constexpr uint32_t kKeep = 0xFFFFFFFF;
+    constexpr uint32_t kDynamicUsage = d3d9::D3DUSAGE_DYNAMIC | d3d9::D3DUSAGE_WRITEONLY;
+    const DynamicCase cases[] = {
+        {"dynamic vertex buffer of its block's size", kVbuf, 0, kKeep, true},
+        {"dynamic index buffer of its block's size", kIbuf, 0, kKeep, true},
+        {"dynamic vertex buffer of 16 MB over a block of 96 bytes", kVbuf, 16u << 20, kKeep, false},
+        {"dynamic index buffer of 16 MB over a block of 12 bytes", kIbuf, 16u << 20, kKeep, false},
+        {"dynamic vertex buffer of 2 GB", kVbuf, 0x7FFFFFFF, kKeep, false},
+        {"dynamic index buffer of 2 GB", kIbuf, 0x7FFFFFFF, kKeep, false},
+        {"dynamic vertex buffer naming no block", kVbuf, 0, kNullObjectId, false},
+        {"dynamic index buffer naming a raster", kIbuf, 0, MakeObjectId(0, kTexture), false},
+    };
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    for (const DynamicCase& c : cases) {
+        std::vector<uint8_t> bytes = saved;
+        const uint32_t recordAt = zqtest::Word(saved, dict + 24 * c.entry);
+        // Vertex records: count at 12, usage at 16, stride at 20; index
+        // records: count at 8, usage at 12, 16-bit indices.
+        const bool vertices = c.entry == kVbuf;
+        StoreU32(bytes.data() + recordAt + (vertices ? 16 : 12), kDynamicUsage);
+        const uint32_t elementSize = vertices ? bytes[recordAt + 20] : 2;
+        if (c.bytes != 0) StoreU32(bytes.data() + recordAt + (vertices ? 12 : 8), c.bytes / elementSize);
+        if (c.block != kKeep) StoreU32(bytes.data() + recordAt + 24, c.block);
+        zqtest::AlignedImage block(bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        if (!c.loads) {
+            EXPECT_EQ(loaded, nullptr) << c.what;
+            if (loaded != nullptr) loaded->Release();
+            EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        } else {
+            ASSERT_NE(loaded, nullptr) << c.what;
+            std::vector<uint8_t> again;
+            ASSERT_TRUE(zqtest::SaveArena(loaded, again)) << c.what;
+            EXPECT_EQ(again, bytes) << c.what << ": the save reuses the block";
+            loaded->Release();
+        }
         EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
     }
 }

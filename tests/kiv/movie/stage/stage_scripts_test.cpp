@@ -3,7 +3,9 @@
 // runtime's public calls) and reports an exception nothing caught; script
 // functions called from the host, also per target; what TypeOf says of a
 // level's holder; GetURL2's stack operands.
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "kiv/script/debug/kiv_debug_call_stack.h"
 #include "kiv/script/debug/kiv_profiler.h"
@@ -260,6 +262,143 @@ TEST_F(StageScriptsTest, WithoutTheSwitchNoDumpIsWritten) {
     ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
     EXPECT_FALSE(Printed("EXTERNAL_REF_DUMP"));
     KivReleaseZombies(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Movie bytes the host owns on its heap and takes back when the runtime
+// frees the movie, so a read of a freed image is a read of freed memory.
+std::vector<uint8_t*> sHostImages;
+int sHostImagesFreed = 0;
+
+void FreeHostBlock(const void* block) {
+    for (auto it = sHostImages.begin(); it != sHostImages.end(); ++it) {
+        if (*it != block) continue;
+        delete[] *it;
+        sHostImages.erase(it);
+        ++sHostImagesFreed;
+        return;
+    }
+}
+
+uint8_t* HostCopy(const std::vector<uint8_t>& bytes) {
+    auto* copy = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), copy);
+    sHostImages.push_back(copy);
+    return copy;
+}
+
+class StageForcedZombieTest : public StageScriptsTest {
+  protected:
+    void SetUp() override {
+        StageScriptsTest::SetUp();
+        sHostImagesFreed = 0;
+        gKivFuncs.pfnFreeAnimation = [](void* host) { FreeHostBlock(host); };
+        gKivFuncs.pfnFreeConstantTable = [](const void* constants) { FreeHostBlock(constants); };
+    }
+    void TearDown() override {
+        StageScriptsTest::TearDown();
+        for (uint8_t* block : sHostImages) delete[] block;
+        sHostImages.clear();
+    }
+    // Loads `builder`'s movie into `path` from blocks of the host's own.
+    void LoadOwned(const std::string& name, const char* path, KivMovieBuilder& builder) {
+        KivLoadAnimation(name.c_str(), path);
+        KivUpdate(0, ~0u, 1000);
+        auto found = pending->find(name);
+        ASSERT_NE(found, pending->end()) << name << " was not requested";
+        const KivBuiltMovie built = builder.Build();
+        uint8_t* data = HostCopy(built.data);
+        uint8_t* constants = HostCopy(built.constants);
+        KivSetAnimationData(found->second, data, static_cast<uint32_t>(built.data.size()), constants,
+                            static_cast<uint32_t>(built.constants.size()), data);
+        pending->erase(found);
+        KivUpdate(0, ~0u, 1000);
+    }
+};
+
+// A function kept in _global while its movie is emptied out of its level
+// keeps the movie as a zombie; a forced release frees the movie under the
+// function. Calling, constructing or applying it afterwards runs none of
+// its code and reads nothing of the freed movie.
+TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsForcedOut) {
+    KivMovieBuilder library(Actions(R"(
+        constantpool "ran", "kept"
+        definefunction "f"
+            geturl "FSCommand:ran", "f"
+            push lookup:0, 1
+            setvariable
+        endfunction
+        push "_global"
+        getvariable
+        push lookup:1, "f"
+        getvariable
+        setmember
+    )"));
+    library.SetFrameDuration(kStageFrameMs);
+    library.SetMainFrames({{library.ActionControl(0)}});
+    LoadOwned("lib", "_level1", library);
+    ASSERT_FALSE(HasFatalFailure());
+    char result[16] = {};
+    KivCallFunctionOnPath("_global.kept", result, sizeof result, nullptr, 0, nullptr);
+    ASSERT_EQ(sCommands.size(), 1u) << "the kept function runs while its movie is shown";
+    EXPECT_EQ(sCommands[0].substr(0, 6), "ran f ");
+    sCommands.clear();
+    KivLoadAnimation("", "_level1");  // empties the level
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    ASSERT_NE(KivRuntime::ZombieVector(), nullptr);
+    ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1) << "the function in _global keeps the movie";
+    EXPECT_EQ(sHostImagesFreed, 1) << "only the constant table went back at delivery";
+
+    KivReleaseZombies(true);
+    // The render side lets go of the movie's last drawn tree at its tick.
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    Render(kStageFrameMs);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    Render(kStageFrameMs);
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+    EXPECT_EQ(sHostImagesFreed, 2) << "the movie's bytes went back to the host";
+    KivCallFunctionOnPath("_global.kept", result, sizeof result, nullptr, 0, nullptr);
+    LoadScript(R"(
+        push 0, "_global"
+        getvariable
+        push "kept"
+        callmethod
+        pop
+        push 0, "_global"
+        getvariable
+        push "kept"
+        newmethod
+        pop
+        push 0, null, 2, "_global"
+        getvariable
+        push "kept"
+        getmember
+        push "call"
+        callmethod
+        pop
+        push 0, null, 2, "_global"
+        getvariable
+        push "kept"
+        getmember
+        push "apply"
+        callmethod
+        pop
+        push "text", "", "_global"
+        getvariable
+        push "kept"
+        getmember
+        add2
+        setvariable
+        push "after", 1
+        setvariable
+    )");
+    EXPECT_TRUE(sCommands.empty()) << sCommands.front();
+    EXPECT_EQ(Variable("ran"), "");
+    EXPECT_EQ(Variable("after"), "1") << "the caller goes on";
+    EXPECT_EQ(Variable("text"), "[function]") << "the function value itself lives on";
 }
 
 }  // namespace
