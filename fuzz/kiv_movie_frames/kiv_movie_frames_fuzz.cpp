@@ -33,7 +33,7 @@ namespace {
 uintptr_t gNextHandle = 1;
 void* NewHandle() { return reinterpret_cast<void*>(gNextHandle++); }
 
-void EndStream(KivActionInterpreter&, KivExecContext& context) { context.bDone = true; }
+void EndStream(KivActionInterpreter&, KivExecContext& context) { context.Finish(); }
 
 KivAnimationTarget* gTarget = nullptr;
 KivBuiltMovie gBase;

@@ -350,7 +350,8 @@ constexpr uint32_t kHandler = 0x2000000;
 }  // namespace KivRunKind
 
 // The handler table: one entry per opcode 0x00-0xB9, null where nothing is
-// built. Handlers step over their own operands.
+// built. Handlers step over their own operands, and a handler that ends the
+// run calls KivExecContext::Finish (the loop looks at bDone only at its stop).
 // One entry per opcode byte; those past the table stay null.
 extern KivOpHandler gKivOpHandlers[256];
 inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
