@@ -249,7 +249,10 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     mnStackFrameBase = stack.GetSize();
     // A stream outside the checked range (or cut before its start) runs nothing.
     const bool runnable = offset >= stream.start && offset <= stream.validEnd;
-    if (!runnable) context.bDone = context.lastWasEnd = true;
+    if (!runnable) {
+        context.lastWasEnd = true;
+        context.Finish();
+    }
     context.UpdateStop();
     if (hasThrownValue()) context.pStop = movie->base;
 
@@ -267,8 +270,11 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
                 context.pRemoveWithAt = nullptr;
             }
             // The checked end: End, the first bad action, or the bounded end.
-            if (context.bDone || context.pInstruction >= context.pEnd) {
-                if (!context.bDone) context.bDone = context.lastWasEnd = true;
+            if (context.IsDone() || context.pInstruction >= context.pEnd) {
+                if (!context.IsDone()) {
+                    context.lastWasEnd = true;
+                    context.Finish();
+                }
                 if (context.lastWasEnd && context.bounded) stackPush(KivValueStatics::Undefined());
                 break;
             }

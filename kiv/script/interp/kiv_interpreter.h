@@ -40,7 +40,6 @@ struct KivExecContext {
     KivValue* pCurWith = nullptr;  // one reference
     const uint8_t* pRemoveWithAt = nullptr;
     KivValue* pSuper = nullptr;
-    bool bDone = false;
     bool lastWasEnd = false;
     KivValue* pParentAnim = nullptr;
     KivExecContext* outer = nullptr;  // the stream this one runs inside
@@ -49,7 +48,8 @@ struct KivExecContext {
     // (every action) once the run is done or an exception is pending.
     const uint8_t* pStop = nullptr;
 
-    // Ends the run before the next action.
+    // Ends the run before the next action (the only way to end it: the main
+    // loop looks at the flag only once it reaches pStop, which this moves).
     void Finish() {
         bDone = true;
         pStop = movie->base;
@@ -71,6 +71,10 @@ struct KivExecContext {
             pStop = movie->base;  // jumped past the block's end: look at every action
         }
     }
+    bool IsDone() const { return bDone; }
+
+  private:
+    bool bDone = false;
 };
 
 // LookupVariable and AssignVariable flags.
@@ -351,7 +355,7 @@ constexpr uint32_t kHandler = 0x2000000;
 
 // The handler table: one entry per opcode 0x00-0xB9, null where nothing is
 // built. Handlers step over their own operands, and a handler that ends the
-// run calls KivExecContext::Finish (the loop looks at bDone only at its stop).
+// run calls KivExecContext::Finish.
 // One entry per opcode byte; those past the table stay null.
 extern KivOpHandler gKivOpHandlers[256];
 inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
