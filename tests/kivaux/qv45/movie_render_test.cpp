@@ -152,6 +152,7 @@ class MainMovieTest : public MovieRenderTest {
         if (target != nullptr) {
             target->UnloadMainAnimation();
             target->Update(-1);
+            QvPackageFactoryCommon::WaitForLoads();  // a load still reading calls back into the target
             CoreDelete(target);
         }
         MovieRenderTest::TearDown();

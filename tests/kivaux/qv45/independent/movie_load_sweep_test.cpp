@@ -105,6 +105,9 @@ class MovieLoadSweep : public ::testing::Test {
                 policy.mpPackageFactory = factory;
                 if (IAnimationTarget* target = core->CreateAnimationTarget(&policy)) {
                     placed = PlaceMovie(target, plan);
+                    // As the host does: a package load still reading calls
+                    // back into the target from the device thread.
+                    QvPackageFactoryCommon::WaitForLoads();
                     CoreDelete(target);
                 }
                 CoreDelete(factory);
