@@ -353,12 +353,27 @@ constexpr uint32_t kInput = 0x400000;
 constexpr uint32_t kHandler = 0x2000000;
 }  // namespace KivRunKind
 
-// The handler table: one entry per opcode 0x00-0xB9, null where nothing is
-// built. Handlers step over their own operands, and a handler that ends the
-// run calls KivExecContext::Finish.
-// One entry per opcode byte; those past the table stay null.
-extern KivOpHandler gKivOpHandlers[256];
-inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
+// The handler table: one entry per opcode byte. Handlers step over their
+// own operands, and a handler that ends the run calls
+// KivExecContext::Finish. Where nothing is built (and past 0xB9) the entry
+// is KivExecNotBuilt, which steps over the operands and changes nothing, so
+// the main loop calls every entry without a test.
+void KivExecNotBuilt(KivActionInterpreter& interpreter, KivExecContext& context);
+struct KivOpHandlerTable {
+    constexpr KivOpHandlerTable() {
+        for (KivOpHandler& entry : entries) entry = KivExecNotBuilt;
+    }
+    KivOpHandler entries[256];
+};
+extern KivOpHandlerTable gKivOpHandlers;
+// The opcode's handler; null where nothing is built.
+inline KivOpHandler KivGetOpHandler(uint8_t opcode) {
+    const KivOpHandler handler = gKivOpHandlers.entries[opcode];
+    return handler != KivExecNotBuilt ? handler : nullptr;
+}
+// True when `handler` (not null) is the opcode's handler.
+inline bool KivOpHandlerIs(uint8_t opcode, KivOpHandler handler) { return gKivOpHandlers.entries[opcode] == handler; }
+// Null (or an opcode past the table) leaves or makes the entry not built.
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler);
 
 // Helpers for handlers.
