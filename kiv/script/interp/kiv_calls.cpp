@@ -143,7 +143,14 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             } else {
                 thisStack.Push(thisValue != nullptr ? thisValue : undefined);
             }
-            script->AddRefAndRoot();
+            // The function's count and root, given only if something could
+            // free it meanwhile (CountRunningCallees).
+            const bool listed = mnCallees < kMaxRunningCallees;
+            if (listed) {
+                mCallees[mnCallees++] = script;
+            } else {
+                script->AddRefAndRoot();
+            }
             KivCallRecord record;
             auto* direct = script->getVtblIndex() == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
                                    static_cast<KivScriptFunction2*>(script)->EntersDirect()
@@ -186,7 +193,12 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             } else {
                 script->Leave(record);
             }
-            script->DropRootAndRelease();
+            if (!listed) {
+                script->DropRootAndRelease();
+            } else if (mnCountedCallees == mnCallees--) {
+                --mnCountedCallees;
+                script->DropRootAndRelease();
+            }
             thisStack.Pop();
         }
         pCurrentFunction = savedFunction;

@@ -57,6 +57,7 @@ void CountBorrowedOnStack() {
     gKivActionInterpreter.thisStack.CountBorrowed();
     KivRuntimeBlocks::CountBorrowedRegisters();
     gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
+    gKivActionInterpreter.CountRunningCallees();
 }
 
 // A number the value stack still shows borrowed must wait for a flush
@@ -141,6 +142,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
 void KivActionInterpreter::Destroy() {
     KIV_ASSERT_AS(mnStackFrameBase == 0, "mnStackFrameBase == 0");
     KIV_ASSERT_AS(stack.GetSize() == 0, "m_nElements == 0");
+    KIV_ASSERT_AS(mnCallees == 0, "mnCallees == 0");
     clearThrownValue();
     KivRegisters::CheckAllClosed();
     KivSetPublishedDebugCallStack(nullptr);

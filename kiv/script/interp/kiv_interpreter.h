@@ -268,6 +268,18 @@ class KivActionInterpreter {
     KivValue* ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className, int32_t count,
                               bool callConstructor);
 
+    // The script functions of the calls in progress. A call's function is
+    // held without a count or root while nothing could free it: a release
+    // to zero waits for a flush, and every flush that destroys anything (and
+    // every collection) runs the before-destroy hook first, which gives each
+    // such function a count and a root (CountRunningCallees). The call's end
+    // drops what it was given.
+    void CountRunningCallees() {
+        for (int32_t i = mnCountedCallees; i < mnCallees; ++i) mCallees[i]->AddRefAndRoot();
+        mnCountedCallees = mnCallees;
+    }
+    int32_t GetRunningCalleeCount() const { return mnCallees; }
+
     KivScriptFunctionBase* pCurrentFunction = nullptr;
     KivDebugCallStack debugCallStack;
     KivScriptProfiler profiler;
@@ -323,6 +335,14 @@ class KivActionInterpreter {
     KivExecContext* mRunning = nullptr;
     static constexpr int32_t kMaxExecuteDepth = 200;
     int32_t mnExecuteDepth = 0;
+    // Each call in progress runs one Execute, so no more than this many
+    // are in progress; past it a call counts and roots its function itself.
+    static constexpr int32_t kMaxRunningCallees = kMaxExecuteDepth + 1;
+    // mCallees[0, mnCountedCallees) hold a count and a root each (given by
+    // CountRunningCallees); the rest hold neither.
+    KivValue* mCallees[kMaxRunningCallees] = {};
+    int32_t mnCallees = 0;
+    int32_t mnCountedCallees = 0;
 };
 
 extern KivActionInterpreter gKivActionInterpreter;
