@@ -116,13 +116,18 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
     }
     const int32_t pre = stack.GetSize() - count;
     KivValue* undefined = KivValueStatics::Undefined();
-    if (function != nullptr && function->isNativeFunction()) {
+    // The function's header, read once for the type tests below.
+    const uint32_t word = function != nullptr ? function->GetHeaderWord() : 0;
+    const int32_t type = KivHeader::TypeOf(word);
+    const bool defined = (word & KivHeader::kIsDefined) != 0;
+    if (defined && type == KivVFT_NativeFunction) {
         KivValue* const* savedPool = mConstantPool;
         const uint32_t savedCount = mConstantCount;
         KivValue* result = function->c_nativefunction()->Call(thisValue, count);
         stackPopAndPush(count, result);
         SetConstantPool(savedPool, savedCount);
-    } else if (function != nullptr && function->isScriptFunction()) {
+    } else if (defined && (type == KivVFT_ScriptFunction1 || type == KivVFT_ScriptFunction2 ||
+                           type == KivVFT_ScriptFunctionByteCodeBlock)) {
         auto* script = static_cast<KivScriptFunctionBase*>(function);
         KivScriptFunctionBase* savedFunction = pCurrentFunction;
         KivValue* const* savedPool = mConstantPool;
@@ -152,7 +157,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
                 script->AddRefAndRoot();
             }
             KivCallRecord record;
-            auto* direct = script->getVtblIndex() == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
+            auto* direct = type == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
                                    static_cast<KivScriptFunction2*>(script)->EntersDirect()
                                ? static_cast<KivScriptFunction2*>(script)
                                : nullptr;
