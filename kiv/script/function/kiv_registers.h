@@ -63,6 +63,19 @@ inline int32_t OpenFrame() {
     block.frameCount = 0;
     return previous;
 }
+namespace Detail {
+// The close itself, for a sound `savedBase` and an `end` inside the block.
+inline void CloseOwnFrame(KivRegisterBlock& block, int32_t savedBase, int32_t end) {
+    for (int32_t i = block.frameBase; i < end; ++i) {
+        if (block.values[i] != block.undefined || block.borrowed[i] != 0) Detail::DropSlot(block, i);
+    }
+    if (block.borrowedCount == 0) block.borrowedEnd = 0;
+    block.frameCount = block.frameBase - savedBase;
+    block.frameBase = savedBase;
+    if (block.openFrames > 0) --block.openFrames;
+}
+}  // namespace Detail
+
 // Releases the current frame's registers and goes back to `savedBase`.
 inline void CloseFrame(int32_t savedBase) {
     KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
@@ -71,13 +84,16 @@ inline void CloseFrame(int32_t savedBase) {
     if (!sound) return;
     int32_t end = block.frameBase + block.frameCount;
     if (end > block.size) end = block.size;
-    for (int32_t i = block.frameBase; i < end; ++i) {
-        if (block.values[i] != block.undefined || block.borrowed[i] != 0) Detail::DropSlot(block, i);
-    }
-    if (block.borrowedCount == 0) block.borrowedEnd = 0;
-    block.frameCount = block.frameBase - savedBase;
-    block.frameBase = savedBase;
-    if (block.openFrames > 0) --block.openFrames;
+    Detail::CloseOwnFrame(block, savedBase, end);
+}
+// CloseFrame for a frame the caller opened after `savedBase` itself (a
+// direct entry): its base is sound and its registers lie inside the block.
+inline void CloseOwnFrame(int32_t savedBase) {
+    KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
+    KIV_ASSERT_AS(block.values != nullptr && savedBase >= 0 && savedBase <= block.frameBase &&
+                      block.frameBase + block.frameCount <= block.size,
+                  "pSaveBase >= spRegBlockBase && pSaveBase <= spRegBlockCurrentFrameBase");
+    Detail::CloseOwnFrame(block, savedBase, block.frameBase + block.frameCount);
 }
 // Register `n` of the current frame, without a reference; the undefined
 // value (reported) outside the frame.

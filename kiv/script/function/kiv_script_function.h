@@ -272,7 +272,7 @@ inline void KivScriptFunction2::LeaveDirect(KivCallRecord& record) {
     } else {
         KivScriptFunctionBase::Leave(record);
     }
-    KivRegisters::CloseFrame(record.savedFrameBase);
+    KivRegisters::CloseOwnFrame(record.savedFrameBase);
     record.frameOpened = false;
 }
 

@@ -2,6 +2,7 @@
 #include "kiv/script/gc/kiv_gc.h"
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_collector_print.h"
 #include "kiv/script/gc/kiv_mark_stack.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -161,6 +162,10 @@ int32_t KivGarbageCollect() {
     KivValueGCAllocator* pool = KivGetValuePool();
     if (pool == nullptr) return 0;
     KivDelayedRelease::Flush();
+    // What the running scripts hold without a count gets one (and a running
+    // function its root) even when the flush destroyed nothing: the marks
+    // start from counts and roots.
+    if (KivIsSimulationThread()) KivDelayedRelease::RunBeforeDestroyHook();
 
     KivMarkStack stack;
     MarkingVisitor marker(stack);

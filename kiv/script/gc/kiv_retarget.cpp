@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_collector_print.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
@@ -193,6 +194,8 @@ int32_t KivRetargetReferences(KivValue* oldValue, KivValue* newValue, KivValue**
 void KivDumpReferences(const char* name) {
     if (KivGetValuePool() == nullptr) return;
     KivDelayedRelease::Flush();
+    // The counts and roots the running scripts hold are printed too.
+    if (KivIsSimulationThread()) KivDelayedRelease::RunBeforeDestroyHook();
     KivCollectorPrintf(0, "<DUMP NAME=\"%s\" INDEX=\"%d\" FORMAT=\"2\">\n", name != nullptr ? name : "", sDumpIndex++);
     LiveValues live;
     for (uint32_t i = 0; i < live.count; ++i) {
@@ -210,6 +213,8 @@ void KivDumpReferences(const char* name) {
 void KivDumpExternalReferences(KivValue* instance) {
     if (KivGetValuePool() == nullptr || instance == nullptr) return;
     KivDelayedRelease::Flush();
+    // The counts and roots the running scripts hold are printed too.
+    if (KivIsSimulationThread()) KivDelayedRelease::RunBeforeDestroyHook();
     VyStringC file, description;
     if (sDescriber != nullptr) sDescriber(instance, file, description);
     KivCollectorPrintf(4, "<EXTERNAL_REF_DUMP NAME=\"%s.swf\" ID=\"%llu\" DESCRIPTION=\"%s\">\n", file.c_str(),

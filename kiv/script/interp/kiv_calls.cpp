@@ -116,13 +116,18 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
     }
     const int32_t pre = stack.GetSize() - count;
     KivValue* undefined = KivValueStatics::Undefined();
-    if (function != nullptr && function->isNativeFunction()) {
+    // The function's header, read once for the type tests below.
+    const uint32_t word = function != nullptr ? function->GetHeaderWord() : 0;
+    const int32_t type = KivHeader::TypeOf(word);
+    const bool defined = (word & KivHeader::kIsDefined) != 0;
+    if (defined && type == KivVFT_NativeFunction) {
         KivValue* const* savedPool = mConstantPool;
         const uint32_t savedCount = mConstantCount;
         KivValue* result = function->c_nativefunction()->Call(thisValue, count);
         stackPopAndPush(count, result);
         SetConstantPool(savedPool, savedCount);
-    } else if (function != nullptr && function->isScriptFunction()) {
+    } else if (defined && (type == KivVFT_ScriptFunction1 || type == KivVFT_ScriptFunction2 ||
+                           type == KivVFT_ScriptFunctionByteCodeBlock)) {
         auto* script = static_cast<KivScriptFunctionBase*>(function);
         KivScriptFunctionBase* savedFunction = pCurrentFunction;
         KivValue* const* savedPool = mConstantPool;
@@ -143,9 +148,16 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             } else {
                 thisStack.Push(thisValue != nullptr ? thisValue : undefined);
             }
-            script->AddRefAndRoot();
+            // The function's count and root, given only if something could
+            // free it meanwhile (CountRunningCallees).
+            const bool listed = mnCallees < kMaxRunningCallees;
+            if (listed) {
+                mCallees[mnCallees++] = script;
+            } else {
+                script->AddRefAndRoot();
+            }
             KivCallRecord record;
-            auto* direct = script->getVtblIndex() == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
+            auto* direct = type == KivVFT_ScriptFunction2 && count <= kDirectArguments &&
                                    static_cast<KivScriptFunction2*>(script)->EntersDirect()
                                ? static_cast<KivScriptFunction2*>(script)
                                : nullptr;
@@ -186,7 +198,12 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
             } else {
                 script->Leave(record);
             }
-            script->DropRootAndRelease();
+            if (!listed) {
+                script->DropRootAndRelease();
+            } else if (mnCountedCallees == mnCallees--) {
+                --mnCountedCallees;
+                script->DropRootAndRelease();
+            }
             thisStack.Pop();
         }
         pCurrentFunction = savedFunction;

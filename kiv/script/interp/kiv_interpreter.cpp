@@ -57,6 +57,7 @@ void CountBorrowedOnStack() {
     gKivActionInterpreter.thisStack.CountBorrowed();
     KivRuntimeBlocks::CountBorrowedRegisters();
     gKivActionInterpreter.debugCallStack.CopyBorrowedNames();
+    gKivActionInterpreter.CountRunningCallees();
 }
 
 // A number the value stack still shows borrowed must wait for a flush
@@ -83,10 +84,22 @@ void KivActionInterpreter::TraverseThrownValue(KivReferenceVisitor& visitor) {
     if (mThrown != nullptr) visitor.Visit(&mThrown, "Interpreter::thrownValue");
 }
 
-KivOpHandler gKivOpHandlers[256] = {};
+constinit KivOpHandlerTable gKivOpHandlers;
+
+void KivExecNotBuilt(KivActionInterpreter&, KivExecContext& context) {
+    // Defined but not built here: step over its operands, change nothing.
+    const KivOpcodeShape* shape = KivGetOpcodeShape(context.pInstruction[-1]);
+    KIV_ASSERT_AS(false, "sGlobalTable[eAction].pHandler != NULL");
+    if (shape == nullptr) return;  // the fix-up lets no such byte through
+    if (shape->wordCount > 0) {
+        KivExec::SkipWords(context, shape->wordCount);
+    } else {
+        context.pInstruction += shape->immediateBytes;
+    }
+}
 
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler) {
-    if (opcode < KivOp::kTableSize) gKivOpHandlers[opcode] = handler;
+    if (opcode < KivOp::kTableSize) gKivOpHandlers.entries[opcode] = handler != nullptr ? handler : KivExecNotBuilt;
 }
 
 
@@ -129,6 +142,7 @@ bool KivActionInterpreter::Create(const KivInterpreterSizes& sizes) {
 void KivActionInterpreter::Destroy() {
     KIV_ASSERT_AS(mnStackFrameBase == 0, "mnStackFrameBase == 0");
     KIV_ASSERT_AS(stack.GetSize() == 0, "m_nElements == 0");
+    KIV_ASSERT_AS(mnCallees == 0, "mnCallees == 0");
     clearThrownValue();
     KivRegisters::CheckAllClosed();
     KivSetPublishedDebugCallStack(nullptr);
@@ -284,19 +298,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         KIV_ASSERT_AS(currentContext == nullptr || currentContext->getRefCount() > 0,
                       "pCurrentContext == NULL || pCurrentContext->getRefCount() > 0");
         const int32_t sizeBefore = mnStackFrameBase;
-        KivOpHandler handler = gKivOpHandlers[opcode];
-        if (handler != nullptr) {
-            handler(*this, context);
-        } else {
-            // Defined but not built here: step over its operands, change nothing.
-            const KivOpcodeShape* shape = KivGetOpcodeShape(opcode);
-            KIV_ASSERT_AS(false, "sGlobalTable[eAction].pHandler != NULL");
-            if (shape->wordCount > 0) {
-                KivExec::SkipWords(context, shape->wordCount);
-            } else {
-                context.pInstruction += shape->immediateBytes;
-            }
-        }
+        gKivOpHandlers.entries[opcode](*this, context);
         KIV_ASSERT_AS(stack.GetSize() >= sizeBefore, "nStackSizeCurrent >= nStackSizePre");
     }
 

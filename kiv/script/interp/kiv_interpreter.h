@@ -268,6 +268,18 @@ class KivActionInterpreter {
     KivValue* ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className, int32_t count,
                               bool callConstructor);
 
+    // The script functions of the calls in progress. A call's function is
+    // held without a count or root while nothing could free it: a release
+    // to zero waits for a flush, and every flush that destroys anything (and
+    // every collection) runs the before-destroy hook first, which gives each
+    // such function a count and a root (CountRunningCallees). The call's end
+    // drops what it was given.
+    void CountRunningCallees() {
+        for (int32_t i = mnCountedCallees; i < mnCallees; ++i) mCallees[i]->AddRefAndRoot();
+        mnCountedCallees = mnCallees;
+    }
+    int32_t GetRunningCalleeCount() const { return mnCallees; }
+
     KivScriptFunctionBase* pCurrentFunction = nullptr;
     KivDebugCallStack debugCallStack;
     KivScriptProfiler profiler;
@@ -323,6 +335,14 @@ class KivActionInterpreter {
     KivExecContext* mRunning = nullptr;
     static constexpr int32_t kMaxExecuteDepth = 200;
     int32_t mnExecuteDepth = 0;
+    // Each call in progress runs one Execute, so no more than this many
+    // are in progress; past it a call counts and roots its function itself.
+    static constexpr int32_t kMaxRunningCallees = kMaxExecuteDepth + 1;
+    // mCallees[0, mnCountedCallees) hold a count and a root each (given by
+    // CountRunningCallees); the rest hold neither.
+    KivValue* mCallees[kMaxRunningCallees] = {};
+    int32_t mnCallees = 0;
+    int32_t mnCountedCallees = 0;
 };
 
 extern KivActionInterpreter gKivActionInterpreter;
@@ -353,12 +373,27 @@ constexpr uint32_t kInput = 0x400000;
 constexpr uint32_t kHandler = 0x2000000;
 }  // namespace KivRunKind
 
-// The handler table: one entry per opcode 0x00-0xB9, null where nothing is
-// built. Handlers step over their own operands, and a handler that ends the
-// run calls KivExecContext::Finish.
-// One entry per opcode byte; those past the table stay null.
-extern KivOpHandler gKivOpHandlers[256];
-inline KivOpHandler KivGetOpHandler(uint8_t opcode) { return gKivOpHandlers[opcode]; }
+// The handler table: one entry per opcode byte. Handlers step over their
+// own operands, and a handler that ends the run calls
+// KivExecContext::Finish. Where nothing is built (and past 0xB9) the entry
+// is KivExecNotBuilt, which steps over the operands and changes nothing, so
+// the main loop calls every entry without a test.
+void KivExecNotBuilt(KivActionInterpreter& interpreter, KivExecContext& context);
+struct KivOpHandlerTable {
+    constexpr KivOpHandlerTable() {
+        for (KivOpHandler& entry : entries) entry = KivExecNotBuilt;
+    }
+    KivOpHandler entries[256];
+};
+extern KivOpHandlerTable gKivOpHandlers;
+// The opcode's handler; null where nothing is built.
+inline KivOpHandler KivGetOpHandler(uint8_t opcode) {
+    const KivOpHandler handler = gKivOpHandlers.entries[opcode];
+    return handler != KivExecNotBuilt ? handler : nullptr;
+}
+// True when `handler` (not null) is the opcode's handler.
+inline bool KivOpHandlerIs(uint8_t opcode, KivOpHandler handler) { return gKivOpHandlers.entries[opcode] == handler; }
+// Null (or an opcode past the table) leaves or makes the entry not built.
 void KivSetOpHandler(uint8_t opcode, KivOpHandler handler);
 
 // Helpers for handlers.

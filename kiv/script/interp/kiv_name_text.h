@@ -13,8 +13,11 @@
 
 class KivNameText {
   public:
-    explicit KivNameText(const KivValue* value) {
-        if (value != nullptr && value->getVtblIndex() == KivVFT_StringValue) {
+    explicit KivNameText(const KivValue* value)
+        : KivNameText(value, value != nullptr ? value->getVtblIndex() : KivVFT_xxx) {}
+    // For a caller that has read the value's type already.
+    KivNameText(const KivValue* value, int32_t type) {
+        if (value != nullptr && type == KivVFT_StringValue) {
             mText = &static_cast<const KivString*>(value)->GetInternalString();
             return;
         }

@@ -119,12 +119,12 @@ bool KivExecBranchNext(KivActionInterpreter& in, KivExecContext& c, bool truth, 
     const uint8_t* next = c.pInstruction;
     if (next >= c.pEnd || next == c.pRemoveWithAt) return false;
     if (*next == KivOp::Not) {
-        if (KivGetOpHandler(KivOp::Not) != notHandler) return false;
+        if (!KivOpHandlerIs(KivOp::Not, notHandler)) return false;
         ++next;
         if (next >= c.pEnd || next == c.pRemoveWithAt) return false;
         truth = !truth;
     }
-    if (*next != KivOp::If || KivGetOpHandler(KivOp::If) != OpIf) return false;
+    if (*next != KivOp::If || !KivOpHandlerIs(KivOp::If, OpIf)) return false;
     in.stack.PopTemporaries(operands);
     c.pInstruction = next + 1;
     JumpBy(c, truth);

@@ -119,17 +119,23 @@ void CallFunctionOp(In& in, Cx& c) {
         if (countValue == nullptr) return;
         count = countValue->toInteger();
     }
+    // The name's header, read once for every test below.
+    const uint32_t nameWord = name->GetHeaderWord();
+    const int32_t nameType = KivHeader::TypeOf(nameWord);
+    const bool nameDefined = (nameWord & KivHeader::kIsDefined) != 0;
     KivValue* callee = name;
-    if (callee->isArray()) {
+    bool calleeIsString = nameDefined && (nameType == KivVFT_StringValue || nameType == KivVFT_StringObject);
+    if (nameDefined && nameType == KivVFT_Array) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
         callee = arrays.get != nullptr ? arrays.get(name, 0) : nullptr;
         if (callee == nullptr) callee = KivValueStatics::Undefined();
+        calleeIsString = callee->isString();
     }
     KivValue* target = nullptr;
     // The name's own text while it is on the stack: the debug entry and the
     // profiler copy it before the pop.
-    const KivNameText label(name);
-    if (callee->isString()) {
+    const KivNameText label(name, nameType);
+    if (calleeIsString) {
         // The name itself, or the text of an array's first element.
         std::optional<KivNameText> element;
         const KivNameText& text = callee == name ? label : element.emplace(callee);
@@ -159,7 +165,7 @@ void CallFunctionOp(In& in, Cx& c) {
     KivValue* thisValue = target != nullptr ? target : c.pCurrentContext;
     // A name the stack holds borrowed outlives the call unless its owners
     // let it go, and they have the entry copy it first.
-    if (name->getVtblIndex() == KivVFT_StringValue && in.stack.IsBorrowedAt(0)) {
+    if (nameType == KivVFT_StringValue && in.stack.IsBorrowedAt(0)) {
         in.debugCallStack.PushBorrowedName(label, thisValue, KivDebugKind::kCallFunction);
     } else {
         in.debugCallStack.Push(label, thisValue, KivDebugKind::kCallFunction);

@@ -431,7 +431,7 @@ bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue*
     if (opcode != KivOp::GetVariable && opcode != KivOp::GetMember) return false;
     if (next == c.pRemoveWithAt || in.stack.IsFull()) return false;
     if (name == nullptr || name->getVtblIndex() != KivVFT_StringValue) return false;
-    if (opcode == KivOp::GetVariable && KivGetOpHandler(opcode) == OpGetVariable) {
+    if (opcode == KivOp::GetVariable && KivOpHandlerIs(opcode, OpGetVariable)) {
         c.pInstruction = next + 1;
         const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();
         if (KivValue* found = in.RememberedPlainMember(c.pInstruction, c.pCurrentContext, c.pCurWith, text,
@@ -442,7 +442,7 @@ bool KivExecReadNamedNext(KivActionInterpreter& in, KivExecContext& c, KivValue*
         }
         return true;
     }
-    if (opcode == KivOp::GetMember && KivGetOpHandler(opcode) == OpGetMember && in.stackSize() >= 1) {
+    if (opcode == KivOp::GetMember && KivOpHandlerIs(opcode, OpGetMember) && in.stackSize() >= 1) {
         c.pInstruction = next + 1;
         KivValue* object = in.stackAt(0);
         const VyStringC& text = static_cast<const KivString*>(name)->GetInternalString();

@@ -16,9 +16,9 @@ namespace {
 
 KivBuiltinFactory sFactory = {};
 
-KivNone* spUndefined = nullptr;
+KivValue*& spUndefined = KivValueStatics::Detail::gUndefined;
 KivExtern* spExtern = nullptr;
-KivValue* spEmptyHandle = nullptr;
+KivValue*& spEmptyHandle = KivValueStatics::Detail::gEmptyHandle;
 KivValue* spMath = nullptr;
 KivValue* spKey = nullptr;
 KivValue* spMouse = nullptr;
@@ -99,6 +99,11 @@ void MakeBuiltinClasses() {
 }  // namespace
 
 namespace KivValueStatics {
+
+namespace Detail {
+KivValue* gUndefined = nullptr;
+KivValue* gEmptyHandle = nullptr;
+}  // namespace Detail
 
 void SetBuiltinFactory(const KivBuiltinFactory& factory) { sFactory = factory; }
 
@@ -186,9 +191,7 @@ void DestroyStatics() {
     KivString::PurgeFreeList();
 }
 
-KivValue* Undefined() { return spUndefined; }
 KivValue* Extern() { return spExtern; }
-KivValue* EmptyHandle() { return spEmptyHandle; }
 KivValue* Math() { return spMath; }
 KivValue* Key() { return spKey; }
 KivValue* Mouse() { return spMouse; }

@@ -44,9 +44,15 @@ bool InitStatics(const KivValueStaticsSizes& sizes);
 void ReleaseStatics();
 void DestroyStatics();
 
-KivValue* Undefined();
+namespace Detail {
+// Read on every call and most stores: inline.
+extern KivValue* gUndefined;
+extern KivValue* gEmptyHandle;
+}  // namespace Detail
+
+inline KivValue* Undefined() { return Detail::gUndefined; }
 KivValue* Extern();
-KivValue* EmptyHandle();
+inline KivValue* EmptyHandle() { return Detail::gEmptyHandle; }
 KivValue* Math();
 KivValue* Key();
 KivValue* Mouse();

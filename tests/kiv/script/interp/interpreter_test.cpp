@@ -208,6 +208,25 @@ TEST_F(InterpreterTest, AnUndefinedOpcodeEndsTheStreamThere) {
     EXPECT_EQ(Variable("b"), nullptr);
 }
 
+// A defined action without a handler is stepped over with its operands
+// (immediate bytes or words), and the run goes on after it.
+TEST_F(InterpreterTest, AnActionWithoutAHandlerIsSteppedOver) {
+    expectNoReports = false;
+    const KivOpHandler savedPushByte = KivGetOpHandler(KivOp::PushByte);
+    const KivOpHandler savedJump = KivGetOpHandler(KivOp::Jump);
+    KivSetOpHandler(KivOp::PushByte, nullptr);
+    KivSetOpHandler(KivOp::Jump, nullptr);
+    EXPECT_EQ(KivGetOpHandler(KivOp::PushByte), nullptr);
+    EXPECT_EQ(KivGetOpHandler(KivOp::Jump), nullptr);
+    Run("push \"a\"\npushbyte 7\npush 1\nsetvariable\njump over\npush \"b\", 2\nsetvariable\nover:\n");
+    KivSetOpHandler(KivOp::PushByte, savedPushByte);
+    KivSetOpHandler(KivOp::Jump, savedJump);
+    EXPECT_EQ(Describe(Variable("a")), "i:1");
+    EXPECT_EQ(Describe(Variable("b")), "i:2");
+    EXPECT_TRUE(zqtest::KivHost::Reported("sGlobalTable[eAction].pHandler != NULL"));
+    EXPECT_EQ(KivGetOpHandler(KivOp::PushByte), savedPushByte);
+}
+
 TEST_F(InterpreterTest, AJumpIntoTheMiddleOfAnActionEndsTheStreamBeforeIt) {
     expectNoReports = false;
     ASSERT_TRUE(Load("push \"a\", 1\nsetvariable\njump target\npushint 5\ntarget:\n"));
