@@ -335,6 +335,9 @@ protected:
         bin->mpNextChunk = chunk;
     }
     void PlaceChunkInBin(Chunk* chunk);  // small or large bin, in bin order
+    // The smallest chunk of large bin `index` that fits chunk size `m` (the one
+    // nearest the tail among equals) and matches high/low, still linked; or null.
+    Chunk* FindFitInLargeBin(unsigned index, size_t m, bool high);
     void MarkBinNonEmpty(unsigned index) { mBinBitmap[index / 32] |= 1u << (index % 32); }
     // From whatever list holds it; the top chunk is left alone.
     void UnlinkFreeChunk(Chunk* chunk) {

@@ -87,12 +87,9 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
 
         if (!small) {
             // The request's own large bin, smallest first.
-            Chunk* bin = GetBin(binIndex);
-            for (Chunk* chunk = bin->mpPrevChunk; chunk != bin; chunk = chunk->mpPrevChunk) {
-                if (GetChunkSize(chunk) >= m && ChunkMatchesHighLow(chunk, m, high)) {
-                    UnlinkChunk(chunk);
-                    return UseFreeChunk(chunk, m, small);
-                }
+            if (Chunk* chunk = FindFitInLargeBin(binIndex, m, high)) {
+                UnlinkChunk(chunk);
+                return UseFreeChunk(chunk, m, small);
             }
         }
 
