@@ -123,13 +123,6 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
             return UseFreeChunk(chunk, m, small);
         }
 
-        // A large request that no bin can serve merges the reuse cache before
-        // it cuts the top, so parked chunks never make the heap grow.
-        if (!small && mnReuseClassMask) {
-            FlushReuseCache();
-            continue;
-        }
-
         // The top chunk: from its front, or from its end for a high request.
         const size_t topSize = GetChunkSize(mpTopChunk);
         if (HasTopChunk() && topSize >= m + kMinChunkSize) {
