@@ -406,9 +406,8 @@ protected:
     }
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
     bool IsInsideSelf(const void* data) const {
-        const char* p = static_cast<const char*>(data);
-        const char* self = reinterpret_cast<const char*>(this);
-        return p >= self && p < self + mnObjectSize;
+        // One unsigned compare: an address below the object wraps to a large distance.
+        return reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(this) < mnObjectSize;
     }
 
     // The block of a reuse-cache chunk of size `m`, or null when its class is empty.
@@ -442,8 +441,9 @@ protected:
     // off (as the debug heap does), and without automatic validation.
     bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
     void* MallocPlain(size_t size) {
+        // Below the limit once padded (which also keeps the padding from wrapping).
+        if (size >= kRequestLimit - kMallocPadding) return MallocInternal(size, 0);  // reports it
         const size_t padded = size + kMallocPadding;
-        if (padded < size || padded >= kRequestLimit) return MallocInternal(size, 0);  // reports it
         const size_t m = ChunkSizeForRequest(padded);
         if (m < mnReuseChunkLimit) {
             if (void* data = PopReusedBlock(m)) return data;
