@@ -10,11 +10,19 @@ void GeneralAllocator::PlaceChunkInBin(Chunk* chunk) {
     Chunk* bin = GetBin(index);
     Chunk* before = bin->mpNextChunk;  // insert in front of this one
     if (!SizeIsWithinSmallBinRange(size) && before != bin) {
-        // Large bins run from the largest (head) to the smallest (tail).
-        if (size < bin->mpPrevChunk->mnSize) {
+        // Large bins run from the largest (head) to the smallest (tail). The
+        // chunk goes in front of the first chunk from the head that is not
+        // larger; the list is sorted, so that place is found from whichever
+        // end is nearer in size (each step of the walk is a cache miss).
+        Chunk* tail = bin->mpPrevChunk;
+        const size_t headSize = GetChunkSize(before);
+        if (size < tail->mnSize) {
             before = bin;
-        } else {
+        } else if (headSize <= size || headSize - size <= size - GetChunkSize(tail)) {
             while (GetChunkSize(before) > size) before = before->mpNextChunk;
+        } else {
+            while (tail != bin && GetChunkSize(tail) <= size) tail = tail->mpPrevChunk;
+            before = tail->mpNextChunk;
         }
     }
     chunk->mpNextChunk = before;
@@ -22,6 +30,26 @@ void GeneralAllocator::PlaceChunkInBin(Chunk* chunk) {
     before->mpPrevChunk->mpNextChunk = chunk;
     before->mpPrevChunk = chunk;
     MarkBinNonEmpty(index);
+}
+
+Chunk* GeneralAllocator::FindFitInLargeBin(unsigned index, size_t m, bool high) {
+    Chunk* bin = GetBin(index);
+    Chunk* largest = bin->mpNextChunk;
+    // The bin is sorted, largest at its head: when that is too small, nothing fits.
+    if (largest == bin || GetChunkSize(largest) < m) return nullptr;
+    Chunk* smallest = bin->mpPrevChunk;
+    const size_t smallestSize = GetChunkSize(smallest);
+    if (!mpHighFence && smallestSize < m && GetChunkSize(largest) - m < m - smallestSize) {
+        // Nearer the large end: the last chunk from the head that still fits
+        // is the same one the walk from the tail meets first.
+        Chunk* fit = largest;
+        while (fit->mpNextChunk != bin && GetChunkSize(fit->mpNextChunk) >= m) fit = fit->mpNextChunk;
+        return fit;
+    }
+    for (Chunk* chunk = smallest; chunk != bin; chunk = chunk->mpPrevChunk) {
+        if (GetChunkSize(chunk) >= m && ChunkMatchesHighLow(chunk, m, high)) return chunk;
+    }
+    return nullptr;
 }
 
 void GeneralAllocator::SetTopChunk(Chunk* chunk, size_t size) {

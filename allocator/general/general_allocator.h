@@ -335,6 +335,9 @@ protected:
         bin->mpNextChunk = chunk;
     }
     void PlaceChunkInBin(Chunk* chunk);  // small or large bin, in bin order
+    // The smallest chunk of large bin `index` that fits chunk size `m` (the one
+    // nearest the tail among equals) and matches high/low, still linked; or null.
+    Chunk* FindFitInLargeBin(unsigned index, size_t m, bool high);
     void MarkBinNonEmpty(unsigned index) { mBinBitmap[index / 32] |= 1u << (index % 32); }
     // From whatever list holds it; the top chunk is left alone.
     void UnlinkFreeChunk(Chunk* chunk) {
@@ -403,9 +406,8 @@ protected:
     }
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
     bool IsInsideSelf(const void* data) const {
-        const char* p = static_cast<const char*>(data);
-        const char* self = reinterpret_cast<const char*>(this);
-        return p >= self && p < self + mnObjectSize;
+        // One unsigned compare: an address below the object wraps to a large distance.
+        return reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(this) < mnObjectSize;
     }
 
     // The block of a reuse-cache chunk of size `m`, or null when its class is empty.
@@ -439,8 +441,9 @@ protected:
     // off (as the debug heap does), and without automatic validation.
     bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
     void* MallocPlain(size_t size) {
+        // Below the limit once padded (which also keeps the padding from wrapping).
+        if (size >= kRequestLimit - kMallocPadding) return MallocInternal(size, 0);  // reports it
         const size_t padded = size + kMallocPadding;
-        if (padded < size || padded >= kRequestLimit) return MallocInternal(size, 0);  // reports it
         const size_t m = ChunkSizeForRequest(padded);
         if (m < mnReuseChunkLimit) {
             if (void* data = PopReusedBlock(m)) return data;

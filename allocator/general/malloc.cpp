@@ -87,12 +87,9 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
 
         if (!small) {
             // The request's own large bin, smallest first.
-            Chunk* bin = GetBin(binIndex);
-            for (Chunk* chunk = bin->mpPrevChunk; chunk != bin; chunk = chunk->mpPrevChunk) {
-                if (GetChunkSize(chunk) >= m && ChunkMatchesHighLow(chunk, m, high)) {
-                    UnlinkChunk(chunk);
-                    return UseFreeChunk(chunk, m, small);
-                }
+            if (Chunk* chunk = FindFitInLargeBin(binIndex, m, high)) {
+                UnlinkChunk(chunk);
+                return UseFreeChunk(chunk, m, small);
             }
         }
 
@@ -124,13 +121,6 @@ Chunk* GeneralAllocator::MallocFromBins(size_t m, bool high) {
                 AssertionFailure("nResultChunkSize >= nRequestedChunkSize", kGAErrorCorruptedChunk, chunk);
             UnlinkChunk(chunk);
             return UseFreeChunk(chunk, m, small);
-        }
-
-        // A large request that no bin can serve merges the reuse cache before
-        // it cuts the top, so parked chunks never make the heap grow.
-        if (!small && mnReuseClassMask) {
-            FlushReuseCache();
-            continue;
         }
 
         // The top chunk: from its front, or from its end for a high request.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "allocator/general/general_allocator.h"
@@ -386,10 +387,114 @@ void BM_Replay(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * events);
 }
 
+// The same trace with the parsing left out: its requests are read once (through
+// a playback on glibc, untimed) into a list that names blocks by slot, and the
+// timed loop makes the requests and touches each block's first and last byte,
+// so the figure is the allocator's own cost rather than the text playback's.
+struct ReplayEvent {
+    Vy::Allocator::AllocationRecorder::PlaybackRequest::Request request;
+    uint32_t in;   // slot of the block handed in (realloc, free)
+    uint32_t out;  // slot of the result
+    size_t size;   // bytes; the element size of a calloc
+    size_t count;
+    size_t alignment;
+};
+
+struct ReplayEventLog {
+    std::vector<ReplayEvent> events;
+    std::unordered_map<void*, uint32_t> live;  // block -> slot
+    std::vector<uint32_t> freeSlots;
+    uint32_t slotCount = 0;
+
+    uint32_t Release(void* block) {
+        const auto entry = live.find(block);
+        if (entry == live.end()) return UINT32_MAX;
+        const uint32_t slot = entry->second;
+        live.erase(entry);
+        freeSlots.push_back(slot);
+        return slot;
+    }
+    uint32_t Assign(void* block) {
+        uint32_t slot = slotCount;
+        if (freeSlots.empty()) {
+            ++slotCount;
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        live.emplace(block, slot);
+        return slot;
+    }
+};
+
+void LogReplayRequest(Vy::Allocator::AllocationRecorder::PlaybackRequest* r, void* context) {
+    ReplayEventLog& log = *static_cast<ReplayEventLog*>(context);
+    ReplayRequest(r, const_cast<ReplayApi*>(&kReplayApis[1]));
+    ReplayEvent e = {r->mRequest, UINT32_MAX, UINT32_MAX, r->mnSize, r->mnCount, r->mnAlignment};
+    if (r->mpData) e.in = log.Release(r->mpData);
+    if (r->mRequest != r->kFree && r->mpResult) e.out = log.Assign(r->mpResult);
+    log.events.push_back(e);
+}
+
+const ReplayEventLog& ReplayEvents() {
+    static ReplayEventLog log = [] {
+        ReplayEventLog parsed;
+        Vy::Allocator::AllocationRecorder player;
+        player.SetPlaybackFunction(&LogReplayRequest, &parsed);
+        if (player.Open(Vy::Allocator::AllocationRecorder::kModePlayback, ReplayTracePath(),
+                        Vy::Allocator::AllocationRecorder::kPlaybackKindFunction))
+            player.PlaybackEvents(UINT32_MAX);
+        return parsed;
+    }();
+    return log;
+}
+
+void BM_ReplayEvents(benchmark::State& state) {
+    if (!LoadPeers()) {
+        state.SkipWithError("jemalloc or mimalloc not found");
+        return;
+    }
+    using Request = Vy::Allocator::AllocationRecorder::PlaybackRequest;
+    const ReplayApi& api = kReplayApis[state.range(0)];
+    state.SetLabel(api.name);
+    const ReplayEventLog& log = ReplayEvents();
+    if (log.events.empty() || !log.live.empty()) {
+        state.SkipWithError("trace not readable");
+        return;
+    }
+    std::vector<void*> slots(log.slotCount, nullptr);
+    for (auto _ : state) {
+        for (const ReplayEvent& e : log.events) {
+            void* result = nullptr;
+            size_t bytes = e.size;
+            switch (e.request) {
+                case Request::kMalloc: result = api.malloc(e.size); break;
+                case Request::kCalloc:
+                    result = api.calloc(e.count, e.size);
+                    bytes = e.count * e.size;
+                    break;
+                case Request::kRealloc: result = api.realloc(e.in == UINT32_MAX ? nullptr : slots[e.in], e.size); break;
+                case Request::kMallocAligned: result = api.aligned(e.alignment, e.size); break;
+                case Request::kFree:
+                    if (e.in != UINT32_MAX) api.free(slots[e.in]);
+                    continue;
+            }
+            if (e.out == UINT32_MAX) continue;
+            slots[e.out] = result;
+            if (result && bytes) {
+                static_cast<char*>(result)[0] = 1;
+                static_cast<char*>(result)[bytes - 1] = 1;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(log.events.size()));
+}
+
 // Peak memory first, while no allocator holds freed memory from another run.
 BENCHMARK(BM_PeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix)->DenseRange(0, 3)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_MixHeapPerThread)->DenseRange(0, 1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Replay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayEvents)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

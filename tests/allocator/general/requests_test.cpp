@@ -164,11 +164,15 @@ TEST(GeneralAllocatorReuseCache, KeepsAFewBlocksPerSizeBelowTheSmallBinLimit) {
     EXPECT_FALSE(heap.ParkedChunksExist());
     EXPECT_EQ(heap.CheckState(3), 0);
 
-    // A large request that only the top could serve merges the parked blocks first.
+    // A large request that the top serves leaves them parked too: they are
+    // merged only before the heap would grow (see the test below).
     for (uint32_t i = 0; i < kReuseClassDepth; ++i) heap.Free(blocks[i]);
     ASSERT_FALSE(heap.ReuseCacheEmpty());
+    const size_t topBefore = heap.TopSize();
     void* huge = heap.Malloc(20000);
-    EXPECT_TRUE(heap.ReuseCacheEmpty());
+    EXPECT_EQ(huge, static_cast<void*>(reinterpret_cast<char*>(heap.Top()) - MallocChunkSize(20000) + kChunkHeaderSize));
+    EXPECT_EQ(heap.TopSize(), topBefore - MallocChunkSize(20000));
+    EXPECT_EQ(heap.ReuseClassLength(chunkSize), kReuseClassDepth);
     heap.Free(huge);
     heap.Free(large);
     heap.Free(other);
