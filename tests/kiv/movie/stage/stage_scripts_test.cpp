@@ -532,4 +532,28 @@ TEST_F(StageForcedZombieRunTest, ATryBlockWhoseMovieIsForcedOutRunsNeitherCatchN
     EXPECT_EQ(Variable("after"), "1");
 }
 
+// Without a forced release the movie goes when its last outside reference
+// does; the running call holds one, so a function that drops the others
+// runs to its end and the movie goes after it.
+TEST_F(StageForcedZombieRunTest, AFunctionDroppingItsMovieLastReferencesRunsToItsEnd) {
+    CallAZombieFunctionThroughSuper(R"(
+        push "_global"
+        getvariable
+        push "kept", undefined
+        setmember
+        push "MovieClip"
+        getvariable
+        push "prototype"
+        getmember
+        push "kept", undefined
+        setmember
+        geturl "FSCommand:ran", "after"
+    )");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(sCommands, (std::vector<std::string>{"ran after"}));
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+    EXPECT_EQ(sHostImagesFreed, 2);
+    EXPECT_EQ(Variable("after"), "1");
+}
+
 }  // namespace
