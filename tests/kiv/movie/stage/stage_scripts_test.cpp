@@ -317,6 +317,14 @@ class StageForcedZombieTest : public StageScriptsTest {
         pending->erase(found);
         KivUpdate(0, ~0u, 1000);
     }
+    // A one-frame movie running `source`, loaded into level 1 from blocks
+    // of the host's own.
+    void LoadOwnedLibrary(const std::string& source) {
+        KivMovieBuilder library(Actions(source));
+        library.SetFrameDuration(kStageFrameMs);
+        library.SetMainFrames({{library.ActionControl(0)}});
+        LoadOwned("lib", "_level1", library);
+    }
 };
 
 // A function kept in _global while its movie is emptied out of its level
@@ -324,7 +332,7 @@ class StageForcedZombieTest : public StageScriptsTest {
 // function. Calling, constructing or applying it afterwards runs none of
 // its code and reads nothing of the freed movie.
 TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsForcedOut) {
-    KivMovieBuilder library(Actions(R"(
+    LoadOwnedLibrary(R"(
         constantpool "ran", "kept"
         definefunction "f"
             geturl "FSCommand:ran", "f"
@@ -336,10 +344,7 @@ TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsFor
         push lookup:1, "f"
         getvariable
         setmember
-    )"));
-    library.SetFrameDuration(kStageFrameMs);
-    library.SetMainFrames({{library.ActionControl(0)}});
-    LoadOwned("lib", "_level1", library);
+    )");
     ASSERT_FALSE(HasFatalFailure());
     char result[16] = {};
     KivCallFunctionOnPath("_global.kept", result, sizeof result, nullptr, 0, nullptr);
@@ -428,17 +433,14 @@ class StageForcedZombieRunTest : public StageForcedZombieTest {
     // Level 1's movie keeps `body` as _global.kept and is emptied out, so
     // only the function keeps it; level 0 then calls it as super.kept().
     void CallAZombieFunctionThroughSuper(const std::string& body) {
-        KivMovieBuilder library(Actions("definefunction \"f\"\n" + body + R"(
+        LoadOwnedLibrary("definefunction \"f\"\n" + body + R"(
             endfunction
             push "_global"
             getvariable
             push "kept", "f"
             getvariable
             setmember
-        )"));
-        library.SetFrameDuration(kStageFrameMs);
-        library.SetMainFrames({{library.ActionControl(0)}});
-        LoadOwned("lib", "_level1", library);
+        )");
         ASSERT_FALSE(HasFatalFailure());
         KivLoadAnimation("", "_level1");  // empties the level
         for (int i = 0; i < 3; ++i) {
