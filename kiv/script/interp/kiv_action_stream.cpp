@@ -294,6 +294,9 @@ bool KivBindMovieActions(KivMovieActions& movie, const uint8_t* base, uint32_t s
 }
 
 void KivUnbindMovieActions(KivMovieActions& movie) {
+    // A run of the movie's code may be under way (a host call from one of
+    // its functions released the movie): it stops before reading more.
+    gKivActionInterpreter.AbandonRunsOf(movie);
     if (movie.constants != nullptr) {
         // The pool in force must not outlive the table it points into.
         KivValue* const* pool = gKivActionInterpreter.GetConstantPool();

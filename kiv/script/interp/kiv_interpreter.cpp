@@ -204,7 +204,13 @@ void KivActionInterpreter::throwValue(KivValue* value) {
     mThrown = value;
     // Every running stream stops at its next action to unwind.
     for (KivExecContext* running = mRunning; running != nullptr; running = running->outer) {
-        running->pStop = running->movie->base;
+        running->pStop = running->base;
+    }
+}
+
+void KivActionInterpreter::AbandonRunsOf(const KivMovieActions& movie) {
+    for (KivExecContext* running = mRunning; running != nullptr; running = running->outer) {
+        if (running->movie == &movie) running->Abandon();
     }
 }
 
@@ -242,6 +248,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     KivExecContext context;
     context.stream = &stream;
     context.movie = movie;
+    context.base = movie->base;
     context.pInstruction = movie->base + offset;
     context.pEnd = movie->base + stream.validEnd;
     context.bounded = !unbounded;
@@ -268,7 +275,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
         context.Finish();
     }
     context.UpdateStop();
-    if (hasThrownValue()) context.pStop = movie->base;
+    if (hasThrownValue()) context.pStop = context.base;
 
     for (;;) {
         KIV_ASSERT_AS(context.pRemoveWithAt == nullptr || context.pInstruction <= context.pRemoveWithAt,
@@ -312,7 +319,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     mRunning = context.outer;
     --mnExecuteDepth;
     if (stack.GetSize() == 0 || (stack.GetSize() == 1 && stack.Top()->isUndefined())) KivExec::FlushIfSimulation();
-    return static_cast<uint32_t>(context.pInstruction - movie->base);
+    return static_cast<uint32_t>(context.pInstruction - context.base);
 }
 
 int32_t KivActionInterpreter::BeginExecute(const KivDebugRecord& record) {

@@ -33,6 +33,9 @@ struct KivInterpreterSizes {
 struct KivExecContext {
     const KivActionStream* stream = nullptr;
     const KivMovieActions* movie = nullptr;
+    // The movie data, kept here so that ending a run whose movie has gone
+    // reads nothing of the movie's record.
+    const uint8_t* base = nullptr;
     const uint8_t* pInstruction = nullptr;
     const uint8_t* pEnd = nullptr;  // the stream's checked end, or the bounded end if sooner
     bool bounded = false;
@@ -52,8 +55,17 @@ struct KivExecContext {
     // loop looks at the flag only once it reaches pStop, which this moves).
     void Finish() {
         bDone = true;
-        pStop = movie->base;
+        pStop = base;
     }
+    // The movie's code was unbound under the run (a host call released the
+    // movie): the run ends before its next action as at its end, and no
+    // handler of it reads the movie again.
+    void Abandon() {
+        lastWasEnd = true;
+        bAbandoned = true;
+        Finish();
+    }
+    bool IsAbandoned() const { return bAbandoned; }
     // The with-block ends at `removeAt` (null: no with-block).
     void SetRemoveWithAt(const uint8_t* removeAt) {
         pRemoveWithAt = removeAt;
@@ -62,19 +74,20 @@ struct KivExecContext {
     // pStop for the state of the run at the current instruction.
     void UpdateStop() {
         if (bDone) {
-            pStop = movie->base;
+            pStop = base;
         } else if (pRemoveWithAt == nullptr) {
             pStop = pEnd;
         } else if (pRemoveWithAt >= pInstruction) {
             pStop = pRemoveWithAt < pEnd ? pRemoveWithAt : pEnd;
         } else {
-            pStop = movie->base;  // jumped past the block's end: look at every action
+            pStop = base;  // jumped past the block's end: look at every action
         }
     }
     bool IsDone() const { return bDone; }
 
   private:
     bool bDone = false;
+    bool bAbandoned = false;
 };
 
 // LookupVariable and AssignVariable flags.
@@ -195,6 +208,8 @@ class KivActionInterpreter {
 
     int32_t GetStackFrameBase() const { return mnStackFrameBase; }
     KivExecContext* GetRunningContext() const { return mRunning; }
+    // Ends every running stream of `movie`, whose code is about to go.
+    void AbandonRunsOf(const KivMovieActions& movie);
     bool GetSkipFlag() const { return mbSkipFlag; }
 
     // The execute protocol around a top-level run: a debug entry, a

@@ -37,13 +37,15 @@ void OpTry(In& in, Cx& c) {
     uint64_t end = finallyStart + finallySize;
     if (end > c.stream->validEnd) end = c.stream->validEnd;
     c.pInstruction = base + end;
+    // A block whose run lost its movie leaves the stream record and the
+    // texts behind it unread: the try ends with the run.
     auto run = [&in, &c](uint64_t start, uint32_t size) {
-        if (start >= c.stream->validEnd) return;
+        if (c.IsAbandoned() || start >= c.stream->validEnd) return;
         in.Execute(*c.stream, static_cast<uint32_t>(start), c.pCurrentContext, static_cast<int32_t>(size & 0x7FFFFFFF),
                    c.pParentAnim);
     };
     run(tryStart, trySize);
-    if (in.hasThrownValue() && (flags & 1u) != 0) {
+    if (in.hasThrownValue() && (flags & 1u) != 0 && !c.IsAbandoned()) {
         KivValue* thrown = in.getThrownValue();
         thrown->AddRef();
         if ((flags & 4u) != 0) {
@@ -60,7 +62,7 @@ void OpTry(In& in, Cx& c) {
         thrown->Release();
         run(catchStart, catchSize);
     }
-    if ((flags & 2u) != 0) {
+    if ((flags & 2u) != 0 && !c.IsAbandoned()) {
         KivValue* pending = in.getThrownValue();
         KivAddRef(pending);
         in.clearThrownValue();

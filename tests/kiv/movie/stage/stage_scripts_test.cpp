@@ -317,6 +317,14 @@ class StageForcedZombieTest : public StageScriptsTest {
         pending->erase(found);
         KivUpdate(0, ~0u, 1000);
     }
+    // A one-frame movie running `source`, loaded into level 1 from blocks
+    // of the host's own.
+    void LoadOwnedLibrary(const std::string& source) {
+        KivMovieBuilder library(Actions(source));
+        library.SetFrameDuration(kStageFrameMs);
+        library.SetMainFrames({{library.ActionControl(0)}});
+        LoadOwned("lib", "_level1", library);
+    }
 };
 
 // A function kept in _global while its movie is emptied out of its level
@@ -324,7 +332,7 @@ class StageForcedZombieTest : public StageScriptsTest {
 // function. Calling, constructing or applying it afterwards runs none of
 // its code and reads nothing of the freed movie.
 TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsForcedOut) {
-    KivMovieBuilder library(Actions(R"(
+    LoadOwnedLibrary(R"(
         constantpool "ran", "kept"
         definefunction "f"
             geturl "FSCommand:ran", "f"
@@ -336,10 +344,7 @@ TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsFor
         push lookup:1, "f"
         getvariable
         setmember
-    )"));
-    library.SetFrameDuration(kStageFrameMs);
-    library.SetMainFrames({{library.ActionControl(0)}});
-    LoadOwned("lib", "_level1", library);
+    )");
     ASSERT_FALSE(HasFatalFailure());
     char result[16] = {};
     KivCallFunctionOnPath("_global.kept", result, sizeof result, nullptr, 0, nullptr);
@@ -399,6 +404,158 @@ TEST_F(StageForcedZombieTest, AFunctionKeptInGlobalRunsNothingAfterItsMovieIsFor
     EXPECT_EQ(Variable("ran"), "");
     EXPECT_EQ(Variable("after"), "1") << "the caller goes on";
     EXPECT_EQ(Variable("text"), "[function]") << "the function value itself lives on";
+}
+
+}  // namespace
+
+namespace {
+
+// Host blocks freed when the host's "release" command had forced the
+// zombies out (-1: the command never came).
+int sFreedInRelease = -1;
+
+// The movie layer hands a function of a movie to another clip for a super
+// call, so it runs while its own movie is a zombie. A host command from
+// inside it forces the zombies out: with the render side done with the
+// movie, its code is freed under the running function.
+class StageForcedZombieRunTest : public StageForcedZombieTest {
+  protected:
+    void SetUp() override {
+        StageForcedZombieTest::SetUp();
+        sFreedInRelease = -1;
+        gKivFuncs.pfnCommand = [](const char* command, const char* argument) {
+            sCommands.push_back(std::string(command) + " " + argument);
+            if (std::string(command) != "release") return;
+            KivReleaseZombies(true);
+            sFreedInRelease = sHostImagesFreed;
+        };
+    }
+    // Level 1's movie keeps `body` as _global.kept and is emptied out, so
+    // only the function keeps it; level 0 then calls it as super.kept().
+    void CallAZombieFunctionThroughSuper(const std::string& body) {
+        LoadOwnedLibrary("definefunction \"f\"\n" + body + R"(
+            endfunction
+            push "_global"
+            getvariable
+            push "kept", "f"
+            getvariable
+            setmember
+        )");
+        ASSERT_FALSE(HasFatalFailure());
+        KivLoadAnimation("", "_level1");  // empties the level
+        for (int i = 0; i < 3; ++i) {
+            KivUpdate(kStageFrameMs, ~0u, 8);
+            Render(kStageFrameMs);
+        }
+        ASSERT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1);
+        ASSERT_EQ(sHostImagesFreed, 1) << "the movie's bytes stay while it is a zombie";
+        // Frame 0 gives the level's root an object over MovieClip.prototype
+        // as its prototype, so that "super" is MovieClip.prototype, and
+        // puts the kept function there; frame 1 calls it.
+        KivMovieBuilder caller(Actions(R"(
+            push "base", 0, "Object"
+            newobject
+            setvariable
+            push "base"
+            getvariable
+            push "__proto__", "MovieClip"
+            getvariable
+            push "prototype"
+            getmember
+            setmember
+            push "this"
+            getvariable
+            push "__proto__", "base"
+            getvariable
+            setmember
+            push "MovieClip"
+            getvariable
+            push "prototype"
+            getmember
+            push "kept", "_global"
+            getvariable
+            push "kept"
+            getmember
+            setmember
+            stream
+            push "result", 0, "super"
+            getvariable
+            push "kept"
+            callmethod
+            setvariable
+            push "after", 1
+            setvariable
+            stop
+        )"));
+        caller.SetFrameDuration(kStageFrameMs);
+        caller.SetMainFrames({{caller.ActionControl(0)}, {caller.ActionControl(1)}});
+        Load("caller", "_level0", caller);
+        KivUpdate(kStageFrameMs, ~0u, 8);
+        KivUpdate(kStageFrameMs, ~0u, 8);
+    }
+};
+
+TEST_F(StageForcedZombieRunTest, AFunctionWhoseMovieIsForcedOutWhileItRunsEndsThere) {
+    CallAZombieFunctionThroughSuper(R"(
+        geturl "FSCommand:ran", "before"
+        geturl "FSCommand:release", ""
+        geturl "FSCommand:ran", "after"
+        push "ran", 1
+        setvariable
+        push "returned"
+        return
+    )");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(sCommands, (std::vector<std::string>{"ran before", "release "}));
+    EXPECT_EQ(sFreedInRelease, 2) << "the movie's bytes went back inside the host's command";
+    EXPECT_EQ(Variable("ran"), "");
+    EXPECT_EQ(Variable("result"), "") << "the call returns undefined, not the body's value";
+    EXPECT_EQ(Variable("after"), "1") << "the caller goes on";
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+}
+
+// Inside a try block the catch and finally blocks are the movie's code too.
+TEST_F(StageForcedZombieRunTest, ATryBlockWhoseMovieIsForcedOutRunsNeitherCatchNorFinally) {
+    CallAZombieFunctionThroughSuper(R"(
+        try "e"
+            geturl "FSCommand:release", ""
+            push "thrown"
+            throw
+        catch
+            geturl "FSCommand:ran", "catch"
+        finally
+            geturl "FSCommand:ran", "finally"
+        endtry
+        geturl "FSCommand:ran", "after"
+    )");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(sCommands, (std::vector<std::string>{"release "}));
+    EXPECT_EQ(sFreedInRelease, 2);
+    EXPECT_EQ(Variable("after"), "1");
+}
+
+// Without a forced release the movie goes when its last outside reference
+// does; the running call holds one, so a function that drops the others
+// runs to its end and the movie goes after it.
+TEST_F(StageForcedZombieRunTest, AFunctionDroppingItsMovieLastReferencesRunsToItsEnd) {
+    CallAZombieFunctionThroughSuper(R"(
+        push "_global"
+        getvariable
+        push "kept", undefined
+        setmember
+        push "MovieClip"
+        getvariable
+        push "prototype"
+        getmember
+        push "kept", undefined
+        setmember
+        geturl "FSCommand:ran", "after"
+    )");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(sCommands, (std::vector<std::string>{"ran after"}));
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
+    EXPECT_EQ(sHostImagesFreed, 2);
+    EXPECT_EQ(Variable("after"), "1");
 }
 
 }  // namespace
