@@ -1,8 +1,9 @@
 // A file streamed through the ring buffer against plain read() of the same
 // block size: the calling thread takes and releases the chunks, polling every
-// 20 us or sleeping until its parse function (on the device's thread) has cut
-// one. And 200 small files through the scatter loader against opening,
-// reading and closing them one after the other with read(), once into one
+// 20 us, sleeping until its parse function (on the device's thread) has cut
+// one, or yielding its processor between looks. And 200 small files through
+// the scatter loader against opening, reading and closing them one after the
+// other with read(), once into one
 // reused buffer and once each into a buffer of its own kept to the end of the
 // round (the loader's result). The files live in the temporary directory and
 // are read from the page cache after the first pass. CPU times are the whole
@@ -159,6 +160,29 @@ void StreamReadWoken(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
+// As the movie player waits for its chunks: whenever the tap is empty the
+// consumer gives its processor away and looks again.
+void StreamReadYield(benchmark::State& state) {
+    const BenchStream stream(&Blocks);
+    fs::TapStruct* tap = stream.Tap();
+    for (auto _ : state) {
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
+        uint64_t total = 0;
+        for (;;) {
+            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
+                total += chunk->size;
+                fs::Stream::ReleaseChunk(tap, chunk);
+            } else if (total == kStreamBytes && fs::Stream::IsIdle(tap)) {
+                break;
+            } else {
+                sched_yield();
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
 class HeapAllocator : public Vy::Allocator::ICoreAllocator {
   public:
     void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
@@ -218,6 +242,7 @@ void ScatterSmallFiles(benchmark::State& state) {
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamReadWoken)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamReadYield)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
