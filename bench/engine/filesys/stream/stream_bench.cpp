@@ -3,11 +3,11 @@
 // 20 us, sleeping until its parse function (on the device's thread) has cut
 // one, or yielding its processor between looks. And 200 small files through
 // the scatter loader against opening, reading and closing them one after the
-// other with read(), once into one
-// reused buffer and once each into a buffer of its own kept to the end of the
-// round (the loader's result). The files live in the temporary directory and
-// are read from the page cache after the first pass. CPU times are the whole
-// process's, the device's thread included.
+// other with read(), once into one reused buffer and once each into a buffer
+// of its own kept to the end of the round (the loader's result). The files
+// live in the temporary directory and are read from the page cache after the
+// first pass. CPU times are the whole process's, the device's thread
+// included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
