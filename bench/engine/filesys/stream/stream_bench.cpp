@@ -1,7 +1,7 @@
 // A file streamed through the ring buffer against plain read() of the same
 // block size: the calling thread takes and releases the chunks, polling every
 // 20 us, sleeping until its parse function (on the device's thread) has cut
-// one, or yielding its processor between looks. And 200 small files through
+// one, looking again at once, or yielding its processor between looks. And 200 small files through
 // the scatter loader against opening, reading and closing them one after the
 // other with read(), once into one reused buffer and once each into a buffer
 // of its own kept to the end of the round (the loader's result). The files
@@ -183,6 +183,27 @@ void StreamReadYield(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
+// A consumer that looks again at once: it meets the device's thread on the
+// stream's lock at nearly every look.
+void StreamReadSpin(benchmark::State& state) {
+    const BenchStream stream(&Blocks);
+    fs::TapStruct* tap = stream.Tap();
+    for (auto _ : state) {
+        fs::Stream::QueueFile(tap, stream.Path(), 0);
+        uint64_t total = 0;
+        for (;;) {
+            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
+                total += chunk->size;
+                fs::Stream::ReleaseChunk(tap, chunk);
+            } else if (total == kStreamBytes && fs::Stream::IsIdle(tap)) {
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
 class HeapAllocator : public Vy::Allocator::ICoreAllocator {
   public:
     void* Alloc(size_t size, const char*, unsigned int, unsigned int alignment, unsigned int) override {
@@ -243,6 +264,7 @@ BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Us
 BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamReadWoken)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamReadYield)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamReadSpin)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
