@@ -94,7 +94,10 @@ class BenchStream {
     std::string mPath = "C:" + gDir + "/big";
 };
 
-void StreamRead(benchmark::State& state) {
+// Takes and releases every chunk of one pass over the file; `idle` runs
+// whenever the tap is empty before the stream has gone idle.
+template <typename Idle>
+void TakeEveryChunk(benchmark::State& state, Idle idle) {
     const BenchStream stream(&Blocks);
     fs::TapStruct* tap = stream.Tap();
     for (auto _ : state) {
@@ -107,12 +110,16 @@ void StreamRead(benchmark::State& state) {
             } else if (fs::Stream::IsIdle(tap)) {
                 break;
             } else {
-                usleep(20);
+                idle();
             }
         }
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+void StreamRead(benchmark::State& state) {
+    TakeEveryChunk(state, [] { usleep(20); });
 }
 
 // Chunks cut so far by the woken consumer's parse function, which runs on the
@@ -160,48 +167,16 @@ void StreamReadWoken(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
 }
 
-// As the movie player waits for its chunks: whenever the tap is empty the
-// consumer gives its processor away and looks again.
-void StreamReadYield(benchmark::State& state) {
-    const BenchStream stream(&Blocks);
-    fs::TapStruct* tap = stream.Tap();
-    for (auto _ : state) {
-        fs::Stream::QueueFile(tap, stream.Path(), 0);
-        uint64_t total = 0;
-        for (;;) {
-            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
-                total += chunk->size;
-                fs::Stream::ReleaseChunk(tap, chunk);
-            } else if (total == kStreamBytes && fs::Stream::IsIdle(tap)) {
-                break;
-            } else {
-                sched_yield();
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
-}
-
 // A consumer that looks again at once: it meets the device's thread on the
 // stream's lock at nearly every look.
 void StreamReadSpin(benchmark::State& state) {
-    const BenchStream stream(&Blocks);
-    fs::TapStruct* tap = stream.Tap();
-    for (auto _ : state) {
-        fs::Stream::QueueFile(tap, stream.Path(), 0);
-        uint64_t total = 0;
-        for (;;) {
-            if (fs::Stream::ChunkInfo* chunk = fs::Stream::GetChunk(tap)) {
-                total += chunk->size;
-                fs::Stream::ReleaseChunk(tap, chunk);
-            } else if (total == kStreamBytes && fs::Stream::IsIdle(tap)) {
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+    TakeEveryChunk(state, [] {});
+}
+
+// As the movie player waits for its chunks: whenever the tap is empty the
+// consumer gives its processor away and looks again.
+void StreamReadYield(benchmark::State& state) {
+    TakeEveryChunk(state, [] { sched_yield(); });
 }
 
 class HeapAllocator : public Vy::Allocator::ICoreAllocator {
