@@ -8,23 +8,11 @@
 #include "engine/filesys/manager.h"
 #include "engine/filesys/path_text.h"
 #include "engine/thread/thread_time.h"
-#include "platform/clock/counter.h"
-#include "platform/thread/native_thread.h"
 
 namespace qv::core::filesys {
 
 namespace {
 constinit thread_local Device::DeferredWakeScope* tInnermostWakeScope = nullptr;
-
-// How long a waiter watches its operation before it sleeps. A read of a MiB
-// from the page cache finishes within it; the worker then finds nobody
-// asleep and wakes nobody, and the waiter goes on at once. Waking a sleeper
-// costs the worker a system call and the sleeper tens of microseconds on a
-// virtual machine, against a few for such a read.
-constexpr uint64_t kWatchNanoseconds = 300'000;
-// Looks (a processor pause apart, some 64 to the few microseconds) between
-// the watcher's offers of its processor to a thread ready to run there.
-constexpr uint32_t kLooksPerYield = 64;
 }  // namespace
 
 Device::DeferredWakeScope::DeferredWakeScope() : mpOuter(tInnermostWakeScope) { tInnermostWakeScope = this; }
@@ -222,23 +210,9 @@ void Device::SignalCompletion() {
     mCompletionMutex.Unlock();
 }
 
-bool Device::WatchBriefly(const AsyncOp* op, const Vy::Thread::ThreadTime& timeoutAbsolute) {
-    if (timeoutAbsolute != Vy::Thread::kTimeoutNone && Vy::Thread::GetThreadTime() >= timeoutAbsolute) return false;
-    const uint64_t start = platform::ReadPerformanceCounter();
-    const uint64_t span = kWatchNanoseconds * platform::GetPerformanceCounterFrequency() / 1'000'000'000u;
-    for (uint32_t look = 1; platform::ReadPerformanceCounter() - start < span; ++look) {
-        if (op->IsFinishedForCaller()) return true;
-        if (look % kLooksPerYield == 0)
-            platform::YieldNativeThread();
-        else
-            __builtin_ia32_pause();
-    }
-    return op->IsFinishedForCaller();
-}
-
 void Device::Wait(AsyncOp* op, const Vy::Thread::ThreadTime& timeoutAbsolute) {
     QV_ASSERT_MSG(!mIsVirtual, "Illegal virtual device call");
-    if (op->IsFinishedForCaller() || WatchBriefly(op, timeoutAbsolute)) return;
+    if (op->IsFinishedForCaller()) return;
     mCompletionMutex.Lock();
     while (!op->IsFinishedForCaller() &&
            (timeoutAbsolute == Vy::Thread::kTimeoutNone || Vy::Thread::GetThreadTime() < timeoutAbsolute)) {

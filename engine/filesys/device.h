@@ -89,11 +89,6 @@ class Device {
     // Stores the final status and runs the callback on this thread.
     void Finish(AsyncOp* op, int status);
     void SignalCompletion();
-    // Watches the operation for a short while before a wait sleeps: true once
-    // it has finished (the time-out may pass by less than its millisecond).
-    // Every few microseconds the watcher lets a thread that is ready to run
-    // on its processor go first, so a worker sharing it is not held up.
-    static bool WatchBriefly(const AsyncOp* op, const Vy::Thread::ThreadTime& timeoutAbsolute);
 
     std::atomic<bool> mRunning{false};
     bool mStopRequest = false;  // guarded by mQueueMutex

@@ -336,8 +336,6 @@ bool SetNativeThreadProcessor(NativeThread* thread, int processor) {
 
 bool SetCurrentThreadProcessor(int processor) { return SetProcessorOf(pthread_self(), processor); }
 
-void YieldNativeThread() { sched_yield(); }
-
 int SleepAlertable(uint32_t relativeMs) {
     NativeThread* thread = tCurrent;
     if (thread == nullptr) {

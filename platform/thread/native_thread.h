@@ -60,10 +60,6 @@ int GetProcessorCount();
 bool SetNativeThreadProcessor(NativeThread* thread, int processor);
 bool SetCurrentThreadProcessor(int processor);
 
-// Lets another thread that is ready to run on this processor run first;
-// returns at once when there is none.
-void YieldNativeThread();
-
 // Sleeps for `relativeMs`; a WakeNativeThread on the sleeper (or one made
 // before the sleep) ends it early. 0 when the time passed, 1 when woken.
 int SleepAlertable(uint32_t relativeMs);

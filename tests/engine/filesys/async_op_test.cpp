@@ -488,12 +488,10 @@ TEST_F(AsyncOpTest, ADeviceThatGoesWhileAScopeHoldsItsWakeIsNotWokenAfter) {
     EXPECT_TRUE(status == AsyncOp::OPSTATUS_CANCELLED || status == AsyncOp::OPSTATUS_FAILED) << status;
 }
 
-// Many waiters on their own threads, each woken by the worker that finished
-// its operation; none is lost, and each sees its callback's work done.
-// A waiter first watches its operation, then sleeps: it must come back with
-// the callback done whether the read ends within the watch or long after
-// it, and a time-out still ends the wait.
-TEST_F(AsyncOpTest, AWaitEndsWithTheCallbackDoneWhenTheReadEndsWithinOrLongAfterTheWatch) {
+// A waiter comes back with the callback done whether the read ends at once
+// or long after the wait began (its callback still running when the status
+// is set), and a time-out still ends the wait.
+TEST_F(AsyncOpTest, AWaitEndsWithTheCallbackDoneWhenTheReadEndsSoonOrLate) {
     Handle* file = OpenBlocking("blk:slow");
     struct Finished {
         std::atomic<bool> callbackDone{false};
@@ -532,6 +530,8 @@ TEST_F(AsyncOpTest, AWaitEndsWithTheCallbackDoneWhenTheReadEndsWithinOrLongAfter
     CloseHandle(file);
 }
 
+// Many waiters on their own threads, each woken by the worker that finished
+// its operation; none is lost, and each sees its callback's work done.
 TEST_F(AsyncOpTest, EveryWaiterIsWokenWithItsCallbackDone) {
     WriteHostFile("w.txt", std::string(4096, 'w'));
     AsyncOp opener;
