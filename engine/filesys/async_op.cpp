@@ -46,8 +46,9 @@ bool AsyncOp::IsFinishedForCaller() const {
 }
 
 Device* AsyncOp::QueueDevice() const {
-    if (mDevice != nullptr && mDevice->IsVirtual()) return DefaultDevice();
-    return mDevice;
+    Device* device = mDevice.load();
+    if (device != nullptr && device->IsVirtual()) return DefaultDevice();
+    return device;
 }
 
 bool AsyncOp::Begin(Device* device, CompletionCallback callback, void* userData, int priority,

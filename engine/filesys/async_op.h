@@ -95,7 +95,9 @@ class AsyncOp {
     uint64_t mSize = 0;      // bytes still to transfer
     void* mpBuffer = nullptr;  // for an open: the copy of the path
     uint64_t mResultSize = 0;
-    Device* mDevice = nullptr;
+    // A waiter reads it while the callback on the worker may start the next
+    // operation, which stores it again.
+    std::atomic<Device*> mDevice{nullptr};
     ExecuteFunction mpExecute = nullptr;
 };
 

@@ -12,6 +12,13 @@ static_assert(alignof(pthread_mutex_t) <= alignof(NativeLockStorage), "lock stor
 
 namespace {
 pthread_mutex_t* AsMutex(NativeLockStorage* lock) { return reinterpret_cast<pthread_mutex_t*>(lock->bytes); }
+
+// A contended lock is watched for this many processor pauses (a few
+// microseconds in all) before the caller sleeps. The engine's locks
+// are mostly held for well under a microsecond, while a waiter that sleeps
+// costs the holder a system call to wake it at the unlock and itself the
+// wake-up: on a virtual machine each runs to several microseconds.
+constexpr int kPausesBeforeSleeping = 100;
 }  // namespace
 
 void InitNativeLock(NativeLockStorage* lock) {
@@ -23,7 +30,21 @@ void InitNativeLock(NativeLockStorage* lock) {
 }
 
 void DestroyNativeLock(NativeLockStorage* lock) { pthread_mutex_destroy(AsMutex(lock)); }
-void LockNativeLock(NativeLockStorage* lock) { pthread_mutex_lock(AsMutex(lock)); }
+
+void LockNativeLock(NativeLockStorage* lock) {
+    pthread_mutex_t* mutex = AsMutex(lock);
+    // Free, or already this thread's.
+    if (pthread_mutex_trylock(mutex) == 0) return;
+    // Tries again only once the lock word shows it free: a waiter that keeps
+    // claiming the word's cache line would slow the holder down.
+    for (int tries = 0; tries < kPausesBeforeSleeping; ++tries) {
+        __builtin_ia32_pause();
+        if (__atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED) == 0 && pthread_mutex_trylock(mutex) == 0)
+            return;
+    }
+    pthread_mutex_lock(mutex);
+}
+
 bool TryLockNativeLock(NativeLockStorage* lock) { return pthread_mutex_trylock(AsMutex(lock)) == 0; }
 void UnlockNativeLock(NativeLockStorage* lock) { pthread_mutex_unlock(AsMutex(lock)); }
 

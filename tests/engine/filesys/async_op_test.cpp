@@ -488,6 +488,48 @@ TEST_F(AsyncOpTest, ADeviceThatGoesWhileAScopeHoldsItsWakeIsNotWokenAfter) {
     EXPECT_TRUE(status == AsyncOp::OPSTATUS_CANCELLED || status == AsyncOp::OPSTATUS_FAILED) << status;
 }
 
+// A waiter comes back with the callback done whether the read ends at once
+// or long after the wait began (its callback still running when the status
+// is set), and a time-out still ends the wait.
+TEST_F(AsyncOpTest, AWaitEndsWithTheCallbackDoneWhenTheReadEndsSoonOrLate) {
+    Handle* file = OpenBlocking("blk:slow");
+    struct Finished {
+        std::atomic<bool> callbackDone{false};
+    };
+    auto slowCallback = [](AsyncOp* op) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        static_cast<Finished*>(op->GetUserData())->callbackDone = true;
+    };
+    const int holdMicroseconds[] = {0, 100, 5000, 40000};
+    for (int hold : holdMicroseconds) {
+        mBlocking.CloseGate();
+        Finished finished;
+        char buffer[10];
+        AsyncOp op;
+        op.Read(file, buffer, 0, sizeof buffer, slowCallback, &finished);
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(hold));
+            mBlocking.OpenGate();
+        });
+        EXPECT_EQ(op.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE) << "held " << hold << " us";
+        EXPECT_TRUE(finished.callbackDone.load()) << "held " << hold << " us";
+        opener.join();
+    }
+
+    mBlocking.CloseGate();
+    char buffer[10];
+    AsyncOp held;
+    held.Read(file, buffer, 0, sizeof buffer);
+    mBlocking.WaitForReads(5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(held.GetStatus(Vy::Thread::GetThreadTime()), AsyncOp::OPSTATUS_PENDING) << "a time-out already passed";
+    EXPECT_EQ(held.GetStatus(Vy::Thread::GetThreadTime() + 5), AsyncOp::OPSTATUS_PENDING);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    mBlocking.OpenGate();
+    EXPECT_EQ(held.WaitForCompletion(), AsyncOp::OPSTATUS_COMPLETE);
+    CloseHandle(file);
+}
+
 // Many waiters on their own threads, each woken by the worker that finished
 // its operation; none is lost, and each sees its callback's work done.
 TEST_F(AsyncOpTest, EveryWaiterIsWokenWithItsCallbackDone) {

@@ -1,12 +1,13 @@
 // A file streamed through the ring buffer against plain read() of the same
 // block size: the calling thread takes and releases the chunks, polling every
-// 20 us or sleeping until its parse function (on the device's thread) has cut
-// one. And 200 small files through the scatter loader against opening,
-// reading and closing them one after the other with read(), once into one
-// reused buffer and once each into a buffer of its own kept to the end of the
-// round (the loader's result). The files live in the temporary directory and
-// are read from the page cache after the first pass. CPU times are the whole
-// process's, the device's thread included.
+// 20 us, sleeping until its parse function (on the device's thread) has cut
+// one, looking again at once, or yielding its processor between looks. And 200 small files through
+// the scatter loader against opening, reading and closing them one after the
+// other with read(), once into one reused buffer and once each into a buffer
+// of its own kept to the end of the round (the loader's result). The files
+// live in the temporary directory and are read from the page cache after the
+// first pass. CPU times are the whole process's, the device's thread
+// included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +94,10 @@ class BenchStream {
     std::string mPath = "C:" + gDir + "/big";
 };
 
-void StreamRead(benchmark::State& state) {
+// Takes and releases every chunk of one pass over the file; `idle` runs
+// whenever the tap is empty before the stream has gone idle.
+template <typename Idle>
+void TakeEveryChunk(benchmark::State& state, Idle idle) {
     const BenchStream stream(&Blocks);
     fs::TapStruct* tap = stream.Tap();
     for (auto _ : state) {
@@ -106,12 +110,16 @@ void StreamRead(benchmark::State& state) {
             } else if (fs::Stream::IsIdle(tap)) {
                 break;
             } else {
-                usleep(20);
+                idle();
             }
         }
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+void StreamRead(benchmark::State& state) {
+    TakeEveryChunk(state, [] { usleep(20); });
 }
 
 // Chunks cut so far by the woken consumer's parse function, which runs on the
@@ -157,6 +165,18 @@ void StreamReadWoken(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamBytes);
+}
+
+// A consumer that looks again at once: it meets the device's thread on the
+// stream's lock at nearly every look.
+void StreamReadSpin(benchmark::State& state) {
+    TakeEveryChunk(state, [] {});
+}
+
+// As the movie player waits for its chunks: whenever the tap is empty the
+// consumer gives its processor away and looks again.
+void StreamReadYield(benchmark::State& state) {
+    TakeEveryChunk(state, [] { sched_yield(); });
 }
 
 class HeapAllocator : public Vy::Allocator::ICoreAllocator {
@@ -218,6 +238,8 @@ void ScatterSmallFiles(benchmark::State& state) {
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(StreamReadWoken)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamReadYield)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(StreamReadSpin)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SequentialSmallFilesKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ScatterSmallFiles)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,29 @@ TEST(Mutex, ExcludesConcurrentWriters) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(counter, 20000);
+    EXPECT_EQ(mutex.GetLockCount(), 0);
+}
+
+TEST(Mutex, AWaiterHeldOffPastItsTriesSleepsUntilTheUnlock) {
+    Mutex mutex;
+    ASSERT_EQ(mutex.Lock(), 1);
+    std::atomic<bool> released{false};
+    std::atomic<bool> sawRelease{false};
+    int depth = 0;
+    bool owned = false;
+    std::thread waiter([&] {
+        depth = mutex.Lock();
+        sawRelease = released.load();
+        owned = mutex.IsOwnedByCaller();
+        mutex.Unlock();
+    });
+    usleep(20000);  // far longer than a waiter's tries before it sleeps
+    released = true;
+    EXPECT_EQ(mutex.Unlock(), 0);
+    waiter.join();
+    EXPECT_EQ(depth, 1);
+    EXPECT_TRUE(sawRelease) << "the waiter got the lock only after the holder let it go";
+    EXPECT_TRUE(owned);
     EXPECT_EQ(mutex.GetLockCount(), 0);
 }
 
