@@ -338,6 +338,12 @@ bool SetCurrentThreadProcessor(int processor) { return SetProcessorOf(pthread_se
 
 int SleepAlertable(uint32_t relativeMs) {
     NativeThread* thread = tCurrent;
+    // A sleep of 0 gives the rest of the time slice to another ready thread:
+    // the engine's wait loops spin on it while a worker makes progress.
+    if (thread == nullptr && relativeMs == 0) {
+        sched_yield();
+        return 0;
+    }
     if (thread == nullptr) {
         timespec left{static_cast<time_t>(relativeMs / 1000u), static_cast<long>(relativeMs % 1000u) * 1000000L};
         while (nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -360,6 +366,7 @@ int SleepAlertable(uint32_t relativeMs) {
         }
     }
     pthread_mutex_unlock(&thread->lock);
+    if (relativeMs == 0 && woken == 0) sched_yield();
     return woken;
 }
 
