@@ -23,7 +23,8 @@
 // shown in the window) instead of keeping the frames in memory.
 // The host counts its threads before Initialize and after Deinitialize and
 // fails when the library left one behind: once the library is unloaded such
-// a thread would run in unmapped code.
+// a thread would run in unmapped code. With --opengl it only lists them: the
+// graphics driver keeps its own threads while its display stays initialised.
 // Without --window the library opens its own window (SDL's dummy video
 // driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
 #include <SDL.h>
@@ -208,9 +209,10 @@ int main(int argc, char** argv) {
   std::printf("host: Deinitialize returned %u\n", stopped);
   int threadsAfter = 0;
   const std::string threads = ThreadList(&threadsAfter);
-  const bool threadsStopped = threadsAfter <= threadsBefore;
+  const bool threadsLeft = threadsAfter > threadsBefore;
   std::printf("host: %d threads before Initialize, %d after Deinitialize%s%s\n", threadsBefore, threadsAfter,
-              threadsStopped ? "" : ", left running:", threadsStopped ? "" : threads.c_str());
+              threadsLeft ? ", left running:" : "", threadsLeft ? threads.c_str() : "");
+  const bool threadsStopped = !threadsLeft || config.opengl;
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window) SDL_Quit();
   dlclose(handle);
