@@ -345,6 +345,16 @@ int JoinReleasedNativeThreads(uint32_t relativeMs) {
     return left;
 }
 
+namespace {
+
+// The end of the program, or the unload of the library, joins the released
+// threads that no stop has joined yet.
+struct ReleasedThreadsJoiner {
+    ~ReleasedThreadsJoiner() { JoinReleasedNativeThreads(0); }
+} gReleasedThreadsJoiner;
+
+}  // namespace
+
 uint64_t GetNativeThreadSerial(const NativeThread* thread) { return thread != nullptr ? thread->serial : 0; }
 
 uint32_t GetNativeThreadSystemId(const NativeThread* thread) {
