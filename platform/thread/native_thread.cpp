@@ -124,19 +124,16 @@ bool IsCallingThread(const NativeThread* thread) { return pthread_equal(thread->
 
 void Release(NativeThread* thread) {
     if (thread->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (thread->joinPending.load(std::memory_order_acquire)) {
-        if (IsCallingThread(thread)) {
-            // The thread is on its way out: a thread that outlives it joins it.
-            pthread_mutex_lock(&gReleasedLock);
-            thread->nextReleased = gReleased;
-            gReleased = thread;
-            pthread_cond_broadcast(&gReleasedChanged);
-            pthread_mutex_unlock(&gReleasedLock);
-            return;
-        }
-        thread->joinPending.store(false, std::memory_order_relaxed);
-        Join(thread);
+    if (IsCallingThread(thread) && thread->joinPending.load(std::memory_order_acquire)) {
+        // The thread is on its way out: a thread that outlives it joins it.
+        pthread_mutex_lock(&gReleasedLock);
+        thread->nextReleased = gReleased;
+        gReleased = thread;
+        pthread_cond_broadcast(&gReleasedChanged);
+        pthread_mutex_unlock(&gReleasedLock);
+        return;
     }
+    if (thread->joinPending.exchange(false, std::memory_order_acq_rel)) Join(thread);
     Destroy(thread);
 }
 
