@@ -52,6 +52,7 @@
 #include "platform/debug/debug_output.h"
 #include "platform/file/native_file.h"
 #include "platform/process/process_paths.h"
+#include "platform/thread/native_thread.h"
 
 namespace voro {
 namespace {
@@ -351,7 +352,24 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   return started ? 1 : 0;
 }
 
-uint8_t DeinitializeQUIB() {
+namespace {
+
+// How long the stop waits for threads that run on their own (an
+// asynchronous database save, the product update's start) to finish.
+constexpr uint32_t kThreadEndWaitMs = 10000;
+
+// No thread of the library may outlive the stop: the game may unload the
+// library next, and a thread still leaving would run in unmapped code.
+bool JoinLibraryThreads() {
+  const int left = platform::JoinReleasedNativeThreads(kThreadEndWaitMs);
+  if (left == 0) return true;
+  char text[96];
+  std::snprintf(text, sizeof text, "%d library threads still run after the stop.", left);
+  ReportFailure(text);
+  return false;
+}
+
+uint8_t StopServices() {
   sk::SKGetAppInfo()->running = 0;
   qv::graphics::Device::BlockUntilIdle();
   if (!SKSAppStop()) ReportFailure("SKSAppStop Failed.");
@@ -362,6 +380,13 @@ uint8_t DeinitializeQUIB() {
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+uint8_t DeinitializeQUIB() {
+  const uint8_t stopped = StopServices();
+  return JoinLibraryThreads() ? stopped : 0;
 }
 
 }  // namespace voro

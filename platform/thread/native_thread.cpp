@@ -3,8 +3,14 @@
 // Created threads are held at a gate until resumed, so that their name,
 // priority and processor are in place before they run. A thread marks its
 // object ended from a cleanup handler, which also runs when the thread ends
-// early through ExitCurrentNativeThread. Whoever drops the last reference
-// joins the thread, or detaches it when that is the thread itself.
+// early through ExitCurrentNativeThread.
+//
+// Every thread started here is joined, never detached: after its end mark a
+// thread still runs this file's code, and a library unloaded under it would
+// take that code away. Whoever closes a handle of an ended thread joins it;
+// otherwise whoever drops the last reference does. When that is the thread
+// itself, it leaves its object in the list of released threads, which the
+// next start and JoinReleasedNativeThreads join.
 #include "platform/thread/native_thread.h"
 
 #include <pthread.h>
@@ -26,7 +32,8 @@ struct NativeThread {
     std::atomic<int> references;
     uint64_t serial;
     pthread_t thread;
-    bool joinable;  // started here, so someone must join or detach it
+    std::atomic<bool> joinPending;  // started here and not yet joined; whoever clears it joins
+    NativeThread* nextReleased;     // in the released list, guarded by gReleasedLock
     std::atomic<uint32_t> systemId;
     NativeThreadEntry entry;
     void* argument;
@@ -75,19 +82,59 @@ NativeThread* NewObject(int references) {
     return thread;
 }
 
-void Release(NativeThread* thread) {
-    if (thread->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (thread->joinable) {
-        if (pthread_equal(thread->thread, pthread_self())) {
-            pthread_detach(thread->thread);
-        } else {
-            pthread_join(thread->thread, nullptr);
-        }
-    }
+// Threads started here and not yet joined, and the released ones among
+// them that wait for their join.
+pthread_mutex_t gReleasedLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t gReleasedChanged;  // on CLOCK_MONOTONIC
+pthread_once_t gReleasedChangedOnce = PTHREAD_ONCE_INIT;
+NativeThread* gReleased = nullptr;
+int gUnjoined = 0;
+
+void CreateReleasedChanged() {
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&gReleasedChanged, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+void CountStarted() {
+    pthread_once(&gReleasedChangedOnce, CreateReleasedChanged);
+    pthread_mutex_lock(&gReleasedLock);
+    ++gUnjoined;
+    pthread_mutex_unlock(&gReleasedLock);
+}
+
+void Join(NativeThread* thread) {
+    pthread_join(thread->thread, nullptr);
+    pthread_mutex_lock(&gReleasedLock);
+    --gUnjoined;
+    pthread_cond_broadcast(&gReleasedChanged);
+    pthread_mutex_unlock(&gReleasedLock);
+}
+
+void Destroy(NativeThread* thread) {
     pthread_cond_destroy(&thread->changed);
     pthread_mutex_destroy(&thread->lock);
     thread->~NativeThread();
     free(thread);
+}
+
+bool IsCallingThread(const NativeThread* thread) { return pthread_equal(thread->thread, pthread_self()) != 0; }
+
+void Release(NativeThread* thread) {
+    if (thread->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (IsCallingThread(thread) && thread->joinPending.load(std::memory_order_acquire)) {
+        // The thread is on its way out: a thread that outlives it joins it.
+        pthread_mutex_lock(&gReleasedLock);
+        thread->nextReleased = gReleased;
+        gReleased = thread;
+        pthread_cond_broadcast(&gReleasedChanged);
+        pthread_mutex_unlock(&gReleasedLock);
+        return;
+    }
+    if (thread->joinPending.exchange(false, std::memory_order_acq_rel)) Join(thread);
+    Destroy(thread);
 }
 
 // The end of a thread: wakes its waiters and drops the thread's own reference.
@@ -207,7 +254,10 @@ NativeThread* CreateNativeThread(NativeThreadEntry entry, void* argument, uint32
     if (thread == nullptr) return nullptr;
     thread->entry = entry;
     thread->argument = argument;
-    thread->joinable = true;
+    thread->joinPending.store(true, std::memory_order_relaxed);
+    // Threads that ended since the last start are joined here, so that a
+    // program that starts many short threads keeps few waiting.
+    JoinReleasedNativeThreads(0);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -219,8 +269,9 @@ NativeThread* CreateNativeThread(NativeThreadEntry entry, void* argument, uint32
     }
     const int rc = pthread_create(&thread->thread, &attr, ThreadMain, thread);
     pthread_attr_destroy(&attr);
+    if (rc == 0) CountStarted();
     if (rc != 0) {
-        thread->joinable = false;
+        thread->joinPending.store(false, std::memory_order_relaxed);
         thread->references.store(1, std::memory_order_relaxed);
         Release(thread);
         return nullptr;
@@ -260,8 +311,46 @@ NativeThread* OpenCurrentNativeThread() {
 }
 
 void CloseNativeThread(NativeThread* thread) {
-    if (thread != nullptr) Release(thread);
+    if (thread == nullptr) return;
+    // An ended thread may still be between its end mark and its exit: the
+    // handle's owner waits for the exit here rather than leave the thread
+    // to let itself go.
+    if (!IsCallingThread(thread) && HasNativeThreadEnded(thread, nullptr) &&
+        thread->joinPending.exchange(false, std::memory_order_acq_rel)) {
+        Join(thread);
+    }
+    Release(thread);
 }
+
+int JoinReleasedNativeThreads(uint32_t relativeMs) {
+    pthread_once(&gReleasedChangedOnce, CreateReleasedChanged);
+    const timespec at = DeadlineAfter(relativeMs);
+    pthread_mutex_lock(&gReleasedLock);
+    for (;;) {
+        while (NativeThread* thread = gReleased) {
+            gReleased = thread->nextReleased;
+            pthread_mutex_unlock(&gReleasedLock);
+            Join(thread);
+            Destroy(thread);
+            pthread_mutex_lock(&gReleasedLock);
+        }
+        if (gUnjoined == 0 || relativeMs == 0) break;
+        if (pthread_cond_timedwait(&gReleasedChanged, &gReleasedLock, &at) == ETIMEDOUT && gReleased == nullptr) break;
+    }
+    const int left = gUnjoined;
+    pthread_mutex_unlock(&gReleasedLock);
+    return left;
+}
+
+namespace {
+
+// The end of the program, or the unload of the library, joins the released
+// threads that no stop has joined yet.
+struct ReleasedThreadsJoiner {
+    ~ReleasedThreadsJoiner() { JoinReleasedNativeThreads(0); }
+} gReleasedThreadsJoiner;
+
+}  // namespace
 
 uint64_t GetNativeThreadSerial(const NativeThread* thread) { return thread != nullptr ? thread->serial : 0; }
 

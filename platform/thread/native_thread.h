@@ -26,8 +26,12 @@ void ResumeNativeThread(NativeThread* thread);
 // A new handle reference on the calling thread, whoever started it. Threads
 // started elsewhere get their object on the first call; it notes their end.
 NativeThread* OpenCurrentNativeThread();
-// Drops one handle reference.
+// Drops one handle reference; a thread that has ended is joined first.
 void CloseNativeThread(NativeThread* thread);
+// Joins the threads started here whose handles are all closed, waiting up
+// to `relativeMs` for those still running. Returns how many threads started
+// here are not joined yet: still running, or held by an open handle.
+int JoinReleasedNativeThreads(uint32_t relativeMs);
 
 uint64_t GetNativeThreadSerial(const NativeThread* thread);
 // The kernel's id of the thread (what debuggers and `ps` show).

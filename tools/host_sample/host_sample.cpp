@@ -21,9 +21,14 @@
 // the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
+// The host counts its threads before Initialize and after Deinitialize and
+// fails when the library left one behind: once the library is unloaded such
+// a thread would run in unmapped code. With --opengl it only lists them: the
+// graphics driver keeps its own threads while its display stays initialised.
 // Without --window the library opens its own window (SDL's dummy video
 // driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
 #include <SDL.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -113,6 +118,28 @@ uintptr_t OpenGameWindow(const SampleConfig& config, SDL_Window** window) {
   return *window ? SDL_GetWindowID(*window) : 0;
 }
 
+// The names of this process's threads, one "id name" entry each.
+std::string ThreadList(int* count) {
+  std::string list;
+  *count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return list;
+  while (const dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    ++*count;
+    char name[64] = {};
+    const std::string comm = std::string("/proc/self/task/") + task->d_name + "/comm";
+    if (FILE* file = std::fopen(comm.c_str(), "r")) {
+      if (!std::fgets(name, sizeof name, file)) name[0] = '\0';
+      std::fclose(file);
+    }
+    name[std::strcspn(name, "\n")] = '\0';
+    list += std::string(" ") + task->d_name + " " + name + ";";
+  }
+  closedir(tasks);
+  return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +177,8 @@ int main(int argc, char** argv) {
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.window ? OpenGameWindow(config, &gameWindow) : 0;
   const uint8_t ownWindow = window ? 0 : 1;
+  int threadsBefore = 0;
+  ThreadList(&threadsBefore);
   int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
   std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
 
@@ -178,8 +207,14 @@ int main(int argc, char** argv) {
 
   uint8_t stopped = voro->Deinitialize();
   std::printf("host: Deinitialize returned %u\n", stopped);
+  int threadsAfter = 0;
+  const std::string threads = ThreadList(&threadsAfter);
+  const bool threadsLeft = threadsAfter > threadsBefore;
+  std::printf("host: %d threads before Initialize, %d after Deinitialize%s%s\n", threadsBefore, threadsAfter,
+              threadsLeft ? ", left running:" : "", threadsLeft ? threads.c_str() : "");
+  const bool threadsStopped = !threadsLeft || config.opengl;
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window) SDL_Quit();
   dlclose(handle);
-  return stopped && captured ? 0 : 1;
+  return stopped && captured && threadsStopped ? 0 : 1;
 }
