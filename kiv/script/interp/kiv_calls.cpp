@@ -126,8 +126,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
         KivValue* result = function->c_nativefunction()->Call(thisValue, count);
         stackPopAndPush(count, result);
         SetConstantPool(savedPool, savedCount);
-    } else if (defined && (type == KivVFT_ScriptFunction1 || type == KivVFT_ScriptFunction2 ||
-                           type == KivVFT_ScriptFunctionByteCodeBlock)) {
+    } else if (defined && KivValue::IsScriptFunctionType(type)) {
         auto* script = static_cast<KivScriptFunctionBase*>(function);
         KivScriptFunctionBase* savedFunction = pCurrentFunction;
         KivValue* const* savedPool = mConstantPool;

@@ -124,7 +124,7 @@ void CallFunctionOp(In& in, Cx& c) {
     const int32_t nameType = KivHeader::TypeOf(nameWord);
     const bool nameDefined = (nameWord & KivHeader::kIsDefined) != 0;
     KivValue* callee = name;
-    bool calleeIsString = nameDefined && (nameType == KivVFT_StringValue || nameType == KivVFT_StringObject);
+    bool calleeIsString = nameDefined && KivValue::IsStringType(nameType);
     if (nameDefined && nameType == KivVFT_Array) {
         const KivArrayHooks& arrays = KivGetArrayHooks();
         callee = arrays.get != nullptr ? arrays.get(name, 0) : nullptr;

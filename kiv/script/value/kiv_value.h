@@ -73,6 +73,13 @@ class KivValue {
     bool isUndefined() const { return (Word() & KivHeader::kIsDefined) == 0; }
     bool isNone() const { return getVtblIndex() == KivVFT_None; }
     bool isString() const { return Is(KivVFT_StringValue) || Is(KivVFT_StringObject); }
+    // The type tests over a header's type that several tests share, for
+    // callers that read the header once.
+    static bool IsStringType(int32_t type) { return type == KivVFT_StringValue || type == KivVFT_StringObject; }
+    static bool IsScriptFunctionType(int32_t type) {
+        return type == KivVFT_ScriptFunction1 || type == KivVFT_ScriptFunction2 ||
+               type == KivVFT_ScriptFunctionByteCodeBlock;
+    }
     bool isInteger() const { return Is(KivVFT_Integer); }
     bool isFloat() const { return Is(KivVFT_Float); }
     bool isBoolean() const { return Is(KivVFT_Boolean); }
@@ -101,9 +108,7 @@ class KivValue {
     bool isScriptFunction() const {
         const uint32_t word = Word();
         const int32_t type = KivHeader::TypeOf(word);
-        return (word & KivHeader::kIsDefined) != 0 && (type == KivVFT_ScriptFunction1 ||
-                                                       type == KivVFT_ScriptFunction2 ||
-                                                       type == KivVFT_ScriptFunctionByteCodeBlock);
+        return (word & KivHeader::kIsDefined) != 0 && IsScriptFunctionType(type);
     }
     bool isCIH(bool bUndefOK) const;
 

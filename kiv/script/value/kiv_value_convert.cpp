@@ -43,8 +43,6 @@ const VyStringC& StringOf(const KivValue* value) {
     return string != nullptr ? string->GetInternalString() : kEmpty;
 }
 
-bool IsStringType(int32_t type) { return type == KivVFT_StringValue || type == KivVFT_StringObject; }
-
 int32_t FloatToInteger(float value) {
     KIV_ASSERT_AS(value <= static_cast<float>(INT32_MAX) && value >= static_cast<float>(INT32_MIN),
                   "(fVal <= (float)INT32_MAX && fVal >= (float)INT32_MIN) && \"This float value does not lie in the "
