@@ -52,22 +52,28 @@ bool KivValueSet::Add(KivValue* value) {
 }
 
 bool KivValueSet::Remove(KivValue* value) {
-    if (mnElements == 0 || value == nullptr) return false;
-    for (uint16_t i = 0; i < mnMaxElements; ++i) {
-        if (maElements[i] != value) continue;
-        maElements[i] = nullptr;
-        --mnElements;
-        value->Release();
-        return true;
-    }
-    return false;
+    const int slot = FindSlot(value);
+    if (slot < 0) return false;
+    maElements[slot] = nullptr;
+    --mnElements;
+    value->Release();
+    return true;
 }
 
-bool KivValueSet::Contains(const KivValue* value) const {
-    for (uint16_t i = 0; i < mnMaxElements; ++i) {
-        if (maElements[i] == value) return value != nullptr;
+bool KivValueSet::Contains(const KivValue* value) const { return FindSlot(value) >= 0; }
+
+// Most sets are empty or nearly so while a deep display list unloads, and
+// every unloaded clip asks several of them: the walk ends after the last
+// element rather than at the end of the slots.
+int KivValueSet::FindSlot(const KivValue* value) const {
+    if (value == nullptr) return -1;
+    uint16_t seen = 0;
+    for (uint16_t i = 0; i < mnMaxElements && seen < mnElements; ++i) {
+        if (maElements[i] == nullptr) continue;
+        if (maElements[i] == value) return i;
+        ++seen;
     }
-    return false;
+    return -1;
 }
 
 void KivValueSet::TraverseReferences(KivReferenceVisitor& visitor, const char* name) {

@@ -32,6 +32,9 @@ class KivValueSet {
     void TraverseReferences(KivReferenceVisitor& visitor, const char* name);
 
   private:
+    // Slot holding `value`, or -1 (also for null).
+    int FindSlot(const KivValue* value) const;
+
     uint16_t mnElements = 0;
     uint16_t mnMaxElements = 0;
     KivValue** maElements = nullptr;

@@ -58,6 +58,24 @@ TEST_F(ContainersTest, ValueSetSearchStartsAtTheNewCountAndWraps) {
     DropHeld();
 }
 
+TEST_F(ContainersTest, ValueSetFindsAnElementBehindFreeSlotsAndNeverANull) {
+    KivObject* v[3] = {NewObject(), NewObject(), NewObject()};
+    KivValueSet set;
+    ASSERT_TRUE(set.Create(8));
+    EXPECT_FALSE(set.Contains(nullptr));  // free slots are null
+    for (KivObject* o : v) set.Add(o);    // slots 1, 2, 3
+    set.Remove(v[0]);
+    set.Remove(v[1]);
+    EXPECT_TRUE(set.Contains(v[2]));  // one element left, two free slots before it
+    EXPECT_FALSE(set.Contains(v[0]));
+    EXPECT_FALSE(set.Contains(nullptr));
+    EXPECT_TRUE(set.Remove(v[2]));
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_FALSE(set.Contains(v[2]));
+    set.Destroy();
+    DropHeld();
+}
+
 TEST_F(ContainersTest, InlineVectorMovesToThePoolOnTheThirdElement) {
     KivInlineVector<std::string> v;
     EXPECT_TRUE(v.push_back("a"));
