@@ -230,20 +230,30 @@ void DownloadStreamer::ProcessComplete() {
     }
 }
 
+std::atomic<DownloadStreamer::FileCallbackReturnHook> DownloadStreamer::s_FileCallbackReturnHook{nullptr};
+
+void DownloadStreamer::CallbackReturning(DownloadStreamer* self) {
+    if (FileCallbackReturnHook hook = s_FileCallbackReturnHook.load()) hook(self);
+}
+
 void DownloadStreamer::OpenCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
-    DownloadStreamer* pThis = self;
-    if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
-                                  self->m_strFile);
-        self->m_eState = kFileOpen;
-    } else {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]", self->m_strFile);
-        self->m_eState = kOpenFailed;
+    {
+        Locked lock(self->m_Mutex);
+        self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
+        DownloadStreamer* pThis = self;
+        if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
+                                      self->m_strFile);
+            self->m_eState = kFileOpen;
+        } else {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]",
+                                      self->m_strFile);
+            self->m_eState = kOpenFailed;
+        }
+        self->m_bOpenIssued = false;
     }
-    self->m_bOpenIssued = false;
+    CallbackReturning(self);
 }
 
 int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
@@ -306,36 +316,42 @@ int32_t DownloadStreamer::OnStreamData(const uint8_t* data, int32_t size) {
 
 void DownloadStreamer::WriteCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].", self->m_uBytesWaiting,
-                                  self->m_uBytesWritten);
-        self->m_uBytesWritten += self->m_uBytesWaiting;
-        self->m_uBytesWaiting = 0;
-    } else {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
-        self->m_eState = kWriteFailed;
+    {
+        Locked lock(self->m_Mutex);
+        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].",
+                                      self->m_uBytesWaiting, self->m_uBytesWritten);
+            self->m_uBytesWritten += self->m_uBytesWaiting;
+            self->m_uBytesWaiting = 0;
+        } else {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
+            self->m_eState = kWriteFailed;
+        }
+        self->m_bOperationInFlight = false;
+        if (self->m_eState == kStreamComplete) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
+            self->m_eState = kClosing;
+        }
     }
-    self->m_bOperationInFlight = false;
-    if (self->m_eState == kStreamComplete) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
-        self->m_eState = kClosing;
-    }
+    CallbackReturning(self);
 }
 
 void DownloadStreamer::CloseCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
-        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
-                                  self->m_uTotalSize);
-        self->m_eState = kComplete;
-    } else {
-        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
-        self->m_eState = kWriteFailed;
+    {
+        Locked lock(self->m_Mutex);
+        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
+            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
+                                      self->m_uTotalSize);
+            self->m_eState = kComplete;
+        } else {
+            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
+            self->m_eState = kWriteFailed;
+        }
+        self->m_pFileHandle = nullptr;
+        self->m_bOperationInFlight = false;
     }
-    self->m_pFileHandle = nullptr;
-    self->m_bOperationInFlight = false;
+    CallbackReturning(self);
 }
 
 }  // namespace Quib
