@@ -72,6 +72,9 @@ class DownloadStreamer final : public ProcessObserver {
                                   void* user);
     int32_t OnStreamData(const uint8_t* data, int32_t size);
     void DestroyStream();
+    // The operation takes a new request only once its last callback has
+    // returned; that callback clears the in-flight flags a moment earlier.
+    bool IsOperationUnfinished();
 
     DebugClient m_DebugClient{"DownloadStreamerModule"};
     int32_t m_eState = kCleared;
@@ -84,6 +87,7 @@ class DownloadStreamer final : public ProcessObserver {
     qv::core::filesys::Handle* m_pFileHandle = nullptr;
     bool m_bOpenIssued = false;
     bool m_bOperationInFlight = false;
+    bool m_bOperationStarted = false;  // the operation has had a request
     uint32_t m_uHash;
     uint8_t* m_pChunk = nullptr;
     uint32_t m_uBytesWaiting = 0;
