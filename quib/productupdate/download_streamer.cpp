@@ -59,6 +59,11 @@ void DownloadStreamer::DestroyStream() {
     m_pStream = nullptr;
 }
 
+bool DownloadStreamer::IsOperationUnfinished() {
+    Locked lock(m_Mutex);
+    return m_bOperationStarted && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING;
+}
+
 void DownloadStreamer::Clear() {
     m_DebugClient.Print(2, "DownloadStreamer: Clear");
     // File operations are issued and awaited outside the mutex: their
@@ -69,9 +74,14 @@ void DownloadStreamer::Clear() {
         Locked lock(m_Mutex);
         pending = m_bOpenIssued || m_bOperationInFlight;
     }
-    if (pending && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) {
-        m_DebugClient.Print(2, "DownloadStreamer: Cancelling asynchronous file operation");
-        m_AsyncOp.Cancel();
+    // Awaited even when nothing is in flight any more: a callback that has
+    // just cleared the flags has not yet returned, and the close below would
+    // be refused until it has.
+    if (IsOperationUnfinished()) {
+        if (pending) {
+            m_DebugClient.Print(2, "DownloadStreamer: Cancelling asynchronous file operation");
+            m_AsyncOp.Cancel();
+        }
         m_AsyncOp.WaitForCompletion();
     }
     {
@@ -79,6 +89,7 @@ void DownloadStreamer::Clear() {
         DestroyStream();
         file = m_pFileHandle;
         m_pFileHandle = nullptr;
+        if (file != nullptr) m_bOperationStarted = true;
     }
     if (file != nullptr) {
         m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
@@ -171,11 +182,13 @@ void DownloadStreamer::ProcessComplete() {
     enum class FileStep { kNone, kOpen, kWrite, kClose } step = FileStep::kNone;
     qv::core::filesys::Handle* file = nullptr;
     uint32_t offset = 0, size = 0;
+    // A request meeting the last callback's return waits for the next frame.
+    const bool operationFree = !IsOperationUnfinished();
     {
         Locked lock(m_Mutex);
         switch (m_eState) {
             case kOpeningFile:
-                if (!m_bOpenIssued) {
+                if (!m_bOpenIssued && operationFree) {
                     m_bOpenIssued = true;
                     step = FileStep::kOpen;
                 }
@@ -195,7 +208,7 @@ void DownloadStreamer::ProcessComplete() {
                 break;
             case kReceiving:
             case kStreamComplete:
-                if (m_uBytesWaiting > 0 && !m_bOperationInFlight) {
+                if (m_uBytesWaiting > 0 && !m_bOperationInFlight && operationFree) {
                     m_DebugClient.Print(2, "DownloadStreamer: Writing [%u] bytes to file", m_uBytesWaiting);
                     m_bOperationInFlight = true;
                     step = FileStep::kWrite;
@@ -206,7 +219,7 @@ void DownloadStreamer::ProcessComplete() {
                 break;
             case kClosing:
                 DestroyStream();
-                if (!m_bOperationInFlight && m_pFileHandle != nullptr) {
+                if (!m_bOperationInFlight && m_pFileHandle != nullptr && operationFree) {
                     m_DebugClient.Print(2, "DownloadStreamer: Closing File");
                     m_bOperationInFlight = true;
                     QUIB_CHECK_AS(m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
@@ -218,6 +231,7 @@ void DownloadStreamer::ProcessComplete() {
                 break;
             default: break;
         }
+        if (step != FileStep::kNone) m_bOperationStarted = true;
     }
     switch (step) {
         case FileStep::kOpen:
@@ -230,20 +244,30 @@ void DownloadStreamer::ProcessComplete() {
     }
 }
 
+std::atomic<DownloadStreamer::FileCallbackReturnHook> DownloadStreamer::s_FileCallbackReturnHook{nullptr};
+
+void DownloadStreamer::CallbackReturning(DownloadStreamer* self) {
+    if (FileCallbackReturnHook hook = s_FileCallbackReturnHook.load()) hook(self);
+}
+
 void DownloadStreamer::OpenCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
-    DownloadStreamer* pThis = self;
-    if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
-                                  self->m_strFile);
-        self->m_eState = kFileOpen;
-    } else {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]", self->m_strFile);
-        self->m_eState = kOpenFailed;
+    {
+        Locked lock(self->m_Mutex);
+        self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
+        DownloadStreamer* pThis = self;
+        if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
+                                      self->m_strFile);
+            self->m_eState = kFileOpen;
+        } else {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]",
+                                      self->m_strFile);
+            self->m_eState = kOpenFailed;
+        }
+        self->m_bOpenIssued = false;
     }
-    self->m_bOpenIssued = false;
+    CallbackReturning(self);
 }
 
 int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
@@ -306,36 +330,44 @@ int32_t DownloadStreamer::OnStreamData(const uint8_t* data, int32_t size) {
 
 void DownloadStreamer::WriteCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].", self->m_uBytesWaiting,
-                                  self->m_uBytesWritten);
-        self->m_uBytesWritten += self->m_uBytesWaiting;
-        self->m_uBytesWaiting = 0;
-    } else {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
-        self->m_eState = kWriteFailed;
+    {
+        Locked lock(self->m_Mutex);
+        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].",
+                                      self->m_uBytesWaiting, self->m_uBytesWritten);
+            self->m_uBytesWritten += self->m_uBytesWaiting;
+            self->m_uBytesWaiting = 0;
+        } else {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
+            self->m_eState = kWriteFailed;
+        }
+        self->m_bOperationInFlight = false;
+        if (self->m_eState == kStreamComplete) {
+            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
+            self->m_eState = kClosing;
+        }
     }
-    self->m_bOperationInFlight = false;
-    if (self->m_eState == kStreamComplete) {
-        self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
-        self->m_eState = kClosing;
-    }
+    CallbackReturning(self);
 }
 
 void DownloadStreamer::CloseCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
-    Locked lock(self->m_Mutex);
-    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
-        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
-                                  self->m_uTotalSize);
-        self->m_eState = kComplete;
-    } else {
-        self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
-        self->m_eState = kWriteFailed;
+    {
+        Locked lock(self->m_Mutex);
+        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
+            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
+                                      self->m_uTotalSize);
+            self->m_eState = kComplete;
+        } else {
+            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
+            self->m_eState = kWriteFailed;
+        }
+        // A close cancelled before it ran leaves the file open: the handle
+        // stays for the clear to close.
+        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) self->m_pFileHandle = nullptr;
+        self->m_bOperationInFlight = false;
     }
-    self->m_pFileHandle = nullptr;
-    self->m_bOperationInFlight = false;
+    CallbackReturning(self);
 }
 
 }  // namespace Quib

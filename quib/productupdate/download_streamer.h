@@ -6,6 +6,7 @@
 // threads touch. It keeps the running FNV-1 hash of the bytes received.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/filesys/async_op.h"
@@ -55,14 +56,25 @@ class DownloadStreamer final : public ProcessObserver {
 
     void ProcessComplete() override;
 
+    // Runs on the completing thread as each file callback returns: the
+    // streamer's lock is free again while the operation still counts as
+    // unfinished for every other thread. Tests set it to hold that moment;
+    // the library never does.
+    using FileCallbackReturnHook = void (*)(DownloadStreamer* streamer);
+    static std::atomic<FileCallbackReturnHook> s_FileCallbackReturnHook;
+
   private:
     static void OpenCallback(qv::core::filesys::AsyncOp* op);
     static void WriteCallback(qv::core::filesys::AsyncOp* op);
     static void CloseCallback(qv::core::filesys::AsyncOp* op);
+    static void CallbackReturning(DownloadStreamer* self);
     static int32_t StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
                                   void* user);
     int32_t OnStreamData(const uint8_t* data, int32_t size);
     void DestroyStream();
+    // The operation takes a new request only once its last callback has
+    // returned; that callback clears the in-flight flags a moment earlier.
+    bool IsOperationUnfinished();
 
     DebugClient m_DebugClient{"DownloadStreamerModule"};
     int32_t m_eState = kCleared;
@@ -75,6 +87,7 @@ class DownloadStreamer final : public ProcessObserver {
     qv::core::filesys::Handle* m_pFileHandle = nullptr;
     bool m_bOpenIssued = false;
     bool m_bOperationInFlight = false;
+    bool m_bOperationStarted = false;  // the operation has had a request
     uint32_t m_uHash;
     uint8_t* m_pChunk = nullptr;
     uint32_t m_uBytesWaiting = 0;

@@ -24,6 +24,12 @@ class HeldGate {
         std::unique_lock<std::mutex> lock(mMutex);
         mChanged.wait(lock, [this] { return mHeld; });
     }
+    // Whether a thread waits at the gate now; for a test that must keep
+    // working (pumping frames, say) until one gets there.
+    bool IsHeld() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mHeld;
+    }
     // Called by the thread under test: goes on once the gate is open.
     void Pass() {
         std::unique_lock<std::mutex> lock(mMutex);

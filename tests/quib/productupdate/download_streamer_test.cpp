@@ -1,6 +1,7 @@
 // The download streamer against the tests' HTTP server and a file device
 // over a temporary directory: whole files in small chunks with their hash,
-// each way a transfer fails, and a new transfer behind a slow close.
+// each way a transfer fails, a new transfer behind a slow close, and a clear
+// or a frame at each awkward moment of a file operation.
 #include <unistd.h>
 
 #include <atomic>
@@ -49,13 +50,18 @@ class DownloadStreamerTest : public FacadeTest {
         std::ifstream in(root / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Frames until the transfer receives its data; false if it never does.
-    bool RunUntilReceiving(DownloadStreamer& streamer) {
-        for (int i = 0; i < 2000 && streamer.GetState() != DownloadStreamer::kReceiving; ++i) {
+    // Frames until `reached` holds; false if it never does.
+    template <typename Condition>
+    bool RunUntil(Condition reached) {
+        for (int i = 0; i < 2000 && !reached(); ++i) {
             facade->Process();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return streamer.GetState() == DownloadStreamer::kReceiving;
+        return reached();
+    }
+    // Frames until the transfer receives its data; false if it never does.
+    bool RunUntilReceiving(DownloadStreamer& streamer) {
+        return RunUntil([&] { return streamer.GetState() == DownloadStreamer::kReceiving; });
     }
     // Frames until the streamer's status is final; the status.
     int32_t Run(DownloadStreamer& streamer, int deadlineMs = 10000) {
@@ -136,32 +142,50 @@ TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {
     EXPECT_LT(ReadFile("big.bin").size(), big.size());
 }
 
-// The temporary directory's files, with closes that pass a gate so that a
-// test can hold the device thread inside one.
-class GatedCloseDriver final : public qv::core::filesys::PCFileDeviceDriver {
+// The temporary directory's files on "G:", with writes and closes that pass
+// gates, so that a test can hold the device thread inside one, and a count of
+// the files opened and closed.
+class GatedDriver final : public qv::core::filesys::PCFileDeviceDriver {
   public:
-    explicit GatedCloseDriver(const char* root) : PCFileDeviceDriver("G:", root) {}
-    void Close(void* handle) override {
-        gate.Pass();
-        PCFileDeviceDriver::Close(handle);
+    explicit GatedDriver(const char* root) : PCFileDeviceDriver("G:", root) {}
+    void* Open(const char* path, uint32_t openFlags, void** parentHandle) override {
+        void* handle = PCFileDeviceDriver::Open(path, openFlags, parentHandle);
+        if (handle != nullptr) ++opened;
+        return handle;
     }
-    zqtest::HeldGate gate;
+    int64_t Write(void* handle, const void* buffer, uint32_t size, DeviceDriver* parentDriver,
+                  void* parentHandle) override {
+        writeGate.Pass();
+        return PCFileDeviceDriver::Write(handle, buffer, size, parentDriver, parentHandle);
+    }
+    void Close(void* handle) override {
+        closeGate.Pass();
+        PCFileDeviceDriver::Close(handle);
+        if (handle != nullptr) ++closed;
+    }
+    zqtest::HeldGate writeGate;
+    zqtest::HeldGate closeGate;
+    std::atomic<int> opened{0};
+    std::atomic<int> closed{0};
+};
+
+// The gated driver registered for the scope.
+struct RegisteredGatedDriver {
+    explicit RegisteredGatedDriver(const char* root) : driver(root) {
+        device = qv::core::filesys::Manager::GetInstance()->RegisterDevice(&driver);
+    }
+    ~RegisteredGatedDriver() { qv::core::filesys::Manager::GetInstance()->UnregisterDevice(device); }
+    GatedDriver driver;
+    qv::core::filesys::Device* device = nullptr;
 };
 
 // A new transfer starts only once the old file is closed, however long the
 // device takes over the close: its open would otherwise find the operation
 // still busy and never be issued.
 TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
-    struct Registered {
-        explicit Registered(const char* root) : driver(root) {
-            device = qv::core::filesys::Manager::GetInstance()->RegisterDevice(&driver);
-        }
-        ~Registered() { qv::core::filesys::Manager::GetInstance()->UnregisterDevice(device); }
-        GatedCloseDriver driver;
-        qv::core::filesys::Device* device = nullptr;
-    } registered(rootText.c_str());
+    RegisteredGatedDriver registered(rootText.c_str());
     ASSERT_NE(registered.device, nullptr);
-    zqtest::HeldGate& gate = registered.driver.gate;
+    zqtest::HeldGate& gate = registered.driver.closeGate;
     const std::string big = Pattern(200000);
     http.Serve("/big.bin", big);
     http.Serve("/small.bin", "small file");
@@ -186,6 +210,125 @@ TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
         EXPECT_EQ(ReadFile("small.bin"), "small file");
         EXPECT_EQ(game.debug.Count("Failed to close async op."), 0);
     }
+}
+
+// Holds the device thread once, as the first file callback that the filter
+// accepts returns: the streamer's state is updated and its lock free, while
+// its file operation still counts as unfinished.
+class HeldCallbackReturn {
+  public:
+    using Filter = bool (*)(DownloadStreamer* streamer);
+    explicit HeldCallbackReturn(Filter filter) {
+        s_filter = filter;
+        s_armed = true;
+        gate.Close();
+        DownloadStreamer::s_FileCallbackReturnHook = &Hook;
+    }
+    ~HeldCallbackReturn() {
+        gate.Open();
+        DownloadStreamer::s_FileCallbackReturnHook = nullptr;
+    }
+    static inline zqtest::HeldGate gate;
+
+  private:
+    static void Hook(DownloadStreamer* streamer) {
+        if (s_armed.load() && s_filter(streamer) && s_armed.exchange(false)) gate.Pass();
+    }
+    static inline Filter s_filter = nullptr;
+    static inline std::atomic<bool> s_armed{false};
+};
+
+// Runs `step` on a thread of its own, lets it work for a while with the
+// device held at the given gate, then opens the gate and waits for it.
+template <typename Step>
+void RunWhileHeld(zqtest::HeldGate& gate, Step step) {
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        step();
+        done = true;
+    });
+    // Long enough for the step to reach whatever it does with the device.
+    for (int i = 0; i < 300 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate.Open();
+    thread.join();
+}
+
+// A clear that meets the open callback's return (the handle stored, nothing
+// marked in flight, the operation not yet free for the close) still closes
+// the file.
+TEST_F(DownloadStreamerTest, AClearAsTheOpenCallbackReturnsClosesTheFile) {
+    RegisteredGatedDriver registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    http.Serve("/small.bin", "small file");
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        HeldCallbackReturn held([](DownloadStreamer* s) { return s->GetState() == DownloadStreamer::kFileOpen; });
+        streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
+        facade->Process();
+        HeldCallbackReturn::gate.WaitUntilHeld();
+        RunWhileHeld(HeldCallbackReturn::gate, [&] { streamer.Clear(); });
+        EXPECT_EQ(streamer.GetState(), DownloadStreamer::kCleared);
+    }
+    EXPECT_EQ(registered.driver.opened.load(), 1);
+    EXPECT_EQ(registered.driver.closed.load(), 1) << "the file was left open";
+}
+
+// A frame that meets a write callback's return leaves its next write for a
+// later frame: issued at once, the operation would refuse it and the
+// transfer would wait for it for ever.
+TEST_F(DownloadStreamerTest, AFrameAsAWriteCallbackReturnsLosesNoWrite) {
+    RegisteredGatedDriver registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    const std::string big = Pattern(50000);
+    http.Serve("/big.bin", big);
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        HeldCallbackReturn held([](DownloadStreamer* s) { return s->GetState() == DownloadStreamer::kReceiving; });
+        streamer.Start(http.Url("/big.bin").c_str(), "G:/big.bin");
+        ASSERT_TRUE(RunUntil([] { return HeldCallbackReturn::gate.IsHeld(); }));
+        // The stream refills the chunk meanwhile and a frame wants it written.
+        for (int i = 0; i < 50; ++i) {
+            facade->Process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        HeldCallbackReturn::gate.Open();
+        ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
+        EXPECT_EQ(ReadFile("big.bin"), big);
+    }
+    EXPECT_EQ(registered.driver.opened.load(), registered.driver.closed.load());
+}
+
+// A clear that cancels the file's close before the device reached it still
+// closes the file.
+TEST_F(DownloadStreamerTest, AClearThatCancelsTheQueuedCloseClosesTheFile) {
+    RegisteredGatedDriver registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    GatedDriver& driver = registered.driver;
+    http.Serve("/small.bin", "small file");
+    // A file of the test's own, whose close keeps the device busy.
+    qv::core::filesys::AsyncOp other;
+    other.Open("G:/other.bin", qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS);
+    ASSERT_EQ(other.WaitForCompletion(), qv::core::filesys::AsyncOp::OPSTATUS_COMPLETE);
+    qv::core::filesys::Handle* otherFile = other.GetResultHandle();
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        // The only write held until the stream has ended.
+        driver.writeGate.Close();
+        streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
+        ASSERT_TRUE(RunUntil([&] { return driver.writeGate.IsHeld(); }));
+        ASSERT_TRUE(RunUntil([&] { return streamer.GetState() == DownloadStreamer::kStreamComplete; }));
+        // Behind the write: the test's close, held in the driver.
+        driver.closeGate.Close();
+        other.Close(otherFile);
+        driver.writeGate.Open();
+        driver.closeGate.WaitUntilHeld();
+        ASSERT_EQ(streamer.GetState(), DownloadStreamer::kClosing);
+        facade->Process();  // queues the streamer's close behind the held one
+        RunWhileHeld(driver.closeGate, [&] { streamer.Clear(); });
+    }
+    EXPECT_EQ(other.WaitForCompletion(), qv::core::filesys::AsyncOp::OPSTATUS_COMPLETE);
+    EXPECT_EQ(driver.opened.load(), 2);
+    EXPECT_EQ(driver.closed.load(), 2) << "the streamer's file was left open";
 }
 
 }  // namespace
