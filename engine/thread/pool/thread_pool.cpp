@@ -1,6 +1,7 @@
 // Worker pool: growth on demand, idle time-outs, pausing and shutdown.
 #include "engine/thread/pool/thread_pool.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/thread/assertion.h"
@@ -50,6 +51,7 @@ bool ThreadPool::Init(const ThreadPoolParameters* pParameters) {
     mbInitialized.store(true);
     mnCurrentCount.SetValue(0);
     AdjustThreadCount(count);
+    StartWorkersForQueue();
     return true;
 }
 
@@ -90,6 +92,21 @@ void ThreadPool::FixThreads() {
         if (info->mpThread->GetStatus() == Thread::kStatusEnded) StartWorker(info);
     }
 }
+
+// Under mThreadMutex. Jobs can be left queued with no worker: a shutdown
+// that did not wait for them ends every worker, and so does a worker that
+// could not be started for them. Begin would have started a worker per job
+// up to the maximum, so they get as many now; existing workers take the
+// queue in turn.
+void ThreadPool::StartWorkersForQueue() {
+    if (mJobList.empty() || !mThreadInfoList.empty()) return;
+    AdjustThreadCount(std::min(static_cast<int>(mJobList.size()), mnMaxCount));
+}
+
+// Under mThreadMutex: queued jobs that no worker exists to take. Nothing
+// runs them until the pool is initialised again or grows, so a wait for
+// them ends now rather than at a time-out that may never come.
+bool ThreadPool::IsQueueStranded() { return !mJobList.empty() && mThreadInfoList.empty(); }
 
 int ThreadPool::BeginJob(const Job& job) {
     if (!mbInitialized.load()) return -1;
@@ -157,8 +174,8 @@ int32_t ThreadPool::ThreadFunction(void* context) {
     return 0;
 }
 
+// Under mThreadMutex.
 bool ThreadPool::IsJobPending(int job) {
-    ScopedLock lock(mThreadMutex);
     for (auto* link = mJobList.begin(); link != mJobList.end(); link = link->mpNext) {
         if (decltype(mJobList)::value(link).mnJobId == job) return true;
     }
@@ -173,8 +190,11 @@ int ThreadPool::WaitForJobCompletion(int job, int jobWait, const ThreadTime& tim
     CheckAbsoluteTimeout(timeoutAbsolute);
     for (;;) {
         bool done;
+        bool stranded = false;
         if (job != -1) {
+            ScopedLock lock(mThreadMutex);
             done = !IsJobPending(job);
+            stranded = IsQueueStranded();
         } else if (jobWait == kJobWaitNone) {
             done = true;
         } else if (jobWait == kJobWaitCurrent) {
@@ -182,9 +202,10 @@ int ThreadPool::WaitForJobCompletion(int job, int jobWait, const ThreadTime& tim
         } else {
             ScopedLock lock(mThreadMutex);
             done = mnActiveCount.GetValue() == 0 && mJobList.empty();
+            stranded = IsQueueStranded();
         }
         if (done) return 0;
-        if (timeoutAbsolute == kTimeoutImmediate || HasTimedOut(timeoutAbsolute)) return -2;
+        if (stranded || timeoutAbsolute == kTimeoutImmediate || HasTimedOut(timeoutAbsolute)) return -2;
         Sleep(kPollIntervalMs);
     }
 }
@@ -202,6 +223,10 @@ void ThreadPool::Pause(bool bPause) {
 
 bool ThreadPool::Shutdown(int jobWait, const ThreadTime& timeoutAbsolute) {
     if (!mbInitialized.exchange(false)) return true;
+    if (jobWait == kJobWaitAll) {
+        ScopedLock lock(mThreadMutex);
+        StartWorkersForQueue();
+    }
     const int waited = WaitForJobCompletion(-1, jobWait, timeoutAbsolute);
     {
         ScopedLock lock(mThreadMutex);

@@ -46,12 +46,16 @@ class ThreadPool {
     // pThreadId receives 0; the flag is not used.
     int Begin(IRunnable* pRunnable, void* pContext = nullptr, int* pThreadId = nullptr, bool bUnused = false);
     int Begin(ThreadFunction pFunction, void* pContext = nullptr, int* pThreadId = nullptr, bool bUnused = false);
-    // Waits for one job id, or all (-1) per jobWait; 0 done, -2 time-out.
+    // Waits for one job id, or all (-1) per jobWait; 0 done, -2 at the
+    // time-out, or at once when the jobs waited for are queued and no worker
+    // is left to take them.
     int WaitForJobCompletion(int job = -1, int jobWait = kJobWaitAll, const ThreadTime& timeoutAbsolute = kTimeoutNone);
     // Nested: new jobs wake no idle worker until every pause is undone.
     void Pause(bool bPause);
     // Ends every worker after waiting per jobWait (kJobWaitNone drops the
-    // queue). True when that wait succeeded or the pool was not initialised.
+    // queue; kJobWaitCurrent leaves it for the next Init, which starts
+    // workers for it). True when that wait succeeded or the pool was not
+    // initialised.
     bool Shutdown(int jobWait = kJobWaitAll, const ThreadTime& timeoutAbsolute = kTimeoutNone);
 
   private:
@@ -72,6 +76,8 @@ class ThreadPool {
     int BeginJob(const Job& job);
     void AdjustThreadCount(int count);
     void FixThreads();
+    void StartWorkersForQueue();
+    bool IsQueueStranded();
     bool StartWorker(ThreadInfo* info);
     bool IsJobPending(int job);
     static int32_t ThreadFunction(void* context);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,8 +64,13 @@ class CountingAllocator final : public Vy::Allocator::ICoreAllocator {
     CountingAllocator() { Vy::Thread::SetAllocator(this); }
     ~CountingAllocator() override { Vy::Thread::SetAllocator(nullptr); }
 
+    // Refuses every block of this name while set (null refuses none).
+    void RefuseBlocksNamed(const char* name) { mRefusedName.store(name); }
+
     void* Alloc(size_t size, const char* name, unsigned int flags, unsigned int alignment,
                 unsigned int) override {
+        const char* refused = mRefusedName.load();
+        if (refused != nullptr && name != nullptr && std::strcmp(name, refused) == 0) return nullptr;
         void* block = aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) / 16 * 16);
         if (block != nullptr) mLive.fetch_add(1);
         return block;
@@ -79,6 +85,7 @@ class CountingAllocator final : public Vy::Allocator::ICoreAllocator {
 
   private:
     std::atomic<int> mLive{0};
+    std::atomic<const char*> mRefusedName{nullptr};
 };
 
 // Threads wait here until the test opens the gate (bounded).

@@ -214,6 +214,88 @@ INSTANTIATE_TEST_SUITE_P(Modes, ThreadPoolShutdown,
                                            ShutdownCase{ThreadPool::kJobWaitCurrent, -1},
                                            ShutdownCase{ThreadPool::kJobWaitAll, 3}));
 
+TEST(ThreadPool, AReinitialisedPoolRunsTheJobsAShutdownLeftQueued) {
+    AssertionRecorder reports;
+    JobLog log;
+    const ThreadPoolParameters parameters = WithMaximum(1);
+    {
+        ThreadPool pool(&parameters);
+        ASSERT_GT(pool.Begin(NoteRunner, &log), 0);
+        // With no job left and none active, the worker is waiting for the next.
+        ASSERT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
+        // Paused, the next job wakes no one, so the shutdown ends the worker
+        // before it takes that job, which stays queued.
+        pool.Pause(true);
+        const int left = pool.Begin(NoteRunner, &log);
+        ASSERT_GT(left, 0);
+        EXPECT_TRUE(pool.Shutdown(ThreadPool::kJobWaitCurrent, After(kGenerousMs)));
+        EXPECT_EQ(log.started.load(), 1);
+
+        ASSERT_TRUE(pool.Init(&parameters));
+        EXPECT_EQ(pool.WaitForJobCompletion(left, ThreadPool::kJobWaitAll, After(kGenerousMs)), 0);
+        EXPECT_EQ(log.started.load(), 2);
+        EXPECT_TRUE(pool.Shutdown(ThreadPool::kJobWaitAll, After(kGenerousMs)));
+    }
+    EXPECT_EQ(reports.Total(), 0u);
+}
+
+constexpr const char* kWorkerRecord = "Vy::Thread::ThreadPool::ThreadInfo";
+
+TEST(ThreadPool, AShutdownStartsAWorkerForAJobThatGotNone) {
+    CountingAllocator allocator;
+    AssertionRecorder reports;
+    JobLog log;
+    {
+        ThreadPool pool;
+        allocator.RefuseBlocksNamed(kWorkerRecord);
+        ASSERT_GT(pool.Begin(NoteRunner, &log), 0) << "queued, though no worker could be started for it";
+        allocator.RefuseBlocksNamed(nullptr);
+        EXPECT_TRUE(thread_test::StaysFalse([&] { return log.started.load() > 0; }, 20));
+        EXPECT_TRUE(pool.Shutdown(ThreadPool::kJobWaitAll, After(kGenerousMs)));
+        EXPECT_EQ(log.started.load(), 1);
+    }
+    EXPECT_EQ(reports.Total(), 0u);
+    EXPECT_EQ(allocator.Live(), 0);
+}
+
+// A job that no worker can ever take: the pool may have none, or none can
+// be made. Waiting for it would never end.
+struct StrandedCase {
+    int maximum;
+    bool refuseWorkers;
+};
+
+class ThreadPoolStranded : public ::testing::TestWithParam<StrandedCase> {};
+
+TEST_P(ThreadPoolStranded, WaitsForAJobNoWorkerCanTakeEndAtOnce) {
+    const StrandedCase c = GetParam();
+    CountingAllocator allocator;
+    AssertionRecorder reports;
+    JobLog log;
+    {
+        const ThreadPoolParameters parameters = WithMaximum(c.maximum);
+        ThreadPool pool(&parameters);
+        if (c.refuseWorkers) allocator.RefuseBlocksNamed(kWorkerRecord);
+        const int job = pool.Begin(NoteRunner, &log);
+        ASSERT_GT(job, 0);
+        const ThreadTime deadline = After(kGenerousMs);
+        EXPECT_EQ(pool.WaitForJobCompletion(job, ThreadPool::kJobWaitAll, deadline), -2);
+        EXPECT_EQ(pool.WaitForJobCompletion(-1, ThreadPool::kJobWaitAll, deadline), -2);
+        EXPECT_FALSE(pool.Shutdown(ThreadPool::kJobWaitAll, deadline));
+        EXPECT_LT(GetThreadTime(), deadline) << "no wait lasted until its time-out";
+        EXPECT_EQ(log.started.load(), 0);
+    }
+    allocator.RefuseBlocksNamed(nullptr);
+    EXPECT_EQ(reports.Total(), 1u) << "the pool was destroyed holding a job";
+    EXPECT_EQ(allocator.Live(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWorker, ThreadPoolStranded,
+                         ::testing::Values(StrandedCase{0, false}, StrandedCase{4, true}),
+                         [](const ::testing::TestParamInfo<StrandedCase>& info) {
+                             return info.param.refuseWorkers ? "WorkerRecordsRefused" : "MaximumZero";
+                         });
+
 TEST(ThreadPool, AShutdownWhoseWaitTimesOutReportsFalse) {
     JobLog log;
     ThreadPool pool;
