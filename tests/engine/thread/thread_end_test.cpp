@@ -4,12 +4,13 @@
 // run in unmapped code once the library is unloaded.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,9 +25,24 @@ using thread_test::After;
 using thread_test::Gate;
 using thread_test::kGenerousMs;
 
-bool TaskExists(uint32_t systemId) {
-    struct stat info;
-    return stat(("/proc/self/task/" + std::to_string(systemId)).c_str(), &info) == 0;
+// Whether the thread can still run code of ours: it is in the process and
+// not yet exiting. A join returns once the kernel has cleared the thread's
+// id, which it does on the way out, so a joined thread may stay listed for a
+// moment, marked exiting (the kernel's PF_EXITING flag in the ninth field of
+// its stat line).
+bool TaskRunsCode(uint32_t systemId) {
+    std::ifstream in("/proc/self/task/" + std::to_string(systemId) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const size_t nameEnd = line.rfind(')');  // the name may hold spaces
+    if (nameEnd == std::string::npos) return false;
+    std::istringstream fields(line.substr(nameEnd + 2));
+    std::string field;
+    for (int i = 3; i < 9; ++i) fields >> field;  // state .. tpgid
+    unsigned long flags = 0;
+    fields >> flags;
+    constexpr unsigned long kExiting = 0x4;
+    return (flags & kExiting) == 0;
 }
 
 // A thread that lingers after its function has returned, as one does whose
@@ -69,7 +85,7 @@ TEST(ThreadEnd, AThreadWaitedForAndDroppedHasLeftTheProcess) {
             ASSERT_EQ(thread.WaitForExit(After(kGenerousMs)), Thread::kStatusEnded);
         }
         ASSERT_NE(run.systemId.load(), 0u);
-        ASSERT_FALSE(TaskExists(run.systemId)) << "run " << i << ": the thread outlived its owner's drop";
+        ASSERT_FALSE(TaskRunsCode(run.systemId)) << "run " << i << ": the thread outlived its owner's drop";
     }
     sched_setaffinity(0, sizeof before, &before);
 }
@@ -85,10 +101,12 @@ TEST(ThreadEnd, TheStopJoinsThreadsThatNobodyHolds) {
         ASSERT_NE(thread.Start(NoteIdAndLinger, &run), kThreadIdInvalid);
     }
     EXPECT_GE(platform::JoinReleasedNativeThreads(0), 1) << "the running thread is not joined yet";
+    while (run.systemId.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(TaskRunsCode(run.systemId)) << "a thread held at its gate runs";
     gate.Open();
     EXPECT_EQ(platform::JoinReleasedNativeThreads(static_cast<uint32_t>(kGenerousMs)), 0);
     ASSERT_NE(run.systemId.load(), 0u);
-    EXPECT_FALSE(TaskExists(run.systemId));
+    EXPECT_FALSE(TaskRunsCode(run.systemId));
 }
 
 // A thread still held by an open handle is counted, and the stop's join
@@ -106,7 +124,7 @@ TEST(ThreadEnd, TheStopCountsAThreadStillHeld) {
     EXPECT_EQ(platform::JoinReleasedNativeThreads(0), 1);
     thread = Thread();
     EXPECT_EQ(platform::JoinReleasedNativeThreads(0), 0);
-    EXPECT_FALSE(TaskExists(run.systemId));
+    EXPECT_FALSE(TaskRunsCode(run.systemId));
 }
 
 }  // namespace
