@@ -385,7 +385,12 @@ uint8_t StopServices() {
 }  // namespace
 
 uint8_t DeinitializeQUIB() {
-  const uint8_t stopped = StopServices();
+  uint8_t stopped = StopServices();
+  // The graphics driver's own threads end with the back end that loaded it.
+  if (!ReleaseGraphicsBackend() && stopped) {
+    ReportFailure("Direct3D objects outlive the stop.");
+    stopped = 0;
+  }
   return JoinLibraryThreads() ? stopped : 0;
 }
 
