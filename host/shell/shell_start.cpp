@@ -141,6 +141,9 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
 int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   if (gState.camera) gState.camera->~Camera();
   gState.camera = nullptr;
+  // The next start's camera is new: it gets its placement on its first frame.
+  gState.lastCameraWidth = 0;
+  gState.lastCameraHeight = 0;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
   qv::graphics::imageoperate::Manager::Release();
