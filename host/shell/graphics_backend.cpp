@@ -2,7 +2,9 @@
 // installed one keeps it; otherwise the shell installs the OpenGL back end
 // when the environment asks for it (ZQ_GRAPHICS=opengl, which the sample
 // host sets for --opengl) and EGL can give it, and the recording back end,
-// which keeps the frames in memory, in every other case.
+// which keeps the frames in memory, in every other case. The OpenGL back end
+// goes at the stop, with the graphics driver's threads, and the next start
+// makes a new one.
 #include "host/shell/graphics_backend.h"
 
 #include <cstdlib>
@@ -23,17 +25,19 @@ bool OpenGlRequested() {
   return choice != nullptr && std::strcmp(choice, "opengl") == 0;
 }
 
+// The OpenGL back end from the start to the stop; every Direct3D object it
+// made dies before it.
+std::unique_ptr<d3d9::GlBackend> gOpenGl;
+
 bool InstallOpenGl() {
-  // Lives until the process ends: every Direct3D object dies before it.
-  static std::unique_ptr<d3d9::GlBackend> backend;
   std::string why;
-  backend = d3d9::GlBackend::Create(&why);
-  if (backend == nullptr) {
+  gOpenGl = d3d9::GlBackend::Create(&why);
+  if (gOpenGl == nullptr) {
     ShellLog("graphics: no OpenGL back end (%s)", why.c_str());
     return false;
   }
-  backend->InstallAsFactory();
-  ShellLog("graphics: the OpenGL back end on %s", backend->RendererName().c_str());
+  gOpenGl->InstallAsFactory();
+  ShellLog("graphics: the OpenGL back end on %s", gOpenGl->RendererName().c_str());
   return true;
 }
 
@@ -48,6 +52,17 @@ void EnsureGraphicsBackend() {
   static d3d9::RecordingBackend backend(d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1));
   backend.InstallAsFactory();
   ShellLog("graphics: the recording Direct3D back end (frames stay in memory)");
+}
+
+bool ReleaseGraphicsBackend() {
+  if (gOpenGl == nullptr) return true;
+  if (const int live = gOpenGl->Rules().LiveObjects(); live != 0) {
+    // Freeing the back end under them would leave them dangling.
+    ShellLog("graphics: %d Direct3D objects outlive the stop; the OpenGL back end stays", live);
+    return false;
+  }
+  gOpenGl.reset();  // uninstalls the factory and terminates the EGL display
+  return true;
 }
 
 }  // namespace voro

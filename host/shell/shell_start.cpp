@@ -141,6 +141,9 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
 int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   if (gState.camera) gState.camera->~Camera();
   gState.camera = nullptr;
+  // The next start's camera is new: it gets its placement on its first frame.
+  gState.lastCameraWidth = 0;
+  gState.lastCameraHeight = 0;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
   qv::graphics::imageoperate::Manager::Release();
@@ -385,7 +388,12 @@ uint8_t StopServices() {
 }  // namespace
 
 uint8_t DeinitializeQUIB() {
-  const uint8_t stopped = StopServices();
+  uint8_t stopped = StopServices();
+  // The graphics driver's own threads end with the back end that loaded it.
+  if (!ReleaseGraphicsBackend() && stopped) {
+    ReportFailure("Direct3D objects outlive the stop.");
+    stopped = 0;
+  }
   return JoinLibraryThreads() ? stopped : 0;
 }
 

@@ -32,13 +32,14 @@ constexpr const char* kKitPause = "wait 1000\n";
 class EndToEnd : public ::testing::Test {
   protected:
     // Runs the host for `frames` frames with the event script `events`
-    // (empty: none) and reads its screenshot.
-    RgbImage Run(const std::string& name, int frames, const std::string& events) {
+    // (empty: none) and further host `options`, and reads its screenshot.
+    RgbImage Run(const std::string& name, int frames, const std::string& events, const std::string& options = "") {
         const std::string shot = name + ".png";
         std::remove(shot.c_str());
         std::string command = std::string(ZQ_HOST_DIR) + "/host_sample --opengl --frames " + std::to_string(frames) +
                               " --size " + std::to_string(kSampleStageWidth) + "x" +
                               std::to_string(kSampleStageHeight) + " --screenshot " + shot;
+        if (!options.empty()) command += " " + options;
         if (!events.empty()) {
             const std::string script = name + ".events";
             std::ofstream(script) << events;
@@ -139,6 +140,31 @@ TEST_F(EndToEnd, TheMatchScreenShowsTheMatchStatesAdPicture) {
     ExpectAdImage(match, kSampleMatchAd, "Test2", kSampleMatchColour);
     EXPECT_FALSE(AnyWhite(match, 100, 160, 1000, 380)) << "nothing of the load screen's texts is left";
     CompareWithReference("match", match);
+}
+
+// A game may stop the library and start it again in one process. The
+// second start loads the graphics driver anew and draws the same menu as a
+// first one; after each stop the process has the threads it had before the
+// first start (the graphics driver's went with the stop).
+TEST_F(EndToEnd, AStartAfterAStopDrawsAgainAndEveryStopEndsItsThreads) {
+    const RgbImage menu = Run("restart", 20, kPassSplash, "--starts 2");
+    ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+    ExpectRect(menu, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    ExpectRect(menu, kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+    CompareWithReference("main_menu", menu);
+
+    const std::string log = ReadLog("restart");
+    int stops = 0;
+    for (size_t at = log.find("host: "); at != std::string::npos; at = log.find("host: ", at + 1)) {
+        int before = 0, after = 0;
+        if (std::sscanf(log.c_str() + at, "host: %d threads before Initialize, %d after Deinitialize", &before,
+                        &after) != 2)
+            continue;
+        ++stops;
+        EXPECT_EQ(after, before) << "after stop " << stops << "\n" << log;
+    }
+    EXPECT_EQ(stops, 2) << log;
+    EXPECT_EQ(log.find("Initialize returned 0"), std::string::npos) << log;
 }
 
 TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {

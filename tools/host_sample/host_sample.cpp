@@ -6,6 +6,7 @@
 //   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
 //               [--language CODE] [--password-file FILE] [--script FILE] [--verbose]
 //               [--events FILE] [--screenshot FILE] [--select-device] [--sound-wav FILE]
+//               [--starts N]
 //
 // --script runs an automation script inside the library (ZQ_SCRIPT, see
 // host/shell/automation_script.h): its calls reach the binding layer through
@@ -21,10 +22,14 @@
 // the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
 // shown in the window) instead of keeping the frames in memory.
-// The host counts its threads before Initialize and after Deinitialize and
-// fails when the library left one behind: once the library is unloaded such
-// a thread would run in unmapped code. With --opengl it only lists them: the
-// graphics driver keeps its own threads while its display stays initialised.
+// --starts N runs the whole cycle, from Initialize to Deinitialize, N times
+// in the one process, as a game does that leaves its online mode and comes
+// back; input scripts and the screenshot apply to every start, so the file
+// ends up with the last start's picture.
+// The host counts its threads before the first Initialize and after each
+// Deinitialize and fails when the library left one behind, the graphics
+// driver's included: once the library is unloaded such a thread would run
+// in unmapped code.
 // Without --window the library opens its own window (SDL's dummy video
 // driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
 #include <SDL.h>
@@ -91,6 +96,8 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       config->script = argv[++i];
     } else if (!std::strcmp(a, "--sound-wav") && next) {
       config->soundWav = argv[++i];
+    } else if (!std::strcmp(a, "--starts") && next) {
+      config->starts = std::atoi(argv[++i]);
     } else if (!std::strcmp(a, "--verbose")) {
       config->verbose = true;
     } else if (!std::strcmp(a, "--select-device")) {
@@ -99,11 +106,11 @@ bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* ca
       std::fprintf(stderr,
                    "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
                    "[--password-file FILE] [--script FILE] [--verbose] [--events FILE] [--screenshot FILE] "
-                   "[--select-device] [--sound-wav FILE]\n");
+                   "[--select-device] [--sound-wav FILE] [--starts N]\n");
       return false;
     }
   }
-  return config->frames >= 0 && config->width > 0 && config->height > 0;
+  return config->frames >= 0 && config->starts > 0 && config->width > 0 && config->height > 0;
 }
 
 // The game's own window, when asked for one: its SDL window id is the handle
@@ -138,6 +145,44 @@ std::string ThreadList(int* count) {
   }
   closedir(tasks);
   return list;
+}
+
+// One start of the library, its frames and its stop: false when the stop
+// failed or the screenshot could not be written.
+bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, SDL_Window* gameWindow, const SampleConfig& config,
+             SampleZarn& zarn, HostCapture& capture) {
+  zarn.exitRequests = 0;
+  capture.shownAt = -1;
+  capture.pumped = 0;
+  int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
+  std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
+
+  int frames = 0;
+  bool quit = false;
+  for (; frames < config.frames + FramesBeforePicture(capture) && !quit; ++frames) {
+    if (frames == config.frames / 2) {
+      int paused = voro->PauseQUIB();
+      voro->ResumeQUIB();
+      std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
+    }
+    BeforeFrame(capture, frames);
+    zarn.frame = frames;
+    quit = voro->Update() != 0 || zarn.exitRequests > 0;
+    // A scripted run waits on servers and peers: it paces its frames as a
+    // game does rather than spinning.
+    if (!config.script.empty()) SDL_Delay(10);
+    if (gameWindow) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_QUIT) quit = true;
+    }
+  }
+  std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
+  const bool captured = AfterFrames(capture);
+
+  uint8_t stopped = voro->Deinitialize();
+  std::printf("host: Deinitialize returned %u\n", stopped);
+  return stopped && captured;
 }
 
 }  // namespace
@@ -179,42 +224,18 @@ int main(int argc, char** argv) {
   const uint8_t ownWindow = window ? 0 : 1;
   int threadsBefore = 0;
   ThreadList(&threadsBefore);
-  int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
-  std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
-
-  int frames = 0;
-  bool quit = false;
-  for (; frames < config.frames + FramesBeforePicture(capture) && !quit; ++frames) {
-    if (frames == config.frames / 2) {
-      int paused = voro->PauseQUIB();
-      voro->ResumeQUIB();
-      std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
-    }
-    BeforeFrame(capture, frames);
-    zarn.frame = frames;
-    quit = voro->Update() != 0 || zarn.exitRequests > 0;
-    // A scripted run waits on servers and peers: it paces its frames as a
-    // game does rather than spinning.
-    if (!config.script.empty()) SDL_Delay(10);
-    if (gameWindow) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e))
-        if (e.type == SDL_QUIT) quit = true;
-    }
+  bool allStopped = true, threadsLeft = false;
+  for (int start = 0; start < config.starts; ++start) {
+    allStopped = RunOnce(voro, window, ownWindow, gameWindow, config, zarn, capture) && allStopped;
+    int threadsAfter = 0;
+    const std::string threads = ThreadList(&threadsAfter);
+    const bool left = threadsAfter > threadsBefore;
+    std::printf("host: %d threads before Initialize, %d after Deinitialize%s%s\n", threadsBefore, threadsAfter,
+                left ? ", left running:" : "", left ? threads.c_str() : "");
+    threadsLeft = threadsLeft || left;
   }
-  std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
-  const bool captured = AfterFrames(capture);
-
-  uint8_t stopped = voro->Deinitialize();
-  std::printf("host: Deinitialize returned %u\n", stopped);
-  int threadsAfter = 0;
-  const std::string threads = ThreadList(&threadsAfter);
-  const bool threadsLeft = threadsAfter > threadsBefore;
-  std::printf("host: %d threads before Initialize, %d after Deinitialize%s%s\n", threadsBefore, threadsAfter,
-              threadsLeft ? ", left running:" : "", threadsLeft ? threads.c_str() : "");
-  const bool threadsStopped = !threadsLeft || config.opengl;
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window) SDL_Quit();
   dlclose(handle);
-  return stopped && captured && threadsStopped ? 0 : 1;
+  return allStopped && !threadsLeft ? 0 : 1;
 }

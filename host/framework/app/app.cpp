@@ -113,6 +113,7 @@ void App::Initialize() {
   if (GetEngineDefaultAllocator() == nullptr) {
     static Vy::Allocator::ICoreAllocator* const provider[] = {&HostCoreAllocator::GetInstance()};
     SetEngineAllocatorProvider(provider, 1);
+    m_providedEngineAllocator = true;
   }
   Localization::GetInstance().Startup();
   m_pProcessManager = new ProcessManager();
@@ -288,6 +289,8 @@ App::~App() {
   delete m_pProcessManager;
   Options::Release();
   if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();
+  // A later start must not find the shut heap as the engine's allocator.
+  if (m_providedEngineAllocator) SetEngineAllocatorProvider(nullptr, 0);
   Memory::GetInstance().Shutdown();
 }
 

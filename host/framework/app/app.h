@@ -77,6 +77,9 @@ class App : private StateChangeListener {
   // change asked for before then replaces it, and it stays the
   // application's to delete.
   State* m_pFirstState = nullptr;
+  // Whether the engine's default allocator is the host heap that this
+  // application provided: it goes with the heap at the application's end.
+  bool m_providedEngineAllocator = false;
 };
 
 }  // namespace Voro

@@ -279,6 +279,9 @@ void InstallLayer(const KivInitParmsT& params) {
     KivClipContext::SetTextInput(params.bInteractiveTextFields != 0);
     KivRenderItemDynamicText::sDefaultMouseWheel = params.bInteractiveTextFields != 0;
     KivStageCharacters::SetCustomControls(params.bCustomControls != 0);
+    // A new runtime's first movie gives its stage the background colour,
+    // as the first one of the process did.
+    KivClipContext::ResetBackgroundColourTurn();
 }
 
 void UninstallLayer() {

@@ -197,6 +197,8 @@ void PlayMainMovieFromPatch(IVoro* voro, d3d9::RecordingBackend& backend) {
     EXPECT_EQ(voro::GetShellState().stageWidth, 320u);
     EXPECT_EQ(voro::GetShellState().stageHeight, 200u);
     EXPECT_EQ(voro::GetOutstandingMovieLoads(), 0) << "the runtime reported the movie placed";
+    ASSERT_NE(voro::GetMainTarget(), nullptr);
+    EXPECT_EQ(voro::GetMainTarget()->GetBackgroundColour(), 0x80FF0000u) << "the movie's background colour";
     const uint32_t presentsBefore = backend.Log().Count(d3d9::Call::Present);
     const int callsBefore = handler.calls;
     for (int i = 0; i < 5; ++i) voro->Update();
@@ -302,6 +304,8 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   std::remove(mainBig.c_str());
   rmdir(data.c_str());
 
+  PlayMainMovieFromPatch(voro, backend_);
+  // A later start plays the movie as the first one did.
   PlayMainMovieFromPatch(voro, backend_);
 }
 

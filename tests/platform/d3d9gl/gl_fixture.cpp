@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/graphics_driver_hold.h"
+
 namespace d3d9::testing {
 
 void GlDeviceTest::SetUp() {
+    zqtest::HoldGraphicsDriver();
     std::string why;
     backend = GlBackend::Create(&why);
     if (backend == nullptr) GTEST_SKIP() << "EGL gives no OpenGL 4.5 core context here: " << why;

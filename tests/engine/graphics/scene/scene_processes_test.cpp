@@ -39,6 +39,7 @@
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
 #include "platform/d3d9gl/gl_backend.h"
+#include "tests/support/graphics_driver_hold.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 class SceneProcess {
   public:
     bool Start(std::string* why) {
+        zqtest::HoldGraphicsDriver();
         backend = d3d9::GlBackend::Create(why);
         if (backend == nullptr) return false;
         backend->InstallAsFactory();

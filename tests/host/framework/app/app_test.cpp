@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engineallocator/engine_allocator.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
 #include "host/framework/app/screen_framework.h"
@@ -86,6 +87,23 @@ class FullCredentialsZarn final : public zqtest::QuietZarn {
     b[size - 1] = '\0';
   }
 };
+
+// Without an allocator from the game the host heap serves the engine while
+// the application lives; the heap shuts with the application, so a later
+// start must not be handed it.
+TEST_F(AppTest, TheHostHeapServesTheEngineOnlyWhileTheApplicationLives) {
+  ASSERT_EQ(GetEngineDefaultAllocator(), nullptr);
+  for (int start = 0; start < 2; ++start) {
+    App::Create();
+    Vy::Allocator::ICoreAllocator* engine = GetEngineDefaultAllocator();
+    ASSERT_NE(engine, nullptr) << start;
+    void* block = engine->Alloc(64, "test", 0, 16, 0);
+    EXPECT_NE(block, nullptr) << start;
+    if (block != nullptr) engine->Free(block);
+    App::Destroy();
+    EXPECT_EQ(GetEngineDefaultAllocator(), nullptr) << start;
+  }
+}
 
 TEST_F(AppTest, TheSdkFacadeKeepsTheWholePersonaAndLocalityOfTheGamesInterfaceRevision) {
   FullCredentialsZarn game;
