@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/arena/core/arena.h"
@@ -350,6 +351,44 @@ TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject
         ArenaGroupStorage group(8);
         EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
         EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
+    }
+}
+
+// An entry smaller than its type's record would have the record's fields
+// written past it, by the fix-up and by the destruct that follows a refusal,
+// in bytes a refused load does not give back.
+TEST_F(GraphicsArena, AnEntrySmallerThanItsRecordRefusesTheLoadUntouched) {
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
+    struct Case {
+        const char* what;
+        uint32_t entry;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"vertex descriptor of 1 byte", kVdes, 1},
+        {"vertex descriptor of 20 bytes", kVdes, 20},
+        {"vertex buffer of 1 byte", kVbuf, 1},
+        {"index buffer of 24 bytes", kIbuf, 24},
+        {"mesh of 32 bytes", kMesh, 32},
+        {"raster of 1 byte", kTexture, 1},
+        {"compiled state of 16 bytes", kState, 16},
+        {"link of 4 bytes", kLink, 4},
+        {"render object of 184 bytes", kRenderObject, 184},
+    };
+    const std::string refused = "Arena image rejected: an object is smaller than its type's record.";
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = saved;
+        StoreU32(bytes.data() + dict + 24 * c.entry + 8, c.size);
+        zqtest::AlignedImage block(bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
+        EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        EXPECT_EQ(capture.messages, (std::vector<std::string>{refused, "This Arena is not supported by this build."}))
+            << c.what << ": refused by the check, before any fix-up";
         EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
     }
 }
