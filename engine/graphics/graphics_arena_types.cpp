@@ -26,7 +26,13 @@ using namespace core::arena;
 UnfixContextImpl* ShaderUnfix(void*, UnfixContextImpl* context) { return context; }
 void ShaderRefix(void*, uint32_t, ArenaIterator*) {}
 bool ShaderFixup(void*, ArenaIterator*) { return false; }
-void ShaderDestruct(void* object) { static_cast<Shader*>(object)->Release(); }
+// A shader of a live arena is the one registered under its id; a stored one
+// (every load refuses it) was never made, and releasing it would unregister
+// whichever live shader has the stored id.
+void ShaderDestruct(void* object) {
+    auto* shader = static_cast<Shader*>(object);
+    if (ShaderManager::GetShader(shader->GetID()) == shader) shader->Release();
+}
 
 UnfixContextImpl* CheckedUnfix(void* object, UnfixContextImpl* context) {
     QV_ASSERT(object);
@@ -60,7 +66,7 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         uint32_t recordSize;   // the fixed record the fix-up and the destruct touch
     };
     const Entry entries[] = {
-        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, 1, 0},
+        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, alignof(Shader), sizeof(Shader)},
         {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr, 1, 0},
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr, 1, 0},
         {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr, 1, 0},

@@ -25,6 +25,7 @@
 #include "engine/graphics/object_ref.h"
 #include "engine/graphics/raster.h"
 #include "engine/graphics/render_object.h"
+#include "engine/graphics/shader.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -391,6 +392,28 @@ TEST_F(GraphicsArena, AnEntrySmallerThanItsRecordRefusesTheLoadUntouched) {
             << c.what << ": refused by the check, before any fix-up";
         EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
     }
+}
+
+// Shaders are refused in arenas; the destruct after the refusal must leave
+// the stored one alone, not unregister the live shader that has its id.
+TEST_F(GraphicsArena, AStoredShaderIsRefusedWithoutReleasingTheLiveShaderOfItsId) {
+    Shader live;
+    live.Initialize(0x5150, nullptr);
+    zqtest::ImageSpec spec;
+    spec.arenaId = 0x4202;
+    spec.ownTypes = {QVGOBJECTTYPE_SHADER};
+    spec.objects = {{QVGOBJECTTYPE_SHADER, uint32_t(sizeof(Shader)), uint32_t(alignof(Shader)), 0}};
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+    std::memcpy(image.bytes.data() + image.entryOffsets.back(), &live, sizeof live);  // id 0x5150, one reference
+    zqtest::AlignedImage block(image.bytes, 16);
+    zqtest::DispatchCapture capture;
+    ArenaGroupStorage group(8);
+    EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr);
+    EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << "the image is untouched";
+    EXPECT_EQ(ShaderManager::GetShader(0x5150), &live);
+    EXPECT_EQ(live.GetRefCount(), 1u);
+    live.Release();
+    EXPECT_EQ(ShaderManager::GetShader(0x5150), nullptr);
 }
 
 // A dynamic buffer's contents are not kept, but its record still names a
