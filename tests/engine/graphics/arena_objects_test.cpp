@@ -26,6 +26,7 @@
 #include "engine/graphics/raster.h"
 #include "engine/graphics/render_object.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -414,6 +415,42 @@ TEST_F(GraphicsArena, AStoredShaderIsRefusedWithoutReleasingTheLiveShaderOfItsId
     EXPECT_EQ(live.GetRefCount(), 1u);
     live.Release();
     EXPECT_EQ(ShaderManager::GetShader(0x5150), nullptr);
+}
+
+// A shader state mapping's upload table is walked to its end markers: one
+// whose custom items run past the object must not be rewritten in the
+// object that follows.
+TEST_F(GraphicsArena, AStateMappingTableRunningPastItsObjectIsRefusedUntouched) {
+    ASSERT_TRUE(VertexShader::RegisterFixupCallbacks());
+    struct Case {
+        const char* what;
+        uint32_t size;  // header, three empty sections, one custom item, then its end marker if it fits
+        bool loads;
+    };
+    const Case cases[] = {
+        {"custom items run into the next object", 32, false},
+        {"every section ends within the object", 40, true},
+    };
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x4203;
+        spec.ownTypes = {QVGOBJECTTYPE_VERTEXSHADER, QVOBJECTTYPE_RAW};
+        spec.objects = {{QVGOBJECTTYPE_VERTEXSHADER, c.size, 4, 0}, {QVOBJECTTYPE_RAW, 16, 4, 0x01}};
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        const uint32_t itemAt = image.entryOffsets[0] + uint32_t(sizeof(VertexShader)) + 12;
+        StoreU32(image.bytes.data() + itemAt + 4, 40);  // a custom item of data id 40
+        zqtest::AlignedImage block(image.bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        if (c.loads) {
+            EXPECT_NE(loaded, nullptr) << c.what;
+        } else {
+            EXPECT_EQ(loaded, nullptr) << c.what;
+            EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what << ": untouched";
+        }
+        if (loaded != nullptr) loaded->Release();
+    }
 }
 
 // A dynamic buffer's contents are not kept, but its record still names a
