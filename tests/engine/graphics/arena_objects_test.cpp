@@ -26,6 +26,7 @@
 #include "engine/graphics/raster.h"
 #include "engine/graphics/render_object.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/shader_code.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
@@ -450,6 +451,45 @@ TEST_F(GraphicsArena, AStateMappingTableRunningPastItsObjectIsRefusedUntouched) 
             EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what << ": untouched";
         }
         if (loaded != nullptr) loaded->Release();
+    }
+}
+
+// A stored shader code's device handle means nothing in this process: a
+// load must neither take over nor release the device object that has it now.
+TEST_F(GraphicsArena, AStoredShaderCodeHandleIsDroppedByTheLoad) {
+    ASSERT_TRUE(ShaderCode::RegisterFixupCallbacks());
+    BuildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    d3d9::IUnknown* textureObject = texture->D3D9GetD3DObject();
+    ASSERT_NE(textureObject, nullptr);
+    struct Case {
+        const char* what;
+        uint32_t type;
+        bool loads;
+    };
+    const Case cases[] = {{"vertex shader code", ShaderCode::VERTEX_SHADER, true}, {"code of no shader type", 7, false}};
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x4204;
+        spec.ownTypes = {QVGOBJECTTYPE_SHADERCODE};
+        spec.objects = {{QVGOBJECTTYPE_SHADERCODE, uint32_t(sizeof(ShaderCode)), 4, 0}};
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        uint8_t* code = image.bytes.data() + image.entryOffsets[0];
+        StoreU32(code, c.type);
+        StoreU32(code + 4, textureObject->GetHandle());
+        StoreU32(code + 8, 0x0000FFFF);  // the end token
+        zqtest::AlignedImage block(image.bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.what;
+        if (loaded != nullptr) {
+            EXPECT_EQ(static_cast<ShaderCode*>(loaded->GetEntryObject(0))->GetD3DObject(), nullptr) << c.what;
+            loaded->Release();
+        } else {
+            EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what << ": untouched";
+        }
+        EXPECT_EQ(texture->D3D9GetD3DObject(), textureObject) << c.what << ": the texture keeps its device object";
     }
 }
 
