@@ -26,7 +26,13 @@ using namespace core::arena;
 UnfixContextImpl* ShaderUnfix(void*, UnfixContextImpl* context) { return context; }
 void ShaderRefix(void*, uint32_t, ArenaIterator*) {}
 bool ShaderFixup(void*, ArenaIterator*) { return false; }
-void ShaderDestruct(void* object) { static_cast<Shader*>(object)->Release(); }
+// A shader of a live arena is the one registered under its id; a stored one
+// (every load refuses it) was never made, and releasing it would unregister
+// whichever live shader has the stored id.
+void ShaderDestruct(void* object) {
+    auto* shader = static_cast<Shader*>(object);
+    if (ShaderManager::GetShader(shader->GetID()) == shader) shader->Release();
+}
 
 UnfixContextImpl* CheckedUnfix(void* object, UnfixContextImpl* context) {
     QV_ASSERT(object);
@@ -56,22 +62,28 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         uint32_t id;
         ArenaFixupCallback fixup;
         ArenaDestructCallback destruct;
-        uint32_t alignment;  // of the object the fix-up reads
+        uint32_t alignment;    // of the object the fix-up reads
+        uint32_t recordSize;   // the fixed record the fix-up and the destruct touch
     };
     const Entry entries[] = {
-        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, 1},
-        {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr, 1},
-        {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr, 1},
-        {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr, 1},
-        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct, alignof(RenderObject)},
-        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Fixup, CompiledState::Destruct, alignof(CompiledState)},
-        {QVGOBJECTTYPE_VBUF, VertexBuffer::Fixup, VertexBuffer::Destruct, alignof(VertexBuffer)},
-        {QVGOBJECTTYPE_RASTER, Raster::Fixup, Raster::Destruct, alignof(Raster)},
-        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Fixup, nullptr, alignof(MeshCompiledStateLink)},
-        {QVGOBJECTTYPE_VDES, VertexDescriptor::Fixup, VertexDescriptor::Destruct, alignof(VertexDescriptor)},
-        {QVGOBJECTTYPE_MESH, Mesh::Fixup, nullptr, alignof(Mesh)},
-        {QVGOBJECTTYPE_IBUF, IndexBuffer::Fixup, IndexBuffer::Destruct, alignof(IndexBuffer)},
-        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr, alignof(RenderObjectContainer)},
+        {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, alignof(Shader), sizeof(Shader)},
+        {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr, 1, 0},
+        {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr, 1, 0},
+        {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr, 1, 0},
+        {QVGOBJECTTYPE_RENDEROBJECT, RenderObject::Fixup, RenderObject::Destruct, alignof(RenderObject),
+         sizeof(RenderObject)},
+        {QVGOBJECTTYPE_COMPILEDSTATE, CompiledState::Fixup, CompiledState::Destruct, alignof(CompiledState),
+         sizeof(CompiledState)},
+        {QVGOBJECTTYPE_VBUF, VertexBuffer::Fixup, VertexBuffer::Destruct, alignof(VertexBuffer), sizeof(VertexBuffer)},
+        {QVGOBJECTTYPE_RASTER, Raster::Fixup, Raster::Destruct, alignof(Raster), sizeof(Raster)},
+        {QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, MeshCompiledStateLink::Fixup, nullptr, alignof(MeshCompiledStateLink),
+         sizeof(MeshCompiledStateLink)},
+        {QVGOBJECTTYPE_VDES, VertexDescriptor::Fixup, VertexDescriptor::Destruct, alignof(VertexDescriptor),
+         sizeof(VertexDescriptor)},
+        {QVGOBJECTTYPE_MESH, Mesh::Fixup, nullptr, alignof(Mesh), sizeof(Mesh)},
+        {QVGOBJECTTYPE_IBUF, IndexBuffer::Fixup, IndexBuffer::Destruct, alignof(IndexBuffer), sizeof(IndexBuffer)},
+        {QVGOBJECTTYPE_RENDEROBJECTCONTAINER, RenderObjectContainer::Fixup, nullptr, alignof(RenderObjectContainer),
+         sizeof(RenderObjectContainer)},
     };
     bool registered = true;
     for (const Entry& e : entries) {
@@ -83,6 +95,7 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
         reg->fixup = e.fixup;
         reg->destruct = e.destruct;
         SetArenaTypeAlignment(reg, e.alignment);
+        SetArenaTypeMinimumSize(reg, e.recordSize);
     }
     return registered;
 }

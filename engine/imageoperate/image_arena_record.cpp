@@ -126,6 +126,7 @@ bool ImageArenaRecord::RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry*
     if (reg == nullptr) return false;
     reg->fixup = Fixup;
     core::arena::SetArenaTypeAlignment(reg, alignof(ImageArenaRecord));
+    core::arena::SetArenaTypeMinimumSize(reg, sizeof(ImageArenaRecord));
     return true;
 }
 

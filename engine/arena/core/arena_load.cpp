@@ -25,12 +25,12 @@ void RefuseImage(const char* reason) {
     QV_PRINT(nullptr, "This Arena is not supported by this build.");
 }
 
-// What the registered type's callbacks need of its objects' addresses; an
+// What the registered type's callbacks need of its objects; an
 // unregistered type is refused later, by the fix-up pass.
-uint32_t RegisteredTypeAlignment(uint32_t typeId) {
+ArenaTypeNeeds RegisteredTypeNeeds(uint32_t typeId) {
     const qv_ArenaTypeRegistry* registry = GetArenaTypeRegistry();
     const ArenaTypeReg* record = registry != nullptr ? registry->Find(typeId) : nullptr;
-    return record != nullptr ? record->alignment : 1;
+    return record != nullptr ? ArenaTypeNeeds{record->alignment, record->minimumSize} : ArenaTypeNeeds{};
 }
 
 // Base resources the image needs must be present and aligned as it says.
@@ -138,7 +138,7 @@ Arena* LoadCheckedImage(const qv::Resource& resource, const uint32_t (&available
     auto* main = static_cast<uint8_t*>(resource.GetMainMemory());
     if (!CheckResource(main, resource)) return nullptr;
     ArenaImageLayout layout;
-    if (const char* reason = ValidateArenaImage(main, available, layout, RegisteredTypeAlignment)) {
+    if (const char* reason = ValidateArenaImage(main, available, layout, RegisteredTypeNeeds)) {
         RefuseImage(reason);
         return nullptr;
     }

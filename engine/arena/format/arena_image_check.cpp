@@ -36,7 +36,7 @@ struct ImageByteRange {
 }  // namespace
 
 const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[4], ArenaImageLayout& out,
-                               ArenaTypeAlignmentLookup typeAlignment) {
+                               ArenaTypeNeedsLookup typeNeeds) {
     if (main == nullptr || available[0] < kArenaRecordSize) return "the record is truncated";
     ArenaRecordFields record;
     ReadArenaRecord(main, record);
@@ -97,7 +97,7 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         return index < kNumFixedTypes - 1 ? kFixedTypeIds[index] : LoadU32(types + 4 * index);
     };
     const auto* dict = reinterpret_cast<const ArenaDictEntry*>(main + dictOffset);
-    uint32_t needType = QVOBJECTTYPE_NULL, need = 1;
+    uint32_t needType = QVOBJECTTYPE_NULL, need = 1, needSize = 0;
     for (uint32_t i = 0; i < record.numUsed; ++i) {
         const ArenaDictEntry& entry = dict[i];
         const uint32_t typeIndex = entry.GetTypeIndex();
@@ -112,12 +112,17 @@ const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[
         if (!IsAlignment(alignment)) return "an entry's alignment is invalid";
         const uint32_t align = alignment == 0 ? 1 : alignment;
         // The type's callbacks read the object through its fields: an entry
-        // may not be placed below what they need. Entries of a type mostly
-        // come together, so the last answer is kept.
-        if (typeAlignment != nullptr && typeId != needType) {
+        // may not be placed below what they need, nor be smaller than the
+        // record they read and write (a refused load's destruct writes it
+        // too). Entries of a type mostly come together, so the last answer
+        // is kept.
+        if (typeNeeds != nullptr && typeId != needType) {
             needType = typeId;
-            need = std::max<uint32_t>(typeAlignment(typeId), 1);
+            const ArenaTypeNeeds needs = typeNeeds(typeId);
+            need = std::max<uint32_t>(needs.alignment, 1);
+            needSize = needs.minimumSize;
         }
+        if (entry.GetSize() < needSize) return "an object is smaller than its type's record";
         const uint64_t position = entry.GetPtr();
         if (IsBaseResourceType(typeId)) {
             const uint32_t resource = BaseResourceIndexOfType(typeId);

@@ -26,16 +26,21 @@ struct ArenaImageLayout {
     uint32_t atomTableId = 0;
 };
 
-// The alignment a type's callbacks need of its objects (1 for none), from
-// the loader's type registry.
-using ArenaTypeAlignmentLookup = uint32_t (*)(uint32_t typeId);
+// What a type's callbacks need of its objects, from the loader's type
+// registry: the alignment of their address (1 for none) and the bytes of
+// their fixed record (0 for none).
+struct ArenaTypeNeeds {
+    uint32_t alignment = 1;
+    uint32_t minimumSize = 0;
+};
+using ArenaTypeNeedsLookup = ArenaTypeNeeds (*)(uint32_t typeId);
 
 // The four base-resource sizes actually present: `available[i]` is the byte
 // count that may be read at base resource i (0 when it was not supplied).
-// `main` is the record at the start of main memory. With `typeAlignment`,
-// every object must also be placed as its type needs. Returns null when
+// `main` is the record at the start of main memory. With `typeNeeds`, every
+// object must also be placed and sized as its type needs. Returns null when
 // valid, else the reason.
 const char* ValidateArenaImage(const uint8_t* main, const uint32_t (&available)[4], ArenaImageLayout& out,
-                               ArenaTypeAlignmentLookup typeAlignment = nullptr);
+                               ArenaTypeNeedsLookup typeNeeds = nullptr);
 
 }  // namespace qv::core::arena

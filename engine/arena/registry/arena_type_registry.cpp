@@ -107,4 +107,8 @@ void SetArenaTypeAlignment(ArenaTypeReg* record, uint32_t alignment) {
     if (record != nullptr && std::has_single_bit(alignment)) record->alignment = alignment;
 }
 
+void SetArenaTypeMinimumSize(ArenaTypeReg* record, uint32_t size) {
+    if (record != nullptr) record->minimumSize = size;
+}
+
 }  // namespace qv::core::arena

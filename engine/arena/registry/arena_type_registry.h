@@ -82,10 +82,13 @@ struct ArenaTypeReg {
     // The alignment the type's callbacks need of an object's address; 1
     // asks nothing beyond what the image's entry states.
     uint32_t alignment;
-    uint32_t unused;  // keeps the record at the size registry buffers are sized by
+    // The bytes of an object the type's callbacks read and write whatever
+    // the object holds (its fixed record); 0 asks nothing of the entry.
+    uint32_t minimumSize;
 };
 constexpr size_t kArenaTypeRegSize = sizeof(ArenaTypeReg);
-static_assert(kArenaTypeRegSize == 20, "one id, four callback numbers and an alignment, as the registry buffer is sized for");
+static_assert(kArenaTypeRegSize == 20,
+              "one id, four callback numbers, an alignment and a size, as the registry buffer is sized for");
 
 struct qv_ArenaTypeRegHeader {
     uint32_t capacity;
@@ -139,6 +142,12 @@ bool RegisterArenaType(qv_ArenaTypeRegistry* registry, uint32_t typeId, ArenaUnf
 // callbacks; a load refuses an image whose object of the type is placed below
 // it. Registrants call it with alignof of the type their callbacks read.
 void SetArenaTypeAlignment(ArenaTypeReg* record, uint32_t alignment);
+
+// Records that objects of the type hold at least `size` bytes (the fixed
+// record its callbacks read and write, and its destruct too after a refused
+// load); a load refuses an image whose entry of the type is smaller before
+// changing anything. Registrants call it with sizeof the stored record.
+void SetArenaTypeMinimumSize(ArenaTypeReg* record, uint32_t size);
 
 // The name of a type id in diagnostics, or null.
 const char* GetArenaTypeName(uint32_t typeId);

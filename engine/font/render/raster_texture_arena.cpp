@@ -65,6 +65,7 @@ bool RasterTexture::RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry* re
     reg->fixup = Fixup;
     reg->destruct = Destruct;
     core::arena::SetArenaTypeAlignment(reg, alignof(RasterTexture));
+    core::arena::SetArenaTypeMinimumSize(reg, sizeof(RasterTexture));
     return true;
 }
 

@@ -133,7 +133,6 @@ UnfixContextImpl* CodeUnfix(void* object, UnfixContextImpl* context) {
     return context;
 }
 void CodeRefix(void*, uint32_t, ArenaIterator*) {}
-bool CodeFixup(void*, ArenaIterator*) { return true; }  // the object is made at the first dispatch
 void CodeDestruct(void* object) { static_cast<ShaderCode*>(object)->~ShaderCode(); }
 
 qv_ArenaTypeRegistry* RegistryOr(qv_ArenaTypeRegistry* registry) {
@@ -141,6 +140,18 @@ qv_ArenaTypeRegistry* RegistryOr(qv_ArenaTypeRegistry* registry) {
 }
 
 }  // namespace
+
+// The shader object is made at the first dispatch. A stored handle means
+// nothing in this process (a save stores 0): left as it is, the dispatch
+// would use, and the destruct release, whatever device object has it now.
+bool ShaderCode::Fixup(void* object, core::arena::ArenaIterator*) {
+    auto* code = static_cast<ShaderCode*>(object);
+    code->m_d3dObject = d3d9::kNullHandle;
+    if (code->m_type == VERTEX_SHADER || code->m_type == PIXEL_SHADER) return true;
+    QV_PRINT(nullptr, "Shader code in the arena is damaged\n");
+    code->m_type = VERTEX_SHADER;  // nothing for the destruct that follows to mistake
+    return false;
+}
 
 bool ShaderCode::RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
     registry = RegistryOr(registry);
@@ -155,8 +166,10 @@ bool ShaderCode::RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
     registry = RegistryOr(registry);
     ArenaTypeReg* reg = registry != nullptr ? registry->Get(QVGOBJECTTYPE_SHADERCODE) : nullptr;
     if (reg == nullptr) return false;
-    reg->fixup = CodeFixup;
+    reg->fixup = Fixup;
     reg->destruct = CodeDestruct;
+    SetArenaTypeAlignment(reg, alignof(ShaderCode));
+    SetArenaTypeMinimumSize(reg, sizeof(ShaderCode));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/d3d9/d3d9_interfaces.h"
 
 namespace qv::core::arena {
+class ArenaIterator;
 class qv_ArenaTypeRegistry;
 }
 
@@ -49,6 +50,9 @@ class ShaderCode {
 
     static bool RegisterUnfixCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
     static bool RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
+    // Arena fix-up of a loaded object: its stored handle is dropped; false for
+    // a type that is neither vertex nor pixel.
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
 
   private:
     ShaderCode() = default;

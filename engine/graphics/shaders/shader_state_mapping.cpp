@@ -123,6 +123,23 @@ void RewriteTable(uint8_t* table, Remap remap, int callbacks) {
     }
 }
 
+// Whether a table's sections and their end markers all lie within
+// `available` bytes; a stored table is walked to its markers.
+bool TableFits(const uint8_t* table, uint32_t available) {
+    uint32_t at = 0;
+    for (uint32_t section = 0; section < kNumOrdinarySections; ++section) {
+        for (;; at += kItemSize) {
+            if (available - at < kItemSize) return false;
+            if (LoadU16(table + at) == 0) break;
+        }
+        at += kItemSize;
+    }
+    for (;; at += kCustomItemSize) {
+        if (available - at < kCustomItemSize) return false;
+        if (LoadU16(table + at + 4) == 0) return true;
+    }
+}
+
 struct MappedHeader {
     core::ref::Ref32<ShaderCode> code;
     uint32_t softStateMask;
@@ -330,6 +347,14 @@ void MappedRefix(void* object, uint32_t, ArenaIterator* iterator) {
 
 template <typename T>
 bool MappedFixup(void* object, ArenaIterator* iterator) {
+    // A damaged table would be rewritten past its object, up to wherever
+    // zero words happen to lie: refused before anything is written.
+    if (iterator->GetCurrentObject() == object &&
+        (iterator->GetCurrentObjectSize() < sizeof(T) ||
+         !TableFits(static_cast<const uint8_t*>(object) + sizeof(T), iterator->GetCurrentObjectSize() - sizeof(T)))) {
+        QV_PRINT(nullptr, "Shader state mapping in the arena is damaged\n");
+        return false;
+    }
     auto* header = static_cast<MappedHeader*>(object);
     uint32_t field = header->code.GetHandle();
     iterator->Serialize(field);
@@ -362,6 +387,7 @@ bool RegisterFixup(qv_ArenaTypeRegistry* registry, uint32_t type, uint32_t dataI
     reg->fixup = MappedFixup<T>;
     reg->destruct = nullptr;
     SetArenaTypeAlignment(reg, alignof(MappedHeader));
+    SetArenaTypeMinimumSize(reg, sizeof(T));
     Shader::D3D9RegisterData(dataId, nullptr, nullptr, nullptr, nullptr);
     return true;
 }

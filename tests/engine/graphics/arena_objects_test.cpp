@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/arena/core/arena.h"
@@ -24,6 +25,9 @@
 #include "engine/graphics/object_ref.h"
 #include "engine/graphics/raster.h"
 #include "engine/graphics/render_object.h"
+#include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/shader_code.h"
+#include "engine/graphics/shaders/shader_state_mapping.h"
 #include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
@@ -351,6 +355,141 @@ TEST_F(GraphicsArena, DamagedRecordsRefuseTheLoadUntouchedAndLeaveNoDeviceObject
         EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
         EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
         EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
+    }
+}
+
+// An entry smaller than its type's record would have the record's fields
+// written past it, by the fix-up and by the destruct that follows a refusal,
+// in bytes a refused load does not give back.
+TEST_F(GraphicsArena, AnEntrySmallerThanItsRecordRefusesTheLoadUntouched) {
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
+    struct Case {
+        const char* what;
+        uint32_t entry;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"vertex descriptor of 1 byte", kVdes, 1},
+        {"vertex descriptor of 20 bytes", kVdes, 20},
+        {"vertex buffer of 1 byte", kVbuf, 1},
+        {"index buffer of 24 bytes", kIbuf, 24},
+        {"mesh of 32 bytes", kMesh, 32},
+        {"raster of 1 byte", kTexture, 1},
+        {"compiled state of 16 bytes", kState, 16},
+        {"link of 4 bytes", kLink, 4},
+        {"render object of 184 bytes", kRenderObject, 184},
+    };
+    const std::string refused = "Arena image rejected: an object is smaller than its type's record.";
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = saved;
+        StoreU32(bytes.data() + dict + 24 * c.entry + 8, c.size);
+        zqtest::AlignedImage block(bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr) << c.what;
+        EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << c.what << ": the image is untouched";
+        EXPECT_EQ(capture.messages, (std::vector<std::string>{refused, "This Arena is not supported by this build."}))
+            << c.what << ": refused by the check, before any fix-up";
+        EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
+    }
+}
+
+// Shaders are refused in arenas; the destruct after the refusal must leave
+// the stored one alone, not unregister the live shader that has its id.
+TEST_F(GraphicsArena, AStoredShaderIsRefusedWithoutReleasingTheLiveShaderOfItsId) {
+    Shader live;
+    live.Initialize(0x5150, nullptr);
+    zqtest::ImageSpec spec;
+    spec.arenaId = 0x4202;
+    spec.ownTypes = {QVGOBJECTTYPE_SHADER};
+    spec.objects = {{QVGOBJECTTYPE_SHADER, uint32_t(sizeof(Shader)), uint32_t(alignof(Shader)), 0}};
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+    std::memcpy(image.bytes.data() + image.entryOffsets.back(), &live, sizeof live);  // id 0x5150, one reference
+    zqtest::AlignedImage block(image.bytes, 16);
+    zqtest::DispatchCapture capture;
+    ArenaGroupStorage group(8);
+    EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup()), nullptr);
+    EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << "the image is untouched";
+    EXPECT_EQ(ShaderManager::GetShader(0x5150), &live);
+    EXPECT_EQ(live.GetRefCount(), 1u);
+    live.Release();
+    EXPECT_EQ(ShaderManager::GetShader(0x5150), nullptr);
+}
+
+// A shader state mapping's upload table is walked to its end markers: one
+// whose custom items run past the object must not be rewritten in the
+// object that follows.
+TEST_F(GraphicsArena, AStateMappingTableRunningPastItsObjectIsRefusedUntouched) {
+    ASSERT_TRUE(VertexShader::RegisterFixupCallbacks());
+    struct Case {
+        const char* what;
+        uint32_t size;  // header, three empty sections, one custom item, then its end marker if it fits
+        bool loads;
+    };
+    const Case cases[] = {
+        {"custom items run into the next object", 32, false},
+        {"every section ends within the object", 40, true},
+    };
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x4203;
+        spec.ownTypes = {QVGOBJECTTYPE_VERTEXSHADER, QVOBJECTTYPE_RAW};
+        spec.objects = {{QVGOBJECTTYPE_VERTEXSHADER, c.size, 4, 0}, {QVOBJECTTYPE_RAW, 16, 4, 0x01}};
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        const uint32_t itemAt = image.entryOffsets[0] + uint32_t(sizeof(VertexShader)) + 12;
+        StoreU32(image.bytes.data() + itemAt + 4, 40);  // a custom item of data id 40
+        zqtest::AlignedImage block(image.bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        if (c.loads) {
+            EXPECT_NE(loaded, nullptr) << c.what;
+        } else {
+            EXPECT_EQ(loaded, nullptr) << c.what;
+            EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what << ": untouched";
+        }
+        if (loaded != nullptr) loaded->Release();
+    }
+}
+
+// A stored shader code's device handle means nothing in this process: a
+// load must neither take over nor release the device object that has it now.
+TEST_F(GraphicsArena, AStoredShaderCodeHandleIsDroppedByTheLoad) {
+    ASSERT_TRUE(ShaderCode::RegisterFixupCallbacks());
+    BuildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    d3d9::IUnknown* textureObject = texture->D3D9GetD3DObject();
+    ASSERT_NE(textureObject, nullptr);
+    struct Case {
+        const char* what;
+        uint32_t type;
+        bool loads;
+    };
+    const Case cases[] = {{"vertex shader code", ShaderCode::VERTEX_SHADER, true}, {"code of no shader type", 7, false}};
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x4204;
+        spec.ownTypes = {QVGOBJECTTYPE_SHADERCODE};
+        spec.objects = {{QVGOBJECTTYPE_SHADERCODE, uint32_t(sizeof(ShaderCode)), 4, 0}};
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        uint8_t* code = image.bytes.data() + image.entryOffsets[0];
+        StoreU32(code, c.type);
+        StoreU32(code + 4, textureObject->GetHandle());
+        StoreU32(code + 8, 0x0000FFFF);  // the end token
+        zqtest::AlignedImage block(image.bytes, 16);
+        zqtest::DispatchCapture capture;
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.what;
+        if (loaded != nullptr) {
+            EXPECT_EQ(static_cast<ShaderCode*>(loaded->GetEntryObject(0))->GetD3DObject(), nullptr) << c.what;
+            loaded->Release();
+        } else {
+            EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what << ": untouched";
+        }
+        EXPECT_EQ(texture->D3D9GetD3DObject(), textureObject) << c.what << ": the texture keeps its device object";
     }
 }
 

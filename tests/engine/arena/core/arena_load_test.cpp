@@ -267,6 +267,60 @@ TEST(ArenaLoad, AnObjectPlacedBelowItsTypesAlignmentIsRefusedUntouched) {
     }
 }
 
+// A type's fix-up and its destruct (which follows a refused fix-up) write
+// the type's record: an entry smaller than the record the type was
+// registered with is refused before either runs.
+TEST(ArenaLoad, AnObjectSmallerThanItsTypesRecordIsRefusedUntouched) {
+    constexpr uint32_t kTypeRecord = 0x2010D;
+    constexpr uint32_t kRecordSize = 12;
+    static int calls = 0;
+    ASSERT_TRUE(RegisterArenaType(
+        GetArenaTypeRegistry(), kTypeRecord, qv_PassThroughUnfixCB, qv_PassThroughRefixCB,
+        [](void* object, ArenaIterator*) {
+            ++calls;
+            std::memset(object, 0x5A, kRecordSize);
+            return false;
+        },
+        [](void* object) {
+            ++calls;
+            std::memset(object, 0x6B, kRecordSize);
+        },
+        alignof(uint32_t)));
+    SetArenaTypeMinimumSize(GetArenaTypeRegistry()->Find(kTypeRecord), kRecordSize);
+    struct Case {
+        const char* what;
+        uint32_t size;
+        bool reachesFixup;
+    };
+    const Case cases[] = {
+        {"an entry of 4 bytes", 4, false},
+        {"an entry one byte short", kRecordSize - 1, false},
+        {"an entry of the record's size", kRecordSize, true},
+        {"a larger entry", 20, true},
+    };
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x8D0;
+        spec.ownTypes = {kTypeLight, kTypeRecord};
+        spec.objects = {{kTypeLight, 20, 4, 0xA1}, {kTypeRecord, c.size, 4, 0xC5}, {kTypeLight, 16, 4, 0xA2}};
+        const zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        zqtest::AlignedImage block(image.bytes);
+        calls = 0;
+        zqtest::DispatchCapture capture;
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup()), nullptr)
+            << c.what;
+        EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what;
+        EXPECT_EQ(calls, c.reachesFixup ? 2 : 0) << c.what << ": a fix-up and its destruct, or neither";
+        if (!c.reachesFixup) {
+            EXPECT_EQ(capture.messages, (std::vector<std::string>{"Arena image rejected: an object is smaller than its "
+                                                                  "type's record.",
+                                                                  "This Arena is not supported by this build."}))
+                << c.what;
+        }
+        EXPECT_EQ(qv_FindArena(0x8D0), nullptr) << c.what;
+    }
+}
+
 TEST(ArenaLoad, AnIdAlreadyInTheGroupRefusesTheLoad) {
     const zqtest::BuiltImage image = zqtest::BuildArenaImage(Spec(0x900));
     zqtest::AlignedImage first(image.bytes), second(image.bytes);
