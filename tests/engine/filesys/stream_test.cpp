@@ -417,9 +417,13 @@ TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
     };
     // The second case keeps five of eight blocks, so releases alone never
     // free half the ring: the reader must go on whenever the tap runs dry.
+    // In the cases with the default parse function every chunk uses up its
+    // block, and in the last two the file ends on a block's end, so its end
+    // is only seen by a read that brings nothing.
     for (const Case& c : {Case{kBufferSize, 0, 0, 300000, nullptr}, Case{8 * 2048, 2048, 5, 400000, nullptr},
                           Case{8 * 2048, 2048, 0, 300000, &VariedChunks},
-                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}}) {
+                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}, Case{8 * 2048, 2048, 0, 150 * 2048, nullptr},
+                          Case{8 * 2048, 2048, 5, 150 * 2048, nullptr}}) {
         SCOPED_TRACE(testing::Message() << c.ring << " byte ring, " << c.hold << " held");
         uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, c.ring));
         const std::string content = Pattern(c.bytes);
