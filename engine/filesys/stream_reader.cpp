@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/debug/assert.h"
+#include "engine/filesys/device.h"
 #include "engine/filesys/handle.h"
 #include "engine/filesys/manager.h"
 #include "engine/filesys/queries.h"
@@ -278,7 +279,13 @@ void StreamData::Restart(int priority) {
              priority);
 }
 
-void StreamData::OpCallback(AsyncOp* op) { static_cast<StreamData*>(op->GetUserData())->OnOpDone(); }
+void StreamData::OpCallback(AsyncOp* op) {
+    // The next operation is queued under the stream's mutex; its device is
+    // told after the mutex is let go, so a user waiting for the mutex gets it
+    // sooner.
+    const Device::DeferredWakeScope wakeAfterUnlock;
+    static_cast<StreamData*>(op->GetUserData())->OnOpDone();
+}
 
 void StreamData::OnOpDone() {
     CutView view;

@@ -447,6 +447,34 @@ TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
     }
 }
 
+// Requests that change drives: the reader's callback on one drive's worker
+// queues the next open on the other drive, whose worker must be woken for it.
+TEST_F(StreamTest, RequestsOnTwoDrivesAreReadInTurn) {
+    qv::core::filesys::PCFileDeviceDriver second("U:", mDriveRoot.c_str());
+    ASSERT_NE(Manager()->RegisterDevice(&second), nullptr);
+    const std::string a = Pattern(20000), b(15000, 'b'), c = Pattern(9000);
+    WriteHostFile("s/a", a);
+    WriteHostFile("s/b", b);
+    WriteHostFile("s/c", c);
+    TapStruct* tap = Stream::Create(4, mBuffer, kBufferSize, 0);
+    const uint32_t ids[] = {Stream::QueueFile(tap, "T:/s/a", 0), Stream::QueueFile(tap, "U:/s/b", 0),
+                            Stream::QueueFile(tap, "T:/s/c", 0)};
+    std::string read[3];
+    {
+        ConsumerThread consumer(tap);
+        consumer.EndWhenIdle();
+        ASSERT_TRUE(consumer.Finish());
+        for (const Taken& t : consumer.Chunks())
+            for (int i = 0; i < 3; ++i)
+                if (t.reqId == ids[i]) read[i] += t.data;
+    }
+    EXPECT_TRUE(read[0] == a);
+    EXPECT_TRUE(read[1] == b);
+    EXPECT_TRUE(read[2] == c);
+    Stream::Destroy(tap);
+    EXPECT_TRUE(Manager()->UnregisterDevice(qv::core::filesys::Device::GetInstance("U:")));
+}
+
 TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
     const std::string first = Pattern(1000000);
     const std::string second(5000, 'z');
