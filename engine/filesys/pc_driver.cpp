@@ -1,6 +1,7 @@
 // The drive driver over the host's file calls (platform/file).
 #include "engine/filesys/pc_driver.h"
 
+#include <atomic>
 #include <new>
 
 #include "engine/core/debug/assert.h"
@@ -18,6 +19,11 @@ constexpr size_t kHostPathSize = 1024;
 struct OpenFile {
     int descriptor;
     uint64_t position;
+    // The size the open saw, handed to the first size request (the one that
+    // follows every open) instead of asking the system again. Any write or
+    // resize drops it, and later requests always ask the system.
+    uint64_t sizeAtOpen;
+    std::atomic<bool> sizeAtOpenFresh;
 };
 
 struct FindRecord {
@@ -58,20 +64,22 @@ void* PCFileDeviceDriver::Open(const char* path, uint32_t openFlags, void** pare
     }
     request.sequential = (openFlags & FOPEN_SEQUENTIAL) != 0;
     request.unbuffered = (openFlags & FOPEN_NO_BUFFERING) != 0;
-    const int descriptor = platform::OpenNativeFile(hostPath, request);
+    uint64_t size = 0;
+    const int descriptor = platform::OpenNativeFile(hostPath, request, &size);
     if (descriptor < 0) return nullptr;
     void* memory = Manager::Allocate(sizeof(OpenFile));
     if (memory == nullptr) {
         platform::CloseNativeFile(descriptor);
         return nullptr;
     }
-    return new (memory) OpenFile{descriptor, 0};
+    return new (memory) OpenFile{descriptor, 0, size, true};
 }
 
 void PCFileDeviceDriver::Close(void* driverHandle) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
     if (file == nullptr) return;
     platform::CloseNativeFile(file->descriptor);
+    file->~OpenFile();
     Manager::Free(file);
 }
 
@@ -92,6 +100,7 @@ int64_t PCFileDeviceDriver::Read(void* driverHandle, void* buffer, uint32_t size
 int64_t PCFileDeviceDriver::Write(void* driverHandle, const void* buffer, uint32_t size, DeviceDriver*,
                                   void*) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
+    file->sizeAtOpenFresh.store(false, std::memory_order_relaxed);
     const int64_t count = platform::WriteNativeFileAt(file->descriptor, buffer, size, file->position);
     QV_ASSERT_MSG(count >= 0, "write failed.  errno %d", platform::LastNativeFileError());
     if (count < 0) return kIOFailed;
@@ -108,14 +117,18 @@ uint64_t PCFileDeviceDriver::Seek(void* driverHandle, uint64_t offset, int whenc
 }
 
 uint64_t PCFileDeviceDriver::GetSize(void* driverHandle) {
+    OpenFile* file = static_cast<OpenFile*>(driverHandle);
+    if (file->sizeAtOpenFresh.exchange(false, std::memory_order_relaxed)) return file->sizeAtOpen;
     uint64_t size = 0;
-    if (!platform::GetNativeFileSize(static_cast<OpenFile*>(driverHandle)->descriptor, &size)) return 0;
+    if (!platform::GetNativeFileSize(file->descriptor, &size)) return 0;
     return size;
 }
 
 bool PCFileDeviceDriver::Resize(void* driverHandle, uint64_t size) {
+    OpenFile* file = static_cast<OpenFile*>(driverHandle);
+    file->sizeAtOpenFresh.store(false, std::memory_order_relaxed);
     // The position is kept: transfers name their own position.
-    return platform::ResizeNativeFile(static_cast<OpenFile*>(driverHandle)->descriptor, size);
+    return platform::ResizeNativeFile(file->descriptor, size);
 }
 
 bool PCFileDeviceDriver::Delete(const char* path) {

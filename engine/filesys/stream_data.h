@@ -107,7 +107,25 @@ class StreamData {
     // Where the unparsed bytes go when the back of the ring has no room for a
     // block and they fit before the oldest live data; null otherwise.
     uint8_t* FrontStartForMove() const;
+    // What a finished read leaves for the cut: the request, its unparsed
+    // data, and whether the read came to the end or the request was cancelled.
+    struct CutView {
+        RequestStruct* r;
+        const uint8_t* data;
+        uint32_t available;
+        bool endReached;
+        bool cancelled;
+    };
     void ReadDone(uint32_t count);  // takes the mutex itself; parses without it
+    // Counts a finished read into the ring; false when no request is current.
+    bool TakeReadLocked(uint32_t count, CutView* view);
+    // Cuts the new data into chunks, parsing without the mutex, then reads on
+    // or starts the next request.
+    void CutChunks(CutView view);
+    // After the cut. `outcome`: 0 the request wants more data, 1 it is
+    // finished, -1 it was cancelled or failed.
+    void GoOn(RequestStruct* r, int outcome);  // takes the mutex
+    void GoOnLocked(RequestStruct* r, int outcome);
     void OnOpDone();
     void SetUrgent(bool urgent);
     void DropReleasedChunks();

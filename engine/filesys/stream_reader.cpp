@@ -1,11 +1,12 @@
 // The stream's reader: request records, starting requests, making room in
 // the ring, reading one block at a time and cutting the new data into
 // chunks. Everything here runs under the stream's mutex, apart from
-// ReadDone, which parses without it.
+// CutChunks, which parses without it.
 #include <cstring>
 #include <new>
 
 #include "engine/core/debug/assert.h"
+#include "engine/filesys/device.h"
 #include "engine/filesys/handle.h"
 #include "engine/filesys/manager.h"
 #include "engine/filesys/queries.h"
@@ -278,10 +279,16 @@ void StreamData::Restart(int priority) {
              priority);
 }
 
-void StreamData::OpCallback(AsyncOp* op) { static_cast<StreamData*>(op->GetUserData())->OnOpDone(); }
+void StreamData::OpCallback(AsyncOp* op) {
+    // The next operation is queued under the stream's mutex; its device is
+    // told after the mutex is let go, so a user waiting for the mutex gets it
+    // sooner.
+    const Device::DeferredWakeScope wakeAfterUnlock;
+    static_cast<StreamData*>(op->GetUserData())->OnOpDone();
+}
 
 void StreamData::OnOpDone() {
-    uint32_t count = 0;
+    CutView view;
     {
         Lock lock(this);
         const OpKind kind = mOpKind;
@@ -317,55 +324,68 @@ void StreamData::OnOpDone() {
                     Restart(mPriorityHigh);
                 return;
             }
-            case kOpRead:
-                count = mOp.GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? static_cast<uint32_t>(mOp.GetResultSize())
-                                                                       : 0;
+            case kOpRead: {
+                // The read's result goes into the stream in the same locked
+                // step that ends the operation.
+                const uint32_t count =
+                    mOp.GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? static_cast<uint32_t>(mOp.GetResultSize()) : 0;
+                if (!TakeReadLocked(count, &view)) return;
                 break;
+            }
         }
     }
-    ReadDone(count);
+    CutChunks(view);
 }
 
 void StreamData::ReadDone(uint32_t count) {
-    RequestStruct* r;
-    bool endReached;
-    // What the next cut sees, taken under the mutex: only this thread moves
-    // the data tail and end while the request is read, so the view stays
-    // true after the unlock; a cancel is seen at the next locked step.
-    const uint8_t* data;
-    uint32_t available;
-    bool cancelled;
+    CutView view;
     {
         Lock lock(this);
-        r = mpCurrent;
-        if (r == nullptr) return;
-        if (r->mKind == RequestStruct::kFile) {
-            endReached = count < mReadLength;
-            const uint32_t wanted = static_cast<uint32_t>(mPosition & 3);
-            const uint32_t skipped = wanted < count ? wanted : count;
-            mpDataTail += skipped;
-            mPosition += count - skipped;
-        } else {
-            endReached = mPosition + count >= r->mOffsetOrLength;
-            mPosition += count;
-        }
-        mpDataEnd += count;
-        r->mbEndReached = endReached;
-        cancelled = r->mState == Stream::REQUESTSTATE_CANCELLED;
-        data = mpDataTail;
-        available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
+        if (!TakeReadLocked(count, &view)) return;
     }
+    CutChunks(view);
+}
 
-    // Cut chunks; the parse function runs without the mutex.
-    int outcome = 0;  // 0 wants more data, 1 finished, -1 cancelled
+bool StreamData::TakeReadLocked(uint32_t count, CutView* view) {
+    RequestStruct* r = mpCurrent;
+    if (r == nullptr) return false;
+    bool endReached;
+    if (r->mKind == RequestStruct::kFile) {
+        endReached = count < mReadLength;
+        const uint32_t wanted = static_cast<uint32_t>(mPosition & 3);
+        const uint32_t skipped = wanted < count ? wanted : count;
+        mpDataTail += skipped;
+        mPosition += count - skipped;
+    } else {
+        endReached = mPosition + count >= r->mOffsetOrLength;
+        mPosition += count;
+    }
+    mpDataEnd += count;
+    r->mbEndReached = endReached;
+    // Only this thread moves the data tail and end while the request is
+    // read, so the view stays true after the unlock; a cancel is seen at the
+    // next locked step.
+    *view = {r, mpDataTail, static_cast<uint32_t>(mpDataEnd - mpDataTail), endReached,
+             r->mState == Stream::REQUESTSTATE_CANCELLED};
+    return true;
+}
+
+void StreamData::CutChunks(CutView view) {
+    RequestStruct* const r = view.r;
+    const uint8_t* data = view.data;
+    uint32_t available = view.available;
+    const bool endReached = view.endReached;
+    if (view.cancelled) {
+        GoOn(r, -1);
+        return;
+    }
+    // The parse function runs without the mutex; each chunk it cuts is added
+    // under it. When the data is used up by a chunk and more is to come, the
+    // next read is started in the same locked step: nothing is parsed between.
     for (;;) {
-        if (cancelled) {
-            outcome = -1;
-            break;
-        }
         if (available == 0) {
-            outcome = endReached ? 1 : 0;
-            break;
+            GoOn(r, endReached ? 1 : 0);
+            return;
         }
         Stream::ParseReturnValue answer = Stream::PARSE_NONE;
         uint32_t size = 0;
@@ -379,7 +399,10 @@ void StreamData::ReadDone(uint32_t count) {
         }
         bool last = answer == Stream::PARSE_LAST_CHUNK;
         if (answer == Stream::PARSE_NONE) {
-            if (!endReached) break;
+            if (!endReached) {
+                GoOn(r, 0);
+                return;
+            }
             size = available;
             tapNumber = 1;
             last = true;
@@ -391,41 +414,45 @@ void StreamData::ReadDone(uint32_t count) {
             if (size > available) size = available;
         }
         void* memory = Manager::Allocate(sizeof(ChunkRecord));
-        {
-            Lock lock(this);
-            if (r->mState == Stream::REQUESTSTATE_CANCELLED) {
-                Manager::Free(memory);
-                outcome = -1;
-                break;
-            }
-            TapStruct* tap = FindTap(tapNumber);
-            if (memory == nullptr || tap == nullptr) {
-                Manager::Free(memory);
-                r->mState = Stream::REQUESTSTATE_FAILED;
-                for (TapStruct* t = mTaps.GetHead(); t != nullptr; t = t->mpNext) t->mLastFailedRequestId = r->mId;
-                outcome = -1;
-                break;
-            }
-            auto* c = new (memory) ChunkRecord;
-            c->mTap = tapNumber;
-            c->mInfo = {r->mId, size, mpDataTail};
-            mChunks.AddTail(c);
-            if (tap->mGettable == 0) tap->mpNextChunk = c;
-            tap->mGettable += size;
-            r->mGettable += size;
-            mpDataTail += size;
-            mBuffered += size;
-            if (mBuffered >= mThreshold) mbUrgent = false;
-            data = mpDataTail;
-            available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
+        Lock lock(this);
+        if (r->mState == Stream::REQUESTSTATE_CANCELLED) {
+            Manager::Free(memory);
+            GoOnLocked(r, -1);
+            return;
         }
-        if (last) {
-            outcome = 1;
-            break;
+        TapStruct* tap = FindTap(tapNumber);
+        if (memory == nullptr || tap == nullptr) {
+            Manager::Free(memory);
+            r->mState = Stream::REQUESTSTATE_FAILED;
+            for (TapStruct* t = mTaps.GetHead(); t != nullptr; t = t->mpNext) t->mLastFailedRequestId = r->mId;
+            GoOnLocked(r, -1);
+            return;
+        }
+        auto* c = new (memory) ChunkRecord;
+        c->mTap = tapNumber;
+        c->mInfo = {r->mId, size, mpDataTail};
+        mChunks.AddTail(c);
+        if (tap->mGettable == 0) tap->mpNextChunk = c;
+        tap->mGettable += size;
+        r->mGettable += size;
+        mpDataTail += size;
+        mBuffered += size;
+        if (mBuffered >= mThreshold) mbUrgent = false;
+        data = mpDataTail;
+        available = static_cast<uint32_t>(mpDataEnd - mpDataTail);
+        if (last || available == 0) {
+            GoOnLocked(r, last || endReached ? 1 : 0);
+            return;
         }
     }
+}
 
+void StreamData::GoOn(RequestStruct* r, int outcome) {
     Lock lock(this);
+    GoOnLocked(r, outcome);
+}
+
+void StreamData::GoOnLocked(RequestStruct* r, int outcome) {
     if (outcome == 0 && r->mState == Stream::REQUESTSTATE_ACTIVE) {
         Restart(mPriorityHigh - 1);
         return;

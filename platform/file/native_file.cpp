@@ -63,7 +63,7 @@ bool SyncDirectoryHolding(const char* path) {
 
 }  // namespace
 
-int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
+int OpenNativeFile(const char* path, const NativeOpenRequest& request, uint64_t* sizeAtOpen) {
     if (path == nullptr || path[0] == '\0') {
         tLastError = ENOENT;
         return -1;
@@ -103,6 +103,7 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request) {
         return -1;
     }
     if (request.sequential) posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (sizeAtOpen != nullptr) *sizeAtOpen = static_cast<uint64_t>(info.st_size);
     if (!request.write && native_fault::Take(native_fault::Site::kOpenForRead).error != 0) {
         unlink(path);
         native_fault::MarkVanished(file);

@@ -30,8 +30,10 @@ struct NativeOpenRequest {
 // Cut to `size` - 1 characters, always terminated; false when it was cut.
 bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size);
 
-// A file descriptor, or -1. Directories are refused: only files open.
-int OpenNativeFile(const char* path, const NativeOpenRequest& request);
+// A file descriptor, or -1. Directories are refused: only files open. The
+// open already asks the system about the file; `sizeAtOpen`, when given,
+// receives the size it reported, which saves the caller a second question.
+int OpenNativeFile(const char* path, const NativeOpenRequest& request, uint64_t* sizeAtOpen = nullptr);
 void CloseNativeFile(int file);
 
 // Transfers up to `size` bytes at `position`, retrying short transfers until

@@ -83,6 +83,41 @@ TEST_F(QueriesTest, ResizeChangesTheFileAndTheHandlesSize) {
     op.WaitForCompletion();
 }
 
+// The drive answers the size request that follows an open from what the open
+// saw; every later request, and any after a write or resize, asks the system.
+TEST_F(QueriesTest, TheDrivesSizeAfterAnOpenIsTheOpensAndLaterSizesAreTheFiles) {
+    struct Case {
+        const char* name;
+        uint32_t openFlags;
+        void (*between)(fs::DeviceDriver* driver, void* file);  // after the open, before the first size
+        uint64_t firstSize;
+    };
+    const Case cases[] = {
+        {"plain open", 0, [](fs::DeviceDriver*, void*) {}, 5},
+        {"truncating open", fs::FOPEN_WRITE | fs::FOPEN_TRUNCATE, [](fs::DeviceDriver*, void*) {}, 0},
+        {"write first", fs::FOPEN_WRITE,
+         [](fs::DeviceDriver* driver, void* file) {
+             driver->Seek(file, 5, fs::FSEEK_BEGIN, nullptr, nullptr);
+             driver->Write(file, "123", 3, nullptr, nullptr);
+         },
+         8},
+        {"resize first", fs::FOPEN_WRITE, [](fs::DeviceDriver* driver, void* file) { driver->Resize(file, 2); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHostFile("sized.bin", "hello");
+        void* parent = nullptr;
+        void* file = mDriver->Open("T:/sized.bin", c.openFlags, &parent);
+        ASSERT_NE(file, nullptr);
+        c.between(mDriver, file);
+        EXPECT_EQ(mDriver->GetSize(file), c.firstSize);
+        // Grown by someone else: the next request sees it.
+        std::ofstream(std::filesystem::path(mDriveRoot) / "sized.bin", std::ios::binary | std::ios::app) << "++++";
+        EXPECT_EQ(mDriver->GetSize(file), c.firstSize + 4);
+        mDriver->Close(file);
+    }
+}
+
 TEST_F(QueriesTest, DeleteRenameAndDirectoriesUseTheCurrentDirectory) {
     ASSERT_TRUE(fs::CreateDirectory("T:/work"));
     ASSERT_TRUE(Manager()->SetCWD("T:/work"));

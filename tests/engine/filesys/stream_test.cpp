@@ -417,9 +417,13 @@ TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
     };
     // The second case keeps five of eight blocks, so releases alone never
     // free half the ring: the reader must go on whenever the tap runs dry.
+    // In the cases with the default parse function every chunk uses up its
+    // block, and in the last two the file ends on a block's end, so its end
+    // is only seen by a read that brings nothing.
     for (const Case& c : {Case{kBufferSize, 0, 0, 300000, nullptr}, Case{8 * 2048, 2048, 5, 400000, nullptr},
                           Case{8 * 2048, 2048, 0, 300000, &VariedChunks},
-                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}}) {
+                          Case{8 * 2048, 2048, 3, 300000, &VariedChunks}, Case{8 * 2048, 2048, 0, 150 * 2048, nullptr},
+                          Case{8 * 2048, 2048, 5, 150 * 2048, nullptr}}) {
         SCOPED_TRACE(testing::Message() << c.ring << " byte ring, " << c.hold << " held");
         uint8_t* ring = static_cast<uint8_t*>(std::aligned_alloc(16, c.ring));
         const std::string content = Pattern(c.bytes);
@@ -441,6 +445,34 @@ TEST_F(StreamTest, ReleasesOnAnotherThreadRestartTheReaderUntilEveryByteIsIn) {
         Stream::Destroy(tap);
         std::free(ring);
     }
+}
+
+// Requests that change drives: the reader's callback on one drive's worker
+// queues the next open on the other drive, whose worker must be woken for it.
+TEST_F(StreamTest, RequestsOnTwoDrivesAreReadInTurn) {
+    qv::core::filesys::PCFileDeviceDriver second("U:", mDriveRoot.c_str());
+    ASSERT_NE(Manager()->RegisterDevice(&second), nullptr);
+    const std::string a = Pattern(20000), b(15000, 'b'), c = Pattern(9000);
+    WriteHostFile("s/a", a);
+    WriteHostFile("s/b", b);
+    WriteHostFile("s/c", c);
+    TapStruct* tap = Stream::Create(4, mBuffer, kBufferSize, 0);
+    const uint32_t ids[] = {Stream::QueueFile(tap, "T:/s/a", 0), Stream::QueueFile(tap, "U:/s/b", 0),
+                            Stream::QueueFile(tap, "T:/s/c", 0)};
+    std::string read[3];
+    {
+        ConsumerThread consumer(tap);
+        consumer.EndWhenIdle();
+        ASSERT_TRUE(consumer.Finish());
+        for (const Taken& t : consumer.Chunks())
+            for (int i = 0; i < 3; ++i)
+                if (t.reqId == ids[i]) read[i] += t.data;
+    }
+    EXPECT_TRUE(read[0] == a);
+    EXPECT_TRUE(read[1] == b);
+    EXPECT_TRUE(read[2] == c);
+    Stream::Destroy(tap);
+    EXPECT_TRUE(Manager()->UnregisterDevice(qv::core::filesys::Device::GetInstance("U:")));
 }
 
 TEST_F(StreamTest, ACancelWhileAnotherThreadReleasesLeavesTheNextRequestWhole) {
