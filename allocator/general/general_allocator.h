@@ -387,22 +387,23 @@ protected:
     // Checks a pointer handed back by a caller; false (reported) when it is not a live block.
     bool CheckUserPointer(const void* data) const;
     // Cheap ownership checks of a pointer handed to Free or Realloc: a chunk
-    // that is not parked, inside a core, whose successor marks it in use and
-    // repeats its size.
+    // that is neither parked nor a map region's, inside the chunks of a core,
+    // whose successor marks it in use and repeats its size.
     bool IsPlausibleUserChunk(const Chunk* chunk) const {
-        if (chunk->mnSize & kChunkFlagFastBin) return false;  // already parked
+        if (chunk->mnSize & (kChunkFlagFastBin | kChunkFlagMMapped)) return false;
         const size_t size = GetChunkSize(chunk);
         if (size < kMinChunkSize) return false;
-        const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock;
         const char* p = reinterpret_cast<const char*>(chunk);
-        while (block != &mHeadCoreBlock &&
-               !(p >= reinterpret_cast<const char*>(block) && p < reinterpret_cast<const char*>(block) + block->mnSize))
-            block = block->mpNextCoreBlock;
-        if (block == &mHeadCoreBlock || chunk < block->mpFirstChunk) return false;
-        const Chunk* fence = GetFenceChunk(block);
-        if (chunk >= fence || size > size_t(reinterpret_cast<const char*>(fence) - p)) return false;
-        const Chunk* next = GetChunkAtOffset(chunk, size);
-        return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
+        // Cores do not overlap, so the one whose chunk range holds the chunk decides.
+        for (const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock; block != &mHeadCoreBlock;
+             block = block->mpNextCoreBlock) {
+            const char* fence = reinterpret_cast<const char*>(GetFenceChunk(block));
+            if (p < reinterpret_cast<const char*>(block->mpFirstChunk) || p >= fence) continue;
+            if (size > size_t(fence - p)) return false;
+            const Chunk* next = GetChunkAtOffset(chunk, size);
+            return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
+        }
+        return false;
     }
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
     bool IsInsideSelf(const void* data) const {
@@ -423,8 +424,7 @@ protected:
     // nothing done, for anything else (map regions and bad pointers).
     bool FreePlausibleHeapBlock(void* data) {
         Chunk* chunk = GetChunkPtrFromDataPtr(data);
-        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || GetChunkIsMMapped(chunk) ||
-            !IsPlausibleUserChunk(chunk))
+        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || !IsPlausibleUserChunk(chunk))
             return false;
         const size_t size = GetChunkSize(chunk);
         const unsigned reuseIndex = ReuseClassIndex(size);

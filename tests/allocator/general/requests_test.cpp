@@ -474,6 +474,70 @@ TEST(GeneralAllocatorFree, PointersThatAreNotLiveBlocksAreRefusedWithoutDamage) 
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// Free decides ownership by the core whose chunk range holds the block: the
+// newest core is looked at first, so a block of an older core must still be
+// found, and a block of another heap, a core's own header or a size word that
+// reaches past the core's fences must be refused without touching anything.
+TEST(GeneralAllocatorFree, OwnershipIsDecidedByTheCoreWhoseChunksHoldTheBlock) {
+    constexpr size_t kOlderSize = 64 * 1024;
+    constexpr size_t kNewerSize = 256 * 1024;
+    alignas(65536) static unsigned char olderCore[kOlderSize];
+    alignas(65536) static unsigned char newerCore[kNewerSize];
+    TestableAllocator heap(olderCore, kOlderSize, false, false);
+    void* older = heap.Malloc(100);
+    ASSERT_TRUE(heap.AddCore(newerCore, kNewerSize));
+    // Too large for what is left of the older core.
+    void* newer = heap.Malloc(80 * 1024);
+    void* victim = heap.Malloc(90 * 1024);
+    auto inside = [](const void* p, const unsigned char* core) {
+        return p >= core && p < core + (core == olderCore ? kOlderSize : kNewerSize);
+    };
+    ASSERT_TRUE(inside(older, olderCore));
+    ASSERT_TRUE(inside(newer, newerCore) && inside(victim, newerCore));
+
+    TestableAllocator other;
+    void* foreign = other.Malloc(100);
+    Chunk* victimChunk = GetChunkPtrFromDataPtr(victim);
+    const size_t victimSizeWord = victimChunk->mnSize;
+    struct Case {
+        const char* name;
+        void* pointer;
+        size_t victimSizeWord;  // written into the victim's size word before the free
+    };
+    const Case refused[] = {
+        {"a live block of another heap", foreign, victimSizeWord},
+        {"the header of a core", newerCore + kChunkHeaderSize, victimSizeWord},
+        {"a size word reaching past the core", victim, (size_t(1) << 40) | kChunkFlagPrevInUse},
+        {"a size word reaching one chunk past the fences", victim,
+         size_t(reinterpret_cast<char*>(TestableAllocator::FenceOf(heap.Cores()[1])) -
+                reinterpret_cast<char*>(victimChunk) + 2 * kFenceChunkSize) |
+             kChunkFlagPrevInUse},
+    };
+    const auto before = heap.Walk();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        heap.errors.clear();
+        victimChunk->mnSize = c.victimSizeWord;
+        heap.Free(c.pointer);
+        victimChunk->mnSize = victimSizeWord;
+        ASSERT_EQ(heap.errors.size(), 1u);
+        EXPECT_EQ(heap.errors[0].id, GeneralAllocator::kGAErrorBadUserPointer);
+        const auto after = heap.Walk();
+        EXPECT_EQ(after.inUseBytes, before.inUseBytes);
+        EXPECT_EQ(after.freeBytes, before.freeBytes);
+    }
+    EXPECT_TRUE(other.errors.empty());
+    heap.errors.clear();
+    heap.Free(older);  // past the newer core in the walk
+    heap.Free(newer);
+    heap.Free(victim);
+    other.Free(foreign);
+    heap.ClearCache();
+    EXPECT_EQ(heap.Walk().inUseChunks, 0u);
+    EXPECT_TRUE(heap.errors.empty());
+    EXPECT_TRUE(other.errors.empty());
+}
+
 struct FailureState {
     int calls = 0;
     bool addCore = false;
