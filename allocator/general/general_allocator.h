@@ -301,7 +301,10 @@ protected:
     void DisableReuseCache();
     void UpdateReuseChunkLimit() {
         mnReuseChunkLimit = mbReuseCacheAllowed && GetMaxFastBinChunkSize() != 0 ? kSmallBinLimit : 0;
+        UpdateDirectReuseLimit();
     }
+    // Called whenever the reuse limit or the automatic validation level changes.
+    void UpdateDirectReuseLimit() { mnDirectReuseLimit = mnAutoValidationLevel ? 0 : mnReuseChunkLimit; }
     void ParkInReuseCache(Chunk* chunk, unsigned index) {
         chunk->mpNextChunk = mpReuseClassArray[index];
         mpReuseClassArray[index] = chunk;
@@ -439,19 +442,19 @@ protected:
     // doing what those would do. They act only while the reuse cache is on,
     // which a derived heap that overrides MallocInternal or FreeInternal turns
     // off (as the debug heap does), and without automatic validation.
-    bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
+    bool MallocDirectly(uint32_t flags) const { return !flags && mnDirectReuseLimit; }
     void* MallocPlain(size_t size) {
         // Below the limit once padded (which also keeps the padding from wrapping).
         if (size >= kRequestLimit - kMallocPadding) return MallocInternal(size, 0);  // reports it
         const size_t padded = size + kMallocPadding;
         const size_t m = ChunkSizeForRequest(padded);
-        if (m < mnReuseChunkLimit) {
+        if (m < mnDirectReuseLimit) {
             if (void* data = PopReusedBlock(m)) return data;
         }
         return MallocSearch(size, padded, m, 0);
     }
     bool FreeHeapBlockDirectly(void* data) {
-        return data && mnReuseChunkLimit && !mnAutoValidationLevel && FreePlausibleHeapBlock(data);
+        return data && mnDirectReuseLimit && FreePlausibleHeapBlock(data);
     }
 
     // Hooks and automatic validation.
@@ -504,6 +507,9 @@ protected:
     uint8_t mnReuseClassCount[kReuseClassCount] = {};
     uint64_t mnReuseClassMask = 0;
     size_t mnReuseChunkLimit = 0;  // chunk sizes below it are parked in the reuse cache; 0: off
+    // mnReuseChunkLimit while Malloc and Free may take their direct paths
+    // (no automatic validation), else 0: one test on their way in.
+    size_t mnDirectReuseLimit = 0;
     bool mbReuseCacheAllowed = true;
     // Bin headers act as chunks whose links are the bin's tail (prev) and head
     // (next). Entry 0 stays zero, so the size of the unsorted bin's header, which

@@ -224,6 +224,28 @@ TEST(GeneralAllocatorReuseCache, CachedRequestsCountTowardsAutomaticValidation) 
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// Parking switched off and on again while validation is on: requests still take the validating path.
+TEST(GeneralAllocatorReuseCache, ParkingSwitchedBackOnKeepsRequestsValidated) {
+    TestableAllocator heap;
+    void* live = heap.Malloc(200);
+    heap.SetAutoHeapValidation(3, 1);
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, 0);
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, kDefaultMaxFastBinRequestSize);
+    ASSERT_TRUE(heap.errors.empty());
+    Chunk* next = GetNextChunk(GetChunkPtrFromDataPtr(live));
+    const size_t saved = next->mnPriorSize;
+    next->mnPriorSize += kMinAlignment;
+    void* p = heap.Malloc(40);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorCorruptedChunk)) << "validated on the way in";
+    next->mnPriorSize = saved;
+    heap.SetAutoHeapValidation(0, 0);
+    heap.errors.clear();
+    heap.Free(p);
+    heap.Free(live);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
 TEST(GeneralAllocatorReuseCache, SplitOffTailsMergeAtOnce) {
     TestableAllocator heap;
     char* p = static_cast<char*>(heap.Malloc(900));
