@@ -422,20 +422,27 @@ protected:
         if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
         return GetDataPtrFromChunkPtr(chunk);
     }
-    // Frees a block that passes the cheap ownership checks (a live chunk of a
-    // core): parked in the reuse cache or put into the bins. False, with
-    // nothing done, for anything else (map regions and bad pointers).
-    bool FreePlausibleHeapBlock(void* data) {
+    // The chunk of a block that passes the cheap ownership checks (a live
+    // chunk of a core), or null for anything else (map regions and bad pointers).
+    Chunk* PlausibleHeapChunk(void* data) const {
         Chunk* chunk = GetChunkPtrFromDataPtr(data);
-        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || !IsPlausibleUserChunk(chunk))
-            return false;
-        const size_t size = GetChunkSize(chunk);
+        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || !IsPlausibleUserChunk(chunk)) return nullptr;
+        return chunk;
+    }
+    // Parks a live chunk of `size` bytes in the reuse cache when its class has room.
+    bool ParkIfReuseCacheTakes(Chunk* chunk, size_t size) {
         const unsigned reuseIndex = ReuseClassIndex(size);
-        if (ReuseCacheTakes(size, reuseIndex) && ChunkMatchesHighLow(chunk, size, false)) {
-            ParkInReuseCache(chunk, reuseIndex);
-            return true;
-        }
-        FreeToBins(chunk, size);
+        if (!ReuseCacheTakes(size, reuseIndex) || !ChunkMatchesHighLow(chunk, size, false)) return false;
+        ParkInReuseCache(chunk, reuseIndex);
+        return true;
+    }
+    // Frees a block that passes the cheap ownership checks: parked in the
+    // reuse cache or put into the bins. False, with nothing done, for anything else.
+    bool FreePlausibleHeapBlock(void* data) {
+        Chunk* chunk = PlausibleHeapChunk(data);
+        if (!chunk) return false;
+        const size_t size = GetChunkSize(chunk);
+        if (!ParkIfReuseCacheTakes(chunk, size)) FreeToBins(chunk, size);
         return true;
     }
     // Malloc and Free take these instead of their virtual unlocked forms,
@@ -455,6 +462,19 @@ protected:
     }
     bool FreeHeapBlockDirectly(void* data) {
         return data && mnDirectReuseLimit && FreePlausibleHeapBlock(data);
+    }
+    // The lock of Malloc and Free: on their common path (the lock taken by its
+    // bias holder, a block from or into the reuse cache) they make no call, so
+    // they save no registers; every other way goes on in one of these, which
+    // finish the request and release the lock.
+    [[gnu::noinline]] void* MallocAfterLockingSlowly(size_t size, uint32_t flags, GVMMutexQuickLock quick);
+    [[gnu::noinline]] void* MallocHeld(size_t size, uint32_t flags);
+    [[gnu::noinline, gnu::cold]] void* HandOutMisfitHeld(Chunk* chunk);
+    [[gnu::noinline]] void FreeAfterLockingSlowly(void* data, GVMMutexQuickLock quick);
+    [[gnu::noinline]] void FreeHeld(void* data);
+    [[gnu::noinline]] void FreeToBinsHeld(Chunk* chunk, size_t size);
+    void UnlockHeap() {
+        if (mpMutex) GVMMutexUnlock(mpMutex);
     }
 
     // Hooks and automatic validation.

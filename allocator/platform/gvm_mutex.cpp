@@ -74,6 +74,8 @@ void GVMMutexDestroy(GVMMutex* mutex) {
     if (mutex) mutex->~GVMMutex();
 }
 
+// The slow halves of lock and unlock.
+namespace {
 void GVMMutexLockContended(GVMMutex* mutex) {
     for (int i = 0; i < kGVMMutexSpinCount; ++i) {
         __builtin_ia32_pause();
@@ -91,6 +93,7 @@ void GVMMutexWakeSleeper(GVMMutex* mutex) {
     syscall(SYS_futex, FutexWord(&mutex->mnState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+// With the shared lock word just taken: claims a bias nobody holds, or revokes another thread's.
 void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self) {
     // Only a holder of the shared word changes the bias owner.
     const uintptr_t biasOwner = mutex->mnBiasOwner.load(std::memory_order_relaxed);
@@ -114,6 +117,27 @@ void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self) {
 
 void GVMMutexWakeRevoker(GVMMutex* mutex) {
     syscall(SYS_futex, FutexWord(&mutex->mnBiasHeld), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+}  // namespace
+
+void GVMMutexLockSlowly(GVMMutex* mutex, GVMMutexQuickLock quick) {
+    if (quick == kGVMMutexQuickLockWakeRevoker) GVMMutexWakeRevoker(mutex);
+    uint32_t expected = 0;
+    if (!mutex->mnState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        GVMMutexLockContended(mutex);
+    if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != kGVMMutexBiasRevoked)
+        GVMMutexSettleBias(mutex, GVMCurrentThreadTag());
+    mutex->mbHeldThroughBias = false;
+    mutex->mnOwner.store(GVMCurrentThreadTag(), std::memory_order_relaxed);
+    ++mutex->mnLockCount;
+}
+
+void GVMMutexWake(GVMMutex* mutex, GVMMutexWakeKind wake) {
+    if (wake == kGVMMutexWakeRevokerNow) {
+        GVMMutexWakeRevoker(mutex);
+    } else {
+        GVMMutexWakeSleeper(mutex);
+    }
 }
 
 }  // namespace Vy::Allocator

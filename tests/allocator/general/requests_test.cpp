@@ -704,6 +704,79 @@ TEST(GeneralAllocatorThreads, ConcurrentRequestsKeepTheHeapConsistent) {
 // The heap's lock favours the thread that used it first; that thread keeps
 // working while others arrive, and a bad free from a late thread is still
 // reported (and changes nothing).
+// Malloc and Free leave their common path at many points, each finishing the
+// request elsewhere: every way out must release the lock exactly once, with
+// the heap locked or unlocked. Each case gets a fresh heap, so that this
+// thread still holds its bias when the request runs.
+struct RequestPathHeap {
+    explicit RequestPathHeap(bool threadSafe) {
+        if (!threadSafe) heap.SetOption(GeneralAllocator::kOptionEnableThreadSafety, 0);
+        guard = heap.Malloc(16);
+        cached = heap.Malloc(300);
+        misfit = heap.Malloc(200);
+        big = heap.Malloc(5000);
+        heap.Free(misfit);  // parked
+        heap.Free(heap.Malloc(16));
+    }
+    TestableAllocator heap;
+    void* guard;
+    void* cached;
+    void* misfit;
+    void* big;
+    std::vector<void*> blocks;
+};
+
+TEST(GeneralAllocatorThreads, EveryRequestPathReleasesTheLock) {
+    struct Case {
+        const char* name;
+        void (*request)(RequestPathHeap& h);
+        bool reports;
+    };
+    const Case cases[] = {
+        {"a block into the reuse cache", [](RequestPathHeap& h) { h.heap.Free(h.cached); }, false},
+        {"a block from the reuse cache", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(200)); }, false},
+        {"a size the cache has none of", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(40)); }, false},
+        {"a size above the cache", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(3000)); }, false},
+        {"a request with flags", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(40, kAllocationFlagHigh)); },
+         false},
+        {"a request out of range", [](RequestPathHeap& h) { EXPECT_EQ(h.heap.Malloc(kRequestLimit), nullptr); }, true},
+        {"a parked block with a broken size",
+         [](RequestPathHeap& h) {
+             Chunk* chunk = GetChunkPtrFromDataPtr(h.misfit);
+             const size_t sizeWord = chunk->mnSize;
+             chunk->mnSize += kMinAlignment;
+             h.blocks.push_back(h.heap.Malloc(200));
+             chunk->mnSize = sizeWord & ~(kChunkFlagFastBin | kChunkFlagInternal);
+         },
+         true},
+        {"a block into the bins", [](RequestPathHeap& h) { h.heap.Free(h.big); }, false},
+        {"a null pointer", [](RequestPathHeap& h) { h.heap.Free(nullptr); }, false},
+        {"a pointer into the middle of a block",
+         [](RequestPathHeap& h) { h.heap.Free(static_cast<char*>(h.guard) + 16); }, true},
+    };
+    for (const bool threadSafe : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (threadSafe ? "" : ", heap without a lock"));
+            RequestPathHeap h(threadSafe);
+            ASSERT_TRUE(h.heap.errors.empty());
+            c.request(h);
+            EXPECT_EQ(!h.heap.errors.empty(), c.reports);
+            GVMMutex* mutex = h.heap.Mutex();
+            ASSERT_EQ(mutex ? GVMMutexGetLockCount(mutex) : 0, 0);
+            std::thread other([&h] { h.heap.Free(h.heap.Malloc(16)); });
+            other.join();
+            h.heap.errors.clear();
+            for (void* p : h.blocks) h.heap.Free(p);
+            if (c.request != cases[0].request) h.heap.Free(h.cached);
+            if (c.request != cases[7].request) h.heap.Free(h.big);
+            h.heap.Free(h.guard);
+            h.heap.ClearCache();
+            EXPECT_EQ(h.heap.Walk().inUseChunks, 0u);
+            EXPECT_TRUE(h.heap.errors.empty());
+        }
+    }
+}
+
 TEST(GeneralAllocatorThreads, FirstUserKeepsWorkingWhileOtherThreadsArrive) {
     TestableAllocator heap;
     heap.Free(heap.Malloc(64));  // this thread is the heap's first user
