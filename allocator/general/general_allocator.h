@@ -469,6 +469,7 @@ protected:
     // finish the request and release the lock.
     [[gnu::noinline]] void* MallocAfterLockingSlowly(size_t size, uint32_t flags, GVMMutexQuickLock quick);
     [[gnu::noinline]] void* MallocHeld(size_t size, uint32_t flags);
+    [[gnu::noinline]] void* MallocSearchHeld(size_t size, size_t m);  // a plain request the cache missed
     [[gnu::noinline, gnu::cold]] void* HandOutMisfitHeld(Chunk* chunk);
     [[gnu::noinline]] void FreeAfterLockingSlowly(void* data, GVMMutexQuickLock quick);
     [[gnu::noinline]] void FreeHeld(void* data);

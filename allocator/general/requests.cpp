@@ -37,7 +37,7 @@ void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (!MallocDirectly(flags) || size >= kRequestLimit - kMallocPadding) return MallocHeld(size, flags);
     const size_t m = ChunkSizeForRequest(size + kMallocPadding);
     Chunk* chunk = m < mnDirectReuseLimit ? TakeFromReuseCache(ReuseClassIndex(m)) : nullptr;
-    if (!chunk) return MallocHeld(size, flags);
+    if (!chunk) return MallocSearchHeld(size, m);
     // Every chunk of a class has the class's size: anything else is a corrupted header.
     if (GetChunkSize(chunk) != m) return HandOutMisfitHeld(chunk);
     if (mutex) {
@@ -53,6 +53,12 @@ void* GeneralAllocator::MallocAfterLockingSlowly(size_t size, uint32_t flags, GV
 
 void* GeneralAllocator::MallocHeld(size_t size, uint32_t flags) {
     void* result = MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
+    UnlockHeap();
+    return result;
+}
+
+void* GeneralAllocator::MallocSearchHeld(size_t size, size_t m) {
+    void* result = MallocSearch(size, size + kMallocPadding, m, 0);
     UnlockHeap();
     return result;
 }
