@@ -58,25 +58,34 @@ enum GVMMutexQuickLock : int {
     kGVMMutexQuickLockWakeRevoker = 2  // the same, after waking the revoker the caller stepped aside for
 };
 
-// The half of GVMMutexLock that makes no call: a lock again by the holder, or
-// by the bias holder through its bias.
+// The half of GVMMutexLock that makes no call: a lock by the bias holder
+// through its bias, or a lock again by the holder. A thread whose tag is the
+// bias owner never holds the shared word (GVMMutexLockSlowly hands it back
+// when it claims the bias), so the bias holder needs no look at the owner.
 inline GVMMutexQuickLock GVMMutexTryLockQuickly(GVMMutex* mutex) {
     const uintptr_t self = GVMCurrentThreadTag();
-    // Only this thread ever stores its own tag, so a match needs no ordering.
-    if (mutex->mnOwner.load(std::memory_order_relaxed) != self) {
-        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != self) return kGVMMutexQuickLockNotHeld;
-        // Announce, then look again: a revoker stores its mark before its barrier and reads
-        // mnBiasHeld after it, so either it sees this store or this load sees its mark.
-        mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mutex->mnBiasOwner.load(std::memory_order_acquire) != self) {
-            // Revoked just now: step out of the revoker's way and queue on the shared word.
-            mutex->mnBiasHeld.store(0, std::memory_order_release);
-            return kGVMMutexQuickLockWakeRevoker;
-        }
-        mutex->mbHeldThroughBias = true;
-        mutex->mnOwner.store(self, std::memory_order_relaxed);
+    if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != self) {
+        // Only this thread ever stores its own tag, so a match needs no ordering.
+        if (mutex->mnOwner.load(std::memory_order_relaxed) != self) return kGVMMutexQuickLockNotHeld;
+        ++mutex->mnLockCount;
+        return kGVMMutexQuickLockHeld;
     }
+    // Announce, then look again: a revoker stores its mark before its barrier and reads
+    // mnBiasHeld after it, so either it sees this store or this load sees its mark.
+    mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (mutex->mnBiasOwner.load(std::memory_order_acquire) != self) {
+        // Revoked just now. Already held through the bias: a lock again, the revoker waits
+        // for the outer release. Otherwise step out of its way and queue on the shared word.
+        if (mutex->mnOwner.load(std::memory_order_relaxed) == self) {
+            ++mutex->mnLockCount;
+            return kGVMMutexQuickLockHeld;
+        }
+        mutex->mnBiasHeld.store(0, std::memory_order_release);
+        return kGVMMutexQuickLockWakeRevoker;
+    }
+    mutex->mbHeldThroughBias = true;
+    mutex->mnOwner.store(self, std::memory_order_relaxed);
     ++mutex->mnLockCount;
     return kGVMMutexQuickLockHeld;
 }
