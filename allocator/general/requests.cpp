@@ -19,6 +19,7 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
     info.mnAllocationFlags = flags;
     return info;
 }
+
 // Finishes a release that has a thread to wake, and hands the request's result on.
 [[gnu::noinline]] void* WakeAndPass(GVMMutex* mutex, GVMMutexWakeKind wake, void* result) {
     GVMMutexWake(mutex, wake);
@@ -40,10 +41,11 @@ void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (!chunk) return MallocSearchHeld(size, m);
     // Every chunk of a class has the class's size: anything else is a corrupted header.
     if (GetChunkSize(chunk) != m) return HandOutMisfitHeld(chunk);
+    void* data = GetDataPtrFromChunkPtr(chunk);
     if (mutex) {
-        if (const GVMMutexWakeKind wake = GVMMutexRelease(mutex)) return WakeAndPass(mutex, wake, GetDataPtrFromChunkPtr(chunk));
+        if (const GVMMutexWakeKind wake = GVMMutexRelease(mutex)) return WakeAndPass(mutex, wake, data);
     }
-    return GetDataPtrFromChunkPtr(chunk);
+    return data;
 }
 
 void* GeneralAllocator::MallocAfterLockingSlowly(size_t size, uint32_t flags, GVMMutexQuickLock quick) {
