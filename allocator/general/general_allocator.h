@@ -301,7 +301,10 @@ protected:
     void DisableReuseCache();
     void UpdateReuseChunkLimit() {
         mnReuseChunkLimit = mbReuseCacheAllowed && GetMaxFastBinChunkSize() != 0 ? kSmallBinLimit : 0;
+        UpdateDirectReuseLimit();
     }
+    // Called whenever the reuse limit or the automatic validation level changes.
+    void UpdateDirectReuseLimit() { mnDirectReuseLimit = mnAutoValidationLevel ? 0 : mnReuseChunkLimit; }
     void ParkInReuseCache(Chunk* chunk, unsigned index) {
         chunk->mpNextChunk = mpReuseClassArray[index];
         mpReuseClassArray[index] = chunk;
@@ -387,22 +390,23 @@ protected:
     // Checks a pointer handed back by a caller; false (reported) when it is not a live block.
     bool CheckUserPointer(const void* data) const;
     // Cheap ownership checks of a pointer handed to Free or Realloc: a chunk
-    // that is not parked, inside a core, whose successor marks it in use and
-    // repeats its size.
+    // that is neither parked nor a map region's, inside the chunks of a core,
+    // whose successor marks it in use and repeats its size.
     bool IsPlausibleUserChunk(const Chunk* chunk) const {
-        if (chunk->mnSize & kChunkFlagFastBin) return false;  // already parked
+        if (chunk->mnSize & (kChunkFlagFastBin | kChunkFlagMMapped)) return false;
         const size_t size = GetChunkSize(chunk);
         if (size < kMinChunkSize) return false;
-        const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock;
         const char* p = reinterpret_cast<const char*>(chunk);
-        while (block != &mHeadCoreBlock &&
-               !(p >= reinterpret_cast<const char*>(block) && p < reinterpret_cast<const char*>(block) + block->mnSize))
-            block = block->mpNextCoreBlock;
-        if (block == &mHeadCoreBlock || chunk < block->mpFirstChunk) return false;
-        const Chunk* fence = GetFenceChunk(block);
-        if (chunk >= fence || size > size_t(reinterpret_cast<const char*>(fence) - p)) return false;
-        const Chunk* next = GetChunkAtOffset(chunk, size);
-        return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
+        // Cores do not overlap, so the one whose chunk range holds the chunk decides.
+        for (const CoreBlock* block = mHeadCoreBlock.mpNextCoreBlock; block != &mHeadCoreBlock;
+             block = block->mpNextCoreBlock) {
+            const char* fence = reinterpret_cast<const char*>(GetFenceChunk(block));
+            if (p < reinterpret_cast<const char*>(block->mpFirstChunk) || p >= fence) continue;
+            if (size > size_t(fence - p)) return false;
+            const Chunk* next = GetChunkAtOffset(chunk, size);
+            return GetPrevChunkIsInUse(next) && next->mnPriorSize == size;
+        }
+        return false;
     }
     bool IsPlausibleMMappedChunk(const Chunk* chunk) const;
     bool IsInsideSelf(const void* data) const {
@@ -418,40 +422,60 @@ protected:
         if (GetChunkSize(chunk) != m) return ReportMisfitAndHandOut(chunk);
         return GetDataPtrFromChunkPtr(chunk);
     }
-    // Frees a block that passes the cheap ownership checks (a live chunk of a
-    // core): parked in the reuse cache or put into the bins. False, with
-    // nothing done, for anything else (map regions and bad pointers).
-    bool FreePlausibleHeapBlock(void* data) {
+    // The chunk of a block that passes the cheap ownership checks (a live
+    // chunk of a core), or null for anything else (map regions and bad pointers).
+    Chunk* PlausibleHeapChunk(void* data) const {
         Chunk* chunk = GetChunkPtrFromDataPtr(data);
-        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || GetChunkIsMMapped(chunk) ||
-            !IsPlausibleUserChunk(chunk))
-            return false;
-        const size_t size = GetChunkSize(chunk);
+        if (IsInsideSelf(data) || !IsAligned(data, kMinAlignment) || !IsPlausibleUserChunk(chunk)) return nullptr;
+        return chunk;
+    }
+    // Parks a live chunk of `size` bytes in the reuse cache when its class has room.
+    bool ParkIfReuseCacheTakes(Chunk* chunk, size_t size) {
         const unsigned reuseIndex = ReuseClassIndex(size);
-        if (ReuseCacheTakes(size, reuseIndex) && ChunkMatchesHighLow(chunk, size, false)) {
-            ParkInReuseCache(chunk, reuseIndex);
-            return true;
-        }
-        FreeToBins(chunk, size);
+        if (!ReuseCacheTakes(size, reuseIndex) || !ChunkMatchesHighLow(chunk, size, false)) return false;
+        ParkInReuseCache(chunk, reuseIndex);
+        return true;
+    }
+    // Frees a block that passes the cheap ownership checks: parked in the
+    // reuse cache or put into the bins. False, with nothing done, for anything else.
+    bool FreePlausibleHeapBlock(void* data) {
+        Chunk* chunk = PlausibleHeapChunk(data);
+        if (!chunk) return false;
+        const size_t size = GetChunkSize(chunk);
+        if (!ParkIfReuseCacheTakes(chunk, size)) FreeToBins(chunk, size);
         return true;
     }
     // Malloc and Free take these instead of their virtual unlocked forms,
     // doing what those would do. They act only while the reuse cache is on,
     // which a derived heap that overrides MallocInternal or FreeInternal turns
     // off (as the debug heap does), and without automatic validation.
-    bool MallocDirectly(uint32_t flags) const { return !flags && mnReuseChunkLimit && !mnAutoValidationLevel; }
+    bool MallocDirectly(uint32_t flags) const { return !flags && mnDirectReuseLimit; }
     void* MallocPlain(size_t size) {
         // Below the limit once padded (which also keeps the padding from wrapping).
         if (size >= kRequestLimit - kMallocPadding) return MallocInternal(size, 0);  // reports it
         const size_t padded = size + kMallocPadding;
         const size_t m = ChunkSizeForRequest(padded);
-        if (m < mnReuseChunkLimit) {
+        if (m < mnDirectReuseLimit) {
             if (void* data = PopReusedBlock(m)) return data;
         }
         return MallocSearch(size, padded, m, 0);
     }
     bool FreeHeapBlockDirectly(void* data) {
-        return data && mnReuseChunkLimit && !mnAutoValidationLevel && FreePlausibleHeapBlock(data);
+        return data && mnDirectReuseLimit && FreePlausibleHeapBlock(data);
+    }
+    // The lock of Malloc and Free: on their common path (the lock taken by its
+    // bias holder, a block from or into the reuse cache) they make no call, so
+    // they save no registers; every other way goes on in one of these, which
+    // finish the request and release the lock.
+    [[gnu::noinline]] void* MallocAfterLockingSlowly(size_t size, uint32_t flags, GVMMutexQuickLock quick);
+    [[gnu::noinline]] void* MallocHeld(size_t size, uint32_t flags);
+    [[gnu::noinline]] void* MallocSearchHeld(size_t size, size_t m);  // a plain request the cache missed
+    [[gnu::noinline, gnu::cold]] void* HandOutMisfitHeld(Chunk* chunk);
+    [[gnu::noinline]] void FreeAfterLockingSlowly(void* data, GVMMutexQuickLock quick);
+    [[gnu::noinline]] void FreeHeld(void* data);
+    [[gnu::noinline]] void FreeToBinsHeld(Chunk* chunk, size_t size);
+    void UnlockHeap() {
+        if (mpMutex) GVMMutexUnlock(mpMutex);
     }
 
     // Hooks and automatic validation.
@@ -504,6 +528,9 @@ protected:
     uint8_t mnReuseClassCount[kReuseClassCount] = {};
     uint64_t mnReuseClassMask = 0;
     size_t mnReuseChunkLimit = 0;  // chunk sizes below it are parked in the reuse cache; 0: off
+    // mnReuseChunkLimit while Malloc and Free may take their direct paths
+    // (no automatic validation), else 0: one test on their way in.
+    size_t mnDirectReuseLimit = 0;
     bool mbReuseCacheAllowed = true;
     // Bin headers act as chunks whose links are the bin's tail (prev) and head
     // (next). Entry 0 stays zero, so the size of the unsorted bin's header, which

@@ -19,12 +19,56 @@ GeneralAllocator::HookInfo MakeRequestInfo(GeneralAllocator::AllocationKind kind
     info.mnAllocationFlags = flags;
     return info;
 }
+
+// Finishes a release that has a thread to wake, and hands the request's result on.
+[[gnu::noinline]] void* WakeAndPass(GVMMutex* mutex, GVMMutexWakeKind wake, void* result) {
+    GVMMutexWake(mutex, wake);
+    return result;
+}
 }  // namespace
 
 void* GeneralAllocator::Malloc(size_t size, uint32_t flags) {
     if (mpHookFunction) return MallocWithHooks(size, flags);
-    ScopedMutexLock lock(mpMutex);
-    return MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
+    GVMMutex* const mutex = mpMutex;
+    if (mutex) {
+        const GVMMutexQuickLock quick = GVMMutexTryLockQuickly(mutex);
+        if (quick != kGVMMutexQuickLockHeld) return MallocAfterLockingSlowly(size, flags, quick);
+    }
+    // Below the limit once padded (which also keeps the padding from wrapping).
+    if (!MallocDirectly(flags) || size >= kRequestLimit - kMallocPadding) return MallocHeld(size, flags);
+    const size_t m = ChunkSizeForRequest(size + kMallocPadding);
+    Chunk* chunk = m < mnDirectReuseLimit ? TakeFromReuseCache(ReuseClassIndex(m)) : nullptr;
+    if (!chunk) return MallocSearchHeld(size, m);
+    // Every chunk of a class has the class's size: anything else is a corrupted header.
+    if (GetChunkSize(chunk) != m) return HandOutMisfitHeld(chunk);
+    void* data = GetDataPtrFromChunkPtr(chunk);
+    if (mutex) {
+        if (const GVMMutexWakeKind wake = GVMMutexRelease(mutex)) return WakeAndPass(mutex, wake, data);
+    }
+    return data;
+}
+
+void* GeneralAllocator::MallocAfterLockingSlowly(size_t size, uint32_t flags, GVMMutexQuickLock quick) {
+    GVMMutexLockSlowly(mpMutex, quick);
+    return MallocHeld(size, flags);
+}
+
+void* GeneralAllocator::MallocHeld(size_t size, uint32_t flags) {
+    void* result = MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
+    UnlockHeap();
+    return result;
+}
+
+void* GeneralAllocator::MallocSearchHeld(size_t size, size_t m) {
+    void* result = MallocSearch(size, size + kMallocPadding, m, 0);
+    UnlockHeap();
+    return result;
+}
+
+void* GeneralAllocator::HandOutMisfitHeld(Chunk* chunk) {
+    void* data = ReportMisfitAndHandOut(chunk);
+    UnlockHeap();
+    return data;
 }
 
 void* GeneralAllocator::MallocWithHooks(size_t size, uint32_t flags) {
@@ -75,8 +119,34 @@ void* GeneralAllocator::Realloc(void* data, size_t size, uint32_t flags) {
 
 void GeneralAllocator::Free(void* data) {
     if (mpHookFunction) return FreeWithHooks(data);
-    ScopedMutexLock lock(mpMutex);
+    GVMMutex* const mutex = mpMutex;
+    if (mutex) {
+        const GVMMutexQuickLock quick = GVMMutexTryLockQuickly(mutex);
+        if (quick != kGVMMutexQuickLockHeld) return FreeAfterLockingSlowly(data, quick);
+    }
+    Chunk* chunk = data && mnDirectReuseLimit ? PlausibleHeapChunk(data) : nullptr;
+    if (!chunk) return FreeHeld(data);
+    const size_t size = GetChunkSize(chunk);
+    if (!ParkIfReuseCacheTakes(chunk, size)) return FreeToBinsHeld(chunk, size);
+    if (mutex) {
+        if (const GVMMutexWakeKind wake = GVMMutexRelease(mutex)) GVMMutexWake(mutex, wake);
+    }
+}
+
+void GeneralAllocator::FreeAfterLockingSlowly(void* data, GVMMutexQuickLock quick) {
+    GVMMutexLockSlowly(mpMutex, quick);
     if (!FreeHeapBlockDirectly(data)) FreeInternal(data);
+    UnlockHeap();
+}
+
+void GeneralAllocator::FreeHeld(void* data) {
+    FreeInternal(data);
+    UnlockHeap();
+}
+
+void GeneralAllocator::FreeToBinsHeld(Chunk* chunk, size_t size) {
+    FreeToBins(chunk, size);
+    UnlockHeap();
 }
 
 void GeneralAllocator::FreeWithHooks(void* data) {

@@ -311,6 +311,7 @@ void GeneralAllocator::SetAutoHeapValidation(int level, uint32_t period) {
     mnAutoValidationLevel = level > 0 ? uint32_t(level) : 0;
     mnAutoValidationPeriod = period ? period : 1;
     mnAutoValidationCounter = 0;
+    UpdateDirectReuseLimit();
 }
 
 }  // namespace Vy::Allocator

@@ -74,6 +74,8 @@ void GVMMutexDestroy(GVMMutex* mutex) {
     if (mutex) mutex->~GVMMutex();
 }
 
+// The slow halves of lock and unlock.
+namespace {
 void GVMMutexLockContended(GVMMutex* mutex) {
     for (int i = 0; i < kGVMMutexSpinCount; ++i) {
         __builtin_ia32_pause();
@@ -91,29 +93,62 @@ void GVMMutexWakeSleeper(GVMMutex* mutex) {
     syscall(SYS_futex, FutexWord(&mutex->mnState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self) {
+// With the shared lock word just taken: claims a bias nobody holds (true), or revokes another thread's.
+bool GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self) {
     // Only a holder of the shared word changes the bias owner.
     const uintptr_t biasOwner = mutex->mnBiasOwner.load(std::memory_order_relaxed);
     if (biasOwner == 0) {
         mutex->mnBiasOwner.store(self, std::memory_order_relaxed);
-        return;
+        return true;
     }
-    if (biasOwner == self || biasOwner == kGVMMutexBiasRevoked) return;
+    if (biasOwner == self || biasOwner == kGVMMutexBiasRevoked) return false;
     // Mark the bias revoked, then barrier: from here on the holder's next look at mnBiasOwner sees the
     // mark, and any announcement it made before is visible below. A holder that sees the mark on
     // unlocking (or on locking, as it steps back) wakes this thread after clearing mnBiasHeld.
     mutex->mnBiasOwner.store(kGVMMutexBiasRevoked, std::memory_order_seq_cst);
     ProcessWideBarrier();
     for (int i = 0; i < kGVMMutexRevokeSpinCount; ++i) {
-        if (mutex->mnBiasHeld.load(std::memory_order_acquire) == 0) return;
+        if (mutex->mnBiasHeld.load(std::memory_order_acquire) == 0) return false;
         __builtin_ia32_pause();
     }
     while (mutex->mnBiasHeld.load(std::memory_order_acquire) != 0)
         syscall(SYS_futex, FutexWord(&mutex->mnBiasHeld), FUTEX_WAIT_PRIVATE, 1u, nullptr, nullptr, 0);
+    return false;
 }
 
 void GVMMutexWakeRevoker(GVMMutex* mutex) {
     syscall(SYS_futex, FutexWord(&mutex->mnBiasHeld), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+}  // namespace
+
+void GVMMutexLockSlowly(GVMMutex* mutex, GVMMutexQuickLock quick) {
+    if (quick == kGVMMutexQuickLockWakeRevoker) GVMMutexWakeRevoker(mutex);
+    uint32_t expected = 0;
+    if (!mutex->mnState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        GVMMutexLockContended(mutex);
+    const uintptr_t self = GVMCurrentThreadTag();
+    const bool claimed = mutex->mnBiasOwner.load(std::memory_order_relaxed) != kGVMMutexBiasRevoked &&
+                         GVMMutexSettleBias(mutex, self);
+    mutex->mnOwner.store(self, std::memory_order_relaxed);
+    ++mutex->mnLockCount;
+    if (!claimed) {
+        mutex->mbHeldThroughBias = false;
+        return;
+    }
+    // The bias is new and nobody can be revoking it while the shared word is held: hold through
+    // the bias from now on and hand the word back. A revoker takes the word after this release,
+    // so it sees the announcement.
+    mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
+    mutex->mbHeldThroughBias = true;
+    if (mutex->mnState.exchange(0, std::memory_order_release) == 2) GVMMutexWakeSleeper(mutex);
+}
+
+void GVMMutexWake(GVMMutex* mutex, GVMMutexWakeKind wake) {
+    if (wake == kGVMMutexWakeRevokerNow) {
+        GVMMutexWakeRevoker(mutex);
+    } else {
+        GVMMutexWakeSleeper(mutex);
+    }
 }
 
 }  // namespace Vy::Allocator

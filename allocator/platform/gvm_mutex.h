@@ -45,60 +45,80 @@ inline constexpr uintptr_t kGVMMutexBiasRevoked = 1;
 GVMMutex* GVMMutexCreate(void* storage);
 // Destroys the mutex; the storage stays with its owner.
 void GVMMutexDestroy(GVMMutex* mutex);
-// The slow halves of lock and unlock.
-void GVMMutexLockContended(GVMMutex* mutex);
-void GVMMutexWakeSleeper(GVMMutex* mutex);
-// With the shared lock word just taken: claims a bias nobody holds, or revokes another thread's.
-void GVMMutexSettleBias(GVMMutex* mutex, uintptr_t self);
-void GVMMutexWakeRevoker(GVMMutex* mutex);
 // True when this process can bias mutexes (it has the process-wide barrier).
 bool GVMMutexBiasAvailable();
 
 // A tag unique to each running thread: its thread pointer.
 inline uintptr_t GVMCurrentThreadTag() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 
-inline void GVMMutexLock(GVMMutex* mutex) {
+// What GVMMutexTryLockQuickly leaves to do.
+enum GVMMutexQuickLock : int {
+    kGVMMutexQuickLockHeld = 0,        // the caller holds the mutex
+    kGVMMutexQuickLockNotHeld = 1,     // GVMMutexLockSlowly must take it
+    kGVMMutexQuickLockWakeRevoker = 2  // the same, after waking the revoker the caller stepped aside for
+};
+
+// The half of GVMMutexLock that makes no call: a lock by the bias holder
+// through its bias, or a lock again by the holder. A thread whose tag is the
+// bias owner never holds the shared word (GVMMutexLockSlowly hands it back
+// when it claims the bias), so the bias holder needs no look at the owner.
+inline GVMMutexQuickLock GVMMutexTryLockQuickly(GVMMutex* mutex) {
     const uintptr_t self = GVMCurrentThreadTag();
-    // Only this thread ever stores its own tag, so a match needs no ordering.
-    if (mutex->mnOwner.load(std::memory_order_relaxed) != self) {
-        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) == self) {
-            // Announce, then look again: a revoker stores its mark before its barrier and reads
-            // mnBiasHeld after it, so either it sees this store or this load sees its mark.
-            mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (mutex->mnBiasOwner.load(std::memory_order_acquire) == self) {
-                mutex->mbHeldThroughBias = true;
-                mutex->mnOwner.store(self, std::memory_order_relaxed);
-                ++mutex->mnLockCount;
-                return;
-            }
-            // Revoked just now: step out of the revoker's way and queue on the shared word.
-            mutex->mnBiasHeld.store(0, std::memory_order_release);
-            GVMMutexWakeRevoker(mutex);
-        }
-        uint32_t expected = 0;
-        if (!mutex->mnState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                    std::memory_order_relaxed))
-            GVMMutexLockContended(mutex);
-        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != kGVMMutexBiasRevoked)
-            GVMMutexSettleBias(mutex, self);
-        mutex->mbHeldThroughBias = false;
-        mutex->mnOwner.store(self, std::memory_order_relaxed);
+    if (mutex->mnBiasOwner.load(std::memory_order_relaxed) != self) {
+        // Only this thread ever stores its own tag, so a match needs no ordering.
+        if (mutex->mnOwner.load(std::memory_order_relaxed) != self) return kGVMMutexQuickLockNotHeld;
+        ++mutex->mnLockCount;
+        return kGVMMutexQuickLockHeld;
     }
+    // Announce, then look again: a revoker stores its mark before its barrier and reads
+    // mnBiasHeld after it, so either it sees this store or this load sees its mark.
+    mutex->mnBiasHeld.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (mutex->mnBiasOwner.load(std::memory_order_acquire) != self) {
+        // Revoked just now. Already held through the bias: a lock again, the revoker waits
+        // for the outer release. Otherwise step out of its way and queue on the shared word.
+        if (mutex->mnOwner.load(std::memory_order_relaxed) == self) {
+            ++mutex->mnLockCount;
+            return kGVMMutexQuickLockHeld;
+        }
+        mutex->mnBiasHeld.store(0, std::memory_order_release);
+        return kGVMMutexQuickLockWakeRevoker;
+    }
+    mutex->mbHeldThroughBias = true;
+    mutex->mnOwner.store(self, std::memory_order_relaxed);
     ++mutex->mnLockCount;
+    return kGVMMutexQuickLockHeld;
 }
 
-inline void GVMMutexUnlock(GVMMutex* mutex) {
-    if (--mutex->mnLockCount != 0) return;
+// The rest of GVMMutexLock after GVMMutexTryLockQuickly gave `quick`: the shared lock word.
+void GVMMutexLockSlowly(GVMMutex* mutex, GVMMutexQuickLock quick);
+
+inline void GVMMutexLock(GVMMutex* mutex) {
+    const GVMMutexQuickLock quick = GVMMutexTryLockQuickly(mutex);
+    if (quick != kGVMMutexQuickLockHeld) GVMMutexLockSlowly(mutex, quick);
+}
+
+// What GVMMutexRelease leaves to do.
+enum GVMMutexWakeKind : int { kGVMMutexWakeNone = 0, kGVMMutexWakeRevokerNow = 1, kGVMMutexWakeSleeperNow = 2 };
+
+// The half of GVMMutexUnlock that makes no call; a wake it returns goes to GVMMutexWake.
+inline GVMMutexWakeKind GVMMutexRelease(GVMMutex* mutex) {
+    if (--mutex->mnLockCount != 0) return kGVMMutexWakeNone;
     mutex->mnOwner.store(0, std::memory_order_relaxed);
     if (mutex->mbHeldThroughBias) {
         mutex->mnBiasHeld.store(0, std::memory_order_release);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         // A revoker waiting for this release is woken (see the lock's note for why one is never missed).
-        if (mutex->mnBiasOwner.load(std::memory_order_relaxed) == kGVMMutexBiasRevoked) GVMMutexWakeRevoker(mutex);
-        return;
+        return mutex->mnBiasOwner.load(std::memory_order_relaxed) == kGVMMutexBiasRevoked ? kGVMMutexWakeRevokerNow
+                                                                                          : kGVMMutexWakeNone;
     }
-    if (mutex->mnState.exchange(0, std::memory_order_release) == 2) GVMMutexWakeSleeper(mutex);
+    return mutex->mnState.exchange(0, std::memory_order_release) == 2 ? kGVMMutexWakeSleeperNow : kGVMMutexWakeNone;
+}
+
+void GVMMutexWake(GVMMutex* mutex, GVMMutexWakeKind wake);
+
+inline void GVMMutexUnlock(GVMMutex* mutex) {
+    if (const GVMMutexWakeKind wake = GVMMutexRelease(mutex)) GVMMutexWake(mutex, wake);
 }
 
 // How often the calling thread holds the mutex (only meaningful for the holder).

@@ -224,6 +224,28 @@ TEST(GeneralAllocatorReuseCache, CachedRequestsCountTowardsAutomaticValidation) 
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// Parking switched off and on again while validation is on: requests still take the validating path.
+TEST(GeneralAllocatorReuseCache, ParkingSwitchedBackOnKeepsRequestsValidated) {
+    TestableAllocator heap;
+    void* live = heap.Malloc(200);
+    heap.SetAutoHeapValidation(3, 1);
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, 0);
+    heap.SetOption(GeneralAllocator::kOptionMaxFastBinRequestSize, kDefaultMaxFastBinRequestSize);
+    ASSERT_TRUE(heap.errors.empty());
+    Chunk* next = GetNextChunk(GetChunkPtrFromDataPtr(live));
+    const size_t saved = next->mnPriorSize;
+    next->mnPriorSize += kMinAlignment;
+    void* p = heap.Malloc(40);
+    EXPECT_TRUE(heap.HasError(GeneralAllocator::kGAErrorCorruptedChunk)) << "validated on the way in";
+    next->mnPriorSize = saved;
+    heap.SetAutoHeapValidation(0, 0);
+    heap.errors.clear();
+    heap.Free(p);
+    heap.Free(live);
+    heap.Walk();
+    EXPECT_TRUE(heap.errors.empty());
+}
+
 TEST(GeneralAllocatorReuseCache, SplitOffTailsMergeAtOnce) {
     TestableAllocator heap;
     char* p = static_cast<char*>(heap.Malloc(900));
@@ -474,6 +496,70 @@ TEST(GeneralAllocatorFree, PointersThatAreNotLiveBlocksAreRefusedWithoutDamage) 
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// Free decides ownership by the core whose chunk range holds the block: the
+// newest core is looked at first, so a block of an older core must still be
+// found, and a block of another heap, a core's own header or a size word that
+// reaches past the core's fences must be refused without touching anything.
+TEST(GeneralAllocatorFree, OwnershipIsDecidedByTheCoreWhoseChunksHoldTheBlock) {
+    constexpr size_t kOlderSize = 64 * 1024;
+    constexpr size_t kNewerSize = 256 * 1024;
+    alignas(65536) static unsigned char olderCore[kOlderSize];
+    alignas(65536) static unsigned char newerCore[kNewerSize];
+    TestableAllocator heap(olderCore, kOlderSize, false, false);
+    void* older = heap.Malloc(100);
+    ASSERT_TRUE(heap.AddCore(newerCore, kNewerSize));
+    // Too large for what is left of the older core.
+    void* newer = heap.Malloc(80 * 1024);
+    void* victim = heap.Malloc(90 * 1024);
+    auto inside = [](const void* p, const unsigned char* core) {
+        return p >= core && p < core + (core == olderCore ? kOlderSize : kNewerSize);
+    };
+    ASSERT_TRUE(inside(older, olderCore));
+    ASSERT_TRUE(inside(newer, newerCore) && inside(victim, newerCore));
+
+    TestableAllocator other;
+    void* foreign = other.Malloc(100);
+    Chunk* victimChunk = GetChunkPtrFromDataPtr(victim);
+    const size_t victimSizeWord = victimChunk->mnSize;
+    struct Case {
+        const char* name;
+        void* pointer;
+        size_t victimSizeWord;  // written into the victim's size word before the free
+    };
+    const Case refused[] = {
+        {"a live block of another heap", foreign, victimSizeWord},
+        {"the header of a core", newerCore + kChunkHeaderSize, victimSizeWord},
+        {"a size word reaching past the core", victim, (size_t(1) << 40) | kChunkFlagPrevInUse},
+        {"a size word reaching one chunk past the fences", victim,
+         size_t(reinterpret_cast<char*>(TestableAllocator::FenceOf(heap.Cores()[1])) -
+                reinterpret_cast<char*>(victimChunk) + 2 * kFenceChunkSize) |
+             kChunkFlagPrevInUse},
+    };
+    const auto before = heap.Walk();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        heap.errors.clear();
+        victimChunk->mnSize = c.victimSizeWord;
+        heap.Free(c.pointer);
+        victimChunk->mnSize = victimSizeWord;
+        ASSERT_EQ(heap.errors.size(), 1u);
+        EXPECT_EQ(heap.errors[0].id, GeneralAllocator::kGAErrorBadUserPointer);
+        const auto after = heap.Walk();
+        EXPECT_EQ(after.inUseBytes, before.inUseBytes);
+        EXPECT_EQ(after.freeBytes, before.freeBytes);
+    }
+    EXPECT_TRUE(other.errors.empty());
+    heap.errors.clear();
+    heap.Free(older);  // past the newer core in the walk
+    heap.Free(newer);
+    heap.Free(victim);
+    other.Free(foreign);
+    heap.ClearCache();
+    EXPECT_EQ(heap.Walk().inUseChunks, 0u);
+    EXPECT_TRUE(heap.errors.empty());
+    EXPECT_TRUE(other.errors.empty());
+}
+
 struct FailureState {
     int calls = 0;
     bool addCore = false;
@@ -618,6 +704,79 @@ TEST(GeneralAllocatorThreads, ConcurrentRequestsKeepTheHeapConsistent) {
 // The heap's lock favours the thread that used it first; that thread keeps
 // working while others arrive, and a bad free from a late thread is still
 // reported (and changes nothing).
+// Malloc and Free leave their common path at many points, each finishing the
+// request elsewhere: every way out must release the lock exactly once, with
+// the heap locked or unlocked. Each case gets a fresh heap, so that this
+// thread still holds its bias when the request runs.
+struct RequestPathHeap {
+    explicit RequestPathHeap(bool threadSafe) {
+        if (!threadSafe) heap.SetOption(GeneralAllocator::kOptionEnableThreadSafety, 0);
+        guard = heap.Malloc(16);
+        cached = heap.Malloc(300);
+        misfit = heap.Malloc(200);
+        big = heap.Malloc(5000);
+        heap.Free(misfit);  // parked
+        heap.Free(heap.Malloc(16));
+    }
+    TestableAllocator heap;
+    void* guard;
+    void* cached;
+    void* misfit;
+    void* big;
+    std::vector<void*> blocks;
+};
+
+TEST(GeneralAllocatorThreads, EveryRequestPathReleasesTheLock) {
+    struct Case {
+        const char* name;
+        void (*request)(RequestPathHeap& h);
+        bool reports;
+    };
+    const Case cases[] = {
+        {"a block into the reuse cache", [](RequestPathHeap& h) { h.heap.Free(h.cached); }, false},
+        {"a block from the reuse cache", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(200)); }, false},
+        {"a size the cache has none of", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(40)); }, false},
+        {"a size above the cache", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(3000)); }, false},
+        {"a request with flags", [](RequestPathHeap& h) { h.blocks.push_back(h.heap.Malloc(40, kAllocationFlagHigh)); },
+         false},
+        {"a request out of range", [](RequestPathHeap& h) { EXPECT_EQ(h.heap.Malloc(kRequestLimit), nullptr); }, true},
+        {"a parked block with a broken size",
+         [](RequestPathHeap& h) {
+             Chunk* chunk = GetChunkPtrFromDataPtr(h.misfit);
+             const size_t sizeWord = chunk->mnSize;
+             chunk->mnSize += kMinAlignment;
+             h.blocks.push_back(h.heap.Malloc(200));
+             chunk->mnSize = sizeWord & ~(kChunkFlagFastBin | kChunkFlagInternal);
+         },
+         true},
+        {"a block into the bins", [](RequestPathHeap& h) { h.heap.Free(h.big); }, false},
+        {"a null pointer", [](RequestPathHeap& h) { h.heap.Free(nullptr); }, false},
+        {"a pointer into the middle of a block",
+         [](RequestPathHeap& h) { h.heap.Free(static_cast<char*>(h.guard) + 16); }, true},
+    };
+    for (const bool threadSafe : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (threadSafe ? "" : ", heap without a lock"));
+            RequestPathHeap h(threadSafe);
+            ASSERT_TRUE(h.heap.errors.empty());
+            c.request(h);
+            EXPECT_EQ(!h.heap.errors.empty(), c.reports);
+            GVMMutex* mutex = h.heap.Mutex();
+            ASSERT_EQ(mutex ? GVMMutexGetLockCount(mutex) : 0, 0);
+            std::thread other([&h] { h.heap.Free(h.heap.Malloc(16)); });
+            other.join();
+            h.heap.errors.clear();
+            for (void* p : h.blocks) h.heap.Free(p);
+            if (c.request != cases[0].request) h.heap.Free(h.cached);
+            if (c.request != cases[7].request) h.heap.Free(h.big);
+            h.heap.Free(h.guard);
+            h.heap.ClearCache();
+            EXPECT_EQ(h.heap.Walk().inUseChunks, 0u);
+            EXPECT_TRUE(h.heap.errors.empty());
+        }
+    }
+}
+
 TEST(GeneralAllocatorThreads, FirstUserKeepsWorkingWhileOtherThreadsArrive) {
     TestableAllocator heap;
     heap.Free(heap.Malloc(64));  // this thread is the heap's first user

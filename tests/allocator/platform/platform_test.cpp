@@ -162,6 +162,65 @@ TEST(AllocatorPlatformMutex, BiasHolderIsExcludedUntilItLeaves) {
     GVMMutexDestroy(mutex);
 }
 
+// The first lock claims the bias through the shared word and hands the word
+// back at once, so the bias holder's later locks, its locks again included,
+// all go through the bias and nothing leaves the word taken.
+TEST(AllocatorPlatformMutex, ClaimingTheBiasHandsTheSharedWordBack) {
+    if (!GVMMutexBiasAvailable()) GTEST_SKIP() << "no process-wide barrier: mutexes start revoked";
+    alignas(kGVMMutexStorageAlignment) unsigned char storage[kGVMMutexStorageSize];
+    GVMMutex* mutex = GVMMutexCreate(storage);
+    ASSERT_NE(mutex, nullptr);
+    GVMMutexLock(mutex);
+    EXPECT_EQ(mutex->mnBiasOwner.load(), GVMCurrentThreadTag());
+    EXPECT_TRUE(mutex->mbHeldThroughBias);
+    EXPECT_EQ(mutex->mnState.load(), 0u) << "the shared word is handed back";
+    GVMMutexLock(mutex);
+    EXPECT_EQ(GVMMutexGetLockCount(mutex), 2);
+    GVMMutexUnlock(mutex);
+    GVMMutexUnlock(mutex);
+    EXPECT_EQ(GVMMutexGetLockCount(mutex), 0);
+    EXPECT_EQ(mutex->mnBiasHeld.load(), 0u);
+    ASSERT_EQ(mutex->mnState.load(), 0u);
+    bool otherGotIn = false;
+    std::thread other([&] {
+        ScopedMutexLock lock(mutex);
+        otherGotIn = true;
+    });
+    other.join();
+    EXPECT_TRUE(otherGotIn);
+    GVMMutexDestroy(mutex);
+}
+
+// Held through the bias while another thread revokes it: a lock again by the
+// holder is one level deeper, not a wait behind the revoker.
+TEST(AllocatorPlatformMutex, ALockAgainDuringARevocationIsOneLevelDeeper) {
+    if (!GVMMutexBiasAvailable()) GTEST_SKIP() << "no process-wide barrier: mutexes start revoked";
+    alignas(kGVMMutexStorageAlignment) unsigned char storage[kGVMMutexStorageSize];
+    GVMMutex* mutex = GVMMutexCreate(storage);
+    ASSERT_NE(mutex, nullptr);
+    GVMMutexLock(mutex);
+    GVMMutexUnlock(mutex);
+    GVMMutexLock(mutex);  // through the bias
+    std::atomic<bool> otherGotIn{false};
+    std::thread other([&] {
+        ScopedMutexLock lock(mutex);
+        otherGotIn = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mutex->mnBiasOwner.load() != kGVMMutexBiasRevoked && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(mutex->mnBiasOwner.load(), kGVMMutexBiasRevoked);
+    GVMMutexLock(mutex);
+    EXPECT_EQ(GVMMutexGetLockCount(mutex), 2);
+    GVMMutexUnlock(mutex);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(otherGotIn.load()) << "still held once";
+    GVMMutexUnlock(mutex);
+    other.join();
+    EXPECT_TRUE(otherGotIn.load());
+    GVMMutexDestroy(mutex);
+}
+
 // A bias holder that keeps locking while another thread arrives: the
 // revocation races the holder's own lock and unlock, in every phase.
 TEST(AllocatorPlatformMutex, RevocationRacingTheBiasHolderLosesNoExclusion) {
