@@ -2,6 +2,7 @@
 // of the whole image, relocation into the reference table, then the fix-up
 // pass. Nothing in the image is written before both checks have passed, and
 // an image refused after relocation gets back every byte the load wrote.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/arena/core/arena.h"
@@ -16,6 +17,7 @@
 #include "engine/atom/static_atom_table.h"
 #include "engine/core/debug/assert.h"
 #include "engine/core/memory/align.h"
+#include "engine/core/resource/resource_allocator.h"
 
 namespace qv::core::arena {
 namespace {
@@ -53,6 +55,46 @@ bool CheckResource(const uint8_t* main, const qv::Resource& resource) {
         }
     }
     return true;
+}
+
+// Objects of the main block that share bytes: each one's fix-up (and a
+// refused load's destruct pass) would read what the other's wrote, so a
+// device object made for one could be lost to the other's clean-up. Saves
+// lay objects apart, mostly in dictionary order, which the first walk
+// confirms without memory; otherwise the objects are sorted by position.
+struct ObjectSpan {
+    uint64_t begin, end;
+};
+
+const char* FindOverlappingObjects(const uint8_t* main, const ArenaImageLayout& layout) {
+    const auto* dict = reinterpret_cast<const ArenaDictEntry*>(main + layout.dictOffset);
+    const auto spanOf = [&](uint32_t i, ObjectSpan& span) {
+        const uint32_t typeId = dict[i].GetTypeId();
+        if (typeId == QVOBJECTTYPE_NULL || IsBaseResourceType(typeId) || dict[i].GetSize() == 0) return false;
+        span.begin = dict[i].GetPtr() - layout.base;
+        span.end = span.begin + dict[i].GetSize();
+        return true;
+    };
+    uint64_t lastEnd = 0;
+    uint32_t i = 0;
+    for (ObjectSpan span; i < layout.numUsed; ++i) {
+        if (!spanOf(i, span)) continue;
+        if (span.begin < lastEnd) break;
+        lastEnd = span.end;
+    }
+    if (i == layout.numUsed) return nullptr;
+
+    auto* spans = static_cast<ObjectSpan*>(
+        qv::GetDefaultAllocator()->Alloc(sizeof(ObjectSpan) * layout.numUsed, "ArenaObjectSpans", 0, alignof(ObjectSpan)));
+    if (spans == nullptr) return "no memory to check it";
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < layout.numUsed; ++k)
+        if (spanOf(k, spans[count])) ++count;
+    std::sort(spans, spans + count, [](const ObjectSpan& a, const ObjectSpan& b) { return a.begin < b.begin; });
+    bool overlap = false;
+    for (uint32_t k = 1; k < count && !overlap; ++k) overlap = spans[k].begin < spans[k - 1].end;
+    qv::GetDefaultAllocator()->Free(spans);
+    return overlap ? "two objects share bytes" : nullptr;
 }
 
 // The atom table is checked before anything is relocated, so that a
@@ -144,6 +186,10 @@ Arena* LoadCheckedImage(const qv::Resource& resource, const uint32_t (&available
     }
     if (layout.atomTableId != 0 && !AtomTableIsSound(main, layout)) {
         RefuseImage("its atom table is damaged");
+        return nullptr;
+    }
+    if (const char* reason = FindOverlappingObjects(main, layout)) {
+        RefuseImage(reason);
         return nullptr;
     }
     auto* arena = reinterpret_cast<Arena*>(main);

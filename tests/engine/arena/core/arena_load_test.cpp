@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
@@ -318,6 +319,56 @@ TEST(ArenaLoad, AnObjectSmallerThanItsTypesRecordIsRefusedUntouched) {
                 << c.what;
         }
         EXPECT_EQ(qv_FindArena(0x8D0), nullptr) << c.what;
+    }
+}
+
+// Each object's fix-up writes into it, and a refused load's destructs read
+// it again: two entries sharing bytes would see each other's writes (a
+// device object made for one lost to the other's clean-up). Entries out of
+// position order but apart still load.
+TEST(ArenaLoad, ObjectsSharingBytesAreRefusedUntouched) {
+    struct Case {
+        const char* what;
+        int moved;           // entry of the three lights given another position
+        int onto;            // the light whose position it takes
+        uint32_t shift;      // bytes past that position
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the last light onto the first", 2, 0, 0, false},
+        {"the last light half over the middle one", 2, 1, 8, false},
+        {"the first light onto the last", 0, 2, 0, false},
+        {"the first and last lights swapped", -1, -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x8E0;
+        spec.ownTypes = {kTypeLight};
+        spec.objects = {{kTypeLight, 16, 4, 0xA1}, {kTypeLight, 16, 4, 0xA2}, {kTypeLight, 16, 4, 0xA3}};
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        std::vector<uint32_t> lights;
+        for (uint32_t i = 0; i < image.entryTypes.size(); ++i)
+            if (image.entryTypes[i] == kTypeLight) lights.push_back(i);
+        ASSERT_EQ(lights.size(), 3u);
+        const auto entry = [&](int light) { return image.bytes.data() + image.dictOffset + 24 * lights[light]; };
+        if (c.moved >= 0) {
+            StoreU32(entry(c.moved), image.entryOffsets[lights[c.onto]] + c.shift);
+        } else {
+            StoreU32(entry(0), image.entryOffsets[lights[2]]);
+            StoreU32(entry(2), image.entryOffsets[lights[0]]);
+        }
+        zqtest::AlignedImage block(image.bytes);
+        zqtest::DispatchCapture capture;
+        Arena* arena = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, GetDefaultArenaGroup());
+        EXPECT_EQ(arena != nullptr, c.loads) << c.what;
+        if (arena != nullptr) {
+            arena->Release();
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << c.what;
+        EXPECT_EQ(capture.messages, (std::vector<std::string>{"Arena image rejected: two objects share bytes.",
+                                                              "This Arena is not supported by this build."}))
+            << c.what;
     }
 }
 
