@@ -13,8 +13,6 @@
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
-#include "engine/arena/format/arena_sections_layout.h"
-#include "engine/core/resource/resource_allocator.h"
 #include "engine/font/render/font_state_arena.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/graphics/compiled_state.h"
@@ -55,13 +53,8 @@ void BuildAndSave(Scene& scene) {
     const uint32_t types[] = {QVOBJECTTYPE_RAW,  QVGOBJECTTYPE_VDES,   QVGOBJECTTYPE_VBUF,          QVGOBJECTTYPE_IBUF,
                               QVGOBJECTTYPE_MESH, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_COMPILEDSTATE,
                               QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, font::RasterTexture::QVGOBJECTTYPE_RASTERTEXTURE};
-    alignas(4) static uint8_t sections[512];
-    WriteArenaSectionsBlock(sections, 0x4301, types, sizeof types / sizeof types[0], nullptr, 0);
-    const qv::ResourceDescriptor pool(16384, 16);
-    const qv::ResourceDescriptor descriptor = Arena::GetResourceDescriptor(24, false, 0x4301, sections, pool);
-    qv::Resource resource = qv::GetDefaultAllocator()->Allocate(descriptor, "fuzz arena");
-    Arena* arena = Arena::Initialize(resource, 24, false, 0x4301, sections, pool, GetDefaultArenaGroup());
-    if (arena == nullptr) abort();
+    zqfuzz::SceneArena sceneArena(0x4301, 24, types);
+    Arena* arena = sceneArena.arena;
 
     static const VertexDescriptor::BuildElement elements[2] = {{VertexDescriptor::USAGE_POSITION, 3, 0, 0},
                                                                {VertexDescriptor::USAGE_COLOR, 0, 0, 0}};
@@ -110,8 +103,6 @@ void BuildAndSave(Scene& scene) {
 
     if (!zqfuzz::SaveArena(arena, scene.image)) abort();
     scene.objectsAt = zqfuzz::FirstObjectOffset(scene.image);
-    arena->Release();
-    qv::GetDefaultAllocator()->Free(resource);
 }
 
 Scene& GetScene() {

@@ -15,8 +15,6 @@
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
-#include "engine/arena/format/arena_sections_layout.h"
-#include "engine/core/resource/resource_allocator.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/render/compiled_draw_list.h"
 #include "engine/font/render/font_shaders.h"
@@ -80,19 +78,12 @@ void PlaceRecord(Arena* arena, uint32_t type, uint32_t codeOffset, d3dx::ID3DXBu
 
 SavedScene SaveGeneratedRecords() {
     const uint32_t types[] = {QVOBJECTTYPE_RAW, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR};
-    alignas(4) static uint8_t sections[256];
-    WriteArenaSectionsBlock(sections, 0x4311, types, sizeof types / sizeof types[0], nullptr, 0);
-    const qv::ResourceDescriptor pool(16384, 16);
-    const qv::ResourceDescriptor descriptor = Arena::GetResourceDescriptor(4, false, 0x4311, sections, pool);
-    qv::Resource resource = qv::GetDefaultAllocator()->Allocate(descriptor, "fuzz arena");
-    Arena* arena = Arena::Initialize(resource, 4, false, 0x4311, sections, pool, GetDefaultArenaGroup());
-    if (arena == nullptr) abort();
+    zqfuzz::SceneArena scene(0x4311, 4, types);
+    Arena* arena = scene.arena;
     PlaceRecord(arena, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, 32, font::CompileFontVertexShader());
     PlaceRecord(arena, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, 52, font::CompileFontPixelShader(1));
     std::vector<uint8_t> image;
     if (!zqfuzz::SaveArena(arena, image)) abort();
-    arena->Release();
-    qv::GetDefaultAllocator()->Free(resource);
     return Saved(image.data(), image.size());
 }
 

@@ -17,8 +17,10 @@
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/format/arena_format.h"
+#include "engine/arena/format/arena_sections_layout.h"
 #include "engine/arena/format/le_field.h"
 #include "engine/core/debug/assert.h"
+#include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/dynamic_index_buffer_manager.h"
 #include "engine/graphics/dynamic_vertex_buffer_manager.h"
@@ -50,6 +52,34 @@ inline bool SaveArena(qv::core::arena::Arena* arena, std::vector<uint8_t>& out) 
     }
     return true;
 }
+
+// A live arena of `types` in the default allocator, to build a scene in and
+// save; aborts when it cannot be made.
+class SceneArena {
+  public:
+    template <size_t N>
+    SceneArena(uint32_t arenaId, uint32_t maxEntries, const uint32_t (&types)[N]) {
+        using namespace qv::core::arena;
+        alignas(4) static uint8_t sections[512];
+        WriteArenaSectionsBlock(sections, arenaId, types, N, nullptr, 0);
+        const qv::ResourceDescriptor pool(16384, 16);
+        const qv::ResourceDescriptor descriptor = Arena::GetResourceDescriptor(maxEntries, false, arenaId, sections, pool);
+        m_resource = qv::GetDefaultAllocator()->Allocate(descriptor, "fuzz arena");
+        arena = Arena::Initialize(m_resource, maxEntries, false, arenaId, sections, pool, GetDefaultArenaGroup());
+        if (arena == nullptr) abort();
+    }
+    ~SceneArena() {
+        arena->Release();
+        qv::GetDefaultAllocator()->Free(m_resource);
+    }
+    SceneArena(const SceneArena&) = delete;
+    SceneArena& operator=(const SceneArena&) = delete;
+
+    qv::core::arena::Arena* arena = nullptr;
+
+  private:
+    qv::Resource m_resource;
+};
 
 // Where a saved image's first object lies.
 inline uint32_t FirstObjectOffset(const std::vector<uint8_t>& image) {
