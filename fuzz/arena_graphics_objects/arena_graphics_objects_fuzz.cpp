@@ -5,7 +5,6 @@
 // first one on, so the arena's own checks pass and the graphics fix-ups see
 // the damage. A refused image must be untouched; a loaded one must save
 // again, and releasing it must leave no device object behind.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,28 +13,18 @@
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
-#include "engine/arena/core/arena_iterator.h"
-#include "engine/arena/core/arena_manager.h"
-#include "engine/arena/format/arena_format.h"
-#include "engine/arena/format/arena_sections_layout.h"
-#include "engine/arena/format/le_field.h"
-#include "engine/core/debug/assert.h"
-#include "engine/core/resource/resource_allocator.h"
 #include "engine/font/render/font_state_arena.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/graphics/compiled_state.h"
-#include "engine/graphics/device.h"
-#include "engine/graphics/dynamic_index_buffer_manager.h"
-#include "engine/graphics/dynamic_vertex_buffer_manager.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_compiled_state_link.h"
 #include "engine/graphics/object_ref.h"
 #include "engine/graphics/raster.h"
-#include "engine/graphics/static_buffer_manager.h"
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
+#include "fuzz/support/graphics_arena_load.h"
 #include "platform/d3d9/recording_backend.h"
 
 namespace {
@@ -43,26 +32,6 @@ namespace {
 using namespace qv::core::arena;
 using namespace qv::graphics;
 namespace font = qv::graphics::font;
-
-bool QuietAssert(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
-
-bool AppendBytes(const void* data, uint32_t size, uint32_t padding, void* user) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    out->insert(out->end(), padding, 0);
-    if (size != 0) out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    return true;
-}
-
-bool Save(Arena* arena, std::vector<uint8_t>& out) {
-    ArenaIterator iterator;
-    if (!Arena::UnfixStart(arena, &iterator, 0)) return false;
-    while (Arena::UnfixNext(&iterator)) {
-    }
-    if (!Arena::RefixStart(&iterator, AppendBytes, &out)) return false;
-    while (Arena::RefixNext(&iterator)) {
-    }
-    return true;
-}
 
 struct Scene {
     std::unique_ptr<d3d9::RecordingBackend> backend;
@@ -84,13 +53,8 @@ void BuildAndSave(Scene& scene) {
     const uint32_t types[] = {QVOBJECTTYPE_RAW,  QVGOBJECTTYPE_VDES,   QVGOBJECTTYPE_VBUF,          QVGOBJECTTYPE_IBUF,
                               QVGOBJECTTYPE_MESH, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_COMPILEDSTATE,
                               QVGOBJECTTYPE_MESHCOMPILEDSTATELINK, font::RasterTexture::QVGOBJECTTYPE_RASTERTEXTURE};
-    alignas(4) static uint8_t sections[512];
-    WriteArenaSectionsBlock(sections, 0x4301, types, sizeof types / sizeof types[0], nullptr, 0);
-    const qv::ResourceDescriptor pool(16384, 16);
-    const qv::ResourceDescriptor descriptor = Arena::GetResourceDescriptor(24, false, 0x4301, sections, pool);
-    qv::Resource resource = qv::GetDefaultAllocator()->Allocate(descriptor, "fuzz arena");
-    Arena* arena = Arena::Initialize(resource, 24, false, 0x4301, sections, pool, GetDefaultArenaGroup());
-    if (arena == nullptr) abort();
+    zqfuzz::SceneArena sceneArena(0x4301, 24, types);
+    Arena* arena = sceneArena.arena;
 
     static const VertexDescriptor::BuildElement elements[2] = {{VertexDescriptor::USAGE_POSITION, 3, 0, 0},
                                                                {VertexDescriptor::USAGE_COLOR, 0, 0, 0}};
@@ -137,54 +101,23 @@ void BuildAndSave(Scene& scene) {
     link->SetMesh(mesh);
     link->SetCompiledState(0, static_cast<CompiledState*>(stateMemory.GetMainMemory()));
 
-    if (!Save(arena, scene.image)) abort();
-    scene.objectsAt = LoadU32(scene.image.data() + LoadU32(scene.image.data() + kRecDictStart));
-    arena->Release();
-    qv::GetDefaultAllocator()->Free(resource);
-}
-
-// The buffer managers keep freed buffers for reuse; purged, only the
-// objects still held remain.
-int DeviceObjectsLeft(const Scene& scene) {
-    VertexBufferManager::Purge();
-    IndexBufferManager::Purge();
-    DynamicVertexBufferManager::Purge();
-    DynamicIndexBufferManager::Purge();
-    return scene.backend->LiveObjects();
-}
-
-// The device lets go of its objects before the handle table goes at exit.
-void StopDevice() {
-    Device::Stop();
-    Device::Release();
+    if (!zqfuzz::SaveArena(arena, scene.image)) abort();
+    scene.objectsAt = zqfuzz::FirstObjectOffset(scene.image);
 }
 
 Scene& GetScene() {
     static Scene scene = [] {
         Scene made;
-        qv::core::debug::SetAssertHook(QuietAssert);
-        alignas(16) static uint8_t registry[16384];
-        qvArenaOpen(registry, sizeof registry, GetDefaultArenaIdMap());
-        qv::graphics::RegisterFixupCallbacks();
-        qv::graphics::RegisterUnfixCallbacks();
+        made.backend = zqfuzz::StartGraphicsArenaDevice();
         font::RegisterFontArenaCallbacks();
-        made.backend = std::make_unique<d3d9::RecordingBackend>(d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full));
-        made.backend->InstallAsFactory();
-        Device::D3D9SetOutputD3DDeviceCapsInfo(false);
-        Device::D3D9SetWindowHandle(0x10);
-        if (Device::Initialize() != 1) abort();
-        Device::Parameters parameters(Device::SIZE_640x480);
-        if (Device::Start(parameters) != 1) abort();
         made.deviceObjects = made.backend->LiveObjects();
         BuildAndSave(made);
-        if (DeviceObjectsLeft(made) != made.deviceObjects) abort();
+        if (zqfuzz::DeviceObjectsLeft(*made.backend) != made.deviceObjects) abort();
         static ArenaGroupStorage storage(64);
         made.group = storage.GetGroup();
         return made;
     }();
-    // Registered after the scene, so it runs before the scene's back end goes.
-    static const bool stopsAtExit = std::atexit(StopDevice) == 0;
-    (void)stopsAtExit;
+    zqfuzz::StopGraphicsArenaDeviceAtExit();
     return scene;
 }
 
@@ -192,20 +125,7 @@ Scene& GetScene() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene& scene = GetScene();
-    std::vector<uint8_t> bytes = scene.image;
-    for (size_t i = 0; i < size && scene.objectsAt + i < bytes.size(); ++i) bytes[scene.objectsAt + i] ^= data[i];
-    const size_t rounded = (bytes.size() + 15) / 16 * 16;
-    auto* block = static_cast<uint8_t*>(std::aligned_alloc(16, rounded));
-    std::memcpy(block, bytes.data(), bytes.size());
-    Arena* arena = Arena::InitializeFromMemoryDump(block, bytes.size(), nullptr, scene.group);
-    if (arena == nullptr) {
-        if (std::memcmp(block, bytes.data(), bytes.size()) != 0) abort();  // a refused image is untouched
-    } else {
-        std::vector<uint8_t> again;
-        Save(arena, again);
-        arena->Release();
-    }
-    if (DeviceObjectsLeft(scene) != scene.deviceObjects) abort();
-    std::free(block);
+    zqfuzz::LoadDamagedImage(scene.image, scene.objectsAt, data, size, scene.group, [](Arena*) {});
+    if (zqfuzz::DeviceObjectsLeft(*scene.backend) != scene.deviceObjects) abort();
     return 0;
 }

@@ -5,8 +5,10 @@
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_iterator.h"
+#include "engine/arena/core/arena_manager.h"
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/shaders/shader_code.h"
 
 namespace qv::graphics {
 namespace {
@@ -21,6 +23,17 @@ uint32_t FunctionSize(d3d9::IUnknown* shader, bool pixel) {
         static_cast<d3d9::IDirect3DVertexShader9*>(shader)->GetFunction(nullptr, &size);
     }
     return size;
+}
+
+// Written over a refused record's version token (the load gives the record
+// back afterwards): that record added no entry, so its destruct must not
+// release the entry of another arena that has the same key.
+constexpr uint32_t kRefusedRecordMark = 0;
+
+bool IsRefusedRecord(const GeneratedShaderArenaSide& side, const uint8_t* record) {
+    uint32_t versionToken;
+    std::memcpy(&versionToken, record + side.codeOffset, sizeof versionToken);
+    return versionToken == kRefusedRecordMark;
 }
 
 uint32_t Align4(uint32_t size) { return (size + 3) & ~3u; }
@@ -115,15 +128,27 @@ bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* reco
                                 core::arena::ArenaIterator* iterator) {
     QV_ASSERT(NULL != record);
     QV_ASSERT(NULL != iterator);
-    const auto* bytes = static_cast<const uint8_t*>(record);
+    auto* bytes = static_cast<uint8_t*>(record);
+    auto* byteCode = reinterpret_cast<uint32_t*>(bytes + side.codeOffset);
+    // The device reads the stream to its end token: it must be inside the
+    // record before it is handed over.
+    if (iterator != nullptr && iterator->GetCurrentObject() == record) {
+        const uint32_t recordSize = iterator->GetCurrentObjectSize();
+        if (recordSize < side.codeOffset ||
+            !ShaderBytecodeEndsWithin(byteCode, recordSize - side.codeOffset, nullptr)) {
+            QV_PRINT(nullptr, "%s", side.damagedMessage);
+            if (recordSize >= side.codeOffset + sizeof(uint32_t)) byteCode[0] = kRefusedRecordMark;
+            return false;
+        }
+    }
     const uint32_t arenaId = iterator != nullptr && iterator->GetArena() != nullptr ? iterator->GetArena()->GetArenaId() : 0;
-    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes),
-                                reinterpret_cast<const uint32_t*>(bytes + side.codeOffset), arenaId);
+    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes), byteCode, arenaId);
     return true;
 }
 
 void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    if (IsRefusedRecord(side, bytes)) return;
     const int32_t index = side.cache->Find(RecordEffects(side, bytes), RecordUV(side, bytes));
     if (index < 0) return;
     GeneratedShaderEntry& entry = side.cache->At(static_cast<uint32_t>(index));
@@ -133,6 +158,19 @@ void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* r
     }
     if (entry.shader != nullptr) entry.shader->Release();
     side.cache->Remove(static_cast<uint32_t>(index));
+}
+
+bool RegisterGeneratedShaderRecordType(const GeneratedShaderArenaSide& side, core::arena::qv_ArenaTypeRegistry* registry,
+                                       core::arena::ArenaFixupCallback fixup, core::arena::ArenaDestructCallback destruct) {
+    using namespace core::arena;
+    if (registry == nullptr) registry = GetArenaTypeRegistry();
+    if (registry == nullptr ||
+        !RegisterArenaType(registry, side.typeId, qv_PassThroughUnfixCB, qv_PassThroughRefixCB, fixup, destruct,
+                           sizeof(uint32_t))) {
+        return false;
+    }
+    SetArenaTypeMinimumSize(registry->Get(side.typeId), side.codeOffset + sizeof(uint32_t));
+    return true;
 }
 
 }  // namespace qv::graphics

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
+#include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/resource/resource_descriptor.h"
 #include "engine/graphics/shaders/generated_shader_cache.h"
 
 namespace qv::core::arena {
 class Arena;
 class ArenaIterator;
-class qv_ArenaTypeRegistry;
 }  // namespace qv::core::arena
 
 namespace qv::graphics {
@@ -27,6 +27,7 @@ struct GeneratedShaderArenaSide {
     bool pixel;
     const char* noShaderMessage;
     const char* overwriteMessage;
+    const char* damagedMessage;  // a record whose stream does not end inside it
 };
 
 ResourceDescriptor GeneratedShadersGetResourceDescriptor(const GeneratedShaderArenaSide& side);
@@ -34,8 +35,14 @@ bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::ar
                                   const Resource& resource);
 void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uint8_t* uvMapping,
                                  const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId);
+// False, with the record left for the load to give back, when its stream
+// does not end inside it.
 bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* record,
                                 core::arena::ArenaIterator* iterator);
 void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* record);
+// Registers the side's record type with its callbacks, its alignment and the
+// size of its key and first token.
+bool RegisterGeneratedShaderRecordType(const GeneratedShaderArenaSide& side, core::arena::qv_ArenaTypeRegistry* registry,
+                                       core::arena::ArenaFixupCallback fixup, core::arena::ArenaDestructCallback destruct);
 
 }  // namespace qv::graphics

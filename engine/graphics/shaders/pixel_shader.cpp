@@ -467,7 +467,7 @@ const char* qvg_D3D9WritePixelShaderText(const D3D9PixelShaderDescriptor* d, con
 }
 
 namespace {
-const GeneratedShaderArenaSide kPixelArenaSide = {&s_cache, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, 52, 56, true, "No pixel shader can be generated for this bytecode.\n", "Overwriting pixel shader descriptor.\n"};
+const GeneratedShaderArenaSide kPixelArenaSide = {&s_cache, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, 52, 56, true, "No pixel shader can be generated for this bytecode.\n", "Overwriting pixel shader descriptor.\n", "Pixel shader descriptor in the arena is damaged.\n"};
 }  // namespace
 
 ResourceDescriptor D3D9PixelShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kPixelArenaSide); }
@@ -485,11 +485,8 @@ bool D3D9PixelShaderDescriptorFixup(void* record, core::arena::ArenaIterator* it
 void D3D9PixelShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kPixelArenaSide, record); }
 
 bool D3D9RegisterPixelShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
-    if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
-    return registry != nullptr &&
-           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, core::arena::qv_PassThroughUnfixCB,
-                                          core::arena::qv_PassThroughRefixCB, D3D9PixelShaderDescriptorFixup,
-                                          D3D9PixelShaderDescriptorDestruct);
+    return RegisterGeneratedShaderRecordType(kPixelArenaSide, registry, D3D9PixelShaderDescriptorFixup,
+                                             D3D9PixelShaderDescriptorDestruct);
 }
 
 }  // namespace qv::graphics

@@ -1,8 +1,11 @@
 // Compiled shader code objects.
 #include "engine/graphics/shaders/shader_code.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "engine/arena/core/arena_iterator.h"
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/debug/assert.h"
@@ -12,6 +15,7 @@
 #include "engine/graphics/shader.h"
 #include "engine/graphics/vertex_descriptor.h"
 #include "platform/d3d9/d3d9_handles.h"
+#include "platform/d3d9/shader_bytecode.h"
 #include "platform/d3dx/d3dx_shader.h"
 
 namespace qv::graphics {
@@ -19,6 +23,18 @@ namespace qv::graphics {
 using S = D3D9ActiveState;
 
 uint32_t GetShaderBytecodeSize(const uint32_t* bytecode) { return d3dx::D3DXGetShaderSize(bytecode); }
+
+bool ShaderBytecodeEndsWithin(const uint32_t* bytecode, uint32_t availableBytes, uint32_t* type) {
+    // No longer than a device takes, so a stream that passes here is not
+    // refused by the device for its length.
+    const size_t tokens = std::min<size_t>(availableBytes / sizeof(uint32_t), d3d9::kMaxShaderTokens);
+    d3d9::ShaderBytecodeInfo info{};
+    if (!d3d9::ScanShaderBytecode(bytecode, tokens, &info)) return false;
+    if (type != nullptr) {
+        *type = info.kind == d3d9::ShaderKind::Pixel ? ShaderCode::PIXEL_SHADER : ShaderCode::VERTEX_SHADER;
+    }
+    return true;
+}
 
 ResourceDescriptor ShaderCode::GetResourceDescriptor(const uint32_t* bytecode, uint32_t type, uint32_t size) {
     if (size == 0) size = GetShaderBytecodeSize(bytecode);
@@ -143,11 +159,24 @@ qv_ArenaTypeRegistry* RegistryOr(qv_ArenaTypeRegistry* registry) {
 
 // The shader object is made at the first dispatch. A stored handle means
 // nothing in this process (a save stores 0): left as it is, the dispatch
-// would use, and the destruct release, whatever device object has it now.
-bool ShaderCode::Fixup(void* object, core::arena::ArenaIterator*) {
+// would use, and the destruct release, whatever device object has it now;
+// it goes from a refused object too, for the destruct that follows.
+bool ShaderCode::Fixup(void* object, core::arena::ArenaIterator* iterator) {
     auto* code = static_cast<ShaderCode*>(object);
     code->m_d3dObject = d3d9::kNullHandle;
-    if (code->m_type == VERTEX_SHADER || code->m_type == PIXEL_SHADER) return true;
+    if (code->m_type == VERTEX_SHADER || code->m_type == PIXEL_SHADER) {
+        // The device reads the stream to its end token: it must be inside
+        // the object. Without an iterator naming the object its caller vouches.
+        if (iterator == nullptr || iterator->GetCurrentObject() != object) return true;
+        constexpr uint32_t kHeaderBytes = offsetof(ShaderCode, m_bytecode);
+        const uint32_t objectSize = iterator->GetCurrentObjectSize();
+        uint32_t streamType = 0;
+        if (objectSize >= kHeaderBytes &&
+            ShaderBytecodeEndsWithin(code->m_bytecode, objectSize - kHeaderBytes, &streamType) &&
+            streamType == code->m_type) {
+            return true;
+        }
+    }
     QV_PRINT(nullptr, "Shader code in the arena is damaged\n");
     code->m_type = VERTEX_SHADER;  // nothing for the destruct that follows to mistake
     return false;

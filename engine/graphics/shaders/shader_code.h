@@ -51,7 +51,8 @@ class ShaderCode {
     static bool RegisterUnfixCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
     static bool RegisterFixupCallbacks(core::arena::qv_ArenaTypeRegistry* registry = nullptr);
     // Arena fix-up of a loaded object: its stored handle is dropped; false for
-    // a type that is neither vertex nor pixel.
+    // a type that is neither vertex nor pixel, or a stream that is not of that
+    // type or does not end within the object.
     static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
 
   private:
@@ -66,5 +67,11 @@ static_assert(sizeof(ShaderCode) == 12, "header of 8 bytes and the first token")
 
 // Size in bytes of a token stream (0 when it is none).
 uint32_t GetShaderBytecodeSize(const uint32_t* bytecode);
+
+// Whether a stored token stream has a version token and its end token within
+// its first `availableBytes`: a device reads a stream to its end token
+// wherever that lies, so a stream from an arena is bounded here first.
+// `type`, when given, receives the stream's ShaderCode type.
+[[nodiscard]] bool ShaderBytecodeEndsWithin(const uint32_t* bytecode, uint32_t availableBytes, uint32_t* type);
 
 }  // namespace qv::graphics

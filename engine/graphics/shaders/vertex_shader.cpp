@@ -375,7 +375,7 @@ const char* qvg_D3D9WriteVertexShaderText(const D3D9VertexShaderDescriptor* d, c
 }
 
 namespace {
-const GeneratedShaderArenaSide kVertexArenaSide = {&s_cache, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, 32, 36, false, "No vertex shader can be generated for this bytecode.\n", "Overwriting vertex shader descriptor,\n"};
+const GeneratedShaderArenaSide kVertexArenaSide = {&s_cache, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, 32, 36, false, "No vertex shader can be generated for this bytecode.\n", "Overwriting vertex shader descriptor,\n", "Vertex shader descriptor in the arena is damaged.\n"};
 }  // namespace
 
 ResourceDescriptor D3D9VertexShadersGetResourceDescriptor() { return GeneratedShadersGetResourceDescriptor(kVertexArenaSide); }
@@ -393,11 +393,8 @@ bool D3D9VertexShaderDescriptorFixup(void* record, core::arena::ArenaIterator* i
 void D3D9VertexShaderDescriptorDestruct(void* record) { GeneratedShaderRecordDestruct(kVertexArenaSide, record); }
 
 bool D3D9RegisterVertexShaderDescriptorCallbacks(core::arena::qv_ArenaTypeRegistry* registry) {
-    if (registry == nullptr) registry = core::arena::GetArenaTypeRegistry();
-    return registry != nullptr &&
-           core::arena::RegisterArenaType(registry, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, core::arena::qv_PassThroughUnfixCB,
-                                          core::arena::qv_PassThroughRefixCB, D3D9VertexShaderDescriptorFixup,
-                                          D3D9VertexShaderDescriptorDestruct);
+    return RegisterGeneratedShaderRecordType(kVertexArenaSide, registry, D3D9VertexShaderDescriptorFixup,
+                                             D3D9VertexShaderDescriptorDestruct);
 }
 
 }  // namespace qv::graphics

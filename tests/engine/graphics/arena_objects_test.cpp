@@ -472,12 +472,13 @@ TEST_F(GraphicsArena, AStoredShaderCodeHandleIsDroppedByTheLoad) {
         zqtest::ImageSpec spec;
         spec.arenaId = 0x4204;
         spec.ownTypes = {QVGOBJECTTYPE_SHADERCODE};
-        spec.objects = {{QVGOBJECTTYPE_SHADERCODE, uint32_t(sizeof(ShaderCode)), 4, 0}};
+        spec.objects = {{QVGOBJECTTYPE_SHADERCODE, uint32_t(sizeof(ShaderCode)) + 4, 4, 0}};
         zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
         uint8_t* code = image.bytes.data() + image.entryOffsets[0];
         StoreU32(code, c.type);
         StoreU32(code + 4, textureObject->GetHandle());
-        StoreU32(code + 8, 0x0000FFFF);  // the end token
+        StoreU32(code + 8, 0xFFFE0200);   // vs_2_0
+        StoreU32(code + 12, 0x0000FFFF);  // the end token
         zqtest::AlignedImage block(image.bytes, 16);
         zqtest::DispatchCapture capture;
         ArenaGroupStorage group(8);

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
+#include "engine/arena/format/le_field.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
@@ -30,6 +32,48 @@ namespace {
 
 using S = D3D9ActiveState;
 using core::arena::Arena;
+
+constexpr uint32_t kVs20 = 0xFFFE0200;
+constexpr uint32_t kPs20 = 0xFFFF0200;
+constexpr uint32_t kEndToken = 0x0000FFFF;
+constexpr uint32_t kEmptyComment = 0x0000FFFE;
+constexpr uint32_t kLongComment = 0x7FFFFFFE;  // 32767 tokens of payload follow
+
+// Where a record of each type keeps its stream, and what follows the stream
+// in a saved record.
+struct StoredStreamType {
+    const char* name;
+    uint32_t typeId;
+    uint32_t streamAt;
+    uint32_t trailer;
+};
+constexpr StoredStreamType kShaderCode = {"shader code", QVGOBJECTTYPE_SHADERCODE, 8, 0};
+constexpr StoredStreamType kVertexRecord = {"vertex record", QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR, 32, 4};
+constexpr StoredStreamType kPixelRecord = {"pixel record", QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR, 52, 4};
+
+// An image of one record of `type` holding `tokens` (a shader code's type
+// word is 0, vertex), then a raw object of ones.
+zqtest::BuiltImage StreamImage(const StoredStreamType& type, const std::vector<uint32_t>& tokens, uint32_t arenaId,
+                               uint8_t keyFill = 0x11) {
+    zqtest::ImageSpec spec;
+    spec.arenaId = arenaId;
+    spec.ownTypes = {type.typeId, core::arena::QVOBJECTTYPE_RAW};
+    const auto size = uint32_t(type.streamAt + 4 * tokens.size() + type.trailer);
+    spec.objects = {{type.typeId, size, 4, keyFill}, {core::arena::QVOBJECTTYPE_RAW, 16, 4, 0xFF}};
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+    uint8_t* record = image.bytes.data() + image.entryOffsets[0];
+    if (type.typeId == QVGOBJECTTYPE_SHADERCODE) std::memset(record, 0, type.streamAt);
+    for (size_t i = 0; i < tokens.size(); ++i) core::arena::StoreU32(record + type.streamAt + 4 * i, tokens[i]);
+    std::memset(record + type.streamAt + 4 * tokens.size(), 0, type.trailer);
+    return image;
+}
+
+bool AnyMessageHas(const zqtest::DispatchCapture& capture, const char* text) {
+    for (const std::string& message : capture.messages) {
+        if (message.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
 
 // Entry order of the saved arena.
 enum : uint32_t { kCodeEntry, kMappedEntry, kVertexRecordEntry, kPixelRecordEntry };
@@ -145,6 +189,82 @@ TEST_F(GeneratedShaderArena, EachRecordKindLoadsThroughItsOwnCallbacks) {
     loaded->Release();
     EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u) << "the arena's entries leave with it";
     EXPECT_EQ(D3D9GetNumGeneratedPixelShaders(), 0u);
+}
+
+// A device reads a stream to its end token wherever that lies: a stored
+// stream that does not end inside its record refuses the load before any of
+// it reaches the device, and the image is given back as it was.
+TEST_F(GeneratedShaderArena, AStreamThatDoesNotEndInsideItsRecordRefusesTheLoadUntouched) {
+    struct Case {
+        const char* what;
+        const StoredStreamType& type;
+        std::vector<uint32_t> tokens;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"ends inside", kShaderCode, {kVs20, kEndToken}, true},
+        {"ends inside", kVertexRecord, {kVs20, kEmptyComment, kEndToken}, true},
+        {"ends inside", kPixelRecord, {kPs20, kEndToken}, true},
+        {"no end token", kShaderCode, {kVs20, kEmptyComment}, false},
+        {"no end token", kVertexRecord, {kVs20, kEmptyComment}, false},
+        {"no end token", kPixelRecord, {kPs20}, false},
+        {"a comment running past the record", kShaderCode, {kVs20, kLongComment, kEndToken}, false},
+        {"a comment running past the record", kVertexRecord, {kVs20, kLongComment, kEndToken}, false},
+        {"a comment running past the record", kPixelRecord, {kPs20, kLongComment, kEndToken}, false},
+        {"no version token", kShaderCode, {0x12345678, kEndToken}, false},
+        {"no version token", kVertexRecord, {0x12345678, kEndToken}, false},
+        {"no version token", kPixelRecord, {0, kEndToken}, false},
+        {"a pixel stream in vertex code", kShaderCode, {kPs20, kEndToken}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.type.name) + ", " + c.what;
+        const zqtest::BuiltImage image = StreamImage(c.type, c.tokens, 0x4302);
+        zqtest::AlignedImage block(image.bytes, 16);
+        core::arena::ArenaGroupStorage group(4);
+        zqtest::DispatchCapture capture;
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        if (!c.loads) {
+            EXPECT_EQ(loaded, nullptr) << what;
+            EXPECT_EQ(std::memcmp(block.data, image.bytes.data(), image.bytes.size()), 0) << what << ": untouched";
+            EXPECT_TRUE(AnyMessageHas(capture, "in the arena is damaged")) << what;
+        } else if (loaded != nullptr) {
+            if (c.type.typeId == QVGOBJECTTYPE_SHADERCODE) {
+                auto* code = static_cast<ShaderCode*>(loaded->GetEntryObject(0));
+                code->Dispatch();
+                EXPECT_NE(code->GetD3DObject(), nullptr) << what << ": the device takes the stream";
+            } else {
+                EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 1u) << what;
+            }
+            loaded->Release();
+        } else {
+            ADD_FAILURE() << what << ": refused";
+        }
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u) << what;
+        EXPECT_EQ(D3D9GetNumGeneratedPixelShaders(), 0u) << what;
+    }
+}
+
+// A refused record added no cache entry: the destruct that follows it must
+// leave the entry of another arena with the same key alone.
+TEST_F(GeneratedShaderArena, ARefusedRecordLeavesTheEntryOfAnotherArenaWithItsKey) {
+    for (const StoredStreamType* type : {&kVertexRecord, &kPixelRecord}) {
+        const uint32_t version = type == &kPixelRecord ? kPs20 : kVs20;
+        const zqtest::BuiltImage good = StreamImage(*type, {version, kEndToken}, 0x4303);
+        const zqtest::BuiltImage damaged = StreamImage(*type, {version, kEmptyComment}, 0x4304);
+        zqtest::AlignedImage goodBlock(good.bytes, 16);
+        zqtest::AlignedImage damagedBlock(damaged.bytes, 16);
+        core::arena::ArenaGroupStorage group(4);
+        zqtest::DispatchCapture capture;
+        Arena* first = Arena::InitializeFromMemoryDump(goodBlock.data, goodBlock.size, nullptr, group.GetGroup());
+        ASSERT_NE(first, nullptr) << type->name;
+        EXPECT_EQ(Arena::InitializeFromMemoryDump(damagedBlock.data, damagedBlock.size, nullptr, group.GetGroup()),
+                  nullptr)
+            << type->name;
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 1u)
+            << type->name << ": the first arena keeps its entry";
+        first->Release();
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << type->name;
+    }
 }
 
 }  // namespace
