@@ -197,7 +197,8 @@ void CompiledStateCompiler::Write(CompiledState* cs, uint8_t* base, const BuildS
         if (cs->m_hardStateDelta & qvgD3D9CS_SAMPLERSTATES) bytes(s->m_samplerSet, 68);
     }
     const uint8_t* table = GlobalState::D3D9GetBitScanTable();
-    auto pairs = [&](uint32_t set, uint32_t firstId, const uint32_t* values) {
+    // `values` holds the value of state id `valuesFrom` first.
+    auto pairs = [&](uint32_t set, uint32_t firstId, const uint32_t* values, uint32_t valuesFrom) {
         for (uint32_t bit = 0; set != 0;) {
             while ((set & 1) == 0) {
                 const uint32_t skip = table[set & 0xFF];
@@ -205,7 +206,7 @@ void CompiledStateCompiler::Write(CompiledState* cs, uint8_t* base, const BuildS
                 bit += skip;
             }
             word(firstId + bit);
-            word(values[firstId + bit]);
+            word(values[firstId + bit - valuesFrom]);
             set >>= 1;
             ++bit;
         }
@@ -216,8 +217,7 @@ void CompiledStateCompiler::Write(CompiledState* cs, uint8_t* base, const BuildS
         if (set == 0) continue;
         cs->m_hardStateDirty |= qvgD3D9CS_RENDERSTATES;
         word(g);
-        // Values are indexed from state 7; shift the base so that id indexes them.
-        pairs(set, qvgD3D9RS_MIN + 32 * g, d->m_renderStates - qvgD3D9RS_MIN);
+        pairs(set, qvgD3D9RS_MIN + 32 * g, d->m_renderStates, qvgD3D9RS_MIN);
     }
     if (cs->m_hardStateDirty & qvgD3D9CS_RENDERSTATES) word(qvg_D3D9CS_DATATERMINATOR);
     if (d->m_palettePresent) {
@@ -240,12 +240,12 @@ void CompiledStateCompiler::Write(CompiledState* cs, uint8_t* base, const BuildS
         word(tss);
         if (tss != 0) {
             cs->m_hardStateDirty |= qvgD3D9CS_TEXTURESTAGESTATES;
-            pairs(tss, 1, d->m_textureStageStates[stage]);
+            pairs(tss, 1, d->m_textureStageStates[stage], 0);
         }
         word(samp);
         if (samp != 0) {
             cs->m_hardStateDirty |= qvgD3D9CS_SAMPLERSTATES;
-            pairs(samp, 1, d->m_samplerStates[stage]);
+            pairs(samp, 1, d->m_samplerStates[stage], 0);
         }
     }
     word(qvg_D3D9CS_DATATERMINATOR);
