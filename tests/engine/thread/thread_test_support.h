@@ -88,7 +88,12 @@ class CountingAllocator final : public Vy::Allocator::ICoreAllocator {
     std::atomic<const char*> mRefusedName{nullptr};
 };
 
-// Threads wait here until the test opens the gate (bounded).
+// Threads wait here until the test opens the gate (bounded). The bound is
+// longer than the generous one: a test may spend that long on its own
+// checks (starting many threads under a sanitizer, say) while earlier
+// threads must still be held.
+constexpr Vy::Thread::ThreadTime kGateHoldMs = 6 * kGenerousMs;
+
 class Gate {
   public:
     void Open() {
@@ -98,7 +103,7 @@ class Gate {
     }
     bool Pass() {
         std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, std::chrono::milliseconds(kGenerousMs), [this] { return mOpen; });
+        return mChanged.wait_for(lock, std::chrono::milliseconds(kGateHoldMs), [this] { return mOpen; });
     }
 
   private:
