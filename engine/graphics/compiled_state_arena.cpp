@@ -161,8 +161,15 @@ bool CompiledState::Fixup(void* object, ArenaIterator* iterator) {
             const uint16_t type = uint16_t(Shader::D3D9FixupDataId(header.type, iterator));
             std::memcpy(bytes + at, &type, 2);
             if (header.size != 0) {
+                // Embedded data is read through its 32-bit fields; saves pad
+                // it to their alignment, so a damaged padding is refused.
+                uint8_t* data = bytes + at + 8 + header.alignPadding;
+                if (reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) != 0) {
+                    fixed = false;
+                    return;
+                }
                 if (ShaderDataFixupCallback fixup = Shader::GetDataFixupCallback(type))
-                    fixed = fixup(bytes + at + 8 + header.alignPadding, iterator) && fixed;
+                    fixed = fixup(data, iterator) && fixed;
                 return;
             }
             uint32_t field = LoadU32(bytes + at + 8);

@@ -84,8 +84,8 @@ const char* FindOverlappingObjects(const uint8_t* main, const ArenaImageLayout& 
     }
     if (i == layout.numUsed) return nullptr;
 
-    auto* spans = static_cast<ObjectSpan*>(
-        qv::GetDefaultAllocator()->Alloc(sizeof(ObjectSpan) * layout.numUsed, "ArenaObjectSpans", 0, alignof(ObjectSpan)));
+    auto* spans = static_cast<ObjectSpan*>(qv::GetDefaultAllocator()->Alloc(sizeof(ObjectSpan) * layout.numUsed,
+                                                                             "ArenaObjectSpans", 0, alignof(ObjectSpan)));
     if (spans == nullptr) return "no memory to check it";
     uint32_t count = 0;
     for (uint32_t k = 0; k < layout.numUsed; ++k)
