@@ -92,7 +92,8 @@ bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::ar
 }
 
 void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uint8_t* uvMapping,
-                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) {
+                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId,
+                                 const void* record) {
     QV_ASSERT(uvMapping != NULL);
     QV_ASSERT(effect != NULL);
     QV_ASSERT(byteCode != NULL);
@@ -112,7 +113,14 @@ void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uin
     const int32_t index = side.cache->Find(effect, uvMapping);
     if (index >= 0) {
         entry = &side.cache->At(static_cast<uint32_t>(index));
-        if (entry->shader != nullptr && !entry->fromArena) entry->shader->Release();
+        if (!entry->fromArena) {
+            if (entry->shader != nullptr) entry->shader->Release();
+        } else if (entry->record != record || record == nullptr) {
+            // The earlier record still owns its shader: it keeps it until it goes.
+            side.cache->Hold(entry->record, entry->shader);
+        } else if (entry->shader != nullptr) {
+            entry->shader->Release();
+        }
         QV_PRINT(nullptr, "%s", side.overwriteMessage);
         entry->shader = shader;
         entry->lastUse = S::m_frameCounter;
@@ -122,6 +130,7 @@ void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uin
     if (entry == nullptr) return;
     entry->fromArena = true;
     entry->arenaId = arenaId;
+    entry->record = record;
 }
 
 bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* record,
@@ -142,13 +151,15 @@ bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* reco
         }
     }
     const uint32_t arenaId = iterator != nullptr && iterator->GetArena() != nullptr ? iterator->GetArena()->GetArenaId() : 0;
-    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes), byteCode, arenaId);
+    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes), byteCode, arenaId, record);
     return true;
 }
 
 void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
     if (IsRefusedRecord(side, bytes)) return;
+    // Replaced or evicted since it was loaded: the cache held it aside.
+    if (side.cache->ReleaseHeld(record)) return;
     const int32_t index = side.cache->Find(RecordEffects(side, bytes), RecordUV(side, bytes));
     if (index < 0) return;
     GeneratedShaderEntry& entry = side.cache->At(static_cast<uint32_t>(index));
@@ -156,6 +167,9 @@ void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* r
         entry.arenaId = 0;
         return;
     }
+    // Another record's shader stays. One handed over without a record goes
+    // with any record of its key.
+    if (entry.record != record && entry.record != nullptr) return;
     if (entry.shader != nullptr) entry.shader->Release();
     side.cache->Remove(static_cast<uint32_t>(index));
 }

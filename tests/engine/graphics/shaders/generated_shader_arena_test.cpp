@@ -16,6 +16,7 @@
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/shader_code.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
@@ -265,6 +266,101 @@ TEST_F(GeneratedShaderArena, ARefusedRecordLeavesTheEntryOfAnotherArenaWithItsKe
         first->Release();
         EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << type->name;
     }
+}
+
+// The shader that the cache hands out for the key every StreamImage record
+// has (its bytes all `keyFill`), or null.
+d3d9::IUnknown* ShaderOfFilledKey(const StoredStreamType& type, uint8_t keyFill = 0x11) {
+    if (&type == &kPixelRecord) {
+        D3D9PixelShaderDescriptor key{};
+        std::memset(key.uvMapping, keyFill, sizeof key.uvMapping);
+        std::memset(key.effect, keyFill, sizeof key.effect);
+        return qvg_D3D9GetGeneratedPixelShader(&key);
+    }
+    D3D9VertexShaderDescriptor key{};
+    std::memset(key.effect, keyFill, sizeof key.effect);
+    return qvg_D3D9GetGeneratedVertexShader(&key);
+}
+
+d3d9::UINT StreamSize(const StoredStreamType& type, d3d9::IUnknown* shader) {
+    d3d9::UINT size = 0;
+    if (&type == &kPixelRecord) {
+        static_cast<d3d9::IDirect3DPixelShader9*>(shader)->GetFunction(nullptr, &size);
+    } else {
+        static_cast<d3d9::IDirect3DVertexShader9*>(shader)->GetFunction(nullptr, &size);
+    }
+    return size;
+}
+
+// Two arenas with a record of the same key: the later record's shader answers
+// the key, and each shader is released once, by its own record, whichever
+// arena goes first.
+TEST_F(GeneratedShaderArena, TwoArenasWithTheSameKeyEachReleaseTheirOwnShader) {
+    for (const StoredStreamType* type : {&kVertexRecord, &kPixelRecord}) {
+        for (const bool earlierGoesFirst : {true, false}) {
+            const std::string what = std::string(type->name) + (earlierGoesFirst ? ", earlier" : ", later") +
+                                     " arena released first";
+            const uint32_t version = type == &kPixelRecord ? kPs20 : kVs20;
+            const zqtest::BuiltImage earlierImage = StreamImage(*type, {version, kEndToken}, 0x4305);
+            const zqtest::BuiltImage laterImage = StreamImage(*type, {version, kEmptyComment, kEndToken}, 0x4306);
+            zqtest::AlignedImage earlierBlock(earlierImage.bytes, 16);
+            zqtest::AlignedImage laterBlock(laterImage.bytes, 16);
+            core::arena::ArenaGroupStorage group(4);
+            zqtest::DispatchCapture capture;
+            const int before = backend->LiveObjects();
+            Arena* earlier =
+                Arena::InitializeFromMemoryDump(earlierBlock.data, earlierBlock.size, nullptr, group.GetGroup());
+            Arena* later = Arena::InitializeFromMemoryDump(laterBlock.data, laterBlock.size, nullptr, group.GetGroup());
+            ASSERT_NE(earlier, nullptr) << what;
+            ASSERT_NE(later, nullptr) << what;
+            EXPECT_EQ(backend->LiveObjects(), before + 2) << what << ": a shader per record";
+            d3d9::IUnknown* shown = ShaderOfFilledKey(*type);
+            ASSERT_NE(shown, nullptr) << what;
+            EXPECT_EQ(StreamSize(*type, shown), 12u) << what << ": the later record's shader answers the key";
+
+            (earlierGoesFirst ? earlier : later)->Release();
+            EXPECT_EQ(backend->LiveObjects(), before + 1) << what << ": the released arena's shader, only";
+            if (earlierGoesFirst) {
+                shown = ShaderOfFilledKey(*type);
+                ASSERT_NE(shown, nullptr) << what << ": the later arena's entry stays";
+                EXPECT_EQ(StreamSize(*type, shown), 12u) << what;
+            } else {
+                EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << what;
+            }
+            (earlierGoesFirst ? later : earlier)->Release();
+            EXPECT_EQ(backend->LiveObjects(), before) << what;
+            EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << what;
+        }
+    }
+}
+
+// One arena with more records than the cache holds: the entry that gives way
+// keeps its shader until its record goes with the arena.
+TEST_F(GeneratedShaderArena, AnArenaRecordEvictedFromTheCacheIsReleasedWithItsArena) {
+    constexpr uint32_t kRecords = kGeneratedShaderCacheSize + 1;
+    zqtest::ImageSpec spec;
+    spec.arenaId = 0x4307;
+    spec.ownTypes = {kVertexRecord.typeId};
+    const uint32_t recordSize = kVertexRecord.streamAt + 8 + kVertexRecord.trailer;
+    for (uint32_t i = 0; i < kRecords; ++i) spec.objects.push_back({kVertexRecord.typeId, recordSize, 4, 0});
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        uint8_t* record = image.bytes.data() + image.entryOffsets[i];
+        record[0] = uint8_t(1 + i % 250);  // a distinct effect list per record
+        record[1] = uint8_t(1 + i / 250);
+        core::arena::StoreU32(record + kVertexRecord.streamAt, kVs20);
+        core::arena::StoreU32(record + kVertexRecord.streamAt + 4, kEndToken);
+    }
+    zqtest::AlignedImage block(image.bytes, 16);
+    core::arena::ArenaGroupStorage group(4);
+    const int before = backend->LiveObjects();
+    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), kGeneratedShaderCacheSize);
+    EXPECT_EQ(backend->LiveObjects(), before + int(kRecords)) << "the evicted entry's shader stays for its record";
+    loaded->Release();
+    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u);
+    EXPECT_EQ(backend->LiveObjects(), before);
 }
 
 }  // namespace
