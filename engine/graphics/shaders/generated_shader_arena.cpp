@@ -84,6 +84,9 @@ bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::ar
         } else {
             static_cast<d3d9::IDirect3DVertexShader9*>(entry.shader)->GetFunction(record + side.codeOffset, &size);
         }
+        // The record ends with bytes that carry nothing: zeroed, so that a save
+        // holds no leftover memory and equal caches save equal bytes.
+        std::memset(record + side.codeOffset + size, 0, side.recordExtra - side.codeOffset);
         if (arena->AddObject(Resource(record), side.typeId, ResourceDescriptor(objectSize, 4)) == ~0u) return false;
         entry.arenaId = arena->GetArenaId();
         address += objectSize;

@@ -363,5 +363,35 @@ TEST_F(GeneratedShaderArena, AnArenaRecordEvictedFromTheCacheIsReleasedWithItsAr
     EXPECT_EQ(backend->LiveObjects(), before);
 }
 
+// A save writes every byte of its records: the bytes after the stream are
+// zero whatever the memory held, so equal caches save equal images.
+TEST_F(GeneratedShaderArena, ASavedRecordEndsInZerosWhateverTheMemoryHeld) {
+    const D3D9VertexShaderDescriptor vertexKey = VertexKey();
+    const D3D9PixelShaderDescriptor pixelKey = PixelKey();
+    ASSERT_NE(qvg_D3D9GetGeneratedVertexShader(&vertexKey), nullptr);
+    ASSERT_NE(qvg_D3D9GetGeneratedPixelShader(&pixelKey), nullptr);
+    struct Side {
+        const char* name;
+        ResourceDescriptor (*descriptor)();
+        bool (*write)(Arena*, const Resource&);
+        uint32_t codeOffset;
+    };
+    const Side sides[] = {{"vertex", D3D9VertexShadersGetResourceDescriptor, D3D9WriteVertexShadersToArena, 32},
+                          {"pixel", D3D9PixelShadersGetResourceDescriptor, D3D9WritePixelShadersToArena, 52}};
+    for (const Side& side : sides) {
+        zqtest::LiveArena live(0x4308, 4, {core::arena::QVOBJECTTYPE_RAW, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR,
+                                           QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR}, {}, 16384);
+        ASSERT_NE(live.arena, nullptr);
+        const ResourceDescriptor descriptor = side.descriptor();
+        const uint32_t size = descriptor.GetBaseResourceDescriptor(0).GetSize();
+        const Resource memory = live.arena->Allocate(descriptor);
+        auto* bytes = static_cast<uint8_t*>(memory.GetMainMemory());
+        std::memset(bytes, 0xCD, size);  // what the memory held before
+        ASSERT_TRUE(side.write(live.arena, memory)) << side.name;
+        EXPECT_EQ(bytes[size - 4] | bytes[size - 3] | bytes[size - 2] | bytes[size - 1], 0) << side.name;
+        EXPECT_NE(std::memcmp(bytes + side.codeOffset, "\xCD\xCD\xCD\xCD", 4), 0) << side.name << ": the stream";
+    }
+}
+
 }  // namespace
 }  // namespace qv::graphics
