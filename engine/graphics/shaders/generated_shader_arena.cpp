@@ -101,12 +101,15 @@ void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uin
     QV_ASSERT(effect != NULL);
     QV_ASSERT(byteCode != NULL);
     d3d9::IUnknown* shader = nullptr;
-    if (side.pixel) {
-        d3d9::IDirect3DPixelShader9* created = nullptr;
-        if (S::m_d3d9Device->CreatePixelShader(byteCode, &created) >= 0) shader = created;
-    } else {
-        d3d9::IDirect3DVertexShader9* created = nullptr;
-        if (S::m_d3d9Device->CreateVertexShader(byteCode, &created) >= 0) shader = created;
+    // A record saved on a stronger device is not handed to this one.
+    if (ShaderBytecodeFitsDevice(byteCode, side.pixel)) {
+        if (side.pixel) {
+            d3d9::IDirect3DPixelShader9* created = nullptr;
+            if (S::m_d3d9Device->CreatePixelShader(byteCode, &created) >= 0) shader = created;
+        } else {
+            d3d9::IDirect3DVertexShader9* created = nullptr;
+            if (S::m_d3d9Device->CreateVertexShader(byteCode, &created) >= 0) shader = created;
+        }
     }
     if (shader == nullptr) {
         QV_PRINT(nullptr, "%s", side.noShaderMessage);

@@ -81,6 +81,8 @@ enum : uint32_t { kCodeEntry, kMappedEntry, kVertexRecordEntry, kPixelRecordEntr
 
 class GeneratedShaderArena : public zqtest::ShaderGeneratorTest {
   protected:
+    explicit GeneratedShaderArena(d3d9::CapsPreset preset = d3d9::CapsPreset::Full) : ShaderGeneratorTest(preset) {}
+
     static void SetUpTestSuite() {
         zqtest::PassEnvironment environment;
         environment.SetUp();
@@ -390,6 +392,32 @@ TEST_F(GeneratedShaderArena, ASavedRecordEndsInZerosWhateverTheMemoryHeld) {
         ASSERT_TRUE(side.write(live.arena, memory)) << side.name;
         EXPECT_EQ(bytes[size - 4] | bytes[size - 3] | bytes[size - 2] | bytes[size - 1], 0) << side.name;
         EXPECT_NE(std::memcmp(bytes + side.codeOffset, "\xCD\xCD\xCD\xCD", 4), 0) << side.name << ": the stream";
+    }
+}
+
+// Records saved on a stronger device: each is reported and adds no entry, and
+// the device is not asked to make what it cannot (the fixture checks that the
+// device saw no broken rule).
+class GeneratedShaderArenaOnAnOlderDevice : public GeneratedShaderArena {
+  protected:
+    GeneratedShaderArenaOnAnOlderDevice() : GeneratedShaderArena(d3d9::CapsPreset::FourSamplerStages) {}  // 1.1
+};
+
+TEST_F(GeneratedShaderArenaOnAnOlderDevice, RecordsAboveTheDevicesModelAddNoEntry) {
+    for (const StoredStreamType* type : {&kVertexRecord, &kPixelRecord}) {
+        const uint32_t version = type == &kPixelRecord ? kPs20 : kVs20;
+        const zqtest::BuiltImage image = StreamImage(*type, {version, kEndToken}, 0x4309);
+        zqtest::AlignedImage block(image.bytes, 16);
+        core::arena::ArenaGroupStorage group(4);
+        zqtest::DispatchCapture capture;
+        const int before = backend->LiveObjects();
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        ASSERT_NE(loaded, nullptr) << type->name;
+        EXPECT_TRUE(AnyMessageHas(capture, "beyond this device")) << type->name;
+        EXPECT_TRUE(AnyMessageHas(capture, "shader can be generated")) << type->name;
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << type->name;
+        EXPECT_EQ(backend->LiveObjects(), before) << type->name;
+        loaded->Release();
     }
 }
 
