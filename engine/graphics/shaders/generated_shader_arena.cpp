@@ -84,6 +84,9 @@ bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::ar
         } else {
             static_cast<d3d9::IDirect3DVertexShader9*>(entry.shader)->GetFunction(record + side.codeOffset, &size);
         }
+        // The record ends with bytes that carry nothing: zeroed, so that a save
+        // holds no leftover memory and equal caches save equal bytes.
+        std::memset(record + side.codeOffset + size, 0, side.recordExtra - side.codeOffset);
         if (arena->AddObject(Resource(record), side.typeId, ResourceDescriptor(objectSize, 4)) == ~0u) return false;
         entry.arenaId = arena->GetArenaId();
         address += objectSize;
@@ -92,17 +95,21 @@ bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::ar
 }
 
 void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uint8_t* uvMapping,
-                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId) {
+                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId,
+                                 const void* record) {
     QV_ASSERT(uvMapping != NULL);
     QV_ASSERT(effect != NULL);
     QV_ASSERT(byteCode != NULL);
     d3d9::IUnknown* shader = nullptr;
-    if (side.pixel) {
-        d3d9::IDirect3DPixelShader9* created = nullptr;
-        if (S::m_d3d9Device->CreatePixelShader(byteCode, &created) >= 0) shader = created;
-    } else {
-        d3d9::IDirect3DVertexShader9* created = nullptr;
-        if (S::m_d3d9Device->CreateVertexShader(byteCode, &created) >= 0) shader = created;
+    // A record saved on a stronger device is not handed to this one.
+    if (ShaderBytecodeFitsDevice(byteCode, side.pixel)) {
+        if (side.pixel) {
+            d3d9::IDirect3DPixelShader9* created = nullptr;
+            if (S::m_d3d9Device->CreatePixelShader(byteCode, &created) >= 0) shader = created;
+        } else {
+            d3d9::IDirect3DVertexShader9* created = nullptr;
+            if (S::m_d3d9Device->CreateVertexShader(byteCode, &created) >= 0) shader = created;
+        }
     }
     if (shader == nullptr) {
         QV_PRINT(nullptr, "%s", side.noShaderMessage);
@@ -112,7 +119,14 @@ void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uin
     const int32_t index = side.cache->Find(effect, uvMapping);
     if (index >= 0) {
         entry = &side.cache->At(static_cast<uint32_t>(index));
-        if (entry->shader != nullptr && !entry->fromArena) entry->shader->Release();
+        if (!entry->fromArena) {
+            if (entry->shader != nullptr) entry->shader->Release();
+        } else if (entry->record != record || record == nullptr) {
+            // The earlier record still owns its shader: it keeps it until it goes.
+            side.cache->Hold(entry->record, entry->shader);
+        } else if (entry->shader != nullptr) {
+            entry->shader->Release();
+        }
         QV_PRINT(nullptr, "%s", side.overwriteMessage);
         entry->shader = shader;
         entry->lastUse = S::m_frameCounter;
@@ -122,6 +136,7 @@ void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uin
     if (entry == nullptr) return;
     entry->fromArena = true;
     entry->arenaId = arenaId;
+    entry->record = record;
 }
 
 bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* record,
@@ -142,13 +157,15 @@ bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* reco
         }
     }
     const uint32_t arenaId = iterator != nullptr && iterator->GetArena() != nullptr ? iterator->GetArena()->GetArenaId() : 0;
-    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes), byteCode, arenaId);
+    AddGeneratedShaderFromArena(side, RecordUV(side, bytes), RecordEffects(side, bytes), byteCode, arenaId, record);
     return true;
 }
 
 void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
     if (IsRefusedRecord(side, bytes)) return;
+    // Replaced or evicted since it was loaded: the cache held it aside.
+    if (side.cache->ReleaseHeld(record)) return;
     const int32_t index = side.cache->Find(RecordEffects(side, bytes), RecordUV(side, bytes));
     if (index < 0) return;
     GeneratedShaderEntry& entry = side.cache->At(static_cast<uint32_t>(index));
@@ -156,6 +173,9 @@ void GeneratedShaderRecordDestruct(const GeneratedShaderArenaSide& side, void* r
         entry.arenaId = 0;
         return;
     }
+    // Another record's shader stays. One handed over without a record goes
+    // with any record of its key.
+    if (entry.record != record && entry.record != nullptr) return;
     if (entry.shader != nullptr) entry.shader->Release();
     side.cache->Remove(static_cast<uint32_t>(index));
 }

@@ -2,8 +2,9 @@
 // is loaded, shared by the pixel and vertex generators. A record is the key
 // (pixel: 17 UV-mapping bytes then 32 effect bytes; vertex: 32 effect bytes)
 // followed by the bytecode as the device returns it, each record on a 4-byte
-// boundary. Entries taken from an arena keep their shader until the arena
-// destructs the record; eviction or replacement does not release it.
+// boundary. A shader taken from an arena belongs to its record: it lives
+// until that record is destructed, even after its entry is replaced by
+// another record of the same key or evicted (the cache holds it aside).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,11 @@ struct GeneratedShaderArenaSide {
 ResourceDescriptor GeneratedShadersGetResourceDescriptor(const GeneratedShaderArenaSide& side);
 bool WriteGeneratedShadersToArena(const GeneratedShaderArenaSide& side, core::arena::Arena* arena,
                                   const Resource& resource);
+// `record` is the arena record that will own the shader; null when the
+// caller hands the bytecode over without one.
 void AddGeneratedShaderFromArena(const GeneratedShaderArenaSide& side, const uint8_t* uvMapping,
-                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId);
+                                 const uint8_t* effect, const uint32_t* byteCode, uint32_t arenaId,
+                                 const void* record = nullptr);
 // False, with the record left for the load to give back, when its stream
 // does not end inside it.
 bool GeneratedShaderRecordFixup(const GeneratedShaderArenaSide& side, void* record,

@@ -5,6 +5,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/shader.h"
 
 namespace qv::graphics {
 
@@ -47,6 +48,7 @@ void GeneratedShaderCache::Reset() {
     m_count = 0;
     std::memset(&m_entries[0], 0, sizeof m_entries[0]);
     m_last = m_entries;
+    m_heldCount = 0;
 }
 
 int32_t GeneratedShaderCache::Find(const uint8_t* effect, const uint8_t* uvMapping) const {
@@ -86,7 +88,12 @@ GeneratedShaderEntry* GeneratedShaderCache::Insert(const uint8_t* effect, const 
         for (uint32_t i = 1; i < m_count; ++i) {
             if (m_entries[i].lastUse < m_entries[oldest].lastUse) oldest = i;
         }
-        if (m_entries[oldest].shader != nullptr && !m_entries[oldest].fromArena) m_entries[oldest].shader->Release();
+        GeneratedShaderEntry& evicted = m_entries[oldest];
+        if (evicted.fromArena) {
+            Hold(evicted.record, evicted.shader);
+        } else if (evicted.shader != nullptr) {
+            evicted.shader->Release();
+        }
         Remove(oldest);
         place = Find(effect, uvMapping);
     }
@@ -110,6 +117,35 @@ void GeneratedShaderCache::ReleaseShaders() {
         if (m_entries[i].shader != nullptr) m_entries[i].shader->Release();
         m_entries[i].shader = nullptr;
     }
+    for (uint32_t i = 0; i < m_heldCount; ++i) m_held[i].shader->Release();
+    m_heldCount = 0;
+}
+
+void GeneratedShaderCache::Hold(const void* record, d3d9::IUnknown* shader) {
+    if (shader == nullptr) return;
+    if (m_heldCount < kGeneratedShaderCacheSize) {
+        m_held[m_heldCount++] = {record, shader};
+        return;
+    }
+    // No room to keep it for its record: it goes now, unbound first so that
+    // the device is not left drawing with it.
+    if (m_withUVMapping) {
+        if (D3D9ActiveState::m_pixelShader == shader) D3D9SetDevicePixelShader(nullptr);
+    } else if (D3D9ActiveState::m_vertexShader == shader) {
+        D3D9SetDeviceVertexShader(nullptr);
+    }
+    shader->Release();
+}
+
+bool GeneratedShaderCache::ReleaseHeld(const void* record) {
+    if (record == nullptr) return false;
+    for (uint32_t i = 0; i < m_heldCount; ++i) {
+        if (m_held[i].record != record) continue;
+        m_held[i].shader->Release();
+        m_held[i] = m_held[--m_heldCount];
+        return true;
+    }
+    return false;
 }
 
 }  // namespace qv::graphics

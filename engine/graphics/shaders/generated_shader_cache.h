@@ -4,6 +4,10 @@
 // with its Direct3D shader, the frame of its last use and where it came
 // from. When full, the least recently used entry gives way. Rendering thread
 // only.
+//
+// A shader loaded from an arena belongs to the arena record it came from:
+// when its entry is replaced by a later record of the same key, or evicted,
+// the cache holds it aside until that record's destruct releases it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,13 @@ struct GeneratedShaderEntry {
     uint32_t lastUse;
     bool fromArena;
     uint32_t arenaId;
+    const void* record;  // the arena record that owns the shader, if any
+};
+
+// An arena record's shader that the cache no longer hands out.
+struct HeldArenaShader {
+    const void* record;
+    d3d9::IUnknown* shader;
 };
 
 class GeneratedShaderCache {
@@ -40,8 +51,15 @@ class GeneratedShaderCache {
     // Removes an entry (later ones move down); the last selected becomes the
     // entry now in its place.
     void Remove(uint32_t index);
-    // Releases every shader in use (each must have one); the count stays.
+    // Releases every shader in use (each must have one) and every held
+    // one; the count stays.
     void ReleaseShaders();
+    // Keeps an arena record's shader that has left its entry until the record
+    // releases it.
+    void Hold(const void* record, d3d9::IUnknown* shader);
+    // Releases the held shader of `record`; false when none is held for it.
+    bool ReleaseHeld(const void* record);
+    uint32_t GetHeldCount() const { return m_heldCount; }
     // The last selected entry's shader when its key is this one, marked as
     // used this frame; null otherwise. The fast path of a draw that keeps the
     // shader of the draw before.
@@ -61,6 +79,8 @@ class GeneratedShaderCache {
     GeneratedShaderEntry m_entries[kGeneratedShaderCacheSize] = {};
     uint32_t m_count = 0;
     GeneratedShaderEntry* m_last = m_entries;
+    HeldArenaShader m_held[kGeneratedShaderCacheSize] = {};
+    uint32_t m_heldCount = 0;
 };
 
 // Compares two 0-terminated effect lists as text.

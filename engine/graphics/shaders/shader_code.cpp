@@ -58,8 +58,20 @@ d3d9::IUnknown* ShaderCode::GetD3DObject() const { return d3d9::LookupHandle(m_d
 
 uint32_t ShaderCode::GetBytecodeSize() const { return GetShaderBytecodeSize(m_bytecode); }
 
+bool ShaderBytecodeFitsDevice(const uint32_t* bytecode, bool pixel) {
+    d3d9::D3DCAPS9 caps{};
+    if (S::m_d3d9Device->GetDeviceCaps(&caps) < 0) return true;  // the device itself decides
+    const uint32_t supported = pixel ? caps.PixelShaderVersion : caps.VertexShaderVersion;
+    if ((bytecode[0] & 0xFFFF) <= (supported & 0xFFFF)) return true;
+    QV_PRINT(nullptr, "Shader code of version 0x%08x is beyond this device (0x%08x): not used\n", bytecode[0],
+             supported);
+    return false;
+}
+
 void ShaderCode::ConstructVertexShader() {
     if (m_d3dObject != d3d9::kNullHandle) return;
+    // Stored code may come from a stronger device: then the draws go without it.
+    if (!ShaderBytecodeFitsDevice(m_bytecode, false)) return;
     d3d9::IDirect3DVertexShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreateVertexShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);
@@ -69,6 +81,7 @@ void ShaderCode::ConstructVertexShader() {
 
 void ShaderCode::ConstructPixelShader() {
     if (m_d3dObject != d3d9::kNullHandle) return;
+    if (!ShaderBytecodeFitsDevice(m_bytecode, true)) return;
     d3d9::IDirect3DPixelShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreatePixelShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);

@@ -73,5 +73,8 @@ uint32_t GetShaderBytecodeSize(const uint32_t* bytecode);
 // wherever that lies, so a stream from an arena is bounded here first.
 // `type`, when given, receives the stream's ShaderCode type.
 [[nodiscard]] bool ShaderBytecodeEndsWithin(const uint32_t* bytecode, uint32_t availableBytes, uint32_t* type);
+// Whether the device supports the stream's shader model; a stream from a
+// stronger device is reported instead (the device would refuse it).
+[[nodiscard]] bool ShaderBytecodeFitsDevice(const uint32_t* bytecode, bool pixel);
 
 }  // namespace qv::graphics

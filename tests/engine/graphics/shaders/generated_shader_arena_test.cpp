@@ -16,6 +16,7 @@
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/shaders/generated_shader_cache.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/shader_code.h"
 #include "engine/graphics/shaders/shader_state_mapping.h"
@@ -80,6 +81,8 @@ enum : uint32_t { kCodeEntry, kMappedEntry, kVertexRecordEntry, kPixelRecordEntr
 
 class GeneratedShaderArena : public zqtest::ShaderGeneratorTest {
   protected:
+    explicit GeneratedShaderArena(d3d9::CapsPreset preset = d3d9::CapsPreset::Full) : ShaderGeneratorTest(preset) {}
+
     static void SetUpTestSuite() {
         zqtest::PassEnvironment environment;
         environment.SetUp();
@@ -264,6 +267,157 @@ TEST_F(GeneratedShaderArena, ARefusedRecordLeavesTheEntryOfAnotherArenaWithItsKe
             << type->name << ": the first arena keeps its entry";
         first->Release();
         EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << type->name;
+    }
+}
+
+// The shader that the cache hands out for the key every StreamImage record
+// has (its bytes all `keyFill`), or null.
+d3d9::IUnknown* ShaderOfFilledKey(const StoredStreamType& type, uint8_t keyFill = 0x11) {
+    if (&type == &kPixelRecord) {
+        D3D9PixelShaderDescriptor key{};
+        std::memset(key.uvMapping, keyFill, sizeof key.uvMapping);
+        std::memset(key.effect, keyFill, sizeof key.effect);
+        return qvg_D3D9GetGeneratedPixelShader(&key);
+    }
+    D3D9VertexShaderDescriptor key{};
+    std::memset(key.effect, keyFill, sizeof key.effect);
+    return qvg_D3D9GetGeneratedVertexShader(&key);
+}
+
+d3d9::UINT StreamSize(const StoredStreamType& type, d3d9::IUnknown* shader) {
+    d3d9::UINT size = 0;
+    if (&type == &kPixelRecord) {
+        static_cast<d3d9::IDirect3DPixelShader9*>(shader)->GetFunction(nullptr, &size);
+    } else {
+        static_cast<d3d9::IDirect3DVertexShader9*>(shader)->GetFunction(nullptr, &size);
+    }
+    return size;
+}
+
+// Two arenas with a record of the same key: the later record's shader answers
+// the key, and each shader is released once, by its own record, whichever
+// arena goes first.
+TEST_F(GeneratedShaderArena, TwoArenasWithTheSameKeyEachReleaseTheirOwnShader) {
+    for (const StoredStreamType* type : {&kVertexRecord, &kPixelRecord}) {
+        for (const bool earlierGoesFirst : {true, false}) {
+            const std::string what = std::string(type->name) + (earlierGoesFirst ? ", earlier" : ", later") +
+                                     " arena released first";
+            const uint32_t version = type == &kPixelRecord ? kPs20 : kVs20;
+            const zqtest::BuiltImage earlierImage = StreamImage(*type, {version, kEndToken}, 0x4305);
+            const zqtest::BuiltImage laterImage = StreamImage(*type, {version, kEmptyComment, kEndToken}, 0x4306);
+            zqtest::AlignedImage earlierBlock(earlierImage.bytes, 16);
+            zqtest::AlignedImage laterBlock(laterImage.bytes, 16);
+            core::arena::ArenaGroupStorage group(4);
+            zqtest::DispatchCapture capture;
+            const int before = backend->LiveObjects();
+            Arena* earlier =
+                Arena::InitializeFromMemoryDump(earlierBlock.data, earlierBlock.size, nullptr, group.GetGroup());
+            Arena* later = Arena::InitializeFromMemoryDump(laterBlock.data, laterBlock.size, nullptr, group.GetGroup());
+            ASSERT_NE(earlier, nullptr) << what;
+            ASSERT_NE(later, nullptr) << what;
+            EXPECT_EQ(backend->LiveObjects(), before + 2) << what << ": a shader per record";
+            d3d9::IUnknown* shown = ShaderOfFilledKey(*type);
+            ASSERT_NE(shown, nullptr) << what;
+            EXPECT_EQ(StreamSize(*type, shown), 12u) << what << ": the later record's shader answers the key";
+
+            (earlierGoesFirst ? earlier : later)->Release();
+            EXPECT_EQ(backend->LiveObjects(), before + 1) << what << ": the released arena's shader, only";
+            if (earlierGoesFirst) {
+                shown = ShaderOfFilledKey(*type);
+                ASSERT_NE(shown, nullptr) << what << ": the later arena's entry stays";
+                EXPECT_EQ(StreamSize(*type, shown), 12u) << what;
+            } else {
+                EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << what;
+            }
+            (earlierGoesFirst ? later : earlier)->Release();
+            EXPECT_EQ(backend->LiveObjects(), before) << what;
+            EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << what;
+        }
+    }
+}
+
+// One arena with more records than the cache holds: the entry that gives way
+// keeps its shader until its record goes with the arena.
+TEST_F(GeneratedShaderArena, AnArenaRecordEvictedFromTheCacheIsReleasedWithItsArena) {
+    constexpr uint32_t kRecords = kGeneratedShaderCacheSize + 1;
+    zqtest::ImageSpec spec;
+    spec.arenaId = 0x4307;
+    spec.ownTypes = {kVertexRecord.typeId};
+    const uint32_t recordSize = kVertexRecord.streamAt + 8 + kVertexRecord.trailer;
+    for (uint32_t i = 0; i < kRecords; ++i) spec.objects.push_back({kVertexRecord.typeId, recordSize, 4, 0});
+    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        uint8_t* record = image.bytes.data() + image.entryOffsets[i];
+        record[0] = uint8_t(1 + i % 250);  // a distinct effect list per record
+        record[1] = uint8_t(1 + i / 250);
+        core::arena::StoreU32(record + kVertexRecord.streamAt, kVs20);
+        core::arena::StoreU32(record + kVertexRecord.streamAt + 4, kEndToken);
+    }
+    zqtest::AlignedImage block(image.bytes, 16);
+    core::arena::ArenaGroupStorage group(4);
+    const int before = backend->LiveObjects();
+    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), kGeneratedShaderCacheSize);
+    EXPECT_EQ(backend->LiveObjects(), before + int(kRecords)) << "the evicted entry's shader stays for its record";
+    loaded->Release();
+    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u);
+    EXPECT_EQ(backend->LiveObjects(), before);
+}
+
+// A save writes every byte of its records: the bytes after the stream are
+// zero whatever the memory held, so equal caches save equal images.
+TEST_F(GeneratedShaderArena, ASavedRecordEndsInZerosWhateverTheMemoryHeld) {
+    const D3D9VertexShaderDescriptor vertexKey = VertexKey();
+    const D3D9PixelShaderDescriptor pixelKey = PixelKey();
+    ASSERT_NE(qvg_D3D9GetGeneratedVertexShader(&vertexKey), nullptr);
+    ASSERT_NE(qvg_D3D9GetGeneratedPixelShader(&pixelKey), nullptr);
+    struct Side {
+        const char* name;
+        ResourceDescriptor (*descriptor)();
+        bool (*write)(Arena*, const Resource&);
+        uint32_t codeOffset;
+    };
+    const Side sides[] = {{"vertex", D3D9VertexShadersGetResourceDescriptor, D3D9WriteVertexShadersToArena, 32},
+                          {"pixel", D3D9PixelShadersGetResourceDescriptor, D3D9WritePixelShadersToArena, 52}};
+    for (const Side& side : sides) {
+        zqtest::LiveArena live(0x4308, 4, {core::arena::QVOBJECTTYPE_RAW, QVGOBJECTTYPE_VERTEXSHADERDESCRIPTOR,
+                                           QVGOBJECTTYPE_PIXELSHADERDESCRIPTOR}, {}, 16384);
+        ASSERT_NE(live.arena, nullptr);
+        const ResourceDescriptor descriptor = side.descriptor();
+        const uint32_t size = descriptor.GetBaseResourceDescriptor(0).GetSize();
+        const Resource memory = live.arena->Allocate(descriptor);
+        auto* bytes = static_cast<uint8_t*>(memory.GetMainMemory());
+        std::memset(bytes, 0xCD, size);  // what the memory held before
+        ASSERT_TRUE(side.write(live.arena, memory)) << side.name;
+        EXPECT_EQ(bytes[size - 4] | bytes[size - 3] | bytes[size - 2] | bytes[size - 1], 0) << side.name;
+        EXPECT_NE(std::memcmp(bytes + side.codeOffset, "\xCD\xCD\xCD\xCD", 4), 0) << side.name << ": the stream";
+    }
+}
+
+// Records saved on a stronger device: each is reported and adds no entry, and
+// the device is not asked to make what it cannot (the fixture checks that the
+// device saw no broken rule).
+class GeneratedShaderArenaOnAnOlderDevice : public GeneratedShaderArena {
+  protected:
+    GeneratedShaderArenaOnAnOlderDevice() : GeneratedShaderArena(d3d9::CapsPreset::FourSamplerStages) {}  // 1.1
+};
+
+TEST_F(GeneratedShaderArenaOnAnOlderDevice, RecordsAboveTheDevicesModelAddNoEntry) {
+    for (const StoredStreamType* type : {&kVertexRecord, &kPixelRecord}) {
+        const uint32_t version = type == &kPixelRecord ? kPs20 : kVs20;
+        const zqtest::BuiltImage image = StreamImage(*type, {version, kEndToken}, 0x4309);
+        zqtest::AlignedImage block(image.bytes, 16);
+        core::arena::ArenaGroupStorage group(4);
+        zqtest::DispatchCapture capture;
+        const int before = backend->LiveObjects();
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        ASSERT_NE(loaded, nullptr) << type->name;
+        EXPECT_TRUE(AnyMessageHas(capture, "beyond this device")) << type->name;
+        EXPECT_TRUE(AnyMessageHas(capture, "shader can be generated")) << type->name;
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders() + D3D9GetNumGeneratedPixelShaders(), 0u) << type->name;
+        EXPECT_EQ(backend->LiveObjects(), before) << type->name;
+        loaded->Release();
     }
 }
 

@@ -18,6 +18,8 @@ namespace zqtest {
 
 class ShaderGeneratorTest : public GraphicsDeviceTest {
   protected:
+    explicit ShaderGeneratorTest(d3d9::CapsPreset preset = d3d9::CapsPreset::Full) : GraphicsDeviceTest(preset) {}
+
     void SetUp() override {
         using namespace qv::graphics;
         GraphicsDeviceTest::SetUp();

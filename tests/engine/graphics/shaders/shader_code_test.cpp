@@ -1,6 +1,7 @@
 // Compiled shader code objects on the recording device.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/arena/core/arena_iterator.h"
@@ -9,6 +10,7 @@
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shaders/shader_code.h"
 #include "tests/engine/graphics/shaders/shader_fixture.h"
+#include "tests/support/dispatch_capture.h"
 
 namespace qv::graphics {
 namespace {
@@ -75,6 +77,44 @@ TEST_F(ShaderCodeTest, UnfixDropsTheObjectUntilTheFirstDispatchAfterFixup) {
     EXPECT_EQ(Count(d3d9::Call::CreatePixelShader), 2u);
     reg->destruct(code);
     EXPECT_EQ(code->GetD3DObject(), nullptr);
+}
+
+// Code of a shader model above the device's (as a stored stream from a
+// stronger device can be) is reported and left without a device object; the
+// device is never asked to make it.
+class ShaderCodeOnAnOlderDeviceTest : public zqtest::GraphicsDeviceTest {
+  protected:
+    ShaderCodeOnAnOlderDeviceTest() : GraphicsDeviceTest(d3d9::CapsPreset::FourSamplerStages) {}  // models 1.1
+};
+
+TEST_F(ShaderCodeOnAnOlderDeviceTest, CodeAboveTheDevicesModelIsReportedNotMade) {
+    struct Case {
+        const char* what;
+        uint32_t version;
+        uint32_t type;
+        bool made;
+    };
+    const Case cases[] = {
+        {"vs_1_1", 0xFFFE0101, ShaderCode::VERTEX_SHADER, true},
+        {"ps_1_1", 0xFFFF0101, ShaderCode::PIXEL_SHADER, true},
+        {"vs_2_0", 0xFFFE0200, ShaderCode::VERTEX_SHADER, false},
+        {"ps_3_0", 0xFFFF0300, ShaderCode::PIXEL_SHADER, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> tokens = {c.version, 0x0000FFFF};
+        std::vector<uint32_t> memory(tokens.size() + 2, 0);
+        zqtest::DispatchCapture capture;
+        ShaderCode* code = ShaderCode::Initialize(Resource(memory.data()), tokens.data(), c.type, 8);
+        ASSERT_NE(code, nullptr) << c.what;
+        code->Dispatch();
+        EXPECT_EQ(code->GetD3DObject() != nullptr, c.made) << c.what;
+        EXPECT_TRUE(capture.asserts.empty()) << c.what;
+        bool reported = false;
+        for (const std::string& message : capture.messages) reported |= message.find("beyond this device") != std::string::npos;
+        EXPECT_EQ(reported, !c.made) << c.what;
+        code->~ShaderCode();
+    }
+    EXPECT_TRUE(backend->Violations().empty()) << ViolationText();
 }
 
 // Inputs past the bits of their usage (read from outside bytecode) add no bit.
