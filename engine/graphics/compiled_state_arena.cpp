@@ -36,12 +36,16 @@ bool ForEachCsReference(CompiledState& cs, const SoftOffsets& soft, Reference re
     for (uint32_t light = 0; light < 8; ++light)
         if (soft.lights[light] != kAbsent) reference(soft.lights[light], uint32_t(QVGOBJECTTYPE_LIGHT));
     if (soft.shaderData != kAbsent) {
+        // Bounded again: the items' own fix-ups run between the reads.
         for (uint32_t at = soft.shaderData;;) {
+            if (at > cs.GetSize() || cs.GetSize() - at < sizeof(ShaderDataHeader)) return false;
             ShaderDataHeader header;
             std::memcpy(&header, cs.Bytes() + at, sizeof header);
             if (header.type == 0) break;
+            const uint32_t step = header.size == 0 ? 12u : 8u + header.alignPadding + header.size;
+            if (step > cs.GetSize() - at) return false;
             item(at, header);
-            at += header.size == 0 ? 12u : 8u + header.alignPadding + header.size;
+            at += step;
         }
     }
     HardOffsets hard;
@@ -162,9 +166,12 @@ bool CompiledState::Fixup(void* object, ArenaIterator* iterator) {
             std::memcpy(bytes + at, &type, 2);
             if (header.size != 0) {
                 // Embedded data is read through its 32-bit fields; saves pad
-                // it to their alignment, so a damaged padding is refused.
+                // it to their alignment and store all of it, so a damaged
+                // padding or size is refused.
+                // A data fix-up works on the whole record of its type.
                 uint8_t* data = bytes + at + 8 + header.alignPadding;
-                if (reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) != 0) {
+                if (reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) != 0 ||
+                    header.size < Shader::D3D9GetDataSize(type)) {
                     fixed = false;
                     return;
                 }
