@@ -199,8 +199,12 @@ bool CompiledState::Fixup(void* object, ArenaIterator* iterator) {
         fixed = false;
     }
     if (!fixed) {
-        // Its destruct releases the descriptor only when the descriptor was made.
-        if (!described) self->m_softStateDirty &= ~(1u << 20);
+        // The descriptor the fix-up made is released here: the destruct's
+        // walk may not find it again in a stream the fix-ups have changed,
+        // so it is given nothing to walk.
+        if (described && soft.vertexDescriptor != kAbsent)
+            reinterpret_cast<VertexDescriptor*>(bytes + soft.vertexDescriptor)->Release();
+        self->m_size = 0;
         return false;
     }
     return true;
