@@ -279,15 +279,11 @@ bool DescriptionReader::Database(const char* key, const char* value) {
 bool DescriptionReader::Parameter(const char* key, const char* value) {
     int32_t amount = 0;
     if (!ParseInt(value, &amount)) return false;
-    if (std::strcmp(key, "maxmemory") == 0) {
-        mDb->m_MemoryTotal += amount;
-        return true;
-    }
-    if (std::strcmp(key, "writemaxmemory") == 0) {
-        mDb->m_WriteMemoryTotal += amount;
-        return true;
-    }
-    return false;
+    // A total past 32 bits is a damaged description, not a budget.
+    int32_t* total = std::strcmp(key, "maxmemory") == 0        ? &mDb->m_MemoryTotal
+                     : std::strcmp(key, "writemaxmemory") == 0 ? &mDb->m_WriteMemoryTotal
+                                                               : nullptr;
+    return total != nullptr && !__builtin_add_overflow(*total, amount, total);
 }
 
 bool DescriptionReader::TableAttribute(const char* key, const char* value, bool first) {

@@ -57,6 +57,9 @@ TEST_F(DescriptionTest, ErrorsReportTheirLine) {
         {"<database\tname=\"d\">\n", -1},                                                     // attributes part by spaces
         {"<database name=\"d\">\n<table name=\"t\">\n<field name=f/>\n</table>\n", -3},       // a bare value takes "/>"
         {"", -1},
+        // memory totals that no longer fit in 32 bits
+        {"<database name=\"d\">\n<parameter maxmemory=2000000000 />\n<parameter maxmemory=#7fffffff />\n", -3},
+        {"<database name=\"d\">\n<parameter writemaxmemory=-2000000000 />\n<parameter writemaxmemory=-2000000000 />\n", -3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Import(c.text), c.result) << c.text;
