@@ -33,7 +33,15 @@ void Device::operator delete(void* block) noexcept { Manager::Free(block); }
 
 Device::Device(DeviceDriver* driver, bool isVirtual) : mIsVirtual(isVirtual), mpDriver(driver) {}
 
-Device::~Device() { Stop(); }
+Device::~Device() {
+    Stop();
+    // With the worker gone nothing closes a file here any more. A handle
+    // still open has lost its device: its owner can no longer close it, so
+    // the owners of files must close them before the device is unregistered.
+    [[maybe_unused]] const uint32_t openFiles = GetOpenFileCount();
+    QV_ASSERT_MSG(openFiles == 0, "%u file(s) still open on device %s as it goes: their owners must close them first.",
+                  openFiles, mpDriver->GetName());
+}
 
 Device* Device::GetInstance(const char* path, char* fullyQualifiedPathBuffer, size_t bufferSize) {
     Manager* manager = Manager::PeekInstance();

@@ -49,6 +49,10 @@ class Device {
     bool IsVirtual() const { return mIsVirtual; }
     bool IsRunning() const { return mRunning.load(std::memory_order_acquire); }
     DeviceDriver* GetDriver() const { return mpDriver; }
+    // Files open on the device: handles whose operations it runs. Their
+    // owners close them before the device goes; its end reports any left,
+    // which can then neither be closed nor freed.
+    uint32_t GetOpenFileCount() const { return mOpenFiles.load(std::memory_order_acquire); }
 
     Device* mpNext = nullptr;  // registration list link
 
@@ -77,6 +81,8 @@ class Device {
     static void operator delete(void* block) noexcept;
 
   private:
+    friend struct Handle;  // counts the files it opens and closes here
+
     static int32_t ThreadEntry(void* context);
     void Run();
     void StartLocked();
@@ -101,6 +107,8 @@ class Device {
     Vy::Thread::Mutex mCompletionMutex;
     Vy::Thread::Condition mCompletionCondition;
     DeviceDriver* mpDriver;
+    // Opened and closed on whichever thread runs the operation.
+    std::atomic<uint32_t> mOpenFiles{0};
 };
 
 }  // namespace qv::core::filesys

@@ -57,6 +57,7 @@ Handle* Handle::Build(const char* path, uint32_t openFlags, Device* device) {
         Manager::Free(handle);
         return nullptr;
     }
+    handle->mpDevice->mOpenFiles.fetch_add(1, std::memory_order_acq_rel);
     return handle;
 }
 
@@ -64,6 +65,7 @@ void Handle::Destroy(Handle* handle) {
     if (handle == nullptr) return;
     if (handle->mpDriver != nullptr && handle->mpDriverHandle != nullptr)
         handle->mpDriver->Close(handle->mpDriverHandle);
+    if (handle->mpDevice != nullptr) handle->mpDevice->mOpenFiles.fetch_sub(1, std::memory_order_acq_rel);
     handle->~Handle();
     Manager::Free(handle);
 }

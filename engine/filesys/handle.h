@@ -19,7 +19,8 @@ struct Handle {
     uint64_t mSize = 0;                // refreshed after writes and resizes
 
     // Opens `path` on `device`; the default device tries the search path.
-    // Null when no open succeeded.
+    // Null when no open succeeded. The file counts as open on mpDevice
+    // until Destroy, which must come before that device goes.
     static Handle* Build(const char* path, uint32_t openFlags, Device* device);
     // The driver's Close, then the memory.
     static void Destroy(Handle* handle);

@@ -267,7 +267,9 @@ int32_t SKSAppStop() {
   StopAutomation();
   qv::graphics::Device::BlockUntilIdle();
   if (Voro::App* app = Voro::App::GetInstance()) {
-    // The exit state runs once before the application goes.
+    // The exit state runs once before the application goes. The SDK goes
+    // with it, and every file its operations hold (a download's, a patch's)
+    // is closed before the graphics services take the file system down.
     app->GetStateMachine()->ChangeState(new Voro::ShutdownState());
     app->GetStateMachine()->Update();
     Voro::App::Destroy();

@@ -13,6 +13,7 @@ constexpr uint32_t kIndexBits = 20;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32_t kMaxSlots = kIndexMask;  // index + 1 must fit the index bits
 constexpr uint32_t kGenerationMask = 0xFFFu;
+static_assert((kRefusedHandle & kIndexMask) == 0, "a handle's index part is its slot index plus one, never 0");
 
 struct Slot {
     IUnknown* object = nullptr;

@@ -13,6 +13,10 @@ namespace d3d9 {
 class IUnknown;
 
 constexpr uint32_t kNullHandle = 0;
+// Never a registered handle, and looks up as null: what a record stores for
+// an object the device will not make, apart from kNullHandle's "none made
+// yet".
+constexpr uint32_t kRefusedHandle = 0xFFF00000u;
 
 // Registers `object` and returns its new handle (never kNullHandle).
 uint32_t RegisterHandle(IUnknown* object);

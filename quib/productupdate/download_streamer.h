@@ -4,6 +4,13 @@
 // that chunk with an asynchronous file operation whose completion arrives
 // on the file system's device thread. A mutex guards everything both
 // threads touch. It keeps the running FNV-1 hash of the bytes received.
+//
+// The device of its file must outlive it: a clear (or the destructor) closes
+// the file through that device, so the streamer is cleared before the device
+// is unregistered. The SDK's end does so (the facade cancels every operation
+// first, and with the product update's its steps and their streamer) before
+// the host takes the file system down; a device that goes with a file still
+// open reports it.
 #pragma once
 
 #include <atomic>

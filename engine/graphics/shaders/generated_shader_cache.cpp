@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
+#include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/shader.h"
 
@@ -49,6 +50,7 @@ void GeneratedShaderCache::Reset() {
     std::memset(&m_entries[0], 0, sizeof m_entries[0]);
     m_last = m_entries;
     m_heldCount = 0;
+    FreeHeldOverflow();
 }
 
 int32_t GeneratedShaderCache::Find(const uint8_t* effect, const uint8_t* uvMapping) const {
@@ -117,18 +119,52 @@ void GeneratedShaderCache::ReleaseShaders() {
         if (m_entries[i].shader != nullptr) m_entries[i].shader->Release();
         m_entries[i].shader = nullptr;
     }
-    for (uint32_t i = 0; i < m_heldCount; ++i) m_held[i].shader->Release();
+    for (uint32_t i = 0; i < m_heldCount; ++i) HeldAt(i).shader->Release();
     m_heldCount = 0;
+    FreeHeldOverflow();
+}
+
+HeldArenaShader& GeneratedShaderCache::HeldAt(uint32_t index) {
+    return index < kGeneratedShaderCacheSize ? m_held[index] : m_heldOverflow[index - kGeneratedShaderCacheSize];
+}
+
+bool GeneratedShaderCache::GrowHeld() {
+    // A larger overflow comes from the allocator of the one it replaces.
+    IResourceAllocator* allocator = m_heldOverflow != nullptr ? m_heldAllocator : GetDefaultAllocator();
+    const uint32_t capacity = m_heldOverflowCapacity == 0 ? kGeneratedShaderCacheSize : m_heldOverflowCapacity * 2;
+    auto* grown = static_cast<HeldArenaShader*>(allocator->Alloc(capacity * sizeof(HeldArenaShader),
+                                                                 "qv::graphics::GeneratedShaderCache::Hold", 0,
+                                                                 alignof(HeldArenaShader)));
+    if (grown == nullptr) return false;
+    if (m_heldOverflow != nullptr) {
+        std::memcpy(grown, m_heldOverflow, m_heldOverflowCapacity * sizeof(HeldArenaShader));
+        allocator->Free(m_heldOverflow);
+    }
+    m_heldOverflow = grown;
+    m_heldOverflowCapacity = capacity;
+    m_heldAllocator = allocator;
+    return true;
+}
+
+void GeneratedShaderCache::FreeHeldOverflow() {
+    if (m_heldOverflow == nullptr) return;
+    m_heldAllocator->Free(m_heldOverflow);
+    m_heldOverflow = nullptr;
+    m_heldOverflowCapacity = 0;
+    m_heldAllocator = nullptr;
 }
 
 void GeneratedShaderCache::Hold(const void* record, d3d9::IUnknown* shader) {
     if (shader == nullptr) return;
-    if (m_heldCount < kGeneratedShaderCacheSize) {
-        m_held[m_heldCount++] = {record, shader};
+    if (m_heldCount < kGeneratedShaderCacheSize + m_heldOverflowCapacity || GrowHeld()) {
+        HeldAt(m_heldCount++) = {record, shader};
         return;
     }
-    // No room to keep it for its record: it goes now, unbound first so that
-    // the device is not left drawing with it.
+    // No memory to keep it for its record: it goes now, unbound first so
+    // that the device is not left drawing with it. Nothing else refers to
+    // it: its entry is gone or has a new shader, and its record's destruct
+    // finds nothing held.
+    QV_PRINT(nullptr, "%s", "No memory to hold a generated shader for its arena record: released early.\n");
     if (m_withUVMapping) {
         if (D3D9ActiveState::m_pixelShader == shader) D3D9SetDevicePixelShader(nullptr);
     } else if (D3D9ActiveState::m_vertexShader == shader) {
@@ -140,9 +176,11 @@ void GeneratedShaderCache::Hold(const void* record, d3d9::IUnknown* shader) {
 bool GeneratedShaderCache::ReleaseHeld(const void* record) {
     if (record == nullptr) return false;
     for (uint32_t i = 0; i < m_heldCount; ++i) {
-        if (m_held[i].record != record) continue;
-        m_held[i].shader->Release();
-        m_held[i] = m_held[--m_heldCount];
+        HeldArenaShader& held = HeldAt(i);
+        if (held.record != record) continue;
+        held.shader->Release();
+        held = HeldAt(--m_heldCount);
+        if (m_heldCount <= kGeneratedShaderCacheSize) FreeHeldOverflow();
         return true;
     }
     return false;

@@ -7,12 +7,18 @@
 //
 // A shader loaded from an arena belongs to the arena record it came from:
 // when its entry is replaced by a later record of the same key, or evicted,
-// the cache holds it aside until that record's destruct releases it.
+// the cache holds it aside until that record's destruct releases it. The
+// held list grows through the engine's default allocator as far as the
+// records require; only a refused allocation releases a shader early.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/d3d9/d3d9_interfaces.h"
+
+namespace qv {
+class IResourceAllocator;
+}  // namespace qv
 
 namespace qv::graphics {
 
@@ -55,7 +61,8 @@ class GeneratedShaderCache {
     // one; the count stays.
     void ReleaseShaders();
     // Keeps an arena record's shader that has left its entry until the record
-    // releases it.
+    // releases it. Without memory to keep it, it is released at once (unbound
+    // first) and reported.
     void Hold(const void* record, d3d9::IUnknown* shader);
     // Releases the held shader of `record`; false when none is held for it.
     bool ReleaseHeld(const void* record);
@@ -74,12 +81,22 @@ class GeneratedShaderCache {
   private:
     bool Equal(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
     int Compare(const GeneratedShaderEntry& entry, const uint8_t* effect, const uint8_t* uvMapping) const;
+    HeldArenaShader& HeldAt(uint32_t index);
+    // Room for at least one more held shader; false when memory is refused.
+    bool GrowHeld();
+    void FreeHeldOverflow();
 
     bool m_withUVMapping;
     GeneratedShaderEntry m_entries[kGeneratedShaderCacheSize] = {};
     uint32_t m_count = 0;
     GeneratedShaderEntry* m_last = m_entries;
+    // The held shaders are one list: positions below kGeneratedShaderCacheSize
+    // in m_held, the rest in m_heldOverflow, which exists only while the
+    // list is longer than m_held and comes from m_heldAllocator.
     HeldArenaShader m_held[kGeneratedShaderCacheSize] = {};
+    HeldArenaShader* m_heldOverflow = nullptr;
+    uint32_t m_heldOverflowCapacity = 0;
+    IResourceAllocator* m_heldAllocator = nullptr;
     uint32_t m_heldCount = 0;
 };
 

@@ -69,9 +69,13 @@ bool ShaderBytecodeFitsDevice(const uint32_t* bytecode, bool pixel) {
 }
 
 void ShaderCode::ConstructVertexShader() {
-    if (m_d3dObject != d3d9::kNullHandle) return;
-    // Stored code may come from a stronger device: then the draws go without it.
-    if (!ShaderBytecodeFitsDevice(m_bytecode, false)) return;
+    if (m_d3dObject != d3d9::kNullHandle) return;  // made, or refused already
+    // Stored code may come from a stronger device: then the draws go without
+    // it, and the refusal, reported now, is not reported again at every bind.
+    if (!ShaderBytecodeFitsDevice(m_bytecode, false)) {
+        m_d3dObject = d3d9::kRefusedHandle;
+        return;
+    }
     d3d9::IDirect3DVertexShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreateVertexShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);
@@ -81,7 +85,10 @@ void ShaderCode::ConstructVertexShader() {
 
 void ShaderCode::ConstructPixelShader() {
     if (m_d3dObject != d3d9::kNullHandle) return;
-    if (!ShaderBytecodeFitsDevice(m_bytecode, true)) return;
+    if (!ShaderBytecodeFitsDevice(m_bytecode, true)) {
+        m_d3dObject = d3d9::kRefusedHandle;
+        return;
+    }
     d3d9::IDirect3DPixelShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreatePixelShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);

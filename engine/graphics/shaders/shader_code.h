@@ -6,7 +6,12 @@
 // Layout (little-endian, the same in memory and in arena images):
 //   0  m_type      0 vertex, 1 pixel
 //   4  m_d3dObject device-layer handle of the shader object, 0 while none
+//                  (d3d9::kRefusedHandle: the device cannot take the stream)
 //   8  the token stream
+//
+// A stream of a shader model above the device's is reported once per object,
+// at its first attempt, and never handed to the device; its draws go
+// without it. A load (its fix-up) or a save's unfix checks it afresh.
 #pragma once
 
 #include <cstdint>

@@ -239,6 +239,63 @@ TEST_F(AsyncOpTest, AGoingDeviceCancelsWhatItsQueueHolds) {
     EXPECT_EQ(mBlocking.Log(), std::vector<std::string>{"held"}) << "a cancelled operation ran";
 }
 
+// A file counts as open on its device from its open to its close. A device
+// that goes with files still open, a close its end cancelled among them,
+// reports them: their handles can no longer be closed through it.
+TEST_F(AsyncOpTest, ADeviceCountsItsOpenFilesAndReportsThoseLeftAsItGoes) {
+    // Each case registers a blocking device of its own under the same name.
+    EXPECT_TRUE(Manager()->UnregisterDevice(mBlockingDevice));
+    mBlockingDevice = nullptr;
+    struct Case {
+        const char* what;
+        int opened;
+        int closedBefore;
+        bool closeCancelledByTheEnd;  // the last file's close waits in the queue as the device goes
+    };
+    const Case cases[] = {
+        {"every file closed", 2, 2, false},
+        {"one file left open", 2, 1, false},
+        {"a close the device's end cancels", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zqtest::BlockingDriver driver;
+        qv::core::filesys::Device* device = Manager()->RegisterDevice(&driver);
+        ASSERT_NE(device, nullptr);
+        zqtest::DispatchCapture capture;
+        std::vector<Handle*> files;
+        for (int i = 0; i < c.opened; ++i) files.push_back(OpenBlocking("blk:file"));
+        for (int i = 0; i < c.closedBefore; ++i) CloseHandle(files[i]);
+        const int left = c.opened - c.closedBefore;
+        EXPECT_EQ(device->GetOpenFileCount(), uint32_t(left));
+
+        if (c.closeCancelledByTheEnd) {
+            AsyncOp read, close;
+            char buffer[10];
+            driver.CloseGate();
+            read.Read(files.back(), buffer, 0, sizeof buffer);
+            driver.WaitForReads(1);
+            close.Close(files.back());
+            std::thread stopper([&] { EXPECT_TRUE(Manager()->UnregisterDevice(device)); });
+            // The device lives until its worker, held in the read, has ended.
+            EXPECT_EQ(close.GetStatus(Vy::Thread::GetThreadTime() + 10000), AsyncOp::OPSTATUS_CANCELLED);
+            driver.OpenGate();
+            stopper.join();
+        } else {
+            EXPECT_TRUE(Manager()->UnregisterDevice(device));
+        }
+        const std::string report =
+            std::to_string(left) + " file(s) still open on device blk: as it goes: their owners must close them first.";
+        EXPECT_EQ(capture.ReportedMessage(report), left != 0);
+        EXPECT_EQ(capture.asserts.size(), left != 0 ? 1u : 0u);
+        // What Handle::Destroy does for the files left, without the device.
+        for (int i = c.closedBefore; i < c.opened; ++i) {
+            files[i]->mpDriver->Close(files[i]->mpDriverHandle);
+            qv::core::filesys::Manager::Free(files[i]);
+        }
+    }
+}
+
 TEST_F(AsyncOpTest, OtherThreadsSeePendingUntilTheCallbackHasReturned) {
     Handle* file = OpenBlocking("blk:file");
     struct Gate {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "engine/filesys/device.h"
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
 #include "pellnet/nettick.h"
@@ -246,6 +247,23 @@ TEST_F(ProductUpdateTest, CancellingTheLoginDuringTheUpdateStopsEveryStep) {
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
     EXPECT_FALSE(facade->IsLoginInProgress());
     for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(recorder.Saw("UpdateComplete"));
+}
+
+// The application's stop ends the SDK before it takes the file system down:
+// an update cut off in its download has closed its file by the time the
+// SDK has gone, so the device's end finds none open.
+TEST_F(ProductUpdateTest, TheSdksEndDuringADownloadLeavesNoFileOpen) {
+    http.Serve("/big.bin", std::string(1 << 20, 'b'));
+    ServeDescription("URL1=" + http.Url("/big.bin") + " FMT1=0 TGT1=big.bin");
+    LoginAndAccept();
+    const qv::core::filesys::Device* device = qv::core::filesys::Manager::GetInstance()->FindDevice("D:", 2);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return device->GetOpenFileCount() > 0; }));
+    login = nullptr;
+    recorder.lastAlert = nullptr;
+    Quib::Facade::DestroyFacade();
+    EXPECT_EQ(device->GetOpenFileCount(), 0u) << "the download's file outlived the SDK";
     EXPECT_FALSE(recorder.Saw("UpdateComplete"));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/arena/core/arena.h"
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/format/le_field.h"
+#include "engine/core/resource/resource_allocator.h"
 #include "engine/graphics/active_state.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
@@ -336,33 +337,86 @@ TEST_F(GeneratedShaderArena, TwoArenasWithTheSameKeyEachReleaseTheirOwnShader) {
     }
 }
 
-// One arena with more records than the cache holds: the entry that gives way
-// keeps its shader until its record goes with the arena.
-TEST_F(GeneratedShaderArena, AnArenaRecordEvictedFromTheCacheIsReleasedWithItsArena) {
-    constexpr uint32_t kRecords = kGeneratedShaderCacheSize + 1;
-    zqtest::ImageSpec spec;
-    spec.arenaId = 0x4307;
-    spec.ownTypes = {kVertexRecord.typeId};
-    const uint32_t recordSize = kVertexRecord.streamAt + 8 + kVertexRecord.trailer;
-    for (uint32_t i = 0; i < kRecords; ++i) spec.objects.push_back({kVertexRecord.typeId, recordSize, 4, 0});
-    zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
-    for (uint32_t i = 0; i < kRecords; ++i) {
-        uint8_t* record = image.bytes.data() + image.entryOffsets[i];
-        record[0] = uint8_t(1 + i % 250);  // a distinct effect list per record
-        record[1] = uint8_t(1 + i / 250);
-        core::arena::StoreU32(record + kVertexRecord.streamAt, kVs20);
-        core::arena::StoreU32(record + kVertexRecord.streamAt + 4, kEndToken);
+// One arena with more records than the cache holds: every entry that gives
+// way keeps its shader until its record goes with the arena, however many
+// more there are than the cache's own size.
+TEST_F(GeneratedShaderArena, ArenaRecordsEvictedFromTheCacheAreReleasedWithTheirArena) {
+    struct Case {
+        const char* what;
+        uint32_t records;
+    };
+    const Case cases[] = {
+        {"one evicted", kGeneratedShaderCacheSize + 1},
+        {"more evicted than the cache holds, twice over", 3 * kGeneratedShaderCacheSize + 1},
+    };
+    for (const Case& c : cases) {
+        zqtest::ImageSpec spec;
+        spec.arenaId = 0x4307;
+        spec.ownTypes = {kVertexRecord.typeId};
+        const uint32_t recordSize = kVertexRecord.streamAt + 8 + kVertexRecord.trailer;
+        for (uint32_t i = 0; i < c.records; ++i) spec.objects.push_back({kVertexRecord.typeId, recordSize, 4, 0});
+        zqtest::BuiltImage image = zqtest::BuildArenaImage(spec);
+        for (uint32_t i = 0; i < c.records; ++i) {
+            uint8_t* record = image.bytes.data() + image.entryOffsets[i];
+            record[0] = uint8_t(1 + i % 250);  // a distinct effect list per record
+            record[1] = uint8_t(1 + i / 250);
+            core::arena::StoreU32(record + kVertexRecord.streamAt, kVs20);
+            core::arena::StoreU32(record + kVertexRecord.streamAt + 4, kEndToken);
+        }
+        zqtest::AlignedImage block(image.bytes, 16);
+        core::arena::ArenaGroupStorage group(4);
+        const int before = backend->LiveObjects();
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        ASSERT_NE(loaded, nullptr) << c.what;
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), kGeneratedShaderCacheSize) << c.what;
+        EXPECT_EQ(backend->LiveObjects(), before + int(c.records)) << c.what << ": evicted shaders stay for their records";
+        loaded->Release();
+        EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u) << c.what;
+        EXPECT_EQ(backend->LiveObjects(), before) << c.what << ": each released once, by its record";
     }
-    zqtest::AlignedImage block(image.bytes, 16);
-    core::arena::ArenaGroupStorage group(4);
-    const int before = backend->LiveObjects();
-    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), kGeneratedShaderCacheSize);
-    EXPECT_EQ(backend->LiveObjects(), before + int(kRecords)) << "the evicted entry's shader stays for its record";
-    loaded->Release();
-    EXPECT_EQ(D3D9GetNumGeneratedVertexShaders(), 0u);
-    EXPECT_EQ(backend->LiveObjects(), before);
+}
+
+// An allocator that refuses everything.
+class RefusingAllocator final : public IResourceAllocator {
+  protected:
+    Resource DoAllocate(const ResourceDescriptor&, const char*) override { return Resource(); }
+    void DoFree(const Resource&) override {}
+};
+
+// Holding past the cache's own size takes memory: given it, every shader
+// stays until its record lets it go; refused it, a shader past the fixed
+// list goes at once, reported, and unbound first when the device draws
+// with it. Only the held shaders' own records release them.
+TEST_F(GeneratedShaderArena, AShaderHeldPastTheFixedListStaysUnlessMemoryIsRefused) {
+    constexpr uint32_t kHeld = kGeneratedShaderCacheSize + 2;
+    const uint32_t byteCode[] = {kVs20, kEndToken};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "memory refused" : "memory given");
+        auto cache = std::make_unique<GeneratedShaderCache>(false);
+        const int before = backend->LiveObjects();
+        int records[kHeld];
+        std::vector<d3d9::IDirect3DVertexShader9*> shaders(kHeld, nullptr);
+        for (d3d9::IDirect3DVertexShader9*& shader : shaders)
+            ASSERT_GE(S::m_d3d9Device->CreateVertexShader(byteCode, &shader), 0);
+        IResourceAllocator* previous = GetDefaultAllocator();
+        RefusingAllocator refusing;
+        zqtest::DispatchCapture capture;
+        for (uint32_t i = 0; i < kHeld; ++i) {
+            if (i == kGeneratedShaderCacheSize && refused) SetDefaultAllocator(&refusing);
+            if (i == kHeld - 1) D3D9SetDeviceVertexShader(shaders[i]);  // the device draws with the last
+            cache->Hold(&records[i], shaders[i]);
+        }
+        SetDefaultAllocator(previous);
+        const uint32_t kept = refused ? kGeneratedShaderCacheSize : kHeld;
+        EXPECT_EQ(cache->GetHeldCount(), kept);
+        EXPECT_EQ(backend->LiveObjects(), before + int(kept));
+        EXPECT_EQ(S::m_vertexShader, refused ? nullptr : shaders[kHeld - 1]);
+        EXPECT_EQ(AnyMessageHas(capture, "released early"), refused);
+        D3D9SetDeviceVertexShader(nullptr);
+        for (uint32_t i = 0; i < kHeld; ++i) EXPECT_EQ(cache->ReleaseHeld(&records[i]), i < kept) << i;
+        EXPECT_EQ(cache->GetHeldCount(), 0u);
+        EXPECT_EQ(backend->LiveObjects(), before);
+    }
 }
 
 // A save writes every byte of its records: the bytes after the stream are

@@ -81,7 +81,8 @@ TEST_F(ShaderCodeTest, UnfixDropsTheObjectUntilTheFirstDispatchAfterFixup) {
 
 // Code of a shader model above the device's (as a stored stream from a
 // stronger device can be) is reported and left without a device object; the
-// device is never asked to make it.
+// device is never asked to make it. Each object reports it once, however
+// often it is bound, and a second object of the same stream once more.
 class ShaderCodeOnAnOlderDeviceTest : public zqtest::GraphicsDeviceTest {
   protected:
     ShaderCodeOnAnOlderDeviceTest() : GraphicsDeviceTest(d3d9::CapsPreset::FourSamplerStages) {}  // models 1.1
@@ -102,17 +103,24 @@ TEST_F(ShaderCodeOnAnOlderDeviceTest, CodeAboveTheDevicesModelIsReportedNotMade)
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> tokens = {c.version, 0x0000FFFF};
-        std::vector<uint32_t> memory(tokens.size() + 2, 0);
+        const d3d9::Call create =
+            c.type == ShaderCode::PIXEL_SHADER ? d3d9::Call::CreatePixelShader : d3d9::Call::CreateVertexShader;
+        const uint32_t createdBefore = Count(create);
         zqtest::DispatchCapture capture;
-        ShaderCode* code = ShaderCode::Initialize(Resource(memory.data()), tokens.data(), c.type, 8);
-        ASSERT_NE(code, nullptr) << c.what;
-        code->Dispatch();
-        EXPECT_EQ(code->GetD3DObject() != nullptr, c.made) << c.what;
+        std::vector<uint32_t> memory[2];
+        for (std::vector<uint32_t>& block : memory) {
+            block.assign(tokens.size() + 2, 0);
+            ShaderCode* code = ShaderCode::Initialize(Resource(block.data()), tokens.data(), c.type, 8);
+            ASSERT_NE(code, nullptr) << c.what;
+            for (int bind = 0; bind < 3; ++bind) code->Dispatch();
+            EXPECT_EQ(code->GetD3DObject() != nullptr, c.made) << c.what;
+        }
         EXPECT_TRUE(capture.asserts.empty()) << c.what;
-        bool reported = false;
-        for (const std::string& message : capture.messages) reported |= message.find("beyond this device") != std::string::npos;
-        EXPECT_EQ(reported, !c.made) << c.what;
-        code->~ShaderCode();
+        int reports = 0;
+        for (const std::string& message : capture.messages) reports += message.find("beyond this device") != std::string::npos;
+        EXPECT_EQ(reports, c.made ? 0 : 2) << c.what << ": once per object";
+        EXPECT_EQ(Count(create) - createdBefore, c.made ? 2u : 0u) << c.what;
+        for (std::vector<uint32_t>& block : memory) reinterpret_cast<ShaderCode*>(block.data())->~ShaderCode();
     }
     EXPECT_TRUE(backend->Violations().empty()) << ViolationText();
 }
