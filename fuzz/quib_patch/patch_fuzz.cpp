@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the product update's patch reader as a whole
 // patch file: the header parser must never read past the input, and the
-// command pass over a fixed source must end, never read outside its files,
-// and never write more target bytes than the patch and the source can give.
+// command pass over a fixed source must end and never read outside its
+// files. Target copies repeat bytes already written, so a few bytes of
+// patch can ask for gigabytes of target: the target here is a disk that
+// fills at 1 MiB, which also takes the pass through its write failure.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,7 @@ void Check(bool condition) {
 
 class Bytes final : public qv::core::filesys::IFileStream {
   public:
-    explicit Bytes(std::vector<uint8_t> data) : m_Data(std::move(data)) {}
+    explicit Bytes(std::vector<uint8_t> data, uint64_t limit = UINT64_MAX) : m_Data(std::move(data)), m_uLimit(limit) {}
     uint64_t Read(void* buffer, unsigned size) override {
         const uint64_t n = m_uPosition >= m_Data.size() ? 0 : std::min<uint64_t>(size, m_Data.size() - m_uPosition);
         if (n > 0) memcpy(buffer, m_Data.data() + m_uPosition, n);
@@ -27,6 +29,7 @@ class Bytes final : public qv::core::filesys::IFileStream {
         return n;
     }
     uint64_t Write(const void* buffer, unsigned size) override {
+        if (m_uPosition + size > m_uLimit) return 0;  // the disk is full
         if (m_Data.size() < m_uPosition + size) m_Data.resize(m_uPosition + size);
         memcpy(m_Data.data() + m_uPosition, buffer, size);
         m_uPosition += size;
@@ -43,6 +46,7 @@ class Bytes final : public qv::core::filesys::IFileStream {
 
   private:
     std::vector<uint8_t> m_Data;
+    uint64_t m_uLimit;
     uint64_t m_uPosition = 0;
 };
 
@@ -67,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     patch.Seek(valid ? header.headerLength : 0, qv::core::filesys::IFileStream::kSeekBegin);
     const std::string text = "the source file of the fuzzed patch";
     Bytes source(std::vector<uint8_t>(text.begin(), text.end()));
-    Bytes target({});
-    Quib::ApplyPatchCommands(patch, source, target, nullptr, nullptr, nullptr);
-    // Every target byte came from the patch or the source, possibly repeated
-    // by target copies; each command adds at most its own bytes, so the
-    // target is bounded by the commands' lengths, which the reads check.
-    Check(target.Tell() <= target.Size());
+    constexpr uint64_t kDiskBytes = 1 << 20;
+    Bytes target({}, kDiskBytes);
+    const Quib::PatchResult result = Quib::ApplyPatchCommands(patch, source, target, nullptr, nullptr, nullptr);
+    Check(target.Size() <= kDiskBytes && target.Tell() <= target.Size());
+    // A full disk is reported as such.
+    Check(result != Quib::PATCH_OK || target.Size() < kDiskBytes || target.Tell() == kDiskBytes);
     return 0;
 }
