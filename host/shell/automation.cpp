@@ -14,6 +14,7 @@
 #include "host/framework/voro_interfaces.h"
 #include "host/framework/zarn_link.h"
 #include "host/screens/screen_script.h"
+#include "host/shell/automation_events.h"
 #include "host/shell/automation_script.h"
 #include "host/shell/ui_runtime.h"
 #include "kiv/script/string/vy_string.h"
@@ -28,12 +29,6 @@
 namespace voro {
 namespace {
 
-struct HeardEvent {
-  std::string adaptor;
-  std::string event;
-  std::string parameter;
-};
-
 struct AutomationRun {
   std::vector<AutomationStep> steps;
   size_t next = 0;
@@ -41,7 +36,7 @@ struct AutomationRun {
   int32_t stepStart = -1;  // the frame the current waiting step began
   std::map<std::string, std::string> kept;
   std::vector<AutomationStep> handlers;  // "on" steps
-  std::vector<HeardEvent> heard;         // since the last event step
+  HeardEvents heard;                     // not yet taken by an event step
   std::vector<HeardEvent> pending;       // for the handlers
   bool finished = false;
 };
@@ -61,7 +56,7 @@ void Say(const char* format, ...) {
 
 void HearEvent(void* context, const char* adaptor, const char* event, const char* parameter) {
   auto* run = static_cast<AutomationRun*>(context);
-  run->heard.push_back({adaptor, event, parameter});
+  run->heard.Hear(adaptor, event, parameter);
   run->pending.push_back({adaptor, event, parameter});
 }
 
@@ -178,20 +173,6 @@ std::string CallThroughRuntime(const AutomationRun& run, const AutomationStep& s
   return text;
 }
 
-// The distinct events heard, for a failure's report.
-std::string HeardSummary(const std::vector<HeardEvent>& heard) {
-  std::vector<std::string> names;
-  for (const HeardEvent& e : heard) {
-    const std::string name = e.adaptor + " " + e.event;
-    bool known = false;
-    for (const std::string& n : names) known = known || n == name;
-    if (!known) names.push_back(name);
-  }
-  std::string text;
-  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
-  return text.empty() ? "nothing" : text;
-}
-
 bool Matches(const AutomationStep& step, const std::string& result, const std::string& expected) {
   if (!step.contains) return result == expected;
   for (const std::string& part : SplitAt(result, ','))
@@ -261,17 +242,17 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
                           std::to_string(waited) + " frames");
       return true;
     }
-    case AutomationOp::kEvent:
-      for (const HeardEvent& e : run->heard)
-        if (e.adaptor == step.name && e.event == step.event) {
-          Say("line %d: event %s %s (%s)", step.line, e.adaptor.c_str(), e.event.c_str(), e.parameter.c_str());
-          run->heard.clear();
-          return true;
-        }
+    case AutomationOp::kEvent: {
+      HeardEvent e;
+      if (run->heard.Take(step.name, step.event, &e)) {
+        Say("line %d: event %s %s (%s)", step.line, e.adaptor.c_str(), e.event.c_str(), e.parameter.c_str());
+        return true;
+      }
       if (waited < step.frames) return false;
       Fail(run, step, "no event " + step.name + " " + step.event + " in " + std::to_string(waited) +
-                          " frames; heard " + HeardSummary(run->heard));
+                          " frames; heard " + run->heard.Summary());
       return true;
+    }
     case AutomationOp::kOn:
       run->handlers.push_back(step);
       return true;

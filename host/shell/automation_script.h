@@ -11,7 +11,8 @@
 //   wait FRAMES OBJECT.METHOD [ARG...] = V
 //                                       call once a frame until it reads V
 //   event FRAMES ADAPTOR EVENT          until that event arrives (or arrived
-//                                       since the last event step); a call
+//                                       after the one the last event step
+//                                       took, in its frame or since); a call
 //                                       of a host screen's script function
 //                                       is the event FUNCTION of its
 //                                       object's path
