@@ -1,6 +1,7 @@
 // Tag reading, timbre parsing and the sample header readers.
 #include "engine/zod9/cmn/snd_tags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/zod9/cmn/base/snd_report.h"
@@ -118,8 +119,13 @@ int SNDI_parsetimbre(const uint8_t** cursor, const uint8_t* base, const uint8_t*
         }
         const int stretch = IndexOf(kStretchTags, tag);
         if (stretch >= 0) {
-            t->timestretch[stretch] = c.data;
-            t->timestretchlength[stretch] = uint16_t(c.length);
+            // A length of 0 tells the mixer that the caller vouches for the
+            // data's end: an empty block is no data, and a longer one than
+            // the 16-bit length can say is read as far as it can say.
+            if (c.length > 0) {
+                t->timestretch[stretch] = c.data;
+                t->timestretchlength[stretch] = uint16_t(std::min<int32_t>(c.length, 0xFFFF));
+            }
             continue;
         }
         if (tag < 43 || (tag >= 128 && tag <= 167)) {

@@ -167,6 +167,36 @@ TEST_F(BankTest, SampleDataOutsideABoundedBankIsNotPlayed) {
     EXPECT_EQ(VoicesInUse(), 0);
 }
 
+// An empty time-stretch block carries no data: the sound plays at its own
+// length, and nothing reads the bytes after the block's header as lags.
+TEST_F(BankTest, AnEmptyTimeStretchBlockIsNoTimeStretchData) {
+    struct Case {
+        const char* name;
+        bool blockLast;  // the block ends the bank: its data would lie past it
+    } const cases[] = {{"before other tags", false}, {"at the bank's end", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankBuilder b;
+        const int32_t at = b.AddSamples(Constant(480, 1000));
+        Tags t;
+        if (!c.blockLast) t.Block(0x98, {});
+        const Tags pcm = PcmTimbre(at, 480);
+        t.bytes.insert(t.bytes.end(), pcm.bytes.begin(), pcm.bytes.end());
+        if (c.blockLast) t.Block(0x98, {});
+        b.AddPatch({t});
+        std::vector<uint8_t> bank = b.Build();
+        if (c.blockLast) bank.resize(bank.size() - 1);  // drop the tag list's end mark
+        const int handle = Play(Add(bank), 0);
+        ASSERT_GE(handle, 0);
+        Render(2);
+        EXPECT_FALSE(Reported("TIME STRETCH"));
+        EXPECT_EQ(SNDover(handle), 1);
+        system->Lock();
+        SNDbankremove(-1);
+        system->Unlock();
+    }
+}
+
 TEST_F(BankTest, LongTagLengthsAndEnvelopesAreRead) {
     BankBuilder b;
     const int32_t at = b.AddSamples(Constant(9600, 1000));
