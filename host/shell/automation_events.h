@@ -19,8 +19,8 @@ struct HeardEvent {
 class HeardEvents {
  public:
   void Hear(const char* adaptor, const char* event, const char* parameter);
-  // Takes the first event `event` of `adaptor` and all heard before it into
-  // `taken`; false, taking nothing, while none has come.
+  // Takes the first event `event` of `adaptor` into `taken` and drops every
+  // event heard before it; false, taking nothing, while none has come.
   [[nodiscard]] bool Take(const std::string& adaptor, const std::string& event, HeardEvent* taken);
   // The distinct events not taken yet, "nothing" when there are none.
   std::string Summary() const;
