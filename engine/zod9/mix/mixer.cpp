@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kTempBlockBytes = 4284;
 constexpr int kOutputBlockBytes = 1088;
+// The working pointer lies up to 8 + 63 bytes into a temporary block.
+static_assert(kTempBlockBytes - 71 >= kMixTempFloats * int(sizeof(float)));
+static_assert(kTimeStretchScratchBytes <= kMixTempFloats * int(sizeof(float)));
 constexpr int kMaxBuses = 8;
 
 struct Bus {

@@ -31,7 +31,11 @@ struct TimeStretchNode {
     float out[1020];
 };
 
-constexpr int kTimeStretchScratchBytes = 4284;
+// What a node may count on of its caller's scratch: the mixer's temporary
+// buffers hold 1024 floats from their working pointer. Their blocks are
+// 4284 bytes, but that pointer lies 8 to 71 bytes in (64-byte aligned), so
+// the block's size overstates the room by up to 71 bytes.
+constexpr int kTimeStretchScratchBytes = 1024 * int(sizeof(float));
 
 // `bytes` bounds the data (0: unbounded); `packet` is the feeding packet
 // player or -1.
