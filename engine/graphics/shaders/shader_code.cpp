@@ -68,14 +68,17 @@ bool ShaderBytecodeFitsDevice(const uint32_t* bytecode, bool pixel) {
     return false;
 }
 
-void ShaderCode::ConstructVertexShader() {
-    if (m_d3dObject != d3d9::kNullHandle) return;  // made, or refused already
+bool ShaderCode::NeedsDeviceObject(bool pixel) {
+    if (m_d3dObject != d3d9::kNullHandle) return false;  // made, or refused already
     // Stored code may come from a stronger device: then the draws go without
     // it, and the refusal, reported now, is not reported again at every bind.
-    if (!ShaderBytecodeFitsDevice(m_bytecode, false)) {
-        m_d3dObject = d3d9::kRefusedHandle;
-        return;
-    }
+    if (ShaderBytecodeFitsDevice(m_bytecode, pixel)) return true;
+    m_d3dObject = d3d9::kRefusedHandle;
+    return false;
+}
+
+void ShaderCode::ConstructVertexShader() {
+    if (!NeedsDeviceObject(false)) return;
     d3d9::IDirect3DVertexShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreateVertexShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);
@@ -84,11 +87,7 @@ void ShaderCode::ConstructVertexShader() {
 }
 
 void ShaderCode::ConstructPixelShader() {
-    if (m_d3dObject != d3d9::kNullHandle) return;
-    if (!ShaderBytecodeFitsDevice(m_bytecode, true)) {
-        m_d3dObject = d3d9::kRefusedHandle;
-        return;
-    }
+    if (!NeedsDeviceObject(true)) return;
     d3d9::IDirect3DPixelShader9* shader = nullptr;
     const d3d9::HRESULT hr = S::m_d3d9Device->CreatePixelShader(m_bytecode, &shader);
     QV_ASSERT(hr >= 0);

@@ -62,6 +62,9 @@ class ShaderCode {
 
   private:
     ShaderCode() = default;
+    // True when the device should make this code's object now; marks code
+    // beyond the device as refused.
+    bool NeedsDeviceObject(bool pixel);
 
     uint32_t m_type;
     uint32_t m_d3dObject;
