@@ -34,6 +34,10 @@ target_compile_options(zq_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${ZQ_WARNINGS}> $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
 target_compile_definitions(zq_options INTERFACE
   $<$<CONFIG:Debug>:ZQ_DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:ZQ_RELEASE=1>)
+# Source paths in __FILE__ texts and in debug information are relative to
+# the top of the tree: a build names no machine's folders, and an object the
+# compiler cache made in another checkout names none of that checkout's.
+target_compile_options(zq_options INTERFACE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 find_package(Threads REQUIRED)
 target_link_libraries(zq_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
