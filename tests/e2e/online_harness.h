@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/needs_test_tools.h"
+
 namespace online_e2e {
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -92,6 +94,7 @@ class OnlineEndToEnd : public ::testing::Test {
         return name;
     }
     void SetUp() override {
+        ZQ_NEEDS_TEST_TOOLS();
         // Tests run side by side: each gets its own host folder (the staged
         // programs linked in, the data shared), since a host reads the
         // options file beside it; the account files, the same for every
