@@ -2,10 +2,13 @@
 
 namespace Voro {
 namespace {
-IZarn* gZarn = nullptr;
-}
+// Constant-initialised: the shell's static entry object may install itself
+// before or after this file's dynamic initialisation.
+IVoro* gEntry = nullptr;
+}  // namespace
 
-void SetZarnInterface(IZarn* zarn) { gZarn = zarn; }
-IZarn* GetZarnInterface() { return gZarn; }
+void SetVoroEntry(IVoro* entry) { gEntry = entry; }
+IVoro* GetVoroEntry() { return gEntry; }
+IZarn* GetZarnInterface() { return gEntry != nullptr ? gEntry->GetZarnInterface() : nullptr; }
 
 }  // namespace Voro

@@ -329,32 +329,44 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
 
   InstallSkeletonHooks();
   EnsureGraphicsBackend();
-  if (!sk::SKGraphicsStart(nullptr)) {
-    // Nothing after the graphics can run without it.
+  const bool graphics = sk::SKGraphicsStart(nullptr) != 0;
+  if (graphics) {
+    gState.graphicsStarted = true;
+    ShellLog("window %u and graphics device started", info->window);
+  } else {
     ReportFailure("SKGraphicsStart Failed.");
-    return 0;
   }
-  gState.graphicsStarted = true;
-  ShellLog("window %u and graphics device started", info->window);
-  platform::BringWindowToForeground(info->window);
+  if (platform::IsWindow(info->window)) platform::BringWindowToForeground(info->window);
 
-  int32_t started = SKAppStart();
+  // Every service of the start draws through the device: without one the
+  // start is not run, and counts as failed.
+  int32_t started = 0;
+  if (graphics) {
+    started = SKAppStart();
+  } else {
+    ShellLog("application: not started without a graphics device");
+  }
   if (!started) {
     ReportFailure("SKAppStart Failed.");
     SKSAppStop();
+    // Also after a failed graphics start: it releases whatever part of the
+    // core and the device that start made.
     gState.graphicsStarted = false;
     if (!sk::SKGraphicsStop()) ReportFailure("SKGraphicsStop Failed.");
   }
 
   info->running = 1;
+  bool cursorPlaced = false;
   if (platform::IsWindow(info->window)) {
     platform::ShowAppWindow(info->window);
     platform::BringWindowToForeground(info->window);
-    platform::SetCursorPosition(info->window, 0, 0);
+    cursorPlaced = platform::SetCursorPosition(info->window, 0, 0);
   }
-  // The game learns whether the library runs: the placement of the cursor
-  // says nothing about it.
-  return started ? 1 : 0;
+  // The game's contract: the result is the placement of the cursor, not
+  // whether the library started (the log and the error output say that),
+  // so a game cannot learn of a failed start from it. A failed start that
+  // stopped the library's own window leaves no window to place it in.
+  return cursorPlaced ? 1 : 0;
 }
 
 namespace {

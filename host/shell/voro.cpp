@@ -18,10 +18,14 @@ namespace {
 
 class VoroImpl final : public IVoro {
  public:
+  // The host reaches the game through this object from the library's load on.
+  VoroImpl() { Voro::SetVoroEntry(this); }
+  ~VoroImpl() {
+    if (Voro::GetVoroEntry() == this) Voro::SetVoroEntry(nullptr);
+  }
   void Register(IZarn* zarn) override {
     platform::DebugOutput("IVoro::Register!\n");
     mZarn = zarn;
-    Voro::SetZarnInterface(zarn);
   }
   int Initialize(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uintptr_t classCursor,
                  uint8_t ownWindow) override {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "host/framework/localization.h"
-#include "host/framework/zarn_link.h"
 #include "kodb/objects/localization/localization_interface.h"
 #include "tests/kodb/objects/objects_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace dbotest {
@@ -69,7 +69,7 @@ class LocalizationTest : public ObjectsTest {
     ObjectsTest::SetUp();
     gLoadedNames.clear();
     gLoaderFails = false;
-    Voro::SetZarnInterface(&mZarn);
+    zqtest::RegisterGame(&mZarn);
     Loc().SetDatabaseLoader(LoadFromMemory);
     Loc().SetTagDisplay(false);
     Loc().SetHashDisplay(false);
@@ -77,7 +77,7 @@ class LocalizationTest : public ObjectsTest {
   }
   void TearDown() override {
     if (Loc().IsStarted()) Loc().Shutdown();
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     ObjectsTest::TearDown();
   }
   static Localization& Loc() { return Localization::GetInstance(); }

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "host/framework/zarn_link.h"
 #include "tests/host/media/media_fixture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -18,12 +18,12 @@ class SoundEffectsTest : public mediatest::MediaFixture {
  protected:
   void SetUp() override {
     MediaFixture::SetUp();
-    Voro::SetZarnInterface(&zarn);
+    zqtest::RegisterGame(&zarn);
   }
   void TearDown() override {
     SoundEffects::GetInstance().Shutdown();
     EXPECT_EQ(engineMemory.Live(), 0) << "the samples are given back";
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     MediaFixture::TearDown();
   }
   zqtest::QuietZarn zarn;

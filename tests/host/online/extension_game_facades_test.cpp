@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "host/framework/options.h"
-#include "host/framework/zarn_link.h"
 #include "host/online/gamecast_game_facade.h"
 #include "host/online/net_radio_game_facade.h"
 #include "host/online/rosters_game_facade.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -20,13 +20,13 @@ TEST(RostersGameFacade, TheGameAnswersThroughItsCallbackInterface) {
   EXPECT_FALSE(strategy->IsRosterCurrent("r.dat", "7", false));
 
   zqtest::QuietZarn zarn;
-  Voro::SetZarnInterface(&zarn);
+  zqtest::RegisterGame(&zarn);
   ASSERT_NE(strategy->GetMemoryStrategy(), nullptr);
   EXPECT_EQ(strategy->GetMemoryStrategy()->MemoryAllocate(64, __FILE__, __LINE__, 0), nullptr);
   EXPECT_TRUE(strategy->IsRosterCurrent("r.dat", "7", false));
   EXPECT_TRUE(strategy->IsRosterCurrent("f.dat", "7", true));
   EXPECT_FALSE(strategy->StoreRoster("r.dat", "7", "x", 1, false));
-  Voro::SetZarnInterface(nullptr);
+  zqtest::RegisterGame(nullptr);
 }
 
 TEST(GamecastGameFacade, BroadcastsCarryTwentyValues) {

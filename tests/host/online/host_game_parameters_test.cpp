@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/framework/options.h"
-#include "host/framework/zarn_link.h"
 #include "host/online/host_game_parameters.h"
 #include "quib/core/gameparams/core_game_parameters.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -65,7 +65,7 @@ class ProductionZarn final : public zqtest::QuietZarn {
 
 TEST(HostGameParameters, TheGameMayChooseTheNamedProductionServer) {
   ProductionZarn zarn;
-  Voro::SetZarnInterface(&zarn);
+  zqtest::RegisterGame(&zarn);
   Voro::Options::SetTextForTesting("ServerAddress=test.lobby ProductionServerAddress=lobby.example");
   Quib::CoreGameParametersClient chosen;
   Voro::FillHostGameParameters(chosen);
@@ -75,7 +75,7 @@ TEST(HostGameParameters, TheGameMayChooseTheNamedProductionServer) {
   Quib::CoreGameParametersClient configured;
   Voro::FillHostGameParameters(configured);
   EXPECT_STREQ(configured.m_pLoginParametersServerAddress, "test.lobby");
-  Voro::SetZarnInterface(nullptr);
+  zqtest::RegisterGame(nullptr);
   Voro::Options::SetTextForTesting(nullptr);
 }
 #endif

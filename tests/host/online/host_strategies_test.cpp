@@ -8,11 +8,11 @@
 
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
-#include "host/framework/zarn_link.h"
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -84,7 +84,7 @@ class WordingTest : public ::testing::Test {
   void SetUp() override { Voro::Localization::GetInstance().SetTagDisplay(true); }
   void TearDown() override {
     Voro::Localization::GetInstance().SetTagDisplay(false);
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
   }
 };
 
@@ -120,7 +120,7 @@ TEST_F(WordingTest, TeamsComeFromTheRosterOrTheGame) {
   Voro::OnlineLeaguesStrategyConcrete().GetTeamName(0, buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "Bears");
   zqtest::QuietZarn zarn;
-  Voro::SetZarnInterface(&zarn);
+  zqtest::RegisterGame(&zarn);
   Voro::CareerStrategyConcrete().FormatGameResult(1006, "3", buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "");  // the quiet game names no team
   // A long name from the game is cut at the caller's buffer.

@@ -14,7 +14,6 @@
 #include "host/framework/app/app.h"
 #include "host/framework/options.h"
 #include "host/framework/quib_access.h"
-#include "host/framework/zarn_link.h"
 #include "host/online/host_strategies.h"
 #include "host/online/network_match_start.h"
 #include "pellnet/tagfield.h"
@@ -35,6 +34,7 @@
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -92,7 +92,7 @@ class OnlineStartupTest : public ::testing::Test {
     ASSERT_TRUE(server.AddAccount("bob", "bobs-pw", "Bob"));
     snprintf(options, sizeof options, "ServerAddress=127.0.0.1 ServerPort=%u", unsigned(server.Port()));
     Voro::Options::SetTextForTesting(options);
-    Voro::SetZarnInterface(&zarn);
+    zqtest::RegisterGame(&zarn);
     app = App::Create();
     facade = Quib::FacadeConcrete::GetInstanceConcrete();
     ASSERT_NE(facade, nullptr);
@@ -109,7 +109,7 @@ class OnlineStartupTest : public ::testing::Test {
     login = nullptr;
     App::Destroy();
     zqtest::ForgetApplicationLeftovers();
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
   }
 

@@ -18,7 +18,6 @@
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
 #include "host/framework/voro_memory.h"
-#include "host/framework/zarn_link.h"
 #include "host/screens/screen_host.h"
 #include "host/screens/screen_script.h"
 #include "kiv/script/interp/kiv_action_stream.h"
@@ -31,6 +30,7 @@
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 #include "tools/kivasm/kiv_assembler.h"
 
@@ -112,7 +112,7 @@ class ScreenTest : public RuntimeTest {
     sEvents = &events;
     sAnswer.clear();
     Voro::SetScreenEventRoute(RecordEvent);
-    Voro::SetZarnInterface(&zarn);
+    zqtest::RegisterGame(&zarn);
     framework = std::make_unique<Voro::CafeFramework>();
     framework->CreateModelManager();
     Voro::SetScreenHostForTesting(&machine, &processes);
@@ -123,7 +123,7 @@ class ScreenTest : public RuntimeTest {
     framework.reset();
     Voro::SetScreenHostForTesting(nullptr, nullptr);
     machine.Shutdown();
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     Voro::SetScreenEventRoute(nullptr);
     sEvents = nullptr;
     UnloadAll();

@@ -23,6 +23,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
+#include "host/framework/zarn_link.h"
 #include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
@@ -35,6 +36,7 @@
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
 #include "platform/input/fake_input_backend.h"
+#include "platform/window/window.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -239,7 +241,7 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   ASSERT_EQ(voro, VORO_GetInterface());
   voro->Register(&zarn_);
   EXPECT_EQ(voro->GetZarnInterface(), &zarn_);
-  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0) << "the game learns that start-up failed";
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0) << "the failed start stopped the library's window: no cursor placed";
   EXPECT_FALSE(qv::graphics::Device::IsStarted()) << "the graphics stopped after the failed start";
   for (int i = 0; i < 100; ++i) voro->Update();
   EXPECT_EQ(voro->Deinitialize(), 1);
@@ -307,6 +309,57 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   PlayMainMovieFromPatch(voro, backend_);
   // A later start plays the movie as the first one did.
   PlayMainMovieFromPatch(voro, backend_);
+}
+
+// A graphics start that fails is reported, and start-up goes on without the
+// steps that need the device. What the game gets is where the cursor went,
+// as its contract says: 0 when the failed start took the library's own
+// window with it, 1 in the game's window, so the game cannot learn of the
+// failure. The host reaches the game through the entry object all along,
+// and what the failed starts made is gone before the next start.
+TEST_F(VoroTest, AFailedGraphicsStartIsReportedAndTheGameSeesOnlyTheCursorsPlacement) {
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  EXPECT_EQ(Voro::GetVoroEntry(), voro);
+  EXPECT_EQ(Voro::GetZarnInterface(), &zarn_);
+  platform::WindowClass gameClass;
+  gameClass.name = "GameWindow";
+  gameClass.procedure = platform::DefaultWindowProc;
+  ASSERT_TRUE(platform::RegisterWindowClass(gameClass));
+  platform::WindowCreateParams params;
+  params.className = "GameWindow";
+  const platform::WindowHandle game = platform::CreateAppWindow(params);
+  ASSERT_NE(game, 0u);
+  struct Case {
+    uintptr_t window;
+    uint8_t ownWindow;
+    int result;
+  } cases[] = {{0, 1, 0}, {game, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ownWindow ? "the library's window" : "the game's window");
+    backend_.Faults().FailCall(d3d9::Call::CreateDevice, d3d9::D3DERR_NOTAVAILABLE);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(voro->Initialize(c.window, 0, 0, 0, c.ownWindow), c.result);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("ERROR SKGraphicsStart Failed."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ERROR SKAppStart Failed."), std::string::npos) << errors;
+    EXPECT_FALSE(qv::graphics::Device::IsStarted());
+    EXPECT_EQ(voro::GetUiCore(), nullptr) << "no step that needs the device ran";
+    EXPECT_EQ(Voro::App::GetInstance(), nullptr);
+    for (int i = 0; i < 10; ++i) voro->Update();
+    EXPECT_EQ(voro->Deinitialize(), 1);
+    EXPECT_EQ(backend_.LiveObjects(), 0);
+  }
+  EXPECT_TRUE(platform::IsWindow(game)) << "the game's window stays the game's";
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  EXPECT_TRUE(qv::graphics::Device::IsStarted());
+  EXPECT_NE(voro::GetUiCore(), nullptr);
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
 }
 
 // The skeleton's poll runs in every frame of the product: while Escape is

@@ -15,9 +15,9 @@
 #include "host/framework/app/game_states.h"
 #include "host/framework/options.h"
 #include "host/framework/state_machine.h"
-#include "host/framework/zarn_link.h"
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -41,12 +41,12 @@ class AdStatesTest : public ::testing::Test {
     Write("Test3.png", "not a picture");
     options_ = "AdMediaFolder=" + media_.string();
     Voro::Options::SetTextForTesting(options_.c_str());
-    Voro::SetZarnInterface(&zarn_);
+    zqtest::RegisterGame(&zarn_);
   }
   void TearDown() override {
     App::Destroy();
     zqtest::ForgetApplicationLeftovers();
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     Voro::Options::SetTextForTesting(nullptr);
     std::filesystem::remove_all(media_);
   }

@@ -16,7 +16,6 @@
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
 #include "host/framework/voro_memory.h"
-#include "host/framework/zarn_link.h"
 #include "host/game/match_signals.h"
 #include "host/game/normal_field.h"
 #include "host/game/rewards.h"
@@ -25,6 +24,7 @@
 #include "quib/extensions/career/career_facade_concrete.h"
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -39,11 +39,11 @@ bool Holds(Voro::ProcessManager* handlers, Voro::ProcessHandler* handler) {
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override { Voro::SetZarnInterface(&mZarn); }
+  void SetUp() override { zqtest::RegisterGame(&mZarn); }
   void TearDown() override {
     App::Destroy();
     zqtest::ForgetApplicationLeftovers();
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
   }
   zqtest::QuietZarn mZarn;
   zqtest::DispatchCapture mCapture;  // the missing string database is reported
@@ -107,7 +107,7 @@ TEST_F(AppTest, TheHostHeapServesTheEngineOnlyWhileTheApplicationLives) {
 
 TEST_F(AppTest, TheSdkFacadeKeepsTheWholePersonaAndLocalityOfTheGamesInterfaceRevision) {
   FullCredentialsZarn game;
-  Voro::SetZarnInterface(&game);
+  zqtest::RegisterGame(&game);
   App::Create();
   auto* facade = static_cast<Quib::FacadeConcrete*>(Quib::Facade::GetInstance());
   ASSERT_NE(facade, nullptr);

@@ -10,7 +10,6 @@
 #include "host/framework/app/app.h"
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/state.h"
-#include "host/framework/zarn_link.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "quib/core/facade/facade.h"
@@ -22,6 +21,7 @@
 #include "tests/quibinterface/support/script_target.h"
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -61,14 +61,14 @@ class AppBindingTest : public RuntimeTest {
     expectNoReports = false;
     StartAllocator();
     KivInitialize(nullptr, true);
-    Voro::SetZarnInterface(&mZarn);
+    zqtest::RegisterGame(&mZarn);
     gKivFuncs.pfnCustomControlRender = &NoControlRender;
   }
   void TearDown() override {
     App::Destroy();
     zqtest::ForgetApplicationLeftovers();
     Voro::SetMainAnimationTarget(nullptr);
-    Voro::SetZarnInterface(nullptr);
+    zqtest::RegisterGame(nullptr);
     KivDelayedRelease::Flush();
     RuntimeTest::TearDown();
   }

@@ -3,8 +3,8 @@
 
 #include "host/framework/app/service_adaptors.h"
 #include "host/framework/localization.h"
-#include "host/framework/zarn_link.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/game_entry.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -44,9 +44,9 @@ TEST_F(ServiceAdaptorsTest, GameAdaptorAnswersThePlatformAndNoTemperatureYet) {
   EXPECT_EQ(Call(adaptor, "GetLanguage"), "en");
   EXPECT_EQ(Call(adaptor, "GetTemperature"), "-999");
   zqtest::QuietZarn zarn;
-  Voro::SetZarnInterface(&zarn);
+  zqtest::RegisterGame(&zarn);
   Call(adaptor, "PlaySound", {Hold(KivString::Create("click"))});
-  Voro::SetZarnInterface(nullptr);
+  zqtest::RegisterGame(nullptr);
   adaptor->Release();
   DropHeld();
 }
