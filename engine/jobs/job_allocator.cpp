@@ -20,6 +20,8 @@ void SetAllocator(Vy::Allocator::ICoreAllocator& allocator) {
     gAllocator.store(&allocator);
 }
 
+void ClearAllocator() { gAllocator.store(nullptr); }
+
 Vy::Allocator::ICoreAllocator* GetAllocator() {
     Vy::Allocator::ICoreAllocator* allocator = gAllocator.load(std::memory_order_acquire);
     VY_ASSERT(allocator != 0);

@@ -1,5 +1,6 @@
 // Process-wide settings of the job manager: the allocator every part of it
-// takes memory from (set once, before the first scheduler), the callback
+// takes memory from (set before the first scheduler, and set again only
+// after ClearAllocator), the callback
 // that decides about waits that last too long, and the wait step that all
 // waits share.
 #pragma once
@@ -14,6 +15,10 @@ namespace Vy::Jobs {
 
 void SetAllocator(Vy::Allocator::ICoreAllocator& allocator);
 Vy::Allocator::ICoreAllocator* GetAllocator();
+// Forgets the allocator, so that a program whose allocator ends with its
+// stop can set the next one; only once every scheduler is shut down (no
+// part of the job manager holds memory from it then).
+void ClearAllocator();
 void SetTimeoutCallback(TimeoutCallback callback);
 TimeoutCallback GetTimeoutCallback();
 

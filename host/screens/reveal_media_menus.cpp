@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/framework/favourite_team_handler.h"
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
 #include "host/screens/reveal_menus.h"
@@ -134,7 +135,7 @@ int ForEachTeamToken(Token token) {
 
 void SelectFavouriteTeam(void*, int index) {
   const int count = ForEachTeamToken([](const char*) {});
-  GetRevealSwitches().favouriteTeam = index >= 0 && index < count ? index : -1;
+  FavouriteTeamHandler::GetInstance().SetFavouriteTeam(index >= 0 && index < count ? index : -1);
 }
 
 constexpr const char* kGameCodes[] = {"TEST",    "ZRN08PC", "ZRN08X2", "ZRN08P3", "ZRN07PC", "ZRN07X2", "ZRN07P3",
@@ -219,14 +220,15 @@ SubmenuOption* BuildWebOfferMenu() {
   // The stored setting counts teams from 1 when the menu is built (0: none
   // marked), while a selection stores the entry's index.
   auto* teams = new RadioOption("Favorite Team", SelectFavouriteTeam, nullptr);
+  const int32_t favourite = FavouriteTeamHandler::GetInstance().GetFavouriteTeam();
   int entry = 0;
   ForEachTeamToken([&](const char* token) {
     qv::core::String label;
     Localization::GetInstance().GetString(&label, token);
-    teams->AddOption(new ToggleOption(label.c_str(), s.favouriteTeam == entry + 1, nullptr, 0));
+    teams->AddOption(new ToggleOption(label.c_str(), favourite == entry + 1, nullptr, 0));
     ++entry;
   });
-  teams->AddOption(new ToggleOption("Not Specified/Any", s.favouriteTeam == -1, nullptr, 0));
+  teams->AddOption(new ToggleOption("Not Specified/Any", favourite == -1, nullptr, 0));
   menu->AddOption(teams);
   auto* games = new RadioOption("Select Game", SelectGame, nullptr);
   for (const char* code : kGameCodes) games->AddOption(new ToggleOption(code, strcmp(code, "TEST") == 0, nullptr, 0));

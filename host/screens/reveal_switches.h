@@ -23,7 +23,6 @@ struct RevealSwitches {
   const char* webOfferPlatformCode = nullptr;
   bool throttleEnabled = false;
   uint32_t throttleRate = kThrottleStart;
-  int32_t favouriteTeam = 0;
   bool useHashForGameSession = true;
   bool useRebroadcaster = true;
   bool lobbyInvites = true;

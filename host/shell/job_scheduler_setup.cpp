@@ -1,12 +1,13 @@
 // The shell's job scheduler: 128 queue entries and three job threads, set
-// up on first use and shut down at stop. A library started again in the
-// same process sets it up again. The job manager takes its allocator once
-// per process, so it gets the process default allocator: the shell
-// allocator does not outlive a stop.
+// up on first use and shut down at stop, all its memory from the shell
+// allocator. A library started again in the same process sets it up again,
+// on that start's shell allocator: the stop hands the job manager's
+// allocator back, since the shell allocator does not outlive a stop.
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/jobs/job_allocator.h"
 #include "engine/jobs/job_scheduler.h"
 #include "host/shell/shell.h"
+#include "host/shell/shell_allocator.h"
 #include "host/shell/shell_state.h"
 
 namespace voro {
@@ -22,7 +23,6 @@ constexpr JobThreadPlacement kJobThreads[] = {{3, 1}, {4, 1}, {5, 63}};
 
 Vy::Jobs::JobScheduler* gScheduler = nullptr;
 bool gRunning = false;
-bool gAllocatorSet = false;
 
 }  // namespace
 
@@ -30,10 +30,10 @@ Vy::Jobs::JobScheduler* GetJobScheduler() {
   static Vy::Jobs::JobScheduler scheduler;
   gScheduler = &scheduler;
   if (gRunning) return gScheduler;
-  if (!gAllocatorSet) {
-    Vy::Jobs::SetAllocator(*qv::GetDefaultAllocator());
-    gAllocatorSet = true;
-  }
+  // Started without the shell's start (a test's), it runs on the process
+  // default allocator.
+  qv::IResourceAllocator* shell = GetShellAllocator();
+  Vy::Jobs::SetAllocator(shell != nullptr ? *shell : *qv::GetDefaultAllocator());
   scheduler.Initialize(kJobQueueEntries);
   for (const JobThreadPlacement& placement : kJobThreads) {
     Vy::Jobs::JobThreadParameters parameters;
@@ -49,6 +49,7 @@ Vy::Jobs::JobScheduler* GetJobScheduler() {
 void ShutdownJobScheduler() {
   if (!gRunning) return;
   gScheduler->Shutdown();
+  Vy::Jobs::ClearAllocator();
   gRunning = false;
 }
 

@@ -14,6 +14,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quibinterface/common/renderer/qv45/custom_render_manager_qv45.h"
 #include "host/framework/app_clock.h"
+#include "host/framework/favourite_team_handler.h"
 #include "host/framework/file_manager.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
@@ -49,6 +50,7 @@ void InitializeState::Enter() {
   qv::SeedGlobalRandom(static_cast<uint32_t>(GetAppMilliseconds()));
   SoundTrack::GetInstance().Initialize();
   SoundEffects::GetInstance().Initialize();
+  if (App* app = App::GetInstance()) FavouriteTeamHandler::GetInstance().Start(*app->GetProcessManager());
   if (gDeveloperOptionsStarter != nullptr) gDeveloperOptionsStarter();
 }
 
@@ -289,9 +291,11 @@ void SplashState::AdElementGetImpressionInfo(AdManager::AdElement* element, uint
 
 void ShutdownState::Enter() {
   Movie::Shutdown();
-  if (App* app = App::GetInstance()) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
+  App* app = App::GetInstance();
+  if (app != nullptr) app->GetProcessManager()->RemoveHandler(&FileManager::GetInstance());
   SoundTrack::GetInstance().Shutdown();
   SoundEffects::GetInstance().Shutdown();
+  if (app != nullptr) FavouriteTeamHandler::GetInstance().Stop(*app->GetProcessManager());
 }
 
 }  // namespace Voro

@@ -15,6 +15,7 @@
 #include "engine/arena/format/arena_format.h"
 #include "engine/bittable/bit_table.h"
 #include "engine/imageoperate/image_arena_record.h"
+#include "engine/jobs/job_allocator.h"
 #include "engine/core/ref/ref_table.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
@@ -26,6 +27,7 @@
 #include "host/framework/zarn_link.h"
 #include "host/shell/input_helper.h"
 #include "host/shell/shell.h"
+#include "host/shell/shell_allocator.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
 #include "kiv/script/runtime/kiv_target.h"
@@ -185,6 +187,9 @@ void PlayMainMovieFromPatch(IVoro* voro, d3d9::RecordingBackend& backend) {
     EXPECT_EQ(core->GetGame()->GetStageHeight(), 480.0f);
   }
   EXPECT_NE(Voro::VoroputManager::GetInstance(), nullptr) << "the input helper feeds the main target";
+  // Each start's job manager takes its memory from that start's shell allocator.
+  ASSERT_NE(voro::GetShellAllocator(), nullptr);
+  EXPECT_EQ(Vy::Jobs::GetAllocator(), static_cast<Vy::Allocator::ICoreAllocator*>(voro::GetShellAllocator()));
   struct Counting : Voro::ProcessHandler {
     int calls = 0;
     void Process() override { ++calls; }

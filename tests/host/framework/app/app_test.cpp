@@ -10,6 +10,7 @@
 #include "host/framework/app/game_states.h"
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/app/unsuspend_observer.h"
+#include "host/framework/favourite_team_handler.h"
 #include "host/framework/file_manager.h"
 #include "host/framework/input_repeat.h"
 #include "host/framework/localization.h"
@@ -133,14 +134,28 @@ TEST_F(AppTest, IntroEndsThirtyUpdatesAfterItsStartRequest) {
   Voro::StartIntroOfCurrentState(machine->GetCurrentState());
 }
 
-TEST_F(AppTest, StartUpStateMovesOnToTheEmptyState) {
+// The start-up state starts the state machine's process handler (once, also
+// when it is entered again) and moves on; the exit state stops the handler.
+TEST_F(AppTest, StartUpStateStartsTheMachinesHandlerAndMovesOnToTheEmptyState) {
   App* app = App::Create();
   Voro::StateMachine* machine = app->GetStateMachine();
-  machine->ChangeState(new Voro::InitializeState());
+  Voro::ProcessManager* handlers = app->GetProcessManager();
+  Voro::FavouriteTeamHandler& favourite = Voro::FavouriteTeamHandler::GetInstance();
+  EXPECT_FALSE(Holds(handlers, &favourite));
+  for (int entry = 0; entry < 2; ++entry) {
+    machine->ChangeState(new Voro::InitializeState());
+    machine->Update();
+    EXPECT_TRUE(Holds(handlers, &favourite)) << entry;
+    ASSERT_NE(machine->GetQueuedState(), nullptr);
+    EXPECT_STREQ(machine->GetQueuedState()->GetName(), "external/trell_sports07/screens/misc/empty");
+    machine->Update();
+  }
+  handlers->RemoveHandler(&favourite);
+  EXPECT_FALSE(Holds(handlers, &favourite)) << "it was added once";
+  handlers->AddHandler(&favourite);
+  machine->ChangeState(new Voro::ShutdownState());
   machine->Update();
-  ASSERT_NE(machine->GetQueuedState(), nullptr);
-  EXPECT_STREQ(machine->GetQueuedState()->GetName(), "external/trell_sports07/screens/misc/empty");
-  machine->Update();
+  EXPECT_FALSE(Holds(handlers, &favourite));
 }
 
 TEST(LoadGameState, WithoutAFeedTheOfflineTextsStand) {
