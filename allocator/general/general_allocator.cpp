@@ -1,6 +1,8 @@
 // Life cycle, error reporting and setters of GeneralAllocator.
 #include "allocator/general/general_allocator.h"
 
+#include <typeinfo>
+
 #include "allocator/platform/gvm_system.h"
 #include "platform/debug/debug_output.h"
 
@@ -127,6 +129,17 @@ void GeneralAllocator::DisableReuseCache() {
     mbReuseCacheAllowed = false;
     UpdateReuseChunkLimit();
     FlushReuseCache();
+}
+
+void GeneralAllocator::ChooseDirectRequests() {
+    ScopedMutexLock lock(mpMutex);
+    mDirectRequests = DirectRequests::kAllowed;
+    UpdateDirectReuseLimit();
+}
+
+void GeneralAllocator::DecideDirectRequestsByClass() {
+    mDirectRequests = typeid(*this) == typeid(GeneralAllocator) ? DirectRequests::kAllowed : DirectRequests::kRefused;
+    UpdateDirectReuseLimit();
 }
 
 void* GeneralAllocator::AsInterface(uint32_t typeId) {

@@ -12,7 +12,11 @@
 // then go on.
 //
 // Derived allocators (the debug allocator) override the virtual operations and
-// must set mnObjectSize to their own size in their constructor.
+// must set mnObjectSize to their own size in their constructor. Malloc and
+// Free serve the reuse cache without their virtual unlocked forms only for a
+// plain GeneralAllocator, or for a derived heap that chooses it
+// (ChooseDirectRequests): an override of MallocInternal or FreeInternal is
+// never skipped unasked.
 #pragma once
 
 #include <cstddef>
@@ -299,12 +303,27 @@ protected:
     // For derived heaps that want every free merged at once (the debug heap):
     // flushes the reuse cache and keeps it off for the heap's life.
     void DisableReuseCache();
+    // For a derived heap whose MallocInternal and FreeInternal (its own or
+    // the base's) need not see every plain Malloc and Free: lets those serve
+    // the reuse cache directly, as a plain heap's do. Without this choice a
+    // derived heap's Malloc and Free always go through its unlocked forms.
+    void ChooseDirectRequests();
     void UpdateReuseChunkLimit() {
         mnReuseChunkLimit = mbReuseCacheAllowed && GetMaxFastBinChunkSize() != 0 ? kSmallBinLimit : 0;
         UpdateDirectReuseLimit();
     }
-    // Called whenever the reuse limit or the automatic validation level changes.
-    void UpdateDirectReuseLimit() { mnDirectReuseLimit = mnAutoValidationLevel ? 0 : mnReuseChunkLimit; }
+    // Called whenever the reuse limit, the automatic validation level or the
+    // choice of direct requests changes.
+    void UpdateDirectReuseLimit() {
+        mnDirectReuseLimit = mnAutoValidationLevel || mDirectRequests != DirectRequests::kAllowed ? 0 : mnReuseChunkLimit;
+    }
+    // On the first Malloc or Free that takes the locked path, once the
+    // heap's class is known: a plain GeneralAllocator takes the direct
+    // paths, a derived heap only by its ChooseDirectRequests.
+    void DecideDirectRequests() {
+        if (mDirectRequests == DirectRequests::kUndecided) DecideDirectRequestsByClass();
+    }
+    void DecideDirectRequestsByClass();
     void ParkInReuseCache(Chunk* chunk, unsigned index) {
         chunk->mpNextChunk = mpReuseClassArray[index];
         mpReuseClassArray[index] = chunk;
@@ -447,8 +466,8 @@ protected:
     }
     // Malloc and Free take these instead of their virtual unlocked forms,
     // doing what those would do. They act only while the reuse cache is on,
-    // which a derived heap that overrides MallocInternal or FreeInternal turns
-    // off (as the debug heap does), and without automatic validation.
+    // without automatic validation, and on a plain GeneralAllocator or a
+    // derived heap that chose them (DecideDirectRequests).
     bool MallocDirectly(uint32_t flags) const { return !flags && mnDirectReuseLimit; }
     void* MallocPlain(size_t size) {
         // Below the limit once padded (which also keeps the padding from wrapping).
@@ -532,6 +551,10 @@ protected:
     // (no automatic validation), else 0: one test on their way in.
     size_t mnDirectReuseLimit = 0;
     bool mbReuseCacheAllowed = true;
+    // Whether Malloc and Free may serve the reuse cache without the unlocked
+    // forms; undecided until the heap's class is known (see above).
+    enum class DirectRequests : uint8_t { kUndecided, kAllowed, kRefused };
+    DirectRequests mDirectRequests = DirectRequests::kUndecided;
     // Bin headers act as chunks whose links are the bin's tail (prev) and head
     // (next). Entry 0 stays zero, so the size of the unsorted bin's header, which
     // stands for "no top chunk", reads 0.

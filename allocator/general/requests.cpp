@@ -54,6 +54,7 @@ void* GeneralAllocator::MallocAfterLockingSlowly(size_t size, uint32_t flags, GV
 }
 
 void* GeneralAllocator::MallocHeld(size_t size, uint32_t flags) {
+    DecideDirectRequests();
     void* result = MallocDirectly(flags) ? MallocPlain(size) : MallocInternal(size, flags);
     UnlockHeap();
     return result;
@@ -135,11 +136,13 @@ void GeneralAllocator::Free(void* data) {
 
 void GeneralAllocator::FreeAfterLockingSlowly(void* data, GVMMutexQuickLock quick) {
     GVMMutexLockSlowly(mpMutex, quick);
+    DecideDirectRequests();
     if (!FreeHeapBlockDirectly(data)) FreeInternal(data);
     UnlockHeap();
 }
 
 void GeneralAllocator::FreeHeld(void* data) {
+    DecideDirectRequests();
     FreeInternal(data);
     UnlockHeap();
 }

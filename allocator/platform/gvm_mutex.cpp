@@ -43,10 +43,12 @@ void ProcessWideBarrier() {
 }
 }  // namespace
 
+// Also under the thread checker: every hand-over of the mutex between the
+// bias holder and another thread passes a release and an acquire (mnBiasHeld
+// cleared and seen cleared, the revocation mark stored and seen), which it
+// sees; the barrier only decides which of the two looks sees the other's
+// store first. So the checker checks the biased path like the shared one.
 bool GVMMutexBiasAvailable() {
-#if defined(__SANITIZE_THREAD__)
-    return false;  // the thread checker cannot see the barrier that orders the bias holder's stores
-#else
     // 0 not asked yet, 1 available, 2 not; racing first callers reach the same answer.
     static std::atomic<int> state{0};
     int known = state.load(std::memory_order_relaxed);
@@ -55,7 +57,6 @@ bool GVMMutexBiasAvailable() {
         state.store(known, std::memory_order_relaxed);
     }
     return known == 1;
-#endif
 }
 
 GVMMutex* GVMMutexCreate(void* storage) {

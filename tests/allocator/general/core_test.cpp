@@ -181,32 +181,59 @@ TEST(GeneralAllocatorCore, RequestBeyondTheCoreAddsASecondCoreAndEndsHighLow) {
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// A free last chunk of b bytes, trimmed with a pad: the step d is half the
+// core increment (4 MiB) rounded up to 64 KiB, 2 MiB; c is the pad and four
+// smallest chunks; the largest multiple of d strictly below b - c goes.
 TEST(GeneralAllocatorCore, TrimDecommitsTheFreeTailInWholeSteps) {
-    const size_t coreSize = 8 * 1024 * 1024;
-    MappedCore core(coreSize);
-    TestableAllocator heap(core.memory, coreSize, true, true, &ReleaseMappedCore, &core);
-    const size_t step = AlignUp(kDefaultCoreIncrementSize / 2, kCoreGranularity);
-    const size_t pad = kDefaultTopPad;
-    const size_t before = heap.TopSize();
-    const size_t keep = pad + 4 * kMinChunkSize;
-    const size_t expected = ((before - keep - 1) / step) * step;
-    ASSERT_GT(expected, 0u);
-    EXPECT_EQ(heap.TrimCore(pad), expected);
-    EXPECT_EQ(heap.TopSize(), before - expected);
-    auto* block = heap.Cores()[0];
-    EXPECT_EQ(block->mnSize, coreSize - expected);
-    EXPECT_EQ(QueryMemoryState(static_cast<char*>(core.memory) + block->mnSize, expected), MemoryState::kReserved);
-    heap.Walk();
-    // The trimmed space is committed again when a request outgrows the top.
-    heap.SetMMapThreshold(SIZE_MAX);
-    void* p = heap.Malloc(heap.TopSize() + 1024 * 1024);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(heap.Cores().size(), 1u);
-    EXPECT_GT(block->mnSize, coreSize - expected);
-    EXPECT_LE(block->mnSize, coreSize);
-    heap.Free(p);
-    heap.Walk();
-    EXPECT_TRUE(heap.errors.empty());
+    constexpr size_t kMiB = 1024 * 1024;
+    constexpr size_t kPad = 65536;
+    constexpr size_t c = kPad + 4 * kMinChunkSize;
+    struct Case {
+        size_t lastChunk;  // b
+        size_t released;
+    } cases[] = {
+        {3 * kMiB, 2 * kMiB},                   // the 3 MiB chunk shrinks to 1 MiB
+        {6 * kMiB, 4 * kMiB},                   // two steps
+        {2 * kMiB + c, 0},                      // b - c is one step: strictly below it, nothing
+        {2 * kMiB + c + kMinAlignment, 2 * kMiB},
+        {c, 0},                                 // nothing beyond the pad
+    };
+    const size_t coreSize = 8 * kMiB;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lastChunk);
+        MappedCore core(coreSize);
+        TestableAllocator heap(core.memory, coreSize, true, true, &ReleaseMappedCore, &core);
+        heap.SetCoreIncrementSize(4 * kMiB);
+        heap.SetMMapThreshold(SIZE_MAX);
+        // One block in front leaves the top, the last chunk, at b bytes.
+        const size_t front = heap.TopSize() - k.lastChunk;
+        ASSERT_EQ(front % kMinAlignment, 0u);
+        void* block = heap.Malloc(front - kChunkHeaderSize - kMallocPadding);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(GetChunkSize(GetChunkPtrFromDataPtr(block)), front);
+        ASSERT_EQ(heap.TopSize(), k.lastChunk);
+
+        EXPECT_EQ(heap.TrimCore(kPad), k.released);
+        EXPECT_EQ(heap.TopSize(), k.lastChunk - k.released);
+        auto* coreBlock = heap.Cores()[0];
+        EXPECT_EQ(coreBlock->mnSize, coreSize - k.released);
+        if (k.released != 0) {
+            EXPECT_EQ(QueryMemoryState(static_cast<char*>(core.memory) + coreBlock->mnSize, k.released),
+                      MemoryState::kReserved);
+        }
+        heap.Walk();
+        if (k.released != 0) {
+            // The trimmed space is committed again when a request outgrows the top.
+            void* p = heap.Malloc((heap.TopSize() + k.released) / 2);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(heap.Cores().size(), 1u);
+            EXPECT_GT(coreBlock->mnSize, coreSize - k.released);
+            heap.Free(p);
+        }
+        heap.Free(block);
+        heap.Walk();
+        EXPECT_TRUE(heap.errors.empty());
+    }
 }
 
 TEST(GeneralAllocatorCore, FreeingALargeBlockIntoTheTopTrimsTheCore) {

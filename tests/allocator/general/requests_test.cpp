@@ -286,6 +286,40 @@ TEST(GeneralAllocatorReuseCache, ARequestThatFitsOnlyAfterMergingFlushesTheCache
     EXPECT_TRUE(heap.errors.empty());
 }
 
+// A derived heap whose unlocked forms count the requests they see.
+class CountingHeap : public GeneralAllocator {
+public:
+    CountingHeap() : GeneralAllocator(nullptr, 0) { mnObjectSize = sizeof(CountingHeap); }
+    using GeneralAllocator::ChooseDirectRequests;
+    int mallocs = 0;
+    int frees = 0;
+
+protected:
+    void* MallocInternal(size_t size, uint32_t flags) override {
+        ++mallocs;
+        return GeneralAllocator::MallocInternal(size, flags);
+    }
+    void FreeInternal(void* data) override {
+        ++frees;
+        GeneralAllocator::FreeInternal(data);
+    }
+};
+
+// The reuse cache never skips a derived heap's overrides unasked: its every
+// Malloc and Free reaches them, cached blocks included, until the heap
+// chooses the direct paths of a plain heap.
+TEST(GeneralAllocatorReuseCache, ADerivedHeapsUnlockedFormsSeeEveryRequestUnlessItChoosesTheDirectPaths) {
+    CountingHeap heap;
+    constexpr int kRounds = 3 * kReuseClassDepth;
+    for (int i = 0; i < kRounds; ++i) heap.Free(heap.Malloc(40));
+    EXPECT_EQ(heap.mallocs, kRounds);
+    EXPECT_EQ(heap.frees, kRounds);
+    heap.ChooseDirectRequests();
+    for (int i = 0; i < kRounds; ++i) heap.Free(heap.Malloc(40));
+    EXPECT_LT(heap.mallocs, 2 * kRounds) << "cached blocks are handed out directly";
+    EXPECT_LT(heap.frees, 2 * kRounds) << "freed blocks are parked directly";
+}
+
 TEST(GeneralAllocatorRealloc, ShrinksInPlaceGrowsIntoTopAndMovesWhenBlocked) {
     TestableAllocator heap;
     unsigned char* p = static_cast<unsigned char*>(heap.Malloc(1000));

@@ -31,6 +31,9 @@ public:
                       CoreFreeFunction coreFreeFunction = nullptr, void* context = nullptr)
         : GeneralAllocator(nullptr, 0) {
         mnObjectSize = sizeof(TestableAllocator);
+        // It overrides none of the unlocked forms: its Malloc and Free take
+        // the direct paths of a plain heap, which the cases check.
+        ChooseDirectRequests();
         SetAssertionFailureFunction(&Record, this);
         if (core || coreSize) Init(core, coreSize, shouldFree, shouldTrim, coreFreeFunction, context);
     }
