@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/format/arena_format.h"
 #include "engine/arena/registry/arena_type_registry.h"
@@ -65,15 +67,29 @@ TEST(ArenaCallbacks, AFullOrMissingRegistryIsReported) {
     EXPECT_TRUE(capture.ReportedMessage("Ran out of type registry space; provide more to qvArenaOpen"));
 }
 
+// The arena module opens once per process and keeps its registry after
+// closing, and other cases of this program open it: the case runs in a
+// process of its own (the death test's "threadsafe" style runs the program
+// afresh), where nothing opened it. Exit code bits name what went wrong.
 TEST(ArenaCallbacks, WithoutTheArenaModulesRegistryNothingIsRegistered) {
-    // The module opens once per process and keeps its registry after closing.
-    if (GetArenaTypeRegistry() != nullptr) GTEST_SKIP() << "an earlier case of this program opened the arena module";
-    zqtest::DispatchCapture capture;
-    EXPECT_FALSE(RegisterArenaReadCallbacks(nullptr));
-    EXPECT_FALSE(capture.asserts.empty());
-    capture.Clear();
-    EXPECT_FALSE(RegisterArenaWriteCallbacks(nullptr));
-    EXPECT_FALSE(capture.asserts.empty());
+#if defined(ZQ_DEBUG)
+    constexpr bool kChecksReport = true;
+#else
+    constexpr bool kChecksReport = false;
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int wrong = GetArenaTypeRegistry() != nullptr ? 1 : 0;
+            zqtest::DispatchCapture capture;
+            if (RegisterArenaReadCallbacks(nullptr)) wrong |= 2;
+            if (capture.asserts.empty() == kChecksReport) wrong |= 4;
+            capture.Clear();
+            if (RegisterArenaWriteCallbacks(nullptr)) wrong |= 8;
+            if (capture.asserts.empty() == kChecksReport) wrong |= 16;
+            std::exit(wrong);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

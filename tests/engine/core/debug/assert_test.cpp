@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/needs_assertions.h"
+
 namespace {
 
 struct AssertLog {
@@ -74,9 +76,37 @@ TEST_F(AssertDispatch, TheExpressionIsReportedAsWritten) {
     EXPECT_EQ(gLog.lastMessage, "");
 }
 
+struct TraceLog {
+    int count = 0;
+    std::string channel;
+    std::string text;
+};
+TraceLog gTraces;
+
+void RecordingTraceHook(const char* channelName, const char*, int, const char* format, va_list args) {
+    ++gTraces.count;
+    gTraces.channel = channelName;
+    char text[256] = {};
+    vsnprintf(text, sizeof text, format, args);
+    gTraces.text = text;
+}
+
+// A trace reaches the trace hook alone: without one it is dropped, nothing
+// printed, and a hook set later hears only what is traced from then on.
 TEST_F(AssertDispatch, TracesWithoutHookVanish) {
-    QV_TRACE("system", "nobody hears %d", 1);  // must not crash or print
-    SUCCEED();
+    gTraces = {};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    QV_TRACE("system", "nobody hears %d", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    qv::core::debug::SetTraceHook(RecordingTraceHook);
+    QV_TRACE("audio", "heard %d", 2);
+    qv::core::debug::SetTraceHook(nullptr);
+    QV_TRACE("system", "nobody hears %d", 3);
+    EXPECT_EQ(gTraces.count, 1);
+    EXPECT_EQ(gTraces.channel, "audio");
+    EXPECT_EQ(gTraces.text, "heard 2");
 }
 
 TEST(VyAssert, DefaultHandlerPrintsPercentLiterally) {

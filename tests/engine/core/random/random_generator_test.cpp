@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(RandomGenerator, KnownSequences) {
@@ -24,11 +26,20 @@ TEST(RandomGenerator, SameSeedSameSequenceAndDefaultIsSeedZero) {
     }
 }
 
-TEST(RandomGenerator, GlobalInstanceStartsAtSeedZeroAndReseeds) {
-    // Runs first in this program: nothing has drawn from the global instance.
-    EXPECT_EQ(qv::GetGlobalRandom32(), 1436176877u);
+// The process-wide instance starts at seed 0. Any case of this program may
+// have drawn from it already, so the first draw is made in a process of its
+// own (the death test's "threadsafe" style runs the program afresh).
+TEST(RandomGenerator, GlobalInstanceStartsAtSeedZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(qv::GetGlobalRandom32() == 1436176877u ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+TEST(RandomGenerator, GlobalInstanceReseeds) {
     qv::SeedGlobalRandom(1);
     EXPECT_EQ(qv::GetGlobalRandom32(), 1436176883u);
+    qv::SeedGlobalRandom(0);
+    EXPECT_EQ(qv::GetGlobalRandom32(), 1436176877u);
+    EXPECT_EQ(qv::GetGlobalRandom32(), 659466229u);
 }
 
 TEST(RandomGenerator, CounterCarryIntoTopWordChangesTheResult) {
