@@ -17,13 +17,22 @@ using online_e2e::OnlineEndToEnd;
 
 // The developer options menu's "Use Lobby Invites" (the fifth item of
 // "Online"), turned off as a developer would on the menu's overlay.
+// "Online" is the fifth menu where the debug configuration adds its "Voro"
+// menu in front, else the fourth.
+#if defined(ZQ_DEBUG)
+#define ZQ_ONLINE_MENU "/4/"
+#else
+#define ZQ_ONLINE_MENU "/3/"
+#endif
 const char kInvitationManagerOff[] =
     "call RevealAdaptor.InitializeModel\n"
     "keep menus RevealAdaptor.GetDetails \"/\" @ values.*.0\n"
-    "keep item RevealAdaptor.GetDetails \"/4/\" @ values.4.0\n"
-    "expect RevealAdaptor.GetDetails \"/4/\" @ values.4.3 = true\n"
-    "call RevealAdaptor.Select \"/4/\" 4\n"
-    "expect RevealAdaptor.GetDetails \"/4/\" @ values.4.3 = false\n";
+    "expect RevealAdaptor.GetDetails \"/\" @ values.*.0 ~ Online\n"
+    "keep item RevealAdaptor.GetDetails \"" ZQ_ONLINE_MENU "\" @ values.4.0\n"
+    "expect RevealAdaptor.GetDetails \"" ZQ_ONLINE_MENU "\" @ values.4.0 = \"Use Lobby Invites\"\n"
+    "expect RevealAdaptor.GetDetails \"" ZQ_ONLINE_MENU "\" @ values.4.3 = true\n"
+    "call RevealAdaptor.Select \"" ZQ_ONLINE_MENU "\" 4\n"
+    "expect RevealAdaptor.GetDetails \"" ZQ_ONLINE_MENU "\" @ values.4.3 = false\n";
 
 class OnlineInvitations : public OnlineEndToEnd, public ::testing::WithParamInterface<bool> {
   protected:

@@ -9,6 +9,7 @@
 #include "engine/core/resource/resource_allocator.h"
 #include "tests/support/counting_hooks.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(DynamicAtomTable, FreshTableHoldsAtMost1999Characters) {
     zqtest::DispatchCapture capture;
     DynamicAtomTable table(qv::GetDefaultAllocator());
     EXPECT_EQ(table.Register(std::string(2000, 'y').c_str()), qvINVALID_ATOM_ID);
-    EXPECT_TRUE(capture.ReportedMessage("Atom '" + std::string(2000, 'y') + "' is to large to be allocated"));
+    EXPECT_EQ(capture.ReportedMessage("Atom '" + std::string(2000, 'y') + "' is to large to be allocated"), zqtest::kDebugChecksCompiled);
     EXPECT_TRUE(table.Empty());  // no empty table is left behind
     EXPECT_EQ(table.Register(std::string(1999, 'y').c_str()), 0);
 }
@@ -62,14 +63,15 @@ TEST(DynamicAtomTable, ExplicitIdsAddTablesUpToTheirOwn) {
     EXPECT_STREQ(table.At(uint16_t{123}), "late");
     EXPECT_TRUE(table.Register("late", uint16_t{123}));  // the same pair again is fine
     EXPECT_FALSE(table.Register("late", uint16_t{5}));
-    EXPECT_TRUE(capture.ReportedMessage("Atom 'late' has already been registered with ID 123. Can't re-register it with ID 5."));
+    EXPECT_EQ(capture.ReportedMessage("Atom 'late' has already been registered with ID 123. Can't re-register it with ID 5."), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(table.Register("other", uint16_t{123}));
-    EXPECT_TRUE(capture.ReportedMessage("Atom ID 123 has already been assigned to 'late'. Can't re-assign it to 'other'."));
+    EXPECT_EQ(capture.ReportedMessage("Atom ID 123 has already been assigned to 'late'. Can't re-assign it to 'other'."), zqtest::kDebugChecksCompiled);
     // Automatic registration goes to the last table only.
     EXPECT_EQ(table.Register("auto"), 100);
 }
 
 TEST(DynamicAtomTable, UnknownStringsAndIdsAreReportedNotGuessed) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     DynamicAtomTable table(qv::GetDefaultAllocator());
     for (int i = 0; i < 3; ++i) table.Register(Name(i).c_str());
@@ -81,6 +83,7 @@ TEST(DynamicAtomTable, UnknownStringsAndIdsAreReportedNotGuessed) {
 }
 
 TEST(DynamicAtomTable, IdsStopBelowTheInvalidId) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     DynamicAtomTable table(qv::GetDefaultAllocator());
     EXPECT_FALSE(table.Register("x", qvINVALID_ATOM_ID));

@@ -15,6 +15,7 @@
 #include "engine/atom/static_atom_table.h"
 #include "engine/core/resource/resource_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ TEST(SavedAtomTable, FixupTurnsSavedIdsIntoProcessAtoms) {
 
     zqtest::DispatchCapture capture;
     EXPECT_EQ(qv::core::atom::FixupSavedAtom(nullptr, 0, &callback), qvINVALID_ATOM_ID);
-    EXPECT_TRUE(capture.ReportedMessage(
-        "There wasn't an atom table in the arena being fixed up. This means that UnfixAtom was not called during Unfix."));
+    EXPECT_EQ(capture.ReportedMessage(
+        "There wasn't an atom table in the arena being fixed up. This means that UnfixAtom was not called during Unfix."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(qv::core::atom::FixupSavedAtom(flat.Table(), 2, &callback), qvINVALID_ATOM_ID);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/atom/static_atom_table.h"
 #include "engine/core/memory/fnv_hash.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST(StaticAtomTable, SizesOfTables) {
 }
 
 TEST(StaticAtomTable, InitializeRefusesSmallBuffers) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     TableBlock<24 + 8 * 10> block;
     EXPECT_FALSE(block.table.Initialize(block.buffer, 24 + 8 * 10 - 1, 10));
@@ -116,6 +118,7 @@ TEST(StaticAtomTable, ExistsIsFalseAtAndAboveCapacity) {
 }
 
 TEST(StaticAtomTable, UnknownStringGivesTheInvalidId) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     constexpr uint16_t kIds = 5;
     TableBlock<MinSize(kIds, 8)> block;
@@ -131,6 +134,7 @@ TEST(StaticAtomTable, UnknownStringGivesTheInvalidId) {
 }
 
 TEST(StaticAtomTable, RefusalsLeaveTheTableUnchanged) {
+    ZQ_NEEDS_ASSERTIONS();
     struct Case {
         const char* name;
         const char* expression;
@@ -159,6 +163,7 @@ TEST(StaticAtomTable, RefusalsLeaveTheTableUnchanged) {
 }
 
 TEST(StaticAtomTable, FullTableRefusesNewAtoms) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     TableBlock<MinSize(3, 8)> block;
     ASSERT_TRUE(block.Init(3));
@@ -170,6 +175,7 @@ TEST(StaticAtomTable, FullTableRefusesNewAtoms) {
 }
 
 TEST(StaticAtomTable, UninitialisedTableReportsEveryUse) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     StaticAtomTable table;
     EXPECT_EQ(table.Register("a"), qvINVALID_ATOM_ID);

@@ -8,6 +8,7 @@
 
 #include "engine/bigfile/big.h"
 #include "tests/engine/codec/qpak_test_support.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/big_writer.h"
 #include "tools/bigpack/sample_corpus.h"
 
@@ -121,7 +122,9 @@ TEST(BigEntryReader, CompressedEntriesSeekOnlyToTheStartOrWhereTheyAre) {
         qpaktest::AssertCounter asserts;
         EXPECT_EQ(reader.Seek(500), -1);
         EXPECT_EQ(reader.Seek(2000), -1);
-        EXPECT_EQ(asserts.Count(), 2);
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(asserts.Count(), 2);
+        }
     }
     ASSERT_EQ(reader.Read(piece.data(), 1000), 1000);
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + 1000));

@@ -10,6 +10,7 @@
 
 #include "engine/bigfile/big_format.h"
 #include "tests/engine/codec/qpak_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ TEST(Big, NameWithoutTerminatorEndsTheWalk) {
 }
 
 TEST(Big, ContractViolationsAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     qpaktest::AssertCounter asserts;
     Big big;
     const Bytes junk = {'J', 'U', 'N', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};

@@ -10,6 +10,7 @@
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/bittable/bit_table.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ TEST(BitTable, UnfixThenRefixLeavesEveryByte) {
 }
 
 TEST(BitTable, UnfixUnderTooSmallAContextIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     Registered types;
     alignas(4) uint8_t memory[20];
     BitTable::Initialize(qv::Resource(memory), 3, 11);
@@ -121,6 +123,7 @@ TEST(BitTable, EmptyTableSerialisesItsHeaderOnly) {
 }
 
 TEST(BitTable, NullObjectIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     Registered types;
     qv::core::arena::ArenaIterator iterator;
     zqtest::DispatchCapture capture;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/engine/codec/qpak_test_support.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/sample_corpus.h"
 
 namespace {
@@ -143,6 +144,7 @@ TEST(QpakCompressor, MissingTablesAreAnError) {
 }
 
 TEST(QpakCompressor, ContractViolationsAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     tools::HeapAllocator allocator;
     AssertCounter asserts;
     QpakDeflate deflate(&allocator, 5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/codec/qpak_test_support.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/sample_corpus.h"
 
 namespace {
@@ -152,7 +153,9 @@ TEST(QpakDecoder, StatusesStickUntilReset) {
     inflate.End();
     AssertCounter asserts;
     EXPECT_EQ(inflate.Exec(0), ICodec::STATUS_ERROR);
-    EXPECT_EQ(asserts.Count(), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(asserts.Count(), 1);
+    }
     EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/codec/zlib_codec.h"
 #include "tests/engine/codec/qpak_test_support.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/sample_corpus.h"
 
 namespace {
@@ -92,6 +93,7 @@ TEST(ZlibCodec, CorruptInputIsAnError) {
 }
 
 TEST(ZlibCodec, AFailedStartLeavesTheCodecNotReady) {
+    ZQ_NEEDS_ASSERTIONS();
     CountingHeap heap;
     {
         AssertCounter asserts;
@@ -113,6 +115,7 @@ TEST(ZlibCodec, AFailedStartLeavesTheCodecNotReady) {
 }
 
 TEST(ZlibCodec, InvalidFlagsAssertAndDoNotFlush) {
+    ZQ_NEEDS_ASSERTIONS();
     CountingHeap heap;
     ZlibDeflate deflate(&heap, 6);
     AssertCounter asserts;

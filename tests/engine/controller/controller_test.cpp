@@ -5,6 +5,7 @@
 #include "engine/core/resource/resource_allocator.h"
 #include "platform/input/fake_input_backend.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST_F(ControllerTest, XInputPadsComeGoAndKeepTheirDeadZones) {
 }
 
 TEST_F(ControllerTest, IndexesBeyondTheCountsGiveNothingAfterAReport) {
+  ZQ_NEEDS_ASSERTIONS();
   fake_.AddKeyboard();
   Manager* m = Make();
   zqtest::DispatchCapture capture;
@@ -167,7 +169,7 @@ TEST(DeviceStateButtons, DigitalThenAnalogueIndexes) {
     EXPECT_FALSE(s.GetButtonPressed(3));
     zqtest::DispatchCapture capture;
     EXPECT_EQ(s.GetButtonValue(16), 0);
-    EXPECT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
 
     DeviceState copy(s);
     EXPECT_EQ(copy.GetButtonValue(15), 77);

@@ -20,6 +20,7 @@
 #include "filesys_fixture.h"
 #include "test_drivers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ TEST_F(AsyncOpTest, AGoingDeviceCancelsWhatItsQueueHolds) {
 // that goes with files still open, a close its end cancelled among them,
 // reports them: their handles can no longer be closed through it.
 TEST_F(AsyncOpTest, ADeviceCountsItsOpenFilesAndReportsThoseLeftAsItGoes) {
+    ZQ_NEEDS_ASSERTIONS();
     // Each case registers a blocking device of its own under the same name.
     EXPECT_TRUE(Manager()->UnregisterDevice(mBlockingDevice));
     mBlockingDevice = nullptr;

@@ -10,6 +10,7 @@
 #include "filesys_fixture.h"
 #include "test_drivers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(ManagerTest, FindsDevicesByPrefixIgnoringCase) {
     EXPECT_TRUE(capture.asserts.empty());
 
     EXPECT_EQ(Device::GetInstance("nope:/x.dat"), nullptr);
-    EXPECT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
     // A prefix longer than any device name matches nothing.
     EXPECT_EQ(Device::GetInstance("averyveryverylongdevicename:/x"), nullptr);
 }
@@ -76,6 +77,7 @@ TEST_F(ManagerTest, QualifiesPathsWithTheCurrentDirectory) {
 }
 
 TEST_F(ManagerTest, SetCWDKeepsItsOwnCopyAndRefusesBadPaths) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     std::filesystem::create_directories(mRoot / "drive" / "game");
     char caller[64];
@@ -125,19 +127,19 @@ TEST_F(ManagerTest, KeepsTheSearchPathInsideItsLimits) {
     const std::string longPath = "T:/" + std::string(1100, 'p');
     EXPECT_FALSE(Manager()->SetSearchPath(longPath.c_str()));
     EXPECT_EQ(Locations(Manager()), "T:/a");
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
 
     // Five locations for a table of four: the first four are kept.
     capture.Clear();
     EXPECT_TRUE(Manager()->SetSearchPath("T:/1;T:/2;T:/3;T:/4;T:/5"));
     EXPECT_EQ(Locations(Manager()), "T:/1|T:/2|T:/3|T:/4");
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
 
     // A location with an unknown device is reported and left out.
     capture.Clear();
     EXPECT_TRUE(Manager()->SetSearchPath("nope:/x;T:/b"));
     EXPECT_EQ(Locations(Manager()), "T:/b");
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
 
     // Adding past the buffer is refused as well.
     EXPECT_FALSE(Manager()->AddSearchLocation(longPath.c_str(), true));
@@ -153,6 +155,7 @@ TEST_F(ManagerTest, UnregistersDevicesOnce) {
 }
 
 TEST(ManagerLife, ReportsASecondCreationAndADestroyWithoutInstance) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Manager* first = Manager::GetInstance();
     ASSERT_NE(first, nullptr);

@@ -12,6 +12,7 @@
 #include "engine/filesys/queries.h"
 #include "filesys_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(QueriesTest, SaveCreatesAndReplacesAndSaysWhetherItWorked) {
 
     zqtest::DispatchCapture capture;
     EXPECT_FALSE(fs::Save("T:/no/such/dir/x.txt", "x", 1));
-    EXPECT_TRUE(capture.ReportedMessage("Error Opening file for writing"));
+    EXPECT_EQ(capture.ReportedMessage("Error Opening file for writing"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(QueriesTest, ResizeChangesTheFileAndTheHandlesSize) {

@@ -13,6 +13,7 @@
 #include "engine/filesys/scatter_load.h"
 #include "engine/thread/thread_time.h"
 #include "tests/engine/filesys/filesys_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ TEST_F(ScatterLoadTest, CompletesAtOnceWithNothingAccepted) {
 }
 
 TEST_F(ScatterLoadTest, AFileWithoutABufferIsSkippedAndReported) {
+    ZQ_NEEDS_ASSERTIONS();
     WriteHostFile("f/0", "data");
     std::vector<ScatterLoadFile> files(1);
     files[0].mpFilePath = "T:/f/0";

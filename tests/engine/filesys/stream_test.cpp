@@ -14,6 +14,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/filesys/stream.h"
 #include "tests/engine/filesys/filesys_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -322,6 +323,7 @@ Stream::ParseReturnValue NeverCuts(const uint8_t*, uint32_t, uint32_t, void*, St
 }
 
 TEST_F(StreamTest, ARequestThatCanNeverGoOnFailsInsteadOfStalling) {
+    ZQ_NEEDS_ASSERTIONS();
     WriteHostFile("s/big", Pattern(20000));
     WriteHostFile("s/small", Pattern(500));
     TapStruct* tap = Stream::Create(3, mBuffer, kBufferSize, 0);
@@ -338,6 +340,7 @@ TEST_F(StreamTest, ARequestThatCanNeverGoOnFailsInsteadOfStalling) {
 }
 
 TEST_F(StreamTest, CreateRefusesBadArguments) {
+    ZQ_NEEDS_ASSERTIONS();
     AssertCount asserts;
     EXPECT_EQ(Stream::Create(2, mBuffer + 8, kBufferSize, 0), nullptr);
     EXPECT_EQ(Stream::Create(2, mBuffer, 4096, 0), nullptr);

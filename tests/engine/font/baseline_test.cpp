@@ -7,6 +7,7 @@
 #include "engine/font/baseline.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(Baselines, DefaultArcRunsClockwiseOverTheTop) {
 }
 
 TEST_F(Baselines, ArcThroughThreePointsAndItsRefusals) {
+    ZQ_NEEDS_ASSERTIONS();
     std::vector<std::vector<uint8_t>> arena;
     auto* arc = Make<font::CircularArcBaseline>(arena, FloatPair(-100, 0), FloatPair(0, -100), FloatPair(100, 0));
     EXPECT_NEAR(arc->GetPoint(0).x, 0.0f, 1e-3);
@@ -156,6 +158,7 @@ TEST_F(Baselines, ClonesAreIndependentCopiesInFontMemory) {
 }
 
 TEST_F(Baselines, OutOfRangeIndicesAreReportedAndTouchNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     std::vector<std::vector<uint8_t>> arena;
     auto* horizontal = Make<font::HorizontalBaseline>(arena, 1.0f, 2.0f);
     zqtest::DispatchCapture capture;

@@ -6,6 +6,7 @@
 #include "engine/thread/thread.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using font::RasterizationCommand;
 const char kReplaceExpr[] = "(sAllocatorInterface == 0) || (sAllocatorInterface == alloc) || (alloc == 0)";
 
 TEST(FontAllocator, OnlyReplacingOneAllocatorByAnotherIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     CountingAllocator a, b;
     struct Case {
         std::vector<CountingAllocator*> sequence;
@@ -57,7 +59,7 @@ TEST(FontAllocator, MemoryComesTaggedFromTheFontAllocator) {
 
     zqtest::DispatchCapture capture;
     EXPECT_EQ(font::AllocateFontMem(10, "none"), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("No font library allocator set."));
+    EXPECT_EQ(capture.ReportedMessage("No font library allocator set."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(FontLifeCycle, InitOnceShutdownOnlyWhenInitialised) {
@@ -69,7 +71,7 @@ TEST(FontLifeCycle, InitOnceShutdownOnlyWhenInitialised) {
     {
         zqtest::DispatchCapture capture;
         font::GetRenderThread();
-        EXPECT_TRUE(capture.Reported("IsInitted()"));
+        EXPECT_EQ(capture.Reported("IsInitted()"), zqtest::kDebugChecksCompiled);
     }
     font::Init();
     EXPECT_EQ(font::GetRenderThread(), Vy::Thread::GetThreadId());
@@ -138,7 +140,7 @@ TEST_F(GlyphImages, BlankRecordsHaveNoPixelImage) {
     zqtest::DispatchCapture capture;
     allocator.failAt = allocator.requests + 1;
     EXPECT_EQ(font::GlyphImage::Create(3, 3, Image::FORMAT_A8), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Memory allocation failure."));
+    EXPECT_EQ(capture.ReportedMessage("Memory allocation failure."), zqtest::kDebugChecksCompiled);
 }
 
 class RasterizationCommands : public FontLibraryTest {
@@ -209,6 +211,7 @@ TEST_F(RasterizationCommands, DestroyResetsTheTextureAndFreesItsMemory) {
 }
 
 TEST_F(RasterizationCommands, ThreadRulesAreReportedWhenRenderAndUpdateThreadsDiffer) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     MemoryTexture texture(4, 4);
     font::SetRenderThread(Vy::Thread::GetThreadId() + 1000);  // someone else renders

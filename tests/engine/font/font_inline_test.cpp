@@ -11,6 +11,7 @@
 #include "engine/font/font.h"
 #include "engine/font/text_draw_list.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(FontLeadingDistance, WithRasterizerRoundsItsAnswer) {
 }
 
 TEST(RasterizerLeadingDistance, MissingEntryIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     const IRasterizerVTable table{};
     StandInRasterizer rasterizer;
@@ -105,6 +107,7 @@ TEST(FontRelease, PurgesItsGlyphsFromItsCacheOnly) {
 }
 
 TEST(FontRelease, CacheWithoutPurgeEntryIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     const IGlyphCacheVTable table{};
     StandInCache cache;
@@ -152,6 +155,7 @@ TEST(TextDrawListLength, CountsUpToTheTerminatorWithinTheBuffer) {
 }
 
 TEST(TextDrawListLength, MissingBuffersAreReportedAndCountNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     char16_t text[] = u"abc";
     DrawListStandIn withoutCacheInfo(text, 4, false);

@@ -7,6 +7,7 @@
 #include "engine/font/geometry.h"
 #include "tests/engine/font/stand_in_rasterizer.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(Font, VectorFontAsksItsCacheWithItsWidthScale) {
 
     zqtest::DispatchCapture capture;
     font::Font::Create(memory, nullptr, &rasterizer, 0.5f);
-    EXPECT_TRUE(capture.ReportedMessage("You must provide both a cache and a rasterizer."));
+    EXPECT_EQ(capture.ReportedMessage("You must provide both a cache and a rasterizer."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(Font, BitmapGlyphsAtTheirOwnSizeOrFromTheCache) {
@@ -172,6 +173,7 @@ TEST(Font, KerningFromPairsOrTheRasterizer) {
 }
 
 TEST(Font, BitmapFontsWithBrokenPropertiesAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     TestFont f(nullptr, nullptr);
     f.MakeBitmap({Entry(33, 1, 1)}, {});
     zqtest::DispatchCapture capture;

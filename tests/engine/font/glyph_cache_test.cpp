@@ -11,6 +11,7 @@
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/font/stand_in_rasterizer.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(GlyphCacheTest, SixteenFontsAtMostPurgeFreesAnId) {
     zqtest::DispatchCapture capture;
     GlyphInfo none;
     EXPECT_FALSE(Get(none, seventeenth, 'a'));
-    EXPECT_TRUE(capture.ReportedMessage("Glyph cache cannot be assigned more than 16 fonts"));
+    EXPECT_EQ(capture.ReportedMessage("Glyph cache cannot be assigned more than 16 fonts"), zqtest::kDebugChecksCompiled);
 
     Release(infos[3], sixteen[3], 'a');
     sixteen[3]->Release();  // purge: its id is free again
@@ -268,6 +269,7 @@ TEST_F(GlyphCacheTest, SixteenFontsAtMostPurgeFreesAnId) {
 }
 
 TEST_F(GlyphCacheTest, PurgeDropsHeldReferencesAndLaterReleasesAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     MakeCache(256, 256);
     font::Font* f = NewFont();
     GlyphInfo letter, blank;
@@ -288,6 +290,7 @@ TEST_F(GlyphCacheTest, PurgeDropsHeldReferencesAndLaterReleasesAreReported) {
 }
 
 TEST_F(GlyphCacheTest, ReleasingAnUnheldGlyphIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     MakeCache(256, 256);
     font::Font* f = NewFont();
     GlyphInfo info;

@@ -3,6 +3,7 @@
 
 #include "engine/font/layout.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ TEST(WordWrap, RulesOnATableOfTexts) {
 }
 
 TEST(WordWrap, RefusesTriggersOutsideTheTextAndNullTexts) {
+    ZQ_NEEDS_ASSERTIONS();
     for (font::WordWrapFunction rule : {&font::WordWrapEnglish, &font::WordWrapLikeFlash}) {
         zqtest::DispatchCapture capture;
         EXPECT_EQ(rule(nullptr, u"abc", 3), 0);
@@ -81,7 +83,7 @@ TEST(LayoutRecord, TakesTheDefaultRuleWhenInitialised) {
 
     zqtest::DispatchCapture capture;
     font::SetDefaultWordWrapFunction(nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot have a NULL default word wrap function."));
+    EXPECT_EQ(capture.ReportedMessage("Cannot have a NULL default word wrap function."), zqtest::kDebugChecksCompiled);
     font::SetDefaultWordWrapFunction(&font::WordWrapEnglish);
 }
 

@@ -13,6 +13,7 @@
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/font/stand_in_rasterizer.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ TEST_F(TextDrawListTest, SixteenBitFormatsAppendTheirTextCutAtTheBuffer) {
 }
 
 TEST_F(TextDrawListTest, StatesRefuseWhatTheyMust) {
+    ZQ_NEEDS_ASSERTIONS();
     TextDrawList* list = NewList(8);
     list->Append(fontObject, 12.0f, 0, u"ab");
     list->Close(nullptr, nullptr);
@@ -369,6 +371,7 @@ TEST_F(TextDrawListTest, CompileRefusedByTheRendererLeavesAClosedList) {
 }
 
 TEST_F(TextDrawListTest, InvalidJustificationIsReportedAndClosesAnyway) {
+    ZQ_NEEDS_ASSERTIONS();
     alignas(8) unsigned char layoutMemory[sizeof(font::Layout)];
     font::Layout* layout = font::Layout::Initialize(layoutMemory, 7);
     TextDrawList* list = NewList(8);

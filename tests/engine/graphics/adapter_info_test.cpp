@@ -11,6 +11,7 @@
 #include "engine/graphics/device.h"
 #include "platform/d3d9/recording_backend.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -111,8 +112,10 @@ TEST_F(AdapterListTest, NameIdentifierAndMonitorComeFromDirect3DPerAdapter) {
     zqtest::DispatchCapture capture;
     EXPECT_EQ(D3D9AdapterInfo::GetAdapterString(2), nullptr);
     EXPECT_EQ(D3D9AdapterInfo::GetAdapterMonitor(2), nullptr);
-    ASSERT_EQ(capture.asserts.size(), 2u);
-    EXPECT_EQ(capture.asserts[0].message, "Adapter index 2 is invalid on this system (2 adapters are present)");
+    ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(2u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(capture.asserts[0].message, "Adapter index 2 is invalid on this system (2 adapters are present)");
+    }
 }
 
 }  // namespace

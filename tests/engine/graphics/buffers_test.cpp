@@ -18,6 +18,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST_F(Buffers, SharedIndexRangesComeFromOneBufferAndMergeBack) {
 // A stride entry holds stride and usage in 16 bits each: a wider one would
 // make an entry no later Allocate or Free finds, and a buffer never freed.
 TEST_F(Buffers, StrideOrUsageBeyondSixteenBitsIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     const uint32_t created = IndexBufferManager::NumCreatedBuffers();
     for (const auto& [stride, usage] : {std::pair<uint32_t, uint32_t>{2, 0x20008}, {0x10002, 0}}) {
         zqtest::DispatchCapture capture;
@@ -77,7 +79,7 @@ TEST_F(Buffers, VertexBufferTypesDecideSharing) {
     zqtest::DispatchCapture capture;
     EXPECT_EQ(VertexBuffer::Initialize(qv::Resource(memory[0]), vdesc, 10, VertexBuffer::TYPE_DYNAMIC | VertexBuffer::TYPE_READ),
               nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot use VertexBuffer::TYPE_DYNAMIC with VertexBuffer::TYPE_READ"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot use VertexBuffer::TYPE_DYNAMIC with VertexBuffer::TYPE_READ"), zqtest::kDebugChecksCompiled);
     VertexBuffer* shared = VertexBuffer::Initialize(qv::Resource(memory[0]), vdesc, 10, 0);
     VertexBuffer* unshared = VertexBuffer::Initialize(qv::Resource(memory[1]), vdesc, 10, VertexBuffer::TYPE_UNSHARED);
     ASSERT_NE(shared, nullptr);

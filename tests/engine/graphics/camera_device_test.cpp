@@ -9,6 +9,7 @@
 #include "engine/graphics/dev_caps_manager.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST_F(CameraOnDevice, ClearConvertsTheColourAndHonoursTheDepthFormat) {
 }
 
 TEST_F(CameraOnDevice, AnUpdateMakesTheProjectionAndNestingIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     camera->SetNearClip(1.0f);
     camera->SetFarClip(10.0f);
     ASSERT_TRUE(camera->BeginUpdate());
@@ -98,11 +100,11 @@ TEST_F(CameraOnDevice, ASecondTargetNeedsTheCaps) {
     Raster second;
     zqtest::DispatchCapture capture;
     camera->D3D9SetRaster(1, Device::GetRaster());
-    EXPECT_TRUE(capture.ReportedMessage("Device only supports 1 simultaneous rendertargets. Cannot set to RT 1"));
+    EXPECT_EQ(capture.ReportedMessage("Device only supports 1 simultaneous rendertargets. Cannot set to RT 1"), zqtest::kDebugChecksCompiled);
     camera->D3D9SetRaster(1, nullptr);
     capture.Clear();
     camera->D3D9SetRaster(4, nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Rendertarget index specified, 4, is out of range. Valid range is [0, 3]."));
+    EXPECT_EQ(capture.ReportedMessage("Rendertarget index specified, 4, is out of range. Valid range is [0, 3]."), zqtest::kDebugChecksCompiled);
     DevCapsManager::D3D9UpdateFromDevice();
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/engine/graphics/graphics_stand_ins.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const char* const kColourCheck = "baseType == Raster::TYPE_CAMERA || baseType ==
 const char* const kDepthCheck = "baseType == Raster::TYPE_ZBUFFER || baseType == Raster::TYPE_ZTEXTURE";
 
 TEST(CameraTargets, BaseTypeDecidesWhatIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     struct Case {
         uint32_t type;
         bool colourOk, depthOk;
@@ -80,10 +82,10 @@ TEST(CameraProjection, ViewWindowKeepsItsReciprocals) {
     EXPECT_TRUE(capture.asserts.empty());
 
     camera.SetViewWindow(0.0f, 1.0f);
-    EXPECT_TRUE(capture.Reported("x != 0.0f"));
+    EXPECT_EQ(capture.Reported("x != 0.0f"), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(capture.Reported("y != 0.0f"));
     camera.SetViewWindow(1.0f, 0.0f);
-    EXPECT_TRUE(capture.Reported("y != 0.0f"));
+    EXPECT_EQ(capture.Reported("y != 0.0f"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(CameraProjection, ClipPlanesMustLieInFront) {
@@ -99,8 +101,12 @@ TEST(CameraProjection, ClipPlanesMustLieInFront) {
         camera.SetFarClip(c.value);
         EXPECT_EQ(camera.NearClip(), c.value);  // stored either way
         EXPECT_EQ(camera.FarClip(), c.value);
-        EXPECT_EQ(capture.Reported("nearPlane > 0.0f"), c.reported) << c.value;
-        EXPECT_EQ(capture.Reported("farPlane > 0.0f"), c.reported) << c.value;
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(capture.Reported("nearPlane > 0.0f"), c.reported) << c.value;
+        }
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(capture.Reported("farPlane > 0.0f"), c.reported) << c.value;
+        }
     }
 }
 

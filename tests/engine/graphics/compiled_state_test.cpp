@@ -18,6 +18,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(CompiledStates, ADeltaCarriesItsSourcesMasks) {
     EXPECT_EQ(D3D9ActiveState::m_touchedRenderStates[5], 1u);
     zqtest::DispatchCapture capture;
     cs->D3D9DispatchNoSync();
-    EXPECT_TRUE(capture.Reported("0 == m_hardStateDelta"));
+    EXPECT_EQ(capture.Reported("0 == m_hardStateDelta"), zqtest::kDebugChecksCompiled);
     GlobalState::D3D9FlushPendingAfterCompiledState();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/d3d9/d3d9_format.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEST_F(DevCaps, TheOperatingSystemFieldsComeFromTheRunningSystem) {
 }
 
 TEST_F(DevCaps, SavedRecordsLoadBackAndShortFilesAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     const std::string path = TempPath("caps.bin");
     ASSERT_TRUE(DevCapsManager::SaveDevCaps(path.c_str()));
     std::vector<uint8_t> bytes = ReadFile(path);
@@ -138,7 +140,7 @@ TEST_F(DevCaps, ModesGatherTheirRefreshRatesAndTheListIsBounded) {
     // R5G6B5 comes first and fills the list; the later formats each report once.
     size_t full = 0;
     for (const auto& a : capture.asserts) full += a.message == "Internal Error -- EnumAdapterModes -- Display mode list is full\n";
-    EXPECT_EQ(full, 3u);
+    EXPECT_EQ(full, zqtest::kDebugChecksCompiled ? 3u : 0u);
     EXPECT_EQ(info.displayModes[255].width, 256u);
 
     adapter.modes.erase(adapter.modes.begin() + 3, adapter.modes.begin() + 303);

@@ -6,6 +6,7 @@
 #include "engine/graphics/global_state.h"
 #include "tests/engine/graphics/graphics_stand_ins.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -26,9 +27,13 @@ TEST(DeviceParameters, OnlyZeroOrOneVSyncIsTaken) {
         p.SetNumVSyncToWait(c.requested);
         EXPECT_EQ(p.numVSyncToWait, c.after) << c.requested;
         if (c.reported) {
-            ASSERT_EQ(capture.asserts.size(), 1u);
-            EXPECT_EQ(capture.asserts[0].expression, "(0)");
-            EXPECT_EQ(capture.asserts[0].message, "Invalid number of vsyncs");
+            ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+            if (zqtest::kDebugChecksCompiled) {
+                EXPECT_EQ(capture.asserts[0].expression, "(0)");
+            }
+            if (zqtest::kDebugChecksCompiled) {
+                EXPECT_EQ(capture.asserts[0].message, "Invalid number of vsyncs");
+            }
         } else {
             EXPECT_TRUE(capture.asserts.empty());
         }
@@ -77,6 +82,7 @@ TEST(GlobalState, CullModeIsRenderState22) {
 }
 
 TEST(GlobalState, StatesOutsideTheRangeAreReportedAndNotStored) {
+    ZQ_NEEDS_ASSERTIONS();
     GlobalStateView::Clear();
     const struct {
         uint32_t state;

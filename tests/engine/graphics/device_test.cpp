@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9_factory.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(DevicePresent, ParametersFollowTheRecord) {
     EXPECT_EQ(pp.PresentationInterval, uint32_t(d3d9::D3DPRESENT_INTERVAL_IMMEDIATE));
     EXPECT_EQ(pp.SwapEffect, d3d9::D3DSWAPEFFECT_DISCARD);
     EXPECT_EQ(pp.FullScreen_RefreshRateInHz, 75u);
-    EXPECT_TRUE(capture.ReportedMessage("Window style requires WS_POPUP for fullscreen applications"));
+    EXPECT_EQ(capture.ReportedMessage("Window style requires WS_POPUP for fullscreen applications"), zqtest::kDebugChecksCompiled);
     Device::D3D9SetWindowHandle(0);
 }
 
@@ -195,6 +196,7 @@ TEST_F(DeviceRunning, PauseResetLeavesAWorkingDevice) {
 }
 
 TEST_F(DeviceRunning, FramesRunAtMostTwoAheadAndReportCompletion) {
+    ZQ_NEEDS_ASSERTIONS();
     backend->Config().eventBusyPolls = 3;
     EXPECT_FALSE(Device::D3D9IsFrameComplete(0)) << "not ended yet";
     for (int frame = 0; frame < 3; ++frame) {

@@ -16,6 +16,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(DrawPaths, BuiltInStatesAreCachedAndUncolouredOnesUseTheTextureFactor) {
     EXPECT_FALSE(plain->HasDeviceState(154));
     zqtest::DispatchCapture capture;
     EXPECT_EQ(ImmediateMode::CompiledStateGet(8, 4), nullptr);
-    EXPECT_TRUE(capture.Reported("flags < CS_NUM"));
+    EXPECT_EQ(capture.Reported("flags < CS_NUM"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DrawPaths, PrimitivesOfOneDimensionDoNotNest) {
@@ -108,11 +109,11 @@ TEST_F(DrawPaths, PrimitivesOfOneDimensionDoNotNest) {
     ImmediateMode::End2D();
     ASSERT_TRUE(ImmediateMode::Begin2D(PRIMITIVETYPE_TRIANGLES, 3, 0));
     EXPECT_FALSE(ImmediateMode::Begin2D(PRIMITIVETYPE_TRIANGLES, 3, 0)) << "the open primitive stays as it is";
-    EXPECT_TRUE(capture.ReportedMessage("Called ImmediateMode::Begin2D while previous primitive not completed"));
+    EXPECT_EQ(capture.ReportedMessage("Called ImmediateMode::Begin2D while previous primitive not completed"), zqtest::kDebugChecksCompiled);
     ImmediateMode::End2D();
     capture.Clear();
     ImmediateMode::Begin2D(PRIMITIVETYPE_LINES, 3, 0);
-    EXPECT_TRUE(capture.Reported("primType == D3D9ActiveState::m_primitiveType"));
+    EXPECT_EQ(capture.Reported("primType == D3D9ActiveState::m_primitiveType"), zqtest::kDebugChecksCompiled);
     ImmediateMode::End2D();
 }
 
@@ -143,7 +144,7 @@ TEST_F(DrawPaths, DirectDispatchBatchesDrawWholePrimitives) {
     EXPECT_EQ(Mesh::D3D9GetLastStartVertex(), 4u);
     zqtest::DispatchCapture capture;
     DirectDispatch::Begin(cs);
-    EXPECT_TRUE(capture.ReportedMessage("Vertex stride has not been reset. Is there a missing DirectDispatch::End()?"));
+    EXPECT_EQ(capture.ReportedMessage("Vertex stride has not been reset. Is there a missing DirectDispatch::End()?"), zqtest::kDebugChecksCompiled);
     DirectDispatch::End();
 
     capture.Clear();
@@ -151,7 +152,7 @@ TEST_F(DrawPaths, DirectDispatchBatchesDrawWholePrimitives) {
     DirectDispatch::Begin(ImmediateMode::CompiledStateGet(7, PRIMITIVETYPE_TRIANGLES));
     ASSERT_NE(DirectDispatch::D3D9BeginBatch(4), nullptr);
     DirectDispatch::EndBatch();
-    EXPECT_TRUE(capture.ReportedMessage("Invalid number of vertices (4) for PRIMITIVETYPE_TRIANGLES"));
+    EXPECT_EQ(capture.ReportedMessage("Invalid number of vertices (4) for PRIMITIVETYPE_TRIANGLES"), zqtest::kDebugChecksCompiled);
     DirectDispatch::End();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(FreeList, FreedBlocksAreTheNextOnesOut) {
 }
 
 TEST(FreeList, ForeignAndSurplusFreesAreReportedAndIgnored) {
+    ZQ_NEEDS_ASSERTIONS();
     D3D9FreeList list;
     ASSERT_TRUE(list.Initialize(8, 2));
     void* a = list.Alloc();
@@ -77,6 +79,7 @@ TEST(FreeList, TheLargestListIsExhaustedWithAMessage) {
 }
 
 TEST(FreeList, BadSizesAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     D3D9FreeList list;
     zqtest::DispatchCapture capture;
     EXPECT_FALSE(list.Initialize(0, 4));

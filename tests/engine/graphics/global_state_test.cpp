@@ -9,6 +9,7 @@
 #include "engine/graphics/light.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(GlobalStateFlush, BlendModeOffLeavesTheFactors) {
 TEST_F(GlobalStateFlush, SoftStatesMoveIntoTheActiveState) {
     zqtest::DispatchCapture capture;
     GlobalState::D3D9SoftStateDispatch(0);
-    EXPECT_TRUE(capture.Reported("softStateDirty"));
+    EXPECT_EQ(capture.Reported("softStateDirty"), zqtest::kDebugChecksCompiled);
     D3D9ActiveState::m_softStateChanged = 0;
     GlobalState::D3D9SoftStateDispatch(qvgD3D9SOFTSTATE_TRANSFORM_REFERENCE);
     EXPECT_EQ(D3D9ActiveState::m_softStateChanged, 0u) << "bit 1 alone changes nothing";

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST(ImmediateModeSubmit, WritesCentredPositionDeviceColourAndUv) {
 }
 
 TEST(ImmediateModeSubmit, OtherLayoutsAreReportedAndNotOverrun) {
+    ZQ_NEEDS_ASSERTIONS();
     for (uint32_t attributes : {0u, 1u, 2u}) {
         zqtest::DispatchCapture capture;
         uint8_t room[ImmediateMode::k2DStrideColourTexture] = {};

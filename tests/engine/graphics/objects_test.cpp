@@ -70,9 +70,9 @@ TEST_F(Rasters, OnlyTexturesLock) {
     LockedRaster locked;
     zqtest::DispatchCapture capture;
     EXPECT_EQ(depthTexture->Lock(QVGRASTERLOCK_READ, 0, locked), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot lock a raster created with Raster::TYPE_ZTEXTURE"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot lock a raster created with Raster::TYPE_ZTEXTURE"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(target->Lock(QVGRASTERLOCK_READ, 0, locked), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot lock a raster created with Raster::TYPE_CAMERATEXTURE"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot lock a raster created with Raster::TYPE_CAMERATEXTURE"), zqtest::kDebugChecksCompiled);
     capture.Clear();
     EXPECT_EQ(depth->Lock(QVGRASTERLOCK_READ, 0, locked), nullptr);
     EXPECT_TRUE(capture.asserts.empty()) << "a depth buffer is refused quietly";
@@ -123,14 +123,14 @@ TEST_F(Descriptors, OffsetsStrideAndSharedDeclarations) {
     EXPECT_EQ(VertexDescriptor::D3D9GetNumLayouts(), 0u);
     zqtest::DispatchCapture capture;
     VertexDescriptor::GetResourceDescriptor(17);
-    EXPECT_TRUE(capture.ReportedMessage("Exceeding the limit of 16 elements"));
+    EXPECT_EQ(capture.ReportedMessage("Exceeding the limit of 16 elements"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(Palettes, ExactlyTwoHundredFiftySixEntries) {
     alignas(16) uint8_t memory[1024];
     zqtest::DispatchCapture capture;
     EXPECT_EQ(Palette::Initialize(qv::Resource(memory), 255, 0), reinterpret_cast<Palette*>(memory));
-    EXPECT_TRUE(capture.ReportedMessage("Number of palette entries invalid - must be exactly 256 entries under Direct3D9"));
+    EXPECT_EQ(capture.ReportedMessage("Number of palette entries invalid - must be exactly 256 entries under Direct3D9"), zqtest::kDebugChecksCompiled);
     Palette* palette = Palette::Initialize(qv::Resource(memory), 256, 0);
     uint32_t entries[256];
     for (uint32_t i = 0; i < 256; ++i) entries[i] = i * 0x01010101u;
@@ -139,7 +139,7 @@ TEST(Palettes, ExactlyTwoHundredFiftySixEntries) {
     EXPECT_EQ(std::memcmp(palette->GetEntries(), entries, 1024), 0);
     LockedPalette locked;
     palette->Unlock(locked);
-    EXPECT_TRUE(capture.ReportedMessage("Palette is not currently locked."));
+    EXPECT_EQ(capture.ReportedMessage("Palette is not currently locked."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(Lights, ALightStartsAsItsTypeAndZeros) {
@@ -150,7 +150,7 @@ TEST(Lights, ALightStartsAsItsTypeAndZeros) {
     for (size_t i = 4; i < sizeof memory; ++i) ASSERT_EQ(memory[i], 0) << i;
     zqtest::DispatchCapture capture;
     Light::GetResourceDescriptor(5);
-    EXPECT_TRUE(capture.Reported("type < TYPE_NUMTYPES"));
+    EXPECT_EQ(capture.Reported("type < TYPE_NUMTYPES"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Light::GetResourceDescriptor(4).GetAlignment(), 16u);
 }
 
@@ -171,6 +171,7 @@ TEST(ShaderRecords, TheLastReleaseUnregisters) {
 
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/graphics/graphics_arena_types.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 

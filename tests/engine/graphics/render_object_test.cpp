@@ -24,6 +24,7 @@
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -219,11 +220,11 @@ TEST_F(RenderObjects, ContainersPickTheFirstAlternativeTheDeviceCanRender) {
     RenderObjectContainer* hopeless = RenderObjectContainer::Initialize(qv::Resource(containerMemory), none, 2);
     capture.Clear();
     EXPECT_EQ(hopeless->GetFirstValidRenderObject(), -1);
-    EXPECT_TRUE(capture.ReportedMessage(
-        "RenderObjectContainer::GetFirstValidRenderObject() did not find any valid render objects for this device."));
+    EXPECT_EQ(capture.ReportedMessage(
+        "RenderObjectContainer::GetFirstValidRenderObject() did not find any valid render objects for this device."), zqtest::kDebugChecksCompiled);
     capture.Clear();
     hopeless->SetActiveRenderObject(2);
-    EXPECT_TRUE(capture.Reported("index < GetNumRenderObjects()"));
+    EXPECT_EQ(capture.Reported("index < GetNumRenderObjects()"), zqtest::kDebugChecksCompiled);
     for (auto* object : alternatives) ObjectRef::Forget(object);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/graphics/object_ref.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST_F(EmbeddedStageValues, RasterIsWrittenOnlyIntoItsOwnStage) {
 }
 
 TEST_F(EmbeddedStageValues, MissingRastersAreReportedAndNothingIsWritten) {
+    ZQ_NEEDS_ASSERTIONS();
     struct Case {
         uint32_t stage;
         const char* message;
@@ -110,16 +112,16 @@ TEST_F(EmbeddedStageValues, SamplerStatesAreReplacedInPlace) {
 
     const std::vector<uint8_t> before(cs->Bytes(), cs->Bytes() + cs->GetSize());
     state->SetRasterAddressV(Raster::ADDRESSING_WRAP);  // state 2 is not carried
-    EXPECT_TRUE(capture.ReportedMessage("Compiled state did not contain the sampler state (2) requested"));
+    EXPECT_EQ(capture.ReportedMessage("Compiled state did not contain the sampler state (2) requested"), zqtest::kDebugChecksCompiled);
     capture.Clear();
     state->SetRasterState(0, 0, 1);
-    EXPECT_TRUE(capture.Reported("samplerState >= qvgD3D9SAMP_MIN"));
+    EXPECT_EQ(capture.Reported("samplerState >= qvgD3D9SAMP_MIN"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(std::vector<uint8_t>(cs->Bytes(), cs->Bytes() + cs->GetSize()), before);
 
     CompiledState* noSamplers = StreamBuilder().Header(4, 0, 1).Words({kEnd, 0, 0, 0, 0, kEnd}).Build(memory);
     capture.Clear();
     static_cast<EmbeddedState*>(noSamplers)->SetRasterState(0, 1, 1);
-    EXPECT_TRUE(capture.ReportedMessage("Compiled state contains no sampler states"));
+    EXPECT_EQ(capture.ReportedMessage("Compiled state contains no sampler states"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(EmbeddedStageValues, AStreamCutShortIsNotWrittenPast) {
@@ -140,6 +142,7 @@ class EmbeddedStageLimit : public zqtest::GraphicsDeviceTest {
 };
 
 TEST_F(EmbeddedStageLimit, StagesBeyondTheDeviceAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     alignas(16) uint8_t memory[256];
     CompiledState* cs = StreamBuilder()
                             .Header(4, 0, (1u << 5) | (1u << 19))
@@ -230,6 +233,7 @@ TEST_F(DirectDispatchBatch, AFailedLockIsPrintedAndTheNextBatchStillWorks) {
 }
 
 TEST_F(DirectDispatchBatch, ZeroVerticesOrAnotherStrideAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     DirectDispatchView::Open(24);
     IteratorStandIn<16> narrow;

@@ -10,6 +10,7 @@
 #include "engine/graphics/raster.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(Validator, RulesAgainstTheCaps) {
     for (const Case& c : cases) EXPECT_EQ(ValidateEmbeddedState(State(c.render, c.sampler, c.mask)), c.result) << c.name;
     zqtest::DispatchCapture capture;
     EXPECT_EQ(ValidateEmbeddedState(State({19, 14, 20, 2}, {}, 0)), 1);
-    EXPECT_TRUE(capture.ReportedMessage("Error -- Invalid or unsupported alpha blend mode detected."));
+    EXPECT_EQ(capture.ReportedMessage("Error -- Invalid or unsupported alpha blend mode detected."), zqtest::kDebugChecksCompiled);
     DevCapsManager::D3D9UpdateFromDevice();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(ImageDescriptor, EndiannessKeepsOnlyBitZero) {
         d.SetFlags(c.flagsBefore);
         d.SetEndianness(c.endianness);
         EXPECT_EQ(d.Flags(), c.flagsAfter) << c.endianness << " from " << int(c.flagsBefore);
-        EXPECT_EQ(capture.ReportedMessage("Endianness parameter is invalid"), c.reported) << c.endianness;
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(capture.ReportedMessage("Endianness parameter is invalid"), c.reported) << c.endianness;
+        }
     }
 }
 
@@ -87,9 +90,13 @@ TEST(ImageDescriptor, PaletteEntriesAreSixteenBits) {
     EXPECT_EQ(d.PaletteEntries(), 0xFFFF);
     d.SetNumPaletteEntries(65536);  // reported, and the low half (0) is kept
     EXPECT_EQ(d.PaletteEntries(), 0);
-    ASSERT_EQ(capture.asserts.size(), 1u);
-    EXPECT_EQ(capture.asserts[0].expression, "(numEntries & 0xFFFF0000) == 0");
-    EXPECT_EQ(capture.asserts[0].message, "Invalid palette size, out of range");
+    ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(capture.asserts[0].expression, "(numEntries & 0xFFFF0000) == 0");
+    }
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(capture.asserts[0].message, "Invalid palette size, out of range");
+    }
 }
 
 TEST(ImageDescriptor, AssignmentCopiesEveryField) {

@@ -9,6 +9,7 @@
 
 #include "tests/engine/imageoperate/test_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -96,10 +97,10 @@ TEST(Image, WriteLocksExcludeEachOther) {
     const Image& constant = image;
     image.Unlock(second);
     EXPECT_EQ(constant.Lock(Image::LOCK_WRITE, second, 0), -1);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot lock a constant image for write"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot lock a constant image for write"), zqtest::kDebugChecksCompiled);
     // An out-of-range level is reported and refused rather than read past the buffer.
     EXPECT_EQ(image.Lock(Image::LOCK_READ, read, 3), -1);
-    EXPECT_TRUE(capture.ReportedMessage("Image::Lock mipmap level out of range"));
+    EXPECT_EQ(capture.ReportedMessage("Image::Lock mipmap level out of range"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(Image, OwnedBuffersAndSingleBlocks) {
@@ -117,7 +118,7 @@ TEST(Image, OwnedBuffersAndSingleBlocks) {
     EXPECT_TRUE(image.IsPaletteOwned());
     EXPECT_TRUE(image.IsValid());
     EXPECT_EQ(image.CreateBuffers(), -1);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot create buffers when pixel buffer or palette is non-NULL."));
+    EXPECT_EQ(capture.ReportedMessage("Cannot create buffers when pixel buffer or palette is non-NULL."), zqtest::kDebugChecksCompiled);
     Image copy = image;  // copies own nothing
     EXPECT_FALSE(copy.IsPixelBufferOwned());
     EXPECT_TRUE(copy == image);
@@ -169,6 +170,7 @@ TEST(Image, BuffersWhoseSizeOverflowsAreRefused) {
 }
 
 TEST(Image, DescriptorSetterChecks) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Image::Descriptor volume(4, 4, Image::FORMAT_L8);
     volume.SetNumVolumeSlices(2);
@@ -223,7 +225,7 @@ TEST(Image, SubrectangleViewsBlocksInPlace) {
 
     zqtest::DispatchCapture capture;
     image.GetSubrectangle(&view, 2, 0, 4, 4, 0, 0, 0);
-    EXPECT_TRUE(capture.ReportedMessage("Left x coordinate 2 is not a multiple of the block width"));
+    EXPECT_EQ(capture.ReportedMessage("Left x coordinate 2 is not a multiple of the block width"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(Image, DescriptorDifferenceMarksChangedProperties) {

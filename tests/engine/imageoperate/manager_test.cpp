@@ -5,6 +5,7 @@
 
 #include "tests/engine/imageoperate/test_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(ImageManager, OptionsLifeCycle) {
     auto* converter = reinterpret_cast<IConverterFactory*>(&token);
 
     Manager::Release();
-    EXPECT_TRUE(capture.ReportedMessage("Instance does not exist, call Manager::Initialize"));
+    EXPECT_EQ(capture.ReportedMessage("Instance does not exist, call Manager::Initialize"), zqtest::kDebugChecksCompiled);
     capture.Clear();
 
     Manager::Options options(&allocator, reader, writer, converter);
@@ -31,24 +32,24 @@ TEST(ImageManager, OptionsLifeCycle) {
     EXPECT_EQ(Manager::GetAllocator(), &allocator);
     EXPECT_EQ(Manager::GetReaderFactory(), reader);
     EXPECT_TRUE(Manager::Initialize(options));  // reported, the first instance stays
-    EXPECT_TRUE(capture.ReportedMessage("Instance already exists"));
+    EXPECT_EQ(capture.ReportedMessage("Instance already exists"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(allocator.live, 1);
     Manager* instance = Manager::GetInstance();
 
     capture.Clear();
     EXPECT_FALSE(Manager::SetSharedInstance(instance));  // refused: the owned instance stays owned
     EXPECT_FALSE(Manager::IsSharedInstance());
-    EXPECT_TRUE(capture.ReportedMessage("Unable to use a shared instance when ImageOperate manager already initilized"));
+    EXPECT_EQ(capture.ReportedMessage("Unable to use a shared instance when ImageOperate manager already initilized"), zqtest::kDebugChecksCompiled);
     Manager::Release();
     EXPECT_EQ(Manager::GetInstance(), nullptr);
     EXPECT_EQ(allocator.live, 0);
 
     capture.Clear();
     EXPECT_EQ(Manager::GetAllocator(), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Manager is not initilized, call Manager::Initialize with a valid option set"));
+    EXPECT_EQ(capture.ReportedMessage("Manager is not initilized, call Manager::Initialize with a valid option set"), zqtest::kDebugChecksCompiled);
 
     options.SetReaderFactory(nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot set Manager's reader factory to NULL"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot set Manager's reader factory to NULL"), zqtest::kDebugChecksCompiled);
     EXPECT_TRUE(Manager::SetSharedInstance(nullptr));
     EXPECT_FALSE(Manager::IsSharedInstance());
 }

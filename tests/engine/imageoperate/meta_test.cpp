@@ -9,6 +9,7 @@
 
 #include "tests/engine/imageoperate/test_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(ImageMeta, EmptyBuilderAndOverdraw) {
     EXPECT_EQ(meta.GetFirstElement(), nullptr);
     MetaBuilder small(&meta, MetaRecord::kInt32Size);
     EXPECT_EQ(small.GetNextElementHeader(MetaRecord::TextSize(64)), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Requesting more memory than the MetaBuilder has available"));
+    EXPECT_EQ(capture.ReportedMessage("Requesting more memory than the MetaBuilder has available"), zqtest::kDebugChecksCompiled);
     small.Finish();
 }
 

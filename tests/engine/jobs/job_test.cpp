@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/engine/jobs/job_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -40,23 +41,30 @@ TEST_F(JobTest, EntryPointDefaultsAndNames) {
 
 TEST_F(JobTest, LocalCodeComesWithSizeZero) {
     EntryPoint entry(Vy::Jobs::JOB_ENVIRONMENT_LOCAL, nullptr, 16);
-    EXPECT_EQ(reports.CountExpression("0 == codeSize"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("0 == codeSize"), 1);
+    }
 }
 
 TEST_F(JobTest, DataMustNotLiveOnTheStack) {
     Job job;
     int local[4] = {};
     job.SetData(local, sizeof local);
-    EXPECT_EQ(reports.CountMessage("Data must not reside on the stack"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountMessage("Data must not reside on the stack"), 1);
+    }
 
     auto heap = std::make_unique<int[]>(4);
     job.SetData(heap.get(), 4 * sizeof(int));
-    EXPECT_EQ(reports.CountMessage("Data must not reside on the stack"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountMessage("Data must not reside on the stack"), 1);
+    }
     EXPECT_EQ(job.GetData(), heap.get());
     EXPECT_EQ(job.GetDataSize(), 4 * sizeof(int));
 }
 
 TEST_F(JobTest, NullDataGoesWithSizeZeroOnly) {
+    ZQ_NEEDS_ASSERTIONS();
     const char* const nullJobMessage =
         "NULL jobs must have a data size of zero and non-NULL jobs must have non-zero size";
     static int data[2];
@@ -93,6 +101,7 @@ TEST_F(JobTest, DependenciesOverflowIntoASecondNode) {
 }
 
 TEST_F(JobTest, IndexesPastTheListAreReportedAndAnswerNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     Job job;
     Job other;
     job.DependsOn(&other);
@@ -105,16 +114,22 @@ TEST_F(JobTest, IndexesPastTheListAreReportedAndAnswerNothing) {
 TEST_F(JobTest, AJobCannotDependOnItself) {
     Job job;
     job.DependsOn(&job);
-    EXPECT_EQ(reports.CountMessage("JM ERROR: Attempted to add a job as it's own dependency"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountMessage("JM ERROR: Attempted to add a job as it's own dependency"), 1);
+    }
     EXPECT_EQ(job.GetNumDependencies(), 0);
     job.DependsOn(nullptr);
-    EXPECT_EQ(reports.CountExpression("job != 0"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("job != 0"), 1);
+    }
 }
 
 TEST_F(JobTest, AJobNeverAddedReadsAsDone) {
     Job job;
     EXPECT_TRUE(job.IsDone());
-    EXPECT_EQ(reports.CountExpression("mJobInstanceHandle.Valid()"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("mJobInstanceHandle.Valid()"), 1);
+    }
     EXPECT_TRUE(job.Wait(nullptr, nullptr, 0));
 }
 
@@ -140,10 +155,14 @@ TEST_F(JobTest, EventsWithACounterActOnTheLastRunOnly) {
     EXPECT_EQ(count.calls, 2);
 
     Event().Run();  // no type: nothing
-    EXPECT_EQ(reports.Total(), 0u);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.Total(), 0u);
+    }
 
     Event wrongType(Event::EVENT_TYPE_CALLBACK, 1u, &target, nullptr);
-    EXPECT_EQ(reports.CountExpression("type == EVENT_TYPE_WRITE"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("type == EVENT_TYPE_WRITE"), 1);
+    }
 }
 
 }  // namespace

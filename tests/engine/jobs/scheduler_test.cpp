@@ -14,6 +14,7 @@
 #include "engine/stdc/stopwatch/stopwatch_counters.h"
 #include "platform/thread/native_thread.h"
 #include "tests/engine/jobs/job_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST_F(QueueOrderTest, RunsAwaitingNotificationStayUntilEnabled) {
 }
 
 TEST_F(SchedulerTest, TheThirtyThirdThreadIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     scheduler.Initialize(8);
     for (int i = 0; i < 32; ++i) ASSERT_TRUE(scheduler.AddThread(JobThreadParameters()).Valid()) << i;
     const JobThreadHandle refused = scheduler.AddThread(JobThreadParameters());
@@ -284,6 +286,7 @@ TEST_F(SchedulerTest, DefaultThreadsOnePerProcessorAtLeastTwo) {
 }
 
 TEST_F(SchedulerTest, AddingWithoutAThreadIsReportedAndStillQueued) {
+    ZQ_NEEDS_ASSERTIONS();
     scheduler.Initialize(8);
     const JobInstanceHandle handle = scheduler.AddNotReady(EntryPoint(Count));
     EXPECT_EQ(reports.CountMessage("Job Manager: trying to add a local job without at least one thread available to "
@@ -298,8 +301,12 @@ TEST_F(SchedulerTest, ASecondInitializeKeepsTheFirstQueue) {
     scheduler.Initialize(8);
     Vy::Jobs::SchedulerBackend* first = scheduler.GetBackend(Vy::Jobs::JOB_ENVIRONMENT_LOCAL);
     scheduler.Initialize(8);
-    EXPECT_EQ(reports.CountExpression("mThreadEvent == 0"), 1);
-    EXPECT_EQ(reports.CountExpression("mSchedulers[JOB_ENVIRONMENT_LOCAL] == 0"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("mThreadEvent == 0"), 1);
+    }
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.CountExpression("mSchedulers[JOB_ENVIRONMENT_LOCAL] == 0"), 1);
+    }
     EXPECT_EQ(scheduler.GetBackend(Vy::Jobs::JOB_ENVIRONMENT_LOCAL), first);
 }
 
@@ -312,8 +319,10 @@ TEST_F(SchedulerTest, ACollectedRunReadsAsDoneAndTakesNoEvents) {
     EXPECT_TRUE(handle.IsDone());
     unsigned target = 0;
     handle.AddEvent(Event(Event::EVENT_TYPE_WRITE, 1u, &target, nullptr), Event::WHEN_END);
-    EXPECT_EQ(reports.Total(), 1u);  // the add was refused
-    EXPECT_EQ(scheduler.GetBackend(Vy::Jobs::JOB_ENVIRONMENT_LOCAL)->GetNumPending(), 0);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(reports.Total(), 1u);  // the add was refused
+        EXPECT_EQ(scheduler.GetBackend(Vy::Jobs::JOB_ENVIRONMENT_LOCAL)->GetNumPending(), 0);
+    }
 }
 
 struct ProfilingBatches {
@@ -382,7 +391,9 @@ TEST_F(SchedulerTest, SleepOnNeedsPermission) {
     scheduler.Add(job);
     ASSERT_TRUE(Eventually([&] { return gate->reached.load(); }));
     job.SleepOn();  // reported, and returns rather than blocking
-    EXPECT_GE(reports.CountMessage("Job Manager: Did you forget to call SetAllowSleepOn?"), 1);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_GE(reports.CountMessage("Job Manager: Did you forget to call SetAllowSleepOn?"), 1);
+    }
     gate->open.store(true);
     EXPECT_TRUE(job.Wait(nullptr, nullptr, 1));
 }
@@ -442,6 +453,7 @@ class QueueFullTest : public SchedulerTest {
 };
 
 TEST_F(QueueFullTest, TheTimeOutCallbackDecidesWhenToGiveUp) {
+    ZQ_NEEDS_ASSERTIONS();
     Fill(4);
     timeoutCalls = 0;
     Vy::Jobs::SetTimeoutCallback(GiveUpOnSecondCall);
@@ -452,6 +464,7 @@ TEST_F(QueueFullTest, TheTimeOutCallbackDecidesWhenToGiveUp) {
 }
 
 TEST_F(QueueFullTest, WithoutACallbackTheAddGivesUpAfterItsTime) {
+    ZQ_NEEDS_ASSERTIONS();
     Fill(4);
     const JobInstanceHandle refused = scheduler.AddNotReady(EntryPoint(Count));
     EXPECT_FALSE(refused.Valid());

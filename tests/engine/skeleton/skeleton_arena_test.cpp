@@ -12,6 +12,7 @@
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ TEST_F(SkeletonArenaTest, LoadingWithoutFixUpGivesTheBytesAndTheDescriptor) {
 }
 
 TEST_F(SkeletonArenaTest, AFileOfTheWrongSizeIsRefusedAfterAReport) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::BuiltImage image = zqtest::BuildArenaImage(ThreeLightsAndAMesh(0x712));
   image.bytes.push_back(0);
   WriteFile(image.bytes);
@@ -161,6 +163,7 @@ TEST_F(SkeletonArenaTest, AFailedWriteKeepsTheOldFileAndReturnsNothing) {
 }
 
 TEST(SkeletonArenaSizes, TheTotalCountsStoredPartsAndChecksTheirAlignment) {
+  ZQ_NEEDS_ASSERTIONS();
   qv::ResourceDescriptor d;
   d.GetBaseResourceDescriptor(0) = {100, 4};
   d.GetBaseResourceDescriptor(1) = {64, 16};
@@ -180,8 +183,10 @@ TEST(SkeletonArenaAllocator, OnlyOneAllocationPasses) {
   zqtest::DispatchCapture capture;
   qv::Resource second = once.Allocate(qv::ResourceDescriptor(64, 16), "second");
   EXPECT_EQ(second.GetBaseResource(0), nullptr);
-  ASSERT_EQ(capture.asserts.size(), 1u);
-  EXPECT_EQ(capture.asserts[0].message, "An skArenaResourceAllocator object may only be used for a single allocation.");
+  ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+  if (zqtest::kDebugChecksCompiled) {
+    EXPECT_EQ(capture.asserts[0].message, "An skArenaResourceAllocator object may only be used for a single allocation.");
+  }
   once.Free(first);
 }
 

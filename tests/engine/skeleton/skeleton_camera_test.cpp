@@ -8,6 +8,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "engine/skeleton/skeleton_camera.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST_F(CameraOps, LookAtBuildsAnOrthonormalBasis) {
 }
 
 TEST_F(CameraOps, MisuseIsReported) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   EXPECT_EQ(sk::SKCameraViewRotate(nullptr, 1.0f, 1.0f), 0);
   EXPECT_EQ(sk::SKCameraViewTranslate(nullptr, 1.0f, 1.0f, 1.0f), 0);

@@ -14,6 +14,7 @@
 #include "platform/d3d9/recording_backend.h"
 #include "platform/registry/registry.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_F(SkeletonGraphicsTest, FullScreenWithoutTheDialogTakesTheSixtyHertzModeAnd
 }
 
 TEST_F(SkeletonGraphicsTest, WithoutAMatchingModeTheStoredModeIsUsedAfterAReport) {
+  ZQ_NEEDS_ASSERTIONS();
   AdapterList adapters;
   sk::SKGetAppInfo()->width = 1000;
   sk::SKGetAppInfo()->height = 700;

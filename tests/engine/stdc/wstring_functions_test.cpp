@@ -10,6 +10,7 @@
 #include "engine/stdc/wstring_convert.h"
 #include "engine/stdc/wstring_functions.h"
 #include "engine/stdc/wstring_print.h"
+#include "tests/support/needs_assertions.h"
 #include "vy_assert_capture.h"
 
 namespace {
@@ -106,8 +107,12 @@ TEST(WideConversions, NumbersAndWidths) {
     {
         stdc_test::VyAssertCapture capture;
         EXPECT_EQ(std::u16string(ConvertIToW(5, buf, 16)), u"");
-        ASSERT_EQ(capture.reports().size(), 1u);
-        EXPECT_EQ(capture.reports()[0].message, "qv::core::stdc::ConvertIToW, Error: Base value has to be within 2 to 10");
+        if (zqtest::kDebugChecksCompiled) {
+            ASSERT_EQ(capture.reports().size(), 1u);
+        }
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(capture.reports()[0].message, "qv::core::stdc::ConvertIToW, Error: Base value has to be within 2 to 10");
+        }
     }
 
     char bytes[8];
@@ -122,6 +127,7 @@ TEST(WideConversions, NumbersAndWidths) {
 }
 
 TEST(WideConversions, NullPointersAreReportedAndNotTouched) {
+    ZQ_NEEDS_ASSERTIONS();
     stdc_test::VyAssertCapture capture;
     EXPECT_EQ(WStringLength(nullptr), 0u);
     EXPECT_EQ(ConvertWToA(nullptr, u"x"), nullptr);

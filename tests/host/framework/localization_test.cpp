@@ -9,6 +9,7 @@
 #include "tests/kodb/objects/objects_fixture.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_entry.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace dbotest {
@@ -151,7 +152,7 @@ TEST_F(LocalizationTest, WithoutADatabaseTextsAreMarked) {
   gLoaderFails = true;
   StartWith("eng");
   EXPECT_FALSE(Loc().IsLoaded());
-  EXPECT_TRUE(capture.ReportedMessage("Error initializing loc database - missing files or directory?"));
+  EXPECT_EQ(capture.ReportedMessage("Error initializing loc database - missing files or directory?"), zqtest::kDebugChecksCompiled);
   EXPECT_EQ(Text("HELP"), "NOLOCB:HELP");
 }
 
@@ -164,10 +165,10 @@ TEST_F(LocalizationTest, LanguageByTextIsExactAndReleasesTheOldDatabase) {
   EXPECT_STREQ(Loc().GetCountryText(), "FR");
   EXPECT_EQ(Text("HELP"), "HELP");
   Loc().SetLanguage("fre", "FR");
-  EXPECT_TRUE(capture.ReportedMessage("Could not find language"));
+  EXPECT_EQ(capture.ReportedMessage("Could not find language"), zqtest::kDebugChecksCompiled);
   EXPECT_EQ(gLoadedNames.size(), 2u);
   Loc().SetLanguage(25, 25);
-  EXPECT_TRUE(capture.ReportedMessage("Could not find country"));
+  EXPECT_EQ(capture.ReportedMessage("Could not find country"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(LocalizationTest, CaseStringUpperCasesByMode) {

@@ -8,6 +8,7 @@
 #include "host/framework/process_manager.h"
 #include "host/framework/state_machine.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST(StateMachine, ChangeTakesEffectAtTheNextUpdateAndOldStatesAreDeleted) {
 }
 
 TEST(StateMachine, SecondQueuedChangeIsReportedAndOnlyTheSecondIsEntered) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   std::vector<std::string> log;
   StateMachine machine(new LoggingState("empty", &log));
@@ -138,6 +140,7 @@ class CountingHandler : public Voro::ProcessHandler {
 };
 
 TEST(ProcessManager, FullListReportsAndDropsThe33rdHandler) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   Voro::ProcessManager manager;
   CountingHandler handlers[33];
@@ -164,7 +167,7 @@ TEST(ProcessManager, RemovalDuringThePassOnlyEmptiesTheSlot) {
   EXPECT_EQ(second.calls, 1);
   EXPECT_EQ(third.calls, 0);
   manager.RemoveHandler(&third);
-  EXPECT_TRUE(capture.ReportedMessage("Process handler not found"));
+  EXPECT_EQ(capture.ReportedMessage("Process handler not found"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "host/framework/voro_memory.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST_F(VoroMemoryTest, ClearedAllocationStaysZero) {
 }
 
 TEST_F(VoroMemoryTest, OversizedRequestFailsWithAReportAndNull) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   void* block = Memory::GetInstance().Allocate(Memory::kHeapSize + 1024, __FILE__, __LINE__, 0);
   EXPECT_EQ(block, nullptr);
@@ -59,6 +61,7 @@ TEST_F(VoroMemoryTest, OversizedRequestFailsWithAReportAndNull) {
 }
 
 TEST_F(VoroMemoryTest, NullReleaseIsReportedAndIgnored) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   Memory::GetInstance().Deallocate(nullptr);
   EXPECT_TRUE(capture.ReportedMessage("Attempt to release a pointer that is NULL.  Verify that this is correct."));

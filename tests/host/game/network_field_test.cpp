@@ -7,6 +7,7 @@
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "tests/host/game/network_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace gametest {
 namespace {
@@ -164,14 +165,14 @@ TEST_F(NetworkFieldTest, RelayedKindsAreCorrectedWithinThePlayerCountAndMisfitsA
   // A known kind of the wrong size, and host packets on a client.
   field->PacketReceived(Voro::kPacketQuit, id, 3);
   EXPECT_FALSE(field->GetPlayer(1)->m_bQuit);
-  EXPECT_EQ(CountAsserts("Improperly sized packet"), 1);
+  EXPECT_EQ(CountAsserts("Improperly sized packet"), zqtest::WhereChecked(1));
   Voro::PlayerInfoPacket info{0, 5.0f, 6.0f};
   uint8_t body[Voro::PlayerInfoPacket::kSize];
   Voro::EncodePlayerInfo(info, body);
   const Voro::Vec4 before = field->GetPlayer(0)->GetPaddle()->GetPosition();
   field->PacketReceived(Voro::kPacketPlayerInfo, body, sizeof(body));
   EXPECT_EQ(field->GetPlayer(0)->GetPaddle()->GetPosition().x, before.x);
-  EXPECT_EQ(CountAsserts("Only the host should receive this packet."), 1);
+  EXPECT_EQ(CountAsserts("Only the host should receive this packet."), zqtest::WhereChecked(1));
 }
 
 TEST_F(NetworkFieldTest, WhileTheWatchedFieldWaitsOnlyTwentySecondsOfSilenceEndTheMatch) {

@@ -10,6 +10,7 @@
 #include "host/game/network_field.h"
 #include "host/game/network_packets.h"
 #include "tests/host/game/game_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace gametest {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(GameTest, WithoutTheSdkANetworkedFieldStartsOverAndSendsNothing) {
   }
   bool reported = false;
   for (const auto& a : capture.asserts) reported |= a.message == "Trying to create a Network Field while not suspended.";
-  EXPECT_TRUE(reported);
+  EXPECT_EQ(reported, zqtest::kDebugChecksCompiled);
   SetQuibAccess(nullptr);
 }
 

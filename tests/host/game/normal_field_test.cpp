@@ -2,6 +2,7 @@
 // serves, the end of a match, and the limits of its lists.
 #include "host/game/match_signals.h"
 #include "tests/host/game/game_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace gametest {
 namespace {
@@ -234,6 +235,7 @@ TEST_F(NormalFieldTest, APaddleThatTouchesAWallStops) {
 }
 
 TEST_F(NormalFieldTest, ListsKeepTheirLimitsAndReportOverflow) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   NormalField field(Field::kTypeLocal, 5);
   field.AddDummyPlayer("A", 0);

@@ -6,6 +6,7 @@
 #include "host/game/roster.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "tests/host/game/game_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace gametest {
 namespace {
@@ -145,6 +146,7 @@ TEST(Roster, CountsLeaguesTeamsAndColours) {
 }
 
 TEST(Roster, MissingEntriesAndSmallBuffersAreReported) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   Voro::RosterHandler& roster = Voro::RosterHandler::GetInstance();
   EXPECT_EQ(roster.GetNumberOfLeagueTeamEntries(9), 0);

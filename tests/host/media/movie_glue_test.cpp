@@ -12,6 +12,7 @@
 #include "host/media/web_movie.h"
 #include "host/media/yuv_convert.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST(MovieChunkParse, CutsWholeChunksAndEndsARequestAtItsTagOrLimit) {
       EXPECT_EQ(Voro::MyFileStreamerParseFunc(bytes.data(), 64, 1, nullptr, nullptr, nullptr, &size), S::PARSE_NONE)
           << bad;
     }
-    EXPECT_EQ(capture.asserts.size(), 3u);
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(3u));
   }
   Voro::MyFileStreamerParseState state{uint32_t('S' | 'C' << 8 | 'E' << 16 | 'l' << 24), 100, 0};
   const std::vector<uint8_t> video = ChunkBytes("MV0F", 40, 40), end = ChunkBytes("SCEl", 8, 8);
@@ -225,10 +226,11 @@ TEST(WebMovie, TheFactoryTakesMovieStreamsAndTheBufferTestsWatchOnlyIncompleteDo
   EXPECT_EQ(idle.GetLayout().height, -1);
   zqtest::DispatchCapture capture;
   EXPECT_FALSE(idle.WebMediaUpdate());
-  EXPECT_TRUE(capture.ReportedMessage("WebMovie: Movie player handle went away."));
+  EXPECT_EQ(capture.ReportedMessage("WebMovie: Movie player handle went away."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(MovieAudioRenderer, VolumesOutsideZeroToOneAreReported) {
+  ZQ_NEEDS_ASSERTIONS();
   qv::movie::AudioRenderer_Zod9 renderer;
   zqtest::DispatchCapture capture;
   renderer.SetVolume(0.5f);

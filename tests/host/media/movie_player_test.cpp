@@ -30,6 +30,7 @@
 #include "tests/engine/movie/support/movie_with_sound.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/temp_path.h"
 
 namespace {
@@ -167,6 +168,7 @@ TEST_F(MoviePlayerTest, AMoviePlaysToItsEndDrawingItselfAndDumpingItsData) {
 }
 
 TEST_F(MoviePlayerTest, FourHandlesAtMostAndAMissingFileEndsAtTheFirstUpdate) {
+  ZQ_NEEDS_ASSERTIONS();
   MovieLayout layout;
   for (int32_t i = 0; i < Movie::NUM_MOVIE_PLAYERS; ++i)
     EXPECT_EQ(Movie::PlayMovie("missing.vp6", layout, &listener, false), i);

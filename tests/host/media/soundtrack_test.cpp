@@ -15,6 +15,7 @@
 #include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(SoundTrackTest, TheQueueHoldsThreeProvidersOnceEach) {
   {
     zqtest::DispatchCapture capture;
     track.QueueMedia(&c, false);
-    EXPECT_TRUE(capture.ReportedMessage("Media Queue is full"));
+    EXPECT_EQ(capture.ReportedMessage("Media Queue is full"), zqtest::kDebugChecksCompiled);
   }
   EXPECT_EQ(track.GetQueuedProvider(2), &b) << "the fourth is not queued";
 

@@ -9,6 +9,7 @@
 #include "tests/engine/audio/decoders/layer3_test_support.h"
 #include "tests/host/media/media_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ TEST_F(WebAudioTest, MutingSilencesThePlayerAndKeepsTheVolume) {
 }
 
 TEST_F(WebAudioTest, OperationsWithoutAPlayerReportAndDoNothing) {
+  ZQ_NEEDS_ASSERTIONS();
   Voro::WebAudio audio;
   zqtest::DispatchCapture capture;
   audio.WebMediaPause();

@@ -8,6 +8,7 @@
 
 #include "host/online/debug_strategy_concrete.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/temp_path.h"
 
 namespace {
@@ -29,11 +30,13 @@ TEST(DebugStrategyConcrete, LongMessagesAreCutAndTheGuardHolds) {
   zqtest::DispatchCapture capture;
   DebugStrategyConcrete strategy;
   strategy.DebugSetAssertionMessage("%s", std::string(800, 'x').c_str());
-  EXPECT_EQ(std::string(strategy.GetMessage()).size(), 763u);
+  // The message is kept in the debug configuration only.
+  EXPECT_EQ(std::string(strategy.GetMessage()).size(), zqtest::WhereChecked(763u));
   EXPECT_TRUE(capture.asserts.empty()) << "the guard was not touched";
 }
 
 TEST(DebugStrategyConcrete, SeveritiesDecideWhetherAnEngineCheckIsRaised) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   {
     DebugStrategyConcrete strategy;
@@ -57,7 +60,8 @@ TEST(DebugStrategyConcrete, SeveritiesDecideWhetherAnEngineCheckIsRaised) {
 }
 
 TEST(DebugManagerStrategyConcrete, ConfigurationIsReadAtStartAndOnRequest) {
-  const std::string config = BesideProcess("debugmanager.ini");
+  // "debugmanager.ini" in the debug configuration, "dmanager.ini" in the release one.
+  const std::string config = BesideProcess(DebugManagerStrategyConcrete::kConfigurationFile);
   std::ofstream(config) << "QUIB_LOG=1";
   DebugManagerStrategyConcrete strategy;
   EXPECT_STREQ(strategy.GetConfiguration(0), "QUIB_LOG=1");
@@ -68,7 +72,7 @@ TEST(DebugManagerStrategyConcrete, ConfigurationIsReadAtStartAndOnRequest) {
   {
     zqtest::DispatchCapture capture;
     EXPECT_EQ(std::string(strategy.GetConfiguration(1)).size(), 4096u) << "a missing file keeps the text";
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
   }
 
   const std::string log = zq_test::ProcessTempPath("debug_manager_log.txt");

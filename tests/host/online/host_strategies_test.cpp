@@ -13,6 +13,7 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_entry.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(GameFacadeConcrete, HeapsFollowTheSdkState) {
   facade.StateChanged(8, 5);
   EXPECT_FALSE(fallback->IsEnabled());
   EXPECT_FALSE(web->IsEnabled());
-  EXPECT_TRUE(capture.ReportedMessage("Error, heap is expected to be empty but contains allocated blocks."));
+  EXPECT_EQ(capture.ReportedMessage("Error, heap is expected to be empty but contains allocated blocks."), zqtest::kDebugChecksCompiled);
   fallback->Enable();
   fallback->MemoryDeallocate(block);
   fallback->Disable();
@@ -134,7 +135,7 @@ TEST_F(WordingTest, TeamsComeFromTheRosterOrTheGame) {
   EXPECT_STREQ(locker.GetLocalizedFileType(0), "[VORO_PROFILE]");
   zqtest::DispatchCapture capture;
   EXPECT_EQ(locker.GetFileType(3), nullptr);
-  EXPECT_TRUE(capture.ReportedMessage("Invalid File Type"));
+  EXPECT_EQ(capture.ReportedMessage("Invalid File Type"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(ProductUpdateStrategyConcrete, OnlyTheExactVersionIsCurrent) {
@@ -152,7 +153,7 @@ TEST(KickStart, IsASingletonWithSettingsAndThePlayerCountOption) {
   EXPECT_EQ(kick->GetNumberOfPlayers(), 4);
   EXPECT_EQ(kick->GetGameSettings()->GetInteger("GS2", -1), 5);
   EXPECT_EQ(Voro::KickStart::CreateInstance(), kick);
-  EXPECT_TRUE(capture.ReportedMessage("Attempt to create a singleton when it already exists."));
+  EXPECT_EQ(capture.ReportedMessage("Attempt to create a singleton when it already exists."), zqtest::kDebugChecksCompiled);
   static int started = 0;
   Voro::SetNetworkGameStarter([] { ++started; });
   kick->StartNetworkGame();
@@ -160,7 +161,7 @@ TEST(KickStart, IsASingletonWithSettingsAndThePlayerCountOption) {
   Voro::SetNetworkGameStarter(nullptr);
   Voro::KickStart::DestroyInstance();
   Voro::KickStart::DestroyInstance();
-  EXPECT_TRUE(capture.ReportedMessage("Attempt to destroy a singleton when it doesn't exist."));
+  EXPECT_EQ(capture.ReportedMessage("Attempt to destroy a singleton when it doesn't exist."), zqtest::kDebugChecksCompiled);
   Voro::Options::SetTextForTesting(nullptr);
 }
 

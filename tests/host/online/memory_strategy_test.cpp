@@ -5,6 +5,7 @@
 #include "host/framework/voro_memory.h"
 #include "host/online/memory_strategy_concrete.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST(MemoryStrategyConcrete, AllocationsAbove64KiBAreTraced) {
 }
 
 TEST(MemoryStrategyConcrete, SwitchingOffAHeapWithABlockReportsIt) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   MemoryStrategyConcrete heap(0x200000, kGroup);
   heap.Enable();
@@ -47,6 +49,7 @@ TEST(MemoryStrategyConcrete, SwitchingOffAHeapWithABlockReportsIt) {
 }
 
 TEST(MemoryStrategyConcrete, UseWhileOffIsReportedButStillServed) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   MemoryStrategyConcrete heap(0x200000, kGroup);
   void* block = heap.MemoryAllocate(10, __FILE__, __LINE__, 0);
@@ -77,6 +80,7 @@ TEST(MemoryStrategyConcrete, HighWaterMarkNeverFalls) {
 }
 
 TEST(MemoryStrategyConcrete, ExhaustionReturnsNullWithAReport) {
+  ZQ_NEEDS_ASSERTIONS();
   zqtest::DispatchCapture capture;
   MemoryStrategyConcrete heap(0x10000, kGroup);
   heap.Enable();

@@ -8,6 +8,7 @@
 #include "host/game/voro_object.h"
 #include "host/screens/field_adaptor.h"
 #include "tests/host/screens/screen_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(FieldAdaptorTest, ANormalModelRunsALocalMatchUntilTerminated) {
   Call("FieldAdaptor", "InitializeModel", {"\"_root.fieldScreen\"", "\"normal\""});
   ASSERT_NE(adaptor->GetModel(), nullptr);
   EXPECT_EQ(R(), "i:" + std::to_string(static_cast<int32_t>(adaptor->GetModel()->GetId())));
-  EXPECT_TRUE(Printed("Assuming Kickstart")) << "no controller was set";
+  EXPECT_EQ(Printed("Assuming Kickstart"), zqtest::kDebugChecksCompiled) << "no controller was set";
   EXPECT_EQ(adaptor->GetControllerId(), FieldAdaptor::NO_CONTROLLER) << "the controller is used up";
   EXPECT_EQ(zarn.lastSetState, 3);
   Field* field = adaptor->GetModel()->GetField();
@@ -90,12 +91,12 @@ TEST_F(FieldAdaptorTest, TheControllerIsSetOnceBetweenModels) {
   Call("FieldAdaptor", "SetLocalUserController", {"2"});
   EXPECT_EQ(adaptor->GetControllerId(), 2);
   Call("FieldAdaptor", "SetLocalUserController", {"1"});
-  EXPECT_TRUE(capture.ReportedMessage("Two calls to SetLocalUserController without a call to InitializeModel happened."));
+  EXPECT_EQ(capture.ReportedMessage("Two calls to SetLocalUserController without a call to InitializeModel happened."), zqtest::kDebugChecksCompiled);
   capture.Clear();
   Call("FieldAdaptor", "InitializeModel", {"\"cb\"", "\"normal\""});
   EXPECT_FALSE(Printed("Assuming Kickstart"));
   Call("FieldAdaptor", "InitializeModel", {"\"cb\"", "\"normal\""});
-  EXPECT_TRUE(capture.ReportedMessage("Model already created."));
+  EXPECT_EQ(capture.ReportedMessage("Model already created."), zqtest::kDebugChecksCompiled);
   Call("FieldAdaptor", "TerminateModel");
 }
 
@@ -191,7 +192,7 @@ TEST_F(FieldAdaptorTest, TheMatchesKindModeAndReviewComeFromTheField) {
   EXPECT_EQ(R(), "b:false");
   capture.Clear();
   Call("FieldAdaptor", "FeedbackPlayers");
-  EXPECT_TRUE(capture.ReportedMessage("This is not an online game"));
+  EXPECT_EQ(capture.ReportedMessage("This is not an online game"), zqtest::kDebugChecksCompiled);
   Call("FieldAdaptor", "TerminateModel");
 
   // Without the online SDK the networked field has no match to play, but it

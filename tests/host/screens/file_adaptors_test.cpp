@@ -7,6 +7,7 @@
 #include "host/screens/file_selector_adaptor.h"
 #include "host/screens/file_store.h"
 #include "tests/host/screens/screen_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -127,11 +128,12 @@ TEST_F(FileAdaptorsTest, AListedFileIsReadIntoALockerBufferAndSavedBack) {
   EXPECT_EQ(store.saves, std::vector<std::string>{"Profile-A:300"});
   store.startSaves = false;
   Call("LockerFileTransferAdaptor", "SaveFileData");
-  EXPECT_TRUE(Printed("Locker saving file op failed to start"));
+  EXPECT_EQ(Printed("Locker saving file op failed to start"), zqtest::kDebugChecksCompiled);
   EXPECT_EQ(TakeEvents(), "_global.gLockerFileTransferEvent.lockerFileTransferFailed();");
 }
 
 TEST_F(FileAdaptorsTest, AnIndexOutsideTheListFailsTheTransfer) {
+  ZQ_NEEDS_ASSERTIONS();
   Call("LockerFileTransferAdaptor", "ReadFileData", {"4"});
   EXPECT_TRUE(store.reads.empty());
   EXPECT_EQ(TakeEvents(), "_global.gLockerFileTransferEvent.lockerFileTransferFailed();");

@@ -14,6 +14,7 @@
 #include "host/screens/sound_track_adaptor.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "tests/host/screens/screen_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -130,10 +131,10 @@ TEST_F(MenuAdaptorsTest, SelectingAnOptionMovesOnOnlyForTheTwoItHandles) {
   Call("MainMenuAdaptor", "InitializeModel");
   EXPECT_NE(R(), "i:0");
   Call("MainMenuAdaptor", "SelectOption", {"5", "0"});
-  EXPECT_TRUE(Printed("MainMenuAdaptor::SelectOption[5] - UNHANDLED"));
+  EXPECT_EQ(Printed("MainMenuAdaptor::SelectOption[5] - UNHANDLED"), zqtest::kDebugChecksCompiled);
   EXPECT_EQ(Queued(), "");
   Call("MainMenuAdaptor", "SelectOption", {"\"26\"", "0"});
-  EXPECT_TRUE(Printed("MainMenuAdaptor::SelectOption - Invalid Param"));
+  EXPECT_EQ(Printed("MainMenuAdaptor::SelectOption - Invalid Param"), zqtest::kDebugChecksCompiled);
   EXPECT_EQ(Queued(), "");
   Call("MainMenuAdaptor", "SelectOption", {"26.0", "3"});
   EXPECT_EQ(Queued(), "game/loadscreen");
@@ -145,7 +146,7 @@ TEST_F(MenuAdaptorsTest, SelectingAnOptionMovesOnOnlyForTheTwoItHandles) {
   EXPECT_EQ(Queued(), "external/trell_sports07/screens/misc/empty");
   Call("MainMenuAdaptor", "TerminateModel");
   Call("MainMenuAdaptor", "TerminateModel");
-  EXPECT_TRUE(capture.ReportedMessage("Model not created."));
+  EXPECT_EQ(capture.ReportedMessage("Model not created."), zqtest::kDebugChecksCompiled);
 }
 
 class FakeMedia final : public Voro::ScreenMedia {

@@ -21,6 +21,7 @@
 #include "quib/weboffer/weboffer_environment.h"
 #include "quibinterface/common/binding_settings.h"
 #include "tests/quib/core/facade/facade_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ TEST(RevealOptions, AMenuHoldsTwentyChildrenAndFindsThemByLabel) {
   EXPECT_STREQ(menu.GetOption("7")->GetLabel(), "7");
   zqtest::DispatchCapture capture;
   EXPECT_EQ(menu.GetOption("77"), nullptr);
-  EXPECT_TRUE(capture.ReportedMessage("RevealAdaptor: Could not find option [77] in submenu [M]"));
+  EXPECT_EQ(capture.ReportedMessage("RevealAdaptor: Could not find option [77] in submenu [M]"), zqtest::kDebugChecksCompiled);
   BaseOption leaf("leaf");
   EXPECT_EQ(leaf.GetOption(0u), nullptr);
-  EXPECT_TRUE(capture.ReportedMessage("RevealAdaptor: GetOption(UINT32_t) Not supported for this type."));
+  EXPECT_EQ(capture.ReportedMessage("RevealAdaptor: GetOption(UINT32_t) Not supported for this type."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(RevealOptions, ALabelIsRefreshedByItsGetter) {
@@ -137,10 +138,12 @@ TEST_F(RevealTest, TheRootListsTheTopLevelMenus) {
   const std::vector<std::string> rows = Rows("/");
   ASSERT_GE(rows.size(), 10u);
   for (const std::string& row : rows) EXPECT_NE(row.find(":true:false:false"), std::string::npos) << row;
-  EXPECT_FALSE(PathOf("Voro").empty()) << "the debug build's own menu";
+  EXPECT_EQ(PathOf("Voro").empty(), !zqtest::kDebugChecksCompiled) << "the debug configuration's own menu";
   Call("RevealAdaptor", "GetDetails", {"\"" + PathOf("Localization", "Case") + "\""});
   EXPECT_EQ(M(Result(), "exclusive"), "b:true");
-  EXPECT_EQ(Rows(PathOf("Voro")), (std::vector<std::string>{"Asserts:false:true:true", "Kiv Traces:false:true:false"}));
+  if (zqtest::kDebugChecksCompiled) {
+    EXPECT_EQ(Rows(PathOf("Voro")), (std::vector<std::string>{"Asserts:false:true:true", "Kiv Traces:false:true:false"}));
+  }
 }
 
 TEST_F(RevealTest, SelectingARadioEntryLeavesOnlyThatEntryOn) {
@@ -151,7 +154,7 @@ TEST_F(RevealTest, SelectingARadioEntryLeavesOnlyThatEntryOn) {
   ASSERT_EQ(rows.size(), 5u);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(rows[i].size() - 4), i == 2 ? "true" : "alse");
   EXPECT_TRUE(Voro::GetRevealSwitches().webOfferTimeout);
-  EXPECT_TRUE(Printed("LoginReveal:WebOfferServerTimeout [ENABLED]"));
+  EXPECT_EQ(Printed("LoginReveal:WebOfferServerTimeout [ENABLED]"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(RevealTest, ASimulationClearsTheLocalScriptSwitchButNotItsItem) {
@@ -286,6 +289,7 @@ TEST_F(RevealTest, TheSwitchesReachTheirReaders) {
 }
 
 TEST_F(RevealTest, PathsThatLeaveTheTreeSelectNothing) {
+  ZQ_NEEDS_ASSERTIONS();
   Open();
   const std::string voro = PathOf("Voro");
   Rows(voro + "0/");  // into the "Asserts" toggle
@@ -306,7 +310,7 @@ TEST_F(RevealTest, TheLockerItemsWaitForAFullLogin) {
   const std::string locker = PathOf("Locker");
   const std::string item = PathOf("Locker", "List Files");
   Select(locker, item[3] - '0');
-  EXPECT_TRUE(Printed("You can't use this option when not fully logged into an Vy server."));
+  EXPECT_EQ(Printed("You can't use this option when not fully logged into an Vy server."), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(RevealTest, VolumeRadiosStartOnTheEntryOfTheCurrentVolume) {
@@ -370,7 +374,7 @@ TEST_F(RevealLoginTest, TheLoginRadiosWriteTheSdksParameters) {
   Select(ports, 17);
   Quib::CoreGameParametersClient& client = Quib::Facade::GetInstance()->GetCoreGameParameters()->m_Client;
   EXPECT_EQ(client.m_uLoginParametersServerPort, 12345u);
-  EXPECT_TRUE(Printed("RevealAdaptor::LoginReveal_SelectServerPortCB [12345]"));
+  EXPECT_EQ(Printed("RevealAdaptor::LoginReveal_SelectServerPortCB [12345]"), zqtest::kDebugChecksCompiled);
   Select(versions, 0);
   EXPECT_STREQ(client.m_pLobbyParametersVersionCode, "XENON/DEV");
 }

@@ -9,6 +9,7 @@
 #include "host/screens/online_leagues_setup_adaptor.h"
 #include "host/screens/zarn_adaptor.h"
 #include "tests/host/screens/screen_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_F(SetupAdaptorsTest, ChoicesGoToTheGameAndTheSelectionTables) {
 }
 
 TEST_F(SetupAdaptorsTest, AMissingArgumentNamesWhatIsMissing) {
+  ZQ_NEEDS_ASSERTIONS();
   Register<Voro::GameSetupAdaptor>();
   Call("GameSetupAdaptor", "SetZARNBooking");
   Call("GameSetupAdaptor", "SetZARNInjury");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -112,15 +113,33 @@ std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> Fil
   return files;
 }
 
+std::string DataDirectory();
+
+// The release configuration starts only with "extra.xml" beside "main.big".
+#if defined(ZQ_RELEASE)
+constexpr bool kReleaseConfiguration = true;
+#else
+constexpr bool kReleaseConfiguration = false;
+#endif
+constexpr bool kNeedsExtraXml = kReleaseConfiguration;
+
 class VoroTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_.InstallAsFactory();
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
     shippedData_ = FilesUnder(ShippedDirectory() / "quibdata");
+    if (kNeedsExtraXml) {
+      mkdir(DataDirectory().c_str(), 0755);
+      std::ofstream(DataDirectory() + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
+    }
   }
   void TearDown() override {
     platform::ShutdownWindowing();
+    if (kNeedsExtraXml) {
+      std::remove((DataDirectory() + "/extra.xml").c_str());
+      rmdir(DataDirectory().c_str());
+    }
     EXPECT_EQ(FilesUnder(ShippedDirectory() / "quibdata"), shippedData_)
         << "the data set beside the shipped programs is the game's, never a case's";
   }
@@ -445,6 +464,31 @@ TEST_F(VoroTest, ATornMainBigIsNotPlayedAndStopsCleanly) {
     for (int f = 0; f < 20; ++f) voro->Update();
     EXPECT_EQ(voro->Deinitialize(), 1) << i;
   }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// The release configuration starts only with "extra.xml" beside "main.big"
+// (without it the start stops after the UI runtime), and takes the window
+// title from the game's second argument; the debug configuration needs no
+// "extra.xml" and keeps its own title.
+TEST_F(VoroTest, TheReleaseConfigurationWantsExtraXmlAndTakesTheGamesTitle) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  std::remove((data + "/extra.xml").c_str());
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  static const char kTitle[] = "The Game";
+  voro->Initialize(0, reinterpret_cast<uintptr_t>(kTitle), 0, 0, 1);
+  EXPECT_STREQ(sk::SKGetAppInfo()->title, kReleaseConfiguration ? kTitle : "ZARN ONLINE");
+  EXPECT_EQ(Voro::App::GetInstance() != nullptr, !kReleaseConfiguration) << "no application object without extra.xml";
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  std::ofstream(data + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
+  voro->Initialize(0, reinterpret_cast<uintptr_t>(kTitle), 0, 0, 1);
+  EXPECT_NE(Voro::App::GetInstance(), nullptr);
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  if (!kNeedsExtraXml) std::remove((data + "/extra.xml").c_str());
   std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include "kivaux/core/render_interfaces.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct Case {
 };
 
 TEST(Utf8ToUcs2Test, DecodesOneToThreeByteSequencesAndStopsOrSkipsOnBadInput) {
+    ZQ_NEEDS_ASSERTIONS();
     const Case cases[] = {
         {"ascii", "abc", {'a', 'b', 'c'}, nullptr},
         {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}, nullptr},

@@ -24,6 +24,7 @@
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
+#include "tests/support/needs_assertions.h"
 #include "tools/kivasm/kiv_raw_texture.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(DeviceRenderTest, RawTexturesBecomeRastersWithTheirScale) {
 
     ITexture* indexed = factory.CreateTexture(
         CoreNew<BytesAsset>("asset", RawTexture(8, 8, 2, 2, 0x11000008, kImageFormatA8R8G8B8)));
-    EXPECT_TRUE(capture.ReportedMessage("Palettes not supported on this platform!"));
+    EXPECT_EQ(capture.ReportedMessage("Palettes not supported on this platform!"), zqtest::kDebugChecksCompiled);
     CoreDelete(indexed);
 
     // A header announcing more pixels than the asset holds makes no copy.

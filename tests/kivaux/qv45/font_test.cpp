@@ -7,6 +7,7 @@
 #include "kivaux/qv45/qv_font.h"
 #include "tests/kivaux/support/package_files_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(FontFactoryTest, WithoutAListThereAreNoFonts) {
     zqtest::DispatchCapture capture;
     auto* factory = CoreNew<QvFontFactory>("Font Factory", "T:/nothing/fonts.txt");
     EXPECT_EQ(factory->GetFont(nullptr), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("No fonts are loaded, is there a fonts.txt file?"));
+    EXPECT_EQ(capture.ReportedMessage("No fonts are loaded, is there a fonts.txt file?"), zqtest::kDebugChecksCompiled);
     CoreDelete(factory);
 }
 

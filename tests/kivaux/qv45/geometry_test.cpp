@@ -9,6 +9,7 @@
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/kivaux/support/render_recorders.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ class GeometryTest : public zqtest::KivAuxTest {
 };
 
 TEST_F(GeometryTest, RequestsOfTheSameKindShareABatchUntilTheArrayIsFull) {
+    ZQ_NEEDS_ASSERTIONS();
     ASSERT_NE(manager->GetVertexBuffer(QvPrimitive_TriangleList, nullptr, params, 200, 0xFF000000u), nullptr);
     // Only the material colour changes: still the same batch.
     ASSERT_NE(manager->GetVertexBuffer(QvPrimitive_TriangleList, nullptr, params, 30, 0xFF00FF00u), nullptr);

@@ -14,6 +14,7 @@
 #include "kivaux/qv45/qv_movies.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr const char* kMpvConversion =
 class MovieFactoryTest : public zqtest::KivAuxTest {};
 
 TEST_F(MovieFactoryTest, EachFormatIsReportedAndGetsItsConversion) {
+    ZQ_NEEDS_ASSERTIONS();
     struct Case {
         int32_t format, conversion, resolved;
         std::vector<const char*> reports, absent;

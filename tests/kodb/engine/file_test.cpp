@@ -17,6 +17,7 @@
 #include "kodb/engine/io/ext_io_callback.h"
 #include "kodb/engine/io/rtam_io_callback.h"
 #include "tests/kodb/engine/engine_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace kodbtest {
 namespace {
@@ -585,7 +586,7 @@ TEST(KodbIoCallbacks, MemoryStreamsCutAtTheirEnd) {
     unsigned done = 0;
     EXPECT_EQ(in.Read(buffer, 16, &done), KDB_ERROR_NONE);
     EXPECT_EQ(done, 10u);
-    EXPECT_TRUE(Asserted("Read after the buffer!"));
+    EXPECT_EQ(Asserted("Read after the buffer!"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(in.Seek(-11), KDB_ERROR_IO);
     EXPECT_EQ(in.Seek(-10), KDB_ERROR_NONE);
     uint8_t target[100];
@@ -593,10 +594,10 @@ TEST(KodbIoCallbacks, MemoryStreamsCutAtTheirEnd) {
     ASSERT_EQ(out.Open(60, false), KDB_ERROR_NONE);
     EXPECT_EQ(out.Write(target, 64, &done), KDB_ERROR_NONE);
     EXPECT_EQ(done, 60u);
-    EXPECT_TRUE(Asserted("Write after the buffer!"));
+    EXPECT_EQ(Asserted("Write after the buffer!"), zqtest::kDebugChecksCompiled);
     RtamIoCallback tooBig(RtamIoCallback::OUTPUT, target, 100);
     tooBig.Open(120, false);
-    EXPECT_TRUE(Asserted("Max size is too large for the user buffer."));
+    EXPECT_EQ(Asserted("Max size is too large for the user buffer."), zqtest::kDebugChecksCompiled);
     char path[] = "a/b/c.db";
     char directory[16], name[16];
     ExtIoCallback::GetDirectoryPath(path, directory, name);

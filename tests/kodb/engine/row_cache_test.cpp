@@ -3,6 +3,7 @@
 #include "tests/kodb/engine/engine_fixture.h"
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/row_cache.h"
+#include "tests/support/needs_assertions.h"
 
 namespace kodbtest {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(RowCacheTest, UnresolvableLiteralsWriteNothing) {
     KDbReturn ret;
     EXPECT_EQ(KDbQrySetRow(mDb, mJoins, &nine, One(lits, KDbRef("NONE"), 1), true, &ret), KDB_ERROR_COLNOTFOUND);
     EXPECT_EQ(ret.mRowsAffected, 0);
-    EXPECT_TRUE(Asserted("PrepColLits: Column reference not found"));
+    EXPECT_EQ(Asserted("PrepColLits: Column reference not found"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(ScoreOf(2), 90u);
 }
 

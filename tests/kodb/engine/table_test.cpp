@@ -5,6 +5,7 @@
 #include "tests/kodb/engine/engine_fixture.h"
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/util.h"
+#include "tests/support/needs_assertions.h"
 
 namespace kodbtest {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using TableTest = EngineTest;
 
 TEST_F(TableTest, SetupRefusesMissingServices) {
+    ZQ_NEEDS_ASSERTIONS();
     InitParms empty;
     EXPECT_EQ(DbManager::Setup(nullptr), KDB_ERROR_BADARG);
     EXPECT_EQ(DbManager::Setup(&empty), KDB_ERROR_BADARG);
@@ -124,7 +126,7 @@ TEST_F(TableTest, CreationLimits) {
     // A width the row access cannot serve is refused, not just reported.
     const ColDef wide[] = {{KDB_COLTYPE_UINT, -1, 0x100, 40}, {0, -1, 0xFFFFFFFFu, 0}};
     EXPECT_EQ(mDb->CreateTable(0x2003, wide, 1, nullptr), KDB_ERROR_BADARG);
-    EXPECT_TRUE(Asserted("TblCreate: Integer column sizes must be no more than 32 bits"));
+    EXPECT_EQ(Asserted("TblCreate: Integer column sizes must be no more than 32 bits"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(TableTest, ValuesRoundTripWithSignAndTruncation) {
@@ -361,6 +363,7 @@ TEST_F(TableTest, ChecksumsFollowTheRows) {
 }
 
 TEST_F(TableTest, BusyDatabaseRefusesEverything) {
+    ZQ_NEEDS_ASSERTIONS();
     Table* people = MakePeople();
     mDb->SetBusy(true);
     EXPECT_EQ(mDb->FindTable(KDbRef("PEOP")), nullptr);
@@ -384,7 +387,7 @@ TEST_F(TableTest, ListHelpers) {
     joins[11].mTableRef = INVALIDTABLEREF;
     Asserts().clear();
     Util::CountJoins(joins);
-    EXPECT_TRUE(Asserted("KDbUtilCountJoins: Exceeded KDB_MAXJOINS"));
+    EXPECT_EQ(Asserted("KDbUtilCountJoins: Exceeded KDB_MAXJOINS"), zqtest::kDebugChecksCompiled);
 
     const ColDef one[] = {{3, -1, 0x100, 8}, {3, -1, 0x101, 8}, {2, -1, 0x102, 8}, {3, -1, 0x103, 8},
                           {3, -1, 0x104, 8}, {3, -1, 0x105, 8}, {0, -1, 0xFFFFFFFFu, 0}};

@@ -5,6 +5,7 @@
 #include "kodb/objects/dbo_field_types.h"
 #include "kodb/engine/table_index.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(DatabaseTest, LoadBuildsTablesFieldsAndEngineOrder) {
     EXPECT_EQ(gi.GetFieldInformation_DataType("players", "rating"), DBOFIELDTYPE_REAL);
     EXPECT_EQ(gi.GetFieldInformation_DataType("teams", "teamid"), DBOFIELDTYPE_INTEGER);  // lower-case type name
     gi.GetFieldInformation_RangeLow("players", "nothing");
-    EXPECT_TRUE(Asserted("Can not find target field."));
+    EXPECT_EQ(Asserted("Can not find target field."), zqtest::kDebugChecksCompiled);
 
     // Engine table indexes by short name: "_pki" is not a described table.
     DBoTable* teams = gi.GetTable("teams");
@@ -76,13 +77,13 @@ TEST_F(DatabaseTest, PrimaryKeysContinueAfterTheHighestStoredKey) {
     EXPECT_EQ(players->SetNextPK(200), 200);
     EXPECT_EQ(players->PeekNextPK(), 200);
     players->SetNextPK(150);  // below the current next key: reported and written
-    EXPECT_TRUE(Asserted("iCurrentPK is > iNextPK"));
+    EXPECT_EQ(Asserted("iCurrentPK is > iNextPK"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->PeekNextPK(), 150);
     players->SetNextPK(5000);
-    EXPECT_TRUE(Asserted("New primary key exceeds range."));
+    EXPECT_EQ(Asserted("New primary key exceeds range."), zqtest::kDebugChecksCompiled);
     // A table that takes no inserts has no key row.
     gi.GetTable("teams")->PeekNextPK();
-    EXPECT_TRUE(Asserted("This table is NOT insertable."));
+    EXPECT_EQ(Asserted("This table is NOT insertable."), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DatabaseTest, EmptyInsertableTableStartsAtRangeLow) {
@@ -109,9 +110,9 @@ TEST_F(DatabaseTest, UnloadAndLoadOneTable) {
     EXPECT_EQ(players->CalculateCRC(), crc);
     EXPECT_EQ(players->PeekNextPK(), 142);
     gi.LoadTable("players", mImage.data(), unsigned(mImage.size()));
-    EXPECT_TRUE(Asserted("Table already loaded."));
+    EXPECT_EQ(Asserted("Table already loaded."), zqtest::kDebugChecksCompiled);
     gi.LoadTable("ghosts", mImage.data(), unsigned(mImage.size()));
-    EXPECT_TRUE(Asserted("Table: 'ghosts' not found."));
+    EXPECT_EQ(Asserted("Table: 'ghosts' not found."), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DatabaseTest, LoadWithoutTablesReadsOnlyTheDescription) {
@@ -140,20 +141,20 @@ TEST_F(DatabaseTest, DerivedFields) {
     old->m_Callback(players->GetHashID(), old->GetHashID(), nullptr, &value);
     EXPECT_FLOAT_EQ(value.mReal, 3.0f);
     EXPECT_EQ(DBoManager_c::FindDerivedField(players, old->GetHashID(), DBOFINDMODE_SHORTNAME), nullptr);
-    EXPECT_TRUE(Asserted("Not supported."));
+    EXPECT_EQ(Asserted("Not supported."), zqtest::kDebugChecksCompiled);
 
     EXPECT_EQ(gi.AddDerivedField("players", "d1", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND), 1);
     players->AddDerivedField("d2", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
     players->AddDerivedField("d3", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
     players->AddDerivedField("name", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
-    EXPECT_TRUE(Asserted("Field: 'name' already exists."));
+    EXPECT_EQ(Asserted("Field: 'name' already exists."), zqtest::kDebugChecksCompiled);
     players->AddDerivedField("d1", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
-    EXPECT_TRUE(Asserted("Derived Field: 'd1' already exists."));
+    EXPECT_EQ(Asserted("Derived Field: 'd1' already exists."), zqtest::kDebugChecksCompiled);
     players->AddDerivedField("s", DBOFIELDTYPE_STRING, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
-    EXPECT_TRUE(Asserted("must be PRECACHED"));
+    EXPECT_EQ(Asserted("must be PRECACHED"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->GetNbDerivedFields(), 5);
     players->AddDerivedField("d6", DBOFIELDTYPE_INTEGER, Skill, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
-    EXPECT_TRUE(Asserted("can not have any more derived fields"));
+    EXPECT_EQ(Asserted("can not have any more derived fields"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->GetNbDerivedFields(), 5);
 
     // Removing one keeps the order of the rest.
@@ -164,7 +165,7 @@ TEST_F(DatabaseTest, DerivedFields) {
     EXPECT_STREQ(players->GetDerivedFieldByIndex(2)->GetName(), "d3");
     EXPECT_STREQ(players->GetDerivedFieldByIndex(3)->GetName(), "s");
     players->RemoveDerivedField("d1");
-    EXPECT_TRUE(Asserted("Could not find derived field 'd1'."));
+    EXPECT_EQ(Asserted("Could not find derived field 'd1'."), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DatabaseTest, ChangeLimits) {
@@ -194,13 +195,13 @@ TEST_F(DatabaseTest, ChangeLimits) {
                   KDB_ERROR_NONE);
     }
     EXPECT_EQ(players->SetMaxDeletes(1), 3);
-    EXPECT_TRUE(Asserted("would truncate rows"));
+    EXPECT_EQ(Asserted("would truncate rows"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->SetMaxDeletes(2), 2);
     EXPECT_FALSE(players->IsReset());
 
     // Capacity itself is only for tables without difference lists.
     players->SetMaxNumberOfRows(100);
-    EXPECT_TRUE(Asserted("only available when difflists are disabled"));
+    EXPECT_EQ(Asserted("only available when difflists are disabled"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DatabaseTest, SetMaxNumberOfRowsNeverTruncates) {
@@ -210,7 +211,7 @@ TEST_F(DatabaseTest, SetMaxNumberOfRowsNeverTruncates) {
     EXPECT_FALSE(players->IsDiffListEnabled());
     EXPECT_EQ(players->m_DiffListProperty, 2u);  // "ENABLED" needs a database with difference lists
     EXPECT_EQ(players->SetMaxNumberOfRows(3), 4u);
-    EXPECT_TRUE(Asserted("You can not truncate"));
+    EXPECT_EQ(Asserted("You can not truncate"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->SetMaxNumberOfRows(4), 4u);
     EXPECT_EQ(players->GetMaxNumberOfRows(), 4);
     EXPECT_EQ(players->SetMaxNumberOfRows(60), 60u);
@@ -283,12 +284,12 @@ TEST_F(DatabaseTest, SaveToMemoryAndLoadAgain) {
         // Deprecated and unknown modes write nothing.
         unsigned none = unsigned(buffer.size());
         EXPECT_EQ(gi.SaveDatabase(buffer.data(), none, gi.GetDatabase(), DBOSAVEMODE_DIFFLISTS), -DBOERROR_FAIL);
-        EXPECT_TRUE(Asserted("deprecated"));
+        EXPECT_EQ(Asserted("deprecated"), zqtest::kDebugChecksCompiled);
         EXPECT_EQ(none, 0u);
         // A buffer too small for the image is left alone, and the save says so.
         unsigned small = 8;
         EXPECT_EQ(gi.SaveDatabase(buffer.data(), small, gi.GetDatabase(), DBOSAVEMODE_DATABASE), -DBOERROR_FAIL);
-        EXPECT_TRUE(Asserted("User buffer is too small."));
+        EXPECT_EQ(Asserted("User buffer is too small."), zqtest::kDebugChecksCompiled);
         EXPECT_EQ(small, 0u);
     }
     GenericInterface_c gi;
@@ -312,9 +313,9 @@ TEST_F(DatabaseTest, GenericInterfaceLifeCycle) {
         EXPECT_EQ(gi.GetDatabase(), nullptr);
         EXPECT_EQ(DBoManager_c::GetNbDatabases(), 0);
         gi.Release();
-        EXPECT_TRUE(Asserted("Database has already been released."));
+        EXPECT_EQ(Asserted("Database has already been released."), zqtest::kDebugChecksCompiled);
         gi.Initialize("a", 1, "b", 1, "c", 1);
-        EXPECT_TRUE(Asserted("deprecated"));
+        EXPECT_EQ(Asserted("deprecated"), zqtest::kDebugChecksCompiled);
         EXPECT_EQ(gi.GetDatabase(), nullptr);
     }
     Asserts().clear();
@@ -353,9 +354,9 @@ TEST_F(DatabaseTest, SaveGroupsOfTheDatabase) {
     EXPECT_EQ(group.FindTableIndex(&tables[20]), 0);
     EXPECT_EQ(group.FindTableIndex(&tables[1]), 1);
     EXPECT_EQ(group.GetTable(20), nullptr);
-    EXPECT_TRUE(Asserted("uIndex < m_uNbTables"));
+    EXPECT_EQ(Asserted("uIndex < m_uNbTables"), zqtest::kDebugChecksCompiled);
     group.RemoveTable(&tables[0]);
-    EXPECT_TRUE(Asserted("Unable to find table."));
+    EXPECT_EQ(Asserted("Unable to find table."), zqtest::kDebugChecksCompiled);
     DBoSaveGroup copy(group);
     EXPECT_EQ(copy.GetNbTables(), 20u);
     EXPECT_EQ(copy.FindTableIndex(&tables[19]), group.FindTableIndex(&tables[19]));

@@ -4,6 +4,7 @@
 
 #include "kodb/engine/io/rtam_io_callback.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -131,6 +132,7 @@ TEST_F(DescriptionTest, TheFormatsOwnDialect) {
 }
 
 TEST_F(DescriptionTest, ReportedValuesStillImport) {
+    ZQ_NEEDS_ASSERTIONS();
     const std::string text =
         "<database name=\"d\" version=\"5\">\n<tables>\n"
         "<table name=\"t\" shortname=\"abc\" difflistproperty=\"MAYBE\">\n"
@@ -226,7 +228,7 @@ TEST_F(DescriptionTest, IndicesAndDeprecatedFields) {
         "<indexfield shortname=\"a002\"/>\n<indexfield shortname=\"a003\"/>\n<indexfield shortname=\"a004\"/>\n"
         "<indexfield shortname=\"a005\"/>\n</index>\n</database>\n";
     EXPECT_EQ(Import(five), -7);
-    EXPECT_TRUE(Asserted("pIndex->m_NbIndexFields < 4"));
+    EXPECT_EQ(Asserted("pIndex->m_NbIndexFields < 4"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(DescriptionTest, ErrorKeepsWhatWasRead) {

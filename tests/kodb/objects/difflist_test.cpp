@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -106,6 +107,7 @@ TEST_F(DiffListTest, SaveResetAndApplyAgain) {
 }
 
 TEST_F(DiffListTest, ApplyingToAChangedTableIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     GenericInterface_c gi;
     LoadRoster(gi, 0, "", Players());
     DeletePlayer(0);
@@ -147,6 +149,7 @@ TEST_F(DiffListTest, SaveGroupsSaveTheirOwnTables) {
 }
 
 TEST_F(DiffListTest, PrepareTwiceIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     GenericInterface_c gi;
     LoadRoster(gi, 0, "", Players());
     gi.PrepareDiffList(0);
@@ -202,7 +205,7 @@ TEST_F(DiffListTest, WithoutDiffListsTheWholeTableTravels) {
     gi.GetTable("players")->Reset(mImage.data(), unsigned(mImage.size()));
     EXPECT_EQ(gi.CalculateDiffListAllGroupsCRC(), factory);
     gi.GetTable("players")->Reset();
-    EXPECT_TRUE(Asserted("Difflists must be enabled"));
+    EXPECT_EQ(Asserted("Difflists must be enabled"), zqtest::kDebugChecksCompiled);
 
     // Loading the list replaces the tables that it holds.
     gi.LoadDiffList(list.data(), size);

@@ -9,6 +9,7 @@
 #include "engine/filesys/pc_driver.h"
 #include "platform/file/faults/native_file_faults.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(DiskTest, LoadsBesideEachOtherAndSavesOnlyNewFiles) {
     EXPECT_TRUE(std::filesystem::exists(mRoot / "copy.db"));
     EXPECT_TRUE(Asserts().empty());
     gi.SaveAs("T:/copy");  // an existing file is left as it is
-    EXPECT_FALSE(Asserts().empty());
+    EXPECT_EQ(!Asserts().empty(), zqtest::kDebugChecksCompiled);
 
     EXPECT_EQ(gi.SaveDiffListAllGroups("changes"), KDB_ERROR_NONE);
     EXPECT_TRUE(std::filesystem::exists(mRoot / "changes.db"));
@@ -125,6 +126,7 @@ TEST_F(DiskTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
 }
 
 TEST_F(DiskTest, BrokenDescriptionReportsItsLine) {
+    ZQ_NEEDS_ASSERTIONS();
     GenericInterface_c gi;
     gi.SetPath("T:/");
     Write("bad-meta.xml", "<database name=\"d\" shortname=\"bdbd\">\n<tables>\n<wrong/>\n</tables>\n</database>\n");

@@ -5,6 +5,7 @@
 
 #include "kodb/objects/dbo_trigger.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(ManagerTest, ShortnamesAndColumnTypes) {
     EXPECT_EQ(DBoManager_c::GetShortname(Short("ABCD"), text), 0);
     EXPECT_STREQ(text, "DCBA");
     EXPECT_EQ(DBoManager_c::GetShortname(0, nullptr), 0);
-    EXPECT_TRUE(Asserted("out_aShortname can not be NULL"));
+    EXPECT_EQ(Asserted("out_aShortname can not be NULL"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(DBoManager_c::FieldTypeToColumnType(DBOFIELDTYPE_INTEGER | DBOFIELDPROPERTY_PRIMARYKEY), KDB_COLTYPE_UINT);
     EXPECT_EQ(DBoManager_c::FieldTypeToColumnType(DBOFIELDTYPE_REAL), KDB_COLTYPE_FLOAT);
     EXPECT_EQ(DBoManager_c::FieldTypeToColumnType(DBOFIELDTYPE_STRING), KDB_COLTYPE_STRING);
@@ -75,7 +76,7 @@ TEST_F(ManagerTest, FirstManagerStartsTheEngineAndTheLastStopsIt) {
     // The allocator is kept once set.
     CountingHeap other;
     DBoManager_c::SetAllocator(&other);
-    EXPECT_TRUE(Asserted("already set"));
+    EXPECT_EQ(Asserted("already set"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(DBoManager_c::GetAllocator(), &Heap());
 }
 
@@ -89,7 +90,7 @@ TEST_F(ManagerTest, PoolHoldsFourDatabases) {
         nodes[i]->mDatabase.m_HashID = 100u + unsigned(i);
     }
     EXPECT_EQ(manager.AddDatabase(), nullptr);
-    EXPECT_TRUE(Asserted("Max databases exceeded."));
+    EXPECT_EQ(Asserted("Max databases exceeded."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(DBoManager_c::FindDatabase(102, DBOFINDMODE_ID), &nodes[2]->mDatabase);
     EXPECT_EQ(DBoManager_c::FindDatabase(13, DBOFINDMODE_SHORTNAME), &nodes[3]->mDatabase);
     EXPECT_EQ(DBoManager_c::FindDatabase(13, DBOFINDMODES_e(7)), &nodes[3]->mDatabase);
@@ -123,7 +124,7 @@ TEST_F(ManagerTest, NotificationTransactions) {
 
     manager.BeginNotificationTransaction();
     manager.BeginNotificationTransaction();
-    EXPECT_TRUE(Asserted("already a notification transaction open"));
+    EXPECT_EQ(Asserted("already a notification transaction open"), zqtest::kDebugChecksCompiled);
     for (int v = 2; v <= 4; ++v) {
         event.m_Value = v;
         manager.SendNotification(&event);
@@ -140,7 +141,7 @@ TEST_F(ManagerTest, NotificationTransactions) {
     manager.RollbackNotificationTransaction();
     EXPECT_EQ(Calls().size(), 4u);
     manager.CommitNotificationTransaction();
-    EXPECT_TRUE(Asserted("no open notification transaction"));
+    EXPECT_EQ(Asserted("no open notification transaction"), zqtest::kDebugChecksCompiled);
     // A transaction left open is dropped with its manager.
     manager.BeginNotificationTransaction();
     manager.SendNotification(&event);

@@ -7,6 +7,7 @@
 #include "kodb/objects/dbo_utf8.h"
 #include "kodb/objects/query_processor.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -36,16 +37,16 @@ TEST_F(QueryTest, FilterTreesAreBuiltRootFirst) {
     EXPECT_EQ(nodes[2].mOperation, uint32_t(KDB_OP_GT));
     // A tree that does not fit is refused, never written beyond the array.
     EXPECT_LT(tree.CreateExprNodeTree(nodes, 2, gi.GetDatabase(), 1, tables), 3);
-    EXPECT_TRUE(Asserted("Memory stomp!"));
+    EXPECT_EQ(Asserted("Memory stomp!"), zqtest::kDebugChecksCompiled);
 
     AttribExpr copy(tree);
     EXPECT_EQ(copy.CreateExprNodeTree(nodes, 16, gi.GetDatabase(), 1, tables), 3);
     ColLiteral literals[4];
     copy.CreateColLiteralArray(literals, 4, gi.GetDatabase(), 1, tables);
-    EXPECT_TRUE(Asserted("Only support assignment operators in sets."));
+    EXPECT_EQ(Asserted("Only support assignment operators in sets."), zqtest::kDebugChecksCompiled);
     AttribExpr& low = Attrib("id") == 50;  // below range low
     low.CreateExprNodeTree(nodes, 16, gi.GetDatabase(), 1, tables);
-    EXPECT_TRUE(Asserted("Integer value below range low."));
+    EXPECT_EQ(Asserted("Integer value below range low."), zqtest::kDebugChecksCompiled);
     DBoDelete(&low);
     DBoDelete(&tree);
 }
@@ -84,7 +85,7 @@ TEST_F(QueryTest, SelectWithJoinTopAndOrder) {
     EXPECT_FLOAT_EQ(*some[0].GetReal("score"), 3.5f);  // found by its alias
     EXPECT_STREQ(some[1].GetString(0)->c_str(), "bob");
     EXPECT_EQ(some[0].GetInteger("name"), nullptr);
-    EXPECT_TRUE(Asserted("attempting to retrieve wrong type"));
+    EXPECT_EQ(Asserted("attempting to retrieve wrong type"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(some.GetColumnIndex("nothing"), -1);
 
     ResultRowSet none = gi.Select().Top(0).From("players").Execute();
@@ -171,7 +172,7 @@ TEST_F(QueryTest, DerivedColumns) {
     players->AddDerivedField("pong", DBOFIELDTYPE_INTEGER, Pong, DBODERIVEDFIELDS_CACHEMODE_ONDEMAND);
     ResultRowSet cycle = gi.Select(Attrib("id"), Attrib("ping"), Attrib("pong")).From("players").Execute();
     const int ping = *cycle[0].GetInteger("ping");
-    EXPECT_TRUE(Asserted("Cyclic dependency detected."));
+    EXPECT_EQ(Asserted("Cyclic dependency detected."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(ping, int(DBO_DERIVED_COMPUTING) + 2);
 }
 
@@ -199,10 +200,10 @@ TEST_F(QueryTest, CursorsReadAndWriteTheCurrentRow) {
     cursor.SetString("name", qv::core::String("bo"));
     EXPECT_EQ(Rows(players->m_pUpdateDeltaTable), 2);
     cursor.SetInteger("id", 555);
-    EXPECT_TRUE(Asserted("Field is not updatable."));
+    EXPECT_EQ(Asserted("Field is not updatable."), zqtest::kDebugChecksCompiled);
     cursor.SetInteger("born", 1);
     cursor.GetInteger("born");
-    EXPECT_TRUE(Asserted("Wrong field type."));
+    EXPECT_EQ(Asserted("Wrong field type."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(cursor.Seek(DBOSEEKTYPE_LAST, 0), 1);
     EXPECT_EQ(cursor.Seek(DBOSEEKTYPE_CURRENT, 1), 2);
     EXPECT_EQ(cursor.Seek(DBOSEEKTYPE_FIRST, -1), 3);
@@ -228,13 +229,13 @@ TEST_F(QueryTest, InsertsKeepKeysUniqueAndRecordThem) {
     EXPECT_EQ(gi.Insert("players").Set(Attrib("id") = 112).Set(Attrib("name") = qv::core::String("kim")).Execute(key), 1);
     EXPECT_EQ(key, 112);
     EXPECT_EQ(gi.Insert("players").Set(Attrib("id") = 112).Execute(key), 0);
-    EXPECT_TRUE(Asserted("PK: 12 has already been used."));
+    EXPECT_EQ(Asserted("PK: 12 has already been used."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Rows(players->m_pInsertDeltaTable), 2);
     ResultRowSet kim = gi.Select(Attrib("name")).From("players").Where(Attrib("id") == 112).Execute();
     ASSERT_EQ(kim.GetRowCount(), 1);
     EXPECT_STREQ(kim[0].GetString("name")->c_str(), "kim");
     gi.Insert("teams").Execute();
-    EXPECT_TRUE(Asserted("Insert not enabled on this table."));
+    EXPECT_EQ(Asserted("Insert not enabled on this table."), zqtest::kDebugChecksCompiled);
     KDbReturn ret;
     EXPECT_EQ(InsertRowByRef(0x1234567, Short("PLAY"), nullptr, &ret), KDB_ERROR_DBNOTFOUND);
     EXPECT_EQ(InsertRowByRef(Short("rost"), Short("NONE"), nullptr, &ret), KDB_ERROR_TABLENOTFOUND);
@@ -253,9 +254,9 @@ TEST_F(QueryTest, UpdatesSaveDefaultRowsOnce) {
     EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 2.0f).Where(Attrib("id") == 999).Execute(), 0);
 
     EXPECT_EQ(gi.Update("players").Set(Attrib("born") = DBoDate_s{2000, 1, 1}).Execute(), 0);
-    EXPECT_TRUE(Asserted("is not updatable."));
+    EXPECT_EQ(Asserted("is not updatable."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(gi.Update("players").Set(Attrib("id") = 150).Set(Attrib("name") = qv::core::String("x")).Execute(), 0);
-    EXPECT_TRUE(Asserted("Can not update a primary key."));
+    EXPECT_EQ(Asserted("Can not update a primary key."), zqtest::kDebugChecksCompiled);
 
     // Past the limit of updated rows (4) the update changes nothing.
     EXPECT_EQ(gi.Update("players").Set(Attrib("team") = 2).Execute(), 5);
@@ -283,10 +284,10 @@ TEST_F(QueryTest, DeletesRecordDefaultRows) {
     EXPECT_EQ(Rows(players->m_pDeleteDeltaTable), 1);
     // Three deletes are allowed: three more rows would exceed them.
     EXPECT_EQ(gi.Delete().From("players").Execute(), 0);
-    EXPECT_TRUE(Asserted("exceed the max number of deletes"));
+    EXPECT_EQ(Asserted("exceed the max number of deletes"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(gi.Delete().From("players").Where(Attrib("id") == 141).Execute(), 1);
     gi.Delete().From("teams").Execute();
-    EXPECT_TRUE(Asserted("Delete not enabled on this table."));
+    EXPECT_EQ(Asserted("Delete not enabled on this table."), zqtest::kDebugChecksCompiled);
 
     // Reset brings the deleted row back with its values from before the update.
     players->Reset();
@@ -308,10 +309,10 @@ TEST_F(QueryTest, WritesWithAFilterThatCannotBeBuiltChangeNothing) {
         return any;
     };
     EXPECT_EQ(gi.Delete().From("players").Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
-    EXPECT_TRUE(Asserted("Could not find field."));
+    EXPECT_EQ(Asserted("Could not find field."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(gi.Delete().From("players").Where(Attrib("id") == 100 && Attrib("nmae") == qv::core::String("x")).Execute(), 0);
     EXPECT_EQ(gi.Delete().From("players").Where(*nineComparisons()).Execute(), 0);
-    EXPECT_TRUE(Asserted("Memory stomp!"));
+    EXPECT_EQ(Asserted("Memory stomp!"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Rows(players->GetKodbTable()), 4);
     EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(Attrib("nmae") == qv::core::String("ann")).Execute(), 0);
     EXPECT_EQ(gi.Update("players").Set(Attrib("rating") = 9.0f).Where(*nineComparisons()).Execute(), 0);
@@ -363,7 +364,7 @@ TEST_F(QueryTest, CopiesGiveKeysByPolicy) {
     key = 0;
     gi.Copy().From("players").Where(Attrib("team") == 1).Execute(DBOQUERYPROCESSOR_COPYROWOPTIONS_PKPOLICY_MAINTAINPK, key,
                                                                  count);
-    EXPECT_TRUE(Asserted("Can not maintain same PK"));
+    EXPECT_EQ(Asserted("Can not maintain same PK"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(count, 0u);  // every key is in use
 
     const int one = gi.Copy().From("players").Where(Attrib("id") == 141).Execute(-1);
@@ -371,7 +372,7 @@ TEST_F(QueryTest, CopiesGiveKeysByPolicy) {
     ResultRowSet dee = gi.Select(Attrib("name")).From("players").Where(Attrib("id") == 142).Execute();
     EXPECT_STREQ(dee[0].GetString(0)->c_str(), "dee");
     gi.Copy().From("players").Execute(-1);
-    EXPECT_TRUE(Asserted("must return exactly ONE row."));
+    EXPECT_EQ(Asserted("must return exactly ONE row."), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(QueryTest, WritesTravelThroughDifferenceLists) {
@@ -399,6 +400,7 @@ TEST_F(QueryTest, WritesTravelThroughDifferenceLists) {
 }
 
 TEST_F(QueryTest, StepsReportADescriptionLeftBehind) {
+    ZQ_NEEDS_ASSERTIONS();
     GenericInterface_c gi;
     LoadRoster(gi);
     {

@@ -4,6 +4,7 @@
 
 #include "kodb/objects/dbo_trigger.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -64,13 +65,13 @@ TEST_F(TriggerTest, TableTriggerRegistration) {
     players->AddTrigger("u2", DBOTRIGGERTYPE_TABLEROWUPDATED, Record);
     EXPECT_EQ(RowCallbacks(players), 1);
     players->AddTrigger("u1", DBOTRIGGERTYPE_TABLEROWUPDATED, Record);
-    EXPECT_TRUE(Asserted("This trigger name has been used before."));
+    EXPECT_EQ(Asserted("This trigger name has been used before."), zqtest::kDebugChecksCompiled);
     players->AddTrigger("f", DBOTRIGGERTYPE_FIELDUPDATED, Record);
-    EXPECT_TRUE(Asserted("not valid for a table"));
+    EXPECT_EQ(Asserted("not valid for a table"), zqtest::kDebugChecksCompiled);
     for (int i = 0; i < 6; ++i) players->AddTrigger(("t" + std::to_string(i)).c_str(), DBOTRIGGERTYPE_TABLEOTHER, Record);
     EXPECT_EQ(players->GetNbTriggers(), 8);
     players->AddTrigger("ninth", DBOTRIGGERTYPE_TABLEOTHER, Record);
-    EXPECT_TRUE(Asserted("maximum number of triggers"));
+    EXPECT_EQ(Asserted("maximum number of triggers"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->GetNbTriggers(), 8);
 
     players->RemoveTrigger("u1");
@@ -80,13 +81,14 @@ TEST_F(TriggerTest, TableTriggerRegistration) {
     players->RemoveTrigger("u2");
     EXPECT_EQ(RowCallbacks(players), 0);
     players->RemoveTrigger("u2");
-    EXPECT_TRUE(Asserted("Could not find trigger to remove."));
+    EXPECT_EQ(Asserted("Could not find trigger to remove."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(players->GetNbTriggers(), 6);
     players->RemoveAllTriggers();
     EXPECT_EQ(players->GetNbTriggers(), 0);
 }
 
 TEST_F(TriggerTest, RowEventsCarryTheFullKey) {
+    ZQ_NEEDS_ASSERTIONS();
     GenericInterface_c gi;
     LoadRoster(gi);
     DBoTable* players = gi.GetTable("players");
@@ -185,7 +187,7 @@ TEST_F(TriggerTest, CompressionKeepsRowsDeltasAndKeys) {
     const unsigned capacity = players->GetMaxNumberOfRows();
 
     players->DecompressTable();
-    EXPECT_TRUE(Asserted("Table is not compressed."));
+    EXPECT_EQ(Asserted("Table is not compressed."), zqtest::kDebugChecksCompiled);
     players->CompressTable();
     EXPECT_TRUE(players->IsCompressed());
     EXPECT_FALSE(players->IsLoaded());
@@ -195,9 +197,9 @@ TEST_F(TriggerTest, CompressionKeepsRowsDeltasAndKeys) {
     ASSERT_EQ(Events().size(), 1u);
     EXPECT_TRUE(Events()[0].compressedSeen);
     EXPECT_EQ(players->SetMaxInserts(9), 5);
-    EXPECT_TRUE(Asserted("not supported on compressed tables"));
+    EXPECT_EQ(Asserted("not supported on compressed tables"), zqtest::kDebugChecksCompiled);
     players->CompressTable();
-    EXPECT_TRUE(Asserted("Table is not loaded."));
+    EXPECT_EQ(Asserted("Table is not loaded."), zqtest::kDebugChecksCompiled);
 
     players->DecompressTable();
     EXPECT_TRUE(players->IsLoaded());

@@ -12,6 +12,7 @@
 #include "quibinterface/trell_api_helper/value_makers.h"
 #include "tests/quibinterface/support/binding_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST_F(CollectionTest, AnObjectGetsOneTypedMemberPerCall) {
 }
 
 TEST_F(CollectionTest, AVectorOfObjectsIsSizedFirstAndRefusesIndexesOutside) {
+    ZQ_NEEDS_ASSERTIONS();
     CSetDataCollectionVector out;
     out.BeginCollection();
     out.SetNumEntries(2);
@@ -93,6 +95,7 @@ TEST_F(CollectionTest, ScalarVectorsGrowToTheIndexStored) {
 }
 
 TEST_F(CollectionTest, ASingleValueIsTheLastSetAndNoneIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     CSetDataValue out;
     out.BeginCollection();
     out.SetInt32(1);
@@ -105,6 +108,7 @@ TEST_F(CollectionTest, ASingleValueIsTheLastSetAndNoneIsReported) {
 }
 
 TEST_F(CollectionTest, TypedReadsOfAnObjectCheckPresenceAndType) {
+    ZQ_NEEDS_ASSERTIONS();
     Run(R"(
         push "o", "b", true, "i", 5, "f", 2.5, "s", "text", "n", 3, 5
         initobject
@@ -166,11 +170,11 @@ TEST_F(CollectionTest, TextCopiesAreCutToTheBufferAndNeverConvertNumbers) {
 TEST_F(CollectionTest, BeginningOnAnUndefinedValueReadsNothing) {
     CGetDataCollection in;
     in.BeginCollection(KivExtObject::GetUndefinedValue());
-    EXPECT_TRUE(capture.Reported("in_value->getIsDefined()"));
+    EXPECT_EQ(capture.Reported("in_value->getIsDefined()"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(in.GetInt32("x"), 0);
     CGetStringVector strings;
     strings.BeginCollection(MakeIntValue(4));
-    EXPECT_TRUE(capture.Reported("in_value->isArray()"));
+    EXPECT_EQ(capture.Reported("in_value->isArray()"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(strings.GetNumEntries(), 0);
     char buffer[4] = "abc";
     strings.GetString(0, buffer, sizeof buffer);
@@ -197,7 +201,7 @@ TEST_F(CollectionTest, AStringVectorReadsElementsAsTexts) {
     EXPECT_STREQ(buffer, "last");
     in.GetString(3, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "");
-    EXPECT_TRUE(capture.Reported("entry_index < mKivArray->length()"));
+    EXPECT_EQ(capture.Reported("entry_index < mKivArray->length()"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Describe(in.EndCollection()), "s:");
 }
 
@@ -218,12 +222,14 @@ TEST_F(CollectionTest, ASingleInputValueRecordsItsType) {
     in.GetUTF8String(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "hello");
     EXPECT_EQ(in.GetInt32(), 0);
-    EXPECT_TRUE(capture.Reported("mKivValue->isInteger() || mKivValue->isFloat()"));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_TRUE(capture.Reported("mKivValue->isInteger() || mKivValue->isFloat()"));
+    }
     // A value of another type keeps the code it had.
     in.BeginCollection(MakeObjectValue());
     EXPECT_EQ(in.GetType(), DATA_VALUE_STRING);
     in.BeginCollection(nullptr);
-    EXPECT_TRUE(capture.Reported("in_value"));
+    EXPECT_EQ(capture.Reported("in_value"), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(in.GetBool());
 }
 

@@ -11,6 +11,7 @@
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/bittable/bit_table.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST(ArenaCallbacks, ReadingInstallsFixupsAndWritingUnfixesAndRefixes) {
 }
 
 TEST(ArenaCallbacks, AFullOrMissingRegistryIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     alignas(4) static uint8_t small[8 + 20 * 3];
     qv_ArenaTypeRegistry* registry = qv_ArenaTypeRegistry::Open(small, sizeof small);

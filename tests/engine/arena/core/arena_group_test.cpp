@@ -12,6 +12,7 @@
 #include "engine/arena/format/arena_sections_layout.h"
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(ArenaGroup, GroupsResolveArenaIds) {
 }
 
 TEST(ArenaGroup, ATakenIdOrASecondGroupIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     ArenaGroupStorage storage(16);
     ArenaGroup* group = storage.GetGroup();
@@ -80,7 +82,7 @@ TEST(ArenaManager, CopyArenaPtrsStaysWithinItsArray) {
     Arena* small[3] = {nullptr, nullptr, guard};
     EXPECT_EQ(qv_CopyArenaPtrs(small, 2), 2u);
     EXPECT_EQ(small[2], guard) << "nothing written past the capacity";
-    EXPECT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
 
     std::vector<uint32_t> ids(GetNumRegisteredTypes());
     EXPECT_EQ(CopyRegisteredTypeIds(ids.data(), uint32_t(ids.size())), ids.size());

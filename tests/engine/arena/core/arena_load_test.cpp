@@ -16,6 +16,7 @@
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -389,8 +390,8 @@ TEST(ArenaLoad, SeparatedResourcesMustIncludeTheDisposableBlock) {
     zqtest::AlignedImage block(image.bytes);
     zqtest::DispatchCapture capture;
     EXPECT_EQ(Arena::InitializeFromMemoryDump(qv::Resource(block.data), nullptr, nullptr), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Arena ResourceDescriptor specifies disposable memory but none has been provided"));
-    EXPECT_TRUE(capture.ReportedMessage("Require base resource 1 for arena"));
+    EXPECT_EQ(capture.ReportedMessage("Arena ResourceDescriptor specifies disposable memory but none has been provided"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(capture.ReportedMessage("Require base resource 1 for arena"), zqtest::kDebugChecksCompiled);
 
     qv::Resource resource(block.data);
     resource.GetBaseResource(1) = block.data + image.mainSize;

@@ -15,6 +15,7 @@
 #include "engine/core/resource/resource_allocator.h"
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TEST(Arena, InitializeLaysTheArenaOutBehindItsRecord) {
 }
 
 TEST(Arena, InitializeRefusesBadIdsAndOversizedDictionaries) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     LiveArena taken(0x200, 1, Pool(0), GetDefaultArenaGroup());
     ASSERT_NE(taken.arena, nullptr);
@@ -164,14 +166,17 @@ TEST(Arena, SharedAddressesAreAllowedOnlyForRawObjects) {
     EXPECT_TRUE(capture.asserts.empty());
     arena->AddObject(blob, kTypeMesh, qv::ResourceDescriptor(16, 4));
     arena->AddObject(blob, kTypeMesh, qv::ResourceDescriptor(16, 4));
-    ASSERT_EQ(capture.asserts.size(), 2u) << "each later object meets the first with its address";
+    ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(2u)) << "each later object meets the first with its address";
     char expected[64];
     snprintf(expected, sizeof expected, "Object 0x%" PRIxPTR " already is in the arena!",
              reinterpret_cast<uintptr_t>(blob.GetMainMemory()));
-    EXPECT_EQ(capture.asserts[0].message, expected);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(capture.asserts[0].message, expected);
+    }
 }
 
 TEST(Arena, AFullDictionaryAddsNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     LiveArena live(0x302, 2, Pool(128, 64), nullptr);
     Arena* arena = live.arena;
@@ -188,6 +193,7 @@ TEST(Arena, AFullDictionaryAddsNothing) {
 }
 
 TEST(Arena, AllocationsBeyondTheArenaAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     LiveArena live(0x303, 1, Pool(64), nullptr);
     Arena* arena = live.arena;
@@ -212,7 +218,7 @@ TEST(Arena, AVirtualArenaCannotAllocate) {
     ASSERT_NE(arena, nullptr);
     EXPECT_EQ(arena->GetResourcesUsed(), arena->GetResourceDescriptor());
     EXPECT_EQ(arena->Allocate(qv::ResourceDescriptor(4, 4)).GetMainMemory(), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Cannot allocate space in a virtual arena"));
+    EXPECT_EQ(capture.ReportedMessage("Cannot allocate space in a virtual arena"), zqtest::kDebugChecksCompiled);
     int outside = 0;
     arena->AddObject(qv::Resource(&outside), kTypeLight, qv::ResourceDescriptor(4, 4));
     zqtest::DestructLog::Objects().clear();
@@ -252,6 +258,7 @@ TEST(Arena, TheNullArenaResolvesTheNullId) {
 }
 
 TEST(Arena, IdsOutsideTheArenaTablesAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     LiveArena live(0x307, 2, Pool(16), nullptr);
     const qv::Resource a = live.arena->Allocate(qv::ResourceDescriptor(8, 4));

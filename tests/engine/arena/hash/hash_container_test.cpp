@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST(HashContainer, RandomInsertAndRemoveNeverLosesAKey) {
 }
 
 TEST(HashContainer, InsertIntoAFullTableFailsWithoutWriting) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Table t(4);
     for (uint32_t key : {0u, 1u, 2u, 3u}) ASSERT_TRUE(t.map.Insert(key, &gDatum));
@@ -99,6 +101,7 @@ TEST(HashContainer, InsertIntoAFullTableFailsWithoutWriting) {
 }
 
 TEST(HashContainer, DuplicateAndEmptyKeysAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Table t(8);
     int other = 0;
@@ -124,6 +127,7 @@ TEST(HashContainer, IterationVisitsEveryOccupiedSlotOnce) {
 }
 
 TEST(HashContainer, HalfFullIsReportedOnceInTheProcess) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     qv::qvHashContainerAssertOnHalfFull = 1;
     std::vector<IdentityTraits::Slot> slots(1024);
@@ -141,6 +145,7 @@ TEST(HashContainer, HalfFullIsReportedOnceInTheProcess) {
 }
 
 TEST(HashContainer, IndexWrapsAndChecksItsPosition) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Map::Index index(3, 4);
     ++index;

@@ -15,6 +15,7 @@
 #include "tests/engine/arena/passes/arena_pass_fixture.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ TEST(ArenaSaveLoad, AWiderObjectWidensTheImageAlignmentOnce) {
 }
 
 TEST(ArenaSaveLoad, ARefixCallbackThatMovesTheOffsetWithoutWritingIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     LiveArena live(0x3601, 2, {zqtest::kTypeSkipping}, {}, 64);
     live.Add(zqtest::kTypeSkipping, qv::ResourceDescriptor(8, 4));
     zqtest::DispatchCapture capture;
@@ -258,6 +260,7 @@ TEST(ArenaSaveLoad, ARefixCallbackThatMovesTheOffsetWithoutWritingIsReported) {
 }
 
 TEST(ArenaSaveLoad, AnAddressNoArenaHoldsIsReportedAndStoredAsNull) {
+    ZQ_NEEDS_ASSERTIONS();
     LiveArena live(0x3701, 2, {kTypeNode}, {}, 64);
     Node* node = live.Add<Node>(kTypeNode, qv::ResourceDescriptor(sizeof(Node), 4));
     static uint8_t stray[8];

@@ -14,6 +14,7 @@
 #include "engine/arena/format/arena_format.h"
 #include "tests/engine/arena/passes/arena_pass_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TEST(ArenaSectionRecords, RecordsBuiltOneByOneMatchTheBlockBuilder) {
 }
 
 TEST(ArenaSectionRecords, MissingMemoryAndAnEmptyTypesRecordAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     EXPECT_EQ(ArenaSectionManifest::Initialize(qv::Resource(), 4), nullptr);
     EXPECT_EQ(ArenaSectionTypes::Initialize(qv::Resource(), 5), nullptr);
@@ -102,7 +104,7 @@ TEST(ArenaSectionRecords, SubreferencesRecordItsFormsAndItsRecordIndex) {
     EXPECT_EQ(record->Record(records, 1), &records[1]);
     EXPECT_TRUE(capture.asserts.empty());
     EXPECT_EQ(record->Record(records, 3), nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Subreference record 3 does not exist (only 2 used)."));
+    EXPECT_EQ(capture.ReportedMessage("Subreference record 3 does not exist (only 2 used)."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(ArenaSectionRecords, DeprecatedBlockFormsReportAndBuildTheSameBlock) {

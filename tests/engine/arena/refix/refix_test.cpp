@@ -8,6 +8,7 @@
 #include "engine/arena/refix/simple_vector.h"
 #include "engine/core/resource/system_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ TEST(RefixCopyList, RestoringAnUnsavedObjectChangesNothing) {
     ASSERT_TRUE(list.SaveCopy(saved, 4));
     EXPECT_FALSE(list.Restore(other));
     EXPECT_STREQ(other, "xyz");
-    EXPECT_TRUE(capture.ReportedMessage(
+    EXPECT_EQ(capture.ReportedMessage(
         "Can't auto-refix an object that has not been registered for auto-refixing. This can also be caused by an "
-        "object being refixed more than once."));
+        "object being refixed more than once."), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(list.empty());
 }
 
@@ -55,7 +56,7 @@ TEST(RefixCopyList, TheAllocatorChangesOnlyWhileEmpty) {
     EXPECT_TRUE(list.SetAllocator(&other));
     RefixCopyList none;
     EXPECT_FALSE(none.SaveCopy(&object, sizeof object));
-    EXPECT_TRUE(capture.ReportedMessage("No allocator defined when allocating copy"));
+    EXPECT_EQ(capture.ReportedMessage("No allocator defined when allocating copy"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(SimpleVector, GrowsWhenARequestReachesItsCapacity) {

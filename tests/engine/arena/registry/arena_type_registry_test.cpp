@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -45,11 +46,12 @@ TEST(ArenaTypeRegistry, CapacityFollowsTheRecordSize) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(registry) % kArenaTypeRegistryAlignment, 0u);
         }
     }
-    EXPECT_EQ(capture.asserts.size(), 3u);
-    EXPECT_TRUE(capture.ReportedMessage("Type registry too small to register any types"));
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(3u));
+    EXPECT_EQ(capture.ReportedMessage("Type registry too small to register any types"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(ArenaTypeRegistry, AFullRegistryRefusesAndGetReturnsNull) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Buffer buffer;
     qv_ArenaTypeRegistry* registry = qv_ArenaTypeRegistry::Open(buffer.bytes, sizeof buffer.bytes);
@@ -89,9 +91,9 @@ TEST(ArenaTypeRegistry, GetKeepsTheCallbacksOfAPresentType) {
     EXPECT_TRUE(qv_DefaultFixupCB(nullptr, nullptr));
     EXPECT_EQ(qv_DefaultUnfixCB(nullptr, nullptr), nullptr);
     qv_DefaultRefixCB(nullptr, 0, nullptr);
-    EXPECT_TRUE(capture.ReportedMessage("Unregistered fixup callback"));
-    EXPECT_TRUE(capture.ReportedMessage("Unregistered unfix callback"));
-    EXPECT_TRUE(capture.ReportedMessage("Unregistered refix callback"));
+    EXPECT_EQ(capture.ReportedMessage("Unregistered fixup callback"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(capture.ReportedMessage("Unregistered unfix callback"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(capture.ReportedMessage("Unregistered refix callback"), zqtest::kDebugChecksCompiled);
 }
 
 int gCalls = 0;
@@ -130,6 +132,7 @@ TEST(ArenaTypeRegistry, CallbacksAreKeptAsNumbersAndCalledThroughThem) {
 }
 
 TEST(ArenaTypeRegistry, MissingTypesAreReportedByNameOrNumber) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     qv_AssertObjectTypeIdNotFound(0x2000B, " in type registry");
     qv_AssertObjectTypeIdNotFound(0x20014, " in arena dictionary");

@@ -10,6 +10,7 @@
 #include "engine/arena/serialization/unfix_archive.h"
 #include "tests/support/counting_hooks.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST(UnfixArchive, SkippedMembersBelowTheHighestWriteBecomeZero) {
 }
 
 TEST(UnfixArchive, DirectChangesAreReportedAndOverwritten) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Sample sample{1, 2, 3, {4, 5}, 6};
     TestContext test(sizeof(Sample));
@@ -77,6 +79,7 @@ TEST(UnfixArchive, DirectChangesAreReportedAndOverwritten) {
 }
 
 TEST(UnfixArchive, WritesPastTheContextSizeAreReportedAndKeptInside) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Sample sample{1, 2, 3, {4, 5}, 6};
     TestContext test(16);  // the second word lies past it
@@ -92,6 +95,7 @@ TEST(UnfixArchive, WritesPastTheContextSizeAreReportedAndKeptInside) {
 }
 
 TEST(UnfixArchive, ContextSizeZeroMakesNoCopiesAndRefusesEveryWrite) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     zqtest::CountingHooks hooks;
     Sample sample{1, 2, 3, {4, 5}, 6};
@@ -138,7 +142,7 @@ TEST(UnfixArchive, ExtraSizeMustBeZero) {
     TestContext test(sizeof(Sample));
     test.context.extraSize = 4;
     qv::core::arena::unfix_archive archive(&sample, &test.context, true);
-    EXPECT_TRUE(capture.ReportedMessage("The extraSize member of the UnfixContext must be zero."));
+    EXPECT_EQ(capture.ReportedMessage("The extraSize member of the UnfixContext must be zero."), zqtest::kDebugChecksCompiled);
 }
 
 TEST(FixupArchive, ReadsInPlaceWithoutChange) {
@@ -153,7 +157,7 @@ TEST(FixupArchive, ReadsInPlaceWithoutChange) {
 
     zqtest::DispatchCapture capture;
     qv::core::arena::fixup_archive unbound(&sample, nullptr);
-    EXPECT_TRUE(capture.Reported("mArena"));
+    EXPECT_EQ(capture.Reported("mArena"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

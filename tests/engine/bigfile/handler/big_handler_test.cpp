@@ -16,6 +16,7 @@
 #include "engine/filesys/queries.h"
 #include "tests/engine/filesys/filesys_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/big_writer.h"
 
 namespace {
@@ -196,6 +197,7 @@ TEST_F(BigHandlerTest, ListsEntriesByPattern) {
 }
 
 TEST_F(BigHandlerTest, ReportsHashCollisionsBetweenHashArchives) {
+    ZQ_NEEDS_ASSERTIONS();
     WriteArchive("h1.big", {{"one.bin", {'1'}}, {"two.bin", {'2'}}}, tools::BigLayout::kHash16);
     WriteArchive("h2.big", {{"three.bin", {'3'}}}, tools::BigLayout::kHash16);
     ASSERT_NE(Add("T:/h1.big"), nullptr);

@@ -9,6 +9,7 @@
 
 #include "engine/core/auxallocator/aux_mem_manager.h"
 #include "engine/core/debug/assert.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::core::allocator {
 namespace {
@@ -97,6 +98,7 @@ TEST_F(AuxPoolTest, DumpShowsShortenedNamesAndAFullPool) {
 }
 
 TEST_F(AuxPoolTest, UnknownAddressesAreReportedWithoutHarm) {
+    ZQ_NEEDS_ASSERTIONS();
     AuxMemPool pool(At(0x10000), 0x1000, 16, "pool");
     pool.Free(At(0x10010));
     ASSERT_EQ(gAsserts.size(), 1u);
@@ -130,8 +132,12 @@ TEST_F(AuxPoolTest, ManagerOwnsPoolsMadeWithNew) {
     EXPECT_EQ(manager->GetPoolsInUse(), 1u);
     AuxMemMan::DestroyInstance();  // deletes the second pool
     EXPECT_EQ(AuxMemMan::GetInstance(), nullptr);
+    const size_t before = gAsserts.size();
     EXPECT_EQ(new AuxMemPool(At(0x10000), 0x1000, 16, "none"), nullptr);
-    EXPECT_EQ(gAsserts.back(), "manager != NULL");
+    ASSERT_EQ(gAsserts.size() - before, zqtest::WhereChecked(size_t(1)));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(gAsserts.back(), "manager != NULL");
+    }
 }
 
 TEST_F(AuxPoolTest, RunningOutOfNodesFailsTheAllocationCleanly) {

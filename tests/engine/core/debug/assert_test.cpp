@@ -55,6 +55,7 @@ TEST_F(AssertDispatch, WithoutHookEveryCheckAsksForABreak) {
 }
 
 TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
+    ZQ_NEEDS_ASSERTIONS();
     qv::core::debug::SetAssertHook(CountingHook);
     int reached = 0;
     for (int i = 0; i < 3; ++i) {
@@ -69,8 +70,9 @@ TEST_F(AssertDispatch, EachFailedCheckIsReportedOnceAndExecutionContinues) {
 }
 
 TEST_F(AssertDispatch, TheExpressionIsReportedAsWritten) {
+    ZQ_NEEDS_ASSERTIONS();
     qv::core::debug::SetAssertHook(CountingHook);
-    const char* p = nullptr;
+    [[maybe_unused]] const char* p = nullptr;
     QV_ASSERT(p != NULL);
     EXPECT_EQ(gLog.lastExpression, "p != NULL");
     EXPECT_EQ(gLog.lastMessage, "");
@@ -110,6 +112,7 @@ TEST_F(AssertDispatch, TracesWithoutHookVanish) {
 }
 
 TEST(VyAssert, DefaultHandlerPrintsPercentLiterally) {
+    ZQ_NEEDS_ASSERTIONS();
     testing::internal::CaptureStdout();
     VY_ASSERT_MSG(false, "%s", "100% sure");
     const std::string out = testing::internal::GetCapturedStdout();

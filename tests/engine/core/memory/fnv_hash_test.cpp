@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TEST(FnvHash, BytesAreUnsignedAndChainable) {
 }
 
 TEST(FnvHash, NullInputIsReportedAndKeepsTheHash) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     EXPECT_EQ(qv::QvHash32String(nullptr, 42), 42u);
     EXPECT_EQ(qv::QvHash64Buffer(nullptr, 4, 42), 42u);

@@ -13,6 +13,7 @@
 
 #include "tests/support/counting_hooks.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ TEST_F(FreeListTest, ZeroAlignmentDefaultsToEightWithANotice) {
 }
 
 TEST_F(FreeListTest, InvalidCreationArgumentsAreReportedAndRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     EXPECT_EQ(Make(0, 4), nullptr);
     EXPECT_EQ(Make(4, 0), nullptr);
     EXPECT_EQ(Make(4, 4, 12), nullptr);
@@ -128,6 +130,7 @@ TEST_F(FreeListTest, InvalidCreationArgumentsAreReportedAndRefused) {
 }
 
 TEST_F(FreeListTest, DoubleFreeIsReportedAndLeavesTheListUsable) {
+    ZQ_NEEDS_ASSERTIONS();
     qv::FreeList* list = Make(8, 8);
     void* a = qv::FreeListAlloc(list);
     void* b = qv::FreeListAlloc(list);
@@ -143,6 +146,7 @@ TEST_F(FreeListTest, DoubleFreeIsReportedAndLeavesTheListUsable) {
 }
 
 TEST_F(FreeListTest, ForeignPointersAreReportedAndRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     qv::FreeList* list = Make(16, 4);
     auto* entry = static_cast<uint8_t*>(qv::FreeListAlloc(list));
     int outside = 0;
@@ -252,7 +256,7 @@ TEST_F(FreeListTest, ManyBlocksHandOutTheFirstFreeEntryInBlockOrder) {
         uint8_t inside[64];
         EXPECT_EQ(qv::FreeListFree(list, inside + 8), nullptr) << "a foreign pointer";
         EXPECT_EQ(qv::FreeListFree(list, live[0] + 8), nullptr) << "the middle of an entry";
-        EXPECT_EQ(static_cast<int>(capture.asserts.size()), before + 2);
+        EXPECT_EQ(static_cast<int>(capture.asserts.size()), zqtest::WhereChecked(before + 2));
         for (uint8_t* e : live) ASSERT_EQ(qv::FreeListFree(list, e), list);
         EXPECT_EQ(qv::FreeListPurge(list), 0u) << "empty blocks were freed at once";
         qv::FreeListRelease(list);

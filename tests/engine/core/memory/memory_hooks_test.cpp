@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TEST_F(MemoryHookStubs, FamiliesInstallIndependently) {
 }
 
 TEST(MemoryHooks, RemovedFamilyReportsAndFailsUntilReinstalled) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     QvRemoveMemoryHooks();
     EXPECT_EQ(QvHookAlloc(16, __FILE__, __LINE__), nullptr);

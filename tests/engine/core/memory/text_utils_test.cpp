@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ TEST(SafeSnprintf, CutsTerminatesAndSignalsTheCut) {
 }
 
 TEST(SafeSnprintf, ZeroCountIsReportedAndWritesNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     char buffer[2] = {'x', 'y'};
     EXPECT_LT(qvSafeSnprintf(buffer, 0, "abc"), 0);

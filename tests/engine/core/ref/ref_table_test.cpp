@@ -10,6 +10,7 @@
 #include "engine/core/memory/memory_hooks.h"
 #include "engine/core/ref/ref32.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(RefTable, AHandleMapsBackToItsBlockAndOwner) {
 // Released ranges stay free for the whole process, so the blocks below are
 // larger than any an earlier case leaves behind: first fit finds their own.
 TEST(RefTable, AStaleHandleIsReportedAndNeverReachesTheObjectThatReusesItsSlot) {
+    ZQ_NEEDS_ASSERTIONS();
     int x = 7, y = 8;
     const RefHandle first = RefTable::AcquireBlock(1000, &x);
     ASSERT_TRUE(RefTable::Set(first + 1, &x));
@@ -105,7 +107,7 @@ TEST(RefTable, ASlotTakenAgainAndAgainKeepsItsOldHandlesStale) {
         ASSERT_EQ(RefTable::Resolve(original), nullptr) << round;
         ASSERT_TRUE(RefTable::ReleaseBlock(h));
     }
-    EXPECT_EQ(capture.asserts.size(), size_t(qv::core::ref::kRefGenerationMask));
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(size_t(qv::core::ref::kRefGenerationMask)));
 }
 
 TEST(RefTable, AFreedGapIsReusedBySmallerBlocks) {
@@ -123,6 +125,7 @@ TEST(RefTable, AFreedGapIsReusedBySmallerBlocks) {
 }
 
 TEST(RefTable, MisuseIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     int owner = 0;
     EXPECT_EQ(RefTable::AcquireBlock(0, &owner), kNullRef);
@@ -146,7 +149,10 @@ TEST(RefTable, ItsStorageIsGivenBackOnlyWhenNoBlockLives) {
     const uint32_t held = QvGetDefaultHeapBlockCount();
     ASSERT_TRUE(RefTable::ReleaseStorage());
     const uint32_t empty = QvGetDefaultHeapBlockCount();
-    EXPECT_LT(empty, held);
+    // The default heap counts its blocks in the debug configuration only.
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_LT(empty, held);
+    }
     // The table starts afresh and gives back all it takes again.
     const RefHandle again = RefTable::AcquireBlock(1, &object);
     ASSERT_NE(again, kNullRef);

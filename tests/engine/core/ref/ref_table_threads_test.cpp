@@ -11,6 +11,7 @@
 
 #include "engine/core/debug/assert.h"
 #include "engine/core/ref/ref_table.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ TEST(RefTableThreads, BlocksTakenAndReleasedOnManyThreadsStayApart) {
         EXPECT_EQ(worker.staleReached, 0u);
         for (size_t n = 0; n < worker.stale.size(); ++n) staleResolves += n < 8 ? n + 1 : 8;
     }
-    EXPECT_EQ(gReports.load(), staleResolves) << "every stale resolve is reported";
+    EXPECT_EQ(gReports.load(), zqtest::kDebugChecksCompiled ? staleResolves : 0u)
+        << "every stale resolve is reported where the checks are compiled in";
     EXPECT_EQ(RefTable::GetNumBlocks(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST_F(CLinearHeap, EveryCallPrintsADeprecationNotice) {
 }
 
 TEST_F(CLinearHeap, NoCurrentHeapIsReportedAndGivesNull) {
+    ZQ_NEEDS_ASSERTIONS();
     QvLinearAllocSetCurrentHeap(nullptr);
     EXPECT_EQ(QvLinearAllocAlloc(1, 0), nullptr);
     EXPECT_TRUE(capture.Reported("qv_Heap"));

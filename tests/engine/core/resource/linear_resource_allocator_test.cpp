@@ -9,6 +9,7 @@
 #include "engine/core/memory/align.h"
 #include "engine/core/resource/system_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -57,8 +58,10 @@ TEST_F(LinearHeap, ARequestThatDoesNotFitChangesNothing) {
         EXPECT_EQ(a.GetCurrentUsage(), usage);
         EXPECT_EQ(a.GetPaddingUsed(), padding);
         EXPECT_EQ(a.GetNumAllocations(), 1u);
-        ASSERT_EQ(capture.asserts.size(), 1u);
-        EXPECT_EQ(capture.asserts[0].message, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
+        ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(capture.asserts[0].message, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
+        }
     }
     EXPECT_EQ(Offset(a.Allocate(ResourceDescriptor(24, 1), "exact fit")), 40);
 }
@@ -85,11 +88,15 @@ TEST_F(LinearHeap, AllocBumpsExactlyAsAllocateDoes) {
     EXPECT_EQ(bumped.Alloc(0, "empty", 0), nullptr);
     EXPECT_EQ(bumped.GetNumAllocations(), 7u);
     EXPECT_EQ(bumped.Alloc(8, "odd offset", 0, 16, 4), nullptr);
-    EXPECT_EQ(capture.asserts.size(), 1u);
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
     EXPECT_EQ(bumped.Alloc(150, "no room", 0, 1), nullptr);
-    ASSERT_EQ(capture.asserts.size(), 2u);
-    EXPECT_EQ(capture.asserts[1].message, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
-    EXPECT_TRUE(capture.asserts.size() == 2 && bumped.GetNumAllocations() == 7u);
+    ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(2u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(capture.asserts[1].message, "Not enough capacity remaining in LinearResourceAllocator for allocation.");
+    }
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_TRUE(capture.asserts.size() == 2 && bumped.GetNumAllocations() == 7u);
+    }
 }
 
 TEST_F(LinearHeap, ClearingToARestorePointReleasesEverythingAfterIt) {
@@ -114,6 +121,7 @@ TEST_F(LinearHeap, ClearingToARestorePointReleasesEverythingAfterIt) {
 }
 
 TEST_F(LinearHeap, ARestorePointFromLaterIsReportedAndRestoredAnyway) {
+    ZQ_NEEDS_ASSERTIONS();
     LinearResourceAllocator a = Make(200);
     a.Allocate(ResourceDescriptor(30, 1), "x");
     LinearResourceAllocator::RestorePoint later;
@@ -160,7 +168,7 @@ TEST(LinearResourceAllocatorPlacement, TheObjectSitsInFrontOfItsHeap) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block, static_cast<char*>(home.GetMainMemory()) + objectBytes);
     EXPECT_EQ(a->Alloc(1, "full", 0), nullptr);
-    EXPECT_EQ(capture.asserts.size(), 1u) << "the heap is full";
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u)) << "the heap is full";
     LinearResourceAllocator::Destroy(a);
     system.Free(home);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/resource/system_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class RecordingAllocator : public qv::IResourceAllocator {
 };
 
 TEST(IResourceAllocator, AnEmptyDescriptorIsReportedButAllocated) {
+    ZQ_NEEDS_ASSERTIONS();
     RecordingAllocator allocator;
     zqtest::DispatchCapture capture;
     allocator.Allocate(ResourceDescriptor(0, 4), "aligned only");
@@ -97,6 +99,7 @@ TEST(IResourceAllocator, CoreAllocForwardsSizeAndAlignment) {
 }
 
 TEST(IResourceAllocator, AnAlignmentOffsetItCannotHonourGivesNull) {
+    ZQ_NEEDS_ASSERTIONS();
     RecordingAllocator allocator;
     zqtest::DispatchCapture capture;
     EXPECT_EQ(allocator.Alloc(64, "offset", 0, 16, 4), nullptr);
@@ -111,6 +114,7 @@ TEST(IResourceAllocator, AnAlignmentOffsetItCannotHonourGivesNull) {
 }
 
 TEST(IResourceAllocator, SizesBeyondThirtyTwoBitsAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     RecordingAllocator allocator;
     zqtest::DispatchCapture capture;
     EXPECT_EQ(allocator.Alloc(size_t{1} << 32, "huge", 0), nullptr);

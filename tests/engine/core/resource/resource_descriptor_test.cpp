@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ TEST(BaseResourceDescriptor, AppendingAlignsThePartBehind) {
         sum += c.rhs;
         EXPECT_EQ(sum, c.expected) << c.lhs.GetSize() << "+" << c.rhs.GetSize();
     }
-    EXPECT_EQ(capture.asserts.size(), 1u);
-    EXPECT_TRUE(capture.Reported("m_alignment > 0"));
+    EXPECT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+    EXPECT_EQ(capture.Reported("m_alignment > 0"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(BaseResourceDescriptor, SubtractingPastZeroReportsAndClampsToZero) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     BaseResourceDescriptor d{10, 8};
     d -= BaseResourceDescriptor{4, 1};
@@ -76,6 +78,7 @@ TEST(ResourceDescriptor, OperatorsApplyToEveryEntry) {
 }
 
 TEST(Resource, TypeNamesAndTheIndexCheck) {
+    ZQ_NEEDS_ASSERTIONS();
     EXPECT_STREQ(Resource::GetBaseResourceTypeName(0), "main memory");
     EXPECT_STREQ(Resource::GetBaseResourceTypeName(1), "disposable");
     EXPECT_STREQ(Resource::GetBaseResourceTypeName(2), "uninitialized");
@@ -86,6 +89,7 @@ TEST(Resource, TypeNamesAndTheIndexCheck) {
 }
 
 TEST(Resource, SteppingChecksAlignmentAndLeavesNullPartsNull) {
+    ZQ_NEEDS_ASSERTIONS();
     alignas(64) static char block[256];
     Resource r(block);
     r.GetBaseResource(2) = block + 128;

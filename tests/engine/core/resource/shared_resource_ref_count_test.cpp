@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ TEST(SharedResourceRefCount, FreesThroughTheStoredAllocatorWhateverTheDefault) {
 }
 
 TEST(SharedResourceRefCount, NullObjectIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     CountingAllocator allocator;
     qv::SharedResourceRefCount<SharedThing> handle(nullptr, qv::Resource(), qv::ResourceDescriptor(), &allocator);

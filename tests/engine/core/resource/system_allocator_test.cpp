@@ -9,6 +9,7 @@
 
 #include "tests/support/counting_hooks.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST(SystemAllocatorGeneric, OneAlignedBlockPerNonEmptyPart) {
 }
 
 TEST(SystemAllocatorGeneric, AFailedPartGivesBackTheOthersAndAnAllNullResource) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::CountingHooks hooks;
     zqtest::DispatchCapture capture;
     qv::SystemAllocatorGeneric allocator;
@@ -75,6 +77,7 @@ TEST(SystemAllocatorGenericZeroFill, ClearsEveryPartOverItsSize) {
 }
 
 TEST(SystemAllocatorGeneric, PlainBlocksComeStraightFromTheHooksAndOddRequestsKeepTheirReports) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::CountingHooks hooks;
     zqtest::DispatchCapture capture;
     qv::SystemAllocatorGeneric allocator;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/core/string/string_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST_F(StringAllocatorTest, SharingNeedsTheSameResourceAllocator) {
 }
 
 TEST_F(StringAllocatorTest, FailedPrivateCopyLeavesBothHoldersAlone) {
+    ZQ_NEEDS_ASSERTIONS();
     StringRefAllocator shared(&heap);
     String a("abc", &shared);
     String b(&shared);
@@ -170,7 +172,7 @@ TEST_F(StringAllocatorTest, ConstantKindsShowCallerText) {
     // A constant text cannot grow: reported, unchanged.
     c.Append("more text");
     EXPECT_STREQ(writable, "ab");
-    EXPECT_TRUE(checks.ReportedMessage("String buffer allocation failed"));
+    EXPECT_EQ(checks.ReportedMessage("String buffer allocation failed"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(heap.allocations, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/core/string/string_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -275,8 +276,8 @@ TEST_F(StringGrowthTest, SprintfWithoutMemoryGivesUpAtTheFirstStepOfTheSeries) {
     s.Sprintf("%s-%d", "twelve", 12);
     EXPECT_EQ(Text(s), "t") << "the prefix the first attempt (size 2) left";
     EXPECT_EQ(s.GetCapacity(), 2u);
-    EXPECT_EQ(checks.asserts.size(), 1u);
-    EXPECT_TRUE(checks.ReportedMessage("String buffer allocation failed"));
+    EXPECT_EQ(checks.asserts.size(), zqtest::WhereChecked(1u));
+    EXPECT_EQ(checks.ReportedMessage("String buffer allocation failed"), zqtest::kDebugChecksCompiled);
     heap.failRequests = 0;
 
     // Memory again after one refused request: the output is complete.
@@ -298,6 +299,7 @@ TEST_F(StringGrowthTest, SprintfThatGivesUpKeepsTheTerminatedPrefix) {
 }
 
 TEST_F(StringGrowthTest, FailedAllocationLeavesTheStringUnchangedAndReports) {
+    ZQ_NEEDS_ASSERTIONS();
     String s("abcd");
     const char* buffer = s.c_str();
     const std::vector<void (*)(String&)> growing = {
@@ -328,6 +330,7 @@ TEST_F(StringGrowthTest, FailedAllocationLeavesTheStringUnchangedAndReports) {
 }
 
 TEST_F(StringGrowthTest, ChecksReportAndStayInsideTheBuffer) {
+    ZQ_NEEDS_ASSERTIONS();
     String s("abc");
     EXPECT_EQ(Text(s.Substr(5, 1)), "");
     EXPECT_TRUE(checks.ReportedMessage("String::Substr position in current string is out of range"));
@@ -356,6 +359,7 @@ TEST_F(StringGrowthTest, ConcatenationUsesTheDefaultAllocator) {
 }
 
 TEST_F(StringGrowthTest, NoAllocatorReportsAndStillWorks) {
+    ZQ_NEEDS_ASSERTIONS();
     String::SetDefaultAllocator(nullptr);
     {
         String s("fallback");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/engine/core/string/string_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(StringRoomTest, OnlyGrowthBeyondTheRoomAsksForMemory) {
     // Beyond it the refused block leaves the string as it was.
     heap.failNext = true;
     s.Append(std::string(40, 'x').c_str());
-    EXPECT_TRUE(checks.ReportedMessage("String buffer allocation failed"));
+    EXPECT_EQ(checks.ReportedMessage("String buffer allocation failed"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(s.c_str(), block);
     EXPECT_EQ(s.GetLength(), 43u);
     EXPECT_EQ(s.GetCapacity(), 43u);

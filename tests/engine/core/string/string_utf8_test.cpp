@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/engine/core/string/string_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(StringUtf8Test, DecodeTable) {
         if (c.report == nullptr) {
             EXPECT_TRUE(checks.asserts.empty()) << c.bytes;
         } else {
-            EXPECT_TRUE(checks.Reported(c.report)) << c.bytes;
+            EXPECT_EQ(checks.Reported(c.report), zqtest::kDebugChecksCompiled) << c.bytes;
         }
     }
 }
@@ -65,7 +66,7 @@ TEST_F(StringUtf8Test, DecodingNeverStepsPastATerminator) {
         EXPECT_EQ(String::GetLengthUTF8(t), 1u);
         EXPECT_EQ(String::AdvanceUTF8(t, 2), nullptr);
     }
-    EXPECT_TRUE(checks.Reported("(cChar1 & 0xC0) == 0x80"));
+    EXPECT_EQ(checks.Reported("(cChar1 & 0xC0) == 0x80"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(StringUtf8Test, EncodedSizesAndWrites) {
@@ -74,7 +75,7 @@ TEST_F(StringUtf8Test, EncodedSizesAndWrites) {
     for (const auto& [codePoint, size] : sizes) EXPECT_EQ(String::GetCharacterSizeUTF8(codePoint), size) << codePoint;
     EXPECT_TRUE(checks.asserts.empty());
     EXPECT_EQ(String::GetCharacterSizeUTF8(0x110000), 4u);
-    EXPECT_TRUE(checks.Reported("UTF8_IsValid(c)"));
+    EXPECT_EQ(checks.Reported("UTF8_IsValid(c)"), zqtest::kDebugChecksCompiled);
     EXPECT_TRUE(String::UTF8_IsValid(-5)) << "negative values pass";
     EXPECT_FALSE(String::UTF8_IsValid(0x110000));
 
@@ -90,11 +91,11 @@ TEST_F(StringUtf8Test, EncodedSizesAndWrites) {
     char one[] = "ab";
     String::SetCharacterUTF8(one, 0xE9);
     EXPECT_STREQ(one, "ab");
-    EXPECT_TRUE(checks.Reported("GetCharacterSizeUTF8(pBuffer) == GetCharacterSizeUTF8(iCharacter)"));
+    EXPECT_EQ(checks.Reported("GetCharacterSizeUTF8(pBuffer) == GetCharacterSizeUTF8(iCharacter)"), zqtest::kDebugChecksCompiled);
     String::SetCharacterUTF8(one, 0);
-    EXPECT_TRUE(checks.Reported("iCharacter != 0"));
+    EXPECT_EQ(checks.Reported("iCharacter != 0"), zqtest::kDebugChecksCompiled);
     String::SetCharacterUTF8(one + 2, 'x');
-    EXPECT_TRUE(checks.Reported("GetCharacterUTF8(pBuffer) != 0"));
+    EXPECT_EQ(checks.Reported("GetCharacterUTF8(pBuffer) != 0"), zqtest::kDebugChecksCompiled);
     EXPECT_STREQ(one, "ab");
 }
 
@@ -144,7 +145,7 @@ TEST_F(StringUtf8Test, FindByCharacter) {
     EXPECT_EQ(s.FindUTF8("x", 6), npos);
     EXPECT_TRUE(checks.asserts.empty());
     EXPECT_EQ(s.FindUTF8("\xA9", 0), 1u) << "a match inside a character is reported";
-    EXPECT_TRUE(checks.Reported("i == iFoundASCII"));
+    EXPECT_EQ(checks.Reported("i == iFoundASCII"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(StringUtf8Test, CaseByCharacterTouchesOnlyAsciiLetters) {

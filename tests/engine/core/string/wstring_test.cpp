@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/engine/core/string/string_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -147,13 +148,13 @@ TEST_F(WStringTest, CharacterLayerReadsTheLowByteOfEachUnit) {
     checks.Clear();
     const char16_t bad[] = {0x0080, 0};
     WString::GetCharacterUTF16(bad);
-    EXPECT_TRUE(checks.Reported("(cChar0 & 0xC0) == 0xC0"));
+    EXPECT_EQ(checks.Reported("(cChar0 & 0xC0) == 0xC0"), zqtest::kDebugChecksCompiled);
     WString::GetCharacterSizeUTF16(0x110000);
-    EXPECT_TRUE(checks.Reported("UTF16_IsValid(c)"));
+    EXPECT_EQ(checks.Reported("UTF16_IsValid(c)"), zqtest::kDebugChecksCompiled);
     WString w(u"abc");
     w.Substr(9, 1);
-    EXPECT_TRUE(checks.ReportedMessage("WString::Substr position in current string is out of range"));
-    EXPECT_TRUE(checks.Reported("pos <= mAllocator->GetLength(mWString)"));
+    EXPECT_EQ(checks.ReportedMessage("WString::Substr position in current string is out of range"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(checks.Reported("pos <= mAllocator->GetLength(mWString)"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/font/glyph_image.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(FusionRasterizerTest, SelectsTypefacesByName) {
 
     zqtest::DispatchCapture capture;
     FusionRasterizer* none = Make(u"DejaVu");  // a prefix is not the name
-    EXPECT_TRUE(capture.ReportedMessage("The named typeface was not found in the font file."));
+    EXPECT_EQ(capture.ReportedMessage("The named typeface was not found in the font file."), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(none->IsUsable());
     int32_t status = 0;
     EXPECT_EQ(none->Rasterize('H', 1.0f, 24.0f, Angle(), &status), nullptr);
@@ -204,6 +205,7 @@ TEST_F(FusionRasterizerTest, EnumeratesTypefaces) {
 }
 
 TEST_F(FusionRasterizerTest, HostileFontDataIsReportedAndDeliversNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     std::vector<std::vector<uint8_t>> inputs = {
         std::vector<uint8_t>(data.begin(), data.begin() + 2000),  // truncated
         std::vector<uint8_t>(64, 0xFF),                            // wrong magic

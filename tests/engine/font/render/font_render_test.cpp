@@ -33,6 +33,7 @@
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/temp_path.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(FontRenderTest, InstanceInitialisesTheLibraryAndRegistersItself) {
     zqtest::DispatchCapture capture;
     renderer->BatchStart();
     renderer->BatchStart();
-    EXPECT_TRUE(capture.Reported("!mInBatch"));
+    EXPECT_EQ(capture.Reported("!mInBatch"), zqtest::kDebugChecksCompiled);
     renderer->BatchEnd();
     EXPECT_FALSE(renderer->InBatch());
     renderer->ReleaseDrawList(nullptr);
@@ -256,7 +257,7 @@ TEST_F(FontRenderTest, FontStatesLoadFromTheirArenasWithTheirCompiledShaders) {
     {
         zqtest::DispatchCapture capture;
         EXPECT_EQ(font::CompiledStateMgr::Dx9InitializeArena(third.bytes, third.size), nullptr);
-        EXPECT_TRUE(capture.ReportedMessage("Exceeded the maximum number of arenas available (2)"));
+        EXPECT_EQ(capture.ReportedMessage("Exceeded the maximum number of arenas available (2)"), zqtest::kDebugChecksCompiled);
     }
     EXPECT_EQ(font::CompiledStateMgr::GetNumArenasUsed(), 2u);
     font::FreeFontArenaImage(third);
@@ -303,7 +304,7 @@ TEST_F(FontRenderTest, BlitsStayInsideTheTextureAndKeepOneLockUntilSync) {
 
     zqtest::DispatchCapture capture;
     page->Blit(a, 13, 0);
-    EXPECT_TRUE(capture.ReportedMessage("Rectangle crosses raster right edge (13 + 4 > 16)."));
+    EXPECT_EQ(capture.ReportedMessage("Rectangle crosses raster right edge (13 + 4 > 16)."), zqtest::kDebugChecksCompiled);
     page->SyncRaster();
     EXPECT_EQ(Texel(page, 15, 0), 9u) << "the refused blit wrote nothing";
     font::GlyphImage::Destroy(a);
@@ -402,7 +403,7 @@ TEST_F(FontDrawing, RecordsAreDrawnPageByPage) {
     const RenderInfo records[3] = {Record(a, 0, 0, 0), Record(b, 8, 0, 0), Record(a, 16, 0, 4)};
     zqtest::DispatchCapture capture;
     renderer->Render(records, 3, identity, 0xFFFFFFFF, 1, 3);  // outside a batch: reported, drawn all the same
-    EXPECT_TRUE(capture.ReportedMessage("Must be inside a BatchStart/BatchEnd pair in order to render."));
+    EXPECT_EQ(capture.ReportedMessage("Must be inside a BatchStart/BatchEnd pair in order to render."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Count(Call::DrawPrimitive), 2u) << "all A records in one draw, then B";
     EXPECT_EQ(shaderDispatches, 2);
     EXPECT_EQ(qv::graphics::Mesh::D3D9GetLastPrimitiveCount(), 2u) << "B's one glyph";

@@ -9,6 +9,7 @@
 #include "engine/imageoperate/image_format_info.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ TEST_F(SupportedFormats, OnlyFormatsTheDeviceTakesAsTextures) {
     {
         zqtest::DispatchCapture capture;
         EXPECT_EQ(formats.GetImageType(2), 0u);
-        EXPECT_TRUE(capture.Reported("index >= 0 && index < GetNumImageTypes()"));
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_TRUE(capture.Reported("index >= 0 && index < GetNumImageTypes()"));
+        }
     }
     EXPECT_EQ(&qv::graphics::GetRasterCompatibleSupportedFormats(), &qv::graphics::GetRasterCompatibleSupportedFormats());
 }

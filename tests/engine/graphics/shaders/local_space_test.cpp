@@ -8,6 +8,7 @@
 #include "engine/graphics/shaders/local_space.h"
 #include "engine/graphics/shaders/shader_math.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::graphics {
 namespace {
@@ -135,6 +136,7 @@ TEST_F(LocalSpaceTest, GeneralScaleKeepsDirectionLengthAndScalesRadii) {
 }
 
 TEST_F(LocalSpaceTest, OrthonormalCheckAllowsOnePercent) {
+    ZQ_NEEDS_ASSERTIONS();
     {
         zqtest::DispatchCapture capture;
         SetWorld(Rows(Vector4(1.01f, 0, 0, 0), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0), Vector4(0, 0, 0, 1)),

@@ -13,6 +13,7 @@
 #include "engine/graphics/shaders/shader_text.h"
 #include "tests/engine/graphics/shaders/shader_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::graphics {
 namespace {
@@ -91,6 +92,7 @@ TEST_F(PixelShaderTest, KnownEffectsWriteTheirText) {
 }
 
 TEST_F(PixelShaderTest, TooManyConstantsAndUnknownVersionsAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     UseShader(0xFFFF0101);  // 8 registers
     zqtest::DispatchCapture capture;
     D3D9PixelShaderDescriptor d{};

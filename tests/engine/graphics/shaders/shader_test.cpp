@@ -9,6 +9,7 @@
 #include "engine/graphics/dev_caps_manager.h"
 #include "engine/graphics/shader.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::graphics {
 namespace {
@@ -95,7 +96,7 @@ TEST(ShaderVersions, ConstantsAndSkinBonesFollowVersionsAndRegisters) {
     zqtest::DispatchCapture capture;
     CapsScope caps(0xFFFE0300, 0xFFFF0300, 256);
     Shader::D3D9GetMaxSkinBones(2);
-    EXPECT_TRUE(capture.Reported("freeConstants >= 4"));
+    EXPECT_EQ(capture.Reported("freeConstants >= 4"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(ShaderRecords, ReleaseKeepsTheDeformationAndActivationMarksTheShader) {
@@ -138,7 +139,7 @@ TEST(ShaderManagerTable, BucketsCacheAndDuplicates) {
     {
         zqtest::DispatchCapture capture;
         twin.Initialize(129, nullptr);  // another object under a used id
-        EXPECT_TRUE(capture.Reported("currentShader == shader"));
+        EXPECT_EQ(capture.Reported("currentShader == shader"), zqtest::kDebugChecksCompiled);
     }
     EXPECT_EQ(ShaderManager::GetNumShaders(), 3u);
     EXPECT_EQ(ShaderManager::GetShader(129), &b);
@@ -187,7 +188,7 @@ TEST(ShaderDataRegistry, ReRegistrationReplacesWithOneMessage) {
     EXPECT_TRUE(Shader::D3D9IsDataRegistered(600));
 
     Shader::D3D9RegisterData(0, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(capture.Reported("type > 0 && type < D3D9DATAID_MAX"));
+    EXPECT_EQ(capture.Reported("type > 0 && type < D3D9DATAID_MAX"), zqtest::kDebugChecksCompiled);
     Shader::D3D9ClearDataRegistry();
     EXPECT_FALSE(Shader::D3D9IsDataRegistered(4));
 }

@@ -16,6 +16,7 @@
 #include "engine/graphics/shaders/shader_math.h"
 #include "tests/engine/graphics/shaders/shader_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::graphics {
 namespace {
@@ -179,7 +180,7 @@ TEST_F(UploadsTest, PointLightsPackRadiiAndSplitGeometryFromColour) {
     EXPECT_TRUE(VertexCalls().empty());
     zqtest::DispatchCapture capture;
     qvgD3D9UploadPointLightsLocalSpace(9, 20, 0x40);
-    EXPECT_TRUE(capture.Reported("numLights <= QVGDRIVER_MAX_LIGHTS"));
+    EXPECT_EQ(capture.Reported("numLights <= QVGDRIVER_MAX_LIGHTS"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(UploadsTest, SpotAndHemisphericalLayouts) {

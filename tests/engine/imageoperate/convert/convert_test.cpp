@@ -14,6 +14,7 @@
 #include "engine/imageoperate/image_format_info.h"
 #include "engine/imageoperate/manager.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST_F(Conversion, BanksAreTakenBestFitFirst) {
     EXPECT_EQ(allocator.Allocate(16, &bank), scratch);
     EXPECT_EQ(allocator.Allocate(16, &bank), nullptr);
     EXPECT_EQ(bank, uint32_t{CACHETYPE_INVALID});
-    EXPECT_TRUE(capture.ReportedMessage("There should be no situation that cannot allocate memory."));
+    EXPECT_EQ(capture.ReportedMessage("There should be no situation that cannot allocate memory."), zqtest::kDebugChecksCompiled);
     EXPECT_FALSE(allocator.GrowBank(CACHETYPE_SCRATCH0, 33));
 }
 

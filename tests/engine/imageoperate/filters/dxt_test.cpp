@@ -13,6 +13,7 @@
 #include "engine/imageoperate/movers/dxt/dxt_block_decode.h"
 #include "engine/imageoperate/movers/dxt/dxt_movers.h"
 #include "tests/engine/imageoperate/filters/filter_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ TEST_F(Dxt, SwapMoversAreTheirOwnInverse) {
 }
 
 TEST_F(Dxt, Refusals) {
+    ZQ_NEEDS_ASSERTIONS();
     DxtCompress compress;
     Image& source = GradientImage(4, 4);
     Image& wrong = Make(4, 4, Image::FORMAT_DXT5);

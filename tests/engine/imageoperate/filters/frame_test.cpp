@@ -11,6 +11,7 @@
 #include "engine/imageoperate/image_format_info.h"
 #include "engine/imageoperate/movers/colour_types.h"
 #include "tests/engine/imageoperate/filters/filter_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST(FilterAbout, EnumeratedFormatsAreTheSupportedOnes) {
 }
 
 TEST(FilterAbout, IndexOutOfRangeIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     EXPECT_EQ(0u, Clear::GetAbout().GetImageType(1));
     EXPECT_EQ(1u, capture.asserts.size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/imageoperate/filters/filter_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(Mipmaps, PalettisedImagesUsePointSampling) {
     EXPECT_TRUE(capture.asserts.empty());
     mip.SetSampleMode(3);
     ASSERT_EQ(0, mip.Apply(image));
-    EXPECT_EQ(1u, capture.asserts.size());
+    EXPECT_EQ(zqtest::WhereChecked(1u), capture.asserts.size());
 }
 
 TEST_F(Mipmaps, LevelChainFromAnImage) {
@@ -137,6 +138,7 @@ TEST_F(Mipmaps, LevelChainFromAnImage) {
 }
 
 TEST_F(Mipmaps, Refusals) {
+    ZQ_NEEDS_ASSERTIONS();
     MipmapsCreate mip;
     Image none;
     Image& image = WithLevels(4, 4, Image::FORMAT_A8R8G8B8, 1);

@@ -7,6 +7,7 @@
 #include "engine/imageoperate/filters/resize/resize_contributions.h"
 #include "engine/imageoperate/filters/resize/resize_kernels.h"
 #include "tests/engine/imageoperate/filters/filter_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(ResizeKernels, ValuesAtTheEdgesOfTheirSupport) {
     zqtest::DispatchCapture capture;
     EXPECT_EQ(0.0f, GetFilterSupport(1));
     EXPECT_EQ(0.0f, GetFilterSupport(10));
-    EXPECT_EQ(2u, capture.asserts.size());
+    EXPECT_EQ(zqtest::WhereChecked(2u), capture.asserts.size());
 }
 
 TEST(ResizeEdges, MapEdgeIndexModes) {

@@ -8,6 +8,7 @@
 #include "engine/imageoperate/filters/maprectangle/maprectangle.h"
 #include "engine/imageoperate/filters/rotate/rotate.h"
 #include "tests/engine/imageoperate/filters/filter_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ TEST_F(Transforms, RotateDiagonalCornersTakeTheBackground) {
 }
 
 TEST_F(Transforms, RotateRefusalsAndUnknownModes) {
+    ZQ_NEEDS_ASSERTIONS();
     Rotate rotate;
     Image& input = Numbered(2, 2);
     Image none;

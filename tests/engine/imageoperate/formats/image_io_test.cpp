@@ -11,6 +11,7 @@
 #include "engine/imageoperate/formats/format_about.h"
 #include "tests/engine/imageoperate/formats/format_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(ImageIo, EmptyStreamsOpenNothingQuietly) {
     // Calls on a reader that never opened are refused, not jumped through null.
     int frames = 0;
     EXPECT_EQ(reader.FrameCount(&frames), -1);
-    EXPECT_TRUE(capture.ReportedMessage("Attempt to retrieve the framecount of an uninitialized module"));
+    EXPECT_EQ(capture.ReportedMessage("Attempt to retrieve the framecount of an uninitialized module"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(ImageIo, IdentificationPicksTheBestModule) {
@@ -65,6 +66,7 @@ TEST_F(ImageIo, FactoriesKnowTheBuiltInIds) {
 }
 
 TEST_F(ImageIo, WriterRefusesModulesWithoutAWriter) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     MemoryStream stream;
     for (int id : {6, 7, 8}) {
@@ -96,7 +98,7 @@ TEST_F(ImageIo, AboutRecords) {
     EXPECT_EQ(dds->GetMaxWidth(), 2147483647);
     zqtest::DispatchCapture capture;
     EXPECT_EQ(dds->GetImageType(46), 0u);
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
     const BifAbout bif;
     EXPECT_STREQ(bif.GetExtension(2), "bif");
     EXPECT_STREQ(bif.GetLongName(), "Binary Information File");

@@ -13,6 +13,7 @@
 #include "engine/imageoperate/movers/image_movers.h"
 #include "engine/imageoperate/movers/pixel_movers.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(ConverterFactory, Registrations) {
     EXPECT_EQ(factory.GetMover(Image::FORMAT_DXT2_SWAPPED, Image::FORMAT_A8R8G8B8), nullptr);
     MoverEntry entry(ImageMover_L8_to_A8R8G8B8);
     EXPECT_FALSE(factory.AddMoverPair(Image::FORMAT_D16, Image::FORMAT_L8, &entry));
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(factory.GetMover(Image::FORMAT_D16, Image::FORMAT_L8), nullptr);
 }
 

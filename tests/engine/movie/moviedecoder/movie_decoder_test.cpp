@@ -11,6 +11,7 @@
 #include "tests/engine/movie/support/fake_components.h"
 #include "tests/engine/movie/support/movie_mocks.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -218,10 +219,10 @@ TEST(MovieDecoderLifeTest, ShutdownBeforePrepareCallsEveryComponentSet) {
         decoder.Shutdown();
         EXPECT_EQ(decoder.GetState(), MovieDecoder::STATE_SHUTDOWN);
         decoder.SetVideoDecoder(nullptr);
-        EXPECT_TRUE(asserts.Has("MovieDecoder::SetVideoDecoder: MovieDecoder is shutdown\n"));
+        EXPECT_EQ(asserts.Has("MovieDecoder::SetVideoDecoder: MovieDecoder is shutdown\n"), zqtest::kDebugChecksCompiled);
         VideoRenderable* untouched = reinterpret_cast<VideoRenderable*>(&alloc);
         decoder.Decode(0, &untouched, nullptr);
-        EXPECT_TRUE(asserts.Has("MovieDecoder::Decode: MovieDecoder has finished\n"));
+        EXPECT_EQ(asserts.Has("MovieDecoder::Decode: MovieDecoder has finished\n"), zqtest::kDebugChecksCompiled);
         EXPECT_EQ(untouched, reinterpret_cast<VideoRenderable*>(&alloc));
     }
     EXPECT_EQ(video.shutdowns.load(), 1);
@@ -253,9 +254,9 @@ TEST(MovieDecoderLifeTest, PreparationSizesAndLateSetters) {
     EXPECT_EQ(ops.prepared[0].height, 576u);
 
     decoder.SetAudioDecoder(nullptr);
-    EXPECT_TRUE(asserts.Has("MovieDecoder::SetAudioDecoder: MovieDecoder already prepared\n"));
+    EXPECT_EQ(asserts.Has("MovieDecoder::SetAudioDecoder: MovieDecoder already prepared\n"), zqtest::kDebugChecksCompiled);
     decoder.PrepareDecoder(640, 480, 1, 0, 0, 0, 0, 2, 1);
-    EXPECT_TRUE(asserts.Has("MovieDecoder::PrepareDecoder: MovieDecoder already prepared\n"));
+    EXPECT_EQ(asserts.Has("MovieDecoder::PrepareDecoder: MovieDecoder already prepared\n"), zqtest::kDebugChecksCompiled);
 
     SubtitleRenderable subtitle;
     EXPECT_CALL(subtitles, Decode(0, &subtitle));
@@ -268,6 +269,7 @@ TEST(MovieDecoderLifeTest, PreparationSizesAndLateSetters) {
 }
 
 TEST(MovieDecoderLifeTest, CallbacksCheckTheirArguments) {
+    ZQ_NEEDS_ASSERTIONS();
     movietest::AssertCapture asserts;
     movietest::MockAudioDecoder audio;
     qv::movie::AudioRenderable* block = nullptr;

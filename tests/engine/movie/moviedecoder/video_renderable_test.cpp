@@ -6,6 +6,7 @@
 
 #include "engine/movie/moviedecoder/video_renderable.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ TEST(VideoRenderableTest, DataBufSizes) {
         EXPECT_EQ(sizes[0], c.expected[0]) << c.width << "x" << c.height << " format " << c.format;
         EXPECT_EQ(sizes[1], c.expected[1]);
         EXPECT_EQ(sizes[2], c.expected[2]);
-        EXPECT_EQ(asserts.Count() > 0, c.reported) << "format " << c.format << " buffers " << c.numBuffers;
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(asserts.Count() > 0, c.reported) << "format " << c.format << " buffers " << c.numBuffers;
+        }
     }
     EXPECT_EQ(VideoRenderable::GetFrameDataSize(641, 481, VideoRenderable::VIDEOFORMAT_YV12), 462480u);
     EXPECT_EQ(VideoRenderable::GetFrameDataSize(2, 2, VideoRenderable::VIDEOFORMAT_ARGB32), 16u);
@@ -45,6 +48,7 @@ TEST(VideoRenderableTest, DataBufSizes) {
 }
 
 TEST(VideoRenderableTest, UseCountBelowZeroIsReportedAndStays) {
+    ZQ_NEEDS_ASSERTIONS();
     movietest::AssertCapture asserts;
     VideoRenderable r;
     r.IncrementUseCount();

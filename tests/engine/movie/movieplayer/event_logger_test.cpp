@@ -9,6 +9,7 @@
 
 #include "engine/movie/movieplayer/event_logger.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -73,12 +74,14 @@ TEST(EventLoggerTest, StopsThatMatchNothingOrAPointEntry) {
     Event a("a"), b("b");
     logger.LogStop(a, 5);  // never started: registers, changes nothing
     EXPECT_TRUE(a.IsRegistered());
-    EXPECT_EQ(asserts.Count(), 0u);
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(asserts.Count(), 0u);
+    }
     logger.Log(b, 1);
     logger.LogStop(b, 1);
-    EXPECT_TRUE(asserts.Has("This tag doesn't correspond to a DurationEvent\n"));
+    EXPECT_EQ(asserts.Has("This tag doesn't correspond to a DurationEvent\n"), zqtest::kDebugChecksCompiled);
     logger.RegisterEvent(b);
-    EXPECT_TRUE(asserts.Has("event is already registered\n"));
+    EXPECT_EQ(asserts.Has("event is already registered\n"), zqtest::kDebugChecksCompiled);
 }
 
 TEST(EventLoggerTest, TooManyEventsAndUnregisterOnDestruction) {
@@ -89,7 +92,7 @@ TEST(EventLoggerTest, TooManyEventsAndUnregisterOnDestruction) {
         EventLogger logger(&alloc, 1, 4);
         logger.RegisterEvent(a);
         logger.RegisterEvent(b);
-        EXPECT_TRUE(asserts.Has("Exceeded maximum number of loggable events.\n"));
+        EXPECT_EQ(asserts.Has("Exceeded maximum number of loggable events.\n"), zqtest::kDebugChecksCompiled);
         EXPECT_FALSE(b.IsRegistered());
     }
     EXPECT_FALSE(a.IsRegistered());

@@ -19,6 +19,7 @@
 #include "tests/engine/movie/support/movie_builder.h"
 #include "tests/engine/movie/support/movie_mocks.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(MoviePlayerTest, MovieOfNoFramesFinishesAtItsFirstRender) {
     player.Render();
     EXPECT_TRUE(player.IsFinished());
     player.SetVolume(0.5f);
-    EXPECT_TRUE(asserts.Has("MoviePlayer::SetVolume: MoviePlayer is finished\n"));
+    EXPECT_EQ(asserts.Has("MoviePlayer::SetVolume: MoviePlayer is finished\n"), zqtest::kDebugChecksCompiled);
     player.Shutdown();
 }
 
@@ -371,6 +372,7 @@ TEST_F(MoviePlayerTest, OnlyALowerCaseAviEndingSelectsAviParsing) {
 }
 
 TEST_F(MoviePlayerTest, CallsOutsideTheirStatesAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     WriteMovie("movie.vy", MakeMovie(3, 3, false));
     MoviePlayer player(&alloc);
     player.Decode();
@@ -415,6 +417,7 @@ TEST_F(MoviePlayerTest, CallsOutsideTheirStatesAreReported) {
 }
 
 TEST_F(MoviePlayerTest, MissingPartsAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     alloc.Refuse("MovieRenderer object");
     MoviePlayer player(&alloc);
     EXPECT_TRUE(asserts.Has("MoviePlayer::MoviePlayer: Unable to create MovieRenderer\n"));

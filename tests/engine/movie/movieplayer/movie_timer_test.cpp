@@ -9,6 +9,7 @@
 #include "engine/movie/movieplayer/movie_timer.h"
 #include "tests/engine/movie/support/movie_mocks.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(MovieTimerTest, PauseHoldsTheStopwatchTime) {
 }
 
 TEST(MovieTimerTest, MissingStopwatchIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     movietest::TestAllocator alloc;
     movietest::AssertCapture asserts;
     alloc.Refuse("Stopwatch object");

@@ -7,6 +7,7 @@
 #include "engine/movie/movierenderer/movie_renderer.h"
 #include "tests/engine/movie/support/movie_mocks.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ TEST_F(MovieRendererTest, PreparationInitsBothSidesAndSendsPlacementInOrder) {
     EXPECT_CALL(video, SetScaleX(7.0f));  // prepared: forwarded at once
     renderer.SetVideoScaleX(7);
     renderer.SetVideoRenderer(nullptr);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::SetVideoRenderer: MovieRenderer already prepared\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::SetVideoRenderer: MovieRenderer already prepared\n"), zqtest::kDebugChecksCompiled);
     renderer.PrepareRenderer(1, 1, 1, 1);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::PrepareRenderer: MovieRenderer already prepared\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::PrepareRenderer: MovieRenderer already prepared\n"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(MovieRendererTest, WithoutAudioRendererTheDelayIsTheVideoLatency) {
@@ -82,7 +83,7 @@ TEST_F(MovieRendererTest, FirstRenderStartsRenderingAndDraws) {
     renderer.SetSubtitleRenderer(&subtitles);
     EXPECT_CALL(subtitles, Init(&alloc));
     renderer.Render(nullptr, nullptr);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Render: MovieRenderer not yet prepared\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Render: MovieRenderer not yet prepared\n"), zqtest::kDebugChecksCompiled);
     Prepare();
     qv::movie::VideoRenderable frame;
     qv::movie::SubtitleRenderable text;
@@ -104,7 +105,7 @@ TEST_F(MovieRendererTest, PauseBeforeBegin) {
     EXPECT_EQ(renderer.GetAudioState(), MovieRenderer::AUDIOSTATE_RENDERING);
     EXPECT_CALL(audio, Begin()).Times(0);
     renderer.Begin();
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Begin: AudioRenderer already started\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Begin: AudioRenderer already started\n"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(MovieRendererTest, AVolumeStoredBeforeTheAudioBeginsReachesTheRendererAtBegin) {
@@ -131,26 +132,26 @@ TEST_F(MovieRendererTest, TransportMessagesByState) {
     for (const Case& c : beforePrepare) {
         asserts.Clear();
         (renderer.*c.call)();
-        EXPECT_TRUE(asserts.Has(c.message)) << c.message;
+        EXPECT_EQ(asserts.Has(c.message), zqtest::kDebugChecksCompiled) << c.message;
     }
     Prepare();
     renderer.UnPause();
-    EXPECT_TRUE(asserts.Has("MovieRenderer::UnPause: AudioRenderer not paused\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::UnPause: AudioRenderer not paused\n"), zqtest::kDebugChecksCompiled);
     renderer.Begin();
     renderer.Pause();
     renderer.Pause();
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Pause: AudioRenderer already paused\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Pause: AudioRenderer already paused\n"), zqtest::kDebugChecksCompiled);
     MovieRenderer::AudioFinishedFcn(&renderer);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::AudioFinishedFcn: AudioRenderer not rendering -- how is it finished?\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::AudioFinishedFcn: AudioRenderer not rendering -- how is it finished?\n"), zqtest::kDebugChecksCompiled);
     EXPECT_CALL(audio, Shutdown());  // paused: the audio renderer is shut down
     renderer.Shutdown();
     renderer.Begin();
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Begin: AudioRenderer is shutdown\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Begin: AudioRenderer is shutdown\n"), zqtest::kDebugChecksCompiled);
     renderer.SetVideoPositionY(1);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::SetPositionY: MovieRenderer is shutdown\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::SetPositionY: MovieRenderer is shutdown\n"), zqtest::kDebugChecksCompiled);
     asserts.Clear();
     renderer.Shutdown();
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Shutdown: AudioRenderer already shutdown\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Shutdown: AudioRenderer already shutdown\n"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(MovieRendererTest, FinishedAudio) {
@@ -163,9 +164,9 @@ TEST_F(MovieRendererTest, FinishedAudio) {
     renderer.Pause();
     renderer.UnPause();
     renderer.SetVolume(1.0f);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Pause: AudioRenderer already finished\n"));
-    EXPECT_TRUE(asserts.Has("MovieRenderer::UnPause: AudioRenderer already finished\n"));
-    EXPECT_TRUE(asserts.Has("MovieRenderer::SetVolume: MovieRenderer already finished\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Pause: AudioRenderer already finished\n"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(asserts.Has("MovieRenderer::UnPause: AudioRenderer already finished\n"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(asserts.Has("MovieRenderer::SetVolume: MovieRenderer already finished\n"), zqtest::kDebugChecksCompiled);
     EXPECT_CALL(audio, GetRenderingPosition()).WillOnce(Return(321.0f));
     EXPECT_EQ(renderer.GetAudioRenderingPosition(), 321.0f);
     EXPECT_CALL(audio, Shutdown()).Times(0);
@@ -179,7 +180,7 @@ TEST_F(MovieRendererTest, ShutdownOfAPreparedRendererLeavesTheAudioRendererAlone
     renderer.Shutdown();
     EXPECT_EQ(renderer.GetState(), MovieRenderer::STATE_SHUTDOWN);
     renderer.Render(nullptr, nullptr);
-    EXPECT_TRUE(asserts.Has("MovieRenderer::Render: MovieRenderer is shutdown\n"));
+    EXPECT_EQ(asserts.Has("MovieRenderer::Render: MovieRenderer is shutdown\n"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(renderer.GetVideoAudioDelay(), 0.0f);
     EXPECT_EQ(renderer.GetAudioRenderingPosition(), 0.0f);
 }

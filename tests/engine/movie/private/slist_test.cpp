@@ -9,6 +9,7 @@
 
 #include "engine/movie/private/slist.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(SListTest, InsertAtPositions) {
 TEST_F(SListTest, InsertBeforeAndAfter) {
     int x = 0;
     EXPECT_EQ(list.InsertBefore(&x, nullptr, nullptr), -1);
-    EXPECT_TRUE(asserts.Has("VyStruct: InsertBefore cannot operate on an empty SList.\n"));
+    EXPECT_EQ(asserts.Has("VyStruct: InsertBefore cannot operate on an empty SList.\n"), zqtest::kDebugChecksCompiled);
     Fill(list, {2, 4});
     int one = 1, three = 3, five = 5, six = 6;
     ASSERT_EQ(list.InsertBefore(&one, list.GetHead(), nullptr), 0);
@@ -145,9 +146,9 @@ TEST_F(SListTest, InsertBeforeAndAfter) {
     Fill(other, {100});
     asserts.Clear();
     EXPECT_EQ(list.InsertAfter(&one, other.GetHead(), nullptr), -1);
-    EXPECT_TRUE(asserts.Has("VyStruct: Attempt to InsertAfter a node not owned by this SList.\n"));
+    EXPECT_EQ(asserts.Has("VyStruct: Attempt to InsertAfter a node not owned by this SList.\n"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(list.InsertBefore(&one, other.GetHead(), nullptr), -1);
-    EXPECT_TRUE(asserts.Has("VyStruct: No predecessor found in SList::InsertBefore.\n"));
+    EXPECT_EQ(asserts.Has("VyStruct: No predecessor found in SList::InsertBefore.\n"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Items(list), (V{1, 2, 3, 4, 5, 6}));
 }
 
@@ -187,7 +188,7 @@ TEST_F(SListTest, SublistInsertionAtEveryPlace) {
     EXPECT_EQ(list.InsertAt(&other, 99, nullptr), -1);
     EXPECT_EQ(list.Append(static_cast<const qv::IList*>(nullptr), nullptr), -1);
     EXPECT_EQ(list.InsertAt(static_cast<const qv::IList*>(nullptr), 0, nullptr), -1);
-    EXPECT_TRUE(asserts.Has("VyStruct: NULL sublist passed to SList::InsertAt().\n"));
+    EXPECT_EQ(asserts.Has("VyStruct: NULL sublist passed to SList::InsertAt().\n"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(SListTest, SublistItemSizes) {
@@ -198,7 +199,7 @@ TEST_F(SListTest, SublistItemSizes) {
     const uint16_t small = 0xBEEF;
     ASSERT_EQ(narrow.Append(&small, nullptr), 0);
     EXPECT_EQ(list.Append(&wide, nullptr), -1);
-    EXPECT_TRUE(asserts.Has("VyStruct: Cannot append a list containing larger items.\n"));
+    EXPECT_EQ(asserts.Has("VyStruct: Cannot append a list containing larger items.\n"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(list.GetLength(), 0u);
     ASSERT_EQ(list.Append(&narrow, nullptr), 0);  // only two bytes copied
     EXPECT_EQ(ItemOf(list.GetHead()), 0xBEEF);
@@ -262,6 +263,7 @@ TEST_F(SListTest, ReverseSortPermute) {
 }
 
 TEST_F(SListTest, BadPermutationsLeaveTheOrder) {
+    ZQ_NEEDS_ASSERTIONS();
     Fill(list, {1, 2, 3});
     const unsigned duplicate[] = {0, 0, 1};
     const unsigned outOfRange[] = {0, 3, 1};
@@ -285,6 +287,7 @@ TEST_F(SListTest, BadPermutationsLeaveTheOrder) {
 }
 
 TEST_F(SListTest, CopyFailuresChangeNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     int v = 1;
     EXPECT_EQ(list.Append(static_cast<const void*>(nullptr), nullptr), -1);
     EXPECT_TRUE(asserts.Has("VyStruct: Cannot copy data from a NULL pointer.\n"));

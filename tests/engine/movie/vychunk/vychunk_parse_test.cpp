@@ -9,6 +9,7 @@
 #include "engine/movie/vychunk/vychunk_parse.h"
 #include "tests/engine/movie/support/movie_builder.h"
 #include "tests/engine/movie/support/movie_test_support.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ TEST_F(VyChunkParseTest, RequestEndsAtItsTotalOrItsEndTag) {
 }
 
 TEST_F(VyChunkParseTest, BadSizesAreReportedAndParsingMovesOn) {
+    ZQ_NEEDS_ASSERTIONS();
     Bytes movie = {'Z', 'E', 'R', 'O', 0, 0, 0, 0};  // a size below the header
     const Bytes ok = Chunk("OKOK", movietest::Payload(2, 1));
     movietest::Append(movie, ok);
@@ -226,6 +228,7 @@ TEST_F(VyChunkParseTest, BadSizesAreReportedAndParsingMovesOn) {
 }
 
 TEST_F(VyChunkParseTest, MissingParseDataIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     VyChunkState bare;
     const Bytes c = Chunk("ABCD", {});
     uint32_t size = 0;

@@ -26,6 +26,7 @@
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_entry.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -189,6 +190,7 @@ class RecordingFramework : public Voro::CafeFramework {
 };
 
 TEST(ScreenFramework, ADirtyModelIsReportedOncePerFrame) {
+  ZQ_NEEDS_ASSERTIONS();
   RecordingFramework framework;
   framework.CreateModelManager();
   Voro::RevealModel a(framework.GetModelManager());
@@ -254,7 +256,7 @@ TEST(ScreenFramework, FieldModelRunsALocalGameForTheController) {
   zqtest::DispatchCapture capture;
   Voro::FieldModel unknown("other", 0, framework.GetModelManager());
   EXPECT_EQ(unknown.GetField(), nullptr);
-  EXPECT_TRUE(capture.ReportedMessage("Unknown field type"));
+  EXPECT_EQ(capture.ReportedMessage("Unknown field type"), zqtest::kDebugChecksCompiled);
   Voro::SetRepeatModeSink(nullptr);
 }
 

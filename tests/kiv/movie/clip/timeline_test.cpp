@@ -2,6 +2,7 @@
 // display list they leave behind.
 #include "kiv/movie/clip/kiv_frame_controls.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
     for (KivCIH* at = Child("self"); at != nullptr; at = at->GetDisplayList()->FindByName("self")) ++depth;
     EXPECT_GT(depth, 1);
     EXPECT_LE(depth, KivAnimationStaticSizes{}.maxNewMovieClips);
-    EXPECT_TRUE(zqtest::KivHost::Reported("GetNewInstSize()"));
+    EXPECT_EQ(zqtest::KivHost::Reported("GetNewInstSize()"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

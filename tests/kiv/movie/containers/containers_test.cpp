@@ -5,6 +5,7 @@
 #include "kiv/movie/containers/kiv_value_set.h"
 #include "kiv/script/value/kiv_object.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(ContainersTest, ValueSetHoldsOneReferencePerElementUpToItsCapacity) {
         EXPECT_EQ(a->getRefCount(), 2);
         expectNoReports = false;
         EXPECT_FALSE(set.Add(c));
-        EXPECT_TRUE(zqtest::KivHost::Reported("mnElements < mnMaxElements"));
+        EXPECT_EQ(zqtest::KivHost::Reported("mnElements < mnMaxElements"), zqtest::kDebugChecksCompiled);
         EXPECT_FALSE(set.Contains(c));
         EXPECT_EQ(c->getRefCount(), 1);
 
@@ -34,7 +35,7 @@ TEST_F(ContainersTest, ValueSetHoldsOneReferencePerElementUpToItsCapacity) {
         EXPECT_EQ(a->getRefCount(), 1);
         EXPECT_EQ(set.GetCount(), 1);
         EXPECT_FALSE(set.Add(b));  // already held
-        EXPECT_TRUE(zqtest::KivHost::Reported("maElements[i] != element"));
+        EXPECT_EQ(zqtest::KivHost::Reported("maElements[i] != element"), zqtest::kDebugChecksCompiled);
     }
     EXPECT_EQ(b->getRefCount(), 1);  // destruction released it
     DropHeld();
@@ -103,7 +104,7 @@ TEST_F(ContainersTest, InlineVectorMovesToThePoolOnTheThirdElement) {
 
     expectNoReports = false;
     (void)v[5];
-    EXPECT_TRUE(zqtest::KivHost::Reported("Trying to dereference an invalid iterator"));
+    EXPECT_EQ(zqtest::KivHost::Reported("Trying to dereference an invalid iterator"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(ContainersTest, SListPushesInFrontAndErasesOnlyItsOwnNodes) {

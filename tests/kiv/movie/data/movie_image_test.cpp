@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "movie_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST_F(MovieTest, FixupLoadsHostResourcesAndUnfixGivesThemBack) {
 }
 
 TEST_F(MovieTest, HeaderGivesScriptVersionAndRefusesOtherBuilds) {
+    ZQ_NEEDS_ASSERTIONS();
     struct Case {
         const char* header;
         int32_t version;
@@ -155,17 +157,17 @@ TEST_F(MovieTest, CharacterCountSaturatesAndNeverGoesNegative) {
     KivCharacter* c = file->GetImage()->GetCharacter(shape);
 
     c->AddRef();  // a shape needs the file that supplies it
-    EXPECT_TRUE(zqtest::KivHost::Reported("pData should not be NULL!"));
+    EXPECT_EQ(zqtest::KivHost::Reported("pData should not be NULL!"), zqtest::kDebugChecksCompiled);
     c->Release();
     c->Release();
-    EXPECT_TRUE(zqtest::KivHost::Reported("pCharacter ref count hitting negative values"));
+    EXPECT_EQ(zqtest::KivHost::Reported("pCharacter ref count hitting negative values"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(c->GetRefCount(), 0);
 
     c->SetAnimFile(file);
     for (int i = 0; i < 0xFFFF; ++i) c->AddRef();
     EXPECT_FALSE(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT"));
     c->AddRef();
-    EXPECT_TRUE(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT hit for pCharacter"));
+    EXPECT_EQ(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT hit for pCharacter"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(c->GetRefCount(), 0xFFFF);
     for (int i = 0; i < 0xFFFF; ++i) c->Release();
     EXPECT_FALSE(c->GetAnimFile());  // the last release drops the file
@@ -251,6 +253,7 @@ TEST_F(MovieTest, PlacedSpriteRunsTheInitActionsOfWhatItPlacesFirst) {
 }
 
 TEST_F(MovieTest, MalformedRecordsAreReportedAndLeftEmpty) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivMovieBuilder b;
     const int32_t unknown = b.AddRaw(42, std::vector<uint8_t>(32, 0));
@@ -283,6 +286,7 @@ TEST_F(MovieTest, UnusableBuffersGiveNoImageButStillGoBack) {
 }
 
 TEST_F(MovieTest, TextureQueueFullOrGoneFreesAtOnce) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     for (int i = 0; i < kKivMaxFreeTextures; ++i) KivReleaseTexture(reinterpret_cast<void*>(1000 + i));
     EXPECT_EQ(Host::Count("FreeTexture"), 0);

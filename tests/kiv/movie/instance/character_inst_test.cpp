@@ -4,6 +4,7 @@
 #include "kiv/movie/render/kiv_render_ticks.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "tests/kiv/movie/data/movie_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ TEST_F(CharacterInstTest, NoCharacterGivesALevelInstance) {
     KivCharacterInst* inst = KivCharacterInst::Create(nullptr);
     EXPECT_EQ(inst->GetKind(), KivCharacterInst::Kind_Level);
     EXPECT_EQ(inst->GetLevelInst(), inst);
-    EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
+    EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::WhereChecked(0u));
     EXPECT_EQ(inst->GetShapeInst(), inst);
     EXPECT_EQ(inst->GetSpriteInstBase(), nullptr);  // not a sprite: no sprite to go on with
-    EXPECT_TRUE(zqtest::KivHost::Reported("IsShapeInst()"));
-    EXPECT_TRUE(zqtest::KivHost::Reported("IsSpriteInstBase()"));
+    EXPECT_EQ(zqtest::KivHost::Reported("IsShapeInst()"), zqtest::kDebugChecksCompiled);
+    EXPECT_EQ(zqtest::KivHost::Reported("IsSpriteInstBase()"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(inst->GetCharacterConst(), nullptr);
     delete inst;
 }

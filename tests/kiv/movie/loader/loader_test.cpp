@@ -4,6 +4,7 @@
 
 #include "kiv/movie/loader/kiv_loader.h"
 #include "tests/kiv/movie/data/movie_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(LoaderTest, FailedLoadKeepsWaitingAndIsReportedWhenDropped) {
 }
 
 TEST_F(LoaderTest, SecondDeliveryIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     Requests::immediate["one.swf"] = Movie(Exporter("X"));
     keep.push_back(loader.FindOrCreate("one.swf"));
@@ -170,7 +172,7 @@ TEST_F(LoaderTest, GetFilesCopiesCountedPointersNewestFirst) {
     EXPECT_EQ(loader.GetFiles(files, 1), 1);
     EXPECT_EQ(files[0].Get(), keep[1].Get());
     EXPECT_EQ(keep[1]->GetRefCount(), 2);
-    EXPECT_TRUE(zqtest::KivHost::Reported("j < nMaxSize"));
+    EXPECT_EQ(zqtest::KivHost::Reported("j < nMaxSize"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "kiv/movie/render/kiv_render_ticks.h"
 #include "tests/kiv/movie/data/movie_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(RenderItemTest, OlderItemsChangeOnlyThroughARevision) {
     expectNoReports = false;
     KivRenderItem* a = Item(nullptr, 3);
     a->SetDepth(7);
-    EXPECT_TRUE(zqtest::KivHost::Reported("IsWritableForThisTick(gnCurrUpdateTick)"));
+    EXPECT_EQ(zqtest::KivHost::Reported("IsWritableForThisTick(gnCurrUpdateTick)"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(a->GetDepth(), -1);
 
     KivSetUpdateTick(4);

@@ -9,6 +9,7 @@
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "tests/support/kiv_host.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ TEST_F(RenderingContextTest, RotationsKeepTheItemsTranslationAndDepth) {
 }
 
 TEST_F(RenderingContextTest, SixteenPushesFitAndTheSeventeenthIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     for (int i = 0; i < 16; ++i) context.PushVertexMatrix();
     EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
     context.PushVertexMatrix();

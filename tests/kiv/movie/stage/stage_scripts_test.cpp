@@ -13,6 +13,7 @@
 #include "kiv/script/value/kiv_string_value.h"
 #include "kiv/script/value/kiv_value_vector.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(StageScriptsTest, TheProfilingSwitchesReachTheProfilerOfEveryUpdateTick) 
     expectNoReports = false;
     gKivFuncs.pfnGetCurrentTime = nullptr;
     KivEnableProfiling(true);
-    EXPECT_TRUE(zqtest::KivHost::Reported("gKivFuncs.pfnGetCurrentTime"));
+    EXPECT_EQ(zqtest::KivHost::Reported("gKivFuncs.pfnGetCurrentTime"), zqtest::kDebugChecksCompiled);
     KivEnableProfiling(false);
 
     sReports.clear();

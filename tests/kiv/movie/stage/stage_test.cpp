@@ -6,6 +6,7 @@
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/loader/kiv_linker.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ TEST_F(StageTest, UnloadingALevelLeavesAnEmptyInstanceThatDrawsNothing) {
 }
 
 TEST_F(StageTest, LoadingRefusesImportTargetsAndUnknownPaths) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivLoadAnimation("x", "#import");
     EXPECT_TRUE(zqtest::KivHost::Reported("KivPreloadFile"));
@@ -319,6 +321,7 @@ TEST_F(StageTest, PlaybackWaitsForAMovieTheRecordingHadLoadedAndPlacesItWhereThe
 }
 
 TEST_F(StageTest, APlaybackStreamCutInARecordEndsWithAReport) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivMovieBuilder movie = ThreeFrames();
     Load("cut", "_level0", movie);

@@ -9,6 +9,7 @@
 
 #include "kiv/script/core/kiv_user_functions.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ std::vector<std::string> gHostReports;
 void HostReport(const char* expression, const char*, int) { gHostReports.push_back(expression); }
 
 TEST(KivAssert, ReportsGoToTheHostOrTheEngine) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture engine;
     gKivFuncs = {};
     gHostReports.clear();

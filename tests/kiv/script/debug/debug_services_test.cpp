@@ -8,6 +8,7 @@
 #include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/debug/kiv_random.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -132,12 +133,12 @@ TEST_F(ValueTest, TheDebugCallStackNamesItsEntriesFromTheTop) {
     stack.Push(KivDebugRecord{"KivFrameActions", nullptr, 0x200000});
     stack.Push(KivDebugRecord{"onPress", nullptr, 0x8000000});
     stack.Push(KivDebugRecord{"refused", nullptr, 0});
-    EXPECT_TRUE(zqtest::KivHost::Reported("m_nElements < m_nCapacity"));
+    EXPECT_EQ(zqtest::KivHost::Reported("m_nElements < m_nCapacity"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(KivGetDebugCallStackSize(), 2);
     EXPECT_STREQ(KivGetDebugCallStackName(0), "onPress");
     EXPECT_STREQ(KivGetDebugCallStackName(1), "KivFrameActions");
     EXPECT_EQ(KivGetDebugCallStackName(2), nullptr);
-    EXPECT_TRUE(zqtest::KivHost::Reported("0"));
+    EXPECT_EQ(zqtest::KivHost::Reported("0"), zqtest::kDebugChecksCompiled);
     stack.Pop();
     EXPECT_STREQ(KivGetDebugCallStackName(0), "KivFrameActions");
     KivSetPublishedDebugCallStack(nullptr);

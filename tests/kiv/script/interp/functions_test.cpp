@@ -7,6 +7,7 @@
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_number.h"
 #include "tests/kiv/script/interp/script_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -361,6 +362,7 @@ TEST_F(FunctionTest, AKind2CallHasItsOwnRegistersAndAKind1CallSharesTheCallers) 
 }
 
 TEST_F(FunctionTest, RecursionWorksAndARunawayRecursionStopsWithAReport) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     Run(R"(
         definefunction2 "fact", 0, 1:"n"
@@ -498,7 +500,7 @@ TEST_F(FunctionTest, ACodeBlockRunsItsCodeInTheClipItWasMadeFor) {
     gKivActionInterpreter.stackPop();
     EXPECT_EQ(Describe(Variable("ran")), "b:true");
     EXPECT_EQ(block->Clone(context), nullptr);
-    EXPECT_TRUE(zqtest::KivHost::Reported("false"));
+    EXPECT_EQ(zqtest::KivHost::Reported("false"), zqtest::kDebugChecksCompiled);
     // Once the movie is released the block no longer runs.
     context->Set(VyStringC("ran"), nullptr);
     Unload();

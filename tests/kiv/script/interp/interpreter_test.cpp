@@ -7,6 +7,7 @@
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/value/kiv_number.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(InterpreterTest, ReleasingAMovieDropsThePoolInForce) {
     EXPECT_EQ(gKivActionInterpreter.GetConstantPool(), nullptr);
     gKivActionInterpreter.Execute(streams[0], streams[0].start, context, -1, nullptr);
     EXPECT_EQ(Describe(Variable("v")), "undefined");
-    EXPECT_TRUE(zqtest::KivHost::Reported("nIndex < mnConstantPoolCount"));
+    EXPECT_EQ(zqtest::KivHost::Reported("nIndex < mnConstantPoolCount"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(InterpreterTest, ABoundedRunKeepsTheValueJustAboveItsBase) {
@@ -223,7 +224,7 @@ TEST_F(InterpreterTest, AnActionWithoutAHandlerIsSteppedOver) {
     KivSetOpHandler(KivOp::Jump, savedJump);
     EXPECT_EQ(Describe(Variable("a")), "i:1");
     EXPECT_EQ(Describe(Variable("b")), "i:2");
-    EXPECT_TRUE(zqtest::KivHost::Reported("sGlobalTable[eAction].pHandler != NULL"));
+    EXPECT_EQ(zqtest::KivHost::Reported("sGlobalTable[eAction].pHandler != NULL"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(KivGetOpHandler(KivOp::PushByte), savedPushByte);
 }
 
@@ -254,6 +255,7 @@ TEST_F(InterpreterTest, AJumpIntoTheMiddleOfAnActionEndsTheStreamBeforeIt) {
 }
 
 TEST_F(InterpreterTest, ConstantIndexesOutOfOrderAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     ASSERT_TRUE(Load("push 1, 2\n"));
     Unload();

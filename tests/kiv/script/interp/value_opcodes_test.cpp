@@ -4,6 +4,7 @@
 
 #include "kiv/script/interp/kiv_value_tests.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST(NotANumberTest, ReadsTextsAsNumbers) {
 }
 
 TEST_F(InterpreterTest, UnsupportedOpcodesReportAndLeaveTheStack) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     Run("pushbyte 1\nstringless\nbiturshift\npush \"r\"\nstackswap\nsetvariable\n");
     EXPECT_TRUE(zqtest::KivHost::Reported("false"));

@@ -12,6 +12,7 @@
 
 #include "kiv/script/memory/pool_layout.h"
 #include "tests/support/kiv_host.h"
+#include "tests/support/needs_assertions.h"
 
 using namespace KivPoolLayout;
 
@@ -83,6 +84,7 @@ TEST_F(GeneralPoolTest, LargeRequestIsTrackedOutsideUntilFreed) {
 }
 
 TEST_F(GeneralPoolTest, WrongSizeIsReportedAndTheKeptSizeIsFreed) {
+    ZQ_NEEDS_ASSERTIONS();
     void* small = pool.MemAlloc(16);
     void* large = pool.MemAlloc(400);
     pool.MemFree(small, 200);  // would name another size class
@@ -97,6 +99,7 @@ TEST_F(GeneralPoolTest, WrongSizeIsReportedAndTheKeptSizeIsFreed) {
 }
 
 TEST_F(GeneralPoolTest, FreesOfBlocksItDidNotGiveAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     void* a = pool.MemAlloc(24);
     void* b = pool.MemAlloc(24);
     pool.MemFree(a, 24);
@@ -144,6 +147,7 @@ TEST_F(GeneralPoolTest, FullPoolsAddOverflowPools) {
 }
 
 TEST(GeneralPoolOverflow, ZeroOrTooSmallOverflowFailsTheRequest) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::KivHost host;
     for (uint32_t overflow : {0u, 64u}) {
         FERUL_PoolManager pool(zqtest::KivHost::Functions());
@@ -179,7 +183,10 @@ TEST_F(GeneralPoolTest, FillsShowNewAndFreedMemory) {
     for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], kNewPoolFill) << i;
     std::memset(p, 0x55, 64);
     pool.Deallocate(p, 64);
-    for (int i = sizeof(void*); i < 64; ++i) ASSERT_EQ(p[i], kFreedFill) << i;  // past the link
+    // The debug configuration fills a freed block whole (past the link); the
+    // release one clears only the live tag of its first bytes.
+    const int filled = zqtest::kDebugChecksCompiled ? 64 : int(kMemAllocPrefix);
+    for (int i = sizeof(void*); i < filled; ++i) ASSERT_EQ(p[i], kFreedFill) << i;
 }
 
 TEST_F(GeneralPoolTest, TenThousandMixedOperationsLeaveNothingOutstanding) {

@@ -11,6 +11,7 @@
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/memory/pool_layout.h"
 #include "tests/support/kiv_host.h"
+#include "tests/support/needs_assertions.h"
 
 using namespace KivPoolLayout;
 
@@ -114,6 +115,7 @@ TEST_F(ValuePoolTest, WalkCrossesPools) {
 }
 
 TEST_F(ValuePoolTest, WrongSizeUsesTheValuesOwnSize) {
+    ZQ_NEEDS_ASSERTIONS();
     FakeValue* v = Make(KivVFT_Array);
     pool.MemFree(v, 16);
     EXPECT_TRUE(zqtest::KivHost::Reported("MemFree was passed the wrong size for this object!"));
@@ -125,6 +127,7 @@ TEST_F(ValuePoolTest, WrongSizeUsesTheValuesOwnSize) {
 }
 
 TEST_F(ValuePoolTest, DoubleAndForeignFreesAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     FakeValue* v = Make(KivVFT_Object);
     FakeValue* w = Make(KivVFT_Object);
     pool.MemFree(v, 32);

@@ -22,6 +22,7 @@
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kiv/script/value/kiv_value_statics.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_F(RuntimeCallsTest, PerTargetCallsRestoreTheCurrentTarget) {
 }
 
 TEST_F(RuntimeCallsTest, ExtensionObjectsAreFoundByNameAndReplacedWithAReport) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     Greeter* first = new Greeter();
     KivAddGlobalExtensionObject(first);
@@ -123,6 +125,7 @@ TEST_F(RuntimeCallsTest, VariablesAndFunctionCallsFromTheHost) {
 }
 
 TEST_F(RuntimeCallsTest, ThirtyTwoArgumentsAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     char result[8] = "x";
     KivCallFunctionWithValues("twice", result, sizeof result, nullptr, 32);
@@ -133,6 +136,7 @@ TEST_F(RuntimeCallsTest, ThirtyTwoArgumentsAreRefused) {
 // After shut-down the host's calls are refused with a report: no call is
 // made and the result is empty.
 TEST_F(RuntimeTest, CallsAfterShutDownAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     StartAllocator();
     KivInitialize(nullptr, true);
@@ -279,6 +283,7 @@ TEST_F(SavedInputTest, CustomAndFourValueRecordsCarryTheClock) {
 }
 
 TEST_F(SavedInputTest, OversizedCustomRecordsAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivSetSavedInputRecording(true);
     std::vector<uint8_t> big(0x10000);

@@ -8,6 +8,7 @@
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_value_statics.h"
 #include "tests/kiv/script/runtime/runtime_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ TEST_F(RuntimeTest, DefaultsStartAndStopCleanly) {
 }
 
 TEST_F(RuntimeTest, ParametersAreCheckedAndZeroZombiesMeansNone) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     StartAllocator();
     KivInitParmsT params;
@@ -59,6 +61,7 @@ TEST_F(RuntimeTest, ParametersAreCheckedAndZeroZombiesMeansNone) {
 }
 
 TEST_F(RuntimeTest, MissingRequiredCallbacksAreReportedByName) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     gKivFuncs.pfnDrawString = nullptr;
     gKivFuncs.pfnMemFreeSize = nullptr;
@@ -96,6 +99,7 @@ TEST_F(RuntimeTest, UpdateStoppingFirstLeavesTheSharedPartToTheRenderHalf) {
 }
 
 TEST_F(RuntimeTest, HalvesStartedTwiceOrStoppedTwiceAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     StartAllocator();
     KivInitialize(nullptr, false);
@@ -109,6 +113,7 @@ TEST_F(RuntimeTest, HalvesStartedTwiceOrStoppedTwiceAreReported) {
 }
 
 TEST_F(RuntimeTest, ATargetLeftAtShutdownIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     StartAllocator();
     KivInitialize(nullptr, true);
@@ -123,6 +128,7 @@ TEST_F(RuntimeTest, ATargetLeftAtShutdownIsReported) {
 }
 
 TEST_F(RuntimeTest, CallsFromAnotherThreadAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     StartAllocator();
     KivInitialize(nullptr, true);
@@ -156,7 +162,7 @@ TEST_F(RuntimeTest, ResetRebuildsTheDefaultTargetAndTheSharedValues) {
     KivValue* math = KivValueStatics::Math();
     KivValueStatics::Global()->SetMember(VyStringC("leftover"), KivValueStatics::Undefined());
     KivReset();
-    EXPECT_TRUE(zqtest::KivHost::Reported("GetTarget()->GetAnimationTarget()"));
+    EXPECT_EQ(zqtest::KivHost::Reported("GetTarget()->GetAnimationTarget()"), zqtest::kDebugChecksCompiled);
     EXPECT_NE(KivGetHeadTarget(), nullptr);
     EXPECT_EQ(GetTargetSim(), KivGetHeadTarget());
     EXPECT_EQ(GetTarget(), KivGetHeadTarget());

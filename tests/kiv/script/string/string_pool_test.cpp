@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/kiv/script/string/string_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 // A stand-in for the runtime's string value: what the pool touches of it.
 class KivString {
@@ -142,6 +143,7 @@ TEST_F(StringPoolTest, EntriesSharingABucketAreFoundByTheirText) {
 }
 
 TEST_F(StringPoolTest, ReleasingAStrangerIsRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     KivString* entry = StringPool::Intern("kept");
     KivString stranger(VyStringC("kept"));
     StringPool::Release(&stranger);
@@ -153,6 +155,7 @@ TEST_F(StringPoolTest, ReleasingAStrangerIsRefused) {
 }
 
 TEST_F(StringPoolTest, ShutdownReportsEntriesStillInUseAndFreesThem) {
+    ZQ_NEEDS_ASSERTIONS();
     StringPool::Intern("leaked");
     KivString::sFlushes = 0;
     StringPool::Shutdown();

@@ -160,7 +160,7 @@ TEST_F(StringTest, ChangingInPlace) {
     s.Replace('b', 'B');
     EXPECT_STREQ(s.c_str(), "aBc");
     s.Replace('b', '\0');  // reported, nothing changes
-    EXPECT_TRUE(zqtest::KivHost::Reported("cNew != "));
+    EXPECT_EQ(zqtest::KivHost::Reported("cNew != "), zqtest::kDebugChecksCompiled);
     s.Reverse();
     EXPECT_STREQ(s.c_str(), "cBa");
 
@@ -239,6 +239,7 @@ TEST_F(StringTest, SearchingAndAffixes) {
 }
 
 TEST_F(StringTest, TextsPastTheLengthFieldAreRefused) {
+    ZQ_NEEDS_ASSERTIONS();
     const std::string huge(kVyStringMaxLength + 1, 'h');
     const std::string most(kVyStringMaxLength, 'm');
     VyStringC tooLong(huge.c_str());
@@ -290,7 +291,7 @@ TEST_F(StringTest, ConstantBuffersAreNeverWrittenOrFreed) {
     EXPECT_EQ(constant.header.RefCount(), 1);
     VyStringC plain("plain");
     plain.ClearConstantValue();  // reported: not a constant
-    EXPECT_TRUE(zqtest::KivHost::Reported("NON STATIC STRING"));
+    EXPECT_EQ(zqtest::KivHost::Reported("NON STATIC STRING"), zqtest::kDebugChecksCompiled);
     EXPECT_STREQ(plain.c_str(), "plain");
 }
 
@@ -340,6 +341,7 @@ TEST_F(StringTest, ThreadsShareOneBuffer) {
 }  // namespace
 
 #include "kiv/script/string/kiv_text_copy.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ TEST_F(ConversionsTest, ToInteger) {
     for (const auto& c : cases) {
         zqtest::KivHost::Reports().clear();
         EXPECT_EQ(c.value->toInteger(), c.expected) << TextOf(c.value);
-        EXPECT_EQ(zqtest::KivHost::Reported("This float value does not lie in the integer value range"), c.reported)
-            << TextOf(c.value);
+        if (zqtest::kDebugChecksCompiled) {
+            EXPECT_EQ(zqtest::KivHost::Reported("This float value does not lie in the integer value range"), c.reported)
+                << TextOf(c.value);
+        }
     }
     DropHeld();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST_F(ExtObjectTest, ValueVectorRemovesByShifting) {
 }
 
 TEST_F(ExtObjectTest, ValueVectorRefusesBadIndexes) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivValueVector vector(2);
     EXPECT_EQ(vector.GetAt(0), nullptr);
@@ -122,6 +124,7 @@ TEST_F(ExtObjectTest, ValueVectorRefusesBadIndexes) {
 }
 
 TEST_F(ExtObjectTest, VectorAccessOffTheSimulationThreadIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivValueVector vector(2);
     std::thread other([&vector] { (void)vector.GetNumValues(); });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ TEST_F(MemberLookupTest, SuperResolvesThroughThePrototype) {
 }
 
 TEST_F(MemberLookupTest, AlternateInputIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     EXPECT_EQ(Find(NewObject(), "AlternateInput"), nullptr);
     EXPECT_TRUE(zqtest::KivHost::Reported("AlternateInput object cannot be used"));

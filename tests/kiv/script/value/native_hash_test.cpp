@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ TEST_F(NativeHashTest, WindowsAtTheEndOfALargeTableStayInside) {
 }
 
 TEST_F(NativeHashTest, NamesThatShareOneHashAreRefusedInsteadOfGrowingForever) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivNativeHash hash(8);
     const std::vector<std::string> names = NamesWithHash(0x1234, 18);

@@ -6,6 +6,7 @@
 
 #include "kiv/script/value/kiv_runtime_blocks.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(SimpleValuesTest, LookupAndRegisterIndexesAreBounded) {
         EXPECT_EQ(c.get(0), c.get(0));
         EXPECT_FALSE(zqtest::KivHost::Reported(c.text));
         EXPECT_EQ(c.get(c.size), nullptr);
-        EXPECT_TRUE(zqtest::KivHost::Reported(c.text));
+        EXPECT_EQ(zqtest::KivHost::Reported(c.text), zqtest::kDebugChecksCompiled);
     }
     EXPECT_EQ(GetRegister(7)->GetIndex(), 7);
     EXPECT_EQ(GetLookup(15)->GetIndex(), 15);

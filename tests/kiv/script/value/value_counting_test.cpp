@@ -8,6 +8,7 @@
 
 #include "kiv/script/memory/pool_layout.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST_F(CountingTest, CountSaturatesAndASaturatedValueNeverDies) {
 }
 
 TEST_F(CountingTest, ReleasingAtZeroIsReportedAndLeavesTheValue) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivObject* object = KivExtObject::CreateNewKivObject();
     object->Release();
@@ -136,11 +138,11 @@ TEST_F(CountingTest, RootCountStaysInItsRange) {
     object->setGCRoot(63);
     object->incGCRoot();
     EXPECT_EQ(object->getGCRoot(), 63);
-    EXPECT_TRUE(zqtest::KivHost::Reported("mnGCRootCount < MAX_GCROOT"));
+    EXPECT_EQ(zqtest::KivHost::Reported("mnGCRootCount < MAX_GCROOT"), zqtest::kDebugChecksCompiled);
     object->setGCRoot(0);
     object->decGCRoot();
     EXPECT_EQ(object->getGCRoot(), 0);
-    EXPECT_TRUE(zqtest::KivHost::Reported("mnGCRootCount > 0"));
+    EXPECT_EQ(zqtest::KivHost::Reported("mnGCRootCount > 0"), zqtest::kDebugChecksCompiled);
     object->setGCRoot(64);
     EXPECT_EQ(object->getGCRoot(), 0);
     EXPECT_EQ(object->getRefCount(), 1);  // fields are independent
@@ -226,6 +228,7 @@ TEST_F(CountingTest, TypeTestsFollowTheDefinedBit) {
 }
 
 TEST_F(CountingTest, TypeSetterRefusesNumbersOutsideTheTable) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivObject* object = Hold(KivExtObject::CreateNewKivObject());
     object->setVtblIndex(0);

@@ -23,6 +23,7 @@
 #include "tests/kivaux/support/package_files_fixture.h"
 #include "tests/support/counting_core_allocator.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/temp_path.h"
 
 namespace {
@@ -203,6 +204,7 @@ TEST_F(MoviePipelineTest, ALoopingMovieRestartsSilentForOneFrame) {
 }
 
 TEST_F(MoviePipelineTest, AMissingFileIsReportedAndDrawsNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     QvMoviePlayer* player = Make("T:/absent.vy");
     player->Start();

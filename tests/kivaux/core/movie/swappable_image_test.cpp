@@ -13,6 +13,7 @@
 #include "kivaux/core/task_async_load.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ TEST_F(SwappableImageTest, APreloadedItemOutlivesItsImagesUntilUnloaded) {
 }
 
 TEST_F(SwappableImageTest, LimitsAndUnknownLibrariesAreHandled) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     KivValue* a = Ids(5, 1);
     SwappableImage* images[3];
@@ -224,7 +226,7 @@ TEST(AssetDescriptorTest, PathsAreCutAndTheDefaultResolverAnswersTheName) {
     EXPECT_STREQ(descriptor.GetPath(), "");
     descriptor.SetPath(std::string(1100, 'p').c_str());
     EXPECT_EQ(std::strlen(descriptor.GetPath()), 1023u);
-    EXPECT_FALSE(capture.asserts.empty());
+    EXPECT_EQ(!capture.asserts.empty(), zqtest::kDebugChecksCompiled);
     AssetDescriptor resolved;
     EXPECT_TRUE(IAssetResolver::GetDefault()->Resolve("movie.vp6", &resolved));
     EXPECT_STREQ(resolved.GetPath(), "movie.vp6");

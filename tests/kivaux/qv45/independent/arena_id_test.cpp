@@ -6,6 +6,7 @@
 #include "kivaux/qv45/independent/qv_package.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(ArenaIdTest, CopiesOfOneArenaGetFreshIdsAndAFreedIdIsReusedFirst) {
     EXPECT_EQ(QvAsset::ArenaId(a.data()), 0x1230u);
     EXPECT_EQ(QvAsset::ArenaId(b.data()), 0x1231u);
     CoreDelete(first);  // never registered in the arena group: reported, package still released
-    EXPECT_TRUE(capture.ReportedMessage("QvAsset::~QvAsset: Arena ID not in global map"));
+    EXPECT_EQ(capture.ReportedMessage("QvAsset::~QvAsset: Arena ID not in global map"), zqtest::kDebugChecksCompiled);
     QvAsset* third = Make(c);
     EXPECT_EQ(QvAsset::ArenaId(c.data()), 0x1230u);
     CoreDelete(second);
@@ -67,7 +68,7 @@ TEST_F(ArenaIdTest, ABaseIdWithLowBitsKeepsItsIdAndRawDataIsLeftAlone) {
     std::vector<uint8_t> odd = ArenaHeader(0x1231);
     QvAsset* asset = Make(odd);
     EXPECT_EQ(QvAsset::ArenaId(odd.data()), 0x1231u);
-    EXPECT_TRUE(capture.Reported("((pArena->id & 0xF) == 0)"));
+    EXPECT_EQ(capture.Reported("((pArena->id & 0xF) == 0)"), zqtest::kDebugChecksCompiled);
     CoreDelete(asset);
 
     capture.Clear();
@@ -96,6 +97,7 @@ TEST_F(ArenaIdTest, The1025thIdComesFromASecondBlockAndReleasesFindTheirBlock) {
 }
 
 TEST_F(ArenaIdTest, ASecondGeneratorIsReportedAndReplacesTheFirst) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     QvArenaIdGenerator::CreateInstance();
     QvArenaIdGenerator::CreateInstance();

@@ -4,6 +4,7 @@
 #include "kivaux/qv45/independent/qv_font_extents.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST_F(FontExtentsTest, ParsingStopsAtTheFirstMalformedEntryAndKeepsWhatCameBefo
 }
 
 TEST_F(FontExtentsTest, ADuplicatePointSizeIsReportedAndTheSecondKept) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     QvFontExtentsTable table;
     const std::string text = "{\"A\"[12 10 3][12 11 4]}";

@@ -7,6 +7,7 @@
 #include "kivaux/qv45/independent/qv_package_segmented.h"
 #include "tests/kivaux/support/package_files_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ TEST_F(SegmentedTest, AMarkerThatIsTheLastEntryLeavesNoDisposableSegment) {
 }
 
 TEST_F(SegmentedTest, FailedLoadsAnswerNullAndLeaveNothingBehind) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     Opened missing;
     EXPECT_EQ(Load("absent", missing), nullptr);

@@ -13,6 +13,7 @@
 #include "kivaux/qv45/independent/qv_package_factory.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tools/bigpack/big_writer.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST_F(PackageTest, MovieNamesBecomeArchivePaths) {
 }
 
 TEST_F(PackageTest, OverLongNamesAndSecondSearchPathsAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     zqtest::DispatchCapture capture;
     QvPackageFactoryCommon factory;
     factory.AddSearchPath("first");

@@ -7,6 +7,7 @@
 #include "kodb/engine/command/lexer.h"
 #include "kodb/engine/command/object_stack.h"
 #include "tests/kodb/engine/engine_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace kodbtest {
 namespace {
@@ -210,6 +211,7 @@ TEST_F(CommandTest, NeutralPredicatesAndGrouping) {
 }
 
 TEST_F(CommandTest, RefusalsRunNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     KDbReturn ret;
     const struct {
         const char* text;
@@ -311,7 +313,7 @@ TEST_F(CommandTest, JoinsAndUnqualifiedColumns) {
                                      "'PEOP'.'ID__'",
                                      kDb, &value, ZEPEXPR_VARARGEND),
               KDB_ERROR_BADARG);
-    EXPECT_TRUE(Asserted("2 >= mNumJoins"));
+    EXPECT_EQ(Asserted("2 >= mNumJoins"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(CommandTest, CursorsWalkTheirQuery) {

@@ -15,6 +15,7 @@
 #include "kodb/engine/base/print.h"
 #include "kodb/engine/memory/mem_pool.h"
 #include "kodb/engine/memory/memory_manager.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(KodbMemory, ThreadTableFindsEachThreadsAllocator) {
     // The other slot is still found wherever it lies.
     manager->AddAllocatorForThread(13, &heapB);
     manager->AddAllocatorForThread(14, &heapB);
-    EXPECT_TRUE(Asserted("threadAllocator table is full. Cannot add more elements in it."));
+    EXPECT_EQ(Asserted("threadAllocator table is full. Cannot add more elements in it."), zqtest::kDebugChecksCompiled);
     std::atomic<Vy::Allocator::ICoreAllocator*> seen{nullptr};
     std::thread other([&] { seen = manager->GetAllocatorForCurrentThread(); });
     other.join();
@@ -118,6 +119,7 @@ TEST_F(KodbMemory, ThreadTableFindsEachThreadsAllocator) {
 }
 
 TEST_F(KodbMemory, LabelsArePairedAndChecked) {
+    ZQ_NEEDS_ASSERTIONS();
     {
         DbLock lock;
         manager->PushMemInfo(KDB_MEMINFO_LOAD, 7);
@@ -134,6 +136,7 @@ TEST_F(KodbMemory, LabelsArePairedAndChecked) {
 }
 
 TEST_F(KodbMemory, ReallocKeepsTheOldBlockOnFailure) {
+    ZQ_NEEDS_ASSERTIONS();
     DbLock lock;
     auto* block = static_cast<uint8_t*>(manager->Alloc(8, __FILE__, __LINE__));
     std::memcpy(block, "abcdefg", 8);
@@ -175,13 +178,13 @@ TEST_F(KodbMemory, PoolWithoutGrowthRunsOut) {
     for (void*& node : nodes) ASSERT_EQ(pool.Alloc(&node), KDB_ERROR_NONE);
     void* extra = nullptr;
     EXPECT_EQ(pool.Alloc(&extra), KDB_ERROR_NOMEMORY);
-    EXPECT_TRUE(Asserted("Kodb: Out of nodes, see _KdbMemPoolInit()"));
+    EXPECT_EQ(Asserted("Kodb: Out of nodes, see _KdbMemPoolInit()"), zqtest::kDebugChecksCompiled);
     pool.Free(nodes[0]);
     EXPECT_EQ(pool.Alloc(&extra), KDB_ERROR_NONE);
     EXPECT_EQ(extra, nodes[0]);
     pool.Free(extra);
     pool.Free(extra);
-    EXPECT_TRUE(Asserted("pBlock != mFreeList"));
+    EXPECT_EQ(Asserted("pBlock != mFreeList"), zqtest::kDebugChecksCompiled);
     pool.Destroy();
 }
 

@@ -5,6 +5,7 @@
 
 #include "kodb/objects/localization/localization_interface.h"
 #include "tests/kodb/objects/objects_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace dbotest {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(LocalizationTest, TextsByIdentifierAndHash) {
     EXPECT_EQ(loc.GetString(&text, "bye", LOCALIZATION_CASE_DEFAULT), 1);
     EXPECT_STREQ(text.c_str(), "BYE");
     loc.SetCase(LOCALIZATION_CASE_DEFAULT);
-    EXPECT_TRUE(Asserted("Reserved word."));
+    EXPECT_EQ(Asserted("Reserved word."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(loc.GetCase(), LOCALIZATION_CASE_UPPER);
 
     EXPECT_EQ(loc.ReleaseLocalization(), 1);
@@ -97,7 +98,7 @@ TEST_F(LocalizationTest, TextsByIdentifierAndHash) {
 TEST_F(LocalizationTest, TwoTablesGoOnWithTheFirstDescribed) {
     LocalizationInterface_c loc;
     EXPECT_EQ(Load(loc, true), 1);
-    EXPECT_TRUE(Asserted("Should have only one table loaded."));
+    EXPECT_EQ(Asserted("Should have only one table loaded."), zqtest::kDebugChecksCompiled);
     ASSERT_NE(loc.GetLocalTable(), nullptr);
     EXPECT_STREQ(loc.GetLocalTable()->GetName(), "strings");
 }
@@ -113,7 +114,7 @@ TEST_F(LocalizationTest, CodesAndFileName) {
     loc.SetCountry(LOCALIZATION_COUNTRIES_e(99));
     EXPECT_EQ(loc.GetCountryString(), nullptr);
     EXPECT_EQ(loc.InitLocalization(), 2);
-    EXPECT_TRUE(Asserted("Could not find country code."));
+    EXPECT_EQ(Asserted("Could not find country code."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(loc.InitLocalization(static_cast<const char*>(nullptr)), 2);
 }
 
@@ -198,7 +199,7 @@ TEST_F(LocalizationTest, NumberedFormats) {
     LocalizationInterface_c::SPrintFWithOrder(out, "%1c%3u%2f", 'x', 1.5, 9u);
     EXPECT_STREQ(out, "x91.500000");
     LocalizationInterface_c::SPrintFWithOrder(out, "%1d and %1d", 4);
-    EXPECT_TRUE(Asserted("Missing parameter '2' from format string."));
+    EXPECT_EQ(Asserted("Missing parameter '2' from format string."), zqtest::kDebugChecksCompiled);
     EXPECT_STREQ(out, "4 and 4");
 }
 
@@ -231,7 +232,7 @@ TEST_F(LocalizationTest, Overrides) {
     unsigned keys[2];
     unsigned count = 2;
     EXPECT_EQ(loc.EnumerateStringOverrideHashIds(keys, &count), 1);
-    EXPECT_TRUE(Asserted("uMaxItems is being exceeded."));
+    EXPECT_EQ(Asserted("uMaxItems is being exceeded."), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(count, 2u);
     EXPECT_LT(keys[0], keys[1]);
 
@@ -275,7 +276,7 @@ TEST_F(LocalizationTest, HitCounts) {
     EXPECT_EQ(loc.GetStringHitCount(cafe), -32768);
     // Texts the table lacks have no count.
     EXPECT_EQ(loc.GetStringHitCount("nothing"), 0);
-    EXPECT_TRUE(Asserted("Could not get hitcount!"));
+    EXPECT_EQ(Asserted("Could not get hitcount!"), zqtest::kDebugChecksCompiled);
     loc.DisableMetricsTracking();
     loc.EnableMetricsTracking();
     EXPECT_EQ(loc.GetStringHitCount("cafe"), 0);

@@ -7,6 +7,7 @@
 #include "quib/core/base/telemetry_event.h"
 #include "quib/extensions/career/career_statbook_concrete.h"
 #include "tests/quib/extensions/career/career_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace QuibTest {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(CareerStatbookTest, ASingleLoadFillsItsSlotAndCellsAreFormattedByTheirCod
     EXPECT_STREQ(header, "Games won");
     statbook->GetHeader(5, header, sizeof header);
     EXPECT_STREQ(header, "");
-    EXPECT_TRUE(game.debug.Printed("*** BEGIN STATBOOK DUMP [career] ***"));
+    EXPECT_EQ(game.debug.Printed("*** BEGIN STATBOOK DUMP [career] ***"), zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(CareerStatbookTest, ACellWithoutAValueIsEmptyAndASlotWithoutDataIsReported) {

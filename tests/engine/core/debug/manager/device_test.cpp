@@ -6,6 +6,7 @@
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/file_device.h"
 #include "manager_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace manager_test {
 namespace {
@@ -203,13 +204,17 @@ TEST_F(ManagerTest, FileDeviceThatCannotOpenIsDisabledWithoutABreak) {
     FileDevice* file = new FileDevice(path.c_str(), FileDevice::kModeText, Device::FLAG_NONE);
     EXPECT_FALSE(file->IsOpen());
     EXPECT_FALSE(file->IsEnabled());
-    ASSERT_EQ(handler.reports.size(), 1u);
-    EXPECT_EQ(handler.reports[0].expression, "mHandle >= 0");
-    EXPECT_EQ(handler.reports[0].message, "cannot open file " + path.string() + ", device disabled");
-    EXPECT_EQ(handler.reports[0].breakFlags, kBreakNever);
+    // Reported where the checks are compiled in.
+    const size_t reports = zqtest::kDebugChecksCompiled ? 1u : 0u;
+    EXPECT_EQ(handler.reports.size(), reports);
+    if (handler.reports.size() == 1) {
+        EXPECT_EQ(handler.reports[0].expression, "mHandle >= 0");
+        EXPECT_EQ(handler.reports[0].message, "cannot open file " + path.string() + ", device disabled");
+        EXPECT_EQ(handler.reports[0].breakFlags, kBreakNever);
+    }
     Channel* channel = new Channel("skip", file);
     channel->Printf("skipped");  // a disabled device is skipped
-    EXPECT_EQ(handler.reports.size(), 1u);
+    EXPECT_EQ(handler.reports.size(), reports);
     delete channel;
     delete file;
 }

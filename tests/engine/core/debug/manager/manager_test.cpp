@@ -7,6 +7,7 @@
 #include "engine/core/debug/manager/debug_output_device.h"
 #include "engine/core/debug/manager/formatter.h"
 #include "manager_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace manager_test {
 namespace {
@@ -33,8 +34,10 @@ TEST_F(ManagerTest, CreateInstanceBuildsTheDefaultsAndInstallsTheHooks) {
     RecordingHandler handler;
     manager->SetAssertHandler(&handler);
     EXPECT_EQ(Manager::CreateInstance(&allocator), manager);
-    ASSERT_EQ(handler.reports.size(), 1u);
-    EXPECT_EQ(handler.reports[0].message, "instance already exists.");
+    ASSERT_EQ(handler.reports.size(), zqtest::WhereChecked(1u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(handler.reports[0].message, "instance already exists.");
+    }
 }
 
 TEST_F(ManagerTest, DestroyFreesEverythingAndLeavesTheHooksToDropTraces) {
@@ -49,7 +52,8 @@ TEST_F(ManagerTest, DestroyFreesEverythingAndLeavesTheHooksToDropTraces) {
     platform::SetDebugLogFile(nullptr);
     const std::string out = ReadFile(log);
     EXPECT_EQ(out.find("dropped"), std::string::npos);
-    EXPECT_NE(out.find("instance does not exist, call Manager::CreateInstance() first."), std::string::npos);
+    EXPECT_EQ(out.find("instance does not exist, call Manager::CreateInstance() first.") != std::string::npos,
+              zqtest::kDebugChecksCompiled);
 }
 
 TEST_F(ManagerTest, PrintsAndTracesReachTheDefaultChannelAsSeparatePieces) {
@@ -140,9 +144,13 @@ TEST_F(ManagerTest, DisabledNameListHoldsSixtyFourNames) {
     for (int i = 0; i < Manager::MAXCHANNELS; ++i) manager->DisableChannel(("name" + std::to_string(i)).c_str());
     EXPECT_TRUE(handler.reports.empty());
     manager->DisableChannel("one too many");
-    ASSERT_EQ(handler.reports.size(), 1u);
-    EXPECT_EQ(handler.reports[0].expression, "mDisabledChannelCount < MAXCHANNELS");
-    EXPECT_EQ(handler.reports[0].message, "too many channels.");
+    ASSERT_EQ(handler.reports.size(), zqtest::WhereChecked(1u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(handler.reports[0].expression, "mDisabledChannelCount < MAXCHANNELS");
+    }
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(handler.reports[0].message, "too many channels.");
+    }
     Channel* late = new Channel("one too many");
     EXPECT_TRUE(late->IsEnabled());
     delete late;
@@ -204,11 +212,15 @@ TEST_F(ManagerTest, DebugObjectsCannotBeCreatedWithoutAManager) {
     EXPECT_EQ(new Channel("early"), nullptr);
     EXPECT_EQ(new CaptureDevice(), nullptr);
     SetAssertHook(previous);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0],
-              "Set the debug Manager allocator (using Manager::CreateInstance()) before creating any debug channels");
-    EXPECT_EQ(messages[1],
-              "Set the debug Manager allocator (using Manager::CreateInstance()) before creating any debug devices");
+    ASSERT_EQ(messages.size(), zqtest::WhereChecked(2u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(messages[0],
+                  "Set the debug Manager allocator (using Manager::CreateInstance()) before creating any debug channels");
+    }
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_EQ(messages[1],
+                  "Set the debug Manager allocator (using Manager::CreateInstance()) before creating any debug devices");
+    }
 }
 
 TEST_F(ManagerTest, FatalMessagePrintsItsTextUnchanged) {

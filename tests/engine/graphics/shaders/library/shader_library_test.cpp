@@ -14,6 +14,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace qv::graphics {
 namespace {
@@ -58,9 +59,11 @@ TEST_F(ShaderLibraryTest, ReleaseNamesShadersStillHeld) {
     ASSERT_NE(D3D9ShaderGeneric3DSkinningInitialize(), nullptr);
     zqtest::DispatchCapture capture;
     ShaderLibrary::Release();
-    ASSERT_EQ(capture.asserts.size(), 1u);
-    EXPECT_NE(capture.asserts[0].message.find(std::to_string(int32_t(0x80000004))), std::string::npos)
-        << capture.asserts[0].message;
+    ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(1u));
+    if (zqtest::kDebugChecksCompiled) {
+        EXPECT_NE(capture.asserts[0].message.find(std::to_string(int32_t(0x80000004))), std::string::npos)
+            << capture.asserts[0].message;
+    }
     D3D9ShaderGeneric3DSkinningRelease();
     ASSERT_TRUE(ShaderLibrary::Initialize());
 }

@@ -5,6 +5,7 @@
 
 #include "kiv/script/natives/common/kiv_native_call.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST_F(ArrayTest, NumericMemberNamesReadAndWriteElements) {
 }
 
 TEST_F(ArrayTest, WrongCaseMethodNamesAreReportedAndGiveNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivArray* array = A({});
     EXPECT_EQ(array->GetMember(VyStringC("Push")), nullptr);
@@ -271,6 +273,7 @@ TEST_F(ArrayTest, SortOnOrdersObjectsByFieldAndArraysByElement) {
 }
 
 TEST_F(ArrayTest, SortOnMixedElementsReportsAndKeepsOrder) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivArray* mixed = A({I(2), I(1)});
     Call(mixed, "sortOn", {S("x")});

@@ -4,6 +4,7 @@
 #include "kiv/script/natives/date/kiv_date.h"
 #include "kiv/script/natives/date/kiv_date_calendar.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ TEST_F(DateTest, OutOfRangeFieldsStillGiveAText) {
 }
 
 TEST_F(DateTest, WrongCaseLookupYieldsNothing) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivDate* date = Date();
     EXPECT_EQ(date->GetMember(VyStringC("getdate")), nullptr);

@@ -5,6 +5,7 @@
 #include "kiv/script/natives/input/kiv_input_objects.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ TEST_F(InputObjectsTest, AnalogInfoReadsTheTablesOfTheEventsController) {
 }
 
 TEST_F(InputObjectsTest, AnalogInfoOfAKeyEventIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     In::SetInputWord(KeyWord(65));
     KivValue* stick = Call(key, "getAnalogStickInfo");
@@ -147,6 +149,7 @@ TEST_F(InputObjectsTest, ListenersAreKeptOnceAndRemovedWithTheirReference) {
 }
 
 TEST_F(InputObjectsTest, StageAsksTheHostAndRefusesListeners) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     gKivFuncs.pfnGetStageWidth = [] { return 640.0f; };
     gKivFuncs.pfnGetStageHeight = nullptr;  // reported, answers 0 instead of calling nothing
@@ -199,6 +202,7 @@ TEST_F(InputObjectsTest, LoadVariablesStopsAtAPairWithoutEquals) {
 }
 
 TEST_F(InputObjectsTest, ErrorMessageNameAndText) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivError* plain = Hold(new KivError(VyStringC("Error")));
     EXPECT_EQ(Text(Hold(plain->GetMember(VyStringC("message")))), "Error");

@@ -6,6 +6,7 @@
 #include "kiv/script/natives/math/kiv_math_object.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(MathTest, NamesAreCaseSensitive) {
     expectNoReports = false;
     EXPECT_NE(math->GetMember(VyStringC("sin")), nullptr);
     EXPECT_EQ(math->GetMember(VyStringC("SIN")), nullptr);
-    EXPECT_TRUE(zqtest::KivHost::Reported("0"));
+    EXPECT_EQ(zqtest::KivHost::Reported("0"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(math->GetMember(VyStringC("PI")), nullptr);
 }
 
@@ -87,7 +88,7 @@ TEST_F(MathTest, StackOfOneHoldsOnlyTheIdentity) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(entry) % 16, 0u);
     EXPECT_TRUE(KivMath::ClipStackIsEmpty());
     EXPECT_NE(KivMath::PushStackEntry(), nullptr);  // reported, stays inside the block
-    EXPECT_TRUE(zqtest::KivHost::Reported("(m_nStackCount+1) < m_nStackCapacity"));
+    EXPECT_EQ(zqtest::KivHost::Reported("(m_nStackCount+1) < m_nStackCapacity"), zqtest::kDebugChecksCompiled);
     KivMath::PopStackEntry();
     KivMath::FreeStack();
 }

@@ -6,6 +6,7 @@
 #include "kiv/script/natives/media/kiv_media_hooks.h"
 #include "kiv/script/natives/media/kiv_media_objects.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(MediaTest, SoundsAttachTheFirstExportOfThatNameWhenItIsASound) {
     Call(sound, "attachSound", {S("music")});  // found, not a sound: stays attached to boom
     EXPECT_EQ(sound->GetAttachedSound(), boom);
     Call(sound, "stop");
-    EXPECT_TRUE(zqtest::KivHost::Reported("NOT_REACHED"));
+    EXPECT_EQ(zqtest::KivHost::Reported("NOT_REACHED"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(sound->GetMember(VyStringC("Start")), nullptr);
 }
 
@@ -160,6 +161,7 @@ TEST_F(MediaTest, TextFormatStylesFollowTheirTextRules) {
 }
 
 TEST_F(MediaTest, TextFormatSizeAbove127IsReportedAndKept) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivTextFormat* format = Hold(new KivTextFormat());
     EXPECT_TRUE(Read(format, "size")->isUndefined());
@@ -170,6 +172,7 @@ TEST_F(MediaTest, TextFormatSizeAbove127IsReportedAndKept) {
 }
 
 TEST_F(MediaTest, UnimplementedPropertiesAreReportedOrDropped) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     KivTextFormat* format = Hold(new KivTextFormat());
     EXPECT_EQ(format->GetMember(VyStringC("bullet")), nullptr);

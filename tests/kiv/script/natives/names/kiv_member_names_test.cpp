@@ -8,6 +8,7 @@
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "tests/kiv/script/value/value_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(EventBits, EventCodesGiveTheMemberTablesBits) {
     }
     EXPECT_EQ(KivEventBitOfCode(206), -1);
     EXPECT_EQ(KivEventBitOfCode(219), 0);
-    EXPECT_TRUE(zqtest::KivHost::Reported("nTableIndex >= 0"));
+    EXPECT_EQ(zqtest::KivHost::Reported("nTableIndex >= 0"), zqtest::kDebugChecksCompiled);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "kiv/script/natives/string/kiv_string_object.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEST_F(StringTest, IndexOfAndLastIndexOf) {
 }
 
 TEST_F(StringTest, IndexOfWithATextStartIsReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     EXPECT_EQ(Result(S("abc"), "indexOf", {S("c"), S("1")}), "2");
     EXPECT_TRUE(zqtest::KivHost::Reported("pStartOffset->isInteger() || pStartOffset->isFloat()"));
@@ -137,6 +139,7 @@ TEST_F(StringTest, StringObjectsAnswerTheMethodsThenTheirOwnMembers) {
 }
 
 TEST_F(StringTest, WrongCaseNamesAreReported) {
+    ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;
     EXPECT_EQ(S("x")->GetMember(VyStringC("CharAt")), nullptr);
     EXPECT_TRUE(zqtest::KivHost::Reported("0"));

@@ -5,6 +5,7 @@
 #include "kiv/script/natives/xml/kiv_xml.h"
 #include "kiv/script/natives/xml/kiv_xml_dom.h"
 #include "tests/kiv/script/natives/natives_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(XmlTest, WithoutAnImplementationTheObjectHasNoDocument) {
     KivSetXmlImpl(nullptr);  // ignored
     EXPECT_EQ(gpKivXmlImpl, nullptr);
     KivXml* xml = Hold(KivXml::CreateFromArguments(0));
-    EXPECT_TRUE(zqtest::KivHost::Reported("gpKivXmlImpl"));
+    EXPECT_EQ(zqtest::KivHost::Reported("gpKivXmlImpl"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(Text(Get(xml, "nodeName")), "null");
     EXPECT_EQ(Get(xml, "status")->toInteger(), 0);
     EXPECT_FALSE(Call(xml, "hasChildNodes")->toBool());
