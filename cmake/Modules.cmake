@@ -61,6 +61,13 @@ if(zq_san)
   target_link_options(zq_options INTERFACE ${zq_san})
   target_compile_definitions(zq_options INTERFACE ZQ_SANITIZED=1)
 endif()
+# The test command's release tree compiles its test programs' own code, mostly
+# GoogleTest's macros, without optimisation, as the sanitizer trees do, which
+# saves compile time. The modules keep the build type's flags, as they ship.
+option(ZQ_UNOPTIMISED_TEST_PROGRAMS "Compile the test programs' own code without optimisation" OFF)
+if(ZQ_UNOPTIMISED_TEST_PROGRAMS AND NOT zq_san)
+  target_compile_options(zq_options INTERFACE $<$<BOOL:$<TARGET_PROPERTY:ZQ_TEST_PROGRAM>>:-O0>)
+endif()
 # libFuzzer steers by the edges it sees: the code under test, not only the
 # target's own file, needs the coverage hooks.
 if(ZQ_LIBFUZZER)

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test three ways, and
-# compiles the release configuration:
-#   debug   - assertions and diagnostics on;
-#   asan    - AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets run;
+# Installs what is missing, builds and runs every test three ways:
+#   asan    - a debug tree (assertions and diagnostics on) with
+#             AddressSanitizer + UndefinedBehaviorSanitizer; every suite,
+#             the end-to-end suite and the fuzz targets run;
 #   tsan    - ThreadSanitizer, the suites of threaded modules only;
-#   release - the release configuration against the release revision of the
-#             game's callback interface, with the benchmarks: built, not run.
-# Exits non-zero when any build or test fails.
+#   release - the configuration a game ships: release, against the release
+#             revision of the game's callback interface, without the test
+#             tools; every suite runs (those that check an assertion or
+#             drive the sample host through the test tools say why they
+#             skip), and the benchmarks are built, not run.
+# ZQ_TREES=debug also offers a plain debug tree. Exits non-zero when any
+# build or test fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -21,10 +25,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-trees=${ZQ_TREES:-"debug asan tsan release"}
+trees=${ZQ_TREES:-"asan tsan release"}
 status=0
 for tree in $trees; do
   echo "=== $tree ==="
+  dir=$tree
   case $tree in
     # Line tables only (-g1): enough for the tests' reports, and a quarter
     # less compile time than full debug information.
@@ -33,9 +38,13 @@ for tree in $trees; do
     asan)  "$top/scripts/build.sh" asan -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address -DZQ_BUILD_BENCH=OFF ;;
     tsan)  ZQ_TARGET=zq_threaded_tests "$top/scripts/build.sh" tsan -DCMAKE_BUILD_TYPE=Debug \
              -DZQ_SANITIZE=thread -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF ;;
-    release) "$top/scripts/build.sh" release-check -DCMAKE_BUILD_TYPE=Release -DZQ_ZARN_RELEASE_REVISION=ON \
-               -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_FUZZ=OFF
-             continue ;;
+    # The test programs' own code is compiled without optimisation, as in
+    # the sanitizer trees; the library and its modules keep the release
+    # flags, as they ship.
+    # Its own folder: scripts/run.sh keeps build/release for the sample host.
+    release) dir=release-revision
+             "$top/scripts/build.sh" $dir -DCMAKE_BUILD_TYPE=Release -DZQ_ZARN_RELEASE_REVISION=ON \
+               -DZQ_BUILD_FUZZ=OFF -DZQ_UNOPTIMISED_TEST_PROGRAMS=ON ;;
     *) echo "unknown tree: $tree"; exit 2 ;;
   esac
   labels=()
@@ -44,6 +53,6 @@ for tree in $trees; do
   # log, and a second failure fails the run.
   # Most of the test time is waiting (on child processes, sockets, paced
   # frames): twice as many programs at once as processors keep them busy.
-  (cd "$top/build/$tree" && ctest -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
+  (cd "$top/build/$dir" && ctest -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
 done
 exit $status
