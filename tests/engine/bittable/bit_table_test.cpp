@@ -110,8 +110,10 @@ TEST(BitTable, UnfixUnderTooSmallAContextIsReported) {
 TEST(BitTable, EmptyTableSerialisesItsHeaderOnly) {
     Registered types;
     alignas(4) uint8_t memory[16];
-    std::memset(memory, 0xAB, sizeof memory);
     new (memory) BitTable(0, 7);
+    // Marked after the construction: the bytes of the object's own array
+    // word have no value before it.
+    std::memset(memory + BitTable::kHeaderSize, 0xAB, sizeof memory - BitTable::kHeaderSize);
     qv::core::arena::ArenaIterator iterator;
     qv::core::arena::UnfixContextImpl context;
     context.iterator = &iterator;

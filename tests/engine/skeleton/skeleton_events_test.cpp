@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/skeleton/skeleton.h"
+#include "tests/support/game_window.h"
 
 namespace {
 
@@ -145,13 +146,7 @@ TEST_F(SkeletonEventsTest, SettersWorkOnTheWindowAndRefuseWithoutOne) {
 
 TEST(SkeletonAdoption, AnAdoptedWindowGetsTheSkeletonProcedureAndOutlivesStop) {
   *sk::SKGetAppInfo() = sk::SKAppInfo{};
-  platform::WindowClass gameClass;
-  gameClass.name = "GameWindow";
-  gameClass.procedure = platform::DefaultWindowProc;
-  ASSERT_TRUE(platform::RegisterWindowClass(gameClass));
-  platform::WindowCreateParams p;
-  p.className = "GameWindow";
-  platform::WindowHandle game = platform::CreateAppWindow(p);
+  const platform::WindowHandle game = zqtest::OpenGameWindow();
   ASSERT_NE(game, 0u);
   sk::SKGetAppInfo()->window = game;
   ASSERT_EQ(sk::SKHWInit(), 1);

@@ -41,6 +41,7 @@
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/game_window.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -346,13 +347,7 @@ TEST_F(VoroTest, AFailedGraphicsStartIsReportedAndTheGameSeesOnlyTheCursorsPlace
   voro->Register(&zarn_);
   EXPECT_EQ(Voro::GetVoroEntry(), voro);
   EXPECT_EQ(Voro::GetZarnInterface(), &zarn_);
-  platform::WindowClass gameClass;
-  gameClass.name = "GameWindow";
-  gameClass.procedure = platform::DefaultWindowProc;
-  ASSERT_TRUE(platform::RegisterWindowClass(gameClass));
-  platform::WindowCreateParams params;
-  params.className = "GameWindow";
-  const platform::WindowHandle game = platform::CreateAppWindow(params);
+  const platform::WindowHandle game = zqtest::OpenGameWindow();
   ASSERT_NE(game, 0u);
   struct Case {
     uintptr_t window;

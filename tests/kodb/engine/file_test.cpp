@@ -244,8 +244,11 @@ TEST_F(FileTest, HostileHeadersAreRefused) {
     // Cut short anywhere: never a crash, always a failure.
     for (size_t size = 0; size < good.size(); size += 7) {
         Database* cut = Fresh(0x400);
-        std::vector<uint8_t> part(good.begin(), good.begin() + long(size));
-        if (part.empty()) part.push_back(0);
+        // A copy cut down (one zero byte for nothing): GCC 12 at -O2 misreads
+        // a range construction followed by a push as a bad delete.
+        std::vector<uint8_t> part = good;
+        part.resize(size == 0 ? 1 : size);
+        if (size == 0) part[0] = 0;
         EXPECT_NE(LoadBytes(cut, part), KDB_ERROR_NONE) << size;
         cut->Destroy();
     }

@@ -17,7 +17,11 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) { b.insert(b.end(), {uint8_t(v),
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
     b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
-void Text(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+// Byte by byte: GCC 12 at -O2 misreads a range insert from a literal here
+// as an overflow (-Wstringop-overflow).
+void Text(std::vector<uint8_t>& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
 
 std::vector<uint8_t> Wave(int channels, int rate, int bytesPerSample, uint32_t dataSize, size_t bodyBytes) {
     std::vector<uint8_t> b;
