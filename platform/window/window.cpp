@@ -226,7 +226,6 @@ bool SetCursorPosition(WindowHandle window, int32_t x, int32_t y) {
 bool GetCursorClientPosition(WindowHandle window, int32_t* x, int32_t* y) {
   wd::WindowRecord* w = wd::FindWindow(window);
   if (!w) return false;
-  if (w->sdl && SDL_GetMouseFocus() == w->sdl) SDL_GetMouseState(&w->cursorX, &w->cursorY);
   if (x) *x = w->cursorX;
   if (y) *y = w->cursorY;
   return true;
