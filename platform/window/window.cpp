@@ -282,6 +282,17 @@ bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area) {
   return true;
 }
 
+FitRect FitPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight) {
+  if (!(pictureWidth > 0) || !(pictureHeight > 0) || !(areaWidth > 0) || !(areaHeight > 0)) return {};
+  const float scale = std::min(areaWidth / pictureWidth, areaHeight / pictureHeight);
+  FitRect r;
+  r.width = pictureWidth * scale;
+  r.height = pictureHeight * scale;
+  r.x = (areaWidth - r.width) / 2;
+  r.y = (areaHeight - r.height) / 2;
+  return r;
+}
+
 bool ShowErrorBox(const char* caption, const char* text) {
   if (!wd::VideoUp()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
