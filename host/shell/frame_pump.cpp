@@ -130,7 +130,7 @@ void UpdateFrame() {
     s.stageHeight = height > 0.0f ? static_cast<uint32_t>(height) : 0;
     if (s.stageWidth > 0 && s.stageHeight > 0 && !s.stageLogged) {
       s.stageLogged = true;
-      ShellLog("main movie: on stage, %u by %u, at tick %u", s.stageWidth, s.stageHeight, s.ticks);
+      ShellNote("main movie: on stage, %u by %u, at tick %u", s.stageWidth, s.stageHeight, s.ticks);
     }
   }
 }

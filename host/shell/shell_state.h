@@ -24,7 +24,10 @@ struct ShellState {
 
 ShellState& GetShellState();
 
-// Start-up log lines go to the debugger output as "shell: <text>".
+// Log lines go to the debugger output as "shell: <text>": ShellLog's always
+// (what failed or is missing), ShellNote's from the notes verbosity on
+// (platform::DebugVerbosity: the steps of start-up and stop as they went).
 void ShellLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ShellNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace voro
