@@ -183,6 +183,9 @@ int main(int argc, char** argv) {
       break;
   }
   CatchStopSignals();
+  // A line at a time, also into a file or a pipe: what a person or a script
+  // reads while the host runs.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!config.window && !config.gameWindow) setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The library reads its choice of graphics back end when it starts.
