@@ -284,6 +284,31 @@ TEST_F(FontRenderTest, CutArenaImagesGiveNoFontState) {
     font::FreeFontArenaImage(image);
 }
 
+// A font state that cannot be loaded (here: both arena slots already hold
+// arenas) is reported once; later uses neither build its arena again nor
+// report it again, until the states are released.
+TEST_F(FontRenderTest, AFontStateThatFailsToLoadIsReportedOnceNotRebuiltAtEveryUse) {
+    font::CompiledStateMgr::Release();
+    font::CompiledStateMgr::Initialize();
+    font::FontArenaImage images[2];
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        images[slot] = font::MakeFontStateArenaImage(1, kFontShaderId, font::CompiledStateMgr::GetVertexFormat());
+        ASSERT_NE(font::CompiledStateMgr::Dx9InitializeArena(images[slot].bytes, images[slot].size), nullptr);
+    }
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr);
+    const int requests = allocator.requests;
+    for (int use = 0; use < 3; ++use) EXPECT_EQ(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr);
+    EXPECT_EQ(allocator.requests, requests) << "no arena is built again";
+    EXPECT_EQ(std::count(capture.messages.begin(), capture.messages.end(),
+                         std::string("The font state of mapping 0 cannot be loaded\n")),
+              1);
+    font::CompiledStateMgr::Release();
+    for (font::FontArenaImage& image : images) font::FreeFontArenaImage(image);
+    font::CompiledStateMgr::Initialize();
+    EXPECT_NE(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr) << "tried again after a release";
+}
+
 TEST_F(FontRenderTest, BlitsStayInsideTheTextureAndKeepOneLockUntilSync) {
     font::RasterTexture* page = Page(16, font::kD3DFormatL8);
     font::GlyphImage* blank = font::GlyphImage::Create(0, 0, Image::FORMAT_NA);
