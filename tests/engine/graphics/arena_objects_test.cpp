@@ -611,3 +611,28 @@ TEST_F(GraphicsArena, CamerasNameTheirRastersByIdAndLoadWithTheArena) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index buffer record that is dynamic but not write-only is refused
+// before anything is made: Direct3D keeps dynamic buffers in the default
+// pool only, and one taken from the dynamic manager would be released to
+// the shared manager.
+TEST_F(GraphicsArena, ADynamicReadableIndexBufferRecordIsRefused) {
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
+    std::vector<uint8_t> bytes = saved;
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    const uint32_t recordAt = zqtest::Word(saved, dict + 24 * kIbuf);
+    StoreU32(bytes.data() + recordAt + 12, d3d9::D3DUSAGE_DYNAMIC);
+    zqtest::AlignedImage block(bytes, 16);
+    zqtest::DispatchCapture capture;
+    ArenaGroupStorage group(8);
+    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    EXPECT_EQ(loaded, nullptr);
+    if (loaded != nullptr) loaded->Release();
+    EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << "the image is untouched";
+    EXPECT_EQ(DeviceObjectsLeft(), deviceObjects);
+}
+
+}  // namespace
