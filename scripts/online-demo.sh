@@ -22,7 +22,7 @@ demo=$(cd "$demo" && pwd)
 # The game reads voro.ini beside its own program: the demo's hosts get a
 # folder of their own with the programs linked in (copied where a link
 # cannot be made) and the sample data shared.
-for file in host_sample libzarnquib.so; do
+for file in host_sample libzarnquib.so libpellnet.so; do
   ln "$bin/$file" "$demo/" 2>/dev/null || cp "$bin/$file" "$demo/"
 done
 ln -s "$bin/quibdata" "$demo/quibdata"

@@ -157,6 +157,39 @@ TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
     }
 }
 
+// A scripted run passes only when its script reaches its end: a failed step
+// or frames that run out first fail the host (exit code 1), saying why; a
+// signal that stops the host is the person's choice and fails nothing.
+TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
+    std::ofstream("script_passes.zqs") << "print here\nquit\n";
+    std::ofstream("script_fails.zqs") << "expect StateMachineAdaptor.GetState = nowhere\nquit\n";
+    std::ofstream("script_too_long.zqs") << "pause 100000\nprint never\nquit\n";
+    const struct {
+        std::string script;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"script_passes.zqs", 0, "automation: line 2: quit"},
+        {"script_fails.zqs", 1, "host: the script script_fails.zqs failed a step"},
+        {"script_too_long.zqs", 1, "host: the script script_too_long.zqs stopped before its end (the frames ran out)"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = RunProgram(Host() + " --frames 50 --script " + c.script, c.script);
+        EXPECT_EQ(ran.status, c.status) << c.script << "\n" << ran.output;
+        EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.script << "\n" << ran.output;
+        EXPECT_NE(ran.output.find("host: Deinitialize returned 1"), std::string::npos) << c.script;
+    }
+    Child stopped({Host(), "--frames", "100000000", "--script", "script_too_long.zqs"}, "script_stopped.log");
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        running = stopped.Output().find("automation: 3 steps") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << stopped.Output();
+    stopped.Signal(SIGTERM);
+    EXPECT_EQ(stopped.Wait(60), 0) << stopped.Output();
+}
+
 // Wrong arguments stop either program at once with exit code 2 and a line
 // that says which argument and why; --help lists the options and exits 0.
 TEST(ProgramArguments, AreCheckedWithAClearReason) {
@@ -301,9 +334,10 @@ TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {
 TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
     // The programs and the data as the demo finds them in the build.
     const std::string bin = "online_demo.bin";
-    const std::string stage = "rm -rf " + bin + " && mkdir " + bin + " && cp " + std::string(ZQ_HOST_DIR) +
-                              "/host_sample " + std::string(ZQ_HOST_DIR) + "/libzarnquib.so " + ZQ_PELLD + " " + bin +
-                              "/ && ln -s " + std::string(ZQ_HOST_DIR) + "/quibdata " + bin + "/quibdata";
+    const std::string host = ZQ_HOST_DIR;
+    const std::string stage = "rm -rf " + bin + " && mkdir " + bin + " && cp " + host + "/host_sample " + host +
+                              "/libzarnquib.so " + host + "/libpellnet.so " + ZQ_PELLD + " " + bin + "/ && ln -s " +
+                              host + "/quibdata " + bin + "/quibdata";
     ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
     const Ran demo =
         RunProgram(std::string(ZQ_SOURCE_DIR) + "/scripts/online-demo.sh " + bin + " online_demo.run", "online_demo");

@@ -8,8 +8,10 @@
 // for through VORO_GetTestTools, see test_tools.h and
 // host/shell/testtools/automation_script.h): its calls reach the binding
 // layer through the main movie's runtime; the host then pumps frames until
-// the script asks it to exit or --frames runs out. --password-file gives the password
-// the library asks for (the first line of the file; never printed).
+// the script asks it to exit or --frames runs out, and fails (exit code 1)
+// when a step failed or the frames ran out before the script's end.
+// --password-file gives the password the library asks for (the first line
+// of the file; never printed).
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
   }
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window || config.gameWindow) SDL_Quit();
+  const bool scriptPassed = ScriptPassed(handle, config, gStopSignal != 0);
   dlclose(handle);
-  return allStopped && !threadsLeft ? 0 : 1;
+  return allStopped && !threadsLeft && scriptPassed ? 0 : 1;
 }
