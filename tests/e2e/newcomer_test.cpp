@@ -161,6 +161,7 @@ TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
 // or frames that run out first fail the host (exit code 1), saying why; a
 // signal that stops the host is the person's choice and fails nothing.
 TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
+    ZQ_NEEDS_TEST_TOOLS();
     std::ofstream("script_passes.zqs") << "print here\nquit\n";
     std::ofstream("script_fails.zqs") << "expect StateMachineAdaptor.GetState = nowhere\nquit\n";
     std::ofstream("script_too_long.zqs") << "pause 100000\nprint never\nquit\n";
@@ -332,6 +333,7 @@ TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {
 // on loopback between two sample hosts, each reports it, and the results
 // board a third reads counts it for both.
 TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
+    ZQ_NEEDS_TEST_TOOLS();
     // The programs and the data as the demo finds them in the build.
     const std::string bin = "online_demo.bin";
     const std::string host = ZQ_HOST_DIR;
