@@ -94,10 +94,17 @@ class QuerySearch {
     uint32_t mJoinTables[MAXJOINS];
     uint16_t mRows[MAXJOINS];
     uint32_t mJoinTypes[MAXJOINS];
-    // Comparisons of a table's condition that end its index walk: once one
-    // fails, every later row in index order fails it too.
+    // Bounds of a table's index walk: comparisons of its walk column with a
+    // constant, each tested with the operator that bounds the column from
+    // the far side of the walk (an equality as "at most" in an ascending
+    // index, "at least" in a descending one), so that once one fails every
+    // later row in index order fails it too, wherever the walk began.
+    struct WalkStop {
+        const ExprNode* mNode;
+        uint32_t mOperation;
+    };
     static constexpr int kMaxWalkStops = 8;
-    const ExprNode* mWalkStops[MAXJOINS][kMaxWalkStops];
+    WalkStop mWalkStops[MAXJOINS][kMaxWalkStops];
     uint8_t mWalkStopCount[MAXJOINS];
 
   private:
