@@ -1466,7 +1466,8 @@ bool Compiler::FetchBuffersFit(Query* query) {
         const uint8_t column = table->FindColumn(mColumns[i].mColRef);
         if (column == NOCOLUMN) continue;
         const ColDef* def = table->GetColDef(column);
-        uint32_t needed = 4;
+        // A number goes into the variable's own width (its low bits).
+        uint32_t needed = into.mIntoBits / 8;
         if (def->mType == KDB_COLTYPE_STRING) needed = def->mSize / 8 + 1;
         if (def->mType == KDB_COLTYPE_BINARY) needed = def->mSize / 8;
         // Blob values have no width to check against: refused here.
