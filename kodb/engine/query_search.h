@@ -61,7 +61,12 @@ class QuerySearch {
     // Reads the current combination; a text literal's buffer must hold its
     // column (`capacities`, when given, were checked by the caller).
     void FillToColLits(ColLiteral* literals, const uint32_t* capacities = nullptr);
-    bool FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache = false);
+    // Writes the literals into the current combination, table by table;
+    // true when something was written. A table that refuses its change
+    // (Table::UpdateRow) keeps its row and ends the writing with that code
+    // in `error`.
+    bool FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache = false,
+                         KDbError* error = nullptr);
     KDbError UpdateQIdxsFromLits(const ColLiteral* literals, const TblColBits* changed);
     // Single table with a condition: starts at the row the table's cache
     // remembers for that condition. `wholeSelection` asks for an entry

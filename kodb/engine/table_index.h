@@ -26,8 +26,15 @@ class TableIndex {
     // RowAdd for a row already known to pass the index's filter; with
     // `follows`, the row's key is known to follow every key in the index.
     KDbError RowAddPassed(uint16_t row, bool follows = false);
+    // Removes the row's node; finds it by the keys the row holds now.
     KDbError RowDelete(uint16_t row);
+    // The row's node, or null when the row is not in the index.
     RbNode* RowFindNode(uint16_t row);
+    // Puts the row's node (null: the row was not in the index) where the
+    // row's new content belongs, or takes it out when the row no longer
+    // passes the filter. A key that a unique index holds already is refused
+    // with KDB_ERROR_UNIQUEVIOLATION and the row leaves the index: the
+    // caller puts the row back as it was (Table::UpdateRow does).
     KDbError RowUpdated(RbNode* node, uint16_t row);
     uint32_t GetScore(const ExprNode* filter, const ColSort* sort, const ExprNode** seek) const;
     uint32_t GetJoinScore(const QuerySearch* search, unsigned tablePos, uint8_t colIdx, const ExprNode* expr) const;
@@ -50,6 +57,9 @@ class TableIndex {
     uint8_t mIndexFlags;  // 0x01 string or binary key; 0x04 from the pool
     uint8_t mIsTemp;
     RBTree mTree;
+
+  private:
+    RbNode* FindRowNode(uint16_t row) const;
 };
 
 constexpr uint8_t KDB_IDXFLAG_POINTERKEY = 0x01;
