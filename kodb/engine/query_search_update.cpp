@@ -114,20 +114,34 @@ KDbError QuerySearch::_KDbQryCallback(unsigned callbackName, ColLiteral* literal
     }
     DbManager::ClearAllModFlags();
     KodbDebug::DumpCallback(this, callbackName, literals);
+    // The begin call may ask for the first combination to be written back;
+    // after each write-back the flag is cleared, so that each later
+    // combination is written only when the callback asks again.
     bool writeBack = false;
     callback(nullptr, userValue, &writeBack);
     KDbError error = literals != nullptr ? PrepColLits(literals) : KDB_ERROR_NONE;
     if (error == KDB_ERROR_NONE) error = SetInUse();
     if (error == KDB_ERROR_NONE) {
+        // The callback may change the literals' column indexes; each
+        // combination hands it the resolved ones again.
+        uint32_t columns[MAXCOLUMNS + 1];
+        int count = 0;
+        for (; literals != nullptr && literals[count].mColRef != 0xFFFFFFFFu; ++count) {
+            KDB_ASSERT(count < MAXCOLUMNS + 1, "counter < (MAXCOLUMNS+1)");
+            if (count >= MAXCOLUMNS + 1) break;
+            columns[count] = literals[count].mColIdx;
+        }
         TblColBits changed;
         changed.Clear();
         const KDbError walk = WalkCombinationsToWrite(*this, literals, ret, [&] {
             KDbError refused = KDB_ERROR_NONE;
             if (literals != nullptr) FillToColLits(literals);
-            // Write-back must be asked for again for every combination.
-            writeBack = false;
             callback(literals, userValue, &writeBack);
-            if (writeBack && literals != nullptr) FillFromColLits(literals, &changed, false, &refused);
+            for (int i = 0; i < count; ++i) literals[i].mColIdx = columns[i];
+            if (writeBack && literals != nullptr) {
+                FillFromColLits(literals, &changed, false, &refused);
+                writeBack = false;
+            }
             return refused;
         });
         if (literals != nullptr) UpdateQIdxsFromLits(literals, &changed);

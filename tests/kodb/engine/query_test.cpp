@@ -508,6 +508,57 @@ TEST_F(QueryTest, SearchRowOperations) {
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
 }
 
+// What a write-back callback sees: the begin call may ask for the first
+// combination to be written, and every call gets the resolved column
+// indexes, whatever the call before did to them.
+struct WriteBackLog {
+    static inline bool sBeginAsks = false;
+    static inline std::vector<uint32_t> sColumns;
+};
+
+TEST_F(QueryTest, CallbackWriteBackFollowsTheBeginCall) {
+    Table* people = Filled();
+    ASSERT_EQ(DbManager::RegisterQueryCallback(
+                  [](ColLiteral* row, int, bool* writeBack) {
+                      if (row == nullptr) {
+                          if (writeBack != nullptr) *writeBack = WriteBackLog::sBeginAsks;
+                          return;
+                      }
+                      WriteBackLog::sColumns.push_back(row[0].mColIdx);
+                      row[0].mColIdx = 200;
+                      row[0].mData.mUintData += 1000;
+                  },
+                  79),
+              KDB_ERROR_NONE);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 40);
+    ColLiteral scores[2] = {{{}, 0, kScore, 0}, {}};
+    scores[1].mColRef = 0xFFFFFFFFu;
+    auto run = [&](bool beginAsks) {
+        WriteBackLog::sBeginAsks = beginAsks;
+        WriteBackLog::sColumns.clear();
+        KDbReturn ret;
+        EXPECT_EQ(KDbQryCallback(mDb, joins, &above, 79, scores, 0, &ret), KDB_ERROR_NONE);
+        EXPECT_EQ(ret.mRowsAffected, 3);  // 50, 90 and 70
+        std::vector<uint32_t> values;
+        for (uint16_t row : {0, 3, 5}) {
+            int32_t id;
+            uint32_t value;
+            std::string name;
+            ReadPerson(people, row, &id, &value, &name);
+            values.push_back(value);
+        }
+        const uint32_t column = people->FindColumn(kScore);
+        EXPECT_EQ(WriteBackLog::sColumns, (std::vector<uint32_t>{column, column, column}));
+        return values;
+    };
+    EXPECT_EQ(run(false), (std::vector<uint32_t>{50, 90, 70}));
+    // Asked for by the begin call, the first combination is written back,
+    // the later ones are not unless the callback asks again.
+    EXPECT_EQ(run(true), (std::vector<uint32_t>{1050, 90, 70}));
+}
+
 // A change that makes a unique key collide is refused with its code: the
 // row keeps its values and its place in every index, whichever way it is
 // written.
