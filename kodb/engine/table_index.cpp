@@ -9,6 +9,7 @@
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/index_image.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_search.h"
@@ -267,6 +268,21 @@ uint32_t TableIndex::GetJoinScore(const QuerySearch* search, unsigned tablePos, 
     if (expr != join && mExprNode != nullptr && join != nullptr && join->CompareIndexExpr(mExprNode) != -1)
         return uint32_t(mNodeCount) + 0xFFFFu;
     return 0xFFFFFFFFu;
+}
+
+void TableIndex::RawExport(uint8_t** cursor, int* size) {
+    const uint32_t bytes = IndexDefinitionSize(this);
+    *size += int(bytes);
+    if (cursor == nullptr || *cursor == nullptr) return;
+    WriteIndexDefinition(this, *cursor);
+    *cursor += bytes;
+}
+
+KDbError TableIndex::RawImport(Table* table, const uint8_t** cursor, const uint8_t* end) {
+    BufferReader reader(*cursor, end);
+    const KDbError error = ReadIndexDefinition(table, reader, false);
+    if (error == KDB_ERROR_NONE) *cursor = reader.Position();
+    return error;
 }
 
 void TableIndex::IsUnique(bool* out) {

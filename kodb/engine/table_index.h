@@ -41,8 +41,12 @@ class TableIndex {
     void MoveQueryPositions(RbNode* from, RbNode* to);
     void IsUnique(bool* out);
     KDbError EnumerateColumns(ColSort* list, unsigned* maxItems);
-    // Writes the stored definition (null cursor: measure only).
+    // The stored definition in a raw table image: adds its size to `size`
+    // and, unless the cursor is null, writes it there and advances it.
     void RawExport(uint8_t** cursor, int* size);
+    // Reads one stored definition at the cursor (not past `end`), builds the
+    // index from the table's rows, appends it to the table's list and
+    // advances the cursor.
     static KDbError RawImport(Table* table, const uint8_t** cursor, const uint8_t* end);
     void SetKeyColumn(int i, uint8_t colIdx, bool ascending);
     static uint16_t RowOf(const RbNode* node) { return uint16_t(node->mData); }

@@ -433,6 +433,46 @@ TEST_F(FileTest, RawImageRoundTrip) {
     EXPECT_EQ(replaced->mTriggerCount, 1);
 }
 
+// One index's stored definition in a raw image: measured, written at a
+// cursor, and read back onto another table, filter included.
+TEST_F(FileTest, IndexDefinitionsMoveThroughRawImages) {
+    Table* people = MakePeople(KDbRef("PEOP"), 6);
+    for (int i = 0; i < 4; ++i) AddPerson(people, i, uint32_t(10 * i), "raw");
+    ColSort sort[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 10);
+    KDbError error;
+    TableIndex* index = people->CreateIndex(7, sort, &filter, true, &error);
+    ASSERT_NE(index, nullptr);
+    int size = 0;
+    index->RawExport(nullptr, &size);
+    EXPECT_EQ(size, 8 + 8 + 40);
+    std::vector<uint8_t> image(size_t(size) + 4, 0xEE);
+    uint8_t* cursor = image.data();
+    index->RawExport(&cursor, &size);
+    EXPECT_EQ(cursor - image.data(), 56);
+    EXPECT_EQ(size, 2 * 56);
+    EXPECT_EQ(image[56], 0xEE);
+
+    Table* copy = MakePeople(KDbRef("COPY"), 6);
+    for (int i = 0; i < 4; ++i) AddPerson(copy, i, uint32_t(10 * i), "raw");
+    const uint8_t* in = image.data();
+    ASSERT_EQ(TableIndex::RawImport(copy, &in, image.data() + 56), KDB_ERROR_NONE);
+    EXPECT_EQ(in, image.data() + 56);
+    TableIndex* read = copy->FindIndex(7);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mNodeCount, 2);  // scores 20 and 30
+    bool unique = false;
+    read->IsUnique(&unique);
+    EXPECT_TRUE(unique);
+    // A definition cut short is refused and adds no index.
+    in = image.data();
+    EXPECT_NE(TableIndex::RawImport(copy, &in, image.data() + 50), KDB_ERROR_NONE);
+    EXPECT_EQ(in, image.data());
+    EXPECT_EQ(copy->mIndexes, read);
+    EXPECT_EQ(read->mNext, nullptr);
+}
+
 // The fuzz seeds are small hand-made files: variable-length and
 // Huffman-coded strings and a stored filtered index.
 TEST_F(FileTest, ReadsStringAreasAndStoredFilters) {
