@@ -371,6 +371,31 @@ TEST_F(FileTest, AppendChecksRoomAndDefinitions) {
     EXPECT_EQ(b->mNodeCount, 6);
 }
 
+// Stored rows past the source's last used row are read into the free slots
+// as they are, so that the appended table's storage is the source's.
+TEST_F(FileTest, AppendKeepsTheStoredRowsItReadsIntoFreeSlots) {
+    Table* source = MakePeople(KDbRef("PEOP"), 4);
+    AddPerson(source, 1, 10, "a");
+    AddPerson(source, 2, 20, "b");
+    // Unused slots may hold anything in a stored table.
+    std::memset(source->RowPtr(3), 0x5A, source->mRowSize);
+    const std::vector<uint8_t> bytes = SaveBytes(mDb);
+    unsigned sourceCrc = 0;
+    ASSERT_EQ(mDb->GetCRC(&sourceCrc), KDB_ERROR_NONE);
+
+    Database* target = Fresh(0x810);
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 64}, {0, -1, 0xFFFFFFFFu, 0}};
+    Table* empty = nullptr;
+    ASSERT_EQ(target->CreateTable(int(KDbRef("PEOP")), defs, 4, &empty), KDB_ERROR_NONE);
+    ASSERT_EQ(LoadBytes(target, bytes, KDB_LOAD_APPEND), KDB_ERROR_NONE);
+    EXPECT_EQ(empty->mNextRow, 2);
+    EXPECT_EQ(std::memcmp(empty->mRowData, source->mRowData, 4 * source->mRowSize), 0);
+    unsigned targetCrc = 0;
+    ASSERT_EQ(target->GetCRC(&targetCrc), KDB_ERROR_NONE);
+    EXPECT_EQ(targetCrc, sourceCrc);
+}
+
 TEST_F(FileTest, AsynchronousLoadRunsOnAWorker) {
     Table* people = MakePeople();
     AddPerson(people, 7, 7, "async");
