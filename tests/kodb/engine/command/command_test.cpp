@@ -495,6 +495,43 @@ TEST_F(CommandTest, Aggregates) {
               KDB_ERROR_BADARG);
 }
 
+// The minimum and maximum of a text column are texts, in buffers that hold
+// the column; into a number, or into a buffer too small, they are refused.
+TEST_F(CommandTest, TextExtremesAreTexts) {
+    KDbReturn ret;
+    char low[9] = {}, high[9] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select minimum ( 'NAME' ) into \x88 and maximum ( 'NAME' ) into \x88 and "
+                                     "count ( 'NAME' ) into \x85 from 'PEOP' where 'ID__' > 1",
+                                     kDb, low, high, &count, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_STREQ(low, "bob");
+    EXPECT_STREQ(high, "cid");
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ret.mRowsAffected, 2);
+    uint32_t number = 5;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select maximum ( 'NAME' ) into \x85 from 'PEOP'", kDb, &number,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    EXPECT_EQ(number, 5u);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select minimum ( 'SCOR' ) into \x88 from 'PEOP'", kDb, low,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select sum ( 'NAME' ) into \x88 from 'PEOP'", kDb, low,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    char small[8] = {'x', 0};
+    const CommandArg args[] = {CommandArg::Number(kDb), CommandArg::Buffer(small, 8)};
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__,
+                                         "use \x8D select minimum ( 'NAME' ) into \x88 from 'PEOP'", args, 2),
+              KDB_ERROR_BADARG);
+    EXPECT_STREQ(small, "x");
+}
+
 TEST_F(CommandTest, CopiesIntoTables) {
     KDbReturn ret;
     EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
