@@ -541,10 +541,11 @@ int ExprNode::CompareIndexExpr(const ExprNode* other) const {
     if (KDB_ColTypeIsExpr(mLeftVal.mType) || KDB_ColTypeIsExpr(mRightVal.mType)) return -1;
     const bool leftMatched = mOperation == other->mOperation && mLeftVal.mType == other->mLeftVal.mType &&
                              mLeftVal.Low() == other->mLeftVal.Low();
+    // A comparison reads its constant by the column's type, so an INT and a
+    // UINT constant with the same bits are the same filter (preparation
+    // turns the constant 1 into UINT 1 on any column).
     const bool integers = (mRightVal.mType == KDB_COLTYPE_INT || mRightVal.mType == KDB_COLTYPE_UINT) &&
                           (other->mRightVal.mType == KDB_COLTYPE_INT || other->mRightVal.mType == KDB_COLTYPE_UINT);
-    KDB_ASSERT(!integers || mRightVal.mType == other->mRightVal.mType,
-               "CompareIndexExpr: INT/UINT mismatch looking for filter index");
     if (leftMatched && integers && mRightVal.d.mRaw == other->mRightVal.d.mRaw) return 1;
     return -1;
 }
