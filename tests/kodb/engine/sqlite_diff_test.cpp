@@ -646,15 +646,46 @@ class SqliteDiffTest : public EngineTest {
     }
 
     void Aggregate() {
+        // The smallest and largest text of a text column, through the command
+        // language into buffers.
+        const Column* text = nullptr;
+        for (const Column& c : mColumns)
+            if (c.type == KDB_COLTYPE_STRING) text = &c;
+        char low[16] = {};
+        char high[16] = {};
+        const uint32_t textRef = text != nullptr ? text->ref : 0;
+        std::vector<CommandArg> args = {CommandArg::Number(kDb),      CommandArg::Number(textRef), CommandArg::Buffer(low, 16),
+                                        CommandArg::Number(textRef), CommandArg::Buffer(high, 16), CommandArg::Number(kTable)};
         std::vector<ExprNode> nodes;
         std::vector<std::string> texts;
         std::string where;
-        ExprNode* filter = Filter(&nodes, &texts, &where);
+        std::string condition;
+        ExprNode* filter = Filter(&nodes, &texts, &where, &condition, &args);
         // A lone count is the table's filtered count.
         uint16_t counted = 0;
         EXPECT_EQ(mDb->FindTable(kTable)->GetNumRows(filter, &counted), KDB_ERROR_NONE) << where;
         EXPECT_EQ(SqliteRows("SELECT count(*) FROM t WHERE " + where), std::vector<std::string>{std::to_string(counted) + "|"})
             << where;
+        if (text != nullptr) {
+            const std::string command =
+                "use \x8D select minimum ( \x8D ) into \x88 and maximum ( \x8D ) into \x88 from \x8D where " + condition;
+            KDbReturn ret;
+            const KDbError error = Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, command.c_str(), args.data(),
+                                                              unsigned(args.size()));
+            const std::string sql = "SELECT min(" + text->name + "), max(" + text->name + ") FROM t WHERE " + where;
+            const std::vector<std::string> lite = SqliteRows(sql);
+            if (counted == 0) {
+                EXPECT_EQ(error, KDB_ERROR_NOROWRESOLVE) << sql;
+            } else {
+                EXPECT_EQ(error, KDB_ERROR_NONE) << sql;
+                // Texts equal but for case are equal: either may be the extreme.
+                auto fold = [](std::string value) {
+                    for (char& ch : value) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                    return value;
+                };
+                EXPECT_EQ(fold(std::string(low) + "|" + high + "|"), fold(lite.at(0))) << sql;
+            }
+        }
         const Column* number = nullptr;
         for (const Column& c : mColumns)
             if (c.type != KDB_COLTYPE_STRING) number = &c;
