@@ -8,7 +8,7 @@
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
 #include "kodb/objects/localization/localization_interface.h"
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
 namespace dbotest {
