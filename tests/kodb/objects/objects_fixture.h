@@ -156,6 +156,16 @@ struct PlayerRow {
     uint32_t team = 0;
 };
 
+// The file image of an engine database, which is then destroyed.
+inline std::vector<char> SaveAndDestroy(Database* db) {
+    RtamIoCallback out(RtamIoCallback::OUTPUT);
+    EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
+    std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
+    RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
+    db->Destroy();
+    return image;
+}
+
 // A localization database: one string table keyed by the hash of each text's
 // identifier (top bit flipped, as the localization keys it), as its
 // description and as the image the engine writes (a manager must be alive).
@@ -194,12 +204,7 @@ inline std::vector<char> LocalizationImage(const std::vector<LocalizedText>& tex
         row[2].mColRef = 0xFFFFFFFFu;
         EXPECT_EQ(table->InsertRow(row, nullptr), KDB_ERROR_NONE);
     }
-    RtamIoCallback out(RtamIoCallback::OUTPUT);
-    EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
-    std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-    RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
-    db->Destroy();
-    return image;
+    return SaveAndDestroy(db);
 }
 
 class ObjectsTest : public ::testing::Test {
@@ -262,12 +267,7 @@ class ObjectsTest : public ::testing::Test {
             row[2].mColRef = 0xFFFFFFFFu;
             EXPECT_EQ(team->InsertRow(row, nullptr), KDB_ERROR_NONE);
         }
-        RtamIoCallback out(RtamIoCallback::OUTPUT);
-        EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
-        std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-        RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
-        db->Destroy();
-        return image;
+        return SaveAndDestroy(db);
     }
 
     static std::vector<PlayerRow> DefaultPlayers() {
