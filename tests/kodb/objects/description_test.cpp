@@ -97,7 +97,9 @@ TEST_F(DescriptionTest, DescriptionLargerThanItsBufferIsRefused) {
     const unsigned cut = unsigned(text.find("</table>"));
     RtamIoCallback callback(RtamIoCallback::INPUT, text.data(), unsigned(text.size()));
     EXPECT_EQ(mManager->ImportXMLFile(&callback, cut, mDb), -4);
+#if defined(ZQ_DEBUG)
     EXPECT_TRUE(Asserted("XML file too large"));
+#endif
     EXPECT_EQ(mDb->GetTable("t"), nullptr);
     EXPECT_EQ(mDb->m_NbTables, 0u);
     // A buffer exactly as large as the text holds it.
