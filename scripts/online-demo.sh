@@ -68,7 +68,7 @@ printf '1 click 640 553\n' > "$demo/pass-splash.events"
 host() {
   local user=$1 script=$2
   shift 2
-  "$demo/host_sample" --frames 30000 --user "$user" --password-file "$scripts/$user.pw" \
+  "$demo/host_sample" --user "$user" --password-file "$scripts/$user.pw" \
     --script "$scripts/$script" "$@" > "$demo/$user.log" 2>&1
 }
 
@@ -80,7 +80,7 @@ say() {
   grep "^automation: FAILED" "$demo/$user.log" | sed 's/^/  /' || true
 }
 
-echo "alice and bob: signing in, meeting in the lobby, playing the sample match (about a minute)"
+echo "alice and bob: signing in, meeting in the lobby, playing the sample match (about 15 seconds)"
 host alice alice.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/alice.png" &
 alice=$!
 children+=("$alice")

@@ -32,7 +32,8 @@
 // in unmapped code.
 // Without --window or --game-window the library's own window lives on SDL's
 // dummy video driver, so the host runs headless. With a window on a display
-// and no --frames the host runs until the window is closed. SIGINT and
+// and no --frames the host runs until the window is closed, with a script
+// until the script quits, else 120 frames. SIGINT and
 // SIGTERM end the frames; the library then shuts down in order as after the
 // last frame.
 #include <SDL.h>
@@ -222,9 +223,12 @@ int main(int argc, char** argv) {
   SampleZarn zarn(config);
   voro->Register(&zarn);
 
+  // Without --frames: until a person closes the window, or a script quits.
   const bool onDisplay = WindowOnDisplay(config);
-  if (config.frames < 0 && !onDisplay) config.frames = kHeadlessFrames;
-  if (config.frames < 0) std::printf("host: running until the window is closed (Escape or its close button)\n");
+  if (config.frames < 0 && !onDisplay && config.script.empty()) config.frames = kHeadlessFrames;
+  if (config.frames < 0)
+    std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button)"
+                                                       : "the script quits");
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
   const uint8_t ownWindow = window ? 0 : 1;
