@@ -74,22 +74,9 @@ bool InMask(const KivAnimationTarget& target, KivCIH* clip) {
     return mask == nullptr || clip == mask || clip->IsDescendantOf(mask);
 }
 
-KivRect WorldBounds(KivCIH* clip) {
-    // A text field's box is its own (laid out), not its character's.
-    if (clip->IsDynamicTextInst()) return KivClipVisitors::GetWorldBounds(clip);
-    KivRect bounds = {1e30f, 1e30f, -1e30f, -1e30f};
-    const KivMatrix world = clip->GetWorldMatrix();
-    KivCharacter* c = clip->GetCharacter();
-    if (c != nullptr && c->GetType() != KivCharacterType_Sprite && c->GetType() != KivCharacterType_Animation) {
-        c->GetBounds(world, bounds);
-    }
-    if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(world, bounds);
-    return bounds;
-}
-
 bool ContainsMouse(KivCIH* clip) {
     if (clip == nullptr || clip->GetCharacterInst() == nullptr) return false;
-    const KivRect b = WorldBounds(clip);
+    const KivRect b = KivClipVisitors::GetWorldBounds(clip);
     return MouseX() >= b.xMin && MouseX() <= b.xMax && MouseY() >= b.yMin && MouseY() <= b.yMax;
 }
 
