@@ -214,6 +214,9 @@ class KivCIH final : public KivGCValue {
     }
     void DeleteInstance();
     void UnmaskBoth();
+    bool ProcessFrameHeld();
+    // Queues `frame`'s own actions with the marker that ties them to it.
+    void QueueOwnFrameActions(KivCharacterSpriteInstBase& sprite, int32_t frame);
     bool RunZombieCheck();
     bool QueueHandler(uint32_t mask);
 

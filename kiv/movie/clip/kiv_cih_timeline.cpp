@@ -81,6 +81,9 @@ void KivCIH::GotoFrame(int32_t frame) {
     KIV_ASSERT_AS(count >= 0, "nFrames >= 0");
     const int32_t current = sprite->mnFrame;
     if (frame < 0 || frame >= count || frame == current) return;
+    // Init actions of the frames run at once and may remove or reload
+    // this clip: it stays alive, and a clip they unloaded queues nothing.
+    AddRef();
     if (frame == current + 1) {
         sprite->mnFrame = frame;
         KivMovie::DoFrameControls(this, frame);
@@ -88,16 +91,31 @@ void KivCIH::GotoFrame(int32_t frame) {
         const bool forward = current < frame;
         const int32_t start = sprite->IsFirstFramePending() || !forward ? 0 : current;
         KivMovie::ReplayFrames(this, start, frame, forward);
-        sprite->mnFrame = frame;
+        if (GetSpriteInstBase() == sprite) sprite->mnFrame = frame;
     }
-    sprite->mnSecondFrame = frame;
+    if (GetSpriteInstBase() == sprite) QueueOwnFrameActions(*sprite, frame);
+    Release();
+}
+
+void KivCIH::QueueOwnFrameActions(KivCharacterSpriteInstBase& sprite, int32_t frame) {
+    sprite.mnSecondFrame = -frame;
     KivMovie::QueueFrameActions(this, frame);
+    sprite.mnSecondFrame = frame;
 }
 
 bool KivCIH::ProcessFrame() {
     if (!GetDirtyState() || mpCharacterInst == nullptr) return false;
+    // A frame's init actions run at once and may remove this clip: it
+    // stays alive until its frame is done.
+    AddRef();
+    const bool dirty = ProcessFrameHeld();
+    Release();
+    return dirty;
+}
+
+bool KivCIH::ProcessFrameHeld() {
     if (KivCharacterSpriteInstBase* sprite = GetSpriteInstBase()) {
-        sprite->mnSecondFrame = -1;
+        sprite->mnSecondFrame = sprite->mnFrame > 0 ? sprite->mnFrame : 0;
         const bool justPlaced = sprite->IsFirstFramePending();
         const int32_t count = GetFrameCount();
         if (sprite->IsPlaying() || (justPlaced && KivClipContext::PlacementAdvance())) {
@@ -110,12 +128,11 @@ bool KivCIH::ProcessFrame() {
             } else {
                 sprite->mnFrame = next;
                 KivMovie::DoFrameControls(this, next);
-                if (mpCharacterInst == nullptr) return false;  // a frame action unloaded it
-                KivMovie::QueueFrameActions(this, next);
-                sprite->mnSecondFrame = next;
+                if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;  // unloaded or reloaded
+                QueueOwnFrameActions(*sprite, next);
             }
         }
-        if (mpCharacterInst == nullptr) return false;
+        if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;
         if (!justPlaced || IsAnimationInst()) ExecuteClipEvent(KivClipEvent::kEnterFrame, 0, true);
         if (justPlaced) {
             if (HasEvent(KivClipEvent::kLoad)) ExecuteClipEvent(KivClipEvent::kLoad, 0, true);
