@@ -8,6 +8,7 @@
 #include "kiv/movie/data/kiv_timeline.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -203,14 +204,33 @@ bool KivCIH::ExecuteClipEvent(uint32_t mask, uint32_t inputWord, bool runHandler
                                 : target->AddFunctionFront(this, own, 0, static_cast<int32_t>(mask), inputWord);
         } else if (KivValue* inherited = InheritedHandler(hash, event.name)) {
             if (inherited->getIsDefined() && inherited->isScriptFunction()) {
+                KivValue* handler = HandlerFor(inherited);
                 const bool back = rollEvent || event.mask == KivClipEvent::kLoad;
-                queued |= back ? target->AddFunctionBack(this, inherited, 0, static_cast<int32_t>(mask), inputWord)
-                               : target->AddFunctionFront(this, inherited, 0, static_cast<int32_t>(mask), inputWord);
+                queued |= back ? target->AddFunctionBack(this, handler, 0, static_cast<int32_t>(mask), inputWord)
+                               : target->AddFunctionFront(this, handler, 0, static_cast<int32_t>(mask), inputWord);
             }
         }
         break;
     }
     return queued;
+}
+
+KivValue* KivCIH::HandlerFor(KivValue* function) {
+    if (function == nullptr || !function->isScriptFunction() ||
+        function->getVtblIndex() == KivVFT_ScriptFunctionByteCodeBlock) {
+        return function;
+    }
+    auto* script = static_cast<KivScriptFunctionBase*>(function);
+    KivCIH* owner = KivAsCIH(script->GetCIH());
+    if (owner == this) return function;
+    KivScriptFunctionBase* clone = script->Clone(this);
+    if (clone == nullptr) return function;
+    // The clone's code lies in the defining movie: that movie stays while
+    // the clone lives, even when the defining clip is gone.
+    KivValue* root = owner != nullptr ? owner->GetAnimationRoot() : script->GetParentAnim();
+    if (root != nullptr) clone->SetParentAnim(root);
+    clone->setGCRoot(1);
+    return clone;
 }
 
 bool KivCIH::RegisterAvailableEvents() {

@@ -357,6 +357,8 @@ void ListenerCall(KivAnimationTarget& target, KivValue* listener, uint32_t mask,
         KivValue* handler = KivValue::LookupMember(listener, event.name);
         if (handler == nullptr || handler->isUndefined() || !handler->isScriptFunction()) continue;
         const int32_t params = static_cast<KivScriptFunctionBase*>(handler)->GetNumParams();
+        // A clip listener calls another clip's function as its own.
+        if (KivCIH* clip = KivAsCIH(listener)) handler = clip->HandlerFor(handler);
         target.AddFunctionBack(listener, handler, params, static_cast<int32_t>(event.mask), word);
     }
 }

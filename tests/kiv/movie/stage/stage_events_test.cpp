@@ -2,6 +2,7 @@
 // button inside a playing clip, key conditions and clip events run once per
 // event whatever frame the clip has moved on to; handlers a clip inherits or
 // a listener gets from another clip run on the clip that got the event.
+#include <algorithm>
 #include <set>
 
 #include "kiv/movie/target/kiv_input_word.h"
@@ -101,6 +102,137 @@ TEST_F(StageEventsTest, AButtonInAPlayingClipRunsItsActionsOnceForEveryEventWhat
     }
     Update();
     EXPECT_EQ(Logged("k").size(), 3u) << Variable("log");
+}
+
+}  // namespace
+
+namespace {
+
+// The clip "lib" defines the class Ctor for the export "Sym" (a ten-frame
+// clip): every instance listens to the mouse, and the prototype's
+// onEnterFrame and onMouseWheel (which only listeners hear) log the
+// instance's name and step it a frame with an unqualified nextFrame. The main timeline places "lib", then two instances
+// "a" and "b", then removes "lib" and stops.
+TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatGotTheEvent) {
+    const KivAssembly* actions = Actions(R"(
+        push "log", ""
+        setvariable
+    stream
+        stop
+    stream
+        push "_global"
+        getvariable
+        push "Ctor"
+        definefunction ""
+            push "this"
+            getvariable
+            push 1, "Mouse"
+            getvariable
+            push "addListener"
+            callmethod
+            pop
+        endfunction
+        setmember
+        push "_global"
+        getvariable
+        push "Ctor"
+        getmember
+        push "prototype"
+        getmember
+        push "onEnterFrame"
+        definefunction ""
+            push "_root"
+            getvariable
+            push "log"
+            push "_root"
+            getvariable
+            push "log"
+            getmember
+            push "e"
+            push "this"
+            getvariable
+            push "_name"
+            getmember
+            add2
+            add2
+            push ","
+            add2
+            setmember
+            nextframe
+        endfunction
+        setmember
+        push "_global"
+        getvariable
+        push "Ctor"
+        getmember
+        push "prototype"
+        getmember
+        push "onMouseWheel"
+        definefunction ""
+            push "_root"
+            getvariable
+            push "log"
+            push "_root"
+            getvariable
+            push "log"
+            getmember
+            push "w"
+            push "this"
+            getvariable
+            push "_name"
+            getmember
+            add2
+            add2
+            push ","
+            add2
+            setmember
+            nextframe
+        endfunction
+        setmember
+        push "_global"
+        getvariable
+        push "Ctor"
+        getmember
+        push "Sym", 2, "Object"
+        getvariable
+        push "registerClass"
+        callmethod
+        pop
+    )");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t lib = movie.AddSprite({{movie.ActionControl(2)}});
+    const int32_t sym = movie.AddSprite(KivMovieBuilder::Frames(10));
+    movie.AddExport("Sym", sym);
+    movie.SetMainFrames({{movie.ActionControl(0), movie.PlaceControl(1, lib, "lib")},
+                         {movie.PlaceControl(2, sym, "a"), movie.PlaceControl(3, sym, "b")},
+                         {movie.RemoveControl(1), movie.ActionControl(1)}});
+    Load("classes", "_level0", movie);
+    Update();  // "a" and "b" are placed and constructed and enter their first frame
+    auto entered = [] {
+        std::multiset<std::string> names;
+        for (const std::string& e : Logged("e")) names.insert(e);
+        return names;
+    };
+    EXPECT_EQ(entered(), (std::multiset<std::string>{"ea", "eb"})) << Variable("log");
+    EXPECT_EQ(Variable("a._currentframe"), "3");  // played one frame, stepped one more
+    EXPECT_EQ(Variable("b._currentframe"), "3");
+    Update();  // "lib" is gone; its handlers still run, each on its own instance
+    EXPECT_EQ(Variable("lib._name"), "");
+    EXPECT_EQ(entered(), (std::multiset<std::string>{"ea", "ea", "eb", "eb"})) << Variable("log");
+    EXPECT_EQ(Variable("a._currentframe"), "4");  // stopped by nextFrame: only the handler steps it
+    EXPECT_EQ(Variable("b._currentframe"), "4");
+    EXPECT_EQ(KivGetLevelFrame(0), 2) << "the main timeline stays where it stopped";
+
+    KivAddInput(1, KivInputState_WheelUp, kKivDeviceMouse);
+    Update();  // heard, called at the next update
+    Update();
+    std::vector<std::string> wheels = Logged("w");
+    std::sort(wheels.begin(), wheels.end());
+    EXPECT_EQ(wheels, (std::vector<std::string>{"wa", "wb"})) << Variable("log");
+    EXPECT_EQ(Variable("a._currentframe"), "7");  // two frames entered and the wheel
+    EXPECT_EQ(Variable("b._currentframe"), "7");
+    EXPECT_EQ(KivGetLevelFrame(0), 2);
 }
 
 }  // namespace
