@@ -281,9 +281,13 @@ void KivCIH::RunConstructor() {
         AddRef();
         const int32_t before = gKivActionInterpreter.stackSize();
         SetInCtor(true);
-        gKivActionInterpreter.CallFunction(this, constructor, 0, this, nullptr);
+        {
+            // A run of its own: an exception it leaves is reported and cleared.
+            KivExecuteScope run("KivConstructor", constructor, KivRunKind::kHandler);
+            gKivActionInterpreter.CallFunction(this, constructor, 0, this, nullptr);
+            if (gKivActionInterpreter.stackSize() > before) gKivActionInterpreter.stackPop();
+        }
         SetInCtor(false);
-        if (gKivActionInterpreter.stackSize() > before) gKivActionInterpreter.stackPop();
         Release();
         constructor->Release();
     }

@@ -444,11 +444,17 @@ KivCIH* FocusOverride(KivAnimationTarget& target, int32_t type, bool& consumed) 
         }
     } else if (value->isScriptFunction()) {
         parent->AddRef();
-        gKivActionInterpreter.CallFunction(parent, value, 0, nullptr, nullptr);
-        KivValue* result = gKivActionInterpreter.stackSize() > 0 ? gKivActionInterpreter.stackAt(0) : nullptr;
-        found = KivAsCIH(result);
-        if (found != nullptr) found->AddRef();
-        if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+        value->AddRef();
+        {
+            // A run of its own: an exception it leaves is reported and cleared.
+            KivExecuteScope run(name, value, KivRunKind::kInput);
+            gKivActionInterpreter.CallFunction(parent, value, 0, nullptr, nullptr);
+            KivValue* result = gKivActionInterpreter.stackSize() > 0 ? gKivActionInterpreter.stackAt(0) : nullptr;
+            found = KivAsCIH(result);
+            if (found != nullptr) found->AddRef();
+            if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+        }
+        value->Release();
         parent->Release();
         if (found == nullptr) {
             consumed = true;
