@@ -298,7 +298,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                 break;
             }
             case KivControlType_StartSoundStream:
-                KivMoviePrintf("WARNING: sound streams are not supported\n");
+                KivMoviePrintf("warning: soundstream level is always 0\n");
                 break;
             case KivControlType_Action:
             case KivControlType_FrameLabel:
