@@ -51,7 +51,9 @@ class TargetMoviesTest : public zqtest::PackageFilesTest {
         const KivBuiltMovie movie = builder.Build();
         WriteArchive(name + ".big", {{name + ".kiv", movie.data}, {name + ".kvc", movie.constants}});
     }
-    AnimationTargetImpl* MakeTarget() { return static_cast<AnimationTargetImpl*>(core->CreateAnimationTarget(&policy)); }
+    AnimationTargetImpl* MakeTarget() {
+        return static_cast<AnimationTargetImpl*>(core->CreateAnimationTarget(&policy));
+    }
     // Updates until `done` holds or two seconds pass.
     template <class F>
     static bool UpdateUntil(AnimationTargetImpl* target, F done) {
