@@ -68,32 +68,29 @@ inline void Granules(const void* at, size_t n, unsigned char*& first, size_t& by
 }
 }  // namespace Detail
 
-// Copies n bytes from a block that may be free.
-inline void Peek(void* out, const void* at, size_t n) {
+// Runs `copy` with [at, at + n) open, closing it again when it was closed.
+template <class Copy>
+inline void WithOpen(const void* at, size_t n, Copy copy) {
     if (!kActive || !IsClosed(at, n)) {
-        std::memcpy(out, at, n);
+        copy();
         return;
     }
     unsigned char* first;
     size_t bytes;
     Detail::Granules(at, n, first, bytes);
     Open(first, bytes);
-    std::memcpy(out, at, n);
+    copy();
     Close(first, bytes);
+}
+
+// Copies n bytes from a block that may be free.
+inline void Peek(void* out, const void* at, size_t n) {
+    WithOpen(at, n, [&] { std::memcpy(out, at, n); });
 }
 
 // Copies n bytes into a block that may be free.
 inline void Poke(void* at, const void* in, size_t n) {
-    if (!kActive || !IsClosed(at, n)) {
-        std::memcpy(at, in, n);
-        return;
-    }
-    unsigned char* first;
-    size_t bytes;
-    Detail::Granules(at, n, first, bytes);
-    Open(first, bytes);
-    std::memcpy(at, in, n);
-    Close(first, bytes);
+    WithOpen(at, n, [&] { std::memcpy(at, in, n); });
 }
 
 }  // namespace KivPoolPoison

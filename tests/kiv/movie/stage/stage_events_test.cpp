@@ -114,6 +114,39 @@ namespace {
 // instance's name and step it a frame with an unqualified nextFrame. The main timeline places "lib", then two instances
 // "a" and "b", then removes "lib" and stops.
 TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatGotTheEvent) {
+    // Ctor.prototype[handler] = function () { log tag + this._name; nextFrame(); }
+    const auto handler = [](const std::string& name, const std::string& tag) {
+        return R"(
+        push "_global"
+        getvariable
+        push "Ctor"
+        getmember
+        push "prototype"
+        getmember
+        push ")" + name + R"("
+        definefunction ""
+            push "_root"
+            getvariable
+            push "log"
+            push "_root"
+            getvariable
+            push "log"
+            getmember
+            push ")" + tag + R"("
+            push "this"
+            getvariable
+            push "_name"
+            getmember
+            add2
+            add2
+            push ","
+            add2
+            setmember
+            nextframe
+        endfunction
+        setmember
+    )";
+    };
     const KivAssembly* actions = Actions(R"(
         push "log", ""
         setvariable
@@ -133,62 +166,7 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
             pop
         endfunction
         setmember
-        push "_global"
-        getvariable
-        push "Ctor"
-        getmember
-        push "prototype"
-        getmember
-        push "onEnterFrame"
-        definefunction ""
-            push "_root"
-            getvariable
-            push "log"
-            push "_root"
-            getvariable
-            push "log"
-            getmember
-            push "e"
-            push "this"
-            getvariable
-            push "_name"
-            getmember
-            add2
-            add2
-            push ","
-            add2
-            setmember
-            nextframe
-        endfunction
-        setmember
-        push "_global"
-        getvariable
-        push "Ctor"
-        getmember
-        push "prototype"
-        getmember
-        push "onMouseWheel"
-        definefunction ""
-            push "_root"
-            getvariable
-            push "log"
-            push "_root"
-            getvariable
-            push "log"
-            getmember
-            push "w"
-            push "this"
-            getvariable
-            push "_name"
-            getmember
-            add2
-            add2
-            push ","
-            add2
-            setmember
-            nextframe
-        endfunction
-        setmember
+    )" + handler("onEnterFrame", "e") + handler("onMouseWheel", "w") + R"(
         push "_global"
         getvariable
         push "Ctor"
