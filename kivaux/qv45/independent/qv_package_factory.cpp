@@ -24,7 +24,9 @@ char sBaseDir[KIVAUX_MAX_BASE_DIR_LEN];
 std::atomic<int> sLoadsInFlight{0};
 // Loads numbered up to sAbandonedUpTo were given up by a factory that went
 // away (they end without calling back); sPoolReleasesOwed counts the pool
-// references those factories left for the last such load to drop.
+// references those factories left behind, dropped by the first wait that
+// finds no load running (on its caller's thread: a completion must never
+// destroy the pool its own operation belongs to).
 std::atomic<uint32_t> sLoadNumber{0};
 std::atomic<uint32_t> sAbandonedUpTo{0};
 std::atomic<int> sPoolReleasesOwed{0};
@@ -61,9 +63,10 @@ struct QvAsyncLoad {
 
 void QvAsyncLoad::End() {
     CoreDelete(this);
-    if (sLoadsInFlight.fetch_sub(1) != 1) return;
-    // The last load ended: the pool references of factories that gave up
-    // on loads go now.
+    sLoadsInFlight.fetch_sub(1);
+}
+
+void ReleaseOwedPools() {
     for (int owed = sPoolReleasesOwed.exchange(0); owed > 0; --owed) QvAsyncLoadManager::Release();
 }
 
@@ -133,13 +136,10 @@ QvPackageFactoryCommon::~QvPackageFactoryCommon() {
     if (WaitForLoads()) {
         QvAsyncLoadManager::Release();
     } else {
-        // The loads still running keep their operations: the last of them
-        // releases the pool, and none of them calls back.
+        // The loads still running keep their operations, and none of them
+        // calls back; the pool goes at a later wait that finds none running.
         sAbandonedUpTo.store(sLoadNumber.load());
         sPoolReleasesOwed.fetch_add(1);
-        if (sLoadsInFlight.load() == 0) {
-            for (int owed = sPoolReleasesOwed.exchange(0); owed > 0; --owed) QvAsyncLoadManager::Release();
-        }
     }
     QvArenaIdGenerator::DestroyInstance();
 }
@@ -154,6 +154,9 @@ bool QvPackageFactoryCommon::WaitForLoads(uint32_t maxMs) {
         }
         Vy::Thread::Sleep(1);
     }
+    // Destroying the pool waits for a completion still running on its
+    // operations (their destructor does), which only a caller's thread may.
+    ReleaseOwedPools();
     return true;
 }
 

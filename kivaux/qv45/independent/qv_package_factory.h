@@ -3,8 +3,8 @@
 // close on the file system's device thread) that ends in the caller's
 // completion callback with a QvPackage, or with null and -1. A factory that
 // goes away while loads still run waits a bounded time; loads that outlast
-// it are abandoned: they call nobody back when they end, and the last of
-// them lets go of the shared pool of file operations.
+// it are abandoned: they call nobody back when they end, and the shared pool
+// of file operations goes at the first later wait that finds none running.
 #pragma once
 
 #include <cstdint>
