@@ -199,7 +199,9 @@ TEST_F(GeneralPoolTest, AFreedBlockIsPoisonedUntilItIsHandedOutAgain) {
         } else {
             pool.Deallocate(p, 48);
         }
-        for (int i = 0; i < 48; i += static_cast<int>(kGranule)) EXPECT_TRUE(KivPoolPoison::IsClosed(block + i, 1)) << i;
+        for (int i = 0; i < 48; i += static_cast<int>(kGranule)) {
+            EXPECT_TRUE(KivPoolPoison::IsClosed(block + i, 1)) << i;
+        }
         EXPECT_DEATH(
             {
                 volatile unsigned char stale = p[sizeof(void*) + 1];
