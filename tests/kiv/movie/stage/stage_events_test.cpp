@@ -110,11 +110,12 @@ namespace {
 
 // The clip "lib" defines the class Ctor for the export "Sym" (a ten-frame
 // clip): every instance listens to the mouse, and the prototype's
-// onEnterFrame and onMouseWheel (which only listeners hear) log the
-// instance's name and step it a frame with an unqualified nextFrame. The main timeline places "lib", then two instances
-// "a" and "b", then removes "lib" and stops.
+// onEnterFrame and onMouseWheel (which only listeners hear) log the clip
+// they run on and step it a frame with an unqualified nextFrame. The main
+// timeline places "lib", then two instances "a" and "b", then removes "lib"
+// and stops.
 TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatGotTheEvent) {
-    // Ctor.prototype[handler] = function () { log tag + this._name; nextFrame(); }
+    // Ctor.prototype[name] = function () { log tag; nextFrame(); }
     const auto handler = [](const std::string& name, const std::string& tag) {
         return R"(
         push "_global"
@@ -125,23 +126,7 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
         getmember
         push ")" + name + R"("
         definefunction ""
-            push "_root"
-            getvariable
-            push "log"
-            push "_root"
-            getvariable
-            push "log"
-            getmember
-            push ")" + tag + R"("
-            push "this"
-            getvariable
-            push "_name"
-            getmember
-            add2
-            add2
-            push ","
-            add2
-            setmember
+    )" + LogLine(tag) + R"(
             nextframe
         endfunction
         setmember
@@ -171,12 +156,7 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
         getvariable
         push "Ctor"
         getmember
-        push "Sym", 2, "Object"
-        getvariable
-        push "registerClass"
-        callmethod
-        pop
-    )");
+    )" + RegisterClass("Sym"));
     KivMovieBuilder movie(actions);
     movie.SetFrameDuration(kStageFrameMs);
     const int32_t lib = movie.AddSprite({{movie.ActionControl(2)}});
@@ -187,9 +167,10 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
                          {movie.RemoveControl(1), movie.ActionControl(1)}});
     Load("classes", "_level0", movie);
     Update();  // "a" and "b" are placed and constructed and enter their first frame
+    // The entries' tag and clip name (their frames follow).
     auto entered = [] {
         std::multiset<std::string> names;
-        for (const std::string& e : Logged("e")) names.insert(e);
+        for (const std::string& e : Logged("e")) names.insert(e.substr(0, 2));
         return names;
     };
     EXPECT_EQ(entered(), (std::multiset<std::string>{"ea", "eb"})) << Variable("log");
@@ -205,7 +186,8 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
     KivAddInput(1, KivInputState_WheelUp, kKivDeviceMouse);
     Update();  // heard, called at the next update
     Update();
-    std::vector<std::string> wheels = Logged("w");
+    std::vector<std::string> wheels;
+    for (const std::string& w : Logged("w")) wheels.push_back(w.substr(0, 2));
     std::sort(wheels.begin(), wheels.end());
     EXPECT_EQ(wheels, (std::vector<std::string>{"wa", "wb"})) << Variable("log");
     EXPECT_EQ(Variable("a._currentframe"), "7");  // two frames entered and the wheel

@@ -579,11 +579,7 @@ TEST_F(StageScriptsTest, AThrowingConstructorOrFocusOverrideLeavesTheNextScripts
             push "constructor"
             throw
         endfunction
-        push "Sym", 2, "Object"
-        getvariable
-        push "registerClass"
-        callmethod
-        pop
+    )" + RegisterClass("Sym") + R"(
         geturl "FSCommand:tick", "0"
     stream
         geturl "FSCommand:tick", "1"

@@ -343,12 +343,7 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
         push "made", 1
         setmember
         endfunction
-        push "Ball", 2, "Object"
-        getvariable
-        push "registerClass"
-        callmethod
-        pop
-    )");
+    )" + RegisterClass("Ball"));
     KivMovieBuilder movie(actions);
     movie.SetFrameDuration(kStageFrameMs);
     const int32_t ball = movie.AddSprite({{}});
