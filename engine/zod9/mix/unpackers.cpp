@@ -600,8 +600,10 @@ int UnpackSharedPackets(Node* node, int frames, float* out, const char* invalidD
 // The packet members of the block codecs (XA, MT): decode until the packet
 // runs out, then take the next one. `prepare` (data, count, continuation,
 // bytes) hands a packet to the decoder, or answers false for one it cannot
-// decode; such packets, and packets without data for the channel, play as
-// silence for their sample count.
+// decode; such packets, packets without data for the channel and the frames
+// a packet counts but its bytes do not hold play as silence, for the
+// packet's whole count across as many pulls as it takes, so that every
+// channel of a sound takes the same frames from its packets.
 template <class Node, class Prepare>
 int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
     ReleaseTaken(node->handle, node->channel, &node->taken);
@@ -610,8 +612,7 @@ int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
         float* p = out + done;
         const int want = frames - done;
         int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
-        // Frames the packet counts but its bytes do not hold play as silence.
-        if (got < want && node->packet != nullptr && node->position + got < node->count) {
+        if (got < want && node->position + got < node->count) {
             const int left = node->count - node->position - got;
             const int silent = left < want - got ? left : want - got;
             ZeroFill(out + done + got, 0, silent);
@@ -630,15 +631,10 @@ int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
             break;
         }
         node->position = 0;
-        node->count = count;
+        node->count = count > 0 ? count : 0;
         if (next == NoChannelData() || count <= 0 ||
-            !prepare(static_cast<const uint8_t*>(next), count, continuation, bytes)) {
-            const int n = count < want - got ? count : want - got;
-            if (n > 0) ZeroFill(out + done, 0, n);
-            node->taken += n > 0 ? n : 0;
-            done += n > 0 ? n : 0;
+            !prepare(static_cast<const uint8_t*>(next), count, continuation, bytes))
             node->packet = nullptr;
-        }
     }
     if (done > 0) MIX_checkoutput(frames, 4, out);
     return node->taken;
