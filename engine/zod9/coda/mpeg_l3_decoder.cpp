@@ -6,6 +6,7 @@
 #include "engine/audio/core/endian.h"
 #include "engine/audio/core/system.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/legacy_powers.h"
 
 namespace Zod9 {
 
@@ -20,6 +21,7 @@ CMpegL3DecF* CMpegL3DecF::Create() {
     // The legacy library plays MPEG-2.5 too, and synthesises on the 16-bit
     // path where the processor has it.
     decoder->acceptMpeg25 = true;
+    decoder->powerTable = LegacyPowerTable();
     if (!decoder->AllocatePolyphaseHistory(system, 2, qv::audio::core::layer3::HasMmx()) ||
         !decoder->AllocateHybridHistory(system, 2)) {
         Destroy(decoder);

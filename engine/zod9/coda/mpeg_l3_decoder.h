@@ -5,7 +5,8 @@
 // also drops the decoder's start-up delay, while packets (inputs with a
 // limit) keep every sample so that each meets its count from its own frames.
 // Unlike the audio core's decoder it takes MPEG-2.5 (11025, 12000 and 8000
-// Hz), and it synthesises on the 16-bit path when the processor has MMX.
+// Hz), requantises every magnitude by table, and synthesises on the 16-bit
+// path when the processor has MMX.
 #pragma once
 
 #include <cstdint>
