@@ -205,4 +205,45 @@ TEST_F(LegacyMpegTest, LargeMagnitudesRequantiseByTheTable) {
     EXPECT_GT(10.0 * std::log10(signal / noise), 100.0);
 }
 
+// Frames with layer code 4 or bit-rate index 15 cannot be decoded and say
+// nothing of their length: each plays as a frame of silence and the walk goes
+// on at the next frame of the stream, as if the frames around it were
+// neighbours.
+TEST_F(LegacyMpegTest, FramesWithLayerCodeFourOrBitRateIndexFifteenAreSteppedOver) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f = 0; f < 4; ++f) frames.push_back(LsfFrame(0xF3, 0x40, 104, FrameLines(f, false), false));
+    // Headers of MPEG-2 at 22050 Hz, the one with layer code 4, then the one
+    // with bit-rate index 15, each followed by 60 bytes of no header.
+    std::vector<uint8_t> layerFour = {0xFF, 0xF1, 0x40, 0xC0}, rateFifteen = {0xFF, 0xF3, 0xF0, 0xC0};
+    layerFour.resize(64, 0);
+    rateFifteen.resize(64, 0);
+    std::vector<uint8_t> plain, walked;
+    for (int f = 0; f < 4; ++f) {
+        plain.insert(plain.end(), frames[size_t(f)].begin(), frames[size_t(f)].end());
+        walked.insert(walked.end(), frames[size_t(f)].begin(), frames[size_t(f)].end());
+        if (f == 0) walked.insert(walked.end(), layerFour.begin(), layerFour.end());
+        if (f == 2) walked.insert(walked.end(), rateFifteen.begin(), rateFifteen.end());
+    }
+    const std::vector<float> neighbours = DecodeAll(plain, false, 4 * 576);
+    ASSERT_EQ(neighbours.size(), size_t(4 * 576));
+    const std::vector<float> ours = DecodeAll(walked, false, 6 * 576);
+    ASSERT_EQ(ours.size(), size_t(6 * 576)) << "every frame of the stream is decoded";
+    // Frame by frame: 0, silence, 1, 2, silence, 3.
+    const int from[6] = {0, -1, 1, 2, -1, 3};
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < 576; ++i)
+            ASSERT_EQ(ours[size_t(f * 576 + i)], from[f] < 0 ? 0.0f : neighbours[size_t(from[f] * 576 + i)])
+                << "frame " << f << " sample " << i;
+    // A stream that starts with a bit-rate index 15 frame starts with its silence.
+    std::vector<uint8_t> late = rateFifteen;
+    late.insert(late.end(), plain.begin(), plain.end());
+    const std::vector<float> delayed = DecodeAll(late, false, 5 * 576);
+    ASSERT_EQ(delayed.size(), size_t(5 * 576));
+    for (int i = 0; i < 4 * 576; ++i) ASSERT_EQ(delayed[size_t(576 + i)], neighbours[size_t(i)]) << i;
+    // One of layer code 4 is not Layer III: such an input is refused.
+    std::vector<uint8_t> refused = layerFour;
+    refused.insert(refused.end(), plain.begin(), plain.end());
+    EXPECT_TRUE(DecodeAll(refused, false, 576).empty());
+}
+
 }  // namespace
