@@ -18,22 +18,16 @@
 #include <vector>
 
 #include "engine/font/baseline.h"
-#include "engine/font/fast_glyph_cache.h"
-#include "engine/font/font.h"
-#include "engine/font/fusion/fusion_rasterizer.h"
-#include "engine/font/render/compiled_draw_list.h"
 #include "engine/font/render/font_renderer.h"
 #include "engine/font/render/glyph_blit.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/font/text_draw_list.h"
-#include "engine/graphics/active_state.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
-#include "engine/graphics/direct_dispatch.h"
-#include "engine/imageoperate/manager.h"
 #include "platform/d3d9gl/gl_backend.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/font/render/font_arena_support.h"
+#include "tests/engine/font/render/font_renderer_support.h"
 #include "tests/support/graphics_driver_hold.h"
 #include "tests/support/render_target_frame.h"
 
@@ -180,14 +174,7 @@ class FontPixels : public ::testing::TestWithParam<Case> {
         Device::Parameters parameters(Device::SIZE_640x480);
         ASSERT_EQ(Device::Start(parameters), 1);
         started = true;
-        ASSERT_TRUE(qv::graphics::imageoperate::Manager::Initialize());
-        ASSERT_TRUE(qv::graphics::DirectDispatch::Initialize());
-        font::SetAllocator(nullptr);
-        font::SetAllocator(&allocator);
-        // The shaders the product draws text with: the font states' own.
-        font::CompiledStateMgr::SetShaderId(0, 0);
-        font::CompiledStateMgr::SetShaderId(1, 0);
-        renderer = font::FontRenderer::GetInstance();
+        renderer = fonttest::StartFontRenderer(allocator);
         ASSERT_NE(renderer, nullptr);
 
         camera = qv::graphics::Camera::Initialize(cameraMemory, sizeof cameraMemory);
@@ -200,36 +187,15 @@ class FontPixels : public ::testing::TestWithParam<Case> {
         camera->SetNearClip(1.0f);
         camera->SetFarClip(100.0f);
 
-        fontData = fonttest::ReadFile(fonttest::kDejaVuSans);
-        ASSERT_FALSE(fontData.empty()) << fonttest::kDejaVuSans;
-        rasterizer = font::FusionRasterizer::Create(rasterizerMemory, fontData.data(), uint32_t(fontData.size()),
-                                                    font::FusionRasterizer::kFontTypeDetect, nullptr, 0, 0, 72, 72, 1);
-        ASSERT_NE(rasterizer, nullptr);
-        const qv::ResourceDescriptor cacheDescriptor = font::FastGlyphCache::GetResourceDescriptor(
-            &font::CreateRasterTexture, &font::ReleaseRasterTexture, GetParam().pageFormat, kPageSize, kPageSize);
-        cacheMemory = font::AllocateFontMem(cacheDescriptor.GetSize(), cacheDescriptor.GetAlignment(), "cache");
-        cache = font::FastGlyphCache::Create(cacheMemory, &font::CreateRasterTexture, &font::ReleaseRasterTexture,
-                                             GetParam().pageFormat, kPageSize, kPageSize);
-        ASSERT_NE(cache, nullptr);
-        fontObject = font::Font::Create(fontMemory, cache, rasterizer, 1.0f);
-        ASSERT_NE(fontObject, nullptr);
+        ASSERT_TRUE(typeface.Open(GetParam().pageFormat, kPageSize)) << fonttest::kDejaVuSans;
     }
 
     void TearDown() override {
         if (list != nullptr) list->Destroy();
         if (baseline != nullptr) baseline->Release();
-        if (fontObject != nullptr) fontObject->Release();
-        if (cache != nullptr) font::FastGlyphCache::Release(cache);
-        if (cacheMemory != nullptr) font::FreeFontMem(cacheMemory);
-        if (rasterizer != nullptr) font::FusionRasterizer::Release(rasterizer);
-        if (renderer != nullptr) font::FontRenderer::ReleaseInstance(true);
-        font::SetAllocator(nullptr);
+        typeface.Close();
         if (!started) return;
-        for (const auto& [p, tag] : allocator.tags) ADD_FAILURE() << "leaked block: " << tag;
-        qv::graphics::imageoperate::Manager::Release();
-        qv::graphics::D3D9ActiveState::m_currentCamera = nullptr;
-        qv::graphics::ActiveState::SetVertexDescriptor(nullptr);
-        qv::graphics::D3D9ActiveState::m_shader = nullptr;
+        fonttest::StopFontRenderer(allocator);
         EXPECT_EQ(Device::Stop(), 0u) << "objects still hold the device";
         Device::Release();
     }
@@ -239,7 +205,7 @@ class FontPixels : public ::testing::TestWithParam<Case> {
         baseline = new (baselineMemory) font::HorizontalBaseline(x, y);
         list = font::TextDrawList::Initialize(listMemory, 64);
         list->SetBaseline(baseline);
-        list->Append(fontObject, size, GetParam().textColour, text);
+        list->Append(typeface.fontObject, size, GetParam().textColour, text);
         list->SetColor(GetParam().listColour);
         list->Close(nullptr, nullptr);
         const font::RenderInfo* records = list->GetRenderInfo();
@@ -265,15 +231,9 @@ class FontPixels : public ::testing::TestWithParam<Case> {
     font::FontRenderer* renderer = nullptr;
     alignas(16) unsigned char cameraMemory[sizeof(qv::graphics::Camera)];
     qv::graphics::Camera* camera = nullptr;
-    std::vector<uint8_t> fontData;
-    alignas(8) unsigned char rasterizerMemory[sizeof(font::FusionRasterizer)];
-    alignas(8) unsigned char fontMemory[sizeof(font::Font)];
+    fonttest::RasterTextureFont typeface;
     alignas(8) unsigned char baselineMemory[sizeof(font::HorizontalBaseline)];
     alignas(16) unsigned char listMemory[sizeof(font::TextDrawList)];
-    font::FusionRasterizer* rasterizer = nullptr;
-    void* cacheMemory = nullptr;
-    font::FastGlyphCache* cache = nullptr;
-    font::Font* fontObject = nullptr;
     font::HorizontalBaseline* baseline = nullptr;
     font::TextDrawList* list = nullptr;
 };

@@ -14,22 +14,17 @@
 #include <vector>
 
 #include "engine/font/baseline.h"
-#include "engine/font/fast_glyph_cache.h"
-#include "engine/font/font.h"
 #include "engine/font/fusion/fusion_rasterizer.h"
 #include "engine/font/rasterization_command.h"
-#include "engine/font/render/compiled_draw_list.h"
 #include "engine/font/render/font_renderer.h"
 #include "engine/font/render/glyph_blit.h"
 #include "engine/font/render/raster_texture.h"
 #include "engine/font/text_draw_list.h"
-#include "engine/graphics/active_state.h"
 #include "engine/graphics/camera.h"
-#include "engine/graphics/direct_dispatch.h"
-#include "engine/imageoperate/manager.h"
 #include "engine/thread/thread.h"
 #include "tests/engine/font/font_test_support.h"
 #include "tests/engine/font/render/font_arena_support.h"
+#include "tests/engine/font/render/font_renderer_support.h"
 #include "tests/engine/graphics/device_fixture.h"
 
 namespace fontthreads {
@@ -44,46 +39,31 @@ const char16_t* const kTexts[kLists] = {u"Hello, World!", u"The quick brown fox"
 
 // Everything the update thread makes, in font memory.
 struct UpdateSide {
-    std::vector<uint8_t> fontData;
-    alignas(8) unsigned char rasterizerMemory[sizeof(font::FusionRasterizer)];
-    alignas(8) unsigned char fontMemory[sizeof(font::Font)];
+    fonttest::RasterTextureFont typeface;
     alignas(8) unsigned char baselineMemory[sizeof(font::HorizontalBaseline)];
     struct alignas(16) ListMemory {
         unsigned char bytes[sizeof(font::TextDrawList)];
     } listMemory[kLists];
-    font::FusionRasterizer* rasterizer = nullptr;
-    void* cacheMemory = nullptr;
-    font::FastGlyphCache* cache = nullptr;
-    font::Font* fontObject = nullptr;
     font::HorizontalBaseline* baseline = nullptr;
     font::TextDrawList* lists[kLists] = {};
+    bool laidOut = false;
 
     void Lay() {
-        fontData = fonttest::ReadFile(fonttest::kDejaVuSans);
-        rasterizer = font::FusionRasterizer::Create(rasterizerMemory, fontData.data(), uint32_t(fontData.size()),
-                                                    font::FusionRasterizer::kFontTypeDetect, nullptr, 0, 0, 72, 72, 1);
-        const qv::ResourceDescriptor d = font::FastGlyphCache::GetResourceDescriptor(
-            &font::CreateRasterTexture, &font::ReleaseRasterTexture, font::kD3DFormatL8, kPageSize, kPageSize);
-        cacheMemory = font::AllocateFontMem(d.GetSize(), d.GetAlignment(), "cache");
-        cache = font::FastGlyphCache::Create(cacheMemory, &font::CreateRasterTexture, &font::ReleaseRasterTexture,
-                                             font::kD3DFormatL8, kPageSize, kPageSize);
-        fontObject = font::Font::Create(fontMemory, cache, rasterizer, 1.0f);
+        if (!typeface.Open(font::kD3DFormatL8, kPageSize)) return;
         baseline = new (baselineMemory) font::HorizontalBaseline(20.0f, 60.0f);
         for (int i = 0; i < kLists; ++i) {
             lists[i] = font::TextDrawList::Initialize(listMemory[i].bytes, 32);
             lists[i]->SetBaseline(baseline);
-            lists[i]->Append(fontObject, 28.0f, 0xFFFFFFFF, kTexts[i]);
+            lists[i]->Append(typeface.fontObject, 28.0f, 0xFFFFFFFF, kTexts[i]);
             lists[i]->Close(nullptr, nullptr);
         }
+        laidOut = true;
     }
     void Release() {
         for (font::TextDrawList* list : lists)
             if (list != nullptr) list->Destroy();
         if (baseline != nullptr) baseline->Release();
-        if (fontObject != nullptr) fontObject->Release();
-        if (cache != nullptr) font::FastGlyphCache::Release(cache);
-        if (cacheMemory != nullptr) font::FreeFontMem(cacheMemory);
-        if (rasterizer != nullptr) font::FusionRasterizer::Release(rasterizer);
+        typeface.Close();
     }
 };
 
@@ -118,26 +98,14 @@ class RenderAndUpdateThreads : public zqtest::GraphicsDeviceTest {
 
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
-        ASSERT_TRUE(qv::graphics::imageoperate::Manager::Initialize());
-        ASSERT_TRUE(qv::graphics::DirectDispatch::Initialize());
-        font::SetAllocator(nullptr);
-        font::SetAllocator(&allocator);
-        font::CompiledStateMgr::SetShaderId(0, 0);
-        font::CompiledStateMgr::SetShaderId(1, 0);
-        renderer = font::FontRenderer::GetInstance();
+        renderer = fonttest::StartFontRenderer(allocator);
         ASSERT_NE(renderer, nullptr);
     }
     void TearDown() override {
         const Vy::Thread::ThreadId self = Vy::Thread::GetThreadId();
         font::SetRenderThread(self);
         font::SetUpdateThread(self);
-        font::FontRenderer::ReleaseInstance(true);
-        for (const auto& [p, tag] : allocator.tags) ADD_FAILURE() << "leaked block: " << tag;
-        font::SetAllocator(nullptr);
-        qv::graphics::imageoperate::Manager::Release();
-        qv::graphics::D3D9ActiveState::m_currentCamera = nullptr;
-        qv::graphics::ActiveState::SetVertexDescriptor(nullptr);
-        qv::graphics::D3D9ActiveState::m_shader = nullptr;
+        fonttest::StopFontRenderer(allocator);
         GraphicsDeviceTest::TearDown();
     }
 
@@ -149,27 +117,27 @@ TEST_F(RenderAndUpdateThreads, GlyphsQueuedWhileTextIsLaidOutAreWrittenAndDrawnO
     const Vy::Thread::ThreadId renderThread = Vy::Thread::GetThreadId();
     UpdateSide update;
     std::atomic<Vy::Thread::ThreadId> updateThread{0};
-    std::atomic<bool> go{false}, laidOut{false};
+    std::atomic<bool> go{false}, done{false};
     std::thread worker([&] {
         updateThread = Vy::Thread::GetThreadId();
         while (!go.load()) std::this_thread::yield();
         update.Lay();
-        laidOut = true;
+        done = true;
     });
     while (updateThread.load() == 0) std::this_thread::yield();
     font::SetRenderThread(renderThread);
     font::SetUpdateThread(updateThread.load());
     go = true;
     // The render thread runs what arrives while the text is being laid out.
-    while (!laidOut.load()) font::RasterizationCommand::ProcessCommands();
+    while (!done.load()) font::RasterizationCommand::ProcessCommands();
     worker.join();
     font::RasterizationCommand::ProcessCommands();
 
-    ASSERT_NE(update.fontObject, nullptr);
+    ASSERT_TRUE(update.laidOut);
     // Every glyph of every list is on its page, written whole by the blend.
     alignas(8) unsigned char referenceMemory[sizeof(font::FusionRasterizer)];
     font::FusionRasterizer* reference =
-        font::FusionRasterizer::Create(referenceMemory, update.fontData.data(), uint32_t(update.fontData.size()),
+        font::FusionRasterizer::Create(referenceMemory, update.typeface.data.data(), uint32_t(update.typeface.data.size()),
                                        font::FusionRasterizer::kFontTypeDetect, nullptr, 0, 0, 72, 72, 1);
     uint32_t glyphs = 0;
     for (int i = 0; i < kLists; ++i) {
