@@ -12,8 +12,8 @@
 #include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/screen_ownership.h"
-#include "host/shell/automation.h"
 #include "host/shell/input_helper.h"
+#include "host/shell/shell_companion.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
@@ -111,7 +111,7 @@ void UpdateFrame() {
   if (Vy::kivaux::runtime::AnimationTargetImpl* target = GetMainTarget()) {
     target->Update(-1);
     ++s.ticks;
-    RunAutomationFrame();
+    if (ShellCompanion* companion = GetShellCompanion()) companion->Ticked();
     float width = 0.0f, height = 0.0f;
     target->GetStageSize(&width, &height);
     s.stageWidth = width > 0.0f ? static_cast<uint32_t>(width) : 0;

@@ -33,7 +33,6 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
 #include "host/screens/reveal_switches.h"
-#include "host/shell/automation.h"
 #include "host/screens/screen_adaptors.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
@@ -44,6 +43,7 @@
 #include "host/shell/input_helper.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
+#include "host/shell/shell_companion.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/viewersound/viewer_sound.h"
@@ -256,7 +256,7 @@ int32_t SKAppStart() {
   gState.stageLogged = false;
   gState.applicationRunning = true;
   ShellLog("main.big: found; the main movie loads into _level0");
-  StartAutomation();
+  if (ShellCompanion* companion = GetShellCompanion()) companion->Started();
   return 1;
 }
 
@@ -264,7 +264,7 @@ int32_t SKSAppStop() {
   gState.applicationRunning = false;
   if (!gState.appStarted) return 1;
   gState.appStarted = false;
-  StopAutomation();
+  if (ShellCompanion* companion = GetShellCompanion()) companion->Stopping();
   qv::graphics::Device::BlockUntilIdle();
   if (Voro::App* app = Voro::App::GetInstance()) {
     // The exit state runs once before the application goes. The SDK goes

@@ -8,16 +8,18 @@
 //               [--events FILE] [--screenshot FILE] [--select-device] [--sound-wav FILE]
 //               [--starts N]
 //
-// --script runs an automation script inside the library (ZQ_SCRIPT, see
-// host/shell/automation_script.h): its calls reach the binding layer through
-// the main movie's runtime; the host then pumps frames until the script
-// asks it to exit or --frames runs out. --password-file gives the password
+// --script runs an automation script inside the library (a test tool, asked
+// for through VORO_GetTestTools, see test_tools.h and
+// host/shell/testtools/automation_script.h): its calls reach the binding
+// layer through the main movie's runtime; the host then pumps frames until
+// the script asks it to exit or --frames runs out. --password-file gives the password
 // the library asks for (the first line of the file; never printed).
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
 // text on the standard streams before the device starts (commands from the
-// terminal or a pipe; the end of the input starts with the selection).
+// terminal or a pipe; the end of the input starts with the selection), also
+// a test tool. A library without the test tools refuses both.
 // --sound-wav FILE has the library play its sound into that WAV file (on
 // the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
@@ -45,6 +47,7 @@
 
 #include "tools/host_sample/capture.h"
 #include "tools/host_sample/sample_zarn.h"
+#include "tools/host_sample/test_tools.h"
 
 namespace {
 
@@ -195,9 +198,6 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The library reads its choice of graphics back end when it starts.
   if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
-  // The library's dialogs take the text form when one is asked for.
-  if (config.selectDevice) setenv("ZQ_DIALOGS", "text", 1);
-  if (!config.script.empty()) setenv("ZQ_SCRIPT", config.script.c_str(), 1);
   if (!config.soundWav.empty()) setenv("ZQ_SOUND_WAV", config.soundWav.c_str(), 1);
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
@@ -211,6 +211,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "host: %s does not export VORO_GetInterface\n", library.c_str());
     dlclose(handle);
     return 1;
+  }
+  if (!AskForTestTools(handle, config)) {
+    dlclose(handle);
+    return 2;
   }
   IVoro* voro = getInterface();
   std::printf("host: loaded %s, IVoro at %p (same on a second call: %s)\n", library.c_str(),

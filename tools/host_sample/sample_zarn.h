@@ -21,7 +21,7 @@ struct SampleConfig {
   bool opengl = false;  // draw with the OpenGL back end instead of the recording one
   bool verbose = false;
   bool selectDevice = false;  // show the device selection (text form) at start
-  std::string script;  // an automation script the library runs (ZQ_SCRIPT)
+  std::string script;  // an automation script the library runs (its test tools)
   std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)
   int starts = 1;  // how many times the host starts and stops the library
 };
