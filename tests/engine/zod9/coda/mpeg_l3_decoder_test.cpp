@@ -66,11 +66,16 @@ std::vector<uint8_t> LsfFrame(uint8_t byte1, uint8_t byte2, int frameBytes, cons
         side.Put(7, 3);
     }
     side.Put(0, 2);  // scalefac_scale, count1table_select
-    std::vector<uint8_t> frame = {0xFF, byte1, byte2, 0xC0};
-    frame.insert(frame.end(), side.bytes.begin(), side.bytes.end());
-    frame.insert(frame.end(), main.bytes.begin(), main.bytes.end());
-    EXPECT_LE(frame.size(), size_t(frameBytes));
-    frame.resize(size_t(frameBytes), 0);
+    const size_t used = 4 + side.bytes.size() + main.bytes.size();
+    EXPECT_LE(used, size_t(frameBytes));
+    std::vector<uint8_t> frame(std::max(used, size_t(frameBytes)), 0);
+    frame[0] = 0xFF;
+    frame[1] = byte1;
+    frame[2] = byte2;
+    frame[3] = 0xC0;
+    std::copy(side.bytes.begin(), side.bytes.end(), frame.begin() + 4);
+    std::copy(main.bytes.begin(), main.bytes.end(), frame.begin() + 4 + std::ptrdiff_t(side.bytes.size()));
+    frame.resize(size_t(frameBytes));
     return frame;
 }
 
