@@ -20,7 +20,7 @@ namespace {
 using Zod9::CMpegL3DecF;
 using zqaudio::BitWriter;
 
-constexpr int kFrames = 12;
+constexpr int kStreamFrames = 12;
 
 // Spectral lines of frame f: a few +-1 values, up to the granule's top
 // when `high` asks for it.
@@ -81,7 +81,7 @@ std::vector<uint8_t> LsfFrame(uint8_t byte1, uint8_t byte2, int frameBytes, cons
 
 std::vector<uint8_t> Stream(uint8_t byte1, uint8_t byte2, int frameBytes, bool high, bool shortBlocks) {
     std::vector<uint8_t> stream;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < kStreamFrames; ++f) {
         const std::vector<uint8_t> frame = LsfFrame(byte1, byte2, frameBytes, FrameLines(f, high), shortBlocks);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -137,7 +137,7 @@ TEST_F(LegacyMpegTest, MpegTwoAndAHalfFramesDecodeAsTheirMpegTwoTwins) {
     for (const Case& c : cases) {
         const std::vector<float> twin = DecodeAll(Stream(0xF3, c.rateTwo, c.frameBytes, false, false), false);
         const std::vector<float> quarter = DecodeAll(Stream(0xE3, c.rate25, c.frameBytes, false, false), false);
-        ASSERT_EQ(twin.size(), size_t(kFrames * 576 - 1105)) << c.name;
+        ASSERT_EQ(twin.size(), size_t(kStreamFrames * 576 - 1105)) << c.name;
         ASSERT_EQ(quarter.size(), twin.size()) << c.name << ": the frames are taken";
         EXPECT_GT(Energy(quarter), 1000.0) << c.name << ": and heard";
         for (size_t i = 0; i < twin.size(); ++i) ASSERT_EQ(quarter[i], twin[i]) << c.name << " sample " << i;
@@ -150,7 +150,7 @@ TEST_F(LegacyMpegTest, ShortBlocksReachTheTopLinesOfEveryMpegTwoAndAHalfRow) {
     const std::pair<uint8_t, int> rates[] = {{0x20, 104}, {0x24, 96}, {0x18, 72}};
     for (const auto& [rate, bytes] : rates) {
         const std::vector<float> out = DecodeAll(Stream(0xE3, rate, bytes, true, true), false);
-        ASSERT_EQ(out.size(), size_t(kFrames * 576 - 1105)) << int(rate);
+        ASSERT_EQ(out.size(), size_t(kStreamFrames * 576 - 1105)) << int(rate);
         EXPECT_GT(Energy(out), 1000.0) << int(rate);
         for (float v : out) ASSERT_TRUE(std::isfinite(v)) << int(rate);
     }
@@ -185,12 +185,12 @@ TEST_F(LegacyMpegTest, LargeMagnitudesRequantiseByTheTable) {
     for (size_t i = 0; i < std::size(magnitudes); ++i) lines[2 + 5 * i] = magnitudes[i];
     constexpr int kGain = 170;  // lines of 2^-10
     std::vector<uint8_t> stream;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < kStreamFrames; ++f) {
         const std::vector<uint8_t> frame = LsfFrame(0xF3, 0x40, 104, lines, false, zqaudio::kTable23, kGain);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
-    const std::vector<float> ours = DecodeAll(stream, false, kFrames * 576);
-    ASSERT_EQ(ours.size(), size_t(kFrames * 576));
+    const std::vector<float> ours = DecodeAll(stream, false, kStreamFrames * 576);
+    ASSERT_EQ(ours.size(), size_t(kStreamFrames * 576));
     std::vector<double> requantised(576, 0.0);
     for (int i = 0; i < 576; ++i) {
         const double x = lines[size_t(i)];
@@ -198,7 +198,7 @@ TEST_F(LegacyMpegTest, LargeMagnitudesRequantiseByTheTable) {
     }
     zqaudio::ReferenceChannel reference;
     double signal = 0, noise = 0;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < kStreamFrames; ++f) {
         const std::vector<double> expected = reference.Granule(requantised);
         for (int i = 0; i < 576; ++i) {
             const double r = expected[size_t(i)] * 32768.0, d = r - ours[size_t(f * 576 + i)];
