@@ -109,22 +109,17 @@ bool TakePasswordFile(Parsing& p, const char* v) {
   return true;
 }
 
-bool TakeScript(Parsing& p, const char* v) {
-  if (!Readable(p, "--script", v)) return false;
-  p.config->script = v;
+// A path the host reads (or writes) later, checked now and kept in `target`.
+bool TakePath(Parsing& p, const char* option, const char* v, bool written, std::string* target) {
+  if (!(written ? Writable(p, option, v) : Readable(p, option, v))) return false;
+  *target = v;
   return true;
 }
 
-bool TakeSoundWav(Parsing& p, const char* v) {
-  if (!Writable(p, "--sound-wav", v)) return false;
-  p.config->soundWav = v;
-  return true;
-}
-
+bool TakeScript(Parsing& p, const char* v) { return TakePath(p, "--script", v, false, &p.config->script); }
+bool TakeSoundWav(Parsing& p, const char* v) { return TakePath(p, "--sound-wav", v, true, &p.config->soundWav); }
 bool TakeScreenshot(Parsing& p, const char* v) {
-  if (!Writable(p, "--screenshot", v)) return false;
-  p.capture->screenshotPath = v;
-  return true;
+  return TakePath(p, "--screenshot", v, true, &p.capture->screenshotPath);
 }
 
 bool TakeEvents(Parsing& p, const char* v) {
