@@ -23,3 +23,21 @@ bool AskForTestTools(void* library, const SampleConfig& config) {
   }
   return true;
 }
+
+bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal) {
+  if (config.script.empty()) return true;
+  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  if (tools == nullptr) return false;
+  switch (tools->GetScriptResult()) {
+    case IVoroTestTools::kScriptFailed:
+      std::fprintf(stderr, "host: the script %s failed a step\n", config.script.c_str());
+      return false;
+    case IVoroTestTools::kScriptUnfinished:
+      if (stoppedBySignal) return true;
+      std::fprintf(stderr, "host: the script %s stopped before its end (the frames ran out)\n", config.script.c_str());
+      return false;
+    default:
+      return true;
+  }
+}

@@ -8,3 +8,7 @@
 // False, saying why, when a tool was asked for and the library has none or
 // refuses it (a script that cannot be read or has an error).
 bool AskForTestTools(void* library, const SampleConfig& config);
+
+// After the last stop: false, saying why, when the script asked for failed a
+// step or, unless a signal stopped the host, stopped before its end.
+bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal);

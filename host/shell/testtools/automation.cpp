@@ -188,8 +188,12 @@ void AskGameToExit() {
   if (IZarn* zarn = GetZarn()) zarn->SetState(zarn::kStateExit);
 }
 
+// The outcome of the runs since the script was read (GetAutomationResult).
+AutomationResult gResult = AutomationResult::kPassed;
+
 void Fail(AutomationRun* run, const AutomationStep& step, const std::string& why) {
   Say("FAILED at line %d: %s", step.line, why.c_str());
+  gResult = AutomationResult::kFailed;
   run->finished = true;
   AskGameToExit();
 }
@@ -327,6 +331,7 @@ bool LoadAutomationScript(const char* path) {
   }
   gScript = std::move(parse.steps);
   gScriptPath = path;
+  gResult = AutomationResult::kPassed;
   return true;
 }
 
@@ -362,9 +367,14 @@ void RunAutomationFrame() {
 void StopAutomation() {
   if (gAutomation == nullptr) return;
   ListenToEvents(nullptr);
-  if (!gAutomation->finished) Say("stopped at step %zu of %zu", gAutomation->next, gAutomation->steps.size());
+  if (!gAutomation->finished) {
+    Say("stopped at step %zu of %zu", gAutomation->next, gAutomation->steps.size());
+    if (gResult == AutomationResult::kPassed) gResult = AutomationResult::kUnfinished;
+  }
   delete gAutomation;
   gAutomation = nullptr;
 }
+
+AutomationResult GetAutomationResult() { return gResult; }
 
 }  // namespace voro

@@ -21,5 +21,9 @@ void StartAutomation();
 // One frame's steps, after the main movie's update.
 void RunAutomationFrame();
 void StopAutomation();
+// The worst outcome of the runs since the script was read: a failed step
+// outweighs a stop before the script's end.
+enum class AutomationResult { kPassed, kUnfinished, kFailed };
+AutomationResult GetAutomationResult();
 
 }  // namespace voro

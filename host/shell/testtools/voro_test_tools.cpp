@@ -26,6 +26,13 @@ class TestTools final : public IVoroTestTools {
     return true;
   }
   void ShowDialogsAsText() override { platform::SetDialogPresenter(&mConsole); }
+  int32_t GetScriptResult() override {
+    switch (GetAutomationResult()) {
+      case AutomationResult::kFailed: return kScriptFailed;
+      case AutomationResult::kUnfinished: return kScriptUnfinished;
+      default: return kScriptPassed;
+    }
+  }
 
  private:
   AutomationCompanion mCompanion;

@@ -20,6 +20,11 @@ class IVoroTestTools {
   // The library's dialogs (the graphics device selection) show as text on
   // the standard streams and read their commands from standard input.
   virtual void ShowDialogsAsText() = 0;
+  // How the runs of the script went, since RunScript, the worst of them:
+  // every run reached its end or its quit step, a step failed, or a stop
+  // came before the script's end. Any time after a stop.
+  enum ScriptResult : int32_t { kScriptPassed = 0, kScriptFailed = 1, kScriptUnfinished = 2 };
+  virtual int32_t GetScriptResult() = 0;
 };
 
 extern "C" IVoroTestTools* VORO_GetTestTools();

@@ -254,4 +254,13 @@ TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
     EXPECT_EQ(zqtest::KivHost::Reported("GetNewInstSize()"), zqtest::kDebugChecksCompiled);
 }
 
+TEST_F(TimelineTest, AFrameThatStartsASoundStreamOnlySaysThatItsLevelIsAlwaysZero) {
+    KivMovieBuilder b;
+    b.SetMainFrames({{b.StartSoundStreamControl()}});
+    MakeRoot(Deliver("stream.swf", b.Build()));
+    RecordingMovieHost::prints.clear();
+    Tick();
+    EXPECT_EQ(RecordingMovieHost::prints, std::vector<std::string>{"warning: soundstream level is always 0\n"});
+}
+
 }  // namespace
