@@ -70,6 +70,11 @@ TEST(ShippedLibrary, CarriesTheTestToolsOnlyWhenBuiltWithThem) {
 // the top of the tree, and the library finds its neighbours relative to its
 // own folder: nothing in it names the checkout it was built in.
 TEST(ShippedLibrary, NamesNoFolderOfTheMachineThatBuiltIt) {
+#if defined(ZQ_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' own records (AddressSanitizer's of the globals, the debug units of "
+                  "ThreadSanitizer's module constructors) keep full source paths, which GCC 12 does not map; "
+                  "a sanitizer tree's library is not one a game gets";
+#endif
   const std::string image = ShippedImage();
   ASSERT_FALSE(image.empty());
   const std::string top = std::string(ZQ_BUILD_SOURCE_DIR) + "/";
