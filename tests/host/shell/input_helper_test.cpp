@@ -5,8 +5,6 @@
 
 #include "engine/controller/manager.h"
 #include "engine/core/resource/resource_allocator.h"
-#include "engine/graphics/camera.h"
-#include "engine/graphics/raster.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/shell/input_helper.h"
@@ -17,6 +15,7 @@
 #include "kiv/script/input/kiv_input.h"
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
+#include "tests/host/shell/stage_view_support.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -41,13 +40,7 @@ class InputHelperTest : public zqtest::KivAuxTest {
     keyboard_ = fake_.AddKeyboard();
     dinput::SetInputBackend(&fake_);
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
-    platform::WindowClass c{"InputTest", platform::DefaultWindowProc, 0, 0};
-    platform::RegisterWindowClass(c);
-    platform::WindowCreateParams p;
-    p.className = "InputTest";
-    p.clientWidth = 1024;
-    p.clientHeight = 768;
-    sk::SKGetAppInfo()->window = platform::CreateAppWindow(p);
+    sk::SKGetAppInfo()->window = zqtest::MakeClassWindow("InputTest", 1024, 768);
     platform::BringWindowToForeground(sk::SKGetAppInfo()->window);
     VORO_GetInterface()->Register(&zarn_);
   }
@@ -225,21 +218,16 @@ TEST_F(InputHelperTest, TheMouseLandsOnTheVirtualScreenThroughTheWindowsPicture)
       {"the picture's left edge", 1280, 768, 1024, 768, 1280, 768, 128, 384, 128, 384},
       {"its right edge", 1280, 768, 1024, 768, 1280, 768, 1152, 0, 1152, 0},
   };
-  alignas(16) uint8_t rasterMemory[sizeof(qv::graphics::Raster)];
-  qv::graphics::Camera camera;
+  zqtest::PictureCamera device;
   for (const Case& c : cases) {
     sk::SKAppInfo* info = sk::SKGetAppInfo();
     info->fullScreen = c.displayWidth != 0;
     info->width = c.displayWidth;
     info->height = c.displayHeight;
     platform::SetWindowPlacement(info->window, 0, 0, c.clientWidth, c.clientHeight);
-    qv::graphics::Raster* raster = nullptr;
     if (c.pictureWidth != 0) {
-      raster = qv::graphics::Raster::Initialize(qv::Resource(rasterMemory), c.pictureWidth, c.pictureHeight, 1,
-                                                qv::graphics::Raster::TYPE_CAMERA, d3d9::D3DFMT_X8R8G8B8);
-      ASSERT_NE(raster, nullptr);
-      camera.SetRaster(raster);
-      voro::GetShellState().camera = &camera;
+      device.SetPicture(c.pictureWidth, c.pictureHeight);
+      voro::GetShellState().camera = &device.camera;
     }
     platform::SetCursorPosition(info->window, c.cursorX, c.cursorY);
     Frame();
@@ -254,8 +242,6 @@ TEST_F(InputHelperTest, TheMouseLandsOnTheVirtualScreenThroughTheWindowsPicture)
     EXPECT_EQ(x, c.x) << c.what;
     EXPECT_EQ(y, c.y) << c.what;
     voro::GetShellState().camera = nullptr;
-    camera.SetRaster(nullptr);
-    if (raster) raster->~Raster();
   }
 }
 

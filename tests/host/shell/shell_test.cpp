@@ -16,10 +16,8 @@
 #include "engine/bittable/bit_table.h"
 #include "engine/imageoperate/image_arena_record.h"
 #include "engine/core/ref/ref_table.h"
-#include "engine/graphics/camera.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
-#include "engine/graphics/raster.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/vertex_shader.h"
 #include "engine/skeleton/skeleton.h"
@@ -37,6 +35,7 @@
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
 #include "platform/window/window.h"
+#include "tests/host/shell/stage_view_support.h"
 #include "platform/input/fake_input_backend.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/quiet_zarn.h"
@@ -90,22 +89,13 @@ TEST(StageCamera, PlacementFollowsTheStageAspect) {
 // shape as it does in the game's window: the central 1024 units across
 // below an aspect of 1.34, the stage's width above.
 TEST(StageCamera, TheOwnWindowTakesTheStagesSizeOnceAndTheGamesWindowFramesItsPicture) {
-  platform::WindowClass windowClass{"StageCameraTest", platform::DefaultWindowProc, 0, 0};
-  platform::RegisterWindowClass(windowClass);
-  platform::WindowCreateParams params;
-  params.className = "StageCameraTest";
-  params.clientWidth = 1024;
-  params.clientHeight = 768;
   sk::SKAppInfo* info = sk::SKGetAppInfo();
   const sk::SKAppInfo saved = *info;
-  info->window = platform::CreateAppWindow(params);
+  info->window = zqtest::MakeClassWindow("StageCameraTest", 1024, 768);
   info->fullScreen = 0;
-  alignas(16) uint8_t rasterMemory[sizeof(qv::graphics::Raster)];
-  qv::graphics::Camera camera;
-  const auto picture = [&](uint32_t width, uint32_t height) {
-    camera.SetRaster(qv::graphics::Raster::Initialize(qv::Resource(rasterMemory), width, height, 1,
-                                                      qv::graphics::Raster::TYPE_CAMERA, d3d9::D3DFMT_X8R8G8B8));
-  };
+  zqtest::PictureCamera device;
+  qv::graphics::Camera& camera = device.camera;
+  const auto picture = [&](uint32_t width, uint32_t height) { device.SetPicture(width, height); };
   picture(1024, 768);
   voro::ShellState& shell = voro::GetShellState();
   shell.camera = &camera;
@@ -152,7 +142,6 @@ TEST(StageCamera, TheOwnWindowTakesTheStagesSizeOnceAndTheGamesWindowFramesItsPi
   shell.camera = nullptr;
   shell.lastCameraWidth = shell.lastCameraHeight = 0;
   shell.lastPictureWidth = shell.lastPictureHeight = 0;
-  camera.SetRaster(nullptr);
   platform::ShutdownWindowing();
   *info = saved;
 }
