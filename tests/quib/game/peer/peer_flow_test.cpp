@@ -3,6 +3,7 @@
 // on the loopback interface, the connection's game user is Bob, and Bob's
 // leaving ends the connection.
 #include "pellnet/netgamedist.h"
+#include "pellnet/tagfield.h"
 #include "quib/game/peer/peer_connection_streamed.h"
 #include "quib/game/session/game_links.h"
 #include "tests/quib/game/peer/peer_fixture.h"
@@ -69,6 +70,36 @@ TEST_F(PeerFlowTest, AMatchOutlivesTheSessionManagerAndItsReportCarriesTheSessio
     EXPECT_TRUE(report.KeyExists("WHEN"));
     EXPECT_TRUE(report.KeyExists("AUTH"));
     EXPECT_EQ(report.GetInteger("SCORE", 0), 3);
+}
+
+// The lobby's 'play' message of the match's game refreshes the whole
+// record, once; a 'play' of another game changes nothing.
+TEST_F(PeerFlowTest, ThePlayMessageOfTheMatchRefreshesItsWholeRecordOnce) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    const std::string id = std::to_string(match->GetId());
+    const auto push = [&](const std::string& body) {
+        char text[1024] = {};
+        TagFieldSetString(text, sizeof text, "PUSH", "play");
+        TagFieldSetString(text, sizeof text, "TO", "Alice");
+        TagFieldSetString(text, sizeof text, "BODY", body.c_str());
+        Script(text);
+        PumpUntil([] { return false; }, 200);
+    };
+    const auto record = [&] {
+        const LobbyApiPlayT& r = match->GetRecord();
+        return std::string(r.strName) + " max " + std::to_string(r.iMaxsize) + " when " + std::to_string(r.uWhen) +
+               " auth " + r.strAuth + " host " + r.strHost;
+    };
+    const std::string before = record();
+    push("IDENT=" + std::to_string(match->GetId() + 1) + " NAME=Other MAXSIZE=1 WHEN=99 AUTH=other HOST=Carol");
+    EXPECT_EQ(record(), before);
+    push("IDENT=" + id + " NAME=Final MAXSIZE=4 WHEN=1234 AUTH=started HOST=Bob PERS_0=Bob PERS_1=Alice COUNT=2");
+    EXPECT_EQ(record(), "Final max 4 when 1234 auth started host Bob");
+    push("IDENT=" + id + " NAME=Final MAXSIZE=3 WHEN=5678 AUTH=again HOST=Bob");
+    EXPECT_EQ(record(), "Final max 4 when 1234 auth started host Bob");
 }
 
 TEST_F(PeerFlowTest, AGameWithOnlyTheLocalUserHasNoPeersToWaitFor) {
