@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/lobbylogin.h"
@@ -40,8 +42,13 @@ public:
                     int32_t pendingContext = 0) {
         return m_Server->Accounts().Add(name, password, persona, pendingContext);
     }
+    // How many lines of the server's log hold `text` (kept unless the
+    // options bring a log of their own).
+    int CountLogged(const std::string& text) const;
 
 private:
+    mutable std::mutex m_LogMutex;  // the server thread appends, the test reads
+    std::vector<std::string> m_LogLines;
     std::unique_ptr<pelld::LobbyServer> m_Server;
     bool m_bStarted = false;
 };
