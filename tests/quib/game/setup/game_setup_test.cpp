@@ -7,10 +7,13 @@
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/netgamedist.h"
+#include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "quib/core/base/debug_report.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_session_install.h"
 #include "quib/game/setup/game_setup.h"
+#include "quib/lobby/lobby_install.h"
 #include "tests/quib/login/login_fixture.h"
 
 namespace QuibTest {
@@ -91,6 +94,10 @@ class GameSetupTest : public LoginTest {
         InstallGameSessionModules();
         InstallPeerConnectionModules();
         InstallGameSetupModules();
+        // The lobby carries the users' private messages; its setup step is
+        // the login tests' stand-in, which completes at once.
+        InstallLobbyModules();
+        SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&CreateLobbySetup});
         ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
         StartLogin();
         ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
@@ -346,6 +353,50 @@ TEST_F(GameSetupTest, TheReadyStateGoesToTheServerAndARequestFromAPeerClearsIt) 
     EXPECT_FALSE(events.Saw("rtp off"));
     setup->LobbyMessageReceived(PELL_FOURCC('+', 'm', 's', 'g'), "F=0 T=\"TYPE=1920103536\"");
     EXPECT_TRUE(events.Saw("rtp off"));
+}
+
+// Ready-to-play requests are the users' private messages through the lobby:
+// each goes to the peers as a '+msg', a new one replaces the one in flight
+// (which is cancelled, not refused), and a peer's request clears the local
+// ready state.
+TEST_F(GameSetupTest, ReadyRequestsTravelAsUserMessagesAndANewOneReplacesTheOneInFlight) {
+    JoinBobsGame("NAME=Final MINSIZE=2 MAXSIZE=2 SYSFLAGS=8");
+    ASSERT_TRUE(setup->Startup());
+    std::vector<std::string> bobHeard;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_ALL,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('+', 'm', 's', 'g'))
+                static_cast<std::vector<std::string>*>(c)->push_back(m->pData != nullptr ? m->pData : "");
+        },
+        &bobHeard);
+    auto* local = static_cast<GameSetupLocalUserConcrete*>(setup->GetLocalUser());
+    local->SetReady(true);
+    local->SetRequestPending(true);
+    RefPtr<Operation> first = setup->UpdateReadyState(nullptr);
+    local->SetRequestPending(true);
+    RefPtr<Operation> second = setup->UpdateReadyState(nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(bob.Lobby());
+        return bobHeard.size() == 2 && local->GetGameSetupUser()->GetRTPState() == 2;
+    }));
+    for (const std::string& text : bobHeard) {
+        EXPECT_NE(text.find("N=Alice"), std::string::npos) << text;
+        EXPECT_NE(text.find("TYPE=1920103536"), std::string::npos) << text;
+    }
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(game.debug.Count(kNullObjectMessage), 0);
+    EXPECT_FALSE(events.Saw("rtp off"));
+
+    // Bob's request reaches Alice's set-up through the lobby.
+    char request[256] = {};
+    TagFieldSetString(request, sizeof request, "PRIV", "Alice");
+    TagFieldSetFlags(request, sizeof request, "ATTR", 0x08004020u);
+    TagFieldSetString(request, sizeof request, "TEXT", "TYPE=1920103536 MESG=");
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('m', 'e', 's', 'g'), request, nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("rtp off"); }));
+    setup->Shutdown();
+    EXPECT_EQ(game.debug.Count("Operation should have been cancelled"), 0);
 }
 
 TEST_F(GameSetupTest, TheHostCanStartOnceEveryPlayerIsReadyWithAllPeers) {
