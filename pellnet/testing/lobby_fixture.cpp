@@ -24,6 +24,10 @@ int64_t NowMs() {
 
 }  // namespace
 
+NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link) {
+    return NetGameDistCreate(link, &NetGameLinkStatus, &NetGameLinkSend, &NetGameLinkRecv, 16384, 8192);
+}
+
 bool PumpUntil(const std::function<bool()>& condition, int deadlineMs) {
     const int64_t deadline = NowMs() + deadlineMs;
     for (;;) {

@@ -15,12 +15,17 @@
 #include <vector>
 
 #include "pellnet/lobbyapi.h"
+#include "pellnet/netgamedist.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
 
 namespace pellnet::testing {
 
 constexpr int kDefaultDeadlineMs = 5000;
+
+// A distribution handle over the link with the link's own functions and
+// the SDK's default buffer sizes, as a peer's client makes it.
+NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link);
 
 // Calls NetConnIdle (and sleeps a millisecond between rounds) until the
 // condition holds or the deadline passes; answers the condition.

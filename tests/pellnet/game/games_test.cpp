@@ -277,8 +277,8 @@ TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
     }));
     EXPECT_EQ(heard, (std::vector<std::string>{"kick-off", "pass", "goal"}));
     // A stream of a distribution handle, from Bob to Ann.
-    NetGameDistRefT* annDist = NetGameDistCreate(annLink);
-    NetGameDistRefT* bobDist = NetGameDistCreate(bobLink);
+    NetGameDistRefT* annDist = pellnet::testing::CreateDistribution(annLink);
+    NetGameDistRefT* bobDist = pellnet::testing::CreateDistribution(bobLink);
     NetGameDistStreamT* annStream = NetGameDistCreateStream(annDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
     NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
     std::string streamed;

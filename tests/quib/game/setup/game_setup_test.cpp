@@ -153,7 +153,7 @@ class GameSetupTest : public LoginTest {
         }));
         const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
         for (int32_t i = 0; i < list->iNumClients; ++i)
-            if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+            if (list->Clients[i].pGameLinkRef) bobDist = pellnet::testing::CreateDistribution(list->Clients[i].pGameLinkRef);
         ASSERT_NE(bobDist, nullptr);
         bobStream = NetGameDistCreateStream(bobDist, 0, kQuib, 4096, 4096, 0);
         ASSERT_NE(bobStream, nullptr);
