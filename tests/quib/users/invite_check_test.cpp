@@ -126,6 +126,35 @@ TEST_F(LobbyUsersTest, TheOnlineStateIsAskedAtMostEveryTwentySeconds) {
     ASSERT_TRUE(PumpUntil([&] { return nobody->RequestOnlineState() == ONLINE_STATE_NOT_ONLINE; }));
 }
 
+// A lobby user record without a name names its user through the lobby's
+// list of users by id: that user's cached record is dropped (and asked
+// again when next used), and the lobby's list keeps the name.
+TEST_F(LobbyUsersTest, ANamelessUserRecordUncachesTheUserOfItsId) {
+    const auto push = [&](const char* body) {
+        char text[256] = {};
+        TagFieldSetString(text, sizeof text, "PUSH", "user");
+        TagFieldSetString(text, sizeof text, "TO", "Alice");
+        TagFieldSetString(text, sizeof text, "BODY", body);
+        Script(text);
+    };
+    auto* bob = static_cast<UserConcrete*>(GetUserManager()->GetUser("bob"));
+    push("UID=4242 PERS=bob RANK=3");
+    ASSERT_TRUE(PumpUntil([&] { return bob->GetCacheExpiry() == UserConcrete::kClockNotStarted; }));
+    ASSERT_TRUE(PumpUntil([&] { return !bob->IsChanged(); }));
+    push("UID=4242 RANK=9");
+    ASSERT_TRUE(PumpUntil([&] { return bob->GetCacheExpiry() == UserConcrete::kNoRecord; }));
+    LobbyApiRefT* lobby = facade->GetLobbyApi();
+    DispListItemT* entry = HashNumFind(LobbyApiListGetHash(lobby, LOBBYAPI_LIST_USERS), 4242);
+    ASSERT_NE(entry, nullptr);
+    const auto* record = static_cast<const LobbyUserT*>(DispListGet(LobbyApiListGetDisp(lobby, LOBBYAPI_LIST_USERS), entry));
+    EXPECT_STREQ(record->strPersona, "bob");
+    EXPECT_EQ(record->iRank, 9);
+    // An id the lobby does not know changes nobody.
+    push("UID=5555 RANK=1");
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(HashNumFind(LobbyApiListGetHash(lobby, LOBBYAPI_LIST_USERS), 5555), nullptr);
+}
+
 // A user's private message goes through the lobby's private-message send,
 // which the lobby modules install: without them there is nothing to send it.
 TEST_F(LobbyUsersTest, APrivateMessageNeedsTheLobby) {
