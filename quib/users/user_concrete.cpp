@@ -11,6 +11,7 @@
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/buddy_api_link.h"
@@ -131,12 +132,10 @@ bool UserConcrete::IsLocalUser() {
     return local != nullptr && local->IsSameName(m_strName);
 }
 
-namespace {
-HLBApiRefT* g_pBuddyApi = nullptr;
-}  // namespace
-
-void SetBuddyApi(HLBApiRefT* api) { g_pBuddyApi = api; }
-HLBApiRefT* GetBuddyApi() { return g_pBuddyApi; }
+HLBApiRefT* GetBuddyApi() {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    return facade != nullptr ? facade->GetBuddyApi() : nullptr;
+}
 
 HLBBudT* UserConcrete::GetBuddy() {
     HLBApiRefT* api = GetBuddyApi();

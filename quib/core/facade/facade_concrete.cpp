@@ -280,6 +280,11 @@ GameManagerRefT* FacadeConcrete::GetGameManagerApi() {
     return group->m_pGameManagerApi;
 }
 
+HLBApiRefT* FacadeConcrete::GetBuddyApi() {
+    SuspendedModules* group = m_pStateMachine ? m_pStateMachine->GetSuspendedModules() : nullptr;
+    return group != nullptr ? group->m_pHLBudApi : nullptr;
+}
+
 Module* FacadeConcrete::GetLobby() { return GetGroupModule(GroupModuleId::Lobby); }
 Module* FacadeConcrete::GetLobbyPersistent() { return GetGroupModule(GroupModuleId::LobbyPersistent); }
 Module* FacadeConcrete::GetUserLocal() { return GetGroupModule(GroupModuleId::UserLocal); }

@@ -103,6 +103,8 @@ class FacadeConcrete final : public Facade,
     Module* GetSilentSigninManager() override;
     LobbyApiRefT* GetLobbyApi() override;
     GameManagerRefT* GetGameManagerApi() override;
+    // The Suspended group's buddy interface, or null below Suspended.
+    HLBApiRefT* GetBuddyApi();
     CoreGameParameters* GetCoreGameParameters() override { return &m_CoreGameParameters; }
     Hud* GetHud() override;
     DebugManager* GetDebugManager() override;
