@@ -5,6 +5,7 @@
 
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
+#include "host/online/host_strategies.h"
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
 #include "host/screens/reveal_switches.h"
@@ -135,6 +136,9 @@ int ForEachTeamToken(Token token) {
 void SelectFavouriteTeam(void*, int index) {
   const int count = ForEachTeamToken([](const char*) {});
   GetRevealSwitches().favouriteTeam = index >= 0 && index < count ? index : -1;
+  // The web offers ask the game for the profile's favourite team and its
+  // second value, which nothing in this host changes from 0.
+  WebOfferStrategyConcrete::SetQueryValues(GetRevealSwitches().favouriteTeam, 0);
 }
 
 constexpr const char* kGameCodes[] = {"TEST",    "ZRN08PC", "ZRN08X2", "ZRN08P3", "ZRN07PC", "ZRN07X2", "ZRN07P3",

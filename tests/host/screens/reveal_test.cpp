@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/framework/options.h"
+#include "host/online/host_strategies.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
@@ -195,6 +197,23 @@ TEST_F(RevealTest, TheOnlineSwitchesAreTheBindingLayers) {
     EXPECT_EQ(BindingSettings::GetUseRebroadcaster(), !relayed);
     EXPECT_EQ(BindingSettings::GetUseHashForGameSession(), !hashed);
   }
+}
+
+// The favourite team chosen in the menu is the first value the web offers
+// ask the game for; "Not Specified/Any" (or an entry past the names) is -1.
+TEST_F(RevealTest, TheFavouriteTeamIsTheWebOffersFirstQueryValue) {
+  Voro::Options::SetTextForTesting("RevealWebOfferTeamName=Arsenal,Celtic");
+  Open();
+  const std::string webOffer = PathOf("WebOffer", "Favorite Team");
+  Voro::WebOfferStrategyConcrete strategy;
+  Select(webOffer, 1);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), 1);
+  EXPECT_EQ(strategy.WebOfferQueryValue2(0), 0);
+  Select(webOffer, 2);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), -1);
+  Select(webOffer, 0);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), 0);
+  Voro::Options::SetTextForTesting(nullptr);
 }
 
 TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {
