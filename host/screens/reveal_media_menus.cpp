@@ -5,6 +5,7 @@
 
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
+#include "host/media/web_movie.h"
 #include "host/online/host_strategies.h"
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
@@ -160,7 +161,9 @@ void SelectPlatform(void*, int index) {
 }
 
 int StreamInfo(int, char* buffer, int size) {
-  return snprintf(buffer, static_cast<size_t>(size), "[%6d/%6d kBytes](%3.0f%%)", 0, 0, 0.0);
+  const WebMovieStreamInfo& info = GetWebMovieStreamInfo();
+  return snprintf(buffer, static_cast<size_t>(size), "[%6d/%6d kBytes](%3.0f%%)", info.bufferedBytes / 1024,
+                  static_cast<int>(info.totalBytes / 1024), static_cast<double>(info.bufferedPercent));
 }
 
 int ThrottleText(int, char* buffer, int size) {

@@ -43,6 +43,9 @@ class Hud : public Module {
     // Asks the HUD to show its login; 0 when it is shown. A platform without
     // a HUD shows nothing and answers 0.
     virtual int32_t ShowLogin(int32_t, int32_t) { return 0; }
+    // Asks the HUD to show the list of a login slot's user; a platform
+    // without a HUD shows nothing.
+    virtual void ShowList(LoginSlot*) {}
 };
 
 class LobbySetup : public Module {
