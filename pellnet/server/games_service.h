@@ -3,9 +3,10 @@
  * the settings their hosts change. A game lives while it has a player; the
  * host's leaving hands the game to the next player.
  *
- * Pushes: 'game' (the whole game text, TAG=play once started) to its
- * players after every change; '+gam' (the same text) to every logged-in
- * user, or with IDENT only when the game ends; 'user' (PERS, UID, GID and G,
+ * Pushes: 'game' (the whole game text; TAG=play on the update of each
+ * start of its match, and on no other) to its players after every change;
+ * '+gam' (the same text) to every logged-in user, or with IDENT only when
+ * the game ends; 'user' (PERS, UID, GID and G,
  * the game id or 0) to a player who enters or leaves a game, and to every
  * user who follows the lobby's users; 'kick' (GAME) to a player the host
  * removes; 'ginv' (FROM, IDENT, NAME, TEXT) to a persona its host invites,

@@ -115,11 +115,12 @@ class OnlineMatch : public OnlineEndToEnd {
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
         m_Alice = Host("alice", "alice.pw",
                        search +
-                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
+                           e2e::kHearsTheJoinersSetUpIsOpen + "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
                            kPlaysTheMatch + kLeavesTheField + "quit\n");
         ASSERT_TRUE(AwaitOutput(*m_Alice, ": searching\n", 120)) << Steps(*m_Alice);
-        m_Bob = Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        m_Bob = Host("bob", "bob.pw",
+                     search + e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n");
         Finish();
     }
     // The final score a host printed ("Alice 3 Bob 0"), "" when none.
@@ -400,19 +401,20 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
 
 // After the match both ask for a rematch: back in the lobby, the last
 // matchup runs again and places the two in a new game, which its host starts
-// once the peers are connected (both sides ask; the joiner's start is
-// refused at home); both games hear again whom they play.
+// once the other's set-up screen is open (each tells the other, and each
+// asks to start on the word; the joiner's start is refused at home); both
+// games hear again whom they play.
 TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string playsTwice = kPlaysTheMatch +
                                    "call FieldAdaptor.Rematch\n" + kReturnsToTheFrontEnd +
-                                   "on QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED QUIB_GameSetupAdaptor.StartGame\n"
+                                   "on QUIB_GameSetupAdaptor EVENT_NEW_CONTROL_MESSAGE QUIB_GameSetupAdaptor.StartGame\n"
                                    "call QUIB_GameSetupAdaptor.TerminateAdaptor\n"
                                    "state 3000 8\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.IsInGameSession = true\n"
                                    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
                                    "print rematch placed\n" +
-                                   kPlaysTheMatch + kLeavesTheField + "quit\n";
+                                   e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, playsTwice, playsTwice));
     Finish();
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {

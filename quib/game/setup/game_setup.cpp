@@ -187,12 +187,6 @@ bool GameSetupConcrete::Startup() {
         m_bModuleStarted = true;
         CheckAllPeersConnected();
         CheckOpponent();
-        // The host may have started the game before this screen opened (a
-        // joiner's links come up as the host's do): its start must not be
-        // lost, so it comes once more, next frame.
-        GameSessionConcrete* current = CurrentSession();
-        if (current != nullptr && current->HasStarted() && m_pObservedSessions != nullptr)
-            m_pObservedSessions->RepeatStartAnnouncement();
     } else {
         LogPeerExit();
         if (!m_bAlertFired) {

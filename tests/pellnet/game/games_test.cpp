@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,26 @@ TEST_F(Games, HostJoinAndStartReachBothPlayersWithTheirRecords) {
     const Reply start = ann.Send(GameManagerStartCb, "NAME=Final");
     ASSERT_EQ(start.code, 0);
     ASSERT_TRUE(PumpUntil([&] { return !bob.tags.empty() && bob.tags.back() == "play"; }));
+}
+
+// The update of a start is tagged "play", later updates of the started game
+// are not, and a second start of the same game is tagged again.
+TEST_F(Games, OnlyTheUpdateOfEachStartIsTaggedPlay) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 2 && bob.Record().iCount == 2; }));
+    const auto plays = [](const Player& p) { return std::count(p.tags.begin(), p.tags.end(), std::string("play")); };
+    ASSERT_EQ(ann.Send(GameManagerStartCb, "NAME=Final").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return plays(bob) == 1 && plays(ann) == 1; }));
+
+    const size_t before = bob.tags.size();
+    ASSERT_EQ(bob.client.Request("gset", "NAME=Final USERPARAMS=\"O_RTP=2\""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.tags.size() > before; }));
+    EXPECT_EQ(bob.tags.back(), "");
+    EXPECT_EQ(plays(bob), 1);
+
+    ASSERT_EQ(ann.Send(GameManagerStartCb, "NAME=Final").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return plays(bob) == 2 && plays(ann) == 2; }));
 }
 
 TEST_F(Games, RefusedJoinsAnswerTheirCodes) {

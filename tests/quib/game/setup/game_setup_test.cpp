@@ -281,30 +281,29 @@ TEST_F(GameSetupTest, TheOpponentLeavingAOneOnOneGameRaisesOneAlertAndLeaves) {
     EXPECT_TRUE(events.Saw("ack"));
 }
 
-// The host starts as soon as the links are up, which may be before the
-// joiner's set-up screen opens: the joiner still goes to the game, once, and
-// later reports of the started game (the host leaving it) start nothing.
-TEST_F(GameSetupTest, AStartBeforeTheSetupOpensStillLeadsToTheGameOnce) {
+// Every start of the game is announced once, when the server tags its
+// update "play": the set-up goes to the game at each, and the updates of the
+// started game in between (its players' settings) start nothing.
+TEST_F(GameSetupTest, EachStartOfTheGameIsAnnouncedOnceAndLeadsToTheGame) {
     JoinBobsGame();
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
     StartCounter starts(sessions);
-    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
-    ASSERT_TRUE(PumpUntil([&] { return starts.count == 1; }));
-    EXPECT_FALSE(events.Saw("go"));
     ASSERT_TRUE(setup->Startup());
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return events.Saw("go"); })) << ::testing::PrintToString(events.events);
-    // The set-up heard it as every observer hears a start.
-    const int announced = starts.count;
+    EXPECT_EQ(starts.count, 1);
 
-    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
-    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
-    ASSERT_TRUE(PumpUntil([&] {
-        GameSession* current = sessions->GetCurrentGameSession();
-        return current != nullptr && current->GetNumPlayers() == 1 && peers->GetPeerConnections()->GetNumberOfElements() == 0;
-    }));
-    for (int frame = 0; frame < 10; ++frame) Frame();
-    EXPECT_EQ(starts.count, announced);
-    EXPECT_EQ(events.Count("go"), 1);
+    // An update of the started game is no start.
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('g', 's', 'e', 't'), "NAME=Final USERPARAMS=\"O_RTP=2\"",
+                                nullptr, nullptr),
+              0);
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_EQ(starts.count, 1);
+
+    // The host starts the game again: a second start, announced again.
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return starts.count == 2; }));
+    EXPECT_EQ(events.Count("go"), 2);
 }
 
 TEST_F(GameSetupTest, AKickedPlayerIsToldOnceAndItsButtonExits) {
