@@ -253,7 +253,8 @@ Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
 
 Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     for (Game& game : server.games.games) {
-        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0) {
+        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0 &&
+            SuitsMatchup(game.sysflags, game.custflags, body)) {
             LeaveCurrent(server, s);
             Game* still = FindGame(server.games, game.ident);
             if (!still) break;
@@ -402,6 +403,13 @@ Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, cons
 }
 
 }  // namespace
+
+bool SuitsMatchup(uint32_t sysflags, uint32_t custflags, const char* request) {
+    const uint32_t sysmask = TagFieldGetFlags(TagFieldFind(request, "SYSMASK"), 0);
+    if ((sysflags & sysmask) != (TagFieldGetFlags(TagFieldFind(request, "SYSFLAGS"), 0) & sysmask)) return false;
+    const uint32_t custmask = uint32_t(Number(request, "CUSTMASK", 0));
+    return (custflags & custmask) == (uint32_t(Number(request, "CUSTFLAGS", 0)) & custmask);
+}
 
 bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
     switch (command) {

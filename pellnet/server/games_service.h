@@ -88,6 +88,11 @@ void CloseGamesSession(LobbyServer::Impl& server, Session& session);
 int32_t GameOfSession(const GamesState& games, uint64_t session);
 // The game's text as 'game' and '+gam' carry it.
 std::string DescribeGame(const Game& game);
+// Whether a game of these system and custom flags suits a matchup request:
+// its system flags under the request's SYSMASK (the ranked filter) and,
+// when the request has a CUSTMASK, its custom flags under that mask equal
+// the request's.
+bool SuitsMatchup(uint32_t sysflags, uint32_t custflags, const char* request);
 
 }  // namespace pelld
 

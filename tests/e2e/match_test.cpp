@@ -475,6 +475,54 @@ TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAM
             EXPECT_EQ(output->find(complaint), std::string::npos) << complaint;
 }
 
+// Alice hosts; Bob, whose team pick for ranked quick matches is the second
+// team, searches the lobby's games and finds hers, then asks a quick match:
+// the host's lobby strategy adds his pick and the custom flag of a ranked
+// two-player game to the request, pelld places him in Alice's game (the
+// one that suits his filters), and the two play it.
+TEST_F(OnlineMatch, AQuickMatchFoundBySearchAndMatchupCarriesTheGamesValuesAndIsPlayed) {
+    const std::string findsAndMatches = std::string(kLogIn) +
+                                        "call QUIB_OnlineSettings.InitializeAdaptor\n"
+                                        "call QUIB_OnlineSettings.SetValue QMS_R3 1\n"
+                                        "expect QUIB_OnlineSettings.GetValue QMS_R3 = 1\n"
+                                        "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                        "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+                                        "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+                                        MatchSettings() +
+                                        "call QUIB_MatchupAdaptor.OptiMatch 0 10\n"
+                                        "event 1500 QUIB_MatchupAdaptor EVENT_SEARCHGAME_SUCCESS\n"
+                                        "expect QUIB_MatchupAdaptor.GetNumberOfSearchResults = 1\n"
+                                        "print found a game\n"
+                                        "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                        "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                        "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                        "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                        "print matched\n" +
+                                        e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n";
+    m_Alice = Host("alice", "alice.pw",
+                   e2e::HostsAGame(MatchSettings()) + kPlaysTheMatch + kLeavesTheField + "quit\n");
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    const int hosted = GameOfUser("Alice");
+    ASSERT_GT(hosted, 0);
+    m_Bob = Host("bob", "bob.pw", findsAndMatches);
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": matched\n", 120)) << Steps(*m_Bob);
+    EXPECT_EQ(GameOfUser("Bob"), hosted);
+    Finish();
+    ExpectTheSameFinalScore();
+    ExpectToldWhomItPlays(*m_Alice, "Alice", "Bob", true);
+    ExpectToldWhomItPlays(*m_Bob, "Bob", "Alice", false);
+    EXPECT_NE(Steps(*m_Bob).find(": found a game\n"), std::string::npos) << Steps(*m_Bob);
+    // Bob's one matchup: ranked, with the game's values for a ranked quick
+    // match (the settings' QS1 and QS2, his pick as QS3, no QS4 pick) and the
+    // custom flag of a ranked two-player game of mode 0.
+    const std::string server = m_Server->Output();
+    const size_t asked = server.find("pelld: Bob asks a matchup: ");
+    ASSERT_NE(asked, std::string::npos) << server;
+    const std::string line = server.substr(asked, server.find('\n', asked) - asked);
+    EXPECT_NE(line.find(" SYSMASK=0x40000 CUSTFLAGS=1 QS1=1 QS2=0 QS3=1 QS4=-1"), std::string::npos) << line;
+    EXPECT_EQ(server.find("pelld: Bob asks a matchup: ", asked + 1), std::string::npos) << server;
+}
+
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {
     ASSERT_NO_FATAL_FAILURE(PlayRelayedMatch());
     ExpectTheSameFinalScore();
