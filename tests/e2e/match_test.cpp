@@ -399,11 +399,14 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     ExpectTheLeagueToCountTheMatchOnce(league);
 }
 
-// After the match both ask for a rematch: back in the lobby, the last
-// matchup runs again and places the two in a new game, which its host starts
-// once the other's set-up screen is open (each tells the other, and each
-// asks to start on the word; the joiner's start is refused at home); both
-// games hear again whom they play.
+// After the match both ask for a rematch: the field's end leaves the
+// rematch values of the played game with the lobby (through the SDK's own
+// link from the games to the lobby), and back in the lobby each runs a
+// matchup of them, which places the two in a new game that names the played
+// one in its settings 8 and 9. Its host starts it once the other's set-up
+// screen is open (each tells the other, and each asks to start on the word;
+// the joiner's start is refused at home); both games hear again whom they
+// play.
 TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string playsTwice = kPlaysTheMatch +
                                    "call FieldAdaptor.Rematch\n" + kReturnsToTheFrontEnd +
@@ -413,10 +416,26 @@ TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
                                    "wait 3000 QUIB_GameSetupAdaptor.IsInGameSession = true\n"
                                    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                                   "print rematch placed\n" +
+                                   "print rematch placed\n"
+                                   "keep was QUIB_GameSetupAdaptor.GetGameInfo @ GS8\n"
+                                   "keep again QUIB_GameSetupAdaptor.GetGameInfo @ GS9\n"
+                                   "print rematch of game $was $again\n" +
                                    e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, playsTwice, playsTwice));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    const int played = GameOfUser("Alice");
+    ASSERT_GT(played, 0);
     Finish();
+    const std::string rematchOf = ": rematch of game " + std::to_string(played) + " " + std::to_string(played) + "\n";
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find(rematchOf), std::string::npos) << rematchOf << *output;
+    // The rematch's matchups, ranked as the played game was.
+    for (const char* asked : {"pelld: Alice asks a matchup: ", "pelld: Bob asks a matchup: "}) {
+        const std::string server = m_Server->Output();
+        const size_t at = server.find(asked);
+        ASSERT_NE(at, std::string::npos) << asked << server;
+        EXPECT_NE(server.substr(at, server.find('\n', at) - at).find(" SYSMASK=0x40000 "), std::string::npos);
+    }
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
         const size_t second = output->find(": rematch placed\n");
         ASSERT_NE(second, std::string::npos) << *output;
