@@ -1,10 +1,13 @@
 # The functions every module, test, benchmark, fuzz and tool folder calls.
 #
-#   zq_module([NAME n] [SOURCES ...] [DEPS ...] [SHARED])
+#   zq_module([NAME n] [SOURCES ...] [DEPS ...] [SHARED] [TEST_TOOL])
 #       One static library per folder; its name is the folder path with '/'
 #       turned into '_' (engine/core/debug -> engine_core_debug). Sources
 #       default to the folder's *.cpp and *.c. Modules outside pellnet/ and
-#       tools/ are linked whole into libzarnquib.so.
+#       tools/ are linked whole into libzarnquib.so, except TEST_TOOL ones:
+#       tests link those themselves, and the library carries only the test
+#       tools' entry (host/shell/testtools) and what it uses, and only when
+#       ZQ_TEST_TOOLS is on.
 #   zq_test([NAME n] [SOURCES ...] [DEPS ...] [THREADED] [LOCK resource])
 #       One GoogleTest program per folder, one CTest test running all its cases;
 #       folders listed in cmake/test_groups.txt join a group program instead.
@@ -34,6 +37,10 @@ target_compile_options(zq_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${ZQ_WARNINGS}> $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
 target_compile_definitions(zq_options INTERFACE
   $<$<CONFIG:Debug>:ZQ_DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:ZQ_RELEASE=1>)
+# Source paths in __FILE__ texts and in debug information are relative to
+# the top of the tree: a build names no machine's folders, and an object the
+# compiler cache made in another checkout names none of that checkout's.
+target_compile_options(zq_options INTERFACE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 find_package(Threads REQUIRED)
 target_link_libraries(zq_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
@@ -137,7 +144,7 @@ function(zq_default_sources out)
 endfunction()
 
 function(zq_module)
-  cmake_parse_arguments(M "SHARED" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(M "SHARED;TEST_TOOL" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT M_NAME)
     zq_folder_name(M_NAME "")
   endif()
@@ -156,7 +163,7 @@ function(zq_module)
   endif()
   target_link_libraries(${M_NAME} PUBLIC zq_options ${M_DEPS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(NOT M_SHARED AND NOT rel MATCHES "^(pellnet|tools)(/|$)")
+  if(NOT M_SHARED AND NOT M_TEST_TOOL AND NOT rel MATCHES "^(pellnet|tools)(/|$)")
     set_property(GLOBAL APPEND PROPERTY ZQ_LIB_MODULES ${M_NAME})
   endif()
 endfunction()
@@ -361,9 +368,15 @@ function(zq_tool)
   target_link_libraries(${X_NAME} PRIVATE zq_options ${X_DEPS})
 endfunction()
 
-# libzarnquib.so: every library module, whole, behind the one exported entry.
+# libzarnquib.so: every library module, whole, behind the one exported entry,
+# and with ZQ_TEST_TOOLS the test tools' module behind their own.
 function(zq_link_library)
   get_property(mods GLOBAL PROPERTY ZQ_LIB_MODULES)
+  set(map ${CMAKE_SOURCE_DIR}/cmake/zarnquib.map)
+  if(ZQ_TEST_TOOLS)
+    list(APPEND mods host_shell_testtools)
+    set(map ${CMAKE_SOURCE_DIR}/cmake/zarnquib_test_tools.map)
+  endif()
   add_library(zarnquib SHARED ${CMAKE_SOURCE_DIR}/cmake/library_anchor.cpp)
   target_link_libraries(zarnquib PRIVATE zq_options)
   # Whole archives first on the link line (options precede libraries), then
@@ -380,7 +393,6 @@ function(zq_link_library)
   if(NOT ZQ_SANITIZE)
     target_link_options(zarnquib PRIVATE -Wl,--no-undefined)
   endif()
-  set(map ${CMAKE_SOURCE_DIR}/cmake/zarnquib.map)
   target_link_options(zarnquib PRIVATE -Wl,--version-script=${map})
   set_property(TARGET zarnquib APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
+#include "engine/core/debug/deprecated.h"
 #include "engine/graphics/device.h"
 
 namespace qv::graphics {
@@ -16,10 +17,6 @@ constexpr d3d9::D3DFORMAT kAdapterDisplayFormats[] = {d3d9::D3DFMT_A2R10G10B10, 
 static_assert(sizeof kAdapterDisplayFormats / sizeof kAdapterDisplayFormats[0] == D3D9AdapterInfo::kMaxDisplayFormats);
 
 d3d9::D3DADAPTER_IDENTIFIER9 sAdapterIdentifier;
-// Display modes the last resource descriptor made room for: a mode that
-// appears between the two steps (a monitor plugged in) is left out rather
-// than written past the caller's memory.
-uint32_t sAdapterModeRoom = 0;
 
 bool AdapterIndexValid(uint32_t adapter) {
     const uint32_t count = Device::D3D9GetNumAdapters();
@@ -52,21 +49,41 @@ ResourceDescriptor D3D9AdapterInfo::GetResourceDescriptor(uint32_t numAdapters) 
             for (d3d9::D3DFORMAT format : kAdapterDisplayFormats) numModes += d3d->GetAdapterModeCount(a, format);
         }
     }
-    sAdapterModeRoom = numModes;
     return ResourceDescriptor(numAdapters * uint32_t(sizeof(Adapter)) + numModes * uint32_t(sizeof(d3d9::D3DDISPLAYMODE)),
                               1);
 }
 
+uint32_t D3D9AdapterInfo::GetSize(uint32_t numAdapters) {
+    QV_REPORT_DEPRECATED("");
+    return GetResourceDescriptor(numAdapters).GetSize();
+}
+
+D3D9AdapterInfo* D3D9AdapterInfo::Initialize(void* memory, uint32_t size, uint32_t numAdapters) {
+    QV_REPORT_DEPRECATED("");
+    return Build(memory, size, numAdapters);
+}
+
+D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, const ResourceDescriptor& descriptor,
+                                             uint32_t numAdapters) {
+    return Build(resource.GetMainMemory(), descriptor.GetSize(), numAdapters);
+}
+
 D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, uint32_t numAdapters) {
-    void* memory = resource.GetMainMemory();
+    return Initialize(resource, GetResourceDescriptor(numAdapters), numAdapters);
+}
+
+D3D9AdapterInfo* D3D9AdapterInfo::Build(void* memory, uint32_t size, uint32_t numAdapters) {
     QV_ASSERT(memory);
     QV_ASSERT(numAdapters);
     if (memory == nullptr || numAdapters == 0) return nullptr;
+    const uint64_t records = uint64_t(numAdapters) * sizeof(Adapter);
+    QV_ASSERT_MSG(records <= size, "The adapter list's memory cannot hold its %d adapter records", int(numAdapters));
+    if (records > size) return nullptr;
     auto* bytes = static_cast<uint8_t*>(memory);
-    std::memset(bytes, 0, numAdapters * sizeof(Adapter));
+    std::memset(bytes, 0, size_t(records));
     d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
-    uint32_t nextMode = numAdapters * uint32_t(sizeof(Adapter));
-    const uint32_t modesEnd = nextMode + sAdapterModeRoom * uint32_t(sizeof(d3d9::D3DDISPLAYMODE));
+    uint32_t nextMode = uint32_t(records);
+    const uint32_t modesEnd = size;
     for (uint32_t index = 0; d3d != nullptr && index < numAdapters; ++index) {
         Adapter a = {};
         d3d9::D3DCAPS9 caps;
@@ -79,7 +96,7 @@ D3D9AdapterInfo* D3D9AdapterInfo::Initialize(const Resource& resource, uint32_t 
             DisplayFormat& f = a.displayFormats[a.numDisplayFormats++];
             f.format = format;
             f.firstMode = nextMode;
-            for (uint32_t m = 0; m < count && nextMode < modesEnd; ++m) {
+            for (uint32_t m = 0; m < count && modesEnd - nextMode >= sizeof(d3d9::D3DDISPLAYMODE); ++m) {
                 d3d9::D3DDISPLAYMODE mode = {};
                 if (d3d->EnumAdapterModes(index, format, m, &mode) < 0) continue;
                 std::memcpy(bytes + nextMode, &mode, sizeof mode);

@@ -35,9 +35,18 @@ class D3D9AdapterInfo {
 
     // 68 bytes per adapter and 16 per display mode of the tried formats.
     static ResourceDescriptor GetResourceDescriptor(uint32_t numAdapters);
-    // Builds the list in the resource's memory; null when there is no
-    // memory or no adapter.
+    // Builds the list in memory of the descriptor's size (the one the
+    // memory was allocated with): modes that do not fit (a monitor plugged
+    // in since the descriptor was asked for) are left out, never written
+    // past it. Null when there is no memory, no adapter, or no room for
+    // the adapter records.
+    static D3D9AdapterInfo* Initialize(const Resource& resource, const ResourceDescriptor& descriptor,
+                                       uint32_t numAdapters);
+    // The same in memory of the size GetResourceDescriptor gives now.
     static D3D9AdapterInfo* Initialize(const Resource& resource, uint32_t numAdapters);
+    // Deprecated forms: each reports it first; Initialize builds within `size`.
+    static uint32_t GetSize(uint32_t numAdapters);
+    static D3D9AdapterInfo* Initialize(void* memory, uint32_t size, uint32_t numAdapters);
     // Ends the list's life; its memory stays the caller's to free.
     void Destroy() {}
 
@@ -56,6 +65,7 @@ class D3D9AdapterInfo {
 
   private:
     D3D9AdapterInfo() = default;
+    static D3D9AdapterInfo* Build(void* memory, uint32_t size, uint32_t numAdapters);
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }
 };
 

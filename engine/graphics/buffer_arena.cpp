@@ -149,7 +149,11 @@ bool IndexBuffer::Fixup(void* object, ArenaIterator* iterator) {
     // Direct3D usage flags fit 16 bits; above them only this type's own two.
     const bool knownUsage = (self->m_usage & ~((1u << 22) | kUsageUnshared)) <= 0xFFFF;
     const uint64_t bytes = uint64_t(self->m_numIndices) * self->IndexSize();
-    if (!knownFormat || !knownUsage || bytes == 0 || bytes > 0x7FFFFFFF) {
+    // A dynamic buffer is write-only: a readable one would have to be a
+    // managed buffer, which Direct3D refuses, and a buffer fixed up through
+    // the dynamic manager would be released to the shared one.
+    const bool dynamicReadable = (self->m_usage & d3d9::D3DUSAGE_DYNAMIC) && !(self->m_usage & d3d9::D3DUSAGE_WRITEONLY);
+    if (!knownFormat || !knownUsage || dynamicReadable || bytes == 0 || bytes > 0x7FFFFFFF) {
         QV_PRINT(nullptr, "Index buffer record in the arena is damaged\n");
         self->m_data = 0;
         return false;

@@ -13,6 +13,11 @@
 #include "engine/math/matrix.h"
 #include "platform/d3d9/d3d9_types.h"
 
+namespace qv::core::arena {
+class ArenaIterator;
+class UnfixContextImpl;
+}  // namespace qv::core::arena
+
 namespace qv::graphics {
 
 class alignas(16) Camera {
@@ -47,6 +52,12 @@ class alignas(16) Camera {
     static const math::Matrix44* D3D9GetProjectionMatrix();
     static const math::Matrix44* D3D9GetViewProjectionMatrix();
     static const math::Matrix44* D3D9GetTransposedViewProjectionMatrix();
+
+    // Arena callbacks: the stored camera names its four target rasters and
+    // its depth raster by id; a load checks each names a raster (or nothing).
+    static core::arena::UnfixContextImpl* Unfix(void* object, core::arena::UnfixContextImpl* context);
+    static void Refix(void* object, uint32_t offset, core::arena::ArenaIterator* iterator);
+    static bool Fixup(void* object, core::arena::ArenaIterator* iterator);
 
     // Binds the camera's targets on the device.
     static void D3D9SetSurfaces(Camera* camera);

@@ -7,6 +7,7 @@
 #include "engine/arena/core/arena_manager.h"
 #include "engine/arena/registry/arena_type_registry.h"
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/camera.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
@@ -67,6 +68,7 @@ bool RegisterFixupCallbacks(qv_ArenaTypeRegistry* registry) {
     };
     const Entry entries[] = {
         {QVGOBJECTTYPE_SHADER, ShaderFixup, ShaderDestruct, alignof(Shader), sizeof(Shader)},
+        {QVGOBJECTTYPE_CAMERA, Camera::Fixup, nullptr, alignof(Camera), sizeof(Camera)},
         {QVGOBJECTTYPE_PALETTE, CheckedFixup, nullptr, 1, 0},
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughFixupCB, nullptr, 1, 0},
         {QVGOBJECTTYPE_IDES, qv_PassThroughFixupCB, nullptr, 1, 0},
@@ -110,6 +112,7 @@ bool RegisterUnfixCallbacks(qv_ArenaTypeRegistry* registry) {
     };
     const Entry entries[] = {
         {QVGOBJECTTYPE_SHADER, ShaderUnfix, ShaderRefix},
+        {QVGOBJECTTYPE_CAMERA, Camera::Unfix, Camera::Refix},
         {QVGOBJECTTYPE_PALETTE, CheckedUnfix, CheckedRefix},
         {QVGOBJECTTYPE_LIGHT, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},
         {QVGOBJECTTYPE_IDES, qv_PassThroughUnfixCB, qv_PassThroughRefixCB},

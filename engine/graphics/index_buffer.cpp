@@ -55,6 +55,26 @@ IndexBuffer* IndexBuffer::Initialize(const Resource& resource, const IndexDescri
     return ib;
 }
 
+IndexBuffer* IndexBuffer::Initialize(void* memory, uint32_t size, const IndexDescriptor* iDes, uint32_t numPrims,
+                                     uint32_t numIndices, uint32_t usage, uint32_t primType) {
+    QV_REPORT_DEPRECATED("Use the IndexBuffer::Initialize() function that takes a Resource reference");
+    const uint32_t needed = GetResourceDescriptor(iDes, numPrims, numIndices, usage, primType).GetSize();
+    QV_ASSERT(size >= needed);
+    // Memory too small for the record is not written.
+    if (size < needed) return nullptr;
+    return Initialize(Resource(memory), iDes, numPrims, numIndices, usage, primType);
+}
+
+void IndexBuffer::D3D9ReleaseResources() {
+    QV_REPORT_DEPRECATED("Use DynamicIndexBufferManager::ReleaseResources() instead");
+    DynamicIndexBufferManager::ReleaseResources();
+}
+
+void IndexBuffer::D3D9RestoreResources() {
+    QV_REPORT_DEPRECATED("Use DynamicIndexBufferManager::RestoreResources() instead");
+    DynamicIndexBufferManager::RestoreResources();
+}
+
 IDirect3DIndexBuffer9* IndexBuffer::D3D9GetBuffer() const {
     return static_cast<IDirect3DIndexBuffer9*>(LookupHandle(m_buffer));
 }

@@ -43,6 +43,13 @@ class IndexBuffer {
                                                     uint32_t numIndices, uint32_t usage, uint32_t primType);
     static IndexBuffer* Initialize(const Resource& resource, const IndexDescriptor* iDes, uint32_t numPrims,
                                    uint32_t numIndices, uint32_t usage, uint32_t primType);
+    // Deprecated forms: each reports it, then does what its current form does
+    // (Initialize over the memory, whose size must hold the record; the
+    // dynamic index buffer manager's ReleaseResources and RestoreResources).
+    static IndexBuffer* Initialize(void* memory, uint32_t size, const IndexDescriptor* iDes, uint32_t numPrims,
+                                   uint32_t numIndices, uint32_t usage, uint32_t primType);
+    static void D3D9ReleaseResources();
+    static void D3D9RestoreResources();
     void Release();
 
     // Arena callbacks: the stored form holds the ids of what the record

@@ -47,6 +47,31 @@ Mesh* Mesh::Clone(const Resource& resource) const {
     return static_cast<Mesh*>(memory);
 }
 
+Mesh* Mesh::Initialize(const Resource& resource, const ResourceDescriptor&, uint32_t numVertexBuffers) {
+    QV_REPORT_DEPRECATED("Use Mesh::Initialize without a descriptor");
+    return Initialize(resource, numVertexBuffers);
+}
+
+Mesh* Mesh::Clone(void* memory) const {
+    QV_REPORT_DEPRECATED("");
+    return Clone(Resource(memory));
+}
+
+int32_t Mesh::D3D9DispatchAgain() {
+    QV_REPORT_DEPRECATED("");
+    return DispatchAgain();
+}
+
+int32_t Mesh::D3D9DispatchNoSync() {
+    QV_REPORT_DEPRECATED("");
+    return DispatchNoSync();
+}
+
+int32_t Mesh::D3D9DispatchAgainNoSync() {
+    QV_REPORT_DEPRECATED("");
+    return DispatchAgainNoSync();
+}
+
 int Mesh::SetVertexBuffer(uint32_t vertexBufferIndex, VertexBuffer* vertexBuffer) {
     QV_ASSERT(vertexBufferIndex < m_numVertexBuffers);
     if (vertexBufferIndex >= m_numVertexBuffers) return 0;

@@ -29,6 +29,9 @@ class Mesh {
     static ResourceDescriptor GetResourceDescriptor(uint32_t numVertexBuffers);
     static Mesh* Initialize(const Resource& resource, uint32_t numVertexBuffers);
     Mesh* Clone(const Resource& resource) const;
+    // Deprecated forms: they report it and do what the forms above do.
+    static Mesh* Initialize(const Resource& resource, const ResourceDescriptor& descriptor, uint32_t numVertexBuffers);
+    Mesh* Clone(void* memory) const;
 
     // Arena callbacks: the stored form holds the ids of what the record
     // names and of a raw block with the device resource's contents.
@@ -59,11 +62,19 @@ class Mesh {
     // Draws the same mesh again after state changes only.
     int32_t DispatchAgain() { return DispatchAgainImpl(true); }
     int32_t DispatchAgainNoSync() { return DispatchAgainImpl(false); }
+    // Deprecated names of the three above.
+    int32_t D3D9DispatchAgain();
+    int32_t D3D9DispatchNoSync();
+    int32_t D3D9DispatchAgainNoSync();
 
     // Draws `numVertices` vertices of one buffer from `firstVertex` with the
     // active primitive type and shader; the Direct3D result.
     static int32_t D3D9DispatchVBDirect(d3d9::IDirect3DVertexBuffer9* d3dVB, uint32_t firstVertex,
                                         uint32_t numVertices, uint32_t stride);
+    // The same for a vertex buffer object's Direct3D buffer; E_FAIL
+    // (reported) without one.
+    static int32_t D3D9DispatchDirectUnindexedOneStreamRange(const VertexBuffer* vertexBuffer, uint32_t firstVertex,
+                                                             uint32_t numVertices, uint32_t stride);
     // Forgets the bound index buffer and streams and unbinds them.
     static void D3D9ResetStreamCache();
     // Primitives made of `numVertices` vertices; 0 (reported) when the

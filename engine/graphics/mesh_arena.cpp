@@ -12,31 +12,13 @@
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_compiled_state_link.h"
 #include "engine/graphics/object_ref.h"
+#include "engine/graphics/ref_arena.h"
 
 namespace qv::graphics {
 namespace {
 
 using core::arena::ArenaIterator;
 using core::arena::UnfixContextImpl;
-
-template <typename T>
-void UnfixRefs(UnfixContextImpl* context, core::ref::Ref32<T>* refs, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i)
-        refs[i] = core::ref::Ref32<T>::FromHandle(refs[i].IsNull() ? core::arena::kNullObjectId
-                                                                   : context->arena->RefToId(refs[i]));
-}
-
-template <typename T>
-bool FixupRefs(ArenaIterator* iterator, core::ref::Ref32<T>* refs, uint32_t count, uint32_t typeId, bool mayBeNull,
-               const char* what) {
-    bool fixed = true;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t field = refs[i].GetHandle();
-        fixed = core::arena::ArenaFixupTypedId(iterator, field, typeId, mayBeNull, what) && fixed;
-        refs[i] = core::ref::Ref32<T>::FromHandle(field);
-    }
-    return fixed;
-}
 
 // Whether a record of `bytes` fits the arena object being fixed up; an
 // embedded record was measured by the object that holds it.

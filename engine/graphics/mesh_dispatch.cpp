@@ -4,6 +4,7 @@
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/shader.h"
+#include "engine/graphics/vertex_buffer.h"
 
 namespace qv::graphics {
 namespace {
@@ -85,6 +86,13 @@ int32_t Mesh::D3D9DispatchVBDirect(IDirect3DVertexBuffer9* d3dVB, uint32_t first
     const HRESULT hr = device->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(type), firstVertex, count);
     if (hr < 0) QV_PRINT(nullptr, "DrawPrimitive failed, with error 0x%x\n", unsigned(hr));
     return hr;
+}
+
+int32_t Mesh::D3D9DispatchDirectUnindexedOneStreamRange(const VertexBuffer* vertexBuffer, uint32_t firstVertex,
+                                                       uint32_t numVertices, uint32_t stride) {
+    QV_ASSERT_MSG(vertexBuffer, "Invalid VertexBuffer");
+    if (vertexBuffer == nullptr) return E_FAIL;
+    return D3D9DispatchVBDirect(vertexBuffer->D3D9GetBuffer(), firstVertex, numVertices, stride);
 }
 
 void Mesh::D3D9ResetStreamCache() {

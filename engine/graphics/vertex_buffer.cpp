@@ -31,8 +31,7 @@ ResourceDescriptor VertexBuffer::GetResourceDescriptor(const VertexDescriptor* v
 ResourceDescriptor VertexBuffer::D3D9GetResourceDescriptor([[maybe_unused]] uint32_t size,
                                                            [[maybe_unused]] uint32_t type) {
     QV_ASSERT_MSG(size, "Specifying zero byte size is invalid");
-    // The device's own wording, assembled from two literals.
-    QV_ASSERT_MSG(type < TYPE_MAX, "Type spec" "ification is invalid, %d", int(type));
+    QV_ASSERT_MSG(type < TYPE_MAX, "Type specification is invalid, %d", int(type));
     return ResourceDescriptor(sizeof(VertexBuffer), 4);
 }
 
@@ -45,6 +44,22 @@ VertexBuffer* VertexBuffer::Initialize(const Resource& resource, const VertexDes
 
 VertexBuffer* VertexBuffer::D3D9Initialize(const Resource& resource, uint32_t size, uint32_t type) {
     return Create(resource, nullptr, size, 1, type);
+}
+
+VertexBuffer* VertexBuffer::Initialize(void* memory, const VertexDescriptor* vdesc, uint32_t numVertices,
+                                       uint32_t type) {
+    QV_REPORT_DEPRECATED("Use the VertexBuffer::Initialize() function that takes a Resource reference");
+    return Initialize(Resource(memory), vdesc, numVertices, type);
+}
+
+void VertexBuffer::D3D9ReleaseResources() {
+    QV_REPORT_DEPRECATED("Use DynamicVertexBufferManager::ReleaseResources() instead");
+    DynamicVertexBufferManager::ReleaseResources();
+}
+
+void VertexBuffer::D3D9RestoreResources() {
+    QV_REPORT_DEPRECATED("Use DynamicVertexBufferManager::RestoreResources() instead");
+    DynamicVertexBufferManager::RestoreResources();
 }
 
 VertexBuffer* VertexBuffer::Create(const Resource& resource, const VertexDescriptor* vdesc, uint32_t count,

@@ -43,6 +43,12 @@ class VertexBuffer {
                                     uint32_t type);
     // A raw buffer of `size` bytes (stride 1).
     static VertexBuffer* D3D9Initialize(const Resource& resource, uint32_t size, uint32_t type);
+    // Deprecated forms: each reports it, then does what its current form does
+    // (Initialize over the memory; the dynamic vertex buffer manager's
+    // ReleaseResources and RestoreResources).
+    static VertexBuffer* Initialize(void* memory, const VertexDescriptor* vdesc, uint32_t numVertices, uint32_t type);
+    static void D3D9ReleaseResources();
+    static void D3D9RestoreResources();
     // Gives the buffer or range back to its manager and unbinds it.
     void Release();
 

@@ -89,9 +89,9 @@ int32_t SKGraphicsPreStart(Device::Parameters& parameters) {
 
   uint32_t numAdapters = Device::D3D9GetNumAdapters();
   qv::IResourceAllocator* allocator = qv::GetDefaultAllocator();
-  qv::Resource memory =
-      allocator->Allocate(qv::graphics::D3D9AdapterInfo::GetResourceDescriptor(numAdapters), "sk::SKGraphicsPreStart");
-  qv::graphics::D3D9AdapterInfo* adapters = qv::graphics::D3D9AdapterInfo::Initialize(memory, numAdapters);
+  const qv::ResourceDescriptor adapterList = qv::graphics::D3D9AdapterInfo::GetResourceDescriptor(numAdapters);
+  qv::Resource memory = allocator->Allocate(adapterList, "sk::SKGraphicsPreStart");
+  qv::graphics::D3D9AdapterInfo* adapters = qv::graphics::D3D9AdapterInfo::Initialize(memory, adapterList, numAdapters);
 
   detail::DeviceSelection& selection = detail::GetDeviceSelection();
   bool dialogRan = info->deviceSelection && adapters && detail::RunDeviceSelectionDialog(*adapters, info->window);

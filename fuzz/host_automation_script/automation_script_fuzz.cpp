@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/shell/automation_script.h"
+#include "host/shell/testtools/automation_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const voro::AutomationParse parse = voro::ParseAutomationScript(reinterpret_cast<const char*>(data), size);

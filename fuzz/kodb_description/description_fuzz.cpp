@@ -1,7 +1,8 @@
 // Feeds arbitrary texts to the XML description reader of the database
-// object layer. Each input is imported into a fresh pool entry, which is
-// then released, so that every array the reader hands to the database is
-// freed again; assertions are quiet.
+// object layer, some through a buffer too small for them. Each input is
+// imported into a fresh pool entry, which is then released, so that every
+// array the reader hands to the database is freed again; assertions are
+// quiet.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (node == nullptr) std::abort();
     node->mDatabase.m_LoadMode = (data[0] & 1) != 0 ? DBOLOADMODE_ENABLEDIFFLISTS : DBOLOADMODE_DISABLEDIFFLISTS;
     RtamIoCallback callback(RtamIoCallback::INPUT, data, unsigned(size));
-    manager->ImportXMLFile(&callback, unsigned(size), &node->mDatabase);
+    // Now and then a buffer one sixteenth short: the text is refused whole.
+    const unsigned buffer = (data[0] & 2) != 0 && size > 1 ? unsigned(size - 1 - size / 16) : unsigned(size);
+    manager->ImportXMLFile(&callback, buffer, &node->mDatabase);
     node->mDatabase.m_Shortname = 0x7F7F7F7Fu;
     manager->RemoveDatabase(0x7F7F7F7Fu);
     if (DBoManager_c::GetNbDatabases() != 0) std::abort();

@@ -1,5 +1,6 @@
 #include "host/game/network_field.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
@@ -14,6 +15,7 @@
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
+#include "platform/debug/debug_output.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade.h"
 #include "quib/game/peer/peer_connection_manager.h"
@@ -64,6 +66,7 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
   } else {
+    NoteEnd("the field could not be made");
     m_bGameOver = true;
   }
   Quib::GameSessionPersistent* session = CurrentSession();
@@ -293,6 +296,7 @@ void NetworkField::Update() {
   const uint64_t now = GetAppMilliseconds();
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
+    SayWhyItEnded();
     Notify([this](FieldObserver& o) { o.GameOver(m_pWinner); });
     m_uState = kOver;
     m_pMonitor->SuspendPeerMonitoring();
@@ -301,8 +305,10 @@ void NetworkField::Update() {
       monitorState != NetworkMonitor::CONNECTIONSTATE_PEER_DISC &&
       monitorState != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) {
     m_pMonitor->Update();
-    if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled())
+    if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled()) {
+      NoteEnd("the game signalled its end");
       m_bGameOver = true;
+    }
   }
   if (m_pInternalField == nullptr) return;
   if (m_uState == kWaiting) {
@@ -350,9 +356,30 @@ void NetworkField::Update() {
   }
 }
 
+void NetworkField::NoteEnd(const char* reason) {
+  if (m_pEndReason == nullptr && !m_bGameOver) m_pEndReason = reason;
+}
+
+// One line a match, with the score of its two sides as it stood: what a
+// person reads to learn why the field closed.
+void NetworkField::SayWhyItEnded() const {
+  char line[256];
+  int length = snprintf(line, sizeof line, "NetworkField: the match ended (%s)",
+                        m_pEndReason != nullptr ? m_pEndReason : "no reason given");
+  const uint32_t players = m_pInternalField != nullptr ? m_pInternalField->GetNumberOfPlayers() : 0;
+  for (uint32_t i = 0; i < players && i < kMaxScoredPlayers && length > 0 && size_t(length) < sizeof line; ++i) {
+    const Player* player = m_pInternalField->GetPlayer(i);
+    length += snprintf(line + length, sizeof line - size_t(length), "%s %s %u", i == 0 ? ":" : ",", player->GetName(),
+                       player->m_uScore);
+  }
+  platform::DebugOutput(line);
+  platform::DebugOutput("\n");
+}
+
 void NetworkField::EndGame() {
   m_bLocalQuit = true;
   SendWord(kPacketQuit, m_uLocalPlayerId);
+  NoteEnd("the local player left it");
   m_bGameOver = true;
   if (GetQuibAccess().GetState() > kConnectedToLobby)
     if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
@@ -440,10 +467,12 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_RED:
       PauseForConnection();
       m_iPendingAlert = 0;
+      NoteEnd("the link to the peer stayed too poor");
       m_bGameOver = true;
       break;
     case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
       PauseForConnection();
+      NoteEnd("the lobby server was lost");
       m_bGameOver = true;
       break;
     case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
@@ -453,6 +482,7 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_HOST_DISC:
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
+      NoteEnd("the host left");
       m_bGameOver = true;
       break;
     case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
@@ -463,6 +493,7 @@ void NetworkField::ConnectionStateChanged() {
       const bool connectionsLeft = peers != nullptr && peers->GetPeerConnections() != nullptr &&
                                    peers->GetPeerConnections()->GetNumberOfElements() > 0;
       if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
+        NoteEnd("the peer was lost");
         m_bGameOver = true;
       } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
         ReplaceDepartedPlayer();
@@ -472,6 +503,7 @@ void NetworkField::ConnectionStateChanged() {
         if (m_pInternalField != nullptr) m_pInternalField->Resume();
         m_bPausedForConnection = false;
       } else {
+        NoteEnd("the peer left");
         m_bGameOver = true;
       }
       break;
@@ -546,7 +578,10 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       m_pInternalField->GetPlayer(packet.playerId)->GetPaddle()->SetPosition(Vec4(packet.x, packet.y, 0.0f));
       break;
     }
-    case kPacketEndGame: m_bGameOver = true; break;
+    case kPacketEndGame:
+      NoteEnd("the host ended it: a player reached the points to win");
+      m_bGameOver = true;
+      break;
     case kPacketPauseState: {
       if (host && failed > 0) SendPacket(kind, data, size);
       const uint32_t value = DecodeWord(body);
@@ -636,6 +671,7 @@ void NetworkField::GameOver(Player* winner) {
   SendFieldData();
   m_pWinner = winner;
   SendEndGame();
+  NoteEnd("a player reached the points to win");
   m_bGameOver = true;
 }
 

@@ -122,6 +122,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void HandleFieldData(const uint8_t* body);
   void HandleReady(uint32_t playerId);
   void ReplaceDepartedPlayer();
+  // The first reason the match ends for; SayWhyItEnded logs it once.
+  void NoteEnd(const char* reason);
+  void SayWhyItEnded() const;
+  static constexpr uint32_t kMaxScoredPlayers = 2;  // the sides a report counts
 
   NormalField* m_pInternalField = nullptr;
   uint64_t m_LastSendMs;
@@ -129,6 +133,9 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t m_uLocalPlayerPaddleId = MAX_OBJECTS;
   Player* m_pWinner = nullptr;
   bool m_bGameOver = false;
+  // Why the match ended, said once in the log when the field ends it: the
+  // first reason met is the one.
+  const char* m_pEndReason = nullptr;
   bool m_bLocalQuit = false;
   int32_t m_iGameType = -1;
   int32_t m_iPendingAlert = 0;

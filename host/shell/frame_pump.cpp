@@ -12,8 +12,8 @@
 #include "host/framework/app/app.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/screen_ownership.h"
-#include "host/shell/automation.h"
 #include "host/shell/input_helper.h"
+#include "host/shell/shell_companion.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
@@ -56,10 +56,16 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
   float aspect = viewHeight ? static_cast<float>(viewWidth) / static_cast<float>(viewHeight) : 1.0f;
   p.viewWindowX = 0.5f;
   p.viewWindowY = 0.5f / aspect;
-  uint32_t distance = aspect < 1.34f ? height * 4 / 3 : width;
+  // The view shows D stage units across at distance D: the camera stands as
+  // far back as the whole stage needs, touching two sides of the view, so a
+  // view of another shape than the stage shows bars, never a cut stage.
+  const platform::FitRect fit = platform::FitPicture(static_cast<float>(width), static_cast<float>(height),
+                                                     static_cast<float>(viewWidth), static_cast<float>(viewHeight));
+  const float distance = fit.width > 0.0f ? static_cast<float>(width) * viewWidth / fit.width
+                                          : static_cast<float>(width);
   p.x = static_cast<float>(width) / 2.0f;
   p.y = static_cast<float>(height) / 2.0f;
-  p.z = -static_cast<float>(distance);
+  p.z = -distance;
   p.nearClip = -(p.z - 5.0f);
   p.farClip = -(p.z + 5.0f);
   return p;
@@ -68,23 +74,29 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
 qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
   ShellState& s = GetShellState();
   qv::graphics::Camera* camera = s.camera;
-  if (width == 0 || height == 0 || (width == s.lastCameraWidth && height == s.lastCameraHeight)) return camera;
-  s.lastCameraWidth = width;
-  s.lastCameraHeight = height;
+  if (width == 0 || height == 0) return camera;
   const sk::SKAppInfo* info = sk::SKGetAppInfo();
-  if (!info->fullScreen && platform::IsWindow(info->window)) {
-    int32_t x = 0, y = 0;
-    platform::GetWindowPosition(info->window, &x, &y);
-    platform::SetWindowPlacement(info->window, x, y, static_cast<int32_t>(width), static_cast<int32_t>(height));
-  }
-  if (!camera) return camera;
-  uint16_t w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
-  if (info->fullScreen) {
-    if (const qv::graphics::Raster* raster = camera->GetRaster()) {
-      w = raster->GetWidth();
-      h = raster->GetHeight();
+  const bool newStage = width != s.lastCameraWidth || height != s.lastCameraHeight;
+  if (newStage) {
+    s.lastCameraWidth = width;
+    s.lastCameraHeight = height;
+    if (!info->fullScreen && platform::IsWindow(info->window)) {
+      int32_t x = 0, y = 0;
+      platform::GetWindowPosition(info->window, &x, &y);
+      platform::SetWindowPlacement(info->window, x, y, static_cast<int32_t>(width), static_cast<int32_t>(height));
     }
   }
+  if (!camera) return camera;
+  // The view is the picture the device renders: the window's size follows
+  // the stage a few frames later, or a person or the game sets another.
+  uint16_t w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+  if (const qv::graphics::Raster* raster = camera->GetRaster()) {
+    w = raster->GetWidth();
+    h = raster->GetHeight();
+  }
+  if (!newStage && w == s.lastViewWidth && h == s.lastViewHeight) return camera;
+  s.lastViewWidth = w;
+  s.lastViewHeight = h;
   const StageCameraPlacement p = ComputeStageCameraPlacement(width, height, w, h);
   camera->SetViewWindow(p.viewWindowX, p.viewWindowY);
   camera->SetViewport(0, 0, w, h);
@@ -111,14 +123,14 @@ void UpdateFrame() {
   if (Vy::kivaux::runtime::AnimationTargetImpl* target = GetMainTarget()) {
     target->Update(-1);
     ++s.ticks;
-    RunAutomationFrame();
+    if (ShellCompanion* companion = GetShellCompanion()) companion->Ticked();
     float width = 0.0f, height = 0.0f;
     target->GetStageSize(&width, &height);
     s.stageWidth = width > 0.0f ? static_cast<uint32_t>(width) : 0;
     s.stageHeight = height > 0.0f ? static_cast<uint32_t>(height) : 0;
     if (s.stageWidth > 0 && s.stageHeight > 0 && !s.stageLogged) {
       s.stageLogged = true;
-      ShellLog("main movie: on stage, %u by %u, at tick %u", s.stageWidth, s.stageHeight, s.ticks);
+      ShellNote("main movie: on stage, %u by %u, at tick %u", s.stageWidth, s.stageHeight, s.ticks);
     }
   }
 }

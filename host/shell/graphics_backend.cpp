@@ -37,7 +37,7 @@ bool InstallOpenGl() {
     return false;
   }
   gOpenGl->InstallAsFactory();
-  ShellLog("graphics: the OpenGL back end on %s", gOpenGl->RendererName().c_str());
+  ShellNote("graphics: the OpenGL back end on %s", gOpenGl->RendererName().c_str());
   return true;
 }
 
@@ -51,7 +51,7 @@ void EnsureGraphicsBackend() {
   if (OpenGlRequested() && InstallOpenGl()) return;
   static d3d9::RecordingBackend backend(d3d9::MakeRecordingConfig(d3d9::CapsPreset::Full, 1));
   backend.InstallAsFactory();
-  ShellLog("graphics: the recording Direct3D back end (frames stay in memory)");
+  ShellNote("graphics: the recording Direct3D back end (frames stay in memory)");
 }
 
 bool ReleaseGraphicsBackend() {

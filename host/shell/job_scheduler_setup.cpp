@@ -42,7 +42,7 @@ Vy::Jobs::JobScheduler* GetJobScheduler() {
     scheduler.AddThread(parameters);
   }
   gRunning = true;
-  ShellLog("job manager: %d job threads", scheduler.GetNumThreads(Vy::Jobs::JOB_ENVIRONMENT_LOCAL));
+  ShellNote("job manager: %d job threads", scheduler.GetNumThreads(Vy::Jobs::JOB_ENVIRONMENT_LOCAL));
   return gScheduler;
 }
 

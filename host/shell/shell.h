@@ -68,9 +68,11 @@ int PumpFrame();
 int RenderFrame();
 void UpdateFrame();
 
-// The camera placement for a stage of width x height: z is minus the
-// distance D (height * 4 / 3 in integers below an aspect of 1.34, else the
-// width); the clip planes lie 5 in front of and behind the stage.
+// The camera placement for a stage of width x height in a view (the picture
+// the device renders) of viewWidth x viewHeight: z is minus the distance D
+// at which the whole stage shows at its aspect, touching two sides of the
+// view (D is the width when the view has the stage's shape); the clip
+// planes lie 5 in front of and behind the stage.
 struct StageCameraPlacement {
   float x, y, z;
   float nearClip, farClip;
@@ -79,8 +81,10 @@ struct StageCameraPlacement {
 StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height, uint16_t viewWidth,
                                                  uint16_t viewHeight);
 
-// Aims the camera at a stage of width x height (once per new size; a size
-// with a zero side changes nothing) and clears its targets; returns it.
+// Aims the camera at a stage of width x height, whole in the picture the
+// device renders (again when the stage or the picture changes size; a size
+// with a zero side changes nothing) and clears its targets; returns it. A
+// new stage size also sizes the library's own window to it.
 qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height);
 
 // The game owns the screen during a network match: no draw, no present.

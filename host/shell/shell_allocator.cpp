@@ -30,7 +30,7 @@ qv::IResourceAllocator* CreateShellAllocator() {
     gResource = qv::Resource();
     return nullptr;
   }
-  ShellLog("shell allocator: %u MiB", kShellAllocatorSize >> 20);
+  ShellNote("shell allocator: %u MiB", kShellAllocatorSize >> 20);
   return gAllocator;
 }
 

@@ -33,7 +33,6 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/engineallocator/engine_allocator.h"
 #include "host/screens/reveal_switches.h"
-#include "host/shell/automation.h"
 #include "host/screens/screen_adaptors.h"
 #include "host/framework/app/app.h"
 #include "host/framework/app/game_states.h"
@@ -44,6 +43,7 @@
 #include "host/shell/input_helper.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
+#include "host/shell/shell_companion.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
 #include "host/viewersound/viewer_sound.h"
@@ -112,7 +112,7 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
     char searchPath[kPathSize + 16];
     std::snprintf(searchPath, sizeof searchPath, "%s\\quibdata", GetModuleDirectory());
     files->SetSearchPath(searchPath);
-    ShellLog("file system: search path %s", searchPath);
+    ShellNote("file system: search path %s", searchPath);
   }
 
   qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();
@@ -132,7 +132,7 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   gStringAllocator = new (allocator.Alloc(sizeof(qv::core::StringCoreAllocator), "String Allocator", 0))
       qv::core::StringCoreAllocator(&allocator);
   qv::core::String::SetDefaultAllocator(gStringAllocator);
-  ShellLog("graphics services: arena types (graphics, fonts, generated shaders, images), shader library and its shaders, immediate mode, direct dispatch, "
+  ShellNote("graphics services: arena types (graphics, fonts, generated shaders, images), shader library and its shaders, immediate mode, direct dispatch, "
            "image library, debug channel \"printChannel\", device reset with one vertical sync, camera, font "
            "renderer, default string allocator");
   return 1;
@@ -144,6 +144,8 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   // The next start's camera is new: it gets its placement on its first frame.
   gState.lastCameraWidth = 0;
   gState.lastCameraHeight = 0;
+  gState.lastViewWidth = 0;
+  gState.lastViewHeight = 0;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
   qv::graphics::imageoperate::Manager::Release();
@@ -192,15 +194,31 @@ ShellState& GetShellState() { return gState; }
 // handlers may still remove themselves after a stop.
 Voro::ProcessManager* GetFrameHandlers() { return gFrameHandlersCreated ? &gFrameHandlers : nullptr; }
 
-void ShellLog(const char* format, ...) {
+namespace {
+
+void ShellLine(const char* format, va_list args) {
   char text[1024];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
   platform::DebugOutput("shell: ");
   platform::DebugOutput(text);
   platform::DebugOutput("\n");
+}
+
+}  // namespace
+
+void ShellLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ShellLine(format, args);
+  va_end(args);
+}
+
+void ShellNote(const char* format, ...) {
+  if (platform::DebugVerbosity() < platform::kVerbosityNotes) return;
+  va_list args;
+  va_start(args, format);
+  ShellLine(format, args);
+  va_end(args);
 }
 
 int32_t SKAppStart() {
@@ -223,7 +241,7 @@ int32_t SKAppStart() {
   GetJobScheduler();
   if (!gFrameHandlersCreated) {
     gFrameHandlersCreated = true;
-    ShellLog("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
+    ShellNote("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
   }
   Voro::SetMediaFrameServices(&gFrameHandlers, AddRenderCallback, RemoveRenderCallback);
   Voro::SetRepeatModeSink([](int32_t mode) {
@@ -233,7 +251,8 @@ int32_t SKAppStart() {
   // from the game, the shell's own, which outlives the application object.
   Vy::Allocator::ICoreAllocator* audioMemory = GetEngineDefaultAllocator();
   ViewerQV45Sound::GetInstance().Initialize(audioMemory != nullptr ? audioMemory : allocator);
-  ShellLog("viewer sound: %s", ViewerQV45Sound::GetInstance().IsInitialized() ? "started" : "not started");
+  if (ViewerQV45Sound::GetInstance().IsInitialized()) ShellNote("viewer sound: started");
+  else ShellLog("viewer sound: not started");
   Voro::InstallScreenAdaptors();
   Voro::RevealHooks revealHooks;
   revealHooks.controllerCount = [] {
@@ -242,10 +261,11 @@ int32_t SKAppStart() {
   };
   Voro::SetRevealHooks(revealHooks);
   Voro::App::Create();
-  ShellLog("application object: started");
+  ShellNote("application object: started");
   if (void* memory = allocator->Alloc(sizeof(Voro::VoroputManager), "Input helper", 0, alignof(Voro::VoroputManager), 0))
     gInputHelper = new (memory) Voro::VoroputManager(GetMainTarget());
-  ShellLog("input helper: %s", gInputHelper ? "started" : "not started");
+  if (gInputHelper) ShellNote("input helper: started");
+  else ShellLog("input helper: not started");
   InstallMovieLoadHooks();
   if (!qv::core::filesys::Exists("main.big")) {
     ShellLog("main.big: not found along the search path");
@@ -255,8 +275,8 @@ int32_t SKAppStart() {
   gState.ticks = 0;
   gState.stageLogged = false;
   gState.applicationRunning = true;
-  ShellLog("main.big: found; the main movie loads into _level0");
-  StartAutomation();
+  ShellNote("main.big: found; the main movie loads into _level0");
+  if (ShellCompanion* companion = GetShellCompanion()) companion->Started();
   return 1;
 }
 
@@ -264,7 +284,7 @@ int32_t SKSAppStop() {
   gState.applicationRunning = false;
   if (!gState.appStarted) return 1;
   gState.appStarted = false;
-  StopAutomation();
+  if (ShellCompanion* companion = GetShellCompanion()) companion->Stopping();
   qv::graphics::Device::BlockUntilIdle();
   if (Voro::App* app = Voro::App::GetInstance()) {
     // The exit state runs once before the application goes. The SDK goes
@@ -277,7 +297,7 @@ int32_t SKSAppStop() {
   ViewerQV45Sound::GetInstance().Release();
   Voro::SetRepeatModeSink(nullptr);
   qv::IResourceAllocator* allocator = GetShellAllocator();
-  if (GetMainTarget()) ShellLog("main movie: %u ticks", gState.ticks);
+  if (GetMainTarget()) ShellNote("main movie: %u ticks", gState.ticks);
   UnloadMainMovie();
   if (allocator) StopUiRuntime(allocator);
   if (gInputHelper) {
@@ -325,17 +345,21 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
     platform::SystemPathFromHostPath(hostPath, executable, sizeof executable);
   ModuleDirectoryOf(executable, directory, sizeof directory);
   SetModuleDirectory(directory);
-  ShellLog("module directory %s", directory);
+  ShellNote("module directory %s", directory);
 
   InstallSkeletonHooks();
   EnsureGraphicsBackend();
+  // The generated shaders' code is for those who debug the graphics: the
+  // device prints it only at that verbosity (a stored device selection may
+  // still ask for it).
+  qv::graphics::Device::D3D9SetOutputGeneratedShaderCode(platform::DebugVerbosity() >= platform::kVerbosityDebug);
   if (!sk::SKGraphicsStart(nullptr)) {
     // Nothing after the graphics can run without it.
     ReportFailure("SKGraphicsStart Failed.");
     return 0;
   }
   gState.graphicsStarted = true;
-  ShellLog("window %u and graphics device started", info->window);
+  ShellNote("window %u and graphics device started", info->window);
   platform::BringWindowToForeground(info->window);
 
   int32_t started = SKAppStart();

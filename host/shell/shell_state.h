@@ -16,14 +16,18 @@ struct ShellState {
   uint32_t stageWidth = 0, stageHeight = 0;
   uint32_t ticks = 0;          // ticks of the main movie since the last start
   bool stageLogged = false;    // the first stage of a start was logged
-  uint32_t lastCameraWidth = 0, lastCameraHeight = 0;
+  uint32_t lastCameraWidth = 0, lastCameraHeight = 0;  // the stage the camera was last aimed at
+  uint16_t lastViewWidth = 0, lastViewHeight = 0;      // and the picture it showed it in
   qv::graphics::Camera* camera = nullptr;
   void* cameraMemory = nullptr;
 };
 
 ShellState& GetShellState();
 
-// Start-up log lines go to the debugger output as "shell: <text>".
+// Log lines go to the debugger output as "shell: <text>": ShellLog's always
+// (what failed or is missing), ShellNote's from the notes verbosity on
+// (platform::DebugVerbosity: the steps of start-up and stop as they went).
 void ShellLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ShellNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace voro

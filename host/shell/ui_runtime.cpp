@@ -168,7 +168,7 @@ bool StartUiRuntime(qv::IResourceAllocator* allocator, qv::graphics::Camera* cam
                                              KivValueFactory::CreateString("English"), "gLanguage");
   if (gUi.platform) gUi.core->AddExternVariable(gUi.platform);
   if (gUi.language) gUi.core->AddExternVariable(gUi.language);
-  ShellLog("UI runtime: package, state manager, batch renderer, render manager, geometry, texture, font and string "
+  ShellNote("UI runtime: package, state manager, batch renderer, render manager, geometry, texture, font and string "
            "factories, core, main target, \"gPlatform\" and \"gLanguage\"");
   return true;
 }

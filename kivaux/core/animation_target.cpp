@@ -5,11 +5,11 @@
 #include <new>
 
 #include "kiv/movie/clip/kiv_clip_operations.h"
-#include "kiv/movie/data/kiv_movie_image.h"
-#include "kiv/movie/loader/kiv_loader.h"
+#include "kiv/movie/stage/kiv_stage_calls.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/input/kiv_input.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
 #include "kivaux/core/animation_package.h"
 #include "kivaux/core/animation_policy.h"
@@ -63,6 +63,14 @@ AnimationTargetImpl::AnimationTargetImpl(const AnimationPolicy* policy) : mpPoli
     sizes.iButtonSetSize = policy->mTargetSizes[4];
     sizes.iActionQueueSize = policy->mTargetSizes[5];
     mpRuntimeTarget = KivCreateTarget(sizes);
+    // The host's saved input: a recording, or a stream to play back.
+    if (SavedInputHandler* saved = policy->mpSavedInputHandler) {
+        if (saved->IsRecording()) {
+            KivSetSavedInputRecording(true);
+        } else if (saved->IsPlayingBack()) {
+            KivStartSavedInputPlayback(saved->GetPlaybackData(), saved->GetPlaybackSize());
+        }
+    }
     mInputCapacity = 16;
     mpInput = static_cast<KivAuxInputStore**>(CoreAlloc(sizeof(KivAuxInputStore*) * mInputCapacity, "InputQueue"));
     if (mpInput == nullptr) mInputCapacity = 0;
@@ -216,22 +224,12 @@ void AnimationTargetImpl::UnloadMainAnimation() { LoadInternalAnimation("", "_le
 void AnimationTargetImpl::UnloadAnimation(const char* destination) { LoadInternalAnimation("", destination); }
 
 void AnimationTargetImpl::GetStageSize(float* width, float* height) {
-    float w = 0.0f;
-    float h = 0.0f;
-    // The stage is the root movie's: the first resolved file of the list.
-    if (KivLoader* loader = mpRuntimeTarget != nullptr ? mpRuntimeTarget->GetLoader() : nullptr) {
-        KivFilePtr files[16];
-        const int32_t n = loader->GetFiles(files, 16);
-        for (int32_t i = n - 1; i >= 0; --i) {
-            if (files[i]->GetState() == KivFile::Resolved && files[i]->GetImage() != nullptr) {
-                w = static_cast<float>(files[i]->GetImage()->GetStageWidth());
-                h = static_cast<float>(files[i]->GetImage()->GetStageHeight());
-                break;
-            }
-        }
-    }
-    if (width != nullptr) *width = w;
-    if (height != nullptr) *height = h;
+    // The stage is the main movie's: the one in the lowest level.
+    int32_t w = 0;
+    int32_t h = 0;
+    if (mpRuntimeTarget != nullptr) KivTargetGetMovieDimensions(mpRuntimeTarget, &w, &h);
+    if (width != nullptr) *width = static_cast<float>(w);
+    if (height != nullptr) *height = static_cast<float>(h);
 }
 
 void AnimationTargetImpl::RequestGarbageCollect() { KivRequestGarbageCollect(); }

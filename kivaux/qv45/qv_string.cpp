@@ -1,5 +1,6 @@
 #include "kivaux/qv45/qv_string.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -34,6 +35,16 @@ constexpr float kWrapBottomLimit = 10000000.0f;
 // 0x00RRGGBB to the engine's order (red in the low byte), alpha 255.
 uint32_t EngineColour(uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+}
+
+// Whole lines that a field `height` high shows: truncated height over
+// truncated line height, as the runtime has always counted; lines less than
+// a pixel high (their truncation is 0) count by their real height instead.
+int32_t VisibleLines(float height, float lineHeight) {
+    const auto whole = static_cast<int32_t>(lineHeight);
+    if (whole > 0) return static_cast<int32_t>(height) / whole;
+    const float lines = std::floor(height / lineHeight);
+    return lines >= static_cast<float>(INT32_MAX / 2) ? INT32_MAX / 2 : static_cast<int32_t>(lines);
 }
 
 [[maybe_unused]] bool ValidAlignment(int32_t a) { return a >= KivStringAlignment_Left && a <= KivStringAlignment_None; }
@@ -229,9 +240,7 @@ QvString::QvString(KivTextFieldRecord* p, QvFont* qvFont, QvRenderManager* rende
     }
 
     if (lineHeight > 0.0f) {
-        const int32_t visible =
-            static_cast<int32_t>(p->bottom - p->top) / static_cast<int32_t>(lineHeight);
-        p->maxScroll = lines - visible + 1;
+        p->maxScroll = lines - VisibleLines(p->bottom - p->top, lineHeight) + 1;
         if (p->scroll > p->maxScroll) p->scroll = p->maxScroll;
     }
     p->textWidth -= 1.0f;

@@ -319,10 +319,11 @@ KDbError ReadTableAppend(Table* table, const TableHeader* header, uint32_t, File
         }
     }
     if (error == KDB_ERROR_NONE && consumed < stored) {
+        // The rest lands in the unused slots as stored (the next unused row
+        // stays), so that the row storage and its checksum are the source's.
         const uint32_t rest = stored - consumed;
         if (table->mDeletedCount == 0 && uint32_t(table->mNextRow) + rest <= table->mMaxRows) {
             error = ReadBuffer(file, table->RowPtr(table->mNextRow), rest * rowSize);
-            if (error == KDB_ERROR_NONE) std::memset(table->RowPtr(table->mNextRow), 0, size_t(rest) * rowSize);
         } else {
             error = Skip(file, rest * rowSize);
         }

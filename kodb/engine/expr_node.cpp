@@ -4,6 +4,7 @@
 #include "kodb/engine/expr_node.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "kodb/engine/base/kdb_assert.h"
 #include "kodb/engine/base/print.h"
@@ -508,9 +509,12 @@ void ExprNode::FreeTree() {
 }
 
 bool ExprNode::CompareIndexCol(uint8_t colIdx, const ExprNode** which) const {
+    // The key of a seek is fixed for the whole walk of the first table: a
+    // comparison with another column of that table is a filter only.
     if (mLeftVal.mType == KDB_COLTYPE_TABLECOLREF && mLeftVal.High() == 0 && mLeftVal.Low() == colIdx &&
         (mOperation == KDB_OP_LT || mOperation == KDB_OP_LE || mOperation == KDB_OP_EQ || mOperation == KDB_OP_GT ||
-         mOperation == KDB_OP_GE)) {
+         mOperation == KDB_OP_GE) &&
+        !ValueReadsTable(mRightVal, 0)) {
         *which = this;
         return true;
     }
@@ -522,40 +526,46 @@ bool ExprNode::CompareIndexCol(uint8_t colIdx, const ExprNode** which) const {
            mRightVal.d.mExpr->CompareIndexCol(colIdx, which);
 }
 
+// 1 when this node is the index filter `other`, 0 when the filter is a
+// term of this AND chain, -1 otherwise: only then does every row that
+// passes this condition pass the filter, so that the filtered index holds
+// every row the condition can select. NOT, OR, XOR and every other
+// operator over the filter imply nothing.
 int ExprNode::CompareIndexExpr(const ExprNode* other) const {
-    const int answer = (mOperation == KDB_OP_OR || mOperation == KDB_OP_XOR) ? -1 : 0;
-    bool leftMatched = false;
-    if (KDB_ColTypeIsExpr(mLeftVal.mType)) {
-        if (mLeftVal.d.mExpr != nullptr && mLeftVal.d.mExpr->CompareIndexExpr(other) != -1) return answer;
-    } else {
-        leftMatched = mOperation == other->mOperation && mLeftVal.mType == other->mLeftVal.mType &&
-                      mLeftVal.Low() == other->mLeftVal.Low();
-    }
-    if (KDB_ColTypeIsExpr(mRightVal.mType)) {
-        if (mRightVal.d.mExpr != nullptr && mRightVal.d.mExpr->CompareIndexExpr(other) != -1) return answer;
+    if (mOperation == KDB_OP_AND) {
+        for (const ExprValue* side : {&mLeftVal, &mRightVal})
+            if (KDB_ColTypeIsExpr(side->mType) && side->d.mExpr != nullptr && side->d.mExpr->CompareIndexExpr(other) != -1)
+                return 0;
         return -1;
     }
+    if (KDB_ColTypeIsExpr(mLeftVal.mType) || KDB_ColTypeIsExpr(mRightVal.mType)) return -1;
+    const bool leftMatched = mOperation == other->mOperation && mLeftVal.mType == other->mLeftVal.mType &&
+                             mLeftVal.Low() == other->mLeftVal.Low();
+    // A comparison reads its constant by the column's type, so an INT and a
+    // UINT constant with the same bits are the same filter (preparation
+    // turns the constant 1 into UINT 1 on any column).
     const bool integers = (mRightVal.mType == KDB_COLTYPE_INT || mRightVal.mType == KDB_COLTYPE_UINT) &&
                           (other->mRightVal.mType == KDB_COLTYPE_INT || other->mRightVal.mType == KDB_COLTYPE_UINT);
-    KDB_ASSERT(!integers || mRightVal.mType == other->mRightVal.mType,
-               "CompareIndexExpr: INT/UINT mismatch looking for filter index");
     if (leftMatched && integers && mRightVal.d.mRaw == other->mRightVal.d.mRaw) return 1;
     return -1;
 }
 
 uint8_t ExprNode::FindJoinColumn(unsigned tableIdx, unsigned* otherTableIdx, ExprNode** joinNode) {
-    if (mOperation == KDB_OP_OR) return NOCOLUMN;
-    if (KDB_ColTypeIsExpr(mLeftVal.mType) && mLeftVal.d.mExpr != nullptr) {
-        const uint8_t found = mLeftVal.d.mExpr->FindJoinColumn(tableIdx, otherTableIdx, joinNode);
-        if (found != NOCOLUMN) return found;
-    }
-    if (KDB_ColTypeIsExpr(mRightVal.mType) && mRightVal.d.mExpr != nullptr) {
-        const uint8_t found = mRightVal.d.mExpr->FindJoinColumn(tableIdx, otherTableIdx, joinNode);
-        if (found != NOCOLUMN) return found;
+    // Only the terms of an AND chain hold for every combination: a
+    // comparison under OR, NOT or any other operator cannot key a seek.
+    if (mOperation == KDB_OP_AND) {
+        for (ExprValue* side : {&mLeftVal, &mRightVal}) {
+            if (!KDB_ColTypeIsExpr(side->mType) || side->d.mExpr == nullptr) continue;
+            const uint8_t found = side->d.mExpr->FindJoinColumn(tableIdx, otherTableIdx, joinNode);
+            if (found != NOCOLUMN) return found;
+        }
+        return NOCOLUMN;
     }
     if (mLeftVal.mType != KDB_COLTYPE_TABLECOLREF || mRightVal.mType != KDB_COLTYPE_TABLECOLREF ||
-        !IsComparison(mOperation))
+        !IsComparison(mOperation) || mOperation == KDB_OP_INRANGE || mOperation == KDB_OP_NOTINRANGE)
         return NOCOLUMN;
+    // Two columns of one table compare within each row: no link to another table.
+    if (mLeftVal.High() == mRightVal.High()) return NOCOLUMN;
     if (mRightVal.High() == tableIdx) {
         const ExprValue held = mLeftVal;
         mLeftVal = mRightVal;
@@ -566,6 +576,16 @@ uint8_t ExprNode::FindJoinColumn(unsigned tableIdx, unsigned* otherTableIdx, Exp
     *joinNode = this;
     *otherTableIdx = mRightVal.High();
     return uint8_t(mLeftVal.Low());
+}
+
+bool ExprNode::ReadsTable(unsigned tableIdx) const {
+    if (ValueReadsTable(mLeftVal, tableIdx)) return true;
+    return mOperation != KDB_OP_NOP && ValueReadsTable(mRightVal, tableIdx);
+}
+
+bool ExprNode::ValueReadsTable(const ExprValue& value, unsigned tableIdx) {
+    if (value.mType == KDB_COLTYPE_TABLECOLREF) return value.High() == tableIdx;
+    return KDB_ColTypeIsExpr(value.mType) && value.d.mExpr != nullptr && value.d.mExpr->ReadsTable(tableIdx);
 }
 
 bool ExprNode::UsesColumn(unsigned colIdx, unsigned tableIdx) const {

@@ -87,10 +87,18 @@ class ExprNode {
     KDbError Copy(ExprNode** out) const;
     void FreeTree();
 
+    // A comparison of column colIdx of the first table with a value that
+    // does not read that table, among the terms of the AND chain.
     bool CompareIndexCol(uint8_t colIdx, const ExprNode** which) const;
     int CompareIndexExpr(const ExprNode* other) const;
+    // The comparison of a column of table tableIdx with a column of an
+    // earlier table among the terms of the AND chain (turned so that table
+    // tableIdx is on the left); NOCOLUMN when there is none.
     uint8_t FindJoinColumn(unsigned tableIdx, unsigned* otherTableIdx, ExprNode** joinNode);
     bool UsesColumn(unsigned colIdx, unsigned tableIdx) const;
+    // True when some column of the prepared tree belongs to table tableIdx.
+    bool ReadsTable(unsigned tableIdx) const;
+    static bool ValueReadsTable(const ExprValue& value, unsigned tableIdx);
     void DebugValidateExprs(unsigned tableIdx) const;
     static int CompareStrings(const char* left, const char* right, unsigned limit);
 

@@ -46,6 +46,13 @@ void WriteSide(const Table* table, const ExprValue& side, uint8_t* out) {
 
 }  // namespace
 
+KDbError BufferReader::Read(void* buffer, uint32_t size) {
+    if (size > uint32_t(mEnd - mData)) return KDB_ERROR_IO;
+    std::memcpy(buffer, mData, size);
+    mData += size;
+    return KDB_ERROR_NONE;
+}
+
 bool IndexFilterStorable(const TableIndex* index) {
     const ExprNode* node = index->mExprNode;
     if (node == nullptr) return true;

@@ -24,6 +24,18 @@ class ByteReader {
     ~ByteReader() = default;
 };
 
+// Bytes of a buffer, bounded by its end.
+class BufferReader final : public ByteReader {
+  public:
+    BufferReader(const uint8_t* data, const uint8_t* end) : mData(data), mEnd(end) {}
+    KDbError Read(void* buffer, uint32_t size) override;
+    const uint8_t* Position() const { return mData; }
+
+  private:
+    const uint8_t* mData;
+    const uint8_t* mEnd;
+};
+
 // Whether a stored definition can name the prepared filter's columns: each
 // is stored by its reference, which must find that same column again (a
 // column sharing its reference with an earlier one cannot be named).

@@ -420,61 +420,6 @@ KDbError Query::UnsafeUpdate(SeekType type, int count, ColLiteral* literals) {
     return error;
 }
 
-// Writes literals into one row of a table, keeping its indexes and raising
-// its update triggers.
-KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position,
-                          TblColBits* changed, bool keepCache, bool* writtenOut) {
-    Table* table = this;
-    const bool armed = table->mTriggerCount > 0 && table->mOldTriggerData != nullptr;
-    if (armed) table->BuildTriggerImage(row, table->mOldTriggerData);
-    RbNode* nodes[30];
-    TableIndex* indexes[30];
-    int nodeCount = -1;
-    bool written = false;
-    KDbError error = KDB_ERROR_NONE;
-    uint8_t* data = table->RowPtr(row);
-    for (int i = 0; literals[i].mColRef != 0xFFFFFFFFu; ++i) {
-        if (search != nullptr && search->LiteralTable(literals[i]) != position) continue;
-        const uint8_t column = table->FindColumn(literals[i].mColRef);
-        if (column == NOCOLUMN) {
-            KDB_FAIL("Column does not exist in table or incorrect table specified.");
-            error = KDB_ERROR_COLNOTFOUND;
-            break;
-        }
-        const ColDef& def = table->mColDefList[column];
-        if (KDB_ColTypeIsBlob(def.mType)) {
-            error = KDB_ERROR_UNSUPPORTED;
-            break;
-        }
-        if (!KDB_ColTypeIsPointer(def.mType)) {
-            ColData current;
-            table->GetColData(&def, data, &current);
-            const uint32_t mask = def.mSize >= 32 ? 0xFFFFFFFFu : ((1u << def.mSize) - 1);
-            if (((current.mUintData ^ literals[i].mData.mUintData) & mask) == 0) continue;
-        }
-        if (nodeCount < 0) {
-            nodeCount = 0;
-            for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
-                KDB_ASSERT(nodeCount < 30, "INodeCount < 30");
-                if (nodeCount >= 30) break;
-                indexes[nodeCount] = index;
-                nodes[nodeCount++] = index->RowFindNode(row);
-            }
-        }
-        table->SetColData(&def, data, &literals[i].mData);
-        if (changed != nullptr) changed->Set(i);
-        written = true;
-    }
-    if (written && !keepCache) table->FreeCache();
-    for (int i = 0; i < nodeCount; ++i) indexes[i]->RowUpdated(nodes[i], row);
-    if (written && armed) {
-        table->BuildTriggerImage(row, table->mNewTriggerData);
-        table->CallTriggers(KDB_TRIGGER_UPDATE, table->mOldTriggerData, table->mNewTriggerData);
-    }
-    if (writtenOut != nullptr) *writtenOut = written;
-    return error;
-}
-
 KDbError Query::UnsafeUpdateWithoutTrigger(SeekType type, int count, ColLiteral* literals) {
     SeekData data;
     KDbError error = InternalSeek(type, count, &data);

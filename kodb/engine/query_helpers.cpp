@@ -6,6 +6,7 @@
 
 #include "kodb/engine/base/kdb_assert.h"
 #include "kodb/engine/database.h"
+#include "kodb/engine/expr_node.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_search.h"
 #include "kodb/engine/row_cache.h"
@@ -84,14 +85,44 @@ KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter,
     return error;
 }
 
+namespace {
+
+// Orders two text or binary cells of a column as its index does; a null cell
+// (the missing row of a left outer join) is empty.
+int CompareCells(const ColDef* def, const uint8_t* a, const uint8_t* b) {
+    const uint32_t width = def->mSize / 8;
+    if (def->mType == KDB_COLTYPE_STRING)
+        return ExprNode::CompareStrings(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), width);
+    for (uint32_t i = 0; i < width; ++i) {
+        const int8_t x = a != nullptr ? int8_t(a[i]) : 0;
+        const int8_t y = b != nullptr ? int8_t(b[i]) : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+void CopyCell(const ColDef* def, const uint8_t* cell, char* buffer) {
+    const uint32_t width = def->mSize / 8;
+    if (cell != nullptr) {
+        std::memcpy(buffer, cell, width);
+    } else {
+        std::memset(buffer, 0, width);
+    }
+    if (def->mType == KDB_COLTYPE_STRING) buffer[width] = 0;
+}
+
+}  // namespace
+
 KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, ColStats* stats,
-                        KDbReturn* ret) {
+                        KDbReturn* ret, const uint32_t* bufferBytes) {
     DbLock lock;
     KDbReturn local;
     if (ret == nullptr) ret = &local;
     ret->mRowsAffected = 0;
     KDB_ASSERT(stats != nullptr, "KDbQryColStats: pColStats must be specified");
     if (stats == nullptr) return ret->mError = KDB_ERROR_BADARG;
+    char* const minBuffer = stats->mMin.mStringData;
+    char* const maxBuffer = stats->mMax.mStringData;
     *stats = ColStats{};
     if (database != nullptr && database->IsBusy()) {
         KDB_FAIL("AsyncLoading is progress - db is locked");
@@ -117,6 +148,17 @@ KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, u
     const ColDef* def = table->GetColDef(column);
     KDB_ASSERT(!KDB_ColTypeIsBlob(def->mType), "_KDbQryColStats: unable to return column stats on blob columns");
     const bool number = def->mType == KDB_COLTYPE_INT || def->mType == KDB_COLTYPE_UINT || def->mType == KDB_COLTYPE_FLOAT;
+    const bool cells = KDB_ColTypeIsPointer(def->mType);
+    if (cells && bufferBytes != nullptr) {
+        const uint32_t needed = def->mSize / 8 + (def->mType == KDB_COLTYPE_STRING ? 1 : 0);
+        if ((minBuffer != nullptr && bufferBytes[0] < needed) || (maxBuffer != nullptr && bufferBytes[1] < needed)) {
+            KDB_FAIL("_KDbQryColStats: a buffer cannot hold the column");
+            search->Release();
+            return ret->mError = KDB_ERROR_BADARG;
+        }
+    }
+    const uint8_t* minCell = nullptr;
+    const uint8_t* maxCell = nullptr;
     search->PrepComplex();
     error = search->SyncStart(0);
     while (error == KDB_ERROR_NONE) {
@@ -124,9 +166,9 @@ KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, u
             ColData value;
             value.mUintData = 0;
             const uint16_t row = search->mRows[position];
+            const bool first = stats->mCount == 0;
             if (number && row != NOROW) table->GetColData(def, table->RowPtr(row), &value);
             if (number) {
-                const bool first = stats->mCount == 0;
                 switch (def->mType) {
                     case KDB_COLTYPE_INT:
                         if (first || value.mIntData < stats->mMin.mIntData) stats->mMin.mIntData = value.mIntData;
@@ -144,6 +186,11 @@ KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, u
                         stats->mSum.mFloatData += value.mFloatData;
                         break;
                 }
+            } else if (cells) {
+                // Rows do not move during the walk: the cells are copied at its end.
+                const uint8_t* cell = row != NOROW ? table->RowPtr(row) + def->mBitOffset / 8 : nullptr;
+                if (first || CompareCells(def, cell, minCell) < 0) minCell = cell;
+                if (first || CompareCells(def, cell, maxCell) > 0) maxCell = cell;
             }
             ++stats->mCount;
             ++ret->mRowsAffected;
@@ -151,6 +198,12 @@ KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, u
         error = search->SyncSkip(search->mTblCount - 1);
     }
     search->Release();
+    if (cells) {
+        stats->mMin.mStringData = minBuffer;
+        stats->mMax.mStringData = maxBuffer;
+        if (stats->mCount > 0 && minBuffer != nullptr) CopyCell(def, minCell, minBuffer);
+        if (stats->mCount > 0 && maxBuffer != nullptr) CopyCell(def, maxCell, maxBuffer);
+    }
     if (error == KDB_ERROR_NOROWRESOLVE && stats->mCount > 0) error = KDB_ERROR_NONE;
     return ret->mError = error;
 }

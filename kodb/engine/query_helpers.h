@@ -26,8 +26,15 @@ KDbError KDbQrySetRow(Database* database, JoinExpr* joins, ExprNode* filter, Col
 // no row affected.
 KDbError KDbQryDeleteRows(Database* database, JoinExpr* joins, ExprNode* filter, bool caching, KDbReturn* ret);
 
-// Statistics of one column over the matching combinations. Text and binary
-// columns are counted only (their minimum and maximum stay 0).
+// Statistics of one column over the matching combinations. For a text or
+// binary column the caller hands buffers in mMin and mMax (mStringData, or
+// null for none), each as wide as the column and one byte more for a text's
+// terminator: they receive the smallest and the largest value as the
+// column's index orders them (texts by the engine's string comparison,
+// bytes as signed values; a missing outer-join row is empty), and stay as
+// they were when no row matches. Their sum stays 0. `bufferBytes`, when
+// given, holds the room behind the two buffers, which is then checked
+// (KDB_ERROR_BADARG before anything is walked).
 struct ColStats {
     uint32_t mCount;
     ColData mMax;
@@ -35,7 +42,7 @@ struct ColStats {
     ColData mSum;
 };
 KDbError KDbQryColStats(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, ColStats* stats,
-                        KDbReturn* ret);
+                        KDbReturn* ret, const uint32_t* bufferBytes = nullptr);
 // One 32-bit column of the first matching row, stored in its low 1, 2 or 4
 // bytes.
 KDbError KDbQryGetSingleColumn(Database* database, JoinExpr* joins, ExprNode* filter, uint64_t tableColRef, void* out,

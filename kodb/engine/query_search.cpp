@@ -395,7 +395,10 @@ void QuerySearch::CollectWalkBounds(unsigned t, const ExprNode* expr, const Expr
     const uint32_t op = expr->mOperation;
     const bool ascending = key.mAscending != 0;
     const bool endsWalk = op == KDB_OP_EQ || (ascending ? op == KDB_OP_LT || op == KDB_OP_LE : op == KDB_OP_GT || op == KDB_OP_GE);
-    if (endsWalk && mWalkStopCount[t] < kMaxWalkStops) mWalkStops[t][mWalkStopCount[t]++] = expr;
+    // An equality ends a walk only past its value: before it (a walk that a
+    // join seek started lower) the rows that fail it still lead to it.
+    const uint32_t stop = op != KDB_OP_EQ ? op : ascending ? uint32_t(KDB_OP_LE) : uint32_t(KDB_OP_GE);
+    if (endsWalk && mWalkStopCount[t] < kMaxWalkStops) mWalkStops[t][mWalkStopCount[t]++] = {expr, stop};
     if (op == KDB_OP_EQ) {
         if (*equal == nullptr) *equal = expr;
     } else if (!endsWalk && *start == nullptr) {
@@ -428,8 +431,13 @@ void QuerySearch::ChooseWalkBounds(unsigned t) {
 }
 
 bool QuerySearch::PastWalkEnd(unsigned t) const {
-    for (int i = 0; i < mWalkStopCount[t]; ++i)
-        if (!ExprNode::Passes(mWalkStops[t][i], const_cast<Table**>(mTables), mRows)) return true;
+    for (int i = 0; i < mWalkStopCount[t]; ++i) {
+        // The stop is a column against a constant: a copy of the node with
+        // the bounding operator reads the same values.
+        ExprNode bound = *mWalkStops[t][i].mNode;
+        bound.mOperation = mWalkStops[t][i].mOperation;
+        if (!ExprNode::Passes(&bound, const_cast<Table**>(mTables), mRows)) return true;
+    }
     return false;
 }
 

@@ -61,7 +61,12 @@ class QuerySearch {
     // Reads the current combination; a text literal's buffer must hold its
     // column (`capacities`, when given, were checked by the caller).
     void FillToColLits(ColLiteral* literals, const uint32_t* capacities = nullptr);
-    bool FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache = false);
+    // Writes the literals into the current combination, table by table;
+    // true when something was written. A table that refuses its change
+    // (Table::UpdateRow) keeps its row and ends the writing with that code
+    // in `error`.
+    bool FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache = false,
+                         KDbError* error = nullptr);
     KDbError UpdateQIdxsFromLits(const ColLiteral* literals, const TblColBits* changed);
     // Single table with a condition: starts at the row the table's cache
     // remembers for that condition. `wholeSelection` asks for an entry
@@ -94,10 +99,17 @@ class QuerySearch {
     uint32_t mJoinTables[MAXJOINS];
     uint16_t mRows[MAXJOINS];
     uint32_t mJoinTypes[MAXJOINS];
-    // Comparisons of a table's condition that end its index walk: once one
-    // fails, every later row in index order fails it too.
+    // Bounds of a table's index walk: comparisons of its walk column with a
+    // constant, each tested with the operator that bounds the column from
+    // the far side of the walk (an equality as "at most" in an ascending
+    // index, "at least" in a descending one), so that once one fails every
+    // later row in index order fails it too, wherever the walk began.
+    struct WalkStop {
+        const ExprNode* mNode;
+        uint32_t mOperation;
+    };
     static constexpr int kMaxWalkStops = 8;
-    const ExprNode* mWalkStops[MAXJOINS][kMaxWalkStops];
+    WalkStop mWalkStops[MAXJOINS][kMaxWalkStops];
     uint8_t mWalkStopCount[MAXJOINS];
 
   private:

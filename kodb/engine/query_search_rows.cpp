@@ -57,12 +57,21 @@ KDbError CollectMatchingRows(QuerySearch* search, uint8_t** bits, uint32_t* byte
     return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
 }
 
-// Deletes one live row of the table with every index and query kept.
-void DeleteMatchedRow(Table* table, uint16_t row) {
+// Deletes one live row of the table with every index and query kept. An
+// index that cannot let the row go leaves it live: the indexes that let it
+// go take it back, and the slot is not marked deleted.
+KDbError DeleteMatchedRow(Table* table, uint16_t row) {
     table->MoveQueryCursorsOffRow(row);
+    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
+        const KDbError error = index->RowDelete(row);
+        if (error == KDB_ERROR_NONE) continue;
+        KDB_FAIL("DeleteRow: Error deleting from index");
+        for (TableIndex* back = table->mIndexes; back != index; back = back->mNext) back->RowAdd(row);
+        return error;
+    }
     table->QryIdxRowDelete(row);
-    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) index->RowDelete(row);
     table->DeleteRow(row);
+    return KDB_ERROR_NONE;
 }
 
 // With every used slot deleted the table starts empty again.
@@ -122,7 +131,8 @@ void QuerySearch::FillToColLits(ColLiteral* literals, const uint32_t* capacities
     }
 }
 
-bool QuerySearch::FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache) {
+bool QuerySearch::FillFromColLits(ColLiteral* literals, TblColBits* changed, bool keepCache, KDbError* error) {
+    if (error != nullptr) *error = KDB_ERROR_NONE;
     bool written = false;
     for (uint32_t t = 0; t < mTblCount; ++t) {
         bool touches = false;
@@ -135,8 +145,12 @@ bool QuerySearch::FillFromColLits(ColLiteral* literals, TblColBits* changed, boo
             continue;
         }
         bool wrote = false;
-        mTables[t]->UpdateRow(mRows[t], literals, this, int(t), changed, keepCache, &wrote);
+        const KDbError refused = mTables[t]->UpdateRow(mRows[t], literals, this, int(t), changed, keepCache, &wrote);
         written |= wrote;
+        if (refused != KDB_ERROR_NONE) {
+            if (error != nullptr) *error = refused;
+            break;
+        }
     }
     return written;
 }
@@ -185,11 +199,11 @@ KDbError QuerySearch::DeleteRow(bool useCache, KDbReturn* ret) {
         KDbError error = SetInUse();
         if (error == KDB_ERROR_NONE) {
             table->FreeCache();
-            DeleteMatchedRow(table, row);
-            ++ret->mRowsAffected;
+            error = DeleteMatchedRow(table, row);
+            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
             ResetEmptiedTable(table);
             ClearInUse();
-            Query::CallTriggers();
+            if (ret->mRowsAffected > 0) Query::CallTriggers();
         }
         return ret->mError = error;
     }
@@ -202,11 +216,11 @@ KDbError QuerySearch::DeleteRow(bool useCache, KDbReturn* ret) {
     if (error == KDB_ERROR_NONE) {
         table->FreeCache();
         const uint16_t used = table->mNextRow;
-        for (uint32_t row = 0; row < used; ++row) {
+        for (uint32_t row = 0; row < used && error == KDB_ERROR_NONE; ++row) {
             if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
             if (table->mRowData == nullptr || row >= table->mNextRow || table->GetRowDeleted(uint16_t(row))) continue;
-            DeleteMatchedRow(table, uint16_t(row));
-            ++ret->mRowsAffected;
+            error = DeleteMatchedRow(table, uint16_t(row));
+            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
         }
         ResetEmptiedTable(table);
         ClearInUse();
@@ -242,8 +256,8 @@ KDbError QuerySearch::SetRow(ColLiteral* literals, bool singleRow, bool useCache
     bool onlyRow = false;
     if (useCache && TryCache(!singleRow)) {
         if (testsWritten) table->FreeCache();
-        FillFromColLits(literals, &changed, !testsWritten);
-        ret->mRowsAffected = 1;
+        FillFromColLits(literals, &changed, !testsWritten, &error);
+        ret->mRowsAffected = error == KDB_ERROR_NONE ? 1 : 0;
     } else {
         if (mTblCount > 1) {
             // A join writes each combination as the walk meets it; tables
@@ -253,39 +267,44 @@ KDbError QuerySearch::SetRow(ColLiteral* literals, bool singleRow, bool useCache
             KDbError walk = SyncStart(0);
             while (walk == KDB_ERROR_NONE) {
                 if (PassesFilter()) {
+                    FillFromColLits(literals, &changed, false, &error);
+                    if (error != KDB_ERROR_NONE) break;
                     ++matched;
-                    FillFromColLits(literals, &changed);
                     if (singleRow) break;
                 }
                 walk = SyncSkip(mTblCount - 1);
             }
-            if (walk != KDB_ERROR_NONE && walk != KDB_ERROR_NOROWRESOLVE) error = walk;
+            if (error == KDB_ERROR_NONE && walk != KDB_ERROR_NONE && walk != KDB_ERROR_NOROWRESOLVE) error = walk;
         } else if (singleRow) {
             // The row a single-row read finds: the first the walk meets.
             PrepComplex();
             KDbError walk = SyncStart(0);
             while (walk == KDB_ERROR_NONE && !PassesFilter()) walk = SyncSkip(0);
             if (walk == KDB_ERROR_NONE) {
-                matched = 1;
                 matchedRow = mRows[0];
-                FillFromColLits(literals, &changed);
+                FillFromColLits(literals, &changed, false, &error);
+                matched = error == KDB_ERROR_NONE ? 1 : 0;
             } else if (walk != KDB_ERROR_NOROWRESOLVE) {
                 error = walk;
             }
         } else {
             uint8_t* bits = nullptr;
             uint32_t bytes = 0;
-            error = CollectMatchingRows(this, &bits, &bytes, &matched, &matchedRow);
+            uint16_t found = 0;
+            error = CollectMatchingRows(this, &bits, &bytes, &found, &matchedRow);
+            // A row whose change is refused keeps its values and ends the
+            // update; the rows written before it stay written.
             for (uint32_t row = 0; error == KDB_ERROR_NONE && row < table->mNextRow; ++row) {
                 if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
                 mRows[0] = uint16_t(row);
-                FillFromColLits(literals, &changed);
+                FillFromColLits(literals, &changed, false, &error);
+                if (error == KDB_ERROR_NONE) ++matched;
             }
             KDbFree(bits, int(bytes));
-            onlyRow = matched == 1;
+            onlyRow = found == 1;
         }
         ret->mRowsAffected = matched;
-        if (mTblCount == 1 && matched == 1 && useCache && condition != nullptr) {
+        if (error == KDB_ERROR_NONE && mTblCount == 1 && matched == 1 && useCache && condition != nullptr) {
             table->FreeCache();
             if (!testsWritten) {
                 table->mCache = Cache::Create(condition, matchedRow, onlyRow);

@@ -14,7 +14,9 @@ namespace {
 
 // Walks every matching combination, tables keyed by a written column in row
 // order, counts it and hands it to `write`; answers how the walk ended
-// (KDB_ERROR_NOROWRESOLVE after the last combination).
+// (KDB_ERROR_NOROWRESOLVE after the last combination). A combination whose
+// change is refused keeps its values and ends the walk with that code; the
+// combinations written before it stay written.
 template <typename Write>
 KDbError WalkCombinationsToWrite(QuerySearch& search, const ColLiteral* literals, KDbReturn* ret, Write&& write) {
     search.PrepComplex();
@@ -22,8 +24,9 @@ KDbError WalkCombinationsToWrite(QuerySearch& search, const ColLiteral* literals
     KDbError walk = search.SyncStart(0);
     while (walk == KDB_ERROR_NONE) {
         if (search.PassesFilter()) {
+            const KDbError refused = write();
+            if (refused != KDB_ERROR_NONE) return refused;
             ++ret->mRowsAffected;
-            write();
         }
         walk = search.SyncSkip(search.mTblCount - 1);
     }
@@ -85,7 +88,9 @@ KDbError QuerySearch::UpdateRows(const uint64_t* tableColList, ExprNode** values
                 results[k] = result.d.mData.mUintData;
             }
             for (int k = 0; k < count; ++k) literals[k].mData.mUintData = results[k];
-            FillFromColLits(literals, &changed);
+            KDbError refused = KDB_ERROR_NONE;
+            FillFromColLits(literals, &changed, false, &refused);
+            return refused;
         });
         UpdateQIdxsFromLits(literals, &changed);
         ClearInUse();
@@ -109,19 +114,35 @@ KDbError QuerySearch::_KDbQryCallback(unsigned callbackName, ColLiteral* literal
     }
     DbManager::ClearAllModFlags();
     KodbDebug::DumpCallback(this, callbackName, literals);
+    // The begin call may ask for the first combination to be written back;
+    // after each write-back the flag is cleared, so that each later
+    // combination is written only when the callback asks again.
     bool writeBack = false;
     callback(nullptr, userValue, &writeBack);
     KDbError error = literals != nullptr ? PrepColLits(literals) : KDB_ERROR_NONE;
     if (error == KDB_ERROR_NONE) error = SetInUse();
     if (error == KDB_ERROR_NONE) {
+        // The callback may change the literals' column indexes; each
+        // combination hands it the resolved ones again.
+        uint32_t columns[MAXCOLUMNS + 1];
+        int count = 0;
+        for (; literals != nullptr && literals[count].mColRef != 0xFFFFFFFFu; ++count) {
+            KDB_ASSERT(count < MAXCOLUMNS + 1, "counter < (MAXCOLUMNS+1)");
+            if (count >= MAXCOLUMNS + 1) break;
+            columns[count] = literals[count].mColIdx;
+        }
         TblColBits changed;
         changed.Clear();
         const KDbError walk = WalkCombinationsToWrite(*this, literals, ret, [&] {
+            KDbError refused = KDB_ERROR_NONE;
             if (literals != nullptr) FillToColLits(literals);
-            // Write-back must be asked for again for every combination.
-            writeBack = false;
             callback(literals, userValue, &writeBack);
-            if (writeBack && literals != nullptr) FillFromColLits(literals, &changed);
+            for (int i = 0; i < count; ++i) literals[i].mColIdx = columns[i];
+            if (writeBack && literals != nullptr) {
+                FillFromColLits(literals, &changed, false, &refused);
+                writeBack = false;
+            }
+            return refused;
         });
         if (literals != nullptr) UpdateQIdxsFromLits(literals, &changed);
         Query::CallTriggers();

@@ -58,23 +58,23 @@ RbNode* RBTree::AllocNode() {
 
 void RBTree::FreeNode(RbNode* node) { mPool.Free(node); }
 
-void RBTree::FillKeys(uint16_t row, RbNode* node) const {
+void RBTree::FillKeys(uint16_t row, uint64_t* keys) const {
     for (int i = 0; i < mKeyCount; ++i) {
         const KeyColumn& key = mKeys[i];
         if (key.mColIdx == ROWNUMBERCOLUMN) {
-            node->mKeys[i] = row;
+            keys[i] = row;
             continue;
         }
         const Table* table = key.mTable;
         const ColDef& def = table->mColDefList[key.mColIdx];
         const uint8_t* data = table->RowPtr(row);
         if (KDB_ColTypeIsPointer(def.mType)) {
-            node->mKeys[i] = reinterpret_cast<uintptr_t>(data + def.mBitOffset / 8);
+            keys[i] = reinterpret_cast<uintptr_t>(data + def.mBitOffset / 8);
         } else {
             uint32_t value = 0;
             if (def.mSize >= 1 && def.mSize <= 32)
                 BitData::GetBitData(data, uint32_t(def.mBitOffset), def.mSize, &value, def.mType == KDB_COLTYPE_INT);
-            node->mKeys[i] = value;
+            keys[i] = value;
         }
     }
 }

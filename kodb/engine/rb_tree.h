@@ -45,7 +45,8 @@ class RBTree {
     const KeyColumn& GetKey(int i) const { return mKeys[i]; }
 
     // Key values of a row of a table index.
-    void FillKeys(uint16_t row, RbNode* node) const;
+    void FillKeys(uint16_t row, RbNode* node) const { FillKeys(row, node->mKeys); }
+    void FillKeys(uint16_t row, uint64_t* keys) const;
     // Moves the text and binary keys that point into [oldFirst, oldEnd) of
     // the table's rows to the same place in the rows' new storage.
     void RebaseRowKeys(const Table* table, uintptr_t oldFirst, uintptr_t oldEnd, uintptr_t newFirst);

@@ -83,6 +83,8 @@ class Table {
     // written (texts always); `changed` gets the bit of each literal that
     // wrote, `written` whether any did. A write drops the row cache unless
     // the caller keeps it (a cached write that leaves its condition true).
+    // A change an index refuses (KDB_ERROR_UNIQUEVIOLATION: a unique key in
+    // use) is undone whole and its code returned: the row keeps its values.
     KDbError UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position,
                        TblColBits* changed = nullptr, bool keepCache = false, bool* written = nullptr);
     void GetFullRow(uint16_t row, ColLiteral* literals);

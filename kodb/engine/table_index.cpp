@@ -9,6 +9,7 @@
 #include "kodb/engine/database.h"
 #include "kodb/engine/db_manager.h"
 #include "kodb/engine/expr_node.h"
+#include "kodb/engine/index_image.h"
 #include "kodb/engine/memory/memory_manager.h"
 #include "kodb/engine/query.h"
 #include "kodb/engine/query_search.h"
@@ -134,44 +135,34 @@ KDbError TableIndex::RowAddPassed(uint16_t row, bool follows) {
     return KDB_ERROR_NONE;
 }
 
-RbNode* TableIndex::RowFindNode(uint16_t row) {
-    RbNode* probe = mTree.AllocNode();
-    if (probe == nullptr) return nullptr;
-    mTree.FillKeys(row, probe);
-    RbNode* found = nullptr;
-    for (RbNode* node = mTree.Find(probe->mKeys, KDB_OP_EQ); node != nullptr; node = RBTree::Next(node)) {
-        if (mTree.Compare(node->mKeys, probe->mKeys, 1) != 0) break;
-        if (RowOf(node) == row) {
-            found = node;
-            break;
-        }
+// The probe keys live on the stack: finding or removing a row's node never
+// needs an allocation, so index upkeep of deletes and updates cannot fail
+// for memory.
+RbNode* TableIndex::FindRowNode(uint16_t row) const {
+    uint64_t keys[RBTree::kMaxKeys];
+    mTree.FillKeys(row, keys);
+    for (RbNode* node = mTree.Find(keys, KDB_OP_EQ); node != nullptr; node = RBTree::Next(node)) {
+        if (mTree.Compare(node->mKeys, keys, 1) != 0) break;
+        if (RowOf(node) == row) return node;
     }
-    mTree.FreeNode(probe);
+    return nullptr;
+}
+
+RbNode* TableIndex::RowFindNode(uint16_t row) {
+    RbNode* found = FindRowNode(row);
     KDB_ASSERT(found != nullptr || mExprNode != nullptr,
                "_KDbIndexRowDelete: Non-filtered index couldn't find index node!");
     return found;
 }
 
 KDbError TableIndex::RowDelete(uint16_t row) {
-    for (;;) {
-        RbNode* probe = mTree.AllocNode();
-        if (probe == nullptr) return KDB_ERROR_NOMEMORY;
-        mTree.FillKeys(row, probe);
-        RbNode* hit = nullptr;
-        for (RbNode* node = mTree.Find(probe->mKeys, KDB_OP_EQ); node != nullptr; node = RBTree::Next(node)) {
-            if (mTree.Compare(node->mKeys, probe->mKeys, 1) != 0) break;
-            if (RowOf(node) == row) {
-                hit = node;
-                break;
-            }
-        }
-        mTree.FreeNode(probe);
-        if (hit == nullptr) return KDB_ERROR_NONE;
+    for (RbNode* hit = FindRowNode(row); hit != nullptr; hit = FindRowNode(row)) {
         mTree.RemoveNode(hit);
         mTree.FreeNode(hit);
         mModified = 1;
         --mNodeCount;
     }
+    return KDB_ERROR_NONE;
 }
 
 void TableIndex::MoveQueryPositions(RbNode* from, RbNode* to) {
@@ -189,61 +180,38 @@ void TableIndex::MoveQueryPositions(RbNode* from, RbNode* to) {
 
 KDbError TableIndex::RowUpdated(RbNode* node, uint16_t row) {
     if (node == nullptr) return RowAdd(row);
-    auto leave = [&](RbNode* gone) {
-        MoveQueryPositions(gone, nullptr);
-        if (mTree.Contains(gone)) mTree.RemoveNode(gone);
-        mTree.FreeNode(gone);
-        mModified = 1;
-        --mNodeCount;
-    };
     if (mExprNode != nullptr) {
         Table* tables[1] = {mTable};
         const uint16_t rows[1] = {row};
         if (!ExprNode::Passes(mExprNode, tables, rows)) {
-            leave(node);
+            MoveQueryPositions(node, nullptr);
+            mTree.RemoveNode(node);
+            mTree.FreeNode(node);
+            mModified = 1;
+            --mNodeCount;
             return KDB_ERROR_NONE;
         }
     }
-    if (mIndexFlags & KDB_IDXFLAG_POINTERKEY) {
-        mModified = 1;
-        // Move the queries off first: once taken out, the node has no neighbours.
-        RbNode* prev = RBTree::Prev(node);
-        RbNode* next = RBTree::Next(node);
-        mTree.RemoveNode(node);
-        KDB_ASSERT(RowOf(node) == row, "_KDbIndexRowUpdated: nodes row number isn't right");
-        mTree.FillKeys(row, node);
-        const KDbError error = mTree.Insert(node, nullptr);
-        if (error != KDB_ERROR_NONE) {
-            KDB_FAIL("_KDbIndexRowUpdated: failed to insert tree node");
-            MoveQueryPositions(node, prev != nullptr ? prev : next);
-            mTree.FreeNode(node);
-            --mNodeCount;
-            return error;
-        }
-        return KDB_ERROR_NONE;
+    // Text and binary keys point into the row and show the new content
+    // already; number keys are copies, which tell whether the row moved.
+    if ((mIndexFlags & KDB_IDXFLAG_POINTERKEY) == 0) {
+        uint64_t keys[RBTree::kMaxKeys];
+        mTree.FillKeys(row, keys);
+        if (mTree.Compare(keys, node->mKeys, mTree.GetKeyCount()) == 0) return KDB_ERROR_NONE;
     }
-    RbNode* scratch = mTree.AllocNode();
-    if (scratch == nullptr) {
-        KDB_FAIL("Can't allocate node!");
-        return KDB_ERROR_NOMEMORY;
-    }
-    mTree.FillKeys(row, scratch);
-    if (mTree.Compare(scratch->mKeys, node->mKeys, mTree.GetKeyCount()) == 0) {
-        mTree.FreeNode(scratch);
-        return KDB_ERROR_NONE;
-    }
+    KDB_ASSERT(RowOf(node) == row, "_KDbIndexRowUpdated: nodes row number isn't right");
     mModified = 1;
+    // The node moves to its new place; queries standing on it move with it.
+    // Once taken out it has no neighbours, so they are found first.
     RbNode* prev = RBTree::Prev(node);
     RbNode* next = RBTree::Next(node);
-    MoveQueryPositions(node, scratch);
     mTree.RemoveNode(node);
-    mTree.FreeNode(node);
-    scratch->mData = row;
-    const KDbError error = mTree.Insert(scratch, nullptr);
+    mTree.FillKeys(row, node);
+    const KDbError error = mTree.Insert(node, nullptr);
     if (error != KDB_ERROR_NONE) {
         KDB_FAIL("_KDbIndexRowUpdated: failed to insert tree node");
-        MoveQueryPositions(scratch, prev != nullptr ? prev : next);
-        mTree.FreeNode(scratch);
+        MoveQueryPositions(node, prev != nullptr ? prev : next);
+        mTree.FreeNode(node);
         --mNodeCount;
         return error;
     }
@@ -300,6 +268,21 @@ uint32_t TableIndex::GetJoinScore(const QuerySearch* search, unsigned tablePos, 
     if (expr != join && mExprNode != nullptr && join != nullptr && join->CompareIndexExpr(mExprNode) != -1)
         return uint32_t(mNodeCount) + 0xFFFFu;
     return 0xFFFFFFFFu;
+}
+
+void TableIndex::RawExport(uint8_t** cursor, int* size) {
+    const uint32_t bytes = IndexDefinitionSize(this);
+    *size += int(bytes);
+    if (cursor == nullptr || *cursor == nullptr) return;
+    WriteIndexDefinition(this, *cursor);
+    *cursor += bytes;
+}
+
+KDbError TableIndex::RawImport(Table* table, const uint8_t** cursor, const uint8_t* end) {
+    BufferReader reader(*cursor, end);
+    const KDbError error = ReadIndexDefinition(table, reader, false);
+    if (error == KDB_ERROR_NONE) *cursor = reader.Position();
+    return error;
 }
 
 void TableIndex::IsUnique(bool* out) {

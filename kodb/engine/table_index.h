@@ -26,16 +26,27 @@ class TableIndex {
     // RowAdd for a row already known to pass the index's filter; with
     // `follows`, the row's key is known to follow every key in the index.
     KDbError RowAddPassed(uint16_t row, bool follows = false);
+    // Removes the row's node; finds it by the keys the row holds now.
     KDbError RowDelete(uint16_t row);
+    // The row's node, or null when the row is not in the index.
     RbNode* RowFindNode(uint16_t row);
+    // Puts the row's node (null: the row was not in the index) where the
+    // row's new content belongs, or takes it out when the row no longer
+    // passes the filter. A key that a unique index holds already is refused
+    // with KDB_ERROR_UNIQUEVIOLATION and the row leaves the index: the
+    // caller puts the row back as it was (Table::UpdateRow does).
     KDbError RowUpdated(RbNode* node, uint16_t row);
     uint32_t GetScore(const ExprNode* filter, const ColSort* sort, const ExprNode** seek) const;
     uint32_t GetJoinScore(const QuerySearch* search, unsigned tablePos, uint8_t colIdx, const ExprNode* expr) const;
     void MoveQueryPositions(RbNode* from, RbNode* to);
     void IsUnique(bool* out);
     KDbError EnumerateColumns(ColSort* list, unsigned* maxItems);
-    // Writes the stored definition (null cursor: measure only).
+    // The stored definition in a raw table image: adds its size to `size`
+    // and, unless the cursor is null, writes it there and advances it.
     void RawExport(uint8_t** cursor, int* size);
+    // Reads one stored definition at the cursor (not past `end`), builds the
+    // index from the table's rows, appends it to the table's list and
+    // advances the cursor.
     static KDbError RawImport(Table* table, const uint8_t** cursor, const uint8_t* end);
     void SetKeyColumn(int i, uint8_t colIdx, bool ascending);
     static uint16_t RowOf(const RbNode* node) { return uint16_t(node->mData); }
@@ -50,6 +61,9 @@ class TableIndex {
     uint8_t mIndexFlags;  // 0x01 string or binary key; 0x04 from the pool
     uint8_t mIsTemp;
     RBTree mTree;
+
+  private:
+    RbNode* FindRowNode(uint16_t row) const;
 };
 
 constexpr uint8_t KDB_IDXFLAG_POINTERKEY = 0x01;

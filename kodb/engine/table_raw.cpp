@@ -39,19 +39,6 @@ uint8_t StoredIndexCount(const Table* table) {
     return count;
 }
 
-class BufferReader final : public ByteReader {
-  public:
-    BufferReader(const uint8_t* data, const uint8_t* end) : mData(data), mEnd(end) {}
-    KDbError Read(void* buffer, uint32_t size) override {
-        if (size > uint32_t(mEnd - mData)) return KDB_ERROR_IO;
-        std::memcpy(buffer, mData, size);
-        mData += size;
-        return KDB_ERROR_NONE;
-    }
-    const uint8_t* mData;
-    const uint8_t* mEnd;
-};
-
 }  // namespace
 
 KDbError Table::ExportRawFormat(uint8_t* buffer, int* size) {
@@ -64,10 +51,10 @@ KDbError Table::ExportRawFormat(uint8_t* buffer, int* size) {
     if (size == nullptr) return KDB_ERROR_BADARG;
     const uint32_t rowBytes = uint32_t(mMaxRows) * mRowSize;
     const uint32_t blobBytes = IsReadOnlyData() ? mBlobSize : 0;
-    uint32_t total = kRawHeader + 16u * mNumCols + rowBytes + blobBytes;
-    for (const TableIndex* index = mIndexes; index != nullptr; index = index->mNext)
-        if (!index->mIsTemp) total += IndexDefinitionSize(index);
-    *size = int(total);
+    int total = int(kRawHeader + 16u * mNumCols + rowBytes + blobBytes);
+    for (TableIndex* index = mIndexes; index != nullptr; index = index->mNext)
+        if (!index->mIsTemp) index->RawExport(nullptr, &total);
+    *size = total;
     if (buffer == nullptr) return KDB_ERROR_NONE;
     uint8_t* out = buffer;
     std::memset(out, 0, kRawHeader);
@@ -97,11 +84,9 @@ KDbError Table::ExportRawFormat(uint8_t* buffer, int* size) {
         std::memcpy(out, mBlobData, blobBytes);
         out += blobBytes;
     }
-    for (const TableIndex* index = mIndexes; index != nullptr; index = index->mNext) {
-        if (index->mIsTemp) continue;
-        WriteIndexDefinition(index, out);
-        out += IndexDefinitionSize(index);
-    }
+    int written = 0;
+    for (TableIndex* index = mIndexes; index != nullptr; index = index->mNext)
+        if (!index->mIsTemp) index->RawExport(&out, &written);
     return KDB_ERROR_NONE;
 }
 
@@ -193,8 +178,7 @@ Table* Table::ImportRawFormat(uint32_t dbRef, uint32_t tableRef, const uint8_t* 
         }
     }
     if (result == KDB_ERROR_NONE) result = table->ValidateLayout();
-    BufferReader reader(in, end);
-    for (int i = 0; i < indexCount && result == KDB_ERROR_NONE; ++i) result = ReadIndexDefinition(table, reader, false);
+    for (int i = 0; i < indexCount && result == KDB_ERROR_NONE; ++i) result = TableIndex::RawImport(table, &in, end);
     if (result != KDB_ERROR_NONE) {
         while (table->mIndexes != nullptr) {
             TableIndex* index = table->mIndexes;

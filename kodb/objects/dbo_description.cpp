@@ -3,12 +3,15 @@
 //
 // The text is outside data, written in the format's own tag dialect (see
 // dbo_description_scan.h): values in double quotes or bare, tags on one
-// line, and the lists of tables and of deprecated fields without closing
-// tags (a closing tag for them is accepted too). It is read into work arrays
-// of fixed size; an element, attribute or value form that is not listed
-// below is a parse error, reported as minus the line on which its tag
-// began. What was read before the error stays in the database, so that its
-// owned arrays are freed with it.
+// line, each element in its one form (kForms), and the lists of tables and
+// of deprecated fields without closing tags of their own (a closing tag is
+// named by the keyword its word begins with, so "</tables>" is a "table"
+// closing tag, which closes nothing after the last table). It is read into
+// work arrays of fixed size; an element, attribute or value form that is
+// not listed below is a parse error, reported as minus the line on which
+// its tag began. What was read before the error stays in the database, so
+// that its owned arrays are freed with it. A text larger than its buffer is
+// refused before anything is read from it.
 //
 // Values: integers are decimal (digits, "-", ".") or "#" and lower-case
 // hexadecimal digits; names use the characters "-" to "Z" and "_" to "z";
@@ -189,25 +192,73 @@ int DescriptionReader::Parse(const char* text, unsigned length) {
     return result < 0 ? result : -DBOERROR_SUCCESS;
 }
 
+// How each element is written: with content and a closing tag, or ended
+// by "/>" in its own tag ("indices" either way).
+struct ElementForm {
+    const char* name;
+    bool container;
+    bool selfClosing;
+};
+constexpr ElementForm kForms[] = {
+    {"database", true, false},   {"parameters", true, false},      {"parameter", false, true},
+    {"tables", true, false},     {"table", true, false},           {"fields", true, false},
+    {"field", false, true},      {"indices", true, true},          {"index", true, false},
+    {"indexfields", true, false}, {"indexfield", false, true},     {"deprecatedfields", true, false},
+    {"deprecatedfield", false, true},
+};
+
+// The format's keywords in the order its reader tries them: a closing tag
+// is named by the first keyword its word begins with, and what follows the
+// keyword up to ">" is skipped.
+constexpr const char* kKeywords[] = {
+    "database", "name",     "short",      "write",   "depth",         "max",     "memory",          "parameter",
+    "key",      "table",    "insert",     "delete",  "update",        "field",   "type",            "null",
+    "range",    "high",     "low",        "fkparenttable", "version", "savegroups", "indices",      "indexfield",
+    "index",    "sortdirection", "deprecatedfield", "reason", "defaultvalueint", "difflistproperty",
+};
+
 bool DescriptionReader::Open(const char* element, const char* const* attributes, bool selfClosing) {
+    for (const ElementForm& form : kForms) {
+        if (std::strcmp(element, form.name) != 0) continue;
+        if (!(selfClosing ? form.selfClosing : form.container)) return false;
+        break;
+    }
     Start(element, attributes);
     if (!mFailed && selfClosing) End(element);
     return !mFailed;
 }
 
-// Closing tags: "table" and "index" end their object, the lists of fields
-// and index fields end the current one; the other lists close nothing.
+// Closing tags: "table" and "index" end their object (closing nothing when
+// none is open, as the "table" of a "</tables>" does after its last table),
+// the lists of fields and index fields end the current one, the parameter
+// list, "database" and "indices" close nothing. The lists of tables and of
+// deprecated fields have no closing tag of their own.
 bool DescriptionReader::Close(const char* element) {
-    static const char* const kLists[] = {"database", "indices",     "parameters",      "fields",
-                                         "tables",   "indexfields", "deprecatedfields"};
-    if (std::strcmp(element, "table") == 0 || std::strcmp(element, "index") == 0) {
-        End(element);
+    const char* keyword = nullptr;
+    for (const char* candidate : kKeywords) {
+        if (std::strncmp(element, candidate, std::strlen(candidate)) != 0) continue;
+        keyword = candidate;
+        break;
+    }
+    if (keyword == nullptr) return false;
+    const char* rest = element + std::strlen(keyword);
+    if (std::strcmp(keyword, "database") == 0 || std::strcmp(keyword, "indices") == 0) return true;
+    if (std::strcmp(keyword, "table") == 0) {
+        if (mTable != nullptr) CloseTable();
         return !mFailed;
     }
-    for (const char* list : kLists) {
-        if (std::strcmp(element, list) != 0) continue;
-        if (std::strcmp(element, "fields") == 0) mField = nullptr;
-        if (std::strcmp(element, "indexfields") == 0) mIndexField = nullptr;
+    if (std::strcmp(keyword, "index") == 0) {
+        if (mIndex != nullptr) CloseIndex();
+        return !mFailed;
+    }
+    const bool list = rest[0] == 's';
+    if (std::strcmp(keyword, "parameter") == 0) return list;
+    if (std::strcmp(keyword, "field") == 0 && list) {
+        mField = nullptr;
+        return true;
+    }
+    if (std::strcmp(keyword, "indexfield") == 0 && list) {
+        mIndexField = nullptr;
         return true;
     }
     return false;
@@ -221,6 +272,11 @@ void DescriptionReader::Start(const char* element, const char* const* attributes
     if (std::strcmp(element, "database") == 0) {
         plain = &DescriptionReader::Database;
     } else if (std::strcmp(element, "parameter") == 0) {
+        // One amount per parameter element.
+        if (attributes[0] == nullptr || attributes[2] != nullptr) {
+            Fail();
+            return;
+        }
         plain = &DescriptionReader::Parameter;
     } else if (std::strcmp(element, "table") == 0) {
         parser = &DescriptionReader::TableAttribute;
@@ -591,15 +647,31 @@ int DBoManager_c::ImportXMLFile(IOCallback* callback, unsigned bufferSize, DBoDa
     DBO_ASSERT(buffer != nullptr, "p != 0");
     if (buffer == nullptr) return -DBOERROR_SUCCESS;
     unsigned length = 0;
-    KDbError error = callback->Open(0, true);
+    bool tooLarge = false;
+    KDbError error = callback->Open(bufferSize, true);
     DBO_ASSERT(error == KDB_ERROR_NONE, "DBoManager_c::ImportXMLFile() Could not open the XML file.");
     if (error == KDB_ERROR_NONE) {
         error = callback->Read(buffer, bufferSize, &length);
         DBO_ASSERT(error == KDB_ERROR_NONE, "DBoManager_c::ImportXMLFile() Could not read the XML file.");
+        // A full buffer may hide more text: one more byte tells.
+        if (error == KDB_ERROR_NONE && length >= bufferSize) {
+            char more = 0;
+            unsigned extra = 0;
+            tooLarge = callback->Read(&more, 1, &extra) == KDB_ERROR_NONE && extra > 0;
+        }
         [[maybe_unused]] const KDbError closed = callback->Close();
         DBO_ASSERT(closed == KDB_ERROR_NONE, "DBoManager_c::ImportXMLFile() Could not close the XML file.");
     }
     if (length > bufferSize) length = bufferSize;
+    if (tooLarge) {
+        // Part of a description would describe a different database: nothing
+        // is imported, and the error names the line at which the text was cut.
+        DBO_FAIL("DBoManager_c::ImportXMLFile() XML file too large.  Need to increase DBOMANAGER_XMLFILE_LENGTH?");
+        int line = 1;
+        for (unsigned i = 0; i < length; ++i) line += buffer[i] == '\n' ? 1 : 0;
+        DBoFree(buffer);
+        return -line;
+    }
     int result = -DBOERROR_SUCCESS;
     {
         DescriptionReader reader(this, database);

@@ -24,6 +24,10 @@ class Scanner {
     bool Word(char* out);
     bool Value(char* out);
     void SkipPast(char end);
+    // Tokens of a tag are separated by spaces, also after "<" and "</".
+    void SkipSpaces() {
+        while (More() && mText[mAt] == ' ') ++mAt;
+    }
     bool Tag(DescriptionEvents* events);
 
     const char* mText;
@@ -70,10 +74,13 @@ void Scanner::SkipPast(char end) {
     if (More()) ++mAt;
 }
 
-// One tag after its "<".
+// One tag after its "<" (and the spaces after it).
 bool Scanner::Tag(DescriptionEvents* events) {
     const bool closing = More() && mText[mAt] == '/';
-    if (closing) ++mAt;
+    if (closing) {
+        ++mAt;
+        SkipSpaces();
+    }
     char* element = mTokens[0];
     if (!Word(element)) return false;
     if (closing) {
@@ -83,7 +90,7 @@ bool Scanner::Tag(DescriptionEvents* events) {
     const char* attributes[2 * kMaxAttributes + 1] = {};
     int count = 0;
     for (;;) {
-        while (More() && mText[mAt] == ' ') ++mAt;
+        SkipSpaces();
         if (!More()) return false;
         if (mText[mAt] == '>') {
             ++mAt;
@@ -114,6 +121,7 @@ int Scanner::Run(DescriptionEvents* events) {
             continue;
         }
         if (c != '<') continue;
+        SkipSpaces();
         if (More() && (mText[mAt] == '!' || mText[mAt] == '?')) {
             SkipPast('>');
             continue;

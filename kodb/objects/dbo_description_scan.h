@@ -1,10 +1,10 @@
 // The tag dialect of database descriptions: "<" and a lower-case element
 // name, attributes written as a lower-case name, "=" and a value in double
-// quotes or bare, separated by spaces on the tag's one line, and ">" (an
-// opening tag) or "/>" (an element without content). "</name ...>" closes.
-// "<!" and "<?" run to the next ">" (comments and the declaration); text
-// between tags is skipped, its line ends counted. Nothing is expanded: the
-// dialect has no entities.
+// quotes or bare, separated by spaces on the tag's one line (spaces may
+// also follow "<" and "</"), and ">" (an opening tag) or "/>" (an element
+// without content). "</name ...>" closes. "<!" and "<?" run to the next ">"
+// (comments and the declaration); text between tags is skipped, its line
+// ends counted. Nothing is expanded: the dialect has no entities.
 #pragma once
 
 namespace Vy::Kodb {

@@ -18,9 +18,16 @@ LobbyServer::~LobbyServer() {
 
 bool LobbyServer::Bind() {
     if (m_iListen >= 0) return true;
-    if (pipe2(m_aWake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    m_iBindError = 0;
+    if (m_aWake[0] < 0 && pipe2(m_aWake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        m_iBindError = errno;
+        return false;
+    }
     m_iListen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_iListen < 0) return false;
+    if (m_iListen < 0) {
+        m_iBindError = errno;
+        return false;
+    }
     int one = 1;
     setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     sockaddr_in addr{};
@@ -30,6 +37,7 @@ bool LobbyServer::Bind() {
     socklen_t length = sizeof(addr);
     if (bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(m_iListen, 256) != 0 ||
         getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+        m_iBindError = errno;
         close(m_iListen);
         m_iListen = -1;
         return false;

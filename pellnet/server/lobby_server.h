@@ -54,6 +54,10 @@ public:
     uint16_t Port() const { return m_uPort; }
     AccountStore& Accounts() { return m_Accounts; }
 
+    // Why the last Bind failed (an errno value), 0 when it did not.
+    int BindError() const { return m_iBindError; }
+    // Sessions the loop closed when it was stopped.
+    int32_t ClosedAtStop() const { return m_iClosedAtStop.load(); }
     int32_t SessionCount() const { return m_iSessions.load(); }
     int32_t LoggedInCount() const { return m_iLoggedIn.load(); }
     int32_t RejectedFrames() const { return m_iRejected.load(); }
@@ -66,11 +70,13 @@ private:
     int m_iListen = -1;
     int m_aWake[2] = {-1, -1};
     uint16_t m_uPort = 0;
+    int m_iBindError = 0;
     std::thread m_Thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<int32_t> m_iSessions{0};
     std::atomic<int32_t> m_iLoggedIn{0};
     std::atomic<int32_t> m_iRejected{0};
+    std::atomic<int32_t> m_iClosedAtStop{0};
 };
 
 }  // namespace pelld

@@ -120,6 +120,8 @@ struct PendingHash {
 struct Session {
     uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
+    std::string peer;  // the client's address and port, for the log
+    std::string closeReason = "closed by the client";  // why it closes, for the log
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
     int64_t lastHeard = 0;
@@ -208,6 +210,7 @@ struct LobbyServer::Impl {
         if (s.closing) return;
         if (s.out.size() + frame.size() > kMaxOutput) {
             s.closing = true;
+            s.closeReason = "it reads nothing of what it is sent";
             return;
         }
         s.out.insert(s.out.end(), frame.begin(), frame.end());
@@ -241,8 +244,9 @@ struct LobbyServer::Impl {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
             Presence(s, Code("-usr"));
-            Log("pelld: %s left\n", s.persona.c_str());
+            Log("pelld: %s left (%s)\n", s.persona.c_str(), s.peer.c_str());
         }
+        Log("pelld: %s disconnected: %s\n", s.peer.c_str(), s.closeReason.c_str());
         close(s.fd);
         s.fd = -1;
         server.m_iSessions.fetch_sub(1);
@@ -263,7 +267,7 @@ struct LobbyServer::Impl {
         s.loggedIn = true;
         server.m_iLoggedIn.fetch_add(1);
         Presence(s, Code("+usr"));
-        Log("pelld: %s logged in as %s\n", account.name.c_str(), account.persona.c_str());
+        Log("pelld: %s logged in as %s from %s\n", account.name.c_str(), account.persona.c_str(), s.peer.c_str());
         Text t;
         t.Num("UID", s.userId).Str("PERS", s.persona).Num("POP", server.m_iLoggedIn.load());
         t.Str("LOBBY", "pelld");
@@ -531,8 +535,8 @@ struct LobbyServer::Impl {
         if (Answer a; ServeRanking(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeLeague(*this, s, command, body, server.m_Options.control, &a)) return a;
         if (Answer a; ServeStatbook(*this, s, command, body, server.m_Options.control, &a)) return a;
-        Log("pelld: unknown command '%c%c%c%c'\n", Printable(command >> 24), Printable(command >> 16),
-            Printable(command >> 8), Printable(command));
+        Log("pelld: unknown command '%c%c%c%c' from %s\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command), s.peer.c_str());
         return Answer{command, Code("ncmd"), ""};
     }
 
@@ -552,8 +556,9 @@ struct LobbyServer::Impl {
             }
         }
         if (scripted && script.drop) {
-            Log("pelld: scripted drop of a session\n");
+            Log("pelld: scripted drop of the session of %s\n", s.peer.c_str());
             s.closing = true;
+            s.closeReason = "dropped as scripted";
             s.out.clear();
             return;
         }
@@ -594,6 +599,7 @@ struct LobbyServer::Impl {
                 continue;
             } else {
                 s.closing = true;
+                if (got < 0) s.closeReason = strerror(errno);
                 s.out.clear();
                 break;
             }
@@ -610,8 +616,9 @@ struct LobbyServer::Impl {
             if (taken == 0) break;
             if (taken < 0) {
                 server.m_iRejected.fetch_add(1);
-                Log("pelld: malformed frame (%d), closing the session\n", taken);
+                Log("pelld: malformed frame (%d) from %s, closing the session\n", taken, s.peer.c_str());
                 s.closing = true;
+                s.closeReason = "malformed frame";
                 s.out.clear();
                 break;
             }
@@ -632,6 +639,7 @@ struct LobbyServer::Impl {
                 continue;
             } else {
                 s.closing = true;
+                s.closeReason = sent < 0 ? strerror(errno) : "the connection took nothing";
                 s.out.clear();
                 return;
             }
@@ -640,13 +648,20 @@ struct LobbyServer::Impl {
 
     void Accept() {
         for (;;) {
-            const int fd = accept4(server.m_iListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_in from{};
+            socklen_t length = sizeof(from);
+            const int fd = accept4(server.m_iListen, reinterpret_cast<sockaddr*>(&from), &length,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return;
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             Session s;
             s.id = nextSessionId++;
             s.fd = fd;
+            char address[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
+            s.peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+            Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
             sessions.push_back(std::move(s));
             server.m_iSessions.fetch_add(1);
@@ -700,7 +715,10 @@ struct LobbyServer::Impl {
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
                 // A session waiting for its password hash is the server's to answer, not idle.
-                if (!s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) s.closing = true;
+                if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) {
+                    s.closing = true;
+                    s.closeReason = "silent too long";
+                }
             }
             for (size_t i = 0; i < sessions.size();) {
                 if (sessions[i].closing) {
@@ -711,7 +729,11 @@ struct LobbyServer::Impl {
                 }
             }
         }
-        for (Session& s : sessions) CloseSession(s);
+        server.m_iClosedAtStop.store(int32_t(sessions.size()));
+        for (Session& s : sessions) {
+            s.closeReason = "the server stops";
+            CloseSession(s);
+        }
         sessions.clear();
     }
 };

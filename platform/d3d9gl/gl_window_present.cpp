@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
+#include "platform/window/window.h"
+
 namespace d3d9 {
 
 bool WindowCanShow(uint32_t window) {
@@ -23,7 +27,14 @@ void ShowInWindow(uint32_t window, const ImageLevel& frame, D3DFORMAT format) {
                                                             SDL_PIXELFORMAT_ARGB8888);
     if (image == nullptr) return;
     SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-    SDL_BlitScaled(image, nullptr, screen, nullptr);
+    // A window of another shape than the frame shows it whole, undistorted,
+    // between black bars, as a display keeps a mode's aspect.
+    const platform::FitRect fit = platform::FitPicture(float(frame.width), float(frame.height), float(screen->w),
+                                                       float(screen->h));
+    SDL_Rect place{int(std::lround(fit.x)), int(std::lround(fit.y)), int(std::lround(fit.width)),
+                   int(std::lround(fit.height))};
+    if (place.w != screen->w || place.h != screen->h) SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_BlitScaled(image, nullptr, screen, &place);
     SDL_FreeSurface(image);
     SDL_UpdateWindowSurface(target);
 }

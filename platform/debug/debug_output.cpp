@@ -41,6 +41,15 @@ bool SetDebugLogFile(const char* path) {
     return gLogFile != nullptr;
 }
 
+int DebugVerbosity() {
+    const char* setting = std::getenv("ZQ_VERBOSITY");
+    if (setting == nullptr) return 0;
+    char* end = nullptr;
+    const long level = std::strtol(setting, &end, 10);
+    if (end == setting || *end != '\0' || level < 0) return 0;
+    return level > kVerbosityDebug ? kVerbosityDebug : static_cast<int>(level);
+}
+
 bool IsDebuggerAttached() {
     FILE* status = fopen("/proc/self/status", "r");
     if (status == nullptr) return false;

@@ -16,6 +16,14 @@ void DebugOutput(const char* text);
 // cannot be opened. A null path closes the current log file.
 bool SetDebugLogFile(const char* path);
 
+// How much the library says beyond the texts it must print, from the
+// environment's ZQ_VERBOSITY (the sample host's --verbosity), read at each
+// call: 0 (unset or not a number) those texts only; 1 also its own notes
+// of start-up steps and progress; 2 also the generated shader code.
+constexpr int kVerbosityNotes = 1;
+constexpr int kVerbosityDebug = 2;
+int DebugVerbosity();
+
 // True when a tracer (a debugger) is attached to this process.
 bool IsDebuggerAttached();
 

@@ -1,9 +1,6 @@
 // The dialog's controls and the modal run.
 #include "platform/dialog/dialog.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace platform {
 namespace {
 
@@ -115,15 +112,7 @@ intptr_t Dialog::UserClick(int32_t id) {
 
 void SetDialogPresenter(DialogPresenter* presenter) { gInstalledPresenter = presenter; }
 
-DialogPresenter* GetDialogPresenter() {
-  if (gInstalledPresenter) return gInstalledPresenter;
-  const char* form = std::getenv("ZQ_DIALOGS");
-  if (form && !std::strcmp(form, "text")) {
-    static TextDialogPresenter console(stdin, stdout);
-    return &console;
-  }
-  return nullptr;
-}
+DialogPresenter* GetDialogPresenter() { return gInstalledPresenter; }
 
 intptr_t RunModalDialog(const DialogTemplate& dialogTemplate, WindowHandle owner, DialogProc procedure,
                         void* context) {

@@ -4,14 +4,13 @@
 // user's choices into commands until the procedure ends it.
 //
 // The procedure never sees how the dialog is shown; tests drive a Dialog
-// directly. A dialog can be shown only when a presenter exists: the one a
-// program installs, or the text presenter on the standard streams when
-// ZQ_DIALOGS=text. Without one RunModalDialog answers -1, as for a dialog
-// whose resource is missing. Game thread only.
+// directly. A dialog can be shown only when a program has installed a
+// presenter (the test tools' text form, platform/dialog/text, is the one
+// there is). Without one RunModalDialog answers -1, as for a dialog whose
+// resource is missing. Game thread only.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,22 +109,7 @@ class DialogPresenter {
   virtual void Present(Dialog& dialog, WindowHandle owner) = 0;
 };
 
-// The text form: prints the controls and reads one command a line:
-// "<id> <item>" selects an item of a combo box, "<id>" clicks a button or
-// check box, "esc" acts on the cancel control; the end of the input clicks
-// button 1.
-class TextDialogPresenter final : public DialogPresenter {
- public:
-  TextDialogPresenter(FILE* in, FILE* out) : mIn(in), mOut(out) {}
-  void Present(Dialog& dialog, WindowHandle owner) override;
-
- private:
-  void Print(const Dialog& dialog) const;
-  FILE* mIn;
-  FILE* mOut;
-};
-
-// Installs the program's presenter (null: back to the default).
+// Installs the program's presenter (null: none, so no dialog shows).
 void SetDialogPresenter(DialogPresenter* presenter);
 DialogPresenter* GetDialogPresenter();
 

@@ -10,30 +10,39 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "platform/file/native_file_faults.h"
+#include <atomic>
+
+#include "platform/file/native_file_interposer.h"
 
 namespace platform {
 namespace {
 
 thread_local int tLastError = 0;
+std::atomic<NativeFileInterposer*> gInterposer{nullptr};
+
+// What an installed interposer makes of the call at `site`.
+NativeFileDetour Detour(NativeFileSite site, int file) {
+    NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire);
+    return interposer != nullptr ? interposer->Before(site, file) : NativeFileDetour{};
+}
 
 int Fail() {
     tLastError = errno;
     return -1;
 }
 
-// True, with the error kept, when a planted fault fails the call at `site`.
-bool PlantedFailure(native_fault::Site site) {
-    const native_fault::Action action = native_fault::Take(site);
-    if (action.error != 0) tLastError = action.error;
-    return action.error != 0;
+// True, with the error kept, when an interposer fails the call at `site`.
+bool InterposedFailure(NativeFileSite site) {
+    const NativeFileDetour detour = Detour(site, -1);
+    if (detour.error != 0) tLastError = detour.error;
+    return detour.error != 0;
 }
 
 // A name a rename wrote is on the disk only once the directory holding it
 // is synced. File systems that cannot sync a directory (EINVAL) keep their
 // names as they can.
 bool SyncDirectoryHolding(const char* path) {
-    if (PlantedFailure(native_fault::Site::kSyncDirectory)) return false;
+    if (InterposedFailure(NativeFileSite::kSyncDirectory)) return false;
     char directory[4096];
     const char* slash = std::strrchr(path, '/');
     const size_t length = slash == nullptr ? 0 : size_t(slash - path);
@@ -104,12 +113,16 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request, uint64_t*
     }
     if (request.sequential) posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (sizeAtOpen != nullptr) *sizeAtOpen = static_cast<uint64_t>(info.st_size);
-    if (!request.write && native_fault::Take(native_fault::Site::kOpenForRead).error != 0) {
-        unlink(path);
-        native_fault::MarkVanished(file);
-    }
+    if (NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire))
+        interposer->Opened(file, path, request.write);
     return file;
 }
+
+void SetNativeFileInterposer(NativeFileInterposer* interposer) {
+    gInterposer.store(interposer, std::memory_order_release);
+}
+
+NativeFileInterposer* GetNativeFileInterposer() { return gInterposer.load(std::memory_order_acquire); }
 
 bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
     if (!out || size == 0) return false;
@@ -120,7 +133,7 @@ bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
 
 void CloseNativeFile(int file) {
     if (file < 0) return;
-    native_fault::ForgetFile(file);
+    if (NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire)) interposer->Closing(file);
     close(file);
 }
 
@@ -164,26 +177,22 @@ ssize_t DirectOrCached(int file, Call call) {
     return n;
 }
 
-// Applies a planted fault to a transfer of `size` bytes: -1 when it fails at
-// once, else the count to ask of the system.
-int64_t PlannedSize(int file, uint64_t size, native_fault::Site site, int* shortError) {
+// Applies an interposer's detour to a transfer of `size` bytes: -1 when it
+// fails at once, else the count to ask of the system.
+int64_t PlannedSize(int file, uint64_t size, NativeFileSite site, int* shortError) {
     *shortError = 0;
-    if (site == native_fault::Site::kRead && native_fault::IsVanished(file)) {
-        tLastError = ESTALE;
+    const NativeFileDetour detour = Detour(site, file);
+    if (detour.error != 0) {
+        tLastError = detour.error;
         return -1;
     }
-    const native_fault::Action action = native_fault::Take(site);
-    if (action.error != 0) {
-        tLastError = action.error;
-        return -1;
-    }
-    if (!action.half) return static_cast<int64_t>(size);
-    *shortError = action.shortError;
+    if (!detour.half) return static_cast<int64_t>(size);
+    *shortError = detour.shortError;
     return static_cast<int64_t>(size / 2);
 }
 
 template <class Step>
-int64_t PlannedTransfer(int file, uint64_t size, native_fault::Site site, Step step) {
+int64_t PlannedTransfer(int file, uint64_t size, NativeFileSite site, Step step) {
     int shortError = 0;
     const int64_t planned = PlannedSize(file, size, site, &shortError);
     if (planned < 0) return -1;
@@ -196,7 +205,7 @@ int64_t PlannedTransfer(int file, uint64_t size, native_fault::Site site, Step s
 }  // namespace
 
 int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t position) {
-    return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
+    return PlannedTransfer(file, size, NativeFileSite::kRead, [&](uint64_t done, uint64_t count) {
         return DirectOrCached(file, [&] {
             return pread(file, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(position + done));
         });
@@ -204,7 +213,7 @@ int64_t ReadNativeFileAt(int file, void* buffer, uint64_t size, uint64_t positio
 }
 
 int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t position) {
-    return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
+    return PlannedTransfer(file, size, NativeFileSite::kWrite, [&](uint64_t done, uint64_t count) {
         return DirectOrCached(file, [&] {
             return pwrite(file, static_cast<const char*>(buffer) + done, count - done,
                           static_cast<off_t>(position + done));
@@ -213,19 +222,19 @@ int64_t WriteNativeFileAt(int file, const void* buffer, uint64_t size, uint64_t 
 }
 
 int64_t ReadNativeFile(int file, void* buffer, uint64_t size) {
-    return PlannedTransfer(file, size, native_fault::Site::kRead, [&](uint64_t done, uint64_t count) {
+    return PlannedTransfer(file, size, NativeFileSite::kRead, [&](uint64_t done, uint64_t count) {
         return DirectOrCached(file, [&] { return read(file, static_cast<char*>(buffer) + done, count - done); });
     });
 }
 
 int64_t WriteNativeFile(int file, const void* buffer, uint64_t size) {
-    return PlannedTransfer(file, size, native_fault::Site::kWrite, [&](uint64_t done, uint64_t count) {
+    return PlannedTransfer(file, size, NativeFileSite::kWrite, [&](uint64_t done, uint64_t count) {
         return DirectOrCached(file, [&] { return write(file, static_cast<const char*>(buffer) + done, count - done); });
     });
 }
 
 bool FlushNativeFile(int file) {
-    if (PlantedFailure(native_fault::Site::kFlush)) return false;
+    if (InterposedFailure(NativeFileSite::kFlush)) return false;
     int result;
     do {
         result = fsync(file);
@@ -286,7 +295,7 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
         tLastError = EEXIST;
         return false;
     }
-    if (PlantedFailure(native_fault::Site::kRename)) return false;
+    if (InterposedFailure(NativeFileSite::kRename)) return false;
     if (rename(oldPath, newPath) != 0) return Fail(), false;
     // A rename that a crash could still undo is not finished: the new name
     // is undone and the rename fails, so the caller's old state stands.
@@ -300,7 +309,7 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
 }
 
 bool ReplaceNativeFile(const char* newPath, const char* targetPath) {
-    if (PlantedFailure(native_fault::Site::kRename)) return false;
+    if (InterposedFailure(NativeFileSite::kRename)) return false;
     if (rename(newPath, targetPath) != 0) return Fail(), false;
     return true;
 }

@@ -226,7 +226,6 @@ bool SetCursorPosition(WindowHandle window, int32_t x, int32_t y) {
 bool GetCursorClientPosition(WindowHandle window, int32_t* x, int32_t* y) {
   wd::WindowRecord* w = wd::FindWindow(window);
   if (!w) return false;
-  if (w->sdl && SDL_GetMouseFocus() == w->sdl) SDL_GetMouseState(&w->cursorX, &w->cursorY);
   if (x) *x = w->cursorX;
   if (y) *y = w->cursorY;
   return true;
@@ -281,6 +280,17 @@ bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area) {
   constexpr int32_t kWidth = 1024, kHeight = 768;
   *area = MonitorArea{static_cast<int32_t>(display) * kWidth, 0, kWidth, kHeight};
   return true;
+}
+
+FitRect FitPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight) {
+  if (!(pictureWidth > 0) || !(pictureHeight > 0) || !(areaWidth > 0) || !(areaHeight > 0)) return {};
+  const float scale = std::min(areaWidth / pictureWidth, areaHeight / pictureHeight);
+  FitRect r;
+  r.width = pictureWidth * scale;
+  r.height = pictureHeight * scale;
+  r.x = (areaWidth - r.width) / 2;
+  r.y = (areaHeight - r.height) / 2;
+  return r;
 }
 
 bool ShowErrorBox(const char* caption, const char* text) {

@@ -145,6 +145,16 @@ struct MonitorArea {
 // side. False when no such monitor exists.
 bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area);
 
+// Where a picture of pictureWidth x pictureHeight goes in an area of
+// areaWidth x areaHeight to show whole and undistorted: scaled by one factor
+// to touch two opposite sides, centred, the rest of the area left as bars.
+// A picture or area with a side of 0 gives an empty rectangle. The frame's
+// copy into a window and the mouse's way back from the window share it.
+struct FitRect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+FitRect FitPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight);
+
 // Shows a modal error box; false when no display can show one.
 bool ShowErrorBox(const char* caption, const char* text);
 

@@ -35,6 +35,7 @@ class DropListImpl final : public DropList {
 struct Queued {
   WindowMessage message;
   std::shared_ptr<DropListImpl> drop;
+  bool posted = false;  // by PostWindowMessage, not translated from SDL
 };
 
 std::deque<Queued> gQueue;
@@ -171,7 +172,7 @@ bool PeekWindowMessage(WindowMessage* message) {
   gQueue.pop_front();
   gCurrentDrop = std::move(q.drop);
   if (q.message.type == WindowMessageType::kActivate) wd::NoteActivation(q.message.window, q.message.value != 0);
-  if (q.message.type == WindowMessageType::kMouseMove)
+  if (q.posted && q.message.type == WindowMessageType::kMouseMove)
     if (wd::WindowRecord* w = wd::FindWindow(q.message.window)) {
       w->cursorX = q.message.x;
       w->cursorY = q.message.y;
@@ -192,6 +193,7 @@ void PostWindowMessage(const WindowMessage& message) {
   Queued q;
   q.message = message;
   q.message.drop = nullptr;
+  q.posted = true;
   gQueue.push_back(q);
 }
 

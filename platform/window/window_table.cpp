@@ -14,6 +14,29 @@ Backend gBackend = Backend::kNone;
 std::vector<WindowRecord> gWindows;
 std::vector<ClassRecord> gClasses;
 
+// The cursor moves when SDL hears of it, not when its message is taken from
+// the queue (one a frame): a button polled this frame then goes with the
+// position it was pressed at. SDL calls watches on the thread that sends
+// the event, the game's thread, which owns the records.
+int WatchCursor(void*, SDL_Event* event) {
+  WindowRecord* w = nullptr;
+  int32_t x = 0, y = 0;
+  if (event->type == SDL_MOUSEMOTION) {
+    w = FindWindow(event->motion.windowID);
+    x = event->motion.x;
+    y = event->motion.y;
+  } else if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) {
+    w = FindWindow(event->button.windowID);
+    x = event->button.x;
+    y = event->button.y;
+  }
+  if (w != nullptr) {
+    w->cursorX = x;
+    w->cursorY = y;
+  }
+  return 1;
+}
+
 }  // namespace
 
 void EnsureBackend() {
@@ -24,6 +47,7 @@ void EnsureBackend() {
     return;
   }
   gBackend = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? Backend::kSdl : Backend::kHeadless;
+  if (gBackend == Backend::kSdl) SDL_AddEventWatch(WatchCursor, nullptr);
 }
 
 bool VideoUp() { return gBackend == Backend::kSdl; }
@@ -60,7 +84,10 @@ void ShutdownWindowing() {
   gWindows.clear();
   gClasses.clear();
   ClearQueue();
-  if (gBackend == Backend::kSdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (gBackend == Backend::kSdl) {
+    SDL_DelEventWatch(WatchCursor, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   gBackend = Backend::kNone;
 }
 

@@ -35,7 +35,9 @@ struct WindowRecord {
   std::string title;
   int32_t x = 0, y = 0, width = 0, height = 0;
   std::vector<TimerRecord> timers;
-  int32_t cursorX = 0, cursorY = 0;  // the last cursor position seen in this window
+  // The last cursor position seen in this window: set as SDL hears of it,
+  // or, for a message posted by PostWindowMessage, when it is taken.
+  int32_t cursorX = 0, cursorY = 0;
 };
 
 // Starts the back end once: SDL video unless it is unavailable or

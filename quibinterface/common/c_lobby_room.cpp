@@ -113,6 +113,13 @@ int32_t CLobbyRoom::HostMark(User* user) {
     return 0;
 }
 
+// 1: the user invites the local user to a game (whatever else holds); 2: the
+// local user invites them; 0: neither.
+int32_t CLobbyRoom::Challenge(User* user) {
+    if (user->IsInvitingMeToGame()) return 1;
+    return user->IAmInvitingToGame() ? 2 : 0;
+}
+
 void CLobbyRoom::GetPlayerList(ISetDataCollectionVector* out) {
     LobbyConcrete* lobby = GetLobby();
     RefPtr<LobbyRoom> room = lobby != nullptr ? lobby->GetCurrentRoom() : nullptr;
@@ -135,7 +142,7 @@ void CLobbyRoom::GetPlayerList(ISetDataCollectionVector* out) {
         out->SetUTF8String(entry, "country", country);
         out->SetInt32(entry, "skillLevel", user->GetLevel());
         out->SetInt32(entry, "ping", user->GetLatency());
-        out->SetInt32(entry, "challenge", 0);
+        out->SetInt32(entry, "challenge", Challenge(user));
         out->SetInt32(entry, "ishost", HostMark(user));
     }
 }

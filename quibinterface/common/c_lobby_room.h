@@ -64,6 +64,7 @@ class CLobbyRoom final : public ILobbyRoom,
   private:
     // 0, or for the first room game hosted by `user`: 2 private, 1 public.
     int32_t HostMark(Quib::User* user);
+    static int32_t Challenge(Quib::User* user);
 
     Quib::RefPtr<Quib::Operation> m_pLeaveOperation;
     Quib::RefPtr<Quib::List<Quib::GameSessionSummary>> m_pRoomGames;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/needs_test_tools.h"
+
 namespace online_e2e {
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -92,6 +94,7 @@ class OnlineEndToEnd : public ::testing::Test {
         return name;
     }
     void SetUp() override {
+        ZQ_NEEDS_TEST_TOOLS();
         // Tests run side by side: each gets its own host folder (the staged
         // programs linked in, the data shared), since a host reads the
         // options file beside it; the account files, the same for every
@@ -99,10 +102,11 @@ class OnlineEndToEnd : public ::testing::Test {
         // written.
         m_HostDir = TestFileName() + ".host";
         const std::string shared = ZQ_HOST_DIR;
-        const std::string stage = "rm -rf " + m_HostDir + " && mkdir " + m_HostDir + " && for f in host_sample " +
-                                  "libzarnquib.so; do ln " + shared + "/$f " + m_HostDir + "/ 2>/dev/null || cp " +
-                                  shared + "/$f " + m_HostDir + "/; done && ln -s " + shared + "/quibdata " + m_HostDir +
-                                  "/quibdata";
+        // The library finds the network library in its own folder.
+        const std::string stage = "rm -rf " + m_HostDir + " && mkdir " + m_HostDir +
+                                  " && for f in host_sample libzarnquib.so libpellnet.so; do ln " + shared + "/$f " +
+                                  m_HostDir + "/ 2>/dev/null || cp " + shared + "/$f " + m_HostDir +
+                                  "/; done && ln -s " + shared + "/quibdata " + m_HostDir + "/quibdata";
         ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
         WriteWhole("online.accounts", "alice alices-pw Alice\nbob bobs-pw Bob\ncarol carols-pw Carol\n");
         WriteWhole("alice.pw", "alices-pw\n");

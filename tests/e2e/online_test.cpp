@@ -170,10 +170,10 @@ TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIs
 
 TEST_F(OnlineEndToEnd, AFailingStepIsReportedAndEndsTheRun) {
     // The harness itself: a step that cannot hold fails the run by name
-    // (and the host still shuts down in order).
+    // (and the host still shuts down in order, then exits with 1).
     std::unique_ptr<Child> alice =
         Host("alice", "alice.pw", std::string(kLogIn) + "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\nquit\n");
-    EXPECT_EQ(alice->Wait(240), 0);
+    EXPECT_EQ(alice->Wait(240), 1);
     const std::string steps = Steps(*alice);
     EXPECT_NE(steps.find("automation: FAILED at line 5: QUIB_LoginAdaptor.IsLoggedIntoVy reads \"true\""),
               std::string::npos)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "tests/support/needs_test_tools.h"
 #include "tests/support/temp_path.h"
 #include "tests/engine/zod9/coda/mp3_peer.h"
 
@@ -150,6 +151,7 @@ double MatchSnr(const std::vector<float>& reference, const std::vector<float>& c
 }
 
 TEST(SoundEndToEnd, TheSoundtrackPlaysItsTracksIntoTheSinkAndAnEffectReachesTheGameInItsFrame) {
+    ZQ_NEEDS_TEST_TOOLS();
     const std::string dir = zq_test::ProcessTempPath("sound_e2e");
     const std::string wav = dir + "/capture.wav", log = dir + "/host.log", script = dir + "/sound.script";
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/trax").c_str()), 0);

@@ -52,6 +52,12 @@ class DispatchCapture {
             if (a.message == text) return true;
         return false;
     }
+    // Whether a deprecation notice was printed.
+    bool NoticedDeprecation() const {
+        for (const std::string& m : messages)
+            if (m.find("Deprecated function") != std::string::npos) return true;
+        return false;
+    }
     void Clear() {
         asserts.clear();
         messages.clear();

@@ -1,27 +1,8 @@
 #include "tools/host_sample/capture.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "tools/host_sample/screenshot.h"
-
-int ParseCaptureArgument(int argc, char** argv, int i, HostCapture* capture) {
-  const char* a = argv[i];
-  const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-  if (!std::strcmp(a, "--screenshot") && next) {
-    capture->screenshotPath = next;
-    return 2;
-  }
-  if (!std::strcmp(a, "--events") && next) {
-    std::string error;
-    if (!ReadInputScript(next, &capture->events, &error)) {
-      std::fprintf(stderr, "host: %s\n", error.c_str());
-      return -1;
-    }
-    return 2;
-  }
-  return 0;
-}
 
 namespace {
 
@@ -34,8 +15,10 @@ bool Capturing(const HostCapture& capture) { return !capture.events.empty() || !
 void BeforeFrame(HostCapture& capture, int frame) {
   if (!Capturing(capture)) return;
   capture.pumped = frame;
-  if (capture.shownAt < 0 && (WindowShowsPicture(FirstWindow()) || frame >= kMaxWaitFrames)) {
+  if (capture.shownAt < 0 &&
+      (!capture.waitForPicture || WindowShowsPicture(FirstWindow()) || frame >= kMaxWaitFrames)) {
     capture.shownAt = frame;
+    capture.pictureSeen = frame < kMaxWaitFrames;
     // A person's input comes with the window in focus: the window manager
     // tells so before the first event.
     if (!capture.events.empty()) FocusWindow(FirstWindow());
@@ -51,6 +34,13 @@ int FramesBeforePicture(const HostCapture& capture) {
 
 bool AfterFrames(const HostCapture& capture) {
   if (capture.screenshotPath.empty()) return true;
+  if (!capture.pictureSeen) {
+    std::fprintf(stderr,
+                 "host: no screenshot: the window showed no picture in %d frames (the library's log names the "
+                 "graphics back end it started)\n",
+                 kMaxWaitFrames);
+    return false;
+  }
   std::string error;
   if (!WriteWindowPng(FirstWindow(), capture.screenshotPath, &error)) {
     std::fprintf(stderr, "host: no screenshot: %s\n", error.c_str());

@@ -2,22 +2,22 @@
 // IVoro through the one exported entry, registers its callback object and
 // drives the library as a game would: initialise, pump frames, pause and
 // resume around a device reset, shut down. It prints what the library did.
+// `host_sample --help` lists the options (arguments.cpp holds them).
 //
-//   host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME]
-//               [--language CODE] [--password-file FILE] [--script FILE] [--verbose]
-//               [--events FILE] [--screenshot FILE] [--select-device] [--sound-wav FILE]
-//               [--starts N]
-//
-// --script runs an automation script inside the library (ZQ_SCRIPT, see
-// host/shell/automation_script.h): its calls reach the binding layer through
-// the main movie's runtime; the host then pumps frames until the script
-// asks it to exit or --frames runs out. --password-file gives the password
-// the library asks for (the first line of the file; never printed).
+// --script runs an automation script inside the library (a test tool, asked
+// for through VORO_GetTestTools, see test_tools.h and
+// host/shell/testtools/automation_script.h): its calls reach the binding
+// layer through the main movie's runtime; the host then pumps frames until
+// the script asks it to exit or --frames runs out, and fails (exit code 1)
+// when a step failed or the frames ran out before the script's end.
+// --password-file gives the password the library asks for (the first line
+// of the file; never printed).
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
 // text on the standard streams before the device starts (commands from the
-// terminal or a pipe; the end of the input starts with the selection).
+// terminal or a pipe; the end of the input starts with the selection), also
+// a test tool. A library without the test tools refuses both.
 // --sound-wav FILE has the library play its sound into that WAV file (on
 // the wall clock, every mixed sample) instead of the sound device.
 // --opengl asks the library to draw with its OpenGL back end (through EGL,
@@ -30,12 +30,17 @@
 // Deinitialize and fails when the library left one behind, the graphics
 // driver's included: once the library is unloaded such a thread would run
 // in unmapped code.
-// Without --window the library opens its own window (SDL's dummy video
-// driver unless SDL_VIDEODRIVER says otherwise), so the host runs headless.
+// Without --window or --game-window the library's own window lives on SDL's
+// dummy video driver, so the host runs headless. With a window on a display
+// and no --frames the host runs until the window is closed, with a script
+// until the script quits, else 120 frames. SIGINT and
+// SIGTERM end the frames; the library then shuts down in order as after the
+// last frame.
 #include <SDL.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,10 +48,32 @@
 #include <cstring>
 #include <string>
 
+#include "tools/host_sample/arguments.h"
 #include "tools/host_sample/capture.h"
 #include "tools/host_sample/sample_zarn.h"
+#include "tools/host_sample/test_tools.h"
 
 namespace {
+
+// Frames of a run without --frames whose window no person can close.
+constexpr int kHeadlessFrames = 120;
+// A paced frame: what a game waits for the display's refresh.
+constexpr uint32_t kFrameMs = 16;
+
+volatile sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// SIGINT and SIGTERM end the frames; a second one ends the process at once
+// (the handler is reset when it runs).
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 std::string ExecutableDirectory() {
   char path[PATH_MAX] = {};
@@ -57,74 +84,29 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
-bool ReadFirstLine(const char* path, std::string* line) {
-  FILE* file = std::fopen(path, "r");
-  if (!file) {
-    std::fprintf(stderr, "host: cannot read %s\n", path);
+// Whether a window of this run shows on a display a person can see; SDL's
+// video comes up here for that (the library's own start takes the same).
+bool WindowOnDisplay(const SampleConfig& config) {
+  if (!config.window && !config.gameWindow) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "host: no display (%s): the window stays in memory\n", SDL_GetError());
     return false;
   }
-  char text[256] = {};
-  if (!std::fgets(text, sizeof text, file)) text[0] = '\0';
-  std::fclose(file);
-  text[std::strcspn(text, "\r\n")] = '\0';
-  *line = text;
-  return true;
-}
-
-bool ParseArguments(int argc, char** argv, SampleConfig* config, HostCapture* capture) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (const int taken = ParseCaptureArgument(argc, argv, i, capture); taken != 0) {
-      if (taken < 0) return false;
-      i += taken - 1;
-    } else if (!std::strcmp(a, "--frames") && next) {
-      config->frames = std::atoi(argv[++i]);
-    } else if (!std::strcmp(a, "--window")) {
-      config->window = true;
-    } else if (!std::strcmp(a, "--opengl")) {
-      config->opengl = true;
-    } else if (!std::strcmp(a, "--size") && next && std::sscanf(next, "%ux%u", &config->width, &config->height) == 2) {
-      ++i;
-    } else if (!std::strcmp(a, "--user") && next) {
-      config->userName = argv[++i];
-    } else if (!std::strcmp(a, "--language") && next) {
-      config->language = argv[++i];
-    } else if (!std::strcmp(a, "--password-file") && next) {
-      if (!ReadFirstLine(argv[++i], &config->password)) return false;
-    } else if (!std::strcmp(a, "--script") && next) {
-      config->script = argv[++i];
-    } else if (!std::strcmp(a, "--sound-wav") && next) {
-      config->soundWav = argv[++i];
-    } else if (!std::strcmp(a, "--starts") && next) {
-      config->starts = std::atoi(argv[++i]);
-    } else if (!std::strcmp(a, "--verbose")) {
-      config->verbose = true;
-    } else if (!std::strcmp(a, "--select-device")) {
-      config->selectDevice = true;
-    } else {
-      std::fprintf(stderr,
-                   "usage: host_sample [--frames N] [--window] [--opengl] [--size WxH] [--user NAME] [--language CODE] "
-                   "[--password-file FILE] [--script FILE] [--verbose] [--events FILE] [--screenshot FILE] "
-                   "[--select-device] [--sound-wav FILE] [--starts N]\n");
-      return false;
-    }
-  }
-  return config->frames >= 0 && config->starts > 0 && config->width > 0 && config->height > 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
 // The game's own window, when asked for one: its SDL window id is the handle
 // the library adopts.
 uintptr_t OpenGameWindow(const SampleConfig& config, SDL_Window** window) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "host: no video (%s); the library opens its own window\n", SDL_GetError());
-    return 0;
-  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
   *window = SDL_CreateWindow("sample game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             static_cast<int>(config.width), static_cast<int>(config.height), SDL_WINDOW_SHOWN);
+                             static_cast<int>(config.width), static_cast<int>(config.height),
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (*window == nullptr)
+    std::fprintf(stderr, "host: no game window (%s); the library opens its own\n", SDL_GetError());
   return *window ? SDL_GetWindowID(*window) : 0;
 }
-
 // The names of this process's threads, one "id name" entry each.
 std::string ThreadList(int* count) {
   std::string list;
@@ -149,18 +131,22 @@ std::string ThreadList(int* count) {
 
 // One start of the library, its frames and its stop: false when the stop
 // failed or the screenshot could not be written.
-bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, SDL_Window* gameWindow, const SampleConfig& config,
-             SampleZarn& zarn, HostCapture& capture) {
+bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfig& config, SampleZarn& zarn,
+             HostCapture& capture) {
   zarn.exitRequests = 0;
   capture.shownAt = -1;
+  capture.pictureSeen = false;
   capture.pumped = 0;
   int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
   std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
 
+  const bool untilClosed = config.frames < 0;
+  const int pauseAt = untilClosed ? kHeadlessFrames / 2 : config.frames / 2;
   int frames = 0;
   bool quit = false;
-  for (; frames < config.frames + FramesBeforePicture(capture) && !quit; ++frames) {
-    if (frames == config.frames / 2) {
+  for (; (untilClosed || frames < config.frames + FramesBeforePicture(capture)) && !quit && !gStopSignal; ++frames) {
+    const uint32_t started = SDL_GetTicks();
+    if (frames == pauseAt) {
       int paused = voro->PauseQUIB();
       voro->ResumeQUIB();
       std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
@@ -168,15 +154,16 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, SDL_Window* gameW
     BeforeFrame(capture, frames);
     zarn.frame = frames;
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
-    // A scripted run waits on servers and peers: it paces its frames as a
-    // game does rather than spinning.
-    if (!config.script.empty()) SDL_Delay(10);
-    if (gameWindow) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e))
-        if (e.type == SDL_QUIT) quit = true;
+    // A scripted run waits on servers and peers and a person watches a
+    // window: both pace their frames as a game does rather than spinning.
+    if (!config.script.empty()) {
+      SDL_Delay(10);
+    } else if (untilClosed) {
+      const uint32_t spent = SDL_GetTicks() - started;
+      if (spent < kFrameMs) SDL_Delay(kFrameMs - spent);
     }
   }
+  if (gStopSignal) std::printf("host: %s: stopping\n", gStopSignal == SIGINT ? "SIGINT" : "SIGTERM");
   std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
   const bool captured = AfterFrames(capture);
 
@@ -190,15 +177,28 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, SDL_Window* gameW
 int main(int argc, char** argv) {
   SampleConfig config;
   HostCapture capture;
-  if (!ParseArguments(argc, argv, &config, &capture)) return 2;
-  if (!config.window) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  std::string error;
+  switch (ParseHostArguments(argc, argv, &config, &capture, &error)) {
+    case ParseResult::kHelp:
+      PrintHostUsage(stdout);
+      return 0;
+    case ParseResult::kError:
+      std::fprintf(stderr, "host_sample: %s\n", error.c_str());
+      return 2;
+    case ParseResult::kRun:
+      break;
+  }
+  CatchStopSignals();
+  // A line at a time, also into a file or a pipe: what a person or a script
+  // reads while the host runs.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!config.window && !config.gameWindow) setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The library reads its choice of graphics back end when it starts.
   if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
-  // The library's dialogs take the text form when one is asked for.
-  if (config.selectDevice) setenv("ZQ_DIALOGS", "text", 1);
-  if (!config.script.empty()) setenv("ZQ_SCRIPT", config.script.c_str(), 1);
   if (!config.soundWav.empty()) setenv("ZQ_SOUND_WAV", config.soundWav.c_str(), 1);
+  if (config.verbosity > 0) setenv("ZQ_VERBOSITY", std::to_string(config.verbosity).c_str(), 1);
+  capture.waitForPicture = config.opengl;
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -212,6 +212,10 @@ int main(int argc, char** argv) {
     dlclose(handle);
     return 1;
   }
+  if (!AskForTestTools(handle, config)) {
+    dlclose(handle);
+    return 2;
+  }
   IVoro* voro = getInterface();
   std::printf("host: loaded %s, IVoro at %p (same on a second call: %s)\n", library.c_str(),
               static_cast<void*>(voro), getInterface() == voro ? "yes" : "NO");
@@ -219,14 +223,20 @@ int main(int argc, char** argv) {
   SampleZarn zarn(config);
   voro->Register(&zarn);
 
+  // Without --frames: until a person closes the window, or a script quits.
+  const bool onDisplay = WindowOnDisplay(config);
+  if (config.frames < 0 && !onDisplay && config.script.empty()) config.frames = kHeadlessFrames;
+  if (config.frames < 0)
+    std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button)"
+                                                       : "the script quits");
   SDL_Window* gameWindow = nullptr;
-  uintptr_t window = config.window ? OpenGameWindow(config, &gameWindow) : 0;
+  uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
   const uint8_t ownWindow = window ? 0 : 1;
   int threadsBefore = 0;
   ThreadList(&threadsBefore);
   bool allStopped = true, threadsLeft = false;
-  for (int start = 0; start < config.starts; ++start) {
-    allStopped = RunOnce(voro, window, ownWindow, gameWindow, config, zarn, capture) && allStopped;
+  for (int start = 0; start < config.starts && !gStopSignal; ++start) {
+    allStopped = RunOnce(voro, window, ownWindow, config, zarn, capture) && allStopped;
     int threadsAfter = 0;
     const std::string threads = ThreadList(&threadsAfter);
     const bool left = threadsAfter > threadsBefore;
@@ -235,7 +245,8 @@ int main(int argc, char** argv) {
     threadsLeft = threadsLeft || left;
   }
   if (gameWindow) SDL_DestroyWindow(gameWindow);
-  if (config.window) SDL_Quit();
+  if (config.window || config.gameWindow) SDL_Quit();
+  const bool scriptPassed = ScriptPassed(handle, config, gStopSignal != 0);
   dlclose(handle);
-  return allStopped && !threadsLeft ? 0 : 1;
+  return allStopped && !threadsLeft && scriptPassed ? 0 : 1;
 }

@@ -5,6 +5,12 @@
 #include <string>
 
 #include "host/shell/voro_interfaces.h"
+#include "tools/kivsample/sample_layout.h"
+
+// What the library says beyond its own texts (ZQ_VERBOSITY): its notes of
+// start-up steps and progress, then also its generated shader code.
+constexpr int kVerbosityNotes = 1;
+constexpr int kVerbosityDebug = 2;
 
 struct SampleConfig {
   std::string userName = "sampleuser";
@@ -14,14 +20,17 @@ struct SampleConfig {
   std::string language = "eng";
   std::string serverVersion = "1.0";
   std::string serverUrl = "http://127.0.0.1/form";
-  unsigned width = 1280;
-  unsigned height = 720;
-  int frames = 120;
-  bool window = false;  // a real SDL window of the host instead of the library's own
-  bool opengl = false;  // draw with the OpenGL back end instead of the recording one
-  bool verbose = false;
+  // The display size the game reports: the sample stage's, so that the
+  // window shows the stage one to one.
+  unsigned width = kSampleStageWidth;
+  unsigned height = kSampleStageHeight;
+  int frames = -1;          // -1: not given (until the window closes, or kHeadlessFrames)
+  bool window = false;      // the library's own window on the display (else SDL's dummy driver)
+  bool gameWindow = false;  // the game's own window, which the library adopts
+  bool opengl = false;      // draw with the OpenGL back end instead of the recording one
+  int verbosity = 0;
   bool selectDevice = false;  // show the device selection (text form) at start
-  std::string script;  // an automation script the library runs (ZQ_SCRIPT)
+  std::string script;  // an automation script the library runs (its test tools)
   std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)
   int starts = 1;  // how many times the host starts and stops the library
 };

@@ -302,6 +302,12 @@ uint32_t KivMovieBuilder::StartSoundControl(int32_t sound) {
     return Append(c);
 }
 
+uint32_t KivMovieBuilder::StartSoundStreamControl() {
+    std::vector<uint8_t> c;
+    Put32(c, 7);
+    return Append(c);
+}
+
 uint32_t KivMovieBuilder::InitActionControl(int32_t sprite, int32_t stream) {
     std::vector<uint8_t> c;
     Put32(c, 8);

@@ -76,6 +76,7 @@ class KivMovieBuilder {
     uint32_t RemoveControl(int32_t depth);
     uint32_t BackgroundControl(uint32_t colour);
     uint32_t StartSoundControl(int32_t sound);
+    uint32_t StartSoundStreamControl();
     uint32_t InitActionControl(int32_t sprite, int32_t stream);
 
     KivBuiltMovie Build();

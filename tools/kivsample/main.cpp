@@ -5,8 +5,10 @@
 // filled with a gradient (an R5G6B5 bitmap the image library converts), a
 // panel with a white outline holding a DXT1 bitmap and a nested clip under
 // a mask, static text in a small block font, an edit text bound to the
-// variable "status" and one bound to a "$" name, and a button (its own hit
-// shape) that goes to a second screen (so does the down-arrow key). A frame
+// variable "status" and one bound to a "$" name, a clip that keeps playing
+// with a lamp and a button that lights it (the button's action runs on the
+// playing clip), and a button (its own hit shape) that goes to a second
+// screen (so does the down-arrow key). A frame
 // script counts the frames in "ticks"; the second screen's frame has an
 // init action and a script that asks the login adaptor whether the player
 // is online. The right-arrow key on the main menu selects the host's "play"
@@ -57,6 +59,8 @@ enum SampleStream : int32_t {
     kToSecond,      // the main menu's button and down-arrow key
     kPlay,          // the main menu's right-arrow key: the host's "play" option
     kLoadStart,     // the load screen's start button and right-arrow key
+    kLampOn,        // the lamp clip's button: to the clip's lit frame, stopped
+    kLampLoop,      // the lamp clip's third frame: back to its second, playing
 };
 
 // Each stream is text for the assembler, one action a line.
@@ -117,6 +121,10 @@ std::string ActionText() {
             ", 2, \"MainMenuAdaptor\"\ngetvariable\npush \"SelectOption\"\ncallmethod\npop\n",
         // kLoadStart
         callAdaptor("LoadGameAdaptor", "PressStart"),
+        // kLampOn: runs on the clip that holds the button
+        "gotoframe 3\n",
+        // kLampLoop
+        "gotoframe 1\nplay\n",
     };
     std::string text;
     for (size_t i = 0; i < streams.size(); ++i) text += (i == 0 ? "" : "stream\n") + streams[i];
@@ -343,6 +351,16 @@ int main(int argc, char** argv) {
     const int32_t headline = feedField(kSampleHeadline, "headline", false);
     const int32_t synopsis = feedField(kSampleSynopsis, "synopsis", false);
     const int32_t body = feedField(kSampleBody, "body", true);
+    // The lamp clip: frame 0 places the grey lamp and the button, frame 2
+    // goes back to frame 1 and plays on, frame 3 shows the lamp lit.
+    const int32_t lampButton = b.AddButton({sample.Rect(kSampleLampButton, kSampleLampButtonColour, 0)}, {kLampOn},
+                                           {}, {0x08});
+    const int32_t lamp = sample.Rect(kSampleLamp, kSampleLampColour, 0);
+    const int32_t litLamp = sample.Rect(kSampleLamp, kSampleLampLitColour, 0);
+    const int32_t lampClip = b.AddSprite({{b.PlaceControl(1, lamp, "lamp"), b.PlaceControl(2, lampButton, "light")},
+                                          {},
+                                          {b.ActionControl(kLampLoop)},
+                                          {b.RemoveControl(1), b.PlaceControl(1, litLamp, "lamp")}});
     // Clips that only run a script each frame (their enter-frame event).
     const int32_t scriptClip = b.AddSprite({{}});
     constexpr uint32_t kEachFrame = 0x2;
@@ -360,9 +378,10 @@ int main(int argc, char** argv) {
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
          b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
          b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
-         b.ActionControl(kMenuFrame), b.PlaceControl(30, scriptClip, "screenWatch", 0x02, {{kEachFrame, kScreenWatch}})},
+         b.PlaceControl(16, lampClip, "lampClip"), b.ActionControl(kMenuFrame),
+         b.PlaceControl(30, scriptClip, "screenWatch", 0x02, {{kEachFrame, kScreenWatch}})},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
-         b.RemoveControl(8), b.RemoveControl(9),
+         b.RemoveControl(8), b.RemoveControl(9), b.RemoveControl(16),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
          b.InitActionControl(inner, kSecondInit), b.ActionControl(kSecondFrame)},
         {b.RemoveControl(2), b.RemoveControl(5), b.RemoveControl(7), b.RemoveControl(10), b.RemoveControl(11),

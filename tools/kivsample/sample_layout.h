@@ -42,6 +42,14 @@ constexpr const char* kSampleLibraryMovie = "lib";
 constexpr const char* kSampleCrestExport = "Crest";
 constexpr SampleRect kSampleCrest{1040, 400, 1168, 528};
 constexpr uint32_t kSampleCrestColour = 0xFF00ACC1u;
+// A clip on the main menu that keeps playing (after its first frame its
+// second and third loop) with a grey lamp and a plain blue button; the button's
+// release stops the clip on its fourth frame, where the lamp is lit.
+constexpr SampleRect kSampleLamp{144, 352, 272, 480};
+constexpr SampleRect kSampleLampButton{320, 384, 416, 448};
+constexpr uint32_t kSampleLampColour = 0xFF9E9E9Eu;
+constexpr uint32_t kSampleLampLitColour = 0xFF00E676u;
+constexpr uint32_t kSampleLampButtonColour = 0xFF1565C0u;
 
 // The splash screen comes first: the advertising kit's two images, each in a
 // custom control typed with its ad element's name and as large as the image,

@@ -26,13 +26,21 @@ constexpr uint32_t Short(const char (&s)[5]) {
 
 constexpr uint32_t kKey = Short("KEY_");
 constexpr uint32_t kText = Short("TEXT");
+// A string column's depth counts bits: texts of up to 127 bytes and their end.
+constexpr uint32_t kTextBits = 128 * 8;
 
 struct Entry {
     const char* id;
     const char* text;
 };
 
+// Every text the sample run can put on a screen: the sample movie's words,
+// and the texts the SDK and the host hand to the screens by identifier
+// (alerts and their buttons, actions, menus, results, pages from servers,
+// the ticker). tests/tools/locsample checks that the code names none
+// without a text here.
 const Entry kEntries[] = {
+    // The screens' own words (the sample menu's texts)
     {"ONLINE", "Online"},
     {"LOGIN", "Log in"},
     {"LOGOUT", "Log out"},
@@ -43,6 +51,216 @@ const Entry kEntries[] = {
     {"CONFIRM", "Confirm"},
     {"CANCEL", "Cancel"},
     {"CONNECTING", "Connecting..."},
+    {"HELP", "Help"},
+    // Alert headers and buttons
+    {"QUIB_WARNING", "Warning"},
+    {"QUIB_ACC_ERR", "Account error"},
+    {"QUIB_OK", "OK"},
+    {"QUIB_CANCEL", "Cancel"},
+    {"QUIB_YES", "Yes"},
+    {"QUIB_NO", "No"},
+    // Sign-in alerts
+    {"QUIB_A_R9", "The account details are not valid."},
+    {"QUIB_A_R30", "The online service cannot be reached. Please try again later."},
+    {"QUIB_A_R31", "This account cannot sign in now. Please try again later."},
+    {"QUIB_A_R33", "A changed copy of the game was found. Online play is not available."},
+    {"QUIB_A_R61", "This account cannot be used with this game."},
+    {"QUIB_NO_ACC_FOUND", "No account has that name."},
+    {"QUIB_VY_ACCT_DISABLED", "This account is disabled."},
+    {"QUIB_VY_ACCT_EMAIL_SENT", "E-mail sent"},
+    {"QUIB_VY_ACCT_EMAIL_SENT_BODY", "An e-mail is on its way: follow it to finish your account."},
+    {"QUIB_VY_ACCT_EMAIL_SENT_CONFIRM", "An e-mail was sent to confirm the account."},
+    {"QUIB_LOST_CON_TO_VY", "The connection to the online service was lost."},
+    {"QUIB_CHEATDEV_DETEC", "Cheat device found"},
+    {"QUIB_SIGNED_OUT_SAME_ACCT", "You were signed out: the account signed in somewhere else."},
+    {"QUIB_UNDERAGE_ERROR", "You are too young to make an online account."},
+    {"QUIB_MAX_LOGIN_ATT_ERR", "Too many failed sign-ins. Please try again later."},
+    {"QUIB_EMAIL_PSWD_MISMATCH", "The account name and the password do not match."},
+    {"QUIB_CANNOT_USE_DEACTIVATED_EMAIL", "That e-mail address belongs to a closed account."},
+    {"QUIB_SIGNIN_REQUIRED", "Sign in to play online."},
+    {"QUIB_ONLINE_DISABLED_PARENTAL", "Online play is switched off by the parental settings."},
+    {"QUIB_PRODUCT_UPDATE_CANCELLED", "The game update was cancelled."},
+    {"QUIB_HAS_SIGNED_IN", "has signed in"},
+    {"QUIB_HAS_SIGNED_OUT", "has signed out"},
+    // Games, matchups and invitations
+    {"QUIB_OPP_LEFT", "Your opponent left the game."},
+    {"QUIB_KICKED_MESSAGE", "You were removed from the game."},
+    {"QUIB_GAME_UNAVAILABLE", "The game is no longer there."},
+    {"QUIB_OM_GIF", "The connection to the other player was lost."},
+    {"QUIB_INSUFFICIENT_GUESTS", "Not enough players accepted the invitation."},
+    {"QUIB_WAITING", "Waiting"},
+    {"QUIB_UNAVAIL", "Not available"},
+    {"QUIB_PRIVATE", "Private"},
+    {"QUIB_LOCKED", "Locked"},
+    {"QUIB_WIN", "Win"},
+    {"QUIB_LOSS", "Loss"},
+    {"QUIB_TIE", "Tie"},
+    {"QUIB_DRAW", "Draw"},
+    {"VORO_COMPLETE", "Completed"},
+    {"VORO_DISCONNECT", "Disconnected"},
+    {"VORO_QUIT", "Quit"},
+    {"VORO_NORMAL", "Normal game"},
+    {"VORO_MINI_GAME_1", "Mini game 1"},
+    {"VORO_MINI_GAME_2", "Mini game 2"},
+    {"VORO_2_vs_2", "2 against 2"},
+    {"VORO_1PLUS_COOP", "Co-operative"},
+    {"VORO_ONLINETEAMPLAY", "Online team play"},
+    {"VORO_STANDARD_NP", "Standard"},
+    {"VORO_HOME_JERSEY", "Home shirt"},
+    {"VORO_AWAY_JERSEY", "Away shirt"},
+    {"VORO_SUBMIT_PLYR_REVIEW", "Rate the players"},
+    {"VORO_PLYR_REVIEW_FROM_LIST", "Choose a player from the list"},
+    // User actions
+    {"QUIB_INVITE", "Invite"},
+    {"QUIB_VIEW_INVITE", "View invitation"},
+    {"QUIB_JOIN_SESSION", "Join game"},
+    {"QUIB_AP_KICK", "Remove from game"},
+    {"QUIB_MUTE", "Mute"},
+    {"QUIB_UNMUTE", "Unmute"},
+    {"QUIB_ADD_FRIEND", "Add friend"},
+    {"QUIB_REMOVE_FRIEND", "Remove friend"},
+    {"QUIB_ADD_BLOCK", "Block"},
+    {"QUIB_REMOVE_BLOCK", "Unblock"},
+    {"QUIB_VIEW_CAREER", "View career"},
+    {"QUIB_COMPARE_STATS", "Compare statistics"},
+    {"QUIB_VIEW_LOCKER", "View locker"},
+    // Lobby sorting
+    {"QUIB_LOB_SBG", "Sort by games"},
+    {"QUIB_LOB_SBP", "Sort by players"},
+    {"QUIB_LOB_SBSL", "Sort by skill"},
+    {"QUIB_LOB_SBI", "Sort by name"},
+    // Menus
+    {"QUIB_NAV_LOBBY", "Lobby"},
+    {"QUIB_NAV_CAREER", "Career"},
+    {"QUIB_NAV_GAME_MODES", "Game modes"},
+    {"QUIB_NAV_MY_PRODUCT", "My game"},
+    {"QUIB_NAV_NEWS", "News"},
+    {"QUIB_NAV_ONLINE_FAQ", "Online questions"},
+    {"QUIB_NAV_TOS", "Terms of service"},
+    {"QUIB_QUICK_MATCH", "Quick match"},
+    {"QUIB_RANKED_QM", "Ranked quick match"},
+    {"QUIB_CUSTOM_MATCH", "Custom match"},
+    {"QUIB_CREATE_SESSION", "Create a game"},
+    {"QUIB_QMATCHSETTINGS", "Quick match settings"},
+    {"QUIB_STATS", "Statistics"},
+    {"QUIB_LEADERBOARDS", "Leaderboards"},
+    {"QUIB_OL", "Online leagues"},
+    {"QUIB_ONLINE_SETTINGS", "Online settings"},
+    {"QUIB_QUICK_MSGS", "Quick messages"},
+    {"QUIB_TICKER_OPTIONS", "Ticker options"},
+    {"QUIB_VOZU_SETTINGS", "Radio settings"},
+    {"QUIB_DOWN_ROST", "Download rosters"},
+    {"QUIB_GS_VRO", "Recent offers"},
+    {"VORO_NAV_PLAY_VORO", "Play"},
+    {"VORO_GOTO_VORO_MM", "Main menu"},
+    {"VORO_GOTO_VOZU", "Radio"},
+    {"VORO_FRANCHISE", "Franchise"},
+    {"VORO_PROFILE", "Profile"},
+    {"VORO_ROSTER", "Roster"},
+    {"VORO_ONDEMAND_TEST", "On demand"},
+    // Offers, news and other pages from the servers
+    {"QUIB_NEWS_RN", "News"},
+    {"QUIB_NEWS_RROFS", "Getting the offers..."},
+    {"QUIB_NEWS_CREAN", "Getting the news..."},
+    {"QUIB_ROFFERS_RETRIEVE_FAILURE", "The offers cannot be fetched now."},
+    {"QUIB_NEWS_RETRIEVE_FAILURE", "The news cannot be fetched now."},
+    {"QUIB_FAQ_EX", "Questions"},
+    {"QUIB_WO_RTRFAQ", "Getting the questions..."},
+    {"QUIB_FAQ_RETRIEVE_FAILURE", "The questions cannot be fetched now."},
+    {"QUIB_TOC_EATOC", "Terms of service"},
+    {"QUIB_WO_RTRTC", "Getting the terms..."},
+    {"QUIB_TERMS_RETRIEVE_FAILURE", "The terms cannot be fetched now."},
+    {"QUIB_TERMS_CONFIRM_RETRIEVE_FAILURE", "The terms to confirm cannot be fetched now."},
+    {"QUIB_VOZU_ON_DEMAND", "Radio on demand"},
+    {"QUIB_VOZU_RETRIEVE", "Getting the radio list..."},
+    {"QUIB_VOZU_RETRIEVE_FAILURE", "The radio list cannot be fetched now."},
+    {"QUIB_WO_NORES", "This page is not available."},
+    {"QUIB_GEN_RETRIEVE", "Loading..."},
+    {"QUIB_GEN_RETRIEVE_FAILURE", "The page cannot be fetched now."},
+    {"QUIB_NO_MEDIA_ERROR", "This media cannot be played."},
+    {"QUIB_NO_MEDIA_URL", "This media has no address."},
+    // Careers and online leagues
+    {"QUIB_OLD_PLAYER_ERR", "That player is no longer in the roster."},
+    {"QUIB_LIMIT_MEMB", "The limit of members is reached."},
+    {"QUIB_OL_INVITEGAME", "Invite to a game"},
+    {"QUIB_OL_VIEWSTATS", "View statistics"},
+    {"QUIB_OL_MAKEGM", "Make manager"},
+    {"QUIB_OL_LEAVELEAGUE", "Leave league"},
+    {"QUIB_OL_REMOVEUSER", "Remove from league"},
+    {"QUIB_OL_ALREADY_GM", "That member already manages the league."},
+    {"QUIB_OL_ALREADY_MEMBER", "You are already a member of this league."},
+    {"QUIB_OL_CREATE_FAILURE", "The league cannot be created."},
+    {"QUIB_OL_CREATE_FAILURE_DUPL", "A league of that name already exists."},
+    {"QUIB_OL_DISSOLVE_FAIL_MEMBERS", "A league with members cannot be dissolved."},
+    {"QUIB_OL_DNF_TOO_HIGH", "Too many of your games were left unfinished for this league."},
+    {"QUIB_OL_INVALID_PASSWORD", "The league password is wrong."},
+    {"QUIB_OL_LAST_GM", "The last manager cannot leave the league."},
+    {"QUIB_OL_LEAGUE_FULL", "The league is full."},
+    {"QUIB_OL_LEAGUE_INVALID", "The league does not exist."},
+    {"QUIB_OL_LEAGUE_UNAVAIL", "The league cannot be loaded now."},
+    {"QUIB_OL_MEMBER_MAX_LEAGUES", "You are in as many leagues as you can be."},
+    {"QUIB_OL_MODIFY_FAILURE", "The league cannot be changed."},
+    {"QUIB_OL_NOT_A_GM", "Only a manager of the league can do that."},
+    {"QUIB_OL_NOT_A_MEMBER", "You are not a member of this league."},
+    {"QUIB_OL_PROFANE_TEXT", "That text is not allowed."},
+    {"QUIB_OL_RECENTGAMES_FAILURE", "The league's recent games cannot be loaded now."},
+    {"QUIB_OL_REP_TOO_LOW", "Your reputation is too low for this league."},
+    {"QUIB_OL_SERVER_ERROR", "The league server reported an error."},
+    {"QUIB_OL_STANDINGS_LOAD_FAILURE", "The standings cannot be loaded now."},
+    {"QUIB_OL_STATS_LOAD_FAILURE", "The statistics cannot be loaded now."},
+    // The ticker's headings and categories
+    {"QUIB_SPORTS_SCORES", "Sports scores"},
+    {"QUIB_TICKER_NEWS_HEADER", "News"},
+    {"QUIB_TICKER_GENERAL_NEWS", "General news"},
+    {"QUIB_TICKER_RACING_HEADER", "Racing"},
+    {"QUIB_TICKER_AUTO_RACING_NEWS", "Racing news"},
+    {"QUIB_TICKER_ZARN_HEADER", "Football"},
+    {"QUIB_TICKER_ZARN_NEWS", "Football news"},
+    {"QUIB_TICKER_AFL", "AFL"},
+    {"QUIB_TICKER_BUSCH", "Busch Series"},
+    {"QUIB_TICKER_CART", "CART"},
+    {"QUIB_TICKER_F1", "Formula 1"},
+    {"QUIB_TICKER_GOLF", "Golf"},
+    {"QUIB_TICKER_GOLF_NEWS", "Golf news"},
+    {"QUIB_TICKER_IRL", "IRL"},
+    {"QUIB_TICKER_IROC", "IROC"},
+    {"QUIB_TICKER_MLB", "MLB"},
+    {"QUIB_TICKER_MLB_NEWS", "MLB news"},
+    {"QUIB_TICKER_NASCAR", "NASCAR"},
+    {"QUIB_TICKER_NBA", "NBA"},
+    {"QUIB_TICKER_NBA_NEWS", "NBA news"},
+    {"QUIB_TICKER_NCAABASKETBALL", "College basketball"},
+    {"QUIB_TICKER_NCAABASKETBALL_NEWS", "College basketball news"},
+    {"QUIB_TICKER_NCAAFOOTBALL", "College football"},
+    {"QUIB_TICKER_NCAAFOOTBALL_NEWS", "College football news"},
+    {"QUIB_TICKER_NFL", "NFL"},
+    {"QUIB_TICKER_NFL_NEWS", "NFL news"},
+    {"QUIB_TICKER_NHL", "NHL"},
+    {"QUIB_TICKER_NHL_NEWS", "NHL news"},
+    {"QUIB_TICKER_NHRA", "NHRA"},
+    {"QUIB_TICKER_TRUCK", "Truck Series"},
+    {"QUIB_TICKER_UEFA_CHAMPIONS", "Champions League"},
+    {"QUIB_TICKER_UEFA_CUP", "UEFA Cup"},
+    {"QUIB_TICKER_ZARN_AUSTRALIA", "Australia"},
+    {"QUIB_TICKER_ZARN_CONCACAF", "CONCACAF"},
+    {"QUIB_TICKER_ZARN_CONFEDERATIONS", "Confederations Cup"},
+    {"QUIB_TICKER_ZARN_CONMEBOL", "CONMEBOL"},
+    {"QUIB_TICKER_ZARN_ENGLAND", "England"},
+    {"QUIB_TICKER_ZARN_ENGLAND_FA_CUP", "FA Cup"},
+    {"QUIB_TICKER_ZARN_ENGLAND_LOWER", "England, lower leagues"},
+    {"QUIB_TICKER_ZARN_ENGLAND_WORTHINGTON", "League Cup"},
+    {"QUIB_TICKER_ZARN_FRANCE", "France"},
+    {"QUIB_TICKER_ZARN_FRIENDLY", "Friendlies"},
+    {"QUIB_TICKER_ZARN_GERMANY", "Germany"},
+    {"QUIB_TICKER_ZARN_HOLLAND", "Netherlands"},
+    {"QUIB_TICKER_ZARN_ITALY", "Italy"},
+    {"QUIB_TICKER_ZARN_MEXICO", "Mexico"},
+    {"QUIB_TICKER_ZARN_MLS", "MLS"},
+    {"QUIB_TICKER_ZARN_SCOTLAND", "Scotland"},
+    {"QUIB_TICKER_ZARN_SCOTLAND_LOWER", "Scotland, lower leagues"},
+    {"QUIB_TICKER_ZARN_SOUTH_AMERICA", "South America"},
+    {"QUIB_TICKER_ZARN_SPAIN", "Spain"},
+    {"QUIB_TICKER_ZARN_WORLD_CUP", "World Cup"},
 };
 
 const char kDescription[] =
@@ -51,7 +269,7 @@ const char kDescription[] =
     "<table name=\"strings\" shortname=\"STRS\">\n<fields>\n"
     "<field name=\"id\" shortname=\"KEY_\" type=\"DBOFIELDTYPE_INTEGER\" key=\"True\" depth=\"32\"/>\n"
     "<field name=\"note\" shortname=\"NOTE\" type=\"DBOFIELDTYPE_INTEGER\" depth=\"8\"/>\n"
-    "<field name=\"text\" shortname=\"TEXT\" type=\"DBOFIELDTYPE_STRING\" depth=\"256\"/>\n"
+    "<field name=\"text\" shortname=\"TEXT\" type=\"DBOFIELDTYPE_STRING\" depth=\"1024\"/>\n"
     "</fields>\n</table>\n</tables>\n</database>\n";
 
 // The database file: one table of texts keyed by the hash of their
@@ -62,10 +280,12 @@ bool BuildImage(std::vector<char>& image) {
     if (db == nullptr) return false;
     const ColDef defs[] = {{KDB_COLTYPE_UINT, -1, kKey, 32},
                            {KDB_COLTYPE_UINT, -1, Short("NOTE"), 8},
-                           {KDB_COLTYPE_STRING, -1, kText, 256},
+                           {KDB_COLTYPE_STRING, -1, kText, kTextBits},
                            {0, -1, 0xFFFFFFFFu, 0}};
     Table* table = nullptr;
-    bool ok = db->CreateTable(int(Short("STRS")), defs, 16, &table) == KDB_ERROR_NONE;
+    constexpr size_t kRows = sizeof kEntries / sizeof kEntries[0];
+    static_assert(kRows <= 0xFFFF, "a table holds at most 65535 rows");
+    bool ok = db->CreateTable(int(Short("STRS")), defs, uint16_t(kRows), &table) == KDB_ERROR_NONE;
     for (const Entry& entry : kEntries) {
         if (!ok) break;
         ColLiteral row[3] = {};
@@ -112,8 +332,13 @@ int main(int argc, char** argv) {
         ok = BuildImage(image);
         ok = ok && loc.InitLocalization(image.data(), unsigned(image.size()), kDescription,
                                         unsigned(sizeof kDescription - 1)) == 1;
-        qv::core::String text;
-        ok = ok && loc.GetString(&text, "LOGIN", LOCALIZATION_CASE_NONE) == 1 && std::string(text.c_str()) == "Log in";
+        // Every text reads back whole (a longer one would be cut at the column's depth).
+        for (const Entry& entry : kEntries) {
+            qv::core::String text;
+            if (!ok) break;
+            ok = loc.GetString(&text, entry.id, LOCALIZATION_CASE_NONE) == 1 && std::string(text.c_str()) == entry.text;
+            if (!ok) std::fprintf(stderr, "locsample: %s does not read back as \"%s\"\n", entry.id, entry.text);
+        }
         loc.ReleaseLocalization();
     }
     if (!ok) {

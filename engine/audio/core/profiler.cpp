@@ -127,11 +127,17 @@ void CpuLoadMonitor::Update() {
         float cost = mOverhead.value;
         for (int i = 0; i < mpSystem->GetNumVoices(); ++i) cost += mpSystem->GetVoiceList()[i].voice->GetCost();
         float excess = cost - budget;
-        while (excess > 0.0f) {
-            Voice* victim = PickVictim(mpSystem);
-            if (victim == nullptr) break;
-            excess -= victim->GetCost();
-            victim->Expel(EXPEL_BUDGET);
+        if (excess > 0.0f) {
+            // Game threads read the voice list and the voices' states under
+            // the lock: voices leave it only there.
+            mpSystem->Lock();
+            while (excess > 0.0f) {
+                Voice* victim = PickVictim(mpSystem);
+                if (victim == nullptr) break;
+                excess -= victim->GetCost();
+                victim->Expel(EXPEL_BUDGET);
+            }
+            mpSystem->Unlock();
         }
     }
     mStopwatch.Stop();

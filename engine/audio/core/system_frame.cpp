@@ -87,11 +87,12 @@ void System::ProcessFrame() {
     const uint32_t d0 = Cycles() - t0;
     Unlock();
 
+    Lock();
+    // Voices whose tail has played out leave the list under the lock: game
+    // threads read the list and the voices' states while they hold it.
     const uint32_t tv = Cycles();
     Voice::RunDecayCheck(this);
     mVoiceCheckCycles = Cycles() - tv;
-
-    Lock();
     const uint32_t t1 = Cycles();
     mCommandsExecuting = true;
     QVA_CHECK(this, mpCommandBuffer != nullptr, "mpCommandBuffer", "qv::audio::core::System::ProcessFrame() - no command buffer");

@@ -250,6 +250,7 @@ void Voice::BeginDecay() {
 }
 
 void Voice::Expel(int cause) {
+    QVA_REQUIRE_LOCK(mpSystem, "qv::audio::core::Voice::Expel");
     if (mState == VOICESTATE_EXPELLED) return;
     mState = VOICESTATE_EXPELLED;
     mExpelCause = uint8_t(cause);

@@ -259,6 +259,8 @@ void CMpegL3Base::DecodeHuffman(int ch, int gr, float* xr, int32_t part2Start) {
             const float signedGain = bits.GetBits(1) ? -g : g;
             if (v < 32) {
                 xr[i + k] = signedGain * t.pow43[v];
+            } else if (powerTable != nullptr) {
+                xr[i + k] = signedGain * powerTable[v];
             } else {
                 xr[i + k] = signedGain;
                 queue.index[queue.count] = i + k;

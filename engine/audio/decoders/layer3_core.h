@@ -22,6 +22,8 @@ class System;
 namespace qv::audio::core::layer3 {
 
 constexpr uint8_t HELPER_BLOCKTYPE_SHORT = 2;
+// The largest magnitude of a big-value pair: 15 plus 13 linbits.
+constexpr int kLargestMagnitude = 15 + (1 << 13) - 1;
 
 struct GranuleInfo {
     uint16_t part2_3_length;
@@ -70,6 +72,10 @@ class CMpegL3Base {
     // MPEG-2.5 (band rows 6-8) is decoded only by the decoders that set this;
     // the others refuse its headers.
     bool acceptMpeg25 = false;
+    // n^(4/3) for every magnitude a big-value pair can give (0 to
+    // kLargestMagnitude), for the decoders that requantise by table; null:
+    // magnitudes from 32 on by the cubic of their octave.
+    const float* powerTable = nullptr;
 
     uint8_t scfsi[2][4] = {};
     GranuleInfo granules[2][2] = {};

@@ -49,11 +49,15 @@ Vy::Thread::Thread* sThread = nullptr;  // the live Dac's output thread
 constexpr int kMaxRetiredThreads = 8;
 Vy::Thread::Thread* sRetiredThreads[kMaxRetiredThreads] = {};
 std::atomic<bool> sSilentFlag{false};
-// The live Dac: an output thread runs only while its Dac is the live one.
+// The live Dac and its generation. An output thread knows only its own
+// generation and mixes while that is the live one: a Dac made at the address
+// of a released one is never taken for it.
 std::atomic<Dac*> sInstance{nullptr};
-// The Dac last replaced while its thread ran: its thread stops the device
-// output on leaving, unless its release came first.
-std::atomic<Dac*> sRetired{nullptr};
+std::atomic<uint32_t> sLiveGeneration{0};
+uint32_t sLastGeneration = 0;  // written under the System lock
+// The generation of the Dac last replaced while its thread ran: that thread
+// stops the Dac's device output on leaving, unless the Dac's release came first.
+std::atomic<uint32_t> sRetiredGeneration{0};
 
 uint32_t NowMs() { return uint32_t(platform::ReadPerformanceCounter() / 1000000u); }
 
@@ -136,13 +140,14 @@ void Dac::JoinOutputThread() {
     JoinThread(sThread);
 }
 
-// The running thread of a replaced Dac may be waiting for the System lock the
-// caller holds, so it is never waited for here: it leaves at its next frame.
+// The last output thread, of a replaced Dac or of a released one still on its
+// way out, may be waiting for the System lock the caller holds, so it is never
+// waited for here: it leaves at its next frame and is collected later.
 void Dac::RetireOutputThread(Dac* previous) {
     for (Vy::Thread::Thread*& retired : sRetiredThreads)
         if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
     if (sThread == nullptr) return;
-    sRetired = previous;
+    if (previous != nullptr) sRetiredGeneration = previous->mGeneration;
     for (Vy::Thread::Thread*& retired : sRetiredThreads) {
         if (retired != nullptr) continue;
         retired = sThread;
@@ -187,13 +192,14 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     dac->mLoopTime = dac->mPreviousLoopTime = 0;
     sRunning = true;
     sSilentFlag = false;
+    if (++sLastGeneration == 0) ++sLastGeneration;
+    dac->mGeneration = sLastGeneration;
     sInstance = dac;
+    sLiveGeneration = dac->mGeneration;
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    // Without a live Dac the last thread has left its loop already.
-    if (previous != nullptr && previous != dac) RetireOutputThread(previous);
-    JoinThread(sThread);
+    RetireOutputThread(previous);
     sThread = new Vy::Thread::Thread();
     system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;
@@ -204,7 +210,8 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     parameters.mbDisablePriorityBoost = false;
     parameters.mpName = "VIRorarEvev Dac";
     const Vy::Thread::ThreadId threadId =
-        sThread != nullptr ? sThread->Start(&ThreadLoop, dac, &parameters, Vy::Thread::GetThreadRunWrapper())
+        sThread != nullptr ? sThread->Start(&ThreadLoop, reinterpret_cast<void*>(uintptr_t(dac->mGeneration)),
+                                            &parameters, Vy::Thread::GetThreadRunWrapper())
                            : Vy::Thread::kThreadIdInvalid;
     QVA_CHECK(system, threadId != Vy::Thread::kThreadIdInvalid, "threadId != Vy::Thread::kThreadIdInvalid",
               "qv::audio::core::Dac - the output thread did not start");
@@ -493,12 +500,13 @@ void Dac::ReleaseEvent() {
     Dac* self = this;
     if (sInstance.compare_exchange_strong(self, nullptr)) {
         sRunning = false;
+        sLiveGeneration = 0;
         GetSystem()->GetOutputThreadWord()->store(0, std::memory_order_relaxed);
         StopOutput();
     } else {
         // A replaced Dac: the live one owns the shared state; only its own device goes.
-        self = this;
-        sRetired.compare_exchange_strong(self, nullptr);
+        uint32_t mine = mGeneration;
+        sRetiredGeneration.compare_exchange_strong(mine, 0);
         ReleaseAll();
     }
     if (mpMixer != nullptr) {
@@ -610,14 +618,24 @@ void Dac::AdaptMixAhead(int startPosition) {
 }
 
 int32_t Dac::ThreadLoop(void* context) {
-    auto* dac = static_cast<Dac*>(context);
-    System* system = dac->GetSystem();
+    const uint32_t generation = uint32_t(reinterpret_cast<uintptr_t>(context));
+    System* system = System::GetInstance();
+    // Frames run only on the holder of the processing mutex, and only a frame
+    // releases a Dac: the Dac found here lives until one of this thread's own
+    // frames releases it.
+    system->GetProcessingMutex()->Lock();
+    system->Lock();
+    Dac* dac = sRunning && sLiveGeneration == generation ? sInstance.load() : nullptr;
+    system->Unlock();
+    if (dac == nullptr) {
+        system->GetProcessingMutex()->Unlock();
+        return 0;
+    }
     Profiler* profiler = sProfiler;
     uint32_t wake = NowMs();
     dac->mLoopTime = wake;
-    system->GetProcessingMutex()->Lock();
     bool leave = false;
-    while (sRunning && !leave && sInstance == dac) {
+    while (sRunning && !leave && sLiveGeneration == generation) {
         profiler->Begin();
         if (sStarted) {
             sMonitor->Begin();
@@ -627,7 +645,7 @@ int32_t Dac::ThreadLoop(void* context) {
             const int startPosition = dac->mWritePosition;
             while (n >= 1) {
                 system->ProcessFrame();
-                if (!sRunning || sInstance != dac) {
+                if (!sRunning || sLiveGeneration != generation) {
                     leave = true;  // released or replaced: `dac` may be gone
                     break;
                 }
@@ -658,7 +676,7 @@ int32_t Dac::ThreadLoop(void* context) {
             if (dac->mWarmUpCount > 0) --dac->mWarmUpCount;
         } else {
             system->ProcessFrame();
-            if (!sRunning || sInstance != dac) break;
+            if (!sRunning || sLiveGeneration != generation) break;
         }
         wake += 10;
         int sleepMs = int(wake - NowMs());
@@ -669,8 +687,8 @@ int32_t Dac::ThreadLoop(void* context) {
     }
     // A replaced Dac that is still alive stops its device here, on the thread
     // that wrote to it; a released one has done so already.
-    Dac* self = dac;
-    if (sRetired.compare_exchange_strong(self, nullptr)) dac->ReleaseAll();
+    uint32_t mine = generation;
+    if (sRetiredGeneration.compare_exchange_strong(mine, 0)) dac->ReleaseAll();
     system->GetProcessingMutex()->Unlock();
     return 0;
 }

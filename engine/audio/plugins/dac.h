@@ -114,6 +114,7 @@ class Dac final : public PlugIn {
     double mSilentSamples = 0.0;
     uint32_t mSilentStartTime = 0;
     uint8_t mSilent = 0;
+    uint32_t mGeneration = 0;  // which output thread is this Dac's
 };
 
 }  // namespace qv::audio::plugins

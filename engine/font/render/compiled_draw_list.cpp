@@ -252,6 +252,7 @@ void CompiledDrawList::Dispatch(const math::Matrix44Affine& transform, uint32_t 
 void CompiledStateMgr::Initialize() {
     if (sInitialized) return;
     sStates[0] = sStates[1] = nullptr;
+    sLoadFailed[0] = sLoadFailed[1] = false;
     sArenas[0] = sArenas[1] = nullptr;
     m_numArenasUsed = 0;
     sInitialized = true;
@@ -265,7 +266,13 @@ uint32_t CompiledStateMgr::GetMapping(uint32_t rasterFormat) { return rasterForm
 
 CompiledState* CompiledStateMgr::GetCompiledState(uint32_t rasterFormat) {
     const uint32_t mapping = GetMapping(rasterFormat);
-    if (sStates[mapping] == nullptr) sStates[mapping] = Load(mapping);
+    // Building and loading the arena again at every use would not make it
+    // work and would report the failure once a glyph.
+    if (sStates[mapping] == nullptr && !sLoadFailed[mapping]) {
+        sStates[mapping] = Load(mapping);
+        sLoadFailed[mapping] = sStates[mapping] == nullptr;
+        if (sLoadFailed[mapping]) QV_PRINT(nullptr, "The font state of mapping %d cannot be loaded\n", int(mapping));
+    }
     return sStates[mapping];
 }
 
@@ -323,6 +330,7 @@ void CompiledStateMgr::Release() {
     }
     for (FontArenaImage& image : sImages) FreeFontArenaImage(image);
     sStates[0] = sStates[1] = nullptr;
+    sLoadFailed[0] = sLoadFailed[1] = false;
     m_numArenasUsed = 0;
     if (sFontVertexDescriptor) qvg_D3D9ImDestroyVertexDescriptor(sFontVertexDescriptor);
     sFontVertexDescriptor = nullptr;

@@ -64,7 +64,8 @@ class CompiledStateMgr {
     static void Release();
     // The font state for a page's raster format: L8 pages use mapping 0,
     // every other format mapping 1. Loaded from the mapping's arena on
-    // first use; null when it cannot be had.
+    // first use; null when it cannot be had. A mapping whose state failed
+    // to load is reported once and not tried again until Release.
     static CompiledState* GetCompiledState(uint32_t rasterFormat);
     static uint32_t GetMapping(uint32_t rasterFormat);
     // The shader each mapping's state is built with (0: the font shaders).
@@ -87,6 +88,7 @@ class CompiledStateMgr {
   private:
     static CompiledState* Load(uint32_t mapping);
     static inline CompiledState* sStates[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
+    static inline bool sLoadFailed[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
     static inline uint32_t sShaderIds[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
     static inline core::arena::Arena* sArenas[QV_GRAPHICS_FONT_NUM_SHADER_MAPPINGS] = {};
     static inline uint32_t m_numArenasUsed = 0;

@@ -1,4 +1,4 @@
-// Glyph pixel conversion into the font texture formats.
+// The font texture formats and reading their texels.
 #include "engine/font/render/glyph_blit.h"
 
 #include <cstring>
@@ -34,102 +34,6 @@ uint32_t GlyphTextureBytesPerPixel(uint32_t d3dFormat) {
 uint32_t ImageFormatOfD3DFormat(uint32_t d3dFormat) {
     const uint32_t format = RasterFormatInfo::GetImageFormat(static_cast<int32_t>(d3dFormat));
     return format != 0 ? format : uint32_t(Image::FORMAT_NA);
-}
-
-namespace {
-
-// A glyph as A8R8G8B8: coverage is white with that alpha (premultiplied for
-// pages without alpha, so coverage still shows), colour stays as it is.
-void GlyphAsARGB(const Image& glyph, bool coverage, bool pageHasAlpha, Image& out) {
-    const uint32_t width = glyph.GetWidth(), height = glyph.GetHeight();
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* in = glyph.GetPixelBuffer() + static_cast<size_t>(row) * glyph.GetPitch(0);
-        for (uint32_t col = 0; col < width; ++col) {
-            uint32_t argb;
-            if (!coverage) {
-                std::memcpy(&argb, in + col * 4, 4);
-            } else if (pageHasAlpha) {
-                argb = (uint32_t(in[col]) << 24) | 0x00FFFFFFu;
-            } else {
-                const uint32_t c = in[col];
-                argb = 0xFF000000u | (c << 16) | (c << 8) | c;
-            }
-            std::memcpy(out.GetPixelBuffer() + size_t(row) * out.GetPitch(0) + size_t(col) * 4, &argb, 4);
-        }
-    }
-}
-
-// Any other page format: the glyph goes through the image library's
-// conversion into a block of the page's format, which is then copied in.
-bool BlitConverted(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const Image& glyph, bool coverage,
-                   uint32_t x, uint32_t y) {
-    IResourceAllocator* allocator = GetAllocator();
-    const uint32_t pageFormat = ImageFormatOfD3DFormat(d3dFormat);
-    const uint32_t bpp = GlyphTextureBytesPerPixel(d3dFormat);
-    const uint32_t width = glyph.GetWidth(), height = glyph.GetHeight();
-    if (allocator == nullptr || bpp == 0 || width == 0 || height == 0) return false;
-    Image* argb = Image::CreateImage(Image::Descriptor(width, height, Image::FORMAT_A8R8G8B8), allocator);
-    Image* converted = Image::CreateImage(Image::Descriptor(width, height, pageFormat), allocator);
-    bool ok = argb != nullptr && converted != nullptr;
-    if (ok) {
-        GlyphAsARGB(glyph, coverage, D3DFormatHasAlpha(d3dFormat), *argb);
-        ok = imageoperate::ConvertImage(*converted, *argb, *allocator) == 0;
-    }
-    for (uint32_t row = 0; ok && row < height; ++row) {
-        std::memcpy(pixels + static_cast<size_t>(y + row) * pitch + static_cast<size_t>(x) * bpp,
-                    converted->GetPixelBuffer() + static_cast<size_t>(row) * converted->GetPitch(0), size_t(width) * bpp);
-    }
-    if (argb != nullptr) Image::DestroyImage(argb, allocator);
-    if (converted != nullptr) Image::DestroyImage(converted, allocator);
-    return ok;
-}
-
-}  // namespace
-
-bool BlitGlyphPixels(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const Image& glyph, uint32_t x,
-                     uint32_t y) {
-    const uint32_t source = glyph.GetFormat();
-    const bool coverage = source == Image::FORMAT_A8 || source == Image::FORMAT_L8;
-    if (!coverage && source != Image::FORMAT_A8R8G8B8) return false;
-    const uint32_t bpp = GlyphTextureBytesPerPixel(d3dFormat);
-    if (bpp == 0) return false;
-    if (d3dFormat != kD3DFormatL8 && d3dFormat != kD3DFormatA8 && d3dFormat != kD3DFormatA4R4G4B4 &&
-        d3dFormat != kD3DFormatA8R8G8B8) {
-        return BlitConverted(pixels, pitch, d3dFormat, glyph, coverage, x, y);
-    }
-    const uint32_t width = glyph.GetWidth(), height = glyph.GetHeight();
-    const uint32_t sourcePitch = glyph.GetPitch(0);
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* in = glyph.GetPixelBuffer() + static_cast<size_t>(row) * sourcePitch;
-        uint8_t* out = pixels + static_cast<size_t>(y + row) * pitch + static_cast<size_t>(x) * bpp;
-        for (uint32_t col = 0; col < width; ++col) {
-            uint32_t argb;
-            if (coverage) {
-                argb = (uint32_t(in[col]) << 24) | 0x00FFFFFFu;
-            } else {
-                std::memcpy(&argb, in + col * 4, 4);
-            }
-            const uint8_t a = uint8_t(argb >> 24), r = uint8_t(argb >> 16), g = uint8_t(argb >> 8), b = uint8_t(argb);
-            switch (d3dFormat) {
-                case kD3DFormatL8:
-                    // Coverage lands in the luminance unchanged; colour becomes its luminance.
-                    out[col] = coverage ? in[col] : uint8_t((r * 77 + g * 150 + b * 29) >> 8);
-                    break;
-                case kD3DFormatA8:
-                    out[col] = a;
-                    break;
-                case kD3DFormatA4R4G4B4: {
-                    const uint16_t v = uint16_t(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
-                    std::memcpy(out + col * 2, &v, 2);
-                    break;
-                }
-                default:
-                    std::memcpy(out + col * 4, &argb, 4);
-                    break;
-            }
-        }
-    }
-    return true;
 }
 
 namespace {

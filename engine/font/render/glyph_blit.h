@@ -1,7 +1,6 @@
-// Copies a glyph's pixel image into locked texture pixels, converting to
-// the texture's Direct3D format. Coverage (A8, or the same bytes relabelled
-// L8) becomes luminance on L8 pages and the alpha of white on pages with
-// an alpha channel; colour glyphs (A8R8G8B8) keep their colours.
+// The Direct3D formats of font textures, what glyphs they can take, and
+// their texels read back as colours. Glyphs are written into pages by the
+// image library's blend (raster_texture.cpp).
 #pragma once
 
 #include <cstdint>
@@ -28,11 +27,6 @@ bool D3DFormatHasAlpha(uint32_t d3dFormat);
 uint32_t GlyphTextureBytesPerPixel(uint32_t d3dFormat);
 // The image-library format of a Direct3D format, FORMAT_NA when none.
 uint32_t ImageFormatOfD3DFormat(uint32_t d3dFormat);
-
-// Writes the whole pixel image at (x, y); the caller has checked that it
-// fits. False for a format pair it cannot convert.
-bool BlitGlyphPixels(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const imageoperate::Image& glyph,
-                     uint32_t x, uint32_t y);
 
 // One texel of locked texture pixels as (alpha, red, green, blue) bytes;
 // L8 and A8 texels read as coverage of white.

@@ -10,8 +10,11 @@
 #include "engine/font/rasterization_command.h"
 #include "engine/font/render/font_renderer.h"
 #include "engine/font/render/glyph_blit.h"
+#include "engine/graphics/imageadapter/image_adapter.h"
 #include "engine/graphics/object_ref.h"
+#include "engine/imageoperate/filters/blend/blend.h"
 #include "engine/imageoperate/image.h"
+#include "engine/imageoperate/image_format_info.h"
 #include "engine/thread/thread.h"
 
 namespace qv::graphics::font {
@@ -67,16 +70,32 @@ bool CheckBlit(ITexture* texture, const GlyphImage* image, int32_t destU, int32_
     return destU + sourceWidth <= width && destV + sourceHeight <= height;
 }
 
-// Coverage lands in the luminance of a texture without alpha unchanged.
-void BlitInto(uint8_t* pixels, uint32_t pitch, uint32_t d3dFormat, const GlyphImage* image, int32_t u, int32_t v) {
+// Copies the glyph's pixel image into the page image at (u, v) with the
+// image library's blend, converting to the page's format in the renderer's
+// scratch buffer. On a page without
+// alpha an A8 glyph is taken as L8, so its coverage lands in the luminance
+// unchanged; elsewhere coverage becomes the alpha of white.
+void BlitInto(Image& page, const GlyphImage* image, int32_t u, int32_t v) {
     Image glyph = *image->mImage;
-    if (!D3DFormatHasAlpha(d3dFormat) && glyph.GetFormat() == Image::FORMAT_A8) {
+    if (!imageoperate::ImageFormatInfo::SupportsAlpha(page.GetFormat()) && glyph.GetFormat() == Image::FORMAT_A8) {
         Image::Descriptor relabelled = glyph.GetDescriptor();
         relabelled.SetFormat(Image::FORMAT_L8);
         glyph.SetImageDescriptor(relabelled);
     }
-    [[maybe_unused]] const bool written = BlitGlyphPixels(pixels, pitch, d3dFormat, glyph, uint32_t(u), uint32_t(v));
-    QV_ASSERT_MSG(written, "Glyph texture format %d cannot take this glyph.", int(d3dFormat));
+    imageoperate::Blend blend;
+    blend.SetDetailImage(glyph);
+    blend.SetPositionX(u);
+    blend.SetPositionY(v);
+    blend.SetBlendMode(imageoperate::Blend::BLENDMODE_COPY);
+    // Eight bytes a column hold the two converted rows, but each row starts
+    // at the image's alignment: a narrow page needs what the blend asks for.
+    ResourceDescriptor pool;
+    const uint32_t asked = blend.GetMemoryPoolDescriptor(&pool, page) >= 0 ? pool.GetSize() : 0;
+    const uint32_t bytes = asked > page.GetWidth() * 8 ? asked : page.GetWidth() * 8;
+    FontRenderer* renderer = FontRenderer::GetInstance();
+    void* scratch = renderer != nullptr ? renderer->GetScratchBuffer(bytes) : nullptr;
+    [[maybe_unused]] const int result = blend.Apply(page, Resource(scratch));
+    QV_ASSERT_MSG(result >= 0, "Glyph texture format %d cannot take this glyph.", int(page.GetFormat()));
 }
 
 RasterTexture* AsRaster(ITexture* t) { return static_cast<RasterTexture*>(t); }
@@ -149,7 +168,14 @@ void RasterTexture::BlitThis(ITexture* self, const GlyphImage* image, int32_t de
     RasterTexture* t = AsRaster(self);
     if (image != nullptr && image->mImage == nullptr) return;  // a blank glyph changes nothing
     if (!CheckBlit(self, image, destU, destV) || !t->LockRaster()) return;
-    BlitInto(static_cast<uint8_t*>(t->mLock.pixels), t->mLock.rowPitch, t->mRaster->GetFormat(), image, destU, destV);
+    // The page's locked pixels as an image of the raster's format.
+    Image::Descriptor descriptor = GetRasterImageDescriptor(*t->mRaster.Get());
+    descriptor.SetNumMipmapLevels(1);
+    descriptor.SetPitch(t->mLock.rowPitch);
+    Image page;
+    page.SetImageDescriptor(descriptor);
+    page.SetPixelBuffer(static_cast<uint8_t*>(t->mLock.pixels));
+    BlitInto(page, image, destU, destV);
 }
 
 void RasterTexture::ClearThis(ITexture* self) {
@@ -310,7 +336,7 @@ void DoubleBufferedTexture::BlitThis(ITexture* self, const GlyphImage* image, in
     AssertRenderThread();
     if (image != nullptr && image->mImage == nullptr) return;
     if (t->mImage == nullptr || !CheckBlit(self, image, destU, destV)) return;
-    BlitInto(t->mImage->GetPixelBuffer(), t->mImage->GetPitch(0), t->mFormat, image, destU, destV);
+    BlitInto(*t->mImage, image, destU, destV);
     FontRenderer* renderer = FontRenderer::GetInstance();
     t->mWriteFrame = renderer ? renderer->GetFrameNumber() : 0;
     t->mDirty = true;

@@ -178,6 +178,23 @@ void DumpDescriptorMessage(const D3D9PixelShaderDescriptor* d, const char* lead,
     QV_PRINT(nullptr, "%s", message);
 }
 
+}  // namespace
+
+const char* D3D9PixelShaderDumpPath(const D3D9PixelShaderDescriptor* d, char* path, size_t size) {
+    // Each piece is written only within what is left of the buffer; the
+    // effect list stops at its slots when no terminator ends it.
+    size_t at = std::snprintf(path, size, "./shaderdump/d3d9_");
+    for (uint32_t slot = 0; slot < D3D9MAXPIXELSHADEREFFECTSLOTS && d->effect[slot] != 0 && at < size; ++slot)
+        at += std::snprintf(path + at, size - at, "%02X", d->effect[slot]);
+    if (at < size) at += std::snprintf(path + at, size - at, "_");
+    for (uint32_t i = 0; i < QVGDRIVER_MAX_TEXTURES && at < size; ++i)
+        at += std::snprintf(path + at, size - at, "%d", d->uvMapping[i]);
+    if (at < size) at += std::snprintf(path + at, size - at, ".psh");
+    return at < size ? path : nullptr;
+}
+
+namespace {
+
 d3d9::IDirect3DPixelShader9* GeneratePixelShader(const D3D9PixelShaderDescriptor* d) {
     const char* profile = nullptr;
     uint32_t flags = 0;
@@ -187,16 +204,10 @@ d3d9::IDirect3DPixelShader9* GeneratePixelShader(const D3D9PixelShaderDescriptor
         DumpDescriptorMessage(d, "\nGenerating pixel shader:", profile);
         D3D9DumpShader(text);
     }
-    char path[128];
+    char path[kPixelDumpPathSize];
     const char* dumpPath = nullptr;
-    if (Device::D3D9GetDumpHLSLSourceToFile() || Device::GetCurrentParameters().deviceType == d3d9::D3DDEVTYPE_REF) {
-        char* at = path + snprintf(path, sizeof path, "./shaderdump/d3d9_");
-        at = D3D9AddHexEffectString(at, d->effect, false);
-        at += snprintf(at, static_cast<size_t>(path + sizeof path - at), "_");
-        for (uint32_t i = 0; i < QVGDRIVER_MAX_TEXTURES; ++i) at += snprintf(at, 4, "%d", d->uvMapping[i]);
-        snprintf(at, static_cast<size_t>(path + sizeof path - at), ".psh");
-        dumpPath = path;
-    }
+    if (Device::D3D9GetDumpHLSLSourceToFile() || Device::GetCurrentParameters().deviceType == d3d9::D3DDEVTYPE_REF)
+        dumpPath = D3D9PixelShaderDumpPath(d, path, sizeof path);
     d3dx::ID3DXBuffer* code = D3D9CompileGeneratedShader(text, profile, flags, dumpPath, "pixel");
     if (code == nullptr) return nullptr;
     d3d9::IDirect3DPixelShader9* shader = nullptr;

@@ -9,6 +9,7 @@
 // are process-wide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/resource/resource_descriptor.h"
@@ -41,6 +42,17 @@ enum : uint8_t {
     D3D9PIXELSHADEREFFECT_FOG = 11,
     D3D9PIXELSHADEREFFECT_SKIPTEXTURE = 12,
 };
+
+// Room for the longest dump file name: the directory and prefix, two digits
+// per effect slot, the underscore, up to three digits per sampler's mapping
+// and the extension.
+constexpr size_t kPixelDumpPathSize = 18 + 2 * D3D9MAXPIXELSHADEREFFECTSLOTS + 1 + 3 * QVGDRIVER_MAX_TEXTURES + 4 + 1;
+
+struct D3D9PixelShaderDescriptor;
+// Writes the dump file name of a descriptor into `path` ("./shaderdump/d3d9_",
+// the effect ids in hexadecimal, "_", the sampler mappings, ".psh") without
+// passing `size`; null when it does not fit.
+const char* D3D9PixelShaderDumpPath(const D3D9PixelShaderDescriptor* d, char* path, size_t size);
 
 struct D3D9PixelShaderDescriptor {
     uint8_t uvMapping[QVGDRIVER_MAX_TEXTURES];

@@ -65,9 +65,13 @@ bool D3D9DefaultDispatchCB(Shader* shader, const Mesh*) {
         if (numBuilders > 0 && builders != nullptr) {
             D3D9VertexShaderDescriptor* current = D3D9VertexShaderDescriptor::GetCurrent();
             RunBuilders(current, numBuilders, builders, D3D9VertexShaderDescriptor::AddEffect);
+            QV_ASSERT_MSG(current->effect[0] != 0, "currentBuilder.effect");
             if (current->effect[0] != 0) {
                 dirty |= D3D9VertexShaderDescriptor::DefaultUpdate();
                 D3D9VertexShaderDescriptor::DefaultLoadAndSelect();
+            } else {
+                // No effect, no shader: the one bound for other states must not draw these.
+                D3D9SetDeviceVertexShader(nullptr);
             }
         }
     }
@@ -84,9 +88,12 @@ bool D3D9DefaultDispatchCB(Shader* shader, const Mesh*) {
         if (numBuilders > 0 && builders != nullptr) {
             D3D9PixelShaderDescriptor* current = D3D9PixelShaderDescriptor::GetCurrent();
             RunBuilders(current, numBuilders, builders, D3D9PixelShaderDescriptor::AddEffect);
+            QV_ASSERT_MSG(current->effect[0] != 0, "currentBuilder.effect != 0");
             if (current->effect[0] != 0) {
                 dirty |= D3D9PixelShaderDescriptor::DefaultUpdate();
                 D3D9PixelShaderDescriptor::DefaultLoadAndSelect();
+            } else {
+                D3D9SetDevicePixelShader(nullptr);
             }
         }
     }

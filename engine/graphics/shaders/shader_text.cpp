@@ -101,14 +101,19 @@ char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, bool spaced) {
 
 void D3D9DumpLongText(const char* text, const char* title) {
     QV_PRINT(nullptr, "%s\n", title);
+    // One message a line (each message ends a line): a piece never ends in
+    // the middle of a word, only a line longer than a message is cut.
     char piece[512];
-    for (size_t length = std::strlen(text); length > 0;) {
-        const size_t chunk = length < sizeof piece - 1 ? length : sizeof piece - 1;
-        std::memcpy(piece, text, chunk);
-        piece[chunk] = 0;
+    while (*text != 0) {
+        const char* newline = std::strchr(text, '\n');
+        size_t length = newline != nullptr ? static_cast<size_t>(newline - text) : std::strlen(text);
+        const size_t step = length < sizeof piece - 1 ? length : sizeof piece - 1;
+        std::memcpy(piece, text, step);
+        piece[step] = 0;
         QV_PRINT(nullptr, "%s", piece);
-        text += chunk;
-        length -= chunk;
+        text += step;
+        length -= step;
+        if (length == 0 && *text == '\n') ++text;
     }
 }
 

@@ -25,7 +25,8 @@ void D3D9DumpShader(const char* text);
 bool D3D9DumpShaderToFile(const char* text, const char* path);
 // The ids of a 0-terminated effect list as two hex digits each (" %02X" when spaced).
 char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, bool spaced);
-// The title as one message, then the text in pieces of at most 511 characters.
+// The title as one message, then the text one message a line (a line of
+// more than 511 characters in pieces of 511).
 void D3D9DumpLongText(const char* text, const char* title);
 
 }  // namespace qv::graphics

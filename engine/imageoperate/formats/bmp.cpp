@@ -1,6 +1,6 @@
 // BMP files: core (12-byte), information (40-byte, with or without bit-field
-// masks) and version 4 (108-byte) headers, uncompressed or RLE8/RLE4, at 1,
-// 4, 8, 16, 24 and 32 bits per pixel. P4 images keep their first pixel in
+// masks), version 4 (108-byte) and version 5 (124-byte) headers,
+// uncompressed or RLE8/RLE4, at 1, 4, 8, 16, 24 and 32 bits per pixel. P4 images keep their first pixel in
 // the low nibble, BMP files in the high one. Writing always uses a version 4
 // header, rows bottom-up.
 #include <cstring>
@@ -16,7 +16,9 @@ namespace qv::graphics::imageoperate {
 namespace {
 
 constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kHeaderBufferSize = 132;
+// The file header and the largest information header (version 5); a
+// version 5 header is a version 4 one with colour-profile fields after it.
+constexpr uint32_t kHeaderBufferSize = kFileHeaderSize + 124;
 
 enum HeaderKind : int32_t { kInfo = 0, kCore = 1, kVersion4 = 2, kInfoMasks = 3 };
 
@@ -69,8 +71,8 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
     uint8_t b[kHeaderBufferSize] = {};
     if (!io::ReadExact(file, b, 18)) return -1;
     const uint32_t headerSize = LoadLittleEndian(b + 14, 4);
-    // Only the three known headers fit the buffer and its layout.
-    if (headerSize != 12 && headerSize != 40 && headerSize != 108) return -1;
+    // Only the known headers fit the buffer and its layout.
+    if (headerSize != 12 && headerSize != 40 && headerSize != 108 && headerSize != 124) return -1;
     if (!io::ReadExact(file, b + 18, headerSize - 4)) return -1;
     std::memset(s, 0, sizeof(BmpState));
     if (headerSize == 12) {
@@ -85,7 +87,7 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
             if (!io::ReadExact(file, b + 54, 12)) return -1;
             s->kind = kInfoMasks;
         } else {
-            s->kind = headerSize == 108 ? kVersion4 : kInfo;
+            s->kind = headerSize >= 108 ? kVersion4 : kInfo;
         }
         s->width = static_cast<int32_t>(LoadLittleEndian(b + 18, 4));
         s->height = static_cast<int32_t>(LoadLittleEndian(b + 22, 4));
@@ -93,13 +95,16 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
         s->colours = static_cast<int32_t>(LoadLittleEndian(b + 46, 4));
         s->pixelsPerMetre = static_cast<int32_t>(LoadLittleEndian(b + 38, 4));
         s->runLength = compression == 1 || compression == 2;
-        if (s->bitCount == 16 && s->kind == kInfo && compression == 0) s->bitCount = 15;
+        // Without bit fields 16-bit pixels are 5-5-5, whatever masks a
+        // version 4 or 5 header carries.
+        if (s->bitCount == 16 && s->kind != kInfoMasks && compression == 0) s->bitCount = 15;
     }
-    if (s->kind == kVersion4 || s->kind == kInfoMasks) {
+    if ((s->kind == kVersion4 || s->kind == kInfoMasks) && s->bitCount != 15) {
         s->redMask = LoadLittleEndian(b + 54, 4);
         s->greenMask = LoadLittleEndian(b + 58, 4);
         s->blueMask = LoadLittleEndian(b + 62, 4);
-        s->alphaMask = s->kind == kVersion4 && s->bitCount == 32 ? LoadLittleEndian(b + 66, 4) : 0;
+        // The 16-bit 1-5-5-5 layout keeps its alpha bit as 32-bit pixels keep theirs.
+        s->alphaMask = s->kind == kVersion4 && (s->bitCount == 32 || s->bitCount == 16) ? LoadLittleEndian(b + 66, 4) : 0;
     } else if (s->bitCount == 15) {
         s->redMask = 0x7C00, s->greenMask = 0x3E0, s->blueMask = 0x1F;
     } else if (s->bitCount == 32) {
@@ -116,7 +121,7 @@ int ReadMeta(ReaderHandle* handle, int frame, Image::Descriptor* descriptor, Met
                 s->pixelOffset = 26 + (indexed ? 3 * s->colours : 0);
                 break;
             case kVersion4:
-                s->pixelOffset = 122;
+                s->pixelOffset = static_cast<int32_t>(kFileHeaderSize + headerSize);
                 break;
             case kInfoMasks:
                 s->pixelOffset = 66;
@@ -159,42 +164,83 @@ void PutNibble(uint8_t* row, uint32_t i, uint8_t value) {
     byte = (i & 1) ? static_cast<uint8_t>((byte & 0x0F) | (value << 4)) : static_cast<uint8_t>((byte & 0xF0) | (value & 0x0F));
 }
 
-// One run-length row; the bytes consumed, or -1 when the data ended.
-int64_t ReadRunLengthRow(IFileStream* file, uint8_t* row, uint32_t width, int32_t bits) {
-    uint32_t count = 0;
-    int64_t consumed = 0;
-    while (count < width) {
-        uint8_t packet[2];
-        if (!io::ReadExact(file, packet, 2)) return -1;
-        consumed += 2;
-        if (packet[0] > 0) {
-            for (uint32_t k = 0; k < packet[0] && count < width; ++k, ++count) {
-                if (bits == 8)
-                    row[count] = packet[1];
-                else
-                    PutNibble(row, count, (k & 1) ? packet[1] & 0x0F : packet[1] >> 4);
+// Run-length pixels fill the rows in file order. An end of line moves to
+// the next row wherever the row stands, so pixels a packet carries past the
+// width (the padding runs many encoders write) are dropped and the next row
+// starts in step; a delta moves right and down; an end of bitmap ends it.
+// An end of line met at the start of a row, before any packet of it, ends
+// nothing: rows written with padding after their end of line carry one.
+class RunLengthReader {
+  public:
+    RunLengthReader(const Image::LockInfo& lock, uint32_t width, uint32_t height, bool bottomUp, int32_t bits)
+        : mLock(lock), mWidth(width), mHeight(height), mBottomUp(bottomUp), mBits(bits) {}
+
+    void Read(IFileStream* file) {
+        while (mRow < mHeight) {
+            uint8_t packet[2];
+            if (!io::ReadExact(file, packet, 2)) return;
+            if (packet[0] > 0) {
+                for (uint32_t k = 0; k < packet[0]; ++k)
+                    Put(mBits == 8 ? packet[1] : ((k & 1) ? packet[1] & 0x0F : packet[1] >> 4));
+                mRowStarted = true;
+                continue;
             }
-            continue;
-        }
-        const uint32_t e = packet[1];
-        if (e < 3) {
-            if (count == 0) continue;  // an escape before any pixel is skipped
-            break;
-        }
-        uint32_t bytes = (e * static_cast<uint32_t>(bits) + 7) / 8;
-        bytes = (bytes + 1) & ~1u;
-        uint8_t data[256];
-        if (!io::ReadExact(file, data, bytes)) return -1;
-        consumed += bytes;
-        for (uint32_t k = 0; k < e && count < width; ++k, ++count) {
-            if (bits == 8)
-                row[count] = data[k];
-            else
-                PutNibble(row, count, (k & 1) ? data[k / 2] & 0x0F : data[k / 2] >> 4);
+            switch (packet[1]) {
+                case kEndOfLine:
+                    if (mRowStarted) NextRow();
+                    break;
+                case kEndOfBitmap:
+                    return;
+                case kDelta: {
+                    uint8_t offset[2];
+                    if (!io::ReadExact(file, offset, 2)) return;
+                    mColumn += offset[0];
+                    mRow += offset[1];
+                    mRowStarted = true;
+                    break;
+                }
+                default: {
+                    const uint32_t count = packet[1];
+                    const uint32_t bytes = (((count * static_cast<uint32_t>(mBits) + 7) / 8) + 1) & ~1u;
+                    uint8_t data[256];
+                    if (!io::ReadExact(file, data, bytes)) return;
+                    for (uint32_t k = 0; k < count; ++k)
+                        Put(mBits == 8 ? data[k] : ((k & 1) ? data[k / 2] & 0x0F : data[k / 2] >> 4));
+                    mRowStarted = true;
+                    break;
+                }
+            }
         }
     }
-    return consumed;
-}
+
+  private:
+    static constexpr uint8_t kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
+
+    // Stores the next pixel of the current row; none past the width.
+    void Put(uint8_t value) {
+        if (mColumn < mWidth && mRow < mHeight) {
+            uint8_t* row = mLock.pixelData + (mBottomUp ? mHeight - 1 - mRow : mRow) * mLock.pitch;
+            if (mBits == 8)
+                row[mColumn] = value;
+            else
+                PutNibble(row, mColumn, value);
+        }
+        ++mColumn;
+    }
+    void NextRow() {
+        ++mRow;
+        mColumn = 0;
+        mRowStarted = false;
+    }
+
+    const Image::LockInfo& mLock;
+    const uint32_t mWidth, mHeight;
+    const bool mBottomUp;
+    const int32_t mBits;
+    uint32_t mRow = 0;  // in file order
+    uint32_t mColumn = 0;
+    bool mRowStarted = false;
+};
 
 int Read(ReaderHandle* handle, int, Image* image) {
     IFileStream* file = handle->stream;
@@ -235,37 +281,27 @@ int Read(ReaderHandle* handle, int, Image* image) {
     const uint32_t imageRowBytes =
         bits == 1 || bits == 4 ? (width + 1) / 2 : (bits == 8 ? width : fileRowBytes);
     const bool fits = imageRowBytes <= pitch && (s->runLength == 0 || bits == 4 || bits == 8);
-    bool dataLeft = scratch != nullptr && fits;
-    for (uint32_t r = 0; r < height && dataLeft; ++r) {
+    const bool readable = scratch != nullptr && fits;
+    if (readable && s->runLength) RunLengthReader(lock, width, height, s->bottomUp != 0, bits).Read(file);
+    // A row that cannot be read ends the reading: the rows read stay.
+    for (uint32_t r = 0; r < height && readable && !s->runLength; ++r) {
         uint8_t* row = lock.pixelData + (s->bottomUp ? height - 1 - r : r) * pitch;
-        int64_t consumed = 0;
-        if (s->runLength) {
-            consumed = ReadRunLengthRow(file, row, width, bits);
-            if (consumed < 0) {
-                dataLeft = false;
-                break;
+        if (!io::ReadExact(file, scratch, fileRowBytes)) break;
+        if (bits == 1) {
+            for (uint32_t i = 0; i < (width + 1) / 2; ++i) {
+                const uint8_t byte = scratch[i / 4];
+                const uint32_t shift = 6 - 2 * (i % 4);
+                const uint8_t pair = static_cast<uint8_t>((byte >> shift) & 3);
+                row[i] = static_cast<uint8_t>(((pair >> 1) & 1) | ((pair & 1) << 4));
             }
+        } else if (bits == 4) {
+            for (uint32_t i = 0; i < (width + 1) / 2; ++i)
+                row[i] = static_cast<uint8_t>((scratch[i] >> 4) | (scratch[i] << 4));
         } else {
-            if (!io::ReadExact(file, scratch, fileRowBytes)) {
-                dataLeft = false;
-                break;
-            }
-            consumed = fileRowBytes;
-            if (bits == 1) {
-                for (uint32_t i = 0; i < (width + 1) / 2; ++i) {
-                    const uint8_t byte = scratch[i / 4];
-                    const uint32_t shift = 6 - 2 * (i % 4);
-                    const uint8_t pair = static_cast<uint8_t>((byte >> shift) & 3);
-                    row[i] = static_cast<uint8_t>(((pair >> 1) & 1) | ((pair & 1) << 4));
-                }
-            } else if (bits == 4) {
-                for (uint32_t i = 0; i < (width + 1) / 2; ++i)
-                    row[i] = static_cast<uint8_t>((scratch[i] >> 4) | (scratch[i] << 4));
-            } else {
-                std::memcpy(row, scratch, fileRowBytes);
-            }
+            std::memcpy(row, scratch, fileRowBytes);
         }
-        const uint32_t padding = static_cast<uint32_t>((4 - consumed % 4) % 4);
+        // Rows are padded to 4 bytes.
+        const uint32_t padding = (4 - fileRowBytes % 4) % 4;
         if (padding != 0) {
             uint8_t drop[4];
             file->Read(drop, padding);
@@ -305,42 +341,53 @@ int WriteOpen(IFileStream* file, int framecount, WriterHandle* handle) {
     return io::OpenWriterHandle(file, handle);
 }
 
-uint32_t ByteRun(const uint8_t* p, uint32_t m) {
+uint32_t UnitRun(const uint8_t* p, uint32_t m) {
     const uint32_t limit = m < 255 ? m : 255;
     uint32_t count = limit == 0 ? 0 : 1;
     while (count < limit && p[count] == p[0]) ++count;
     return count;
 }
 
-// Run-length encodes a row of bytes; returns the bytes written, the
-// end-of-line packet included.
-uint32_t EncodeRunLengthRow(uint8_t* out, const uint8_t* row, uint32_t n) {
+// Run-length encodes a row of pixels, one per byte of `row`; returns the
+// bytes written, the end-of-line packet included. Counts are pixels: at 8
+// bits a run repeats its byte and an absolute packet copies the bytes; at 4
+// bits a run repeats its pixel in both nibbles and an absolute packet packs
+// two pixels a byte, first in the high nibble. Absolute data is padded to an
+// even number of bytes.
+uint32_t EncodeRunLengthRow(uint8_t* out, const uint8_t* row, uint32_t n, uint32_t bits) {
     uint8_t* start = out;
     uint32_t p = 0;
     while (n > 0) {
-        const uint32_t k = ByteRun(row + p, n);
-        const uint32_t k2 = ByteRun(row + p + k, n - k);
+        const uint32_t k = UnitRun(row + p, n);
+        const uint32_t k2 = UnitRun(row + p + k, n - k);
         if (n < 3 || k + k2 > 3) {
             const uint32_t count = n < 3 ? ((n == 2 && row[p] == row[p + 1]) ? 2 : 1) : k;
             *out++ = static_cast<uint8_t>(count);
-            *out++ = row[p];
+            *out++ = bits == 4 ? static_cast<uint8_t>(row[p] << 4 | row[p]) : row[p];
             p += count;
             n -= count;
             continue;
         }
         uint32_t j = 4;
         while (j < n && j < 254) {
-            const uint32_t r = ByteRun(row + p + j, n - j);
-            if (r >= 5 || (r >= 3 && ByteRun(row + p + j + r, n - j - r) >= 2)) break;
+            const uint32_t r = UnitRun(row + p + j, n - j);
+            if (r >= 5 || (r >= 3 && UnitRun(row + p + j + r, n - j - r) >= 2)) break;
             j += 2;
         }
         if (j >= n - 2) j = n;
         if (j > 254) j = 254;
         *out++ = 0;
         *out++ = static_cast<uint8_t>(j);
-        std::memcpy(out, row + p, j);
-        out += j;
-        if ((out - start) & 1) *out++ = 0;
+        uint32_t bytes = j;
+        if (bits == 4) {
+            bytes = (j + 1) / 2;
+            for (uint32_t i = 0; i < bytes; ++i)
+                out[i] = static_cast<uint8_t>(row[p + 2 * i] << 4 | (2 * i + 1 < j ? row[p + 2 * i + 1] : 0));
+        } else {
+            std::memcpy(out, row + p, j);
+        }
+        out += bytes;
+        if (bytes & 1) *out++ = 0;
         p += j;
         n -= j;
     }
@@ -349,15 +396,24 @@ uint32_t EncodeRunLengthRow(uint8_t* out, const uint8_t* row, uint32_t n) {
     return static_cast<uint32_t>(out - start);
 }
 
-// Encodes one image row into `out`; returns its unpadded byte count.
-uint32_t EncodeRow(uint8_t* out, const uint8_t* row, uint32_t width, uint32_t bits, bool runLength) {
+// Encodes one image row into `out` (`pixels` holds room for a row of one
+// byte per pixel); returns its byte count before any padding. Run-length
+// rows are not padded: the end-of-line packet is what ends them.
+uint32_t EncodeRow(uint8_t* out, uint8_t* pixels, const uint8_t* row, uint32_t width, uint32_t bits, bool runLength) {
     const uint32_t bytes = (width * bits + 7) / 8;
-    if (runLength) return EncodeRunLengthRow(out, row, bytes);
+    if (runLength && bits == 4) {
+        for (uint32_t i = 0; i < width; ++i) pixels[i] = (i & 1) ? row[i / 2] >> 4 : row[i / 2] & 0x0F;
+        return EncodeRunLengthRow(out, pixels, width, 4);
+    }
+    if (runLength) return EncodeRunLengthRow(out, row, bytes, 8);
     std::memcpy(out, row, bytes);
     if (bits == 4)
         for (uint32_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((out[i] >> 4) | (out[i] << 4));
     return bytes;
 }
+
+// The bytes a row takes in the file.
+uint32_t StoredRowBytes(uint32_t encoded, bool runLength) { return runLength ? encoded : (encoded + 3) & ~3u; }
 
 int Write(WriterHandle* handle, Image* image, const Meta* meta) {
     const uint32_t format = image->GetFormat();
@@ -377,14 +433,20 @@ int Write(WriterHandle* handle, Image* image, const Meta* meta) {
     const uint32_t bits = image->GetDepth();
     const uint32_t rowBytes = (width * bits + 7) / 8;
     const uint32_t padded = (rowBytes + 3) & ~3u;
-    uint8_t* scratch = static_cast<uint8_t*>(io::Allocate((padded + 4) * 3 + 32));
+    // The encoded row, then a row of one byte per pixel for 4-bit run lengths
+    // (an encoded row takes at most two bytes a pixel and its packets' headers).
+    const uint32_t encodedRoom = ((padded + 4) * 3 + 32) > (2 * width + 64) ? (padded + 4) * 3 + 32 : 2 * width + 64;
+    uint8_t* scratch = static_cast<uint8_t*>(io::Allocate(encodedRoom + width));
     if (scratch == nullptr) {
         image->Unlock(lock);
         return -1;
     }
-    uint32_t imageSize = 0;
+    uint8_t* pixels = scratch + encodedRoom;
+    // Run-length pixels end with an end-of-bitmap packet.
+    uint32_t imageSize = runLength ? 2 : 0;
     for (uint32_t y = 0; y < height; ++y)
-        imageSize += (EncodeRow(scratch, lock.pixelData + y * lock.pitch, width, bits, runLength) + 3) & ~3u;
+        imageSize += StoredRowBytes(EncodeRow(scratch, pixels, lock.pixelData + y * lock.pitch, width, bits, runLength),
+                                    runLength);
     const uint32_t paletteBytes = image->IsIndexed() ? image->GetNumPaletteEntries() * 4 : 0;
     uint8_t h[kFileHeaderSize + 108] = {};
     h[0] = 'B';
@@ -413,10 +475,14 @@ int Write(WriterHandle* handle, Image* image, const Meta* meta) {
         const uint32_t available = image->GetPaletteSize();
         file->Write(image->GetPalette(), paletteBytes < available ? paletteBytes : available);
     }
-    std::memset(scratch, 0, (padded + 4) * 3 + 32);
     for (uint32_t y = height; y-- > 0;) {
-        const uint32_t bytes = EncodeRow(scratch, lock.pixelData + y * lock.pitch, width, bits, runLength);
-        file->Write(scratch, (bytes + 3) & ~3u);
+        const uint32_t bytes = EncodeRow(scratch, pixels, lock.pixelData + y * lock.pitch, width, bits, runLength);
+        std::memset(scratch + bytes, 0, 3);  // row padding is zero
+        file->Write(scratch, StoredRowBytes(bytes, runLength));
+    }
+    if (runLength) {
+        const uint8_t endOfBitmap[2] = {0, 1};
+        file->Write(endOfBitmap, 2);
     }
     io::Free(scratch);
     image->Unlock(lock);

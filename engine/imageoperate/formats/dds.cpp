@@ -193,11 +193,16 @@ void WriteFace(IFileStream* file, Image* image) {
     for (uint32_t level = 0; level < image->GetNumMipmapLevels(); ++level) {
         Image::LockInfo lock;
         if (image->Lock(Image::LOCK_READ, lock, level) != 0) return;
+        const uint32_t across = ImageFormatInfo::GetBlocksAtLevel(image->GetWidth(), block.numHorizontalPixels, level);
         const uint32_t rows = ImageFormatInfo::GetBlocksAtLevel(image->GetHeight(), block.numVerticalPixels, level);
         const uint32_t slices = image->GetType() == Image::VOLUME ? lock.numSlices : 1;
+        // A file row is the level's blocks and nothing more, whatever pitch
+        // the image keeps its rows at, so the reader finds the next row.
+        const uint32_t rowBytes = across * block.numBytesPerBlock;
+        const uint32_t bytes = rowBytes < lock.pitch ? rowBytes : lock.pitch;
         for (uint32_t s = 0; s < slices; ++s)
             for (uint32_t r = 0; r < rows; ++r)
-                file->Write(lock.pixelData + s * lock.slicePitch + r * lock.pitch, lock.pitch);
+                file->Write(lock.pixelData + s * lock.slicePitch + r * lock.pitch, bytes);
         image->Unlock(lock);
     }
 }
@@ -232,9 +237,11 @@ int Write(WriterHandle* handle, Image* image, const Meta*) {
     SetField(h, kPfGreen, row->greenMask);
     SetField(h, kPfBlue, row->blueMask);
     SetField(h, kPfAlpha, row->alphaMask);
+    // The caps bits are combined: a mip-mapped cube map carries the complex
+    // bit once, so it reads back as a cube map.
     uint32_t caps = ImageFormatInfo::SupportsAlpha(image->GetFormat()) ? DDSCAPS_ALPHA : 0;
-    if (levels >= 2) caps += DDSCAPS_COMPLEX | DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
-    if (cube) caps += DDSCAPS_COMPLEX;
+    if (levels >= 2) caps |= DDSCAPS_COMPLEX | DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    if (cube) caps |= DDSCAPS_COMPLEX;
     SetField(h, kCaps, caps);
     SetField(h, kCaps2, cube ? DDSCAPS2_ALLFACES : (volume ? DDSCAPS2_VOLUME : 0));
     if (file->Write("DDS ", 4) == 0 || file->Write(h, kHeaderSize) == 0) return -1;

@@ -172,12 +172,10 @@ int Identify(IFileStream* file) {
 
 int Close(ReaderHandle* handle);
 
-int Open(IFileStream* file, ReaderHandle* handle) {
-    io::OpenReaderHandle(file, handle, 0);
-    State* s = static_cast<State*>(io::Allocate(sizeof(State)));
-    if (s == nullptr) return -1;
-    std::memset(s, 0, sizeof(State));
-    handle->moduleState = s;
+// Reads the document's header, colour data, resources and layer records
+// into the module state the handle holds.
+int ReadDocument(IFileStream* file, ReaderHandle* handle) {
+    State* s = static_cast<State*>(handle->moduleState);
     uint8_t h[26];
     if (file->Seek(0, IFileStream::kSeekBegin) != 0 || !io::ReadExact(file, h, 26)) return psd::PSD_HEADER_UNREADABLE;
     s->channels = static_cast<int16_t>(LoadBigEndian(h + 12, 2));
@@ -222,6 +220,21 @@ int Open(IFileStream* file, ReaderHandle* handle) {
     }
     handle->frameCount = s->layerCount + 1;
     return 0;
+}
+
+// A failed open gives back what it allocated: the caller need not close.
+int Open(IFileStream* file, ReaderHandle* handle) {
+    io::OpenReaderHandle(file, handle, 0);
+    State* s = static_cast<State*>(io::Allocate(sizeof(State)));
+    if (s == nullptr) return -1;
+    std::memset(s, 0, sizeof(State));
+    handle->moduleState = s;
+    const int result = ReadDocument(file, handle);
+    if (result != 0) {
+        Close(handle);
+        handle->frameCount = 0;
+    }
+    return result;
 }
 
 int FrameCount(ReaderHandle* handle, int* count) {

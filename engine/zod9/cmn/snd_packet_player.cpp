@@ -50,6 +50,7 @@ struct PacketRecord {
     SNDSAMPLEFORMAT format;
     uint8_t* timestretch[6];
     int32_t timestretchbytes[6];
+    uint8_t dataended;  // the submitter sends no further packet
 
     PacketSlot* Ring() { return reinterpret_cast<PacketSlot*>(this + 1); }
     int Channels() const { return format.channels < 1 ? 1 : format.channels > 6 ? 6 : format.channels; }
@@ -102,8 +103,18 @@ const void* SourceGet(int handle, int channel, int* frames, int* continuation, i
     return SNDPKTPLAYI_get(handle, channel, frames, continuation, bytes);
 }
 
-const PacketSource kSource = {&SourceGet, &SNDPKTPLAYI_freeframes, &SNDPKTPLAYI_voicetopackethandle,
-                              &SNDDRV_getsamplechan, &SNDDRV_getmastervoice, &SNDPKTPLAY_framesoutstanding};
+int SourceDataEnded(int handle) {
+    const PacketRecord* p = handle >= 0 && handle < gSlotCount ? gPlayers[handle] : nullptr;
+    return p != nullptr && p->dataended != 0 ? 1 : 0;
+}
+
+const PacketSource kSource = {&SourceGet,
+                              &SNDPKTPLAYI_freeframes,
+                              &SNDPKTPLAYI_voicetopackethandle,
+                              &SNDDRV_getsamplechan,
+                              &SNDDRV_getmastervoice,
+                              &SNDPKTPLAY_framesoutstanding,
+                              &SourceDataEnded};
 
 // Master and members of a new packet sound (the priority keeps it from
 // being stolen; the volume goes straight to the program volume).
@@ -229,6 +240,7 @@ int SNDPKTPLAY_start(int handle, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     p->released = p->takenbyall = 0;
     p->framesqueued = p->framestaken = 0;
     p->releasepos = p->writepos = 0;
+    p->dataended = 0;
     for (int c = 0; c < 6; ++c) {
         p->channel[c] = ChannelCursor{};
         p->timestretch[c] = const_cast<uint8_t*>(attr->timestretch[c]);
@@ -288,9 +300,15 @@ int SNDPKTPLAYI_submitbounded(int handle, const SNDPACKET* packet, const uint32_
     }
     for (int c = 0; c < p->Channels(); ++c) ++p->channel[c].queued;
     p->framesqueued += int32_t(frames);
+    p->dataended = 0;
     const int number = p->nextnumber++;
     if (++p->writepos >= p->capacity) p->writepos = 0;
     return number;
+}
+
+void SNDPKTPLAYI_enddata(int handle) {
+    PacketRecord* p = CheckHandle(handle, __LINE__);
+    if (p != nullptr) p->dataended = 1;
 }
 
 int SNDPKTPLAY_submitspace(int handle) {

@@ -39,6 +39,10 @@ const void* SNDPKTPLAYI_get(int handle, int channel, int* frames, int* continuat
 // stream chunk's rest); null or 0 entries leave the channel unbounded.
 int SNDPKTPLAYI_submitbounded(int handle, const SNDPACKET* packet, const uint32_t* channelBytes);
 void SNDPKTPLAYI_freeframes(int handle, int member, int frames);
+// The submitter sends no further packet for the sound, until it submits one
+// again: a time-stretched voice then ends with the frames it holds rather
+// than wait for frames its stretch data counts but the sound never gets.
+void SNDPKTPLAYI_enddata(int handle);
 int SNDPKTPLAYI_voicetopackethandle(int voice);
 // Delivers the queued callbacks in order.
 void SNDPKTPLAYI_docallbacks();

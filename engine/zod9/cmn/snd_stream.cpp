@@ -218,6 +218,7 @@ void ParseHeader(StreamObject* s, Stream::ChunkInfo* chunk) {
     if (differs) {
         if (s->current.samplerate != 0 && s->state != 0) {
             s->state = 2;  // the sound restarts once the earlier request has drained
+            if (s->voice >= 0) SNDPKTPLAYI_enddata(s->packetHandle);
             return;
         }
         s->current = s->next;
@@ -337,6 +338,9 @@ void Server() {
                 ParseHeader(s, chunk);
                 break;
             } else {
+                // After a request's end chunk its sound gets no further data
+                // until a next request continues it.
+                if (IsTag(chunk, "SCEl") && s->state == 1 && s->voice >= 0) SNDPKTPLAYI_enddata(s->packetHandle);
                 Stream::ReleaseChunk(s->fs, chunk);
             }
         }

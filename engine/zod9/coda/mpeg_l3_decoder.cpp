@@ -6,10 +6,23 @@
 #include "engine/audio/core/endian.h"
 #include "engine/audio/core/system.h"
 #include "engine/zod9/cmn/base/snd_util.h"
+#include "engine/zod9/coda/legacy_powers.h"
 
 namespace Zod9 {
 
 using qv::audio::core::ReadBigEndian32;
+
+namespace {
+
+// The longest Layer III frame: 320 kbit/s at 32000 Hz with padding.
+constexpr int kLongestFrame = 1441;
+constexpr uint32_t kSyncBits = 0xFFE00000u;
+constexpr uint32_t kStreamBitsMask = 0x001E0C00u;  // version, layer and rate code
+
+// Layer code 4 and bit-rate index 15: no layer to decode, no length.
+bool SteppedOver(uint32_t header) { return ((header >> 17) & 3) == 0 || ((header >> 12) & 15) == 15; }
+
+}  // namespace
 
 CMpegL3DecF* CMpegL3DecF::Create() {
     void* memory = SNDI_codecalloc(int(sizeof(CMpegL3DecF)), "CMpegL3DecF");
@@ -20,6 +33,7 @@ CMpegL3DecF* CMpegL3DecF::Create() {
     // The legacy library plays MPEG-2.5 too, and synthesises on the 16-bit
     // path where the processor has it.
     decoder->acceptMpeg25 = true;
+    decoder->powerTable = LegacyPowerTable();
     if (!decoder->AllocatePolyphaseHistory(system, 2, qv::audio::core::layer3::HasMmx()) ||
         !decoder->AllocateHybridHistory(system, 2)) {
         Destroy(decoder);
@@ -41,23 +55,60 @@ void CMpegL3DecF::Reset() {
     mLimit = 0;
     mPending = 0;
     mFirstFrame = true;
+    mResync = false;
 }
 
 int CMpegL3DecF::SetInput(const uint8_t* data, int byteBound, int sampleLimit) {
     if (mLimit > 0 || (mLimit < 0 && mBytesLeft > 0)) return -1;
     if (data == nullptr || byteBound <= 3) return -2;
-    if (ParseHeader(ReadBigEndian32(data)) < 0 || mLayer != 3) return -2;
+    const uint32_t header = ReadBigEndian32(data);
+    if (((header >> 17) & 3) != 1) return -2;  // not Layer III
+    // A header of bit-rate index 15 is checked as the one it stands for.
+    const uint32_t checked = ((header >> 12) & 15) == 15 ? ((header & ~0x0000F000u) | 0x00001000u) : header;
+    if (ParseHeader(checked) < 0) return -2;
     mpData = data;
     mBytesLeft = byteBound;
     mLimit = sampleLimit;
     mPending = 0;
+    mStreamBits = header & kStreamBitsMask;
+    mResync = false;
     return 0;
 }
 
+bool CMpegL3DecF::Resync() {
+    const int64_t reach = mBytesLeft - 4 < kLongestFrame ? mBytesLeft - 4 : kLongestFrame;
+    for (int64_t at = 1; at <= reach; ++at) {
+        const uint32_t header = ReadBigEndian32(mpData + at);
+        if ((header & kSyncBits) != kSyncBits || (header & kStreamBitsMask) != mStreamBits || SteppedOver(header) ||
+            ParseHeader(header) < 0)
+            continue;
+        mpData += at;
+        mBytesLeft -= int32_t(at);
+        return true;
+    }
+    return false;
+}
+
 void CMpegL3DecF::NextFrame() {
+    if (mResync) {
+        mResync = false;
+        if (!Resync()) {
+            mBytesLeft = 0;
+            return;
+        }
+    }
+    const uint32_t header = mBytesLeft >= 4 ? ReadBigEndian32(mpData) : 0;
+    if (mBytesLeft >= 4 && (header & kSyncBits) == kSyncBits && SteppedOver(header)) {
+        // A frame of silence as long as the stream's frames; the walk goes on
+        // at the next header.
+        std::memset(frameOut, 0, sizeof frameOut);
+        mPending = (header & (3u << 19)) == (3u << 19) ? 1152 : 576;  // MPEG-1, or a half-rate version
+        mReadPosition = 0;
+        mResync = true;
+        return;
+    }
     // A header that cannot be parsed has no length to step over: the input ends.
-    if (mBytesLeft < 4 || ParseHeader(ReadBigEndian32(mpData)) < 0 || bytesConsumed < 0 ||
-        bytesConsumed + 4 > mBytesLeft) {
+    if (mBytesLeft < 4 || ParseHeader(header) < 0 || bytesConsumed < 0 || bytesConsumed + 4 > mBytesLeft) {
         mBytesLeft = 0;
         return;
     }

@@ -5,7 +5,13 @@
 // also drops the decoder's start-up delay, while packets (inputs with a
 // limit) keep every sample so that each meets its count from its own frames.
 // Unlike the audio core's decoder it takes MPEG-2.5 (11025, 12000 and 8000
-// Hz), and it synthesises on the 16-bit path when the processor has MMX.
+// Hz), requantises every magnitude by table, and synthesises on the 16-bit
+// path when the processor has MMX.
+//
+// A frame whose header has layer code 4 (layer bits 00) or bit-rate index
+// 15 cannot be decoded and gives no length: it plays as a frame of silence,
+// and the walk goes on at the next header of the same stream (same version,
+// layer and rate) within the longest frame's reach after it.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +33,9 @@ class CMpegL3DecF : public qv::audio::core::layer3::MpegFrameDecoder {
     // Forgets the input: the next frame opens a new stream.
     void Reset();
     // 0; -1 while the earlier input still has work; -2 for a bound of 3
-    // bytes or less or a first header that is not Layer III. A negative
-    // limit hands out everything.
+    // bytes or less or a first header that is not Layer III (one with
+    // bit-rate index 15 is, and is stepped over). A negative limit hands
+    // out everything.
     int SetInput(const uint8_t* data, int byteBound, int sampleLimit);
     // Up to `count` samples to each channel's output (a null output drops
     // that channel); the count written.
@@ -39,6 +46,9 @@ class CMpegL3DecF : public qv::audio::core::layer3::MpegFrameDecoder {
     // Decodes the frame at the data pointer; every frame is read within its
     // own length, whatever the byte bound says.
     void NextFrame();
+    // Moves the data pointer to the next header of the stream after the
+    // frame it is on; false when there is none within reach.
+    bool Resync();
 
     const uint8_t* mpData = nullptr;
     int32_t mBytesLeft = 0;
@@ -46,7 +56,9 @@ class CMpegL3DecF : public qv::audio::core::layer3::MpegFrameDecoder {
     int32_t mPending = 0;
     int32_t mReadPosition = 0;
     int32_t mSkip = 0;
+    uint32_t mStreamBits = 0;  // version, layer and rate of the input's first header
     bool mFirstFrame = true;
+    bool mResync = false;  // the frame at the data pointer was stepped over
 };
 
 }  // namespace Zod9

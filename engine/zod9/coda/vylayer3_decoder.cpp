@@ -8,6 +8,7 @@
 #include "engine/audio/decoders/vylayer3_granule_dec.h"
 #include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/coda/codec_copy.h"
+#include "engine/zod9/coda/legacy_powers.h"
 
 namespace Zod9 {
 
@@ -25,6 +26,7 @@ CVyLayer3DecF* CVyLayer3DecF::Create() {
     decoder->mpGranules = new (granules) qv::audio::core::CVyLayer3GranuleDec(qv::audio::core::System::GetInstance());
     // Granules of version code 0 (MPEG-2.5) decode with their own band rows.
     decoder->mpGranules->acceptMpeg25 = true;
+    decoder->mpGranules->powerTable = LegacyPowerTable();
     decoder->Reset();
     return decoder;
 }

@@ -166,12 +166,22 @@ int TimeStretchProcess(SNDFILTERSTATE* h, int frames, float* scratch, float* out
         if (h->input1 == nullptr) return frames;
         return h->input1->process(h->input1, frames, scratch, output, port);
     }
-    const int32_t needed = StretchInputNeeded(*node, frames);
-    if (node->packet >= 0) {
+    int32_t needed = StretchInputNeeded(*node, frames);
+    if (node->packet >= 0 && needed > 0) {
         const PacketSource* source = GetPacketSource();
-        if (source != nullptr && source->framesoutstanding != nullptr &&
-            source->framesoutstanding(node->packet) < needed)
-            return 0;
+        if (source != nullptr && source->framesoutstanding != nullptr) {
+            // The frames outstanding still count those of the last pull: the
+            // unpacker reports them taken only when it is pulled again.
+            const int32_t ready = source->framesoutstanding(node->packet) - node->unreported;
+            if (ready < needed) {
+                // More may come: the voice waits. Once the sound gets no
+                // further data, the frames the stretch data counts beyond
+                // those there never come, and the stretch ends with these.
+                if (source->dataended == nullptr || source->dataended(node->packet) == 0) return 0;
+                node->remaining = std::min(node->remaining, node->carried + std::max<int32_t>(ready, 0));
+                needed = StretchInputNeeded(*node, frames);
+            }
+        }
     }
     if (needed > 0) {
         float* buffer = scratch;
@@ -192,6 +202,7 @@ int TimeStretchProcess(SNDFILTERSTATE* h, int frames, float* scratch, float* out
         if (h->input1 != nullptr) {
             const int r = h->input1->process(h->input1, needed, upstreamScratch, buffer, h->port);
             if (r <= 0) return r;
+            node->unreported = r;
         } else {
             std::memset(buffer, 0, sizeof(float) * size_t(needed));
         }
@@ -218,7 +229,7 @@ void SFILTER_timestretchinit(TimeStretchNode* node, const uint8_t* data, int byt
     node->packet = packet;
     node->ratio = 1.0f;
     node->drift = 0.0f;
-    node->carried = node->available = node->readIndex = 0;
+    node->carried = node->available = node->readIndex = node->unreported = 0;
     node->input = nullptr;
     node->ownBuffer = nullptr;
     node->ownCapacity = 0;

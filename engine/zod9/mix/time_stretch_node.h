@@ -23,6 +23,7 @@ struct TimeStretchNode {
     int32_t carried;         // frames of the next segment kept in carry
     int32_t available;       // frames of out not yet handed on
     int32_t readIndex;
+    int32_t unreported;      // frames of the last pull the packet unpacker has not yet reported taken
     const float* input;      // the current pull's input while producing
     float* ownBuffer;        // input (and the input's scratch) when a pull outgrows the scratch
     int32_t ownCapacity;     // floats

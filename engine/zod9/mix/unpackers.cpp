@@ -214,14 +214,25 @@ const void* NextPacket(int32_t handle, uint8_t channel, int32_t* count, int* con
     return data;
 }
 
-// Byte bound for an input at `at` inside a node's data (4 per sample at most).
+// Bytes a decoder may read at `at` inside a sample's data of `databytes`
+// bytes at `data`: what is left of it there, none outside it (read nothing),
+// and `bound` when the size is not known (the caller vouches for the memory).
+int BytesAt(const uint8_t* data, int32_t databytes, const uint8_t* at, int64_t bound) {
+    const int64_t capped = bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound < 0 ? 0 : bound;
+    if (databytes <= 0 || data == nullptr) return int(capped);
+    const int64_t offset = at - data;
+    if (offset < 0 || offset >= databytes) return 0;
+    const int64_t left = databytes - offset;
+    return int(capped < left ? capped : left);
+}
+
+// The block codecs' bound: 4 bytes per sample at most, within the data.
+int CodedBound(const uint8_t* data, int32_t databytes, const uint8_t* at, int samples) {
+    return BytesAt(data, databytes, at, 4 * int64_t(samples > 0 ? samples : 0));
+}
+
 int LoopBound(const XaLoopNode* node, const uint8_t* at, int samples) {
-    const int64_t bound = 4 * int64_t(samples > 0 ? samples : 0);
-    if (node->databytes <= 0) return int(bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound);
-    const int64_t offset = at - node->data;
-    if (offset < 0 || offset >= node->databytes) return 0;  // outside the known data: read nothing
-    const int64_t left = node->databytes - offset;
-    return int(bound < left ? bound : left);
+    return CodedBound(node->data, node->databytes, at, samples);
 }
 
 int PcmPosition(SNDFILTERSTATE* node) { return reinterpret_cast<PcmNode*>(node)->position; }
@@ -364,18 +375,6 @@ int MpegPacketInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     return 0;
 }
 
-// Bytes a decoder may read at `at` for `samples` (4 per sample at most),
-// within the sample's data when its size is known.
-int CodedBound(const uint8_t* data, int32_t databytes, const uint8_t* at, int samples) {
-    const int64_t bound = 4 * int64_t(samples > 0 ? samples : 0);
-    const int64_t capped = bound > 0x7FFFFFFF ? 0x7FFFFFFF : bound;
-    if (databytes <= 0 || data == nullptr) return int(capped);
-    const int64_t offset = at - data;
-    if (offset < 0 || offset >= databytes) return 0;
-    const int64_t left = databytes - offset;
-    return int(capped < left ? capped : left);
-}
-
 CMTBLKDecf* NewMtDecoder() {
     CMTBLKDecf* decoder = CMTBLKDecf::Create();
     if (decoder == nullptr) return nullptr;
@@ -514,7 +513,7 @@ int VyInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     if (node->shared == nullptr) return -1;
     if (fresh && node->shared->decoder != nullptr) {
         const auto* data = static_cast<const uint8_t*>(r->data);
-        node->shared->decoder->SetInput(data, r->databytes > 0 ? r->databytes : 0x7FFFFFFF, r->frames);
+        node->shared->decoder->SetInput(data, BytesAt(data, r->databytes, data, 0x7FFFFFFF), r->frames);
     }
     node->shared->position = 0;
     node->shared->total = r->frames;
@@ -539,7 +538,8 @@ int VyLoopInit(SNDFILTERSTATE* h, MIXPLAYINIT* r) {
     node->databytes = r->databytes;
     if (node->shared == nullptr) return -1;
     if (fresh && node->shared->decoder != nullptr)
-        node->shared->decoder->SetInput(node->data, r->databytes > 0 ? r->databytes : 0x7FFFFFFF, node->loopstart);
+        node->shared->decoder->SetInput(node->data, BytesAt(node->data, node->databytes, node->data, 0x7FFFFFFF),
+                                        node->loopstart);
     return 0;
 }
 
@@ -600,8 +600,10 @@ int UnpackSharedPackets(Node* node, int frames, float* out, const char* invalidD
 // The packet members of the block codecs (XA, MT): decode until the packet
 // runs out, then take the next one. `prepare` (data, count, continuation,
 // bytes) hands a packet to the decoder, or answers false for one it cannot
-// decode; such packets, and packets without data for the channel, play as
-// silence for their sample count.
+// decode; such packets, packets without data for the channel and the frames
+// a packet counts but its bytes do not hold play as silence, for the
+// packet's whole count across as many pulls as it takes, so that every
+// channel of a sound takes the same frames from its packets.
 template <class Node, class Prepare>
 int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
     ReleaseTaken(node->handle, node->channel, &node->taken);
@@ -610,8 +612,7 @@ int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
         float* p = out + done;
         const int want = frames - done;
         int got = node->packet != nullptr ? node->decoder->Decode(&p, want) : 0;
-        // Frames the packet counts but its bytes do not hold play as silence.
-        if (got < want && node->packet != nullptr && node->position + got < node->count) {
+        if (got < want && node->position + got < node->count) {
             const int left = node->count - node->position - got;
             const int silent = left < want - got ? left : want - got;
             ZeroFill(out + done + got, 0, silent);
@@ -630,15 +631,10 @@ int UnpackBlockPackets(Node* node, int frames, float* out, Prepare prepare) {
             break;
         }
         node->position = 0;
-        node->count = count;
+        node->count = count > 0 ? count : 0;
         if (next == NoChannelData() || count <= 0 ||
-            !prepare(static_cast<const uint8_t*>(next), count, continuation, bytes)) {
-            const int n = count < want - got ? count : want - got;
-            if (n > 0) ZeroFill(out + done, 0, n);
-            node->taken += n > 0 ? n : 0;
-            done += n > 0 ? n : 0;
+            !prepare(static_cast<const uint8_t*>(next), count, continuation, bytes))
             node->packet = nullptr;
-        }
     }
     if (done > 0) MIX_checkoutput(frames, 4, out);
     return node->taken;
@@ -746,8 +742,11 @@ int SFILTER_unpackvylayer3l(SNDFILTERSTATE* h, int frames, float*, float* out, i
         if ((got == 0 && ++emptyRestarts > 2) || node->loopdata == nullptr || shared->decoder == nullptr) break;
         node->position = node->loopstart;
         shared->decoder->Reset();
+        // The loop data lies in the bank too: it is decoded no further than
+        // the bank's bytes.
         const int loopFrames = node->loopend - node->loopstart + 1;
-        shared->decoder->SetInput(node->loopdata, 0x7FFFFFFF, loopFrames);
+        shared->decoder->SetInput(node->loopdata, BytesAt(node->data, node->databytes, node->loopdata, 0x7FFFFFFF),
+                                  loopFrames);
     }
     return frames;
 }

@@ -22,6 +22,11 @@
 namespace Voro {
 namespace {
 
+// The service's own lines, from the notes verbosity on.
+void Note(const char* line) {
+  if (platform::DebugVerbosity() >= platform::kVerbosityNotes) platform::DebugOutput(line);
+}
+
 class AdTrace final : public AdManager::AdManagerDebugInterface {
  public:
   void Assert(int level, const char* expression, const char*, int) override {
@@ -93,7 +98,7 @@ bool StartAdService(uint16_t screenWidth, uint16_t screenHeight) {
   if (IsAdServiceStarted()) return true;
   const std::string folder = MediaFolder();
   if (folder.empty() || !IsFolder(folder + "/" + kAdService)) {
-    platform::DebugOutput("ad manager: not started (no advertising media)\n");
+    Note("ad manager: not started (no advertising media)\n");
     return false;
   }
   AdManagerParameters parameters;
@@ -126,7 +131,7 @@ bool StartAdService(uint16_t screenWidth, uint16_t screenHeight) {
     return false;
   }
   manager.Connect(kAdConnectName);
-  platform::DebugOutput("ad manager: started\n");
+  Note("ad manager: started\n");
   return true;
 }
 
@@ -140,7 +145,7 @@ void StopAdService() {
   adkit::SetMediaFolder(nullptr);
   Memory::GetInstance().Deallocate(gAdBuffer);
   gAdBuffer = nullptr;
-  platform::DebugOutput("ad manager: stopped\n");
+  Note("ad manager: stopped\n");
 }
 
 }  // namespace Voro

@@ -67,7 +67,9 @@ App* gApp = nullptr;
 CustomControlRenderFn gPreviousCustomControlRender = nullptr;
 
 
-void Log(const char* text) {
+// "app: <text>": a note (from the notes verbosity on) or a failure (always).
+void Log(const char* text, bool note = false) {
+  if (note && platform::DebugVerbosity() < platform::kVerbosityNotes) return;
   platform::DebugOutput("app: ");
   platform::DebugOutput(text);
   platform::DebugOutput("\n");
@@ -166,7 +168,7 @@ void App::Initialize() {
     for (int i = 0; i < zarn::kPasswordSize; ++i) wipe[i] = 0;
     facade->AddStateObserver(m_pGameFacade);
     CreateSdkExtensionFacades();
-    Log("online SDK facade: started");
+    Log("online SDK facade: started", true);
   } else {
     Log("online SDK facade: not started");
   }

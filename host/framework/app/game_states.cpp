@@ -27,16 +27,29 @@ namespace Voro {
 namespace {
 void (*gDeveloperOptionsStarter)() = nullptr;
 
-// One line of a state's trace.
-void PrintStateLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintStateLine(const char* format, ...) {
+void StateLine(const char* format, va_list args) {
   char line[256];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(line, sizeof line - 1, format, args);
-  va_end(args);
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
   platform::DebugOutput(line);
+}
+
+// One line of a state's trace: always, or (a note) from the notes verbosity on.
+void PrintStateLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintStateLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  StateLine(format, args);
+  va_end(args);
+}
+
+void PrintStateNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintStateNote(const char* format, ...) {
+  if (platform::DebugVerbosity() < platform::kVerbosityNotes) return;
+  va_list args;
+  va_start(args, format);
+  StateLine(format, args);
+  va_end(args);
 }
 
 // The view state the splash states logged last: one value for all of them.
@@ -172,7 +185,7 @@ void InGameState::Update() {
   if (memory != nullptr && m_uMediaSize != 0) Quib::ImageConcrete::CreateFromBuffer(m_Media, m_uMediaSize, memory, m_pImage);
   m_bImageReady = m_pImage != nullptr;
   if (m_bImageReady)
-    PrintStateLine("InGameState: ad image %dx%d ready", m_pImage->GetWidth(), m_pImage->GetHeight());
+    PrintStateNote("InGameState: ad image %dx%d ready", m_pImage->GetWidth(), m_pImage->GetHeight());
 }
 
 bool InGameState::RenderItem(CustomRenderManagerQV45* renderManager, const char* type, const char*, void* hostData,
@@ -238,7 +251,7 @@ void SplashState::Update() {
     if (memory != nullptr) Quib::ImageConcrete::CreateFromBuffer(entry->data, entry->size, memory, image.image);
     if (image.image != nullptr) {
       image.state = kLoaded;
-      PrintStateLine("SplashState: image [%u] %s loaded, %dx%d", i, kElements[i], image.image->GetWidth(),
+      PrintStateNote("SplashState: image [%u] %s loaded, %dx%d", i, kElements[i], image.image->GetWidth(),
                      image.image->GetHeight());
     } else {
       image.state = kFailed;
@@ -260,7 +273,7 @@ bool SplashState::RenderItem(CustomRenderManagerQV45* renderManager, const char*
     if (!renderManager->RenderImage(hostData, image.image.Get(), false)) return false;
     if (image.state == kLoaded) {
       image.state = kShown;
-      PrintStateLine("SplashState: image [%u] %s shown", i, kElements[i]);
+      PrintStateNote("SplashState: image [%u] %s shown", i, kElements[i]);
     }
     return true;
   }

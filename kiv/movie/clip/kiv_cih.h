@@ -171,6 +171,13 @@ class KivCIH final : public KivGCValue {
     bool ExecuteClipEvent(uint32_t mask, uint32_t inputWord, bool runHandlers);
     bool RegisterAvailableEvents();
     void RunConstructor();
+    // The function to call for this clip's event or as its listener: a
+    // script function that another clip defined is cloned for this clip, so
+    // its unqualified timeline actions act here and it runs while this clip
+    // lives; the clone keeps the defining movie as its root (that root's
+    // zombie count, not this clip's). Other values come back as they are.
+    // The result holds no reference of the caller's.
+    KivValue* HandlerFor(KivValue* function);
 
     // --- masks -------------------------------------------------------------------
     void SetMask(KivCIH* mask);
@@ -214,6 +221,9 @@ class KivCIH final : public KivGCValue {
     }
     void DeleteInstance();
     void UnmaskBoth();
+    bool ProcessFrameHeld();
+    // Queues `frame`'s own actions with the marker that ties them to it.
+    void QueueOwnFrameActions(KivCharacterSpriteInstBase& sprite, int32_t frame);
     bool RunZombieCheck();
     bool QueueHandler(uint32_t mask);
 

@@ -8,6 +8,7 @@
 #include "kiv/movie/data/kiv_timeline.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -81,6 +82,9 @@ void KivCIH::GotoFrame(int32_t frame) {
     KIV_ASSERT_AS(count >= 0, "nFrames >= 0");
     const int32_t current = sprite->mnFrame;
     if (frame < 0 || frame >= count || frame == current) return;
+    // Init actions of the frames run at once and may remove or reload
+    // this clip: it stays alive, and a clip they unloaded queues nothing.
+    AddRef();
     if (frame == current + 1) {
         sprite->mnFrame = frame;
         KivMovie::DoFrameControls(this, frame);
@@ -88,16 +92,31 @@ void KivCIH::GotoFrame(int32_t frame) {
         const bool forward = current < frame;
         const int32_t start = sprite->IsFirstFramePending() || !forward ? 0 : current;
         KivMovie::ReplayFrames(this, start, frame, forward);
-        sprite->mnFrame = frame;
+        if (GetSpriteInstBase() == sprite) sprite->mnFrame = frame;
     }
-    sprite->mnSecondFrame = frame;
+    if (GetSpriteInstBase() == sprite) QueueOwnFrameActions(*sprite, frame);
+    Release();
+}
+
+void KivCIH::QueueOwnFrameActions(KivCharacterSpriteInstBase& sprite, int32_t frame) {
+    sprite.mnSecondFrame = -frame;
     KivMovie::QueueFrameActions(this, frame);
+    sprite.mnSecondFrame = frame;
 }
 
 bool KivCIH::ProcessFrame() {
     if (!GetDirtyState() || mpCharacterInst == nullptr) return false;
+    // A frame's init actions run at once and may remove this clip: it
+    // stays alive until its frame is done.
+    AddRef();
+    const bool dirty = ProcessFrameHeld();
+    Release();
+    return dirty;
+}
+
+bool KivCIH::ProcessFrameHeld() {
     if (KivCharacterSpriteInstBase* sprite = GetSpriteInstBase()) {
-        sprite->mnSecondFrame = -1;
+        sprite->mnSecondFrame = sprite->mnFrame > 0 ? sprite->mnFrame : 0;
         const bool justPlaced = sprite->IsFirstFramePending();
         const int32_t count = GetFrameCount();
         if (sprite->IsPlaying() || (justPlaced && KivClipContext::PlacementAdvance())) {
@@ -110,12 +129,11 @@ bool KivCIH::ProcessFrame() {
             } else {
                 sprite->mnFrame = next;
                 KivMovie::DoFrameControls(this, next);
-                if (mpCharacterInst == nullptr) return false;  // a frame action unloaded it
-                KivMovie::QueueFrameActions(this, next);
-                sprite->mnSecondFrame = next;
+                if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;  // unloaded or reloaded
+                QueueOwnFrameActions(*sprite, next);
             }
         }
-        if (mpCharacterInst == nullptr) return false;
+        if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;
         if (!justPlaced || IsAnimationInst()) ExecuteClipEvent(KivClipEvent::kEnterFrame, 0, true);
         if (justPlaced) {
             if (HasEvent(KivClipEvent::kLoad)) ExecuteClipEvent(KivClipEvent::kLoad, 0, true);
@@ -186,14 +204,33 @@ bool KivCIH::ExecuteClipEvent(uint32_t mask, uint32_t inputWord, bool runHandler
                                 : target->AddFunctionFront(this, own, 0, static_cast<int32_t>(mask), inputWord);
         } else if (KivValue* inherited = InheritedHandler(hash, event.name)) {
             if (inherited->getIsDefined() && inherited->isScriptFunction()) {
+                KivValue* handler = HandlerFor(inherited);
                 const bool back = rollEvent || event.mask == KivClipEvent::kLoad;
-                queued |= back ? target->AddFunctionBack(this, inherited, 0, static_cast<int32_t>(mask), inputWord)
-                               : target->AddFunctionFront(this, inherited, 0, static_cast<int32_t>(mask), inputWord);
+                queued |= back ? target->AddFunctionBack(this, handler, 0, static_cast<int32_t>(mask), inputWord)
+                               : target->AddFunctionFront(this, handler, 0, static_cast<int32_t>(mask), inputWord);
             }
         }
         break;
     }
     return queued;
+}
+
+KivValue* KivCIH::HandlerFor(KivValue* function) {
+    if (function == nullptr || !function->isScriptFunction() ||
+        function->getVtblIndex() == KivVFT_ScriptFunctionByteCodeBlock) {
+        return function;
+    }
+    auto* script = static_cast<KivScriptFunctionBase*>(function);
+    KivCIH* owner = KivAsCIH(script->GetCIH());
+    if (owner == this) return function;
+    KivScriptFunctionBase* clone = script->Clone(this);
+    if (clone == nullptr) return function;
+    // The clone's code lies in the defining movie: that movie stays while
+    // the clone lives, even when the defining clip is gone.
+    KivValue* root = owner != nullptr ? owner->GetAnimationRoot() : script->GetParentAnim();
+    if (root != nullptr) clone->SetParentAnim(root);
+    clone->setGCRoot(1);
+    return clone;
 }
 
 bool KivCIH::RegisterAvailableEvents() {
@@ -244,9 +281,13 @@ void KivCIH::RunConstructor() {
         AddRef();
         const int32_t before = gKivActionInterpreter.stackSize();
         SetInCtor(true);
-        gKivActionInterpreter.CallFunction(this, constructor, 0, this, nullptr);
+        {
+            // A run of its own: an exception it leaves is reported and cleared.
+            KivExecuteScope run("KivConstructor", constructor, KivRunKind::kHandler);
+            gKivActionInterpreter.CallFunction(this, constructor, 0, this, nullptr);
+            if (gKivActionInterpreter.stackSize() > before) gKivActionInterpreter.stackPop();
+        }
         SetInCtor(false);
-        if (gKivActionInterpreter.stackSize() > before) gKivActionInterpreter.stackPop();
         Release();
         constructor->Release();
     }

@@ -74,22 +74,9 @@ bool InMask(const KivAnimationTarget& target, KivCIH* clip) {
     return mask == nullptr || clip == mask || clip->IsDescendantOf(mask);
 }
 
-KivRect WorldBounds(KivCIH* clip) {
-    // A text field's box is its own (laid out), not its character's.
-    if (clip->IsDynamicTextInst()) return KivClipVisitors::GetWorldBounds(clip);
-    KivRect bounds = {1e30f, 1e30f, -1e30f, -1e30f};
-    const KivMatrix world = clip->GetWorldMatrix();
-    KivCharacter* c = clip->GetCharacter();
-    if (c != nullptr && c->GetType() != KivCharacterType_Sprite && c->GetType() != KivCharacterType_Animation) {
-        c->GetBounds(world, bounds);
-    }
-    if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(world, bounds);
-    return bounds;
-}
-
 bool ContainsMouse(KivCIH* clip) {
     if (clip == nullptr || clip->GetCharacterInst() == nullptr) return false;
-    const KivRect b = WorldBounds(clip);
+    const KivRect b = KivClipVisitors::GetWorldBounds(clip);
     return MouseX() >= b.xMin && MouseX() <= b.xMax && MouseY() >= b.yMin && MouseY() <= b.yMax;
 }
 
@@ -370,6 +357,8 @@ void ListenerCall(KivAnimationTarget& target, KivValue* listener, uint32_t mask,
         KivValue* handler = KivValue::LookupMember(listener, event.name);
         if (handler == nullptr || handler->isUndefined() || !handler->isScriptFunction()) continue;
         const int32_t params = static_cast<KivScriptFunctionBase*>(handler)->GetNumParams();
+        // A clip listener calls another clip's function as its own.
+        if (KivCIH* clip = KivAsCIH(listener)) handler = clip->HandlerFor(handler);
         target.AddFunctionBack(listener, handler, params, static_cast<int32_t>(event.mask), word);
     }
 }
@@ -455,11 +444,17 @@ KivCIH* FocusOverride(KivAnimationTarget& target, int32_t type, bool& consumed) 
         }
     } else if (value->isScriptFunction()) {
         parent->AddRef();
-        gKivActionInterpreter.CallFunction(parent, value, 0, nullptr, nullptr);
-        KivValue* result = gKivActionInterpreter.stackSize() > 0 ? gKivActionInterpreter.stackAt(0) : nullptr;
-        found = KivAsCIH(result);
-        if (found != nullptr) found->AddRef();
-        if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+        value->AddRef();
+        {
+            // A run of its own: an exception it leaves is reported and cleared.
+            KivExecuteScope run(name, value, KivRunKind::kInput);
+            gKivActionInterpreter.CallFunction(parent, value, 0, nullptr, nullptr);
+            KivValue* result = gKivActionInterpreter.stackSize() > 0 ? gKivActionInterpreter.stackAt(0) : nullptr;
+            found = KivAsCIH(result);
+            if (found != nullptr) found->AddRef();
+            if (gKivActionInterpreter.stackSize() > 0) gKivActionInterpreter.stackPop();
+        }
+        value->Release();
         parent->Release();
         if (found == nullptr) {
             consumed = true;

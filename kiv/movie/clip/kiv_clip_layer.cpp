@@ -115,6 +115,11 @@ int32_t CurrentFrame(KivValue* handle) {
     KivCIH* clip = AnyHandle(handle);
     return clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetCurrentFrame() : -1;
 }
+int32_t ActionMarker(KivValue* handle) {
+    KivCIH* clip = AnyHandle(handle);
+    const KivCharacterSpriteInstBase* sprite = clip != nullptr ? clip->GetSpriteInstBase() : nullptr;
+    return sprite != nullptr ? sprite->mnSecondFrame : 0;
+}
 bool CanRunActions(KivValue* handle) {
     KivCIH* clip = AnyHandle(handle);
     if (clip == nullptr) return true;
@@ -280,6 +285,7 @@ void Install() {
 
     KivClipServices services = {};
     services.currentFrame = CurrentFrame;
+    services.actionMarker = ActionMarker;
     services.canRunActions = CanRunActions;
     services.functionOwner = FunctionOwner;
     services.callFunction = CallFunction;

@@ -11,6 +11,7 @@
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
@@ -47,18 +48,6 @@ KivCIH* This(KivValue* thisValue) {
 VyStringC Text(int32_t count, int32_t index) { return KivNative::ArgText(count, index); }
 
 bool Defined(KivValue* v) { return v != nullptr && !v->isUndefined(); }
-
-KivRect BoundsInParent(KivCIH* clip) {
-    KivRect bounds = {1e30f, 1e30f, -1e30f, -1e30f};
-    const KivMatrix& m = clip->GetPositionMatrixConst();
-    KivCharacter* c = clip->GetCharacter();
-    if (c != nullptr && c->GetType() != KivCharacterType_Sprite && c->GetType() != KivCharacterType_Animation) {
-        c->GetBounds(m, bounds);
-    }
-    if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(m, bounds);
-    if (bounds.xMin > bounds.xMax) bounds = {m.tx, m.ty, m.tx, m.ty};
-    return bounds;
-}
 
 // --- timeline ------------------------------------------------------------------
 
@@ -330,7 +319,7 @@ KivValue* GetBounds(KivValue* thisValue, int32_t count) {
     if (clip == nullptr || count > 1 || (count == 1 && !Defined(Arg(count, 0)))) return Undefined();
     KivCIH* space = count == 1 ? KivAsCIH(Arg(count, 0)) : clip;
     if (space == nullptr || space->GetCharacterInst() == nullptr) space = clip;
-    const KivRect b = BoundsInParent(clip);
+    const KivRect b = KivClipVisitors::GetBoundsOrPosition(clip);
     const KivMatrix& m = space->GetPositionMatrixConst();
     KivObject* result = new KivObject(KivVFT_Object, 8);
     if (result == nullptr) return Undefined();
@@ -344,11 +333,11 @@ KivValue* GetBounds(KivValue* thisValue, int32_t count) {
 KivValue* HitTest(KivValue* thisValue, int32_t count) {
     KivCIH* clip = This(thisValue);
     if (clip == nullptr || count == 0) return NewInteger(0);
-    const KivRect mine = BoundsInParent(clip);
+    const KivRect mine = KivClipVisitors::GetBoundsOrPosition(clip);
     if (count == 1) {
         KivCIH* other = KivAsCIH(Arg(count, 0));
         if (other == nullptr || other->GetCharacterInst() == nullptr) return NewInteger(0);
-        const KivRect theirs = BoundsInParent(other);
+        const KivRect theirs = KivClipVisitors::GetBoundsOrPosition(other);
         const bool overlap = mine.xMin <= theirs.xMax && theirs.xMin <= mine.xMax && mine.yMin <= theirs.yMax &&
                              theirs.yMin <= mine.yMax;
         return NewInteger(overlap ? 1 : 0);

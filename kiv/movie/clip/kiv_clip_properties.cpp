@@ -8,6 +8,7 @@
 #include "kiv/movie/clip/kiv_clip_members.h"
 #include "kiv/movie/clip/kiv_clip_methods.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -40,25 +41,12 @@ void CheckMatrix(const KivMatrix& m) {
                   "KivCIH: NAN result");
 }
 
-// Bounds of the clip's content in its parent's space.
-KivRect ParentBounds(KivCIH* clip) {
-    KivRect bounds = {1e30f, 1e30f, -1e30f, -1e30f};
-    const KivMatrix& m = clip->GetPositionMatrixConst();
-    KivCharacter* c = clip->GetCharacter();
-    if (c != nullptr && c->GetType() != KivCharacterType_Sprite && c->GetType() != KivCharacterType_Animation) {
-        c->GetBounds(m, bounds);
-    }
-    if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(m, bounds);
-    if (bounds.xMin > bounds.xMax) bounds = {m.tx, m.ty, m.tx, m.ty};
-    return bounds;
-}
-
 float Width(KivCIH* clip) {
-    const KivRect b = ParentBounds(clip);
+    const KivRect b = KivClipVisitors::GetBoundsOrPosition(clip);
     return std::max(0.0f, b.xMax - b.xMin);
 }
 float Height(KivCIH* clip) {
-    const KivRect b = ParentBounds(clip);
+    const KivRect b = KivClipVisitors::GetBoundsOrPosition(clip);
     return std::max(0.0f, b.yMax - b.yMin);
 }
 

@@ -21,12 +21,15 @@ namespace {
 constexpr float kFar = 3.4028235e38f;
 constexpr uint32_t kLeastMaskAlpha = 51;
 
-void CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds) {
+}  // namespace
+
+void KivClipVisitors::CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds) {
     KivCharacterInst* inst = clip->GetCharacterInst();
     if (inst == nullptr || clip->IsLevelInst() || !inst->HasRenderItem()) return;
     KivMatrix m;
     KivMatrixConcat(parent, clip->GetPositionMatrixConst(), m);
-    if (clip->IsSpriteInstBase() || clip->IsButtonInst()) {
+    // Custom controls are sprites too: their children are their area.
+    if (clip->IsSpriteInstBase() || clip->IsSpriteInst() || clip->IsButtonInst()) {
         if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(m, bounds);
         return;
     }
@@ -40,8 +43,13 @@ void CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds) {
         KivMatrixTransformBounds(KivTextField::Bounds(clip), m, bounds);
         return;
     }
-    if (KivCharacter* c = clip->GetCharacter()) c->GetBounds(m, bounds);
+    const KivCharacter* c = clip->GetCharacter();
+    if (c != nullptr && (c->GetType() == KivCharacterType_Shape || c->GetType() == KivCharacterType_StaticText)) {
+        c->GetBounds(m, bounds);
+    }
 }
+
+namespace {
 
 // The matrix of every ancestor of `clip`, root first, applied after `start`.
 KivMatrix AncestorMatrix(const KivCIH* clip, KivMatrix start) {
@@ -216,6 +224,16 @@ KivRect GetBounds(KivCIH* clip) {
     KivRect bounds = {kFar, kFar, -kFar, -kFar};
     CalculateBounds(clip, KivMatrix{}, bounds);
     if (bounds.xMin == kFar && bounds.yMin == kFar && bounds.xMax == -kFar && bounds.yMax == -kFar) bounds = {0, 0, 0, 0};
+    return bounds;
+}
+
+KivRect GetBoundsOrPosition(KivCIH* clip) {
+    KivRect bounds = {kFar, kFar, -kFar, -kFar};
+    CalculateBounds(clip, KivMatrix{}, bounds);
+    if (bounds.xMin > bounds.xMax) {
+        const KivMatrix& m = clip->GetPositionMatrixConst();
+        bounds = {m.tx, m.ty, m.tx, m.ty};
+    }
     return bounds;
 }
 

@@ -19,8 +19,15 @@ bool Walk(KivCIH* root, bool skip = true);
 // takes part (its state bit 8).
 bool GeneralizedProcess(KivCIH* clip, bool skip);
 
+// Widens `bounds` by the clip's content under `parent` composed with the
+// clip's own matrix: sprites and buttons by their children, text fields by
+// their box, shapes and static text by their character; morphs have none.
+void CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds);
 // Bounds in the parent's space; (0, 0, 0, 0) without content.
 KivRect GetBounds(KivCIH* clip);
+// Bounds in the parent's space; without content, the point of the clip's
+// position (what the scripts' extents and hit tests measure).
+KivRect GetBoundsOrPosition(KivCIH* clip);
 // Bounds under the ancestors' matrices; without content the extreme start
 // values stay.
 KivRect GetWorldBounds(KivCIH* clip);

@@ -3,6 +3,7 @@
 #include "kiv/movie/clip/kiv_display_list.h"
 
 #include "kiv/movie/clip/kiv_cih.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
@@ -476,13 +477,6 @@ void KivDisplayList::RegisterInstance(KivCIH* item, bool isNew) {
 void KivDisplayList::CalculateBounds(const KivMatrix& matrix, KivRect& bounds) const {
     for (KivCIH* at = mpHead; at != nullptr; at = at->GetDisplayListNext()) {
         if (!at->getIsDefined() || at->GetCharacterInst() == nullptr || at->IsLevelInst() || at->IsMask()) continue;
-        KivMatrix world;
-        KivMatrixConcat(matrix, at->GetPositionMatrixConst(), world);
-        if (KivCharacter* c = at->GetCharacter()) {
-            if (c->GetType() != KivCharacterType_Sprite && c->GetType() != KivCharacterType_Animation) {
-                c->GetBounds(world, bounds);
-            }
-        }
-        if (at->HasDisplayList()) const_cast<KivCIH*>(at)->GetDisplayList()->CalculateBounds(world, bounds);
+        KivClipVisitors::CalculateBounds(at, matrix, bounds);
     }
 }

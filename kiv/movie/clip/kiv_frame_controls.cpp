@@ -151,12 +151,19 @@ void SeekFrame(KivCIH* clip, PseudoDisplayList& pseudo, int32_t frame) {
     }
 }
 
+// Whether the clip still shows `movie`: the init actions that a placement
+// runs may remove or reload it, and its movie's data may then be gone.
+bool StillShows(const KivCIH* clip, const KivMovieImage* movie) {
+    return clip->GetCharacterInst() != nullptr && clip->GetMovie() == movie;
+}
+
 void PlacePseudoEntry(KivCIH* clip, KivDisplayList& list, const PseudoEntry& e) {
     if (e.type != KivControlType_PlaceObject2 || e.characterId < 0) return;
     KivMovieImage* movie = clip->GetMovie();
-    KivCharacter* character = movie->GetCharacter(e.characterId);
+    KivCharacter* character = movie != nullptr ? movie->GetCharacter(e.characterId) : nullptr;
     if (character == nullptr) return;
     movie->RunInitActions(clip, e.characterId);
+    if (!StillShows(clip, movie)) return;
     GiveAnimFile(*movie, e.characterId);
     const KivCXForm cxform(e.colours);
     KivPlacement p;
@@ -187,6 +194,7 @@ void ApplyEntryPlacement(KivCIH* item, const PseudoEntry& e, bool resetColours) 
 }
 
 void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayList& pseudo, bool keep) {
+    const KivMovieImage* shown = clip->GetMovie();
     int32_t e = 0;
     KivCIH* item = list.GetFirstItem();
     if (item != nullptr) item->AddRef();
@@ -194,12 +202,16 @@ void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayLis
         KivCIH* next = item->GetDisplayListNext();
         if (next != nullptr) next->AddRef();
         const int32_t depth = item->GetDepth();
-        if (depth > kScriptDepths) {
+        while (e < pseudo.Count() && pseudo.At(e).depth < depth && StillShows(clip, shown)) {
+            PlacePseudoEntry(clip, list, pseudo.At(e++));
+        }
+        // Script depths stay; a placement's init actions may have taken the
+        // clip's movie away.
+        if (depth > kScriptDepths || !StillShows(clip, shown)) {
             if (next != nullptr) next->Release();
             item->Release();
             break;
         }
-        while (e < pseudo.Count() && pseudo.At(e).depth < depth) PlacePseudoEntry(clip, list, pseudo.At(e++));
         if (e < pseudo.Count() && pseudo.At(e).depth == depth) {
             const PseudoEntry& entry = pseudo.At(e++);
             if (entry.type != KivControlType_PlaceObject2) {
@@ -227,7 +239,7 @@ void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayLis
         item->Release();
         item = next;
     }
-    while (e < pseudo.Count()) PlacePseudoEntry(clip, list, pseudo.At(e++));
+    while (e < pseudo.Count() && StillShows(clip, shown)) PlacePseudoEntry(clip, list, pseudo.At(e++));
 }
 
 }  // namespace
@@ -253,6 +265,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
         const int32_t before = gKivActionInterpreter.stackSize();
         movie->RunFrameInitAction(control, clip);
         KIV_ASSERT_AS(before == gKivActionInterpreter.stackSize(), "nStackSizePre == nStackSizePost");
+        if (!StillShows(clip, movie)) return;  // the frame is no longer this clip's to apply
     }
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t control = timeline->GetControl(frame, i);
@@ -263,6 +276,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                 const int32_t id = bytes.I32(control + KivLayout::kPlaceCharacter);
                 if ((flags & 0x02) != 0 && id != -1) {
                     movie->RunInitActions(clip, id);
+                    if (!StillShows(clip, movie)) return;
                     GiveAnimFile(*movie, id);
                 }
                 list->PlaceControl(*movie, control, clip);
@@ -284,7 +298,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                 break;
             }
             case KivControlType_StartSoundStream:
-                KivMoviePrintf("WARNING: sound streams are not supported\n");
+                KivMoviePrintf("warning: soundstream level is always 0\n");
                 break;
             case KivControlType_Action:
             case KivControlType_FrameLabel:

@@ -173,7 +173,11 @@ class KivCharacterSpriteInstBase : public KivCharacterInst {
 
     KivCharacterSpriteInstBase(KivCharacter* character, int32_t kind);
     int32_t mnFrame = -1;
-    int32_t mnSecondFrame = -1;
+    // The queued-action marker: minus the frame while that frame's own
+    // actions are being queued, the frame otherwise (0 before the first).
+    // Action entries carry it: only a frame's own actions are tied to the
+    // frame; an action queued by input or an event runs wherever the clip is.
+    int32_t mnSecondFrame = 0;
     uint32_t GetSpriteFlags() const { return mSpriteFlags; }
     void SetClipAction(uint32_t events) { mSpriteFlags |= events & kClipEventMask; }
     bool HasClipAction(uint32_t events) const { return (mSpriteFlags & events & kClipEventMask) != 0; }

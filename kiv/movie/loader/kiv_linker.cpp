@@ -41,7 +41,7 @@ void KivLinker::TraceReferences(KivReferenceVisitor& visitor) {
 void KivLinker::PushLink(KivFile* file, KivValue* target) {
     void* storage = KivGetGeneralPool()->Allocate(sizeof(Link));
     if (storage == nullptr) return;
-    auto* link = new (storage) Link{KivFilePtr(file), target, false};
+    auto* link = new (storage) Link{KivFilePtr(file), target, false, mPlacing};
     target->AddRef();
     if (!mLinks.PushFront(link)) FreeLink(link);
 }
@@ -160,30 +160,57 @@ void KivLinker::Update() {
             break;
         }
     }
-    // Place pass.
+    // Place pass. Placing runs a movie's first frame, whose init actions may
+    // remove, unload or reload any target and so free links: the list is
+    // searched afresh for each placement.
+    mPlacing = true;
     for (uint32_t p = 0; p < mPending.size(); ++p) {
-        KivFile* file = mPending[p].Get();
+        const KivFilePtr file = mPending[p];
         const uint32_t pendingBefore = mPending.size();
-        for (auto* node = mLinks.Head(); node != nullptr; node = node->next) {
-            Link* link = node->element;
-            if (link->file.Get() != file || link->placed) continue;
-            link->placed = true;
-            if (mOps.placeMovie != nullptr) mOps.placeMovie(link->target, file);
-            if (gKivFuncs.pfnAnimationLoaded != nullptr) {
-                VyStringC name;
-                if (mOps.instanceName != nullptr) mOps.instanceName(link->target, name);
-                gKivFuncs.pfnAnimationLoaded(file->GetName().c_str(), name.c_str());
-            }
-            if (KivIsSavedInputRecording()) KivSavedInput::RecordCheckpoint(file->GetName().c_str());
-        }
+        while (Link* link = NextToPlace(file.Get())) Place(link, file);
         if (mPending.size() != pendingBefore) p = static_cast<uint32_t>(-1);  // grew: from the first again
     }
+    mPlacing = false;
     if (!mPending.empty()) {
         KivInlineVector<KivFilePtr> done;
         done.swap(mPending);
+        // Links the placed movies made wait for the next update.
+        for (auto* node = mLinks.Head(); node != nullptr; node = node->next) {
+            Link* link = node->element;
+            if (!link->madeWhilePlacing) continue;
+            link->madeWhilePlacing = false;
+            if (link->placed || !link->file || link->file->GetState() != KivFile::Resolved) continue;
+            bool listed = false;
+            for (const KivFilePtr& pending : mPending) listed = listed || pending.Get() == link->file.Get();
+            if (!listed) mPending.push_back(link->file);
+        }
         if (mRunActions != nullptr) mRunActions();
     }
     KivSavedInput::ClearCheckpoints();
+}
+
+KivLinker::Link* KivLinker::NextToPlace(const KivFile* file) {
+    for (auto* node = mLinks.Head(); node != nullptr; node = node->next) {
+        Link* link = node->element;
+        if (link->file.Get() == file && !link->placed && !link->madeWhilePlacing) return link;
+    }
+    return nullptr;
+}
+
+void KivLinker::Place(Link* link, const KivFilePtr& file) {
+    link->placed = true;
+    // The link may be gone once the movie's first frame ran; its target
+    // stays held until the placement is reported.
+    KivValue* target = link->target;
+    target->AddRef();
+    if (mOps.placeMovie != nullptr) mOps.placeMovie(target, file.Get());
+    if (gKivFuncs.pfnAnimationLoaded != nullptr) {
+        VyStringC name;
+        if (mOps.instanceName != nullptr) mOps.instanceName(target, name);
+        gKivFuncs.pfnAnimationLoaded(file->GetName().c_str(), name.c_str());
+    }
+    if (KivIsSavedInputRecording()) KivSavedInput::RecordCheckpoint(file->GetName().c_str());
+    target->Release();
 }
 
 int32_t KivLinker::GetLinkCount() const {

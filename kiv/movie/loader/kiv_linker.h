@@ -62,13 +62,21 @@ class KivLinker final : public KivLoadListener {
         KivFilePtr file;
         KivValue* target;
         bool placed;
+        // Made by a movie's actions while the place pass ran: placed at the
+        // next update, so a movie that reloads its own target cannot keep
+        // one pass going.
+        bool madeWhilePlacing;
     };
     void PushLink(KivFile* file, KivValue* target);
     void FreeLink(Link* link);
+    // The first link of `file` that the place pass still has to place.
+    Link* NextToPlace(const KivFile* file);
+    void Place(Link* link, const KivFilePtr& file);
 
     KivLoader& mLoader;
     KivLinkTargetOps mOps;
     void (*mRunActions)();
     KivSList<Link*> mLinks;
     KivInlineVector<KivFilePtr> mPending;
+    bool mPlacing = false;
 };

@@ -164,6 +164,14 @@ bool HasChildren(const KivRenderItem* item) {
 
 // Draws one item with its subtree.
 void DrawItem(KivRenderItem* item, int32_t tick, KivRenderingContext& context, int32_t maskOp, int32_t level) {
+    if (item->GetType() == KivRenderItem::Type_CustomControl) {
+        // Its own begin and end: its render flags around the host's drawing
+        // of its area (its first child), which is all of it that is drawn.
+        item->BeginChildren(context, maskOp, level);
+        item->Render(context, maskOp, level);
+        item->EndChildren(context, maskOp, level);
+        return;
+    }
     if (!HasChildren(item)) {
         item->Render(context, maskOp, level);
         return;

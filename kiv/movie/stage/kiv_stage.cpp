@@ -152,7 +152,8 @@ void PlaceMovie(KivValue* target, KivFile* file) {
     instance->SetFirstFramePending(true);
     clip->SetDirtyState(true, false);
     clip->ProcessFrame();
-    clip->SetDirtyState(true, true);
+    // Its first frame's init actions may have removed, unloaded or reloaded it.
+    if (clip->GetCharacterInst() == instance && clip->getIsDefined()) clip->SetDirtyState(true, true);
 }
 
 void InstanceName(KivValue* target, VyStringC& out) {

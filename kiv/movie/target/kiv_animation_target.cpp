@@ -415,8 +415,7 @@ bool FillAction(KivActionPool* slot, const KivActionStream* block, KivValue* cli
     slot->eActionType = KivActionPool::Action;
     slot->eventMask = eventMask;
     slot->inputWord = inputWord;
-    // Queued while the clip enters a frame: runs only while it stays there.
-    slot->action.frameMarker = services.currentFrame != nullptr ? -services.currentFrame(clip) : 0;
+    slot->action.frameMarker = services.actionMarker != nullptr ? services.actionMarker(clip) : 0;
     slot->action.block = block;
     slot->action.pCIH = clip;
     clip->AddRef();

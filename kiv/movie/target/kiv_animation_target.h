@@ -48,6 +48,7 @@ struct KivActionPool {
     uint32_t inputWord;
     union {
         struct {
+            // The clip's action marker when queued (KivClipServices).
             int32_t frameMarker;
             const KivActionStream* block;
             KivValue* pCIH;

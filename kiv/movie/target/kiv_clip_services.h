@@ -2,8 +2,8 @@
 // other layers own: a clip's current frame and whether it may run actions,
 // the clip that defined a script function, and a synchronous call of a
 // function value. Each layer installs its part; without a service the
-// target assumes the plain answer (actions run, a function has no owner,
-// only native functions can be called).
+// target assumes the plain answer (actions run wherever the clip is, a
+// function has no owner, only native functions can be called).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,11 @@ class KivAnimationTarget;
 struct KivClipServices {
     // The clip's current timeline frame, or -1 without a timeline.
     int32_t (*currentFrame)(KivValue* clip);
+    // The marker an action entry for the clip carries: minus the frame while
+    // that frame's own actions are queued (the entry then runs only while
+    // the clip is still on that frame), else 0 or more (it runs wherever
+    // the clip is).
+    int32_t (*actionMarker)(KivValue* clip);
     // False for level instances and clips being reloaded.
     bool (*canRunActions)(KivValue* clip);
     // The clip whose movie defined a script function; null when unknown.

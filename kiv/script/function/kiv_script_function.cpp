@@ -1,6 +1,7 @@
 #include "kiv/script/function/kiv_script_function.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
@@ -161,6 +162,20 @@ KivValue* KivScriptFunctionBase::SwapCIH(KivValue* clip) {
     mpCIH = clip != nullptr ? clip : KivValueStatics::Undefined();
     mpCIH->AddRef();
     return old;
+}
+
+void KivScriptFunctionBase::SetParentAnim(KivValue* root) {
+    if (root == mpParentAnim) return;
+    const KivClipHooks& hooks = KivGetClipHooks();
+    if (root != nullptr) {
+        root->AddRef();
+        if (hooks.incZombieCount != nullptr) hooks.incZombieCount(root);
+    }
+    KivValue* previous = std::exchange(mpParentAnim, root);
+    if (previous != nullptr) {
+        if (hooks.decZombieCount != nullptr) hooks.decZombieCount(previous);
+        previous->Release();
+    }
 }
 
 void KivScriptFunctionBase::DestroyGCPointers() {

@@ -96,6 +96,9 @@ class KivScriptFunctionBase : public KivObject {
     // Binds the function to `clip` (one reference) and returns the previous
     // clip with its reference, for a caller that puts it back.
     KivValue* SwapCIH(KivValue* clip);
+    // Makes `root` the movie root whose zombie count the function raises,
+    // in place of the one it had.
+    void SetParentAnim(KivValue* root);
 
     void DestroyGCPointers() override;
     void TraverseReferences(KivReferenceVisitor& visitor) override;

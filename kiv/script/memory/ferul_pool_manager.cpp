@@ -8,24 +8,27 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/ferul_pool_blocks.h"
+#include "kiv/script/memory/pool_poison.h"
 #include "kiv/script/memory/pool_layout.h"
 
 using namespace KivPoolLayout;
 
 namespace {
 
+// Links and kept sizes live inside free blocks, which are poisoned under the
+// sanitizer: every access goes through the poisoning helpers.
 void* ReadLink(const unsigned char* at) {
     void* link;
-    std::memcpy(&link, at, sizeof link);
+    KivPoolPoison::Peek(&link, at, sizeof link);
     return link;
 }
-void WriteLink(unsigned char* at, void* link) { std::memcpy(at, &link, sizeof link); }
+void WriteLink(unsigned char* at, void* link) { KivPoolPoison::Poke(at, &link, sizeof link); }
 uint32_t ReadWord(const unsigned char* at) {
     uint32_t word;
-    std::memcpy(&word, at, sizeof word);
+    KivPoolPoison::Peek(&word, at, sizeof word);
     return word;
 }
-void WriteWord(unsigned char* at, uint32_t word) { std::memcpy(at, &word, sizeof word); }
+void WriteWord(unsigned char* at, uint32_t word) { KivPoolPoison::Poke(at, &word, sizeof word); }
 
 }  // namespace
 
@@ -88,6 +91,7 @@ void FERUL_PoolManager::Destroy() {
     mClassStats = nullptr;
     for (MemPool* pool = mPools; pool != nullptr;) {
         MemPool* next = pool->next;
+        KivPoolPoison::Open(pool->Data(), pool->BytesUsed());  // the host's memory again
         mHost.pfnMemFree(pool);
         pool = next;
     }
@@ -139,6 +143,7 @@ void FERUL_PoolManager::PushFreeLocked(unsigned char* block, uint32_t blockSize)
     void*& head = mFreeListHeads[blockSize / kGranule];
     WriteLink(block + mnOffsetToStoreNext, head);
     if (mbStoreSize) WriteWord(block + mnOffsetToStoreSize, blockSize);
+    KivPoolPoison::Close(block, blockSize);
     head = block;
     ++mStats.itemsInFreeLists;
     mStats.bytesInFreeLists += blockSize;
@@ -190,6 +195,7 @@ void* FERUL_PoolManager::Allocate(size_t size) {
             --mStats.itemsInFreeLists;
             mStats.bytesInFreeLists -= n;
             CountAllocationLocked(n);
+            KivPoolPoison::Open(block, n);
             return block;
         }
         for (MemPool* pool = mPools; pool != nullptr; pool = pool->next) {

@@ -5,6 +5,7 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/ferul_pool_blocks.h"
+#include "kiv/script/memory/pool_poison.h"
 #include "kiv/script/memory/pool_layout.h"
 
 using namespace KivPoolLayout;
@@ -18,8 +19,9 @@ bool KivValueGCAllocator::Create(uint32_t poolSize, uint32_t overflowSize, KivVa
 }
 
 uint32_t KivValueGCAllocator::ReadHeaderWord(const void* block) {
+    // A free block keeps its size there, inside the poisoned block.
     uint32_t word;
-    std::memcpy(&word, static_cast<const unsigned char*>(block) + kValueHeaderOffset, sizeof word);
+    KivPoolPoison::Peek(&word, static_cast<const unsigned char*>(block) + kValueHeaderOffset, sizeof word);
     return word;
 }
 

@@ -198,12 +198,9 @@ bool KivSimulateForPlayback(KivTarget& target, uint32_t levelMask) {
     return true;
 }
 
-void KivRender(int32_t elapsedMs, uint32_t levelMask) {
-    KivCheckRenderThread();
-    KivTarget* target = GetTargetRender();
-    SetTLSTarget(target);
-    KIV_ASSERT_AS(KivRuntime::IsRenderInitialized(), "gbRenderInitialized");
-    if (target == nullptr || target->GetAnimationTarget() == nullptr) return;
+namespace {
+
+void RenderTarget(KivTarget& target, int32_t elapsedMs, uint32_t levelMask) {
     KivFreeQueuedTextures();
     if (sLayer.flushRenderQueues != nullptr) sLayer.flushRenderQueues();
     KivTargets::ReleaseQueuedRenderManagers();
@@ -212,10 +209,24 @@ void KivRender(int32_t elapsedMs, uint32_t levelMask) {
     int32_t r = sConsumed.load(std::memory_order_relaxed) + elapsedMs;
     if (r >= published) r = published - 1;
     sConsumed.store(r, std::memory_order_release);
-    if (sLayer.render != nullptr) sLayer.render(*target, r, levelMask);
+    if (sLayer.render != nullptr) sLayer.render(target, r, levelMask);
     KivMath::PopStackEntry();
     KIV_ASSERT_AS(KivMath::ClipStackIsEmpty(), "KivMath::ClipStackIsEmpty()");
 }
+
+}  // namespace
+
+void KivRender(int32_t elapsedMs, uint32_t levelMask) {
+    KivCheckRenderThread();
+    KIV_ASSERT_AS(KivRuntime::IsRenderInitialized(), "gbRenderInitialized");
+    // The target stays this tick's until EndRender: the simulation thread
+    // empties it only after that.
+    KivTarget* target = KivTargets::BeginRender();
+    SetTLSTarget(target);
+    if (target != nullptr && target->GetAnimationTarget() != nullptr) RenderTarget(*target, elapsedMs, levelMask);
+    KivTargets::EndRender();
+}
+
 
 int32_t KivGetRuntimeClock() { return sClock; }
 void KivSetRuntimeClock(int32_t ms) { sClock = ms; }

@@ -2,6 +2,7 @@
 #include "kiv/script/runtime/kiv_target.h"
 
 #include <new>
+#include <thread>
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_spin_lock.h"
@@ -14,11 +15,13 @@ namespace {
 
 KivTargetContentHooks sHooks = {};
 
-// Guards the list and the two current targets.
+// Guards the list, the two current targets, the target a render tick draws
+// and the targets' being-emptied marks.
 KivSpinLock sTargetLock;
 KivTarget* sHead = nullptr;
 KivTarget* sSimulation = nullptr;
 KivTarget* sRender = nullptr;
+KivTarget* sRendering = nullptr;
 int32_t sCreated = 0;
 thread_local KivTarget* tTarget = nullptr;
 
@@ -76,8 +79,27 @@ KivTarget* SwapCurrent(KivTarget*& current, KivTarget* target) {
     return previous;
 }
 
+// Marks the target as being emptied and waits until no render tick draws
+// it: from here on the render thread leaves it alone.
+void TakeFromRender(KivTarget* target) {
+    for (;;) {
+        {
+            KivSpinLockScope lock(sTargetLock);
+            target->SetBeingEmptied(true);
+            if (sRendering != target) return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+void GiveToRender(KivTarget* target) {
+    KivSpinLockScope lock(sTargetLock);
+    target->SetBeingEmptied(false);
+}
+
 // Empties a target: its parts go, its render-tree manager now or later.
 void Empty(KivTarget* target) {
+    TakeFromRender(target);
     KivTargetScope simulation(target, false);
     KivTargetScope render(target, true);
     const bool wasShuttingDown = KivRuntime::IsShuttingDown();
@@ -177,13 +199,20 @@ void KivResetTarget(KivTarget* target) {
     KivTarget* previous = SwapCurrent(sSimulation, target);
     Empty(target);
     Build(*target);
+    GiveToRender(target);
     // Restored only when nothing replaced it meanwhile.
     KivSpinLockScope lock(sTargetLock);
     if (sSimulation == target) sSimulation = previous;
 }
 
-KivTarget* GetTargetSim() { return sSimulation; }
-KivTarget* GetTargetRender() { return sRender; }
+KivTarget* GetTargetSim() {
+    KivSpinLockScope lock(sTargetLock);
+    return sSimulation;
+}
+KivTarget* GetTargetRender() {
+    KivSpinLockScope lock(sTargetLock);
+    return sRender;
+}
 KivTarget* GetTarget() { return tTarget; }
 void SetTLSTarget(KivTarget* target) { tTarget = target; }
 KivTarget* KivGetHeadTarget() { return sHead; }
@@ -282,6 +311,17 @@ void DestroyUncounted(KivTarget* target) {
     if (tTarget == target) tTarget = nullptr;
     Empty(target);
     FreeTarget(target);
+}
+
+KivTarget* BeginRender() {
+    KivSpinLockScope lock(sTargetLock);
+    sRendering = sRender != nullptr && !sRender->IsBeingEmptied() ? sRender : nullptr;
+    return sRendering;
+}
+
+void EndRender() {
+    KivSpinLockScope lock(sTargetLock);
+    sRendering = nullptr;
 }
 
 void ReleaseReferences(KivTarget* target) {

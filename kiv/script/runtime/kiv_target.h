@@ -2,8 +2,10 @@
 // input queue, focus, file loader and render trees (the movie layer's parts),
 // sharing the one interpreter, value heap and string pool. The runtime keeps
 // a doubly linked list of targets, a current simulation target and a current
-// render target (guarded by one spin lock), and each thread's own current
-// target in a thread-local slot.
+// render target (guarded by one spin lock, under which they are also read),
+// and each thread's own current target in a thread-local slot. The render
+// thread draws the target it took under that lock; a target being emptied is
+// never taken, and its emptying waits for a render tick that holds it.
 //
 // The movie layer builds and tears down a target's parts through
 // KivTargetContentHooks; without them a target carries its sizes and list
@@ -65,6 +67,10 @@ class KivTarget {
     KivTarget* GetPrevious() const { return mpPrevious; }
     void SetNext(KivTarget* next) { mpNext = next; }
     void SetPrevious(KivTarget* previous) { mpPrevious = previous; }
+    // Set while the target is emptied (destruction, reset): a render tick
+    // never picks it up then. Under the target lock.
+    bool IsBeingEmptied() const { return mbBeingEmptied; }
+    void SetBeingEmptied(bool on) { mbBeingEmptied = on; }
 
   private:
     KivAnimationTargetSizes mSizes;
@@ -75,6 +81,7 @@ class KivTarget {
     KivDisplayList* mpRootList = nullptr;
     KivTarget* mpNext = nullptr;
     KivTarget* mpPrevious = nullptr;
+    bool mbBeingEmptied = false;
 };
 
 KivTarget* KivCreateTarget(const KivAnimationTargetSizes& sizes);
@@ -85,7 +92,7 @@ void KivSetRenderTarget(KivTarget* target);
 void KivResetCurrentTargets();
 void KivResetTarget(KivTarget* target);
 
-// The runtime-wide target state.
+// The runtime-wide target state, read under the target lock.
 KivTarget* GetTargetSim();
 KivTarget* GetTargetRender();
 KivTarget* GetTarget();  // the calling thread's
@@ -122,6 +129,11 @@ void ReleaseQueuedRenderManagers();
 void ReleaseForgottenRenderTrees();
 // Releases the references of `target`'s animation target (shut-down).
 void ReleaseReferences(KivTarget* target);
+// The render tick's hold on the current render target: none while that
+// target is being emptied. Emptying a target waits until no render tick
+// holds it.
+KivTarget* BeginRender();
+void EndRender();
 // Empties `target` and frees it; it leaves the list first (reset).
 void DestroyUncounted(KivTarget* target);
 }  // namespace KivTargets

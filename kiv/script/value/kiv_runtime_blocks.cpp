@@ -1,24 +1,10 @@
-// The register block and the dynamic character definitions.
+// The register block of script frames.
 #include "kiv/script/value/kiv_runtime_blocks.h"
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_statics.h"
-
-namespace {
-
-KivRuntimeBlocks::KivCharacterBuilder sTextBuilder = nullptr;
-KivRuntimeBlocks::KivCharacterBuilder sMovieBuilder = nullptr;
-void* spDynamicText = nullptr;
-void* spDynamicMovie = nullptr;
-
-void* GetOrBuild(void*& definition, KivRuntimeBlocks::KivCharacterBuilder builder) {
-    if (definition == nullptr && builder != nullptr) definition = builder();
-    return definition;
-}
-
-}  // namespace
 
 namespace KivRuntimeBlocks {
 
@@ -66,25 +52,6 @@ void CountBorrowedRegistersSlow() {
     }
     block.borrowedCount = 0;
     block.borrowedEnd = 0;
-}
-
-void SetDynamicCharacterBuilders(KivCharacterBuilder text, KivCharacterBuilder movie) {
-    sTextBuilder = text;
-    sMovieBuilder = movie;
-}
-
-void* GetDynamicTextCharacter() { return GetOrBuild(spDynamicText, sTextBuilder); }
-void* GetDynamicMovieCharacter() { return GetOrBuild(spDynamicMovie, sMovieBuilder); }
-
-void ResetDynamicCharacters() {
-    spDynamicText = nullptr;
-    spDynamicMovie = nullptr;
-}
-
-void FreeDynamicCharacters() {
-    KivFreeSized(spDynamicText);
-    KivFreeSized(spDynamicMovie);
-    ResetDynamicCharacters();
 }
 
 }  // namespace KivRuntimeBlocks

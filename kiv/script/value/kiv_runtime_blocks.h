@@ -1,9 +1,8 @@
-// Two blocks the value layer keeps for the layers above it: the register
-// block of script frames (one value pointer per register, all undefined at
-// start, the current frame's base at its start and no frame open), and the
-// storage of the two character definitions that scripts use when they make
-// text fields and empty movie clips (built on first use by the movie layer,
-// which registers the builders).
+// The register block of script frames that the value layer keeps for the
+// layers above it: one value pointer per register, all undefined at start,
+// the current frame's base at its start and no frame open. (The two
+// characters scripts make text fields and empty clips from belong to the
+// movie layer: kiv/movie/stage/kiv_stage_characters.h.)
 #pragma once
 
 #include <cstddef>
@@ -48,14 +47,5 @@ inline void CountBorrowedRegisters() {
 // new number into it) must then take the general path.
 inline bool NoRegisterBorrows() { return GetRegisterBlock().borrowedCount == 0; }
 
-// Builders of the two definitions: each returns a block from
-// KivAllocateSized (or null).
-using KivCharacterBuilder = void* (*)();
-void SetDynamicCharacterBuilders(KivCharacterBuilder text, KivCharacterBuilder movie);
-void* GetDynamicTextCharacter();
-void* GetDynamicMovieCharacter();
-// Forgets both without freeing (start-up and reset), or frees both.
-void ResetDynamicCharacters();
-void FreeDynamicCharacters();
 
 }  // namespace KivRuntimeBlocks

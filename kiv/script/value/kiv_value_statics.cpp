@@ -8,7 +8,6 @@
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_number.h"
-#include "kiv/script/value/kiv_runtime_blocks.h"
 #include "kiv/script/value/kiv_simple_value.h"
 #include "kiv/script/value/kiv_string_value.h"
 
@@ -113,7 +112,6 @@ bool InitStatics(const KivValueStaticsSizes& sizes) {
     KivBoolean::InitStatics();
     KivLookup::InitArray(sizes.lookupArraySize);
     KivRegister::InitArray(sizes.registerArraySize);
-    KivRuntimeBlocks::ResetDynamicCharacters();
     if (sFactory.createEmptyHandle != nullptr && spEmptyHandle == nullptr) spEmptyHandle = sFactory.createEmptyHandle();
     if (spExtern == nullptr) spExtern = new KivExtern();
     spMath = MakeObject(KivVFT_Math);
@@ -179,7 +177,6 @@ void DestroyStatics() {
     KivBoolean::DestroyStatics();
     KivLookup::FreeArray();
     KivRegister::FreeArray();
-    KivRuntimeBlocks::FreeDynamicCharacters();
     if (spExtern != nullptr) {
         spExtern->Destroy();
         spExtern = nullptr;

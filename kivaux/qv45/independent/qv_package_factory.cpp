@@ -22,11 +22,20 @@ char sBaseDir[KIVAUX_MAX_BASE_DIR_LEN];
 // Loads between CreatePackage and the end of their close: a factory going
 // away waits for them, since their records and operations are the pool's.
 std::atomic<int> sLoadsInFlight{0};
+// Loads numbered up to sAbandonedUpTo were given up by a factory that went
+// away (they end without calling back); sPoolReleasesOwed counts the pool
+// references those factories left behind, dropped by the first wait that
+// finds no load running (on its caller's thread: a completion must never
+// destroy the pool its own operation belongs to).
+std::atomic<uint32_t> sLoadNumber{0};
+std::atomic<uint32_t> sAbandonedUpTo{0};
+std::atomic<int> sPoolReleasesOwed{0};
 
 using qv::core::filesys::AsyncOp;
 
 // One package load from open to close.
 struct QvAsyncLoad {
+    uint32_t number = 0;
     uint64_t size = 0;
     uint8_t* buffer = nullptr;
     IAssetPackageLoadedCallback* callback = nullptr;
@@ -47,16 +56,31 @@ struct QvAsyncLoad {
     static void OnRead(AsyncOp* op);
     static void OnClosed(AsyncOp* op);
     void Close(qv::core::filesys::Handle* handle);
+    bool Abandoned() const { return number <= sAbandonedUpTo.load(); }
+    // Frees the record and counts the load as ended.
+    void End();
 };
+
+void QvAsyncLoad::End() {
+    CoreDelete(this);
+    sLoadsInFlight.fetch_sub(1);
+}
+
+void ReleaseOwedPools() {
+    for (int owed = sPoolReleasesOwed.exchange(0); owed > 0; --owed) QvAsyncLoadManager::Release();
+}
 
 void Yield1ms() { Vy::Thread::Sleep(1); }
 
 void QvAsyncLoad::OnOpened(AsyncOp* op) {
     auto* load = static_cast<QvAsyncLoad*>(op->GetUserData());
     if (op->GetStatus() != AsyncOp::OPSTATUS_COMPLETE) {
-        load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
-        CoreDelete(load);
-        sLoadsInFlight.fetch_sub(1);
+        if (!load->Abandoned()) load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+        load->End();
+        return;
+    }
+    if (load->Abandoned()) {
+        load->Close(op->GetResultHandle());
         return;
     }
     qv::core::filesys::Handle* handle = op->GetResultHandle();
@@ -77,12 +101,12 @@ void QvAsyncLoad::OnOpened(AsyncOp* op) {
 void QvAsyncLoad::OnRead(AsyncOp* op) {
     auto* load = static_cast<QvAsyncLoad*>(op->GetUserData());
     QvPackage* package = nullptr;
-    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == load->size)
+    if (!load->Abandoned() && op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == load->size)
         package = CoreNew<QvPackage>("QvPackage", load->buffer, load->size);
     if (package == nullptr) {
         // No package takes the buffer over.
         if (Vy::Allocator::ICoreAllocator* allocator = Core::GetAllocator(16)) allocator->Free(load->buffer, 0);
-        load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+        if (!load->Abandoned()) load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
     } else {
         load->callback->OnAssetPacakgeLoadComplete(package, 0);
     }
@@ -95,10 +119,7 @@ void QvAsyncLoad::Close(qv::core::filesys::Handle* handle) {
     Yield1ms();
 }
 
-void QvAsyncLoad::OnClosed(AsyncOp* op) {
-    CoreDelete(static_cast<QvAsyncLoad*>(op->GetUserData()));
-    sLoadsInFlight.fetch_sub(1);
-}
+void QvAsyncLoad::OnClosed(AsyncOp* op) { static_cast<QvAsyncLoad*>(op->GetUserData())->End(); }
 
 }  // namespace
 
@@ -112,13 +133,31 @@ QvPackageFactoryCommon::QvPackageFactoryCommon(bool createIdGenerator) : QvPacka
 }
 
 QvPackageFactoryCommon::~QvPackageFactoryCommon() {
-    WaitForLoads();
-    QvAsyncLoadManager::Release();
+    if (WaitForLoads()) {
+        QvAsyncLoadManager::Release();
+    } else {
+        // The loads still running keep their operations, and none of them
+        // calls back; the pool goes at a later wait that finds none running.
+        sAbandonedUpTo.store(sLoadNumber.load());
+        sPoolReleasesOwed.fetch_add(1);
+    }
     QvArenaIdGenerator::DestroyInstance();
 }
 
-void QvPackageFactoryCommon::WaitForLoads() {
-    while (sLoadsInFlight.load() > 0) Vy::Thread::Sleep(1);
+bool QvPackageFactoryCommon::WaitForLoads(uint32_t maxMs) {
+    for (uint32_t waited = 0; sLoadsInFlight.load() > 0; ++waited) {
+        if (waited >= maxMs) {
+            QVAUX_CHECK(false, "QvPackageFactoryCommon::WaitForLoads: package loads did not end",
+                        "%d package loads still running after %u ms; going on without them", sLoadsInFlight.load(),
+                        maxMs);
+            return false;
+        }
+        Vy::Thread::Sleep(1);
+    }
+    // Destroying the pool waits for a completion still running on its
+    // operations (their destructor does), which only a caller's thread may.
+    ReleaseOwedPools();
+    return true;
 }
 
 void QvPackageFactoryCommon::AddSearchPath(const char* path) { SetPackageSearchPath(mszBaseDir, path); }
@@ -148,6 +187,7 @@ void QvPackageFactoryCommon::CreatePackage(const char* name, IAssetPackageLoaded
         return;
     }
     sLoadsInFlight.fetch_add(1);
+    load->number = sLoadNumber.fetch_add(1) + 1;
     load->open->Open(load->path, 32, QvAsyncLoad::OnOpened, load, 0);
     Yield1ms();
 }

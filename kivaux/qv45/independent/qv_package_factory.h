@@ -1,8 +1,13 @@
 // The package factory the host makes at start-up: one base directory shared
 // by every instance, and an asynchronous load of a whole archive (open, read,
 // close on the file system's device thread) that ends in the caller's
-// completion callback with a QvPackage, or with null and -1.
+// completion callback with a QvPackage, or with null and -1. A factory that
+// goes away while loads still run waits a bounded time; loads that outlast
+// it are abandoned: they call nobody back when they end, and the shared pool
+// of file operations goes at the first later wait that finds none running.
 #pragma once
+
+#include <cstdint>
 
 #include "kivaux/core/asset_interfaces.h"
 #include "kivaux/qv45/independent/qv_package_path.h"
@@ -18,10 +23,14 @@ class QvPackageFactoryCommon final : public IAssetPackageFactory {
     QvPackageFactoryCommon& operator=(const QvPackageFactoryCommon&) = delete;
 
     void CreatePackage(const char* name, IAssetPackageLoadedCallback* callback) override;
+    // How long a factory that goes away waits for the loads in flight.
+    static constexpr uint32_t kLoadsWaitMs = 2000;
     // Blocks until every package load of every factory has called its
-    // completion callback and closed its file: afterwards no callback
-    // reaches the objects those loads were started for.
-    static void WaitForLoads();
+    // completion callback and closed its file (true: afterwards no callback
+    // reaches the objects those loads were started for), or until `maxMs`
+    // passed (false, reported: a load that never ends must not hang its
+    // caller).
+    static bool WaitForLoads(uint32_t maxMs = kLoadsWaitMs);
     void AddSearchPath(const char* path) override;
     void ClearSearchPath() override;
 

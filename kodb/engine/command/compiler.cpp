@@ -1009,7 +1009,9 @@ void Compiler::Aggregate(KDbReturn* ret) {
             break;
         }
         Into(literal, into);
-        if (!mFailed && KDB_ColTypeIsPointer(into->mType)) Fail("Aggregates go into number variables");
+        // A minimum or maximum of a text or binary column goes into a buffer.
+        if (!mFailed && KDB_ColTypeIsPointer(into->mType) && token != TOKEN_MIN && token != TOKEN_MAX)
+            Fail("Counts and sums go into number variables");
         if (mFailed || Current()->mType != TOKEN_AND_OP) break;
         Next();
     }
@@ -1084,11 +1086,24 @@ void Compiler::Aggregate(KDbReturn* ret) {
             mColumns[slots[0]].mData.mUintData = count;
             continue;
         }
-        ColStats stats;
+        ColStats stats{};
         const int lead = slots[1] >= 0 ? slots[1] : slots[2] >= 0 ? slots[2] : slots[3] >= 0 ? slots[3] : slots[0];
         const ColLiteral& column = mColumns[lead];
+        if (!ExtremesFit(db, column, slots[1], slots[2])) {
+            error = KDB_ERROR_BADARG;
+            break;
+        }
+        uint32_t bufferBytes[2] = {0, 0};
+        if (slots[1] >= 0 && KDB_ColTypeIsPointer(mIntoType[slots[1]].mType)) {
+            stats.mMin.mStringData = static_cast<char*>(mIntoType[slots[1]].mAddress);
+            bufferBytes[0] = mIntoType[slots[1]].mCapacity;
+        }
+        if (slots[2] >= 0 && KDB_ColTypeIsPointer(mIntoType[slots[2]].mType)) {
+            stats.mMax.mStringData = static_cast<char*>(mIntoType[slots[2]].mAddress);
+            bufferBytes[1] = mIntoType[slots[2]].mCapacity;
+        }
         error = KDbQryColStats(db, mJoins, mFilter, KDbTableColRef(column.mTableRef == mJoins[0].mTableRef ? 0 : column.mTableRef, column.mColRef),
-                               &stats, ret);
+                               &stats, ret, bufferBytes);
         if (!benign(error)) break;
         ret->mRowsAffected = uint16_t(stats.mCount);
         if (slots[0] >= 0) mColumns[slots[0]].mData.mUintData = stats.mCount;
@@ -1102,6 +1117,30 @@ void Compiler::Aggregate(KDbReturn* ret) {
         FillFetchedValues();
     }
     ret->mError = error;
+}
+
+// A minimum or maximum goes into a variable of its column's kind: a number
+// for a number column, a buffer of the same type for a text or binary one
+// (its room is checked by the statistics). A column that cannot be resolved
+// here is reported by the statistics.
+bool Compiler::ExtremesFit(Database* db, const ColLiteral& column, int minSlot, int maxSlot) {
+    Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(mJoins[0].mTableRef) : nullptr;
+    const Table* table = owner != nullptr ? owner->InternalFindTable(column.mTableRef) : nullptr;
+    const uint8_t index = table != nullptr ? table->FindColumn(column.mColRef) : NOCOLUMN;
+    if (index == NOCOLUMN) return true;
+    const int32_t type = table->GetColDef(index)->mType;
+    for (const int slot : {minSlot, maxSlot}) {
+        if (slot < 0) continue;
+        const int32_t into = mIntoType[slot].mType;
+        const bool fits = KDB_ColTypeIsPointer(into) ? into == type
+                                                    : type == KDB_COLTYPE_INT || type == KDB_COLTYPE_UINT ||
+                                                          type == KDB_COLTYPE_FLOAT;
+        if (!fits) {
+            KDB_FAIL("A minimum or maximum goes into a variable of its column's kind");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Compiler::AllColumns(Database* database) {
@@ -1466,7 +1505,8 @@ bool Compiler::FetchBuffersFit(Query* query) {
         const uint8_t column = table->FindColumn(mColumns[i].mColRef);
         if (column == NOCOLUMN) continue;
         const ColDef* def = table->GetColDef(column);
-        uint32_t needed = 4;
+        // A number goes into the variable's own width (its low bits).
+        uint32_t needed = into.mIntoBits / 8;
         if (def->mType == KDB_COLTYPE_STRING) needed = def->mSize / 8 + 1;
         if (def->mType == KDB_COLTYPE_BINARY) needed = def->mSize / 8;
         // Blob values have no width to check against: refused here.

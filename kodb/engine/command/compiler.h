@@ -130,6 +130,7 @@ class Compiler {
     void Delete(bool cacheHint, KDbReturn* ret);
     void Declare(bool cacheHint, KDbReturn* ret);
     void Aggregate(KDbReturn* ret);
+    bool ExtremesFit(Database* db, const ColLiteral& column, int minSlot, int maxSlot);
     void SelectIntoTable(KDbReturn* ret);
     void IntoTableClause(bool* all);
     void CreateOutputTable(Database* source, bool all, KDbReturn* ret);

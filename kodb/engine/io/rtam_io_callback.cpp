@@ -49,6 +49,10 @@ KDbError RtamIoCallback::Read(void* buffer, unsigned size, unsigned* done) {
         return KDB_ERROR_IO;
     }
     if (mBuffer == nullptr) return KDB_ERROR_IO;
+    // A read from the very end answers no bytes without a report: that is
+    // how a reader learns that the stream holds no more (a description
+    // that filled its buffer exactly).
+    if (mPosition == mBufferSize) return KDB_ERROR_NONE;
     if (size > mBufferSize - mPosition) {
         KDB_FAIL("Read after the buffer!");
         size = mBufferSize - mPosition;

@@ -1,15 +1,17 @@
-// pelld: runs the lobby server on 127.0.0.1 until SIGINT or SIGTERM.
-//   pelld [--port N] [--control] [--iterations N] [--accounts FILE] [--files DIR] [--quiet]
-// --accounts reads accounts to create at start, one a line:
-// "NAME PASSWORD PERSONA" (blank lines and lines starting with '#' skipped).
-// --files serves each file of DIR by its name as a server file ('news'),
-// such as the clients' configuration "quib_core.cfg".
-// The server keeps the statistics book of reported results.
+// pelld: runs the lobby server on 127.0.0.1 until SIGINT or SIGTERM, then
+// says how many sessions it closed. `pelld --help` lists the options.
+// --accounts reads the accounts to create at start (accounts_file.h: one a
+// line, "NAME PASSWORD PERSONA"). --files serves each file of DIR by its
+// name as a server file ('news'), such as the clients' configuration
+// "quib_core.cfg". The server keeps the statistics book of reported results.
 // Prints "pelld listening on 127.0.0.1:PORT" once it accepts connections
-// (with --port 0 or none, PORT is the ephemeral port it was given).
+// (with --port 0 or none, PORT is the ephemeral port it was given). Every
+// argument is checked before the server starts; a wrong one ends the program
+// with exit code 2 and a line that says why.
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +21,9 @@
 #include <vector>
 
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/pelld/accounts_file.h"
 
 namespace {
-
-bool ReadAccounts(const char* path, pelld::AccountStore& accounts) {
-    FILE* file = fopen(path, "r");
-    if (file == nullptr) return false;
-    char line[512];
-    bool ok = true;
-    while (ok && fgets(line, sizeof line, file) != nullptr) {
-        char name[128], password[128], persona[128];
-        if (line[0] == '#' || sscanf(line, "%127s", name) != 1) continue;
-        ok = sscanf(line, "%127s %127s %127s", name, password, persona) == 3 &&
-             accounts.Add(name, password, persona);
-    }
-    fclose(file);
-    return ok;
-}
 
 // The regular files of a directory (hidden ones skipped), each a text of at
 // most one answer.
@@ -43,7 +31,10 @@ bool ReadFiles(const char* directory, std::vector<std::pair<std::string, std::st
     constexpr size_t kMaxFileName = 63;
     constexpr size_t kMaxFileText = 60000;
     DIR* dir = opendir(directory);
-    if (dir == nullptr) return false;
+    if (dir == nullptr) {
+        fprintf(stderr, "pelld: --files: cannot read %s (%s)\n", directory, strerror(errno));
+        return false;
+    }
     bool ok = true;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -74,37 +65,118 @@ bool ReadFiles(const char* directory, std::vector<std::pair<std::string, std::st
     return ok;
 }
 
-}  // namespace
+// The whole accounts file, refused when it cannot be read or is larger than
+// any list of sample accounts needs to be.
+bool ReadAccountsFile(const char* path, std::vector<pelld::AccountLine>* accounts) {
+    constexpr long kMaxAccountsFile = 4 << 20;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "pelld: --accounts: cannot read %s (%s)\n", path, strerror(errno));
+        return false;
+    }
+    std::string text;
+    char chunk[16384];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+        if (long(text.size()) > kMaxAccountsFile) break;
+    }
+    const bool readError = ferror(file) != 0;
+    fclose(file);
+    if (readError || long(text.size()) > kMaxAccountsFile) {
+        fprintf(stderr, "pelld: --accounts: cannot read %s (%s)\n", path,
+                readError ? "a read failed" : "larger than 4 MiB");
+        return false;
+    }
+    std::string error;
+    if (!pelld::ParseAccounts(text, accounts, &error)) {
+        fprintf(stderr, "pelld: --accounts: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
+// A whole decimal number within [low, high]; false with a message.
+bool Number(const char* option, const char* text, long low, long high, long* out) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high) {
+        fprintf(stderr, "pelld: %s takes a whole number from %ld to %ld, not \"%s\"\n", option, low, high, text);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+struct Arguments {
     pelld::ServerOptions options;
     const char* accountsFile = nullptr;
     bool quiet = false;
+};
+
+void PrintUsage(FILE* out) {
+    fprintf(out,
+            "usage: pelld [OPTION]...\n"
+            "The lobby server on 127.0.0.1: serves sample hosts until SIGINT (Ctrl-C) or SIGTERM.\n\n"
+            "  --port N           the port to listen on, 0 to 65535 (default 0: a free one, printed)\n"
+            "  --accounts FILE    create the accounts of FILE at start: one a line, NAME PASSWORD PERSONA\n"
+            "                     (personas of at most %zu characters; '#' starts a comment line)\n"
+            "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
+            "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
+            "  --control          accept the control requests that script the server's answers (tests)\n"
+            "  --quiet            no line for each connection, sign-in and leave\n"
+            "  --help             print this text\n",
+            pelld::kMaxAccountPersona);
+}
+
+// 0: run; 1: help printed; 2: an argument is wrong (the reason printed).
+int ParseArguments(int argc, char** argv, Arguments* a) {
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--port") && i + 1 < argc) {
-            options.port = uint16_t(atoi(argv[++i]));
-        } else if (!strcmp(argv[i], "--iterations") && i + 1 < argc) {
-            options.hashIterations = atoi(argv[++i]);
-        } else if (!strcmp(argv[i], "--accounts") && i + 1 < argc) {
-            accountsFile = argv[++i];
-        } else if (!strcmp(argv[i], "--files") && i + 1 < argc) {
-            const char* directory = argv[++i];
-            if (!ReadFiles(directory, options.files)) {
-                fprintf(stderr, "pelld: cannot read the files in %s\n", directory);
-                return 1;
-            }
-        } else if (!strcmp(argv[i], "--control")) {
-            options.control = true;
-        } else if (!strcmp(argv[i], "--quiet")) {
-            quiet = true;
+        const char* option = argv[i];
+        const bool takesValue = !strcmp(option, "--port") || !strcmp(option, "--iterations") ||
+                                !strcmp(option, "--accounts") || !strcmp(option, "--files");
+        if (takesValue && i + 1 >= argc) {
+            fprintf(stderr, "pelld: %s needs a value (pelld --help lists the options)\n", option);
+            return 2;
+        }
+        long number = 0;
+        if (!strcmp(option, "--help")) {
+            return 1;
+        } else if (!strcmp(option, "--port")) {
+            if (!Number(option, argv[++i], 0, 65535, &number)) return 2;
+            a->options.port = uint16_t(number);
+        } else if (!strcmp(option, "--iterations")) {
+            if (!Number(option, argv[++i], 1, 10000000, &number)) return 2;
+            a->options.hashIterations = int32_t(number);
+        } else if (!strcmp(option, "--accounts")) {
+            a->accountsFile = argv[++i];
+        } else if (!strcmp(option, "--files")) {
+            if (!ReadFiles(argv[++i], a->options.files)) return 2;
+        } else if (!strcmp(option, "--control")) {
+            a->options.control = true;
+        } else if (!strcmp(option, "--quiet")) {
+            a->quiet = true;
         } else {
-            fprintf(stderr,
-                    "usage: pelld [--port N] [--control] [--iterations N] [--accounts FILE] [--files DIR] [--quiet]\n");
+            fprintf(stderr, "pelld: unknown option \"%s\" (pelld --help lists the options)\n", option);
             return 2;
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (const int parsed = ParseArguments(argc, argv, &arguments); parsed != 0) {
+        if (parsed == 1) PrintUsage(stdout);
+        return parsed == 1 ? 0 : 2;
+    }
+    std::vector<pelld::AccountLine> accounts;
+    if (arguments.accountsFile != nullptr && !ReadAccountsFile(arguments.accountsFile, &accounts)) return 2;
+    pelld::ServerOptions& options = arguments.options;
     options.resultsBook = true;
-    if (!quiet) options.log = [](const char* line) { fputs(line, stderr); };
+    if (!arguments.quiet) options.log = [](const char* line) { fputs(line, stderr); };
 
     // Signals are taken by sigwait below, never by a handler on the server thread.
     sigset_t signals;
@@ -114,18 +186,25 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     pelld::LobbyServer server(options);
-    if (accountsFile != nullptr && !ReadAccounts(accountsFile, server.Accounts())) {
-        fprintf(stderr, "pelld: cannot read the accounts in %s\n", accountsFile);
-        return 1;
+    for (const pelld::AccountLine& account : accounts) {
+        if (!server.Accounts().Add(account.name, account.password, account.persona)) {
+            fprintf(stderr, "pelld: --accounts: %s: line %d: the account %s cannot be made\n",
+                    arguments.accountsFile, account.line, account.name.c_str());
+            return 1;
+        }
     }
     if (!server.Start()) {
-        fprintf(stderr, "pelld: cannot listen on 127.0.0.1:%u\n", unsigned(options.port));
+        fprintf(stderr, "pelld: cannot listen on 127.0.0.1:%u: %s\n", unsigned(options.port),
+                server.BindError() != 0 ? strerror(server.BindError()) : "the server could not start");
         return 1;
     }
-    printf("pelld listening on 127.0.0.1:%u\n", unsigned(server.Port()));
+    printf("pelld listening on 127.0.0.1:%u with %zu accounts\n", unsigned(server.Port()), accounts.size());
     fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);
     server.Stop();
+    const int closed = int(server.ClosedAtStop());
+    printf("pelld: stopped on %s; %d session%s closed\n", signal == SIGINT ? "SIGINT" : "SIGTERM", closed,
+           closed == 1 ? "" : "s");
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "engine/filesys/handle.h"
 #include "engine/filesys/scatter_load.h"
 #include "engine/thread/thread_time.h"
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/engine/filesys/filesys_fixture.h"
 
 namespace {

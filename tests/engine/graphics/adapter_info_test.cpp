@@ -93,11 +93,46 @@ TEST_F(AdapterListTest, ModesThatAppearBetweenTheTwoStepsAreLeftOutNotWrittenPas
     std::vector<d3d9::D3DDISPLAYMODE>& modes = backend.Config().adapters[1].modes;
     for (uint32_t m = 0; m < 4; ++m) modes.push_back({400 + m, 300, 60, d3d9::D3DFMT_X1R5G5B5});
     std::unique_ptr<uint8_t[]> memory(new uint8_t[size]);
-    const D3D9AdapterInfo* list = D3D9AdapterInfo::Initialize(qv::Resource(memory.get()), 2);
+    const D3D9AdapterInfo* list =
+        D3D9AdapterInfo::Initialize(qv::Resource(memory.get()), qv::ResourceDescriptor(size, 1), 2);
     ASSERT_NE(list, nullptr);
     const D3D9AdapterInfo::DisplayFormat& fifteen = list->GetAdapter(1).displayFormats[0];
     EXPECT_EQ(fifteen.numModes, 1u) << "only the room the descriptor gave";
     EXPECT_LE(fifteen.firstMode + fifteen.numModes * 16, size);
+}
+
+// The list is bounded by the memory it is given, whatever was asked before:
+// a descriptor asked for two adapters does not let a list of one write past
+// the memory sized for one. Guard bytes behind the memory must stay.
+TEST_F(AdapterListTest, WritesStayInTheMemoryGivenNotInARoomAskedEarlier) {
+    const uint32_t oneAdapter = D3D9AdapterInfo::GetResourceDescriptor(1).GetSize();
+    ASSERT_GT(D3D9AdapterInfo::GetResourceDescriptor(2).GetSize(), oneAdapter);
+    constexpr uint32_t kGuard = 64;
+    struct Case {
+        const char* what;
+        uint32_t size;  // what the caller gives
+        bool deprecated;
+    };
+    const Case cases[] = {{"sized resource form, room for one adapter", oneAdapter, false},
+                          {"deprecated form, room for one adapter", oneAdapter, true},
+                          {"deprecated form, room for the records and one mode", 68 + 16, true}};
+    for (const Case& c : cases) {
+        D3D9AdapterInfo::GetResourceDescriptor(2);  // a larger room asked for before
+        std::vector<uint8_t> memory(c.size + kGuard, 0xA5);
+        zqtest::DispatchCapture capture;
+        const D3D9AdapterInfo* list =
+            c.deprecated ? D3D9AdapterInfo::Initialize(memory.data(), c.size, 1)
+                         : D3D9AdapterInfo::Initialize(qv::Resource(memory.data()), qv::ResourceDescriptor(c.size, 1), 1);
+        ASSERT_NE(list, nullptr) << c.what;
+        for (uint32_t i = c.size; i < c.size + kGuard; ++i) ASSERT_EQ(memory[i], 0xA5) << c.what << ": byte " << i;
+        uint32_t modes = 0;
+        for (uint32_t f = 0; f < list->GetAdapter(0).numDisplayFormats; ++f) modes += list->GetAdapter(0).displayFormats[f].numModes;
+        EXPECT_EQ(modes, (c.size - 68) / 16) << c.what;
+        EXPECT_EQ(capture.NoticedDeprecation(), c.deprecated) << c.what;
+    }
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(D3D9AdapterInfo::GetSize(2), D3D9AdapterInfo::GetResourceDescriptor(2).GetSize());
+    EXPECT_TRUE(capture.NoticedDeprecation());
 }
 
 TEST_F(AdapterListTest, NameIdentifierAndMonitorComeFromDirect3DPerAdapter) {

@@ -14,6 +14,7 @@
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/format/le_field.h"
 #include "engine/graphics/build_state.h"
+#include "engine/graphics/camera.h"
 #include "engine/graphics/compiled_state.h"
 #include "engine/graphics/compiled_state_layout.h"
 #include "engine/graphics/dynamic_index_buffer_manager.h"
@@ -547,6 +548,91 @@ TEST_F(GraphicsArena, DynamicBuffersLoadOnlyWithinTheirBlocks) {
         }
         EXPECT_EQ(DeviceObjectsLeft(), deviceObjects) << c.what << ": no device object is left";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A camera in an arena names its target and depth rasters by id: a load
+// points it at the loaded rasters, a save gives the same bytes again, and a
+// camera whose id names something other than a raster refuses the load.
+TEST_F(GraphicsArena, CamerasNameTheirRastersByIdAndLoadWithTheArena) {
+    zqtest::LiveArena arena(0x4202, 8, {QVOBJECTTYPE_RAW, QVGOBJECTTYPE_RASTER, QVGOBJECTTYPE_CAMERA}, {}, 8192);
+    ASSERT_NE(arena.arena, nullptr);
+    Raster* rasters[2] = {};
+    for (Raster*& raster : rasters) {
+        const qv::ResourceDescriptor descriptor(sizeof(Raster), 4);
+        const qv::Resource memory = arena.arena->Allocate(descriptor);
+        raster = Raster::Initialize(memory, 4, 4, 1, Raster::TYPE_TEXTURE, d3d9::D3DFMT_A8R8G8B8);
+        ASSERT_NE(raster, nullptr);
+        arena.arena->AddObject(memory, QVGOBJECTTYPE_RASTER, descriptor);
+    }
+    const qv::Resource cameraMemory = arena.arena->Allocate(Camera::GetResourceDescriptor());
+    Camera* camera = Camera::Initialize(cameraMemory);
+    ASSERT_NE(camera, nullptr);
+    {
+        zqtest::DispatchCapture capture;  // texture rasters as targets are reported and kept
+        camera->D3D9SetRaster(1, rasters[0]);
+        camera->SetZRaster(rasters[1]);
+    }
+    constexpr uint32_t kCameraEntry = 2;
+    ASSERT_EQ(arena.arena->AddObject(cameraMemory, QVGOBJECTTYPE_CAMERA, Camera::GetResourceDescriptor()), kCameraEntry);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(zqtest::SaveArena(arena.arena, saved));
+    EXPECT_EQ(camera->GetZRaster(), rasters[1]) << "the live camera is given back its references";
+    arena.Release();
+
+    {
+        zqtest::AlignedImage block(saved, 16);
+        ArenaGroupStorage group(8);
+        Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+        ASSERT_NE(loaded, nullptr);
+        auto* copy = static_cast<Camera*>(loaded->GetEntryObject(kCameraEntry));
+        EXPECT_EQ(copy->GetRaster(), nullptr);
+        EXPECT_EQ(copy->GetZRaster(), loaded->GetEntryObject(1));
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(zqtest::SaveArena(loaded, again));
+        EXPECT_EQ(again, saved);
+        loaded->Release();
+    }
+    // The depth raster's id made to name the camera itself.
+    std::vector<uint8_t> damaged = saved;
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    const uint32_t cameraAt = zqtest::Word(saved, dict + 24 * kCameraEntry);
+    StoreU32(damaged.data() + cameraAt + 64 + 16, MakeObjectId(0, kCameraEntry));
+    zqtest::AlignedImage block(damaged, 16);
+    zqtest::DispatchCapture capture;
+    ArenaGroupStorage group(8);
+    Arena* refused = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    EXPECT_EQ(refused, nullptr);
+    if (refused != nullptr) refused->Release();
+    EXPECT_EQ(DeviceObjectsLeft(), deviceObjects);
+}
+
+}  // namespace
+
+namespace {
+
+// An index buffer record that is dynamic but not write-only is refused
+// before anything is made: Direct3D keeps dynamic buffers in the default
+// pool only, and one taken from the dynamic manager would be released to
+// the shared manager.
+TEST_F(GraphicsArena, ADynamicReadableIndexBufferRecordIsRefused) {
+    const std::vector<uint8_t> saved = SavedScene();
+    ASSERT_FALSE(saved.empty());
+    std::vector<uint8_t> bytes = saved;
+    const uint32_t dict = zqtest::Word(saved, kRecDictStart);
+    const uint32_t recordAt = zqtest::Word(saved, dict + 24 * kIbuf);
+    StoreU32(bytes.data() + recordAt + 12, d3d9::D3DUSAGE_DYNAMIC);
+    zqtest::AlignedImage block(bytes, 16);
+    zqtest::DispatchCapture capture;
+    ArenaGroupStorage group(8);
+    Arena* loaded = Arena::InitializeFromMemoryDump(block.data, block.size, nullptr, group.GetGroup());
+    EXPECT_EQ(loaded, nullptr);
+    if (loaded != nullptr) loaded->Release();
+    EXPECT_EQ(std::memcmp(block.data, bytes.data(), bytes.size()), 0) << "the image is untouched";
+    EXPECT_EQ(DeviceObjectsLeft(), deviceObjects);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/graphics/vertex_buffer.h"
 #include "engine/graphics/vertex_descriptor.h"
 #include "tests/engine/graphics/device_fixture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/dispatch_capture.h"
 
 namespace {
@@ -182,6 +183,14 @@ TEST_F(Buffers, MeshDescriptorTakesEveryBuffersElementsOnItsStream) {
     ObjectRef::Forget(mesh);
     first->Release();
     second->Release();
+}
+
+// The device's own wording of a vertex buffer type it cannot make.
+TEST_F(Buffers, ATypeBeyondTheLastIsReportedInTheDevicesWords) {
+    ZQ_NEEDS_ASSERTIONS();
+    zqtest::DispatchCapture capture;
+    VertexBuffer::D3D9GetResourceDescriptor(16, VertexBuffer::TYPE_MAX);
+    EXPECT_TRUE(capture.ReportedMessage("Type specification is invalid, 16"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/graphics/embedded_state.h"
 #include "engine/graphics/global_state.h"
 #include "engine/graphics/immediate_mode.h"
+#include "engine/graphics/index_buffer.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/shader.h"
 #include "engine/graphics/object_ref.h"
@@ -198,6 +199,82 @@ TEST_F(DrawPaths, AMeshDrawsItsCachedCountOrTheActiveTypesCount) {
     ObjectRef::Forget(six);
     ObjectRef::Forget(five);
     ObjectRef::Forget(mesh);
+    vdesc->Release();
+}
+
+// The deprecated forms of the buffers and meshes report themselves and then
+// do what their current forms do.
+TEST_F(DrawPaths, DeprecatedFormsReportAndDoWhatTheCurrentFormsDo) {
+    const VertexDescriptor::BuildElement position = {VertexDescriptor::USAGE_POSITION, 2, 0, 0};
+    alignas(16) uint8_t vdMemory[64], vbMemory[28], ibMemory[28], meshMemory[40], cloneMemory[40];
+    VertexDescriptor* vdesc = VertexDescriptor::Initialize(qv::Resource(vdMemory), 1, &position);
+    ASSERT_NE(vdesc, nullptr);
+    zqtest::DispatchCapture capture;
+    auto noticed = [&capture] {
+        const bool seen = capture.NoticedDeprecation();
+        capture.Clear();
+        return seen;
+    };
+
+    VertexBuffer* vb = VertexBuffer::Initialize(vbMemory, vdesc, 6, 0);
+    EXPECT_TRUE(noticed()) << "VertexBuffer::Initialize (memory)";
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(vb->GetNumVertices(), 6u);
+
+    static const IndexDescriptor sixteen{d3d9::D3DFMT_INDEX16};
+    EXPECT_EQ(IndexBuffer::Initialize(ibMemory, 20, &sixteen, 1, 3, 0, PRIMITIVETYPE_TRIANGLES), nullptr)
+        << "memory smaller than the record is not written";
+    capture.Clear();
+    IndexBuffer* ib = IndexBuffer::Initialize(ibMemory, sizeof ibMemory, &sixteen, 1, 3, 0, PRIMITIVETYPE_TRIANGLES);
+    EXPECT_TRUE(noticed()) << "IndexBuffer::Initialize (memory, size)";
+    ASSERT_NE(ib, nullptr);
+    EXPECT_EQ(ib->GetNumIndices(), 3u);
+
+    const int objects = backend->LiveObjects();
+    VertexBuffer::D3D9ReleaseResources();
+    EXPECT_TRUE(noticed()) << "VertexBuffer::D3D9ReleaseResources";
+    IndexBuffer::D3D9ReleaseResources();
+    EXPECT_TRUE(noticed()) << "IndexBuffer::D3D9ReleaseResources";
+    EXPECT_LT(backend->LiveObjects(), objects) << "the dynamic managers let their default-pool buffers go";
+    VertexBuffer::D3D9RestoreResources();
+    EXPECT_TRUE(noticed()) << "VertexBuffer::D3D9RestoreResources";
+    IndexBuffer::D3D9RestoreResources();
+    EXPECT_TRUE(noticed()) << "IndexBuffer::D3D9RestoreResources";
+    EXPECT_EQ(backend->LiveObjects(), objects) << "and make them again";
+
+    Mesh* mesh = Mesh::Initialize(qv::Resource(meshMemory), Mesh::GetResourceDescriptor(1), 1);
+    EXPECT_TRUE(noticed()) << "Mesh::Initialize (resource, descriptor)";
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetPrimitiveType(PRIMITIVETYPE_TRIANGLES);
+    mesh->SetVertexBuffer(0, vb);
+    Mesh* copy = mesh->Clone(static_cast<void*>(cloneMemory));
+    EXPECT_TRUE(noticed()) << "Mesh::Clone (memory)";
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(Mesh::AreEqual(mesh, copy));
+
+    Use(ImmediateMode::CompiledStateGet(1, PRIMITIVETYPE_TRIANGLES));
+    ActiveState::SetVertexDescriptor(vdesc);
+    const uint32_t draws = Count(Call::DrawPrimitive);
+    ASSERT_EQ(mesh->D3D9DispatchNoSync(), d3d9::D3D_OK);
+    EXPECT_TRUE(noticed()) << "Mesh::D3D9DispatchNoSync";
+    ASSERT_EQ(mesh->D3D9DispatchAgain(), d3d9::D3D_OK);
+    EXPECT_TRUE(noticed()) << "Mesh::D3D9DispatchAgain";
+    ASSERT_EQ(mesh->D3D9DispatchAgainNoSync(), d3d9::D3D_OK);
+    EXPECT_TRUE(noticed()) << "Mesh::D3D9DispatchAgainNoSync";
+    EXPECT_EQ(Count(Call::DrawPrimitive), draws + 3);
+
+    // The one-stream draw of a vertex buffer object draws from its Direct3D buffer.
+    ASSERT_EQ(Mesh::D3D9DispatchDirectUnindexedOneStreamRange(vb, 0, 3, vb->GetStride()), d3d9::D3D_OK);
+    EXPECT_EQ(D3D9ActiveState::m_streams[0].buffer, vb->D3D9GetBuffer());
+    EXPECT_EQ(Mesh::D3D9GetLastPrimitiveCount(), 1u);
+    EXPECT_EQ(Mesh::D3D9DispatchDirectUnindexedOneStreamRange(nullptr, 0, 3, 8), d3d9::E_FAIL);
+
+    ib->Release();
+    vb->Release();
+    ObjectRef::Forget(vb);
+    ObjectRef::Forget(ib);
+    ObjectRef::Forget(mesh);
+    ObjectRef::Forget(copy);
     vdesc->Release();
 }
 

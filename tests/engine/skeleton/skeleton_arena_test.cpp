@@ -8,7 +8,7 @@
 
 #include "engine/core/resource/resource_allocator.h"
 #include "engine/skeleton/skeleton_arena.h"
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/engine/arena/core/arena_test_env.h"
 #include "tests/engine/arena/support/arena_image_builder.h"
 #include "tests/support/dispatch_capture.h"

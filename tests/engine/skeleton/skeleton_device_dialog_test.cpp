@@ -12,6 +12,7 @@
 #include "engine/skeleton/skeleton.h"
 #include "platform/d3d9/recording_backend.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/text/text_dialog_presenter.h"
 #include "platform/registry/registry.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -228,10 +229,12 @@ TEST_F(DeviceDialogTest, TheTextFormSavesOnEscapeForgetsOnThreeAndClosesAtTheEnd
 
 TEST_F(DeviceDialogTest, WithoutAPresenterTheInformationBlockDecides) {
   platform::SetDialogPresenter(nullptr);
-  unsetenv("ZQ_DIALOGS");
+  // The environment does not ask for the text form: only a program does.
+  setenv("ZQ_DIALOGS", "text", 1);
   sk::SKGetAppInfo()->width = 320;
   sk::SKGetAppInfo()->height = 240;
   ASSERT_EQ(sk::SKGraphicsStart(nullptr), 1);
+  unsetenv("ZQ_DIALOGS");
   EXPECT_EQ(Device::GetCurrentParameters().width, 320u);
   EXPECT_EQ(presenter_.shown, 0);
 }

@@ -1,5 +1,6 @@
 # Lists the symbols libzarnquib.so defines for dynamic linking and fails
-# unless the list is exactly VORO_GetInterface.
+# unless the list is exactly EXPECTED (names separated by ',', in the order
+# nm sorts them).
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -12,8 +13,9 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   list(APPEND names ${name})
 endforeach()
-if(NOT names STREQUAL "VORO_GetInterface")
+string(REPLACE "," ";" expected "${EXPECTED}")
+if(NOT names STREQUAL expected)
   list(JOIN names "\n  " shown)
-  message(FATAL_ERROR "libzarnquib.so exports more or less than VORO_GetInterface:\n  ${shown}")
+  message(FATAL_ERROR "libzarnquib.so exports other than ${EXPECTED}:\n  ${shown}")
 endif()
-message(STATUS "libzarnquib.so exports VORO_GetInterface only")
+message(STATUS "libzarnquib.so exports ${EXPECTED}")

@@ -124,9 +124,14 @@ TEST_F(NetworkFieldTest, StatsCountForThePlayerAtTheLocationAndTheEndOfTheMatchH
   EXPECT_EQ(field->GetPlayer(0)->m_uHits, 1u);
 
   ASSERT_TRUE(bobEnd.Send(Voro::kPacketEndGame, std::vector<uint8_t>(Voro::EndGamePacket::kSize, 0)));
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.Count("over"), 1);
   EXPECT_EQ(log.winner, nullptr);
+  EXPECT_NE(said.find("NetworkField: the match ended (the host ended it: a player reached the points to win): "),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(NetworkFieldTest, PausesTravelBothWaysAndAResumeWhileRunningChangesNothing) {
@@ -180,12 +185,16 @@ TEST_F(NetworkFieldTest, WhileTheWatchedFieldWaitsOnlyTwentySecondsOfSilenceEndT
   Step(15000);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
   EXPECT_FALSE(field->IsGameOver());
+  testing::internal::CaptureStderr();
   Step(5000);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
   EXPECT_TRUE(field->IsGameOver());
   Step();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(field->GetState(), Voro::Field::kOver);
   EXPECT_EQ(log.Count("over"), 1);
+  EXPECT_NE(said.find("NetworkField: the match ended (the link to the peer stayed too poor)"), std::string::npos)
+      << said;
 }
 
 TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWatchedFieldRuns) {
@@ -318,13 +327,16 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   ASSERT_NO_FATAL_FAILURE(StartPlay());
   int32_t code = -1;
   ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_HOST_DISC; }));
   EXPECT_TRUE(field->IsGameOver());
   EXPECT_EQ(field->GetPeerCount(), 1u);
   EXPECT_FALSE(field->GetMonitor()->IsMonitoring());
   Step();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  EXPECT_NE(said.find("NetworkField: the match ended (the host left)"), std::string::npos) << said;
   // Nothing more is sent to the host that left.
   field->EndGame();
   EXPECT_TRUE(field->HasLocalQuit());
@@ -396,10 +408,14 @@ TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   bobEnd.SendWord(Voro::kPacketReady, 1);
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
   ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Home", QuibTest::OnReply, &bobReply), 0);
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
   EXPECT_EQ(field->GetMonitor()->GetDisconnectCause(), uint32_t(NetworkMonitor::kCausePeerLeft));
   EXPECT_TRUE(field->IsGameOver());
+  Step();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("NetworkField: the match ended (the peer left)"), std::string::npos) << said;
   // Only a change to a client's departure can be taken back.
   field->GetMonitor()->ResetState();
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));

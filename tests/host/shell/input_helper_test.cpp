@@ -185,16 +185,36 @@ TEST_F(InputHelperTest, TheMenuCombinationsSetTheirRequestOnce) {
   EXPECT_EQ(Voro::RevealAdaptor::sOpenRequest1, 0) << "the three key states were cleared";
 }
 
-TEST(VirtualScreen, EdgesOfFourByThreeAndSixteenByNine) {
+// The window shows the device's picture whole, the picture shows the stage
+// whole: a cursor maps back through both, whatever their shapes; a cursor
+// on a bar lies off the stage.
+TEST(MouseOnTheStage, MapsBackThroughTheWindowAndThePicture) {
+  using Size = Voro::VoroputManager::Size;
+  const Size stage{1280, 768};
   struct Case {
-    int32_t cursor, width, height;
-    int32_t x;
-  } cases[] = {{0, 1024, 768, 128}, {1024, 1024, 768, 1152}, {0, 1280, 720, 0}, {1280, 1280, 720, 1280}};
+    const char* what;
+    Size client, picture;
+    int32_t cursorX, cursorY, x, y;
+  } cases[] = {
+      {"the stage's own shape: one to one", {1280, 768}, {1280, 768}, 640, 553, 640, 553},
+      {"its far corner", {1280, 768}, {1280, 768}, 1279, 767, 1279, 767},
+      {"half its size", {640, 384}, {640, 384}, 320, 192, 640, 384},
+      {"4:3: the stage's left edge", {1024, 768}, {1024, 768}, 0, 384, 0, 384},
+      {"4:3: its right edge", {1024, 768}, {1024, 768}, 1024, 384, 1280, 384},
+      {"4:3: its top edge below the bar", {1024, 768}, {1024, 768}, 512, 77, 640, 0},
+      {"4:3: on the bar above", {1024, 768}, {1024, 768}, 512, 10, 640, -84},
+      {"16:9: the stage's left edge after the bar", {1280, 720}, {1280, 720}, 40, 0, 0, 0},
+      {"16:9: its right edge", {1280, 720}, {1280, 720}, 1240, 720, 1280, 768},
+      {"16:9: on the bar on the left", {1280, 720}, {1280, 720}, 10, 360, -32, 384},
+      {"a 4:3 picture in a 16:9 window", {1280, 720}, {640, 480}, 160, 72, 0, 0},
+      {"its far corner", {1280, 720}, {640, 480}, 1120, 648, 1280, 768},
+      {"its middle", {1280, 720}, {640, 480}, 640, 360, 640, 384},
+  };
   for (const Case& c : cases) {
     int32_t x = 0, y = 0;
-    Voro::VoroputManager::MapToVirtualScreen(c.cursor, 0, c.width, c.height,
-                                             static_cast<float>(c.width) / c.height, &x, &y);
-    EXPECT_EQ(x, c.x) << c.cursor << " in " << c.width << "x" << c.height;
+    Voro::VoroputManager::MapToStage(c.cursorX, c.cursorY, c.client, c.picture, stage, &x, &y);
+    EXPECT_EQ(x, c.x) << c.what;
+    EXPECT_EQ(y, c.y) << c.what;
   }
 }
 

@@ -81,6 +81,25 @@ TEST(StageCamera, PlacementFollowsTheStageAspect) {
   EXPECT_FLOAT_EQ(p.viewWindowY, 0.5f / (1280.0f / 720.0f));
 }
 
+// In a view of another shape the camera stands back until the whole stage
+// shows: D is the width when the view is narrower than the stage and the
+// height times the view's aspect when it is wider, never less than the stage.
+TEST(StageCamera, AViewOfAnotherShapeShowsTheWholeStage) {
+  struct Case {
+    uint16_t viewWidth, viewHeight;
+    float z;
+  } cases[] = {{1024, 768, -1280.0f}, {1280, 1024, -1280.0f}, {1280, 720, -768.0f * 1280.0f / 720.0f},
+               {1920, 768, -1920.0f}, {640, 384, -1280.0f}};
+  for (const Case& c : cases) {
+    const voro::StageCameraPlacement p = voro::ComputeStageCameraPlacement(1280, 768, c.viewWidth, c.viewHeight);
+    EXPECT_FLOAT_EQ(p.z, c.z) << c.viewWidth << "x" << c.viewHeight;
+    EXPECT_FLOAT_EQ(p.x, 640.0f);
+    EXPECT_FLOAT_EQ(p.y, 384.0f);
+    // The view's height at distance D holds the stage's 768 units.
+    EXPECT_GE(-p.z * 2.0f * p.viewWindowY + 0.01f, 768.0f) << c.viewWidth << "x" << c.viewHeight;
+  }
+}
+
 TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {
   struct Nothing : voro::RenderCallback {
     void Render(qv::graphics::Camera*) override {}

@@ -105,6 +105,30 @@ TEST_F(HostObjectsTest, TextFieldsGetANewTextObjectOnlyWhenTheirRecordChanged) {
     CoreDelete(target);
 }
 
+// A record that asks for a new object gives its old one up even when none
+// can be made: the runtime, told so by the bits it sent, drops nothing.
+TEST_F(HostObjectsTest, ARecordThatAsksForANewObjectWhenNoneCanBeMadeStillLetsTheOldOneGo) {
+    Strings strings;
+    AnimationPolicy policy;
+    policy.mpStringFactory = &strings;
+    IAnimationTarget* target = core->CreateAnimationTarget(&policy);
+    KivTextFieldRecord record{};
+    record.stateFlags = 0x4;
+    auto* first = static_cast<CountedString*>(gKivFuncs.pfnAllocateString(&record));
+    ASSERT_NE(first, nullptr);
+    first->AddRef();  // the test's own, to watch the count
+    ASSERT_EQ(first->refs, 2);
+
+    policy.mpStringFactory = nullptr;
+    record.stateFlags = 0x2;
+    EXPECT_EQ(gKivFuncs.pfnAllocateString(&record), nullptr);
+    EXPECT_TRUE(CoreReports::Has("NULL StringFactory in Core::KivCallbackAllocateString"));
+    EXPECT_EQ(first->refs, 1) << "the record's object was let go";
+    EXPECT_EQ(record.previous, nullptr);
+    first->Release();
+    CoreDelete(target);
+}
+
 TEST_F(HostObjectsTest, CustomControlsAreMadeByTheFactoryTheirTypeNames) {
     Controls controls;
     IAnimationTarget* target = core->CreateAnimationTarget(nullptr);

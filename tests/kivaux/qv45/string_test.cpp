@@ -1,5 +1,6 @@
 // Text objects of the adapter: a real font (DejaVu Sans over FreeType, pages
-// in memory) with fixed extents of 15 + 5 = 20 pixels per line at size 16,
+// in memory) with fixed extents of 15 + 5 = 20 pixels per line at size 16
+// (and 0.25 + 0.25 at size 8),
 // laid out from the runtime's record; drawing goes to a recording batch
 // submitter.
 #include <cstring>
@@ -46,7 +47,8 @@ class StringTest : public zqtest::PackageFilesTest {
         font::Init();
         std::filesystem::copy_file(kDejaVuSans, mRoot / "main.ttf");
         std::ofstream(mRoot / "fonts.txt") << "main.ttf\n";
-        std::ofstream(mRoot / "font_extents.txt") << "{\"DejaVu Sans\"[16 15 5]}";
+        // Size 8 has lines half a pixel high.
+        std::ofstream(mRoot / "font_extents.txt") << "{\"DejaVu Sans\"[16 15 5][8 0.25 0.25]}";
         fonts = CoreNew<QvFontFactory>("Font Factory", "T:/fonts.txt", "T:/font_extents.txt", 256, 256, &CreatePage,
                                        &ReleasePage);
         KivTextFieldRecord any{};
@@ -106,6 +108,19 @@ class StringTest : public zqtest::PackageFilesTest {
     QvStringFactory* strings = nullptr;
     std::vector<IString*> made;
 };
+
+// Lines less than a pixel high: the field's height holds as many of them as
+// it holds, a whole number of lines, and the scroll limit follows.
+TEST_F(StringTest, LinesLessThanAPixelHighFitTheFieldAsTheirHeightSays) {
+    KivTextFieldRecord r = Record("a\nb\nc", KivStringAlignment_Left, KivStringAlignment_None);  // a fixed box
+    r.fontSize = 8.0f;
+    r.scroll = 500;
+    Make(r);
+    EXPECT_FLOAT_EQ(r.textHeight, 1.5f);  // three lines of half a pixel
+    // 100 pixels of field hold 200 such lines: all three show, scroll 1 at most.
+    EXPECT_EQ(r.maxScroll, 3 - 200 + 1);
+    EXPECT_EQ(r.scroll, r.maxScroll);
+}
 
 TEST_F(StringTest, AClosingLineFeedAddsNoLine) {
     KivTextFieldRecord plain = Record("ab"), closed = Record("ab\n");

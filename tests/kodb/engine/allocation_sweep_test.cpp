@@ -1,12 +1,16 @@
 // Allocation failures swept over the database's main paths: set-up, table
 // creation and inserts, an index, a save to memory, a load into a second
-// database and a sorted, filtered query. Each refused request must end in
-// an error code (or a success), with every block given back at tear-down.
+// database and a sorted, filtered query; and updates and deletes of indexed
+// rows. Each refused request must end in an error code (or a success), with
+// every index holding exactly the rows it should and every block given back
+// at tear-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "kodb/engine/io/rtam_io_callback.h"
+#include "kodb/engine/query_helpers.h"
 #include "tests/kodb/engine/engine_fixture.h"
 #include "tests/support/allocation_sweep.h"
 
@@ -21,8 +25,116 @@ class KodbAllocationSweep : public EngineTest {
   protected:
     void SetUp() override {}
     void TearDown() override {}
+    // Sweeps a scenario over an engine set up on a failing heap with two
+    // databases.
+    static void Sweep(const char* name, bool (*scenario)(Database* db, Database* copy));
     static bool SaveLoadAndQuery(Database* db, Database* copy);
+    static bool UpdateAndDeleteIndexedRows(Database* db, Database*);
 };
+
+void KodbAllocationSweep::Sweep(const char* name, bool (*scenario)(Database* db, Database* copy)) {
+    zqtest::FailurePlan plan;
+    const Vy::AssertFailureHandler previous = Vy::GetAssertFailureHandler();
+    Vy::SetAssertFailureHandler(CaptureAssert);
+    const auto counts = zqtest::SweepAllocationFailures(name, plan, [scenario](zqtest::FailurePlan& p) {
+        zqtest::FailingCoreAllocator heap(&p);
+        bool ok = false;
+        {
+            MemoryManager manager(8, 2, &heap);
+            MemCallbacks callbacks{};
+            callbacks.mPrint = CapturePrint;
+            InitParms parms;
+            parms.mMemCallbacks = &callbacks;
+            parms.mMemoryManager = &manager;
+            parms.mExprNodeInitCount = 4;
+            parms.mTableIndexInitCount = 2;
+            parms.mQueryInitCount = 1;
+            if (DbManager::Setup(&parms) == KDB_ERROR_NONE) {
+                KDbError error;
+                Database* db = Database::Create(0x11, &error);
+                Database* copy = db != nullptr ? Database::Create(0x22, &error) : nullptr;
+                ok = db != nullptr && copy != nullptr && scenario(db, copy);
+                DbManager::Teardown();
+            }
+            EXPECT_EQ(manager.GetPushCount(), 0);
+        }
+        EXPECT_EQ(heap.Live(), 0) << "engine memory left behind";
+        Asserts().clear();
+        Printed().clear();
+        return ok;
+    });
+    Vy::SetAssertFailureHandler(previous);
+    EXPECT_GT(counts.failed, 0);
+}
+
+// Every index holds each live row that passes its filter once, in order.
+void ExpectIndexesWhole(Table* table) {
+    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
+        std::vector<uint16_t> held;
+        for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
+            held.push_back(TableIndex::RowOf(node));
+            RbNode* next = RBTree::Next(node);
+            if (next != nullptr) {
+                EXPECT_LE(index->mTree.Compare(node->mKeys, next->mKeys, index->mTree.GetKeyCount()), 0);
+            }
+        }
+        EXPECT_EQ(int32_t(held.size()), index->mNodeCount);
+        std::vector<uint16_t> due;
+        for (uint16_t row = 0; row < table->mNextRow; ++row) {
+            Table* tables[1] = {table};
+            const uint16_t rows[1] = {row};
+            if (!table->GetRowDeleted(row) && ExprNode::Passes(index->mExprNode, tables, rows)) due.push_back(row);
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, due) << "index " << index->mIndexRef;
+    }
+}
+
+// Eight rows; a plain index by score, then an index by id holding only the
+// seven rows with a score: its first nodes are all taken, so that finding
+// or adding a node there is where memory could run out.
+bool KodbAllocationSweep::UpdateAndDeleteIndexedRows(Database* db, Database*) {
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32},
+                           {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 64},
+                           {0, -1, 0xFFFFFFFFu, 0}};
+    Table* people = nullptr;
+    if (db->CreateTable(int(kPeople), defs, 8, &people) != KDB_ERROR_NONE) return false;
+    for (int i = 0; i < 8; ++i)
+        if (AddPerson(people, i, i < 7 ? uint32_t(10 + i) : 0u, "p") != KDB_ERROR_NONE) return false;
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode scored;
+    scored.FillTableColRefOpUint32(KDB_OP_GT, kPeople, kScore, KDB_COLTYPE_UINT, 0);
+    KDbError error = KDB_ERROR_NONE;
+    if (people->CreateIndex(1, byScore, nullptr, false, &error) == nullptr) return false;
+    if (people->CreateIndex(2, byId, &scored, false, &error) == nullptr) return false;
+    JoinExpr joins[2] = {{kPeople, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    auto where = [](int32_t id) {
+        ExprNode node;
+        node.FillTableColRefOpUint32(KDB_OP_EQ, kPeople, kId, KDB_COLTYPE_INT, uint32_t(id));
+        return node;
+    };
+    bool ok = true;
+    KDbReturn ret;
+    // A row of the filtered index moves within it.
+    ExprNode three = where(3);
+    ColLiteral newId[2] = {{{.mIntData = 40}, 0, kId, 0}, {}};
+    newId[1].mColRef = 0xFFFFFFFFu;
+    ok &= KDbQrySetRow(db, joins, &three, newId, false, &ret) == KDB_ERROR_NONE;
+    ExpectIndexesWhole(people);
+    // The row without a score enters it.
+    ExprNode seven = where(7);
+    ColLiteral newScore[2] = {{{.mUintData = 5}, 0, kScore, 0}, {}};
+    newScore[1].mColRef = 0xFFFFFFFFu;
+    ok &= KDbQrySetRow(db, joins, &seven, newScore, false, &ret) == KDB_ERROR_NONE;
+    ExpectIndexesWhole(people);
+    // A row leaves both indexes.
+    ExprNode one = where(1);
+    ok &= KDbQryDeleteRows(db, joins, &one, false, &ret) == KDB_ERROR_NONE && ret.mRowsAffected == 1;
+    ExpectIndexesWhole(people);
+    return ok;
+}
 
 bool KodbAllocationSweep::SaveLoadAndQuery(Database* db, Database* copy) {
     const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32},
@@ -70,38 +182,11 @@ bool KodbAllocationSweep::SaveLoadAndQuery(Database* db, Database* copy) {
 }
 
 TEST_F(KodbAllocationSweep, SetUpSaveLoadAndQueryEndInErrorsOrSuccess) {
-    zqtest::FailurePlan plan;
-    const Vy::AssertFailureHandler previous = Vy::GetAssertFailureHandler();
-    Vy::SetAssertFailureHandler(CaptureAssert);
-    const auto counts = zqtest::SweepAllocationFailures("table database", plan, [](zqtest::FailurePlan& p) {
-        zqtest::FailingCoreAllocator heap(&p);
-        bool ok = false;
-        {
-            MemoryManager manager(8, 2, &heap);
-            MemCallbacks callbacks{};
-            callbacks.mPrint = CapturePrint;
-            InitParms parms;
-            parms.mMemCallbacks = &callbacks;
-            parms.mMemoryManager = &manager;
-            parms.mExprNodeInitCount = 4;
-            parms.mTableIndexInitCount = 2;
-            parms.mQueryInitCount = 1;
-            if (DbManager::Setup(&parms) == KDB_ERROR_NONE) {
-                KDbError error;
-                Database* db = Database::Create(0x11, &error);
-                Database* copy = db != nullptr ? Database::Create(0x22, &error) : nullptr;
-                ok = db != nullptr && copy != nullptr && SaveLoadAndQuery(db, copy);
-                DbManager::Teardown();
-            }
-            EXPECT_EQ(manager.GetPushCount(), 0);
-        }
-        EXPECT_EQ(heap.Live(), 0) << "engine memory left behind";
-        Asserts().clear();
-        Printed().clear();
-        return ok;
-    });
-    Vy::SetAssertFailureHandler(previous);
-    EXPECT_GT(counts.failed, 0);
+    Sweep("table database", SaveLoadAndQuery);
+}
+
+TEST_F(KodbAllocationSweep, UpdatesAndDeletesKeepEveryIndexWhole) {
+    Sweep("indexed updates and deletes", UpdateAndDeleteIndexedRows);
 }
 
 }  // namespace

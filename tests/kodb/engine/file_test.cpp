@@ -371,6 +371,31 @@ TEST_F(FileTest, AppendChecksRoomAndDefinitions) {
     EXPECT_EQ(b->mNodeCount, 6);
 }
 
+// Stored rows past the source's last used row are read into the free slots
+// as they are, so that the appended table's storage is the source's.
+TEST_F(FileTest, AppendKeepsTheStoredRowsItReadsIntoFreeSlots) {
+    Table* source = MakePeople(KDbRef("PEOP"), 4);
+    AddPerson(source, 1, 10, "a");
+    AddPerson(source, 2, 20, "b");
+    // Unused slots may hold anything in a stored table.
+    std::memset(source->RowPtr(3), 0x5A, source->mRowSize);
+    const std::vector<uint8_t> bytes = SaveBytes(mDb);
+    unsigned sourceCrc = 0;
+    ASSERT_EQ(mDb->GetCRC(&sourceCrc), KDB_ERROR_NONE);
+
+    Database* target = Fresh(0x810);
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 64}, {0, -1, 0xFFFFFFFFu, 0}};
+    Table* empty = nullptr;
+    ASSERT_EQ(target->CreateTable(int(KDbRef("PEOP")), defs, 4, &empty), KDB_ERROR_NONE);
+    ASSERT_EQ(LoadBytes(target, bytes, KDB_LOAD_APPEND), KDB_ERROR_NONE);
+    EXPECT_EQ(empty->mNextRow, 2);
+    EXPECT_EQ(std::memcmp(empty->mRowData, source->mRowData, 4 * source->mRowSize), 0);
+    unsigned targetCrc = 0;
+    ASSERT_EQ(target->GetCRC(&targetCrc), KDB_ERROR_NONE);
+    EXPECT_EQ(targetCrc, sourceCrc);
+}
+
 TEST_F(FileTest, AsynchronousLoadRunsOnAWorker) {
     Table* people = MakePeople();
     AddPerson(people, 7, 7, "async");
@@ -431,6 +456,46 @@ TEST_F(FileTest, RawImageRoundTrip) {
     Table* replaced = Table::ImportRawFormat(kDb, KDbRef("COPY"), image.data(), size, true, &error);
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->mTriggerCount, 1);
+}
+
+// One index's stored definition in a raw image: measured, written at a
+// cursor, and read back onto another table, filter included.
+TEST_F(FileTest, IndexDefinitionsMoveThroughRawImages) {
+    Table* people = MakePeople(KDbRef("PEOP"), 6);
+    for (int i = 0; i < 4; ++i) AddPerson(people, i, uint32_t(10 * i), "raw");
+    ColSort sort[2] = {{0, kScore, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode filter;
+    filter.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 10);
+    KDbError error;
+    TableIndex* index = people->CreateIndex(7, sort, &filter, true, &error);
+    ASSERT_NE(index, nullptr);
+    int size = 0;
+    index->RawExport(nullptr, &size);
+    EXPECT_EQ(size, 8 + 8 + 40);
+    std::vector<uint8_t> image(size_t(size) + 4, 0xEE);
+    uint8_t* cursor = image.data();
+    index->RawExport(&cursor, &size);
+    EXPECT_EQ(cursor - image.data(), 56);
+    EXPECT_EQ(size, 2 * 56);
+    EXPECT_EQ(image[56], 0xEE);
+
+    Table* copy = MakePeople(KDbRef("COPY"), 6);
+    for (int i = 0; i < 4; ++i) AddPerson(copy, i, uint32_t(10 * i), "raw");
+    const uint8_t* in = image.data();
+    ASSERT_EQ(TableIndex::RawImport(copy, &in, image.data() + 56), KDB_ERROR_NONE);
+    EXPECT_EQ(in, image.data() + 56);
+    TableIndex* read = copy->FindIndex(7);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mNodeCount, 2);  // scores 20 and 30
+    bool unique = false;
+    read->IsUnique(&unique);
+    EXPECT_TRUE(unique);
+    // A definition cut short is refused and adds no index.
+    in = image.data();
+    EXPECT_NE(TableIndex::RawImport(copy, &in, image.data() + 50), KDB_ERROR_NONE);
+    EXPECT_EQ(in, image.data());
+    EXPECT_EQ(copy->mIndexes, read);
+    EXPECT_EQ(read->mNext, nullptr);
 }
 
 // The fuzz seeds are small hand-made files: variable-length and

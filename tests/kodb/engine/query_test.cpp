@@ -508,6 +508,118 @@ TEST_F(QueryTest, SearchRowOperations) {
     EXPECT_EQ(KDbQryCallback(mDb, joins, nullptr, 78, scores, 0, &ret), KDB_ERROR_CALLBACKNOTFOUND);
 }
 
+// What a write-back callback sees: the begin call may ask for the first
+// combination to be written, and every call gets the resolved column
+// indexes, whatever the call before did to them.
+struct WriteBackLog {
+    static inline bool sBeginAsks = false;
+    static inline std::vector<uint32_t> sColumns;
+};
+
+TEST_F(QueryTest, CallbackWriteBackFollowsTheBeginCall) {
+    Table* people = Filled();
+    ASSERT_EQ(DbManager::RegisterQueryCallback(
+                  [](ColLiteral* row, int, bool* writeBack) {
+                      if (row == nullptr) {
+                          if (writeBack != nullptr) *writeBack = WriteBackLog::sBeginAsks;
+                          return;
+                      }
+                      WriteBackLog::sColumns.push_back(row[0].mColIdx);
+                      row[0].mColIdx = 200;
+                      row[0].mData.mUintData += 1000;
+                  },
+                  79),
+              KDB_ERROR_NONE);
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 40);
+    ColLiteral scores[2] = {{{}, 0, kScore, 0}, {}};
+    scores[1].mColRef = 0xFFFFFFFFu;
+    auto run = [&](bool beginAsks) {
+        WriteBackLog::sBeginAsks = beginAsks;
+        WriteBackLog::sColumns.clear();
+        KDbReturn ret;
+        EXPECT_EQ(KDbQryCallback(mDb, joins, &above, 79, scores, 0, &ret), KDB_ERROR_NONE);
+        EXPECT_EQ(ret.mRowsAffected, 3);  // 50, 90 and 70
+        std::vector<uint32_t> values;
+        for (uint16_t row : {0, 3, 5}) {
+            int32_t id;
+            uint32_t value;
+            std::string name;
+            ReadPerson(people, row, &id, &value, &name);
+            values.push_back(value);
+        }
+        const uint32_t column = people->FindColumn(kScore);
+        EXPECT_EQ(WriteBackLog::sColumns, (std::vector<uint32_t>{column, column, column}));
+        return values;
+    };
+    EXPECT_EQ(run(false), (std::vector<uint32_t>{50, 90, 70}));
+    // Asked for by the begin call, the first combination is written back,
+    // the later ones are not unless the callback asks again.
+    EXPECT_EQ(run(true), (std::vector<uint32_t>{1050, 90, 70}));
+}
+
+// A change that makes a unique key collide is refused with its code: the
+// row keeps its values and its place in every index, whichever way it is
+// written.
+TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
+    Table* people = MakePeople(KDbRef("PEOP"), 8);
+    for (int32_t id : {1, 2, 3}) ASSERT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    TableIndex* scores = people->CreateIndex(1, byScore, nullptr, false, &error);
+    TableIndex* ids = people->CreateIndex(2, byId, nullptr, true, &error);
+    ASSERT_NE(scores, nullptr);
+    ASSERT_NE(ids, nullptr);
+    auto unchanged = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (uint16_t row = 0; row < 3; ++row) {
+            int32_t id;
+            uint32_t score;
+            std::string name;
+            ReadPerson(people, row, &id, &score, &name);
+            EXPECT_EQ(id, row + 1);
+            EXPECT_EQ(score, 10u * (row + 1));
+        }
+        EXPECT_EQ(scores->mNodeCount, 3);
+        EXPECT_EQ(ids->mNodeCount, 3);
+        Query* q = Select(nullptr, byId);
+        EXPECT_EQ(q->mQueryType, KDB_QRYTYPE_INDEX);
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{1, 2, 3}));
+        q->Destroy();
+        q = Select(nullptr, byScore);
+        EXPECT_EQ(Walk(q), (std::vector<int32_t>{1, 2, 3}));
+        q->Destroy();
+    };
+    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode third;
+    third.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
+    // The score moves first in its index, then the id collides.
+    ColLiteral both[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 2}, 0, kId, 0}, {}};
+    both[2].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    EXPECT_EQ(KDbQrySetRow(mDb, joins, &third, both, false, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+    unchanged("set");
+    // Computed: every id one up; the first row's new id is the second's.
+    ExprNode id, one, plus;
+    id.FillNoOpTableColRef(KDbRef("PEOP"), kId);
+    one.FillNoOpData(KDB_COLTYPE_INT, ColData{.mIntData = 1});
+    plus.FillExpressions(KDB_OP_ADD, KDB_COLTYPE_INTEXPR, &id, KDB_COLTYPE_INTEXPR, &one);
+    ExprNode* values[1] = {&plus};
+    const uint64_t columns[] = {KDbTableColRef(0, kId), INVALIDTABLECOLREF};
+    EXPECT_EQ(KDbQryUpdateRows(mDb, joins, nullptr, columns, values, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    unchanged("computed");
+    // Through a query standing on the row.
+    Query* q = Select(nullptr, byId);
+    ColLiteral first[2] = {{{.mIntData = 1}, 0, kId, 0}, {}};
+    first[1].mColRef = 0xFFFFFFFFu;
+    EXPECT_EQ(q->Update(KDB_SEEK_FIRST, 2, first), KDB_ERROR_UNIQUEVIOLATION);
+    q->Destroy();
+    unchanged("query");
+}
+
 // Writing the column an index walk follows moves rows ahead of the walk:
 // each matching row must still be written once.
 TEST_F(QueryTest, UpdatesThroughAnIndexOnTheWrittenColumnWriteEachRowOnce) {

@@ -1,32 +1,39 @@
 // The engine against SQLite in memory: seeded random schemas (signed,
 // unsigned, float and text columns of several widths, with and without
-// indexes), random rows and random statements (inserts, filtered and sorted
-// selects, inner and left outer joins, aggregates, computed and literal
-// updates, single-row reads through the row cache, cursors declared and
-// fetched through the command language, and deletes) run on both;
-// after each statement the results and the whole table are compared. Texts
-// are letters of both cases, compared without case by both (the engine's
-// default comparison and SQLite's NOCASE collation); floats are quarters
-// within +-50, exact in both. Bounded: a fixed number of seeds and
+// indexes in either direction, some of them filtered), random rows and
+// random statements (inserts, filtered and sorted selects, inner and left
+// outer joins, aggregates, computed and literal updates, single-row reads
+// through the row cache, cursors declared and fetched through the command
+// language into variables of 8, 16 and 32 bits, deletes, and the database
+// saved and loaded again) run on both; after each statement the results and
+// the whole table are compared. Filters compare columns with constants and
+// with other columns of the table, use a filtered index's own filter, and
+// put NOT and OR over their terms; join conditions link the tables with any
+// ordering and add constant bounds and comparisons within the joined table.
+// Texts are letters of both cases, compared without case by both (the
+// engine's default comparison and SQLite's NOCASE collation); floats are
+// quarters within +-50, exact in both. Bounded: a fixed number of seeds and
 // statements.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kodb/engine/command/compiler.h"
 #include "kodb/engine/command/cursor.h"
+#include "kodb/engine/io/rtam_io_callback.h"
 #include "kodb/engine/query_helpers.h"
 #include "tests/kodb/engine/engine_fixture.h"
 
 namespace kodbtest {
 namespace {
 
-constexpr int kSeeds = 24;
+constexpr int kSeeds = 48;
 constexpr int kStatements = 70;
 constexpr uint16_t kCapacity = 120;
 constexpr uint32_t kTable = KDbRef("DIFF");
@@ -44,6 +51,36 @@ struct Column {
     uint32_t ref;
     std::string name;
 };
+
+const ExprOp kOps[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
+const char* const kSql[] = {"<", "<=", "=", ">", ">=", "<>"};
+
+// The filter of a filtered index: a number column against a constant.
+struct IndexFilter {
+    ExprNode node;
+    std::string sql;
+    uint32_t ref;
+    int op;
+    ColType type;
+    uint32_t value;
+};
+
+// A number variable a fetch writes: its placeholder, width and sign.
+struct FetchKind {
+    const char* placeholder;
+    uint32_t bytes;
+    bool isSigned;
+};
+const FetchKind kFetchKinds[] = {{"\x80", 1, true},  {"\x81", 2, true},  {"\x82", 4, true},
+                                 {"\x83", 1, false}, {"\x84", 2, false}, {"\x85", 4, false}};
+
+// The placeholder of a constant of a column's type.
+const char* ConstantPlaceholder(ColType type) {
+    return type == KDB_COLTYPE_STRING  ? "\x88"
+           : type == KDB_COLTYPE_FLOAT ? "\x86"
+           : type == KDB_COLTYPE_INT   ? "\x82"
+                                       : "\x85";
+}
 
 class SqliteDiffTest : public EngineTest {
   protected:
@@ -92,18 +129,35 @@ class SqliteDiffTest : public EngineTest {
             Exec("INSERT INTO u VALUES (" + std::to_string(k) + ", " + std::to_string(w) + ")");
         }
         if (mRandom() % 2 == 0) {
-            ColSort byKey[2] = {{0, kKey, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            const bool ascending = mRandom() % 2 == 0;
+            ColSort byKey[2] = {{0, kKey, ascending ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING), 0},
+                                {0, 0xFFFFFFFFu, 0, 0}};
             KDbError error;
             ASSERT_NE(mJoined->CreateIndex(1, byKey, nullptr, false, &error), nullptr);
         }
+        mIndexFilters.clear();
+        mIndexFilters.reserve(3);
         const int indexes = int(mRandom() % 3);
         for (int i = 0; i < indexes; ++i) {
             const int column = int(mRandom() % mColumns.size());
             const bool ascending = mRandom() % 2 == 0;
             ColSort sort[2] = {{0, mColumns[size_t(column)].ref, ascending ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING), 0},
                                {0, 0xFFFFFFFFu, 0, 0}};
+            // Half of them hold only the rows that pass a comparison of a
+            // number column with a constant.
+            const Column& tested = mColumns[mRandom() % mColumns.size()];
+            ExprNode* filter = nullptr;
+            if (mRandom() % 2 == 0 && (tested.type == KDB_COLTYPE_INT || tested.type == KDB_COLTYPE_UINT)) {
+                std::string unused;
+                const auto [data, literal] = Value(tested, &unused);
+                IndexFilter f{ExprNode(), "", tested.ref, int(mRandom() % 6), tested.type, data.mUintData};
+                f.node.FillTableColRefOpData(kOps[f.op], kTable, tested.ref, tested.type, data);
+                f.sql = tested.name + " " + kSql[f.op] + " " + literal;
+                mIndexFilters.push_back(f);
+                filter = &mIndexFilters.back().node;
+            }
             KDbError error;
-            ASSERT_NE(mTable->CreateIndex(uint32_t(i + 1), sort, nullptr, false, &error), nullptr);
+            ASSERT_NE(mTable->CreateIndex(uint32_t(i + 1), sort, filter, false, &error), nullptr);
         }
     }
 
@@ -138,52 +192,105 @@ class SqliteDiffTest : public EngineTest {
         return {data, std::to_string(v)};
     }
 
-    // A filter of one to three comparisons joined by AND or OR, built into
-    // `nodes` (root last) with its SQL text and, when asked, the same filter
-    // as a command text with its arguments.
-    ExprNode* Filter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql,
-                     std::string* command = nullptr, std::vector<CommandArg>* args = nullptr) {
-        static const ExprOp kOps[] = {KDB_OP_LT, KDB_OP_LE, KDB_OP_EQ, KDB_OP_GT, KDB_OP_GE, KDB_OP_NE};
-        static const char* const kSql[] = {"<", "<=", "=", ">", ">=", "<>"};
-        const int count = 1 + int(mRandom() % 3);
-        nodes->assign(size_t(2 * count), ExprNode());
-        texts->assign(size_t(count), std::string());
-        ExprNode* root = nullptr;
-        for (int i = 0; i < count; ++i) {
-            const Column& c = mColumns[mRandom() % mColumns.size()];
-            const int op = int(mRandom() % 6);
-            const auto [data, literal] = Value(c, &(*texts)[size_t(i)]);
-            ExprNode& leaf = (*nodes)[size_t(i)];
-            leaf.FillTableColRefOpData(kOps[op], kTable, c.ref, c.type, data);
-            const std::string term = c.name + " " + kSql[op] + " " + literal;
-            std::string commandTerm;
+    // One comparison into `leaf`, with its SQL and, when asked, its command
+    // text and arguments: a column of t against a constant, against another
+    // column of t of the same type, or a filtered index's own filter.
+    void Term(ExprNode* leaf, std::string* text, std::string* sql, std::string* command, std::vector<CommandArg>* args) {
+        if (!mIndexFilters.empty() && mRandom() % 4 == 0) {
+            const IndexFilter& f = mIndexFilters[mRandom() % mIndexFilters.size()];
+            *leaf = f.node;
+            *sql = f.sql;
             if (command != nullptr) {
-                // Column, operator and value all come as arguments.
+                args->push_back(CommandArg::Number(f.ref));
+                args->push_back(CommandArg::Number(uint32_t(kOps[f.op])));
+                args->push_back(CommandArg::Number(f.value));
+                *command = std::string("\x8D \x91 ") + ConstantPlaceholder(f.type);
+            }
+            return;
+        }
+        const Column& c = mColumns[mRandom() % mColumns.size()];
+        const int op = int(mRandom() % 6);
+        std::vector<const Column*> partners;
+        for (const Column& d : mColumns)
+            if (&d != &c && d.type == c.type) partners.push_back(&d);
+        if (!partners.empty() && mRandom() % 5 == 0) {
+            const Column& d = *partners[mRandom() % partners.size()];
+            leaf->FillTableColRefOpTableColRef(kOps[op], kTable, c.ref, kTable, d.ref);
+            *sql = c.name + " " + kSql[op] + " " + d.name;
+            if (command != nullptr) {
                 args->push_back(CommandArg::Number(c.ref));
                 args->push_back(CommandArg::Number(uint32_t(kOps[op])));
-                switch (c.type) {
-                    case KDB_COLTYPE_STRING: args->push_back(CommandArg::Text(data.mStringData)); break;
-                    case KDB_COLTYPE_FLOAT: args->push_back(CommandArg::Real(data.mFloatData)); break;
-                    default: args->push_back(CommandArg::Number(data.mUintData)); break;
-                }
-                const char* placeholder = c.type == KDB_COLTYPE_STRING  ? "\x88"
-                                          : c.type == KDB_COLTYPE_FLOAT ? "\x86"
-                                          : c.type == KDB_COLTYPE_INT   ? "\x82"
-                                                                        : "\x85";
-                commandTerm = std::string("\x8D \x91 ") + placeholder;
+                args->push_back(CommandArg::Number(d.ref));
+                *command = "\x8D \x91 \x8D";
+            }
+            return;
+        }
+        const auto [data, literal] = Value(c, text);
+        leaf->FillTableColRefOpData(kOps[op], kTable, c.ref, c.type, data);
+        *sql = c.name + " " + kSql[op] + " " + literal;
+        if (command != nullptr) {
+            // Column, operator and value all come as arguments.
+            args->push_back(CommandArg::Number(c.ref));
+            args->push_back(CommandArg::Number(uint32_t(kOps[op])));
+            switch (c.type) {
+                case KDB_COLTYPE_STRING: args->push_back(CommandArg::Text(data.mStringData)); break;
+                case KDB_COLTYPE_FLOAT: args->push_back(CommandArg::Real(data.mFloatData)); break;
+                default: args->push_back(CommandArg::Number(data.mUintData)); break;
+            }
+            *command = std::string("\x8D \x91 ") + ConstantPlaceholder(c.type);
+        }
+    }
+
+    // A filter of one to three comparisons joined by AND or OR, now and
+    // then under NOT, built into `nodes` with its SQL text and, when asked,
+    // the same filter as a command text with its arguments (the command
+    // language has no NOT: such a filter travels as an expression argument).
+    ExprNode* Filter(std::vector<ExprNode>* nodes, std::vector<std::string>* texts, std::string* sql,
+                     std::string* command = nullptr, std::vector<CommandArg>* args = nullptr) {
+        const int count = 1 + int(mRandom() % 3);
+        nodes->assign(size_t(3 * count + 1), ExprNode());
+        texts->assign(size_t(count), std::string());
+        size_t used = 0;
+        auto take = [&] { return &(*nodes)[used++]; };
+        auto negate = [&](ExprNode* child, std::string* text) {
+            ExprNode* node = take();
+            node->FillExprOpUint32(KDB_OP_NOT, KDB_COLTYPE_UINTEXPR, child, KDB_COLTYPE_UINT, 0);
+            *text = "NOT (" + *text + ")";
+            return node;
+        };
+        const size_t firstArg = args != nullptr ? args->size() : 0;
+        bool spelled = true;
+        ExprNode* root = nullptr;
+        for (int i = 0; i < count; ++i) {
+            ExprNode* leaf = take();
+            std::string term;
+            std::string commandTerm;
+            Term(leaf, &(*texts)[size_t(i)], &term, command != nullptr ? &commandTerm : nullptr, args);
+            if (mRandom() % 8 == 0) {
+                leaf = negate(leaf, &term);
+                spelled = false;
             }
             if (root == nullptr) {
-                root = &leaf;
+                root = leaf;
                 *sql = term;
                 if (command != nullptr) *command = commandTerm;
                 continue;
             }
             const bool both = mRandom() % 3 != 0;
-            ExprNode& join = (*nodes)[size_t(count + i)];
-            join.FillExpressions(both ? KDB_OP_AND : KDB_OP_OR, KDB_COLTYPE_UINTEXPR, root, KDB_COLTYPE_UINTEXPR, &leaf);
-            root = &join;
+            ExprNode* join = take();
+            join->FillExpressions(both ? KDB_OP_AND : KDB_OP_OR, KDB_COLTYPE_UINTEXPR, root, KDB_COLTYPE_UINTEXPR, leaf);
+            root = join;
             *sql = "(" + *sql + (both ? " AND " : " OR ") + term + ")";
             if (command != nullptr) *command = "(" + *command + (both ? " and " : " or ") + commandTerm + ")";
+        }
+        if (mRandom() % 8 == 0) {
+            root = negate(root, sql);
+            spelled = false;
+        }
+        if (command != nullptr && !spelled) {
+            args->resize(firstArg);
+            args->push_back(CommandArg::Expression(root));
+            *command = "\x90";
         }
         return root;
     }
@@ -312,14 +419,23 @@ class SqliteDiffTest : public EngineTest {
 
     // Rows (and, when sorted, the sequence of their keys) as SQLite selects
     // them.
+    // `shown`, when given, is the SQL of each column as the engine's side
+    // shows it (a number read into a narrower variable).
     void ExpectSameSelection(std::vector<std::string> engine, std::vector<std::string> keys, const std::string& where,
-                             size_t sortColumn, bool ascending, bool sorted) {
+                             size_t sortColumn, bool ascending, bool sorted, const std::vector<std::string>& shown = {}) {
+        std::string list = AllColumns();
+        std::string key = mColumns[sortColumn].name;
+        if (!shown.empty()) {
+            list.clear();
+            for (size_t i = 0; i < shown.size(); ++i) list += (i > 0 ? ", " : "") + shown[i];
+            key = shown[sortColumn];
+        }
         const std::string order = " ORDER BY " + mColumns[sortColumn].name + (ascending ? " ASC" : " DESC");
-        std::vector<std::string> lite = SqliteRows("SELECT " + AllColumns() + " FROM t WHERE " + where + order);
+        std::vector<std::string> lite = SqliteRows("SELECT " + list + " FROM t WHERE " + where + order);
         ASSERT_EQ(engine.size(), lite.size()) << where;
         if (sorted) {
             // Equal keys may come in another order: the key sequence must agree.
-            std::vector<std::string> liteKeys = SqliteRows("SELECT " + mColumns[sortColumn].name + " FROM t WHERE " + where + order);
+            std::vector<std::string> liteKeys = SqliteRows("SELECT " + key + " FROM t WHERE " + where + order);
             // Texts equal but for case are equal keys: compared folded.
             auto fold = [](std::string key) {
                 for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -360,26 +476,48 @@ class SqliteDiffTest : public EngineTest {
             ASSERT_EQ(declared, KDB_ERROR_NONE) << where;
         }
         ASSERT_TRUE(cursor.IsOpen()) << where;
-        // One fetch reads every column into variables of its kind.
+        // One fetch reads every column into a variable: texts into buffers,
+        // floats into floats, integers into 8, 16 or 32 bits of either sign,
+        // which receive the value's low bits.
         std::string fetch = "fetch from \x8A";
         std::vector<CommandArg> fetchArgs = {CommandArg::Cursor(&cursor)};
         std::vector<ColData> numbers(mColumns.size());
         std::vector<std::vector<char>> buffers(mColumns.size(), std::vector<char>(16, 0));
+        std::vector<const FetchKind*> kinds(mColumns.size(), nullptr);
+        std::vector<std::string> shown(mColumns.size());
         for (size_t i = 0; i < mColumns.size(); ++i) {
             const Column& c = mColumns[i];
-            fetch += std::string(i > 0 ? " and" : "") + " \x8D into " +
-                     (c.type == KDB_COLTYPE_STRING  ? "\x88"
-                      : c.type == KDB_COLTYPE_FLOAT ? "\x86"
-                      : c.type == KDB_COLTYPE_INT   ? "\x82"
-                                                    : "\x85");
+            const char* placeholder = c.type == KDB_COLTYPE_STRING ? "\x88" : "\x86";
+            shown[i] = c.name;
+            uint32_t bytes = 4;
+            if (c.type == KDB_COLTYPE_INT || c.type == KDB_COLTYPE_UINT) {
+                kinds[i] = &kFetchKinds[mRandom() % 6];
+                placeholder = kinds[i]->placeholder;
+                bytes = kinds[i]->bytes;
+                const std::string mask = std::to_string((uint64_t(1) << (8 * bytes)) - 1);
+                const std::string half = std::to_string(uint64_t(1) << (8 * bytes - 1));
+                // A set sign bit counts negative: less twice its weight.
+                shown[i] = kinds[i]->isSigned ? "((" + c.name + " & " + mask + ") - (" + c.name + " & " + half + ") * 2)"
+                                              : "(" + c.name + " & " + mask + ")";
+            }
+            fetch += std::string(i > 0 ? " and" : "") + " \x8D into " + placeholder;
             fetchArgs.push_back(CommandArg::Number(c.ref));
             fetchArgs.push_back(c.type == KDB_COLTYPE_STRING ? CommandArg::Buffer(buffers[i].data(), 16)
-                                                            : CommandArg::Buffer(&numbers[i], 4));
+                                                            : CommandArg::Buffer(&numbers[i], bytes));
         }
+        // What a variable of a kind holds, as text.
+        auto narrow = [](const FetchKind& kind, const ColData& data) {
+            uint32_t word = 0;
+            std::memcpy(&word, &data, kind.bytes);
+            if (kind.bytes == 1) return kind.isSigned ? std::to_string(int8_t(word)) : std::to_string(uint8_t(word));
+            if (kind.bytes == 2) return kind.isSigned ? std::to_string(int16_t(word)) : std::to_string(uint16_t(word));
+            return kind.isSigned ? std::to_string(int32_t(word)) : std::to_string(word);
+        };
         std::vector<std::string> engine;
         std::vector<std::string> keys;
         for (;;) {
             for (auto& buffer : buffers) std::fill(buffer.begin(), buffer.end(), 0);
+            for (ColData& number : numbers) number.mStringData = nullptr;
             const KDbError error = Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, fetch.c_str(),
                                                               fetchArgs.data(), unsigned(fetchArgs.size()));
             if (error != KDB_ERROR_NONE) {
@@ -391,17 +529,21 @@ class SqliteDiffTest : public EngineTest {
                 ColLiteral value{};
                 value.mData = numbers[i];
                 if (mColumns[i].type == KDB_COLTYPE_STRING) value.mData.mStringData = buffers[i].data();
-                line += Cell(mColumns[i], value) + "|";
-                if (i == sortColumn) keys.push_back(Cell(mColumns[i], value));
+                const std::string cell = kinds[i] != nullptr ? narrow(*kinds[i], numbers[i]) : Cell(mColumns[i], value);
+                line += cell + "|";
+                if (i == sortColumn) keys.push_back(cell);
             }
             engine.push_back(line);
         }
         EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
-        ExpectSameSelection(engine, keys, where, sortColumn, ascending, true);
+        ExpectSameSelection(engine, keys, where, sortColumn, ascending, true, shown);
     }
 
-    // t joined with u on a number column of t equal to u.k, inner or left
-    // outer; the filter tests t (a filter on the outer-joined table would
+    // t joined with u, inner or left outer, on a number column of t compared
+    // with u.k (any ordering when both are unsigned: the engine compares by
+    // the left side's type), AND-ed in some order with a constant bound on
+    // u.k and a comparison of u's own columns, which SQLite reads in the same
+    // ON clause. The filter tests t (a filter on the outer-joined table would
     // narrow its join condition here, and the result in SQL).
     void JoinSelect() {
         const Column* on = nullptr;
@@ -413,10 +555,33 @@ class SqliteDiffTest : public EngineTest {
         std::string where;
         ExprNode* filter = Filter(&nodes, &texts, &where);
         const bool outer = mRandom() % 2 == 0;
-        ExprNode condition;
-        condition.FillTableColRefOpTableColRef(KDB_OP_EQ, kJoined, kKey, kTable, on->ref);
+        ExprNode parts[3];
+        std::vector<std::pair<ExprNode*, std::string>> terms;
+        const int link = on->type == KDB_COLTYPE_UINT ? int(mRandom() % 5) : 2;
+        parts[0].FillTableColRefOpTableColRef(kOps[link], kJoined, kKey, kTable, on->ref);
+        terms.push_back({&parts[0], std::string("u.k ") + kSql[link] + " t." + on->name});
+        if (mRandom() % 2 == 0) {
+            const int op = int(mRandom() % 6);
+            const uint32_t bound = mRandom() % 12;
+            parts[1].FillTableColRefOpUint32(kOps[op], kJoined, kKey, KDB_COLTYPE_UINT, bound);
+            terms.push_back({&parts[1], std::string("u.k ") + kSql[op] + " " + std::to_string(bound)});
+        }
+        if (mRandom() % 3 == 0) {
+            const int op = int(mRandom() % 6);
+            parts[2].FillTableColRefOpTableColRef(kOps[op], kJoined, kWeight, kJoined, kKey);
+            terms.push_back({&parts[2], std::string("u.w ") + kSql[op] + " u.k"});
+        }
+        std::shuffle(terms.begin(), terms.end(), mRandom);
+        ExprNode ands[2];
+        ExprNode* condition = terms[0].first;
+        std::string onSql = terms[0].second;
+        for (size_t k = 1; k < terms.size(); ++k) {
+            ands[k - 1].FillExpressions(KDB_OP_AND, KDB_COLTYPE_UINTEXPR, condition, KDB_COLTYPE_UINTEXPR, terms[k].first);
+            condition = &ands[k - 1];
+            onSql += " AND " + terms[k].second;
+        }
         JoinExpr joins[3] = {{kTable, 0, nullptr},
-                             {kJoined, outer ? uint32_t(KDB_JOIN_LEFTOUTER) : uint32_t(KDB_JOIN_INNER), &condition},
+                             {kJoined, outer ? uint32_t(KDB_JOIN_LEFTOUTER) : uint32_t(KDB_JOIN_INNER), condition},
                              {INVALIDTABLEREF, 0, nullptr}};
         KDbReturn ret;
         Query* q = Query::Select(mDb, joins, filter, nullptr, false, &ret, __FILE__, __LINE__);
@@ -445,7 +610,7 @@ class SqliteDiffTest : public EngineTest {
         for (const Column& c : mColumns) columns += "t." + c.name + ", ";
         // A missing outer row reads as 0 in the engine.
         const std::string sql = "SELECT " + columns + "COALESCE(u.w, 0) FROM t " + (outer ? "LEFT JOIN" : "JOIN") +
-                                " u ON u.k = t." + on->name + " WHERE " + where;
+                                " u ON " + onSql + " WHERE " + where;
         std::vector<std::string> lite = SqliteRows(sql);
         std::sort(engine.begin(), engine.end());
         std::sort(lite.begin(), lite.end());
@@ -453,16 +618,74 @@ class SqliteDiffTest : public EngineTest {
         EXPECT_EQ(ret.mRowsAffected, engine.size()) << sql;
     }
 
+    // The database saved to memory and loaded again: in place of its tables
+    // (which come back with their rows and their index definitions, the
+    // indexes rebuilt), or over them, emptying each and appending the saved
+    // rows. The row storage and its checksum come back the same.
+    void SaveAndLoad() {
+        unsigned before = 0;
+        ASSERT_EQ(mDb->GetCRC(&before), KDB_ERROR_NONE);
+        RtamIoCallback out(RtamIoCallback::OUTPUT);
+        ASSERT_EQ(mDb->Save(&out), KDB_ERROR_NONE);
+        const std::vector<uint8_t> bytes(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
+        RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
+        const bool replace = mRandom() % 2 == 0;
+        if (replace) {
+            ASSERT_EQ(mDb->DestroyTable(int(kTable)), KDB_ERROR_NONE);
+            ASSERT_EQ(mDb->DestroyTable(int(kJoined)), KDB_ERROR_NONE);
+        }
+        RtamIoCallback in(RtamIoCallback::INPUT, bytes.data(), unsigned(bytes.size()));
+        ASSERT_EQ(mDb->Load(replace ? KDB_LOAD_NEWONLY : KDB_LOAD_CLEARAPPEND, &in), KDB_ERROR_NONE);
+        mTable = mDb->FindTable(kTable);
+        mJoined = mDb->FindTable(kJoined);
+        ASSERT_NE(mTable, nullptr);
+        ASSERT_NE(mJoined, nullptr);
+        unsigned after = 0;
+        ASSERT_EQ(mDb->GetCRC(&after), KDB_ERROR_NONE);
+        EXPECT_EQ(after, before) << (replace ? "replaced" : "appended");
+    }
+
     void Aggregate() {
+        // The smallest and largest text of a text column, through the command
+        // language into buffers.
+        const Column* text = nullptr;
+        for (const Column& c : mColumns)
+            if (c.type == KDB_COLTYPE_STRING) text = &c;
+        char low[16] = {};
+        char high[16] = {};
+        const uint32_t textRef = text != nullptr ? text->ref : 0;
+        std::vector<CommandArg> args = {CommandArg::Number(kDb),      CommandArg::Number(textRef), CommandArg::Buffer(low, 16),
+                                        CommandArg::Number(textRef), CommandArg::Buffer(high, 16), CommandArg::Number(kTable)};
         std::vector<ExprNode> nodes;
         std::vector<std::string> texts;
         std::string where;
-        ExprNode* filter = Filter(&nodes, &texts, &where);
+        std::string condition;
+        ExprNode* filter = Filter(&nodes, &texts, &where, &condition, &args);
         // A lone count is the table's filtered count.
         uint16_t counted = 0;
         EXPECT_EQ(mDb->FindTable(kTable)->GetNumRows(filter, &counted), KDB_ERROR_NONE) << where;
         EXPECT_EQ(SqliteRows("SELECT count(*) FROM t WHERE " + where), std::vector<std::string>{std::to_string(counted) + "|"})
             << where;
+        if (text != nullptr) {
+            const std::string command =
+                "use \x8D select minimum ( \x8D ) into \x88 and maximum ( \x8D ) into \x88 from \x8D where " + condition;
+            KDbReturn ret;
+            const KDbError error = Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, command.c_str(), args.data(),
+                                                              unsigned(args.size()));
+            const std::string sql = "SELECT min(" + text->name + "), max(" + text->name + ") FROM t WHERE " + where;
+            const std::vector<std::string> lite = SqliteRows(sql);
+            if (counted == 0) {
+                EXPECT_EQ(error, KDB_ERROR_NOROWRESOLVE) << sql;
+            } else {
+                EXPECT_EQ(error, KDB_ERROR_NONE) << sql;
+                // Texts equal but for case are equal: either may be the extreme.
+                auto fold = [](std::string value) {
+                    for (char& ch : value) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                    return value;
+                };
+                EXPECT_EQ(fold(std::string(low) + "|" + high + "|"), fold(lite.at(0))) << sql;
+            }
+        }
         const Column* number = nullptr;
         for (const Column& c : mColumns)
             if (c.type != KDB_COLTYPE_STRING) number = &c;
@@ -586,6 +809,7 @@ class SqliteDiffTest : public EngineTest {
     std::mt19937 mRandom;
     uint32_t mRecentSeed = 0;
     std::vector<Column> mColumns;
+    std::vector<IndexFilter> mIndexFilters;
     Table* mTable = nullptr;
     Table* mJoined = nullptr;
     sqlite3* mLite = nullptr;
@@ -607,7 +831,7 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
         ASSERT_NE(mTable, nullptr);
         for (int i = 0; i < 30; ++i) Insert();
         for (int i = 0; i < kStatements && !HasFatalFailure(); ++i) {
-            const unsigned kind = mRandom() % 15;
+            const unsigned kind = mRandom() % 16;
             const char* name = "insert";
             if (kind < 3) {
                 const uint16_t live = uint16_t(mTable->mNextRow - mTable->mDeletedCount);
@@ -615,7 +839,7 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
             } else if (kind < 6) {
                 name = "select";
                 Select();
-            } else if (kind == 10) {
+            } else if (kind == 10 || kind == 4) {
                 name = "join";
                 JoinSelect();
             } else if (kind < 7) {
@@ -630,6 +854,9 @@ TEST_F(SqliteDiffTest, StatementsAgreeWithSqlite) {
             } else if (kind == 14) {
                 name = "cursor";
                 CursorSelect();
+            } else if (kind == 15) {
+                name = "save and load";
+                SaveAndLoad();
             } else if (kind > 11) {
                 name = "cached read";
                 CachedRead();

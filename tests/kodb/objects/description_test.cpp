@@ -60,10 +60,53 @@ TEST_F(DescriptionTest, ErrorsReportTheirLine) {
         // memory totals that no longer fit in 32 bits
         {"<database name=\"d\">\n<parameter maxmemory=2000000000 />\n<parameter maxmemory=#7fffffff />\n", -3},
         {"<database name=\"d\">\n<parameter writemaxmemory=-2000000000 />\n<parameter writemaxmemory=-2000000000 />\n", -3},
+        // forms the format does not have: one amount per parameter, elements
+        // written only as containers or only in one tag, no closing tag for
+        // the deprecated fields
+        {"<database name=\"d\">\n<parameter maxmemory=\"1\" writemaxmemory=\"2\"/>\n</database>\n", -2},
+        {"<database name=\"d\">\n<parameter/>\n</database>\n", -2},
+        {"<database name=\"d\">\n<table name=\"t\">\n<field name=\"f\">\n</table>\n</database>\n", -3},
+        {"<database name=\"d\">\n<table name=\"t\"/>\n</database>\n", -2},
+        {"<database name=\"d\">\n<index shortname=\"IX01\"/>\n</database>\n", -2},
+        {"<database name=\"d\">\n<deprecatedfields>\n</deprecatedfields>\n</database>\n", -3},
+        {"<database name=\"d\">\n<fields>\n</field>\n</database>\n", -3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Import(c.text), c.result) << c.text;
     }
+}
+
+// Tokens of a tag are separated by spaces, after "<" and "</" too; a
+// closing tag is named by the keyword it begins with ("</tables>" closes
+// nothing once its last table is closed).
+TEST_F(DescriptionTest, SpacesAfterTheOpeningBracket) {
+    const std::string text =
+        "< database name=\"d\" shortname=\"dbdb\">\n< tables>\n< table name=\"t\" shortname=\"tttt\">\n"
+        "< fields>\n< field name=\"f\" shortname=\"ffff\"/>\n</ fields>\n</ table>\n</tables>\n< ! comment >\n"
+        "</ database>\n";
+    ASSERT_EQ(Import(text), 1);
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+    ASSERT_NE(mDb->GetTable("t"), nullptr);
+    EXPECT_EQ(mDb->GetTable("t")->m_NbFields, 1);
+}
+
+// A description that does not fit its buffer is refused whole: the error
+// names the line at which the buffer ends, and nothing of it is imported.
+TEST_F(DescriptionTest, DescriptionLargerThanItsBufferIsRefused) {
+    const std::string text = Wrap("<table name=\"t\" shortname=\"tttt\">\n</table>\n");
+    const unsigned cut = unsigned(text.find("</table>"));
+    RtamIoCallback callback(RtamIoCallback::INPUT, text.data(), unsigned(text.size()));
+    EXPECT_EQ(mManager->ImportXMLFile(&callback, cut, mDb), -4);
+#if defined(ZQ_DEBUG)
+    EXPECT_TRUE(Asserted("XML file too large"));
+#endif
+    EXPECT_EQ(mDb->GetTable("t"), nullptr);
+    EXPECT_EQ(mDb->m_NbTables, 0u);
+    // A buffer exactly as large as the text holds it.
+    Asserts().clear();
+    EXPECT_EQ(Import(text), 1);
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+    EXPECT_NE(mDb->GetTable("t"), nullptr);
 }
 
 TEST_F(DescriptionTest, DeclarationCommentsAndLineEndsBetweenTags) {
@@ -205,7 +248,7 @@ TEST_F(DescriptionTest, IndicesAndDeprecatedFields) {
         "<indexfield shortname=\"aaaa\" sortdirection=\"1\"/>\n<indexfield shortname=\"bbbb\"/>\n"
         "</indexfields>\n</index>\n</indices>\n"
         "<deprecatedfields>\n<deprecatedfield tablename=\"t\" fieldname=\"gone\" type=\"DBOFIELDTYPE_INTEGER\" "
-        "reason=\"replaced\" defaultvalueint=\"-4\"/>\n</deprecatedfields>\n</database>\n";
+        "reason=\"replaced\" defaultvalueint=\"-4\"/>\n</database>\n";
     ASSERT_EQ(Import(text), 1);
     ASSERT_EQ(mDb->m_NbIndices, 1u);
     const DBoIndex_s& index = mDb->m_pIndices[0];

@@ -7,7 +7,8 @@
 
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
-#include "platform/file/native_file_faults.h"
+#include "kodb/objects/localization/localization_interface.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/kodb/objects/objects_fixture.h"
 
 namespace dbotest {
@@ -122,6 +123,28 @@ TEST_F(DiskTest, FailedSaveIsReportedAndLeavesNoFileBehind) {
     gi.LoadDiffList("changes");
     EXPECT_EQ(gi.CalculateDiffListAllGroupsCRC(), crc);
     EXPECT_TRUE(Asserts().empty());
+}
+
+// The localization lists the databases in its directory and loads the one
+// its product, language and country name, beside its description.
+TEST_F(DiskTest, LocalizationListsAndLoadsItsFiles) {
+    LocalizationInterface_c loc;
+    loc.SetPath("T:/");
+    const std::vector<char> image = LocalizationImage({{"hello", "Hello"}, {"bye", "Bye"}});
+    Write("ZARN_ENG_US.db", std::string(image.begin(), image.end()));
+    Write("ZARN_ENG_US-meta.xml", LocalizationDescription());
+    Write("notes.txt", "not a database");
+    EXPECT_EQ(loc.EnumerateDatabaseFiles(), 1u);
+    EXPECT_STREQ(loc.GetDatabaseFileName(0), "ZARN_ENG_US");
+    EXPECT_EQ(loc.GetDatabaseFileName(1), nullptr);
+    loc.SetProduct(LOCALIZATION_PRODUCT_ZARN);
+    loc.SetLanguage(LOCALIZATION_LANGUAGE_ENG);
+    loc.SetCountry(LOCALIZATION_COUNTRY_US);
+    ASSERT_EQ(loc.InitLocalization(), 1);
+    qv::core::String text;
+    EXPECT_EQ(loc.GetString(&text, "BYE", LOCALIZATION_CASE_NONE), 1);
+    EXPECT_STREQ(text.c_str(), "Bye");
+    EXPECT_TRUE(Asserts().empty()) << Asserts().front();
 }
 
 TEST_F(DiskTest, BrokenDescriptionReportsItsLine) {

@@ -156,6 +156,57 @@ struct PlayerRow {
     uint32_t team = 0;
 };
 
+// The file image of an engine database, which is then destroyed.
+inline std::vector<char> SaveAndDestroy(Database* db) {
+    RtamIoCallback out(RtamIoCallback::OUTPUT);
+    EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
+    std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
+    RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
+    db->Destroy();
+    return image;
+}
+
+// A localization database: one string table keyed by the hash of each text's
+// identifier (top bit flipped, as the localization keys it), as its
+// description and as the image the engine writes (a manager must be alive).
+struct LocalizedText {
+    const char* id;
+    const char* text;
+};
+
+inline std::string LocalizationDescription(bool twoTables = false) {
+    std::string xml =
+        "<database name=\"loc\" shortname=\"locz\" version=\"6\">\n<tables>\n"
+        "<table name=\"strings\" shortname=\"STRS\">\n<fields>\n"
+        "<field name=\"id\" shortname=\"KEY_\" type=\"DBOFIELDTYPE_INTEGER\" key=\"True\" depth=\"32\"/>\n"
+        "<field name=\"note\" shortname=\"NOTE\" type=\"DBOFIELDTYPE_INTEGER\" depth=\"8\"/>\n"
+        "<field name=\"text\" shortname=\"TEXT\" type=\"DBOFIELDTYPE_STRING\" depth=\"256\"/>\n"
+        "</fields>\n</table>\n";
+    if (twoTables) xml += "<table name=\"aaa_extra\" shortname=\"XTRA\"></table>\n";
+    return xml + "</tables>\n</database>\n";
+}
+
+inline std::vector<char> LocalizationImage(const std::vector<LocalizedText>& texts) {
+    KDbError error;
+    Database* db = Database::Create(Short("locz"), &error);
+    const ColDef defs[] = {{KDB_COLTYPE_UINT, -1, Short("KEY_"), 32},
+                           {KDB_COLTYPE_UINT, -1, Short("NOTE"), 8},
+                           {KDB_COLTYPE_STRING, -1, Short("TEXT"), 256},
+                           {0, -1, 0xFFFFFFFFu, 0}};
+    Table* table = nullptr;
+    EXPECT_EQ(db->CreateTable(int(Short("STRS")), defs, 16, &table), KDB_ERROR_NONE);
+    for (const LocalizedText& t : texts) {
+        ColLiteral row[3] = {};
+        row[0].mColRef = Short("KEY_");
+        row[0].mData.mUintData = DBoHashString(t.id) ^ 0x80000000u;
+        row[1].mColRef = Short("TEXT");
+        row[1].mData.mStringData = const_cast<char*>(t.text);
+        row[2].mColRef = 0xFFFFFFFFu;
+        EXPECT_EQ(table->InsertRow(row, nullptr), KDB_ERROR_NONE);
+    }
+    return SaveAndDestroy(db);
+}
+
 class ObjectsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -216,12 +267,7 @@ class ObjectsTest : public ::testing::Test {
             row[2].mColRef = 0xFFFFFFFFu;
             EXPECT_EQ(team->InsertRow(row, nullptr), KDB_ERROR_NONE);
         }
-        RtamIoCallback out(RtamIoCallback::OUTPUT);
-        EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
-        std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-        RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
-        db->Destroy();
-        return image;
+        return SaveAndDestroy(db);
     }
 
     static std::vector<PlayerRow> DefaultPlayers() {

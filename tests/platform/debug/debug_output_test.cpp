@@ -44,6 +44,20 @@ TEST(DebugOutput, AnUnopenableLogFileIsRefused) {
     EXPECT_FALSE(platform::SetDebugLogFile("/nonexistent-dir/zq/debug.log"));
 }
 
+TEST(DebugVerbosity, ReadsTheEnvironmentAndTakesNothingElseForALevel) {
+    const struct {
+        const char* setting;
+        int level;
+    } cases[] = {{nullptr, 0}, {"0", 0}, {"1", platform::kVerbosityNotes}, {"2", platform::kVerbosityDebug},
+                 {"9", platform::kVerbosityDebug}, {"-1", 0}, {"", 0}, {"1x", 0}, {"loud", 0}};
+    for (const auto& c : cases) {
+        if (c.setting != nullptr) setenv("ZQ_VERBOSITY", c.setting, 1);
+        else unsetenv("ZQ_VERBOSITY");
+        EXPECT_EQ(platform::DebugVerbosity(), c.level) << (c.setting != nullptr ? c.setting : "(unset)");
+    }
+    unsetenv("ZQ_VERBOSITY");
+}
+
 // Runs `body` in a child that asked its parent to trace it; the parent lets
 // every stop continue, passing SIGTRAP on when told to (as strace does, unlike
 // a debugger), and counts SIGTRAP stops. Exit code 77: no tracing here.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file/native_file.h"
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 
 namespace {
 

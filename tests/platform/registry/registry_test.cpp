@@ -1,6 +1,6 @@
 #include "platform/registry/registry.h"
 
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,62 @@ TEST_F(WindowTest, TimerPostsMessagesWhileItRuns) {
   EXPECT_TRUE(sawTimer);
   EXPECT_TRUE(platform::KillWindowTimer(w, 1));
   EXPECT_FALSE(platform::KillWindowTimer(w, 1));
+}
+
+// The cursor is where SDL last heard of it, before its move message is taken
+// from the queue (one a frame): a button read in the same frame goes with
+// the place it was pressed at, however many messages wait before the move.
+TEST_F(WindowTest, TheCursorFollowsSdlsEventsBeforeTheirMessagesAreTaken) {
+  platform::WindowHandle w = Make(320, 200);
+  if (!platform::HasVideo()) GTEST_SKIP() << "no SDL video driver here";
+  for (int i = 0; i < 3; ++i) {
+    platform::WindowMessage waiting;
+    waiting.type = platform::WindowMessageType::kTimer;
+    waiting.window = w;
+    platform::PostWindowMessage(waiting);
+  }
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.windowID = w;
+  move.motion.x = 120;
+  move.motion.y = 80;
+  SDL_PushEvent(&move);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(platform::GetCursorClientPosition(w, &x, &y));
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 80);
+
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = w;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.x = 30;
+  press.button.y = 40;
+  SDL_PushEvent(&press);
+  ASSERT_TRUE(platform::GetCursorClientPosition(w, &x, &y));
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  // Taking the older move message later does not move the cursor back.
+  DrainAndDispatch();
+  ASSERT_TRUE(platform::GetCursorClientPosition(w, &x, &y));
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+}
+
+// Messages posted by the process itself move the cursor when taken.
+TEST_F(WindowTest, APostedMoveMovesTheCursorWhenItIsTaken) {
+  platform::WindowHandle w = Make(320, 200);
+  platform::WindowMessage move;
+  move.type = platform::WindowMessageType::kMouseMove;
+  move.window = w;
+  move.x = 7;
+  move.y = 9;
+  platform::PostWindowMessage(move);
+  DrainAndDispatch();
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(platform::GetCursorClientPosition(w, &x, &y));
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 9);
 }
 
 }  // namespace

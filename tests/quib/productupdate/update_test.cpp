@@ -13,7 +13,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/http_fixture.h"
-#include "platform/file/native_file_faults.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_steps.h"

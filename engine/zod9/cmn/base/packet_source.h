@@ -24,6 +24,9 @@ struct PacketSource {
     int (*mastervoice)(int voice);
     // Frames the packet player holds for its sound, queued or being taken.
     int (*framesoutstanding)(int handle);
+    // Non-zero once the submitter has said that no further packet follows
+    // for the sound (cleared again by the next packet it submits).
+    int (*dataended)(int handle);
 };
 
 void SetPacketSource(const PacketSource* source);

@@ -206,7 +206,9 @@ TEST_F(VoiceTest, ReleaseAllOnSystemReleaseFreesVoicesEvenExpelledOnes) {
     Voice* a = Create(0, {{nullptr, &gRecorderDesc, 1}});
     Create(0, {{nullptr, &gRecorderDesc, 1}});
     Mix();
+    system->Lock();
     a->Expel(EXPEL_BUDGET);
+    system->Unlock();
     EXPECT_EQ(system->GetNumVoices(), 1);
     VoiceIterator it(system);
     int seen = 0;
@@ -374,11 +376,13 @@ TEST_F(VoiceTest, LoadMonitorExpelsTheLeastImportantVoiceFirst) {
     system->Unlock();
     Mix();
     // new50 was created in the frame just before the current one: key 0.
+    system->Lock();
     EXPECT_EQ(CpuLoadMonitor::PickVictim(system), new50);
     new50->Expel(EXPEL_BUDGET);
     EXPECT_EQ(CpuLoadMonitor::PickVictim(system), old50);
     old50->Expel(EXPEL_BUDGET);
     EXPECT_EQ(CpuLoadMonitor::PickVictim(system), nullptr) << "priority 100 is never expelled";
+    system->Unlock();
     for (Voice* v : {old50, new50, keep}) Release(v);
     Mix();
 }
@@ -402,6 +406,35 @@ TEST_F(VoiceTest, LoadMonitorWithFullBudgetNeverExpels) {
     EXPECT_TRUE(v->IsExpelled());
     EXPECT_EQ(v->GetExpelCause(), EXPEL_BUDGET);
     Release(v);
+    Mix();
+}
+
+// Game threads read the voice list and the voices' states under the lock, so
+// the output thread's frame cycle and load monitor (which run without it)
+// expel voices only after taking it.
+TEST_F(VoiceTest, TheFrameAndTheLoadMonitorExpelVoicesUnderTheLock) {
+    std::vector<PlugIn*> p;
+    Voice* tail = Create(0, {{nullptr, &gSourceDesc, 1}, {nullptr, &gRecorderDesc, 1}}, &p);
+    static_cast<TestSource*>(p[0])->total = 0;
+    static_cast<TestSource*>(p[0])->endsVoice = true;
+    static_cast<TestRecorder*>(p[1])->SetDecaySamples(256.0f);
+    Voice* costly = Create(0, {{nullptr, &gRecorderDesc, 1}});
+    system->Lock();
+    costly->SetPriority(1.0f);
+    system->Unlock();
+    ClearReports();
+    for (int i = 0; i < 3; ++i) Mix();
+    EXPECT_TRUE(tail->IsExpelled()) << "by the decay check";
+    CpuLoadMonitor monitor;
+    monitor.Init(system);
+    system->SetLoadBudgetPercent(90.0f);
+    costly->ResetCost(1e12f);
+    monitor.Begin();
+    monitor.Update();
+    EXPECT_TRUE(costly->IsExpelled()) << "by the load monitor";
+    EXPECT_FALSE(Reported("qv::audio::core::Voice::Expel() - This function must be called within"));
+    Release(tail);
+    Release(costly);
     Mix();
 }
 

@@ -3,10 +3,13 @@
 // 1024-value matrixing), computed in double precision.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "engine/audio/decoders/layer3_huffman.h"
 #include "engine/audio/decoders/layer3_tables.h"
 #include "tests/support/bit_writer.h"
 
@@ -65,13 +68,34 @@ inline void ReferenceImdct12x3(const double* in, double* out, const float* windo
 
 namespace zqaudio {
 
-// A hand-made MPEG-1 44.1 kHz granule of long blocks: every channel's lines
-// hold -1, 0 or +1 (coded with table 1 at global gain 210, so they
-// requantise to exactly -1, 0 or +1).
+// A big-value Huffman table: its table_select, code list and linbits.
+struct PairTable {
+    int select, list, linbits;
+};
+constexpr PairTable kTable1{1, 0, 0};       // magnitudes 0 and 1
+constexpr PairTable kTable23{23, 13, 13};   // the 16 x 16 code list with 13 linbits: magnitudes to 8206
+
+// One big-value pair: the code, then x's linbits and sign, then y's.
+inline void PutPair(BitWriter& w, const PairTable& t, int x, int y) {
+    const qv::audio::core::layer3::CodeList& list = qv::audio::core::layer3::GetCodeList(t.list);
+    const int top = t.linbits != 0 ? 15 : list.dimension - 1;
+    const int ax = std::min(std::abs(x), top), ay = std::min(std::abs(y), top);
+    const int i = ax * list.dimension + ay;
+    w.Put(list.codes[i], list.lengths[i]);
+    if (t.linbits != 0 && ax == 15) w.Put(uint32_t(std::abs(x) - 15), t.linbits);
+    if (x != 0) w.Put(x < 0, 1);
+    if (t.linbits != 0 && ay == 15) w.Put(uint32_t(std::abs(y) - 15), t.linbits);
+    if (y != 0) w.Put(y < 0, 1);
+}
+
+// A hand-made MPEG-1 44.1 kHz granule of long blocks, coded with one table
+// in every region: with table 1 at global gain 210 every channel's lines
+// (-1, 0 or +1) requantise to exactly -1, 0 or +1.
 struct GranuleLayout {
     int channels = 1;
     int mode = 3;  // 3 single channel, 0 stereo
     int globalGain = 210;  // lines scale by 2^((globalGain - 210) / 4)
+    PairTable table = kTable1;
     std::vector<std::vector<int>> lines;  // per channel, up to 576
 };
 
@@ -89,11 +113,7 @@ inline std::vector<uint8_t> MakeGranule(const GranuleLayout& layout, int granule
         for (int p = 0; p < pairs; ++p) {
             const int x = 2 * p < int(l.size()) ? l[size_t(2 * p)] : 0;
             const int y = 2 * p + 1 < int(l.size()) ? l[size_t(2 * p + 1)] : 0;
-            static const uint32_t codes[2][2] = {{1, 1}, {1, 0}};
-            static const int lengths[2][2] = {{1, 3}, {2, 3}};
-            parts[size_t(ch)].Put(codes[x != 0][y != 0], lengths[x != 0][y != 0]);
-            if (x != 0) parts[size_t(ch)].Put(x < 0, 1);
-            if (y != 0) parts[size_t(ch)].Put(y < 0, 1);
+            PutPair(parts[size_t(ch)], layout.table, x, y);
         }
     }
     BitWriter w;
@@ -110,9 +130,7 @@ inline std::vector<uint8_t> MakeGranule(const GranuleLayout& layout, int granule
         w.Put(uint32_t(layout.globalGain), 8);
         w.Put(0, 4);   // no scale-factor bits
         w.Put(0, 1);   // no window switching
-        w.Put(1, 5);   // table 1 in all three regions
-        w.Put(1, 5);
-        w.Put(1, 5);
+        for (int r = 0; r < 3; ++r) w.Put(uint32_t(layout.table.select), 5);  // one table in all three regions
         w.Put(15, 4);  // region boundaries far up
         w.Put(7, 3);
         w.Put(0, 3);   // preflag, scalefac_scale, count1 table
@@ -131,9 +149,15 @@ inline std::vector<uint8_t> MakeGranule(const GranuleLayout& layout, int granule
 class ReferenceChannel {
   public:
     std::vector<double> Granule(const std::vector<int>& lines, double scale = 1.0) {
+        std::vector<double> values(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) values[i] = lines[i] * scale;
+        return Granule(values);
+    }
+    // Requantised lines.
+    std::vector<double> Granule(const std::vector<double>& lines) {
         const qv::audio::core::layer3::Tables& t = qv::audio::core::layer3::GetTables();
         double xr[576] = {};
-        for (size_t i = 0; i < lines.size() && i < 576; ++i) xr[i] = lines[i] * scale;
+        for (size_t i = 0; i < lines.size() && i < 576; ++i) xr[i] = lines[i];
         for (int sb = 0; sb < 31; ++sb)
             for (int i = 0; i < 8; ++i) {
                 const double a = xr[18 * sb + 17 - i], b = xr[18 * (sb + 1) + i];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "engine/audio/core/profiler.h"
+#include "engine/audio/core/timer.h"
 #include "engine/audio/decoders/pcm16_decoders.h"
 #include "engine/audio/plugins/delay.h"
 #include "engine/audio/plugins/packet_player.h"
@@ -207,6 +209,63 @@ TEST_F(DacTest, ASecondMasteringVoiceTakesOverTheOutput) {
     EXPECT_TRUE(Dac::IsStarted());
     EXPECT_EQ(system->GetMasteringSubMix(), third->GetVoice()->GetPlugIn(0));
     dac = third;
+}
+
+// A mastering voice made while the released Dac's thread still has to finish
+// its frame, and waits for the lock the caller holds to do so: the new Dac
+// does not wait for that thread (it would wait for ever), the old thread
+// leaves on its own once the lock is free, and the new one mixes.
+TEST_F(DacTest, ANewDacNeverWaitsUnderTheLockForTheReleasedOnesThread) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.02));
+    // In the frame that ran the release, after its commands, the old thread
+    // hands the lock to the game and then needs it back.
+    static std::atomic<int> step{0};
+    step = 0;
+    TimerHandle gate;
+    system->Lock();
+    ASSERT_EQ(system->AddTimer(
+                  &gate,
+                  [](void*, float) {
+                      if (step != 1 || Dac::IsStarted()) return;
+                      System* s = System::GetInstance();
+                      s->Unlock();
+                      step = 2;
+                      while (step != 3) std::this_thread::yield();
+                      s->Lock();
+                  },
+                  nullptr, "gate", 1, 0),
+              0);
+    dac->GetVoice()->Release();
+    step = 1;
+    system->Unlock();
+    for (int i = 0; i < 4000 && step != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(step, 2) << "the release ran";
+
+    system->Lock();
+    step = 3;
+    std::atomic<bool> made{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 10000 && !made; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!made) {
+            std::fprintf(stderr, "CreateBasicMasteringVoice waited for the released Dac's thread\n");
+            std::abort();
+        }
+    });
+    PlugIn* next = Util::CreateBasicMasteringVoice();
+    made = true;
+    const double t = system->GetTime();
+    system->Unlock();
+    watchdog.join();
+    ASSERT_NE(next, nullptr);
+    dac = next;
+    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the new Dac's thread mixes";
+    EXPECT_TRUE(Dac::IsStarted());
+    system->Lock();
+    system->RemoveTimer(&gate);
+    system->Unlock();
 }
 
 // While the output thread mixes, the game thread asks whether packets are

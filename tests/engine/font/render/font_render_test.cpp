@@ -284,6 +284,47 @@ TEST_F(FontRenderTest, CutArenaImagesGiveNoFontState) {
     font::FreeFontArenaImage(image);
 }
 
+// A font state that cannot be loaded (here: both arena slots already hold
+// arenas) is reported once; later uses neither build its arena again nor
+// report it again, until the states are released.
+TEST_F(FontRenderTest, AFontStateThatFailsToLoadIsReportedOnceNotRebuiltAtEveryUse) {
+    font::CompiledStateMgr::Release();
+    font::CompiledStateMgr::Initialize();
+    font::FontArenaImage images[2];
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        images[slot] = font::MakeFontStateArenaImage(1, kFontShaderId, font::CompiledStateMgr::GetVertexFormat());
+        ASSERT_NE(font::CompiledStateMgr::Dx9InitializeArena(images[slot].bytes, images[slot].size), nullptr);
+    }
+    zqtest::DispatchCapture capture;
+    EXPECT_EQ(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr);
+    const int requests = allocator.requests;
+    for (int use = 0; use < 3; ++use) EXPECT_EQ(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr);
+    EXPECT_EQ(allocator.requests, requests) << "no arena is built again";
+    EXPECT_EQ(std::count(capture.messages.begin(), capture.messages.end(),
+                         std::string("The font state of mapping 0 cannot be loaded\n")),
+              1);
+    font::CompiledStateMgr::Release();
+    for (font::FontArenaImage& image : images) font::FreeFontArenaImage(image);
+    font::CompiledStateMgr::Initialize();
+    EXPECT_NE(font::CompiledStateMgr::GetCompiledState(font::kD3DFormatL8), nullptr) << "tried again after a release";
+}
+
+// A colour glyph on an L8 page becomes the image library's luminance of
+// its colour (its movers' weights and rounding), as the blend converts it.
+TEST_F(FontRenderTest, ColourGlyphsTakeTheImageLibrarysLuminanceOnL8Pages) {
+    font::RasterTexture* page = Page(16, font::kD3DFormatL8);
+    const uint32_t colours[] = {0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFF808080};
+    const uint32_t expected[] = {150, 77, 28, 128};  // (77 r + 151 g + 28 b + 128) >> 8
+    for (uint32_t i = 0; i < 4; ++i) {
+        font::GlyphImage* g = font::GlyphImage::Create(1, 1, Image::FORMAT_A8R8G8B8);
+        std::memcpy(g->mImage->GetPixelBuffer(), &colours[i], 4);
+        g->width = g->height = 1;
+        page->Blit(g, int32_t(i), 0);
+        font::GlyphImage::Destroy(g);
+    }
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Texel(page, i, 0), expected[i]) << std::hex << colours[i];
+}
+
 TEST_F(FontRenderTest, BlitsStayInsideTheTextureAndKeepOneLockUntilSync) {
     font::RasterTexture* page = Page(16, font::kD3DFormatL8);
     font::GlyphImage* blank = font::GlyphImage::Create(0, 0, Image::FORMAT_NA);

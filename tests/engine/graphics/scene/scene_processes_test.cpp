@@ -40,6 +40,7 @@
 #include "engine/graphics/vertex_descriptor.h"
 #include "platform/d3d9gl/gl_backend.h"
 #include "tests/support/graphics_driver_hold.h"
+#include "tests/support/render_target_frame.h"
 
 namespace {
 
@@ -122,25 +123,9 @@ class SceneProcess {
         device->Clear(0, nullptr, d3d9::D3DCLEAR_TARGET | d3d9::D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
         object->Dispatch();
         Device::SceneEnd();
-        std::vector<uint8_t> picture;
-        d3d9::IDirect3DSurface9* target = nullptr;
-        d3d9::IDirect3DSurface9* copy = nullptr;
-        d3d9::D3DSURFACE_DESC desc{};
-        if (device->GetRenderTarget(0, &target) < 0 || target == nullptr) return picture;
-        target->GetDesc(&desc);
-        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, d3d9::D3DPOOL_SYSTEMMEM, &copy) >= 0 &&
-            device->GetRenderTargetData(target, copy) >= 0) {
-            d3d9::D3DLOCKED_RECT locked{};
-            if (copy->LockRect(&locked, nullptr, d3d9::D3DLOCK_READONLY) >= 0) {
-                for (uint32_t y = 0; y < desc.Height; ++y) {
-                    const auto* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch;
-                    picture.insert(picture.end(), row, row + desc.Width * 4);
-                }
-                copy->UnlockRect();
-            }
-        }
-        if (copy != nullptr) copy->Release();
-        target->Release();
+        const zqtest::RenderTargetFrame frame = zqtest::ReadRenderTarget(device);
+        std::vector<uint8_t> picture(frame.pixels.size() * 4);
+        if (!picture.empty()) std::memcpy(picture.data(), frame.pixels.data(), picture.size());
         return picture;
     }
 

@@ -202,6 +202,31 @@ TEST_F(PixelShaderTest, HexListsAndTheDumpFile) {
     std::remove(path);
 }
 
+// The dump file name is written within its buffer whatever the descriptor
+// holds: every effect slot used (no terminator after them) and mappings of
+// three digits still fit the path buffer; a shorter buffer gets no name and
+// nothing written past it.
+TEST_F(PixelShaderTest, TheDumpFileNameStaysInsideItsBuffer) {
+    D3D9PixelShaderDescriptor full{};
+    for (uint8_t& e : full.effect) e = 0xAB;
+    for (uint8_t& m : full.uvMapping) m = 255;
+    std::vector<char> path(kPixelDumpPathSize + 16, '#');
+    ASSERT_NE(D3D9PixelShaderDumpPath(&full, path.data(), kPixelDumpPathSize), nullptr);
+    const std::string name = path.data();
+    EXPECT_EQ(name.size(), kPixelDumpPathSize - 1);
+    EXPECT_EQ(name.substr(0, 20), "./shaderdump/d3d9_AB");
+    EXPECT_EQ(name.substr(name.size() - 7), "255.psh");
+    EXPECT_EQ(path[kPixelDumpPathSize], '#');
+
+    std::vector<char> small(64 + 16, '#');
+    EXPECT_EQ(D3D9PixelShaderDumpPath(&full, small.data(), 64), nullptr);
+    for (size_t i = 64; i < small.size(); ++i) ASSERT_EQ(small[i], '#') << i;
+
+    const D3D9PixelShaderDescriptor d = Descriptor({2, 6, 11});
+    char usual[kPixelDumpPathSize];
+    EXPECT_STREQ(D3D9PixelShaderDumpPath(&d, usual, sizeof usual), "./shaderdump/d3d9_02060B_10000000000000000.psh");
+}
+
 TEST_F(PixelShaderTest, BaseColorBuilderFollowsElementsAndLighting) {
     D3D9PixelShaderDescriptor d{};
     d.uvMapping[0] = 1;

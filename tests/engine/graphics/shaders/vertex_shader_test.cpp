@@ -195,6 +195,41 @@ TEST_F(VertexShaderTest, DefaultDispatchRunsBuildersOnlyForTheirStates) {
     S::m_softStateChanged = 0;
 }
 
+void AddsNothing(D3D9VertexShaderDescriptor*) {}
+void AddsNothingPixel(D3D9PixelShaderDescriptor*) {}
+
+// Builders that add no effect for the current states leave no shader bound:
+// the shaders generated for the states before are not left to draw these.
+TEST_F(VertexShaderTest, BuildersThatAddNoEffectUnbindTheShadersOfTheStatesBefore) {
+    static const uintptr_t vertexBuilders[] = {D3D9VERTEXSHADEREFFECT_TRANSFORM, 40};
+    static const uintptr_t pixelBuilders[] = {D3D9PIXELSHADEREFFECT_MATERIALCOLOR};
+    Shader::D3D9SetVertexShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 2, vertexBuilders);
+    Shader::D3D9SetPixelShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 1, pixelBuilders);
+    S::m_softStateChanged = qvgD3D9SOFTSTATE_SHADER;
+    ASSERT_TRUE(D3D9DefaultDispatchCB(&m_shader, nullptr));
+    ASSERT_NE(S::m_vertexShader, nullptr);
+    ASSERT_NE(S::m_pixelShader, nullptr);
+
+    static const uintptr_t emptyVertex[] = {reinterpret_cast<uintptr_t>(&AddsNothing)};
+    static const uintptr_t emptyPixel[] = {reinterpret_cast<uintptr_t>(&AddsNothingPixel)};
+    Shader::D3D9SetVertexShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 1, emptyVertex);
+    Shader::D3D9SetPixelShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 1, emptyPixel);
+    S::m_softStateChanged = qvgD3D9SOFTSTATE_SHADER;
+    zqtest::DispatchCapture capture;  // the empty lists are reported where assertions are on
+    ASSERT_TRUE(D3D9DefaultDispatchCB(&m_shader, nullptr));
+    EXPECT_EQ(S::m_vertexShader, nullptr);
+    EXPECT_EQ(S::m_pixelShader, nullptr);
+
+    // The first states again: their shaders are bound again.
+    Shader::D3D9SetVertexShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 2, vertexBuilders);
+    Shader::D3D9SetPixelShaderBuilders(&m_shader, qvgD3D9SOFTSTATE_SHADER, 1, pixelBuilders);
+    S::m_softStateChanged = qvgD3D9SOFTSTATE_SHADER;
+    ASSERT_TRUE(D3D9DefaultDispatchCB(&m_shader, nullptr));
+    EXPECT_NE(S::m_vertexShader, nullptr);
+    EXPECT_NE(S::m_pixelShader, nullptr);
+    S::m_softStateChanged = 0;
+}
+
 TEST_F(VertexShaderTest, DeviceStartRegistersTheEngineDataAndTheDefaultShader) {
     // The device start of the fixture ran the shader system's start.
     for (uint32_t id = 6; id <= 44; ++id) {

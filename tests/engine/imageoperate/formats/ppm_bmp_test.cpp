@@ -175,6 +175,152 @@ TEST_F(Bmp, IndexedRowsAndPalettes) {
               (std::vector<uint8_t>{7, 7, 7, 7}));
 }
 
+// Run-length rows as common encoders write them: rows that carry pixels past
+// the width (a padding run, or a run that overshoots), each ended by its
+// end-of-line packet, a delta and an end of bitmap. Every row lands where
+// its end-of-line says, none is lost.
+TEST_F(Bmp, RunLengthRowsResyncOnEachEndOfLine) {
+    struct Case {
+        const char* what;
+        uint16_t bits;
+        uint32_t compression;
+        int32_t height;
+        std::vector<uint8_t> rows;
+        std::vector<uint8_t> expected;  // image rows from the top, as stored in memory
+    };
+    const std::vector<uint8_t> palette(16 * 4, 9);
+    constexpr uint8_t kSkipped = 0xEE;
+    const Case cases[] = {
+        {"RLE8, a padding run before each end of line", 8, 1, 3,
+         {2, 5, 1, 6, 1, 0, 0, 0,  /* bottom row: 5 5 6, padding pixel 0 */
+          3, 7, 1, 0, 0, 0,        /* 7 7 7, padding pixel */
+          0, 3, 1, 2, 3, 0, 0, 0, /* absolute 1 2 3 */ 0, 1},
+         {1, 2, 3, 7, 7, 7, 5, 5, 6}},
+        {"RLE8, a run past the width", 8, 1, 2, {4, 8, 0, 0, 4, 9, 0, 0, 0, 1}, {9, 9, 9, 8, 8, 8}},
+        {"RLE8, top-down, a delta one pixel right", 8, 1, -3,
+         {3, 1, 0, 0, 1, 2, 0, 2, 1, 0, 1, 4, 0, 0, 3, 6, 0, 0, 0, 1},
+         {1, 1, 1, 2, kSkipped, 4, 6, 6, 6}},
+        {"RLE4, padding pixels before each end of line", 4, 2, 2,
+         {4, 0x12, 0, 0, /* 1 2 1, padding 2 */ 0, 4, 0x34, 0x50, 0, 0, /* absolute 3 4 5 0 */ 0, 1},
+         {0x43, 0x05, 0x21, 0x01}},
+    };
+    for (const Case& c : cases) {
+        MemoryStream stream(BmpFile(40, 3, c.height, c.bits, c.compression, 16, palette, c.rows));
+        zqtest::ReadResult r;
+        zqtest::ReadImage(stream, &r);
+        ASSERT_EQ(r.read, 0) << c.what;
+        const uint32_t rowBytes = c.bits == 8 ? 3 : 2;
+        std::vector<uint8_t> got;
+        for (uint32_t y = 0; y < r.image.GetHeight(); ++y) {
+            const uint8_t* row = r.image.GetPixelBuffer() + y * r.image.GetPitch(0);
+            got.insert(got.end(), row, row + rowBytes);
+        }
+        if (c.bits == 4)  // the unused high nibble of each row's last byte
+            for (size_t i = 1; i < got.size(); i += 2) got[i] &= 0x0F;
+        for (size_t i = 0; i < got.size() && i < c.expected.size(); ++i)
+            if (c.expected[i] == kSkipped) got[i] = kSkipped;  // a delta leaves it as it was
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+// Version 4 (108-byte) and version 5 (124-byte) headers, as image tools
+// write them for images with alpha and for 16-bit images.
+TEST_F(Bmp, VersionFourAndFiveHeadersAreRead) {
+    struct Case {
+        const char* what;
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        uint32_t masks[4];
+        std::vector<uint8_t> row;
+        uint32_t format;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"v5, 32-bit with alpha", 124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {1, 2, 3, 4},
+         Image::FORMAT_A8R8G8B8, {1, 2, 3, 4}},
+        {"v5, 24-bit", 124, 24, 0, {}, {1, 2, 3, 0}, Image::FORMAT_R8G8B8, {1, 2, 3}},
+        {"v5, 16-bit 5-6-5", 124, 16, 3, {0xF800, 0x7E0, 0x1F, 0}, {0x34, 0x12, 0, 0}, Image::FORMAT_R5G6B5,
+         {0x34, 0x12}},
+        {"v4, 16-bit 1-5-5-5 with alpha", 108, 16, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}, {0x34, 0x12, 0, 0},
+         Image::FORMAT_A1R5G5B5, {0x34, 0x12}},
+        {"v4, 16-bit 5-5-5 without alpha", 108, 16, 3, {0x7C00, 0x3E0, 0x1F, 0}, {0x34, 0x12, 0, 0},
+         Image::FORMAT_A1R5G5B5, {0x34, 0x92}},
+        {"v5, 16-bit without bit fields", 124, 16, 0, {}, {0x34, 0x12, 0, 0}, Image::FORMAT_A1R5G5B5, {0x34, 0x92}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = BmpFile(c.headerSize, 1, 1, c.bits, c.compression, 0, {}, c.row);
+        for (int i = 0; i < 4; ++i) StoreLittleEndian(file.data() + 54 + 4 * i, static_cast<int>(c.masks[i]), 4);
+        StoreLittleEndian(file.data() + 70, 0x73524742, 4);  // "sRGB"
+        MemoryStream stream(file);
+        zqtest::ReadResult r;
+        zqtest::ReadImage(stream, &r);
+        ASSERT_EQ(r.read, 0) << c.what;
+        EXPECT_EQ(r.image.GetFormat(), c.format) << c.what;
+        const uint8_t* p = r.image.GetPixelBuffer();
+        EXPECT_EQ(std::vector<uint8_t>(p, p + c.expected.size()), c.expected) << c.what;
+        // Without a stored pixel offset the pixels follow the whole header.
+        StoreLittleEndian(file.data() + 10, 0, 4);
+        MemoryStream noOffset(file);
+        zqtest::ReadResult n;
+        zqtest::ReadImage(noOffset, &n);
+        ASSERT_EQ(n.read, 0) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(n.image.GetPixelBuffer(), n.image.GetPixelBuffer() + c.expected.size()),
+                  c.expected)
+            << c.what;
+    }
+}
+
+// Indexed images written run-length encoded: rows end with their end-of-line
+// packet and nothing after it, the pixels with an end of bitmap, and the
+// file reads back the same.
+TEST_F(Bmp, RunLengthFilesRoundTripWithoutRowPadding) {
+    for (const uint32_t format : {uint32_t(Image::FORMAT_P8), uint32_t(Image::FORMAT_P4)}) {
+        const bool four = format == Image::FORMAT_P4;
+        Image image;
+        Image::Descriptor d(7, 3, format);
+        d.SetPaletteFormat(Image::FORMAT_A8R8G8B8);
+        d.SetNumPaletteEntries(16);
+        image.SetImageDescriptor(d);
+        ASSERT_EQ(image.CreateBuffers(), 0);
+        // Row 0: a run and a tail; row 1: all different; row 2 (stored first): a run of seven.
+        const uint8_t pixels[3][7] = {{9, 9, 9, 9, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7}, {5, 5, 5, 5, 5, 5, 5}};
+        for (uint32_t y = 0; y < 3; ++y) {
+            uint8_t* row = image.GetPixelBuffer() + y * image.GetPitch(0);
+            for (uint32_t x = 0; x < 7; ++x) {
+                if (!four) row[x] = pixels[y][x];
+                else row[x / 2] = static_cast<uint8_t>((x & 1) ? (row[x / 2] & 0x0F) | pixels[y][x] << 4 : pixels[y][x]);
+            }
+        }
+        Meta meta;
+        MetaBuilder builder(&meta, MetaRecord::kInt32Size);
+        MetaRecord::SetInt32(builder.GetNextElementHeader(MetaRecord::kInt32Size), Meta::METANAME_COMPRESSION,
+                             Meta::TYPE_INT32, Meta::COMPRESSION_RLE);
+        builder.Finish();
+        MemoryStream stream;
+        ASSERT_EQ(zqtest::WriteImage(stream, MODULE_BMP, image, &meta), 0);
+        EXPECT_EQ(LoadLittleEndian(stream.data.data() + 30, 4), four ? 2u : 1u);
+        const size_t offset = LoadLittleEndian(stream.data.data() + 10, 4);
+        const uint32_t stored = LoadLittleEndian(stream.data.data() + 34, 4);
+        ASSERT_EQ(offset + stored, stream.data.size());
+        // The last row first: a run of seven 5s, its end of line.
+        const std::vector<uint8_t> first(stream.data.begin() + long(offset), stream.data.begin() + long(offset) + 4);
+        EXPECT_EQ(first, (std::vector<uint8_t>{7, uint8_t(four ? 0x55 : 5), 0, 0})) << (four ? "RLE4" : "RLE8");
+        EXPECT_EQ(stream.data[stream.data.size() - 2], 0);
+        EXPECT_EQ(stream.data[stream.data.size() - 1], 1) << "an end of bitmap";
+        zqtest::ReadResult r;
+        zqtest::ReadImage(stream, &r);
+        ASSERT_EQ(r.read, 0);
+        for (uint32_t y = 0; y < 3; ++y) {
+            const uint8_t* row = r.image.GetPixelBuffer() + y * r.image.GetPitch(0);
+            std::vector<uint8_t> read;
+            for (uint32_t x = 0; x < 7; ++x) read.push_back(four ? ((x & 1) ? row[x / 2] >> 4 : row[x / 2] & 0x0F) : row[x]);
+            EXPECT_EQ(read, std::vector<uint8_t>(pixels[y], pixels[y] + 7)) << (four ? "RLE4" : "RLE8") << " row " << y;
+        }
+        image.DestroyBuffers();
+    }
+}
+
 TEST_F(Bmp, WritesBottomUpVersionFourFiles) {
     Image p4;
     Image::Descriptor d(3, 1, Image::FORMAT_P4);
@@ -218,7 +364,7 @@ TEST_F(Bmp, DamagedHeadersAreRefused) {
         std::vector<uint8_t> file;
         const char* what;
     };
-    std::vector<uint8_t> v5 = BmpFile(124, 1, 1, 24, 0, 0, {}, {1, 2, 3, 0});
+    std::vector<uint8_t> v3 = BmpFile(56, 1, 1, 24, 0, 0, {}, {1, 2, 3, 0});
     std::vector<uint8_t> wide = BmpFile(40, 0x10000, 1, 24, 0, 0, {}, {});
     std::vector<uint8_t> colours = BmpFile(40, 1, 1, 8, 0, 0x7FFFFFFF, {}, {});
     // Without a pixel offset the palette size would size the default one.
@@ -226,7 +372,7 @@ TEST_F(Bmp, DamagedHeadersAreRefused) {
     StoreLittleEndian(coloursNoOffset.data() + 10, 0, 4);
     std::vector<uint8_t> truncated = BmpFile(40, 1, 1, 24, 0, 0, {}, {});
     truncated.resize(30);
-    const Case cases[] = {{v5, "header too large for the layout"},
+    const Case cases[] = {{v3, "a header of another size"},
                           {wide, "width beyond 16 bits"},
                           {colours, "palette beyond 16 bits"},
                           {coloursNoOffset, "palette beyond 16 bits, no pixel offset"},

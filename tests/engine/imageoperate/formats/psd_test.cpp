@@ -10,6 +10,7 @@
 #include "engine/imageoperate/formats/image_io.h"
 #include "engine/imageoperate/formats/modules.h"
 #include "tests/engine/imageoperate/formats/format_fixture.h"
+#include "tests/engine/imageoperate/test_allocator.h"
 
 namespace {
 
@@ -209,6 +210,38 @@ TEST_F(Psd, PackBitsRowsAndDamagedDocuments) {
     Frame tooWide;
     ReadFrame(wide, 0, &tooWide);
     EXPECT_EQ(tooWide.meta, -1);
+}
+
+// A document refused by Open leaves nothing allocated, whether or not the
+// caller closes the handle afterwards.
+TEST(PsdOpen, ARefusedDocumentGivesBackWhatOpenAllocated) {
+    zqtest::ManagerScope scope;
+    std::vector<uint8_t> cutLayers = Document(3, 3, 8, 2, 2, {});
+    cutLayers.resize(26 + 8);  // colour-mode data and resources, both empty
+    const uint8_t layers[] = {0, 0, 0, 100, 0, 0, 0, 60, 0, 2, 0, 0, 0, 0, 0, 0};  // two records, cut in the first
+    cutLayers.insert(cutLayers.end(), layers, layers + sizeof layers);
+    std::vector<uint8_t> shortHeader = Document(3, 3, 8, 2, 2, {});
+    shortHeader.resize(20);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int result;
+    };
+    const Case cases[] = {
+        {"a colour mode it cannot read", Document(3, 5, 8, 1, 1, {}), -1005},
+        {"a header cut short", shortHeader, -1007},
+        {"layer records cut short", cutLayers, -1},
+    };
+    const int held = scope.allocator.live;  // the manager's own
+    for (const Case& c : cases) {
+        MemoryStream stream(c.file);
+        ReaderHandle handle{};
+        EXPECT_EQ(PsdReaderTable().Open(&stream, &handle), c.result) << c.what;
+        EXPECT_EQ(handle.moduleState, nullptr) << c.what;
+        EXPECT_EQ(scope.allocator.live, held) << c.what;
+        EXPECT_EQ(PsdReaderTable().Close(&handle), 0) << c.what << ": a close after it changes nothing";
+        EXPECT_EQ(scope.allocator.live, held) << c.what;
+    }
 }
 
 TEST_F(Psd, WriterRefusesOtherFormats) {

@@ -166,6 +166,59 @@ TEST_F(Dds, HeaderChecks) {
     EXPECT_EQ(DdsReaderTable().Identify(&altMagic), 100);
 }
 
+// Cube maps and volumes with mipmap chains come back as they were written:
+// type, levels, slices and every byte of every face and level.
+TEST_F(Dds, MipMappedCubesAndVolumesRoundTrip) {
+    struct Case {
+        const char* what;
+        uint32_t width, height, format, levels, faces, slices;
+        uint32_t caps, caps2, flags;
+    };
+    const Case cases[] = {
+        {"cube, A8R8G8B8, 3 levels", 4, 4, Image::FORMAT_A8R8G8B8, 3, 6, 0, 0x401008 | 0x2, 0xFE00, 0x21007},
+        {"cube, DXT1, 2 levels", 8, 8, Image::FORMAT_DXT1, 2, 6, 0, 0x401008, 0xFE00, 0x21007},
+        {"volume, L8, 3 levels", 4, 2, Image::FORMAT_L8, 3, 0, 4, 0x401008, 0x200000, 0x821007},
+        {"volume, R5G6B5, 1 level", 3, 3, Image::FORMAT_R5G6B5, 1, 0, 2, 0, 0x200000, 0x801007},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        Image::Descriptor d(c.width, c.height, c.format);
+        if (c.faces != 0) d.SetNumCubeFaces(c.faces);
+        if (c.slices != 0) d.SetNumVolumeSlices(c.slices);
+        d.SetNumMipmapLevels(c.levels);
+        image.SetImageDescriptor(d);
+        ASSERT_EQ(image.CreateBuffers(), 0) << c.what;
+        for (uint32_t i = 0; i < image.GetPixelBufferSize(); ++i) image.GetPixelBuffer()[i] = static_cast<uint8_t>(i * 7 + 1);
+        MemoryStream stream;
+        ASSERT_EQ(zqtest::WriteImage(stream, MODULE_DDS, image), 0) << c.what;
+        EXPECT_EQ(LoadLittleEndian(stream.data.data() + 4 + 104, 4), c.caps) << c.what;
+        EXPECT_EQ(LoadLittleEndian(stream.data.data() + 4 + 108, 4), c.caps2) << c.what;
+        EXPECT_EQ(LoadLittleEndian(stream.data.data() + 4 + 4, 4), c.flags) << c.what;
+        zqtest::ReadResult r;
+        zqtest::ReadImage(stream, &r);
+        ASSERT_EQ(r.read, 0) << c.what;
+        EXPECT_EQ(r.image.GetType(), image.GetType()) << c.what;
+        EXPECT_EQ(r.image.GetNumMipmapLevels(), c.levels) << c.what;
+        EXPECT_EQ(r.image.GetNumVolumeSlices(), image.GetNumVolumeSlices()) << c.what;
+        EXPECT_EQ(stream.position, stream.data.size()) << c.what << ": the reader took every byte the writer wrote";
+        const uint32_t faces = c.faces != 0 ? 6 : 1;
+        for (uint32_t face = 0; face < faces; ++face) {
+            for (uint32_t level = 0; level < c.levels; ++level) {
+                Image::LockInfo written, read;
+                ASSERT_EQ(image.Lock(Image::LOCK_READ, written, level, face), 0);
+                ASSERT_EQ(r.image.Lock(Image::LOCK_READ, read, level, face), 0);
+                // One face of a cube level; every slice of a volume level.
+                const uint32_t bytes = image.GetDescriptor().GetLevelSizeUnpadded(level) / faces;
+                EXPECT_EQ(std::memcmp(written.pixelData, read.pixelData, bytes), 0)
+                    << c.what << ": face " << face << " level " << level;
+                image.Unlock(written);
+                r.image.Unlock(read);
+            }
+        }
+        image.DestroyBuffers();
+    }
+}
+
 TEST_F(Dds, WritesAndReadsCubeMapsAndPalettes) {
     Image cube;
     Image::Descriptor d(2, 2, Image::FORMAT_A8R8G8B8);

@@ -61,15 +61,15 @@ class BankBuilder {
         bank[7] = uint8_t(patches.size() >> 8);
         const uint32_t header = 20 + 4 * uint32_t(patches.size());
         std::memcpy(bank.data() + 8, &header, 4);
-        bank.insert(bank.end(), data.begin(), data.end());
+        Append(bank, data);
         for (size_t p = 0; p < patches.size(); ++p) {
             if (patches[p].empty()) continue;
             const int32_t entry = int32_t(20 + 4 * p);
             const int32_t relative = int32_t(bank.size()) - entry;
             std::memcpy(bank.data() + entry, &relative, 4);
-            bank.insert(bank.end(), {'P', 'T', 0, 0});
+            Append(bank, {'P', 'T', 0, 0});
             for (size_t t = 0; t < patches[p].size(); ++t) {
-                bank.insert(bank.end(), patches[p][t].bytes.begin(), patches[p][t].bytes.end());
+                Append(bank, patches[p][t].bytes);
                 bank.push_back(t + 1 < patches[p].size() ? 0xFE : 0xFF);
             }
         }
@@ -79,6 +79,14 @@ class BankBuilder {
     static constexpr int kDataStart = 20 + 4 * 16;  // room for 16 patch entries
 
   private:
+    // Grows, then copies: GCC 12 at -O3 takes a range insert into a vector
+    // built at a fixed size for a write past its end (-Warray-bounds).
+    static void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+        const size_t at = out.size();
+        out.resize(at + more.size());
+        if (!more.empty()) std::memcpy(out.data() + at, more.data(), more.size());
+    }
+
     std::vector<uint8_t> data;
     std::vector<std::vector<Tags>> patches;
 };

@@ -35,12 +35,14 @@ void PutChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-// One request: a mono PCM16 header at `rate`, `chunks` data chunks of
-// `frames` samples of `value`, and the end chunk.
-std::vector<uint8_t> Request(int rate, int chunks, int frames, int16_t value) {
+// One request: a mono PCM16 header at `rate` (with `stretch` as the
+// channel's time-stretch data when given), `chunks` data chunks of `frames`
+// samples of `value`, and the end chunk.
+std::vector<uint8_t> Request(int rate, int chunks, int frames, int16_t value, const std::vector<uint8_t>& stretch = {}) {
     std::vector<uint8_t> out;
     Tags header;
     header.Add(0x80, 1, 1).Add(0x82, 1, 1).Add(0x84, rate, 2).Add(0xA0, 8, 1).Add(0x85, chunks * frames);
+    if (!stretch.empty()) header.Block(0x98, stretch);
     std::vector<uint8_t> headerPayload = {'P', 'T', 0, 0};
     headerPayload.insert(headerPayload.end(), header.bytes.begin(), header.bytes.end());
     headerPayload.push_back(0xFF);
@@ -226,6 +228,34 @@ TEST_F(LegacyStreamTest, ADataChunkCountingMoreFramesThanItHoldsPlaysSilencePast
     const float cut = peak(data, &status);
     EXPECT_EQ(status, 3) << "the request still ends";
     EXPECT_LE(cut, honest * 1.01f) << "nothing louder than the chunk's own samples was played";
+}
+
+// Time-stretch data that counts more frames than the request delivers: once
+// the request's data has all come, the stretched voice plays the frames it
+// has and the request ends, instead of the voice waiting for ever for frames
+// that never come (and holding the next request back).
+TEST_F(LegacyStreamTest, AStretchedRequestWhoseStretchDataCountsMoreFramesThanItHoldsEnds) {
+    // Version 1, L = 200, 48000 frames, one lag per segment; the request
+    // holds 300 frames, fewer than one pull of the stretcher takes.
+    std::vector<uint8_t> stretch = {1, 100, 0, 0, uint8_t(48000 >> 8), uint8_t(48000 & 0xFF)};
+    stretch.resize(stretch.size() + 48000 / 200, 60);
+    const auto first = Request(48000, 1, 300, 3000, stretch);
+    const auto second = Request(48000, 2, 1200, 2000);
+    const SNDREQUESTHANDLE a = SNDSTRM_queuemem(stream, 0, first.data(), int(first.size()), 0);
+    ASSERT_GE(a, 0);
+    system->Lock();
+    EXPECT_EQ(SNDSTRM_timemult(stream, 6144), 0);  // one and a half times as long
+    system->Unlock();
+    float heard = 0.0f;
+    for (int tick = 0; tick < 400 && RequestStatus(a).status != 3; ++tick) {
+        heard += Energy(Render(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(RequestStatus(a).status, 3) << "the stretched request ended";
+    EXPECT_GT(heard, 0.0f) << "with its frames played";
+    const SNDREQUESTHANDLE b = SNDSTRM_queuemem(stream, 0, second.data(), int(second.size()), 0);
+    ASSERT_GE(b, 0);
+    EXPECT_TRUE(RenderUntil([&] { return RequestStatus(b).status == 3; })) << "the next request plays after it";
 }
 
 }  // namespace

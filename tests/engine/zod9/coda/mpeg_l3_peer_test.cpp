@@ -1,9 +1,11 @@
-// The legacy Layer III decoder against an independent decoder (libavcodec's)
-// on streams from a real encoder (LAME through libavcodec): MPEG-1, MPEG-2 and
-// MPEG-2.5 rates, mono and stereo, on the float and the 16-bit path.
+// The legacy Layer III decoder against independent decoders (libavcodec's,
+// and libmpg123 where short blocks decide) on streams from a real encoder
+// (LAME through libavcodec): MPEG-1, MPEG-2 and MPEG-2.5 rates, mono and
+// stereo, long and short blocks, on the float and the 16-bit path.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/decoders/layer3_core.h"
@@ -11,6 +13,7 @@
 #include "engine/zod9/coda/mpeg_l3_decoder.h"
 #include "tests/engine/audio/core/audio_test_support.h"
 #include "tests/engine/zod9/coda/mp3_peer.h"
+#include "tests/engine/zod9/coda/mpg123_peer.h"
 
 namespace {
 
@@ -123,6 +126,69 @@ TEST_F(LegacyMpegPeerTest, FramePacketsDecodeAsThePeerFromTheFirstSample) {
             const std::vector<float> head(ours[size_t(ch)].begin(), ours[size_t(ch)].begin() + 2304);
             const std::vector<float> peerHead(peer[size_t(ch)].begin(), peer[size_t(ch)].begin() + 2304);
             EXPECT_GT(zqmp3::BestSnr(peerHead, head, 0), sixteenBit ? 40.0 : 70.0) << "channel " << ch;
+        }
+    }
+}
+
+// Clicks: sharp bursts of noise, each decaying within a few milliseconds,
+// on a quiet tone. The encoder answers every attack with short blocks.
+std::vector<float> Clicks(int rate, int frames) {
+    std::vector<float> out(size_t(frames), 0.0f);
+    uint32_t x = 99;
+    for (int i = 0; i < frames; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const int since = i % (rate / 9);  // nine attacks a second
+        const double burst = 0.7 * std::exp(-double(since) / (0.004 * rate));
+        out[size_t(i)] = float(burst * (double(x >> 8) / double(1 << 24) - 0.5) * 2.0 +
+                               0.05 * std::sin(2 * M_PI * 300.0 * i / rate));
+    }
+    return out;
+}
+
+// The granules of a mono half-rate stream that use short blocks (window
+// switching with block type 2), read from each frame's side information.
+int ShortBlockGranules(const std::vector<uint8_t>& stream) {
+    int count = 0;
+    for (size_t at = 0; at + 12 <= stream.size();) {
+        const int length = zqmp3::FrameLength(stream.data() + at, stream.size() - at);
+        if (length <= 0) break;
+        const uint8_t* side = stream.data() + at + 4 + ((stream[at + 1] & 1) == 0 ? 2 : 0);
+        // main_data_begin 8, private 1, part2_3_length 12, big_values 9,
+        // global_gain 8, scalefac_compress 9: the window-switching flag is
+        // bit 47, the block type bits 48 and 49.
+        auto bit = [&](int n) { return (side[n / 8] >> (7 - n % 8)) & 1; };
+        if (bit(47) != 0 && bit(48) == 1 && bit(49) == 0) ++count;
+        at += size_t(length);
+    }
+    return count;
+}
+
+// Short blocks at the MPEG-2.5 rates (and at 22050 Hz beside them) decode as
+// two independent decoders decode them: the short bands of 11025 and 12000 Hz end at lines 174 and 192
+// of each window, those of 8000 Hz at 160 to 166 and 192, and a short block's
+// first Huffman region holds its first three short bands (36 lines, 72 at
+// 8000 Hz, whose bands are twice as wide).
+TEST_F(LegacyMpegPeerTest, ShortBlocksAtTheLowRatesDecodeAsBothPeersDecodeThem) {
+    struct Case {
+        int rate, kbps;
+    };
+    for (const Case c : {Case{8000, 16}, Case{11025, 24}, Case{12000, 24}, Case{22050, 32}}) {
+        const std::vector<uint8_t> stream = zqmp3::Encode(Clicks(c.rate, c.rate), 1, c.rate, c.kbps);
+        ASSERT_GT(stream.size(), 100u) << c.rate;
+        ASSERT_GT(ShortBlockGranules(stream), 10) << c.rate << ": the encoder made short blocks";
+        const std::vector<float> mpg123 = zqmp3::Mpg123Decode(stream, 1, c.rate)[0];
+        const std::vector<float> avcodec = zqmp3::PeerDecode(stream, 1)[0];
+        ASSERT_GT(mpg123.size(), size_t(c.rate / 2)) << c.rate;
+        for (const bool sixteenBit : {false, true}) {
+            const std::vector<float> ours = Decode(stream, 1, sixteenBit)[0];
+            ASSERT_GT(ours.size(), size_t(c.rate / 2)) << c.rate;
+            for (const auto& [peer, name] : {std::pair{&mpg123, "libmpg123"}, std::pair{&avcodec, "libavcodec"}}) {
+                int lag = -1;
+                const double snr = zqmp3::BestSnr(*peer, ours, 1200, &lag, 1000);
+                EXPECT_GT(snr, sixteenBit ? 50.0 : 80.0)
+                    << c.rate << " Hz against " << name << (sixteenBit ? ", 16-bit path" : ", float path");
+                EXPECT_EQ(lag, 1105) << c.rate << " Hz against " << name;
+            }
         }
     }
 }

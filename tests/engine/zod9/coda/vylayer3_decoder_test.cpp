@@ -4,6 +4,7 @@
 // one and two channels, and a reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/audio/decoders/layer3_core.h"
@@ -103,6 +104,48 @@ TEST_F(LegacyVyLayer3Test, ThreeGranulesDeliverAllButTheFirst1105SamplesOnTheSix
     decoder->Reset();
     ASSERT_EQ(decoder->SetInput(data.data(), int(data.size()), -1), 0);
     EXPECT_EQ(DecodeAll(1)[0].size(), size_t(3 * 576 - 1105));
+}
+
+// Granules requantise every magnitude by the legacy table, those from 32 up
+// to 8206 (table 23, 13 linbits) too: the samples follow a double-precision
+// decoding of |x|^(4/3) lines far closer than a cubic fit of n^(4/3) (3e-4)
+// would let them.
+TEST_F(LegacyVyLayer3Test, LargeMagnitudesRequantiseByTheTable) {
+    std::vector<int> lines(576, 0);
+    const int magnitudes[] = {8206, -8191, 4095, -1000, 33, 6000, -2047, 3000};
+    for (size_t i = 0; i < std::size(magnitudes); ++i) lines[1 + 6 * i] = magnitudes[i];
+    std::vector<uint8_t> data;
+    for (int g = 0; g < 4; ++g) {
+        zqaudio::GranuleLayout layout;
+        layout.globalGain = 170;  // lines of 2^-10
+        layout.table = zqaudio::kTable23;
+        layout.lines.push_back(lines);
+        data.push_back(0x00);
+        const std::vector<uint8_t> granule = zqaudio::MakeGranule(layout);
+        data.insert(data.end(), granule.begin(), granule.end());
+    }
+    ASSERT_EQ(decoder->SetInput(data.data(), int(data.size()), -1), 0);
+    const auto out = DecodeAll(1);
+    ASSERT_EQ(out[0].size(), size_t(4 * 576 - 1105));
+    std::vector<double> requantised(576, 0.0);
+    for (int i = 0; i < 576; ++i) {
+        const double x = lines[size_t(i)];
+        requantised[size_t(i)] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), 4.0 / 3.0) * std::pow(2.0, -10.0);
+    }
+    zqaudio::ReferenceChannel reference;
+    std::vector<double> expected;
+    for (int g = 0; g < 4; ++g) {
+        const std::vector<double> v = reference.Granule(requantised);
+        expected.insert(expected.end(), v.begin(), v.end());
+    }
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < out[0].size(); ++i) {
+        const double r = expected[1105 + i] * 32768.0, d = r - out[0][i];
+        signal += r * r;
+        noise += d * d;
+    }
+    ASSERT_GT(signal, 0.0);
+    EXPECT_GT(10.0 * std::log10(signal / noise), 100.0);
 }
 
 TEST_F(LegacyVyLayer3Test, ASampleLimitEndsTheInputAndUnfinishedOrTinyInputsAreRefused) {

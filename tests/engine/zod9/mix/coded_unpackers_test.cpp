@@ -4,6 +4,8 @@
 // loop after the intro, and VyLayer3 plays only once it is linked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/audio/decoders/layer3_core.h"
@@ -22,12 +24,13 @@ using zqaudio::Reported;
 
 constexpr int kMt = 4, kMtSecondRate = 22, kVyLayer3 = 23;
 
-// Granules of VyLayer3 data (lead byte, then the granule), `channels` each.
-std::vector<uint8_t> VyLayer3Data(int granules, int channels) {
+// Granules of VyLayer3 data (lead byte, then the granule), `channels` each,
+// at the given global gain (194: lines of 1/16).
+std::vector<uint8_t> VyLayer3Data(int granules, int channels, int globalGain = 194) {
     std::vector<uint8_t> data;
     for (int g = 0; g < granules; ++g) {
         zqaudio::GranuleLayout layout;
-        layout.globalGain = 194;
+        layout.globalGain = globalGain;
         layout.channels = channels;
         layout.mode = channels == 2 ? 0 : 3;
         for (int c = 0; c < channels; ++c) {
@@ -146,6 +149,35 @@ TEST_F(CodedUnpackerTest, ALoopedVyLayer3SamplePlaysItsIntroThenItsLoopAgain) {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < loopSamples; ++i)
             ASSERT_EQ(heard[size_t(introSamples + pass * loopSamples + i)], loopRef[size_t(i)]) << pass << " " << i;
+}
+
+// A looped sample whose loop claims more samples than its loop data holds
+// before the bank ends: every pass decodes the loop data only as far as the
+// bank's bytes, never the bytes after the bank (loud granules here).
+TEST_F(CodedUnpackerTest, ALoopedVyLayer3SampleDecodesItsLoopOnlyWithinTheBank) {
+    SNDSYS_linkvylayer3();
+    const std::vector<uint8_t> intro = VyLayer3Data(3, 1);
+    const std::vector<uint8_t> loop = VyLayer3Data(3, 1);
+    const std::vector<uint8_t> beyond = VyLayer3Data(6, 1, 250);
+    std::vector<uint8_t> memory = intro;
+    memory.insert(memory.end(), loop.begin(), loop.end());
+    const int bankBytes = int(memory.size());
+    memory.insert(memory.end(), beyond.begin(), beyond.end());
+    const int introSamples = 3 * 576 - 1105;
+    const int loopEnd = introSamples + 8 * 576 - 1;  // eight granules' worth, three of them there
+    MIX_playinit(0, kVyLayer3, 1, memory.data(), memory.data() + intro.size(), nullptr, 1, loopEnd + 1, introSamples,
+                 loopEnd, 1, 0, bankBytes);
+    std::vector<float> heard;
+    for (int i = 0; i < 40; ++i) ASSERT_GT(Pull(0, 256, &heard), 0);
+    float quiet = 0.0f;
+    const std::vector<float> bank = VyLayer3Reference(memory, 1, 6 * 576 - 1105)[0];
+    for (float v : bank) quiet = std::max(quiet, std::fabs(v));
+    ASSERT_GT(quiet, 0.0f);
+    float loudest = 0.0f;
+    for (float v : heard) loudest = std::max(loudest, std::fabs(v));
+    EXPECT_GT(loudest, 0.0f);
+    // The granules after the bank are 2^14 times louder than those in it.
+    EXPECT_LT(loudest, 16.0f * quiet) << "the granules after the bank were played";
 }
 
 TEST_F(CodedUnpackerTest, MtSamplesOfBothRatesPlayWhatTheDecoderDecodesAndEnd) {

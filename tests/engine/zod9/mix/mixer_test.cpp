@@ -2,8 +2,10 @@
 // order of built-in and user filters, and the PCM and XA unpackers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "engine/zod9/cmn/base/packet_source.h"
 #include "engine/zod9/cmn/base/snd_settings.h"
 #include "engine/zod9/mix/filter_nodes.h"
 #include "engine/zod9/mix/mixer.h"
@@ -274,6 +276,88 @@ TEST_F(UnpackerTest, VersionOneXaLoopRestartsAtTheBlockOfTheLoopStart) {
     // the block boundary at 28, so passes two and three match the first.
     for (int i = 30; i < 100; ++i) {
         EXPECT_FLOAT_EQ(heard[size_t(100 + i - 30)], heard[size_t(i)]) << i;
+    }
+}
+
+// A stereo packet stream as the packet player hands it out: each channel
+// takes the packets in turn, and reports what it took.
+struct TwoChannelPackets {
+    struct Packet {
+        int frames;
+        const void* data[2];  // null: the packet has no data for the channel
+        int bytes[2];
+    };
+    std::vector<Packet> packets;
+    size_t next[2] = {0, 0};
+    int reported[2] = {0, 0};
+};
+TwoChannelPackets* gPacketStream = nullptr;
+
+const void* PacketGet(int, int channel, int* frames, int* continuation, int* bytes) {
+    TwoChannelPackets& s = *gPacketStream;
+    if (s.next[channel] >= s.packets.size()) return nullptr;
+    const TwoChannelPackets::Packet& p = s.packets[s.next[channel]++];
+    *frames = p.frames;
+    *continuation = 0;
+    *bytes = p.bytes[channel];
+    return p.data[channel] != nullptr ? p.data[channel] : NoChannelData();
+}
+void PacketFree(int, int channel, int frames) { gPacketStream->reported[channel] += frames; }
+int PacketSelf(int voice) { return voice; }
+int PacketHandle(int) { return 0; }
+const PacketSource kTwoChannelSource = {&PacketGet, &PacketFree, &PacketHandle, &PacketSelf, &PacketSelf};
+
+// A packet that one channel's decoder cannot take (no data for the channel,
+// or no byte of it to read) plays as silence for its whole frame count, over
+// as many pulls as that takes: both channels then reach the next packet at
+// the same frame and take the same frames.
+TEST_F(MixerTest, UndecodablePacketsKeepTheirChannelsFrameCount) {
+    constexpr int kXa = 10, kMt = 4;
+    // XA: silent and loud ADPCM blocks of 28 samples (filter 0, shift 0).
+    std::vector<uint8_t> xaSilent(36 * 15, 0), xaLoud(20 * 15, 0x77);
+    for (size_t b = 0; b < xaLoud.size(); b += 15) xaLoud[b] = 0x00;
+    // MT bits need no structure: any bytes decode.
+    std::vector<uint8_t> mt(4000);
+    for (size_t i = 0; i < mt.size(); ++i) mt[i] = uint8_t(i * 37 + 11);
+    struct Case {
+        int rep;
+        const char* name;
+        TwoChannelPackets stream;
+    };
+    std::vector<Case> cases;
+    cases.push_back({kXa, "XA, no data for the second channel",
+                     {{{1000, {xaSilent.data(), nullptr}, {int(xaSilent.size()), 0}},
+                       {560, {xaLoud.data(), xaLoud.data()}, {int(xaLoud.size()), int(xaLoud.size())}}}}});
+    cases.push_back({kMt, "MT, no byte of the second channel's data",
+                     {{{1000, {mt.data(), mt.data()}, {int(mt.size()), 0}},
+                       {560, {mt.data() + 1000, mt.data() + 1000}, {2000, 2000}}}}});
+    for (Case& c : cases) {
+        gPacketStream = &c.stream;
+        SetPacketSource(&kTwoChannelSource);
+        for (int v = 0; v < 2; ++v)
+            MIX_playinit(v, c.rep, 0, nullptr, nullptr, nullptr, 2, 0, -1, -1, 2, v);
+        std::vector<float> heard[2];
+        for (int pull = 0; pull < 8; ++pull)
+            for (int v = 0; v < 2; ++v) {
+                SNDFILTERSTATE* node = MIX_getvoice(v)->decoder;
+                ASSERT_NE(node, nullptr) << c.name;
+                std::vector<float> piece(256, 0.0f);
+                float scratch[1024];
+                const int r = node->process(node, 256, scratch, piece.data(), 0);
+                if (r > 0) heard[v].insert(heard[v].end(), piece.begin(), piece.end());
+            }
+        ASSERT_EQ(heard[0].size(), heard[1].size()) << c.name;
+        ASSERT_GE(heard[1].size(), 1560u) << c.name;
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(heard[1][size_t(i)], 0.0f) << c.name << ": frame " << i;
+        // The second packet's first frames, in the second channel as in the first.
+        float energy = 0.0f;
+        for (int i = 1000; i < 1560; ++i) energy += std::fabs(heard[1][size_t(i)]);
+        EXPECT_GT(energy, 0.0f) << c.name << ": the second packet plays from frame 1000";
+        for (int i = 1000; i < 1560; ++i)
+            ASSERT_EQ(heard[1][size_t(i)], heard[0][size_t(i)]) << c.name << ": frame " << i;
+        for (int v = 0; v < 2; ++v) MIX_stop(v);
+        EXPECT_EQ(c.stream.reported[0], c.stream.reported[1]) << c.name << ": both channels took the same frames";
+        SetPacketSource(nullptr);
     }
 }
 

@@ -163,3 +163,33 @@ TEST_F(CustomControlTest, AReplacedHostControlIsFreedOnceAndTheLastOneAtTheEnd) 
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gDrawn;
+
+// Drawn through the render tree's walk, a control's begin and end push and
+// pop its render flags around the host's drawing of it.
+TEST_F(CustomControlTest, ItsRenderFlagsReachTheHostAroundItsDrawing) {
+    gDrawn.clear();
+    gKivFuncs.pfnPushRenderFlags = [](const char* flags) { gDrawn.push_back(std::string("push ") + flags); };
+    gKivFuncs.pfnPopRenderFlags = [](const char* flags) { gDrawn.push_back(std::string("pop ") + flags); };
+    gKivFuncs.pfnCustomControlRender = [](const char* type, const char*, void*, const char*, int32_t, int32_t) {
+        gDrawn.push_back(std::string("draw ") + type);
+    };
+    Set("_renderflags", KivString::Create("glow"));
+    Set("_type", KivString::Create("WebImage"));
+    Walk();
+    ASSERT_TRUE(clip->IsCustomControlInst());
+    KivSetUpdateTick(tick + 1);  // the walked tick is complete
+    KivSetRenderThread();
+    KivSetRenderTick(tick);
+    KivRenderingContext context;
+    KivRenderItem* rootItem = KivRenderItem::GetRevisionForRender(
+        const_cast<KivRenderItem*>(root->GetCharacterInst()->GetRenderItem()), tick);
+    ASSERT_NE(rootItem, nullptr);
+    KivRenderSiblings(KivRenderTreeManager::GetFirstChildForRender(rootItem, tick), tick, context, 0, 0, 0, false);
+    EXPECT_EQ(gDrawn, (std::vector<std::string>{"push glow", "draw WebImage", "pop glow"}));
+}
+
+}  // namespace

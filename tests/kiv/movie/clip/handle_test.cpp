@@ -131,9 +131,10 @@ TEST_F(HandleTest, ATimelineMaskIsDrawnIntoTheStencilAroundTheItemsItCovers) {
 }
 
 TEST_F(HandleTest, AnOwnOnLoadHandlerIsQueuedFirstAndAnInheritedOneLast) {
-    // The inherited handler reports through a native function of the
-    // object that defined it.
-    context->Set("rec", Keep(KivExtObject::CreateNewKivFunction(InheritedHandler)));
+    // The inherited handler runs as the clip's own (a clone bound to it) and
+    // reports through a global native function.
+    KivNativeHash* global = KivValueStatics::Global()->GetNativeHashVirtual();
+    global->Set("rec", Keep(KivExtObject::CreateNewKivFunction(InheritedHandler)));
     Run(R"(
         push "inherited"
         definefunction ""
@@ -172,6 +173,7 @@ TEST_F(HandleTest, AnOwnOnLoadHandlerIsQueuedFirstAndAnInheritedOneLast) {
     target->RunActions();
     EXPECT_EQ(order, (std::vector<std::string>{"marker", "inherited"}));
     context->GetHash().Remove("inherited");  // the function holds its object: no cycle left behind
+    global->Remove("rec");
 }
 
 }  // namespace

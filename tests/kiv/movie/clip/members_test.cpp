@@ -318,3 +318,32 @@ TEST_F(GlobalsTest, SetIntervalOnAnObjectMethodFillsASlotThatClearIntervalFrees)
 }
 
 }  // namespace
+
+namespace {
+
+using ExtentsTest = ClipTest;
+
+// A button measures by the records its state shows, a morph has no extent
+// of its own, and a clip holding either measures by what they have.
+TEST_F(ExtentsTest, ButtonsAndMorphsHaveExtentsAndSoDoClipsHoldingThem) {
+    KivMovieBuilder b;
+    const int32_t shape = b.AddShapeRect(0, 0, 0, 30, 20);
+    const int32_t button = b.AddButton({shape}, {});
+    const int32_t morph = b.AddMorph(shape, shape);
+    const int32_t holder = b.AddSprite({{b.PlaceControl(1, button, "b"), b.PlaceControl(2, morph, "m")}});
+    b.SetMainFrames({{b.PlaceControl(1, button, "b"), b.PlaceControl(2, morph, "m"), b.PlaceControl(3, holder, "h")}});
+    MakeRoot(Deliver("extents.swf", b.Build()));
+    Tick();
+    const struct {
+        const char* clip;
+        float width, height;
+    } cases[] = {{"b", 30, 20}, {"m", 0, 0}, {"h", 30, 20}};
+    for (const auto& c : cases) {
+        KivCIH* clip = Child(c.clip);
+        ASSERT_NE(clip, nullptr) << c.clip;
+        EXPECT_FLOAT_EQ(clip->GetMember("_width")->toFloat(), c.width) << c.clip;
+        EXPECT_FLOAT_EQ(clip->GetMember("_height")->toFloat(), c.height) << c.clip;
+    }
+}
+
+}  // namespace

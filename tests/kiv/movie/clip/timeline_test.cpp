@@ -253,4 +253,13 @@ TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
     EXPECT_TRUE(zqtest::KivHost::Reported("GetNewInstSize()"));
 }
 
+TEST_F(TimelineTest, AFrameThatStartsASoundStreamOnlySaysThatItsLevelIsAlwaysZero) {
+    KivMovieBuilder b;
+    b.SetMainFrames({{b.StartSoundStreamControl()}});
+    MakeRoot(Deliver("stream.swf", b.Build()));
+    RecordingMovieHost::prints.clear();
+    Tick();
+    EXPECT_EQ(RecordingMovieHost::prints, std::vector<std::string>{"warning: soundstream level is always 0\n"});
+}
+
 }  // namespace

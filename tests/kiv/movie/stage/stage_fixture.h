@@ -116,6 +116,11 @@ class StageTest : public RuntimeTest {
         for (const std::string& d : draws) out += (out.empty() ? "" : " ") + d;
         return out;
     }
+    // Script text: Object.registerClass(exportName, the constructor on the
+    // stack).
+    static std::string RegisterClass(const std::string& exportName) {
+        return "push \"" + exportName + "\", 2, \"Object\"\ngetvariable\npush \"registerClass\"\ncallmethod\npop\n";
+    }
     static std::string Variable(const char* path) {
         char text[64] = {};
         KivGetVariable(path, text, sizeof text);

@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/debug/kiv_debug_call_stack.h"
+#include "kiv/script/input/kiv_input.h"
 #include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/value/kiv_string_value.h"
@@ -556,6 +558,62 @@ TEST_F(StageForcedZombieRunTest, AFunctionDroppingItsMovieLastReferencesRunsToIt
     EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0);
     EXPECT_EQ(sHostImagesFreed, 2);
     EXPECT_EQ(Variable("after"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// A registered class's constructor and a focus button's "_down" override
+// both throw: each is a run of its own, whose exception is reported and
+// cleared, so the scripts after them run as ever.
+TEST_F(StageScriptsTest, AThrowingConstructorOrFocusOverrideLeavesTheNextScriptsRunning) {
+    const KivAssembly* actions = Actions(R"(
+        push "_down"
+        definefunction ""
+            push "override"
+            throw
+        endfunction
+        setvariable
+        definefunction ""
+            push "constructor"
+            throw
+        endfunction
+    )" + RegisterClass("Sym") + R"(
+        geturl "FSCommand:tick", "0"
+    stream
+        geturl "FSCommand:tick", "1"
+    )");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t square = movie.AddShape();
+    const int32_t button = movie.AddButton({square}, {});
+    const int32_t sym = movie.AddSprite({{}});
+    movie.AddExport("Sym", sym);
+    movie.SetMainFrames({{movie.ActionControl(0), movie.PlaceControl(1, button, "b1_1")},
+                         {movie.PlaceControl(2, sym, "made"), movie.ActionControl(1)}});
+    Load("throwing", "_level0", movie);
+    sCommands.clear();
+    prints.clear();
+    KivUpdate(kStageFrameMs, ~0u, 8);  // frame 1 places the class's clip, then runs its script
+    EXPECT_TRUE(Printed("<WARNING> Actionscript un-caught exception encountered during \"KivConstructor\"\n"));
+    EXPECT_EQ(sCommands, std::vector<std::string>{"tick 1 @KivRun-Actions"});
+
+    // The first down key gives the button the focus, the second asks the
+    // override of its clip.
+    for (int i = 0; i < 2; ++i) {
+        KivAddInput(KivInputType_Down, KivInputState_Pressed, kKivDeviceKeyboard);
+        KivAddInput(KivInputType_Down, KivInputState_Released, kKivDeviceKeyboard);
+    }
+    sCommands.clear();
+    prints.clear();
+    KivUpdate(kStageFrameMs, ~0u, 8);  // frame 0 runs, then the keys are handled
+    EXPECT_TRUE(Printed("<WARNING> Actionscript un-caught exception encountered during \"_down\"\n"));
+    EXPECT_EQ(sCommands, std::vector<std::string>{"tick 0 @KivRun-Actions"});
+    sCommands.clear();
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    EXPECT_EQ(sCommands, std::vector<std::string>{"tick 1 @KivRun-Actions"});
+    EXPECT_EQ(KivGetDebugCallStackSize(), 0);
 }
 
 }  // namespace

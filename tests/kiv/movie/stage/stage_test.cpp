@@ -343,12 +343,7 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
         push "made", 1
         setmember
         endfunction
-        push "Ball", 2, "Object"
-        getvariable
-        push "registerClass"
-        callmethod
-        pop
-    )");
+    )" + RegisterClass("Ball"));
     KivMovieBuilder movie(actions);
     movie.SetFrameDuration(kStageFrameMs);
     const int32_t ball = movie.AddSprite({{}});
@@ -542,6 +537,78 @@ TEST_F(StageTest, ShutdownGivesBackTheTextObjectsOfATargetItsOwnerNeverDestroyed
         EXPECT_EQ(references, 0) << text;
         delete[] static_cast<char*>(text);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The init action of a loaded movie's first frame runs while the movie is
+// placed into its clip, and may do anything to that clip: remove it (the
+// last reference but the runtime's own), unload it, or load the movie into
+// it again (which then happens once per update, not over and over within
+// one).
+TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlacedInto) {
+    const struct {
+        const char* action;
+        const char* call;
+        bool holderStays;
+    } cases[] = {
+        {"remove", "push 0", false},
+        {"unload", "push 0", true},
+        {"reload", "push \"child_reload.swf\", 1", true},
+    };
+    static int placed = 0;
+    static std::string childName;
+    gKivFuncs.pfnAnimationLoaded = [](const char* file, const char*) { placed += file == childName; };
+    for (const auto& c : cases) {
+        placed = 0;
+        childName = std::string("child_") + c.action;
+        const std::string menuName = std::string("menu_") + c.action;
+        const std::string method = std::string(c.action) == "remove"   ? "removeMovieClip"
+                                   : std::string(c.action) == "unload" ? "unloadMovie"
+                                                                       : "loadMovie";
+        const KivAssembly* main = Actions(R"(
+            push 5, "holder", 2, "_root"
+            getvariable
+            push "createEmptyMovieClip"
+            callmethod
+            pop
+        )");
+        KivMovieBuilder menu(main);
+        menu.SetFrameDuration(kStageFrameMs);
+        menu.SetMainFrames({{menu.ActionControl(0)}});
+        Load(menuName, "_level0", menu);
+        ASSERT_EQ(Variable("holder._name"), "holder") << c.action;
+
+        const KivAssembly* init = Actions(std::string(c.call) + R"(
+            push "_level0"
+            getvariable
+            push "holder"
+            getmember
+            push ")" + method + R"("
+            callmethod
+            pop
+        )");
+        KivMovieBuilder child(init);
+        child.SetFrameDuration(kStageFrameMs);
+        const int32_t sprite = child.AddSprite({{}});
+        child.SetMainFrames({{child.InitActionControl(sprite, 0)}, {}});
+        KivLoadAnimation(childName.c_str(), "holder");
+        KivUpdate(kStageFrameMs, ~0u, 8);  // asks for the file
+        Deliver(childName, child);
+        KivUpdate(kStageFrameMs, ~0u, 8);  // places it: its init action runs
+        EXPECT_EQ(placed, 1) << c.action;
+        for (int i = 0; i < 3; ++i) KivUpdate(kStageFrameMs, ~0u, 8);
+        EXPECT_EQ(Variable("holder._name") == "holder", c.holderStays) << c.action;
+        // Reloaded once more at each update; the others stay as they are.
+        EXPECT_EQ(placed, std::string(c.action) == "reload" ? 4 : 1) << c.action;
+        KivLoadAnimation("", "_level0");
+        KivUpdate(kStageFrameMs, ~0u, 8);
+        KivRequestGarbageCollect();
+        KivUpdate(kStageFrameMs, ~0u, 8);
+    }
+    gKivFuncs.pfnAnimationLoaded = nullptr;
 }
 
 }  // namespace

@@ -50,3 +50,49 @@ TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulation thread makes targets with a movie, hands each to the render
+// side and destroys it while the render thread keeps drawing: a render tick
+// takes its target under the target lock, a target being destroyed is never
+// taken, and its destruction waits for a tick that still draws it.
+TEST_F(StageTest, ARenderTickNeverDrawsATargetBeingDestroyed) {
+    KivMovieBuilder movie;
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t shape = movie.AddShape();
+    movie.SetMainFrames({{movie.PlaceControl(1, shape, "a")}, {}});
+    KivTarget* main = GetTargetSim();
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread renderer([&] {
+        KivSetRenderThread();
+        while (!stop.load()) {
+            Render(7);
+            ++ticks;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        KivTarget* side = KivCreateTarget(KivAnimationTargetSizes{});
+        ASSERT_NE(side, nullptr);
+        const std::string name = "side" + std::to_string(i);
+        KivTargetLoadAnimation(side, name.c_str(), "_level0");
+        KivTargetUpdate(side, 0, ~0u, 2);  // asks for the file
+        {
+            KivTargetScope scope(side, false);
+            Deliver(name, movie);
+        }
+        for (int frame = 0; frame < 3; ++frame) KivTargetUpdate(side, kStageFrameMs, ~0u, 2);
+        KivSetRenderTarget(side);
+        for (const int seen = ticks.load(); ticks.load() < seen + 2;) std::this_thread::yield();
+        KivDestroyTarget(side);
+        KivSetRenderTarget(main);
+    }
+    stop.store(true);
+    renderer.join();
+    KivSetRenderThread();
+    Render(1);  // the render trees the destroyed targets left for the render side go now
+    EXPECT_GT(ticks.load(), 40);
+}
+
+}  // namespace

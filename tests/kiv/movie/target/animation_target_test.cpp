@@ -164,6 +164,8 @@ TEST_F(AnimationTargetTest, ActionsQueuedOnAFrameRunOnlyWhileTheClipStaysThere) 
     ASSERT_TRUE(Load("push \"ran\", 1\nsetvariable\n"));
     KivClipServices services = {};
     services.currentFrame = [](KivValue*) { return Calls::frame; };
+    // Queued while the clip enters its frame.
+    services.actionMarker = [](KivValue*) { return -Calls::frame; };
     KivSetClipServices(services);
     Calls::frame = 3;
     target->AddActionBack(&streams[0], context, 0, 0);
@@ -172,6 +174,19 @@ TEST_F(AnimationTargetTest, ActionsQueuedOnAFrameRunOnlyWhileTheClipStaysThere) 
     EXPECT_EQ(Variable("ran"), nullptr);
     Calls::frame = 3;
     target->AddActionBack(&streams[0], context, 0, 0);
+    target->RunActions();
+    EXPECT_EQ(Describe(Variable("ran")), "i:1");
+}
+
+TEST_F(AnimationTargetTest, ActionsQueuedOutsideAFramesOwnActionsRunWhereverTheClipIs) {
+    ASSERT_TRUE(Load("push \"ran\", 1\nsetvariable\n"));
+    KivClipServices services = {};
+    services.currentFrame = [](KivValue*) { return Calls::frame; };
+    services.actionMarker = [](KivValue*) { return Calls::frame; };  // a button's action, an event's
+    KivSetClipServices(services);
+    Calls::frame = 3;
+    target->AddActionBack(&streams[0], context, 0, 0);
+    Calls::frame = 4;
     target->RunActions();
     EXPECT_EQ(Describe(Variable("ran")), "i:1");
 }

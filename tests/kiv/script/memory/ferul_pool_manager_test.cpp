@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kiv/script/memory/pool_layout.h"
+#include "kiv/script/memory/pool_poison.h"
 #include "tests/support/kiv_host.h"
 
 using namespace KivPoolLayout;
@@ -179,7 +180,43 @@ TEST_F(GeneralPoolTest, FillsShowNewAndFreedMemory) {
     for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], kNewPoolFill) << i;
     std::memset(p, 0x55, 64);
     pool.Deallocate(p, 64);
-    for (int i = sizeof(void*); i < 64; ++i) ASSERT_EQ(p[i], kFreedFill) << i;  // past the link
+    unsigned char freed[64];
+    KivPoolPoison::Peek(freed, p, sizeof freed);  // the sanitizer build poisons it
+    for (int i = sizeof(void*); i < 64; ++i) ASSERT_EQ(freed[i], kFreedFill) << i;  // past the link
+}
+
+// Under AddressSanitizer a freed block is poisoned from its first byte to its
+// last until the pool hands it out again, so a use after free inside the
+// pool is reported where it happens.
+TEST_F(GeneralPoolTest, AFreedBlockIsPoisonedUntilItIsHandedOutAgain) {
+    if (!KivPoolPoison::kActive) GTEST_SKIP() << "blocks are poisoned in the AddressSanitizer build only";
+    for (const bool prefixed : {false, true}) {
+        unsigned char* p = static_cast<unsigned char*>(prefixed ? pool.MemAlloc(40) : pool.Allocate(48));
+        unsigned char* block = prefixed ? p - kMemAllocPrefix : p;
+        EXPECT_FALSE(KivPoolPoison::IsClosed(block, 48));
+        if (prefixed) {
+            pool.MemFree(p, 40);
+        } else {
+            pool.Deallocate(p, 48);
+        }
+        for (int i = 0; i < 48; i += static_cast<int>(kGranule)) {
+            EXPECT_TRUE(KivPoolPoison::IsClosed(block + i, 1)) << i;
+        }
+        EXPECT_DEATH(
+            {
+                volatile unsigned char stale = p[sizeof(void*) + 1];
+                (void)stale;
+            },
+            "use-after-poison");
+        void* again = prefixed ? pool.MemAlloc(40) : pool.Allocate(48);
+        EXPECT_EQ(again, p);
+        EXPECT_FALSE(KivPoolPoison::IsClosed(block, 48));
+        if (prefixed) {
+            pool.MemFree(again, 40);
+        } else {
+            pool.Deallocate(again, 48);
+        }
+    }
 }
 
 TEST_F(GeneralPoolTest, TenThousandMixedOperationsLeaveNothingOutstanding) {

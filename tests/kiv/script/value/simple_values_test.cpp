@@ -135,7 +135,7 @@ TEST_F(SimpleValuesTest, ExternHandsAssignmentsToTheHostAsText) {
     KivDelayedRelease::Flush();
 }
 
-TEST_F(SimpleValuesTest, RegisterBlockStartsUndefinedAndDynamicCharactersAreBuiltOnce) {
+TEST_F(SimpleValuesTest, RegisterBlockStartsUndefined) {
     ASSERT_TRUE(KivRuntimeBlocks::CreateRegisterBlock(8));
     KivRegisterBlock& block = KivRuntimeBlocks::GetRegisterBlock();
     EXPECT_EQ(block.size, 8);
@@ -144,18 +144,6 @@ TEST_F(SimpleValuesTest, RegisterBlockStartsUndefinedAndDynamicCharactersAreBuil
     for (int32_t i = 0; i < block.size; ++i) EXPECT_EQ(block.values[i], KivValueStatics::Undefined());
     KivRuntimeBlocks::DestroyRegisterBlock();
     EXPECT_EQ(KivRuntimeBlocks::GetRegisterBlock().values, nullptr);
-
-    static int builds = 0;
-    builds = 0;
-    KivRuntimeBlocks::SetDynamicCharacterBuilders(
-        [] { return (++builds, KivAllocateSized(40)); }, [] { return (++builds, KivAllocateSized(24)); });
-    void* text = KivRuntimeBlocks::GetDynamicTextCharacter();
-    EXPECT_NE(text, nullptr);
-    EXPECT_EQ(KivRuntimeBlocks::GetDynamicTextCharacter(), text);
-    EXPECT_NE(KivRuntimeBlocks::GetDynamicMovieCharacter(), nullptr);
-    EXPECT_EQ(builds, 2);
-    KivRuntimeBlocks::SetDynamicCharacterBuilders(nullptr, nullptr);
-    // Freed with the other shared values at teardown.
 }
 
 }  // namespace

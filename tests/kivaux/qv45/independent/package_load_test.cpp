@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/loader/kiv_loader.h"
@@ -7,6 +12,7 @@
 #include "kivaux/qv45/independent/qv_asset.h"
 #include "kivaux/qv45/independent/qv_package.h"
 #include "tests/kivaux/support/package_files_fixture.h"
+#include "tests/support/dispatch_capture.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 
 namespace {
@@ -106,6 +112,33 @@ TEST_F(PackageLoadTest, AMissingArchiveLeavesTheFileWaitingWithoutAnyPackage) {
         loader.UnloadAll();
     }
     CoreDelete(target);
+}
+
+// A load that does not end (its archive is a pipe nobody writes to) holds
+// up neither a wait nor the factory going away: both report it and go on,
+// and the load, once it ends, calls nobody back.
+TEST_F(PackageLoadTest, AFactoryGoingAwayGivesUpOnALoadThatDoesNotEnd) {
+    zqtest::DispatchCapture capture;
+    const std::string pipe = (mRoot / "stuck.big").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Opened opened;
+    factory->CreatePackage("stuck", &opened);  // the device thread waits in the pipe's open
+    EXPECT_FALSE(QvPackageFactoryCommon::WaitForLoads(20));
+#if defined(ZQ_DEBUG)
+    EXPECT_TRUE(capture.Reported("QvPackageFactoryCommon::WaitForLoads: package loads did not end"));
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    CoreDelete(factory);
+    factory = nullptr;
+    const auto bound = std::chrono::milliseconds(3 * QvPackageFactoryCommon::kLoadsWaitMs);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+    EXPECT_FALSE(opened.done.load());
+
+    const int writer = open(pipe.c_str(), O_WRONLY);  // the open at last returns
+    ASSERT_GE(writer, 0);
+    close(writer);
+    EXPECT_TRUE(WaitFor([] { return QvPackageFactoryCommon::WaitForLoads(0); }));
+    EXPECT_FALSE(opened.done.load()) << "an abandoned load calls nobody back";
 }
 
 // A package that answers asset requests with ids of its own choosing.

@@ -357,6 +357,37 @@ TEST_F(CommandTest, CursorsWalkTheirQuery) {
     EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
 }
 
+// Counted fetches into 8- and 16-bit variables receive the low bits of their
+// columns, and past the last row the fetch still answers 21.
+TEST_F(CommandTest, FetchesIntoNarrowVariables) {
+    ASSERT_EQ(AddPerson(mDb->FindTable(kPeople), -300, 300, "dee"), KDB_ERROR_NONE);
+    ExprCursor cursor;
+    KDbReturn ret;
+    ASSERT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D declare \x8A cursor for select * from 'PEOP' where 'ID__' > 2 or 'ID__' < 0 "
+                                     "order by 'SCOR' asc",
+                                     kDb, &cursor, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    uint8_t score = 0;
+    int16_t id = 0;
+    int8_t low = 0;
+    const CommandArg args[] = {CommandArg::Cursor(&cursor),   CommandArg::Number(kScore), CommandArg::Buffer(&score, 1),
+                               CommandArg::Number(kId),       CommandArg::Buffer(&id, 2), CommandArg::Number(kId),
+                               CommandArg::Buffer(&low, 1)};
+    const char* fetch = "fetch from \x8A \x8D into \x83 and \x8D into \x81 and \x8D into \x80";
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, fetch, args, 7), KDB_ERROR_NONE);
+    EXPECT_EQ(score, 30);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(low, 3);
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, fetch, args, 7), KDB_ERROR_NONE);
+    EXPECT_EQ(score, 300 & 0xFF);
+    EXPECT_EQ(id, -300);
+    EXPECT_EQ(low, int8_t(-300 & 0xFF));
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__, fetch, args, 7), KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(ret.mRowsAffected, 0);
+    EXPECT_EQ(cursor.Destroy(), KDB_ERROR_NONE);
+}
+
 // A cursor over a new table made from a select: the table holds the rows,
 // the cursor walks it in the requested order.
 TEST_F(CommandTest, CursorIntoANewTable) {
@@ -462,6 +493,43 @@ TEST_F(CommandTest, Aggregates) {
     EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
                                      "use \x8D select sum ( * ) into \x85 from 'PEOP'", kDb, &sum, ZEPEXPR_VARARGEND),
               KDB_ERROR_BADARG);
+}
+
+// The minimum and maximum of a text column are texts, in buffers that hold
+// the column; into a number, or into a buffer too small, they are refused.
+TEST_F(CommandTest, TextExtremesAreTexts) {
+    KDbReturn ret;
+    char low[9] = {}, high[9] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select minimum ( 'NAME' ) into \x88 and maximum ( 'NAME' ) into \x88 and "
+                                     "count ( 'NAME' ) into \x85 from 'PEOP' where 'ID__' > 1",
+                                     kDb, low, high, &count, ZEPEXPR_VARARGEND),
+              KDB_ERROR_NONE);
+    EXPECT_STREQ(low, "bob");
+    EXPECT_STREQ(high, "cid");
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ret.mRowsAffected, 2);
+    uint32_t number = 5;
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select maximum ( 'NAME' ) into \x85 from 'PEOP'", kDb, &number,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    EXPECT_EQ(number, 5u);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select minimum ( 'SCOR' ) into \x88 from 'PEOP'", kDb, low,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    EXPECT_EQ(Compiler::PerformQuery(&ret, false, __FILE__, __LINE__,
+                                     "use \x8D select sum ( 'NAME' ) into \x88 from 'PEOP'", kDb, low,
+                                     ZEPEXPR_VARARGEND),
+              KDB_ERROR_BADARG);
+    char small[8] = {'x', 0};
+    const CommandArg args[] = {CommandArg::Number(kDb), CommandArg::Buffer(small, 8)};
+    EXPECT_EQ(Compiler::PerformQueryList(&ret, false, __FILE__, __LINE__,
+                                         "use \x8D select minimum ( 'NAME' ) into \x88 from 'PEOP'", args, 2),
+              KDB_ERROR_BADARG);
+    EXPECT_STREQ(small, "x");
 }
 
 TEST_F(CommandTest, CopiesIntoTables) {

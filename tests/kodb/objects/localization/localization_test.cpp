@@ -9,55 +9,11 @@
 namespace dbotest {
 namespace {
 
-constexpr uint32_t kKeyCol = Short("KEY_");
-constexpr uint32_t kTextCol = Short("TEXT");
-
-struct Text {
-    const char* id;
-    const char* text;
-};
-
 class LocalizationTest : public ObjectsTest {
   protected:
-    static std::string Description(bool twoTables) {
-        std::string xml =
-            "<database name=\"loc\" shortname=\"locz\" version=\"6\">\n<tables>\n"
-            "<table name=\"strings\" shortname=\"STRS\">\n<fields>\n"
-            "<field name=\"id\" shortname=\"KEY_\" type=\"DBOFIELDTYPE_INTEGER\" key=\"True\" depth=\"32\"/>\n"
-            "<field name=\"note\" shortname=\"NOTE\" type=\"DBOFIELDTYPE_INTEGER\" depth=\"8\"/>\n"
-            "<field name=\"text\" shortname=\"TEXT\" type=\"DBOFIELDTYPE_STRING\" depth=\"256\"/>\n"
-            "</fields>\n</table>\n";
-        if (twoTables) xml += "<table name=\"aaa_extra\" shortname=\"XTRA\"></table>\n";
-        return xml + "</tables>\n</database>\n";
-    }
-    static std::vector<char> Image(const std::vector<Text>& texts) {
-        KDbError error;
-        Database* db = Database::Create(Short("locz"), &error);
-        const ColDef defs[] = {{KDB_COLTYPE_UINT, -1, kKeyCol, 32},
-                               {KDB_COLTYPE_UINT, -1, Short("NOTE"), 8},
-                               {KDB_COLTYPE_STRING, -1, kTextCol, 256},
-                               {0, -1, 0xFFFFFFFFu, 0}};
-        Table* table = nullptr;
-        EXPECT_EQ(db->CreateTable(int(Short("STRS")), defs, 16, &table), KDB_ERROR_NONE);
-        for (const Text& t : texts) {
-            ColLiteral row[3] = {};
-            row[0].mColRef = kKeyCol;
-            row[0].mData.mUintData = DBoHashString(t.id) ^ 0x80000000u;
-            row[1].mColRef = kTextCol;
-            row[1].mData.mStringData = const_cast<char*>(t.text);
-            row[2].mColRef = 0xFFFFFFFFu;
-            EXPECT_EQ(table->InsertRow(row, nullptr), KDB_ERROR_NONE);
-        }
-        RtamIoCallback out(RtamIoCallback::OUTPUT);
-        EXPECT_EQ(db->Save(&out), KDB_ERROR_NONE);
-        std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-        RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
-        db->Destroy();
-        return image;
-    }
     int Load(LocalizationInterface_c& loc, bool twoTables = false) {
-        mXml = Description(twoTables);
-        mImage = Image({{"hello", "Hello %1s"}, {"cafe", "caf\u00e9"}, {"bye", "Bye"}});
+        mXml = LocalizationDescription(twoTables);
+        mImage = LocalizationImage({{"hello", "Hello %1s"}, {"cafe", "caf\u00e9"}, {"bye", "Bye"}});
         return loc.InitLocalization(mImage.data(), unsigned(mImage.size()), mXml.data(), unsigned(mXml.size()));
     }
 };

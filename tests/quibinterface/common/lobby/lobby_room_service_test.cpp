@@ -3,7 +3,13 @@
 // games and population events.
 #include "quib/core/base/game_facade.h"
 #include "quib/game/session/game_session_summary.h"
+#include "pellnet/tagfield.h"
+#include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/social/invitation_game.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/social/message_chat.h"
+#include "quib/social/social_links.h"
+#include "quib/users/user_manager.h"
 #include "quibinterface/common/adaptors/lobby_room_adaptor.h"
 #include "quibinterface/common/c_lobby_room.h"
 #include "tests/quibinterface/common/lobby/lobby_service_fixture.h"
@@ -190,4 +196,80 @@ TEST_F(LobbyRoomServiceTest, SortCriteriaCycleBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Invitations to games through the SDK's invitation manager mark the
+// players of the room: 1 for one who invites the user (whatever else holds),
+// 2 for one the user invites.
+class LobbyRoomChallengeTest : public LobbyRoomServiceTest {
+  protected:
+    void InstallMoreModules() override { Quib::InstallInvitationManager(); }
+    // Only a player in a game session invites: the user is in game 42.
+    void SetUp() override {
+        Quib::SetCurrentGameSessionQuery([](int32_t* id) {
+            *id = 42;
+            return true;
+        });
+        LobbyRoomServiceTest::SetUp();
+    }
+    void TearDown() override {
+        LobbyRoomServiceTest::TearDown();
+        Quib::SetCurrentGameSessionQuery(nullptr);
+    }
+    // The player logged in on `client` invites Alice to a game.
+    void InvitesAlice(pellnet::testing::TestClient& client) {
+        char inner[256] = {};
+        TagFieldSetNumber(inner, sizeof inner, "TYPE", int32_t(Quib::kInvitationTypeGame));
+        TagFieldSetString(inner, sizeof inner, "MESG", Quib::InvitationMessageText(Quib::INVITATION_MESSAGE_SEND));
+        char outer[512] = {};
+        TagFieldSetFlags(outer, sizeof outer, "ATTR", 0x01004020);
+        TagFieldSetString(outer, sizeof outer, "PRIV", "Alice");
+        TagFieldSetString(outer, sizeof outer, "TEXT", inner);
+        ASSERT_EQ(Ask(client, "mesg", outer), 0);
+    }
+    // Alice invites the room's player `name`.
+    void AliceInvites(const char* name) {
+        Quib::User* user = Quib::GetUserManager()->GetUser(name);
+        ASSERT_NE(user, nullptr) << name;
+        char text[64] = "MAP=3";
+        Quib::DictionaryConcrete parameters(text, nullptr);
+        EXPECT_NE(user->SendGameInvite(&parameters, nullptr), nullptr) << name;
+    }
+    int32_t ChallengeOf(const char* name) {
+        RecordingObjects players;
+        service.GetPlayerList(&players);
+        const Record* player = Player(players, name);
+        return player != nullptr ? std::stoi(player->at("challenge").substr(2)) : -1;
+    }
+};
+
+TEST_F(LobbyRoomChallengeTest, PlayersWhoInviteTheUserOrWhomTheUserInvitesAreChallenges) {
+    ASSERT_TRUE(server.AddAccount("carol", "carols-pw", "Carol"));
+    ASSERT_TRUE(server.AddAccount("dave", "daves-pw", "Dave"));
+    const int32_t room = AddRoom("NAME=PUB.Arena");
+    ASSERT_GT(room, 0);
+    ASSERT_TRUE(Enter(room));
+    pellnet::testing::TestClient bob, carol, dave;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    ASSERT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "carols-pw"));
+    ASSERT_TRUE(dave.ConnectAndLogin(server.Port(), "dave", "daves-pw"));
+    for (pellnet::testing::TestClient* client : {&bob, &carol, &dave}) {
+        ASSERT_EQ(Ask(*client, "move", "NAME=PUB.Arena"), 0);
+    }
+    service.Initialize();
+    ASSERT_TRUE(PumpUntil([&] { return ChallengeOf("Dave") == 0; }));
+
+    AliceInvites("Bob");
+    ASSERT_TRUE(PumpUntil([&] { return ChallengeOf("Bob") == 2; })) << "invited by the user";
+    InvitesAlice(bob);
+    InvitesAlice(dave);
+    ASSERT_TRUE(PumpUntil([&] { return ChallengeOf("Dave") == 1; })) << "inviting the user";
+    EXPECT_EQ(ChallengeOf("Bob"), 1) << "both invited and inviting";
+    EXPECT_EQ(ChallengeOf("Carol"), 0);
+    EXPECT_EQ(ChallengeOf("Alice"), 0);
+}
+
+}  // namespace
+
 }  // namespace bindtest

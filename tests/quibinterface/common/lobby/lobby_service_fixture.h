@@ -51,6 +51,7 @@ class LobbyServiceTest : public QuibTest::LobbyTest {
         game.debugManager.configuration += " LobbyPersistent_enabled=1 LobbyPersistent_verbosity=0"
                                            " LobbyModule_enabled=1 LobbyModule_verbosity=0";
         facade->GetDebugManager()->RescanConfig();
+        InstallMoreModules();
         StartLogin();
         ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() == Quib::QUIB_STATE_FRONT_END; }));
         lobby = Quib::GetLobby();
@@ -66,6 +67,8 @@ class LobbyServiceTest : public QuibTest::LobbyTest {
         KivShutdownAllocator();
         LobbyTest::TearDown();
     }
+    // Factories of further modules, installed before the login.
+    virtual void InstallMoreModules() {}
     // A room of the operator's; its identifier once the lobby lists it.
     int32_t AddRoom(const std::string& text) {
         if (Admin(text) != 0) return -1;

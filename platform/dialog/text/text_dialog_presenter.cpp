@@ -1,9 +1,8 @@
-// The text form of a dialog: its controls printed one a line, commands read
-// one a line. Meant for a terminal or a piped script.
+// The text form of a dialog; see text_dialog_presenter.h.
+#include "platform/dialog/text/text_dialog_presenter.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/dialog/dialog.h"
 
 namespace platform {
 

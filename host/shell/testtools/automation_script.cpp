@@ -1,5 +1,5 @@
 // Reads an automation script; see automation_script.h.
-#include "host/shell/automation_script.h"
+#include "host/shell/testtools/automation_script.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shell/automation_events.h"
+#include "host/shell/testtools/automation_events.h"
 
 namespace {
 

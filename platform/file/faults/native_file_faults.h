@@ -1,8 +1,10 @@
-// Failures of the host file calls planted on purpose, so the code above them
-// can be shown to report a failing disk rather than lose data. Off unless a
-// test arms it; armed, one kind of call starts failing at the countdown-th
-// call of that kind and keeps failing (a disk that went bad stays bad) until
-// disarmed.
+// Failures of the host file calls planted on purpose, a test tool: the code
+// above them can be shown to report a failing disk rather than lose data.
+// Tests link it; the library never does (it reaches the file calls through
+// their interposer, native_file_interposer.h, which it installs on the
+// first arming). Armed, one kind of call starts failing at the
+// countdown-th call of that kind and keeps failing (a disk that went bad
+// stays bad) until disarmed.
 #pragma once
 
 #include <cstdint>
@@ -44,24 +46,4 @@ class ScopedNativeFileFault {
     ScopedNativeFileFault& operator=(const ScopedNativeFileFault&) = delete;
 };
 
-// Used by the host file calls.
-namespace native_fault {
-
-enum class Site { kOpenForRead, kRead, kWrite, kFlush, kRename, kSyncDirectory };
-
-// What the call at `site` must do instead of its normal work.
-struct Action {
-    int error = 0;       // fail at once with this error number
-    bool half = false;   // move half of the request, then stop
-    int shortError = 0;  // the error number left after a half transfer
-};
-
-// Cheap when nothing is armed.
-Action Take(Site site);
-// A descriptor whose file vanished; reads on it fail.
-void MarkVanished(int file);
-bool IsVanished(int file);
-void ForgetFile(int file);
-
-}  // namespace native_fault
 }  // namespace platform

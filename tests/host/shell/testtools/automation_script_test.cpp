@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/shell/automation_script.h"
+#include "host/shell/testtools/automation_script.h"
 
 namespace {
 

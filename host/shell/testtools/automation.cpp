@@ -1,5 +1,5 @@
 // Runs an automation script; see automation.h.
-#include "host/shell/automation.h"
+#include "host/shell/testtools/automation.h"
 
 #include <cctype>
 #include <climits>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "host/framework/voro_interfaces.h"
-#include "host/framework/zarn_link.h"
 #include "host/screens/screen_script.h"
-#include "host/shell/automation_events.h"
-#include "host/shell/automation_script.h"
+#include "host/shell/testtools/automation_events.h"
+#include "host/shell/testtools/automation_script.h"
+#include "host/shell/shell.h"
 #include "host/shell/ui_runtime.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
@@ -42,6 +42,10 @@ struct AutomationRun {
 };
 
 AutomationRun* gAutomation = nullptr;
+// The script read last and where it came from; no script while the path
+// is empty.
+std::vector<AutomationStep> gScript;
+std::string gScriptPath;
 
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Say(const char* format, ...) {
@@ -181,11 +185,15 @@ bool Matches(const AutomationStep& step, const std::string& result, const std::s
 }
 
 void AskGameToExit() {
-  if (IZarn* zarn = Voro::GetZarnInterface()) zarn->SetState(zarn::kStateExit);
+  if (IZarn* zarn = GetZarn()) zarn->SetState(zarn::kStateExit);
 }
+
+// The outcome of the runs since the script was read (GetAutomationResult).
+AutomationResult gResult = AutomationResult::kPassed;
 
 void Fail(AutomationRun* run, const AutomationStep& step, const std::string& why) {
   Say("FAILED at line %d: %s", step.line, why.c_str());
+  gResult = AutomationResult::kFailed;
   run->finished = true;
   AskGameToExit();
 }
@@ -304,29 +312,39 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
 
 }  // namespace
 
-void StartAutomation() {
-  const char* path = std::getenv("ZQ_SCRIPT");
-  if (path == nullptr || *path == '\0' || gAutomation != nullptr) return;
+bool LoadAutomationScript(const char* path) {
+  ForgetAutomationScript();
   std::string text;
-  if (FILE* file = std::fopen(path, "rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-  } else {
-    Say("FAILED: cannot read %s", path);
-    AskGameToExit();
-    return;
+  FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (file == nullptr) {
+    Say("FAILED: cannot read %s", path != nullptr ? path : "(no file)");
+    return false;
   }
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  std::fclose(file);
   AutomationParse parse = ParseAutomationScript(text.data(), text.size());
   if (!parse.error.empty()) {
-    Say("FAILED at line %d: %s", parse.errorLine, parse.error.c_str());
-    AskGameToExit();
-    return;
+    Say("FAILED at line %d of %s: %s", parse.errorLine, path, parse.error.c_str());
+    return false;
   }
+  gScript = std::move(parse.steps);
+  gScriptPath = path;
+  gResult = AutomationResult::kPassed;
+  return true;
+}
+
+void ForgetAutomationScript() {
+  gScript.clear();
+  gScriptPath.clear();
+}
+
+void StartAutomation() {
+  if (gScriptPath.empty() || gAutomation != nullptr) return;
   gAutomation = new AutomationRun;
-  gAutomation->steps = std::move(parse.steps);
-  Say("%zu steps from %s", gAutomation->steps.size(), path);
+  gAutomation->steps = gScript;
+  Say("%zu steps from %s", gAutomation->steps.size(), gScriptPath.c_str());
 }
 
 void RunAutomationFrame() {
@@ -349,9 +367,14 @@ void RunAutomationFrame() {
 void StopAutomation() {
   if (gAutomation == nullptr) return;
   ListenToEvents(nullptr);
-  if (!gAutomation->finished) Say("stopped at step %zu of %zu", gAutomation->next, gAutomation->steps.size());
+  if (!gAutomation->finished) {
+    Say("stopped at step %zu of %zu", gAutomation->next, gAutomation->steps.size());
+    if (gResult == AutomationResult::kPassed) gResult = AutomationResult::kUnfinished;
+  }
   delete gAutomation;
   gAutomation = nullptr;
 }
+
+AutomationResult GetAutomationResult() { return gResult; }
 
 }  // namespace voro

@@ -1,5 +1,5 @@
 // The heard events of an automation run; see automation_events.h.
-#include "host/shell/automation_events.h"
+#include "host/shell/testtools/automation_events.h"
 
 namespace voro {
 

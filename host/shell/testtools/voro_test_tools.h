@@ -1,0 +1,31 @@
+// The test tools' own entry, beside the game's VORO_GetInterface: a library
+// built with them (ZQ_TEST_TOOLS, never the release revision) also exports
+// VORO_GetTestTools, and a program that wants a tool asks for it there. A
+// game never sees them: its contract (VORO_GetInterface, IVoro, IZarn) is
+// the same with and without them. The sample host is the program that asks.
+//
+// Like IVoro, IVoroTestTools is called by slot across the library's
+// boundary: no virtual destructor, no slot ever reordered. Its object is
+// static and belongs to the library. Game thread only, before
+// IVoro::Initialize unless said otherwise.
+#pragma once
+
+class IVoroTestTools {
+ public:
+  // Reads and checks the automation script at `path` (host/shell/testtools/
+  // automation_script.h); every later start of the library runs it from
+  // its first step. False, with the reason on standard output ("automation:
+  // FAILED ..."), when the file cannot be read or a step is wrong.
+  virtual bool RunScript(const char* path) = 0;
+  // The library's dialogs (the graphics device selection) show as text on
+  // the standard streams and read their commands from standard input.
+  virtual void ShowDialogsAsText() = 0;
+  // How the runs of the script went, since RunScript, the worst of them:
+  // every run reached its end or its quit step, a step failed, or a stop
+  // came before the script's end. Any time after a stop.
+  enum ScriptResult : int32_t { kScriptPassed = 0, kScriptFailed = 1, kScriptUnfinished = 2 };
+  virtual int32_t GetScriptResult() = 0;
+};
+
+extern "C" IVoroTestTools* VORO_GetTestTools();
+using VoroGetTestToolsFunction = IVoroTestTools* (*)();

@@ -1,0 +1,73 @@
+#include "pellnet/server/pelld/accounts_file.h"
+
+#include <map>
+#include <sstream>
+
+namespace pelld {
+namespace {
+
+bool Refuse(std::string* error, int line, const std::string& why) {
+    *error = "line " + std::to_string(line) + ": " + why;
+    return false;
+}
+
+bool Printable(const std::string& field) {
+    for (const char c : field)
+        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7F) return false;
+    return true;
+}
+
+// A persona as the lobby compares it (LobbyNameCmp): ASCII letters without case.
+std::string PersonaKey(std::string persona) {
+    for (char& c : persona)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return persona;
+}
+
+}  // namespace
+
+bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, std::string* error) {
+    accounts->clear();
+    std::map<std::string, size_t> names, personas;  // to the index of the account that took it
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line.find('\0') != std::string::npos) return Refuse(error, number, "holds a zero byte");
+        std::istringstream fields(line);
+        AccountLine account;
+        account.line = number;
+        std::string extra;
+        if (!(fields >> account.name >> account.password >> account.persona))
+            return Refuse(error, number, "expected NAME PASSWORD PERSONA");
+        if (fields >> extra) return Refuse(error, number, "more than NAME PASSWORD PERSONA (\"" + extra + "\")");
+        if (!Printable(account.name) || !Printable(account.password) || !Printable(account.persona))
+            return Refuse(error, number, "a field holds a control character");
+        if (account.name.size() > kMaxAccountName)
+            return Refuse(error, number, "the name is longer than " + std::to_string(kMaxAccountName) + " characters");
+        if (account.password.size() > kMaxAccountPassword)
+            return Refuse(error, number,
+                          "the password is longer than " + std::to_string(kMaxAccountPassword) + " characters");
+        if (account.persona.size() > kMaxAccountPersona)
+            return Refuse(error, number, "the persona " + account.persona + " is longer than " +
+                                             std::to_string(kMaxAccountPersona) + " characters");
+        if (const auto taken = names.find(account.name); taken != names.end())
+            return Refuse(error, number,
+                          "the name " + account.name + " is taken (line " +
+                              std::to_string((*accounts)[taken->second].line) + ")");
+        if (const auto taken = personas.find(PersonaKey(account.persona)); taken != personas.end()) {
+            const AccountLine& earlier = (*accounts)[taken->second];
+            return Refuse(error, number,
+                          "the persona " + account.persona + " is taken by " + earlier.name + " (line " +
+                              std::to_string(earlier.line) + ")");
+        }
+        names.emplace(account.name, accounts->size());
+        personas.emplace(PersonaKey(account.persona), accounts->size());
+        accounts->push_back(std::move(account));
+    }
+    return true;
+}
+
+}  // namespace pelld

@@ -1,0 +1,29 @@
+// pelld's accounts file: the accounts the server creates at its start, one a
+// line, "NAME PASSWORD PERSONA" separated by blanks; blank lines and lines
+// starting with '#' are skipped. Nothing in the file is trusted: a line of
+// another shape, a field too long for the lobby, a name or a persona that an
+// earlier line took (personas compare as the lobby compares them, without
+// regard to case) refuses the whole file, naming the line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelld {
+
+struct AccountLine {
+    int line = 0;  // from 1
+    std::string name, password, persona;
+};
+
+// Longest fields the lobby takes: a persona is what users find each other
+// by (15 characters on the wire), names and passwords are credentials.
+constexpr size_t kMaxAccountName = 255;
+constexpr size_t kMaxAccountPassword = 255;
+constexpr size_t kMaxAccountPersona = 15;
+
+// The accounts of `text`; false with `error` ("line N: why") when the text
+// is refused.
+bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, std::string* error);
+
+}  // namespace pelld

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Plays the sample match online on this machine, on loopback only, in one
+# command: pelld with the sample accounts of scripts/online-demo/, then two
+# sample hosts whose automation scripts sign in, meet in the lobby (Alice
+# makes a game of three points, Bob joins the game her user is in), play the
+# match to its end and report it, then a third (Carol) that reads the
+# lobby's results board. It prints what each did and the board; each
+# player's last picture and every log go to the demo folder.
+#   scripts/online-demo.sh [BIN_DIR [DEMO_DIR]]
+# BIN_DIR holds host_sample, libzarnquib.so, pelld and the sample data
+# (default: built by scripts/sample-build.sh); DEMO_DIR is where the demo's
+# hosts, logs and pictures go (default: build/online-demo).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+scripts="$top/scripts/online-demo"
+bin=$(cd "${1:-$("$top/scripts/sample-build.sh")}" && pwd)
+demo=${2:-$top/build/online-demo}
+rm -rf "$demo"
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
+
+# The game reads voro.ini beside its own program: the demo's hosts get a
+# folder of their own with the programs linked in (copied where a link
+# cannot be made) and the sample data shared.
+for file in host_sample libzarnquib.so libpellnet.so; do
+  ln "$bin/$file" "$demo/" 2>/dev/null || cp "$bin/$file" "$demo/"
+done
+ln -s "$bin/quibdata" "$demo/quibdata"
+
+children=()
+stop_children() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap stop_children EXIT
+trap 'echo "online demo: interrupted" >&2; exit 130' INT TERM
+
+# Waits until FILE holds TEXT or the process PID has ended; false after SECONDS.
+await() {
+  local file=$1 text=$2 pid=$3 seconds=$4
+  for ((i = 0; i < seconds * 10; ++i)); do
+    grep -q -- "$text" "$file" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+"$bin/pelld" --port 0 --accounts "$scripts/accounts.txt" --files "$top/tests/e2e/server_files" \
+  > "$demo/pelld.out" 2> "$demo/pelld.log" &
+pelld=$!
+children+=("$pelld")
+if ! await "$demo/pelld.out" "pelld listening on" "$pelld" 10; then
+  echo "online demo: pelld did not start:" >&2
+  cat "$demo/pelld.out" "$demo/pelld.log" >&2
+  exit 1
+fi
+port=$(sed -n 's/^pelld listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$demo/pelld.out")
+# The library's options file: the lobby server it signs in to.
+printf 'ServerAddress=127.0.0.1 ServerPort=%s\n' "$port" > "$demo/voro.ini"
+echo "pelld: listening on 127.0.0.1:$port with the accounts alice, bob and carol"
+
+# The START button of the sample splash screen (tools/kivsample/sample_layout.h):
+# each player's window passes it, as a person would.
+printf '1 click 640 553\n' > "$demo/pass-splash.events"
+
+# A sample host signing in as USER and running SCRIPT; its output goes to USER.log.
+host() {
+  local user=$1 script=$2
+  shift 2
+  "$demo/host_sample" --user "$user" --password-file "$scripts/$user.pw" \
+    --script "$scripts/$script" "$@" > "$demo/$user.log" 2>&1
+}
+
+# What a script printed ("automation: line N: TEXT"), and whether it failed.
+say() {
+  local user=$1
+  sed -n 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|report .* submitted\|results board: .*\)$/  \1/p' \
+    "$demo/$user.log"
+  grep "^automation: FAILED" "$demo/$user.log" | sed 's/^/  /' || true
+}
+
+echo "alice and bob: signing in, meeting in the lobby, playing the sample match (about 15 seconds)"
+host alice alice.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/alice.png" &
+alice=$!
+children+=("$alice")
+# Bob joins the game her user is in, so he comes once it is there.
+if ! await "$demo/alice.log" "game created" "$alice" 180; then
+  echo "alice:" && say alice
+  echo "online demo: Alice made no game (see $demo/alice.log and $demo/pelld.log)" >&2
+  exit 1
+fi
+host bob bob.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/bob.png" &
+bob=$!
+children+=("$bob")
+status=0
+wait "$alice" || status=1
+wait "$bob" || status=1
+echo "alice:"
+say alice
+echo "bob:"
+say bob
+if grep -q "^automation: FAILED" "$demo/alice.log" "$demo/bob.log"; then status=1; fi
+if [[ $status != 0 ]]; then
+  echo "online demo: the match did not run to its end (see $demo/alice.log, $demo/bob.log, $demo/pelld.log)" >&2
+  exit 1
+fi
+
+echo "carol: the results board"
+if ! host carol board.zqs || grep -q "^automation: FAILED" "$demo/carol.log"; then
+  say carol
+  echo "online demo: the board could not be read (see $demo/carol.log)" >&2
+  exit 1
+fi
+say carol
+
+kill -TERM "$pelld"
+wait "$pelld" || true
+sed -n 's/^pelld: stopped/pelld: stopped/p' "$demo/pelld.out"
+echo "pictures: $demo/alice.png $demo/bob.png; logs: $demo/*.log"

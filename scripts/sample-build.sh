@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the library, the sample host, pelld and
+# the sample data's tools (release configuration) in build/release, and
+# writes the sample data beside the host: what scripts/run.sh and
+# scripts/online-demo.sh run. Prints the folder of the programs.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh" >&2
+# ccache hits across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+mkdir -p "$top/build"
+ZQ_TARGET="zarnquib host_sample pelld zqbig kivsample locsample soundsample" "$top/scripts/build.sh" release \
+  -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF >&2
+bin="$top/build/release/bin"
+# The library starts only with "main.big" in the data directory beside the game.
+"$top/scripts/sample-data.sh" "$bin" >&2
+echo "$bin"

@@ -1,0 +1,392 @@
+// The sample programs as a newcomer meets them: the window shows the whole
+// stage at its aspect and a click lands where it was made, whatever the
+// window's size; a signal stops the host in order; both programs check their
+// arguments and say why they refuse them; pelld names its peers and says how
+// it stopped; the library keeps its own notes behind the verbosity; and the
+// online demo of the README plays its match to the results board.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/online_harness.h"
+#include "tests/e2e/picture_checks.h"
+
+namespace {
+
+using online_e2e::Child;
+using online_e2e::OnlineEndToEnd;
+using online_e2e::ReadWholeFile;
+
+// A program's exit code and everything it printed.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran RunProgram(const std::string& arguments, const std::string& name) {
+    const std::string log = name + ".log";
+    const int raw = std::system((arguments + " > " + log + " 2>&1").c_str());
+    return Ran{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(log)};
+}
+
+std::string Host() { return std::string(ZQ_HOST_DIR) + "/host_sample"; }
+
+uint32_t Centre(float a, float b) { return uint32_t((a + b) / 2); }
+
+// Where a rectangle of the stage shows in a picture of width x height that
+// shows the whole stage at its aspect, centred.
+SampleRect Placed(const SampleRect& r, uint32_t width, uint32_t height) {
+    const float scale = std::min(float(width) / kSampleStageWidth, float(height) / kSampleStageHeight);
+    const float x = (float(width) - kSampleStageWidth * scale) / 2, y = (float(height) - kSampleStageHeight * scale) / 2;
+    return SampleRect{x + r.x0 * scale, y + r.y0 * scale, x + r.x1 * scale, y + r.y1 * scale};
+}
+
+// A flat box of `fill` inside the rectangle, the background just around it
+// (a scaled outline may blend into either, so its pixels are not read).
+void ExpectBox(const RgbImage& image, const SampleRect& r, uint32_t fill, const char* what) {
+    const uint32_t midX = Centre(r.x0, r.x1), midY = Centre(r.y0, r.y1);
+    EXPECT_TRUE(Near(image, uint32_t(r.x0) + 4, midY, Rgb(fill), kFlatTolerance)) << what << ": inside its left edge";
+    EXPECT_TRUE(Near(image, uint32_t(r.x1) - 5, midY, Rgb(fill), kFlatTolerance)) << what << ": inside its right edge";
+    EXPECT_TRUE(Near(image, midX, uint32_t(r.y0) + 4, Rgb(fill), kFlatTolerance)) << what << ": inside its top";
+    EXPECT_TRUE(Near(image, midX, uint32_t(r.y1) - 5, Rgb(fill), kFlatTolerance)) << what << ": inside its bottom";
+    EXPECT_TRUE(Near(image, uint32_t(r.x0) - 4, midY, Rgb(kSampleBackground), kFlatTolerance)) << what << ": left of it";
+    EXPECT_TRUE(Near(image, uint32_t(r.x1) + 3, midY, Rgb(kSampleBackground), kFlatTolerance)) << what << ": right of it";
+    EXPECT_TRUE(Near(image, midX, uint32_t(r.y1) + 3, Rgb(kSampleBackground), kFlatTolerance)) << what << ": below it";
+}
+
+class Newcomer : public ::testing::Test {
+  protected:
+    // The host drawing with OpenGL for `frames` frames after its first
+    // picture, clicking the splash's START button where the window shows
+    // it, with further `options`; its screenshot.
+    RgbImage ClickStart(const std::string& name, const std::string& options, uint32_t width, uint32_t height) {
+        const SampleRect start = Placed(kSampleStartButton, width, height);
+        std::ofstream(name + ".events") << "1 click " << Centre(start.x0, start.x1) << " "
+                                        << Centre(start.y0, start.y1) << "\n";
+        const std::string shot = name + ".png";
+        std::remove(shot.c_str());
+        const Ran ran = RunProgram(Host() + " --opengl --frames 20 --screenshot " + shot + " --events " + name +
+                                       ".events " + options,
+                                   name);
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(shot, &image, &error)) << error;
+        return image;
+    }
+};
+
+// Without --size the game reports the stage's size: the window shows the
+// stage one to one and the click on START leads to the main menu.
+TEST_F(Newcomer, AtTheDefaultSizeAClickOnStartLandsOnIt) {
+    const RgbImage menu = ClickStart("default_size", "", kSampleStageWidth, kSampleStageHeight);
+    ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+    ASSERT_EQ(menu.height, uint32_t(kSampleStageHeight));
+    ExpectRect(menu, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    ExpectRect(menu, kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+}
+
+// The game's window of another shape than the stage: the stage shows whole
+// and undistorted between bars above and below, and the click where the
+// window shows START lands on it. The title bar spans the stage's width,
+// red at its left end and blue at its right; the panel and the button have
+// their places and sizes scaled by one factor.
+TEST_F(Newcomer, AWindowOfAnotherShapeShowsTheWholeStageAndAClickLandsWhereItIsMade) {
+    const struct {
+        uint32_t width, height;
+    } sizes[] = {{1024, 768}, {1280, 1024}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const std::string name = "window_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        const RgbImage menu = ClickStart(name, "--game-window --size " + std::to_string(size.width) + "x" +
+                                                   std::to_string(size.height),
+                                         size.width, size.height);
+        ASSERT_EQ(menu.width, size.width);
+        ASSERT_EQ(menu.height, size.height);
+        ExpectBox(menu, Placed(kSamplePanel, size.width, size.height), kSamplePanelColour, "the panel");
+        ExpectBox(menu, Placed(kSampleButton, size.width, size.height), kSampleButtonColour, "the button");
+        const SampleRect bar = Placed(kSampleTitleBar, size.width, size.height);
+        const float texel = (bar.x1 - bar.x0) / kSampleGradientTexels;
+        const auto barY = uint32_t(bar.y1 - 6);
+        EXPECT_TRUE(Near(menu, uint32_t(bar.x0 + texel / 2), barY, 0xFF0000, kFlatTolerance)) << "the bar's red end";
+        EXPECT_TRUE(Near(menu, uint32_t(bar.x1 - texel / 2), barY, 0x0000FF, kFlatTolerance)) << "the bar's blue end";
+        EXPECT_FALSE(Near(menu, Centre(bar.x0, bar.x1), uint32_t(bar.y0) - 3, 0xFF0000, 100) ||
+                     Near(menu, Centre(bar.x0, bar.x1), uint32_t(bar.y0) - 3, 0x0000FF, 100))
+            << "the bar starts where the stage starts, below the band above it";
+    }
+}
+
+// SIGTERM (or Ctrl-C's SIGINT) in the middle of a run ends the frames; the
+// library shuts down in order and the host exits 0.
+TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const std::string name = std::string("signal_") + (signal == SIGTERM ? "term" : "int");
+        Child host({Host(), "--frames", "100000000"}, name + ".log");
+        bool running = false;
+        for (int i = 0; i < 600 && !running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running = host.Output().find("host: Initialize returned 1") != std::string::npos;
+        }
+        ASSERT_TRUE(running) << host.Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        host.Signal(signal);
+        EXPECT_EQ(host.Wait(60), 0) << host.Output();
+        const std::string output = host.Output();
+        for (const std::string& line :
+             {std::string("host: ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") + ": stopping", std::string("IVoro::Deinitialize!"),
+              std::string("host: Deinitialize returned 1")})
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+        int before = 0, after = 0;
+        const size_t at = output.find("threads before Initialize");
+        ASSERT_NE(at, std::string::npos) << output;
+        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind("host: ", at), "host: %d threads before Initialize, %d",
+                              &before, &after),
+                  2);
+        EXPECT_EQ(after, before) << "the library's threads ended";
+    }
+}
+
+// A scripted run passes only when its script reaches its end: a failed step
+// or frames that run out first fail the host (exit code 1), saying why; a
+// signal that stops the host is the person's choice and fails nothing.
+TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
+    ZQ_NEEDS_TEST_TOOLS();
+    std::ofstream("script_passes.zqs") << "print here\nquit\n";
+    std::ofstream("script_fails.zqs") << "expect StateMachineAdaptor.GetState = nowhere\nquit\n";
+    std::ofstream("script_too_long.zqs") << "pause 100000\nprint never\nquit\n";
+    const struct {
+        std::string script;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"script_passes.zqs", 0, "automation: line 2: quit"},
+        {"script_fails.zqs", 1, "host: the script script_fails.zqs failed a step"},
+        {"script_too_long.zqs", 1, "host: the script script_too_long.zqs stopped before its end (the frames ran out)"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = RunProgram(Host() + " --frames 50 --script " + c.script, c.script);
+        EXPECT_EQ(ran.status, c.status) << c.script << "\n" << ran.output;
+        EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.script << "\n" << ran.output;
+        EXPECT_NE(ran.output.find("host: Deinitialize returned 1"), std::string::npos) << c.script;
+    }
+    Child stopped({Host(), "--frames", "100000000", "--script", "script_too_long.zqs"}, "script_stopped.log");
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        running = stopped.Output().find("automation: 3 steps") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << stopped.Output();
+    stopped.Signal(SIGTERM);
+    EXPECT_EQ(stopped.Wait(60), 0) << stopped.Output();
+}
+
+// Wrong arguments stop either program at once with exit code 2 and a line
+// that says which argument and why; --help lists the options and exits 0.
+TEST(ProgramArguments, AreCheckedWithAClearReason) {
+    std::ofstream("empty.pw").flush();
+    std::ofstream("bad.events") << "1 jump 3\n";
+    std::ofstream("persona_twice.accounts") << "alice a Alice\n# a comment\nbob b alice\n";
+    std::ofstream("short_line.accounts") << "alice a\n";
+    std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
+    std::ofstream("long_persona.accounts") << "alice a SixteenCharacter\n";
+    const std::string pelld = ZQ_PELLD;
+    const struct {
+        std::string arguments;
+        int status;
+        std::string says;
+    } cases[] = {
+        {Host() + " --help", 0, "--screenshot FILE"},
+        {Host() + " --frames abc", 2, "--frames takes a whole number from 0 to 100000000, not \"abc\""},
+        {Host() + " --frames -5", 2, "--frames takes a whole number"},
+        {Host() + " --frames", 2, "--frames needs N"},
+        {Host() + " --starts 0", 2, "--starts takes a whole number from 1 to 100"},
+        {Host() + " --verbosity 3", 2, "--verbosity takes a whole number from 0 to 2"},
+        {Host() + " --size 1280", 2, "--size takes WIDTHxHEIGHT"},
+        {Host() + " --size 20x20", 2, "--size takes WIDTHxHEIGHT, each from 64 to 8192"},
+        {Host() + " --language english", 2, "--language takes the game's three-letter language code"},
+        {Host() + " --user \"\"", 2, "--user takes a name of 1 to 63 characters"},
+        {Host() + " --script no-such.zqs", 2, "--script: cannot read no-such.zqs (No such file or directory)"},
+        {Host() + " --password-file no-such.pw", 2, "--password-file: cannot read no-such.pw"},
+        {Host() + " --password-file empty.pw", 2, "--password-file: empty.pw has no password on its first line"},
+        {Host() + " --events bad.events", 2, "--events: bad.events:1: unknown event jump"},
+        {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},
+        {Host() + " --opengl --screenshot no-such-folder/shot.png", 2, "--screenshot: cannot write into no-such-folder"},
+        {Host() + " --sound-wav no-such-folder/out.wav", 2, "--sound-wav: cannot write into no-such-folder"},
+        {Host() + " --window --game-window", 2, "--window and --game-window exclude each other"},
+        {Host() + " --fullscreen", 2, "unknown option \"--fullscreen\" (host_sample --help lists the options)"},
+        {pelld + " --help", 0, "--accounts FILE"},
+        {pelld + " --port 99999", 2, "--port takes a whole number from 0 to 65535, not \"99999\""},
+        {pelld + " --port abc", 2, "--port takes a whole number from 0 to 65535, not \"abc\""},
+        {pelld + " --port", 2, "--port needs a value"},
+        {pelld + " --iterations 0", 2, "--iterations takes a whole number from 1 to 10000000"},
+        {pelld + " --accounts no-such.accounts", 2, "--accounts: cannot read no-such.accounts (No such file"},
+        {pelld + " --accounts short_line.accounts", 2, "short_line.accounts: line 1: expected NAME PASSWORD PERSONA"},
+        {pelld + " --accounts name_twice.accounts", 2, "name_twice.accounts: line 2: the name alice is taken (line 1)"},
+        {pelld + " --accounts persona_twice.accounts", 2,
+         "persona_twice.accounts: line 3: the persona alice is taken by alice (line 1)"},
+        {pelld + " --accounts long_persona.accounts", 2, "line 1: the persona SixteenCharacter is longer than 15"},
+        {pelld + " --files no-such-folder", 2, "--files: cannot read no-such-folder"},
+        {pelld + " --verbose", 2, "unknown option \"--verbose\" (pelld --help lists the options)"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        const Ran ran = RunProgram(c.arguments, "arguments_" + std::to_string(row++));
+        EXPECT_EQ(ran.status, c.status) << c.arguments << "\n" << ran.output;
+        EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.arguments << "\n" << ran.output;
+    }
+}
+
+// The port pelld listens on, from its first line.
+unsigned ListeningPort(const Child& server) {
+    unsigned port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string out = server.Output();
+        const size_t at = out.find("pelld listening on 127.0.0.1:");
+        if (at != std::string::npos) std::sscanf(out.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
+    }
+    return port;
+}
+
+// A client socket to pelld, with its own address as pelld names it.
+int Connect(unsigned port, std::string* self) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
+    sockaddr_in own{};
+    socklen_t length = sizeof own;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length);
+    *self = "127.0.0.1:" + std::to_string(ntohs(own.sin_port));
+    return fd;
+}
+
+// pelld names each peer by its address, says the system's reason when it
+// cannot listen, and on SIGTERM says it stopped and how many sessions it
+// closed.
+TEST(Pelld, NamesItsPeersAndSaysWhyItCannotListenAndHowItStopped) {
+    Child server({ZQ_PELLD, "--port", "0", "--iterations", "10"}, "pelld_peers.log");
+    const unsigned port = ListeningPort(server);
+    ASSERT_NE(port, 0u) << server.Output();
+
+    const Ran busy = RunProgram(std::string(ZQ_PELLD) + " --port " + std::to_string(port), "pelld_busy");
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.output.find("pelld: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use"),
+              std::string::npos)
+        << busy.output;
+
+    std::string garbler, stayer;
+    const int bad = Connect(port, &garbler);
+    ASSERT_GE(bad, 0);
+    const char junk[] = "this is no frame of the lobby's protocol at all";
+    ASSERT_GT(send(bad, junk, sizeof junk, 0), 0);
+    const int good = Connect(port, &stayer);
+    ASSERT_GE(good, 0);
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        closed = server.Output().find(garbler + " disconnected: malformed frame") != std::string::npos;
+    }
+    EXPECT_TRUE(closed) << server.Output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(20), 0);
+    const std::string log = server.Output();
+    for (const std::string& line :
+         {garbler + " connected", std::string("malformed frame ("), "from " + garbler, stayer + " connected",
+          stayer + " disconnected: the server stops", std::string("pelld: stopped on SIGTERM; 1 session closed")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    close(bad);
+    close(good);
+}
+
+// The library's own notes (start-up steps, the stage) show from verbosity 1,
+// the generated shader code from 2; by default neither does.
+TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {
+    std::ofstream("verbosity.events") << "1 wait 500\n";
+    const std::string run = Host() + " --opengl --frames 10 --events verbosity.events";
+    const Ran quiet = RunProgram(run, "verbosity_0");
+    const Ran notes = RunProgram(run + " --verbose", "verbosity_1");
+    const Ran debug = RunProgram(run + " --verbosity 2", "verbosity_2");
+    for (const Ran* ran : {&quiet, &notes, &debug}) EXPECT_EQ(ran->status, 0) << ran->output;
+    EXPECT_EQ(quiet.output.find("shell: "), std::string::npos) << quiet.output;
+    EXPECT_EQ(quiet.output.find("Generating vertex shader"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("IVoro::Initialize!"), std::string::npos) << "the texts the system must print";
+    EXPECT_NE(notes.output.find("shell: main movie: on stage, 1280 by 768"), std::string::npos) << notes.output;
+    EXPECT_EQ(notes.output.find("Generating vertex shader"), std::string::npos) << notes.output;
+    EXPECT_NE(debug.output.find("Generating vertex shader"), std::string::npos) << debug.output;
+}
+
+// The online quick start of the README: one command plays the sample match
+// on loopback between two sample hosts, each reports it, and the results
+// board a third reads counts it for both.
+TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
+    ZQ_NEEDS_TEST_TOOLS();
+    // The programs and the data as the demo finds them in the build.
+    const std::string bin = "online_demo.bin";
+    const std::string host = ZQ_HOST_DIR;
+    const std::string stage = "rm -rf " + bin + " && mkdir " + bin + " && cp " + host + "/host_sample " + host +
+                              "/libzarnquib.so " + host + "/libpellnet.so " + ZQ_PELLD + " " + bin + "/ && ln -s " +
+                              host + "/quibdata " + bin + "/quibdata";
+    ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
+    const Ran demo =
+        RunProgram(std::string(ZQ_SOURCE_DIR) + "/scripts/online-demo.sh " + bin + " online_demo.run", "online_demo");
+    ASSERT_EQ(demo.status, 0) << demo.output;
+    for (const char* line : {"final score Alice 3 Bob 0", "report SCORE0=3 SCORE1=0 submitted",
+                             "results board: 1. Alice won 1 lost 0 drawn 0",
+                             "results board: 2. Bob won 0 lost 1 drawn 0", "pelld: stopped on SIGTERM"})
+        EXPECT_NE(demo.output.find(line), std::string::npos) << line << "\n" << demo.output;
+    const std::string alice = ReadWholeFile("online_demo.run/alice.log");
+    const std::string bob = ReadWholeFile("online_demo.run/bob.log");
+    EXPECT_NE(alice.find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0"),
+              std::string::npos)
+        << alice;
+    EXPECT_NE(bob.find("NetworkField: the match ended (the host ended it: a player reached the points to win)"),
+              std::string::npos)
+        << bob;
+    for (const char* picture : {"online_demo.run/alice.png", "online_demo.run/bob.png"}) {
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(ReadPng(picture, &image, &error)) << error;
+        EXPECT_EQ(image.width, uint32_t(kSampleStageWidth));
+        // Past the splash: the main menu's panel.
+        ExpectRect(image, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    }
+}
+
+// The alert of a wrong password reads as words: the movie looks up the
+// alert's texts by their identifiers, and the sample strings hold them.
+TEST_F(OnlineEndToEnd, TheAlertOfAWrongPasswordReadsAsWords) {
+    std::unique_ptr<Child> host =
+        Host("alice", "wrong.pw",
+             "call QUIB_LoginAdaptor.StartLogin 0\n"
+             "event 3000 QUIB_LoginAdaptor EVENT_LOGIN_ALERT\n"
+             "keep header QUIB_LoginAdaptor.GetAlert @ header\n"
+             "keep body QUIB_LoginAdaptor.GetAlert @ body\n"
+             "keep button QUIB_LoginAdaptor.GetAlert @ buttonList.*.buttonName\n"
+             "keep headerText LocalizationAdaptor.GetLocalizedString $header\n"
+             "keep bodyText LocalizationAdaptor.GetLocalizedString $body\n"
+             "keep buttonText LocalizationAdaptor.GetLocalizedString $button\n"
+             "print the alert reads: $headerText / $bodyText / $buttonText\n"
+             "call QUIB_LoginAdaptor.ProcessAlert 0\n"
+             "quit\n");
+    ExpectPassed(*host);
+    EXPECT_NE(Steps(*host).find(
+                  "the alert reads: WARNING / THE ACCOUNT NAME AND THE PASSWORD DO NOT MATCH. / OK"),
+              std::string::npos)
+        << Steps(*host);
+}
+
+}  // namespace

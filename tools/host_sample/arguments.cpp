@@ -1,0 +1,218 @@
+#include "tools/host_sample/arguments.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/host_sample/scripted_input.h"
+
+namespace {
+
+struct Parsing {
+  SampleConfig* config;
+  HostCapture* capture;
+  std::string* error;
+};
+
+// One option: its name, the name of its value (null: it takes none), what
+// it does, and how its value is taken (false with `error` set).
+struct Option {
+  const char* name;
+  const char* value;
+  const char* help;
+  bool (*take)(Parsing& p, const char* value);
+};
+
+bool Fail(Parsing& p, const std::string& why) {
+  *p.error = why;
+  return false;
+}
+
+// A whole decimal number within [low, high].
+bool Number(Parsing& p, const char* option, const char* text, long low, long high, int* out) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < low || value > high)
+    return Fail(p, std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high) + ", not \"" + text + "\"");
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool Readable(Parsing& p, const char* option, const char* path) {
+  if (access(path, R_OK) == 0) return true;
+  return Fail(p, std::string(option) + ": cannot read " + path + " (" + std::strerror(errno) + ")");
+}
+
+// A file the host will write at the end of the run: its folder must exist
+// and take files now, not after minutes of frames.
+bool Writable(Parsing& p, const char* option, const char* path) {
+  const std::string file = path;
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  if (file.empty() || file.back() == '/') return Fail(p, std::string(option) + " takes a file name, not a folder");
+  if (access(folder.c_str(), W_OK) == 0) return true;
+  return Fail(p, std::string(option) + ": cannot write into " + folder + " (" + std::strerror(errno) + ")");
+}
+
+bool TakeFrames(Parsing& p, const char* v) { return Number(p, "--frames", v, 0, 100000000, &p.config->frames); }
+bool TakeStarts(Parsing& p, const char* v) { return Number(p, "--starts", v, 1, 100, &p.config->starts); }
+bool TakeVerbosity(Parsing& p, const char* v) {
+  return Number(p, "--verbosity", v, 0, kVerbosityDebug, &p.config->verbosity);
+}
+
+bool TakeSize(Parsing& p, const char* v) {
+  constexpr unsigned kMin = 64, kMax = 8192;
+  unsigned width = 0, height = 0;
+  char rest = 0;
+  if (std::sscanf(v, "%ux%u%c", &width, &height, &rest) != 2 || width < kMin || width > kMax || height < kMin ||
+      height > kMax)
+    return Fail(p, std::string("--size takes WIDTHxHEIGHT, each from ") + std::to_string(kMin) + " to " +
+                       std::to_string(kMax) + " pixels (for example 1280x768), not \"" + v + "\"");
+  p.config->width = width;
+  p.config->height = height;
+  return true;
+}
+
+bool TakeUser(Parsing& p, const char* v) {
+  constexpr size_t kMaxName = 63;
+  if (*v == '\0' || std::strlen(v) > kMaxName)
+    return Fail(p, "--user takes a name of 1 to " + std::to_string(kMaxName) + " characters");
+  p.config->userName = v;
+  return true;
+}
+
+bool TakeLanguage(Parsing& p, const char* v) {
+  if (std::strlen(v) != 3 || !std::isalpha(static_cast<unsigned char>(v[0])) ||
+      !std::isalpha(static_cast<unsigned char>(v[1])) || !std::isalpha(static_cast<unsigned char>(v[2])))
+    return Fail(p, std::string("--language takes the game's three-letter language code (eng, fre, ger ...), not \"") +
+                       v + "\"");
+  p.config->language = v;
+  return true;
+}
+
+bool TakePasswordFile(Parsing& p, const char* v) {
+  if (!Readable(p, "--password-file", v)) return false;
+  FILE* file = std::fopen(v, "r");
+  if (file == nullptr) return Fail(p, std::string("--password-file: cannot read ") + v);
+  char text[256] = {};
+  if (!std::fgets(text, sizeof text, file)) text[0] = '\0';
+  std::fclose(file);
+  text[std::strcspn(text, "\r\n")] = '\0';
+  if (text[0] == '\0') return Fail(p, std::string("--password-file: ") + v + " has no password on its first line");
+  p.config->password = text;
+  return true;
+}
+
+// A path the host reads (or writes) later, checked now and kept in `target`.
+bool TakePath(Parsing& p, const char* option, const char* v, bool written, std::string* target) {
+  if (!(written ? Writable(p, option, v) : Readable(p, option, v))) return false;
+  *target = v;
+  return true;
+}
+
+bool TakeScript(Parsing& p, const char* v) { return TakePath(p, "--script", v, false, &p.config->script); }
+bool TakeSoundWav(Parsing& p, const char* v) { return TakePath(p, "--sound-wav", v, true, &p.config->soundWav); }
+bool TakeScreenshot(Parsing& p, const char* v) {
+  return TakePath(p, "--screenshot", v, true, &p.capture->screenshotPath);
+}
+
+bool TakeEvents(Parsing& p, const char* v) {
+  std::string why;
+  if (!ReadInputScript(v, &p.capture->events, &why)) return Fail(p, "--events: " + why);
+  return true;
+}
+
+bool TakeWindow(Parsing& p, const char*) { return p.config->window = true; }
+bool TakeGameWindow(Parsing& p, const char*) { return p.config->gameWindow = true; }
+bool TakeOpenGl(Parsing& p, const char*) { return p.config->opengl = true; }
+bool TakeSelectDevice(Parsing& p, const char*) { return p.config->selectDevice = true; }
+bool TakeVerbose(Parsing& p, const char*) {
+  p.config->verbosity = kVerbosityNotes;
+  return true;
+}
+
+const Option kOptions[] = {
+    {"--window", nullptr,
+     "show the library's own window on the display (SDL's video driver); without it the host runs headless", TakeWindow},
+    {"--game-window", nullptr, "open the game's own window and have the library draw into it, full screen in it",
+     TakeGameWindow},
+    {"--opengl", nullptr, "draw with the OpenGL back end (EGL, shown in the window) instead of the recording one",
+     TakeOpenGl},
+    {"--frames", "N",
+     "stop after N frames (default: until the window on a display is closed or the script quits, else 120)",
+     TakeFrames},
+    {"--size", "WxH", "the display size the game reports (default: the sample stage, 1280x768)", TakeSize},
+    {"--screenshot", "FILE", "write what the window shows after the last frame as a PNG (needs --opengl)",
+     TakeScreenshot},
+    {"--events", "FILE", "feed keys, mouse moves, clicks and waits at given frames (tools/host_sample/scripted_input.h)",
+     TakeEvents},
+    {"--user", "NAME", "the account name the game signs in with (default: sampleuser)", TakeUser},
+    {"--password-file", "FILE", "the account's password: the first line of FILE (never printed)", TakePasswordFile},
+    {"--script", "FILE", "run an automation script inside the library (docs/host-shell.md); a failed step fails the run",
+     TakeScript},
+    {"--language", "CODE", "the game's three-letter language code (default: eng)", TakeLanguage},
+    {"--verbose", nullptr, "the same as --verbosity 1", TakeVerbose},
+    {"--verbosity", "N",
+     "0: what the library must say (default); 1: also its start-up steps and notes; 2: also generated shader code",
+     TakeVerbosity},
+    {"--sound-wav", "FILE", "play the library's sound into a WAV file instead of the sound device", TakeSoundWav},
+    {"--select-device", nullptr, "show the graphics device selection as text on the terminal before the device starts",
+     TakeSelectDevice},
+    {"--starts", "N", "run the whole cycle, from Initialize to Deinitialize, N times in one process (default: 1)",
+     TakeStarts},
+    {"--help", nullptr, "print this text", nullptr},
+};
+
+}  // namespace
+
+ParseResult ParseHostArguments(int argc, char** argv, SampleConfig* config, HostCapture* capture, std::string* error) {
+  Parsing p{config, capture, error};
+  for (int i = 1; i < argc; ++i) {
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (std::strcmp(argv[i], o.name) == 0) option = &o;
+    if (option == nullptr) {
+      *error = std::string("unknown option \"") + argv[i] + "\" (host_sample --help lists the options)";
+      return ParseResult::kError;
+    }
+    if (option->take == nullptr) return ParseResult::kHelp;
+    const char* value = nullptr;
+    if (option->value != nullptr) {
+      if (i + 1 >= argc) {
+        *error = std::string(option->name) + " needs " + option->value;
+        return ParseResult::kError;
+      }
+      value = argv[++i];
+    }
+    if (!option->take(p, value)) return ParseResult::kError;
+  }
+  if (config->window && config->gameWindow) {
+    *error = "--window and --game-window exclude each other: the library draws into one window";
+    return ParseResult::kError;
+  }
+  // The recording back end keeps its frames in memory: the window would
+  // never show a picture to take.
+  if (!capture->screenshotPath.empty() && !config->opengl) {
+    *error = "--screenshot needs --opengl: the recording back end keeps its frames in memory and shows no pixels";
+    return ParseResult::kError;
+  }
+  return ParseResult::kRun;
+}
+
+void PrintHostUsage(FILE* out) {
+  std::fprintf(out,
+               "usage: host_sample [OPTION]...\n"
+               "The game's stand-in: loads libzarnquib.so from beside itself and drives it as a game does\n"
+               "(initialise, pump frames, pause and resume, shut down), with the sample data in quibdata/.\n"
+               "Escape, the window's close button, Ctrl-C or SIGTERM stop it in order.\n\n");
+  for (const Option& o : kOptions) {
+    const std::string head = std::string(o.name) + (o.value != nullptr ? std::string(" ") + o.value : "");
+    std::fprintf(out, "  %-22s %s\n", head.c_str(), o.help);
+  }
+}

@@ -1,0 +1,43 @@
+// The host's requests to the library's test tools; see test_tools.h.
+#include "tools/host_sample/test_tools.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "host/shell/testtools/voro_test_tools.h"
+
+bool AskForTestTools(void* library, const SampleConfig& config) {
+  if (config.script.empty() && !config.selectDevice) return true;
+  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  if (tools == nullptr) {
+    std::fprintf(stderr, "host: %s needs a library built with the test tools, and this one has none\n",
+                 config.script.empty() ? "--select-device" : "--script");
+    return false;
+  }
+  if (config.selectDevice) tools->ShowDialogsAsText();
+  if (!config.script.empty() && !tools->RunScript(config.script.c_str())) {
+    std::fprintf(stderr, "host: the library refuses the script %s\n", config.script.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal) {
+  if (config.script.empty()) return true;
+  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  if (tools == nullptr) return false;
+  switch (tools->GetScriptResult()) {
+    case IVoroTestTools::kScriptFailed:
+      std::fprintf(stderr, "host: the script %s failed a step\n", config.script.c_str());
+      return false;
+    case IVoroTestTools::kScriptUnfinished:
+      if (stoppedBySignal) return true;
+      std::fprintf(stderr, "host: the script %s stopped before its end (the frames ran out)\n", config.script.c_str());
+      return false;
+    default:
+      return true;
+  }
+}

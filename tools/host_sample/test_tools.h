@@ -1,0 +1,14 @@
+// What the host asks of the library's test tools (--script, --select-device):
+// through their own entry, VORO_GetTestTools, which only a library built with
+// them exports (host/shell/testtools/voro_test_tools.h).
+#pragma once
+
+#include "tools/host_sample/sample_zarn.h"
+
+// False, saying why, when a tool was asked for and the library has none or
+// refuses it (a script that cannot be read or has an error).
+bool AskForTestTools(void* library, const SampleConfig& config);
+
+// After the last stop: false, saying why, when the script asked for failed a
+// step or, unless a signal stopped the host, stopped before its end.
+bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal);
