@@ -44,7 +44,9 @@ struct SelfRemovingSink final : TelemetrySink {
 };
 
 TEST(TelemetrySink, ASinkMaySwapItselfOutFromInsideItsEvent) {
+    // Static: a swap that never ends leaves its thread holding it.
     static SelfRemovingSink sink;
+    sink.events.store(0);
     const bool ended = EndsWithin(std::chrono::seconds(10), [] {
         SetTelemetrySink(&sink);
         LogTelemetryEvent(1, 2, "first");
