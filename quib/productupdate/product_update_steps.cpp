@@ -550,32 +550,33 @@ bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
                             file.unpackedFile, destination, file.unpackedFile);
         ok = false;
     }
-    // The installed file is moved aside, not deleted, until the new one is in
-    // its place: a failed move puts it back.
-    char aside[sizeof destination + 4];
-    snprintf(aside, sizeof aside, "%s.old", destination);
-    bool movedAside = false;
-    if (ok && fs::Exists(destination)) {
-        // A file aside next to an installed one is left from an earlier deploy.
-        if (fs::Exists(aside)) fs::Delete(aside);
-        movedAside = fs::Rename(destination, aside);
-        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]",
-                            movedAside ? "SUCCEEDED" : "FAILED", destination);
-        ok = movedAside;
+    // An installed file goes first; the move takes only the update's own
+    // file, so no other file next to the target is ever touched.
+    if (ok) {
+        if (fs::Exists(destination)) {
+            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] Exists, attempting Delete.", destination);
+            const bool deleted = fs::Delete(destination);
+            m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Delete %s on file [%s]", deleted ? "SUCCEEDED" : "FAILED",
+                                destination);
+            if (!deleted) {
+                m_DebugClient.Print(1,
+                                    "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not delete existing "
+                                    "target file [%s]",
+                                    file.unpackedFile, destination, destination);
+                ok = false;
+            }
+        } else {
+            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
+        }
     }
     if (ok) {
         if (fs::Rename(file.unpackedFile, destination)) {
             m_DebugClient.Print(0, "ProductUpdateDeployStrategy: MoveFile [%s]-->[%s] Succeeded", file.unpackedFile,
                                 destination);
-            if (movedAside && !fs::Delete(aside))
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not delete the replaced file [%s]", aside);
         } else {
             m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not move file.",
                                 file.unpackedFile, destination);
             ok = false;
-            if (movedAside && !fs::Rename(aside, destination))
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not put back [%s], it is kept as [%s]",
-                                    destination, aside);
         }
     }
     m_DebugClient.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"

@@ -172,48 +172,45 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
 
-// Deploying over an installed file, with the disk's renames failing from the
-// given one on (the first moves the installed file aside, the second moves
-// the new file in, the third puts the installed file back); 0: no failure.
+// Deploying over an installed file: it is deleted and the new file renamed
+// into its place, or, when the rename fails, the update fails without it. A
+// file of the same name with ".old" beside it belongs to somebody else and is
+// never touched, and no ".old" file is left anywhere.
 struct DeployCase {
-    uint32_t failingRename;
-    uint32_t failures;  // 0: the disk stays bad
+    bool renameFails;
     bool succeeds;
     const char* installed;  // at the target afterwards, nullptr: none
-    const char* aside;      // at the target's ".old" afterwards, nullptr: none
 };
 
 class ProductUpdateDeployTest : public ProductUpdateTest, public testing::WithParamInterface<DeployCase> {};
 
-TEST_P(ProductUpdateDeployTest, TheInstalledFileIsReplacedOrKept) {
+TEST_P(ProductUpdateDeployTest, TheInstalledFileIsDeletedAndTheNewOneRenamedIntoItsPlace) {
     const DeployCase& c = GetParam();
     WriteFile("patch/docs/readme.txt", "old");
+    WriteFile("patch/docs/readme.txt.old", "somebody else's");
     http.Serve("/readme.txt", "new");
     ServeDescription("URL1=" + http.Url("/readme.txt") + " FMT1=0 TGT1=docs/readme.txt");
     LoginAndAccept();
     // Armed once the update is accepted: the deploy makes the only renames after that.
     std::optional<platform::ScopedNativeFileFault> fault;
-    if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, c.failures);
+    if (c.renameFails) fault.emplace(platform::NativeFileFault::kRenameError, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
     EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
     EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt"), c.installed != nullptr);
     if (c.installed != nullptr) {
         EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
     }
-    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt.old"), c.aside != nullptr);
-    if (c.aside != nullptr) {
-        EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), c.aside);
-    }
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), "somebody else's");
+    int oldFiles = 0;
+    for (const auto& entry : stdfs::recursive_directory_iterator(root))
+        oldFiles += entry.path().extension() == ".old" ? 1 : 0;
+    EXPECT_EQ(oldFiles, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
-                         testing::Values(DeployCase{0, 0, true, "new", nullptr},
-                                         // cannot move aside: nothing touched
-                                         DeployCase{1, 1, false, "old", nullptr},
-                                         // moved aside, then put back
-                                         DeployCase{2, 1, false, "old", nullptr},
-                                         // cannot put back: kept aside, not lost
-                                         DeployCase{2, 0, false, nullptr, "old"}));
+                         testing::Values(DeployCase{false, true, "new"},
+                                         // the installed file went before the failed rename
+                                         DeployCase{true, false, nullptr}));
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;
