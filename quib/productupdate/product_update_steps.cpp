@@ -516,6 +516,19 @@ int32_t ProductUpdateDeployStrategy::Process() {
     return kRunning;
 }
 
+namespace {
+// A name beside `destination` that no file holds: where the installed file
+// waits while the new one moves into its place.
+bool PickAsideName(const char* destination, char* aside, size_t size) {
+    for (unsigned n = 0; n < 100; ++n) {
+        const int length = snprintf(aside, size, "%s.replaced%u", destination, n);
+        if (length < 0 || static_cast<size_t>(length) >= size) return false;
+        if (!fs::Exists(aside)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
     const char* directory = m_pManager->GetInfo().GetDirectory(file.fileType);
     char relative[ProductUpdateInfoFile::kPathSize];
@@ -550,33 +563,33 @@ bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
                             file.unpackedFile, destination, file.unpackedFile);
         ok = false;
     }
-    // An installed file goes first; the move takes only the update's own
-    // file, so no other file next to the target is ever touched.
-    if (ok) {
-        if (fs::Exists(destination)) {
-            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] Exists, attempting Delete.", destination);
-            const bool deleted = fs::Delete(destination);
-            m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Delete %s on file [%s]", deleted ? "SUCCEEDED" : "FAILED",
-                                destination);
-            if (!deleted) {
-                m_DebugClient.Print(1,
-                                    "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not delete existing "
-                                    "target file [%s]",
-                                    file.unpackedFile, destination, destination);
-                ok = false;
-            }
-        } else {
-            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
-        }
+    // The installed file is moved aside under a name nothing else holds, the
+    // new file takes its place, and only then is the aside deleted: a move
+    // that fails puts the installed file back, so a failing disk never leaves
+    // the game without it, and no other file beside the target is touched.
+    char aside[sizeof destination + 16];
+    bool movedAside = false;
+    if (ok && fs::Exists(destination)) {
+        ok = PickAsideName(destination, aside, sizeof aside) && fs::Rename(destination, aside);
+        movedAside = ok;
+        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", ok ? "SUCCEEDED" : "FAILED",
+                            destination);
+    } else if (ok) {
+        m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
     }
     if (ok) {
         if (fs::Rename(file.unpackedFile, destination)) {
             m_DebugClient.Print(0, "ProductUpdateDeployStrategy: MoveFile [%s]-->[%s] Succeeded", file.unpackedFile,
                                 destination);
+            if (movedAside && !fs::Delete(aside))
+                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not delete the replaced file [%s]", aside);
         } else {
             m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not move file.",
                                 file.unpackedFile, destination);
             ok = false;
+            if (movedAside && !fs::Rename(aside, destination))
+                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not put back [%s], it is kept as [%s]",
+                                    destination, aside);
         }
     }
     m_DebugClient.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"

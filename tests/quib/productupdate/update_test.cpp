@@ -3,9 +3,12 @@
 // results deployed below the update directory and the temporary files gone.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/filesys/device.h"
 #include "engine/filesys/manager.h"
@@ -172,19 +175,19 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
 
-// Deploying over an installed file: it is deleted and the new file renamed
-// into its place, or, when the rename fails, the update fails without it. A
+// Deploying over an installed file: the new file takes its place, or, when
+// a move fails, the update fails and the installed file stays as it was. A
 // file of the same name with ".old" beside it belongs to somebody else and is
-// never touched, and no ".old" file is left anywhere.
+// never touched, and nothing else is left beside the target.
 struct DeployCase {
-    bool renameFails;
+    uint32_t failingRename;  // 0: none; 1: moving the installed file aside; 2: moving the new file in
     bool succeeds;
-    const char* installed;  // at the target afterwards, nullptr: none
+    const char* installed;  // at the target afterwards
 };
 
 class ProductUpdateDeployTest : public ProductUpdateTest, public testing::WithParamInterface<DeployCase> {};
 
-TEST_P(ProductUpdateDeployTest, TheInstalledFileIsDeletedAndTheNewOneRenamedIntoItsPlace) {
+TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChanges) {
     const DeployCase& c = GetParam();
     WriteFile("patch/docs/readme.txt", "old");
     WriteFile("patch/docs/readme.txt.old", "somebody else's");
@@ -193,24 +196,21 @@ TEST_P(ProductUpdateDeployTest, TheInstalledFileIsDeletedAndTheNewOneRenamedInto
     LoginAndAccept();
     // Armed once the update is accepted: the deploy makes the only renames after that.
     std::optional<platform::ScopedNativeFileFault> fault;
-    if (c.renameFails) fault.emplace(platform::NativeFileFault::kRenameError, 1, 0);
+    if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, 1);
     ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
     EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
-    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt"), c.installed != nullptr);
-    if (c.installed != nullptr) {
-        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
-    }
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
     EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), "somebody else's");
-    int oldFiles = 0;
-    for (const auto& entry : stdfs::recursive_directory_iterator(root))
-        oldFiles += entry.path().extension() == ".old" ? 1 : 0;
-    EXPECT_EQ(oldFiles, 1);
+    std::vector<std::string> beside;
+    for (const auto& entry : stdfs::directory_iterator(root / "patch/docs"))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"readme.txt", "readme.txt.old"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
-                         testing::Values(DeployCase{false, true, "new"},
-                                         // the installed file went before the failed rename
-                                         DeployCase{true, false, nullptr}));
+                         testing::Values(DeployCase{0, true, "new"}, DeployCase{1, false, "old"},
+                                         DeployCase{2, false, "old"}));
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;
