@@ -179,10 +179,6 @@ void Receive(ConnApiRefT* pConnApi) {
         case pellnet::kPacketBye:
             if (client.uGameStatus == CONNAPI_STATUS_ACTV) LinkDown(pConnApi, index, CONNAPI_STATUS_DISC);
             break;
-        case pellnet::kPacketData:
-            if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
-                pellnet::NetGameDistReceive(client.pGameLinkRef, packet.pPayload, packet.uPayloadSize);
-            break;
         case pellnet::kPacketLink:
             if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef)
                 client.pGameLinkRef->pChannel->Arrive(packet.pPayload, packet.uPayloadSize, NetTick());
@@ -369,10 +365,6 @@ void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
 
 void ConnApiGameEnd(const char* pPersona) {
     if (ConnApiRefT* connApi = FindByPersona(pPersona)) ConnApiDisconnect(connApi);
-}
-
-bool ConnApiSendData(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {
-    return SendToConnected(pConnApi, pName, kPacketData, pPayload, uSize);
 }
 
 bool ConnApiSendLink(ConnApiRefT* pConnApi, const char* pName, const void* pPayload, size_t uSize) {

@@ -7,13 +7,24 @@ namespace pellnet {
 
 namespace {
 constexpr uint8_t kMagic[4] = {'P', 'G', 'L', '1'};
+
+bool IsKnownKind(uint8_t kind) {
+    switch (kind) {
+    case kPacketHello:
+    case kPacketAck:
+    case kPacketBye:
+    case kPacketPing:
+    case kPacketLink: return true;
+    default: return false;
+    }
 }
+}  // namespace
 
 bool ConnPacketParse(const uint8_t* pData, size_t uSize, ConnPacket* pPacket) {
     if (!pData || !pPacket || uSize < kConnPacketHeader || uSize > kConnPacketMax) return false;
     if (memcmp(pData, kMagic, sizeof(kMagic)) != 0) return false;
     const uint8_t kind = pData[4];
-    if (kind < kPacketHello || kind > kPacketLink) return false;
+    if (!IsKnownKind(kind)) return false;
     const char* sender = reinterpret_cast<const char*>(pData + 5);
     const size_t length = strnlen(sender, sizeof(pPacket->strSender));
     if (length == 0 || length == sizeof(pPacket->strSender)) return false;

@@ -16,8 +16,7 @@ enum ConnPacketKind : uint8_t {
     kPacketAck = 2,
     kPacketBye = 3,
     kPacketPing = 4,
-    kPacketData = 5,  // a distribution message (pellnet/netgamedist.h)
-    kPacketLink = 6,  // a raw game-link datagram (pellnet/gamelink_channel.h)
+    kPacketLink = 6,  // a game-link datagram (pellnet/gamelink_channel.h)
 };
 
 constexpr size_t kConnPacketHeader = 21;

@@ -23,7 +23,12 @@ static_assert(sizeof(DispListItemT) <= kRecordOffset);
 void* RecordOf(DispListItemT* pItem) { return reinterpret_cast<uint8_t*>(pItem) + kRecordOffset; }
 }  // namespace
 
+struct HashNumT {
+    DispListT* pList = nullptr;
+};
+
 struct DispListT {
+    HashNumT Hash;
     int32_t iRecordSize = 0;
     pellnet::PodVec<DispListItemT*> items;  // display order
     void* pRule = nullptr;
@@ -36,6 +41,7 @@ extern "C" DispListT* DispListCreate(int32_t iRecordSize) {
     void* memory = PellMemAlloc(sizeof(DispListT));
     if (!memory) return nullptr;
     auto* list = new (memory) DispListT;
+    list->Hash.pList = list;
     list->iRecordSize = iRecordSize;
     return list;
 }
@@ -107,4 +113,10 @@ extern "C" int32_t DispListShown(DispListT* pList) { return pList ? pList->items
 extern "C" void* DispListIndex(DispListT* pList, int32_t iIndex) {
     if (!pList || iIndex < 0 || iIndex >= pList->items.Size()) return nullptr;
     return RecordOf(pList->items[iIndex]);
+}
+
+extern "C" HashNumT* DispListHash(DispListT* pList) { return pList ? &pList->Hash : nullptr; }
+
+extern "C" DispListItemT* HashNumFind(HashNumT* pHash, int32_t iKey) {
+    return pHash ? DispListFind(pHash->pList, iKey) : nullptr;
 }

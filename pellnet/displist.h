@@ -14,6 +14,8 @@ PELLNET_EXTERN_C_BEGIN
 
 typedef struct DispListT DispListT;
 typedef struct DispListItemT DispListItemT;
+/* A display list's index by key. */
+typedef struct HashNumT HashNumT;
 /* Negative, zero or positive as strcmp, for the records of two entries. */
 typedef int32_t DispListCompareT(void *pRule, int32_t bAscending, const void *pRecord1, const void *pRecord2);
 
@@ -32,6 +34,10 @@ PELLNET_API int32_t DispListOrder(DispListT *pList);
 PELLNET_API int32_t DispListShown(DispListT *pList);
 /* The record of entry i in display order, NULL past the end. */
 PELLNET_API void *DispListIndex(DispListT *pList, int32_t iIndex);
+/* The list's key index, as long as the list lives; NULL for a NULL list. */
+PELLNET_API HashNumT *DispListHash(DispListT *pList);
+/* The item of iKey (for DispListGet on the index's list), NULL when absent. */
+PELLNET_API DispListItemT *HashNumFind(HashNumT *pHash, int32_t iKey);
 
 PELLNET_EXTERN_C_END
 

@@ -27,11 +27,16 @@ struct GameManagerRefT {
     GameManagerInviteCbT* pInvite = nullptr;
     void* pInviteData = nullptr;
     LobbyApiPlayT Record{};  // the last record of our game ('gnfo')
+    char strOnline[LOBBYUSER_PERSONA_LEN] = {};  // GameManagerOnline's persona; empty: the lobby's
 };
 
 namespace {
 
 void Persona(GameManagerRefT* pManager, char (&persona)[LOBBYUSER_PERSONA_LEN]) {
+    if (pManager->strOnline[0]) {
+        memcpy(persona, pManager->strOnline, sizeof(persona));
+        return;
+    }
     persona[0] = '\0';
     LobbyApiStatus(pManager->pLobby, PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof(persona));
 }
@@ -250,8 +255,17 @@ extern "C" int32_t GameManagerStatus(GameManagerRefT* pManager, uint32_t uSelect
     case PELL_FOURCC('m', 'g', 'r', 't'): return pManager->iMigrate;
     case PELL_FOURCC('g', 's', 'r', 'v'): return pManager->iGameServer;
     case PELL_FOURCC('l', 'o', 'c', 'k'): return pManager->iLock;
+    case PELL_FOURCC('p', 'e', 'r', 's'):
+        if (pBuffer && iBufSize > 0) snprintf(static_cast<char*>(pBuffer), size_t(iBufSize), "%s", pManager->strOnline);
+        return int32_t(strlen(pManager->strOnline));
     default: return -1;
     }
+}
+
+extern "C" int32_t GameManagerOnline(GameManagerRefT* pManager, const char* pPersona) {
+    if (!pManager || !pPersona || !pPersona[0] || strlen(pPersona) >= sizeof(pManager->strOnline)) return -1;
+    snprintf(pManager->strOnline, sizeof(pManager->strOnline), "%s", pPersona);
+    return 0;
 }
 
 extern "C" int32_t GameManagerControl(GameManagerRefT* pManager, uint32_t uSelector, int32_t iValue, int32_t,

@@ -48,6 +48,10 @@ PELLNET_API GameManagerRefT *GameManagerCreate(LobbyApiRefT *pLobby);
 PELLNET_API void GameManagerDestroy(GameManagerRefT *pGameManager);
 PELLNET_API void GameManagerSetCallback(GameManagerRefT *pGameManager, GameManagerEventCbT *pCallback,
                                         void *pUserData);
+/* Puts the game manager online for the persona: its games' players go to
+   the ConnApi of that persona (until then, of the lobby's). Answers 0, or -1
+   for an empty or too long name. */
+PELLNET_API int32_t GameManagerOnline(GameManagerRefT *pGameManager, const char *pPersona);
 
 /* Each answers a request id of the lobby handle (> 0), or a negative
    LOBBYAPI_ERR when nothing was sent. Commands: 'ghst', 'gjon', 'gsta',
@@ -88,7 +92,8 @@ PELLNET_API void GameManagerSetInviteCallback(GameManagerRefT *pGameManager, Gam
    game; 'gnfo': the play record of our game (pellnet/playrecord.h) into a
    buffer of at least LOBBYAPI_PLAY_SIZE bytes, answers its size, or -1
    outside a game; 'mgrt', 'gsrv', 'lock': the values last set by
-   GameManagerControl. Unknown selectors: -1. */
+   GameManagerControl; 'pers': the persona of GameManagerOnline into the
+   buffer (empty before), answers its length. Unknown selectors: -1. */
 PELLNET_API int32_t GameManagerStatus(GameManagerRefT *pGameManager, uint32_t uSelector, void *pBuffer,
                                       int32_t iBufSize);
 /* 'mgrt', 'gsrv', 'lock' take iValue. Answers 0, or -1 for an unknown selector. */

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <new>
 
+#include "pellnet/displist.h"
 #include "pellnet/frame_link.h"
 #include "pellnet/lobbyapi_internal.h"
 #include "pellnet/memgroup.h"
@@ -93,7 +94,8 @@ struct LobbyApiRefT {
     pellnet::FrameLink link;
     pellnet::IdleHook hook;
     pellnet::PodVec<Pending> pending;
-    pellnet::PodVec<LobbyUserT> users;
+    DispListT* pUsers = nullptr;  // the users we were told about, keyed by user id (LOBBYAPI_LIST_USERS)
+    HashNumT* pUserHash = nullptr;  // their key index
     Handler handlers[LOBBYAPI_MAX_CALLBACKS] = {};
     LobbyApiDebugCbT* pDebug = nullptr;
     void* pDebugContext = nullptr;
@@ -118,8 +120,14 @@ struct LobbyApiRefT {
 
 namespace {
 
+void ForgetUsers(LobbyApiRefT* pLobby) {
+    while (DispListShown(pLobby->pUsers) > 0)
+        DispListDel(pLobby->pUsers, static_cast<LobbyUserT*>(DispListIndex(pLobby->pUsers, 0))->iUserId);
+}
+
 void FreeLobby(LobbyApiRefT* pLobby) {
     pellnet::IdleHookRemove(&pLobby->hook);
+    DispListDestroy(pLobby->pUsers);
     pLobby->~LobbyApiRefT();
     PellMemFree(pLobby);
 }
@@ -131,7 +139,7 @@ void LinkLost(LobbyApiRefT* pLobby, uint32_t uReason) {
     }
     pLobby->link.Close();
     pLobby->bLoggedIn = false;
-    pLobby->users.Clear();
+    ForgetUsers(pLobby);
     if (!pLobby->uDisconnectReason) pLobby->uDisconnectReason = uReason;
     for (int32_t i = 0; i < pLobby->pending.Size(); ++i) pLobby->pending[i].bFailed = true;
 }
@@ -167,27 +175,35 @@ bool AnswerOne(LobbyApiRefT* pLobby, int32_t iIdent, const LobbyMsgT* pReply, in
     return false;
 }
 
+const LobbyUserT* FindUser(LobbyApiRefT* pLobby, int32_t iUserId, const char* pName) {
+    for (int32_t i = 0; i < DispListShown(pLobby->pUsers); ++i) {
+        const auto* known = static_cast<const LobbyUserT*>(DispListIndex(pLobby->pUsers, i));
+        if ((iUserId && known->iUserId == iUserId) || (pName[0] && LobbyNameCmp(known->strPersona, pName) == 0))
+            return known;
+    }
+    return nullptr;
+}
+
 void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
     LobbyUserT user;
     LobbyApiExtractUserRecord(&user, pText);
-    int32_t found = -1;
-    for (int32_t i = 0; i < pLobby->users.Size(); ++i) {
-        const LobbyUserT& known = pLobby->users[i];
-        if ((user.iUserId && known.iUserId == user.iUserId) ||
-            (user.strPersona[0] && LobbyNameCmp(known.strPersona, user.strPersona) == 0)) {
-            found = i;
-            break;
-        }
-    }
+    const LobbyUserT* known = FindUser(pLobby, user.iUserId, user.strPersona);
     // Our own game follows the server's word ('self' reads it).
     if (pLobby->bLoggedIn && user.strPersona[0] && LobbyNameCmp(pLobby->self.strPersona, user.strPersona) == 0)
         pLobby->self.iGameId = user.iGameId;
     if (uType == PELL_FOURCC('-', 'u', 's', 'r')) {
-        if (found >= 0) pLobby->users.Erase(found);
-    } else if (user.iUserId != 0) {
-        if (found >= 0) pLobby->users[found] = user;
-        else pLobby->users.Push(user);
+        if (known) DispListDel(pLobby->pUsers, known->iUserId);
+        return;
     }
+    if (user.iUserId == 0) return;
+    // A record that names nobody updates the user of its id, whose name
+    // stays; it adds nobody.
+    if (!user.strPersona[0]) {
+        if (!known) return;
+        memcpy(user.strPersona, known->strPersona, sizeof(user.strPersona));
+    }
+    if (known && known->iUserId != user.iUserId) DispListDel(pLobby->pUsers, known->iUserId);
+    DispListSet(pLobby->pUsers, user.iUserId, &user);
 }
 
 void Dispatch(LobbyApiRefT* pLobby, const LobbyMsgT& msg) {
@@ -320,6 +336,13 @@ extern "C" LobbyApiRefT* LobbyApiCreate(const char* pParams, const void* pReserv
     void* memory = PellMemAlloc(sizeof(LobbyApiRefT));
     if (!memory) return nullptr;
     auto* lobby = new (memory) LobbyApiRefT;
+    lobby->pUsers = DispListCreate(int32_t(sizeof(LobbyUserT)));
+    lobby->pUserHash = DispListHash(lobby->pUsers);
+    if (!lobby->pUsers) {
+        lobby->~LobbyApiRefT();
+        PellMemFree(lobby);
+        return nullptr;
+    }
     lobby->pDebug = pDebug;
     lobby->pDebugContext = pDebugContext;
     CopyText(lobby->strParams, sizeof(lobby->strParams), pParams);
@@ -405,7 +428,7 @@ extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void
         return int32_t(pLobby->link.State() == pellnet::LinkState::Closed ? NETCONN_DISCONNECTED
                                                                            : NETCONN_CONNECTING);
     case PELL_FOURCC('d', 'i', 's', 'c'): return int32_t(pLobby->uDisconnectReason);
-    case PELL_FOURCC('l', 'c', 'n', 't'): return pLobby->users.Size();
+    case PELL_FOURCC('l', 'c', 'n', 't'): return DispListShown(pLobby->pUsers);
     case PELL_FOURCC('s', 'u', 's', 'p'): return pLobby->bSuspended ? 1 : 0;
     case PELL_FOURCC('r', 't', 'i', 'm'): return pLobby->iTimeout;
     case PELL_FOURCC('k', 'a', 'l', 'v'): return pLobby->iKeepAlive;
@@ -457,7 +480,13 @@ extern "C" int32_t LobbyApiDisconnect(LobbyApiRefT* pLobby, uint32_t uReason) {
 extern "C" const LobbyUserT* LobbyApiGetUserInfo(LobbyApiRefT* pLobby, const char* pName) {
     if (!pLobby || !pName) return nullptr;
     if (pLobby->bLoggedIn && LobbyNameCmp(pLobby->self.strPersona, pName) == 0) return &pLobby->self;
-    for (int32_t i = 0; i < pLobby->users.Size(); ++i)
-        if (LobbyNameCmp(pLobby->users[i].strPersona, pName) == 0) return &pLobby->users[i];
-    return nullptr;
+    return pName[0] ? FindUser(pLobby, 0, pName) : nullptr;
+}
+
+extern "C" DispListT* LobbyApiListGetDisp(LobbyApiRefT* pLobby, int32_t iList) {
+    return pLobby && iList == LOBBYAPI_LIST_USERS ? pLobby->pUsers : nullptr;
+}
+
+extern "C" HashNumT* LobbyApiListGetHash(LobbyApiRefT* pLobby, int32_t iList) {
+    return pLobby && iList == LOBBYAPI_LIST_USERS ? pLobby->pUserHash : nullptr;
 }

@@ -17,6 +17,7 @@
 #ifndef PELLNET_LOBBYAPI_H
 #define PELLNET_LOBBYAPI_H
 
+#include "pellnet/displist.h"
 #include "pellnet/pellnet_api.h"
 
 /* Result codes the library itself puts into a reply's iCode. */
@@ -135,6 +136,14 @@ PELLNET_API int32_t LobbyApiDisconnect(LobbyApiRefT *pLobby, uint32_t uReason);
 /* Users the lobby has told us about (presence messages). NULL when the name
    is unknown. The pointer is valid until the next update. */
 PELLNET_API const LobbyUserT *LobbyApiGetUserInfo(LobbyApiRefT *pLobby, const char *pName);
+/* The same users as a display list of LobbyUserT records keyed by user id,
+   and its key index (HashNumFind), for iList LOBBYAPI_LIST_USERS; NULL for
+   any other list. A user record that names nobody updates the record of its
+   id, which keeps its name, and is dropped when the id is unknown. Valid as
+   long as the handle. */
+#define LOBBYAPI_LIST_USERS 1
+PELLNET_API DispListT *LobbyApiListGetDisp(LobbyApiRefT *pLobby, int32_t iList);
+PELLNET_API HashNumT *LobbyApiListGetHash(LobbyApiRefT *pLobby, int32_t iList);
 /* Fills a record from a user text (UID, ATTR, PERS, LAT, ADDR, RANK, STAT,
    GID, COLR, PACK, FLAG, REP, IADR, LOCL); answers 0, or -1 for a NULL
    argument. */

@@ -1,6 +1,6 @@
-// Distribution handles over ConnApi's links. Each handle keeps a byte queue
-// of the messages that arrived since its last update; the registry of live
-// handles lets ConnApi find the handles of a link without owning them.
+// Distribution handles over game links. Each handle keeps two byte buffers
+// of [size:4][message] records: the messages the link could not take yet,
+// and the messages taken from the link by the update in progress.
 #include "pellnet/netgamedist.h"
 
 #include <cstring>
@@ -13,33 +13,85 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 12;
+constexpr uint32_t kRecordHead = 4;
 constexpr int kMaxHandles = 64;
+
+// A buffer of [size:4][message] records.
+struct RecordBuffer {
+    uint8_t *pBytes = nullptr;
+    uint32_t uCapacity = 0;
+    uint32_t uUsed = 0;
+
+    bool Fits(uint32_t uSize) const { return uUsed + kRecordHead + uSize <= uCapacity; }
+    void Append(const uint8_t *pData, uint32_t uSize) {
+        pellnet::PutBigEndian32(pBytes + uUsed, uSize);
+        memcpy(pBytes + uUsed + kRecordHead, pData, uSize);
+        uUsed += kRecordHead + uSize;
+    }
+};
 
 }  // namespace
 
 struct NetGameDistRefT {
     NetGameLinkRefT *pLink = nullptr;
+    NetGameDistLinkStatusT *pStatus = nullptr;
+    NetGameDistLinkSendT *pSend = nullptr;
+    NetGameDistLinkRecvT *pRecv = nullptr;
     NetGameDistStreamT *pStreams = nullptr;
-    uint8_t aQueue[NETGAMEDIST_QUEUE_SIZE] = {};  // [size:4][message] records
-    uint32_t uQueued = 0;
+    RecordBuffer In;   // taken from the link, handed out by the update
+    RecordBuffer Out;  // waiting for room in the link's window
     bool bUpdating = false;
+    bool bDestroyed = false;  // destroyed by a receive function: freed when the update ends
 };
 
 namespace {
 
 NetGameDistRefT *g_aHandles[kMaxHandles] = {};
 
+bool LinkOpen(NetGameDistRefT *pDist) {
+    NetGameLinkStatT status{};
+    return pDist->pStatus(pDist->pLink, &status) == 0 && status.bIsOpen != 0;
+}
+
+// 1: sent, 0: the link's window is full, -1: the link refused it.
+int32_t SendToLink(NetGameDistRefT *pDist, const uint8_t *pMessage, uint32_t uSize) {
+    NetGamePacketT packet{};
+    packet.uKind = NETGAMEDIST_PACKET_KIND;
+    packet.uLen = uint16_t(uSize);
+    memcpy(packet.aBody, pMessage, uSize);
+    const int32_t result = pDist->pSend(pDist->pLink, &packet, NETGAMELINK_SEND_RELIABLE);
+    return result > 0 ? 1 : result;
+}
+
+// Sends the waiting messages in order while the link takes them.
+void Flush(NetGameDistRefT *pDist) {
+    uint32_t at = 0;
+    while (at + kRecordHead <= pDist->Out.uUsed) {
+        const uint32_t size = pellnet::GetBigEndian32(pDist->Out.pBytes + at);
+        if (SendToLink(pDist, pDist->Out.pBytes + at + kRecordHead, size) == 0) break;
+        at += kRecordHead + size;  // sent, or refused for good
+    }
+    memmove(pDist->Out.pBytes, pDist->Out.pBytes + at, pDist->Out.uUsed - at);
+    pDist->Out.uUsed -= at;
+}
+
 int32_t StreamSend(NetGameDistStreamT *pStream, int32_t iSubChan, int32_t iKind, const void *pData, uint32_t uSize) {
-    if (!pStream || !pStream->pDist || !pStream->pDist->pLink || uSize > NETGAMEDIST_MAX_MESSAGE) return -1;
+    if (!pStream || !pStream->pDist || uSize > NETGAMEDIST_MAX_MESSAGE) return -1;
     if (uSize && !pData) return -1;
-    NetGameLinkRefT *link = pStream->pDist->pLink;
-    uint8_t message[kHeaderSize + NETGAMEDIST_MAX_MESSAGE];
+    NetGameDistRefT *dist = pStream->pDist;
+    uint8_t message[NETGAMELINK_MAX_BODY];
     pellnet::PutBigEndian32(message, pStream->uIdent);
     pellnet::PutBigEndian32(message + 4, uint32_t(iSubChan));
     pellnet::PutBigEndian32(message + 8, uint32_t(iKind));
-    if (uSize) memcpy(message + kHeaderSize, pData, uSize);
-    if (!pellnet::ConnApiSendData(link->pConnApi, link->strName, message, kHeaderSize + uSize)) return -1;
+    if (uSize) memcpy(message + NETGAMEDIST_HEADER, pData, uSize);
+    const uint32_t total = NETGAMEDIST_HEADER + uSize;
+    // Behind the messages already waiting, so that they keep their order.
+    if (dist->Out.uUsed == 0) {
+        const int32_t sent = SendToLink(dist, message, total);
+        if (sent != 0) return sent > 0 ? int32_t(uSize) : -1;
+    }
+    if (!dist->Out.Fits(total)) return -1;
+    dist->Out.Append(message, total);
     return int32_t(uSize);
 }
 
@@ -49,37 +101,34 @@ NetGameDistStreamT *FindStream(NetGameDistRefT *pDist, uint32_t uIdent) {
     return nullptr;
 }
 
-bool IsLive(const NetGameDistRefT *pDist) {
-    for (NetGameDistRefT *handle : g_aHandles)
-        if (handle == pDist) return true;
-    return false;
+// Takes arriving messages from the link while the input buffer holds them.
+void Take(NetGameDistRefT *pDist) {
+    NetGamePacketT packet;
+    while (pDist->pRecv(pDist->pLink, &packet, 0) > 0) {
+        const bool ours = packet.uKind == NETGAMEDIST_PACKET_KIND && packet.uLen <= NETGAMELINK_MAX_BODY;
+        if (ours && !pDist->In.Fits(packet.uLen)) break;  // left in the link for the next update
+        pDist->pRecv(pDist->pLink, &packet, NETGAMELINK_RECV_TAKE);
+        if (ours) pDist->In.Append(packet.aBody, packet.uLen);
+    }
+}
+
+void FreeHandle(NetGameDistRefT *pDist) {
+    if (pDist->In.pBytes) PellMemFree(pDist->In.pBytes);
+    if (pDist->Out.pBytes) PellMemFree(pDist->Out.pBytes);
+    pDist->~NetGameDistRefT();
+    PellMemFree(pDist);
 }
 
 }  // namespace
 
-namespace pellnet {
-
-void NetGameDistReceive(NetGameLinkRefT *pLink, const uint8_t *pPayload, size_t uSize) {
-    NetGameDistMessageT message;
-    if (!pLink || !NetGameDistParse(pPayload, uint32_t(uSize), &message)) return;
-    for (NetGameDistRefT *dist : g_aHandles) {
-        if (!dist || dist->pLink != pLink) continue;
-        if (dist->uQueued + 4 + uSize > sizeof(dist->aQueue)) continue;  // full: dropped
-        pellnet::PutBigEndian32(dist->aQueue + dist->uQueued, uint32_t(uSize));
-        memcpy(dist->aQueue + dist->uQueued + 4, pPayload, uSize);
-        dist->uQueued += uint32_t(4 + uSize);
-    }
-}
-
-}  // namespace pellnet
-
 extern "C" int32_t NetGameDistParse(const uint8_t *pData, uint32_t uSize, NetGameDistMessageT *pMessage) {
-    if (!pData || !pMessage || uSize < kHeaderSize || uSize - kHeaderSize > NETGAMEDIST_MAX_MESSAGE) return 0;
+    if (!pData || !pMessage || uSize < NETGAMEDIST_HEADER || uSize - NETGAMEDIST_HEADER > NETGAMEDIST_MAX_MESSAGE)
+        return 0;
     pMessage->uIdent = pellnet::GetBigEndian32(pData);
     pMessage->iSubChan = int32_t(pellnet::GetBigEndian32(pData + 4));
     pMessage->iKind = int32_t(pellnet::GetBigEndian32(pData + 8));
-    pMessage->pData = pData + kHeaderSize;
-    pMessage->uSize = uSize - kHeaderSize;
+    pMessage->pData = pData + NETGAMEDIST_HEADER;
+    pMessage->uSize = uSize - NETGAMEDIST_HEADER;
     return 1;
 }
 
@@ -91,15 +140,29 @@ extern "C" int32_t NetGameLinkStatus(NetGameLinkRefT *pLink, NetGameLinkStatT *p
     return 0;
 }
 
-extern "C" NetGameDistRefT *NetGameDistCreate(NetGameLinkRefT *pLink) {
-    if (!pLink) return nullptr;
+extern "C" NetGameDistRefT *NetGameDistCreate(NetGameLinkRefT *pLink, NetGameDistLinkStatusT *pStatus,
+                                              NetGameDistLinkSendT *pSend, NetGameDistLinkRecvT *pRecv,
+                                              int32_t iInSize, int32_t iOutSize) {
+    if (!pLink || !pStatus || !pSend || !pRecv) return nullptr;
+    if (iInSize < NETGAMEDIST_MIN_BUFFER || iOutSize < NETGAMEDIST_MIN_BUFFER) return nullptr;
     int slot = 0;
     while (slot < kMaxHandles && g_aHandles[slot]) ++slot;
     if (slot == kMaxHandles) return nullptr;
     void *memory = PellMemAlloc(sizeof(NetGameDistRefT));
     if (!memory) return nullptr;
     auto *dist = new (memory) NetGameDistRefT;
+    dist->In.pBytes = static_cast<uint8_t *>(PellMemAlloc(size_t(iInSize)));
+    dist->Out.pBytes = static_cast<uint8_t *>(PellMemAlloc(size_t(iOutSize)));
+    if (!dist->In.pBytes || !dist->Out.pBytes) {
+        FreeHandle(dist);
+        return nullptr;
+    }
+    dist->In.uCapacity = uint32_t(iInSize);
+    dist->Out.uCapacity = uint32_t(iOutSize);
     dist->pLink = pLink;
+    dist->pStatus = pStatus;
+    dist->pSend = pSend;
+    dist->pRecv = pRecv;
     g_aHandles[slot] = dist;
     return dist;
 }
@@ -109,8 +172,10 @@ extern "C" void NetGameDistDestroy(NetGameDistRefT *pDist) {
     for (NetGameDistRefT *&handle : g_aHandles)
         if (handle == pDist) handle = nullptr;
     while (pDist->pStreams) NetGameDistDestroyStream(pDist, pDist->pStreams);
-    pDist->~NetGameDistRefT();
-    PellMemFree(pDist);
+    if (pDist->bUpdating)
+        pDist->bDestroyed = true;
+    else
+        FreeHandle(pDist);
 }
 
 extern "C" NetGameDistStreamT *NetGameDistCreateStream(NetGameDistRefT *pDist, int32_t iSubChan, uint32_t uIdent,
@@ -144,22 +209,26 @@ extern "C" void NetGameDistDestroyStream(NetGameDistRefT *pDist, NetGameDistStre
 extern "C" void NetGameDistUpdate(NetGameDistRefT *pDist) {
     if (!pDist || pDist->bUpdating) return;
     pDist->bUpdating = true;
-    // Messages are taken out before delivery: a receive function may send,
-    // destroy streams or even destroy this handle.
-    uint8_t pending[NETGAMEDIST_QUEUE_SIZE];
-    const uint32_t total = pDist->uQueued;
-    memcpy(pending, pDist->aQueue, total);
-    pDist->uQueued = 0;
-    for (uint32_t at = 0; at + 4 <= total;) {
-        const uint32_t size = pellnet::GetBigEndian32(pending + at);
+    // What arrived before the peer went is still delivered.
+    if (LinkOpen(pDist)) Flush(pDist);
+    Take(pDist);
+    // A receive function may send, destroy streams or even destroy this
+    // handle, whose buffers then go when the delivery ends.
+    const uint32_t total = pDist->In.uUsed;
+    for (uint32_t at = 0; at + kRecordHead <= total && !pDist->bDestroyed;) {
+        const uint32_t size = pellnet::GetBigEndian32(pDist->In.pBytes + at);
         NetGameDistMessageT message;
-        if (NetGameDistParse(pending + at + 4, size, &message)) {
+        if (NetGameDistParse(pDist->In.pBytes + at + kRecordHead, size, &message)) {
             NetGameDistStreamT *stream = FindStream(pDist, message.uIdent);
             if (stream && stream->Recv)
                 stream->Recv(stream, message.iSubChan, message.iKind, message.pData, message.uSize);
-            if (!IsLive(pDist)) return;
         }
-        at += 4 + size;
+        at += kRecordHead + size;
     }
+    if (pDist->bDestroyed) {
+        FreeHandle(pDist);
+        return;
+    }
+    pDist->In.uUsed = 0;
     pDist->bUpdating = false;
 }

@@ -1,6 +1,6 @@
 /*
- * What ConnApi and the distribution handles tell each other. Internal to
- * pellnet; game's thread only.
+ * What ConnApi and its game links tell each other. Internal to pellnet;
+ * game's thread only.
  */
 #ifndef PELLNET_NETGAMEDIST_INTERNAL_H
 #define PELLNET_NETGAMEDIST_INTERNAL_H
@@ -22,14 +22,10 @@ struct NetGameLinkRefT {
 
 namespace pellnet {
 
-// Sends a data packet to the named client; false when it was not sent.
-bool ConnApiSendData(ConnApiRefT *pConnApi, const char *pName, const void *pPayload, size_t uSize);
 // Sends a raw game-link datagram to the named client; false when it was not sent.
 bool ConnApiSendLink(ConnApiRefT *pConnApi, const char *pName, const void *pPayload, size_t uSize);
 // True while the named client is connected.
 bool ConnApiIsConnected(ConnApiRefT *pConnApi, const char *pName);
-// A data packet arrived from the link's peer: queued in its distribution handles.
-void NetGameDistReceive(NetGameLinkRefT *pLink, const uint8_t *pPayload, size_t uSize);
 
 }  // namespace pellnet
 

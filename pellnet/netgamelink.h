@@ -41,6 +41,15 @@ typedef struct NetGamePacketT {
     uint8_t aBody[NETGAMELINK_MAX_BODY];
 } NetGamePacketT;
 
+typedef struct NetGameLinkStatT {
+    uint32_t uTick;     /* NetTick of the question */
+    int32_t iLatency;   /* not measured here: 0 */
+    uint8_t bIsOpen;    /* non-zero while the peer is connected */
+} NetGameLinkStatT;
+
+/* The link's status into *pStat; -1 for a NULL link or record. */
+PELLNET_API int32_t NetGameLinkStatus(NetGameLinkRefT *pLink, NetGameLinkStatT *pStat);
+
 /* Answers the bytes of the record sent (8 + uLen), 0 when the window of
    reliable packets is full, -1 for a NULL link or packet, a body longer than
    NETGAMELINK_MAX_BODY or a peer that is not connected. */

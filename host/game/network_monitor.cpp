@@ -142,7 +142,11 @@ void NetworkMonitor::Send(uint32_t kind, const void* data, uint32_t size) {
       if (m_Streams[i] != nullptr) m_Streams[i]->SendStreamMessage(kStreamTag, int32_t(kind), data, size);
     return;
   }
-  if (size + kLinkHeaderSize > sizeof(m_LinkPacket.aBody)) return;
+  if (size + kLinkHeaderSize > sizeof(m_LinkPacket.aBody)) {
+    QV_TRACE("VORO", "NetworkMonitor::Send: a packet of kind %u and %u bytes does not fit a link packet, not sent",
+             kind, size);
+    return;
+  }
   m_LinkPacket.uLen = uint16_t(size + kLinkHeaderSize);
   m_LinkPacket.uKind = kLinkPacketKind;
   const uint32_t head[3] = {0, kind, size};
@@ -152,8 +156,17 @@ void NetworkMonitor::Send(uint32_t kind, const void* data, uint32_t size) {
   if (connections == nullptr) return;
   for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) {
     Quib::PeerConnection* connection = connections->GetElementAt(i);
-    if (NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr)
-      NetGameLinkSend(link, &m_LinkPacket, NETGAMELINK_SEND_RELIABLE);
+    NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr;
+    if (link == nullptr) continue;
+    // 0: the link's window of unacknowledged packets is full; negative: the
+    // peer is gone. The packet is lost either way, and the silence check
+    // follows what that means for the match.
+    const int32_t sent = NetGameLinkSend(link, &m_LinkPacket, NETGAMELINK_SEND_RELIABLE);
+    if (sent <= 0) {
+      Quib::GameUser* user = connection->GetGameUser();
+      QV_TRACE("VORO", "NetworkMonitor::Send: the link to %s did not take the packet of kind %u (%d)",
+               user != nullptr ? user->GetName() : "?", kind, sent);
+    }
   }
 }
 
@@ -166,7 +179,7 @@ void NetworkMonitor::ReadLinks(Quib::List<Quib::PeerConnection>* connections) {
     while (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_HOST_DISC &&
            NetGameLinkRecv(link, &m_LinkPacket, NETGAMELINK_RECV_TAKE) > 0) {
       heard = true;
-      if (m_LinkPacket.uLen < kLinkHeaderSize) continue;  // not one of ours
+      if (m_LinkPacket.uKind != kLinkPacketKind || m_LinkPacket.uLen < kLinkHeaderSize) continue;  // not one of ours
       uint32_t head[3];
       memcpy(head, m_LinkPacket.aBody, sizeof(head));
       // The size comes from the peer: never past what the record holds.

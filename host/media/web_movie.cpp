@@ -129,14 +129,34 @@ bool WebMovie::IsBufferedEnough(int32_t buffered, int32_t size, bool downloadCom
   return int64_t(buffered) * 100 / size >= kBufferedEnoughPercent;
 }
 
+namespace {
+WebMovieStreamInfo gStreamInfo;
+}  // namespace
+
+const WebMovieStreamInfo& GetWebMovieStreamInfo() { return gStreamInfo; }
+
+void WebMovie::ObserveBuffer(Quib::Stream* stream, int32_t* buffered, int32_t* size) {
+  *buffered = Movie::GetBufferedBytes(mHandle);
+  *size = Movie::GetBufferSize(mHandle);
+  Quib::StreamInfo info;
+  stream->GetStreamInfo(&info);
+  gStreamInfo.bufferedBytes = *buffered;
+  gStreamInfo.totalBytes = info.m_uTotalFileSize;
+  gStreamInfo.bufferedPercent = *size > 0 ? float(*buffered) * 100.0f / float(*size) : 0.0f;
+}
+
 bool WebMovie::WebMediaIsStarved(Quib::Stream* stream) {
   if (stream == nullptr) return false;
-  return IsStarving(Movie::GetBufferedBytes(mHandle), Movie::GetBufferSize(mHandle), DownloadComplete(stream));
+  int32_t buffered = 0, size = 0;
+  ObserveBuffer(stream, &buffered, &size);
+  return IsStarving(buffered, size, DownloadComplete(stream));
 }
 
 bool WebMovie::WebMediaIsBufferReady(Quib::Stream* stream) {
   if (stream == nullptr) return true;
-  return IsBufferedEnough(Movie::GetBufferedBytes(mHandle), Movie::GetBufferSize(mHandle), DownloadComplete(stream));
+  int32_t buffered = 0, size = 0;
+  ObserveBuffer(stream, &buffered, &size);
+  return IsBufferedEnough(buffered, size, DownloadComplete(stream));
 }
 
 void WebMovie::WebMediaPrepare() {

@@ -13,6 +13,16 @@
 
 namespace Voro {
 
+// What the last buffer test of a web movie saw of its stream: the bytes its
+// video buffer holds, the stream's total size and the buffer's fill in
+// percent. The developer menu's "Stream Info" shows it. Game's thread only.
+struct WebMovieStreamInfo {
+  int32_t bufferedBytes = 0;
+  uint32_t totalBytes = 0;
+  float bufferedPercent = 0.0f;
+};
+const WebMovieStreamInfo& GetWebMovieStreamInfo();
+
 class WebMovie final : public WebMedia, private MovieFinishListener {
  public:
   static constexpr int32_t kWidth = 320;
@@ -52,6 +62,9 @@ class WebMovie final : public WebMedia, private MovieFinishListener {
  private:
   void MovieFinished(int32_t) override { mbFinished = true; }
   static bool DownloadComplete(Quib::Stream* stream);
+  // Reads the video buffer's fill into `buffered` and `size` and publishes
+  // it with the stream's total size.
+  void ObserveBuffer(Quib::Stream* stream, int32_t* buffered, int32_t* size);
 
   MovieLayout mLayout;
   bool mbLayoutPrepared = false;

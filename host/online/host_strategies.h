@@ -49,7 +49,8 @@ class SpreadsheetStrategyConcrete : public Quib::SpreadsheetStrategy {
   Quib::TextComparator* GetComparator(const Quib::SpreadsheetColumnInfo& column) override;
 };
 
-// The web offers' two profile values (both 0 until the game sets them) and
+// The web offers' two profile values (both 0 until the developer menu's
+// favourite team sets them) and
 // the host's own script entry (type 100, the on-demand test offer).
 class WebOfferStrategyConcrete : public Quib::WebOfferStrategy {
  public:

@@ -6,6 +6,8 @@
 #include "host/framework/favourite_team_handler.h"
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
+#include "host/media/web_movie.h"
+#include "host/online/host_strategies.h"
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
 #include "host/screens/reveal_switches.h"
@@ -135,7 +137,11 @@ int ForEachTeamToken(Token token) {
 
 void SelectFavouriteTeam(void*, int index) {
   const int count = ForEachTeamToken([](const char*) {});
-  FavouriteTeamHandler::GetInstance().SetFavouriteTeam(index >= 0 && index < count ? index : -1);
+  FavouriteTeamHandler& favourite = FavouriteTeamHandler::GetInstance();
+  favourite.SetFavouriteTeam(index >= 0 && index < count ? index : -1);
+  // The web offers ask the game for the profile's favourite team and its
+  // second value, which nothing in this host changes from 0.
+  WebOfferStrategyConcrete::SetQueryValues(favourite.GetFavouriteTeam(), 0);
 }
 
 constexpr const char* kGameCodes[] = {"TEST",    "ZRN08PC", "ZRN08X2", "ZRN08P3", "ZRN07PC", "ZRN07X2", "ZRN07P3",
@@ -157,7 +163,9 @@ void SelectPlatform(void*, int index) {
 }
 
 int StreamInfo(int, char* buffer, int size) {
-  return snprintf(buffer, static_cast<size_t>(size), "[%6d/%6d kBytes](%3.0f%%)", 0, 0, 0.0);
+  const WebMovieStreamInfo& info = GetWebMovieStreamInfo();
+  return snprintf(buffer, static_cast<size_t>(size), "[%6d/%6d kBytes](%3.0f%%)", info.bufferedBytes / 1024,
+                  static_cast<int>(info.totalBytes / 1024), static_cast<double>(info.bufferedPercent));
 }
 
 int ThrottleText(int, char* buffer, int size) {

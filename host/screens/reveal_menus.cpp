@@ -11,18 +11,21 @@
 #include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
 #include "host/online/memory_strategy_concrete.h"
+#include "host/screens/file_selector_adaptor.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/screens/reveal_options.h"
 #include "host/screens/reveal_switches.h"
 #include "host/screens/screen_script.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/memory/kiv_value_gc_allocator.h"
+#include "quib/core/activity/null_modules.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/debug/debug_manager.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/social/invitation_manager.h"
+#include "quibinterface/common/binding_settings.h"
 
 namespace Voro {
 namespace {
@@ -157,7 +160,7 @@ void UseKickStart(int, bool on) {
 
 void UseHashForGameSession(int, bool on) {
   GetRevealSwitches().useHashForGameSession = on;
-  PublishRevealSwitches();
+  BindingSettings::SetUseHashForGameSession(on);
 }
 
 void ThumbButtonNetKill(int, bool on) {
@@ -165,13 +168,11 @@ void ThumbButtonNetKill(int, bool on) {
   GetRevealSwitches().thumbButtonNetKill = on;
 }
 
-// The facade has no relaunch operation: the invitation is
-// only named.
 void RelaunchToInvitation(int, bool) {
   Quib::Facade* facade = TheFacade();
   Quib::LoginSlot* slot = facade != nullptr ? facade->GetLoginSlot(0) : nullptr;
   const char* invitation = slot != nullptr ? slot->GetInviteSessionId() : nullptr;
-  if (invitation != nullptr && invitation[0] != '\0') ScreenPrint("LoginReveal: relaunch to [%s]\n", invitation);
+  if (invitation != nullptr && invitation[0] != '\0') facade->Relaunch(0, invitation);
 }
 
 void UseLobbyInvites(int, bool on) {
@@ -181,7 +182,7 @@ void UseLobbyInvites(int, bool on) {
 
 void UseRebroadcaster(int, bool on) {
   GetRevealSwitches().useRebroadcaster = on;
-  PublishRevealSwitches();
+  BindingSettings::SetUseRebroadcaster(on);
 }
 
 void SelectPeerConnectMethod(void*, int index) {
@@ -194,10 +195,22 @@ void SelectPeerConnectMethod(void*, int index) {
 }
 
 void MarketplaceHud(int, bool on) {
-  if (on) ScreenPrint("Reveal: no HUD list on this platform.\n");
+  Quib::Facade* facade = on ? TheFacade() : nullptr;
+  if (Quib::Hud* hud = facade != nullptr ? facade->GetHud() : nullptr) hud->ShowList(facade->GetLobbyLoginSlot());
 }
+
+// What the marketplace tells of the "Get Info" request.
+class MarketplaceInfoObserver final : public Quib::MarketplaceObserver {
+ public:
+  void MarketplaceInfoSuccess() override { ScreenPrint("Reveal: MarketplaceInfoSuccess.\n"); }
+  void MarketplaceInfoFailure() override { ScreenPrint("Reveal: MarketplaceInfoFailure.\n"); }
+};
+MarketplaceInfoObserver gMarketplaceObserver;
+
 void MarketplaceInfo(int, bool on) {
-  if (on) ScreenPrint("Reveal: MarketplaceInfoFailure.\n");
+  Quib::Facade* facade = on ? TheFacade() : nullptr;
+  Quib::Marketplace* marketplace = facade != nullptr ? facade->GetMarketplace() : nullptr;
+  if (marketplace != nullptr) marketplace->RequestInfo(&gMarketplaceObserver, LobbyUserIndex());
 }
 
 // Nine fixed sequences of telemetry events, each opened and closed by a
@@ -380,8 +393,12 @@ SubmenuOption* BuildLocalizationMenu() {
 SubmenuOption* BuildOnlineMenu() {
   RevealSwitches& switches = GetRevealSwitches();
   switches.thumbButtonNetKill = Options::ReadStartupSwitch("ThumbButtonNetKill", false);
+  // The binding layer took both from the same options at start-up; the
+  // build applies them again, and only these items change them later.
   switches.useHashForGameSession = Options::ReadStartupSwitch("UseHashForGameSession", true);
   switches.useRebroadcaster = Options::ReadSwitch("UseRebroadcaster", true);
+  BindingSettings::SetUseHashForGameSession(switches.useHashForGameSession);
+  BindingSettings::SetUseRebroadcaster(switches.useRebroadcaster);
   const bool lobbyInvites = Options::ReadStartupSwitch("LobbyInvites", switches.lobbyInvites);
   auto* menu = new SubmenuOption("Online");
   menu->AddOption(new ToggleOption("Use KickStart", false, UseKickStart, 0));

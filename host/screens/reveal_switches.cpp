@@ -3,7 +3,6 @@
 #include "quib/content/stream/stream.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/weboffer/weboffer_environment.h"
-#include "quibinterface/common/binding_settings.h"
 
 namespace Voro {
 namespace {
@@ -29,8 +28,6 @@ void PublishRevealSwitches() {
   web.pGameNameOverride = gSwitches.webOfferGameCode;
   web.pPlatformOverride = gSwitches.webOfferPlatformCode;
   Quib::StreamThrottle::Set(gSwitches.throttleEnabled, static_cast<int32_t>(gSwitches.throttleRate));
-  BindingSettings::SetUseHashForGameSession(gSwitches.useHashForGameSession);
-  BindingSettings::SetUseRebroadcaster(gSwitches.useRebroadcaster);
   if (gSwitches.networkRestartRequest) {
     Quib::FacadeConcrete::s_bSimulateIspDisconnect = true;
     gSwitches.networkRestartRequest = false;

@@ -31,10 +31,12 @@ struct RevealSwitches {
 RevealSwitches& GetRevealSwitches();
 
 // Hands the switches to the parts that read them: the web offers' test
-// switches and the streams' throttle in the SDK, the binding layer's
-// game-session hash and rebroadcaster switches, and a pending network
+// switches and the streams' throttle in the SDK, and a pending network
 // restart request to the SDK facade (which clears it once it restarted).
-// The items call it after every change, and the menu build once.
+// The items call it after every change, and the menu build once. The
+// binding layer's game-session hash and rebroadcaster switches are not
+// among them: the application sets them from the options at start-up and
+// only their own items change them.
 void PublishRevealSwitches();
 
 // What the menu needs from places the screens cannot reach themselves; the

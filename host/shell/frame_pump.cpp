@@ -56,16 +56,12 @@ StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height
   float aspect = viewHeight ? static_cast<float>(viewWidth) / static_cast<float>(viewHeight) : 1.0f;
   p.viewWindowX = 0.5f;
   p.viewWindowY = 0.5f / aspect;
-  // The view shows D stage units across at distance D: the camera stands as
-  // far back as the whole stage needs, touching two sides of the view, so a
-  // view of another shape than the stage shows bars, never a cut stage.
-  const platform::FitRect fit = platform::FitPicture(static_cast<float>(width), static_cast<float>(height),
-                                                     static_cast<float>(viewWidth), static_cast<float>(viewHeight));
-  const float distance = fit.width > 0.0f ? static_cast<float>(width) * viewWidth / fit.width
-                                          : static_cast<float>(width);
+  // The view shows D stage units across: the stage's width in a wide view,
+  // its central 4:3 part (height * 4 / 3 units) in a narrower one.
+  uint32_t distance = aspect < 1.34f ? height * 4 / 3 : width;
   p.x = static_cast<float>(width) / 2.0f;
   p.y = static_cast<float>(height) / 2.0f;
-  p.z = -distance;
+  p.z = -static_cast<float>(distance);
   p.nearClip = -(p.z - 5.0f);
   p.farClip = -(p.z + 5.0f);
   return p;
@@ -75,8 +71,15 @@ qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
   ShellState& s = GetShellState();
   qv::graphics::Camera* camera = s.camera;
   if (width == 0 || height == 0) return camera;
-  const sk::SKAppInfo* info = sk::SKGetAppInfo();
+  const qv::graphics::Raster* raster = camera ? camera->GetRaster() : nullptr;
+  const uint16_t pictureWidth = raster ? raster->GetWidth() : 0, pictureHeight = raster ? raster->GetHeight() : 0;
   const bool newStage = width != s.lastCameraWidth || height != s.lastCameraHeight;
+  // A window resized by a person resets the device to the window's size; a
+  // placement kept for the old picture would draw the stage squeezed, or
+  // not at all where its viewport no longer fits.
+  const bool newPicture = pictureWidth != s.lastPictureWidth || pictureHeight != s.lastPictureHeight;
+  if (!newStage && !newPicture) return camera;
+  const sk::SKAppInfo* info = sk::SKGetAppInfo();
   if (newStage) {
     s.lastCameraWidth = width;
     s.lastCameraHeight = height;
@@ -87,16 +90,17 @@ qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
     }
   }
   if (!camera) return camera;
-  // The view is the picture the device renders: the window's size follows
-  // the stage a few frames later, or a person or the game sets another.
+  s.lastPictureWidth = pictureWidth;
+  s.lastPictureHeight = pictureHeight;
+  // A new stage has just given the library's own window its size (the
+  // device follows a message later); otherwise the view is the device's
+  // picture: the game's window's display mode, or the size a person gave
+  // the window.
   uint16_t w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
-  if (const qv::graphics::Raster* raster = camera->GetRaster()) {
-    w = raster->GetWidth();
-    h = raster->GetHeight();
+  if (raster && (info->fullScreen || !newStage)) {
+    w = pictureWidth;
+    h = pictureHeight;
   }
-  if (!newStage && w == s.lastViewWidth && h == s.lastViewHeight) return camera;
-  s.lastViewWidth = w;
-  s.lastViewHeight = h;
   const StageCameraPlacement p = ComputeStageCameraPlacement(width, height, w, h);
   camera->SetViewWindow(p.viewWindowX, p.viewWindowY);
   camera->SetViewport(0, 0, w, h);

@@ -1,7 +1,6 @@
 // The input helper's frame.
 #include "host/shell/input_helper.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "engine/controller/manager.h"
@@ -30,8 +29,8 @@ FilterEntry gFilter[VoroputManager::NUM_INPUT_TYPES][VoroputManager::MAX_INPUT_D
 bool AllZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f; }
 
 constexpr uint32_t kMaxButtons = 256;
-// The stage the mouse maps to before the main movie has one.
-constexpr int32_t kVirtualScreenWidth = 1280, kVirtualScreenHeight = 768;
+// The virtual screen the mouse is mapped to.
+constexpr float kVirtualScreenWidth = 1280.0f, kVirtualScreenHeight = 768.0f;
 constexpr int32_t kCodeF1 = 306, kCodeF5 = 307, kCodeF2 = 308, kCodeF6 = 309;
 
 }  // namespace
@@ -113,22 +112,14 @@ bool VoroputManager::FilterInput(uint32_t inputType, uint32_t device, uint32_t i
   return passes;
 }
 
-void VoroputManager::MapToStage(int32_t cursorX, int32_t cursorY, Size client, Size picture, Size stage, int32_t* x,
-                                int32_t* y) {
-  const auto f = [](int32_t v) { return static_cast<float>(v); };
-  const platform::FitRect inWindow = platform::FitPicture(f(picture.width), f(picture.height), f(client.width),
-                                                          f(client.height));
-  const platform::FitRect inPicture = platform::FitPicture(f(stage.width), f(stage.height), f(picture.width),
-                                                           f(picture.height));
-  if (inWindow.width <= 0.0f || inWindow.height <= 0.0f || inPicture.width <= 0.0f || inPicture.height <= 0.0f) {
-    *x = cursorX;
-    *y = cursorY;
-    return;
-  }
-  const float pictureX = (f(cursorX) - inWindow.x) * f(picture.width) / inWindow.width;
-  const float pictureY = (f(cursorY) - inWindow.y) * f(picture.height) / inWindow.height;
-  *x = static_cast<int32_t>(std::floor((pictureX - inPicture.x) * f(stage.width) / inPicture.width));
-  *y = static_cast<int32_t>(std::floor((pictureY - inPicture.y) * f(stage.height) / inPicture.height));
+void VoroputManager::MapToVirtualScreen(float cursorX, float cursorY, int32_t clientWidth, int32_t clientHeight,
+                                        float aspect, int32_t* x, int32_t* y) {
+  float w = aspect < 1.34f ? 1024.0f : 1280.0f;
+  float h = aspect > 0.0f ? w / aspect : 768.0f;
+  float cw = clientWidth > 0 ? static_cast<float>(clientWidth) : 1.0f;
+  float ch = clientHeight > 0 ? static_cast<float>(clientHeight) : 1.0f;
+  *x = static_cast<int32_t>(w * cursorX / cw + (kVirtualScreenWidth - w) / 2.0f);
+  *y = static_cast<int32_t>(cursorY / ch * h + (kVirtualScreenHeight - h) / 2.0f);
 }
 
 void VoroputManager::CopyGameInput() {
@@ -150,20 +141,27 @@ void VoroputManager::CopyGameInput() {
 
 void VoroputManager::UpdateMouse(const bool* pressed) {
   const sk::SKAppInfo* info = sk::SKGetAppInfo();
-  int32_t cx = 0, cy = 0;
-  Size client{0, 0};
+  int32_t cx = 0, cy = 0, cw = 0, ch = 0;
   platform::GetCursorClientPosition(info->window, &cx, &cy);
-  platform::GetClientSize(info->window, &client.width, &client.height);
-  const voro::ShellState& shell = voro::GetShellState();
-  Size stage{kVirtualScreenWidth, kVirtualScreenHeight};
-  if (shell.stageWidth > 0 && shell.stageHeight > 0)
-    stage = {static_cast<int32_t>(shell.stageWidth), static_cast<int32_t>(shell.stageHeight)};
-  Size picture = client;
-  if (shell.camera != nullptr)
-    if (const qv::graphics::Raster* raster = shell.camera->GetRaster())
-      picture = {static_cast<int32_t>(raster->GetWidth()), static_cast<int32_t>(raster->GetHeight())};
+  platform::GetClientSize(info->window, &cw, &ch);
+  // The window shows the device's picture whole, between bars where their
+  // shapes differ: the cursor goes back into the picture, which then is the
+  // client area the virtual screen is laid over, at the picture's aspect.
+  // The camera frames the stage by that same picture, also where it is not
+  // the display size the game reported (no display mode of that size, a
+  // window a person resized).
+  int32_t pw = cw, ph = ch;
+  if (const qv::graphics::Camera* camera = voro::GetShellState().camera)
+    if (const qv::graphics::Raster* raster = camera->GetRaster()) {
+      pw = raster->GetWidth();
+      ph = raster->GetHeight();
+    }
+  float px = 0.0f, py = 0.0f;
+  platform::AreaPointToPicture(static_cast<float>(pw), static_cast<float>(ph), static_cast<float>(cw),
+                               static_cast<float>(ch), static_cast<float>(cx), static_cast<float>(cy), &px, &py);
+  const float aspect = ph > 0 ? static_cast<float>(pw) / static_cast<float>(ph) : 1.0f;
   int32_t x = 0, y = 0;
-  MapToStage(cx, cy, client, picture, stage, &x, &y);
+  MapToVirtualScreen(px, py, pw, ph, aspect, &x, &y);
   if (x != mLastMouseX || y != mLastMouseY) {
     mLastMouseX = x;
     mLastMouseY = y;

@@ -1,8 +1,7 @@
 // The input helper: turns every input the library sees into the input
 // queues of the main movie's animation target. Controller and keyboard
 // buttons (through a press filter that lets a held button through once),
-// the mouse in the main movie's stage units (its virtual screen, 1280 by 768
-// until the movie has a stage), and the key events and
+// the mouse on a virtual screen of 1280 by 768 units, and the key events and
 // pending key the game hands over each frame. One instance at a time; the
 // game's events are copied under a lock that the reader only tries.
 #pragma once
@@ -46,16 +45,11 @@ class VoroputManager {
   static void ResetTimedInput(uint32_t uInputType, uint32_t uDeviceID, uint32_t uSide);
   // The press filter: true when the input passes.
   bool FilterInput(uint32_t inputType, uint32_t device, uint32_t input, float value);
-  // Sizes in whole units, width and height.
-  struct Size {
-    int32_t width, height;
-  };
-  // The cursor of a window's client area in stage units: the window shows
-  // the device's picture whole and the picture shows the stage whole
-  // (platform::FitPicture both times), so the cursor goes back through both.
-  // A cursor on a bar lies outside the stage.
-  static void MapToStage(int32_t cursorX, int32_t cursorY, Size client, Size picture, Size stage, int32_t* x,
-                         int32_t* y);
+  // The cursor at (cursorX, cursorY) of a client area on the virtual screen
+  // of 1280 by 768 units: 1024 units across the client when the aspect is
+  // below 1.34, else 1280, centred on both lines.
+  static void MapToVirtualScreen(float cursorX, float cursorY, int32_t clientWidth, int32_t clientHeight, float aspect,
+                                 int32_t* x, int32_t* y);
 
  private:
   void UpdateDevice(uint32_t device);

@@ -68,11 +68,11 @@ int PumpFrame();
 int RenderFrame();
 void UpdateFrame();
 
-// The camera placement for a stage of width x height in a view (the picture
-// the device renders) of viewWidth x viewHeight: z is minus the distance D
-// at which the whole stage shows at its aspect, touching two sides of the
-// view (D is the width when the view has the stage's shape); the clip
-// planes lie 5 in front of and behind the stage.
+// The camera placement for a stage of width x height in a view of
+// viewWidth x viewHeight: z is minus the distance D (height * 4 / 3 in
+// integers when the view's aspect is below 1.34, else the width), so a wide
+// view shows the stage's width and a narrower one its central 4:3 part; the
+// clip planes lie 5 in front of and behind the stage.
 struct StageCameraPlacement {
   float x, y, z;
   float nearClip, farClip;
@@ -81,10 +81,12 @@ struct StageCameraPlacement {
 StageCameraPlacement ComputeStageCameraPlacement(uint32_t width, uint32_t height, uint16_t viewWidth,
                                                  uint16_t viewHeight);
 
-// Aims the camera at a stage of width x height, whole in the picture the
-// device renders (again when the stage or the picture changes size; a size
-// with a zero side changes nothing) and clears its targets; returns it. A
-// new stage size also sizes the library's own window to it.
+// Aims the camera at a stage of width x height and clears its targets;
+// returns it. Once per new stage size, and again when the device's picture
+// changes size (a window a person resized); a size with a zero side changes
+// nothing. A new stage sizes the library's own window to it and is the view
+// there; the game's window, and a picture that changed, are viewed at the
+// picture's size.
 qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height);
 
 // The game owns the screen during a network match: no draw, no present.

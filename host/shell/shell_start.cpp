@@ -144,8 +144,8 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   // The next start's camera is new: it gets its placement on its first frame.
   gState.lastCameraWidth = 0;
   gState.lastCameraHeight = 0;
-  gState.lastViewWidth = 0;
-  gState.lastViewHeight = 0;
+  gState.lastPictureWidth = 0;
+  gState.lastPictureHeight = 0;
   allocator.Free(gCameraResource);
   gCameraResource = qv::Resource();
   qv::graphics::imageoperate::Manager::Release();

@@ -17,7 +17,7 @@ struct ShellState {
   uint32_t ticks = 0;          // ticks of the main movie since the last start
   bool stageLogged = false;    // the first stage of a start was logged
   uint32_t lastCameraWidth = 0, lastCameraHeight = 0;  // the stage the camera was last aimed at
-  uint16_t lastViewWidth = 0, lastViewHeight = 0;      // and the picture it showed it in
+  uint16_t lastPictureWidth = 0, lastPictureHeight = 0;  // and the size of the device's picture then
   qv::graphics::Camera* camera = nullptr;
   void* cameraMemory = nullptr;
 };

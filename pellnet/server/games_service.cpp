@@ -53,7 +53,9 @@ int32_t PlayerIndex(const Game& g, const Session& s) {
     return -1;
 }
 
-std::string GameText(const Game& g) {
+// `start` tags the text of the update that starts the game's match
+// ("TAG=play"); every other update of a started game goes untagged.
+std::string GameText(const Game& g, bool start = false) {
     Text t;
     t.Num("IDENT", g.ident).Str("NAME", g.name).Str("HOST", g.host).Str("OWNER", g.owner).Num("ROOM", g.room);
     t.Str("SESS", "pelld-" + std::to_string(g.ident)).Str("PARAMS", g.params);
@@ -61,7 +63,7 @@ std::string GameText(const Game& g) {
     t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", "pelld");
     t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
     if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
-    if (g.started) t.Str("TAG", "play");
+    if (start) t.Str("TAG", "play");
     if (g.serverPort != 0) t.Num("GSRV", 1).Num("GSRVPORT", g.serverPort).Num("GPSREGION", 0);
     for (size_t i = 0; i < g.players.size(); ++i) {
         const GamePlayer& p = g.players[i];
@@ -108,8 +110,8 @@ void TellUser(LobbyServer::Impl& server, Session& s, int32_t game) {
 }
 
 // Players hear the whole game, the lobby hears it in its list.
-void Announce(LobbyServer::Impl& server, const Game& g) {
-    const std::string text = GameText(g);
+void Announce(LobbyServer::Impl& server, const Game& g, bool start = false) {
+    const std::string text = GameText(g, start);
     for (Session& other : server.sessions) {
         if (!other.loggedIn) continue;
         if (PlayerIndex(g, other) >= 0) server.Push(other, Code("game"), text.c_str());
@@ -251,7 +253,8 @@ Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
 
 Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     for (Game& game : server.games.games) {
-        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0) {
+        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0 &&
+            SuitsMatchup(game.sysflags, game.custflags, body)) {
             LeaveCurrent(server, s);
             Game* still = FindGame(server.games, game.ident);
             if (!still) break;
@@ -264,13 +267,16 @@ Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const 
 
 bool IsHost(const Game& game, const Session& s) { return LobbyNameCmp(game.host.c_str(), s.persona.c_str()) == 0; }
 
+// The host starts the game's match; a started game's host may start it
+// again (a new match of the same players), which its players hear as a new
+// start.
 Answer Start(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     Game* game = NamedGame(server.games, body);
     if (!game) return Answer{command, Code("ngam"), ""};
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
-    if (game->started) return Answer{command, Code("asta"), ""};
     game->started = true;
-    Announce(server, *game);
+    game->when = int32_t(NowMs() / 1000);
+    Announce(server, *game, true);
     return Answer{command, 0, GameText(*game)};
 }
 
@@ -392,11 +398,18 @@ Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, cons
     player.persona = s.persona;
     player.userId = s.userId;
     game.players.push_back(player);
-    server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("play"), 0, 0, GameText(game).c_str())});
+    server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("play"), 0, 0, GameText(game, true).c_str())});
     return Reply(command, game);
 }
 
 }  // namespace
+
+bool SuitsMatchup(uint32_t sysflags, uint32_t custflags, const char* request) {
+    const uint32_t sysmask = TagFieldGetFlags(TagFieldFind(request, "SYSMASK"), 0);
+    if ((sysflags & sysmask) != (TagFieldGetFlags(TagFieldFind(request, "SYSFLAGS"), 0) & sysmask)) return false;
+    const uint32_t custmask = uint32_t(Number(request, "CUSTMASK", 0));
+    return (custflags & custmask) == (uint32_t(Number(request, "CUSTFLAGS", 0)) & custmask);
+}
 
 bool ServeGames(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
     switch (command) {

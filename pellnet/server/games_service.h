@@ -3,9 +3,10 @@
  * the settings their hosts change. A game lives while it has a player; the
  * host's leaving hands the game to the next player.
  *
- * Pushes: 'game' (the whole game text, TAG=play once started) to its
- * players after every change; '+gam' (the same text) to every logged-in
- * user, or with IDENT only when the game ends; 'user' (PERS, UID, GID and G,
+ * Pushes: 'game' (the whole game text; TAG=play on the update of each
+ * start of its match, and on no other) to its players after every change;
+ * '+gam' (the same text) to every logged-in user, or with IDENT only when
+ * the game ends; 'user' (PERS, UID, GID and G,
  * the game id or 0) to a player who enters or leaves a game, and to every
  * user who follows the lobby's users; 'kick' (GAME) to a player the host
  * removes; 'ginv' (FROM, IDENT, NAME, TEXT) to a persona its host invites,
@@ -87,6 +88,11 @@ void CloseGamesSession(LobbyServer::Impl& server, Session& session);
 int32_t GameOfSession(const GamesState& games, uint64_t session);
 // The game's text as 'game' and '+gam' carry it.
 std::string DescribeGame(const Game& game);
+// Whether a game of these system and custom flags suits a matchup request:
+// its system flags under the request's SYSMASK (the ranked filter) and,
+// when the request has a CUSTMASK, its custom flags under that mask equal
+// the request's.
+bool SuitsMatchup(uint32_t sysflags, uint32_t custflags, const char* request);
 
 }  // namespace pelld
 

@@ -72,14 +72,19 @@ void EndOpenSearch(GamesState& games, uint64_t session) {
                          games.searches.end());
 }
 
-// The oldest open search of another signed-in user hosts its game (its user
-// leaves the game it was in, as a matchup does); false when there is none or
-// its game cannot be hosted.
-bool HostAnOpenSearch(LobbyServer::Impl& server, const Session& s) {
+// The oldest open search of another signed-in user whose game would suit
+// this matchup (`body`) hosts that game (its user leaves the game it was in,
+// as a matchup does); false when there is none or its game cannot be hosted.
+bool HostAnOpenSearch(LobbyServer::Impl& server, const Session& s, const char* body) {
     GamesState& games = server.games;
+    const auto suits = [&](const OpenSearch& open) {
+        const char* request = open.request.c_str();
+        return open.session != s.id &&
+               SuitsMatchup(TagFieldGetFlags(TagFieldFind(request, "SYSFLAGS"), 0),
+                            uint32_t(Number(request, "CUSTFLAGS", 0)), body);
+    };
     while (!games.searches.empty()) {
-        auto other = std::find_if(games.searches.begin(), games.searches.end(),
-                                  [&](const OpenSearch& open) { return open.session != s.id; });
+        auto other = std::find_if(games.searches.begin(), games.searches.end(), suits);
         if (other == games.searches.end()) return false;
         const OpenSearch open = *other;
         games.searches.erase(other);
@@ -92,9 +97,10 @@ bool HostAnOpenSearch(LobbyServer::Impl& server, const Session& s) {
     return false;
 }
 
-// A matchup joins an open game when there is one, else meets another open
-// search; otherwise the search stays open on the client's side until it
-// gives up and ends it (MODE 3).
+// A matchup joins an open game that suits it when there is one, else meets
+// another open search whose game suits it; otherwise the search stays open
+// on the client's side until it gives up and ends it (MODE 3). Each matchup
+// is logged with the filters and the game's own matchup values it carries.
 Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     if (Number(body, "MODE", 2) == 3) {
         EndOpenSearch(server.games, s.id);
@@ -103,10 +109,15 @@ Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const
                 if (player.session == s.id) return Answer{command, Code("ingm"), ""};
         return Answer{command, 0, ""};
     }
+    server.Log("pelld: %s asks a matchup: SYSFLAGS=%#x SYSMASK=%#x CUSTFLAGS=%d QS1=%d QS2=%d QS3=%d QS4=%d\n",
+               s.persona.c_str(), unsigned(TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0)),
+               unsigned(TagFieldGetFlags(TagFieldFind(body, "SYSMASK"), 0)), Number(body, "CUSTFLAGS", 0), Number(body, "QS1", -1),
+               Number(body, "QS2", -1), Number(body, "QS3", -1), Number(body, "QS4", -1));
     EndOpenSearch(server.games, s.id);
     Answer joined;
     ServeGames(server, s, command, body, &joined);
-    if (joined.code == Code("ngam") && HostAnOpenSearch(server, s)) ServeGames(server, s, command, body, &joined);
+    if (joined.code == Code("ngam") && HostAnOpenSearch(server, s, body))
+        ServeGames(server, s, command, body, &joined);
     if (joined.code != Code("ngam")) return joined;
     // The hosted game takes the searcher's own name: its request names none.
     std::vector<char> request(strlen(body) + 64, '\0');

@@ -478,6 +478,10 @@ struct LobbyServer::Impl {
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
         if (command == Code("sele")) {
+            // The messages of the client's own game: its players have them
+            // whatever they select; noted only.
+            if (TagFieldGetNumber(TagFieldFind(body, "MYGAME"), 0))
+                Log("pelld: %s selects its game's messages\n", s.persona.c_str());
             if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
                 s.usersSubscribed = true;
                 // A new subscriber first learns who is here already.

@@ -63,7 +63,6 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     case pellnet::kPacketHello: SendAsServer(state, from, pellnet::kPacketAck, nullptr, 0); break;
     case pellnet::kPacketPing: SendAsServer(state, from, pellnet::kPacketPing, nullptr, 0); break;
     case pellnet::kPacketBye: state.seats.erase(state.seats.begin() + (seat - state.seats.data())); break;
-    case pellnet::kPacketData:
     case pellnet::kPacketLink:
         for (const RebroadcasterSeat& other : state.seats) {
             // A player who left the game hears nothing more of it.

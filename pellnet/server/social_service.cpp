@@ -4,17 +4,29 @@
 
 namespace pelld {
 
+// Private messages by their attributes: invitations reach the invited as
+// 'priv', a user's messages (a ready-to-play request among them) as '+msg',
+// each with the attributes ("F"), the sender ("N") and the text ("T"). Other
+// private messages are the lobby's own 'mesg'.
 bool ServeSocial(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
     constexpr uint32_t kInvitationAttribute = 0x01000000;
+    constexpr uint32_t kUserMessageAttribute = 0x08000000;
     if (command != Code("mesg") || !TagFieldFind(body, "PRIV")) return false;
-    if ((TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0) & kInvitationAttribute) == 0) return false;
+    const uint32_t attributes = TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0);
+    uint32_t type = 0;
+    if (attributes & kInvitationAttribute)
+        type = Code("priv");
+    else if (attributes & kUserMessageAttribute)
+        type = Code("+msg");
+    else
+        return false;
     const std::string to = Field(body, "PRIV", 15);
     Text t;
-    TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0));
+    TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", attributes);
     t.Str("N", s.persona).Str("T", Field(body, "TEXT", 1024));
     for (Session& other : server.sessions) {
         if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), to.c_str()) == 0) {
-            server.Push(other, Code("priv"), t.buf);
+            server.Push(other, type, t.buf);
             *answer = Answer{command, 0, ""};
             return true;
         }

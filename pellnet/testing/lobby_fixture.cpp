@@ -24,6 +24,10 @@ int64_t NowMs() {
 
 }  // namespace
 
+NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link) {
+    return NetGameDistCreate(link, &NetGameLinkStatus, &NetGameLinkSend, &NetGameLinkRecv, 16384, 8192);
+}
+
 bool PumpUntil(const std::function<bool()>& condition, int deadlineMs) {
     const int64_t deadline = NowMs() + deadlineMs;
     for (;;) {
@@ -45,11 +49,23 @@ void PumpFor(int milliseconds) {
 TestServer::TestServer(pelld::ServerOptions options) {
     options.control = true;
     options.hashIterations = 1000;  // salted and hashed as in production, only cheaper
+    if (!options.log)
+        options.log = [this](const char* line) {
+            std::lock_guard<std::mutex> lock(m_LogMutex);
+            m_LogLines.emplace_back(line);
+        };
     m_Server = std::make_unique<pelld::LobbyServer>(options);
     m_bStarted = m_Server->Start();
 }
 
 TestServer::~TestServer() { m_Server->Stop(); }
+
+int TestServer::CountLogged(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    int count = 0;
+    for (const std::string& line : m_LogLines) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
 
 TestClient::TestClient() {
     m_pLobby = LobbyApiCreate("VERS=1 SKU=Windows SLUS=TEST", nullptr, nullptr, nullptr);

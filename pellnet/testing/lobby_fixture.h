@@ -10,15 +10,22 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "pellnet/lobbyapi.h"
+#include "pellnet/netgamedist.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
 
 namespace pellnet::testing {
 
 constexpr int kDefaultDeadlineMs = 5000;
+
+// A distribution handle over the link with the link's own functions and
+// the SDK's default buffer sizes, as a peer's client makes it.
+NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link);
 
 // Calls NetConnIdle (and sleeps a millisecond between rounds) until the
 // condition holds or the deadline passes; answers the condition.
@@ -40,8 +47,13 @@ public:
                     int32_t pendingContext = 0) {
         return m_Server->Accounts().Add(name, password, persona, pendingContext);
     }
+    // How many lines of the server's log hold `text` (kept unless the
+    // options bring a log of their own).
+    int CountLogged(const std::string& text) const;
 
 private:
+    mutable std::mutex m_LogMutex;  // the server thread appends, the test reads
+    std::vector<std::string> m_LogLines;
     std::unique_ptr<pelld::LobbyServer> m_Server;
     bool m_bStarted = false;
 };

@@ -293,6 +293,16 @@ FitRect FitPicture(float pictureWidth, float pictureHeight, float areaWidth, flo
   return r;
 }
 
+void AreaPointToPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight, float x, float y,
+                        float* pictureX, float* pictureY) {
+  const FitRect fit = FitPicture(pictureWidth, pictureHeight, areaWidth, areaHeight);
+  *pictureX = x;
+  *pictureY = y;
+  if (!(fit.width > 0) || !(fit.height > 0)) return;
+  *pictureX = (x - fit.x) * pictureWidth / fit.width;
+  *pictureY = (y - fit.y) * pictureHeight / fit.height;
+}
+
 bool ShowErrorBox(const char* caption, const char* text) {
   if (!wd::VideoUp()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -148,12 +148,18 @@ bool GetMonitorWorkArea(uintptr_t monitor, MonitorArea* area);
 // Where a picture of pictureWidth x pictureHeight goes in an area of
 // areaWidth x areaHeight to show whole and undistorted: scaled by one factor
 // to touch two opposite sides, centred, the rest of the area left as bars.
-// A picture or area with a side of 0 gives an empty rectangle. The frame's
-// copy into a window and the mouse's way back from the window share it.
+// A picture or area with a side of 0 gives an empty rectangle. The device's
+// copy of its picture into a window places it so (the platform's present).
 struct FitRect {
   float x = 0, y = 0, width = 0, height = 0;
 };
 FitRect FitPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight);
+// The way back: the point of the picture that shows at (x, y) of the area
+// when FitPicture placed it there, in the picture's own units. A point on a
+// bar lies outside the picture (below 0 or beyond its size). An empty
+// picture or area leaves the point as it is.
+void AreaPointToPicture(float pictureWidth, float pictureHeight, float areaWidth, float areaHeight, float x, float y,
+                        float* pictureX, float* pictureY);
 
 // Shows a modal error box; false when no display can show one.
 bool ShowErrorBox(const char* caption, const char* text);

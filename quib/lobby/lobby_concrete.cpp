@@ -48,7 +48,8 @@ UserManager* Users() {
 LobbyConcrete* GetLobby() {
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
     if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::Lobby)) return nullptr;
-    return static_cast<LobbyConcrete*>(facade->GetLobby());
+    // Checked: the slot holds whatever module its installed factory made.
+    return dynamic_cast<LobbyConcrete*>(facade->GetLobby());
 }
 
 uint32_t LobbyConcrete::LocalityCode(const char* text) {

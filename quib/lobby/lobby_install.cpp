@@ -9,6 +9,7 @@
 #include "quib/lobby/lobby_room_list_module.h"
 #include "quib/lobby/lobby_setting_storage_concrete.h"
 #include "quib/lobby/lobby_setup.h"
+#include "quib/lobby/lobby_user_requests.h"
 
 namespace Quib {
 namespace {
@@ -47,6 +48,7 @@ void InstallLobbyModules() {
     SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&CreateSetup});
     SetGroupModuleFactory(GroupModuleId::LobbySettingStorage, GroupModuleFactory{&CreateSettingStorage});
     SetGroupModuleFactory(GroupModuleId::RoomList, GroupModuleFactory{&CreateRoomList});
+    InstallUserLobbyLink();
 }
 
 }  // namespace Quib

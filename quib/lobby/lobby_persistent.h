@@ -45,8 +45,9 @@ class LobbyPersistent : public Module {
 using RematchStrategyFactory = LobbySetupParticipant* (*)(Base* parameters, void (*done)(void* context),
                                                           void* context);
 void SetRematchStrategyFactory(RematchStrategyFactory factory);
-// Whether the peer connections keep a persistent game session; installed by
-// the games module (none: no session).
+// Whether the peer connections keep a persistent game session. The lobby's
+// games install it (InstallLobbyGames); without one there is no session, and
+// going back to Suspended after a match tells the server nothing.
 using PersistentSessionTest = bool (*)();
 void SetPersistentSessionTest(PersistentSessionTest test);
 

@@ -55,7 +55,7 @@ class LobbySendMessageOperation final : public TolmoOperationAbstract {
     bool OnReply(const LobbyMsgT* reply) override {
         QUIB_CHECK_AS(reply->uKind == kLobbyMesg, "(pMsg->kind == 'mesg')", "Tolmo command mismatch.");
         if (reply->iCode == 0) {
-            if (m_pCallback != nullptr) m_pCallback->LobbyMessageSent();
+            if (m_pCallback != nullptr) m_pCallback->UserMessageSent();
             return false;
         }
         char code[5];
@@ -67,7 +67,7 @@ class LobbySendMessageOperation final : public TolmoOperationAbstract {
 
   private:
     void Failure() {
-        if (m_pCallback != nullptr) m_pCallback->LobbyMessageFailure(0);
+        if (m_pCallback != nullptr) m_pCallback->UserMessageFailed(0);
     }
     LobbySendMessageCallback* m_pCallback;
 };
@@ -104,6 +104,24 @@ Operation* LobbyConcrete::SendPrivateMessage(const char* target, bool toSet, int
     AutoRelease(operation);
     return operation->GetOperation();
 }
+
+namespace {
+
+// The users' private messages go out through the facade's lobby.
+class UsersLobby final : public UserLobbyLink {
+  public:
+    Operation* SendPrivateMessage(const char* name, uint32_t attributes, const char* text,
+                                  UserMessageCallback* callback) override {
+        LobbyConcrete* lobby = GetLobby();
+        if (lobby == nullptr) return nullptr;
+        return lobby->SendPrivateMessage(name, false, static_cast<int32_t>(attributes), text, callback);
+    }
+};
+UsersLobby g_UsersLobby;
+
+}  // namespace
+
+void InstallUserLobbyLink() { SetUserLobbyLink(&g_UsersLobby); }
 
 void LobbyConcrete::SetUserFlags(int32_t bits) {
     const uint32_t flags = OwnFlags();

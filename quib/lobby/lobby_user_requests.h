@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quib/users/user.h"
+
 namespace Quib {
 
 class LobbyOnlineStateCallback {
@@ -13,11 +15,11 @@ class LobbyOnlineStateCallback {
     virtual ~LobbyOnlineStateCallback() = default;
 };
 
-class LobbySendMessageCallback {
-  public:
-    virtual void LobbyMessageSent() = 0;
-    virtual void LobbyMessageFailure(int32_t code) = 0;
-    virtual ~LobbySendMessageCallback() = default;
-};
+// The result of a private message: the users' callback, which their
+// messages hand straight to the lobby.
+using LobbySendMessageCallback = UserMessageCallback;
+
+// Installs the lobby's private-message send as the users' link to it.
+void InstallUserLobbyLink();
 
 }  // namespace Quib

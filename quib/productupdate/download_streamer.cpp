@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/filesys/filesys_types.h"
+#include "engine/thread/thread.h"
 #include "pellnet/memgroup.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_strategy.h"
@@ -46,6 +47,14 @@ DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBuffer
 
 DownloadStreamer::~DownloadStreamer() {
     Clear();
+    // The operation writes from the chunk buffer and calls back into this
+    // object: it ends before either goes, and so does the close of a file
+    // that the clear could not close yet.
+    if (IsOperationUnfinished()) {
+        m_DebugClient.Print(2, "DownloadStreamer: Waiting for the file operation to end.");
+        m_AsyncOp.WaitForCompletion();
+    }
+    if (CloseOrphan()) m_AsyncOp.WaitForCompletion();
     if (m_pChunk != nullptr) m_pMemoryStrategy->MemoryDeallocate(m_pChunk);
     if (m_bRegistered)
         if (Facade* facade = Facade::GetInstance()) facade->GetProcessObservers().RemoveObserver(this);
@@ -64,57 +73,68 @@ bool DownloadStreamer::IsOperationUnfinished() {
     return m_bOperationStarted && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING;
 }
 
-void DownloadStreamer::Clear() {
-    m_DebugClient.Print(2, "DownloadStreamer: Clear");
-    // File operations are issued and awaited outside the mutex: their
-    // completions take it on the device's thread.
-    bool pending;
+bool DownloadStreamer::CloseOrphan() {
     qv::core::filesys::Handle* file;
     {
         Locked lock(m_Mutex);
-        pending = m_bOpenIssued || m_bOperationInFlight;
+        if (m_pOrphanHandle == nullptr) return false;
+        if (m_bOperationStarted && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) return false;
+        file = m_pOrphanHandle;
+        m_pOrphanHandle = nullptr;
+        m_bOperationStarted = true;
     }
-    // Awaited even when nothing is in flight any more: a callback that has
-    // just cleared the flags has not yet returned, and the close below would
-    // be refused until it has.
-    if (IsOperationUnfinished()) {
-        if (pending) {
-            m_DebugClient.Print(2, "DownloadStreamer: Cancelling asynchronous file operation");
-            m_AsyncOp.Cancel();
-        }
-        m_AsyncOp.WaitForCompletion();
-    }
+    m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
+    m_AsyncOp.Close(file);
+    return true;
+}
+
+void DownloadStreamer::Clear() {
+    m_DebugClient.Print(2, "DownloadStreamer: Clear");
+    bool cancel = false;
     {
         Locked lock(m_Mutex);
         DestroyStream();
-        file = m_pFileHandle;
-        m_pFileHandle = nullptr;
-        if (file != nullptr) m_bOperationStarted = true;
-    }
-    if (file != nullptr) {
-        m_DebugClient.Print(2, "DownloadStreamer: Closing open file handle");
-        m_AsyncOp.Close(file);
-        // The close ends before anything else uses the operation: the next
-        // transfer's open could not start while it runs, and could reopen the
-        // file it still closes. A busy device may take long over it.
-        if (m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) {
-            m_DebugClient.Print(2, "DownloadStreamer: Waiting for file to close.");
-            m_AsyncOp.WaitForCompletion();
+        // A request of this transfer still out is cancelled, not awaited: its
+        // callback, whenever it comes, leaves the next transfer alone.
+        if (m_bOpenIssued || m_bOperationInFlight) {
+            m_bAbandoned = true;
+            cancel = true;
         }
-        if (QUIB_CHECK_AS(m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_COMPLETE,
-                          "m_AsyncOp.GetStatus() == qv::core::filesys::AsyncOp::OPSTATUS_COMPLETE",
-                          "DownloadStreamer: Failed to close async op."))
-            m_DebugClient.Print(2, "DownloadStreamer: File closed.");
+        // The file is closed as soon as the operation is free for it.
+        if (m_pFileHandle != nullptr) {
+            QUIB_CHECK_AS(m_pOrphanHandle == NULL, "m_pOrphanHandle == NULL", kNullObjectMessage);
+            m_pOrphanHandle = m_pFileHandle;
+            m_pFileHandle = nullptr;
+        }
+        m_eState = kCleared;
+        m_uBytesWritten = 0;
+        m_uBytesWaiting = 0;
+        m_bOpenIssued = false;
+        m_bOperationInFlight = false;
+        m_uHash = kFnvOffsetBasis;
+        m_uTotalSize = 0;
+        m_uTotalDownloaded = 0;
     }
-    Locked lock(m_Mutex);
-    m_eState = kCleared;
-    m_uBytesWritten = 0;
-    m_uBytesWaiting = 0;
-    m_bOpenIssued = false;
-    m_bOperationInFlight = false;
-    m_uHash = kFnvOffsetBasis;
-    m_uTotalSize = 0;
-    m_uTotalDownloaded = 0;
+    // Outside the mutex: a request cancelled while still queued calls back
+    // on this thread.
+    if (cancel) {
+        m_DebugClient.Print(2, "DownloadStreamer: Cancelling asynchronous file operation");
+        m_AsyncOp.Cancel();
+    }
+    if (!CloseOrphan()) return;
+    // A device that takes longer leaves the close running: the next request
+    // waits for it in the frames, never here.
+    for (uint32_t poll = 0; poll < kClosePolls; ++poll) {
+        if (m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING) {
+            m_DebugClient.Print(2, "DownloadStreamer: File closed.");
+            return;
+        }
+        m_DebugClient.Print(2, "DownloadStreamer: Waiting for file to close.");
+        Vy::Thread::Sleep(Vy::Thread::ThreadTime(kClosePollMs));
+    }
+    QUIB_CHECK_AS(m_AsyncOp.GetStatus() != AsyncOp::OPSTATUS_PENDING,
+                  "m_AsyncOp.GetStatus() != qv::core::filesys::AsyncOp::OPSTATUS_PENDING",
+                  "DownloadStreamer: Failed to close async op.");
 }
 
 void DownloadStreamer::Start(const char* url, const char* file) {
@@ -176,6 +196,8 @@ void DownloadStreamer::ProcessComplete() {
         stream = m_pStream;
     }
     if (stream != nullptr) ProtoStreamUpdate(stream);
+    // A file that a clear left open goes before anything else is asked.
+    CloseOrphan();
 
     // What to do is decided under the mutex; the file operation is issued
     // after leaving it (its completion takes the mutex on the device thread).
@@ -188,7 +210,7 @@ void DownloadStreamer::ProcessComplete() {
         Locked lock(m_Mutex);
         switch (m_eState) {
             case kOpeningFile:
-                if (!m_bOpenIssued && operationFree) {
+                if (!m_bOpenIssued && operationFree && m_pOrphanHandle == nullptr) {
                     m_bOpenIssued = true;
                     step = FileStep::kOpen;
                 }
@@ -254,20 +276,28 @@ void DownloadStreamer::OpenCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
     {
         Locked lock(self->m_Mutex);
-        self->m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
-        DownloadStreamer* pThis = self;
-        if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
-            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]",
-                                      self->m_strFile);
-            self->m_eState = kFileOpen;
+        if (self->TakeAbandoned()) {
+            // A cleared transfer's open: its file is closed once the
+            // operation is free.
+            if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) self->m_pOrphanHandle = op->GetResultHandle();
         } else {
-            self->m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]",
-                                      self->m_strFile);
-            self->m_eState = kOpenFailed;
+            self->OpenCompleted(op);
         }
-        self->m_bOpenIssued = false;
     }
     CallbackReturning(self);
+}
+
+void DownloadStreamer::OpenCompleted(AsyncOp* op) {
+    m_pFileHandle = op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE ? op->GetResultHandle() : nullptr;
+    DownloadStreamer* pThis = this;
+    if (QUIB_CHECK(pThis->m_pFileHandle != NULL, kNullObjectMessage)) {
+        m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Successfully opened file [%s]", m_strFile);
+        m_eState = kFileOpen;
+    } else {
+        m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]", m_strFile);
+        m_eState = kOpenFailed;
+    }
+    m_bOpenIssued = false;
 }
 
 int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
@@ -332,42 +362,60 @@ void DownloadStreamer::WriteCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
     {
         Locked lock(self->m_Mutex);
-        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == self->m_uBytesWaiting) {
-            self->m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].",
-                                      self->m_uBytesWaiting, self->m_uBytesWritten);
-            self->m_uBytesWritten += self->m_uBytesWaiting;
-            self->m_uBytesWaiting = 0;
-        } else {
-            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
-            self->m_eState = kWriteFailed;
-        }
-        self->m_bOperationInFlight = false;
-        if (self->m_eState == kStreamComplete) {
-            self->m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
-            self->m_eState = kClosing;
-        }
+        if (!self->TakeAbandoned()) self->WriteCompleted(op);
     }
     CallbackReturning(self);
+}
+
+void DownloadStreamer::WriteCompleted(AsyncOp* op) {
+    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == m_uBytesWaiting) {
+        m_DebugClient.Print(2, "DownloadStreamer: Wrote   [%u] bytes at offset [%u].", m_uBytesWaiting, m_uBytesWritten);
+        m_uBytesWritten += m_uBytesWaiting;
+        m_uBytesWaiting = 0;
+    } else {
+        m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
+        m_eState = kWriteFailed;
+    }
+    m_bOperationInFlight = false;
+    if (m_eState == kStreamComplete) {
+        m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Done writing file to disk.");
+        m_eState = kClosing;
+    }
 }
 
 void DownloadStreamer::CloseCallback(AsyncOp* op) {
     auto* self = static_cast<DownloadStreamer*>(op->GetUserData());
     {
         Locked lock(self->m_Mutex);
-        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
-            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", self->m_strFile,
-                                      self->m_uTotalSize);
-            self->m_eState = kComplete;
+        if (self->TakeAbandoned()) {
+            // A cleared transfer's close: a file it closed is no longer the
+            // clear's to close; one cancelled before it ran still is.
+            if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) self->m_pOrphanHandle = nullptr;
         } else {
-            self->m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", self->m_strFile, self->m_uTotalSize);
-            self->m_eState = kWriteFailed;
+            self->CloseCompleted(op);
         }
-        // A close cancelled before it ran leaves the file open: the handle
-        // stays for the clear to close.
-        if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) self->m_pFileHandle = nullptr;
-        self->m_bOperationInFlight = false;
     }
     CallbackReturning(self);
+}
+
+void DownloadStreamer::CloseCompleted(AsyncOp* op) {
+    if (op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE) {
+        m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] completed successfully.", m_strFile, m_uTotalSize);
+        m_eState = kComplete;
+        m_pFileHandle = nullptr;
+    } else {
+        m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", m_strFile, m_uTotalSize);
+        m_eState = kWriteFailed;
+        // A close cancelled before it ran leaves the file open: the handle
+        // stays for the clear to close.
+    }
+    m_bOperationInFlight = false;
+}
+
+bool DownloadStreamer::TakeAbandoned() {
+    const bool abandoned = m_bAbandoned;
+    m_bAbandoned = false;
+    return abandoned;
 }
 
 }  // namespace Quib

@@ -47,6 +47,10 @@ class DownloadStreamer final : public ProcessObserver {
     };
     static constexpr uint32_t kTextSize = 256;
     static constexpr int32_t kCallbackRate = 100;
+    // How long a clear waits for the close of an open file: the game's
+    // thread never waits longer on a slow or stalled device.
+    static constexpr uint32_t kClosePolls = 10;
+    static constexpr uint32_t kClosePollMs = 10;
 
     DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize);
     ~DownloadStreamer() override;
@@ -59,6 +63,10 @@ class DownloadStreamer final : public ProcessObserver {
     uint32_t GetProgress();
     uint32_t GetHash();
     int32_t GetState();
+    // Ends the transfer: the stream goes, a file request still out is
+    // cancelled and its late callback ignored, and an open file is closed,
+    // waited for at most kClosePolls times kClosePollMs (then reported, and
+    // the next transfer's requests wait for the close in the frames).
     void Clear();
 
     void ProcessComplete() override;
@@ -74,6 +82,16 @@ class DownloadStreamer final : public ProcessObserver {
     static void OpenCallback(qv::core::filesys::AsyncOp* op);
     static void WriteCallback(qv::core::filesys::AsyncOp* op);
     static void CloseCallback(qv::core::filesys::AsyncOp* op);
+    // The completions of this transfer's requests, under the mutex.
+    void OpenCompleted(qv::core::filesys::AsyncOp* op);
+    void WriteCompleted(qv::core::filesys::AsyncOp* op);
+    void CloseCompleted(qv::core::filesys::AsyncOp* op);
+    // Under the mutex: whether this completion is of a request that a clear
+    // abandoned (and forgets the mark).
+    bool TakeAbandoned();
+    // Issues the close of a file that a clear took over, once the operation
+    // is free; true when it was issued.
+    bool CloseOrphan();
     static void CallbackReturning(DownloadStreamer* self);
     static int32_t StreamCallback(ProtoStreamRefT* stream, int32_t status, const uint8_t* data, int32_t size,
                                   void* user);
@@ -92,9 +110,15 @@ class DownloadStreamer final : public ProcessObserver {
     MemoryStrategy* m_pMemoryStrategy;
     qv::core::filesys::AsyncOp m_AsyncOp;
     qv::core::filesys::Handle* m_pFileHandle = nullptr;
+    // A file of a cleared transfer, closed as soon as the operation is free;
+    // no open is issued while one is left.
+    qv::core::filesys::Handle* m_pOrphanHandle = nullptr;
     bool m_bOpenIssued = false;
     bool m_bOperationInFlight = false;
     bool m_bOperationStarted = false;  // the operation has had a request
+    // The request out belongs to a cleared transfer: its completion only
+    // hands over a file it opened or forgets one it closed.
+    bool m_bAbandoned = false;
     uint32_t m_uHash;
     uint8_t* m_pChunk = nullptr;
     uint32_t m_uBytesWaiting = 0;

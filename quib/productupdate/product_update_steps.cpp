@@ -516,6 +516,19 @@ int32_t ProductUpdateDeployStrategy::Process() {
     return kRunning;
 }
 
+namespace {
+// A name beside `destination` that no file holds: where the installed file
+// waits while the new one moves into its place.
+bool PickAsideName(const char* destination, char* aside, size_t size) {
+    for (unsigned n = 0; n < 100; ++n) {
+        const int length = snprintf(aside, size, "%s.replaced%u", destination, n);
+        if (length < 0 || static_cast<size_t>(length) >= size) return false;
+        if (!fs::Exists(aside)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
     const char* directory = m_pManager->GetInfo().GetDirectory(file.fileType);
     char relative[ProductUpdateInfoFile::kPathSize];
@@ -550,18 +563,19 @@ bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
                             file.unpackedFile, destination, file.unpackedFile);
         ok = false;
     }
-    // The installed file is moved aside, not deleted, until the new one is in
-    // its place: a failed move puts it back.
-    char aside[sizeof destination + 4];
-    snprintf(aside, sizeof aside, "%s.old", destination);
+    // The installed file is moved aside under a name nothing else holds, the
+    // new file takes its place, and only then is the aside deleted: a move
+    // that fails puts the installed file back, so a failing disk never leaves
+    // the game without it, and no other file beside the target is touched.
+    char aside[sizeof destination + 16];
     bool movedAside = false;
     if (ok && fs::Exists(destination)) {
-        // A file aside next to an installed one is left from an earlier deploy.
-        if (fs::Exists(aside)) fs::Delete(aside);
-        movedAside = fs::Rename(destination, aside);
-        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]",
-                            movedAside ? "SUCCEEDED" : "FAILED", destination);
-        ok = movedAside;
+        ok = PickAsideName(destination, aside, sizeof aside) && fs::Rename(destination, aside);
+        movedAside = ok;
+        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", ok ? "SUCCEEDED" : "FAILED",
+                            destination);
+    } else if (ok) {
+        m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
     }
     if (ok) {
         if (fs::Rename(file.unpackedFile, destination)) {

@@ -25,12 +25,10 @@ bool g_bUploadInProgress = false;
 MessengerConcrete::MessengerConcrete(int32_t userIndex, MemoryStrategy* strategy) : m_pStrategy(strategy) {
     m_DebugClient.Print(0, "MessengerConcrete::MessengerConcrete");
     m_pFriends = new (__FILE__, __LINE__, 0, strategy) List<User>(kMaxFriends, strategy);
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    m_pBuddyApi = lobby != nullptr ? HLBApiCreate(lobby) : nullptr;
+    // The Suspended group's, resumed by the group for this messenger.
+    m_pBuddyApi = GetBuddyApi();
     QUIB_CHECK_AS(m_pBuddyApi != NULL, "pHLBud != NULL", "BuddyApi must be created before Messenger.");
     if (m_pBuddyApi != nullptr) {
-        HLBApiResume(m_pBuddyApi);
-        SetBuddyApi(m_pBuddyApi);
         QUIB_CHECK_AS(HLBApiRegisterBuddyChangeCallback(m_pBuddyApi, &BuddyChanged, this) == 0, "false",
                       "Error registering buddy change callback.");
         HLBApiSetUserIndex(m_pBuddyApi, userIndex);
@@ -45,12 +43,8 @@ MessengerConcrete::~MessengerConcrete() {
     m_pUpload = nullptr;
     if (upload != nullptr) upload->Cancel();
     if (Facade* facade = Facade::GetInstance()) facade->GetProcessObservers().RemoveObserver(this);
-    if (m_pBuddyApi != nullptr) {
+    if (m_pBuddyApi != nullptr && GetBuddyApi() == m_pBuddyApi)
         HLBApiRegisterBuddyChangeCallback(m_pBuddyApi, nullptr, nullptr);
-        HLBApiSuspend(m_pBuddyApi);
-        if (GetBuddyApi() == m_pBuddyApi) SetBuddyApi(nullptr);
-        HLBApiDestroy(m_pBuddyApi);
-    }
     m_pFriends = nullptr;
 }
 

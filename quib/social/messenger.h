@@ -1,8 +1,8 @@
 // The messenger: the SDK's mirror of the confirmed buddies of the buddy API
 // as users, rebuilt whenever the buddy API reports a change, and the upload
 // of their names to the lobby server ('fupd' TAG=FRIENDS) after each change,
-// so that the server's friend list matches. It owns the buddy API handle on
-// this platform: it creates and resumes it, and suspends and destroys it.
+// so that the server's friend list matches. The buddy API handle is the
+// Suspended group's, which resumes it for the messenger's life.
 #pragma once
 
 #include <cstdint>

@@ -47,11 +47,12 @@ enum OnlineState : int32_t {
     ONLINE_STATE_NOT_ONLINE = 3,
 };
 
-// The outcome of a private message to a user.
+// The outcome of a private message through the lobby: sent, or failed with
+// a code (0 for a refusal, a time-out or a cancel).
 class UserMessageCallback {
   public:
-    virtual void UserMessageSent(User* user) = 0;
-    virtual void UserMessageFailed(User* user, int32_t code) = 0;
+    virtual void UserMessageSent() = 0;
+    virtual void UserMessageFailed(int32_t code) = 0;
     virtual ~UserMessageCallback() = default;
 };
 
@@ -102,8 +103,11 @@ class User : public Base {
     virtual void RequestUserInfo() = 0;
     // At most one question to the lobby per 20 seconds; answers the state.
     virtual int32_t RequestOnlineState() = 0;
-    // A private message ("TYPE", "MESG") to this user through the lobby.
-    virtual bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) = 0;
+    // A private message ("TYPE", "MESG") to this user through the lobby's
+    // private-message send: its operation, which the caller may keep and
+    // cancel (null when the lobby cannot send). Each message is a request
+    // of its own; several may be pending.
+    virtual Operation* SendMessage(int32_t type, const char* text, UserMessageCallback* callback) = 0;
     // The user's machine address; no platform here has one, so false.
     virtual bool GetMADDR() = 0;
     // Game invitations to and from this user, through the invitation
@@ -135,5 +139,20 @@ class UserInvitationLink {
 };
 void SetUserInvitationLink(UserInvitationLink* link);
 UserInvitationLink* GetUserInvitationLink();
+
+// What users ask of the lobby, which lives above them; the lobby modules
+// install it.
+class UserLobbyLink {
+  public:
+    // The lobby's private message to `name` with the attribute flags; its
+    // operation, or null while there is no lobby.
+    virtual Operation* SendPrivateMessage(const char* name, uint32_t attributes, const char* text,
+                                          UserMessageCallback* callback) = 0;
+
+  protected:
+    ~UserLobbyLink() = default;
+};
+void SetUserLobbyLink(UserLobbyLink* link);
+UserLobbyLink* GetUserLobbyLink();
 
 }  // namespace Quib

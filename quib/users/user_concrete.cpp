@@ -11,6 +11,7 @@
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/buddy_api_link.h"
@@ -34,7 +35,7 @@ UserConcrete::~UserConcrete() { CancelRequests(); }
 
 void UserConcrete::CancelRequests() {
     LobbyApiRefT* lobby = GetLobbyHandle();
-    for (int32_t* request : {&m_iOnlineRequest, &m_iUserInfoRequest, &m_iMessageRequest}) {
+    for (int32_t* request : {&m_iOnlineRequest, &m_iUserInfoRequest}) {
         if (*request > 0 && lobby != nullptr) LobbyApiCancelCB(lobby, *request);
         *request = 0;
     }
@@ -100,33 +101,26 @@ void UserConcrete::OnlineStateReply(LobbyApiRefT*, const LobbyMsgT* message, voi
     user->m_iOnlineState = message->iCode == 0 ? ONLINE_STATE_ONLINE : ONLINE_STATE_NOT_ONLINE;
 }
 
-bool UserConcrete::SendMessage(int32_t type, const char* text, UserMessageCallback* callback) {
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    if (lobby == nullptr || m_iMessageRequest > 0) return false;
-    char body[1028] = "";
-    TagFieldSetNumber(body, sizeof body, "TYPE", type);
-    TagFieldSetString(body, sizeof body, "MESG", text != nullptr ? text : "");
-    char request[1400] = "";
-    TagFieldSetString(request, sizeof request, "PRIV", m_strName);
-    TagFieldSetFlags(request, sizeof request, "ATTR", 0x08004020u);
-    TagFieldSetString(request, sizeof request, "TEXT", body);
-    const int32_t id = LobbyApiRequestCB(lobby, PELL_FOURCC('m', 'e', 's', 'g'), request, &MessageReply, this);
-    if (id <= 0) return false;
-    m_iMessageRequest = id;
-    m_pMessageCallback = callback;
-    return true;
+namespace {
+UserLobbyLink* g_pLobbyLink = nullptr;
+}  // namespace
+
+void SetUserLobbyLink(UserLobbyLink* link) { g_pLobbyLink = link; }
+UserLobbyLink* GetUserLobbyLink() { return g_pLobbyLink; }
+
+Operation* UserConcrete::SendMessage(int32_t type, const char* text, UserMessageCallback* callback) {
+    char body[kMessageTextSize] = "";
+    const bool fits = TagFieldSetNumber(body, sizeof body, "TYPE", type) >= 0 &&
+                      TagFieldSetString(body, sizeof body, "MESG", text != nullptr ? text : "") >= 0;
+    QUIB_CHECK_AS(fits, "(iErr >= 0)", "Tagfield buffer too small.");
+    if (g_pLobbyLink == nullptr) return nullptr;
+    return g_pLobbyLink->SendPrivateMessage(m_strName, kMessageAttributes, body, callback);
 }
 
-void UserConcrete::MessageReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
-    auto* user = static_cast<UserConcrete*>(context);
-    user->m_iMessageRequest = 0;
-    UserMessageCallback* callback = user->m_pMessageCallback;
-    user->m_pMessageCallback = nullptr;
-    if (callback == nullptr) return;
-    if (message->iCode == 0)
-        callback->UserMessageSent(user);
-    else
-        callback->UserMessageFailed(user, message->iCode);
+bool UserConcrete::IsQuibUser() {
+    char extra[128] = "";
+    GetPresenceExtra(extra, sizeof extra);
+    return extra[0] != '\0' && TagFieldGetNumber(TagFieldFind(extra, "QUIB"), 0) == 1;
 }
 
 bool UserConcrete::IsSameName(const char* name) { return Facade::IsSameUser(m_strName, name); }
@@ -138,12 +132,10 @@ bool UserConcrete::IsLocalUser() {
     return local != nullptr && local->IsSameName(m_strName);
 }
 
-namespace {
-HLBApiRefT* g_pBuddyApi = nullptr;
-}  // namespace
-
-void SetBuddyApi(HLBApiRefT* api) { g_pBuddyApi = api; }
-HLBApiRefT* GetBuddyApi() { return g_pBuddyApi; }
+HLBApiRefT* GetBuddyApi() {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    return facade != nullptr ? facade->GetBuddyApi() : nullptr;
+}
 
 HLBBudT* UserConcrete::GetBuddy() {
     HLBApiRefT* api = GetBuddyApi();

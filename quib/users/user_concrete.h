@@ -81,8 +81,15 @@ class UserConcrete final : public User {
     void ReceiveGameManagerInvite(int32_t gameId);
     void RequestUserInfo() override;
     int32_t RequestOnlineState() override;
-    bool SendMessage(int32_t type, const char* text, UserMessageCallback* callback) override;
+    Operation* SendMessage(int32_t type, const char* text, UserMessageCallback* callback) override;
     static constexpr uint32_t kOnlineStateRefreshMs = 20000;
+    // The lobby attribute flags of a user's private message.
+    static constexpr uint32_t kMessageAttributes = 0x08004020u;
+    // The size of the message's tag-field text.
+    static constexpr uint32_t kMessageTextSize = 1028;
+    // Whether the user's buddy presence marks a player of this SDK ("QUIB=1"
+    // in its extra presence text).
+    bool IsQuibUser();
 
     // The record for this user: the local user's from the lobby's status,
     // else the cached one when `useCache` allows it, else the lobby's list.
@@ -113,7 +120,6 @@ class UserConcrete final : public User {
     HLBBudT* GetBuddy();
     static void UserInfoReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
     static void OnlineStateReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
-    static void MessageReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
     void CancelRequests();
 
     char m_strName[kNameLength + 1] = {};
@@ -128,8 +134,6 @@ class UserConcrete final : public User {
     // Lobby requests still out (0 none); cancelled when the user goes.
     int32_t m_iOnlineRequest = 0;
     int32_t m_iUserInfoRequest = 0;
-    int32_t m_iMessageRequest = 0;
-    UserMessageCallback* m_pMessageCallback = nullptr;
     int32_t m_iGameManagerInviteGame = 0;
     UserManagerConcrete* m_pManager;
 };

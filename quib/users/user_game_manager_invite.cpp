@@ -39,7 +39,7 @@ GameManagerInviteOperation::GameManagerInviteOperation(User* user, int32_t gameI
 GameManagerInviteOperation::~GameManagerInviteOperation() { Forget(); }
 
 void GameManagerInviteOperation::Sent(int32_t request) {
-    if (request > 0) {
+    if (WasSent(request)) {
         m_iRequest = request;
         return;
     }
@@ -48,14 +48,14 @@ void GameManagerInviteOperation::Sent(int32_t request) {
 }
 
 void GameManagerInviteOperation::Forget() {
-    if (m_iRequest > 0)
+    if (m_iRequest != kNoRequest)
         if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiCancelCB(lobby, m_iRequest);
-    m_iRequest = 0;
+    m_iRequest = kNoRequest;
 }
 
 void GameManagerInviteOperation::Reply(GameManagerRefT* manager, const LobbyMsgT* message, void* context) {
     auto* operation = static_cast<GameManagerInviteOperation*>(context);
-    operation->m_iRequest = 0;
+    operation->m_iRequest = kNoRequest;
     operation->m_iState = GameManagerInviteProcessCallback(manager, message, operation) == -1 ? kFailed : kSent;
     operation->m_bRunning = false;
 }

@@ -35,7 +35,12 @@ class GameManagerInviteOperation final : public OperationStrategy {
     bool OperationProcess(Operation* operation) override;
     void OperationCancel(Operation* operation) override;
 
+    // The game manager's answer to an invitation or an answer: a request
+    // identifier, 0 among them, or a negative value when nothing was sent.
+    static bool WasSent(int32_t result) { return result >= 0; }
+
   private:
+    static constexpr int32_t kNoRequest = -1;
     void Sent(int32_t request);
     void Forget();
     static void Reply(GameManagerRefT* manager, const LobbyMsgT* message, void* context);
@@ -45,7 +50,7 @@ class GameManagerInviteOperation final : public OperationStrategy {
     char m_strText[kTextSize] = {};
     bool m_bRunning = true;
     int32_t m_iState = kPending;
-    int32_t m_iRequest = 0;
+    int32_t m_iRequest = kNoRequest;
 };
 
 // Each starts its operation through the operation manager (no time-out).

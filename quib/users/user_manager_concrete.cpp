@@ -132,9 +132,19 @@ void UserManagerConcrete::HandleLobbyUserMessage(const LobbyMsgT* message) {
     if (LobbyApiExtractUserRecord(&record, message->pData != nullptr ? message->pData : "") != 0) return;
     if (record.strPersona[0] != '\0') {
         if (UserConcrete* user = GetUser(record.strPersona, true)) user->SetLobbyUserInfo(&record);
+        return;
     }
-    // A record without a name names its user only through the lobby's user
-    // list, which this lobby handle does not keep; nothing to update then.
+    if (record.iUserId < 0) return;
+    // A record without a name names its user through the lobby's list of
+    // users: the user of that id is to be asked again.
+    HashNumT* hash = m_pLobby != nullptr ? LobbyApiListGetHash(m_pLobby, LOBBYAPI_LIST_USERS) : nullptr;
+    DispListItemT* entry = hash != nullptr ? HashNumFind(hash, record.iUserId) : nullptr;
+    if (entry == nullptr) return;
+    DispListT* users = LobbyApiListGetDisp(m_pLobby, LOBBYAPI_LIST_USERS);
+    if (!QUIB_CHECK_AS(users != NULL, "pDispList != NULL", "DispList is NULL")) return;
+    const auto* known = static_cast<const LobbyUserT*>(DispListGet(users, entry));
+    if (known == nullptr) return;
+    if (UserConcrete* user = GetUser(known->strPersona, true)) user->Uncache();
 }
 
 UserAction* UserManagerConcrete::GetUserActionAt(uint32_t index) {

@@ -5,6 +5,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/state/facade_services.h"
+#include "quib/login/login_slot_abstract.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
 
@@ -21,16 +22,26 @@ class SdkEnvironment final : public WebOfferEnvironment {
     }
     const char* GetLocalUserName() override {
         UserLocal* user = GetUserLocal();
+        const char* name = user != nullptr ? user->GetLoginName() : nullptr;
+        return name != nullptr ? name : "";
+    }
+    // The text the local user keeps: the lobby configuration's "LKEY".
+    const char* GetLocalUserText() override {
+        UserLocal* user = GetUserLocal();
         return user != nullptr ? user->GetName() : "";
     }
-    const char* GetLocalUserText() override { return ""; }
     bool LocalUserMayPurchase() override { return true; }
     uint32_t GetLocalUserLocality() override {
         UserLocal* user = GetUserLocal();
         User* self = user != nullptr ? user->GetUser() : nullptr;
         return self != nullptr ? static_cast<uint32_t>(self->GetLocale()) : 0;
     }
-    int32_t GetLoginSlotValue() override { return 0; }
+    // The lobby login slot's index.
+    int32_t GetLoginSlotValue() override {
+        Facade* facade = HasFacade() ? Facade::GetInstance() : nullptr;
+        auto* slot = facade != nullptr ? dynamic_cast<LoginSlotAbstract*>(facade->GetLobbyLoginSlot()) : nullptr;
+        return slot != nullptr ? slot->GetIndex() : 0;
+    }
     const char* GetPersona() override {
         if (!HasFacade()) return "";
         return static_cast<FacadeConcrete*>(Facade::GetInstance())->GetPersona();

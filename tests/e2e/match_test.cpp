@@ -115,11 +115,12 @@ class OnlineMatch : public OnlineEndToEnd {
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
         m_Alice = Host("alice", "alice.pw",
                        search +
-                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-                           "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+                           "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
+                           e2e::kHearsTheJoinersSetUpIsOpen + "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
                            kPlaysTheMatch + kLeavesTheField + "quit\n");
         ASSERT_TRUE(AwaitOutput(*m_Alice, ": searching\n", 120)) << Steps(*m_Alice);
-        m_Bob = Host("bob", "bob.pw", search + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        m_Bob = Host("bob", "bob.pw",
+                     search + e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n");
         Finish();
     }
     // The final score a host printed ("Alice 3 Bob 0"), "" when none.
@@ -398,23 +399,43 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     ExpectTheLeagueToCountTheMatchOnce(league);
 }
 
-// After the match both ask for a rematch: back in the lobby, the last
-// matchup runs again and places the two in a new game, which its host starts
-// once the peers are connected (both sides ask; the joiner's start is
-// refused at home); both games hear again whom they play.
+// After the match both ask for a rematch: the field's end leaves the
+// rematch values of the played game with the lobby (through the SDK's own
+// link from the games to the lobby), and back in the lobby each runs a
+// matchup of them, which places the two in a new game that names the played
+// one in its settings 8 and 9. Its host starts it once the other's set-up
+// screen is open (each tells the other, and each asks to start on the word;
+// the joiner's start is refused at home); both games hear again whom they
+// play.
 TEST_F(OnlineMatch, BothAskForARematchAndPlayASecondMatchAgainstEachOther) {
     const std::string playsTwice = kPlaysTheMatch +
                                    "call FieldAdaptor.Rematch\n" + kReturnsToTheFrontEnd +
-                                   "on QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED QUIB_GameSetupAdaptor.StartGame\n"
+                                   "on QUIB_GameSetupAdaptor EVENT_NEW_CONTROL_MESSAGE QUIB_GameSetupAdaptor.StartGame\n"
                                    "call QUIB_GameSetupAdaptor.TerminateAdaptor\n"
                                    "state 3000 8\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.IsInGameSession = true\n"
                                    "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
                                    "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-                                   "print rematch placed\n" +
-                                   kPlaysTheMatch + kLeavesTheField + "quit\n";
+                                   "print rematch placed\n"
+                                   "keep was QUIB_GameSetupAdaptor.GetGameInfo @ GS8\n"
+                                   "keep again QUIB_GameSetupAdaptor.GetGameInfo @ GS9\n"
+                                   "print rematch of game $was $again\n" +
+                                   e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n";
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, playsTwice, playsTwice));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    const int played = GameOfUser("Alice");
+    ASSERT_GT(played, 0);
     Finish();
+    const std::string rematchOf = ": rematch of game " + std::to_string(played) + " " + std::to_string(played) + "\n";
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_NE(output->find(rematchOf), std::string::npos) << rematchOf << *output;
+    // The rematch's matchups, ranked as the played game was.
+    for (const char* asked : {"pelld: Alice asks a matchup: ", "pelld: Bob asks a matchup: "}) {
+        const std::string server = m_Server->Output();
+        const size_t at = server.find(asked);
+        ASSERT_NE(at, std::string::npos) << asked << server;
+        EXPECT_NE(server.substr(at, server.find('\n', at) - at).find(" SYSMASK=0x40000 "), std::string::npos);
+    }
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput}) {
         const size_t second = output->find(": rematch placed\n");
         ASSERT_NE(second, std::string::npos) << *output;
@@ -471,6 +492,54 @@ TEST_F(OnlineMatch, BackInTheLobbyAfterAMatchBothHaveLeftItsGameAndMeetAgainInAM
         for (const char* complaint : {"NETRESOURCE not found", "No Career views defined",
                                       "NewsDownload result error code [nlog]", "CONTENT_AUDIO_"})
             EXPECT_EQ(output->find(complaint), std::string::npos) << complaint;
+}
+
+// Alice hosts; Bob, whose team pick for ranked quick matches is the second
+// team, searches the lobby's games and finds hers, then asks a quick match:
+// the host's lobby strategy adds his pick and the custom flag of a ranked
+// two-player game to the request, pelld places him in Alice's game (the
+// one that suits his filters), and the two play it.
+TEST_F(OnlineMatch, AQuickMatchFoundBySearchAndMatchupCarriesTheGamesValuesAndIsPlayed) {
+    const std::string findsAndMatches = std::string(kLogIn) +
+                                        "call QUIB_OnlineSettings.InitializeAdaptor\n"
+                                        "call QUIB_OnlineSettings.SetValue QMS_R3 1\n"
+                                        "expect QUIB_OnlineSettings.GetValue QMS_R3 = 1\n"
+                                        "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
+                                        "call QUIB_MatchupAdaptor.SetMatchupValue 104 -1\n"
+                                        "call QUIB_MatchupAdaptor.SetMatchupValue 105 -1\n" +
+                                        MatchSettings() +
+                                        "call QUIB_MatchupAdaptor.OptiMatch 0 10\n"
+                                        "event 1500 QUIB_MatchupAdaptor EVENT_SEARCHGAME_SUCCESS\n"
+                                        "expect QUIB_MatchupAdaptor.GetNumberOfSearchResults = 1\n"
+                                        "print found a game\n"
+                                        "call QUIB_MatchupAdaptor.QuickMatch\n"
+                                        "event 3000 QUIB_MatchupAdaptor EVENT_MATCHUP_SUCCESS\n"
+                                        "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                        "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                        "print matched\n" +
+                                        e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n";
+    m_Alice = Host("alice", "alice.pw",
+                   e2e::HostsAGame(MatchSettings()) + kPlaysTheMatch + kLeavesTheField + "quit\n");
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    const int hosted = GameOfUser("Alice");
+    ASSERT_GT(hosted, 0);
+    m_Bob = Host("bob", "bob.pw", findsAndMatches);
+    ASSERT_TRUE(AwaitOutput(*m_Bob, ": matched\n", 120)) << Steps(*m_Bob);
+    EXPECT_EQ(GameOfUser("Bob"), hosted);
+    Finish();
+    ExpectTheSameFinalScore();
+    ExpectToldWhomItPlays(*m_Alice, "Alice", "Bob", true);
+    ExpectToldWhomItPlays(*m_Bob, "Bob", "Alice", false);
+    EXPECT_NE(Steps(*m_Bob).find(": found a game\n"), std::string::npos) << Steps(*m_Bob);
+    // Bob's one matchup: ranked, with the game's values for a ranked quick
+    // match (the settings' QS1 and QS2, his pick as QS3, no QS4 pick) and the
+    // custom flag of a ranked two-player game of mode 0.
+    const std::string server = m_Server->Output();
+    const size_t asked = server.find("pelld: Bob asks a matchup: ");
+    ASSERT_NE(asked, std::string::npos) << server;
+    const std::string line = server.substr(asked, server.find('\n', asked) - asked);
+    EXPECT_NE(line.find(" SYSMASK=0x40000 CUSTFLAGS=1 QS1=1 QS2=0 QS3=1 QS4=-1"), std::string::npos) << line;
+    EXPECT_EQ(server.find("pelld: Bob asks a matchup: ", asked + 1), std::string::npos) << server;
 }
 
 TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOnBothSides) {

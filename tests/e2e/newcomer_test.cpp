@@ -1,6 +1,6 @@
-// The sample programs as a newcomer meets them: the window shows the whole
-// stage at its aspect and a click lands where it was made, whatever the
-// window's size; a signal stops the host in order; both programs check their
+// The sample programs as a newcomer meets them: the window at the stage's
+// size shows the whole stage, a window of another shape the stage framed as
+// for a game of that shape, and a click lands where it is made; a signal stops the host in order; both programs check their
 // arguments and say why they refuse them; pelld names its peers and says how
 // it stopped; the library keeps its own notes behind the verbosity; and the
 // online demo of the README plays its match to the results board.
@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,12 +46,43 @@ std::string Host() { return std::string(ZQ_HOST_DIR) + "/host_sample"; }
 
 uint32_t Centre(float a, float b) { return uint32_t((a + b) / 2); }
 
-// Where a rectangle of the stage shows in a picture of width x height that
-// shows the whole stage at its aspect, centred.
-SampleRect Placed(const SampleRect& r, uint32_t width, uint32_t height) {
-    const float scale = std::min(float(width) / kSampleStageWidth, float(height) / kSampleStageHeight);
-    const float x = (float(width) - kSampleStageWidth * scale) / 2, y = (float(height) - kSampleStageHeight * scale) / 2;
-    return SampleRect{x + r.x0 * scale, y + r.y0 * scale, x + r.x1 * scale, y + r.y1 * scale};
+// Where a window shows the stage. The camera frames the stage for the
+// device's picture: 1024 stage units across when the picture's aspect is
+// below 1.34, the stage's 1280 above, centred both ways. The window shows
+// the picture whole, centred between black bars where their shapes differ.
+struct View {
+    uint32_t windowWidth, windowHeight, pictureWidth, pictureHeight;
+
+    float UnitsAcross() const { return float(pictureWidth) / float(pictureHeight) < 1.34f ? 1024.0f : 1280.0f; }
+    float PictureScale() const { return float(pictureWidth) / UnitsAcross(); }  // picture pixels a stage unit
+    float WindowScale() const {
+        return std::min(float(windowWidth) / float(pictureWidth), float(windowHeight) / float(pictureHeight));
+    }
+    float PictureLeft() const { return (float(windowWidth) - float(pictureWidth) * WindowScale()) / 2; }
+    float PictureTop() const { return (float(windowHeight) - float(pictureHeight) * WindowScale()) / 2; }
+    float PictureRight() const { return float(windowWidth) - PictureLeft(); }
+    // Window pixels of a stage point.
+    float X(float u) const {
+        return PictureLeft() + (u - (kSampleStageWidth - UnitsAcross()) / 2) * PictureScale() * WindowScale();
+    }
+    float Y(float v) const {
+        const float unitsDown = float(pictureHeight) / PictureScale();
+        return PictureTop() + (v - (kSampleStageHeight - unitsDown) / 2) * PictureScale() * WindowScale();
+    }
+    SampleRect Framed(const SampleRect& r) const { return SampleRect{X(r.x0), Y(r.y0), X(r.x1), Y(r.y1)}; }
+    // The stage unit at the centre of window column x.
+    float UnitAt(uint32_t x) const {
+        return (float(x) + 0.5f - PictureLeft()) / (PictureScale() * WindowScale()) +
+               (kSampleStageWidth - UnitsAcross()) / 2;
+    }
+};
+
+// The title bar's colour at stage unit u: its gradient runs from pure red
+// at the first texel's centre to pure blue at the last's.
+uint32_t BarColourAt(float u) {
+    const float texel = float(kSampleStageWidth) / kSampleGradientTexels;
+    const float t = std::clamp((u - texel / 2) / (kSampleStageWidth - texel), 0.0f, 1.0f);
+    return uint32_t(std::lround(255 * (1 - t))) << 16 | uint32_t(std::lround(255 * t));
 }
 
 // A flat box of `fill` inside the rectangle, the background just around it
@@ -65,14 +98,82 @@ void ExpectBox(const RgbImage& image, const SampleRect& r, uint32_t fill, const 
     EXPECT_TRUE(Near(image, midX, uint32_t(r.y1) + 3, Rgb(kSampleBackground), kFlatTolerance)) << what << ": below it";
 }
 
+// The main menu as the view frames it, undistorted: the button a box of its
+// own shape scaled by the view's one factor; the panel, wider than 1024
+// units, running off both sides of a picture that shows 1024 (no outline
+// where it is cut) with its top and bottom where the view puts them; the
+// title bar's ends, cut there too; the stage's top edge; black bars beside
+// or around a picture of another shape than the window.
+void ExpectMenuFramed(const RgbImage& menu, const View& view) {
+    ASSERT_EQ(menu.width, view.windowWidth);
+    ASSERT_EQ(menu.height, view.windowHeight);
+    ExpectBox(menu, view.Framed(kSampleButton), kSampleButtonColour, "the button");
+    const SampleRect panel = view.Framed(kSamplePanel);
+    const auto panelY = uint32_t(Centre(panel.y0, panel.y1));
+    const auto left = uint32_t(std::ceil(view.PictureLeft())), right = uint32_t(view.PictureRight()) - 1;
+    EXPECT_TRUE(Near(menu, Centre(panel.x0, panel.x1), uint32_t(panel.y0) + 4, Rgb(kSamplePanelColour),
+                     kFlatTolerance))
+        << "inside the panel's top";
+    EXPECT_TRUE(Near(menu, Centre(panel.x0, panel.x1), uint32_t(panel.y0) - 4, Rgb(kSampleBackground),
+                     kFlatTolerance))
+        << "above the panel";
+    EXPECT_TRUE(Near(menu, Centre(panel.x0, panel.x1), uint32_t(panel.y1) - 5, Rgb(kSamplePanelColour),
+                     kFlatTolerance))
+        << "inside the panel's bottom";
+    const SampleRect bar = view.Framed(kSampleTitleBar);
+    const auto barY = uint32_t(bar.y1 - 6);
+    if (view.UnitsAcross() < kSampleStageWidth) {
+        for (uint32_t x = left; x < left + 12; ++x) {
+            EXPECT_TRUE(Near(menu, x, panelY, Rgb(kSamplePanelColour), kFlatTolerance))
+                << "the panel runs off the picture's left edge, at " << x;
+        }
+        for (uint32_t x = right - 12; x <= right; ++x) {
+            EXPECT_TRUE(Near(menu, x, panelY, Rgb(kSamplePanelColour), kFlatTolerance))
+                << "the panel runs off the picture's right edge, at " << x;
+        }
+        // The bar's pure red and blue ends lie in the stage's outer 128 units.
+        EXPECT_TRUE(Near(menu, left, barY, BarColourAt(view.UnitAt(left)), 8))
+            << "the picture's left edge shows the bar at stage unit " << view.UnitAt(left);
+        EXPECT_TRUE(Near(menu, right, barY, BarColourAt(view.UnitAt(right)), 8))
+            << "the picture's right edge shows the bar at stage unit " << view.UnitAt(right);
+    } else {
+        ExpectBox(menu, panel, kSamplePanelColour, "the panel");
+        const float texel = float(kSampleStageWidth) / kSampleGradientTexels;
+        EXPECT_TRUE(Near(menu, uint32_t(view.X(texel / 2)), barY, 0xFF0000, kFlatTolerance)) << "the bar's red end";
+        EXPECT_TRUE(Near(menu, uint32_t(view.X(kSampleStageWidth - texel / 2)), barY, 0x0000FF, kFlatTolerance))
+            << "the bar's blue end";
+    }
+    const uint32_t midX = view.windowWidth / 2;
+    if (bar.y0 - view.PictureTop() >= 4) {
+        EXPECT_TRUE(Near(menu, midX, uint32_t(bar.y0) - 3, Rgb(kSampleBackground), kFlatTolerance))
+            << "the band above the stage's top edge";
+    }
+    if (bar.y0 >= 0) {
+        EXPECT_FALSE(Near(menu, midX, uint32_t(bar.y0) + 3, Rgb(kSampleBackground), 20))
+            << "the title bar starts at the stage's top edge";
+    }
+    if (view.PictureLeft() >= 4) {
+        EXPECT_TRUE(Near(menu, uint32_t(view.PictureLeft()) / 2, panelY, 0x000000, 0)) << "the bar on the left";
+        EXPECT_TRUE(Near(menu, uint32_t(view.PictureRight() + view.windowWidth) / 2, panelY, 0x000000, 0))
+            << "the bar on the right";
+    }
+    if (view.PictureTop() >= 4) {
+        EXPECT_TRUE(Near(menu, midX, uint32_t(view.PictureTop()) / 2, 0x000000, 0)) << "the bar above";
+        EXPECT_TRUE(Near(menu, midX, view.windowHeight - uint32_t(view.PictureTop()) / 2, 0x000000, 0))
+            << "the bar below";
+    }
+}
+
 class Newcomer : public ::testing::Test {
   protected:
-    // The host drawing with OpenGL for `frames` frames after its first
-    // picture, clicking the splash's START button where the window shows
-    // it, with further `options`; its screenshot.
-    RgbImage ClickStart(const std::string& name, const std::string& options, uint32_t width, uint32_t height) {
-        const SampleRect start = Placed(kSampleStartButton, width, height);
-        std::ofstream(name + ".events") << "1 click " << Centre(start.x0, start.x1) << " "
+    // The host drawing with OpenGL for 20 frames after its first picture,
+    // with `events` before a click on the splash's START button where the
+    // view shows it at frame `clickAt`, and with further `options`; its
+    // screenshot.
+    RgbImage ClickStart(const std::string& name, const std::string& options, const View& view,
+                        const std::string& events = "", int clickAt = 1) {
+        const SampleRect start = view.Framed(kSampleStartButton);
+        std::ofstream(name + ".events") << events << clickAt << " click " << Centre(start.x0, start.x1) << " "
                                         << Centre(start.y0, start.y1) << "\n";
         const std::string shot = name + ".png";
         std::remove(shot.c_str());
@@ -87,43 +188,57 @@ class Newcomer : public ::testing::Test {
     }
 };
 
-// Without --size the game reports the stage's size: the window shows the
-// stage one to one and the click on START leads to the main menu.
+// Without --size the game reports the stage's size: the library's window
+// takes the stage's size, its picture shows the whole stage one to one and
+// the click on START leads to the main menu.
 TEST_F(Newcomer, AtTheDefaultSizeAClickOnStartLandsOnIt) {
-    const RgbImage menu = ClickStart("default_size", "", kSampleStageWidth, kSampleStageHeight);
+    const RgbImage menu = ClickStart("default_size", "", View{1280, 768, 1280, 768});
     ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
     ASSERT_EQ(menu.height, uint32_t(kSampleStageHeight));
     ExpectRect(menu, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
     ExpectRect(menu, kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+    ExpectMenuFramed(menu, View{1280, 768, 1280, 768});
 }
 
-// The game's window of another shape than the stage: the stage shows whole
-// and undistorted between bars above and below, and the click where the
-// window shows START lands on it. The title bar spans the stage's width,
-// red at its left end and blue at its right; the panel and the button have
-// their places and sizes scaled by one factor.
-TEST_F(Newcomer, AWindowOfAnotherShapeShowsTheWholeStageAndAClickLandsWhereItIsMade) {
+// The game's window of another shape than the stage: the library frames the
+// stage for the game's display mode (1024 units across a 4:3 or 5:4
+// picture, the stage's height with a band above and below in 5:4), the
+// picture undistorted, and the click where the window shows START lands on
+// it. A display mode of another shape than the game's window shows whole
+// between black bars, and a click there lands too.
+TEST_F(Newcomer, AGameWindowOfAnotherShapeFramesTheStageAsForTheGameAndAClickLands) {
     const struct {
+        const char* name;
+        std::string options;
+        View view;
+    } cases[] = {
+        {"game_window_1024x768", "--game-window --size 1024x768", View{1024, 768, 1024, 768}},
+        {"game_window_1280x1024", "--game-window --size 1280x1024", View{1280, 1024, 1280, 1024}},
+        {"game_window_1280x768_mode_1024x768", "--game-window --size 1024x768 --window-size 1280x768",
+         View{1280, 768, 1024, 768}},
+        {"game_window_1280x1024_mode_1024x768", "--game-window --size 1024x768 --window-size 1280x1024",
+         View{1280, 1024, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectMenuFramed(ClickStart(c.name, c.options, c.view), c.view);
+    }
+}
+
+// The library's own window, resized by a person after it took the stage's
+// size: the device's picture follows the window, and the library frames the
+// stage for the new shape as it does for a game of that shape, undistorted;
+// a click where the window shows START lands on it.
+TEST_F(Newcomer, TheOwnWindowResizedFramesTheStageForItsShapeAndAClickLands) {
+    const struct {
+        const char* name;
         uint32_t width, height;
-    } sizes[] = {{1024, 768}, {1280, 1024}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        const std::string name = "window_" + std::to_string(size.width) + "x" + std::to_string(size.height);
-        const RgbImage menu = ClickStart(name, "--game-window --size " + std::to_string(size.width) + "x" +
-                                                   std::to_string(size.height),
-                                         size.width, size.height);
-        ASSERT_EQ(menu.width, size.width);
-        ASSERT_EQ(menu.height, size.height);
-        ExpectBox(menu, Placed(kSamplePanel, size.width, size.height), kSamplePanelColour, "the panel");
-        ExpectBox(menu, Placed(kSampleButton, size.width, size.height), kSampleButtonColour, "the button");
-        const SampleRect bar = Placed(kSampleTitleBar, size.width, size.height);
-        const float texel = (bar.x1 - bar.x0) / kSampleGradientTexels;
-        const auto barY = uint32_t(bar.y1 - 6);
-        EXPECT_TRUE(Near(menu, uint32_t(bar.x0 + texel / 2), barY, 0xFF0000, kFlatTolerance)) << "the bar's red end";
-        EXPECT_TRUE(Near(menu, uint32_t(bar.x1 - texel / 2), barY, 0x0000FF, kFlatTolerance)) << "the bar's blue end";
-        EXPECT_FALSE(Near(menu, Centre(bar.x0, bar.x1), uint32_t(bar.y0) - 3, 0xFF0000, 100) ||
-                     Near(menu, Centre(bar.x0, bar.x1), uint32_t(bar.y0) - 3, 0x0000FF, 100))
-            << "the bar starts where the stage starts, below the band above it";
+    } cases[] = {{"own_window_1024x768", 1024, 768}, {"own_window_1600x900", 1600, 900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const View view{c.width, c.height, c.width, c.height};
+        const std::string resize = "1 size " + std::to_string(c.width) + " " + std::to_string(c.height) + "\n";
+        ExpectMenuFramed(ClickStart(c.name, "", view, resize, 6), view);
     }
 }
 
@@ -196,6 +311,7 @@ TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
 TEST(ProgramArguments, AreCheckedWithAClearReason) {
     std::ofstream("empty.pw").flush();
     std::ofstream("bad.events") << "1 jump 3\n";
+    std::ofstream("small.events") << "# a window of 10 pixels\n1 move 5 5\n2 size 10 10\n";
     std::ofstream("persona_twice.accounts") << "alice a Alice\n# a comment\nbob b alice\n";
     std::ofstream("short_line.accounts") << "alice a\n";
     std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
@@ -220,6 +336,9 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --password-file no-such.pw", 2, "--password-file: cannot read no-such.pw"},
         {Host() + " --password-file empty.pw", 2, "--password-file: empty.pw has no password on its first line"},
         {Host() + " --events bad.events", 2, "--events: bad.events:1: unknown event jump"},
+        {Host() + " --events small.events", 2, "--events: small.events:3: size needs W H (64 to 8192 each)"},
+        {Host() + " --game-window --window-size 1280", 2, "--window-size takes WIDTHxHEIGHT"},
+        {Host() + " --window-size 1280x768", 2, "--window-size needs --game-window"},
         {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},
         {Host() + " --opengl --screenshot no-such-folder/shot.png", 2, "--screenshot: cannot write into no-such-folder"},
         {Host() + " --sound-wav no-such-folder/out.wav", 2, "--sound-wav: cannot write into no-such-folder"},

@@ -232,6 +232,16 @@ inline const char kLogIn[] =
     "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n";
 
 
+// A start reaches the game set-up screens open when it comes, so the
+// joiner, once its screen is open and its peer link up, tells the host over
+// that link...
+inline const char kTellsTheHostItsSetUpIsOpen[] =
+    "wait 3000 QUIB_GameSetupAdaptor.AreAllPeersConnected = true\n"
+    "call QUIB_GameSetupAdaptor.SendToPeers \"set-up open\"\n";
+
+// ... which the host hears before it starts the game.
+inline const char kHearsTheJoinersSetUpIsOpen[] = "event 3000 QUIB_GameSetupAdaptor EVENT_NEW_CONTROL_MESSAGE\n";
+
 // What a game's movie does once its match screen is up after the start.
 inline const char kStartsTheGame[] =
     "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
@@ -251,7 +261,8 @@ inline const char kHostsAGame[] =
 
 // Alice's way to a game of her own: the match-up screen creates it with
 // `settings` (further match-up values), the game set-up screen waits for a
-// second user and the connected peers, then starts it.
+// second user, the connected peers and the joiner's word that its screen
+// is open, then starts it.
 inline std::string HostsAGame(const std::string& settings = "") {
     return std::string(kLogIn) +
            "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
@@ -263,11 +274,12 @@ inline std::string HostsAGame(const std::string& settings = "") {
            "print game created\n"
            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-           "expect QUIB_GameSetupAdaptor.StartGame = true\n";
+           "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
+           kHearsTheJoinersSetUpIsOpen + "expect QUIB_GameSetupAdaptor.StartGame = true\n";
 }
 
-// Bob's way into the game Alice's user is in, once his lobby knows her.
+// Bob's way into the game Alice's user is in, once his lobby knows her; his
+// set-up screen open, he tells her.
 inline std::string JoinsAlicesGame() {
     return std::string(kLogIn) +
            "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
@@ -276,7 +288,8 @@ inline std::string JoinsAlicesGame() {
            "call QUIB_MatchupAdaptor.JoinUsersSession Alice\n"
            "event 1500 QUIB_MatchupAdaptor EVENT_JOIN_GAME_SUCCESS\n"
            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
-           "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n";
+           "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" +
+           kTellsTheHostItsSetUpIsOpen;
 }
 
 }  // namespace online_e2e

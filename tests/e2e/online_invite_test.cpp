@@ -10,9 +10,11 @@
 namespace {
 
 using online_e2e::Child;
+using online_e2e::kHearsTheJoinersSetUpIsOpen;
 using online_e2e::kHostsAGame;
 using online_e2e::kLogIn;
 using online_e2e::kStartsTheGame;
+using online_e2e::kTellsTheHostItsSetUpIsOpen;
 using online_e2e::OnlineEndToEnd;
 
 // The developer options menu's "Use Lobby Invites" (the fifth item of
@@ -59,7 +61,7 @@ TEST_P(OnlineInvitations, AnInvitedPlayerAcceptsJoinsTheHostsGameAndBothGamesSta
             "print joined\n"
             "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
             "expect QUIB_GameSetupAdaptor.GetNumUsers = 2\n" +
-            kStartsTheGame +
+            kTellsTheHostItsSetUpIsOpen + kStartsTheGame +
             "pause 100\n"
             "quit\n");
     ASSERT_TRUE(AwaitOutput(*bob, "ready for invitations", 120)) << Steps(*bob);
@@ -72,8 +74,8 @@ TEST_P(OnlineInvitations, AnInvitedPlayerAcceptsJoinsTheHostsGameAndBothGamesSta
             "print invited Bob\n" +
             (manager ? "event 3000 QUIB_InviteAdaptor EVENT_GAME_INVITE_ACCEPTED\nprint Bob accepted\n" : "") +
             "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
-            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n"
-            "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
+            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
+            kHearsTheJoinersSetUpIsOpen + "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
             kStartsTheGame +
             // Stays in the game a while, as a match would, so that Bob
             // starts his side with her in it.

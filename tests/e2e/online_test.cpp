@@ -101,6 +101,50 @@ TEST_F(OnlineEndToEnd, AHostedGameIsJoinedAndItsStartTellsEachGameWhomItPlays) {
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
+// The host starts the game, and once both set-up screens are open again it
+// starts it a second time: each start reaches both games as a start (the
+// screen closes on a start, so both open it again in between). Whichever
+// side opens first, a word of the other reaches it: Bob tells Alice when he
+// is back and answers her word.
+TEST_F(OnlineEndToEnd, AGameStartedTwiceIsAnnouncedTwiceOnBothSides) {
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        e2e::HostsAGame() +
+                                            "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+                                            "print started once\n"
+                                            "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                            "call QUIB_GameSetupAdaptor.SendToPeers \"open again\"\n" +
+                                            e2e::kHearsTheJoinersSetUpIsOpen +
+                                            "expect QUIB_GameSetupAdaptor.StartGame = true\n" + kStartsTheGame +
+                                            "print started twice\n"
+                                            "pause 500\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      e2e::JoinsAlicesGame() +
+                                          "event 1500 QUIB_GameSetupAdaptor EVENT_START_GAME\n"
+                                          "print started once\n"
+                                          "expect QUIB_GameSetupAdaptor.InitializeAdaptor = true\n"
+                                          "on QUIB_GameSetupAdaptor EVENT_NEW_CONTROL_MESSAGE "
+                                          "QUIB_GameSetupAdaptor.SendToPeers \"set-up open\"\n"
+                                          "call QUIB_GameSetupAdaptor.SendToPeers \"set-up open\"\n" +
+                                          kStartsTheGame +
+                                          "print started twice\n"
+                                          "pause 100\n"
+                                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    for (Child* host : {alice.get(), bob.get()}) {
+        const std::string steps = Steps(*host);
+        const size_t once = steps.find(": started once\n");
+        ASSERT_NE(once, std::string::npos) << steps;
+        EXPECT_NE(steps.find("event QUIB_GameSetupAdaptor EVENT_START_GAME", once), std::string::npos) << steps;
+        EXPECT_NE(steps.find(": started twice\n", once), std::string::npos) << steps;
+    }
+    ExpectToldWhomItPlays(*alice, "Alice", "Bob", true);
+    ExpectToldWhomItPlays(*bob, "Bob", "Alice", false);
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
 TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIsBack) {
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                         std::string(kLogIn) +

@@ -33,7 +33,7 @@ TEST(LobbyMemory, HandlesAreChargedToTheGroupTheyWereCreatedIn) {
     int32_t blocks = 0;
     int64_t bytes = 0;
     ASSERT_EQ(PellMemGroupUsage(kPer, &blocks, &bytes), 0);
-    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(blocks, 5);  // the lobby's handle and its list of users, the login, the game manager, the list
     EXPECT_GE(bytes, int64_t(LOBBYUSER_SIZE));
     // Busy while it holds them.
     EXPECT_EQ(PellMemGroupRegister(kPer, nullptr, nullptr, nullptr), PELLMEM_ERR_BUSY);

@@ -66,17 +66,20 @@ bool TakeVerbosity(Parsing& p, const char* v) {
   return Number(p, "--verbosity", v, 0, kVerbosityDebug, &p.config->verbosity);
 }
 
-bool TakeSize(Parsing& p, const char* v) {
+// WIDTHxHEIGHT, each side within the sizes a window may have.
+bool Size(Parsing& p, const char* option, const char* v, unsigned* width, unsigned* height) {
   constexpr unsigned kMin = 64, kMax = 8192;
-  unsigned width = 0, height = 0;
   char rest = 0;
-  if (std::sscanf(v, "%ux%u%c", &width, &height, &rest) != 2 || width < kMin || width > kMax || height < kMin ||
-      height > kMax)
-    return Fail(p, std::string("--size takes WIDTHxHEIGHT, each from ") + std::to_string(kMin) + " to " +
+  if (std::sscanf(v, "%ux%u%c", width, height, &rest) != 2 || *width < kMin || *width > kMax || *height < kMin ||
+      *height > kMax)
+    return Fail(p, std::string(option) + " takes WIDTHxHEIGHT, each from " + std::to_string(kMin) + " to " +
                        std::to_string(kMax) + " pixels (for example 1280x768), not \"" + v + "\"");
-  p.config->width = width;
-  p.config->height = height;
   return true;
+}
+
+bool TakeSize(Parsing& p, const char* v) { return Size(p, "--size", v, &p.config->width, &p.config->height); }
+bool TakeWindowSize(Parsing& p, const char* v) {
+  return Size(p, "--window-size", v, &p.config->windowWidth, &p.config->windowHeight);
 }
 
 bool TakeUser(Parsing& p, const char* v) {
@@ -148,9 +151,14 @@ const Option kOptions[] = {
      "stop after N frames (default: until the window on a display is closed or the script quits, else 120)",
      TakeFrames},
     {"--size", "WxH", "the display size the game reports (default: the sample stage, 1280x768)", TakeSize},
+    {"--window-size", "WxH",
+     "open the game's window (--game-window) at this size instead of the display size: the display mode shows in it "
+     "whole, between black bars where the shapes differ",
+     TakeWindowSize},
     {"--screenshot", "FILE", "write what the window shows after the last frame as a PNG (needs --opengl)",
      TakeScreenshot},
-    {"--events", "FILE", "feed keys, mouse moves, clicks and waits at given frames (tools/host_sample/scripted_input.h)",
+    {"--events", "FILE",
+     "feed keys, mouse moves, clicks, window sizes and waits at given frames (tools/host_sample/scripted_input.h)",
      TakeEvents},
     {"--user", "NAME", "the account name the game signs in with (default: sampleuser)", TakeUser},
     {"--password-file", "FILE", "the account's password: the first line of FILE (never printed)", TakePasswordFile},
@@ -194,6 +202,10 @@ ParseResult ParseHostArguments(int argc, char** argv, SampleConfig* config, Host
   }
   if (config->window && config->gameWindow) {
     *error = "--window and --game-window exclude each other: the library draws into one window";
+    return ParseResult::kError;
+  }
+  if (config->windowWidth != 0 && !config->gameWindow) {
+    *error = "--window-size needs --game-window: the library gives its own window the stage's size";
     return ParseResult::kError;
   }
   // The recording back end keeps its frames in memory: the window would

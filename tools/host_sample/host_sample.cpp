@@ -97,12 +97,14 @@ bool WindowOnDisplay(const SampleConfig& config) {
 }
 
 // The game's own window, when asked for one: its SDL window id is the handle
-// the library adopts.
+// the library adopts. Its size is the display size unless --window-size
+// gives another.
 uintptr_t OpenGameWindow(const SampleConfig& config, SDL_Window** window) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
-  *window = SDL_CreateWindow("sample game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             static_cast<int>(config.width), static_cast<int>(config.height),
-                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  const unsigned width = config.windowWidth != 0 ? config.windowWidth : config.width;
+  const unsigned height = config.windowWidth != 0 ? config.windowHeight : config.height;
+  *window = SDL_CreateWindow("sample game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, static_cast<int>(width),
+                             static_cast<int>(height), SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (*window == nullptr)
     std::fprintf(stderr, "host: no game window (%s); the library opens its own\n", SDL_GetError());
   return *window ? SDL_GetWindowID(*window) : 0;

@@ -24,6 +24,9 @@ struct SampleConfig {
   // window shows the stage one to one.
   unsigned width = kSampleStageWidth;
   unsigned height = kSampleStageHeight;
+  // The game's window's size when it differs from the display size (0: the
+  // display size): a display mode shown on a screen of another shape.
+  unsigned windowWidth = 0, windowHeight = 0;
   int frames = -1;          // -1: not given (until the window closes, or kHeadlessFrames)
   bool window = false;      // the library's own window on the display (else SDL's dummy driver)
   bool gameWindow = false;  // the game's own window, which the library adopts

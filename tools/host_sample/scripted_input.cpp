@@ -33,6 +33,13 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
     events->push_back(e);
     return true;
   }
+  if (kind == "size") {
+    if (!(in >> e.x >> e.y) || e.x < 64 || e.x > 8192 || e.y < 64 || e.y > 8192)
+      return *why = "size needs W H (64 to 8192 each)", false;
+    e.kind = ScriptedEvent::Kind::kSize;
+    events->push_back(e);
+    return true;
+  }
   if (kind != "move" && kind != "click") return *why = "unknown event " + kind, false;
   if (!(in >> e.x >> e.y)) return *why = kind + " needs X Y", false;
   e.kind = ScriptedEvent::Kind::kMove;
@@ -84,6 +91,10 @@ void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, u
     switch (e.kind) {
       case ScriptedEvent::Kind::kWait:
         SDL_Delay(static_cast<uint32_t>(e.milliseconds));
+        continue;
+      case ScriptedEvent::Kind::kSize:
+        // SDL reports the new size as a person's drag would be reported.
+        if (SDL_Window* sdl = SDL_GetWindowFromID(window)) SDL_SetWindowSize(sdl, e.x, e.y);
         continue;
       case ScriptedEvent::Kind::kKeyDown:
       case ScriptedEvent::Kind::kKeyUp: {

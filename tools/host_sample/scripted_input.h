@@ -7,6 +7,8 @@
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
+//   FRAME size W H      the window's client area becomes W by H (64 to
+//                       8192 each), as when a person drags its border
 //   FRAME wait MS       sleeps MS milliseconds before that frame: the
 //                       library's own threads (the advertising kit's
 //                       deliveries) get the time a paced game gives them
@@ -17,11 +19,11 @@
 #include <vector>
 
 struct ScriptedEvent {
-  enum class Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp, kWait };
+  enum class Kind { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp, kWait, kSize };
   int frame = 0;
   Kind kind = Kind::kMove;
   int scancode = 0;
-  int x = 0, y = 0;
+  int x = 0, y = 0;  // a point, or a size
   int milliseconds = 0;
 };
 

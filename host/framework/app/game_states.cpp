@@ -163,10 +163,16 @@ void InGameState::Exit() {
 }
 
 bool InGameState::MediaDownloadComplete(AdManager::AdElement*, uint32_t, uint32_t, const void* data, uint32_t size) {
-  if (data == nullptr || size == 0 || size > kMediaSize) return true;
+  if (data == nullptr || size == 0) return true;
+  const bool fits = size <= kMediaSize;
+  // Media too large is no image: the image shown so far goes, as with media
+  // that is no picture, and the next update makes none.
+  if (!fits)
+    PrintStateLine("InGameState: the ad media of %u bytes is larger than the %u bytes the state holds; not shown", size,
+                   kMediaSize);
   Vy::Thread::ScopedLock lock(&m_Mutex);
-  std::memcpy(m_Media, data, size);
-  m_uMediaSize = size;
+  if (fits) std::memcpy(m_Media, data, size);
+  m_uMediaSize = fits ? size : 0;
   m_bMediaArrived = true;
   return true;
 }
@@ -177,8 +183,8 @@ void InGameState::Update() {
   m_bMediaArrived = false;
   m_bImageReady = false;
   m_pImage = nullptr;
-  if (Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy())
-    Quib::ImageConcrete::CreateFromBuffer(m_Media, m_uMediaSize, memory, m_pImage);
+  Quib::MemoryStrategy* memory = Quib::GetPersistentMemoryStrategy();
+  if (memory != nullptr && m_uMediaSize != 0) Quib::ImageConcrete::CreateFromBuffer(m_Media, m_uMediaSize, memory, m_pImage);
   m_bImageReady = m_pImage != nullptr;
   if (m_bImageReady)
     PrintStateNote("InGameState: ad image %dx%d ready", m_pImage->GetWidth(), m_pImage->GetHeight());

@@ -323,9 +323,10 @@ const char* TickerConcrete::GetErrorText(int32_t error) {
     }
 }
 
-void TickerConcrete::FormatBuddyStatus(char* out, uint32_t size, const char* name, bool signedIn) {
-    if (out == nullptr || size == 0) return;
-    snprintf(out, size, "%s|%s", name != nullptr ? name : "", signedIn ? "QUIB_HAS_SIGNED_IN" : "QUIB_HAS_SIGNED_OUT");
+void TickerConcrete::FormatBuddyStatus(const char* name, int32_t signedIn, char* out, int32_t size) {
+    if (out == nullptr || size <= 0) return;
+    snprintf(out, size_t(size), "%s|%s", name != nullptr ? name : "",
+             signedIn != 0 ? "QUIB_HAS_SIGNED_IN" : "QUIB_HAS_SIGNED_OUT");
 }
 
 bool TickerConcrete::AttemptConnection() {

@@ -155,9 +155,12 @@ class TickerConcrete final : public Ticker,
     const TickerIdentT& GetIdentity() const { return m_Identity; }
     bool IsConnected() const { return m_bConnected; }
 
+    // The handle the lobby glue puts the buddies' messages into.
+    TickerApiRefT* GetTickerApi() const { return m_pTickerAPI; }
+
     // "name|QUIB_HAS_SIGNED_IN" or "name|QUIB_HAS_SIGNED_OUT": the buddy
-    // status text the lobby glue shows.
-    static void FormatBuddyStatus(char* out, uint32_t size, const char* name, bool signedIn);
+    // status text the lobby glue shows (its localization hook).
+    static void FormatBuddyStatus(const char* name, int32_t signedIn, char* out, int32_t size);
     // The identity's locality: language letters lowered, country letters
     // raised, the first language letter in the top byte.
     static uint32_t PackLocality(const char language[2], const char country[2]);

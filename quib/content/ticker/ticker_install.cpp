@@ -10,8 +10,18 @@ Module* CreateTicker(MemoryStrategy* strategy, uint32_t) {
     return ticker != nullptr ? AutoRelease(static_cast<Ticker*>(ticker)) : nullptr;
 }
 
+void* TickerApiOf(Module* module) {
+    return static_cast<TickerConcrete*>(static_cast<Ticker*>(module))->GetTickerApi();
+}
+
 }  // namespace
 
-void InstallTickerModules() { SetGroupModuleFactory(GroupModuleId::Ticker, GroupModuleFactory{&CreateTicker}); }
+void InstallTickerModules() {
+    GroupModuleFactory factory;
+    factory.create = &CreateTicker;
+    factory.networkHandle = &TickerApiOf;
+    factory.buddyStatusText = &TickerConcrete::FormatBuddyStatus;
+    SetGroupModuleFactory(GroupModuleId::Ticker, factory);
+}
 
 }  // namespace Quib

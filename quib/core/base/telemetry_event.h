@@ -19,9 +19,11 @@ class TelemetrySink {
 };
 
 // The logger installs itself (and removes itself before it goes) on the
-// game's thread. Other threads may be logging at that moment: the call
-// returns only once none of them can still reach the previous sink, so its
-// owner may destroy it right after.
+// game's thread; swaps come from one thread at a time. Other threads may be
+// logging at that moment: the call returns only once none of them can still
+// reach the previous sink, so its owner may destroy it right after. It never
+// waits for calls that began after it, nor for the calling thread's own (a
+// sink may swap from inside its LogEvent).
 void SetTelemetrySink(TelemetrySink* sink);
 TelemetrySink* GetTelemetrySink();
 

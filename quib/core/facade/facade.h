@@ -104,6 +104,9 @@ class Facade {
     virtual void SetLobbyServerInfo(int32_t port, const char* address, const char* name) = 0;
     virtual bool HasLobbyServerInfo() = 0;
     virtual bool IsLoginInProgress() = 0;
+    // Starts the game again into an invitation (its text); this platform
+    // cannot, so it does nothing.
+    virtual void Relaunch(int32_t mode, const char* invitation) = 0;
     virtual NewsFileCollection* GetConfigFileCollection() = 0;
     virtual NewsFileCollection* GetTickerFileCollection() = 0;
     virtual LoginSlot* GetFirstAvailableLoginSlot() = 0;

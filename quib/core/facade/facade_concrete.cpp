@@ -280,6 +280,16 @@ GameManagerRefT* FacadeConcrete::GetGameManagerApi() {
     return group->m_pGameManagerApi;
 }
 
+void FacadeConcrete::Relaunch(int32_t mode, const char* invitation) {
+    PrintText("FacadeConcrete::Relaunch [%d][%s]: the game cannot be started again from here.", mode,
+              invitation != nullptr ? invitation : "");
+}
+
+HLBApiRefT* FacadeConcrete::GetBuddyApi() {
+    SuspendedModules* group = m_pStateMachine ? m_pStateMachine->GetSuspendedModules() : nullptr;
+    return group != nullptr ? group->m_pHLBudApi : nullptr;
+}
+
 Module* FacadeConcrete::GetLobby() { return GetGroupModule(GroupModuleId::Lobby); }
 Module* FacadeConcrete::GetLobbyPersistent() { return GetGroupModule(GroupModuleId::LobbyPersistent); }
 Module* FacadeConcrete::GetUserLocal() { return GetGroupModule(GroupModuleId::UserLocal); }

@@ -103,6 +103,8 @@ class FacadeConcrete final : public Facade,
     Module* GetSilentSigninManager() override;
     LobbyApiRefT* GetLobbyApi() override;
     GameManagerRefT* GetGameManagerApi() override;
+    // The Suspended group's buddy interface, or null below Suspended.
+    HLBApiRefT* GetBuddyApi();
     CoreGameParameters* GetCoreGameParameters() override { return &m_CoreGameParameters; }
     Hud* GetHud() override;
     DebugManager* GetDebugManager() override;
@@ -122,6 +124,7 @@ class FacadeConcrete final : public Facade,
     bool HasLobbyServerInfo() override { return m_strLobbyServerAddress[0] != '\0'; }
     const char* GetLobbyServerAddress() const { return m_strLobbyServerAddress; }
     bool IsLoginInProgress() override { return m_bLoginInProgress; }
+    void Relaunch(int32_t mode, const char* invitation) override;
     NewsFileCollection* GetConfigFileCollection() override { return m_pConfigFileCollection; }
     NewsFileCollection* GetTickerFileCollection() override { return m_pTickerFileCollection; }
     LoginSlot* GetFirstAvailableLoginSlot() override;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "pellnet/lobbyglue.h"
 #include "quib/core/base/base.h"
 #include "quib/core/observer/observer_interfaces.h"
 #include "quib/core/settings/lobby_setting_storage.h"
@@ -42,6 +43,9 @@ class Hud : public Module {
     // Asks the HUD to show its login; 0 when it is shown. A platform without
     // a HUD shows nothing and answers 0.
     virtual int32_t ShowLogin(int32_t, int32_t) { return 0; }
+    // Asks the HUD to show the list of a login slot's user; a platform
+    // without a HUD shows nothing.
+    virtual void ShowList(LoginSlot*) {}
 };
 
 class LobbySetup : public Module {
@@ -101,6 +105,13 @@ struct GroupModuleFactory {
     // Optional: the local user receives the lobby configuration's "LKEY"
     // text and "LAST" number.
     void (*setLobbyKey)(Module* module, const char* key, int32_t last) = nullptr;
+    // Optional: the network-library handle the module works through, which
+    // the group hands to the objects it makes beside it (the ticker's
+    // TickerApi handle, for the lobby glue).
+    void* (*networkHandle)(Module* module) = nullptr;
+    // Optional: the ticker's words for a buddy's sign-in or sign-out, the
+    // lobby glue's localization hook.
+    LobbyGlueLocalizeT* buddyStatusText = nullptr;
 };
 
 // Game's thread only; installed before the facade builds the groups.

@@ -239,6 +239,8 @@ void SuspendedModules::Build() {
     LobbyApiRefT* lobby = LobbyHandle();
     char partition[kPartitionSize] = {};
     if (lobby != nullptr) LobbyApiStatus(lobby, PELL_FOURCC('p', 'a', 'r', 't'), partition, sizeof partition);
+    m_pHLBudApi = lobby != nullptr ? HLBApiCreate(lobby) : nullptr;
+    QUIB_CHECK_AS(m_pHLBudApi != NULL, "m_pHLBudApi != NULL", "PellSDK HLBApi not created successfully.");
 
     m_Modules.Create(GroupModuleId::LobbyPersistent, persistent);
     m_Modules.Create(GroupModuleId::UserLocal, persistent);
@@ -256,8 +258,12 @@ void SuspendedModules::Build() {
 
     if (lobby != nullptr) {
         m_pGameManagerApi = GameManagerCreate(lobby);
-        if (m_pGameManagerApi != nullptr)
+        if (m_pGameManagerApi != nullptr) {
+            // Online for the local user: the lobby login slot's name.
+            LoginSlot* slot = TheFacade()->GetLobbyLoginSlot();
+            if (slot != nullptr && slot->GetLoginName()[0] != '\0') GameManagerOnline(m_pGameManagerApi, slot->GetLoginName());
             GameManagerControl(m_pGameManagerApi, PELL_FOURCC('g', 's', 'v', '2'), 1, 0, nullptr);
+        }
     }
 }
 
@@ -267,12 +273,33 @@ void SuspendedModules::CreateModule(LobbyModule module) {
     if (m_Modules.Get(id) != nullptr) return;
     MemoryStrategy* strategy = TheFacade()->GetMemoryStrategyForModule(Persistence(module));
     if (module == kLobby && LobbyHandle() != nullptr) LobbyApiResume(LobbyHandle());
+    if (module == kMessenger && m_pHLBudApi != nullptr) {
+        NetworkMemoryGroup group(kNetMemGroupPersistent);
+        HLBApiResume(m_pHLBudApi);
+    }
     if (module == kGameSetup) m_Modules.Create(GroupModuleId::ChatStreamManager, strategy);
     m_Modules.Create(id, strategy);
+    if (module == kTicker) CreateLobbyGlue();
+}
+
+void SuspendedModules::CreateLobbyGlue() {
+    Module* ticker = m_Modules.Get(GroupModuleId::Ticker);
+    const GroupModuleFactory& factory = GetGroupModuleFactory(GroupModuleId::Ticker);
+    auto* handle = ticker != nullptr && factory.networkHandle != nullptr
+                       ? static_cast<TickerApiRefT*>(factory.networkHandle(ticker))
+                       : nullptr;
+    if (LobbyHandle() == nullptr || m_pHLBudApi == nullptr || handle == nullptr) return;
+    m_pLobbyGlue = LobbyGlueCreate(LobbyHandle(), m_pHLBudApi, handle);
+    if (m_pLobbyGlue != nullptr) LobbyGlueSetLocalization(m_pLobbyGlue, factory.buddyStatusText);
 }
 
 void SuspendedModules::RemoveModule(LobbyModule module) {
     if (module >= kLobbyModuleCount) return;
+    if (module == kTicker && m_pLobbyGlue != nullptr) {
+        LobbyGlueDestroy(m_pLobbyGlue);
+        m_pLobbyGlue = nullptr;
+    }
+    if (module == kMessenger && m_pHLBudApi != nullptr) HLBApiSuspend(m_pHLBudApi);
     m_Modules.Release(kLobbyModuleIds[module]);
     if (module == kGameSetup) m_Modules.Release(GroupModuleId::ChatStreamManager);
     if (module == kLobby && LobbyHandle() != nullptr) LobbyApiSuspend(LobbyHandle());
@@ -325,6 +352,8 @@ SuspendedModules::~SuspendedModules() {
     m_Modules.Release(GroupModuleId::LobbyPersistent);
     if (m_pGameManagerApi != nullptr) GameManagerDestroy(m_pGameManagerApi);
     m_pGameManagerApi = nullptr;
+    if (m_pHLBudApi != nullptr) HLBApiDestroy(m_pHLBudApi);
+    m_pHLBudApi = nullptr;
 }
 
 // ---- Unsuspending --------------------------------------------------------

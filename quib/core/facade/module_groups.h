@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+#include "pellnet/buddyapi.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/lobbyapi.h"
+#include "pellnet/lobbyglue.h"
 #include "quib/core/activity/activity_manager.h"
 #include "quib/core/activity/null_modules.h"
 #include "quib/core/base/base.h"
@@ -121,9 +123,16 @@ class SuspendedModules final : public Module {
 
     void CreateModule(LobbyModule module);
     void RemoveModule(LobbyModule module);
+    // The lobby glue over the lobby, the buddy interface and the ticker,
+    // with the ticker's words for the buddies' sign-ins.
+    void CreateLobbyGlue();
 
     GroupModuleSet m_Modules;
     GameManagerRefT* m_pGameManagerApi = nullptr;
+    // The buddy interface: resumed with the messenger, suspended without it.
+    HLBApiRefT* m_pHLBudApi = nullptr;
+    // Lives with the ticker: the buddies' sign-ins and sign-outs in it.
+    LobbyGlueRefT* m_pLobbyGlue = nullptr;
 
   private:
     static int32_t Persistence(LobbyModule module);

@@ -110,11 +110,12 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
         PeerConnection* connection = peers != nullptr ? peers->GetPeerConnection(sender) : nullptr;
         if (connection != nullptr) static_cast<PeerConnectionConcrete*>(connection)->ReceiveChatMessage(chat);
     } else if (message->uKind == kPlay) {
-        // Once only: the record stays as the match began.
+        // Once only: the record stays as the match began. A 'play' of
+        // another game (an offline report's) is not this match's record.
         LobbyApiPlayT record;
         LobbyApiExtractPlayRecord(&record, text);
-        self->m_Record.uWhen = record.uWhen;
-        memcpy(self->m_Record.strAuth, record.strAuth, sizeof(record.strAuth));
+        if (record.iIdent != self->m_Record.iIdent) return;
+        self->m_Record = record;
         if (self->m_iResultCallback > 0) LobbyApiClearCallback(lobby, self->m_iResultCallback);
         self->m_iResultCallback = 0;
         if (!self->m_bEnded) self->NoteMatch();

@@ -5,7 +5,10 @@
 
 #include "pellnet/netgamedist.h"
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/gameparams/core_game_parameters.h"
+#include "quib/core/netlib/network_library.h"
 #include "quib/game/peer/peer_connection_manager.h"
 
 namespace Quib {
@@ -72,9 +75,18 @@ NetGameDistRefT* PeerConnectionConcrete::GetNetGameDist() {
     if (m_pDist != nullptr) return m_pDist;
     const ConnApiClientT* client = GetConnApiClient();
     if (client == nullptr || client->pGameLinkRef == nullptr) return nullptr;
-    m_pDist = NetGameDistCreate(client->pGameLinkRef);
-    if (m_pDist != nullptr)
-        ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, m_pDist);
+    const CoreGameParameters* parameters = GetCoreGameParameters();
+    const CoreGameParametersServer defaults;
+    const CoreGameParametersServer& sizes = parameters != nullptr ? parameters->m_Server : defaults;
+    {
+        NetworkMemoryGroup group(kNetMemGroupPersistent);
+        m_pDist = NetGameDistCreate(client->pGameLinkRef, &NetGameLinkStatus, &NetGameLinkSend, &NetGameLinkRecv,
+                                    int32_t(sizes.m_uGameParametersNetGameDistBufferSizeIn),
+                                    int32_t(sizes.m_uGameParametersNetGameDistBufferSizeOut));
+    }
+    // A failed creation is tried again at the next use.
+    if (!QUIB_CHECK_AS(m_pDist != NULL, "m_pDist != NULL", "Unable to create GameDist")) return nullptr;
+    ConnApiControl(m_pConnApi, PELL_FOURCC('d', 'i', 's', 't'), int32_t(GetConnApiClientId()), 0, m_pDist);
     return m_pDist;
 }
 

@@ -55,8 +55,8 @@ bool IsLocalPersona(const char* name) { return Facade::IsSameUser(name, LocalPer
 PeerConnectionManagerConcrete* GetPeerConnectionManagerConcrete() {
     Facade* facade = Facade::GetInstance();
     Module* module = facade != nullptr ? facade->GetPeerConnectionManager() : nullptr;
-    return module != nullptr ? static_cast<PeerConnectionManagerConcrete*>(static_cast<PeerConnectionManager*>(module))
-                             : nullptr;
+    // Checked: a group may hold another module in its place (a stand-in).
+    return dynamic_cast<PeerConnectionManagerConcrete*>(module);
 }
 
 namespace {

@@ -128,10 +128,6 @@ class GameSessionConcrete : public GameSession {
     // True when the record (or the summary) changed and was taken.
     bool UpdatePlayRecord(const LobbyApiPlayT& record);
     bool IsLocalUserHost();
-    // Set once the session manager announced this game's start; later
-    // reports of the started game (a player leaving) are no new start.
-    bool HasStarted() const { return m_bStarted; }
-    void MarkStarted() { m_bStarted = true; }
     const LobbyApiPlayT& GetPlayRecord() const { return m_LobbyApiPlay; }
     GameSessionSummaryConcrete* GetSummary() const { return m_pSummary; }
 
@@ -152,7 +148,6 @@ class GameSessionConcrete : public GameSession {
     RefPtr<List<GameUser>> m_pUsers;
     char m_strPassword[PASSWORD_SIZE] = {};
     bool m_bDeleted = false;
-    bool m_bStarted = false;
     int32_t m_iGameMode = 0;
     uint32_t m_uGuestCount = 0;
     RefPtr<GameSessionSummaryConcrete> m_pSummary;

@@ -191,10 +191,8 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
             summary->UpdateFromRecord(record, false);
             if (self->IsCurrentGameSession(summary)) self->m_pCurrent->UpdatePlayRecord(record);
         }
-        // The server tags every report of a started game "play"; only the
-        // first one starts it.
-        const bool started = self->m_pCurrent != nullptr && self->m_pCurrent->HasStarted();
-        if (strncmp(event->strTag, "play", sizeof(event->strTag)) == 0 && !started) self->m_bStartPending = true;
+        // The server tags the update of each start of the game "play".
+        if (strncmp(event->strTag, "play", sizeof(event->strTag)) == 0) self->m_bStartPending = true;
     }
 }
 
@@ -223,15 +221,8 @@ void GameSessionManagerConcrete::LobbyMessageReceived(uint32_t type, const char*
     }
 }
 
-void GameSessionManagerConcrete::RepeatStartAnnouncement() {
-    if (m_pCurrent != nullptr && m_pCurrent->HasStarted()) m_bRepeatStart = true;
-}
-
 void GameSessionManagerConcrete::ProcessComplete() {
-    // A repeat is only for the game that started, should another have
-    // become current since.
-    bool announce = m_bRepeatStart && m_pCurrent != nullptr && m_pCurrent->HasStarted();
-    m_bRepeatStart = false;
+    bool announce = false;
     if (m_bStartPending) {
         if (m_pCurrent == nullptr) {
             m_bStartPending = false;
@@ -253,7 +244,6 @@ void GameSessionManagerConcrete::ProcessComplete() {
     }
     if (announce && m_pCurrent != nullptr) {
         RefPtr<GameSessionConcrete> started = m_pCurrent;
-        started->MarkStarted();
         GameSession* session = started;
         Observable::TraceEvent("GameSessionObserver", "GameSessionStarted");
         m_Observers.Notify([&](GameSessionObserver* o) { o->GameSessionStarted(session); });

@@ -70,9 +70,6 @@ class GameSessionManagerConcrete : public GameSessionManager,
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
-    // Announces the current game's start once more on the next frame, for
-    // an observer that began following the game after it started.
-    void RepeatStartAnnouncement();
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
 
     void LobbyMessageReceived(uint32_t type, const char* text) override;
@@ -91,7 +88,6 @@ class GameSessionManagerConcrete : public GameSessionManager,
     RefPtr<List<GameSessionSummaryConcrete>> m_pGames;
     RefPtr<GameSessionConcrete> m_pCurrent;
     bool m_bStartPending = false;
-    bool m_bRepeatStart = false;
     bool m_bRegistered[3] = {};
 };
 

@@ -123,7 +123,7 @@ GameSetupConcrete::~GameSetupConcrete() {
     m_pObservedSessions = nullptr;
     ClearStreamedPeerConnectionList();
     Shutdown();
-    QUIB_CHECK_AS(!m_bReadyRequestPending, "m_pSendPrivateMessageOperation == NULL", kNullObjectMessage);
+    QUIB_CHECK_AS(m_pSendPrivateMessageOperation == NULL, "m_pSendPrivateMessageOperation == NULL", kNullObjectMessage);
     QUIB_CHECK_AS(m_pKickUserOperation == NULL, "m_pKickUserOperation == NULL", kNullObjectMessage);
 }
 
@@ -174,7 +174,8 @@ bool GameSetupConcrete::AreAllPeersConnected() {
 }
 
 bool GameSetupConcrete::Startup() {
-    QUIB_CHECK_AS(!m_bReadyRequestPending, "m_pSendPrivateMessageOperation == NULL", "Operation should have been cancelled");
+    QUIB_CHECK_AS(m_pSendPrivateMessageOperation == NULL, "m_pSendPrivateMessageOperation == NULL",
+                  "Operation should have been cancelled");
     if (CurrentSession() != nullptr) {
         if (!m_bModuleStarted) {
             if (PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete()) peers->AddObserver(this);
@@ -186,12 +187,6 @@ bool GameSetupConcrete::Startup() {
         m_bModuleStarted = true;
         CheckAllPeersConnected();
         CheckOpponent();
-        // The host may have started the game before this screen opened (a
-        // joiner's links come up as the host's do): its start must not be
-        // lost, so it comes once more, next frame.
-        GameSessionConcrete* current = CurrentSession();
-        if (current != nullptr && current->HasStarted() && m_pObservedSessions != nullptr)
-            m_pObservedSessions->RepeatStartAnnouncement();
     } else {
         LogPeerExit();
         if (!m_bAlertFired) {
@@ -212,7 +207,7 @@ void GameSetupConcrete::Shutdown() {
         if (operation != nullptr) operation->Cancel();
     }
     m_pCallback = nullptr;
-    m_bReadyRequestPending = false;
+    CancelReadyRequest();
     if (m_bModuleStarted) {
         if (m_pLobbyLink != nullptr) m_pLobbyLink->RemoveMessageObserver(kPlusMsg, this);
         m_pLobbyLink = nullptr;
@@ -534,7 +529,7 @@ void GameSetupConcrete::SendChatMessageEx(const char* text, GameSetupChatCallbac
 
 void GameSetupConcrete::ChatSendFinished(bool success) {
     if (m_pCallback != nullptr) {
-        QUIB_CHECK_AS(!m_bReadyRequestPending, "m_pSendPrivateMessageOperation == NULL",
+        QUIB_CHECK_AS(m_pSendPrivateMessageOperation == NULL, "m_pSendPrivateMessageOperation == NULL",
                       "No support for both chat messages and presence updates at the same time.");
         GameSetupChatCallback* callback = m_pCallback;
         m_pCallback = nullptr;
@@ -545,12 +540,19 @@ void GameSetupConcrete::ChatSendFinished(bool success) {
             callback->ChatMessageFailed();
         return;
     }
-    QUIB_CHECK_AS(m_bReadyRequestPending, "pObject != NULL", kNullObjectMessage);
-    m_bReadyRequestPending = false;
+    QUIB_CHECK_AS(m_pSendPrivateMessageOperation != NULL, "pObject != NULL", kNullObjectMessage);
+    m_pSendPrivateMessageOperation = nullptr;
 }
 
-void GameSetupConcrete::UserMessageSent(User*) { ChatSendFinished(true); }
-void GameSetupConcrete::UserMessageFailed(User*, int32_t) { ChatSendFinished(false); }
+void GameSetupConcrete::UserMessageSent() { ChatSendFinished(true); }
+void GameSetupConcrete::UserMessageFailed(int32_t) { ChatSendFinished(false); }
+
+void GameSetupConcrete::CancelReadyRequest() {
+    // Held while it is cancelled: its failure is the result that drops it.
+    RefPtr<Operation> request = m_pSendPrivateMessageOperation;
+    if (request != nullptr) request->Cancel();
+    m_pSendPrivateMessageOperation = nullptr;
+}
 
 void GameSetupConcrete::SendReadyRequests() {
     FillUserList(m_pUserList);
@@ -561,8 +563,8 @@ void GameSetupConcrete::SendReadyRequests() {
         if (player == nullptr || (local != nullptr && local->IsSameName(player->GetName()))) continue;
         User* user = player->GetUser();
         if (user == nullptr) continue;
-        // A private message of the lobby: one in flight per user, the newest wins.
-        m_bReadyRequestPending = user->SendMessage(kReadyRequest, "", this) || m_bReadyRequestPending;
+        CancelReadyRequest();
+        m_pSendPrivateMessageOperation = user->SendMessage(kReadyRequest, "", this);
     }
 }
 

@@ -153,8 +153,8 @@ class GameSetupConcrete final : public GameSetup,
     void LobbyMessageReceived(uint32_t type, const char* text) override;
 
     // UserMessageCallback: the ready-to-play requests
-    void UserMessageSent(User* user) override;
-    void UserMessageFailed(User* user, int32_t code) override;
+    void UserMessageSent() override;
+    void UserMessageFailed(int32_t code) override;
 
   private:
     class ChatSendRequest;
@@ -187,6 +187,8 @@ class GameSetupConcrete final : public GameSetup,
     void CheckOpponent();
     void UpdateCanStartGame();
     void SendReadyRequests();
+    // Cancels the ready-to-play request in flight, if any.
+    void CancelReadyRequest();
     void AddStreamedPeerConnection(PeerConnection* connection);
     void RemoveStreamedPeerConnection(PeerConnection* connection);
     void UpdateStreamedPeerConnectionList();
@@ -206,7 +208,7 @@ class GameSetupConcrete final : public GameSetup,
     bool m_bGameStarted = false;
     bool m_bAlertFired = false;
     RefPtr<GameSetupLocalUserConcrete> m_pLocalUser;
-    bool m_bReadyRequestPending = false;  // a ready-to-play request in flight
+    RefPtr<Operation> m_pSendPrivateMessageOperation;  // the ready-to-play request in flight
     RefPtr<Operation> m_pChatOperation;   // a chat message in flight
     RefPtr<Operation> m_pKickUserOperation;
     RefPtr<Operation> m_pLeaveOperation;

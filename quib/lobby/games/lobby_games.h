@@ -150,8 +150,9 @@ Operation* EndSearch(LobbyCancelMatchupCallback* callback);
 LobbySetupParticipant* CreateLobbyRematch(MatchupParameters* last, void (*done)(void* context), void* context);
 
 // Wires the games into the modules beside them: the rematch step of the
-// persistent lobby, the current game for invitations and the session an
-// accepted invitation hands to the lobby login slot.
+// persistent lobby and its test for a match kept through the suspension, the
+// current game for invitations and the session an accepted invitation hands
+// to the lobby login slot.
 void InstallLobbyGames();
 
 }  // namespace Quib

@@ -10,6 +10,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/core/settings/lobby_setting_storage.h"
+#include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/finished_game.h"
 #include "quib/lobby/games/chat_links.h"
@@ -145,6 +146,12 @@ void SetLobbyLoginSession(const char* sessionId) {
         static_cast<LoginSlotConcrete*>(slot)->SetInviteSessionId(sessionId);
 }
 
+// The match the peer connections keep while the SDK is suspended for it.
+bool KeepsPersistentSession() {
+    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
+    return peers != nullptr && peers->GetPersistentSession() != nullptr;
+}
+
 }  // namespace
 
 LobbySetupParticipant* CreateLobbyRematch(MatchupParameters* last, void (*done)(void* context), void* context) {
@@ -157,6 +164,7 @@ LobbySetupParticipant* CreateLobbyRematch(MatchupParameters* last, void (*done)(
 void InstallLobbyGames() {
     SetGameLobbyLink(GetLobbyGameLink());
     SetRematchStrategyFactory(&CreateRematch);
+    SetPersistentSessionTest(&KeepsPersistentSession);
     SetCurrentGameSessionQuery(&CurrentGameForInvitations);
     SetInviteSessionSink(&SetLobbyLoginSession);
     InstallChatStreamLinks();

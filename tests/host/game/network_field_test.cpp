@@ -266,6 +266,45 @@ TEST_F(NetworkFieldTest, InLinkModeThePacketsTravelAsRawLinkPacketsBothWays) {
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_GREEN; }, 0));
 }
 
+// In link mode a packet that does not fit a link packet, and one that a
+// link does not take, are reported, not dropped in silence; a link packet of
+// another kind than the monitor's is not taken for one.
+TEST_F(NetworkFieldTest, InLinkModeAPacketThatDoesNotFitOrThatTheLinkRefusesIsReported) {
+  struct OptionsGuard {
+    OptionsGuard() { Voro::Options::SetTextForTesting("UseNetGameDistInGame=no"); }
+    ~OptionsGuard() { Voro::Options::SetTextForTesting(nullptr); }
+  } links;
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  Voro::NetworkMonitor* monitor = field->GetMonitor();
+  ASSERT_TRUE(monitor->UsingLinks());
+  std::vector<uint8_t> big(NETGAMELINK_MAX_BODY, 0);
+  monitor->Send(Voro::kPacketFieldData, big.data(), uint32_t(big.size()));
+  EXPECT_EQ(CountTraces("does not fit a link packet, not sent"), 1);
+
+  // A link packet of another kind is no packet of the match, whatever it holds.
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  const std::vector<uint8_t> data = FieldData(30.0f, 1);
+  NetGamePacketT other{};
+  other.uKind = 'D';
+  const uint32_t head[3] = {0, Voro::kPacketFieldData, uint32_t(data.size())};
+  memcpy(other.aBody, head, sizeof(head));
+  memcpy(other.aBody + sizeof(head), data.data(), data.size());
+  other.uLen = uint16_t(sizeof(head) + data.size());
+  NetGameLinkRefT* toAlice = nullptr;
+  const ConnApiClientListT* bobsClients = ConnApiGetClientList(bobLinks);
+  for (int32_t i = 0; i < bobsClients->iNumClients && toAlice == nullptr; ++i) toAlice = bobsClients->Clients[i].pGameLinkRef;
+  ASSERT_NE(toAlice, nullptr);
+  ASSERT_GT(NetGameLinkSend(toAlice, &other, NETGAMELINK_SEND_RELIABLE), 0);
+  for (int i = 0; i < 20; ++i) Step(5);
+  EXPECT_EQ(log.Count("scored Bob"), 0);
+
+  // More packets in one frame than the link's window holds unacknowledged:
+  // the link refuses the rest, and each refusal is reported.
+  const std::vector<uint8_t> word(4, 0);
+  for (int i = 0; i < NETGAMELINK_WINDOW + 3; ++i) monitor->Send(Voro::kPacketReady, word.data(), 4);
+  EXPECT_GE(CountTraces("did not take the packet of kind"), 3);
+}
+
 // Bob's game relayed by the server: the match runs over the one connection
 // to the rebroadcaster, both ways.
 TEST_F(NetworkFieldTest, AMatchRelayedByTheServersRebroadcasterPlaysAsADirectOne) {

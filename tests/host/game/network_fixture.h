@@ -18,6 +18,7 @@
 #include "host/game/normal_field.h"
 #include "host/game/player.h"
 #include "pellnet/netgamedist.h"
+#include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/netgamelink.h"
 #include "tests/host/game/game_fixture.h"
 #include "tests/quib/game/peer/peer_fixture.h"
@@ -37,7 +38,7 @@ class PeerEnd {
   bool Open(ConnApiRefT* links) {
     const ConnApiClientListT* list = ConnApiGetClientList(links);
     for (int32_t i = 0; i < list->iNumClients && mDist == nullptr; ++i)
-      if (list->Clients[i].pGameLinkRef) mDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+      if (list->Clients[i].pGameLinkRef) mDist = pellnet::testing::CreateDistribution(list->Clients[i].pGameLinkRef);
     if (mDist == nullptr) return false;
     mStream = NetGameDistCreateStream(mDist, 0, Voro::NetworkMonitor::kStreamTag, 4096, 4096, 0);
     if (mStream == nullptr) return false;

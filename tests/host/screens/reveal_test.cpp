@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/framework/options.h"
+#include "host/media/web_movie.h"
+#include "host/online/host_strategies.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/screens/reveal_menus.h"
 #include "host/screens/reveal_options.h"
@@ -200,6 +203,66 @@ TEST_F(RevealTest, TheOnlineSwitchesAreTheBindingLayers) {
   }
 }
 
+// The favourite team chosen in the menu is the first value the web offers
+// ask the game for; "Not Specified/Any" (or an entry past the names) is -1.
+TEST_F(RevealTest, TheFavouriteTeamIsTheWebOffersFirstQueryValue) {
+  Voro::Options::SetTextForTesting("RevealWebOfferTeamName=Arsenal,Celtic");
+  Open();
+  const std::string webOffer = PathOf("WebOffer", "Favorite Team");
+  Voro::WebOfferStrategyConcrete strategy;
+  Select(webOffer, 1);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), 1);
+  EXPECT_EQ(strategy.WebOfferQueryValue2(0), 0);
+  Select(webOffer, 2);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), -1);
+  Select(webOffer, 0);
+  EXPECT_EQ(strategy.WebOfferQueryValue1(0), 0);
+  Voro::Options::SetTextForTesting(nullptr);
+}
+
+// A stream of the test's: only its sizes are read.
+class SizedStream final : public Quib::Stream {
+ public:
+  bool ReadyToStream() override { return true; }
+  const uint8_t* GetBuffer() override { return nullptr; }
+  uint32_t GetBufferTail() override { return 0; }
+  bool IsStreaming() override { return true; }
+  void Stop() override {}
+  void Restart() override {}
+  void GetStreamInfo(Quib::StreamInfo* info) override {
+    info->m_uTotalFileSize = total;
+    info->m_uTotalDownloaded = 1;
+  }
+  const char* GetDriveName() override { return "URL:"; }
+  int32_t GetState() override { return 0; }
+  uint32_t total = 0;
+};
+
+// "Stream Info" shows what the web movie's last buffer test saw: the bytes
+// buffered, the stream's total size (both in kilobytes) and the fill.
+TEST_F(RevealTest, StreamInfoShowsWhatTheWebMoviesBufferTestSaw) {
+  Open();
+  const std::string webMedia = PathOf("WebOffer", "WebMedia");
+  SizedStream stream;
+  stream.total = 20480;
+  Voro::WebMovie movie;  // no movie playing: nothing buffered
+  movie.WebMediaIsBufferReady(&stream);
+  EXPECT_EQ(Rows(webMedia)[0].substr(0, 28), "[     0/    20 kBytes](  0%)");
+}
+
+// The binding layer's hash and rebroadcaster switches keep what the
+// application set from the options at start-up when another item hands its
+// switches on before the menu applied its own.
+TEST_F(RevealTest, AnotherItemsChangeLeavesTheHashAndRebroadcasterSwitchesAsTheOptionsSetThem) {
+  BindingSettings::SetUseHashForGameSession(false);
+  BindingSettings::SetUseRebroadcaster(false);
+  Voro::PublishRevealSwitches();
+  EXPECT_FALSE(BindingSettings::GetUseHashForGameSession());
+  EXPECT_FALSE(BindingSettings::GetUseRebroadcaster());
+  BindingSettings::SetUseHashForGameSession(true);
+  BindingSettings::SetUseRebroadcaster(true);
+}
+
 TEST_F(RevealTest, TheThrottleStepsByAKilobyteAndNotBelowZero) {
   Open();
   const std::string webMedia = PathOf("WebOffer", "WebMedia");
@@ -349,6 +412,64 @@ class RevealLoginTest : public RevealTest {
   }
   PortGame game;
 };
+
+// The SDK's facade with a login slot and a HUD of the test's.
+class RevealOnlineTest : public RevealTest {
+ protected:
+  void SetUp() override {
+    RevealTest::SetUp();
+    Quib::SetGroupModuleFactory(Quib::GroupModuleId::LoginSlot, Quib::GroupModuleFactory{&QuibTest::CreateLoginSlot});
+    Quib::SetGroupModuleFactory(Quib::GroupModuleId::Hud, Quib::GroupModuleFactory{&QuibTest::CreateHud});
+    Quib::Facade::CreateFacade();
+    ASSERT_TRUE(Quib::Facade::IsQuibAvailable());
+  }
+  void TearDown() override {
+    if (Quib::Facade::IsQuibAvailable()) Quib::Facade::DestroyFacade();
+    Quib::ClearGroupModuleFactories();
+    RevealTest::TearDown();
+  }
+  // The "Online" menu's path and the index of its item `label`.
+  std::pair<std::string, int> Item(const char* menu, const char* label) {
+    SubmenuOption& root = Voro::GetRevealRoot();
+    for (uint32_t m = 0; m < root.GetCount(); ++m) {
+      if (strcmp(root.GetOption(m)->GetLabel(), menu) != 0) continue;
+      const std::string path = "/" + std::string(1, static_cast<char>('0' + m)) + "/";
+      const std::vector<std::string> rows = Rows(path);
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].rfind(std::string(label) + ":", 0) == 0) return {path, static_cast<int>(i)};
+    }
+    return {"", -1};
+  }
+  QuibTest::FilledGameFacade game;
+};
+
+// "Show Hud List" asks the SDK's HUD for the lobby login slot's list, "Get
+// Info" asks the SDK's marketplace (which has nothing to tell on this
+// platform) and "Relaunch to Invitation" hands the waiting invitation to the
+// facade's relaunch.
+TEST_F(RevealOnlineTest, TheMarketplaceItemsAskTheSdkAndTheRelaunchItemHandsTheInvitationOn) {
+  Open();
+  const auto [online, relaunch] = Item("Online", "Relaunch to Invitation");
+  const auto [unused, marketplaceIndex] = Item("Online", "Marketplace");
+  ASSERT_GE(relaunch, 0);
+  ASSERT_GE(marketplaceIndex, 0);
+  const std::string marketplace = online + std::string(1, static_cast<char>('0' + marketplaceIndex)) + "/";
+  Select(marketplace, 0);
+  ASSERT_NE(QuibTest::gHud, nullptr);
+  EXPECT_EQ(QuibTest::gHud->listsShown.size(), 1u);
+  Select(marketplace, 0);  // off again: nothing asked
+  EXPECT_EQ(QuibTest::gHud->listsShown.size(), 1u);
+
+  static_cast<Quib::FacadeConcrete*>(Quib::Facade::GetInstance())->SetQuibState(Quib::QUIB_STATE_CONNECTED_TO_ISP);
+  Select(marketplace, 1);
+  EXPECT_FALSE(Printed("Reveal: MarketplaceInfo")) << "the marketplace here answers nobody";
+
+  Select(online, relaunch);
+  EXPECT_FALSE(game.debug.Printed("FacadeConcrete::Relaunch")) << "no invitation waits";
+  QuibTest::gLoginSlot->inviteSession = "pelld-7";
+  Select(online, relaunch);
+  EXPECT_TRUE(game.debug.Printed("FacadeConcrete::Relaunch [0][pelld-7]"));
+}
 
 TEST_F(RevealLoginTest, TheLoginRadiosWriteTheSdksParameters) {
   // Kept by the root when it has no "Login" yet, else by the test.

@@ -8,12 +8,14 @@
 #include "engine/skeleton/skeleton.h"
 #include "host/screens/reveal_adaptor.h"
 #include "host/shell/input_helper.h"
+#include "host/shell/shell_state.h"
 #include "host/shell/voro_interfaces.h"
 #include "kivaux/core/animation_target.h"
 #include "kivaux/core/core_memory.h"
 #include "kiv/script/input/kiv_input.h"
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
+#include "tests/host/shell/stage_view_support.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
 #include "tests/support/quiet_zarn.h"
 
@@ -38,13 +40,7 @@ class InputHelperTest : public zqtest::KivAuxTest {
     keyboard_ = fake_.AddKeyboard();
     dinput::SetInputBackend(&fake_);
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
-    platform::WindowClass c{"InputTest", platform::DefaultWindowProc, 0, 0};
-    platform::RegisterWindowClass(c);
-    platform::WindowCreateParams p;
-    p.className = "InputTest";
-    p.clientWidth = 1024;
-    p.clientHeight = 768;
-    sk::SKGetAppInfo()->window = platform::CreateAppWindow(p);
+    sk::SKGetAppInfo()->window = zqtest::MakeClassWindow("InputTest", 1024, 768);
     platform::BringWindowToForeground(sk::SKGetAppInfo()->window);
     VORO_GetInterface()->Register(&zarn_);
   }
@@ -185,36 +181,67 @@ TEST_F(InputHelperTest, TheMenuCombinationsSetTheirRequestOnce) {
   EXPECT_EQ(Voro::RevealAdaptor::sOpenRequest1, 0) << "the three key states were cleared";
 }
 
-// The window shows the device's picture whole, the picture shows the stage
-// whole: a cursor maps back through both, whatever their shapes; a cursor
-// on a bar lies off the stage.
-TEST(MouseOnTheStage, MapsBackThroughTheWindowAndThePicture) {
-  using Size = Voro::VoroputManager::Size;
-  const Size stage{1280, 768};
+// The mouse on the virtual screen of 1280 by 768 units, through the
+// helper's own frame: the client area (or, where the window shows the
+// device's picture between bars, that picture) is 1024 units across below
+// an aspect of 1.34 and 1280 above, centred. The picture's aspect counts,
+// also in the game's window where no display mode of the size the game
+// reported gave the device another picture, as the camera frames by it.
+TEST_F(InputHelperTest, TheMouseLandsOnTheVirtualScreenThroughTheWindowsPicture) {
+  const size_t mouse = fake_.AddMouse();
+  (void)mouse;
+  Start();
   struct Case {
     const char* what;
-    Size client, picture;
-    int32_t cursorX, cursorY, x, y;
+    int32_t clientWidth, clientHeight;
+    uint16_t pictureWidth, pictureHeight;  // 0: no picture yet, the client area serves
+    int32_t displayWidth, displayHeight;   // non-zero: the game's window
+    int32_t cursorX, cursorY;
+    int32_t x, y;
   } cases[] = {
-      {"the stage's own shape: one to one", {1280, 768}, {1280, 768}, 640, 553, 640, 553},
-      {"its far corner", {1280, 768}, {1280, 768}, 1279, 767, 1279, 767},
-      {"half its size", {640, 384}, {640, 384}, 320, 192, 640, 384},
-      {"4:3: the stage's left edge", {1024, 768}, {1024, 768}, 0, 384, 0, 384},
-      {"4:3: its right edge", {1024, 768}, {1024, 768}, 1024, 384, 1280, 384},
-      {"4:3: its top edge below the bar", {1024, 768}, {1024, 768}, 512, 77, 640, 0},
-      {"4:3: on the bar above", {1024, 768}, {1024, 768}, 512, 10, 640, -84},
-      {"16:9: the stage's left edge after the bar", {1280, 720}, {1280, 720}, 40, 0, 0, 0},
-      {"16:9: its right edge", {1280, 720}, {1280, 720}, 1240, 720, 1280, 768},
-      {"16:9: on the bar on the left", {1280, 720}, {1280, 720}, 10, 360, -32, 384},
-      {"a 4:3 picture in a 16:9 window", {1280, 720}, {640, 480}, 160, 72, 0, 0},
-      {"its far corner", {1280, 720}, {640, 480}, 1120, 648, 1280, 768},
-      {"its middle", {1280, 720}, {640, 480}, 640, 360, 640, 384},
+      {"4:3: the client's left edge", 1024, 768, 0, 0, 0, 0, 0, 384, 128, 384},
+      {"4:3: its right edge", 1024, 768, 0, 0, 0, 0, 1024, 384, 1152, 384},
+      {"16:9: the client's left edge", 1280, 720, 0, 0, 0, 0, 0, 360, 0, 384},
+      {"16:9: its right edge", 1280, 720, 0, 0, 0, 0, 1280, 360, 1280, 384},
+      {"the stage's shape: one to one", 1280, 768, 1280, 768, 0, 0, 640, 553, 640, 553},
+      {"a picture of the window's shape at twice its size", 640, 384, 1280, 768, 0, 0, 320, 192, 640, 384},
+      {"the game's 5:4 window: its top left", 1280, 1024, 1280, 1024, 1280, 1024, 0, 0, 128, -25},
+      {"its bottom right", 1280, 1024, 1280, 1024, 1280, 1024, 1280, 1024, 1152, 793},
+      {"a 1280x768 picture between bars left and right: its left edge", 1280, 720, 1280, 768, 0, 0, 40, 0, 0, 0},
+      {"its right edge", 1280, 720, 1280, 768, 0, 0, 1240, 720, 1280, 768},
+      {"its middle", 1280, 720, 1280, 768, 0, 0, 640, 360, 640, 384},
+      {"the bar on its left", 1280, 720, 1280, 768, 0, 0, 20, 360, -21, 384},
+      {"the game's 5:4 picture in a 4:3 window: its top left", 1024, 768, 1280, 1024, 1280, 1024, 32, 0, 128, -25},
+      {"its bottom right", 1024, 768, 1280, 1024, 1280, 1024, 992, 768, 1152, 793},
+      {"the game's 1280x768 window showing a 4:3 mode: its left bar", 1280, 768, 1024, 768, 1280, 768, 64, 384, 64,
+       384},
+      {"the picture's left edge", 1280, 768, 1024, 768, 1280, 768, 128, 384, 128, 384},
+      {"its right edge", 1280, 768, 1024, 768, 1280, 768, 1152, 0, 1152, 0},
   };
+  zqtest::PictureCamera device;
   for (const Case& c : cases) {
-    int32_t x = 0, y = 0;
-    Voro::VoroputManager::MapToStage(c.cursorX, c.cursorY, c.client, c.picture, stage, &x, &y);
+    sk::SKAppInfo* info = sk::SKGetAppInfo();
+    info->fullScreen = c.displayWidth != 0;
+    info->width = c.displayWidth;
+    info->height = c.displayHeight;
+    platform::SetWindowPlacement(info->window, 0, 0, c.clientWidth, c.clientHeight);
+    if (c.pictureWidth != 0) {
+      device.SetPicture(c.pictureWidth, c.pictureHeight);
+      voro::GetShellState().camera = &device.camera;
+    }
+    platform::SetCursorPosition(info->window, c.cursorX, c.cursorY);
+    Frame();
+    int32_t x = INT32_MIN, y = INT32_MIN;
+    Vy::kivaux::runtime::KivAuxInputStore r;
+    for (int32_t i = 0; target_->GetQueuedInput(i, &r); ++i)
+      if (r.kind == 1) {
+        x = r.values[0];
+        y = r.values[1];
+      }
+    target_->Update(-1);
     EXPECT_EQ(x, c.x) << c.what;
     EXPECT_EQ(y, c.y) << c.what;
+    voro::GetShellState().camera = nullptr;
   }
 }
 

@@ -38,6 +38,8 @@
 #include "tools/bigpack/big_writer.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
+#include "platform/window/window.h"
+#include "tests/host/shell/stage_view_support.h"
 #include "platform/input/fake_input_backend.h"
 #include "platform/window/window.h"
 #include "tests/support/dispatch_capture.h"
@@ -87,23 +89,67 @@ TEST(StageCamera, PlacementFollowsTheStageAspect) {
   EXPECT_FLOAT_EQ(p.viewWindowY, 0.5f / (1280.0f / 720.0f));
 }
 
-// In a view of another shape the camera stands back until the whole stage
-// shows: D is the width when the view is narrower than the stage and the
-// height times the view's aspect when it is wider, never less than the stage.
-TEST(StageCamera, AViewOfAnotherShapeShowsTheWholeStage) {
-  struct Case {
-    uint16_t viewWidth, viewHeight;
-    float z;
-  } cases[] = {{1024, 768, -1280.0f}, {1280, 1024, -1280.0f}, {1280, 720, -768.0f * 1280.0f / 720.0f},
-               {1920, 768, -1920.0f}, {640, 384, -1280.0f}};
-  for (const Case& c : cases) {
-    const voro::StageCameraPlacement p = voro::ComputeStageCameraPlacement(1280, 768, c.viewWidth, c.viewHeight);
-    EXPECT_FLOAT_EQ(p.z, c.z) << c.viewWidth << "x" << c.viewHeight;
-    EXPECT_FLOAT_EQ(p.x, 640.0f);
-    EXPECT_FLOAT_EQ(p.y, 384.0f);
-    // The view's height at distance D holds the stage's 768 units.
-    EXPECT_GE(-p.z * 2.0f * p.viewWindowY + 0.01f, 768.0f) << c.viewWidth << "x" << c.viewHeight;
+// The library's own window takes the stage's size once per new stage and
+// the camera shows the stage whole in it; when a person resizes the window
+// the device's picture follows, and the camera frames the stage for the new
+// shape as it does in the game's window: the central 1024 units across
+// below an aspect of 1.34, the stage's width above.
+TEST(StageCamera, TheOwnWindowTakesTheStagesSizeOnceAndTheGamesWindowFramesItsPicture) {
+  sk::SKAppInfo* info = sk::SKGetAppInfo();
+  const sk::SKAppInfo saved = *info;
+  info->window = zqtest::MakeClassWindow("StageCameraTest", 1024, 768);
+  info->fullScreen = 0;
+  zqtest::PictureCamera device;
+  qv::graphics::Camera& camera = device.camera;
+  const auto picture = [&](uint32_t width, uint32_t height) { device.SetPicture(width, height); };
+  picture(1024, 768);
+  voro::ShellState& shell = voro::GetShellState();
+  shell.camera = &camera;
+  shell.lastCameraWidth = shell.lastCameraHeight = 0;
+  shell.lastPictureWidth = shell.lastPictureHeight = 0;
+  const auto clientSize = [&] {
+    int32_t w = 0, h = 0;
+    platform::GetClientSize(info->window, &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  const auto view = [&] {
+    return std::to_string(camera.GetViewport().Width) + "x" + std::to_string(camera.GetViewport().Height) + " at z " +
+           std::to_string(int(camera.GetWorldMatrix().GetWAxis().GetElement(2)));
+  };
+
+  EXPECT_EQ(voro::SetStageCameraSize(1280, 768), &camera);
+  EXPECT_EQ(clientSize(), "1280x768") << "the own window takes the stage's size";
+  EXPECT_EQ(view(), "1280x768 at z -1280") << "and shows the whole stage before the device has followed it";
+  picture(1280, 768);
+  voro::SetStageCameraSize(1280, 768);
+  EXPECT_EQ(view(), "1280x768 at z -1280");
+  platform::SetWindowPlacement(info->window, 0, 0, 1024, 768);
+  voro::SetStageCameraSize(1280, 768);
+  EXPECT_EQ(clientSize(), "1024x768") << "the same stage again sizes the window no more";
+  EXPECT_EQ(view(), "1280x768 at z -1280") << "nothing changes before the device follows the window";
+  picture(1024, 768);
+  voro::SetStageCameraSize(1280, 768);
+  EXPECT_EQ(clientSize(), "1024x768");
+  EXPECT_EQ(view(), "1024x768 at z -1024") << "the central 1024 units in the resized window";
+
+  info->fullScreen = 1;
+  const struct {
+    uint32_t width, height;
+    const char* view;
+  } pictures[] = {{1024, 768, "1024x768 at z -1024"}, {1280, 1024, "1280x1024 at z -1024"},
+                  {1280, 720, "1280x720 at z -1280"}, {1280, 768, "1280x768 at z -1280"}};
+  for (const auto& p : pictures) {
+    picture(p.width, p.height);
+    shell.lastCameraWidth = shell.lastCameraHeight = 0;
+    voro::SetStageCameraSize(1280, 768);
+    EXPECT_EQ(clientSize(), "1024x768") << "the game's window keeps its size";
+    EXPECT_EQ(view(), p.view);
   }
+  shell.camera = nullptr;
+  shell.lastCameraWidth = shell.lastCameraHeight = 0;
+  shell.lastPictureWidth = shell.lastPictureHeight = 0;
+  platform::ShutdownWindowing();
+  *info = saved;
 }
 
 TEST(RenderCallbacks, SixSlotsAndRemovalByPointer) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,26 @@ TEST_F(Games, HostJoinAndStartReachBothPlayersWithTheirRecords) {
     const Reply start = ann.Send(GameManagerStartCb, "NAME=Final");
     ASSERT_EQ(start.code, 0);
     ASSERT_TRUE(PumpUntil([&] { return !bob.tags.empty() && bob.tags.back() == "play"; }));
+}
+
+// The update of a start is tagged "play", later updates of the started game
+// are not, and a second start of the same game is tagged again.
+TEST_F(Games, OnlyTheUpdateOfEachStartIsTaggedPlay) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 2 && bob.Record().iCount == 2; }));
+    const auto plays = [](const Player& p) { return std::count(p.tags.begin(), p.tags.end(), std::string("play")); };
+    ASSERT_EQ(ann.Send(GameManagerStartCb, "NAME=Final").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return plays(bob) == 1 && plays(ann) == 1; }));
+
+    const size_t before = bob.tags.size();
+    ASSERT_EQ(bob.client.Request("gset", "NAME=Final USERPARAMS=\"O_RTP=2\""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.tags.size() > before; }));
+    EXPECT_EQ(bob.tags.back(), "");
+    EXPECT_EQ(plays(bob), 1);
+
+    ASSERT_EQ(ann.Send(GameManagerStartCb, "NAME=Final").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return plays(bob) == 2 && plays(ann) == 2; }));
 }
 
 TEST_F(Games, RefusedJoinsAnswerTheirCodes) {
@@ -277,8 +298,8 @@ TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
     }));
     EXPECT_EQ(heard, (std::vector<std::string>{"kick-off", "pass", "goal"}));
     // A stream of a distribution handle, from Bob to Ann.
-    NetGameDistRefT* annDist = NetGameDistCreate(annLink);
-    NetGameDistRefT* bobDist = NetGameDistCreate(bobLink);
+    NetGameDistRefT* annDist = pellnet::testing::CreateDistribution(annLink);
+    NetGameDistRefT* bobDist = pellnet::testing::CreateDistribution(bobLink);
     NetGameDistStreamT* annStream = NetGameDistCreateStream(annDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
     NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, PELL_FOURCC('q', 'u', 'i', 'b'), 4096, 4096, 0);
     std::string streamed;
@@ -335,6 +356,48 @@ TEST_F(Games, TwoMatchupsWithoutAnOpenGameMeetInAGameTheFirstHosts) {
     EXPECT_STREQ(record.Players[1].strPers, "Bob");
     EXPECT_GT(record.iServerPort, 0) << "Ann's search asked for the rebroadcaster";
     EXPECT_EQ(bob.Record().iIdent, game);
+}
+
+// A matchup places its user only in a game of its filters: the ranked bit
+// under SYSMASK and, with a CUSTMASK, the custom flags under it. An unranked
+// matchup neither joins a ranked game nor meets a ranked search; each
+// matchup is logged with the values the game added to it.
+TEST_F(Games, AMatchupJoinsAndMeetsOnlyGamesOfItsFilters) {
+    const Reply hosted =
+        ann.Send(GameManagerHostCb, "NAME=Ranked MINSIZE=2 MAXSIZE=2 SYSFLAGS=0x40000 CUSTFLAGS=1");
+    ASSERT_EQ(hosted.code, 0);
+    const int32_t ranked = TagFieldGetNumber(TagFieldFind(hosted.text.c_str(), "GID"), -1);
+
+    const Reply unranked = bob.Send(GameManagerQuickJoinCb, "MAXSIZE=2 SYSFLAGS=0 SYSMASK=0x40000 QS3=4 QS4=-1");
+    ASSERT_EQ(unranked.code, 0);
+    EXPECT_EQ(TagFieldFind(unranked.text.c_str(), "GID"), nullptr) << "left open: " << unranked.text;
+    EXPECT_EQ(server.CountLogged("pelld: Bob asks a matchup: SYSFLAGS=0 SYSMASK=0x40000 CUSTFLAGS=0 QS1=-1 QS2=-1 "
+                                 "QS3=4 QS4=-1"),
+              1);
+    const Reply otherFlags = bob.Send(GameManagerQuickJoinCb, "MAXSIZE=2 SYSFLAGS=0x40000 SYSMASK=0x40000 "
+                                                              "CUSTFLAGS=2 CUSTMASK=3");
+    ASSERT_EQ(otherFlags.code, 0);
+    EXPECT_EQ(TagFieldFind(otherFlags.text.c_str(), "GID"), nullptr) << "left open: " << otherFlags.text;
+    const Reply joined = bob.Send(GameManagerQuickJoinCb, "MAXSIZE=2 SYSFLAGS=0x40000 SYSMASK=0x40000 "
+                                                          "CUSTFLAGS=1 CUSTMASK=1");
+    ASSERT_EQ(joined.code, 0);
+    EXPECT_EQ(TagFieldGetNumber(TagFieldFind(joined.text.c_str(), "GID"), -1), ranked) << joined.text;
+
+    // Two open searches of different filters do not meet.
+    Player cy;
+    ASSERT_TRUE(cy.Start(server.Port(), "cy", "Cy"));
+    ASSERT_EQ(ann.Send(GameManagerLeaveCb, "NAME=Ranked").code, 0);
+    ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Ranked").code, 0);
+    ASSERT_EQ(cy.Send(GameManagerQuickJoinCb, "NAME=Cy MAXSIZE=2 SYSFLAGS=0x40000 SYSMASK=0x40000").code, 0);
+    const Reply apart = ann.Send(GameManagerQuickJoinCb, "MAXSIZE=2 SYSFLAGS=0 SYSMASK=0x40000");
+    ASSERT_EQ(apart.code, 0);
+    EXPECT_EQ(TagFieldFind(apart.text.c_str(), "GID"), nullptr) << apart.text;
+    const Reply met = bob.Send(GameManagerQuickJoinCb, "MAXSIZE=2 SYSFLAGS=0x40000 SYSMASK=0x40000");
+    ASSERT_EQ(met.code, 0);
+    const int32_t game = TagFieldGetNumber(TagFieldFind(met.text.c_str(), "GID"), -1);
+    ASSERT_GT(game, 0) << met.text;
+    ASSERT_TRUE(PumpUntil([&] { return cy.Record().iIdent == game && cy.Record().iCount == 2; }));
+    EXPECT_STREQ(cy.Record().strHost, "Cy");
 }
 
 TEST_F(Games, OtherUsersLearnTheGameAUserIsIn) {

@@ -205,4 +205,37 @@ TEST_F(WindowTest, APostedMoveMovesTheCursorWhenItIsTaken) {
   EXPECT_EQ(y, 9);
 }
 
+// A picture placed whole in an area and the way back from the area's points
+// to the picture's: bars where the shapes differ, points on a bar outside
+// the picture, and a point that stays as it is when there is nothing to fit.
+TEST(PictureInArea, FitsWholeAndMapsBack) {
+  struct Case {
+    const char* what;
+    float pictureWidth, pictureHeight, areaWidth, areaHeight;
+    platform::FitRect fit;
+    float x, y, pictureX, pictureY;
+  } cases[] = {
+      {"the same shape and size", 1280, 768, 1280, 768, {0, 0, 1280, 768}, 640, 553, 640, 553},
+      {"the same shape at half the size", 1280, 768, 640, 384, {0, 0, 640, 384}, 320, 192, 640, 384},
+      {"4:3 in 5:3: bars left and right", 1024, 768, 1280, 768, {128, 0, 1024, 768}, 128, 0, 0, 0},
+      {"its far corner", 1024, 768, 1280, 768, {128, 0, 1024, 768}, 1152, 768, 1024, 768},
+      {"a point on the left bar", 1024, 768, 1280, 768, {128, 0, 1024, 768}, 64, 384, -64, 384},
+      {"5:3 in 4:3: bars above and below", 1280, 768, 1024, 768, {0, 76.8f, 1024, 614.4f}, 512, 76.8f, 640, 0},
+      {"a point on the bar below", 1280, 768, 1024, 768, {0, 76.8f, 1024, 614.4f}, 0, 768, 0, 864},
+      {"an empty picture", 0, 768, 1024, 768, {0, 0, 0, 0}, 5, 6, 5, 6},
+      {"an empty area", 1280, 768, 1024, 0, {0, 0, 0, 0}, 5, 6, 5, 6},
+  };
+  for (const Case& c : cases) {
+    const platform::FitRect fit = platform::FitPicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
+    EXPECT_NEAR(fit.x, c.fit.x, 0.01f) << c.what;
+    EXPECT_NEAR(fit.y, c.fit.y, 0.01f) << c.what;
+    EXPECT_NEAR(fit.width, c.fit.width, 0.01f) << c.what;
+    EXPECT_NEAR(fit.height, c.fit.height, 0.01f) << c.what;
+    float x = 0, y = 0;
+    platform::AreaPointToPicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight, c.x, c.y, &x, &y);
+    EXPECT_NEAR(x, c.pictureX, 0.01f) << c.what;
+    EXPECT_NEAR(y, c.pictureY, 0.01f) << c.what;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // private messages.
 #include <algorithm>
 
+#include "quib/users/user_manager.h"
 #include "tests/quib/lobby/lobby_fixture.h"
 
 namespace QuibTest {
@@ -13,8 +14,8 @@ class UserLog final : public LobbyOnlineStateCallback, public LobbySendMessageCa
   public:
     void LobbyUserOnline(const char* text) override { events.push_back(std::string("online:") + text); }
     void LobbyUserOffline(bool unknown) override { events.push_back(unknown ? "unknown" : "offline"); }
-    void LobbyMessageSent() override { events.push_back("sent"); }
-    void LobbyMessageFailure(int32_t code) override { events.push_back("failed:" + std::to_string(code)); }
+    void UserMessageSent() override { events.push_back("sent"); }
+    void UserMessageFailed(int32_t code) override { events.push_back("failed:" + std::to_string(code)); }
     std::vector<std::string> events;
 };
 
@@ -54,6 +55,50 @@ TEST_F(LobbyTest, APrivateMessageReachesItsUserOnly) {
     ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
     EXPECT_EQ(log.events[1], "failed:0");
     EXPECT_EQ(game.debug.Count("Send message result error code nusr unexpected."), 1);
+}
+
+// A user's private message goes out through the lobby's private-message
+// send as its own request: the user hands back its operation, a second
+// message to the same user does not wait for the first's answer, each is
+// answered once, and one that is cancelled reports its failure at once.
+TEST_F(LobbyTest, AUsersPrivateMessagesAreRequestsOfTheirOwnAndMayBePendingTogether) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    std::vector<std::string> received;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_LOBBY,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('+', 'm', 's', 'g'))
+                static_cast<std::vector<std::string>*>(c)->push_back(m->pData);
+        },
+        &received);
+    User* user = GetUserManager()->GetUser("Bob");
+    ASSERT_NE(user, nullptr);
+    UserLog first, second, third, lost;
+    RefPtr<Operation> one = user->SendMessage(3, "first", &first);
+    RefPtr<Operation> two = user->SendMessage(4, "second", &second);
+    RefPtr<Operation> three = user->SendMessage(5, "third", &third);
+    RefPtr<Operation> none = GetUserManager()->GetUser("Nobody")->SendMessage(3, "hello?", &lost);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(three, nullptr);
+    EXPECT_NE(one, two);
+    three->Cancel();
+    EXPECT_EQ(third.events, std::vector<std::string>{"failed:0"});
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(bob.Lobby());
+        return received.size() >= 3 && !first.events.empty() && !second.events.empty() && !lost.events.empty();
+    }));
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(first.events, std::vector<std::string>{"sent"});
+    EXPECT_EQ(second.events, std::vector<std::string>{"sent"});
+    EXPECT_EQ(third.events, std::vector<std::string>{"failed:0"});
+    EXPECT_EQ(lost.events, std::vector<std::string>{"failed:0"});
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_NE(received[0].find("MESG=first"), std::string::npos) << received[0];
+    EXPECT_NE(received[0].find("TYPE=3"), std::string::npos) << received[0];
+    EXPECT_NE(received[1].find("MESG=second"), std::string::npos) << received[1];
+    EXPECT_NE(received[1].find("N=Alice"), std::string::npos) << received[1];
 }
 
 }  // namespace

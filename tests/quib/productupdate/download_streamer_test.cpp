@@ -179,10 +179,11 @@ struct RegisteredGatedDriver {
     qv::core::filesys::Device* device = nullptr;
 };
 
-// A new transfer starts only once the old file is closed, however long the
-// device takes over the close: its open would otherwise find the operation
-// still busy and never be issued.
-TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
+// A new transfer's start waits for the old file's close ten times ten
+// milliseconds at most: a device that takes longer is reported and the start
+// goes on. The new transfer's open waits in the frames until the old close
+// has ended, and both files end closed.
+TEST_F(DownloadStreamerTest, AStartWaitsForTheOldFilesSlowCloseOnlyBrieflyAndTheNewOpenComesAfterIt) {
     RegisteredGatedDriver registered(rootText.c_str());
     ASSERT_NE(registered.device, nullptr);
     zqtest::HeldGate& gate = registered.driver.closeGate;
@@ -201,15 +202,53 @@ TEST_F(DownloadStreamerTest, ANewTransferWaitsForTheOldFilesSlowClose) {
             started = true;
         });
         gate.WaitUntilHeld();
-        // Far longer than the streamer ever waited for a close before.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(started.load()) << "the new transfer began while the old file was still closing";
-        gate.Open();
+        // The start gives up on the close long before the device lets it go.
+        for (int i = 0; i < 5000 && !started.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(started.load()) << "the start waited for the stalled close";
         starter.join();
+        EXPECT_EQ(game.debug.Count("DownloadStreamer: Failed to close async op."), 1);
+        // Frames meanwhile ask nothing of the busy operation.
+        for (int i = 0; i < 50; ++i) facade->Process();
+        EXPECT_EQ(registered.driver.opened.load(), 1);
+        gate.Open();
         ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
         EXPECT_EQ(ReadFile("small.bin"), "small file");
-        EXPECT_EQ(game.debug.Count("Failed to close async op."), 0);
     }
+    EXPECT_EQ(registered.driver.opened.load(), 2);
+    EXPECT_EQ(registered.driver.closed.load(), 2);
+}
+
+// A start while the old transfer's write is stalled in the device neither
+// waits for it nor lets its late completion touch the new transfer: the old
+// file is closed and the new one opened once the write has ended.
+TEST_F(DownloadStreamerTest, AStartDuringAStalledWriteGoesOnAndTheLateWriteChangesNothing) {
+    RegisteredGatedDriver registered(rootText.c_str());
+    ASSERT_NE(registered.device, nullptr);
+    zqtest::HeldGate& gate = registered.driver.writeGate;
+    http.Serve("/big.bin", Pattern(200000));
+    http.Serve("/small.bin", "small file");
+    {
+        DownloadStreamer streamer(&game.defaultHeap, 4096, 1024);
+        gate.Close();
+        streamer.Start(http.Url("/big.bin").c_str(), "G:/big.bin");
+        ASSERT_TRUE(RunUntil([&] { return gate.IsHeld(); }));
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
+            started = true;
+        });
+        for (int i = 0; i < 5000 && !started.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(started.load()) << "the start waited for the stalled write";
+        starter.join();
+        for (int i = 0; i < 50; ++i) facade->Process();
+        EXPECT_EQ(streamer.GetState(), DownloadStreamer::kOpeningFile);
+        gate.Open();
+        ASSERT_EQ(Run(streamer), DownloadStreamer::kDone);
+        EXPECT_EQ(ReadFile("small.bin"), "small file");
+        EXPECT_EQ(streamer.GetHash(), HashBuffer("small file", 10, kFnvOffsetBasis));
+    }
+    EXPECT_EQ(registered.driver.opened.load(), 2);
+    EXPECT_EQ(registered.driver.closed.load(), 2);
 }
 
 // Holds the device thread once, as the first file callback that the filter

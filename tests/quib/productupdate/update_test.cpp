@@ -3,9 +3,12 @@
 // results deployed below the update directory and the temporary files gone.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/filesys/device.h"
 #include "engine/filesys/manager.h"
@@ -172,48 +175,42 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
 
-// Deploying over an installed file, with the disk's renames failing from the
-// given one on (the first moves the installed file aside, the second moves
-// the new file in, the third puts the installed file back); 0: no failure.
+// Deploying over an installed file: the new file takes its place, or, when
+// a move fails, the update fails and the installed file stays as it was. A
+// file of the same name with ".old" beside it belongs to somebody else and is
+// never touched, and nothing else is left beside the target.
 struct DeployCase {
-    uint32_t failingRename;
-    uint32_t failures;  // 0: the disk stays bad
+    uint32_t failingRename;  // 0: none; 1: moving the installed file aside; 2: moving the new file in
     bool succeeds;
-    const char* installed;  // at the target afterwards, nullptr: none
-    const char* aside;      // at the target's ".old" afterwards, nullptr: none
+    const char* installed;  // at the target afterwards
 };
 
 class ProductUpdateDeployTest : public ProductUpdateTest, public testing::WithParamInterface<DeployCase> {};
 
-TEST_P(ProductUpdateDeployTest, TheInstalledFileIsReplacedOrKept) {
+TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChanges) {
     const DeployCase& c = GetParam();
     WriteFile("patch/docs/readme.txt", "old");
+    WriteFile("patch/docs/readme.txt.old", "somebody else's");
     http.Serve("/readme.txt", "new");
     ServeDescription("URL1=" + http.Url("/readme.txt") + " FMT1=0 TGT1=docs/readme.txt");
     LoginAndAccept();
     // Armed once the update is accepted: the deploy makes the only renames after that.
     std::optional<platform::ScopedNativeFileFault> fault;
-    if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, c.failures);
+    if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, 1);
     ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
     EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
-    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt"), c.installed != nullptr);
-    if (c.installed != nullptr) {
-        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
-    }
-    EXPECT_EQ(stdfs::exists(root / "patch/docs/readme.txt.old"), c.aside != nullptr);
-    if (c.aside != nullptr) {
-        EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), c.aside);
-    }
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), "somebody else's");
+    std::vector<std::string> beside;
+    for (const auto& entry : stdfs::directory_iterator(root / "patch/docs"))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"readme.txt", "readme.txt.old"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
-                         testing::Values(DeployCase{0, 0, true, "new", nullptr},
-                                         // cannot move aside: nothing touched
-                                         DeployCase{1, 1, false, "old", nullptr},
-                                         // moved aside, then put back
-                                         DeployCase{2, 1, false, "old", nullptr},
-                                         // cannot put back: kept aside, not lost
-                                         DeployCase{2, 0, false, nullptr, "old"}));
+                         testing::Values(DeployCase{0, true, "new"}, DeployCase{1, false, "old"},
+                                         DeployCase{2, false, "old"}));
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;

@@ -4,6 +4,7 @@
 #include "pellnet/buddyapi.h"
 #include "quib/social/messenger.h"
 #include "quib/users/buddy_api_link.h"
+#include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
 #include "tests/quib/login/login_fixture.h"
 
@@ -74,6 +75,9 @@ TEST_F(MessengerTest, AFriendWhoLogsInIsOnline) {
     ASSERT_TRUE(PumpUntil([&] { return bob->IsOnline(); }));
     EXPECT_TRUE(bob->IsSameProduct());
     EXPECT_TRUE(bob->IsReplyable());
+    // The buddy service here keeps no extra presence text, so no "QUIB=1".
+    EXPECT_FALSE(static_cast<UserConcrete*>(bob)->IsQuibUser());
+    EXPECT_FALSE(static_cast<UserConcrete*>(GetUserManager()->GetUser("dave"))->IsQuibUser());
 }
 
 TEST_F(MessengerTest, LeavingTheLobbyTakesTheBuddyApiAlong) {

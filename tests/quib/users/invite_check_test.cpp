@@ -85,8 +85,8 @@ class InviteInfoRecorder final : public UserObserver {
 
 class MessageRecorder final : public UserMessageCallback {
   public:
-    void UserMessageSent(User*) override { result = "sent"; }
-    void UserMessageFailed(User*, int32_t) override { result = "failed"; }
+    void UserMessageSent() override { result = "sent"; }
+    void UserMessageFailed(int32_t) override { result = "failed"; }
     std::string result;
 };
 
@@ -126,26 +126,41 @@ TEST_F(LobbyUsersTest, TheOnlineStateIsAskedAtMostEveryTwentySeconds) {
     ASSERT_TRUE(PumpUntil([&] { return nobody->RequestOnlineState() == ONLINE_STATE_NOT_ONLINE; }));
 }
 
-TEST_F(LobbyUsersTest, APrivateMessageReachesItsUserOrFails) {
-    bool received = false;
-    std::string text;
-    LobbyApiSetCallback(other.Lobby(), LOBBYAPI_KIND_LOBBY,
-                        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
-                            if (m->uKind == PELL_FOURCC('m', 'e', 's', 'g')) *static_cast<std::string*>(c) = m->pData;
-                        },
-                        &text);
-    MessageRecorder sent, failed;
-    ASSERT_TRUE(GetUserManager()->GetUser("bob")->SendMessage(3, "hello bob", &sent));
-    ASSERT_TRUE(GetUserManager()->GetUser("nobody")->SendMessage(3, "hello?", &failed));
-    ASSERT_TRUE(PumpUntil([&] {
-        LobbyApiUpdate(other.Lobby());
-        received = !text.empty();
-        return received && !sent.result.empty() && !failed.result.empty();
-    }));
-    EXPECT_EQ(sent.result, "sent");
-    EXPECT_EQ(failed.result, "failed");
-    EXPECT_NE(text.find("hello bob"), std::string::npos) << text;
-    EXPECT_NE(text.find("FROM=Alice"), std::string::npos) << text;
+// A lobby user record without a name names its user through the lobby's
+// list of users by id: that user's cached record is dropped (and asked
+// again when next used), and the lobby's list keeps the name.
+TEST_F(LobbyUsersTest, ANamelessUserRecordUncachesTheUserOfItsId) {
+    const auto push = [&](const char* body) {
+        char text[256] = {};
+        TagFieldSetString(text, sizeof text, "PUSH", "user");
+        TagFieldSetString(text, sizeof text, "TO", "Alice");
+        TagFieldSetString(text, sizeof text, "BODY", body);
+        Script(text);
+    };
+    auto* bob = static_cast<UserConcrete*>(GetUserManager()->GetUser("bob"));
+    push("UID=4242 PERS=bob RANK=3");
+    ASSERT_TRUE(PumpUntil([&] { return bob->GetCacheExpiry() == UserConcrete::kClockNotStarted; }));
+    ASSERT_TRUE(PumpUntil([&] { return !bob->IsChanged(); }));
+    push("UID=4242 RANK=9");
+    ASSERT_TRUE(PumpUntil([&] { return bob->GetCacheExpiry() == UserConcrete::kNoRecord; }));
+    LobbyApiRefT* lobby = facade->GetLobbyApi();
+    DispListItemT* entry = HashNumFind(LobbyApiListGetHash(lobby, LOBBYAPI_LIST_USERS), 4242);
+    ASSERT_NE(entry, nullptr);
+    const auto* record = static_cast<const LobbyUserT*>(DispListGet(LobbyApiListGetDisp(lobby, LOBBYAPI_LIST_USERS), entry));
+    EXPECT_STREQ(record->strPersona, "bob");
+    EXPECT_EQ(record->iRank, 9);
+    // An id the lobby does not know changes nobody.
+    push("UID=5555 RANK=1");
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(HashNumFind(LobbyApiListGetHash(lobby, LOBBYAPI_LIST_USERS), 5555), nullptr);
+}
+
+// A user's private message goes through the lobby's private-message send,
+// which the lobby modules install: without them there is nothing to send it.
+TEST_F(LobbyUsersTest, APrivateMessageNeedsTheLobby) {
+    MessageRecorder recorder;
+    EXPECT_EQ(GetUserManager()->GetUser("bob")->SendMessage(3, "hello bob", &recorder), nullptr);
+    EXPECT_TRUE(recorder.result.empty());
 }
 
 
@@ -222,6 +237,16 @@ TEST_F(GameManagerInvitesTest, TheHostsInvitationReachesTheInvitedPlayerAndFails
     }));
     EXPECT_EQ(bob.pushed[0].iKind, GAMEMANAGER_INVITE_RECEIVED);
     EXPECT_STREQ(bob.pushed[0].strFrom, "Alice");
+}
+
+// Only a negative answer of the game manager means that nothing was sent:
+// a request identifier of 0 is a request like any other.
+TEST(GameManagerInviteOperation, OnlyANegativeAnswerOfTheGameManagerIsAFailureToSend) {
+    struct Case {
+        int32_t result;
+        bool sent;
+    } cases[] = {{-2, false}, {-1, false}, {0, true}, {1, true}, {INT32_MAX, true}};
+    for (const Case& c : cases) EXPECT_EQ(GameManagerInviteOperation::WasSent(c.result), c.sent) << c.result;
 }
 
 TEST_F(GameManagerInvitesTest, AReceivedInvitationChangesItsSenderAndIsAnsweredOnce) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/imageoperate/formats/image_io.h"
@@ -50,6 +51,17 @@ inline int WriteImage(MemoryStream& stream, int module, qv::graphics::imageopera
     writer.Close();
     stream.position = 0;
     return result;
+}
+
+// Writes `image` through a writer asked for run-length compression.
+inline int WriteRunLengthImage(MemoryStream& stream, int module, qv::graphics::imageoperate::Image& image) {
+    using namespace qv::graphics::imageoperate;
+    Meta meta;
+    MetaBuilder builder(&meta, MetaRecord::kInt32Size);
+    MetaRecord::SetInt32(builder.GetNextElementHeader(MetaRecord::kInt32Size), Meta::METANAME_COMPRESSION,
+                         Meta::TYPE_INT32, Meta::COMPRESSION_RLE);
+    builder.Finish();
+    return WriteImage(stream, module, image, &meta);
 }
 
 // An image with owned buffers of the given format, its bytes from `fill`.

@@ -292,13 +292,8 @@ TEST_F(Bmp, RunLengthFilesRoundTripWithoutRowPadding) {
                 else row[x / 2] = static_cast<uint8_t>((x & 1) ? (row[x / 2] & 0x0F) | pixels[y][x] << 4 : pixels[y][x]);
             }
         }
-        Meta meta;
-        MetaBuilder builder(&meta, MetaRecord::kInt32Size);
-        MetaRecord::SetInt32(builder.GetNextElementHeader(MetaRecord::kInt32Size), Meta::METANAME_COMPRESSION,
-                             Meta::TYPE_INT32, Meta::COMPRESSION_RLE);
-        builder.Finish();
         MemoryStream stream;
-        ASSERT_EQ(zqtest::WriteImage(stream, MODULE_BMP, image, &meta), 0);
+        ASSERT_EQ(zqtest::WriteRunLengthImage(stream, MODULE_BMP, image), 0);
         EXPECT_EQ(LoadLittleEndian(stream.data.data() + 30, 4), four ? 2u : 1u);
         const size_t offset = LoadLittleEndian(stream.data.data() + 10, 4);
         const uint32_t stored = LoadLittleEndian(stream.data.data() + 34, 4);

@@ -109,13 +109,8 @@ TEST_F(Tga, RunLengthRowsEncodeAsPacketsOfTheirRuns) {
     for (const Case& c : cases) {
         Image image;
         zqtest::MakeImage(&image, static_cast<uint32_t>(c.row.size()), 1, Image::FORMAT_L8, c.row);
-        Meta meta;
-        MetaBuilder builder(&meta, MetaRecord::kInt32Size);
-        MetaRecord::SetInt32(builder.GetNextElementHeader(MetaRecord::kInt32Size), Meta::METANAME_COMPRESSION,
-                             Meta::TYPE_INT32, Meta::COMPRESSION_RLE);
-        builder.Finish();
         MemoryStream stream;
-        ASSERT_EQ(zqtest::WriteImage(stream, MODULE_TGA, image, &meta), 0);
+        ASSERT_EQ(zqtest::WriteRunLengthImage(stream, MODULE_TGA, image), 0);
         EXPECT_EQ(stream.data[2], 11);  // grey, run-length encoded
         EXPECT_EQ(std::vector<uint8_t>(stream.data.begin() + 18, stream.data.end()), c.packets);
         // And it reads back to the same row.

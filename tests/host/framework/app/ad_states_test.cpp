@@ -15,6 +15,7 @@
 #include "host/framework/app/game_states.h"
 #include "host/framework/options.h"
 #include "host/framework/state_machine.h"
+#include "platform/debug/debug_output.h"
 #include "tests/support/application_leftovers.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_entry.h"
@@ -120,6 +121,27 @@ TEST_F(AdStatesTest, TheMatchStateEntersItsZoneMakesItsImageAndLeavesTheZone) {
   EXPECT_EQ(Voro::GetAdManager().GetState(), AdManager::ADMANAGER_STATE_CONNECTED) << "the zone was left";
   App::Destroy();
   EXPECT_FALSE(Voro::IsAdServiceStarted());
+}
+
+// Media larger than the match state holds is reported, and no image is made
+// of it.
+TEST_F(AdStatesTest, TheMatchStateReportsMediaItCannotHold) {
+  Write("Test2.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng) +
+                         std::string(Voro::InGameState::kMediaSize, '\0'));
+  const std::filesystem::path log = media_ / "debug.log";
+  ASSERT_TRUE(platform::SetDebugLogFile(log.c_str()));
+  App* app = App::Create();
+  Voro::StateMachine* machine = app->GetStateMachine();
+  machine->ChangeState(new Voro::InGameState());
+  const auto reported = [&] {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("InGameState: the ad media of " + std::to_string(sizeof kPng + Voro::InGameState::kMediaSize) +
+                     " bytes is larger than the 65536 bytes the state holds; not shown") != std::string::npos;
+  };
+  EXPECT_TRUE(FramesUntil(app, reported));
+  platform::SetDebugLogFile(nullptr);
+  EXPECT_FALSE(static_cast<Voro::InGameState*>(machine->GetCurrentState())->IsImageReady());
 }
 
 TEST_F(AdStatesTest, WithoutTheServicesMediaTheKitIsNotStartedAndTheStatesCarryOn) {

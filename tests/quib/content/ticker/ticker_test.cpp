@@ -10,6 +10,7 @@
 #include "quib/content/ticker/ticker.h"
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/settings/setting_manager.h"
+#include "quib/social/messenger.h"
 #include "tests/quib/login/login_fixture.h"
 
 namespace QuibTest {
@@ -48,6 +49,8 @@ class TickerTest : public LoginTest {
     void SetUp() override {
         LoginTest::SetUp();
         InstallTickerModules();
+        // The messenger resumes the buddy list that the lobby glue reads.
+        InstallSocialModules();
         gClockOffset = 0;
         NetTickSetClock(&ShiftedClock, nullptr);
         facade->GetCoreGameParameters()->m_Client.m_uTickerMessageMaxcount = 2;
@@ -182,6 +185,43 @@ TEST_F(TickerTest, PublishedMessagesArriveUntilTheListIsFull) {
     EXPECT_STREQ(ticker->GetMessages()->GetElementAt(1)->GetSections()->GetElementAt(0)->GetText(), "third");
 }
 
+// The Suspended group puts the lobby glue beside the ticker, with the
+// ticker's words: a friend who signs in or out becomes a friends' message
+// of the ticker. Somebody who is no friend does not.
+TEST_F(TickerTest, AFriendsSignInAndSignOutReachTheTickerThroughTheLobbyGlue) {
+    Control(PELL_FOURCC('t', 'k', 'o', 'f'), "F0=0x00000003 F1=0");
+    LoadAndConnect();
+    facade->GetCoreGameParameters()->m_Client.m_uTickerMessageMaxcount = 2;
+    bool listed = false;
+    ASSERT_GT(LobbyApiRequestCB(facade->GetLobbyApi(), PELL_FOURCC('f', 'u', 'p', 'd'), "TAG=FRIEND SET=Bob",
+                                [](LobbyApiRefT*, const LobbyMsgT*, void* done) { *static_cast<bool*>(done) = true; },
+                                &listed),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return listed; }));
+    ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+    ASSERT_TRUE(server.AddAccount("carol", "pw", "Carol"));
+    for (int i = 0; i < 20; ++i) Frame();  // the buddy list is fetched again
+    const auto texts = [&] {
+        std::string all;
+        for (uint32_t i = 0; i < ticker->GetMessages()->GetNumberOfElements(); ++i) {
+            TickerMessage* message = ticker->GetMessages()->GetElementAt(i);
+            EXPECT_EQ(message->GetKind()[1], 1u << 31) << "the friends' category";
+            all += std::string(message->GetSections()->GetElementAt(0)->GetText()) + " ";
+        }
+        return all;
+    };
+    {
+        pellnet::testing::TestClient carol;
+        ASSERT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
+        pellnet::testing::TestClient bob;
+        ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
+        ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 1; }));
+        EXPECT_EQ(texts(), "Bob|QUIB_HAS_SIGNED_IN ");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
+    EXPECT_EQ(texts(), "Bob|QUIB_HAS_SIGNED_IN Bob|QUIB_HAS_SIGNED_OUT ");
+}
+
 TEST_F(TickerTest, WithoutATickerServerItRetriesEveryFiveSeconds) {
     facade->SetLobbyConfiguration(DictionaryConcrete::CreateFromText(32, "EX-ticker=127.0.0.1:1", &game.persistentHeap));
     Get("O_TKfriend")->Notify(SETTING_EVENT_LOADED);
@@ -220,9 +260,9 @@ TEST(TickerTexts, LocalityErrorsAndBuddyStatus) {
                   {-6, "invalid argument"}, {-9, "unknown ticker error"}};
     for (const auto& e : errors) EXPECT_STREQ(TickerConcrete::GetErrorText(e.error), e.text) << e.error;
     char text[64];
-    TickerConcrete::FormatBuddyStatus(text, sizeof(text), "Bob", true);
+    TickerConcrete::FormatBuddyStatus("Bob", 1, text, sizeof(text));
     EXPECT_STREQ(text, "Bob|QUIB_HAS_SIGNED_IN");
-    TickerConcrete::FormatBuddyStatus(text, sizeof(text), "Bob", false);
+    TickerConcrete::FormatBuddyStatus("Bob", 0, text, sizeof(text));
     EXPECT_STREQ(text, "Bob|QUIB_HAS_SIGNED_OUT");
 }
 

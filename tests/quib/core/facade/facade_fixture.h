@@ -74,7 +74,9 @@ class FakeHud final : public Quib::Hud {
     void RemoveHudObserver(Quib::HudObserver* o) override {
         if (observer == o) observer = nullptr;
     }
+    void ShowList(Quib::LoginSlot* slot) override { listsShown.push_back(slot); }
     Quib::HudObserver* observer = nullptr;
+    std::vector<Quib::LoginSlot*> listsShown;
 };
 
 class FakeLobbySetup;

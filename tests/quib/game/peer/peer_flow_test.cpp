@@ -2,7 +2,14 @@
 // that Bob hosts straight on pellnet; the game connections come up over UDP
 // on the loopback interface, the connection's game user is Bob, and Bob's
 // leaving ends the connection.
+#include <atomic>
+#include <cstdlib>
+
 #include "pellnet/netgamedist.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+#include "quib/core/gameparams/core_game_parameters.h"
+#include "quib/core/netlib/network_library.h"
 #include "quib/game/peer/peer_connection_streamed.h"
 #include "quib/game/session/game_links.h"
 #include "tests/quib/game/peer/peer_fixture.h"
@@ -69,6 +76,36 @@ TEST_F(PeerFlowTest, AMatchOutlivesTheSessionManagerAndItsReportCarriesTheSessio
     EXPECT_TRUE(report.KeyExists("WHEN"));
     EXPECT_TRUE(report.KeyExists("AUTH"));
     EXPECT_EQ(report.GetInteger("SCORE", 0), 3);
+}
+
+// The lobby's 'play' message of the match's game refreshes the whole
+// record, once; a 'play' of another game changes nothing.
+TEST_F(PeerFlowTest, ThePlayMessageOfTheMatchRefreshesItsWholeRecordOnce) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    const std::string id = std::to_string(match->GetId());
+    const auto push = [&](const std::string& body) {
+        char text[1024] = {};
+        TagFieldSetString(text, sizeof text, "PUSH", "play");
+        TagFieldSetString(text, sizeof text, "TO", "Alice");
+        TagFieldSetString(text, sizeof text, "BODY", body.c_str());
+        Script(text);
+        PumpUntil([] { return false; }, 200);
+    };
+    const auto record = [&] {
+        const LobbyApiPlayT& r = match->GetRecord();
+        return std::string(r.strName) + " max " + std::to_string(r.iMaxsize) + " when " + std::to_string(r.uWhen) +
+               " auth " + r.strAuth + " host " + r.strHost;
+    };
+    const std::string before = record();
+    push("IDENT=" + std::to_string(match->GetId() + 1) + " NAME=Other MAXSIZE=1 WHEN=99 AUTH=other HOST=Carol");
+    EXPECT_EQ(record(), before);
+    push("IDENT=" + id + " NAME=Final MAXSIZE=4 WHEN=1234 AUTH=started HOST=Bob PERS_0=Bob PERS_1=Alice COUNT=2");
+    EXPECT_EQ(record(), "Final max 4 when 1234 auth started host Bob");
+    push("IDENT=" + id + " NAME=Final MAXSIZE=3 WHEN=5678 AUTH=again HOST=Bob");
+    EXPECT_EQ(record(), "Final max 4 when 1234 auth started host Bob");
 }
 
 TEST_F(PeerFlowTest, AGameWithOnlyTheLocalUserHasNoPeersToWaitFor) {
@@ -176,7 +213,7 @@ TEST_F(PeerFlowTest, StreamsOfAPeerConnectionCarryMessagesUntilThePeerGoes) {
     const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
     NetGameDistRefT* bobDist = nullptr;
     for (int32_t i = 0; i < list->iNumClients; ++i)
-        if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+        if (list->Clients[i].pGameLinkRef) bobDist = pellnet::testing::CreateDistribution(list->Clients[i].pGameLinkRef);
     ASSERT_NE(bobDist, nullptr);
     NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, quib, 4096, 4096, 0);
     ASSERT_GT(bobStream->Send(bobStream, 0, 3, "hi", 2), 0);
@@ -194,6 +231,41 @@ TEST_F(PeerFlowTest, StreamsOfAPeerConnectionCarryMessagesUntilThePeerGoes) {
     EXPECT_FALSE(streamed->HasStream(voice));
     streamed->RemoveObserver(&log);
     NetGameDistDestroy(bobDist);
+}
+
+// The bytes charged to 'mper' while the test binds it.
+std::atomic<int64_t> gPersistentBytes{0};
+void* PersistentAlloc(void*, size_t size, uint32_t) {
+    gPersistentBytes += int64_t(size);
+    return std::malloc(size);
+}
+void PersistentFree(void*, void* block, uint32_t) { std::free(block); }
+
+// The connection's distribution handle takes the sizes of its two buffers
+// from the server's core game parameters and comes from the persistent
+// memory group; one that cannot be made is reported and tried again at the
+// next use.
+TEST_F(PeerFlowTest, TheDistributionHandleTakesItsBufferSizesFromTheServerParameters) {
+    JoinBobsGame();
+    PeerConnection* toBob = peers->GetPeerConnection("Bob");
+    ASSERT_NE(toBob, nullptr);
+    toBob->DestroyNetGameDist();
+    CoreGameParametersServer& server = facade->GetCoreGameParameters()->m_Server;
+    server.m_uGameParametersNetGameDistBufferSizeIn = 100;  // not one message
+    EXPECT_EQ(toBob->GetNetGameDist(), nullptr);
+    EXPECT_EQ(game.debug.Count("Unable to create GameDist"), 1);
+
+    ASSERT_EQ(PellMemGroupRegister(kNetMemGroupPersistent, PersistentAlloc, PersistentFree, nullptr), 0);
+    gPersistentBytes = 0;
+    server.m_uGameParametersNetGameDistBufferSizeIn = 20000;
+    server.m_uGameParametersNetGameDistBufferSizeOut = 9000;
+    NetGameDistRefT* dist = toBob->GetNetGameDist();
+    EXPECT_NE(dist, nullptr);
+    EXPECT_GE(gPersistentBytes.load(), 29000);
+    EXPECT_LT(gPersistentBytes.load(), 29000 + 4096);
+    EXPECT_EQ(toBob->GetNetGameDist(), dist);
+    toBob->DestroyNetGameDist();
+    EXPECT_EQ(PellMemGroupRegister(kNetMemGroupPersistent, nullptr, nullptr, nullptr), 0);
 }
 
 // Bob's game is relayed by the server: Alice's ConnApi talks only to the
@@ -216,7 +288,7 @@ TEST_F(PeerFlowTest, ThroughTheRebroadcasterTheServerIsTheOnePeerAndCarriesTheSt
         PeerConnectionStreamedConcrete::Create(relay, false, &game.defaultHeap);
     const uint32_t quib = PELL_FOURCC('q', 'u', 'i', 'b');
     streamed->CreateStream(quib, 4096, 0);
-    NetGameDistRefT* bobDist = NetGameDistCreate(ConnApiGetClientList(bobLinks)->Clients[0].pGameLinkRef);
+    NetGameDistRefT* bobDist = pellnet::testing::CreateDistribution(ConnApiGetClientList(bobLinks)->Clients[0].pGameLinkRef);
     ASSERT_NE(bobDist, nullptr);
     NetGameDistStreamT* bobStream = NetGameDistCreateStream(bobDist, 0, quib, 4096, 4096, 0);
     std::vector<std::string> heard;

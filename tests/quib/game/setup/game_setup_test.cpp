@@ -7,10 +7,13 @@
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/netgamedist.h"
+#include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "quib/core/base/debug_report.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_session_install.h"
 #include "quib/game/setup/game_setup.h"
+#include "quib/lobby/lobby_install.h"
 #include "tests/quib/login/login_fixture.h"
 
 namespace QuibTest {
@@ -91,6 +94,10 @@ class GameSetupTest : public LoginTest {
         InstallGameSessionModules();
         InstallPeerConnectionModules();
         InstallGameSetupModules();
+        // The lobby carries the users' private messages; its setup step is
+        // the login tests' stand-in, which completes at once.
+        InstallLobbyModules();
+        SetGroupModuleFactory(GroupModuleId::LobbySetup, GroupModuleFactory{&CreateLobbySetup});
         ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
         StartLogin();
         ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
@@ -146,7 +153,7 @@ class GameSetupTest : public LoginTest {
         }));
         const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
         for (int32_t i = 0; i < list->iNumClients; ++i)
-            if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+            if (list->Clients[i].pGameLinkRef) bobDist = pellnet::testing::CreateDistribution(list->Clients[i].pGameLinkRef);
         ASSERT_NE(bobDist, nullptr);
         bobStream = NetGameDistCreateStream(bobDist, 0, kQuib, 4096, 4096, 0);
         ASSERT_NE(bobStream, nullptr);
@@ -274,30 +281,29 @@ TEST_F(GameSetupTest, TheOpponentLeavingAOneOnOneGameRaisesOneAlertAndLeaves) {
     EXPECT_TRUE(events.Saw("ack"));
 }
 
-// The host starts as soon as the links are up, which may be before the
-// joiner's set-up screen opens: the joiner still goes to the game, once, and
-// later reports of the started game (the host leaving it) start nothing.
-TEST_F(GameSetupTest, AStartBeforeTheSetupOpensStillLeadsToTheGameOnce) {
+// Every start of the game is announced once, when the server tags its
+// update "play": the set-up goes to the game at each, and the updates of the
+// started game in between (its players' settings) start nothing.
+TEST_F(GameSetupTest, EachStartOfTheGameIsAnnouncedOnceAndLeadsToTheGame) {
     JoinBobsGame();
     GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
     StartCounter starts(sessions);
-    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
-    ASSERT_TRUE(PumpUntil([&] { return starts.count == 1; }));
-    EXPECT_FALSE(events.Saw("go"));
     ASSERT_TRUE(setup->Startup());
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return events.Saw("go"); })) << ::testing::PrintToString(events.events);
-    // The set-up heard it as every observer hears a start.
-    const int announced = starts.count;
+    EXPECT_EQ(starts.count, 1);
 
-    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
-    PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete();
-    ASSERT_TRUE(PumpUntil([&] {
-        GameSession* current = sessions->GetCurrentGameSession();
-        return current != nullptr && current->GetNumPlayers() == 1 && peers->GetPeerConnections()->GetNumberOfElements() == 0;
-    }));
-    for (int frame = 0; frame < 10; ++frame) Frame();
-    EXPECT_EQ(starts.count, announced);
-    EXPECT_EQ(events.Count("go"), 1);
+    // An update of the started game is no start.
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('g', 's', 'e', 't'), "NAME=Final USERPARAMS=\"O_RTP=2\"",
+                                nullptr, nullptr),
+              0);
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_EQ(starts.count, 1);
+
+    // The host starts the game again: a second start, announced again.
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return starts.count == 2; }));
+    EXPECT_EQ(events.Count("go"), 2);
 }
 
 TEST_F(GameSetupTest, AKickedPlayerIsToldOnceAndItsButtonExits) {
@@ -346,6 +352,50 @@ TEST_F(GameSetupTest, TheReadyStateGoesToTheServerAndARequestFromAPeerClearsIt) 
     EXPECT_FALSE(events.Saw("rtp off"));
     setup->LobbyMessageReceived(PELL_FOURCC('+', 'm', 's', 'g'), "F=0 T=\"TYPE=1920103536\"");
     EXPECT_TRUE(events.Saw("rtp off"));
+}
+
+// Ready-to-play requests are the users' private messages through the lobby:
+// each goes to the peers as a '+msg', a new one replaces the one in flight
+// (which is cancelled, not refused), and a peer's request clears the local
+// ready state.
+TEST_F(GameSetupTest, ReadyRequestsTravelAsUserMessagesAndANewOneReplacesTheOneInFlight) {
+    JoinBobsGame("NAME=Final MINSIZE=2 MAXSIZE=2 SYSFLAGS=8");
+    ASSERT_TRUE(setup->Startup());
+    std::vector<std::string> bobHeard;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_ALL,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('+', 'm', 's', 'g'))
+                static_cast<std::vector<std::string>*>(c)->push_back(m->pData != nullptr ? m->pData : "");
+        },
+        &bobHeard);
+    auto* local = static_cast<GameSetupLocalUserConcrete*>(setup->GetLocalUser());
+    local->SetReady(true);
+    local->SetRequestPending(true);
+    RefPtr<Operation> first = setup->UpdateReadyState(nullptr);
+    local->SetRequestPending(true);
+    RefPtr<Operation> second = setup->UpdateReadyState(nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(bob.Lobby());
+        return bobHeard.size() == 2 && local->GetGameSetupUser()->GetRTPState() == 2;
+    }));
+    for (const std::string& text : bobHeard) {
+        EXPECT_NE(text.find("N=Alice"), std::string::npos) << text;
+        EXPECT_NE(text.find("TYPE=1920103536"), std::string::npos) << text;
+    }
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(game.debug.Count(kNullObjectMessage), 0);
+    EXPECT_FALSE(events.Saw("rtp off"));
+
+    // Bob's request reaches Alice's set-up through the lobby.
+    char request[256] = {};
+    TagFieldSetString(request, sizeof request, "PRIV", "Alice");
+    TagFieldSetFlags(request, sizeof request, "ATTR", 0x08004020u);
+    TagFieldSetString(request, sizeof request, "TEXT", "TYPE=1920103536 MESG=");
+    ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('m', 'e', 's', 'g'), request, nullptr, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("rtp off"); }));
+    setup->Shutdown();
+    EXPECT_EQ(game.debug.Count("Operation should have been cancelled"), 0);
 }
 
 TEST_F(GameSetupTest, TheHostCanStartOnceEveryPlayerIsReadyWithAllPeers) {

@@ -57,6 +57,13 @@ TEST_F(LobbyGamesTest, HostingEndsWhenTheUserIsInTheAnnouncedGame) {
     EXPECT_TRUE(telemetry.Saw("CGOK:Success"));
 }
 
+// The Suspended group puts the game manager online for the local user.
+TEST_F(LobbyGamesTest, TheGameManagerIsOnlineForTheLocalUser) {
+    char persona[32] = {};
+    EXPECT_EQ(GameManagerStatus(facade->GetGameManagerApi(), PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof persona), 5);
+    EXPECT_STREQ(persona, "Alice");
+}
+
 TEST_F(LobbyGamesTest, RefusedHostingReportsItsFailure) {
     struct Case {
         const char* code;

@@ -5,6 +5,7 @@
 
 #include "pellnet/nettick.h"
 #include "quib/core/settings/lobby_setting_storage.h"
+#include "quib/game/peer/peer_connection_manager.h"
 #include "tests/quib/lobby/games/games_fixture.h"
 
 namespace QuibTest {
@@ -285,6 +286,31 @@ TEST_F(MatchupTest, BackFromAMatchTheUserLeavesItsGameAndALaterMatchupPlacesHer)
     ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 2; }));
     EXPECT_EQ(log.events, (std::vector<std::string>{"sent", "success"}));
     EXPECT_EQ(log.id, bobs.id);
+}
+
+// With the peer connections, which keep the match through the suspension.
+class KeptMatchTest : public MatchupTest {
+  protected:
+    void InstallMoreModules() override { InstallPeerConnectionModules(); }
+};
+
+// Alice plays Bob's game with host migration on (the game manager's 'mgrt').
+// Going down to Suspended for the match, the game session manager goes and
+// the peer connections keep its game as the match; the lobby then hears that
+// Alice keeps her game.
+TEST_F(KeptMatchTest, GoingDownForAMatchWithHostMigrationTellsTheLobbyTheGameIsKept) {
+    int32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayBobsGame(&first));
+    facade->GetCoreGameParameters()->m_Client.m_eModulePersistenceGameSessionManager = MODULE_SUSPENDED;
+    auto* peers = GetPeerConnectionManagerConcrete();
+    ASSERT_NE(peers, nullptr);
+    GameManagerControl(facade->GetGameManagerApi(), PELL_FOURCC('m', 'g', 'r', 't'), 1, 0, nullptr);
+    const char* const selected = "pelld: Alice selects its game's messages";
+    const int before = server.CountLogged(selected);
+    facade->Suspend();
+    ASSERT_TRUE(facade->IsSuspended());
+    ASSERT_NE(peers->GetPersistentSession(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return server.CountLogged(selected) == before + 1; }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pellnet/connapi.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/netgamedist.h"
+#include "pellnet/testing/lobby_fixture.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/setup/game_setup.h"
 #include "quib/social/messenger.h"
@@ -96,7 +97,7 @@ class GameSetupServiceTest : public QuibTest::LobbyGamesTest {
         }));
         const ConnApiClientListT* list = ConnApiGetClientList(bobLinks);
         for (int32_t i = 0; i < list->iNumClients; ++i)
-            if (list->Clients[i].pGameLinkRef) bobDist = NetGameDistCreate(list->Clients[i].pGameLinkRef);
+            if (list->Clients[i].pGameLinkRef) bobDist = pellnet::testing::CreateDistribution(list->Clients[i].pGameLinkRef);
         ASSERT_NE(bobDist, nullptr);
         bobStream = NetGameDistCreateStream(bobDist, 0, Quib::GameSetupConcrete::kStreamIdentifier, 4096, 4096, 0);
         ASSERT_NE(bobStream, nullptr);

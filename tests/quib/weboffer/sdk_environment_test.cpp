@@ -1,0 +1,28 @@
+// The SDK's own web-offer environment after a login: the set-up record's
+// persona is the local user's login name, its text at byte 212 is the text
+// the local user keeps (the lobby configuration's "LKEY"), and the game is
+// asked its query values for the lobby login slot's index.
+#include "quib/users/user_local.h"
+#include "quib/weboffer/weboffer_environment.h"
+#include "tests/quib/login/login_fixture.h"
+
+namespace QuibTest {
+namespace {
+
+using namespace Quib;
+
+TEST_F(LoginTest, TheSdksWebOfferEnvironmentAnswersFromTheLocalUserAndTheLobbyLoginSlot) {
+    WebOfferEnvironment& environment = GetWebOfferEnvironment();
+    StartLogin();
+    ASSERT_TRUE(PumpUntil([&] { return facade->GetQuibState() >= QUIB_STATE_SUSPENDED; }));
+    UserLocal* local = GetUserLocal();
+    ASSERT_NE(local, nullptr);
+    local->SetName("lobby-key");
+    EXPECT_TRUE(environment.IsLocalUserAvailable());
+    EXPECT_STREQ(environment.GetLocalUserName(), "Alice");
+    EXPECT_STREQ(environment.GetLocalUserText(), "lobby-key");
+    EXPECT_EQ(environment.GetLoginSlotValue(), 0);  // this platform's one slot
+}
+
+}  // namespace
+}  // namespace QuibTest
