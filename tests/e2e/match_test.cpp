@@ -197,15 +197,23 @@ class OnlineMatch : public OnlineEndToEnd {
         std::string rows;
         EXPECT_EQ(carol.Request("olus", "ID=" + league, &rows), 0);
         for (int i = 0; i < TagFieldGetNumber(TagFieldFind(rows.c_str(), "COUNT"), 0); ++i) {
+            // Keys and rows are built by appending: GCC 12 at -O3 takes chains
+            // of string sums here for overlapping copies (-Wrestrict).
             auto field = [&](const char* name) {
-                return TagFieldFind(rows.c_str(), ("U" + std::to_string(i) + "." + name).c_str());
+                std::string key = "U";
+                key += std::to_string(i);
+                key += '.';
+                key += name;
+                return TagFieldFind(rows.c_str(), key.c_str());
             };
             char name[32] = {};
             TagFieldGetString(field("NAME"), name, int32_t(sizeof name), "");
             if (persona != name) continue;
             std::string row;
-            for (const char* column : {"W", "L", "T", "PF", "PA", "GP"})
-                row += (row.empty() ? "" : " ") + std::to_string(TagFieldGetNumber(field(column), -1));
+            for (const char* column : {"W", "L", "T", "PF", "PA", "GP"}) {
+                if (!row.empty()) row += ' ';
+                row += std::to_string(TagFieldGetNumber(field(column), -1));
+            }
             return row;
         }
         return "";
@@ -219,7 +227,11 @@ class OnlineMatch : public OnlineEndToEnd {
         std::vector<std::string> games;
         for (int i = 0; i < TagFieldGetNumber(TagFieldFind(items.c_str(), "COUNT"), 0); ++i) {
             auto field = [&](const char* name) {
-                return TagFieldFind(items.c_str(), ("H" + std::to_string(i) + "." + name).c_str());
+                std::string key = "H";
+                key += std::to_string(i);
+                key += '.';
+                key += name;
+                return TagFieldFind(items.c_str(), key.c_str());
             };
             char home[32] = {}, away[32] = {};
             TagFieldGetString(field("HOME"), home, int32_t(sizeof home), "");
