@@ -22,45 +22,11 @@ std::string gXml;
 std::vector<char> gImage;
 bool gLoaderFails = false;
 
-// A one-table string database (key, note, text) with two texts, written by the engine.
-std::vector<char> StringImage() {
-  KDbError error;
-  Database* db = Database::Create(Short("locz"), &error);
-  const ColDef defs[] = {{KDB_COLTYPE_UINT, -1, Short("KEY_"), 32},
-                         {KDB_COLTYPE_UINT, -1, Short("NOTE"), 8},
-                         {KDB_COLTYPE_STRING, -1, Short("TEXT"), 256},
-                         {0, -1, 0xFFFFFFFFu, 0}};
-  Table* table = nullptr;
-  db->CreateTable(int(Short("STRS")), defs, 16, &table);
-  const char* texts[][2] = {{"HELP", "Help"}, {"PLAY", "Play now"}};
-  for (auto& t : texts) {
-    ColLiteral row[3] = {};
-    row[0].mColRef = Short("KEY_");
-    row[0].mData.mUintData = DBoHashString(t[0]) ^ 0x80000000u;
-    row[1].mColRef = Short("TEXT");
-    row[1].mData.mStringData = const_cast<char*>(t[1]);
-    row[2].mColRef = 0xFFFFFFFFu;
-    table->InsertRow(row, nullptr);
-  }
-  RtamIoCallback out(RtamIoCallback::OUTPUT);
-  db->Save(&out);
-  std::vector<char> image(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-  RtamIoCallback::FreeBuffer(out.GetBuffer(), out.GetBufferSize());
-  db->Destroy();
-  return image;
-}
-
 int LoadFromMemory(LocalizationInterface_c* loc, const char* name) {
   gLoadedNames.push_back(name);
   if (gLoaderFails) return 0;
-  gXml =
-      "<database name=\"loc\" shortname=\"locz\" version=\"6\">\n<tables>\n"
-      "<table name=\"strings\" shortname=\"STRS\">\n<fields>\n"
-      "<field name=\"id\" shortname=\"KEY_\" type=\"DBOFIELDTYPE_INTEGER\" key=\"True\" depth=\"32\"/>\n"
-      "<field name=\"note\" shortname=\"NOTE\" type=\"DBOFIELDTYPE_INTEGER\" depth=\"8\"/>\n"
-      "<field name=\"text\" shortname=\"TEXT\" type=\"DBOFIELDTYPE_STRING\" depth=\"256\"/>\n"
-      "</fields>\n</table>\n</tables>\n</database>\n";
-  gImage = StringImage();
+  gXml = LocalizationDescription();
+  gImage = LocalizationImage({{"HELP", "Help"}, {"PLAY", "Play now"}});
   return loc->InitLocalization(gImage.data(), unsigned(gImage.size()), gXml.data(), unsigned(gXml.size()));
 }
 
