@@ -99,7 +99,11 @@ D3DCAPS9 FullCaps(UINT adapter, D3DDEVTYPE type) {
 }
 
 void AddModes(RecordingAdapter& adapter, D3DFORMAT format) {
-    static const UINT kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    // A monitor's list, in the order Direct3D gives it: by width, then height;
+    // the wide shapes let a game window of those sizes run at its own size.
+    static const UINT kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1280, 768},
+                                     {1280, 800},  {1280, 1024}, {1366, 768},  {1440, 900},  {1600, 900},
+                                     {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}};
     static const UINT kRates[] = {60, 75, 85};
     for (const auto& size : kSizes) {
         for (UINT rate : kRates) adapter.modes.push_back({size[0], size[1], rate, format});

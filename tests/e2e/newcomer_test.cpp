@@ -181,11 +181,14 @@ class Newcomer : public ::testing::Test {
                                        ".events " + options,
                                    name);
         EXPECT_EQ(ran.status, 0) << ran.output;
+        mOutput = ran.output;
         RgbImage image;
         std::string error;
         EXPECT_TRUE(ReadPng(shot, &image, &error)) << error;
         return image;
     }
+
+    std::string mOutput;  // the last run's
 };
 
 // Without --size the game reports the stage's size: the library's window
@@ -205,13 +208,15 @@ TEST_F(Newcomer, AtTheDefaultSizeAClickOnStartLandsOnIt) {
 // picture, the stage's height with a band above and below in 5:4), the
 // picture undistorted, and the click where the window shows START lands on
 // it. A display mode of another shape than the game's window shows whole
-// between black bars, and a click there lands too.
+// between black bars, and a click there lands too. The default game window
+// (the stage's size) finds a mode of its own size.
 TEST_F(Newcomer, AGameWindowOfAnotherShapeFramesTheStageAsForTheGameAndAClickLands) {
     const struct {
         const char* name;
         std::string options;
         View view;
     } cases[] = {
+        {"game_window_default", "--game-window", View{1280, 768, 1280, 768}},
         {"game_window_1024x768", "--game-window --size 1024x768", View{1024, 768, 1024, 768}},
         {"game_window_1280x1024", "--game-window --size 1280x1024", View{1280, 1024, 1280, 1024}},
         {"game_window_1280x768_mode_1024x768", "--game-window --size 1024x768 --window-size 1280x768",
@@ -222,6 +227,7 @@ TEST_F(Newcomer, AGameWindowOfAnotherShapeFramesTheStageAsForTheGameAndAClickLan
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectMenuFramed(ClickStart(c.name, c.options, c.view), c.view);
+        EXPECT_EQ(mOutput.find("A display mode should have been matched."), std::string::npos) << mOutput;
     }
 }
 

@@ -150,7 +150,7 @@ TEST_F(DeviceDialogTest, ChoicesRefillTheBoxesThatDependOnThem) {
     d.UserClick(kWindowedCheck);
     EXPECT_TRUE(d.IsControlEnabled(kDisplayFormatBox));
     EXPECT_EQ(d.ComboGetCount(kDisplayFormatBox), 4);
-    EXPECT_EQ(d.ComboGetCount(kDisplayModeBox), 15);
+    EXPECT_EQ(d.ComboGetCount(kDisplayModeBox), 14 * 3) << "every size at three rates";
     // A2R10G10B10 is a back buffer of its own display format, in full screen only.
     d.UserSelect(kDisplayFormatBox, 0);
     EXPECT_EQ(d.ComboGetCount(kBackBufferBox), 1);

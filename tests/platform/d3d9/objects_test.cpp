@@ -255,10 +255,11 @@ TEST(Adapters, ModesFormatsAndIdentifiersComeFromTheConfiguration) {
     ASSERT_EQ(d3d->GetAdapterCount(), 2u);
 
     const UINT modes = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-    EXPECT_EQ(modes, 15u);
+    EXPECT_EQ(modes, 14u * 3u) << "every size at 60, 75 and 85 Hz";
     D3DDISPLAYMODE mode{};
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, modes - 1, &mode), D3D_OK);
-    EXPECT_EQ(mode.Width, 1600u);
+    EXPECT_EQ(mode.Width, 1920u);
+    EXPECT_EQ(mode.Height, 1200u);
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, modes, &mode), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A8R8G8B8), 0u);
 
