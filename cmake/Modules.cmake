@@ -68,6 +68,13 @@ option(ZQ_UNOPTIMISED_TEST_PROGRAMS "Compile the test programs' own code without
 if(ZQ_UNOPTIMISED_TEST_PROGRAMS AND NOT zq_san)
   target_compile_options(zq_options INTERFACE $<$<BOOL:$<TARGET_PROPERTY:ZQ_TEST_PROGRAM>>:-O0>)
 endif()
+# GCC 12 at -O3 reports overlapping copies inside std::string that cannot
+# happen (a known fault of that release), on the tests' string building; the library's own
+# code stays under the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zq_options INTERFACE
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:$<TARGET_PROPERTY:ZQ_TEST_PROGRAM>>>:-Wno-restrict>)
+endif()
 # libFuzzer steers by the edges it sees: the code under test, not only the
 # target's own file, needs the coverage hooks.
 if(ZQ_LIBFUZZER)

@@ -231,8 +231,9 @@ TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
 
 // A peer packet as ConnApi writes it: "PGL1", the kind, the sender in 16 bytes.
 std::vector<uint8_t> PeerPacket(uint8_t kind, const char* sender) {
-    std::vector<uint8_t> packet = {'P', 'G', 'L', '1', kind};
-    packet.resize(21, 0);
+    std::vector<uint8_t> packet(21, 0);
+    memcpy(packet.data(), "PGL1", 4);
+    packet[4] = kind;
     memcpy(packet.data() + 5, sender, strlen(sender));
     return packet;
 }
