@@ -96,20 +96,10 @@ void ReleaseTable(Table* table) {
 void EmptyTable(Table* table) {
     table->FreeCache();
     table->mFlags |= KDB_TBLFLAG_INUSE;
-    for (uint16_t row = 0; row < table->mNextRow; ++row) {
-        if (table->GetRowDeleted(row)) continue;
-        table->MoveQueryCursorsOffRow(row);
-        table->QryIdxRowDelete(row);
-        for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) index->RowDelete(row);
-        table->DeleteRow(row);
-    }
+    for (uint16_t row = 0; row < table->mNextRow; ++row)
+        if (!table->GetRowDeleted(row)) table->DeleteRowEverywhere(row);
     table->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
-    if (table->mRowData != nullptr && table->mNextRow == table->mDeletedCount) {
-        std::memset(table->mRowData, 0, size_t(table->mNextRow) * table->mRowSize);
-        table->mNextRow = 0;
-        table->mDeletedCount = 0;
-        table->mDeleteChain = MAXTABLEROWS;
-    }
+    table->ResetWhenAllDeleted();
 }
 
 }  // namespace

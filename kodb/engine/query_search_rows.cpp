@@ -57,32 +57,6 @@ KDbError CollectMatchingRows(QuerySearch* search, uint8_t** bits, uint32_t* byte
     return error == KDB_ERROR_NOROWRESOLVE ? KDB_ERROR_NONE : error;
 }
 
-// Deletes one live row of the table with every index and query kept. An
-// index that cannot let the row go leaves it live: the indexes that let it
-// go take it back, and the slot is not marked deleted.
-KDbError DeleteMatchedRow(Table* table, uint16_t row) {
-    table->MoveQueryCursorsOffRow(row);
-    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
-        const KDbError error = index->RowDelete(row);
-        if (error == KDB_ERROR_NONE) continue;
-        KDB_FAIL("DeleteRow: Error deleting from index");
-        for (TableIndex* back = table->mIndexes; back != index; back = back->mNext) back->RowAdd(row);
-        return error;
-    }
-    table->QryIdxRowDelete(row);
-    table->DeleteRow(row);
-    return KDB_ERROR_NONE;
-}
-
-// With every used slot deleted the table starts empty again.
-void ResetEmptiedTable(Table* table) {
-    if (table->mRowData == nullptr || table->mNextRow == 0 || table->mNextRow != table->mDeletedCount) return;
-    std::memset(table->mRowData, 0, size_t(table->mNextRow) * table->mRowSize);
-    table->mNextRow = 0;
-    table->mDeletedCount = 0;
-    table->mDeleteChain = MAXTABLEROWS;
-}
-
 }  // namespace
 
 int QuerySearch::LiteralTable(const ColLiteral& literal) const {
@@ -199,11 +173,11 @@ KDbError QuerySearch::DeleteRow(bool useCache, KDbReturn* ret) {
         KDbError error = SetInUse();
         if (error == KDB_ERROR_NONE) {
             table->FreeCache();
-            error = DeleteMatchedRow(table, row);
-            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
-            ResetEmptiedTable(table);
+            table->DeleteRowEverywhere(row);
+            ++ret->mRowsAffected;
+            table->ResetWhenAllDeleted();
             ClearInUse();
-            if (ret->mRowsAffected > 0) Query::CallTriggers();
+            Query::CallTriggers();
         }
         return ret->mError = error;
     }
@@ -216,13 +190,13 @@ KDbError QuerySearch::DeleteRow(bool useCache, KDbReturn* ret) {
     if (error == KDB_ERROR_NONE) {
         table->FreeCache();
         const uint16_t used = table->mNextRow;
-        for (uint32_t row = 0; row < used && error == KDB_ERROR_NONE; ++row) {
+        for (uint32_t row = 0; row < used; ++row) {
             if ((bits[row / 8] & (1u << (row % 8))) == 0) continue;
             if (table->mRowData == nullptr || row >= table->mNextRow || table->GetRowDeleted(uint16_t(row))) continue;
-            error = DeleteMatchedRow(table, uint16_t(row));
-            if (error == KDB_ERROR_NONE) ++ret->mRowsAffected;
+            table->DeleteRowEverywhere(uint16_t(row));
+            ++ret->mRowsAffected;
         }
-        ResetEmptiedTable(table);
+        table->ResetWhenAllDeleted();
         ClearInUse();
     }
     KDbFree(bits, int(bytes));

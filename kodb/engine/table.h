@@ -96,6 +96,12 @@ class Table {
     KDbError RemoveAllTriggers();
     void QryIdxRowDelete(uint16_t row);
     void MoveQueryCursorsOffRow(uint16_t row);
+    // Deletes a live row with every index and query kept: queries standing
+    // on it move off, each index lets it go, query indexes drop the
+    // combinations that hold it, and the slot is marked deleted (DeleteRow).
+    void DeleteRowEverywhere(uint16_t row);
+    // With every used slot deleted the table starts empty again.
+    void ResetWhenAllDeleted();
     bool GetRowDeleted(uint16_t row) const;
     KDbError GetNextRow(uint16_t* row) const;
     KDbError GetPrevRow(uint16_t* row) const;

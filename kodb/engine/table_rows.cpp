@@ -542,4 +542,21 @@ void Table::QryIdxRowDelete(uint16_t row) {
     }
 }
 
+void Table::DeleteRowEverywhere(uint16_t row) {
+    MoveQueryCursorsOffRow(row);
+    // Finding and removing a row's node needs no memory: an index always
+    // lets the row go.
+    for (TableIndex* index = mIndexes; index != nullptr; index = index->mNext) index->RowDelete(row);
+    QryIdxRowDelete(row);
+    DeleteRow(row);
+}
+
+void Table::ResetWhenAllDeleted() {
+    if (mRowData == nullptr || mNextRow == 0 || mNextRow != mDeletedCount) return;
+    std::memset(mRowData, 0, size_t(mNextRow) * mRowSize);
+    mNextRow = 0;
+    mDeletedCount = 0;
+    mDeleteChain = MAXTABLEROWS;
+}
+
 }  // namespace Vy::Kodb

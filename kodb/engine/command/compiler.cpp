@@ -144,6 +144,13 @@ class ArgReader {
 
 namespace {
 
+// The database a command names, else the default database of its table
+// (none while no default is pushed).
+Database* NamedOrDefaultDb(Database* named, uint32_t tableRef) {
+    if (named != nullptr || DbManager::stackCount <= 0) return named;
+    return DbManager::GetDefaultDbForTable(tableRef);
+}
+
 const char* sFile = nullptr;
 unsigned sLine = 0;
 
@@ -913,7 +920,7 @@ void Compiler::Insert(KDbReturn* ret) {
     Database* db = nullptr;
     // The database fixed by use; a prefix in the text does not choose it.
     if (useDb != 0) db = DbManager::FindDb(useDb);
-    if (db == nullptr) db = DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(table) : nullptr;
+    db = NamedOrDefaultDb(db, table);
     if (db == nullptr) {
         KDB_FAIL("Can't find the database!");
         ret->mError = KDB_ERROR_DBNOTFOUND;
@@ -948,7 +955,7 @@ void Compiler::Update(bool cacheHint, KDbReturn* ret) {
         return;
     }
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
-    Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(table) : nullptr;
+    Database* owner = NamedOrDefaultDb(db, table);
     const Table* target = owner != nullptr ? owner->FindTable(table) : nullptr;
     if (target != nullptr && !AssignmentsFit(target)) {
         ret->mError = KDB_ERROR_BADARG;
@@ -1064,7 +1071,7 @@ void Compiler::Aggregate(KDbReturn* ret) {
         }
         const bool loneCount = slots[0] >= 0 && slots[1] < 0 && slots[2] < 0 && slots[3] < 0;
         if (loneCount && mNumJoins <= 2) {
-            Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(mJoins[0].mTableRef) : nullptr;
+            Database* owner = NamedOrDefaultDb(db, mJoins[0].mTableRef);
             if (owner == nullptr) {
                 KDB_FAIL("Cannot resolve table ref using the default db");
                 error = KDB_ERROR_DBNOTFOUND;
@@ -1124,7 +1131,7 @@ void Compiler::Aggregate(KDbReturn* ret) {
 // (its room is checked by the statistics). A column that cannot be resolved
 // here is reported by the statistics.
 bool Compiler::ExtremesFit(Database* db, const ColLiteral& column, int minSlot, int maxSlot) {
-    Database* owner = db != nullptr ? db : DbManager::stackCount > 0 ? DbManager::GetDefaultDbForTable(mJoins[0].mTableRef) : nullptr;
+    Database* owner = NamedOrDefaultDb(db, mJoins[0].mTableRef);
     const Table* table = owner != nullptr ? owner->InternalFindTable(column.mTableRef) : nullptr;
     const uint8_t index = table != nullptr ? table->FindColumn(column.mColRef) : NOCOLUMN;
     if (index == NOCOLUMN) return true;
@@ -1205,8 +1212,7 @@ void Compiler::CreateOutputTable(Database* source, bool all, KDbReturn* ret) {
         return;
     }
     if (all) {
-        Database* owner = source;
-        if (owner == nullptr && DbManager::stackCount > 0) owner = DbManager::GetDefaultDbForTable(mJoins[0].mTableRef);
+        Database* owner = NamedOrDefaultDb(source, mJoins[0].mTableRef);
         if (!AllColumns(owner)) {
             ret->mError = KDB_ERROR_BADARG;
             return;
@@ -1265,8 +1271,7 @@ void Compiler::InsertSelect(bool allColumns, uint32_t useDbRef, KDbReturn* ret) 
     // The source is the database of use; a prefix of the target names only
     // the target's database.
     Database* useDb = useDbRef != 0 ? DbManager::FindDb(useDbRef) : nullptr;
-    Database* source = useDb;
-    if (source == nullptr && DbManager::stackCount > 0) source = DbManager::GetDefaultDbForTable(mJoins[0].mTableRef);
+    Database* source = NamedOrDefaultDb(useDb, mJoins[0].mTableRef);
     if (source == nullptr) {
         KDB_FAIL("Can't find the database!");
         ret->mError = KDB_ERROR_DBNOTFOUND;
@@ -1343,7 +1348,7 @@ void Compiler::OrderBy() {
 
 Database* Compiler::TargetDatabase(uint32_t tableRef, KDbReturn* ret) {
     Database* db = mDbRef != 0 ? DbManager::FindDb(mDbRef) : nullptr;
-    if (db == nullptr && DbManager::stackCount > 0) db = DbManager::GetDefaultDbForTable(tableRef);
+    db = NamedOrDefaultDb(db, tableRef);
     if (db == nullptr) {
         KDB_FAIL("The database doesn't exist!");
         ret->mError = KDB_ERROR_DBNOTFOUND;
