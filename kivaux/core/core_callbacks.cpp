@@ -125,23 +125,26 @@ void* AllocateString(void* recordPointer) {
     auto* record = static_cast<KivTextFieldRecord*>(recordPointer);
     // A record whose change asks for a new object gives its old one up, as
     // the runtime counts on, even when no new one can be made.
-    const auto refuse = [record](const char* why) -> void* {
-        CoreReport(why);
-        if (record != nullptr && (record->stateFlags & 0x6) != 0 && record->previous != nullptr) {
-            static_cast<IString*>(record->previous)->Release();
-            record->previous = nullptr;
-        }
-        return nullptr;
-    };
+    const bool renew = record != nullptr && (record->stateFlags & 0x6) != 0;
+    if (renew && record->previous != nullptr) {
+        static_cast<IString*>(record->previous)->Release();
+        record->previous = nullptr;
+    }
     const AnimationPolicy* policy = CurrentPolicy();
     if (AnimationTargetImpl::GetCurrent() == nullptr) {
-        return refuse("NULL IAnimationTarget in Core::KivCallbackAllocateString");
+        CoreReport("NULL IAnimationTarget in Core::KivCallbackAllocateString");
+        return nullptr;
     }
-    if (policy == nullptr) return refuse("NULL AnimationPolicy in Core::KivCallbackAllocateString");
-    if (policy->mpStringFactory == nullptr) return refuse("NULL StringFactory in Core::KivCallbackAllocateString");
+    if (policy == nullptr) {
+        CoreReport("NULL AnimationPolicy in Core::KivCallbackAllocateString");
+        return nullptr;
+    }
+    if (policy->mpStringFactory == nullptr) {
+        CoreReport("NULL StringFactory in Core::KivCallbackAllocateString");
+        return nullptr;
+    }
     IString* text = static_cast<IString*>(record->previous);
-    if ((record->stateFlags & 0x6) != 0) {
-        if (text != nullptr) text->Release();
+    if (renew) {
         IFont* font = policy->mpFontFactory != nullptr ? policy->mpFontFactory->GetFont(record) : nullptr;
         text = policy->mpStringFactory->CreateString(record, font);
     }

@@ -21,36 +21,6 @@ namespace {
 constexpr float kFar = 3.4028235e38f;
 constexpr uint32_t kLeastMaskAlpha = 51;
 
-}  // namespace
-
-void KivClipVisitors::CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds) {
-    KivCharacterInst* inst = clip->GetCharacterInst();
-    if (inst == nullptr || clip->IsLevelInst() || !inst->HasRenderItem()) return;
-    KivMatrix m;
-    KivMatrixConcat(parent, clip->GetPositionMatrixConst(), m);
-    // Custom controls are sprites too: their children are their area.
-    if (clip->IsSpriteInstBase() || clip->IsSpriteInst() || clip->IsButtonInst()) {
-        if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(m, bounds);
-        return;
-    }
-    if (clip->IsMorphInst()) {
-        KivDebugPrintf(4,
-                       " [KIV] Attempting to get the bounding box or shape morphed object\n [KIV] bounding box "
-                       "calculation on morphs is not supported...\n");
-        return;
-    }
-    if (clip->IsDynamicTextInst()) {
-        KivMatrixTransformBounds(KivTextField::Bounds(clip), m, bounds);
-        return;
-    }
-    const KivCharacter* c = clip->GetCharacter();
-    if (c != nullptr && (c->GetType() == KivCharacterType_Shape || c->GetType() == KivCharacterType_StaticText)) {
-        c->GetBounds(m, bounds);
-    }
-}
-
-namespace {
-
 // The matrix of every ancestor of `clip`, root first, applied after `start`.
 KivMatrix AncestorMatrix(const KivCIH* clip, KivMatrix start) {
     for (const KivCIH* at = clip->GetDisplayListParent(); at != nullptr; at = at->GetDisplayListParent()) {
@@ -218,6 +188,32 @@ bool GeneralizedProcess(KivCIH* clip, bool skip) {
 bool Walk(KivCIH* root, bool skip) {
     KivAnimationTarget::ClearButtonInstances();
     return root != nullptr && GeneralizedProcess(root, skip);
+}
+
+void CalculateBounds(KivCIH* clip, const KivMatrix& parent, KivRect& bounds) {
+    KivCharacterInst* inst = clip->GetCharacterInst();
+    if (inst == nullptr || clip->IsLevelInst() || !inst->HasRenderItem()) return;
+    KivMatrix m;
+    KivMatrixConcat(parent, clip->GetPositionMatrixConst(), m);
+    // Custom controls are sprites too: their children are their area.
+    if (clip->IsSpriteInstBase() || clip->IsSpriteInst() || clip->IsButtonInst()) {
+        if (clip->HasDisplayList()) clip->GetDisplayList()->CalculateBounds(m, bounds);
+        return;
+    }
+    if (clip->IsMorphInst()) {
+        KivDebugPrintf(4,
+                       " [KIV] Attempting to get the bounding box or shape morphed object\n [KIV] bounding box "
+                       "calculation on morphs is not supported...\n");
+        return;
+    }
+    if (clip->IsDynamicTextInst()) {
+        KivMatrixTransformBounds(KivTextField::Bounds(clip), m, bounds);
+        return;
+    }
+    const KivCharacter* c = clip->GetCharacter();
+    if (c != nullptr && (c->GetType() == KivCharacterType_Shape || c->GetType() == KivCharacterType_StaticText)) {
+        c->GetBounds(m, bounds);
+    }
 }
 
 KivRect GetBounds(KivCIH* clip) {

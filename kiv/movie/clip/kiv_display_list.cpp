@@ -3,8 +3,8 @@
 #include "kiv/movie/clip/kiv_display_list.h"
 
 #include "kiv/movie/clip/kiv_cih.h"
-#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"

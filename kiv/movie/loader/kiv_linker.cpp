@@ -113,6 +113,10 @@ void KivLinker::LoadInto(const char* movieName, KivValue* target) {
 
 void KivLinker::AddPending(KivFile* file) {
     KivSavedInput::FileResolved(file->GetName().c_str());
+    PushPending(file);
+}
+
+void KivLinker::PushPending(KivFile* file) {
     for (const KivFilePtr& pending : mPending) {
         if (pending.Get() == file) return;
     }
@@ -180,9 +184,7 @@ void KivLinker::Update() {
             if (!link->madeWhilePlacing) continue;
             link->madeWhilePlacing = false;
             if (link->placed || !link->file || link->file->GetState() != KivFile::Resolved) continue;
-            bool listed = false;
-            for (const KivFilePtr& pending : mPending) listed = listed || pending.Get() == link->file.Get();
-            if (!listed) mPending.push_back(link->file);
+            PushPending(link->file.Get());
         }
         if (mRunActions != nullptr) mRunActions();
     }

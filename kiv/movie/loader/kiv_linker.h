@@ -69,6 +69,8 @@ class KivLinker final : public KivLoadListener {
     };
     void PushLink(KivFile* file, KivValue* target);
     void FreeLink(Link* link);
+    // Lists `file` for the next place pass, once.
+    void PushPending(KivFile* file);
     // The first link of `file` that the place pass still has to place.
     Link* NextToPlace(const KivFile* file);
     void Place(Link* link, const KivFilePtr& file);

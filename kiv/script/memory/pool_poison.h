@@ -57,30 +57,21 @@ inline bool IsClosed(const void* at, size_t n) {
 #endif
 }
 
-namespace Detail {
-// The granules that hold [at, at + n).
-inline void Granules(const void* at, size_t n, unsigned char*& first, size_t& bytes) {
-    const auto start = reinterpret_cast<uintptr_t>(at) & ~uintptr_t{KivPoolLayout::kGranule - 1};
-    const auto end = (reinterpret_cast<uintptr_t>(at) + n + KivPoolLayout::kGranule - 1) &
-                     ~uintptr_t{KivPoolLayout::kGranule - 1};
-    first = reinterpret_cast<unsigned char*>(start);
-    bytes = end - start;
-}
-}  // namespace Detail
-
-// Runs `copy` with [at, at + n) open, closing it again when it was closed.
+// Runs `copy` with [at, at + n) open, closing the granules that hold it
+// again when it was closed.
 template <class Copy>
 inline void WithOpen(const void* at, size_t n, Copy copy) {
     if (!kActive || !IsClosed(at, n)) {
         copy();
         return;
     }
-    unsigned char* first;
-    size_t bytes;
-    Detail::Granules(at, n, first, bytes);
-    Open(first, bytes);
+    constexpr uintptr_t kMask = KivPoolLayout::kGranule - 1;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at) & ~kMask;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + n + kMask) & ~kMask;
+    auto* first = reinterpret_cast<unsigned char*>(start);
+    Open(first, end - start);
     copy();
-    Close(first, bytes);
+    Close(first, end - start);
 }
 
 // Copies n bytes from a block that may be free.

@@ -227,7 +227,6 @@ void KivRender(int32_t elapsedMs, uint32_t levelMask) {
     KivTargets::EndRender();
 }
 
-
 int32_t KivGetRuntimeClock() { return sClock; }
 void KivSetRuntimeClock(int32_t ms) { sClock = ms; }
 

@@ -9,8 +9,8 @@
 
 #include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/debug/kiv_debug_call_stack.h"
-#include "kiv/script/input/kiv_input.h"
 #include "kiv/script/debug/kiv_profiler.h"
+#include "kiv/script/input/kiv_input.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/value/kiv_string_value.h"
 #include "kiv/script/value/kiv_value_vector.h"

@@ -552,14 +552,18 @@ namespace {
 // it again (which then happens once per update, not over and over within
 // one).
 TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlacedInto) {
+    // `placements`: how often the child is placed in four updates (a reload
+    // places it once more at each update).
     const struct {
         const char* action;
+        const char* method;
         const char* call;
         bool holderStays;
+        int placements;
     } cases[] = {
-        {"remove", "push 0", false},
-        {"unload", "push 0", true},
-        {"reload", "push \"child_reload.swf\", 1", true},
+        {"remove", "removeMovieClip", "push 0", false, 1},
+        {"unload", "unloadMovie", "push 0", true, 1},
+        {"reload", "loadMovie", "push \"child_reload.swf\", 1", true, 4},
     };
     static int placed = 0;
     static std::string childName;
@@ -568,9 +572,6 @@ TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlaced
         placed = 0;
         childName = std::string("child_") + c.action;
         const std::string menuName = std::string("menu_") + c.action;
-        const std::string method = std::string(c.action) == "remove"   ? "removeMovieClip"
-                                   : std::string(c.action) == "unload" ? "unloadMovie"
-                                                                       : "loadMovie";
         const KivAssembly* main = Actions(R"(
             push 5, "holder", 2, "_root"
             getvariable
@@ -589,7 +590,7 @@ TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlaced
             getvariable
             push "holder"
             getmember
-            push ")" + method + R"("
+            push ")" + std::string(c.method) + R"("
             callmethod
             pop
         )");
@@ -604,8 +605,7 @@ TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlaced
         EXPECT_EQ(placed, 1) << c.action;
         for (int i = 0; i < 3; ++i) KivUpdate(kStageFrameMs, ~0u, 8);
         EXPECT_EQ(Variable("holder._name") == "holder", c.holderStays) << c.action;
-        // Reloaded once more at each update; the others stay as they are.
-        EXPECT_EQ(placed, std::string(c.action) == "reload" ? 4 : 1) << c.action;
+        EXPECT_EQ(placed, c.placements) << c.action;
         KivLoadAnimation("", "_level0");
         KivUpdate(kStageFrameMs, ~0u, 8);
         KivRequestGarbageCollect();
