@@ -83,7 +83,6 @@ D3D9AdapterInfo* D3D9AdapterInfo::Build(void* memory, uint32_t size, uint32_t nu
     std::memset(bytes, 0, size_t(records));
     d3d9::IDirect3D9* d3d = Device::D3D9GetDirect3D();
     uint32_t nextMode = uint32_t(records);
-    const uint32_t modesEnd = size;
     for (uint32_t index = 0; d3d != nullptr && index < numAdapters; ++index) {
         Adapter a = {};
         d3d9::D3DCAPS9 caps;
@@ -96,7 +95,7 @@ D3D9AdapterInfo* D3D9AdapterInfo::Build(void* memory, uint32_t size, uint32_t nu
             DisplayFormat& f = a.displayFormats[a.numDisplayFormats++];
             f.format = format;
             f.firstMode = nextMode;
-            for (uint32_t m = 0; m < count && modesEnd - nextMode >= sizeof(d3d9::D3DDISPLAYMODE); ++m) {
+            for (uint32_t m = 0; m < count && size - nextMode >= sizeof(d3d9::D3DDISPLAYMODE); ++m) {
                 d3d9::D3DDISPLAYMODE mode = {};
                 if (d3d->EnumAdapterModes(index, format, m, &mode) < 0) continue;
                 std::memcpy(bytes + nextMode, &mode, sizeof mode);

@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-namespace qv::graphics::imageoperate {
-class Image;
-}
-
 namespace qv::graphics::font {
 
 // Direct3D format codes the font textures use.

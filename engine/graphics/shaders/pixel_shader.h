@@ -43,17 +43,6 @@ enum : uint8_t {
     D3D9PIXELSHADEREFFECT_SKIPTEXTURE = 12,
 };
 
-// Room for the longest dump file name: the directory and prefix, two digits
-// per effect slot, the underscore, up to three digits per sampler's mapping
-// and the extension.
-constexpr size_t kPixelDumpPathSize = 18 + 2 * D3D9MAXPIXELSHADEREFFECTSLOTS + 1 + 3 * QVGDRIVER_MAX_TEXTURES + 4 + 1;
-
-struct D3D9PixelShaderDescriptor;
-// Writes the dump file name of a descriptor into `path` ("./shaderdump/d3d9_",
-// the effect ids in hexadecimal, "_", the sampler mappings, ".psh") without
-// passing `size`; null when it does not fit.
-const char* D3D9PixelShaderDumpPath(const D3D9PixelShaderDescriptor* d, char* path, size_t size);
-
 struct D3D9PixelShaderDescriptor {
     uint8_t uvMapping[QVGDRIVER_MAX_TEXTURES];
     uint8_t effect[D3D9MAXPIXELSHADEREFFECTSLOTS];
@@ -72,6 +61,16 @@ struct D3D9PixelShaderDescriptor {
     static D3D9PixelShaderDescriptor* GetCurrent();
     static D3D9PixelShaderDescriptor* GetPrevious();
 };
+
+// Room for the longest dump file name: the directory and prefix, two digits
+// per effect slot, the underscore, up to three digits per sampler's mapping
+// and the extension.
+constexpr size_t kPixelDumpPathSize = 18 + 2 * D3D9MAXPIXELSHADEREFFECTSLOTS + 1 + 3 * QVGDRIVER_MAX_TEXTURES + 4 + 1;
+
+// Writes the dump file name of a descriptor into `path` ("./shaderdump/d3d9_",
+// the effect ids in hexadecimal, "_", the sampler mappings, ".psh") without
+// passing `size`; null when it does not fit.
+const char* D3D9PixelShaderDumpPath(const D3D9PixelShaderDescriptor* d, char* path, size_t size);
 
 // What a code callback learns about its effect.
 struct D3D9PixelShaderGenerationState {

@@ -103,17 +103,14 @@ void D3D9DumpLongText(const char* text, const char* title) {
     QV_PRINT(nullptr, "%s\n", title);
     // One message a line (each message ends a line): a piece never ends in
     // the middle of a word, only a line longer than a message is cut.
-    char piece[512];
+    constexpr size_t kLongestPiece = 511;
     while (*text != 0) {
         const char* newline = std::strchr(text, '\n');
-        size_t length = newline != nullptr ? static_cast<size_t>(newline - text) : std::strlen(text);
-        const size_t step = length < sizeof piece - 1 ? length : sizeof piece - 1;
-        std::memcpy(piece, text, step);
-        piece[step] = 0;
-        QV_PRINT(nullptr, "%s", piece);
+        const size_t length = newline != nullptr ? static_cast<size_t>(newline - text) : std::strlen(text);
+        const size_t step = length < kLongestPiece ? length : kLongestPiece;
+        QV_PRINT(nullptr, "%.*s", static_cast<int>(step), text);
         text += step;
-        length -= step;
-        if (length == 0 && *text == '\n') ++text;
+        if (step == length && *text == '\n') ++text;
     }
 }
 

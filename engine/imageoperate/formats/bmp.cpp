@@ -3,6 +3,7 @@
 // uncompressed or RLE8/RLE4, at 1, 4, 8, 16, 24 and 32 bits per pixel. P4 images keep their first pixel in
 // the low nibble, BMP files in the high one. Writing always uses a version 4
 // header, rows bottom-up.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
@@ -435,7 +436,7 @@ int Write(WriterHandle* handle, Image* image, const Meta* meta) {
     const uint32_t padded = (rowBytes + 3) & ~3u;
     // The encoded row, then a row of one byte per pixel for 4-bit run lengths
     // (an encoded row takes at most two bytes a pixel and its packets' headers).
-    const uint32_t encodedRoom = ((padded + 4) * 3 + 32) > (2 * width + 64) ? (padded + 4) * 3 + 32 : 2 * width + 64;
+    const uint32_t encodedRoom = std::max((padded + 4) * 3 + 32, 2 * width + 64);
     uint8_t* scratch = static_cast<uint8_t*>(io::Allocate(encodedRoom + width));
     if (scratch == nullptr) {
         image->Unlock(lock);

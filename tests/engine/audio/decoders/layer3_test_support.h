@@ -88,6 +88,17 @@ inline void PutPair(BitWriter& w, const PairTable& t, int x, int y) {
     if (y != 0) w.Put(y < 0, 1);
 }
 
+// Lines as a decoder requantises them, in double precision: sign(x) |x|^(4/3)
+// times 2^exponent.
+inline std::vector<double> RequantisedLines(const std::vector<int>& lines, int exponent) {
+    std::vector<double> out(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double x = lines[i];
+        out[i] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), 4.0 / 3.0) * std::pow(2.0, exponent);
+    }
+    return out;
+}
+
 // A hand-made MPEG-1 44.1 kHz granule of long blocks, coded with one table
 // in every region: with table 1 at global gain 210 every channel's lines
 // (-1, 0 or +1) requantise to exactly -1, 0 or +1.

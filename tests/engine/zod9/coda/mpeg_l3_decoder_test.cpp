@@ -191,11 +191,7 @@ TEST_F(LegacyMpegTest, LargeMagnitudesRequantiseByTheTable) {
     }
     const std::vector<float> ours = DecodeAll(stream, false, kStreamFrames * 576);
     ASSERT_EQ(ours.size(), size_t(kStreamFrames * 576));
-    std::vector<double> requantised(576, 0.0);
-    for (int i = 0; i < 576; ++i) {
-        const double x = lines[size_t(i)];
-        requantised[size_t(i)] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), 4.0 / 3.0) * std::pow(2.0, -10.0);
-    }
+    const std::vector<double> requantised = zqaudio::RequantisedLines(lines, -10);
     zqaudio::ReferenceChannel reference;
     double signal = 0, noise = 0;
     for (int f = 0; f < kStreamFrames; ++f) {

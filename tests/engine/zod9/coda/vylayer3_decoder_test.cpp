@@ -127,11 +127,7 @@ TEST_F(LegacyVyLayer3Test, LargeMagnitudesRequantiseByTheTable) {
     ASSERT_EQ(decoder->SetInput(data.data(), int(data.size()), -1), 0);
     const auto out = DecodeAll(1);
     ASSERT_EQ(out[0].size(), size_t(4 * 576 - 1105));
-    std::vector<double> requantised(576, 0.0);
-    for (int i = 0; i < 576; ++i) {
-        const double x = lines[size_t(i)];
-        requantised[size_t(i)] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), 4.0 / 3.0) * std::pow(2.0, -10.0);
-    }
+    const std::vector<double> requantised = zqaudio::RequantisedLines(lines, -10);
     zqaudio::ReferenceChannel reference;
     std::vector<double> expected;
     for (int g = 0; g < 4; ++g) {
