@@ -95,7 +95,6 @@ struct LobbyApiRefT {
     pellnet::IdleHook hook;
     pellnet::PodVec<Pending> pending;
     DispListT* pUsers = nullptr;  // the users we were told about, keyed by user id (LOBBYAPI_LIST_USERS)
-    HashNumT* pUserHash = nullptr;  // their key index
     Handler handlers[LOBBYAPI_MAX_CALLBACKS] = {};
     LobbyApiDebugCbT* pDebug = nullptr;
     void* pDebugContext = nullptr;
@@ -337,7 +336,6 @@ extern "C" LobbyApiRefT* LobbyApiCreate(const char* pParams, const void* pReserv
     if (!memory) return nullptr;
     auto* lobby = new (memory) LobbyApiRefT;
     lobby->pUsers = DispListCreate(int32_t(sizeof(LobbyUserT)));
-    lobby->pUserHash = DispListHash(lobby->pUsers);
     if (!lobby->pUsers) {
         lobby->~LobbyApiRefT();
         PellMemFree(lobby);
@@ -488,5 +486,5 @@ extern "C" DispListT* LobbyApiListGetDisp(LobbyApiRefT* pLobby, int32_t iList) {
 }
 
 extern "C" HashNumT* LobbyApiListGetHash(LobbyApiRefT* pLobby, int32_t iList) {
-    return pLobby && iList == LOBBYAPI_LIST_USERS ? pLobby->pUserHash : nullptr;
+    return DispListHash(LobbyApiListGetDisp(pLobby, iList));
 }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kRecordHead = 4;
-constexpr int kMaxHandles = 64;
 
 // A buffer of [size:4][message] records.
 struct RecordBuffer {
@@ -45,8 +44,6 @@ struct NetGameDistRefT {
 };
 
 namespace {
-
-NetGameDistRefT *g_aHandles[kMaxHandles] = {};
 
 bool LinkOpen(NetGameDistRefT *pDist) {
     NetGameLinkStatT status{};
@@ -113,8 +110,8 @@ void Take(NetGameDistRefT *pDist) {
 }
 
 void FreeHandle(NetGameDistRefT *pDist) {
-    if (pDist->In.pBytes) PellMemFree(pDist->In.pBytes);
-    if (pDist->Out.pBytes) PellMemFree(pDist->Out.pBytes);
+    PellMemFree(pDist->In.pBytes);
+    PellMemFree(pDist->Out.pBytes);
     pDist->~NetGameDistRefT();
     PellMemFree(pDist);
 }
@@ -145,9 +142,6 @@ extern "C" NetGameDistRefT *NetGameDistCreate(NetGameLinkRefT *pLink, NetGameDis
                                               int32_t iInSize, int32_t iOutSize) {
     if (!pLink || !pStatus || !pSend || !pRecv) return nullptr;
     if (iInSize < NETGAMEDIST_MIN_BUFFER || iOutSize < NETGAMEDIST_MIN_BUFFER) return nullptr;
-    int slot = 0;
-    while (slot < kMaxHandles && g_aHandles[slot]) ++slot;
-    if (slot == kMaxHandles) return nullptr;
     void *memory = PellMemAlloc(sizeof(NetGameDistRefT));
     if (!memory) return nullptr;
     auto *dist = new (memory) NetGameDistRefT;
@@ -163,14 +157,11 @@ extern "C" NetGameDistRefT *NetGameDistCreate(NetGameLinkRefT *pLink, NetGameDis
     dist->pStatus = pStatus;
     dist->pSend = pSend;
     dist->pRecv = pRecv;
-    g_aHandles[slot] = dist;
     return dist;
 }
 
 extern "C" void NetGameDistDestroy(NetGameDistRefT *pDist) {
     if (!pDist) return;
-    for (NetGameDistRefT *&handle : g_aHandles)
-        if (handle == pDist) handle = nullptr;
     while (pDist->pStreams) NetGameDistDestroyStream(pDist, pDist->pStreams);
     if (pDist->bUpdating)
         pDist->bDestroyed = true;
@@ -209,7 +200,8 @@ extern "C" void NetGameDistDestroyStream(NetGameDistRefT *pDist, NetGameDistStre
 extern "C" void NetGameDistUpdate(NetGameDistRefT *pDist) {
     if (!pDist || pDist->bUpdating) return;
     pDist->bUpdating = true;
-    // What arrived before the peer went is still delivered.
+    // Only a connected peer is sent to; what arrived before it went is
+    // still delivered.
     if (LinkOpen(pDist)) Flush(pDist);
     Take(pDist);
     // A receive function may send, destroy streams or even destroy this

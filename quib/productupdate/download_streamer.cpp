@@ -70,6 +70,10 @@ void DownloadStreamer::DestroyStream() {
 
 bool DownloadStreamer::IsOperationUnfinished() {
     Locked lock(m_Mutex);
+    return OperationPending();
+}
+
+bool DownloadStreamer::OperationPending() {
     return m_bOperationStarted && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING;
 }
 
@@ -77,8 +81,7 @@ bool DownloadStreamer::CloseOrphan() {
     qv::core::filesys::Handle* file;
     {
         Locked lock(m_Mutex);
-        if (m_pOrphanHandle == nullptr) return false;
-        if (m_bOperationStarted && m_AsyncOp.GetStatus() == AsyncOp::OPSTATUS_PENDING) return false;
+        if (m_pOrphanHandle == nullptr || OperationPending()) return false;
         file = m_pOrphanHandle;
         m_pOrphanHandle = nullptr;
         m_bOperationStarted = true;

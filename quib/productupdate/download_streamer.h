@@ -100,6 +100,8 @@ class DownloadStreamer final : public ProcessObserver {
     // The operation takes a new request only once its last callback has
     // returned; that callback clears the in-flight flags a moment earlier.
     bool IsOperationUnfinished();
+    // The same, for a caller that holds the mutex.
+    bool OperationPending();
 
     DebugClient m_DebugClient{"DownloadStreamerModule"};
     int32_t m_eState = kCleared;

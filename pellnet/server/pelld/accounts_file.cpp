@@ -3,6 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "pellnet/lobbyapi.h"
+
 namespace pelld {
 namespace {
 
@@ -17,18 +19,18 @@ bool Printable(const std::string& field) {
     return true;
 }
 
-// A persona as the lobby compares it (LobbyNameCmp): ASCII letters without case.
-std::string PersonaKey(std::string persona) {
-    for (char& c : persona)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return persona;
-}
+// Personas in the lobby's own order: ASCII letters without case.
+struct PersonaLess {
+    bool operator()(const std::string& a, const std::string& b) const { return LobbyNameCmp(a.c_str(), b.c_str()) < 0; }
+};
 
 }  // namespace
 
 bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, std::string* error) {
     accounts->clear();
-    std::map<std::string, size_t> names, personas;  // to the index of the account that took it
+    // To the index of the account that took it.
+    std::map<std::string, size_t> names;
+    std::map<std::string, size_t, PersonaLess> personas;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -57,14 +59,14 @@ bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, 
             return Refuse(error, number,
                           "the name " + account.name + " is taken (line " +
                               std::to_string((*accounts)[taken->second].line) + ")");
-        if (const auto taken = personas.find(PersonaKey(account.persona)); taken != personas.end()) {
+        if (const auto taken = personas.find(account.persona); taken != personas.end()) {
             const AccountLine& earlier = (*accounts)[taken->second];
             return Refuse(error, number,
                           "the persona " + account.persona + " is taken by " + earlier.name + " (line " +
                               std::to_string(earlier.line) + ")");
         }
         names.emplace(account.name, accounts->size());
-        personas.emplace(PersonaKey(account.persona), accounts->size());
+        personas.emplace(account.persona, accounts->size());
         accounts->push_back(std::move(account));
     }
     return true;

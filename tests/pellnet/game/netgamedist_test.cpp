@@ -20,7 +20,6 @@ struct FakeLink {
     std::deque<NetGamePacketT> arriving;
     bool windowFull = false;
     bool open = true;
-    bool refuse = false;
 };
 FakeLink gLink;
 NetGameLinkRefT* const kLink = reinterpret_cast<NetGameLinkRefT*>(&gLink);
@@ -32,7 +31,7 @@ int32_t Status(NetGameLinkRefT*, NetGameLinkStatT* status) {
 }
 int32_t Send(NetGameLinkRefT*, NetGamePacketT* packet, int32_t flags) {
     EXPECT_EQ(flags, NETGAMELINK_SEND_RELIABLE);
-    if (gLink.refuse || !gLink.open) return -1;
+    if (!gLink.open) return -1;
     if (gLink.windowFull) return 0;
     gLink.sent.push_back(*packet);
     return 8 + packet->uLen;
