@@ -93,6 +93,7 @@ fi
 host bob bob.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/bob.png" &
 bob=$!
 children+=("$bob")
+# A host whose script failed a step, or stopped before its end, exits with 1.
 status=0
 wait "$alice" || status=1
 wait "$bob" || status=1
@@ -100,14 +101,13 @@ echo "alice:"
 say alice
 echo "bob:"
 say bob
-if grep -q "^automation: FAILED" "$demo/alice.log" "$demo/bob.log"; then status=1; fi
 if [[ $status != 0 ]]; then
   echo "online demo: the match did not run to its end (see $demo/alice.log, $demo/bob.log, $demo/pelld.log)" >&2
   exit 1
 fi
 
 echo "carol: the results board"
-if ! host carol board.zqs || grep -q "^automation: FAILED" "$demo/carol.log"; then
+if ! host carol board.zqs; then
   say carol
   echo "online demo: the board could not be read (see $demo/carol.log)" >&2
   exit 1
@@ -116,5 +116,5 @@ say carol
 
 kill -TERM "$pelld"
 wait "$pelld" || true
-sed -n 's/^pelld: stopped/pelld: stopped/p' "$demo/pelld.out"
+sed -n '/^pelld: stopped/p' "$demo/pelld.out"
 echo "pictures: $demo/alice.png $demo/bob.png; logs: $demo/*.log"

@@ -18,6 +18,12 @@ void ProcessManager::RemoveHandler(ProcessHandler* handler) {
   if (uIndex < MAX_PROCESS_HANDLERS) mHandlers[uIndex] = nullptr;
 }
 
+bool ProcessManager::Holds(const ProcessHandler* handler) const {
+  for (const ProcessHandler* slot : mHandlers)
+    if (slot == handler) return true;
+  return false;
+}
+
 void ProcessManager::Process() {
   for (ProcessHandler* const& slot : mHandlers) {
     // Read the slot afresh: an earlier handler may have emptied it.

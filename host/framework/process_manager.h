@@ -26,6 +26,8 @@ class ProcessManager {
   // only empties its slot; the slots after it still run.
   void Process();
 
+  // Whether a slot holds the handler.
+  bool Holds(const ProcessHandler* handler) const;
   ProcessHandler* GetHandler(uint32_t index) const {
     return index < MAX_PROCESS_HANDLERS ? mHandlers[index] : nullptr;
   }

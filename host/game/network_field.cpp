@@ -66,8 +66,7 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
   } else {
-    NoteEnd("the field could not be made");
-    m_bGameOver = true;
+    EndMatch("the field could not be made");
   }
   Quib::GameSessionPersistent* session = CurrentSession();
   m_uPeerCount = session != nullptr && session->GetUserList() != nullptr
@@ -305,10 +304,8 @@ void NetworkField::Update() {
       monitorState != NetworkMonitor::CONNECTIONSTATE_PEER_DISC &&
       monitorState != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) {
     m_pMonitor->Update();
-    if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled()) {
-      NoteEnd("the game signalled its end");
-      m_bGameOver = true;
-    }
+    if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled())
+      EndMatch("the game signalled its end");
   }
   if (m_pInternalField == nullptr) return;
   if (m_uState == kWaiting) {
@@ -356,8 +353,9 @@ void NetworkField::Update() {
   }
 }
 
-void NetworkField::NoteEnd(const char* reason) {
-  if (m_pEndReason == nullptr && !m_bGameOver) m_pEndReason = reason;
+void NetworkField::EndMatch(const char* reason) {
+  if (!m_bGameOver) m_pEndReason = reason;
+  m_bGameOver = true;
 }
 
 // One line a match, with the score of its two sides as it stood: what a
@@ -379,8 +377,7 @@ void NetworkField::SayWhyItEnded() const {
 void NetworkField::EndGame() {
   m_bLocalQuit = true;
   SendWord(kPacketQuit, m_uLocalPlayerId);
-  NoteEnd("the local player left it");
-  m_bGameOver = true;
+  EndMatch("the local player left it");
   if (GetQuibAccess().GetState() > kConnectedToLobby)
     if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
   if (m_iGameType == kGameTypeOtp)
@@ -467,13 +464,11 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_RED:
       PauseForConnection();
       m_iPendingAlert = 0;
-      NoteEnd("the link to the peer stayed too poor");
-      m_bGameOver = true;
+      EndMatch("the link to the peer stayed too poor");
       break;
     case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
       PauseForConnection();
-      NoteEnd("the lobby server was lost");
-      m_bGameOver = true;
+      EndMatch("the lobby server was lost");
       break;
     case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
       PauseForConnection();
@@ -482,8 +477,7 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_HOST_DISC:
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
-      NoteEnd("the host left");
-      m_bGameOver = true;
+      EndMatch("the host left");
       break;
     case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
       PauseForConnection();
@@ -493,8 +487,7 @@ void NetworkField::ConnectionStateChanged() {
       const bool connectionsLeft = peers != nullptr && peers->GetPeerConnections() != nullptr &&
                                    peers->GetPeerConnections()->GetNumberOfElements() > 0;
       if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
-        NoteEnd("the peer was lost");
-        m_bGameOver = true;
+        EndMatch("the peer was lost");
       } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
         ReplaceDepartedPlayer();
         m_pMonitor->ResetState();
@@ -503,8 +496,7 @@ void NetworkField::ConnectionStateChanged() {
         if (m_pInternalField != nullptr) m_pInternalField->Resume();
         m_bPausedForConnection = false;
       } else {
-        NoteEnd("the peer left");
-        m_bGameOver = true;
+        EndMatch("the peer left");
       }
       break;
     }
@@ -579,8 +571,7 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       break;
     }
     case kPacketEndGame:
-      NoteEnd("the host ended it: a player reached the points to win");
-      m_bGameOver = true;
+      EndMatch("the host ended it: a player reached the points to win");
       break;
     case kPacketPauseState: {
       if (host && failed > 0) SendPacket(kind, data, size);
@@ -671,8 +662,7 @@ void NetworkField::GameOver(Player* winner) {
   SendFieldData();
   m_pWinner = winner;
   SendEndGame();
-  NoteEnd("a player reached the points to win");
-  m_bGameOver = true;
+  EndMatch("a player reached the points to win");
 }
 
 void NetworkField::PeriodChanged(uint32_t period) {

@@ -122,8 +122,9 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void HandleFieldData(const uint8_t* body);
   void HandleReady(uint32_t playerId);
   void ReplaceDepartedPlayer();
-  // The first reason the match ends for; SayWhyItEnded logs it once.
-  void NoteEnd(const char* reason);
+  // Ends the match for `reason`; the first reason is the one SayWhyItEnded
+  // logs.
+  void EndMatch(const char* reason);
   void SayWhyItEnded() const;
   static constexpr uint32_t kMaxScoredPlayers = 2;  // the sides a report counts
 

@@ -50,8 +50,8 @@ class SpreadsheetStrategyConcrete : public Quib::SpreadsheetStrategy {
 };
 
 // The web offers' two profile values (both 0 until the developer menu's
-// favourite team sets them) and
-// the host's own script entry (type 100, the on-demand test offer).
+// favourite team sets them) and the host's own script entry (type 100, the
+// on-demand test offer).
 class WebOfferStrategyConcrete : public Quib::WebOfferStrategy {
  public:
   static constexpr int kOnDemandTestType = 100;

@@ -20,9 +20,11 @@ namespace {
 thread_local int tLastError = 0;
 std::atomic<NativeFileInterposer*> gInterposer{nullptr};
 
+NativeFileInterposer* Interposer() { return gInterposer.load(std::memory_order_acquire); }
+
 // What an installed interposer makes of the call at `site`.
 NativeFileDetour Detour(NativeFileSite site, int file) {
-    NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire);
+    NativeFileInterposer* interposer = Interposer();
     return interposer != nullptr ? interposer->Before(site, file) : NativeFileDetour{};
 }
 
@@ -113,16 +115,13 @@ int OpenNativeFile(const char* path, const NativeOpenRequest& request, uint64_t*
     }
     if (request.sequential) posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (sizeAtOpen != nullptr) *sizeAtOpen = static_cast<uint64_t>(info.st_size);
-    if (NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire))
-        interposer->Opened(file, path, request.write);
+    if (NativeFileInterposer* interposer = Interposer()) interposer->Opened(file, path, request.write);
     return file;
 }
 
 void SetNativeFileInterposer(NativeFileInterposer* interposer) {
     gInterposer.store(interposer, std::memory_order_release);
 }
-
-NativeFileInterposer* GetNativeFileInterposer() { return gInterposer.load(std::memory_order_acquire); }
 
 bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
     if (!out || size == 0) return false;
@@ -133,7 +132,7 @@ bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
 
 void CloseNativeFile(int file) {
     if (file < 0) return;
-    if (NativeFileInterposer* interposer = gInterposer.load(std::memory_order_acquire)) interposer->Closing(file);
+    if (NativeFileInterposer* interposer = Interposer()) interposer->Closing(file);
     close(file);
 }
 

@@ -31,6 +31,5 @@ class NativeFileInterposer {
 
 // Installs `interposer` (null: none). Set before the calls it is meant for.
 void SetNativeFileInterposer(NativeFileInterposer* interposer);
-NativeFileInterposer* GetNativeFileInterposer();
 
 }  // namespace platform

@@ -40,7 +40,7 @@ class InputHelperTest : public zqtest::KivAuxTest {
     keyboard_ = fake_.AddKeyboard();
     dinput::SetInputBackend(&fake_);
     *sk::SKGetAppInfo() = sk::SKAppInfo{};
-    sk::SKGetAppInfo()->window = zqtest::MakeClassWindow("InputTest", 1024, 768);
+    sk::SKGetAppInfo()->window = zqtest::OpenClassWindow("InputTest", 1024, 768);
     platform::BringWindowToForeground(sk::SKGetAppInfo()->window);
     VORO_GetInterface()->Register(&zarn_);
   }

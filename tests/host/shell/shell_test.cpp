@@ -41,7 +41,6 @@
 #include "platform/window/window.h"
 #include "tests/host/shell/stage_view_support.h"
 #include "platform/input/fake_input_backend.h"
-#include "platform/window/window.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_window.h"
 #include "tests/support/quiet_zarn.h"
@@ -97,7 +96,7 @@ TEST(StageCamera, PlacementFollowsTheStageAspect) {
 TEST(StageCamera, TheOwnWindowTakesTheStagesSizeOnceAndTheGamesWindowFramesItsPicture) {
   sk::SKAppInfo* info = sk::SKGetAppInfo();
   const sk::SKAppInfo saved = *info;
-  info->window = zqtest::MakeClassWindow("StageCameraTest", 1024, 768);
+  info->window = zqtest::OpenClassWindow("StageCameraTest", 1024, 768);
   info->fullScreen = 0;
   zqtest::PictureCamera device;
   qv::graphics::Camera& camera = device.camera;

@@ -1,7 +1,7 @@
-// What the shell's stage camera and the input helper read of a window and
-// of the device's picture, built without a device: a window in memory of a
-// class of its own, and a camera whose colour raster has the picture's size
-// (a camera raster needs no device object).
+// What the shell's stage camera and the input helper read of the device's
+// picture, built without a device: a camera whose colour raster has the
+// picture's size (a camera raster needs no device object). Their window is
+// one of a class of its own (zqtest::OpenClassWindow).
 #pragma once
 
 #include <cstdint>
@@ -10,19 +10,9 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/raster.h"
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/window/window.h"
+#include "tests/support/game_window.h"
 
 namespace zqtest {
-
-inline platform::WindowHandle MakeClassWindow(const char* className, int32_t width, int32_t height) {
-  platform::WindowClass windowClass{className, platform::DefaultWindowProc, 0, 0};
-  platform::RegisterWindowClass(windowClass);
-  platform::WindowCreateParams params;
-  params.className = className;
-  params.clientWidth = width;
-  params.clientHeight = height;
-  return platform::CreateAppWindow(params);
-}
 
 class PictureCamera {
  public:

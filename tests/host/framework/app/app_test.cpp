@@ -33,12 +33,6 @@ namespace {
 
 using Voro::App;
 
-bool Holds(Voro::ProcessManager* handlers, Voro::ProcessHandler* handler) {
-  for (uint32_t i = 0; i < Voro::ProcessManager::MAX_PROCESS_HANDLERS; ++i)
-    if (handlers->GetHandler(i) == handler) return true;
-  return false;
-}
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override { zqtest::RegisterGame(&mZarn); }
@@ -57,9 +51,9 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_EQ(App::Create(), app);
   EXPECT_TRUE(Voro::Localization::GetInstance().IsStarted());
   Voro::ProcessManager* handlers = app->GetProcessManager();
-  EXPECT_TRUE(Holds(handlers, Voro::Util::Telemetry::GetInstance()));
-  EXPECT_TRUE(Holds(handlers, &Voro::Rewards::GetInstance()));
-  EXPECT_TRUE(Holds(handlers, &Voro::FileManager::GetInstance()));
+  EXPECT_TRUE(handlers->Holds(Voro::Util::Telemetry::GetInstance()));
+  EXPECT_TRUE(handlers->Holds(&Voro::Rewards::GetInstance()));
+  EXPECT_TRUE(handlers->Holds(&Voro::FileManager::GetInstance()));
   // The extensions' SDK halves live with the SDK facade.
   EXPECT_NE(Quib::CareerFacadeConcrete::PeekInstance(), nullptr);
   EXPECT_EQ(app->Update(), 1) << "the SDK facade's frame ran to its end";
@@ -68,7 +62,7 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
 
   app->GetStateMachine()->ChangeState(new Voro::ShutdownState());
   app->Update();
-  EXPECT_FALSE(Holds(handlers, &Voro::FileManager::GetInstance()));
+  EXPECT_FALSE(handlers->Holds(&Voro::FileManager::GetInstance()));
   App::Destroy();
   EXPECT_EQ(App::GetInstance(), nullptr);
   EXPECT_EQ(Quib::CareerFacadeConcrete::PeekInstance(), nullptr);
@@ -142,21 +136,21 @@ TEST_F(AppTest, StartUpStateStartsTheMachinesHandlerAndMovesOnToTheEmptyState) {
   Voro::StateMachine* machine = app->GetStateMachine();
   Voro::ProcessManager* handlers = app->GetProcessManager();
   Voro::FavouriteTeamHandler& favourite = Voro::FavouriteTeamHandler::GetInstance();
-  EXPECT_FALSE(Holds(handlers, &favourite));
+  EXPECT_FALSE(handlers->Holds(&favourite));
   for (int entry = 0; entry < 2; ++entry) {
     machine->ChangeState(new Voro::InitializeState());
     machine->Update();
-    EXPECT_TRUE(Holds(handlers, &favourite)) << entry;
+    EXPECT_TRUE(handlers->Holds(&favourite)) << entry;
     ASSERT_NE(machine->GetQueuedState(), nullptr);
     EXPECT_STREQ(machine->GetQueuedState()->GetName(), "external/trell_sports07/screens/misc/empty");
     machine->Update();
   }
   handlers->RemoveHandler(&favourite);
-  EXPECT_FALSE(Holds(handlers, &favourite)) << "it was added once";
+  EXPECT_FALSE(handlers->Holds(&favourite)) << "it was added once";
   handlers->AddHandler(&favourite);
   machine->ChangeState(new Voro::ShutdownState());
   machine->Update();
-  EXPECT_FALSE(Holds(handlers, &favourite));
+  EXPECT_FALSE(handlers->Holds(&favourite));
 }
 
 TEST(LoadGameState, WithoutAFeedTheOfflineTextsStand) {
