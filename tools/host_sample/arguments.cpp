@@ -63,7 +63,7 @@ bool Writable(Parsing& p, const char* option, const char* path) {
 bool TakeFrames(Parsing& p, const char* v) { return Number(p, "--frames", v, 0, 100000000, &p.config->frames); }
 bool TakeStarts(Parsing& p, const char* v) { return Number(p, "--starts", v, 1, 100, &p.config->starts); }
 bool TakeVerbosity(Parsing& p, const char* v) {
-  return Number(p, "--verbosity", v, 0, kVerbosityDebug, &p.config->verbosity);
+  return Number(p, "--verbosity", v, 0, platform::kVerbosityDebug, &p.config->verbosity);
 }
 
 // WIDTHxHEIGHT, each side within the sizes a window may have.
@@ -136,7 +136,7 @@ bool TakeGameWindow(Parsing& p, const char*) { return p.config->gameWindow = tru
 bool TakeOpenGl(Parsing& p, const char*) { return p.config->opengl = true; }
 bool TakeSelectDevice(Parsing& p, const char*) { return p.config->selectDevice = true; }
 bool TakeVerbose(Parsing& p, const char*) {
-  p.config->verbosity = kVerbosityNotes;
+  p.config->verbosity = platform::kVerbosityNotes;
   return true;
 }
 

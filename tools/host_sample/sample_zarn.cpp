@@ -16,7 +16,7 @@ void SampleZarn::SetState(int s) {
 }
 
 void SampleZarn::PlaySoundEffect(const char* name) {
-  if (mConfig.verbosity >= kVerbosityNotes) std::printf("host: sound effect %s at frame %d\n", name ? name : "(null)", frame);
+  if (mConfig.verbosity >= platform::kVerbosityNotes) std::printf("host: sound effect %s at frame %d\n", name ? name : "(null)", frame);
 }
 
 // Whom the network game plays: what a game would show on its match screen.

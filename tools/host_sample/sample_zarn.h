@@ -5,12 +5,8 @@
 #include <string>
 
 #include "host/shell/voro_interfaces.h"
+#include "platform/debug/debug_output.h"
 #include "tools/kivsample/sample_layout.h"
-
-// What the library says beyond its own texts (ZQ_VERBOSITY): its notes of
-// start-up steps and progress, then also its generated shader code.
-constexpr int kVerbosityNotes = 1;
-constexpr int kVerbosityDebug = 2;
 
 struct SampleConfig {
   std::string userName = "sampleuser";
@@ -31,7 +27,7 @@ struct SampleConfig {
   bool window = false;      // the library's own window on the display (else SDL's dummy driver)
   bool gameWindow = false;  // the game's own window, which the library adopts
   bool opengl = false;      // draw with the OpenGL back end instead of the recording one
-  int verbosity = 0;
+  int verbosity = 0;  // handed to the library as ZQ_VERBOSITY
   bool selectDevice = false;  // show the device selection (text form) at start
   std::string script;  // an automation script the library runs (its test tools)
   std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)
