@@ -6,7 +6,6 @@
 // at tear-down.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "kodb/engine/io/rtam_io_callback.h"
@@ -65,29 +64,6 @@ void KodbAllocationSweep::Sweep(const char* name, bool (*scenario)(Database* db,
     });
     Vy::SetAssertFailureHandler(previous);
     EXPECT_GT(counts.failed, 0);
-}
-
-// Every index holds each live row that passes its filter once, in order.
-void ExpectIndexesWhole(Table* table) {
-    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
-        std::vector<uint16_t> held;
-        for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
-            held.push_back(TableIndex::RowOf(node));
-            RbNode* next = RBTree::Next(node);
-            if (next != nullptr) {
-                EXPECT_LE(index->mTree.Compare(node->mKeys, next->mKeys, index->mTree.GetKeyCount()), 0);
-            }
-        }
-        EXPECT_EQ(int32_t(held.size()), index->mNodeCount);
-        std::vector<uint16_t> due;
-        for (uint16_t row = 0; row < table->mNextRow; ++row) {
-            Table* tables[1] = {table};
-            const uint16_t rows[1] = {row};
-            if (!table->GetRowDeleted(row) && ExprNode::Passes(index->mExprNode, tables, rows)) due.push_back(row);
-        }
-        std::sort(held.begin(), held.end());
-        EXPECT_EQ(held, due) << "index " << index->mIndexRef;
-    }
 }
 
 // Eight rows; a plain index by score, then an index by id holding only the
