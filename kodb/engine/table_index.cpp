@@ -126,6 +126,7 @@ KDbError TableIndex::RowAddPassed(uint16_t row, bool follows) {
     // A key that follows all others goes right of the last node: no descent.
     const KDbError error = mTree.Insert(node, follows ? mTree.GetLast() : nullptr);
     if (error != KDB_ERROR_NONE) {
+        KDB_FAIL("Can't insert node!");
         mTree.FreeNode(node);
         return error;
     }

@@ -136,6 +136,7 @@ bool KodbAllocationSweep::SaveLoadAndQuery(Database* db, Database* copy) {
     if (error != KDB_ERROR_NONE) return false;
     RtamIoCallback in(RtamIoCallback::INPUT, bytes.data(), unsigned(bytes.size()));
     if (copy->Load(KDB_LOAD_NEWONLY, &in) != KDB_ERROR_NONE) return false;
+    ExpectIndexesWhole(copy->FindTable(kPeople));
 
     ExprNode filter;
     filter.FillTableColRefOpUint32(KDB_OP_GT, kPeople, kScore, KDB_COLTYPE_UINT, 2);
