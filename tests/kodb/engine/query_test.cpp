@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "tests/kodb/engine/engine_fixture.h"
 #include "tests/support/needs_assertions.h"
@@ -44,6 +45,27 @@ class QueryTest : public EngineTest {
     Query* Select(ExprNode* filter, ColSort* sort, KDbReturn* ret = nullptr, uint32_t table = KDbRef("PEOP")) {
         JoinExpr joins[2] = {{table, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
         return Query::Select(mDb, joins, filter, sort, false, ret, __FILE__, __LINE__);
+    }
+    // PEOP with ids 1, 2 and 3, scored 10 times their id.
+    Table* IdsOneToThree() {
+        Table* people = MakePeople(KDbRef("PEOP"), 8);
+        for (int32_t id : {1, 2, 3}) EXPECT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+        return people;
+    }
+    // (id, score) of a row.
+    static std::pair<int32_t, uint32_t> IdAndScore(Table* table, uint16_t row) {
+        int32_t id;
+        uint32_t score;
+        std::string name;
+        ReadPerson(table, row, &id, &score, &name);
+        return {id, score};
+    }
+    // Writes the literals into the row of PEOP whose id is `id`.
+    KDbError SetRowWithId(int32_t id, ColLiteral* literals, KDbReturn* ret) {
+        JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        ExprNode where;
+        where.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, uint32_t(id));
+        return KDbQrySetRow(mDb, joins, &where, literals, false, ret);
     }
 };
 
@@ -567,8 +589,7 @@ TEST_F(QueryTest, CallbackWriteBackFollowsTheBeginCall) {
 // row keeps its values and its place in every index, whichever way it is
 // written.
 TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
-    Table* people = MakePeople(KDbRef("PEOP"), 8);
-    for (int32_t id : {1, 2, 3}) ASSERT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+    Table* people = IdsOneToThree();
     ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     KDbError error;
@@ -597,13 +618,11 @@ TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
         q->Destroy();
     };
     JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
-    ExprNode third;
-    third.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
     // The score moves first in its index, then the id collides.
     ColLiteral both[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 2}, 0, kId, 0}, {}};
     both[2].mColRef = 0xFFFFFFFFu;
     KDbReturn ret;
-    EXPECT_EQ(KDbQrySetRow(mDb, joins, &third, both, false, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(SetRowWithId(3, both, &ret), KDB_ERROR_UNIQUEVIOLATION);
     EXPECT_EQ(ret.mRowsAffected, 0);
     unchanged("set");
     // Computed: every id one up; the first row's new id is the second's.
@@ -628,8 +647,7 @@ TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
 // about to write, so that a retry or the next step of a walk goes on from
 // there.
 TEST_F(QueryTest, RefusedUpdateLeavesQueriesOnTheirRow) {
-    Table* people = MakePeople(KDbRef("PEOP"), 8);
-    for (int32_t id : {1, 2, 3}) ASSERT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+    Table* people = IdsOneToThree();
     ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     ExprNode above;
@@ -662,14 +680,8 @@ TEST_F(QueryTest, RefusedUpdateLeavesQueriesOnTheirRow) {
     ColLiteral mark[2] = {{{.mUintData = 25}, 0, kScore, 0}, {}};
     mark[1].mColRef = 0xFFFFFFFFu;
     ASSERT_EQ(ids->Update(KDB_SEEK_CURRENT, 0, mark), KDB_ERROR_NONE);
-    int32_t readId;
-    uint32_t score;
-    std::string name;
-    ReadPerson(people, 1, &readId, &score, &name);
-    EXPECT_EQ(readId, 2);
-    EXPECT_EQ(score, 25u);
-    ReadPerson(people, 0, &readId, &score, &name);
-    EXPECT_EQ(score, 10u);
+    EXPECT_EQ(IdAndScore(people, 1), std::make_pair(2, 25u));
+    EXPECT_EQ(IdAndScore(people, 0), std::make_pair(1, 10u));
     for (Query* q : {ids, scores, high}) q->Destroy();
 }
 
@@ -707,8 +719,7 @@ TEST_F(QueryTest, WalkThatIsRefusedOnItsWayVisitsEachRowOnce) {
 // Updates keep every index of a table, however many it has, and undo a
 // refused change in all of them.
 TEST_F(QueryTest, UpdatesKeepEveryIndexOfATableWithMany) {
-    Table* people = MakePeople(KDbRef("PEOP"), 8);
-    for (int32_t id : {1, 2, 3}) ASSERT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+    Table* people = IdsOneToThree();
     constexpr uint32_t kIndexes = 40;
     for (uint32_t ref = 1; ref <= kIndexes; ++ref) {
         const uint32_t order = ref % 3 ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING);
@@ -716,28 +727,18 @@ TEST_F(QueryTest, UpdatesKeepEveryIndexOfATableWithMany) {
         KDbError error;
         ASSERT_NE(people->CreateIndex(ref, sort, nullptr, ref == kIndexes, &error), nullptr) << ref;
     }
-    JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
-    ExprNode third;
-    third.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
     ColLiteral moved[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 0}, 0, kId, 0}, {}};
     moved[2].mColRef = 0xFFFFFFFFu;
     KDbReturn ret;
-    EXPECT_EQ(KDbQrySetRow(mDb, joins, &third, moved, false, &ret), KDB_ERROR_NONE);
+    EXPECT_EQ(SetRowWithId(3, moved, &ret), KDB_ERROR_NONE);
     ExpectIndexesWhole(people);
     // The last index is unique by id: the collision is found after every
     // other index has moved the row.
-    ExprNode first;
-    first.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 1);
     ColLiteral collide[3] = {{{.mUintData = 50}, 0, kScore, 0}, {{.mIntData = 2}, 0, kId, 0}, {}};
     collide[2].mColRef = 0xFFFFFFFFu;
-    EXPECT_EQ(KDbQrySetRow(mDb, joins, &first, collide, false, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(SetRowWithId(1, collide, &ret), KDB_ERROR_UNIQUEVIOLATION);
     ExpectIndexesWhole(people);
-    int32_t id;
-    uint32_t score;
-    std::string name;
-    ReadPerson(people, 0, &id, &score, &name);
-    EXPECT_EQ(id, 1);
-    EXPECT_EQ(score, 10u);
+    EXPECT_EQ(IdAndScore(people, 0), std::make_pair(1, 10u));
 }
 
 // Writing the column an index walk follows moves rows ahead of the walk:
