@@ -33,11 +33,12 @@ class TableIndex {
     // Puts the row's node (null: the row was not in the index) where the
     // row's new content belongs, or takes it out when the row no longer
     // passes the filter (the queries standing on it move off). A key that a
-    // unique index holds already is refused with KDB_ERROR_UNIQUEVIOLATION
-    // (a node the row enters with may also find no memory): the row's node
-    // is then out of the tree, the queries standing on it still there, and
-    // handed back through `refused` (null when the row had none) for the
-    // caller to put back once the row has its old content.
+    // unique index holds already is refused with KDB_ERROR_UNIQUEVIOLATION,
+    // and a row entering the index when no node can be had with
+    // KDB_ERROR_NOMEMORY. A refused row's node is then out of the tree, with
+    // the queries standing on it still there, and handed back through
+    // `refused` (null when the row had none) for the caller to put back once
+    // the row has its old content.
     KDbError RowUpdated(RbNode* node, uint16_t row, RbNode** refused);
     // Whether an update takes the row (whose node this is, or null) out of
     // the index: it no longer passes the filter.
