@@ -102,6 +102,16 @@ void EmptyTable(Table* table) {
     table->ResetWhenAllDeleted();
 }
 
+// Takes the rows [first, end) of a one-piece append out of the table again
+// once an index has refused the first of them; none of them is in an index.
+void DropAppendedRows(Table* table, uint32_t first, uint32_t end) {
+    for (uint32_t r = end; r-- > first;) {
+        const uint16_t row = uint16_t(r);
+        if (!table->GetRowDeleted(row)) table->GiveBackRow(row, r + 1 != table->mNextRow);
+    }
+    table->ResetWhenAllDeleted();
+}
+
 }  // namespace
 
 KDbError ReadBuffer(FileHandle* file, void* buffer, uint32_t size) {
@@ -308,6 +318,17 @@ KDbError ReadTableAppend(Table* table, const TableHeader* header, uint32_t, File
             }
         }
     }
+    // The rows read in one piece join every index before anything else is
+    // read, so that a later failure leaves them live and indexed alike.
+    if (error == KDB_ERROR_NONE) {
+        for (uint32_t r = 0; r < onePieceCount && error == KDB_ERROR_NONE; ++r) {
+            const uint16_t row = uint16_t(onePieceStart + r);
+            if (!table->GetRowDeleted(row)) error = table->AddRowToIndexes(row);
+            // As a row-by-row append would, the append stops at the refused
+            // row: it and the rows after it leave the table.
+            if (error != KDB_ERROR_NONE) DropAppendedRows(table, row, onePieceStart + onePieceCount);
+        }
+    }
     if (error == KDB_ERROR_NONE && consumed < stored) {
         // The rest lands in the unused slots as stored (the next unused row
         // stays), so that the row storage and its checksum are the source's.
@@ -318,12 +339,6 @@ KDbError ReadTableAppend(Table* table, const TableHeader* header, uint32_t, File
             error = Skip(file, rest * rowSize);
         }
         consumed = stored;
-    }
-    if (error == KDB_ERROR_NONE) {
-        for (uint32_t r = 0; r < onePieceCount && error == KDB_ERROR_NONE; ++r) {
-            const uint16_t row = uint16_t(onePieceStart + r);
-            if (!table->GetRowDeleted(row)) error = table->AddRowToIndexes(row);
-        }
     }
     FileReader reader(file);
     for (int i = 0; i < header->mNumIndexes && error == KDB_ERROR_NONE; ++i)

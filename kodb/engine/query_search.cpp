@@ -411,8 +411,9 @@ void QuerySearch::ChooseWalkBounds(unsigned t) {
     TableIndex* index = mWalkIndexes[t];
     if (index == nullptr || index->mIsTemp) return;
     const uint8_t column = index->mTree.GetKey(0).mColIdx;
-    // Float keys are left alone: a NaN sorts as equal to every value, so
-    // the rows of a float index are not ordered for a comparison.
+    // Float keys get no bounds: a NaN fails every comparison yet sorts
+    // first in a descending index, where a walk ending at the first row
+    // that fails a bound would stop before the numbers.
     if (column == ROWNUMBERCOLUMN || column >= mTables[t]->mNumCols ||
         mTables[t]->mColDefList[column].mType == KDB_COLTYPE_FLOAT)
         return;

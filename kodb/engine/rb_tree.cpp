@@ -3,6 +3,7 @@
 // rows keeps its depth until it is reset.
 #include "kodb/engine/rb_tree.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/stdc/memory_functions.h"
@@ -25,6 +26,16 @@ unsigned NodeBytes(uint8_t keyCount) {
 template <typename T>
 int Sign(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Floats in a total order: a NaN sorts after every number and equal to
+// every other NaN, so that a tree keyed by floats stays ordered whatever
+// its rows hold.
+int CompareFloats(float a, float b) {
+    const bool nanA = std::isnan(a);
+    const bool nanB = std::isnan(b);
+    if (nanA || nanB) return Sign(nanA, nanB);
+    return Sign(a, b);
 }
 
 }  // namespace
@@ -117,7 +128,7 @@ int RBTree::CompareColumn(int column, uint64_t a, uint64_t b) const {
                 const uint32_t wa = uint32_t(a), wb = uint32_t(b);
                 std::memcpy(&fa, &wa, 4);
                 std::memcpy(&fb, &wb, 4);
-                result = Sign(fa, fb);  // a NaN compares equal
+                result = CompareFloats(fa, fb);
                 break;
             }
             case KDB_COLTYPE_STRING: {

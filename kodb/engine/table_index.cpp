@@ -126,6 +126,7 @@ KDbError TableIndex::RowAddPassed(uint16_t row, bool follows) {
     // A key that follows all others goes right of the last node: no descent.
     const KDbError error = mTree.Insert(node, follows ? mTree.GetLast() : nullptr);
     if (error != KDB_ERROR_NONE) {
+        KDB_FAIL("Can't insert node!");
         mTree.FreeNode(node);
         return error;
     }
@@ -178,19 +179,23 @@ void TableIndex::MoveQueryPositions(RbNode* from, RbNode* to) {
     }
 }
 
-KDbError TableIndex::RowUpdated(RbNode* node, uint16_t row) {
+bool TableIndex::RowLeavesFilter(const RbNode* node, uint16_t row) const {
+    if (node == nullptr || mExprNode == nullptr) return false;
+    Table* tables[1] = {mTable};
+    const uint16_t rows[1] = {row};
+    return !ExprNode::Passes(mExprNode, tables, rows);
+}
+
+KDbError TableIndex::RowUpdated(RbNode* node, uint16_t row, RbNode** refused) {
+    *refused = nullptr;
     if (node == nullptr) return RowAdd(row);
-    if (mExprNode != nullptr) {
-        Table* tables[1] = {mTable};
-        const uint16_t rows[1] = {row};
-        if (!ExprNode::Passes(mExprNode, tables, rows)) {
-            MoveQueryPositions(node, nullptr);
-            mTree.RemoveNode(node);
-            mTree.FreeNode(node);
-            mModified = 1;
-            --mNodeCount;
-            return KDB_ERROR_NONE;
-        }
+    if (RowLeavesFilter(node, row)) {
+        MoveQueryPositions(node, nullptr);
+        mTree.RemoveNode(node);
+        mTree.FreeNode(node);
+        mModified = 1;
+        --mNodeCount;
+        return KDB_ERROR_NONE;
     }
     // Text and binary keys point into the row and show the new content
     // already; number keys are copies, which tell whether the row moved.
@@ -202,20 +207,30 @@ KDbError TableIndex::RowUpdated(RbNode* node, uint16_t row) {
     KDB_ASSERT(RowOf(node) == row, "_KDbIndexRowUpdated: nodes row number isn't right");
     mModified = 1;
     // The node moves to its new place; queries standing on it move with it.
-    // Once taken out it has no neighbours, so they are found first.
-    RbNode* prev = RBTree::Prev(node);
-    RbNode* next = RBTree::Next(node);
     mTree.RemoveNode(node);
     mTree.FillKeys(row, node);
     const KDbError error = mTree.Insert(node, nullptr);
     if (error != KDB_ERROR_NONE) {
         KDB_FAIL("_KDbIndexRowUpdated: failed to insert tree node");
-        MoveQueryPositions(node, prev != nullptr ? prev : next);
-        mTree.FreeNode(node);
         --mNodeCount;
+        *refused = node;
         return error;
     }
     return KDB_ERROR_NONE;
+}
+
+void TableIndex::RowPutBack(RbNode* node, uint16_t row) {
+    mTree.FillKeys(row, node);
+    mModified = 1;
+    // The row held these keys in the tree before: they fit again.
+    const KDbError error = mTree.Insert(node, nullptr);
+    KDB_ASSERT(error == KDB_ERROR_NONE, "RowPutBack: the row's old keys lost their place");
+    if (error != KDB_ERROR_NONE) {
+        MoveQueryPositions(node, nullptr);
+        mTree.FreeNode(node);
+        return;
+    }
+    ++mNodeCount;
 }
 
 uint32_t TableIndex::GetScore(const ExprNode* filter, const ColSort* sort, const ExprNode** seek) const {

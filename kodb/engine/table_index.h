@@ -32,10 +32,20 @@ class TableIndex {
     RbNode* RowFindNode(uint16_t row);
     // Puts the row's node (null: the row was not in the index) where the
     // row's new content belongs, or takes it out when the row no longer
-    // passes the filter. A key that a unique index holds already is refused
-    // with KDB_ERROR_UNIQUEVIOLATION and the row leaves the index: the
-    // caller puts the row back as it was (Table::UpdateRow does).
-    KDbError RowUpdated(RbNode* node, uint16_t row);
+    // passes the filter (the queries standing on it move off). A key that a
+    // unique index holds already is refused with KDB_ERROR_UNIQUEVIOLATION,
+    // and a row entering the index when no node can be had with
+    // KDB_ERROR_NOMEMORY. A refused row's node is then out of the tree, with
+    // the queries standing on it still there, and handed back through
+    // `refused` (null when the row had none) for the caller to put back once
+    // the row has its old content.
+    KDbError RowUpdated(RbNode* node, uint16_t row, RbNode** refused);
+    // Whether an update takes the row (whose node this is, or null) out of
+    // the index: it no longer passes the filter.
+    bool RowLeavesFilter(const RbNode* node, uint16_t row) const;
+    // Puts a node that RowUpdated refused back by its row's content; the
+    // queries standing on it stay on it.
+    void RowPutBack(RbNode* node, uint16_t row);
     uint32_t GetScore(const ExprNode* filter, const ColSort* sort, const ExprNode** seek) const;
     uint32_t GetJoinScore(const QuerySearch* search, unsigned tablePos, uint8_t colIdx, const ExprNode* expr) const;
     void MoveQueryPositions(RbNode* from, RbNode* to);

@@ -2,8 +2,8 @@
 // new keys and its update triggers hear of the change. A change that an
 // index refuses (a key that a unique index holds already, or no memory for
 // a node of a filtered index the row enters) is undone whole: the row gets
-// its old bytes back and its old place in every index, and the update
-// answers the index's code.
+// its old bytes back and its old place in every index, every query stays on
+// the row it stood on, and the update answers the index's code.
 #include <cstring>
 
 #include "kodb/engine/base/kdb_assert.h"
@@ -17,8 +17,9 @@ namespace {
 
 // Most rows are small: their old bytes are kept on the stack.
 constexpr uint32_t kLocalRowBytes = 256;
-// Indexes whose nodes one update keeps track of.
-constexpr int kMaxRowIndexes = 30;
+// Most tables have few indexes: the row's nodes in the first ones are kept
+// on the stack, those of a table with more in the engine's memory.
+constexpr int kLocalIndexes = 30;
 
 class RowBackup {
   public:
@@ -43,15 +44,70 @@ class RowBackup {
     uint32_t mSize = 0;
 };
 
+// The row's node in each index of its table, found by the row's content
+// before it is written.
+class RowNodes {
+  public:
+    struct Entry {
+        TableIndex* index;
+        RbNode* node;
+        bool leaves;  // the change takes the row out of the index's filter
+    };
+
+    RowNodes() = default;
+    RowNodes(const RowNodes&) = delete;
+    RowNodes& operator=(const RowNodes&) = delete;
+    ~RowNodes() {
+        if (mEntries != mLocal) KDbFree(mEntries, int(sizeof(Entry) * mCapacity));
+    }
+    [[nodiscard]] bool Find(const Table* table, uint16_t row) {
+        int count = 0;
+        for (const TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) ++count;
+        if (count > kLocalIndexes) {
+            auto* entries = static_cast<Entry*>(KDB_ALLOC(sizeof(Entry) * count));
+            if (entries == nullptr) return false;
+            mEntries = entries;
+            mCapacity = count;
+        }
+        for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext)
+            mEntries[mCount++] = {index, index->RowFindNode(row), false};
+        return true;
+    }
+    int Count() const { return mCount; }
+    Entry& operator[](int i) { return mEntries[i]; }
+
+  private:
+    Entry mLocal[kLocalIndexes];
+    Entry* mEntries = mLocal;
+    int mCapacity = kLocalIndexes;
+    int mCount = 0;
+};
+
+// Undoes a change that index `refusedAt` refused: the indexes before it hold
+// the row by its new content, that one handed back its node (or none). The
+// nodes move back, so the queries standing on them stay on the row.
+void PutRowBack(RowNodes& nodes, int refusedAt, RbNode* refusedNode, const RowBackup& before, uint8_t* data,
+                uint16_t row) {
+    for (int j = 0; j < refusedAt; ++j)
+        if (!nodes[j].leaves) nodes[j].node = nodes[j].index->RowFindNode(row);
+    before.Restore(data);
+    for (int j = 0; j < refusedAt; ++j) {
+        if (nodes[j].leaves) continue;
+        RbNode* unused = nullptr;
+        [[maybe_unused]] const KDbError back = nodes[j].index->RowUpdated(nodes[j].node, row, &unused);
+        KDB_ASSERT(back == KDB_ERROR_NONE, "UpdateRow: the row's old keys lost their place");
+    }
+    if (refusedNode != nullptr) nodes[refusedAt].index->RowPutBack(refusedNode, row);
+}
+
 }  // namespace
 
 KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch* search, int position,
                           TblColBits* changed, bool keepCache, bool* writtenOut) {
     const bool armed = mTriggerCount > 0 && mOldTriggerData != nullptr;
     if (armed) BuildTriggerImage(row, mOldTriggerData);
-    RbNode* nodes[kMaxRowIndexes];
-    TableIndex* indexes[kMaxRowIndexes];
-    int nodeCount = -1;
+    RowNodes nodes;
+    bool nodesFound = false;
     RowBackup before;
     TblColBits wrote;
     wrote.Clear();
@@ -77,40 +133,36 @@ KDbError Table::UpdateRow(uint16_t row, ColLiteral* literals, const QuerySearch*
             const uint32_t mask = def.mSize >= 32 ? 0xFFFFFFFFu : ((1u << def.mSize) - 1);
             if (((current.mUintData ^ literals[i].mData.mUintData) & mask) == 0) continue;
         }
-        if (nodeCount < 0) {
-            if (mIndexes != nullptr && !before.Take(data, mRowSize)) {
+        if (!nodesFound) {
+            if (mIndexes != nullptr && (!before.Take(data, mRowSize) || !nodes.Find(this, row))) {
                 error = KDB_ERROR_NOMEMORY;
                 break;
             }
-            nodeCount = 0;
-            for (TableIndex* index = mIndexes; index != nullptr; index = index->mNext) {
-                KDB_ASSERT(nodeCount < kMaxRowIndexes, "INodeCount < 30");
-                if (nodeCount >= kMaxRowIndexes) break;
-                indexes[nodeCount] = index;
-                nodes[nodeCount++] = index->RowFindNode(row);
-            }
+            nodesFound = true;
         }
         SetColData(&def, data, &literals[i].mData);
         wrote.Set(i);
         written = true;
     }
-    for (int i = 0; i < nodeCount; ++i) {
-        const KDbError refused = indexes[i]->RowUpdated(nodes[i], row);
-        if (refused == KDB_ERROR_NONE) continue;
-        // The indexes before this one hold the row by its new keys; this one
-        // has let it go.
-        RbNode* moved[kMaxRowIndexes];
-        for (int j = 0; j < i; ++j) moved[j] = indexes[j]->RowFindNode(row);
-        before.Restore(data);
-        for (int j = 0; j < i; ++j) {
-            [[maybe_unused]] const KDbError back = indexes[j]->RowUpdated(moved[j], row);
-            KDB_ASSERT(back == KDB_ERROR_NONE, "UpdateRow: the row's old keys lost their place");
-        }
-        [[maybe_unused]] const KDbError back = indexes[i]->RowAdd(row);
-        KDB_ASSERT(back == KDB_ERROR_NONE, "UpdateRow: the row's old keys lost their place");
+    // The indexes the row moves in or enters come first: one of them may
+    // refuse the change. Leaving a filter cannot fail, and moves the queries
+    // standing on the row off it, so it waits until the change stands.
+    bool refused = false;
+    for (int i = 0; i < nodes.Count() && !refused; ++i) {
+        RowNodes::Entry& entry = nodes[i];
+        entry.leaves = entry.index->RowLeavesFilter(entry.node, row);
+        if (entry.leaves) continue;
+        RbNode* refusedNode = nullptr;
+        const KDbError answer = entry.index->RowUpdated(entry.node, row, &refusedNode);
+        if (answer == KDB_ERROR_NONE) continue;
+        PutRowBack(nodes, i, refusedNode, before, data, row);
+        refused = true;
         written = false;
-        error = refused;
-        break;
+        error = answer;
+    }
+    for (int i = 0; i < nodes.Count() && !refused; ++i) {
+        RbNode* unused = nullptr;
+        if (nodes[i].leaves) nodes[i].index->RowUpdated(nodes[i].node, row, &unused);
     }
     if (written) {
         if (changed != nullptr)

@@ -6,7 +6,6 @@
 // at tear-down.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "kodb/engine/io/rtam_io_callback.h"
@@ -30,6 +29,7 @@ class KodbAllocationSweep : public EngineTest {
     static void Sweep(const char* name, bool (*scenario)(Database* db, Database* copy));
     static bool SaveLoadAndQuery(Database* db, Database* copy);
     static bool UpdateAndDeleteIndexedRows(Database* db, Database*);
+    static bool UpdateWideRowsUnderManyIndexes(Database* db, Database*);
 };
 
 void KodbAllocationSweep::Sweep(const char* name, bool (*scenario)(Database* db, Database* copy)) {
@@ -65,29 +65,6 @@ void KodbAllocationSweep::Sweep(const char* name, bool (*scenario)(Database* db,
     });
     Vy::SetAssertFailureHandler(previous);
     EXPECT_GT(counts.failed, 0);
-}
-
-// Every index holds each live row that passes its filter once, in order.
-void ExpectIndexesWhole(Table* table) {
-    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
-        std::vector<uint16_t> held;
-        for (RbNode* node = index->mTree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
-            held.push_back(TableIndex::RowOf(node));
-            RbNode* next = RBTree::Next(node);
-            if (next != nullptr) {
-                EXPECT_LE(index->mTree.Compare(node->mKeys, next->mKeys, index->mTree.GetKeyCount()), 0);
-            }
-        }
-        EXPECT_EQ(int32_t(held.size()), index->mNodeCount);
-        std::vector<uint16_t> due;
-        for (uint16_t row = 0; row < table->mNextRow; ++row) {
-            Table* tables[1] = {table};
-            const uint16_t rows[1] = {row};
-            if (!table->GetRowDeleted(row) && ExprNode::Passes(index->mExprNode, tables, rows)) due.push_back(row);
-        }
-        std::sort(held.begin(), held.end());
-        EXPECT_EQ(held, due) << "index " << index->mIndexRef;
-    }
 }
 
 // Eight rows; a plain index by score, then an index by id holding only the
@@ -136,6 +113,48 @@ bool KodbAllocationSweep::UpdateAndDeleteIndexedRows(Database* db, Database*) {
     return ok;
 }
 
+// Rows wider than an update copies on the stack, and more indexes than it
+// tracks there: both come from the engine's memory, before anything is
+// written. The last index holds only the rows with a score above 25, the one
+// before it is unique by id.
+bool KodbAllocationSweep::UpdateWideRowsUnderManyIndexes(Database* db, Database*) {
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32},
+                           {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 8 * 300},
+                           {0, -1, 0xFFFFFFFFu, 0}};
+    Table* wide = nullptr;
+    if (db->CreateTable(int(kPeople), defs, 4, &wide) != KDB_ERROR_NONE) return false;
+    for (int i = 0; i < 4; ++i)
+        if (AddPerson(wide, i, uint32_t(10 * i), "w") != KDB_ERROR_NONE) return false;
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byId[2] = {{0, kId, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode high;
+    high.FillTableColRefOpUint32(KDB_OP_GT, kPeople, kScore, KDB_COLTYPE_UINT, 25);
+    constexpr uint32_t kIndexes = 33;
+    for (uint32_t ref = 1; ref <= kIndexes; ++ref) {
+        KDbError error = KDB_ERROR_NONE;
+        if (wide->CreateIndex(ref, ref % 2 ? byScore : byId, ref == kIndexes ? &high : nullptr, ref == kIndexes - 1,
+                              &error) == nullptr)
+            return false;
+    }
+    JoinExpr joins[2] = {{kPeople, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+    ExprNode one, two;
+    one.FillTableColRefOpUint32(KDB_OP_EQ, kPeople, kId, KDB_COLTYPE_INT, 1);
+    two.FillTableColRefOpUint32(KDB_OP_EQ, kPeople, kId, KDB_COLTYPE_INT, 2);
+    KDbReturn ret;
+    // Row 1 moves in every index and enters the filtered one.
+    ColLiteral raise[2] = {{{.mUintData = 35}, 0, kScore, 0}, {}};
+    raise[1].mColRef = 0xFFFFFFFFu;
+    bool ok = KDbQrySetRow(db, joins, &one, raise, false, &ret) == KDB_ERROR_NONE;
+    ExpectIndexesWhole(wide);
+    // Row 2 would leave the filtered index, but its new id is taken.
+    ColLiteral collide[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 3}, 0, kId, 0}, {}};
+    collide[2].mColRef = 0xFFFFFFFFu;
+    ok &= KDbQrySetRow(db, joins, &two, collide, false, &ret) == KDB_ERROR_UNIQUEVIOLATION;
+    ExpectIndexesWhole(wide);
+    return ok;
+}
+
 bool KodbAllocationSweep::SaveLoadAndQuery(Database* db, Database* copy) {
     const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32},
                            {KDB_COLTYPE_UINT, -1, kScore, 16},
@@ -160,6 +179,7 @@ bool KodbAllocationSweep::SaveLoadAndQuery(Database* db, Database* copy) {
     if (error != KDB_ERROR_NONE) return false;
     RtamIoCallback in(RtamIoCallback::INPUT, bytes.data(), unsigned(bytes.size()));
     if (copy->Load(KDB_LOAD_NEWONLY, &in) != KDB_ERROR_NONE) return false;
+    ExpectIndexesWhole(copy->FindTable(kPeople));
 
     ExprNode filter;
     filter.FillTableColRefOpUint32(KDB_OP_GT, kPeople, kScore, KDB_COLTYPE_UINT, 2);
@@ -187,6 +207,10 @@ TEST_F(KodbAllocationSweep, SetUpSaveLoadAndQueryEndInErrorsOrSuccess) {
 
 TEST_F(KodbAllocationSweep, UpdatesAndDeletesKeepEveryIndexWhole) {
     Sweep("indexed updates and deletes", UpdateAndDeleteIndexedRows);
+}
+
+TEST_F(KodbAllocationSweep, UpdatesOfWideRowsUnderManyIndexesKeepEveryIndexWhole) {
+    Sweep("wide rows under many indexes", UpdateWideRowsUnderManyIndexes);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,39 @@ inline std::string AllPrinted() {
     std::string all;
     for (const std::string& text : Printed()) all += text;
     return all;
+}
+
+// Every index of the table holds each live row that passes its filter once,
+// in index order (strictly, in a unique index), and each node's keys are
+// the ones its row's current content gives.
+inline void ExpectIndexesWhole(Table* table) {
+    for (TableIndex* index = table->mIndexes; index != nullptr; index = index->mNext) {
+        const RBTree& tree = index->mTree;
+        const int strictest = tree.AllowsEqualKeys() ? 0 : -1;
+        std::vector<uint16_t> held;
+        for (RbNode* node = tree.GetFirst(); node != nullptr; node = RBTree::Next(node)) {
+            const uint16_t row = TableIndex::RowOf(node);
+            held.push_back(row);
+            uint64_t keys[RBTree::kMaxKeys] = {};
+            if (row < table->mNextRow) tree.FillKeys(row, keys);
+            EXPECT_EQ(std::memcmp(keys, node->mKeys, sizeof(uint64_t) * tree.GetKeyCount()), 0)
+                << "index " << index->mIndexRef << " row " << row << ": node keys are not the row's";
+            RbNode* next = RBTree::Next(node);
+            if (next != nullptr) {
+                EXPECT_LE(tree.Compare(node->mKeys, next->mKeys, tree.GetKeyCount()), strictest)
+                    << "index " << index->mIndexRef << " out of order at row " << row;
+            }
+        }
+        EXPECT_EQ(int32_t(held.size()), index->mNodeCount) << "index " << index->mIndexRef;
+        std::vector<uint16_t> due;
+        for (uint16_t row = 0; row < table->mNextRow; ++row) {
+            Table* tables[1] = {table};
+            const uint16_t rows[1] = {row};
+            if (!table->GetRowDeleted(row) && ExprNode::Passes(index->mExprNode, tables, rows)) due.push_back(row);
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, due) << "index " << index->mIndexRef;
+    }
 }
 
 class EngineTest : public ::testing::Test {

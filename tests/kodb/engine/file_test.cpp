@@ -16,6 +16,7 @@
 #include "kodb/engine/base/crc32.h"
 #include "kodb/engine/io/ext_io_callback.h"
 #include "kodb/engine/io/rtam_io_callback.h"
+#include "kodb/engine/query_helpers.h"
 #include "tests/kodb/engine/engine_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -398,6 +399,108 @@ TEST_F(FileTest, AppendKeepsTheStoredRowsItReadsIntoFreeSlots) {
     unsigned targetCrc = 0;
     ASSERT_EQ(target->GetCRC(&targetCrc), KDB_ERROR_NONE);
     EXPECT_EQ(targetCrc, sourceCrc);
+}
+
+// An append that a unique index refuses stops at the refused row: the rows
+// before it stay, in the table and in every index; the refused row and the
+// rows after it stay out of both. Each way of reading the rows (in one piece
+// into an empty table or behind its rows, or row by row into free slots)
+// leaves the table and its indexes holding the same rows.
+TEST_F(FileTest, RefusedAppendLeavesTheTableAndItsIndexesAlike) {
+    Table* source = MakePeople(KDbRef("PEOP"), 4);
+    for (int32_t id : {7, 7, 8}) AddPerson(source, id, uint32_t(id), "new");
+    const std::vector<uint8_t> bytes = SaveBytes(mDb);
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 64}, {0, -1, 0xFFFFFFFFu, 0}};
+    const struct {
+        const char* how;
+        LoadType type;
+        uint16_t capacity;
+        std::vector<int32_t> held;  // ids before the append; 2 is then deleted
+        std::vector<int32_t> after;
+    } cases[] = {
+        {"in one piece behind the rows", KDB_LOAD_APPEND, 8, {1}, {1, 7}},
+        {"in one piece into the emptied table", KDB_LOAD_CLEARAPPEND, 8, {1}, {7}},
+        {"row by row into free slots", KDB_LOAD_APPEND, 5, {1, 2, 3}, {1, 3, 7}},
+    };
+    uint32_t dbRef = 0x820;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Database* db = Fresh(dbRef++);
+        Table* target = nullptr;
+        ASSERT_EQ(db->CreateTable(int(KDbRef("PEOP")), defs, c.capacity, &target), KDB_ERROR_NONE);
+        for (int32_t id : c.held) AddPerson(target, id, uint32_t(id), "old");
+        ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+        ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+        KDbError error;
+        TableIndex* ids = target->CreateIndex(1, byId, nullptr, true, &error);
+        TableIndex* scores = target->CreateIndex(2, byScore, nullptr, false, &error);
+        ASSERT_NE(ids, nullptr);
+        ASSERT_NE(scores, nullptr);
+        if (c.held.size() > 1) {
+            ExprNode two;
+            two.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 2);
+            JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+            KDbReturn ret;
+            ASSERT_EQ(KDbQryDeleteRows(db, joins, &two, false, &ret), KDB_ERROR_NONE);
+        }
+        Asserts().clear();
+        EXPECT_EQ(LoadBytes(db, bytes, c.type), KDB_ERROR_UNIQUEVIOLATION);
+        EXPECT_EQ(Asserted("Can't insert node!"), zqtest::kDebugChecksCompiled);
+        ExpectIndexesWhole(target);
+        std::vector<int32_t> live;
+        for (uint16_t row = 0; row < target->mNextRow; ++row) {
+            if (target->GetRowDeleted(row)) continue;
+            int32_t id;
+            uint32_t score;
+            std::string name;
+            ReadPerson(target, row, &id, &score, &name);
+            live.push_back(id);
+        }
+        std::sort(live.begin(), live.end());
+        EXPECT_EQ(live, c.after);
+        EXPECT_EQ(ids->mNodeCount, int32_t(c.after.size()));
+        EXPECT_EQ(scores->mNodeCount, int32_t(c.after.size()));
+        // The table goes on as usual: the refused id is free again.
+        EXPECT_EQ(AddPerson(target, 8, 8, "later"), KDB_ERROR_NONE);
+        ExpectIndexesWhole(target);
+        db->Destroy();
+    }
+}
+
+// A stream cut short anywhere fails an append and leaves every index of
+// the target holding exactly the table's rows, by their current keys.
+TEST_F(FileTest, AppendsCutShortKeepEveryIndexWhole) {
+    Table* source = MakePeople(KDbRef("PEOP"), 6);
+    for (int32_t id : {5, 6, 7, 8}) AddPerson(source, id, uint32_t(id), "src");
+    source->mFlags |= KDB_TBLFLAG_INUSE;
+    source->DeleteRow(1);
+    source->mFlags &= ~uint32_t(KDB_TBLFLAG_INUSE);
+    const std::vector<uint8_t> good = SaveBytes(mDb);
+    const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_UINT, -1, kScore, 16},
+                           {KDB_COLTYPE_STRING, -1, kName, 64}, {0, -1, 0xFFFFFFFFu, 0}};
+    for (const LoadType type : {KDB_LOAD_APPEND, KDB_LOAD_CLEARAPPEND}) {
+        for (size_t size = 1; size < good.size(); ++size) {
+            SCOPED_TRACE(testing::Message() << "load type " << type << ", " << size << " bytes");
+            Database* db = Fresh(0x840);
+            Table* target = nullptr;
+            ASSERT_EQ(db->CreateTable(int(KDbRef("PEOP")), defs, 16, &target), KDB_ERROR_NONE);
+            for (int32_t id : {1, 2}) AddPerson(target, id, uint32_t(10 * id), "old");
+            ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            ColSort byName[2] = {{0, kName, KDB_SORT_DESCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+            ExprNode scored;
+            scored.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 6);
+            KDbError error;
+            ASSERT_NE(target->CreateIndex(1, byId, nullptr, true, &error), nullptr);
+            ASSERT_NE(target->CreateIndex(2, byName, &scored, false, &error), nullptr);
+            // A copy cut down: see HostileHeadersAreRefused.
+            std::vector<uint8_t> part = good;
+            part.resize(size);
+            EXPECT_NE(LoadBytes(db, part, type), KDB_ERROR_NONE);
+            ExpectIndexesWhole(target);
+            db->Destroy();
+        }
+    }
 }
 
 TEST_F(FileTest, AsynchronousLoadRunsOnAWorker) {

@@ -4,6 +4,7 @@
 // and a filtered index serves only conditions that imply its filter. Every
 // case is also run with the indexes hidden: both walks must agree.
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,60 @@ TEST_F(IndexWalkTest, FilteredIndexServesOnlyConditionsThatImplyItsFilter) {
     EXPECT_EQ(KDbQryDeleteRows(mDb, joins, &notPositive, false, &ret), KDB_ERROR_NONE);
     EXPECT_EQ(ret.mRowsAffected, 2);
     EXPECT_EQ(Ids(nullptr), (std::vector<int32_t>{2, 4}));
+}
+
+// A NaN sorts after every number of a float index (first in a descending
+// one), so the index stays ordered and a seek through it selects what a
+// scan selects: no order comparison holds for a NaN, and a NaN equals only
+// its own bits.
+TEST_F(IndexWalkTest, NaNKeysKeepAFloatIndexOrdered) {
+    constexpr uint32_t kF = KDbRef("TFLT");
+    constexpr uint32_t kValue = KDbRef("F___");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[15] = {3, nan, 0.5f, 9, nan, 1, 12, 4, nan, 2.5f, 7, 6, nan, 8, 5};
+    const struct {
+        ExprOp op;
+        float constant;
+        uint16_t rows;
+    } cases[] = {{KDB_OP_GT, 0, 11},   {KDB_OP_GE, 5, 6},    {KDB_OP_LT, 5, 5},   {KDB_OP_LE, 2.5f, 3},
+                 {KDB_OP_EQ, 7, 1},    {KDB_OP_NE, 7, 14},   {KDB_OP_GT, nan, 0}, {KDB_OP_LE, nan, 0},
+                 {KDB_OP_EQ, nan, 4},  {KDB_OP_GE, 100, 0},  {KDB_OP_LT, -1, 0}};
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        const ColDef defs[] = {{KDB_COLTYPE_INT, -1, kId, 32}, {KDB_COLTYPE_FLOAT, -1, kValue, 32},
+                               {0, -1, 0xFFFFFFFFu, 0}};
+        Table* table = nullptr;
+        ASSERT_EQ(mDb->CreateTable(int(kF), defs, 16, &table), KDB_ERROR_NONE);
+        for (int32_t i = 0; i < 15; ++i) {
+            ColLiteral row[3] = {{{.mIntData = i}, 0, kId, 0}, {{.mFloatData = values[i]}, 0, kValue, 0}, {}};
+            row[2].mColRef = 0xFFFFFFFFu;
+            ASSERT_EQ(table->InsertRow(row, nullptr), KDB_ERROR_NONE);
+        }
+        ColSort sort[2] = {{0, kValue, ascending ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING), 0},
+                           {0, 0xFFFFFFFFu, 0, 0}};
+        KDbError error;
+        ASSERT_NE(table->CreateIndex(1, sort, nullptr, false, &error), nullptr);
+        ExpectIndexesWhole(table);
+        auto selected = [&](ExprOp op, float constant) {
+            ExprNode filter;
+            filter.FillTableColRefOpData(op, kF, kValue, KDB_COLTYPE_FLOAT, ColData{.mFloatData = constant});
+            JoinExpr joins[2] = {{kF, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+            KDbReturn ret;
+            Query* q = Query::Select(mDb, joins, &filter, nullptr, false, &ret, __FILE__, __LINE__);
+            if (q != nullptr) q->Destroy();
+            return ret.mRowsAffected;
+        };
+        for (const auto& c : cases) {
+            const uint16_t indexed = selected(c.op, c.constant);
+            TableIndex* indexes = table->mIndexes;
+            table->mIndexes = nullptr;
+            const uint16_t scanned = selected(c.op, c.constant);
+            table->mIndexes = indexes;
+            EXPECT_EQ(scanned, c.rows) << std::hex << c.op << " " << c.constant;
+            EXPECT_EQ(indexed, c.rows) << std::hex << c.op << " " << c.constant;
+        }
+        ASSERT_EQ(mDb->DestroyTable(int(kF)), KDB_ERROR_NONE);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "tests/kodb/engine/engine_fixture.h"
+#include "tests/support/needs_assertions.h"
 #include "kodb/engine/kodb_debug.h"
 #include "kodb/engine/query_helpers.h"
 #include "kodb/engine/query_index.h"
@@ -44,6 +46,27 @@ class QueryTest : public EngineTest {
         JoinExpr joins[2] = {{table, 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
         return Query::Select(mDb, joins, filter, sort, false, ret, __FILE__, __LINE__);
     }
+    // PEOP with ids 1, 2 and 3, scored 10 times their id.
+    Table* IdsOneToThree() {
+        Table* people = MakePeople(KDbRef("PEOP"), 8);
+        for (int32_t id : {1, 2, 3}) EXPECT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+        return people;
+    }
+    // (id, score) of a row.
+    static std::pair<int32_t, uint32_t> IdAndScore(Table* table, uint16_t row) {
+        int32_t id;
+        uint32_t score;
+        std::string name;
+        ReadPerson(table, row, &id, &score, &name);
+        return {id, score};
+    }
+    // Writes the literals into the row of PEOP whose id is `id`.
+    KDbError SetRowWithId(int32_t id, ColLiteral* literals, KDbReturn* ret) {
+        JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
+        ExprNode where;
+        where.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, uint32_t(id));
+        return KDbQrySetRow(mDb, joins, &where, literals, false, ret);
+    }
 };
 
 TEST_F(QueryTest, UniqueIndexRefusesEqualKeys) {
@@ -52,7 +75,10 @@ TEST_F(QueryTest, UniqueIndexRefusesEqualKeys) {
     KDbError error;
     TableIndex* index = people->CreateIndex(1, sort, nullptr, true, &error);
     ASSERT_NE(index, nullptr);
+    Asserts().clear();
     for (uint32_t score : {50u, 0u, 90u}) EXPECT_EQ(AddPerson(people, 100, score, "dup"), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(Asserts().size(), zqtest::WhereChecked(3u));
+    EXPECT_EQ(Asserted("Can't insert node!"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(people->mNextRow, 6);
     ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     EXPECT_EQ(people->CreateIndex(2, byId, nullptr, true, &error), nullptr);
@@ -563,8 +589,7 @@ TEST_F(QueryTest, CallbackWriteBackFollowsTheBeginCall) {
 // row keeps its values and its place in every index, whichever way it is
 // written.
 TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
-    Table* people = MakePeople(KDbRef("PEOP"), 8);
-    for (int32_t id : {1, 2, 3}) ASSERT_EQ(AddPerson(people, id, uint32_t(10 * id), "p"), KDB_ERROR_NONE);
+    Table* people = IdsOneToThree();
     ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
     KDbError error;
@@ -593,13 +618,11 @@ TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
         q->Destroy();
     };
     JoinExpr joins[2] = {{KDbRef("PEOP"), 0, nullptr}, {INVALIDTABLEREF, 0, nullptr}};
-    ExprNode third;
-    third.FillTableColRefOpUint32(KDB_OP_EQ, KDbRef("PEOP"), kId, KDB_COLTYPE_INT, 3);
     // The score moves first in its index, then the id collides.
     ColLiteral both[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 2}, 0, kId, 0}, {}};
     both[2].mColRef = 0xFFFFFFFFu;
     KDbReturn ret;
-    EXPECT_EQ(KDbQrySetRow(mDb, joins, &third, both, false, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    EXPECT_EQ(SetRowWithId(3, both, &ret), KDB_ERROR_UNIQUEVIOLATION);
     EXPECT_EQ(ret.mRowsAffected, 0);
     unchanged("set");
     // Computed: every id one up; the first row's new id is the second's.
@@ -618,6 +641,104 @@ TEST_F(QueryTest, UniqueKeyCollisionRefusesTheUpdate) {
     EXPECT_EQ(q->Update(KDB_SEEK_FIRST, 2, first), KDB_ERROR_UNIQUEVIOLATION);
     q->Destroy();
     unchanged("query");
+}
+
+// A refused update leaves every query where it stood: on the row it was
+// about to write, so that a retry or the next step of a walk goes on from
+// there.
+TEST_F(QueryTest, RefusedUpdateLeavesQueriesOnTheirRow) {
+    Table* people = IdsOneToThree();
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ColSort byId[2] = {{0, kId, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    ExprNode above;
+    above.FillTableColRefOpUint32(KDB_OP_GT, KDbRef("PEOP"), kScore, KDB_COLTYPE_UINT, 15);
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(3, byScore, &above, false, &error), nullptr);
+    ASSERT_NE(people->CreateIndex(2, byId, nullptr, true, &error), nullptr);
+    Query* ids = Select(nullptr, byId);
+    Query* scores = Select(nullptr, byScore);
+    Query* high = Select(&above, byScore);
+    ColLiteral id[2] = {{{}, 0, kId, 0}, {}};
+    id[1].mColRef = 0xFFFFFFFFu;
+    for (Query* q : {ids, scores, high}) ASSERT_EQ(q->mQueryType, KDB_QRYTYPE_INDEX);
+    ASSERT_EQ(people->FindIndex(3)->mQryCount, 1);
+    ASSERT_EQ(scores->Retrieve(KDB_SEEK_FIRST, 1, id), KDB_ERROR_NONE);
+    ASSERT_EQ(high->Retrieve(KDB_SEEK_FIRST, 0, id), KDB_ERROR_NONE);
+    ASSERT_EQ(id[0].mData.mIntData, 2);
+    // The score index moves the row and the filtered one would let it go
+    // before the id index refuses it.
+    ColLiteral collide[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 1}, 0, kId, 0}, {}};
+    collide[2].mColRef = 0xFFFFFFFFu;
+    EXPECT_EQ(ids->Update(KDB_SEEK_FIRST, 1, collide), KDB_ERROR_UNIQUEVIOLATION);
+    ExpectIndexesWhole(people);
+    for (Query* q : {ids, scores, high}) {
+        ASSERT_EQ(q->Retrieve(KDB_SEEK_CURRENT, 0, id), KDB_ERROR_NONE);
+        EXPECT_EQ(id[0].mData.mIntData, 2) << (q == ids ? "by id" : q == scores ? "by score" : "above 15");
+    }
+    // A retry through the current row writes that row.
+    ColLiteral mark[2] = {{{.mUintData = 25}, 0, kScore, 0}, {}};
+    mark[1].mColRef = 0xFFFFFFFFu;
+    ASSERT_EQ(ids->Update(KDB_SEEK_CURRENT, 0, mark), KDB_ERROR_NONE);
+    EXPECT_EQ(IdAndScore(people, 1), std::make_pair(2, 25u));
+    EXPECT_EQ(IdAndScore(people, 0), std::make_pair(1, 10u));
+    for (Query* q : {ids, scores, high}) q->Destroy();
+}
+
+// A walk along a unique index that gives every row the key 30 writes the
+// first row and is refused for the others, visiting each row once.
+TEST_F(QueryTest, WalkThatIsRefusedOnItsWayVisitsEachRowOnce) {
+    Table* people = MakePeople(KDbRef("PEOP"), 8);
+    for (int32_t id : {1, 2, 3, 4}) ASSERT_EQ(AddPerson(people, id, uint32_t(30 + 10 * id), "p"), KDB_ERROR_NONE);
+    ColSort byScore[2] = {{0, kScore, KDB_SORT_ASCENDING, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+    KDbError error;
+    ASSERT_NE(people->CreateIndex(1, byScore, nullptr, true, &error), nullptr);
+    Query* walk = Select(nullptr, byScore);
+    ASSERT_EQ(walk->mQueryType, KDB_QRYTYPE_INDEX);
+    ColLiteral id[2] = {{{}, 0, kId, 0}, {}};
+    id[1].mColRef = 0xFFFFFFFFu;
+    ColLiteral thirty[2] = {{{.mUintData = 30}, 0, kScore, 0}, {}};
+    thirty[1].mColRef = 0xFFFFFFFFu;
+    std::vector<int32_t> visited;
+    std::vector<KDbError> answers;
+    KDbError step = walk->Retrieve(KDB_SEEK_FIRST, 0, id);
+    // Bounded: a walk thrown back onto an earlier row would never end.
+    while (step == KDB_ERROR_NONE && visited.size() < 12) {
+        visited.push_back(id[0].mData.mIntData);
+        answers.push_back(walk->Update(KDB_SEEK_CURRENT, 0, thirty));
+        step = walk->Retrieve(KDB_SEEK_CURRENT, 1, id);
+    }
+    EXPECT_EQ(step, KDB_ERROR_SEEKEOF);
+    EXPECT_EQ(visited, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(answers, (std::vector<KDbError>{KDB_ERROR_NONE, KDB_ERROR_UNIQUEVIOLATION, KDB_ERROR_UNIQUEVIOLATION,
+                                              KDB_ERROR_UNIQUEVIOLATION}));
+    ExpectIndexesWhole(people);
+    walk->Destroy();
+}
+
+// Updates keep every index of a table, however many it has, and undo a
+// refused change in all of them.
+TEST_F(QueryTest, UpdatesKeepEveryIndexOfATableWithMany) {
+    Table* people = IdsOneToThree();
+    constexpr uint32_t kIndexes = 40;
+    for (uint32_t ref = 1; ref <= kIndexes; ++ref) {
+        const uint32_t order = ref % 3 ? uint32_t(KDB_SORT_ASCENDING) : uint32_t(KDB_SORT_DESCENDING);
+        ColSort sort[2] = {{0, ref % 2 ? kScore : kId, order, 0}, {0, 0xFFFFFFFFu, 0, 0}};
+        KDbError error;
+        ASSERT_NE(people->CreateIndex(ref, sort, nullptr, ref == kIndexes, &error), nullptr) << ref;
+    }
+    ColLiteral moved[3] = {{{.mUintData = 5}, 0, kScore, 0}, {{.mIntData = 0}, 0, kId, 0}, {}};
+    moved[2].mColRef = 0xFFFFFFFFu;
+    KDbReturn ret;
+    EXPECT_EQ(SetRowWithId(3, moved, &ret), KDB_ERROR_NONE);
+    ExpectIndexesWhole(people);
+    // The last index is unique by id: the collision is found after every
+    // other index has moved the row.
+    ColLiteral collide[3] = {{{.mUintData = 50}, 0, kScore, 0}, {{.mIntData = 2}, 0, kId, 0}, {}};
+    collide[2].mColRef = 0xFFFFFFFFu;
+    EXPECT_EQ(SetRowWithId(1, collide, &ret), KDB_ERROR_UNIQUEVIOLATION);
+    ExpectIndexesWhole(people);
+    EXPECT_EQ(IdAndScore(people, 0), std::make_pair(1, 10u));
 }
 
 // Writing the column an index walk follows moves rows ahead of the walk:
