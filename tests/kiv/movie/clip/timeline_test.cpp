@@ -192,14 +192,17 @@ TEST_F(TimelineTest, AOneFrameSpriteStaysOnItsFrameAndSleepsWithoutEnterFrame) {
     EXPECT_TRUE(one->GetDirtyState());
 }
 
+// An init action that counts its runs in "inits".
+constexpr char kCountInits[] = R"(
+    push "inits", "inits"
+    getvariable
+    push 1
+    add2
+    setvariable
+)";
+
 TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) {
-    const KivAssembly* actions = Actions(R"(
-        push "inits", "inits"
-        getvariable
-        push 1
-        add2
-        setvariable
-    )");
+    const KivAssembly* actions = Actions(kCountInits);
     KivMovieBuilder b(actions);
     const int32_t sprite = b.AddSprite({{}});
     b.SetMainFrames({{b.InitActionControl(sprite, 0)}, {}, {b.PlaceControl(1, sprite, "x")}});
@@ -217,12 +220,8 @@ TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) 
 // A jump past the frame that holds a sprite's init action, to a frame that
 // shows the sprite: the init action runs once, before the placement.
 TEST_F(TimelineTest, InitActionsOfAFrameAJumpPassesRunBeforeItPlacesTheirSprite) {
-    const KivAssembly* actions = Actions(R"(
-        push "inits", "inits"
-        getvariable
-        push 1
-        add2
-        setvariable
+    // Also notes whether the sprite "x" was there when it ran.
+    const KivAssembly* actions = Actions(std::string(kCountInits) + R"(
         push "before", "x"
         getvariable
         typeof
@@ -261,13 +260,7 @@ TEST_F(TimelineTest, InitActionsOfAFrameAJumpPassesRunBeforeItPlacesTheirSprite)
 }
 
 TEST_F(TimelineTest, InitActionsOfALaterFrameRunWhenItsFrameComesAndNotOnAPlacement) {
-    const KivAssembly* actions = Actions(R"(
-        push "inits", "inits"
-        getvariable
-        push 1
-        add2
-        setvariable
-    )");
+    const KivAssembly* actions = Actions(kCountInits);
     KivMovieBuilder b(actions);
     const int32_t sprite = b.AddSprite({{}});
     // Frame 0 places the sprite; its init action waits in frame 1.
