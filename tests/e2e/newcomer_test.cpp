@@ -113,7 +113,8 @@ void ExpectMenuFramed(const RgbImage& menu, const View& view) {
     const auto lit = [&](float u0, float v0, float u1, float v1) {
         return AnyWhite(menu, uint32_t(view.X(u0)), uint32_t(view.Y(v0)), uint32_t(view.X(u1)), uint32_t(view.Y(v1)));
     };
-    EXPECT_TRUE(lit(kSampleTitleX, kSampleTitleY, kSampleTitleX + 36, kSampleTitleY + 36)) << "the title's first letter";
+    EXPECT_TRUE(lit(kSampleTitleX, kSampleTitleY, kSampleTitleX + 36, kSampleTitleY + 36))
+        << "the title's first letter";
     EXPECT_TRUE(lit(kSampleKeyX, kSampleKeyY, kSampleKeyX + 20, kSampleKeyY + 30)) << "the key field's first letter";
     const SampleRect panel = view.Framed(kSamplePanel);
     const auto panelY = uint32_t(Centre(panel.y0, panel.y1));
