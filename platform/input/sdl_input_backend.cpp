@@ -23,6 +23,14 @@ int gWheel = 0;
 // script driving the dummy driver) count through these as well.
 bool gEventKeys[SDL_NUM_SCANCODES] = {};
 Uint32 gEventButtons = 0;
+// The mouse is read once a frame. Each button's changes that a read has not
+// shown yet wait, so a click quicker than a frame shows as a press at one
+// read and a release at the next; beyond two clicks' worth, whole clicks are
+// dropped (the state at the end is kept).
+constexpr int kMouseButtons = 5;
+constexpr int kMostWaitingChanges = 4;
+int gWaitingChanges[kMouseButtons] = {};
+Uint32 gShownButtons = 0;
 
 int WatchInput(void*, SDL_Event* event) {
   switch (event->type) {
@@ -36,7 +44,12 @@ int WatchInput(void*, SDL_Event* event) {
     case SDL_MOUSEBUTTONUP:
       if (event->button.button >= 1 && event->button.button <= 32) {
         const Uint32 bit = SDL_BUTTON(event->button.button);
-        gEventButtons = event->type == SDL_MOUSEBUTTONDOWN ? (gEventButtons | bit) : (gEventButtons & ~bit);
+        const Uint32 now = event->type == SDL_MOUSEBUTTONDOWN ? (gEventButtons | bit) : (gEventButtons & ~bit);
+        if (now != gEventButtons && event->button.button <= kMouseButtons) {
+          int& waiting = gWaitingChanges[event->button.button - 1];
+          waiting = waiting < kMostWaitingChanges ? waiting + 1 : waiting - 1;
+        }
+        gEventButtons = now;
       }
       break;
     default: break;
@@ -138,12 +151,20 @@ class SdlDevice final : public IDirectInputDevice8 {
     if (size != sizeof *mouse) return DIERR_INVALIDPARAM;
     int dx = 0, dy = 0;
     Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy) | gEventButtons;
+    // A button with changes waiting shows the next of them.
+    for (int b = 0; b < kMouseButtons; ++b) {
+      if (gWaitingChanges[b] == 0) continue;
+      --gWaitingChanges[b];
+      const Uint32 bit = SDL_BUTTON(b + 1);
+      buttons = (buttons & ~bit) | (~gShownButtons & bit);
+    }
+    gShownButtons = buttons;
     *mouse = {};
     mouse->lX = dx;
     mouse->lY = dy;
     mouse->lZ = gWheel;
     gWheel = 0;
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < kMouseButtons; ++b)
       if (buttons & SDL_BUTTON(b + 1)) mouse->rgbButtons[b] = 0x80;
     // DirectInput's order: left, right, middle.
     std::swap(mouse->rgbButtons[1], mouse->rgbButtons[2]);

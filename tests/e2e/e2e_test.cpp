@@ -193,7 +193,8 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
 
     // The static title: white glyphs inside its box and none above it; the
     // first glyph's left column is lit.
-    EXPECT_TRUE(Near(menu, 42, 30, 0xFFFFFF, kFlatTolerance)) << "the M's first column";
+    EXPECT_TRUE(Near(menu, uint32_t(kSampleTitleX) + 2, uint32_t(kSampleTitleY) + 3, 0xFFFFFF, kFlatTolerance))
+        << "the M's first column";
     EXPECT_FALSE(AnyWhite(menu, 0, 0, 640, 26)) << "nothing of the title above its box";
     // The edit text bound to "status" shows its initial text in its box.
     EXPECT_TRUE(AnyWhite(menu, uint32_t(kSampleStatusX), uint32_t(kSampleStatusY), uint32_t(kSampleStatusX) + 200,

@@ -108,6 +108,14 @@ void ExpectMenuFramed(const RgbImage& menu, const View& view) {
     ASSERT_EQ(menu.width, view.windowWidth);
     ASSERT_EQ(menu.height, view.windowHeight);
     ExpectBox(menu, view.Framed(kSampleButton), kSampleButtonColour, "the button");
+    // The texts lie in the 1024 units every shape shows: the title's first
+    // letter and the key field's are there.
+    const auto lit = [&](float u0, float v0, float u1, float v1) {
+        return AnyWhite(menu, uint32_t(view.X(u0)), uint32_t(view.Y(v0)), uint32_t(view.X(u1)), uint32_t(view.Y(v1)));
+    };
+    EXPECT_TRUE(lit(kSampleTitleX, kSampleTitleY, kSampleTitleX + 36, kSampleTitleY + 36))
+        << "the title's first letter";
+    EXPECT_TRUE(lit(kSampleKeyX, kSampleKeyY, kSampleKeyX + 20, kSampleKeyY + 30)) << "the key field's first letter";
     const SampleRect panel = view.Framed(kSamplePanel);
     const auto panelY = uint32_t(Centre(panel.y0, panel.y1));
     const auto left = uint32_t(std::ceil(view.PictureLeft())), right = uint32_t(view.PictureRight()) - 1;
@@ -346,6 +354,7 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --game-window --window-size 1280", 2, "--window-size takes WIDTHxHEIGHT"},
         {Host() + " --window-size 1280x768", 2, "--window-size needs --game-window"},
         {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},
+        {Host() + " --window", 2, "--window needs --opengl: the recording back end keeps its frames in memory"},
         {Host() + " --opengl --screenshot no-such-folder/shot.png", 2, "--screenshot: cannot write into no-such-folder"},
         {Host() + " --sound-wav no-such-folder/out.wav", 2, "--sound-wav: cannot write into no-such-folder"},
         {Host() + " --window --game-window", 2, "--window and --game-window exclude each other"},

@@ -1,7 +1,8 @@
 // End to end: a button inside a clip that keeps playing. The sample menu's
 // lamp clip loops over two frames with a grey lamp and a blue button; a click
 // on the button, handled while the clip plays on, runs the button's action
-// on the clip, which stops it on its frame with the lamp lit. The real sample
+// on the clip, which stops it on its frame with the lamp lit; so does a
+// click whose press and release reach the host in one frame. The real sample
 // host clicks through its event script; the screenshot is compared with the
 // layout's colours and with its reference picture.
 #include <gtest/gtest.h>
@@ -55,17 +56,28 @@ TEST(PlayingClip, ItsLampIsGreyWhileItPlaysAndItsButtonLightsIt) {
     const auto lampY = uint32_t((kSampleLamp.y0 + kSampleLamp.y1) / 2);
     EXPECT_TRUE(Near(playing, lampX, lampY, Rgb(kSampleLampColour), kFlatTolerance)) << "grey while it plays";
 
-    const std::string click = kToMenu + "5 move " + At(kSampleLampButton) + "\n8 click " + At(kSampleLampButton) + "\n";
-    const RgbImage lit = Shot("lamp_lit", 20, click);
-    ASSERT_EQ(lit.width, uint32_t(kSampleStageWidth));
-    EXPECT_TRUE(Near(lit, lampX, lampY, Rgb(kSampleLampLitColour), kFlatTolerance)) << "lit by the button";
-    EXPECT_TRUE(Near(lit, uint32_t(kSampleLamp.x0) + 2, uint32_t(kSampleLamp.y0) + 2, Rgb(kSampleLampLitColour),
-                     kFlatTolerance))
-        << "the whole lamp";
-    EXPECT_TRUE(Near(lit, uint32_t(kSampleLamp.x0) - 3, lampY, Rgb(kSamplePanelColour), kFlatTolerance))
-        << "only the lamp";
-    ExpectLampButton(lit);
-    CompareWithReference("lamp_lit", lit);
+    // A click over two frames, and one whose press and release come in the
+    // same frame (a quick tap), which the polled mouse once lost.
+    const auto lampX0 = uint32_t(kSampleLamp.x0), lampY0 = uint32_t(kSampleLamp.y0);
+    const struct {
+        const char* name;
+        std::string events;
+    } clicks[] = {
+        {"lamp_lit", kToMenu + "5 move " + At(kSampleLampButton) + "\n8 click " + At(kSampleLampButton) + "\n"},
+        {"lamp_lit_quick_click", "1 press " + At(kSampleStartButton) + "\n1 release " + At(kSampleStartButton) +
+                                     "\n8 press " + At(kSampleLampButton) + "\n8 release " + At(kSampleLampButton) +
+                                     "\n"},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        const RgbImage lit = Shot(c.name, 20, c.events);
+        ASSERT_EQ(lit.width, uint32_t(kSampleStageWidth));
+        EXPECT_TRUE(Near(lit, lampX, lampY, Rgb(kSampleLampLitColour), kFlatTolerance)) << "lit by the button";
+        EXPECT_TRUE(Near(lit, lampX0 + 2, lampY0 + 2, Rgb(kSampleLampLitColour), kFlatTolerance)) << "the whole lamp";
+        EXPECT_TRUE(Near(lit, lampX0 - 3, lampY, Rgb(kSamplePanelColour), kFlatTolerance)) << "only the lamp";
+        ExpectLampButton(lit);
+        CompareWithReference("lamp_lit", lit);
+    }
 }
 
 }  // namespace

@@ -142,7 +142,9 @@ bool TakeVerbose(Parsing& p, const char*) {
 
 const Option kOptions[] = {
     {"--window", nullptr,
-     "show the library's own window on the display (SDL's video driver); without it the host runs headless", TakeWindow},
+     "show the library's own window on the display (SDL's video driver; needs --opengl); without it the host runs "
+     "headless",
+     TakeWindow},
     {"--game-window", nullptr, "open the game's own window and have the library draw into it, full screen in it",
      TakeGameWindow},
     {"--opengl", nullptr, "draw with the OpenGL back end (EGL, shown in the window) instead of the recording one",
@@ -209,7 +211,11 @@ ParseResult ParseHostArguments(int argc, char** argv, SampleConfig* config, Host
     return ParseResult::kError;
   }
   // The recording back end keeps its frames in memory: the window would
-  // never show a picture to take.
+  // never show a picture, to a person or to a screenshot.
+  if (config->window && !config->opengl) {
+    *error = "--window needs --opengl: the recording back end keeps its frames in memory and shows no picture";
+    return ParseResult::kError;
+  }
   if (!capture->screenshotPath.empty() && !config->opengl) {
     *error = "--screenshot needs --opengl: the recording back end keeps its frames in memory and shows no pixels";
     return ParseResult::kError;

@@ -40,7 +40,8 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
     events->push_back(e);
     return true;
   }
-  if (kind != "move" && kind != "click") return *why = "unknown event " + kind, false;
+  if (kind != "move" && kind != "click" && kind != "press" && kind != "release")
+    return *why = "unknown event " + kind, false;
   if (!(in >> e.x >> e.y)) return *why = kind + " needs X Y", false;
   e.kind = ScriptedEvent::Kind::kMove;
   events->push_back(e);
@@ -49,6 +50,9 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
     events->push_back(e);
     e.kind = ScriptedEvent::Kind::kButtonUp;
     e.frame = frame + 1;
+    events->push_back(e);
+  } else if (kind != "move") {
+    e.kind = kind == "press" ? ScriptedEvent::Kind::kButtonDown : ScriptedEvent::Kind::kButtonUp;
     events->push_back(e);
   }
   return true;

@@ -7,6 +7,9 @@
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
+//   FRAME press X Y     moves there and presses the left button
+//   FRAME release X Y   moves there and releases the left button (in the
+//                       press's frame: a click quicker than a frame)
 //   FRAME size W H      the window's client area becomes W by H (64 to
 //                       8192 each), as when a person drags its border
 //   FRAME wait MS       sleeps MS milliseconds before that frame: the

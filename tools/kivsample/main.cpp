@@ -368,13 +368,15 @@ int main(int argc, char** argv) {
     // Depths 20 and up hold what only the splash and the match screens show;
     // the screen watch (depth 30) stays from the main menu on.
     b.SetMainFrames({
-        {b.BackgroundControl(kSampleBackground), b.PlaceControlAt(24, splashTitle, 40.0f, 27.0f, "splashTitle"),
+        {b.BackgroundControl(kSampleBackground),
+         b.PlaceControlAt(24, splashTitle, kSampleTitleX, kSampleTitleY, "splashTitle"),
          b.PlaceControl(20, ad1, "ad1"), b.PlaceControl(21, ad2, "ad2"), b.PlaceControl(22, start, "start"),
          b.PlaceControlAt(23, startLabel, 580.0f, 538.0f, "startLabel"), b.ActionControl(kSplashFrame)},
         {b.RemoveControl(20), b.RemoveControl(21), b.RemoveControl(22), b.RemoveControl(23), b.RemoveControl(24),
          b.PlaceControl(1, bar, "bar"), b.PlaceControl(2, panel, "panel"),
          b.PlaceControl(3, badge, "badge"), b.PlaceControl(4, button, "play"),
-         b.PlaceControlAt(5, title, 40.0f, 27.0f, "title"), b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
+         b.PlaceControlAt(5, title, kSampleTitleX, kSampleTitleY, "title"),
+         b.PlaceControlAt(6, play, 594.0f, 634.0f, "playLabel"),
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
          b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
          b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
@@ -382,10 +384,11 @@ int main(int argc, char** argv) {
          b.PlaceControl(30, scriptClip, "screenWatch", 0x02, {{kEachFrame, kScreenWatch}})},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
          b.RemoveControl(8), b.RemoveControl(9), b.RemoveControl(16),
-         b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, 40.0f, 27.0f, "title"),
+         b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, kSampleTitleX, kSampleTitleY, "title"),
          b.InitActionControl(inner, kSecondInit), b.ActionControl(kSecondFrame)},
         {b.RemoveControl(2), b.RemoveControl(5), b.RemoveControl(7), b.RemoveControl(10), b.RemoveControl(11),
-         b.PlaceControl(2, loadPanel, "loadPanel"), b.PlaceControlAt(5, loadTitle, 40.0f, 27.0f, "title"),
+         b.PlaceControl(2, loadPanel, "loadPanel"),
+         b.PlaceControlAt(5, loadTitle, kSampleTitleX, kSampleTitleY, "title"),
          b.PlaceControlAt(12, headline, kSampleHeadline.x, kSampleHeadline.y, "headlineField"),
          b.PlaceControlAt(13, synopsis, kSampleSynopsis.x, kSampleSynopsis.y, "synopsisField"),
          b.PlaceControlAt(14, body, kSampleBody.x, kSampleBody.y, "bodyField"),
@@ -393,7 +396,7 @@ int main(int argc, char** argv) {
          b.PlaceControl(15, scriptClip, "feed", 0x02, {{kEachFrame, kFeedPoll}}), b.ActionControl(kLoadFrame)},
         {b.RemoveControl(2), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6), b.RemoveControl(12),
          b.RemoveControl(13), b.RemoveControl(14), b.RemoveControl(15), b.PlaceControl(2, pitch, "pitch"),
-         b.PlaceControlAt(5, matchTitle, 40.0f, 27.0f, "title"), b.PlaceControl(25, matchAd, "matchAd"),
+         b.PlaceControlAt(5, matchTitle, kSampleTitleX, kSampleTitleY, "title"), b.PlaceControl(25, matchAd, "matchAd"),
          b.ActionControl(kMatchFrame)},
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;

@@ -11,6 +11,15 @@ struct SampleRect {
 };
 
 constexpr int32_t kSampleStageWidth = 1280, kSampleStageHeight = 768;
+// The central 1024 units across that every display shape shows: a 4:3
+// picture cuts the stage's outer 128 units on each side. Texts stay inside
+// them, with a margin.
+constexpr float kSampleShownLeft = 128, kSampleShownRight = 1152;
+constexpr float kSampleTextMargin = 24;
+constexpr float kSampleTextLeft = kSampleShownLeft + kSampleTextMargin;
+constexpr float kSampleTextRight = kSampleShownRight - kSampleTextMargin;
+// Each screen's title, static text in the title bar.
+constexpr float kSampleTitleX = kSampleTextLeft, kSampleTitleY = 27;
 constexpr uint32_t kSampleBackground = 0xFF102040u;
 constexpr SampleRect kSampleTitleBar{0, 0, 1280, 96};
 // R5G6B5 ends of the title bar's gradient: pure red to pure blue, 16 texels.
@@ -32,10 +41,10 @@ constexpr uint32_t kSampleSecondColour = 0xFF6A1B9Au;
 constexpr SampleRect kSampleMaskedFill{480, 300, 880, 540};
 constexpr uint32_t kSampleMaskedColour = 0xFFFF8F00u;
 constexpr SampleRect kSampleMask{560, 340, 800, 500};
-constexpr float kSampleStatusX = 112, kSampleStatusY = 176;
+constexpr float kSampleStatusX = kSampleTextLeft, kSampleStatusY = 176;
 // An edit text bound to a "$" name, which it shows.
 constexpr const char* kSampleKeyText = "$MENU_HINT";
-constexpr float kSampleKeyX = 112, kSampleKeyY = 240;
+constexpr float kSampleKeyX = kSampleTextLeft, kSampleKeyY = 240;
 // A teal square in a clip the library movie "lib" exports as "Crest"; the
 // main menu imports and places it.
 constexpr const char* kSampleLibraryMovie = "lib";
@@ -75,9 +84,10 @@ constexpr uint32_t kSampleLoadColour = 0xFF37474Fu;
 struct SampleField {
     float x, y, width, height, fontHeight;
 };
-constexpr SampleField kSampleHeadline{112, 168, 1056, 56, 36};
-constexpr SampleField kSampleSynopsis{112, 240, 1056, 40, 24};
-constexpr SampleField kSampleBody{112, 296, 1056, 248, 24};
+constexpr float kSampleFieldWidth = kSampleTextRight - kSampleTextLeft;
+constexpr SampleField kSampleHeadline{kSampleTextLeft, 168, kSampleFieldWidth, 56, 36};
+constexpr SampleField kSampleSynopsis{kSampleTextLeft, 240, kSampleFieldWidth, 40, 24};
+constexpr SampleField kSampleBody{kSampleTextLeft, 296, kSampleFieldWidth, 248, 24};
 // The main menu's option that plays the game, and the host's screen state
 // names the movie follows.
 constexpr int32_t kSamplePlayOption = 26;

@@ -565,7 +565,11 @@ void ProcessInput(KivAnimationTarget& target) {
             drag->SetASChanged(true);
         }
     }
-    for (int32_t i = 0; i < target.GetQueuedInputsSize(); ++i) HandleInput(target, target.GetQueuedInput(i), i == 0);
+    for (int32_t i = 0; i < target.GetQueuedInputsSize(); ++i) {
+        target.BeginInputWord();
+        HandleInput(target, target.GetQueuedInput(i), i == 0);
+    }
+    target.EndInputWords();
     target.ClearQueuedInputs();
 }
 

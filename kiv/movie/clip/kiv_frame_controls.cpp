@@ -157,6 +157,23 @@ bool StillShows(const KivCIH* clip, const KivMovieImage* movie) {
     return clip->GetCharacterInst() != nullptr && clip->GetMovie() == movie;
 }
 
+// Runs the init actions of `frame` of the clip's timeline that have not run
+// since the movie's load; false when they took the clip's movie away.
+bool RunFrameInitActions(KivCIH* clip, const KivTimeline& timeline, KivMovieImage& movie, int32_t frame) {
+    const int32_t count = timeline.GetControlCount(frame);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t control = timeline.GetControl(frame, i);
+        if (control == 0 || timeline.GetControlType(control) != KivControlType_InitAction) continue;
+        const int32_t sprite = movie.Bytes().I32(control + KivLayout::kInitActionSprite);
+        if (sprite < 0 || movie.HasInitActionRun(control)) continue;
+        const int32_t before = gKivActionInterpreter.stackSize();
+        movie.RunFrameInitAction(control, clip);
+        KIV_ASSERT_AS(before == gKivActionInterpreter.stackSize(), "nStackSizePre == nStackSizePost");
+        if (!StillShows(clip, &movie)) return false;
+    }
+    return true;
+}
+
 void PlacePseudoEntry(KivCIH* clip, KivDisplayList& list, const PseudoEntry& e) {
     if (e.type != KivControlType_PlaceObject2 || e.characterId < 0) return;
     KivMovieImage* movie = clip->GetMovie();
@@ -256,17 +273,9 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
     if (frame < 0 || frame >= frames) return;
     const KivMovieBytes& bytes = movie->Bytes();
     const int32_t count = timeline->GetControlCount(frame);
-    // Init actions of the frame first, each once per load.
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t control = timeline->GetControl(frame, i);
-        if (control == 0 || timeline->GetControlType(control) != KivControlType_InitAction) continue;
-        const int32_t sprite = bytes.I32(control + KivLayout::kInitActionSprite);
-        if (sprite < 0 || movie->HasInitActionRun(control)) continue;
-        const int32_t before = gKivActionInterpreter.stackSize();
-        movie->RunFrameInitAction(control, clip);
-        KIV_ASSERT_AS(before == gKivActionInterpreter.stackSize(), "nStackSizePre == nStackSizePost");
-        if (!StillShows(clip, movie)) return;  // the frame is no longer this clip's to apply
-    }
+    // Init actions of the frame first; the frame may then no longer be this
+    // clip's to apply.
+    if (!RunFrameInitActions(clip, *timeline, *movie, frame)) return;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t control = timeline->GetControl(frame, i);
         if (control == 0) continue;
@@ -314,6 +323,14 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
 void ReplayFrames(KivCIH* clip, int32_t from, int32_t to, bool keep) {
     KivDisplayList* list = clip->HasDisplayList() ? clip->GetDisplayList() : nullptr;
     if (list == nullptr) return;
+    // The frames a jump passes run their init actions as an advance through
+    // them would, so a sprite the jump places has had its own first.
+    KivTimeline* timeline = TimelineOf(clip);
+    KivMovieImage* movie = clip->GetMovie();
+    if (timeline == nullptr || movie == nullptr) return;
+    for (int32_t f = from; f <= to && f < timeline->GetFrameCount(); ++f) {
+        if (f >= 0 && !RunFrameInitActions(clip, *timeline, *movie, f)) return;
+    }
     PseudoDisplayList pseudo;
     for (int32_t f = from; f <= to; ++f) SeekFrame(clip, pseudo, f);
     ApplyPseudoDisplayList(clip, *list, pseudo, keep);

@@ -2,6 +2,7 @@
 // targets.
 #include "kiv/movie/target/kiv_animation_target.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -397,8 +398,25 @@ KivActionPool* KivAnimationTarget::PushFront() {
         KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
         return nullptr;
     }
+    // The held entries move one slot towards the front; the slot behind
+    // them takes the new entry.
+    const int32_t held = std::min(mFrontHeld, GetQueuedCount());
     mpFirst = Previous(mpFirst);
-    return mpFirst;
+    KivActionPool* slot = mpFirst;
+    for (int32_t i = 0; i < held; ++i, slot = Next(slot)) *slot = *Next(slot);
+    *slot = {};
+    if (mInputWords) ++mFrontQueued;
+    return slot;
+}
+
+void KivAnimationTarget::BeginInputWord() {
+    mInputWords = true;
+    mFrontHeld = mFrontQueued;
+}
+
+void KivAnimationTarget::EndInputWords() {
+    mInputWords = false;
+    mFrontQueued = mFrontHeld = 0;
 }
 
 int32_t KivAnimationTarget::GetQueuedCount() const {
@@ -543,15 +561,26 @@ void KivAnimationTarget::RunActions() {
 
 void KivAnimationTarget::RemoveActionsFor(KivValue* clip) {
     if (maActionPool == nullptr) return;
-    // While the queue runs, only entries after the current one are still due.
-    for (KivActionPool* at = mRunning ? Next(mpCur) : mpFirst; at != mpLast; at = Next(at)) {
-        if (at->eActionType != KivActionPool::Action || at->action.pCIH != clip) continue;
-        ReleaseEntry(*at);
+    const auto belongs = [clip](const KivActionPool& entry) {
+        return (entry.eActionType == KivActionPool::Action && entry.action.pCIH == clip) ||
+               (entry.eActionType == KivActionPool::Function && entry.function.pContext == clip);
+    };
+    // One entry at a time, the queue whole before each release: a release
+    // may end a value whose end queues or removes more.
+    for (;;) {
+        // While the queue runs, only entries after the current one are still due.
+        KivActionPool* at = mRunning ? Next(mpCur) : mpFirst;
+        while (at != mpLast && !belongs(*at)) at = Next(at);
+        if (at == mpLast) return;
+        KivActionPool dropped = *at;
+        const int32_t index = static_cast<int32_t>(at >= mpFirst ? at - mpFirst : at - mpFirst + miActionPoolSize);
+        if (index < mFrontQueued) --mFrontQueued;
+        if (index < mFrontHeld) --mFrontHeld;
         // Close the gap from the back.
         for (KivActionPool* move = at; Next(move) != mpLast; move = Next(move)) *move = *Next(move);
         mpLast = Previous(mpLast);
         *mpLast = {};
-        return;
+        ReleaseEntry(dropped);
     }
 }
 

@@ -96,6 +96,8 @@ class KivAnimationTarget {
     bool AddFunctionFront(KivValue* context, KivValue* function, int32_t argumentCount, int32_t eventCode,
                           uint32_t inputWord);
     void RunActions();
+    // Drops every entry still due that runs on `clip` (its actions, and
+    // handler calls with it as `this`): a removed clip runs nothing more.
     void RemoveActionsFor(KivValue* clip);
     int32_t GetQueuedCount() const;
     uint32_t GetCurrentInputWord() const { return mCurrentInputWord; }
@@ -163,6 +165,11 @@ class KivAnimationTarget {
     // Once per simulated frame: drags, then every queued input word in
     // order (through the clip layer's input service), then empties the queue.
     void ProcessInput();
+    // Around the words of one ProcessInput: the entries a word queues at the
+    // front go behind those the earlier words queued there, so a press and a
+    // release handled in one frame run their handlers in that order.
+    void BeginInputWord();
+    void EndInputWords();
 
     // Releases buttons, timers, listeners and the button instance list.
     void Reset();
@@ -192,6 +199,12 @@ class KivAnimationTarget {
     KivActionPool* mpLast = nullptr;
     KivActionPool* mpCur = nullptr;
     bool mRunning = false;
+    // While input words are handled: the entries at the head queued at the
+    // front by this frame's words, and how many of them the earlier words
+    // queued (a front push goes behind those).
+    bool mInputWords = false;
+    int32_t mFrontQueued = 0;
+    int32_t mFrontHeld = 0;
     uint32_t mCurrentInputWord = 0;
     KivValueSet mButtonSet;
     KivValueSet mListenerSet;

@@ -1,6 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/input/fake_input_backend.h"
 #include "platform/input/input_backend.h"
 #include "platform/input/sdl_scancodes.h"
@@ -87,6 +90,61 @@ TEST(SdlInput, TheProgramBackEndFindsKeyboardAndMouseHeadless) {
   di->Release();
   xinput::XINPUT_STATE state;
   EXPECT_EQ(dinput::GetInputBackend()->XInputGetState(9, &state), xinput::ERROR_DEVICE_NOT_CONNECTED);
+}
+
+// The mouse is read once a frame; SDL's button events between two reads
+// (a person's or a program's) must not cancel out. Each row: the events
+// before each read ('d' down, 'u' up of the left button) and what the reads
+// show.
+TEST(SdlInput, MouseButtonChangesBetweenReadsShowOneAtEachRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> eventsBeforeRead;
+    std::string reads;  // 'P' pressed, '-' released
+  } cases[] = {
+      {"a click within one frame", {"du", "", ""}, "P--"},
+      {"a press held over frames", {"d", "", "u", ""}, "PP--"},
+      {"a release and a new press within one frame", {"d", "ud", "", "u"}, "P-P-"},
+      {"two clicks within one frame", {"dudu", "", "", ""}, "P-P-"},
+      {"a click in each of two frames", {"du", "du", "", ""}, "P-P-"},
+      {"more clicks within one frame than wait", {"dudududu", "", "", "", "", ""}, "P-P---"},
+  };
+  dinput::SetInputBackend(nullptr);
+  dinput::IDirectInput8* di = nullptr;
+  ASSERT_EQ(dinput::GetInputBackend()->DirectInput8Create(&di), dinput::DI_OK);
+  dinput::GUID mouseGuid{};
+  di->EnumDevices(
+      [](const dinput::DIDEVICEINSTANCE* i, void* c) {
+        if (i->dwDevType == dinput::DI8DEVTYPE_MOUSE) *static_cast<dinput::GUID*>(c) = i->guidInstance;
+        return true;
+      },
+      &mouseGuid);
+  dinput::IDirectInputDevice8* mouse = nullptr;
+  ASSERT_EQ(di->CreateDevice(mouseGuid, &mouse), dinput::DI_OK);
+  mouse->SetDataFormat(dinput::DataFormat::kMouse2);
+  const auto read = [&] {
+    dinput::DIMOUSESTATE2 state{};
+    EXPECT_EQ(mouse->GetDeviceState(sizeof state, &state), dinput::DI_OK);
+    return state.rgbButtons[0] != 0 ? 'P' : '-';
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 8; ++i) read();  // nothing left over from the case before
+    std::string seen;
+    for (const std::string& events : c.eventsBeforeRead) {
+      for (char e : events) {
+        SDL_Event event{};
+        event.type = e == 'd' ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = e == 'd' ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+      }
+      seen += read();
+    }
+    EXPECT_EQ(seen, c.reads) << c.name;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  mouse->Release();
+  di->Release();
 }
 
 }  // namespace

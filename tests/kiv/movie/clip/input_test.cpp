@@ -39,6 +39,12 @@ class InputTest : public ClipTest {
         target->QueueKeyInput(KivInputType_MouseButton0, state, kKivDeviceMouse);
         Frame();
     }
+    // A press and a release that reach the runtime in the same frame.
+    void QuickClick() {
+        target->QueueKeyInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+        target->QueueKeyInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+        Frame();
+    }
     void Key(int32_t type) {
         target->QueueKeyInput(type, KivInputState_Pressed, kKivDeviceKeyboard);
         Frame();
@@ -90,6 +96,23 @@ TEST_F(InputTest, AButtonPressedByTheMouseRunsItsPressActionAndComesBackOver) {
     MouseTo(50, 50);
     EXPECT_EQ(target->GetFocusButton(), nullptr);
     EXPECT_EQ(ButtonState(bh), 1);  // up
+}
+
+TEST_F(InputTest, APressAndAReleaseInOneFrameClickTheButtonInOrder) {
+    KivMovieBuilder b;
+    const int32_t shape = b.AddShape(0, 10.0f);
+    const int32_t button = b.AddButton({shape}, {});
+    b.SetMainFrames({{b.PlaceControl(1, button, "b")}});
+    MakeRoot(Deliver("quick.swf", b.Build()));
+    Frame();
+    KivCIH* bh = Child("b");
+    ASSERT_NE(bh, nullptr);
+    Handle<kOnPress>(bh);
+    Handle<kOnRelease>(bh);
+    MouseTo(5, 5);
+    QuickClick();
+    EXPECT_EQ(events, (std::vector<std::string>{"onPress", "onRelease"}));
+    EXPECT_EQ(ButtonState(bh), 2);  // over again
 }
 
 TEST_F(InputTest, AButtonTransitionCallsOnlyItsOwnHandler) {
@@ -146,6 +169,12 @@ TEST_F(ClipPressTest, ComingBackBeforeReleasingReleasesOnTheClip) {
     MouseTo(6, 6);
     Mouse(KivInputState_Released);
     EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onDragOut", "onDragOver", "onRelease"}));
+}
+
+TEST_F(ClipPressTest, APressAndAReleaseInOneFrameClickTheClipInOrder) {
+    MouseTo(5, 5);
+    QuickClick();
+    EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onRelease"}));
 }
 
 TEST_F(ClipPressTest, ClipsOutsideTheInputMaskHearNothing) {
@@ -214,6 +243,56 @@ TEST_F(ClipPressTest, MouseListenersGetTheWheelAmountAndTheSpriteUnderTheMouseAs
     EXPECT_EQ(events, (std::vector<std::string>{"-3,c", "2,c", "1,", "0"}));
     context->GetHash().Remove("wheel");
     context->GetHash().Remove("up");
+}
+
+// Removes whichever of the root's clips "a" and "b" is not its argument, as
+// a script's removeMovieClip would, and says which.
+KivCIH* sListenersRoot = nullptr;
+KivValue* RemoveOther(KivValue*, int32_t count) {
+    KivValue* self = count > 0 ? gKivActionInterpreter.stackAt(0) : nullptr;
+    KivDisplayList* list = sListenersRoot->GetDisplayList();
+    for (const char* name : {"a", "b"}) {
+        KivCIH* clip = list->FindByName(name);
+        if (clip == nullptr || clip == self) continue;
+        InputTest::Heard().push_back(std::string("removed ") + name);
+        list->RemoveItem(clip);
+        break;
+    }
+    return KivValueStatics::Undefined();
+}
+
+// Two clips hear the same mouse press; the handler that runs first removes
+// the other clip, whose handler then does not run.
+TEST_F(InputTest, AClipRemovedByAnotherHandlerOfTheSameEventGetsNoCall) {
+    KivMovieBuilder b;
+    const int32_t sprite = b.AddSprite({{}});
+    b.SetMainFrames({{b.PlaceControl(1, sprite, "a"), b.PlaceControl(2, sprite, "b")}});
+    MakeRoot(Deliver("listeners.swf", b.Build()));
+    sListenersRoot = root;
+    Frame();
+    context->Set("removeOther", Keep(KivExtObject::CreateNewKivFunction(RemoveOther)));
+    Run(R"(
+        push "removeTheOther"
+        definefunction "", ""
+        push "this"
+        getvariable
+        push 1, "removeOther"
+        callfunction
+        pop
+        endfunction
+        setvariable
+    )");
+    for (const char* name : {"a", "b"}) {
+        KivCIH* clip = Child(name);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(clip->SetMember("onMouseDown", Keep(Variable("removeTheOther"))));
+        clip->SetEventHandler(KivClipEvent::kMouseDown);
+        target->GetMouseListenerSet().Add(clip);
+    }
+    Mouse(KivInputState_Pressed);
+    ASSERT_EQ(events.size(), 1u) << "one handler ran";
+    EXPECT_EQ(Child(events[0] == "removed a" ? "a" : "b"), nullptr);
+    context->GetHash().Remove("removeTheOther");
 }
 
 // A text field listening to the mouse scrolls by the wheel, but only while

@@ -192,14 +192,17 @@ TEST_F(TimelineTest, AOneFrameSpriteStaysOnItsFrameAndSleepsWithoutEnterFrame) {
     EXPECT_TRUE(one->GetDirtyState());
 }
 
+// An init action that counts its runs in "inits".
+constexpr char kCountInits[] = R"(
+    push "inits", "inits"
+    getvariable
+    push 1
+    add2
+    setvariable
+)";
+
 TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) {
-    const KivAssembly* actions = Actions(R"(
-        push "inits", "inits"
-        getvariable
-        push 1
-        add2
-        setvariable
-    )");
+    const KivAssembly* actions = Actions(kCountInits);
     KivMovieBuilder b(actions);
     const int32_t sprite = b.AddSprite({{}});
     b.SetMainFrames({{b.InitActionControl(sprite, 0)}, {}, {b.PlaceControl(1, sprite, "x")}});
@@ -214,14 +217,50 @@ TEST_F(TimelineTest, InitActionsRunOnceBeforeTheFirstPlacementEvenThroughAJump) 
     EXPECT_EQ(Var(root, "inits"), "1");
 }
 
-TEST_F(TimelineTest, InitActionsOfALaterFrameRunWhenItsFrameComesAndNotOnAPlacement) {
-    const KivAssembly* actions = Actions(R"(
-        push "inits", "inits"
+// A jump past the frame that holds a sprite's init action, to a frame that
+// shows the sprite: the init action runs once, before the placement.
+TEST_F(TimelineTest, InitActionsOfAFrameAJumpPassesRunBeforeItPlacesTheirSprite) {
+    // Also notes whether the sprite "x" was there when it ran.
+    const KivAssembly* actions = Actions(std::string(kCountInits) + R"(
+        push "before", "x"
         getvariable
-        push 1
-        add2
+        typeof
         setvariable
     )");
+    const struct {
+        const char* name;
+        int32_t initFrame, placeFrame, target;
+    } cases[] = {
+        {"init and placement in the passed frame", 2, 2, 3},
+        {"init passed, placement in the target frame", 1, 3, 3},
+        {"init and placement in the target frame", 3, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KivMovieBuilder b(actions);
+        const int32_t sprite = b.AddSprite({{}});
+        std::vector<std::vector<uint32_t>> frames(5);
+        frames[size_t(c.initFrame)].push_back(b.InitActionControl(sprite, 0));
+        frames[size_t(c.placeFrame)].push_back(b.PlaceControl(1, sprite, "x"));
+        b.SetMainFrames(frames);
+        MakeRoot(Deliver(std::string(c.name) + ".swf", b.Build()));
+        Tick();
+        root->SetPlaying(false);
+        root->GotoFrame(c.target);
+        ASSERT_NE(Child("x"), nullptr);
+        EXPECT_EQ(Var(root, "inits"), "1");
+        EXPECT_EQ(Var(root, "before"), "undefined") << "the sprite was not there yet";
+        root->GotoFrame(0);
+        root->GotoFrame(c.target);
+        EXPECT_EQ(Var(root, "inits"), "1") << "once per load";
+        root->Unload(false);
+        root->Release();
+        root = nullptr;
+    }
+}
+
+TEST_F(TimelineTest, InitActionsOfALaterFrameRunWhenItsFrameComesAndNotOnAPlacement) {
+    const KivAssembly* actions = Actions(kCountInits);
     KivMovieBuilder b(actions);
     const int32_t sprite = b.AddSprite({{}});
     // Frame 0 places the sprite; its init action waits in frame 1.

@@ -550,20 +550,25 @@ namespace {
 // placed into its clip, and may do anything to that clip: remove it (the
 // last reference but the runtime's own), unload it, or load the movie into
 // it again (which then happens once per update, not over and over within
-// one).
+// one). So may the init action of a later frame that a jump of the first
+// frame's actions passes.
 TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlacedInto) {
     // `placements`: how often the child is placed in four updates (a reload
     // places it once more at each update).
     const struct {
         const char* action;
         const char* method;
-        const char* call;
+        const char* call;  // empty: the child's own file
+        bool byJump;
         bool holderStays;
         int placements;
     } cases[] = {
-        {"remove", "removeMovieClip", "push 0", false, 1},
-        {"unload", "unloadMovie", "push 0", true, 1},
-        {"reload", "loadMovie", "push \"child_reload.swf\", 1", true, 4},
+        {"remove", "removeMovieClip", "push 0", false, false, 1},
+        {"unload", "unloadMovie", "push 0", false, true, 1},
+        {"reload", "loadMovie", "", false, true, 4},
+        {"remove_by_jump", "removeMovieClip", "push 0", true, false, 1},
+        {"unload_by_jump", "unloadMovie", "push 0", true, true, 1},
+        {"reload_by_jump", "loadMovie", "", true, true, 4},
     };
     static int placed = 0;
     static std::string childName;
@@ -585,7 +590,8 @@ TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlaced
         Load(menuName, "_level0", menu);
         ASSERT_EQ(Variable("holder._name"), "holder") << c.action;
 
-        const KivAssembly* init = Actions(std::string(c.call) + R"(
+        const std::string call = *c.call != '\0' ? c.call : "push \"" + childName + ".swf\", 1";
+        const KivAssembly* init = Actions(call + R"(
             push "_level0"
             getvariable
             push "holder"
@@ -593,11 +599,18 @@ TEST_F(StageTest, AMoviesFirstInitActionMayRemoveUnloadOrReloadTheClipItIsPlaced
             push ")" + std::string(c.method) + R"("
             callmethod
             pop
+            stream
+            gotoframe 3
+            stop
         )");
         KivMovieBuilder child(init);
         child.SetFrameDuration(kStageFrameMs);
         const int32_t sprite = child.AddSprite({{}});
-        child.SetMainFrames({{child.InitActionControl(sprite, 0)}, {}});
+        if (c.byJump) {
+            child.SetMainFrames({{child.ActionControl(1)}, {}, {child.InitActionControl(sprite, 0)}, {}});
+        } else {
+            child.SetMainFrames({{child.InitActionControl(sprite, 0)}, {}});
+        }
         KivLoadAnimation(childName.c_str(), "holder");
         KivUpdate(kStageFrameMs, ~0u, 8);  // asks for the file
         Deliver(childName, child);

@@ -191,16 +191,43 @@ TEST_F(AnimationTargetTest, ActionsQueuedOutsideAFramesOwnActionsRunWhereverTheC
     EXPECT_EQ(Describe(Variable("ran")), "i:1");
 }
 
-TEST_F(AnimationTargetTest, RemovingAClipsActionsDropsOnlyItsFirstEntry) {
+// A removed clip runs nothing more: neither its queued actions nor the
+// handler calls queued with it as `this` (a listener that another listener
+// of the same event removed).
+TEST_F(AnimationTargetTest, RemovingAClipDropsEveryEntryStillDueThatRunsOnIt) {
     ASSERT_TRUE(Load("push \"n\"\npush \"n\"\ngetvariable\npush 1\nadd\nsetvariable\n"));
     KivObject* other = Keep(new KivObject(KivVFT_Object, 2));
     target->AddActionBack(&streams[0], context, 0, 0);
+    target->AddFunctionBack(context, record, 0, 0, 0);
     target->AddActionBack(&streams[0], other, 0, 0);
+    target->AddFunctionBack(other, record, 0, 0, 0);
     target->AddActionBack(&streams[0], context, 0, 0);
     target->RemoveActionsFor(context);
     EXPECT_EQ(target->GetQueuedCount(), 2);
     target->RunActions();
-    EXPECT_EQ(Describe(Variable("n")), "f:1");  // the second entry of the context still ran
+    EXPECT_EQ(Describe(Variable("n")), "none");
+    EXPECT_EQ(Describe(other->Lookup(VyStringC("n"))), "f:1");
+    EXPECT_EQ(Calls::log, std::vector<std::string>{"call self"});  // the other clip's handler
+}
+
+KivValue* RemoveOwner(KivValue*, int32_t) {
+    Calls::log.push_back("remove");
+    Calls::target->RemoveActionsFor(Calls::owner);
+    return KivExtObject::GetUndefinedValue();
+}
+
+TEST_F(AnimationTargetTest, AClipRemovedWhileTheQueueRunsLosesOnlyItsEntriesStillDue) {
+    KivObject* removed = Keep(new KivObject(KivVFT_Object, 2));
+    Calls::owner = removed;
+    KivValue* remove = Keep(KivExtObject::CreateNewKivFunction(RemoveOwner));
+    target->AddFunctionBack(removed, record, 0, 0, 0);  // already ran when the removal comes
+    target->AddFunctionBack(context, remove, 0, 0, 0);
+    target->AddFunctionBack(removed, record, 0, 0, 0);
+    target->AddFunctionBack(context, record, 0, 0, 0);
+    target->AddFunctionBack(removed, record, 0, 0, 0);
+    target->RunActions();
+    EXPECT_EQ(Calls::log, (std::vector<std::string>{"call self", "remove", "call self"}));
+    EXPECT_EQ(target->GetQueuedCount(), 0);
 }
 
 TEST_F(AnimationTargetTest, ValuesHeldByATargetSurviveACollection) {
