@@ -1,0 +1,145 @@
+// Clip events and constructors that run at once, while a display list is
+// walked, cleared or an item placed, may remove, attach or duplicate their
+// own clip, its parent, a sibling or the level: the runtime goes on without
+// touching freed clips, without nesting or looping without end, and leaves
+// the display lists as the scripts asked where that is possible.
+#include <string>
+#include <vector>
+
+#include "tests/kiv/movie/stage/stage_fixture.h"
+#include "tests/support/needs_assertions.h"
+
+namespace {
+
+// Script text: `object`.`method`(arguments) with the result dropped. The
+// object is a dotted path read from the running clip ("this._parent");
+// `arguments` is a push list in reverse order, `count` how many.
+std::string Call(const std::string& object, const std::string& method, const std::string& arguments = "",
+                 int count = 0) {
+    std::string text = arguments.empty() ? "push " + std::to_string(count) + "\n"
+                                         : "push " + arguments + ", " + std::to_string(count) + "\n";
+    size_t at = object.find('.');
+    text += "push \"" + object.substr(0, at) + "\"\ngetvariable\n";
+    while (at != std::string::npos) {
+        const size_t next = object.find('.', at + 1);
+        text += "push \"" + object.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1) +
+                "\"\ngetmember\n";
+        at = next;
+    }
+    return text + "push \"" + method + "\"\ncallmethod\npop\n";
+}
+
+enum class Trigger {
+    kPlacement,   // attaching P runs the scripts
+    kRemoveP,     // the main timeline's next frame removes P by script
+    kEmptyLevel,  // the host empties level 0
+};
+
+struct RemovalCase {
+    const char* name;
+    // The clip event of `c` that runs `script` (0: `script` is the
+    // constructor registered for c's and c2's character instead).
+    uint32_t event;
+    std::string script;
+    Trigger trigger;
+    // Paths whose clip must be there afterwards, and paths that must not.
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    // A report the case raises in builds with assertions (empty: none).
+    std::string report;
+};
+
+class StageClipRemovalTest : public StageTest {
+  protected:
+    static void Update() { KivUpdate(kStageFrameMs, ~0u, 8); }
+
+    // The main timeline attaches "PSym" as P at script depth 10 (after
+    // registering the case's constructor), then on its next frame runs the
+    // trigger and stops. PSym's one frame places `c` (with the case's clip
+    // event) at depth 1 and its sibling `c2` at depth 2.
+    void Run(const RemovalCase& c) {
+        const std::string setup = c.event == 0 ? "definefunction \"\"\n" + c.script + "endfunction\n" +
+                                                     RegisterClass("Sym")
+                                               : std::string();
+        const std::string attach = Call("_root", "attachMovie", "10, \"P\", \"PSym\"", 3);
+        const std::string trigger = c.trigger == Trigger::kRemoveP ? Call("_root.P", "removeMovieClip") : "";
+        const KivAssembly* actions =
+            Actions(setup + attach + "stream\n" + trigger + "stop\nstream\n" + (c.event != 0 ? c.script : "") + "\n");
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t inner = movie.AddSprite({{}});
+        std::vector<std::pair<uint32_t, int32_t>> clipActions;
+        if (c.event != 0) clipActions.push_back({c.event, 2});
+        const int32_t outer = movie.AddSprite(
+            {{movie.PlaceControl(1, inner, "c", 0x02, clipActions), movie.PlaceControl(2, inner, "c2")}});
+        movie.AddExport("PSym", outer);
+        movie.AddExport("Sym", inner);
+        movie.SetMainFrames({{movie.ActionControl(0)}, {movie.ActionControl(1)}});
+        Load(std::string("removal_") + c.name, "_level0", movie);
+        if (c.trigger == Trigger::kEmptyLevel) KivLoadAnimation("", "_level0");
+        for (int i = 0; i < 3; ++i) Update();
+    }
+};
+
+constexpr uint32_t kUnload = KivClipEvent::kUnload;
+constexpr uint32_t kInitialize = KivClipEvent::kInitialize;
+constexpr uint32_t kConstruct = KivClipEvent::kConstruct;
+
+TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheirClipItsParentASiblingOrTheLevel) {
+    const std::string removeParent = Call("_parent", "removeMovieClip");
+    const std::string removeSelf = Call("this", "removeMovieClip");
+    const std::string removeSibling = Call("_parent.c2", "removeMovieClip");
+    const std::string attachToParent = Call("_parent", "attachMovie", "20, \"again\", \"PSym\"", 3);
+    const std::string duplicateParent = Call("_parent", "duplicateMovieClip", "30, \"dup\"", 2);
+    const std::string unloadLevel = Call("_level0", "unloadMovie");
+    const std::string attachRefused = "attachMovie Failed see TTL for more info.";
+    const RemovalCase cases[] = {
+        // The parent is being removed (or its level emptied) when c unloads.
+        {"unload_removes_parent", kUnload, removeParent, Trigger::kRemoveP, {}, {"P"}, ""},
+        {"unload_removes_parent_level", kUnload, removeParent, Trigger::kEmptyLevel, {}, {"P"}, ""},
+        {"unload_removes_sibling_and_parent", kUnload, removeSibling + removeParent, Trigger::kRemoveP, {}, {"P"}, ""},
+        {"unload_removes_sibling_and_parent_level", kUnload, removeSibling + removeParent, Trigger::kEmptyLevel, {},
+         {"P"}, ""},
+        {"unload_unloads_the_level", kUnload, unloadLevel, Trigger::kRemoveP, {}, {"P"}, ""},
+        {"unload_removes_itself", kUnload, removeSelf, Trigger::kRemoveP, {}, {"P"}, ""},
+        {"unload_removes_itself_level", kUnload, removeSelf, Trigger::kEmptyLevel, {}, {"P"}, ""},
+        // A clip being unloaded takes no new children: the attach is refused.
+        {"unload_attaches_to_parent", kUnload, attachToParent, Trigger::kRemoveP, {}, {"P", "again"}, attachRefused},
+        {"unload_attaches_to_parent_level", kUnload, attachToParent, Trigger::kEmptyLevel, {}, {"P", "again"},
+         attachRefused},
+        // The duplicate lands beside P, in a level that stays; a level being
+        // emptied takes none.
+        {"unload_duplicates_parent", kUnload, duplicateParent, Trigger::kRemoveP, {"dup", "dup.c", "dup.c2"}, {"P"},
+         ""},
+        {"unload_duplicates_parent_level", kUnload, duplicateParent, Trigger::kEmptyLevel, {}, {"P", "dup"}, ""},
+        // Placing c runs these before P's frame goes on to place c2.
+        {"initialize_removes_itself", kInitialize, removeSelf, Trigger::kPlacement, {"P", "P.c2"}, {"P.c"}, ""},
+        {"initialize_removes_parent", kInitialize, removeParent, Trigger::kPlacement, {}, {"P"}, ""},
+        {"initialize_removes_both", kInitialize, removeParent + removeSelf, Trigger::kPlacement, {}, {"P"}, ""},
+        {"construct_removes_itself", kConstruct, removeSelf, Trigger::kPlacement, {"P", "P.c2"}, {"P.c"}, ""},
+        {"construct_removes_parent", kConstruct, removeParent, Trigger::kPlacement, {}, {"P"}, ""},
+        // A registered class's constructor, for c and for c2.
+        {"constructor_removes_parent", 0, Call("this._parent", "removeMovieClip"), Trigger::kPlacement, {}, {"P"}, ""},
+        {"constructor_removes_parent_and_itself", 0,
+         Call("this._parent", "removeMovieClip") + Call("this", "removeMovieClip"), Trigger::kPlacement, {}, {"P"},
+         ""},
+    };
+    for (const RemovalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(c);
+        for (const std::string& path : c.present) EXPECT_NE(Variable((path + "._name").c_str()), "") << path;
+        for (const std::string& path : c.absent) EXPECT_EQ(Variable((path + "._name").c_str()), "") << path;
+        // Emptying the level afterwards runs what is left's unload events.
+        KivLoadAnimation("", "_level0");
+        Update();
+        EXPECT_EQ(Variable("P._name"), "");
+        EXPECT_EQ(Variable("dup._name"), "");
+        KivRequestGarbageCollect();
+        Update();
+        EXPECT_EQ(zqtest::KivHost::Reported(c.report), !c.report.empty() && zqtest::kDebugChecksCompiled);
+        for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(c.report), std::string::npos) << r;
+        zqtest::KivHost::Reports().clear();
+    }
+}
+
+}  // namespace
