@@ -30,9 +30,17 @@ std::string Call(const std::string& object, const std::string& method, const std
 }
 
 enum class Trigger {
-    kPlacement,   // attaching P runs the scripts
-    kRemoveP,     // the main timeline's next frame removes P by script
-    kEmptyLevel,  // the host empties level 0
+    kPlacement,     // attaching P (or P's own timeline) runs the scripts
+    kRemoveP,       // the main timeline's next frame removes P by script
+    kEmptyLevel,    // the host empties level 0
+    kDuplicateP2x,  // the main timeline's next frame duplicates P twice to one depth
+};
+
+// PSym's timeline.
+enum class Frames {
+    kOne,          // frame 0 places c at depth 1 and c2 at depth 2
+    kJumpRemoves,  // frame 0 places c2, frame 1 c; wrapping to frame 0 removes c
+    kRemoves,      // frame 0 places c2, frame 1 c, frame 2 removes c, places c3 at depth 3 and stops
 };
 
 struct RemovalCase {
@@ -42,6 +50,7 @@ struct RemovalCase {
     uint32_t event;
     std::string script;
     Trigger trigger;
+    Frames frames;
     // Paths whose clip must be there afterwards, and paths that must not.
     std::vector<std::string> present;
     std::vector<std::string> absent;
@@ -56,22 +65,33 @@ class StageClipRemovalTest : public StageTest {
     // The main timeline attaches "PSym" as P at script depth 10 (after
     // registering the case's constructor), then on its next frame runs the
     // trigger and stops. PSym's one frame places `c` (with the case's clip
-    // event) at depth 1 and its sibling `c2` at depth 2.
+    // event) at depth 1 and its sibling `c2` at depth 2, or plays them in
+    // and out (`frames`).
     void Run(const RemovalCase& c) {
-        const std::string setup = c.event == 0 ? "definefunction \"\"\n" + c.script + "endfunction\n" +
-                                                     RegisterClass("Sym")
-                                               : std::string();
+        const std::string setup =
+            c.event == 0 ? "definefunction \"\"\n" + c.script + "endfunction\n" + RegisterClass("Sym") : std::string();
         const std::string attach = Call("_root", "attachMovie", "10, \"P\", \"PSym\"", 3);
-        const std::string trigger = c.trigger == Trigger::kRemoveP ? Call("_root.P", "removeMovieClip") : "";
-        const KivAssembly* actions =
-            Actions(setup + attach + "stream\n" + trigger + "stop\nstream\n" + (c.event != 0 ? c.script : "") + "\n");
+        const std::string duplicate = Call("_root.P", "duplicateMovieClip", "30, \"dup\"", 2);
+        const std::string trigger = c.trigger == Trigger::kRemoveP        ? Call("_root.P", "removeMovieClip")
+                                    : c.trigger == Trigger::kDuplicateP2x ? duplicate + duplicate
+                                                                          : "";
+        const KivAssembly* actions = Actions(setup + attach + "stream\n" + trigger + "stop\nstream\n" +
+                                             (c.event != 0 ? c.script : "") + "\nstream\nstop\n");
         KivMovieBuilder movie(actions);
         movie.SetFrameDuration(kStageFrameMs);
         const int32_t inner = movie.AddSprite({{}});
         std::vector<std::pair<uint32_t, int32_t>> clipActions;
         if (c.event != 0) clipActions.push_back({c.event, 2});
-        const int32_t outer = movie.AddSprite(
-            {{movie.PlaceControl(1, inner, "c", 0x02, clipActions), movie.PlaceControl(2, inner, "c2")}});
+        const uint32_t placeC = movie.PlaceControl(1, inner, "c", 0x02, clipActions);
+        const uint32_t placeC2 = movie.PlaceControl(2, inner, "c2");
+        KivMovieBuilder::Frames frames = {{placeC, placeC2}};
+        if (c.frames == Frames::kJumpRemoves) frames = {{placeC2}, {placeC}};
+        if (c.frames == Frames::kRemoves) {
+            frames = {{placeC2},
+                      {placeC},
+                      {movie.RemoveControl(1), movie.PlaceControl(3, inner, "c3"), movie.ActionControl(3)}};
+        }
+        const int32_t outer = movie.AddSprite(frames);
         movie.AddExport("PSym", outer);
         movie.AddExport("Sym", inner);
         movie.SetMainFrames({{movie.ActionControl(0)}, {movie.ActionControl(1)}});
@@ -95,34 +115,55 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
     const std::string attachRefused = "attachMovie Failed see TTL for more info.";
     const RemovalCase cases[] = {
         // The parent is being removed (or its level emptied) when c unloads.
-        {"unload_removes_parent", kUnload, removeParent, Trigger::kRemoveP, {}, {"P"}, ""},
-        {"unload_removes_parent_level", kUnload, removeParent, Trigger::kEmptyLevel, {}, {"P"}, ""},
-        {"unload_removes_sibling_and_parent", kUnload, removeSibling + removeParent, Trigger::kRemoveP, {}, {"P"}, ""},
-        {"unload_removes_sibling_and_parent_level", kUnload, removeSibling + removeParent, Trigger::kEmptyLevel, {},
-         {"P"}, ""},
-        {"unload_unloads_the_level", kUnload, unloadLevel, Trigger::kRemoveP, {}, {"P"}, ""},
-        {"unload_removes_itself", kUnload, removeSelf, Trigger::kRemoveP, {}, {"P"}, ""},
-        {"unload_removes_itself_level", kUnload, removeSelf, Trigger::kEmptyLevel, {}, {"P"}, ""},
+        {"unload_removes_parent", kUnload, removeParent, Trigger::kRemoveP, Frames::kOne, {}, {"P"}, ""},
+        {"unload_removes_parent_level", kUnload, removeParent, Trigger::kEmptyLevel, Frames::kOne, {}, {"P"}, ""},
+        {"unload_removes_sibling_and_parent", kUnload, removeSibling + removeParent, Trigger::kRemoveP, Frames::kOne,
+         {}, {"P"}, ""},
+        {"unload_removes_sibling_and_parent_level", kUnload, removeSibling + removeParent, Trigger::kEmptyLevel,
+         Frames::kOne, {}, {"P"}, ""},
+        {"unload_unloads_the_level", kUnload, unloadLevel, Trigger::kRemoveP, Frames::kOne, {}, {"P"}, ""},
+        {"unload_removes_itself", kUnload, removeSelf, Trigger::kRemoveP, Frames::kOne, {}, {"P"}, ""},
+        {"unload_removes_itself_level", kUnload, removeSelf, Trigger::kEmptyLevel, Frames::kOne, {}, {"P"}, ""},
         // A clip being unloaded takes no new children: the attach is refused.
-        {"unload_attaches_to_parent", kUnload, attachToParent, Trigger::kRemoveP, {}, {"P", "again"}, attachRefused},
-        {"unload_attaches_to_parent_level", kUnload, attachToParent, Trigger::kEmptyLevel, {}, {"P", "again"},
+        {"unload_attaches_to_parent", kUnload, attachToParent, Trigger::kRemoveP, Frames::kOne, {}, {"P", "again"},
          attachRefused},
+        {"unload_attaches_to_parent_level", kUnload, attachToParent, Trigger::kEmptyLevel, Frames::kOne, {},
+         {"P", "again"}, attachRefused},
         // The duplicate lands beside P, in a level that stays; a level being
         // emptied takes none.
-        {"unload_duplicates_parent", kUnload, duplicateParent, Trigger::kRemoveP, {"dup", "dup.c", "dup.c2"}, {"P"},
-         ""},
-        {"unload_duplicates_parent_level", kUnload, duplicateParent, Trigger::kEmptyLevel, {}, {"P", "dup"}, ""},
+        {"unload_duplicates_parent", kUnload, duplicateParent, Trigger::kRemoveP, Frames::kOne,
+         {"dup", "dup.c", "dup.c2"}, {"P"}, ""},
+        {"unload_duplicates_parent_level", kUnload, duplicateParent, Trigger::kEmptyLevel, Frames::kOne, {},
+         {"P", "dup"}, ""},
+        // The second duplicate replaces the first, whose c duplicates it
+        // again to that depth: that one stays, the replacing one gives way.
+        {"replaced_duplicate_duplicates_again", kUnload, duplicateParent, Trigger::kDuplicateP2x, Frames::kOne,
+         {"P", "dup", "dup.c"}, {}, ""},
         // Placing c runs these before P's frame goes on to place c2.
-        {"initialize_removes_itself", kInitialize, removeSelf, Trigger::kPlacement, {"P", "P.c2"}, {"P.c"}, ""},
-        {"initialize_removes_parent", kInitialize, removeParent, Trigger::kPlacement, {}, {"P"}, ""},
-        {"initialize_removes_both", kInitialize, removeParent + removeSelf, Trigger::kPlacement, {}, {"P"}, ""},
-        {"construct_removes_itself", kConstruct, removeSelf, Trigger::kPlacement, {"P", "P.c2"}, {"P.c"}, ""},
-        {"construct_removes_parent", kConstruct, removeParent, Trigger::kPlacement, {}, {"P"}, ""},
+        {"initialize_removes_itself", kInitialize, removeSelf, Trigger::kPlacement, Frames::kOne, {"P", "P.c2"},
+         {"P.c"}, ""},
+        {"initialize_removes_parent", kInitialize, removeParent, Trigger::kPlacement, Frames::kOne, {}, {"P"}, ""},
+        {"initialize_removes_both", kInitialize, removeParent + removeSelf, Trigger::kPlacement, Frames::kOne, {},
+         {"P"}, ""},
+        {"construct_removes_itself", kConstruct, removeSelf, Trigger::kPlacement, Frames::kOne, {"P", "P.c2"},
+         {"P.c"}, ""},
+        {"construct_removes_parent", kConstruct, removeParent, Trigger::kPlacement, Frames::kOne, {}, {"P"}, ""},
         // A registered class's constructor, for c and for c2.
-        {"constructor_removes_parent", 0, Call("this._parent", "removeMovieClip"), Trigger::kPlacement, {}, {"P"}, ""},
+        {"constructor_removes_parent", 0, Call("this._parent", "removeMovieClip"), Trigger::kPlacement, Frames::kOne,
+         {}, {"P"}, ""},
         {"constructor_removes_parent_and_itself", 0,
-         Call("this._parent", "removeMovieClip") + Call("this", "removeMovieClip"), Trigger::kPlacement, {}, {"P"},
-         ""},
+         Call("this._parent", "removeMovieClip") + Call("this", "removeMovieClip"), Trigger::kPlacement, Frames::kOne,
+         {}, {"P"}, ""},
+        // P's timeline removes c while the frame walk visits P: by a frame's
+        // removal, or by the reconcile of a jump, whose walk holds c2 next.
+        {"frame_removal_unload_removes_sibling", kUnload, removeSibling, Trigger::kPlacement, Frames::kRemoves,
+         {"P", "P.c3"}, {"P.c", "P.c2"}, ""},
+        {"frame_removal_unload_removes_parent", kUnload, removeParent, Trigger::kPlacement, Frames::kRemoves, {},
+         {"P"}, ""},
+        {"jump_removal_unload_removes_sibling", kUnload, removeSibling, Trigger::kPlacement, Frames::kJumpRemoves,
+         {"P"}, {}, ""},
+        {"jump_removal_unload_removes_parent", kUnload, removeParent, Trigger::kPlacement, Frames::kJumpRemoves, {},
+         {"P"}, ""},
     };
     for (const RemovalCase& c : cases) {
         SCOPED_TRACE(c.name);
