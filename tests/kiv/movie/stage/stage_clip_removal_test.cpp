@@ -184,3 +184,57 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
 }
 
 }  // namespace
+
+namespace {
+
+// A button's state is built when it is first processed: the sprite its
+// record shows is placed and constructed then, and its class's constructor
+// removes the button.
+TEST_F(StageClipRemovalTest, AConstructorThatRemovesTheButtonWhoseStateItIsPlacedInStopsTheBuild) {
+    const KivAssembly* actions = Actions("definefunction \"\"\n" + Call("this._parent", "removeMovieClip") +
+                                         "endfunction\n" + RegisterClass("BSym") +
+                                         Call("_root", "attachMovie", "5, \"b\", \"Btn\"", 3) + "stop\n");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t sprite = movie.AddSprite({{}});
+    const int32_t button = movie.AddButton({sprite, sprite}, {});
+    movie.AddExport("BSym", sprite);
+    movie.AddExport("Btn", button);
+    movie.SetMainFrames({{movie.ActionControl(0)}});
+    Load("button_removal", "_level0", movie);
+    Update();
+    EXPECT_EQ(Variable("b._name"), "");
+    KivLoadAnimation("", "_level0");
+    Update();
+}
+
+// Loading a movie into a clip unloads what the clip showed first; the
+// clip's unload event removes the clip, which then gets no movie (whose
+// frame would set childRan).
+TEST_F(StageClipRemovalTest, AClipThatItsUnloadEventRemovesWhileAMovieIsLoadedIntoItGetsNoMovie) {
+    const KivAssembly* actions = Actions("stop\nstream\n" + Call("this", "removeMovieClip"));
+    KivMovieBuilder menu(actions);
+    menu.SetFrameDuration(kStageFrameMs);
+    const int32_t holder = menu.AddSprite({{}});
+    menu.SetMainFrames({{menu.ActionControl(0), menu.PlaceControl(1, holder, "holder", 0x02, {{kUnload, 1}})}});
+    Load("menu", "_level0", menu);
+    ASSERT_EQ(Variable("holder._name"), "holder");
+
+    KivMovieBuilder child(Actions("push \"_level0\"\ngetvariable\npush \"childRan\", 1\nsetmember\n"));
+    child.SetFrameDuration(kStageFrameMs);
+    const int32_t inner = child.AddSprite({{}});
+    child.SetMainFrames({{child.ActionControl(0), child.PlaceControl(1, inner, "inner")}});
+    KivLoadAnimation("child", "holder");
+    Update();  // asks for the file
+    Deliver("child", child);
+    Update();  // places it: the holder's unload event runs first
+    Update();
+    EXPECT_EQ(Variable("holder._name"), "");
+    EXPECT_EQ(Variable("childRan"), "");
+    KivLoadAnimation("", "_level0");
+    Update();
+    KivRequestGarbageCollect();
+    Update();
+}
+
+}  // namespace
