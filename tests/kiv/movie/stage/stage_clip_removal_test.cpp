@@ -113,6 +113,8 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
     const std::string duplicateParent = Call("_parent", "duplicateMovieClip", "30, \"dup\"", 2);
     const std::string unloadLevel = Call("_level0", "unloadMovie");
     const std::string attachRefused = "attachMovie Failed see TTL for more info.";
+    // What the full call stacks (this-stack, debug call stack) report.
+    const std::string callsTooDeep = "m_nElements < m_n";
     const RemovalCase cases[] = {
         // The parent is being removed (or its level emptied) when c unloads.
         {"unload_removes_parent", kUnload, removeParent, Trigger::kRemoveP, Frames::kOne, {}, {"P"}, ""},
@@ -148,6 +150,13 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
         {"construct_removes_itself", kConstruct, removeSelf, Trigger::kPlacement, Frames::kOne, {"P", "P.c2"},
          {"P.c"}, ""},
         {"construct_removes_parent", kConstruct, removeParent, Trigger::kPlacement, Frames::kOne, {}, {"P"}, ""},
+        // Each new c attaches another PSym into its parent, whose c does the
+        // same: the nesting ends where the interpreter's calls may nest no
+        // deeper (reported).
+        {"initialize_attaches_to_parent", kInitialize, attachToParent, Trigger::kPlacement, Frames::kOne,
+         {"P", "P.again", "P.again.again"}, {}, callsTooDeep},
+        {"constructor_attaches_to_parent", 0, Call("this._parent", "attachMovie", "20, \"again\", \"PSym\"", 3),
+         Trigger::kPlacement, Frames::kOne, {"P", "P.again", "P.again.again"}, {}, callsTooDeep},
         // A registered class's constructor, for c and for c2.
         {"constructor_removes_parent", 0, Call("this._parent", "removeMovieClip"), Trigger::kPlacement, Frames::kOne,
          {}, {"P"}, ""},
