@@ -54,7 +54,8 @@ struct RemovalCase {
     // Paths whose clip must be there afterwards, and paths that must not.
     std::vector<std::string> present;
     std::vector<std::string> absent;
-    // A report the case raises in builds with assertions (empty: none).
+    // The text of every report the case raises (empty: none); an assertion
+    // is only raised where assertions are compiled.
     std::string report;
 };
 
@@ -186,8 +187,16 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
         EXPECT_EQ(Variable("dup._name"), "");
         KivRequestGarbageCollect();
         Update();
-        EXPECT_EQ(zqtest::KivHost::Reported(c.report), !c.report.empty() && zqtest::kDebugChecksCompiled);
-        for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(c.report), std::string::npos) << r;
+        if (c.report.empty()) {
+            EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+                << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+        } else {
+            // An assertion is reported only where assertions are compiled.
+            if (zqtest::kDebugChecksCompiled) {
+                EXPECT_TRUE(zqtest::KivHost::Reported(c.report));
+            }
+            for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(c.report), std::string::npos) << r;
+        }
         zqtest::KivHost::Reports().clear();
     }
 }
