@@ -201,10 +201,6 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A button's state is built when it is first processed: the sprite its
 // record shows is placed and constructed then, and its class's constructor
 // removes the button.
