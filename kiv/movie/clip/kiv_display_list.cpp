@@ -223,7 +223,7 @@ int32_t KivDisplayList::Count() const {
 }
 
 bool KivDisplayList::Contains(const KivCIH* item) const {
-    if (item == nullptr) return false;
+    if (item == nullptr || item->GetDisplayListParent() != mpOwner) return false;
     // Unlinking clears both links, so a linked item either has a previous
     // item that leads back to it or is the head.
     const KivCIH* previous = item->GetDisplayListPrevious();
