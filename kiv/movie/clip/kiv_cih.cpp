@@ -335,7 +335,15 @@ void KivCIH::RemoveFromDisplayList(bool keepInstance) {
 }
 
 void KivCIH::Unload(bool keepInstance) {
-    if (GetCIHState() == KivCIHState_Zombie || isUndefined()) return;
+    if (GetCIHState() == KivCIHState_Zombie || isUndefined() || (mState & kUnloading) != 0) return;
+    AddRef();
+    SetBit(kUnloading, true);
+    UnloadHeld(keepInstance);
+    SetBit(kUnloading, false);
+    Release();
+}
+
+void KivCIH::UnloadHeld(bool keepInstance) {
     SetDirtyState(false, false);
     if (KivAnimationTarget* target = KivClipContext::Target()) {
         ReleaseIfSame(target->GetButtonSet(), this);

@@ -155,6 +155,8 @@ class KivCIH final : public KivGCValue {
 
     // --- life ----------------------------------------------------------------
     void RemoveFromDisplayList(bool keepInstance);
+    // The unload events it runs may ask for it again: a clip being unloaded
+    // is not unloaded a second time.
     void Unload(bool keepInstance);
 
     // --- timeline ------------------------------------------------------------
@@ -214,12 +216,15 @@ class KivCIH final : public KivGCValue {
     static constexpr uint32_t kDirty = 1u << 6;
     static constexpr uint32_t kGeneralized = 1u << 7;
     static constexpr uint32_t kChildGeneralized = 1u << 8;
+    // Above the zombie count (bits 9-24): set while Unload runs.
+    static constexpr uint32_t kUnloading = 1u << 25;
 
     void SetBit(uint32_t bit, bool on) { mState = on ? (mState | bit) : (mState & ~bit); }
     void SetZombieCount(int32_t count) {
         mState = (mState & ~(0xFFFFu << 9)) | ((static_cast<uint32_t>(count) & 0xFFFFu) << 9);
     }
     void DeleteInstance();
+    void UnloadHeld(bool keepInstance);
     void UnmaskBoth();
     bool ProcessFrameHeld();
     // Queues `frame`'s own actions with the marker that ties them to it.

@@ -275,7 +275,12 @@ void KivCIH::RunConstructor() {
     if (KivValue* constructor = RegisteredConstructor(GetCharacter())) {
         KivNativeHash* classHash = constructor->GetNativeHashVirtual();
         if (classHash != nullptr && classHash->GetPrototype() != nullptr) hash->Set__Proto__(classHash->GetPrototype());
-        if (!KivClipContext::PlacementAdvance()) ProcessFrame();
+        if (!KivClipContext::PlacementAdvance()) {
+            // Its frame's scripts may have removed or unloaded it.
+            const KivCharacterInst* instance = mpCharacterInst;
+            ProcessFrame();
+            if (mpCharacterInst != instance || !getIsDefined()) return;
+        }
         SetExtendsFlagVirtual(true);
         constructor->AddRef();
         AddRef();

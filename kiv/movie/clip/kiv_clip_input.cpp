@@ -630,8 +630,12 @@ void SetButtonState(KivCIH* button, int32_t state) {
     KivDisplayList* list = button->HasDisplayList() ? button->GetDisplayList() : nullptr;
     const ButtonData d = ButtonOf(button);
     if (list == nullptr || !d.ok) return;
+    // The old children's unload events and the new ones' constructors run
+    // at once and may remove the button: it stays while the state is built,
+    // which stops once the button no longer shows this instance.
+    button->AddRef();
     list->Clear(true);
-    for (int32_t r = 0; r < RecordCount(d); ++r) {
+    for (int32_t r = 0; r < RecordCount(d) && button->GetButtonInst() == inst; ++r) {
         const uint32_t record = RecordAt(d, r);
         if ((d.movie->Bytes().U32(record + kButtonRecordFlags) & static_cast<uint32_t>(state)) == 0) continue;
         KivCharacter* c = d.movie->GetCharacter(d.movie->Bytes().I32(record + kButtonRecordCharacter));
@@ -648,6 +652,7 @@ void SetButtonState(KivCIH* button, int32_t state) {
         p.cxform = &cxform;
         list->PlaceObject(p);
     }
+    button->Release();
 }
 
 void SetButtonEvent(KivAnimationTarget& target, KivCIH* button, uint32_t transition) {

@@ -131,10 +131,8 @@ KivValue* AttachMovie(KivValue* thisValue, int32_t count) {
         KIV_ASSERT_AS(false, "attachMovie Failed see TTL for more info.");
         return Undefined();
     }
-    made->AddRef();
-    KivAnimationTarget::ProcessNewInstances();
-    made->Release();
-    return made;
+    made = KivClipOps::FinishScriptPlacement(made);
+    return made != nullptr ? static_cast<KivValue*>(made) : Undefined();
 }
 
 // A script clip of a shared character at `depth` (a script depth) under
@@ -158,11 +156,8 @@ KivValue* CreateEmptyMovieClip(KivValue* thisValue, int32_t count) {
     KIV_ASSERT_MSG(valid, "Movieclip that is trying to call createEmptyMovieClip is not a valid movieclip");
     if (!valid || count != 2) return Undefined();
     KivCIH* made = PlaceShared(clip, KivClipOps::SharedEmptyMovie(), Text(count, 0), KivNative::ArgInteger(count, 1, 0));
-    if (made == nullptr) return Undefined();
-    made->AddRef();
-    KivAnimationTarget::ProcessNewInstances();
-    made->Release();
-    return made;
+    made = KivClipOps::FinishScriptPlacement(made);
+    return made != nullptr ? static_cast<KivValue*>(made) : Undefined();
 }
 
 KivValue* CreateTextField(KivValue* thisValue, int32_t count) {

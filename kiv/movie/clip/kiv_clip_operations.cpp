@@ -39,9 +39,11 @@ KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth,
     p.clipActionMovie = source->GetClipActionMovie();
     p.clipActions = source->GetClipActions();
     if (p.character == nullptr) return nullptr;
+    // The placement's scripts may remove the source.
+    const bool asChanged = source->GetASChanged();
     KivCIH* made = parent->GetDisplayList()->PlaceObject(p);
     if (made == nullptr) return nullptr;
-    made->SetASChanged(source->GetASChanged());
+    made->SetASChanged(asChanged);
     if (init != nullptr && init->getIsDefined() && made->GetNativeHash() != nullptr) {
         if (KivNativeHash* from = init->GetNativeHashVirtual()) {
             for (KivHashItem* entry = from->GetFirst(); entry != nullptr; entry = from->GetNext(entry)) {
@@ -51,10 +53,17 @@ KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth,
             }
         }
     }
-    made->AddRef();  // the new-instance walk may run scripts
+    return FinishScriptPlacement(made);
+}
+
+KivCIH* FinishScriptPlacement(KivCIH* made) {
+    if (made == nullptr) return nullptr;
+    made->AddRef();
     KivAnimationTarget::ProcessNewInstances();
+    // A clip still defined is still in its list, which holds it.
+    const bool placed = made->getIsDefined() && made->GetCharacterInst() != nullptr;
     made->Release();
-    return made;
+    return placed ? made : nullptr;
 }
 
 void RemoveClip(KivCIH* clip) {

@@ -15,6 +15,10 @@ namespace KivClipOps {
 // the new clip takes the source's placement and clip actions, then the
 // members of `init` (when given). The new clip, or null.
 KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth, KivValue* init);
+// Runs the first processing of the clips placed so far, whose scripts may
+// remove `made` (just placed by a script): `made` when it is still placed
+// afterwards, else null.
+KivCIH* FinishScriptPlacement(KivCIH* made);
 // Removes a clip from its parent's display list; a clip without a parent
 // stays.
 void RemoveClip(KivCIH* clip);

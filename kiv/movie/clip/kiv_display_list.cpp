@@ -222,6 +222,21 @@ int32_t KivDisplayList::Count() const {
     return n;
 }
 
+bool KivDisplayList::Contains(const KivCIH* item) const {
+    if (item == nullptr || item->GetDisplayListParent() != mpOwner) return false;
+    // Unlinking clears both links, so a linked item either has a previous
+    // item that leads back to it or is the head.
+    const KivCIH* previous = item->GetDisplayListPrevious();
+    return previous != nullptr ? previous->GetDisplayListNext() == item : mpHead == item;
+}
+
+KivCIH* KivDisplayList::NextInWalk(const KivCIH* item, int32_t depth) const {
+    if (Contains(item) && item->GetDepth() == depth) return item->GetDisplayListNext();
+    KivCIH* at = mpHead;
+    while (at != nullptr && at->GetDepth() <= depth) at = at->GetDisplayListNext();
+    return at;
+}
+
 KivCIH* KivDisplayList::GetAt(int32_t index) const {
     KivCIH* at = mpHead;
     for (int32_t i = 0; at != nullptr && i < index; ++i) at = at->GetDisplayListNext();
@@ -254,6 +269,12 @@ void KivDisplayList::Relink() {
 
 // --- placement ---------------------------------------------------------------------
 
+bool KivDisplayList::TakesNewItems() const {
+    if (mClearing) return false;
+    return mpOwner == nullptr || (mpOwner->GetCharacterInst() != nullptr && mpOwner->getIsDefined() &&
+                                  mpOwner->GetCIHState() != KivCIHState_Zombie);
+}
+
 KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
     isNew = false;
     KIV_ASSERT_AS(p.parent != nullptr, "pParent");
@@ -265,7 +286,12 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
     KivCIH* item = nullptr;
     bool revived = false;
     if (found != nullptr && p.replace) {
+        // Its unload events may have placed something at the depth: that
+        // stays, and this placement gives way (replacing it in turn could
+        // go on without end).
+        const bool sameDepth = found->GetDepth() == p.depth;
         RemoveItem(found);
+        if (sameDepth && FindAtDepth(p.depth) != nullptr) return nullptr;
     } else if (found != nullptr && found->isUndefined()) {
         if (!name.IsEmpty() && name.Equal(found->GetInstanceName())) {
             item = found;
@@ -277,7 +303,7 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
     if (item == nullptr || revived) {
         // Damaged movie data can name a character nothing shows (a font, a
         // sound): an instance without its character part is never placed.
-        if (!KivCharacterInst::HasKind(p.character)) return nullptr;
+        if (!KivCharacterInst::HasKind(p.character) || !TakesNewItems()) return nullptr;
         // A movie that places clips inside themselves would nest without
         // end: past the frame's limit of new clips nothing more is placed.
         const int32_t type = p.character != nullptr ? p.character->GetType() : KivCharacterType_None;
@@ -321,6 +347,17 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
 }
 
 KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
+    // The scripts a placement runs may remove this list's owner: it stays
+    // until the placement is done. A placed item holds it too, so releasing
+    // it frees the list only when the item is gone.
+    KivCIH* owner = mpOwner;
+    KivAddRef(owner);
+    KivCIH* item = PlaceObjectHeld(p);
+    KivRelease(owner);
+    return item;
+}
+
+KivCIH* KivDisplayList::PlaceObjectHeld(const KivPlacement& p) {
     KIV_ASSERT_AS(p.character != nullptr || p.item != nullptr, "pCharacter || pItem");
     bool isNew = false;
     KivCIH* item = p.item;
@@ -334,8 +371,12 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
         if (item->IsSpriteInstBase()) item->SetClipActions(p.clipActionMovie, p.clipActions);
     }
     if (KivCharacterMorphInst* morph = item->GetMorphInst()) morph->SetRatio(p.ratio);
-    if (isNew) RegisterInstance(item, true);
-    if (isNew && item->IsSpriteInstBase() && p.initObject != nullptr && p.initObject->getIsDefined()) {
+    if (!isNew) return item;
+    // Its initialize and construct events and its class's constructor run
+    // at once and may remove it, its parent or this list's owner.
+    item->AddRef();
+    RegisterInstance(item, true);
+    if (Contains(item) && item->IsSpriteInstBase() && p.initObject != nullptr && p.initObject->getIsDefined()) {
         if (KivNativeHash* from = p.initObject->GetNativeHashVirtual()) {
             for (KivHashItem* entry = from->GetFirst(); entry != nullptr; entry = from->GetNext(entry)) {
                 const VyStringC& key = entry->mKey;
@@ -348,8 +389,11 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
     }
     // A registered class applies to every new sprite, placed by a frame or
     // by a script.
-    if (isNew && item->IsSpriteInstBase()) item->RunConstructor();
-    return item;
+    if (Contains(item) && item->IsSpriteInstBase()) item->RunConstructor();
+    // The list's reference keeps a placed item; a removed one may go now.
+    const bool placed = Contains(item) && item->getIsDefined();
+    item->Release();
+    return placed ? item : nullptr;
 }
 
 void KivDisplayList::PlaceControl(const KivMovieImage& movie, uint32_t control, KivCIH* parent) {
@@ -396,7 +440,8 @@ void KivDisplayList::PlaceControl(const KivMovieImage& movie, uint32_t control, 
 // --- removal ---------------------------------------------------------------------
 
 void KivDisplayList::RemoveItem(KivCIH* item) {
-    if (item == nullptr) return;
+    // An unload event may remove again what is being removed.
+    if (!Contains(item)) return;
     if (item->getIsDefined() && mpOwner != nullptr && !item->GetInstanceName().IsEmpty()) {
         if (KivNativeHash* members = mpOwner->GetNativeHash()) {
             if (members->Lookup(item->GetInstanceName()) == item) members->Remove(item->GetInstanceName());
@@ -409,6 +454,10 @@ void KivDisplayList::RemoveItem(KivCIH* item) {
 void KivDisplayList::RemoveAtDepth(int32_t depth) { RemoveItem(FindAtDepth(depth)); }
 
 void KivDisplayList::Clear(bool unload) {
+    // The removed items' unload events may place more; this list takes
+    // none meanwhile, so the clear ends.
+    const bool wasClearing = mClearing;
+    mClearing = true;
     while (KivCIH* item = mpHead) {
         if (unload) {
             RemoveItem(item);
@@ -419,6 +468,7 @@ void KivDisplayList::Clear(bool unload) {
         }
         if (gKivActionInterpreter.stackSize() == 0) KivDelayedRelease::Flush();
     }
+    mClearing = wasClearing;
 }
 
 // --- frames ------------------------------------------------------------------------
@@ -428,13 +478,14 @@ bool KivDisplayList::ProcessFrames(uint32_t levelMask, bool useMask) {
     KivCIH* item = mpHead;
     if (item != nullptr) item->AddRef();
     while (item != nullptr) {
-        KivCIH* next = item->GetDisplayListNext();
-        if (next != nullptr) next->AddRef();
+        const int32_t depth = item->GetDepth();
         const bool eligible = item->GetCharacterInst() != nullptr &&
                               (item->IsSpriteInstBase() || item->IsButtonInst() || item->IsCustomControlInst());
         const bool selected = useMask ? (levelMask & (1u << (item->GetDepth() & 31))) != 0
                                       : item->GetCIHState() != KivCIHState_Reloading;
         if (eligible && selected && item->getIsDefined() && item->ProcessFrame()) dirty = true;
+        KivCIH* next = NextInWalk(item, depth);
+        if (next != nullptr) next->AddRef();
         item->Release();
         item = next;
     }
@@ -462,9 +513,12 @@ void KivDisplayList::RegisterInstance(KivCIH* item, bool isNew) {
         }
         if (input && target != nullptr && !target->GetInputSet().Contains(item)) target->GetInputSet().Add(item);
         if (isNew && sprite->HasClipAction(KivClipEvent::kInitialize | KivClipEvent::kConstruct)) {
+            // Each may remove the clip, and with it its sprite instance.
             item->ExecuteClipEvent(KivClipEvent::kInitialize, 0, false);
-            item->ExecuteClipEvent(KivClipEvent::kConstruct, 0, false);
-            sprite->RemoveClipAction(KivClipEvent::kInitialize | KivClipEvent::kConstruct);
+            if (item->GetSpriteInstBase() == sprite) item->ExecuteClipEvent(KivClipEvent::kConstruct, 0, false);
+            if (item->GetSpriteInstBase() == sprite) {
+                sprite->RemoveClipAction(KivClipEvent::kInitialize | KivClipEvent::kConstruct);
+            }
         }
         return;
     }

@@ -3,7 +3,11 @@
 // item holds one reference to its handle. Every link change is followed by
 // the render side's links (the owner's first child, each item's next
 // sibling), so the render tree sees the list as it is at the next render.
-// Simulation thread only.
+// Clip events and constructors run at once inside placement, removal,
+// clearing and the frame walk, and may change any list: a walk holds the
+// item it visits and finds its next one afresh, removal ignores an item that
+// has already left, and a list being cleared (or whose owner is gone) takes
+// no new items, so a clear always ends. Simulation thread only.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +72,22 @@ class KivDisplayList {
     void SwapDepths(KivCIH* a, KivCIH* b);
     int32_t Count() const;
     KivCIH* GetAt(int32_t index) const;
+    // Whether `item` is linked into this list (it may have been removed).
+    bool Contains(const KivCIH* item) const;
+    // The item a walk visits after `item`, which it reached at `depth`: its
+    // next sibling while it is still there at that depth, else the first
+    // item deeper than `depth` (the visit ran scripts that removed or moved
+    // it).
+    KivCIH* NextInWalk(const KivCIH* item, int32_t depth) const;
     void TraceReferences(KivReferenceVisitor& visitor);
 
     // --- timeline and script operations -------------------------------------
+    // The placed item, or null when refused or when a script that the
+    // placement ran removed it.
     KivCIH* PlaceObject(const KivPlacement& placement);
     // A PlaceObject2 control of the parent's movie.
     void PlaceControl(const KivMovieImage& movie, uint32_t control, KivCIH* parent);
+    // An item that is not in the list (already removed) is ignored.
     void RemoveItem(KivCIH* item);
     void RemoveAtDepth(int32_t depth);
     void Clear(bool unload);
@@ -87,12 +101,17 @@ class KivDisplayList {
     void Relink();
 
   private:
+    KivCIH* PlaceObjectHeld(const KivPlacement& placement);
     KivCIH* PlaceCharacter(const KivPlacement& placement, bool& isNew);
+    // Whether a new item may come in: not while the list is cleared, nor
+    // once its owner has been unloaded.
+    bool TakesNewItems() const;
     void CheckLinks(const KivCIH* item) const;
 
     KivCIH* mpOwner = nullptr;
     KivCIH* mpHead = nullptr;
     bool mCreated = false;
+    bool mClearing = false;
 };
 
 // The clip actions stored for a placement: {event mask, key code, stream}.

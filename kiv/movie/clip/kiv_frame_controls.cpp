@@ -216,8 +216,6 @@ void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayLis
     KivCIH* item = list.GetFirstItem();
     if (item != nullptr) item->AddRef();
     while (item != nullptr) {
-        KivCIH* next = item->GetDisplayListNext();
-        if (next != nullptr) next->AddRef();
         const int32_t depth = item->GetDepth();
         while (e < pseudo.Count() && pseudo.At(e).depth < depth && StillShows(clip, shown)) {
             PlacePseudoEntry(clip, list, pseudo.At(e++));
@@ -225,11 +223,13 @@ void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayLis
         // Script depths stay; a placement's init actions may have taken the
         // clip's movie away.
         if (depth > kScriptDepths || !StillShows(clip, shown)) {
-            if (next != nullptr) next->Release();
             item->Release();
             break;
         }
-        if (e < pseudo.Count() && pseudo.At(e).depth == depth) {
+        // Those placements may also have removed or moved the item: the
+        // entry at its depth is then placed like any other.
+        const bool stayed = list.Contains(item) && item->GetDepth() == depth;
+        if (stayed && e < pseudo.Count() && pseudo.At(e).depth == depth) {
             const PseudoEntry& entry = pseudo.At(e++);
             if (entry.type != KivControlType_PlaceObject2) {
                 list.RemoveItem(item);
@@ -250,9 +250,13 @@ void ApplyPseudoDisplayList(KivCIH* clip, KivDisplayList& list, PseudoDisplayLis
                 list.RemoveItem(item);
                 PlacePseudoEntry(clip, list, entry);
             }
-        } else if (!keep) {
+        } else if (stayed && !keep) {
             list.RemoveItem(item);
         }
+        // The removals and placements ran scripts that may have changed the
+        // list: the walk goes on after this depth.
+        KivCIH* next = list.NextInWalk(item, depth);
+        if (next != nullptr) next->AddRef();
         item->Release();
         item = next;
     }
@@ -289,10 +293,14 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                     GiveAnimFile(*movie, id);
                 }
                 list->PlaceControl(*movie, control, clip);
+                // The placed clip's initialize and construct events and its
+                // constructor may have removed or unloaded this one.
+                if (!StillShows(clip, movie)) return;
                 break;
             }
             case KivControlType_RemoveObject2:
                 list->RemoveAtDepth(bytes.I32(control + KivLayout::kRemoveDepth));
+                if (!StillShows(clip, movie)) return;  // its unload events, likewise
                 break;
             case KivControlType_BackgroundColour:
                 if (gKivFuncs.pfnSetBackgroundColour != nullptr && KivClipContext::TakeBackgroundColourTurn()) {

@@ -139,9 +139,18 @@ void PlaceMovie(KivValue* target, KivFile* file) {
         KivSetScriptVersion(file->GetImage()->GetScriptVersion());
     }
     const int32_t depth = clip->GetDepth();
-    // What the old movie left (members, children) goes first.
+    // What the old movie left (members, children) goes first. Its unload
+    // events may remove the clip from its parent: a removed clip gets no
+    // movie.
     if (clip->GetCharacterInst() != nullptr && (clip->GetNativeHash() != nullptr || !clip->IsLevelInst())) {
         clip->Unload(false);
+        KivCIH* parent = clip->GetDisplayListParent();
+        if (clip->isUndefined() || (parent != nullptr && parent->HasDisplayList() &&
+                                    !parent->GetDisplayList()->Contains(clip))) {
+            instance->DestroyGCPointers();
+            delete instance;
+            return;
+        }
     }
     clip->SetCIHState(KivCIHState_Active);
     clip->SetCharacterInst(instance, false);

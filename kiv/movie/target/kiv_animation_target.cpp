@@ -175,15 +175,17 @@ KivValue* KivAnimationTarget::GetNewInst(int32_t i) { return i >= 0 && i < siNew
 
 void KivAnimationTarget::ProcessNewInstances(void (*process)(KivValue* handle)) {
     // Processing may place more instances: walk by index, not by a copy.
+    // The slot lets go of the handle first, so a script that the processing
+    // runs and that removes the clip (which forgets its slot) finds it empty.
     for (int32_t i = 0; i < siNewInstSize; ++i) {
         KivValue* handle = sapNewInsts[i];
         if (handle == nullptr) continue;
+        sapNewInsts[i] = nullptr;
         if (process != nullptr) {
             process(handle);
         } else if (KivGetClipServices().processNewInstance != nullptr) {
             KivGetClipServices().processNewInstance(handle);
         }
-        sapNewInsts[i] = nullptr;
         handle->Release();
     }
     siNewInstSize = 0;

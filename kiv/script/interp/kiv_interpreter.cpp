@@ -75,6 +75,9 @@ void WalkInterpreterRoots(KivReferenceVisitor& visitor) {
     for (KivExecContext* context = in.GetRunningContext(); context != nullptr; context = context->outer) {
         if (context->pCurWith != nullptr) visitor.Visit(&context->pCurWith, "Interpreter::withObject");
     }
+    // A constructor registered with Object.registerClass may be held by
+    // nothing else, and runs for every clip of its class placed later.
+    if (KivNativeHash* classes = KivValueStatics::ClassRegistry()) classes->TraverseReferences(visitor);
 }
 
 }  // namespace
