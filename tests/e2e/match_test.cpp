@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -631,6 +632,65 @@ TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOn
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams, relayed\n"),
                   std::string::npos);
+}
+
+// The player's keys move the local paddle on the field screen: a person
+// holding Up (here, pressing it every few frames) sees the paddle climb,
+// in a match against the computer and in a networked match, where the
+// other side sees it climb too.
+class PaddleKeysEndToEnd : public OnlineMatch {
+  protected:
+    // Up pressed every fifth frame, from the start to the end of a long run.
+    std::vector<std::string> PressesUp() {
+        std::ofstream events(TestFileName() + ".events");
+        for (int frame = 1; frame < 6000; frame += 5) events << frame << " key Up\n";
+        return {"--events", TestFileName() + ".events"};
+    }
+    // Both paddles' heights, once when the match is on and once a while
+    // later: "paddles A0 A1 B0 B1" (player 0's, then player 1's).
+    static std::string ReadsThePaddles() {
+        return "keep a0 FieldAdaptor.GetObjects @ o2.y\n"
+               "keep b0 FieldAdaptor.GetObjects @ o3.y\n"
+               "pause 300\n"
+               "keep a1 FieldAdaptor.GetObjects @ o2.y\n"
+               "keep b1 FieldAdaptor.GetObjects @ o3.y\n"
+               "print paddles $a0 $a1 $b0 $b1\n";
+    }
+    // The heights a host printed; false when it printed none.
+    static bool Paddles(const Child& host, float* a0, float* a1, float* b0, float* b1) {
+        const std::string steps = Steps(host);
+        const size_t at = steps.find(": paddles ");
+        return at != std::string::npos &&
+               std::sscanf(steps.c_str() + at, ": paddles %f %f %f %f", a0, a1, b0, b1) == 4;
+    }
+};
+
+TEST_F(PaddleKeysEndToEnd, UpMovesTheLocalPaddleInAMatchAgainstTheComputer) {
+    std::unique_ptr<Child> host = Host("alice", "alice.pw",
+                                       "call FieldAdaptor.InitializeModel _level0.match normal\n"
+                                       "expect FieldAdaptor.GetPlayerName 1 = Computer\n" +
+                                           ReadsThePaddles() + kLeavesTheField + "quit\n",
+                                       PressesUp());
+    ExpectPassed(*host);
+    float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
+    EXPECT_GT(a1, a0 + 100) << "the local paddle climbs";
+}
+
+TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
+    const std::string plays = std::string(kStartsTheMatch) + ReadsThePaddles() + "quit\n";
+    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + plays, PressesUp());
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + plays, PressesUp());
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    // Alice hosts and is player 0, Bob player 1: each sees both paddles climb.
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
+        EXPECT_GT(a1, a0 + 100) << Steps(*host);
+        EXPECT_GT(b1, b0 + 100) << Steps(*host);
+    }
 }
 
 }  // namespace
