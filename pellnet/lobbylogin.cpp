@@ -66,7 +66,7 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
 
     const char* text = login->strResponse;
     if (pMsg->iCode == LOBBYAPI_CODE_DISCONNECT || pMsg->iCode == LOBBYAPI_CODE_TIMEOUT) {
-        SetAlert(login, LOBBYLOGIN_ALERT_LOSTCONN);
+        SetAlert(login, login->bConnected ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
         login->iPrevContext = login->iContext;
         login->iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
     } else if (pMsg->iCode != 0) {

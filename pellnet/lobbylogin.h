@@ -38,8 +38,11 @@
 #define LOBBYLOGIN_STATUS_OFFLINE 4
 
 /* Alert numbers run from 0 to LOBBYLOGIN_NUMALERTS - 1; the caller's table
-   describes each. 13 is the alert of a lost connection. */
+   describes each. 1 is the alert of a server that could not be reached (the
+   connection never came up), 13 the alert of a connection lost after it
+   came up. */
 #define LOBBYLOGIN_NUMALERTS 27
+#define LOBBYLOGIN_ALERT_NOSERVER 1
 #define LOBBYLOGIN_ALERT_LOSTCONN 13
 
 PELLNET_EXTERN_C_BEGIN

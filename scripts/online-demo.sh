@@ -75,7 +75,7 @@ host() {
 # What a script printed ("automation: line N: TEXT"), and whether it failed.
 say() {
   local user=$1
-  sed -n 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|report .* submitted\|results board: .*\)$/  \1/p' \
+  sed -n 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|report .* submitted\|report .* held: .*\|results board: .*\)$/  \1/p' \
     "$demo/$user.log"
   grep "^automation: FAILED" "$demo/$user.log" | sed 's/^/  /' || true
 }

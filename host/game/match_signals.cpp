@@ -1,5 +1,7 @@
 #include "host/game/match_signals.h"
 
+#include <cstdio>
+
 #include "host/framework/screen_ownership.h"
 #include "host/game/field.h"
 
@@ -8,6 +10,7 @@ namespace {
 
 bool gEndOfMatch = false;
 Field* gScreenField = nullptr;
+char gVanishedPlayer[32] = {};
 int32_t gLocationTeams[kSideLocations] = {-1, -1, -1, -1};
 int32_t gLocationJerseys[kSideLocations] = {-1, -1, -1, -1};
 
@@ -23,6 +26,17 @@ bool IsEndOfMatchSignalled() { return gEndOfMatch; }
 void ClearEndOfMatch() { gEndOfMatch = false; }
 
 void SetScreenField(Field* field) { gScreenField = field; }
+
+void NoteVanishedPlayer(const char* name) {
+  std::snprintf(gVanishedPlayer, sizeof gVanishedPlayer, "%s", name != nullptr ? name : "");
+}
+
+bool TakeVanishedPlayer(char* name, uint32_t size) {
+  if (gVanishedPlayer[0] == '\0' || name == nullptr || size == 0) return false;
+  std::snprintf(name, size, "%s", gVanishedPlayer);
+  gVanishedPlayer[0] = '\0';
+  return true;
+}
 Field* GetScreenField() { return gScreenField; }
 
 void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey) {

@@ -20,6 +20,15 @@ void ClearEndOfMatch();
 void SetScreenField(Field* field);
 Field* GetScreenField();
 
+// The player whose link went during the networked match now ending (lost,
+// silent too long, or closed with no word of leaving): the match's report
+// marks that player as disconnected. Empty when nobody vanished; a new
+// networked match forgets it, and so does taking it.
+void NoteVanishedPlayer(const char* name);
+// Copies the name into `name` (`size` bytes) and forgets it; false when
+// nobody vanished.
+bool TakeVanishedPlayer(char* name, uint32_t size);
+
 // Per side location 0 to 3; -1 when unset.
 inline constexpr uint32_t kSideLocations = 4;
 void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey);

@@ -62,6 +62,7 @@ Quib::GameSessionPersistent* NetworkField::CurrentSession() {
 NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()) {
   m_pMonitor = new NetworkMonitor(this);
   m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
+  NoteVanishedPlayer("");
   if (CreateInternalField(channel)) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
@@ -82,6 +83,7 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
 NetworkField::NetworkField(NormalField* internal, bool host)
     : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
   m_pMonitor = new NetworkMonitor(this);
+  NoteVanishedPlayer("");
   if (m_pInternalField != nullptr) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
@@ -454,6 +456,12 @@ void NetworkField::PauseForConnection() {
 }
 
 void NetworkField::ConnectionStateChanged() {
+  // The server's loss often reaches the peers' link first; while the end
+  // is not said yet, it is the reason, and nobody vanished.
+  if (m_bGameOver && m_uState != kOver && m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC) {
+    m_pEndReason = "the lobby server was lost";
+    NoteVanishedPlayer("");
+  }
   if (m_bGameOver) return;
   switch (m_pMonitor->GetState()) {
     case NetworkMonitor::CONNECTIONSTATE_GREEN:
@@ -464,6 +472,7 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_RED:
       PauseForConnection();
       m_iPendingAlert = 0;
+      NoteSilentPlayerVanished();
       EndMatch("the link to the peer stayed too poor");
       break;
     case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
@@ -477,7 +486,7 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_HOST_DISC:
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
-      EndMatch("the host left");
+      EndMatch(DepartedPeerVanished() ? "the host's link closed without a word of leaving" : "the host left");
       break;
     case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
       PauseForConnection();
@@ -487,6 +496,7 @@ void NetworkField::ConnectionStateChanged() {
       const bool connectionsLeft = peers != nullptr && peers->GetPeerConnections() != nullptr &&
                                    peers->GetPeerConnections()->GetNumberOfElements() > 0;
       if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
+        DepartedPeerVanished();
         EndMatch("the peer was lost");
       } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
         ReplaceDepartedPlayer();
@@ -496,12 +506,32 @@ void NetworkField::ConnectionStateChanged() {
         if (m_pInternalField != nullptr) m_pInternalField->Resume();
         m_bPausedForConnection = false;
       } else {
-        EndMatch("the peer left");
+        EndMatch(DepartedPeerVanished() ? "the peer's link closed without a word of leaving" : "the peer left");
       }
       break;
     }
     default: break;
   }
+}
+
+bool NetworkField::DepartedPeerVanished() {
+  Quib::PeerConnection* departed = m_pMonitor->GetLastDepartedPeer();
+  Quib::GameUser* user = departed != nullptr ? departed->GetGameUser() : nullptr;
+  if (user == nullptr) return false;
+  // A player who said "quit" left the match; any other departure is a
+  // vanished player, whom the report marks.
+  for (uint32_t i = 0; i < m_uAttached; ++i)
+    if (m_Attached[i].user == user && m_Attached[i].player != nullptr && m_Attached[i].player->m_bQuit) return false;
+  NoteVanishedPlayer(user->GetName());
+  return true;
+}
+
+void NetworkField::NoteSilentPlayerVanished() {
+  // The one other player of a match of two went silent; with more players
+  // the silence names nobody.
+  if (m_pInternalField == nullptr || m_pInternalField->GetNumberOfPlayers() != 2) return;
+  const Player* other = m_pInternalField->GetPlayer(m_uLocalPlayerId == 0 ? 1 : 0);
+  if (Quib::GameUser* user = GetSessionUser(other)) NoteVanishedPlayer(user->GetName());
 }
 
 void NetworkField::ReplaceDepartedPlayer() {

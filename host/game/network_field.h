@@ -99,6 +99,11 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t GetBallSpeed() const { return m_uBallSpeed; }
   // The session user a player of the internal field was made for; null when none.
   Quib::GameUser* GetSessionUser(const Player* player) const;
+  // Whether the peer that departed last went without a "quit"; if so it is
+  // noted as the match's vanished player.
+  bool DepartedPeerVanished();
+  // The other player of a two-player match whose link went silent.
+  void NoteSilentPlayerVanished();
 
  private:
   struct Attachment {

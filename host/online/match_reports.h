@@ -11,6 +11,9 @@
 namespace Quib {
 class Dictionary;
 class GameSessionPersistent;
+class GameUser;
+template <class T>
+class List;
 }  // namespace Quib
 
 namespace Voro {
@@ -34,6 +37,9 @@ class MatchReports {
   // Adds the players' names and hands the report to the current match; the
   // game gives the report up with this call, whether or not a match runs.
   void Submit(Quib::Dictionary* report);
+  // Submitted reports that have not reached the lobby server yet: held in
+  // the process for their player's next sign-in, lost when it exits first.
+  static uint32_t GetHeldCount();
   // Drops every open report; the application calls it before the SDK goes.
   void ReleaseAll();
   uint32_t GetOpenCount() const;
@@ -43,6 +49,8 @@ class MatchReports {
   static bool IsLocalTeamHost();
 
  private:
+  // Sets "DISCn" for the match's user n whose link went mid-match.
+  static void MarkVanishedPlayer(Quib::Dictionary* report, Quib::List<Quib::GameUser>* users, uint32_t count);
   // The persistent game session of the running match, or null.
   static Quib::GameSessionPersistent* CurrentMatch();
   // The report's slot, or -1 (with a report) for a pointer not handed out.

@@ -10,6 +10,7 @@
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
+#include "host/screens/paddle_keys.h"
 #include "host/screens/screen_host.h"
 #include "host/screens/screen_media.h"
 #include "kiv/script/value/kiv_object.h"
@@ -127,6 +128,7 @@ FieldAdaptor::~FieldAdaptor() {
       if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
       field->RemoveObserver(this);
     }
+    StopPaddleKeys();
     delete m_pModel;
     m_pModel = nullptr;
   }
@@ -159,6 +161,13 @@ void FieldAdaptor::RegisterMethods() {
       {"IsOnlineLeagueGame", sMethod_IsOnlineLeagueGame},
   };
   RegisterTable(kMethods);
+}
+
+void FieldAdaptor::StopPaddleKeys() {
+  if (m_pPaddleKeys == nullptr) return;
+  if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(m_pPaddleKeys);
+  delete m_pPaddleKeys;
+  m_pPaddleKeys = nullptr;
 }
 
 Field* FieldAdaptor::GetField() const { return m_pModel != nullptr ? m_pModel->GetField() : nullptr; }
@@ -210,7 +219,12 @@ KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   if (IZarn* zarn = GetZarnInterface()) zarn->SetState(kGameStateField);
   if (Field* field = self->m_pModel->GetField()) {
     field->AddObserver(self);
-    if (ProcessManager* processes = GetScreenProcessManager()) processes->AddHandler(field);
+    if (ProcessManager* processes = GetScreenProcessManager()) {
+      processes->AddHandler(field);
+      // The local paddle follows the player's keys from here on.
+      self->m_pPaddleKeys = new PaddleKeys(field);
+      processes->AddHandler(self->m_pPaddleKeys);
+    }
   }
   return ScreenInteger(static_cast<int32_t>(self->m_pModel->GetId()));
 }
@@ -224,6 +238,7 @@ KivValue* FieldAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
       if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
       field->RemoveObserver(self);
     }
+    self->StopPaddleKeys();
     delete self->m_pModel;
     self->m_pModel = nullptr;
   }

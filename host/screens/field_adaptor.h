@@ -12,6 +12,7 @@
 namespace Voro {
 
 class FieldModel;
+class PaddleKeys;
 
 class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
  public:
@@ -43,6 +44,8 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
 
  private:
   Field* GetField() const;
+  // Takes the paddle's keys off the screen's handlers, before the model goes.
+  void StopPaddleKeys();
 
   static KivValue* sMethod_InitializeModel(KivValue*, int32_t);
   static KivValue* sMethod_TerminateModel(KivValue*, int32_t);
@@ -69,6 +72,7 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   static KivValue* sMethod_IsOnlineLeagueGame(KivValue*, int32_t);
 
   FieldModel* m_pModel = nullptr;
+  PaddleKeys* m_pPaddleKeys = nullptr;  // with the model, while a process manager runs it
   int32_t m_iControllerId = NO_CONTROLLER;
   char m_CallbackPath[kCallbackPathSize] = {};
 };

@@ -1,5 +1,7 @@
 // The one exported entry and the static IVoro object behind it. Every
 // operation runs on the game's thread.
+#include <cstdio>
+
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/device.h"
 #include "engine/skeleton/skeleton.h"
@@ -34,7 +36,17 @@ class VoroImpl final : public IVoro {
   }
   uint8_t Deinitialize() override {
     platform::DebugOutput("IVoro::Deinitialize!\n");
-    return DeinitializeQUIB();
+    const uint8_t stopped = DeinitializeQUIB();
+    // Held reports outlive the online session, not the process.
+    if (const uint32_t held = Voro::MatchReports::GetHeldCount()) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "IVoro::Deinitialize: %u match report%s not reached the lobby server: lost if the game exits "
+                    "before its player signs in again.\n",
+                    held, held == 1 ? " has" : "s have");
+      platform::DebugOutput(line);
+    }
+    return stopped;
   }
   int Update() override { return PumpFrame(); }
   int PauseQUIB() override {

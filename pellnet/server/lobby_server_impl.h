@@ -280,6 +280,23 @@ struct LobbyServer::Impl {
         return Answer{kind, code, t.buf};
     }
 
+    // A name from the wire as a log shows it: at most 64 characters, each
+    // one outside printable ASCII as '?', so that no name can forge a line.
+    static std::string Loggable(const std::string& name) {
+        std::string shown = name.substr(0, 64);
+        for (char& c : shown) c = Printable(uint8_t(c));
+        return shown;
+    }
+
+    // A sign-in the server turns down: the alert that tells the player, and
+    // a log line with the account's name and why (never the password).
+    Answer Refuse(const Session& s, uint32_t kind, uint32_t code, int32_t alert, const std::string& name,
+                  const char* reason) {
+        Log("pelld: sign-in of %s refused from %s: %s\n", name.empty() ? "(no name)" : Loggable(name).c_str(),
+            s.peer.c_str(), reason);
+        return Alert(kind, code, alert);
+    }
+
     // Hands the password to the hashing threads; HashDone answers the login.
     Answer HashLater(Session& s, uint32_t command, bool create, Account account, std::string password) {
         hasher.Submit(s.id, std::move(password), account.salt);
@@ -295,8 +312,9 @@ struct LobbyServer::Impl {
         if (command == Code("auth")) {
             std::string name, password;
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
-                return Alert(command, Code("pass"), 25);
-            if (!server.m_Accounts.Find(name, &account)) return Alert(command, Code("nacc"), 3);
+                return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
+            if (!server.m_Accounts.Find(name, &account))
+                return Refuse(s, command, Code("nacc"), 3, name, "no such account");
             return HashLater(s, command, false, std::move(account), std::move(password));
         }
         // 'ctxs': the answer of a dialogue context.
@@ -319,7 +337,8 @@ struct LobbyServer::Impl {
         if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
             return Alert(command, Code("ctxt"), 0);
         server.m_Accounts.ClearPendingContext(account.name);
-        if (PersonaOnline(account.persona)) return Alert(command, Code("dupl"), 19);
+        if (PersonaOnline(account.persona))
+            return Refuse(s, command, Code("dupl"), 19, account.name, "the account is signed in already");
         return Answer{Code("pers"), 0, FinishLogin(s, account)};
     }
 
@@ -332,9 +351,10 @@ struct LobbyServer::Impl {
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
-            return Alert(pending.command, Code("pass"), 25);
+            return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
         }
-        if (PersonaOnline(account.persona)) return Alert(pending.command, Code("dupl"), 19);
+        if (PersonaOnline(account.persona))
+            return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
         s.account = account.name;
         if (!pending.create && account.pendingContext) {
             Text t;

@@ -125,7 +125,10 @@ void CountResult(RankingState& state, StatbookState& books, const Session& sessi
         rows.push_back(ResultRow{session.persona});
         entry = &rows.back();
     }
-    (mine > theirs ? entry->won : mine < theirs ? entry->lost : entry->drawn) += 1;
+    // An opponent whose link went mid-match ("DISCn") forfeits: the score
+    // stood when they vanished, and the one who stayed never loses by it.
+    const bool theyVanished = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "DISC1" : "DISC0"), 0) != 0;
+    (theyVanished || mine > theirs ? entry->won : mine < theirs ? entry->lost : entry->drawn) += 1;
     SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
     board.rows.clear();

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -155,6 +156,19 @@ class OnlineMatch : public OnlineEndToEnd {
         }
         EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
     }
+    // A report made while pelld was gone: the game and the script say it is
+    // held and what becomes of it.
+    static void ExpectHeldReport(const Child& host) {
+        const std::string output = host.Output();
+        EXPECT_NE(output.find(" held: the lobby server is out of reach; it goes out at the next sign-in, and is lost "
+                              "if the game exits first\n"),
+                  std::string::npos)
+            << Steps(host);
+        EXPECT_NE(output.find("IVoro::SubmitReport: the lobby server is out of reach: the match report is held"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find(" submitted\n"), std::string::npos) << Steps(host);
+    }
     // pelld's results board as a lobby user reads it: rank, name, won, lost,
     // drawn for every user with a counted report.
     std::vector<std::string> ResultRows() {
@@ -283,7 +297,9 @@ class OnlineMatch : public OnlineEndToEnd {
     }
     // Every match was reported once by each host, and the board counts each
     // for both players: rows ranked from 1 by the matches won.
-    void ExpectTheResultsOnTheBoard(size_t matches) {
+    // `reportedAs`: what each host said of its reports ("submitted", or "held"
+    // for reports made while pelld was gone).
+    void ExpectTheResultsOnTheBoard(size_t matches, const std::string& reportedAs = "submitted") {
         const std::vector<std::string> scores = FinalScores(m_AliceOutput);
         ASSERT_EQ(scores.size(), matches) << m_AliceOutput;
         EXPECT_EQ(FinalScores(m_BobOutput), scores);
@@ -295,7 +311,7 @@ class OnlineMatch : public OnlineEndToEnd {
             ASSERT_EQ(std::sscanf(score.c_str(), "%31s %d %31s %d%c", first, &a, second, &b, &rest), 4) << score;
             expected[first][a > b ? 0 : a < b ? 1 : 2] += 1;
             expected[second][b > a ? 0 : b < a ? 1 : 2] += 1;
-            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " submitted";
+            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " " + reportedAs;
             const std::string* outputs[2] = {&m_AliceOutput, &m_BobOutput};
             for (int i = 0; i < 2; ++i) {
                 reported[i] = outputs[i]->find(report, reported[i]);
@@ -345,26 +361,50 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
 }
 
-// Bob's process dies in the middle of a long match: Alice's field notices
-// the lost peer, ends the match with the score it had, and Alice goes on
-// signed in.
-TEST_F(OnlineMatch, APeerKilledInTheMiddleOfAMatchEndsItForTheOther) {
-    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch,
-                                            kPlaysTheMatch + kReturnsToTheFrontEnd +
-                                                "state 3000 8\n"
-                                                "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
-                                                "quit\n",
-                                            std::string(kStartsTheMatch) + "pause 100000\n"));
+// One player's process dies in the middle of a long match: the other's
+// field notices the lost peer through its link, ends the match with the
+// score it had and says why; the survivor goes on signed in, and its
+// report marks the vanished player, so that pelld's board never counts
+// the survivor as the loser.
+class OnlineMatchWithAVanishedPlayer : public OnlineMatch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OnlineMatchWithAVanishedPlayer, EndsTheMatchForTheOtherWhoIsNotRecordedAsTheLoser) {
+    const bool hostVanishes = GetParam();
+    const std::string survives = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                 "state 3000 8\n"
+                                 "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                 "quit\n";
+    const std::string vanishes = std::string(kStartsTheMatch) + "pause 100000\n";
+    ASSERT_NO_FATAL_FAILURE(
+        StartHostedGame(kLongMatch, hostVanishes ? vanishes : survives, hostVanishes ? survives : vanishes));
     ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    m_Bob->Signal(SIGKILL);
-    EXPECT_EQ(m_Bob->Wait(20), 128 + SIGKILL);
-    ExpectPassed(*m_Alice);
+    Child& gone = hostVanishes ? *m_Alice : *m_Bob;
+    Child& survivor = hostVanishes ? *m_Bob : *m_Alice;
+    gone.Signal(SIGKILL);
+    EXPECT_EQ(gone.Wait(20), 128 + SIGKILL);
+    ExpectPassed(survivor);
     int alice = 0, bob = 0;
-    ASSERT_TRUE(Points(FinalScore(*m_Alice), &alice, &bob)) << Steps(*m_Alice);
+    ASSERT_TRUE(Points(FinalScore(survivor), &alice, &bob)) << Steps(survivor);
     EXPECT_LT(std::max(alice, bob), kLongMatch) << "the match ended early";
+    const std::string why = hostVanishes ? "NetworkField: the match ended (the host's link closed without a word of "
+                                           "leaving)"
+                                         : "NetworkField: the match ended (the peer";
+    EXPECT_NE(survivor.Output().find(why), std::string::npos) << survivor.Output();
+    EXPECT_NE(Steps(survivor).find(" submitted\n"), std::string::npos) << Steps(survivor);
     EXPECT_TRUE(m_Server->Running());
+    // The survivor's report counts as a win, whatever the score when the
+    // other vanished; the vanished player reported nothing.
+    const std::string name = hostVanishes ? "Bob" : "Alice";
+    EXPECT_EQ(ResultRows(), std::vector<std::string>{"1," + name + ",1,0,0"});
+    EXPECT_NE(m_Server->Output().find((hostVanishes ? "Alice" : "Bob") + std::string(" left")), std::string::npos)
+        << m_Server->Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Who, OnlineMatchWithAVanishedPlayer, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheHost" : "TheJoiner";
+                         });
 
 // pelld stops in the middle of a match: both fields end it, both hosts
 // notice they are signed out and keep running, and both sign in again once
@@ -398,6 +438,7 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
         ASSERT_TRUE(AwaitOutput(*host, ": server gone\n", 120)) << Steps(*host);
         EXPECT_TRUE(host->Running());
         EXPECT_NE(Steps(*host).find("event _level0.match doEndGame"), std::string::npos) << Steps(*host);
+        ExpectHeldReport(*host);
     }
     StartServer(port);
     // Made before the hosts sign in again (they wait a while for that).
@@ -407,8 +448,39 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
         EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
     Finish();
-    ExpectTheResultsOnTheBoard(1);
+    ExpectTheResultsOnTheBoard(1, "held");
     ExpectTheLeagueToCountTheMatchOnce(league);
+    // Delivered after the sign-in: nothing is left to lose at the exit.
+    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+        EXPECT_EQ(output->find("never reached the lobby server"), std::string::npos) << *output;
+}
+
+// pelld stops in the middle of a match and does not come back before the
+// hosts exit: each says its report is held, and at the exit that it never
+// reached the server, and exits with 1.
+TEST_F(OnlineMatch, AHostThatExitsWithAReportHeldSaysItNeverReachedTheServerAndFails) {
+    const std::string afterTheServer = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                       "wait 3000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n"
+                                       "print server gone\n"
+                                       "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, afterTheServer, afterTheServer));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    StopServer();
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        EXPECT_EQ(host->Wait(240), 1) << Steps(*host);
+        ExpectHeldReport(*host);
+        const std::string steps = Steps(*host);
+        EXPECT_NE(steps.find("automation: FAILED: 1 match report never reached the lobby server and is lost as the "
+                             "game exits\n"),
+                  std::string::npos)
+            << steps;
+        EXPECT_NE(steps.find("host: a match report of the script "), std::string::npos) << steps;
+        EXPECT_NE(host->Output().find("IVoro::Deinitialize: 1 match report has not reached the lobby server"),
+                  std::string::npos)
+            << host->Output();
+    }
+    EXPECT_NE(m_ServerLogs.find("pelld: stopped"), std::string::npos) << m_ServerLogs;
 }
 
 // After the match both ask for a rematch: the field's end leaves the
@@ -560,6 +632,65 @@ TEST_F(OnlineMatch, AMatchRelayedByTheServersRebroadcasterEndsWithTheSameScoreOn
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams, relayed\n"),
                   std::string::npos);
+}
+
+// The player's keys move the local paddle on the field screen: a person
+// holding Up (here, pressing it every few frames) sees the paddle climb,
+// in a match against the computer and in a networked match, where the
+// other side sees it climb too.
+class PaddleKeysEndToEnd : public OnlineMatch {
+  protected:
+    // Up pressed every fifth frame, from the start to the end of a long run.
+    std::vector<std::string> PressesUp() {
+        std::ofstream events(TestFileName() + ".events");
+        for (int frame = 1; frame < 6000; frame += 5) events << frame << " key Up\n";
+        return {"--events", TestFileName() + ".events"};
+    }
+    // Both paddles' heights, once when the match is on and once a while
+    // later: "paddles A0 A1 B0 B1" (player 0's, then player 1's).
+    static std::string ReadsThePaddles() {
+        return "keep a0 FieldAdaptor.GetObjects @ o2.y\n"
+               "keep b0 FieldAdaptor.GetObjects @ o3.y\n"
+               "pause 300\n"
+               "keep a1 FieldAdaptor.GetObjects @ o2.y\n"
+               "keep b1 FieldAdaptor.GetObjects @ o3.y\n"
+               "print paddles $a0 $a1 $b0 $b1\n";
+    }
+    // The heights a host printed; false when it printed none.
+    static bool Paddles(const Child& host, float* a0, float* a1, float* b0, float* b1) {
+        const std::string steps = Steps(host);
+        const size_t at = steps.find(": paddles ");
+        return at != std::string::npos &&
+               std::sscanf(steps.c_str() + at, ": paddles %f %f %f %f", a0, a1, b0, b1) == 4;
+    }
+};
+
+TEST_F(PaddleKeysEndToEnd, UpMovesTheLocalPaddleInAMatchAgainstTheComputer) {
+    std::unique_ptr<Child> host = Host("alice", "alice.pw",
+                                       "call FieldAdaptor.InitializeModel _level0.match normal\n"
+                                       "expect FieldAdaptor.GetPlayerName 1 = Computer\n" +
+                                           ReadsThePaddles() + kLeavesTheField + "quit\n",
+                                       PressesUp());
+    ExpectPassed(*host);
+    float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
+    EXPECT_GT(a1, a0 + 100) << "the local paddle climbs";
+}
+
+TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
+    const std::string plays = std::string(kStartsTheMatch) + ReadsThePaddles() + "quit\n";
+    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + plays, PressesUp());
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + plays, PressesUp());
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    // Alice hosts and is player 0, Bob player 1: each sees both paddles climb.
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
+        EXPECT_GT(a1, a0 + 100) << Steps(*host);
+        EXPECT_GT(b1, b0 + 100) << Steps(*host);
+    }
 }
 
 }  // namespace

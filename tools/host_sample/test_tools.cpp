@@ -33,6 +33,10 @@ bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySigna
     case IVoroTestTools::kScriptFailed:
       std::fprintf(stderr, "host: the script %s failed a step\n", config.script.c_str());
       return false;
+    case IVoroTestTools::kScriptReportUndelivered:
+      std::fprintf(stderr, "host: a match report of the script %s never reached the lobby server\n",
+                   config.script.c_str());
+      return false;
     case IVoroTestTools::kScriptUnfinished:
       if (stoppedBySignal) return true;
       std::fprintf(stderr, "host: the script %s stopped before its end (the frames ran out)\n", config.script.c_str());

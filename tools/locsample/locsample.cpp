@@ -72,7 +72,7 @@ const Entry kEntries[] = {
     {"QUIB_VY_ACCT_EMAIL_SENT_CONFIRM", "An e-mail was sent to confirm the account."},
     {"QUIB_LOST_CON_TO_VY", "The connection to the online service was lost."},
     {"QUIB_CHEATDEV_DETEC", "Cheat device found"},
-    {"QUIB_SIGNED_OUT_SAME_ACCT", "You were signed out: the account signed in somewhere else."},
+    {"QUIB_SIGNED_OUT_SAME_ACCT", "This account is signed in somewhere else."},
     {"QUIB_UNDERAGE_ERROR", "You are too young to make an online account."},
     {"QUIB_MAX_LOGIN_ATT_ERR", "Too many failed sign-ins. Please try again later."},
     {"QUIB_EMAIL_PSWD_MISMATCH", "The account name and the password do not match."},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/framework/voro_interfaces.h"
+#include "host/online/match_reports.h"
 #include "host/screens/screen_script.h"
 #include "host/shell/testtools/automation_events.h"
 #include "host/shell/testtools/automation_script.h"
@@ -22,7 +23,9 @@
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kivaux/core/animation_target.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/gameparams/core_game_parameters.h"
 #include "quibinterface/common/quib_interface_facade_concrete.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
 
@@ -38,10 +41,14 @@ struct AutomationRun {
   std::vector<AutomationStep> handlers;  // "on" steps
   HeardEvents heard;                     // not yet taken by an event step
   std::vector<HeardEvent> pending;       // for the handlers
+  std::string alert;                     // the last sign-in alert as the player reads it
   bool finished = false;
 };
 
 AutomationRun* gAutomation = nullptr;
+
+constexpr char kLoginAdaptor[] = "QUIB_LoginAdaptor";
+constexpr char kLoginAlert[] = "EVENT_LOGIN_ALERT";
 // The script read last and where it came from; no script while the path
 // is empty.
 std::vector<AutomationStep> gScript;
@@ -192,15 +199,63 @@ void AskGameToExit() {
 AutomationResult gResult = AutomationResult::kPassed;
 
 void Fail(AutomationRun* run, const AutomationStep& step, const std::string& why) {
-  Say("FAILED at line %d: %s", step.line, why.c_str());
+  if (!run->alert.empty())
+    Say("FAILED at line %d: %s; the sign-in's alert reads \"%s\"", step.line, why.c_str(), run->alert.c_str());
+  else
+    Say("FAILED at line %d: %s", step.line, why.c_str());
   gResult = AutomationResult::kFailed;
   run->finished = true;
   AskGameToExit();
 }
 
+// A call of `object`.`method` with text arguments through the runtime, as
+// a screen makes it; the selected member of its answer as text.
+std::string ReadThroughRuntime(const AutomationRun& run, const char* object, const char* method,
+                               const std::string& select, const std::vector<std::string>& texts = {}) {
+  AutomationStep call;
+  call.object = object;
+  call.method = method;
+  call.select = select;
+  for (const std::string& text : texts) call.arguments.push_back({text, true});
+  return CallThroughRuntime(run, call, "");
+}
+
+// The lobby server the library signs in to, as "address:port".
+std::string LobbyServerAddress() {
+  const Quib::CoreGameParameters* parameters = Quib::GetCoreGameParameters();
+  if (parameters == nullptr || parameters->m_Client.m_pLoginParametersServerAddress == nullptr) return "?";
+  const char* address = parameters->m_Client.m_pLoginParametersServerAddress;
+  if (address[0] == '*') ++address;  // the secure mark
+  return std::string(address) + ":" + std::to_string(parameters->m_Client.m_uLoginParametersServerPort);
+}
+
+// The sign-in's alert as the login screen shows it: its header and body
+// in the player's language. Said when it comes, whatever the script does
+// with it, and kept for a failure's line.
+void SayLoginAlert(AutomationRun* run) {
+  const std::string header = ReadThroughRuntime(*run, "QUIB_LoginAdaptor", "GetAlert", "header");
+  const std::string body = ReadThroughRuntime(*run, "QUIB_LoginAdaptor", "GetAlert", "body");
+  if (header.empty() && body.empty()) return;
+  run->alert = ReadThroughRuntime(*run, "LocalizationAdaptor", "GetLocalizedString", "", {header}) + ": " +
+               ReadThroughRuntime(*run, "LocalizationAdaptor", "GetLocalizedString", "", {body});
+  Say("the sign-in to the lobby server at %s stopped at an alert: %s", LobbyServerAddress().c_str(),
+      run->alert.c_str());
+}
+
+bool HandlesEvent(const AutomationRun& run, const char* adaptor, const char* event) {
+  for (const AutomationStep& handler : run.handlers)
+    if (handler.name == adaptor && handler.event == event) return true;
+  return false;
+}
+
 void RunHandlers(AutomationRun* run) {
   std::vector<HeardEvent> events;
   events.swap(run->pending);
+  for (const HeardEvent& e : events) {
+    if (e.adaptor != kLoginAdaptor) continue;
+    if (e.event == kLoginAlert) SayLoginAlert(run);
+    if (e.event == "EVENT_LOGIN_SUCCESS") run->alert.clear();
+  }
   for (const HeardEvent& e : events)
     for (const AutomationStep& handler : run->handlers)
       if (handler.name == e.adaptor && handler.event == e.event) {
@@ -256,9 +311,15 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
         Say("line %d: event %s %s (%s)", step.line, e.adaptor.c_str(), e.event.c_str(), e.parameter.c_str());
         return true;
       }
-      if (waited < step.frames) return false;
-      Fail(run, step, "no event " + step.name + " " + step.event + " in " + std::to_string(waited) +
-                          " frames; heard " + run->heard.Summary());
+      // A sign-in stopped at an alert waits for the player's answer, which
+      // no step of this script gives: no other event of it will come.
+      const bool stoppedAtAlert = step.name == kLoginAdaptor && step.event != kLoginAlert && !run->alert.empty() &&
+                                  !HandlesEvent(*run, kLoginAdaptor, kLoginAlert) &&
+                                  run->heard.Take(kLoginAdaptor, kLoginAlert, &e);
+      if (waited < step.frames && !stoppedAtAlert) return false;
+      Fail(run, step,
+           "no event " + step.name + " " + step.event +
+               (stoppedAtAlert ? "" : " in " + std::to_string(waited) + " frames; heard " + run->heard.Summary()));
       return true;
     }
     case AutomationOp::kOn:
@@ -294,8 +355,15 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
           voro->UpdateReport(report, tag.c_str(), value.c_str());
         said += " " + tag + "=" + value;
       }
+      const uint32_t heldBefore = Voro::MatchReports::GetHeldCount();
       voro->SubmitReport(report);
-      Say("line %d: report%s submitted", step.line, said.c_str());
+      // Submitted means on its way over a live lobby connection; a report
+      // the library had to hold has reached no server.
+      if (Voro::MatchReports::GetHeldCount() > heldBefore)
+        Say("line %d: report%s held: the lobby server is out of reach; it goes out at the next sign-in, and is "
+            "lost if the game exits first", step.line, said.c_str());
+      else
+        Say("line %d: report%s submitted", step.line, said.c_str());
       return true;
     }
     case AutomationOp::kPrint:
@@ -375,6 +443,14 @@ void StopAutomation() {
   gAutomation = nullptr;
 }
 
-AutomationResult GetAutomationResult() { return gResult; }
+AutomationResult GetAutomationResult() {
+  // Asked as the game exits: a report still held never reaches a server.
+  if (const uint32_t held = Voro::MatchReports::GetHeldCount()) {
+    Say("FAILED: %u match report%s never reached the lobby server and %s lost as the game exits", held,
+        held == 1 ? "" : "s", held == 1 ? "is" : "are");
+    return AutomationResult::kReportUndelivered;
+  }
+  return gResult;
+}
 
 }  // namespace voro

@@ -22,8 +22,9 @@ void StartAutomation();
 void RunAutomationFrame();
 void StopAutomation();
 // The worst outcome of the runs since the script was read: a failed step
-// outweighs a stop before the script's end.
-enum class AutomationResult { kPassed, kUnfinished, kFailed };
+// outweighs a stop before the script's end; asked once the game is done
+// with the library, a match report that is still held outweighs both.
+enum class AutomationResult { kPassed, kUnfinished, kFailed, kReportUndelivered };
 AutomationResult GetAutomationResult();
 
 }  // namespace voro

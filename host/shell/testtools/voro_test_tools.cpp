@@ -30,6 +30,7 @@ class TestTools final : public IVoroTestTools {
     switch (GetAutomationResult()) {
       case AutomationResult::kFailed: return kScriptFailed;
       case AutomationResult::kUnfinished: return kScriptUnfinished;
+      case AutomationResult::kReportUndelivered: return kScriptReportUndelivered;
       default: return kScriptPassed;
     }
   }

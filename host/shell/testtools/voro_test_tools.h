@@ -22,8 +22,15 @@ class IVoroTestTools {
   virtual void ShowDialogsAsText() = 0;
   // How the runs of the script went, since RunScript, the worst of them:
   // every run reached its end or its quit step, a step failed, or a stop
-  // came before the script's end. Any time after a stop.
-  enum ScriptResult : int32_t { kScriptPassed = 0, kScriptFailed = 1, kScriptUnfinished = 2 };
+  // came before the script's end; worst, a match report the script made
+  // has still not reached the lobby server (it is lost when the program
+  // exits). Any time after a stop.
+  enum ScriptResult : int32_t {
+    kScriptPassed = 0,
+    kScriptFailed = 1,
+    kScriptUnfinished = 2,
+    kScriptReportUndelivered = 3
+  };
   virtual int32_t GetScriptResult() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "host/framework/localization.h"
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
+#include "host/game/match_signals.h"
 #include "tests/host/game/network_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -196,6 +197,11 @@ TEST_F(NetworkFieldTest, WhileTheWatchedFieldWaitsOnlyTwentySecondsOfSilenceEndT
   EXPECT_EQ(log.Count("over"), 1);
   EXPECT_NE(said.find("NetworkField: the match ended (the link to the peer stayed too poor)"), std::string::npos)
       << said;
+  // The silent one is the match's vanished player, whom the report marks.
+  char vanished[32] = {};
+  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_STREQ(vanished, "Bob");
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
 }
 
 TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWatchedFieldRuns) {
@@ -337,7 +343,13 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   Step();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(field->GetState(), Voro::Field::kOver);
-  EXPECT_NE(said.find("NetworkField: the match ended (the host left)"), std::string::npos) << said;
+  // He left the game without saying "quit" in the match: he vanished.
+  EXPECT_NE(said.find("NetworkField: the match ended (the host's link closed without a word of leaving)"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_STREQ(vanished, "Bob");
   // Nothing more is sent to the host that left.
   field->EndGame();
   EXPECT_TRUE(field->HasLocalQuit());
@@ -404,6 +416,25 @@ TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQui
   EXPECT_TRUE(field->GetPlayer(1)->m_bQuit);
 }
 
+// A client that says "quit" before it leaves the game left the match: no
+// player vanished.
+TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVanish) {
+  ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
+  bobEnd.SendWord(Voro::kPacketReady, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
+  bobEnd.SendWord(Voro::kPacketQuit, 1);
+  ASSERT_TRUE(StepUntil([&] { return field->GetPlayer(1)->m_bQuit; }, 0));
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Home", QuibTest::OnReply, &bobReply), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil(
+      [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
+  Step();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("NetworkField: the match ended (the peer left)"), std::string::npos) << said;
+  char vanished[32] = {};
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+}
+
 TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   bobEnd.SendWord(Voro::kPacketReady, 1);
@@ -416,7 +447,12 @@ TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   EXPECT_TRUE(field->IsGameOver());
   Step();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("NetworkField: the match ended (the peer left)"), std::string::npos) << said;
+  EXPECT_NE(said.find("NetworkField: the match ended (the peer's link closed without a word of leaving)"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_STREQ(vanished, "Bob");
   // Only a change to a client's departure can be taken back.
   field->GetMonitor()->ResetState();
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,10 @@ TEST(LobbyLogin, OnlyTheLoopbackInterfaceIsEverContacted) {
               int32_t(NETCONN_DISCONNECTED));
 }
 
-TEST(LobbyLogin, AConnectionThatIsRefusedEndsInTheLostConnectionAlert) {
+// A server that was never reached and one that went after the connection
+// came up are told apart: the player reads "cannot be reached" for the
+// first, "the connection was lost" only for the second.
+TEST(LobbyLogin, ARefusedConnectionEndsInTheNoServerAlert) {
     uint16_t port;
     {
         TestServer gone;  // a port that was just free
@@ -246,8 +250,20 @@ TEST(LobbyLogin, AConnectionThatIsRefusedEndsInTheLostConnectionAlert) {
         return status != LOBBYLOGIN_STATUS_NETWORK;
     }));
     EXPECT_EQ(status, LOBBYLOGIN_STATUS_ALERT);
-    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_NOSERVER);
     EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE);
+}
+
+TEST(LobbyLogin, AServerLostAfterTheConnectionCameUpEndsInTheLostConnectionAlert) {
+    auto server = std::make_unique<TestServer>();
+    ASSERT_TRUE(server->AddAccount("kate@example.com", "pw", "KeeperKate"));
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server->Port()));
+    server.reset();
+    // The credentials go to a server that is no longer there.
+    const int32_t status = client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str());
+    EXPECT_EQ(status, LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
 }
 
 struct Presence {
@@ -348,8 +364,8 @@ TEST(LobbyLogin, KeepAlivesGoOutOnTheirIntervalWhileRequestsFlow) {
 namespace {
 
 // A peer that is not a lobby server: it accepts one connection and answers
-// with bytes that are no frame.
-TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
+// with bytes that are no frame. No lobby server was reached.
+TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheNoServerAlert) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -374,7 +390,7 @@ TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
     ASSERT_EQ(send(peer, reply, sizeof(reply) - 1, MSG_NOSIGNAL), ssize_t(sizeof(reply) - 1));
 
     ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(client.Login()) == LOBBYLOGIN_CONTEXT_OFFLINE; }));
-    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_NOSERVER);
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
               int32_t(NETCONN_DISCONNECTED));
     close(peer);

@@ -152,10 +152,14 @@ TEST(SdkCommands, TheBookOfResultsFollowsTheReports) {
     ASSERT_EQ(alice.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
     ASSERT_EQ(alice.Request("rank", "NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2"), 0);
     ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
+    // Alice's link went while she led: Bob, who stayed, is not the loser.
+    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=1 SCORE1=0 DISC0=1"), 0);
+    // Bob's own departure does not turn his deficit into a win.
+    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=2 SCORE1=0 DISC1=1"), 0);
     const struct {
         const char* user;
         const char* cells;
-    } expected[] = {{"Alice", "CELLS=3 C0=1 C1=0 C2=1"}, {"Bob", "CELLS=3 C0=0 C1=1 C2=0"}};
+    } expected[] = {{"Alice", "CELLS=3 C0=1 C1=0 C2=1"}, {"Bob", "CELLS=3 C0=1 C1=2 C2=0"}};
     for (const auto& e : expected) {
         ASSERT_EQ(bob.Request("sbdt", std::string("VIEW=Results USER=") + e.user, &text), 0) << e.user;
         EXPECT_EQ(text, e.cells) << e.user;
