@@ -199,12 +199,12 @@ TEST_F(RankingTest, CellsAreFormattedAndAligned) {
 // The own row is named for the local user's persona, the lobby login
 // slot's name.
 TEST_F(RankingTest, TheOwnRowIsNamedForTheLocalUser) {
-    InstallUserModules();
-    facade->SetQuibState(QUIB_STATE_SUSPENDED);
-    facade->SetLobbyLoginSlotIndex(0);
     LoadSet();
     RefPtr<SpreadsheetLeaderboard> sheet = Download(Board(0, 0, 0));
     ASSERT_NE(sheet.Get(), nullptr);
+    InstallUserModules();
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    facade->SetLobbyLoginSlotIndex(0);
     EXPECT_STREQ(sheet->GetRowName(SpreadsheetLeaderboard::kOwnRow), "alice");
 }
 
