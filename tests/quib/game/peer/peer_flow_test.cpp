@@ -12,6 +12,7 @@
 #include "quib/core/netlib/network_library.h"
 #include "quib/game/peer/peer_connection_streamed.h"
 #include "quib/game/session/game_links.h"
+#include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
 #include "pellnet/voip.h"
 #include "tests/quib/game/peer/peer_fixture.h"
@@ -200,7 +201,23 @@ TEST_F(PeerFlowTest, TheOtherPlayersVoiceStatusAndActionsComeFromThePeersVoiceUs
     EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"-QUIB_JOIN_SESSION", "QUIB_INVITE"}));
     EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_NONE);
 
-    JoinBobsGame();
+    // Bob hosts: his game is listed, and Alice may join it.
+    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
+    ASSERT_NE(sessions, nullptr);
+    Keeper keeper;
+    sessions->AddObserver(&keeper);
+    int32_t hosted = -1;
+    ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &hosted), 0);
+    ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
+    sessions->RemoveObserver(&keeper);
+    ASSERT_TRUE(PumpUntil([&] {
+        static_cast<UserConcrete*>(bobUser)->Uncache();
+        return bobUser->GetGame() == keeper.kept->GetId();
+    }));
+    EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"QUIB_JOIN_SESSION", "QUIB_INVITE"}));
+
+    RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
     ASSERT_TRUE(PumpUntil([&] { return peers->GetVoiceUsers()->GetNumberOfElements() == 2; }));
     auto* voip = static_cast<VoipModule*>(facade->GetVoip());
     ASSERT_NE(voip, nullptr);
@@ -231,6 +248,7 @@ TEST_F(PeerFlowTest, TheOtherPlayersVoiceStatusAndActionsComeFromThePeersVoiceUs
     ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return peers->GetPeerConnections()->GetNumberOfElements() == 0; }));
     EXPECT_EQ(voip->GetLocalVoiceUser()->GetVoiceUserMask(), 0u);
+    keeper.kept = nullptr;
 }
 
 // What arrives on a streamed connection.
