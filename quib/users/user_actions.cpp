@@ -52,7 +52,7 @@ class InviteAction final : public UserActionAbstract {
   public:
     InviteAction() : UserActionAbstract("QUIB_INVITE", 100) {}
     bool IsShown(User* user) override {
-        if (IsInvitationRunning(user)) return false;
+        if (user == nullptr || IsInvitationRunning(user)) return false;
         // Hidden for a player of the game the local user is in.
         int32_t current = 0;
         return !HasCurrentGameSession(&current) || user->GetGame() == 0 || user->GetGame() != current;
