@@ -21,14 +21,9 @@ namespace QuibTest {
 namespace {
 
 TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnection) {
-    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
-    ASSERT_NE(sessions, nullptr);
     Keeper keeper;
-    sessions->AddObserver(&keeper);
-    int32_t code = -1;
-    ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
-    ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
-    sessions->RemoveObserver(&keeper);
+    HostBobsGame(keeper);
+    ASSERT_NE(keeper.kept, nullptr);
 
     RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
     ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
@@ -44,7 +39,7 @@ TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnec
     EXPECT_STREQ(peers->GetVoiceUsers()->GetElementAt(0)->GetName(), "Alice");
 
     // Bob leaves: his link goes, and with the host gone Alice's game ends.
-    code = -1;
+    int32_t code = -1;
     ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0") || progress.Saw("lost Bob 1"); }));
     EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
@@ -202,14 +197,9 @@ TEST_F(PeerFlowTest, TheOtherPlayersVoiceStatusAndActionsComeFromThePeersVoiceUs
     EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_NONE);
 
     // Bob hosts: his game is listed, and Alice may join it.
-    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
-    ASSERT_NE(sessions, nullptr);
     Keeper keeper;
-    sessions->AddObserver(&keeper);
-    int32_t hosted = -1;
-    ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &hosted), 0);
-    ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
-    sessions->RemoveObserver(&keeper);
+    HostBobsGame(keeper);
+    ASSERT_NE(keeper.kept, nullptr);
     ASSERT_TRUE(PumpUntil([&] {
         static_cast<UserConcrete*>(bobUser)->Uncache();
         return bobUser->GetGame() == keeper.kept->GetId();
