@@ -21,6 +21,7 @@
 #include "pellnet/netconn_idle.h"
 #include "pellnet/netgamedist_internal.h"
 #include "pellnet/nettick.h"
+#include "pellnet/voip.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ void SetVoipStatus(ConnApiRefT* pConnApi, int32_t iIndex, uint16_t uStatus) {
     if (client.uVoipStatus == uStatus) return;
     const int32_t old = client.uVoipStatus;
     client.uVoipStatus = uStatus;
+    // The voice handle hears the client's channel while its voice is up.
+    VoipControl(VoipGetRef(), PELL_FOURCC('r', 'm', 't', 'e'), client.iVoipChannel, uStatus == CONNAPI_STATUS_ACTV);
     Queue(pConnApi, iIndex, CONNAPI_CBTYPE_VOIPEVENT, old, uStatus);
 }
 
@@ -437,6 +440,8 @@ extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
         ConnApiClientT& client = pConnApi->List.Clients[i];
         if (client.uGameStatus == CONNAPI_STATUS_ACTV || client.uGameStatus == CONNAPI_STATUS_INIT)
             Send(pConnApi, client, pellnet::kPacketBye);
+        if (client.uVoipStatus == CONNAPI_STATUS_ACTV)
+            VoipControl(VoipGetRef(), PELL_FOURCC('r', 'm', 't', 'e'), client.iVoipChannel, 0);
         client = ConnApiClientT{};
     }
     pConnApi->List.iNumClients = 0;

@@ -10,6 +10,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
 #include "quib/core/observer/observable.h"
+#include "quib/users/user.h"
 
 namespace Quib {
 
@@ -21,16 +22,6 @@ class LobbyRoom;
 class MessageChat;
 class Operation;
 class User;
-
-// The outcome of a search for a user: its lobby record, or the name and an
-// error (1 the finder is busy, 2 the search could not start, 3 not found,
-// 4 cancelled).
-class LobbyFindUserCallback {
-  public:
-    virtual void LobbyUserFound(const LobbyUserT* record) = 0;
-    virtual void LobbyUserNotFound(const char* name, int32_t error) = 0;
-    virtual ~LobbyFindUserCallback() = default;
-};
 
 class LobbyObserver {
   public:

@@ -1,5 +1,5 @@
-// Online state ('onln'), private messages ('mesg') and the user's own lobby
-// flags ('uatr').
+// Online state ('onln'), private messages ('mesg'), the user's own lobby
+// flags ('uatr'), and the users' link to the lobby.
 #include "quib/lobby/lobby_user_requests.h"
 
 #include "pellnet/tagfield.h"
@@ -107,9 +107,18 @@ Operation* LobbyConcrete::SendPrivateMessage(const char* target, bool toSet, int
 
 namespace {
 
-// The users' private messages go out through the facade's lobby.
+// The users' searches, online states and private messages go through the
+// facade's lobby.
 class UsersLobby final : public UserLobbyLink {
   public:
+    Operation* FindUser(const char* name, LobbyFindUserCallback* callback) override {
+        LobbyConcrete* lobby = GetLobby();
+        return lobby != nullptr ? lobby->FindUser(name, callback) : nullptr;
+    }
+    Operation* GetOnlineState(const char* name, LobbyOnlineStateCallback* callback) override {
+        LobbyConcrete* lobby = GetLobby();
+        return lobby != nullptr ? lobby->GetOnlineState(name, callback) : nullptr;
+    }
     Operation* SendPrivateMessage(const char* name, uint32_t attributes, const char* text,
                                   UserMessageCallback* callback) override {
         LobbyConcrete* lobby = GetLobby();

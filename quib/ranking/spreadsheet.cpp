@@ -192,7 +192,8 @@ const char* SpreadsheetLeaderboardConcrete::GetRowName(int32_t row) {
     if (row == kOwnRow) {
         FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
         auto* local = facade != nullptr ? static_cast<UserLocal*>(facade->GetUserLocal()) : nullptr;
-        return local != nullptr ? local->GetName() : "";
+        const char* name = local != nullptr ? local->GetLoginName() : nullptr;
+        return name != nullptr ? name : "";
     }
     char raw[kCellSize];
     RawCell(RankingRow(row), 1, raw);

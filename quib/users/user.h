@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pellnet/lobbyapi.h"
 #include "quib/core/activity/action.h"
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
@@ -140,10 +141,35 @@ class UserInvitationLink {
 void SetUserInvitationLink(UserInvitationLink* link);
 UserInvitationLink* GetUserInvitationLink();
 
+// The outcome of a search for a user: its lobby record, or the name and an
+// error (1 the finder is busy, 2 the search could not start, 3 not found,
+// 4 cancelled).
+class LobbyFindUserCallback {
+  public:
+    virtual void LobbyUserFound(const LobbyUserT* record) = 0;
+    virtual void LobbyUserNotFound(const char* name, int32_t error) = 0;
+    virtual ~LobbyFindUserCallback() = default;
+};
+
+// The lobby's answer whether a user is online: the reply's text, or offline
+// (`unknownUser` when the lobby knows no such user).
+class LobbyOnlineStateCallback {
+  public:
+    virtual void LobbyUserOnline(const char* replyText) = 0;
+    virtual void LobbyUserOffline(bool unknownUser) = 0;
+    virtual ~LobbyOnlineStateCallback() = default;
+};
+
 // What users ask of the lobby, which lives above them; the lobby modules
 // install it.
 class UserLobbyLink {
   public:
+    // The lobby's search for the user of that name; its operation, or null
+    // while there is no lobby.
+    virtual Operation* FindUser(const char* name, LobbyFindUserCallback* callback) = 0;
+    // The lobby's question whether that user is online; its operation, or
+    // null while there is no lobby.
+    virtual Operation* GetOnlineState(const char* name, LobbyOnlineStateCallback* callback) = 0;
     // The lobby's private message to `name` with the attribute flags; its
     // operation, or null while there is no lobby.
     virtual Operation* SendPrivateMessage(const char* name, uint32_t attributes, const char* text,

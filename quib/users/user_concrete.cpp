@@ -34,71 +34,71 @@ UserConcrete::UserConcrete(const char* name, UserManagerConcrete* manager) : m_p
 UserConcrete::~UserConcrete() { CancelRequests(); }
 
 void UserConcrete::CancelRequests() {
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    for (int32_t* request : {&m_iOnlineRequest, &m_iUserInfoRequest}) {
-        if (*request > 0 && lobby != nullptr) LobbyApiCancelCB(lobby, *request);
-        *request = 0;
+    // A cancelled request reports to its callback, which must not act on a
+    // user that is going: the results look at this flag.
+    m_bCancelling = true;
+    for (RefPtr<Operation>* request : {&m_pOnlineRequest, &m_pUserInfoRequest}) {
+        RefPtr<Operation> pending = *request;
+        *request = nullptr;
+        if (pending != nullptr) pending->Cancel();
     }
+    m_bCancelling = false;
 }
 
 // ---- Requests to the lobby ------------------------------------------------
 
-namespace {
-constexpr uint32_t kFindUser = PELL_FOURCC('f', 'u', 's', 'r');
-
-int32_t FindUser(const char* name, LobbyApiRequestCbT* reply, void* context) {
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    if (lobby == nullptr) return -1;
-    char text[64] = "";
-    TagFieldSetString(text, sizeof text, "NAME", name);
-    return LobbyApiRequestCB(lobby, kFindUser, text, reply, context);
-}
-}  // namespace
-
 void UserConcrete::RequestUserInfo() {
-    if (m_iUserInfoRequest > 0) return;
-    const int32_t id = FindUser(m_strName, &UserInfoReply, this);
-    if (id > 0) {
-        m_iUserInfoRequest = id;
-        return;
-    }
-    // A search that cannot start fails at once; retrying it here would never
-    // end while the lobby is gone.
+    if (m_pUserInfoRequest != nullptr) return;
+    UserLobbyLink* lobby = GetUserLobbyLink();
+    m_pUserInfoRequest = lobby != nullptr ? lobby->FindUser(m_strName, this) : nullptr;
+    if (m_pUserInfoRequest != nullptr) return;
+    // Without a lobby no search starts; retrying at once would never end.
     m_fReputation = -1.0f;
     m_pManager->NotifyInfoUpdateFailed(this);
 }
 
-void UserConcrete::UserInfoReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
-    auto* user = static_cast<UserConcrete*>(context);
-    user->m_iUserInfoRequest = 0;
-    user->m_fReputation = -1.0f;
-    LobbyUserT record;
-    if (message->iCode == 0 && LobbyApiExtractUserRecord(&record, message->pData) == 0 && record.iUserId != 0) {
-        user->SetLobbyUserInfo(&record);
-        user->RequestReputation();
-        return;
-    }
-    user->m_pManager->NotifyInfoUpdateFailed(user);
+void UserConcrete::LobbyUserFound(const LobbyUserT* record) {
+    if (m_bCancelling) return;
+    SetLobbyUserInfo(record);
+    m_pUserInfoRequest = nullptr;
+    m_fReputation = -1.0f;
+    RequestReputation();
+}
+
+void UserConcrete::LobbyUserNotFound(const char*, int32_t error) {
+    if (m_bCancelling) return;
+    m_pUserInfoRequest = nullptr;
+    m_fReputation = -1.0f;
+    // The finder was busy or could not start: ask again.
+    if (error == kFindUserBusy || error == kFindUserNotStarted)
+        RequestUserInfo();
+    else
+        m_pManager->NotifyInfoUpdateFailed(this);
 }
 
 int32_t UserConcrete::RequestOnlineState() {
     const uint32_t now = static_cast<uint32_t>(NetConnElapsed());
-    if (now - m_uOnlineStateTime > kOnlineStateRefreshMs && m_iOnlineState != ONLINE_STATE_ASKING && m_iOnlineRequest == 0) {
+    if (now - m_uOnlineStateTime > kOnlineStateRefreshMs && m_iOnlineState != ONLINE_STATE_ASKING &&
+        m_pOnlineRequest == nullptr) {
         m_iOnlineState = ONLINE_STATE_ASKING;
         m_uOnlineStateTime = now;
-        const int32_t id = FindUser(m_strName, &OnlineStateReply, this);
-        if (id > 0)
-            m_iOnlineRequest = id;
-        else
-            m_iOnlineState = ONLINE_STATE_NOT_ONLINE;
+        UserLobbyLink* lobby = GetUserLobbyLink();
+        m_pOnlineRequest = lobby != nullptr ? lobby->GetOnlineState(m_strName, this) : nullptr;
+        if (m_pOnlineRequest == nullptr) m_iOnlineState = ONLINE_STATE_NOT_ONLINE;
     }
     return m_iOnlineState;
 }
 
-void UserConcrete::OnlineStateReply(LobbyApiRefT*, const LobbyMsgT* message, void* context) {
-    auto* user = static_cast<UserConcrete*>(context);
-    user->m_iOnlineRequest = 0;
-    user->m_iOnlineState = message->iCode == 0 ? ONLINE_STATE_ONLINE : ONLINE_STATE_NOT_ONLINE;
+void UserConcrete::LobbyUserOnline(const char*) {
+    if (m_bCancelling) return;
+    m_iOnlineState = ONLINE_STATE_ONLINE;
+    m_pOnlineRequest = nullptr;
+}
+
+void UserConcrete::LobbyUserOffline(bool) {
+    if (m_bCancelling) return;
+    m_iOnlineState = ONLINE_STATE_NOT_ONLINE;
+    m_pOnlineRequest = nullptr;
 }
 
 namespace {
@@ -381,8 +381,10 @@ int32_t UserConcrete::GetUserColour() {
 
 int32_t UserConcrete::GetVoiceStatus() {
     const bool local = IsLocalUser();
-    VoiceUserConcrete* voice = VoiceUserConcrete::FindVoiceUser(m_strName);
-    const bool inChat = local ? VoiceUserConcrete::GetVoiceUserCount() > 1 : voice != nullptr;
+    VoiceUserSource* peers = GetVoiceUserSource();
+    List<VoiceUser>* voiceUsers = peers != nullptr ? peers->GetVoiceUsers() : nullptr;
+    VoiceUser* voice = peers != nullptr ? peers->GetVoiceUser(m_strName) : nullptr;
+    const bool inChat = local ? voiceUsers != nullptr && voiceUsers->GetNumberOfElements() > 1 : voice != nullptr;
     if (inChat) {
         if (!QUIB_CHECK_AS(voice != NULL, "pVoiceUser != NULL",
                            "How did we get into this function and not be able to get the user?"))

@@ -12,13 +12,16 @@
 
 #include "pellnet/buddyapi.h"
 #include "pellnet/lobbyapi.h"
+#include "quib/core/base/ref_ptr.h"
 #include "quib/users/user.h"
 
 namespace Quib {
 
 class UserManagerConcrete;
 
-class UserConcrete final : public User {
+// Besides the User, a user is the result of its own lobby search and of its
+// online-state question.
+class UserConcrete final : public User, public LobbyFindUserCallback, public LobbyOnlineStateCallback {
   public:
     // The network library's persona length.
     static constexpr uint32_t kNameLength = 12;
@@ -118,9 +121,15 @@ class UserConcrete final : public User {
   private:
     // The buddy API's record of this name, or null.
     HLBBudT* GetBuddy();
-    static void UserInfoReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
-    static void OnlineStateReply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
+    // LobbyFindUserCallback, LobbyOnlineStateCallback
+    void LobbyUserFound(const LobbyUserT* record) override;
+    void LobbyUserNotFound(const char* name, int32_t error) override;
+    void LobbyUserOnline(const char* replyText) override;
+    void LobbyUserOffline(bool unknownUser) override;
     void CancelRequests();
+    // The search's errors that ask again at once.
+    static constexpr int32_t kFindUserBusy = 1;
+    static constexpr int32_t kFindUserNotStarted = 2;
 
     char m_strName[kNameLength + 1] = {};
     char m_strGameSessionId[8] = {};
@@ -131,9 +140,10 @@ class UserConcrete final : public User {
     bool m_bMark = false;
     int32_t m_iOnlineState = ONLINE_STATE_NEVER_ASKED;
     uint32_t m_uOnlineStateTime = 0;
-    // Lobby requests still out (0 none); cancelled when the user goes.
-    int32_t m_iOnlineRequest = 0;
-    int32_t m_iUserInfoRequest = 0;
+    // Lobby requests still out; cancelled when the user goes.
+    RefPtr<Operation> m_pOnlineRequest;
+    RefPtr<Operation> m_pUserInfoRequest;
+    bool m_bCancelling = false;
     int32_t m_iGameManagerInviteGame = 0;
     UserManagerConcrete* m_pManager;
 };

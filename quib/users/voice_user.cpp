@@ -1,12 +1,16 @@
 // A voice user: mute state over the voice handle's masks.
 #include "quib/users/voice_user.h"
 
+#include <cstring>
+
 #include "pellnet/lobbyapi.h"
 #include "pellnet/voip.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/facade_concrete.h"
+#include "quib/core/base/ref_ptr.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
@@ -20,27 +24,21 @@ constexpr uint32_t kMicrophone = PELL_FOURCC('m', 'i', 'c', 'r');
 constexpr uint32_t kSpeaker = PELL_FOURCC('s', 'p', 'k', 'r');
 constexpr uint32_t kTalking = PELL_FOURCC('f', 'r', 'o', 'm');
 
-VoiceUserConcrete::VoiceUserList g_pVoiceUsers = nullptr;
-uint32_t g_uVoiceUserCount = 0;
-
 uint32_t Status(VoipRefT* voip, uint32_t selector) { return static_cast<uint32_t>(VoipStatus(voip, selector, 0)); }
+
+// Every voice user is made by this file's class.
+VoiceUserConcrete* Concrete(VoiceUser* user) { return static_cast<VoiceUserConcrete*>(user); }
 }  // namespace
 
-void VoiceUserConcrete::SetVoiceUsers(VoiceUserList users, uint32_t count) {
-    g_pVoiceUsers = users;
-    g_uVoiceUserCount = users != nullptr ? count : 0;
+VoiceUserSource* GetVoiceUserSource() {
+    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+    if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::PeerConnectionManager)) return nullptr;
+    return dynamic_cast<VoiceUserSource*>(facade->GetPeerConnectionManager());
 }
 
-uint32_t VoiceUserConcrete::GetVoiceUserCount() { return g_uVoiceUserCount; }
-
-VoiceUserConcrete* VoiceUserConcrete::GetVoiceUserAt(uint32_t index) {
-    return index < g_uVoiceUserCount ? g_pVoiceUsers[index] : nullptr;
-}
-
-VoiceUserConcrete* VoiceUserConcrete::FindVoiceUser(const char* name) {
-    for (uint32_t i = 0; i < g_uVoiceUserCount; ++i)
-        if (g_pVoiceUsers[i] != nullptr && Facade::IsSameUser(g_pVoiceUsers[i]->GetName(), name)) return g_pVoiceUsers[i];
-    return nullptr;
+List<VoiceUser>* GetVoiceUserList() {
+    VoiceUserSource* source = GetVoiceUserSource();
+    return source != nullptr ? source->GetVoiceUsers() : nullptr;
 }
 
 VoipModule::VoipModule() { VoipStartup(VOIP_MAX_CHANNELS); }
@@ -48,9 +46,10 @@ VoipModule::VoipModule() { VoipStartup(VOIP_MAX_CHANNELS); }
 VoipModule::~VoipModule() { VoipShutdown(VoipGetRef()); }
 
 VoiceUserConcrete* VoipModule::GetLocalVoiceUser() {
-    for (uint32_t i = 0; i < VoiceUserConcrete::GetVoiceUserCount(); ++i) {
-        VoiceUserConcrete* user = VoiceUserConcrete::GetVoiceUserAt(i);
-        if (user != nullptr && user->IsLocalVoiceUser()) return user;
+    List<VoiceUser>* users = GetVoiceUserList();
+    for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i) {
+        VoiceUserConcrete* user = Concrete(users->GetElementAt(i));
+        if (user->IsLocalVoiceUser()) return user;
     }
     return nullptr;
 }
@@ -62,9 +61,11 @@ void VoipModule::UpdateVoice() {
     uint32_t mask = 0;
     Facade* facade = Facade::GetInstance();
     const bool frontEnd = facade != nullptr && facade->GetQuibState() >= QUIB_STATE_FRONT_END;
-    for (uint32_t i = 0; i < VoiceUserConcrete::GetVoiceUserCount(); ++i) {
-        VoiceUserConcrete* user = VoiceUserConcrete::GetVoiceUserAt(i);
-        if (user == nullptr) continue;
+    // Refreshing a user may tell its observers, who may change the list:
+    // the walk holds the list and each user it visits.
+    RefPtr<List<VoiceUser>> users = GetVoiceUserList();
+    for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i) {
+        RefPtr<VoiceUserConcrete> user = Concrete(users->GetElementAt(i));
         if (open && !user->IsLocalVoiceUser() && !user->IsStickyMuteEnabled()) mask |= user->GetChannelBit();
         if (frontEnd) user->RefreshStatus();
     }
@@ -91,15 +92,29 @@ User* VoiceUserConcrete::GetUser() {
     return manager != nullptr ? manager->GetUser(m_strName) : nullptr;
 }
 
+int32_t VoiceUserConcrete::GetVoiceChannel() {
+    if (IsLocalVoiceUser()) return m_iChannel;
+    VoiceUserSource* source = GetVoiceUserSource();
+    const ConnApiClientListT* clients = source != nullptr ? ConnApiGetClientList(source->GetConnApi()) : nullptr;
+    for (int32_t i = 0; clients != nullptr && i < clients->iNumClients; ++i) {
+        char name[sizeof clients->Clients[i].strName + 1] = {};
+        memcpy(name, clients->Clients[i].strName, sizeof clients->Clients[i].strName);
+        if (Facade::IsSameUser(name, m_strName)) return clients->Clients[i].iVoipChannel;
+    }
+    return m_iChannel;
+}
+
 uint32_t VoiceUserConcrete::GetVoiceUserMask() {
     VoipRefT* voip = VoipGetRef();
-    if (voip == nullptr) return 0;
-    if (g_uVoiceUserCount <= 1) return 0xFFFFFFFFu;
+    VoiceUserSource* source = GetVoiceUserSource();
+    if (voip == nullptr || source == nullptr) return 0;
+    List<VoiceUser>* users = source->GetVoiceUsers();
+    const uint32_t count = users != nullptr ? users->GetNumberOfElements() : 0;
+    if (count == 1) return 0xFFFFFFFFu;
     uint32_t mask = 0;
-    for (uint32_t i = 1; i < g_uVoiceUserCount; ++i) {
-        VoiceUserConcrete* other = g_pVoiceUsers[i];
-        if (other != nullptr && (VoipRemote(voip, other->GetVoiceChannel()) & VOIP_REMOTE_PRESENT))
-            mask |= other->GetChannelBit();
+    for (uint32_t i = 1; i < count; ++i) {
+        VoiceUserConcrete* other = Concrete(users->GetElementAt(i));
+        if (VoipRemote(voip, other->GetVoiceChannel()) & VOIP_REMOTE_PRESENT) mask |= other->GetChannelBit();
     }
     return mask;
 }

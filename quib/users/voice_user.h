@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "pellnet/connapi.h"
 #include "quib/core/base/base.h"
+#include "quib/core/container/list.h"
 
 namespace Quib {
 
@@ -30,13 +32,30 @@ class VoiceUser : public Module {
     virtual bool HasStatusChanged() = 0;
 };
 
+// Where the voice users live: the peer connection manager builds the list
+// from its connections (the local voice user first, then one per client
+// with voice) and keeps the connection API whose client list gives the
+// channels. The user module reaches it as the facade's peer connection
+// manager, which sits above it.
+class VoiceUserSource {
+  public:
+    virtual List<VoiceUser>* GetVoiceUsers() = 0;
+    // The first voice user of that name, or null.
+    virtual VoiceUser* GetVoiceUser(const char* name) = 0;
+    virtual ConnApiRefT* GetConnApi() = 0;
+
+  protected:
+    ~VoiceUserSource() = default;
+};
+
+// The facade's peer connection manager, or null without one.
+VoiceUserSource* GetVoiceUserSource();
+// Its voice users: null without a source or before it has a list.
+List<VoiceUser>* GetVoiceUserList();
+
 class VoiceUserConcrete final : public VoiceUser {
   public:
     static constexpr uint32_t kNameSize = 13;
-
-    // The voice users of the current voice chat, the local one first;
-    // `count` of them. Used for the voice-user mask.
-    using VoiceUserList = VoiceUserConcrete* const*;
 
     VoiceUserConcrete(const char* name, int32_t channel);
 
@@ -49,8 +68,11 @@ class VoiceUserConcrete final : public VoiceUser {
     bool IsTalking() override;
     bool HasStatusChanged() override;
 
-    int32_t GetVoiceChannel() const { return m_iChannel; }
-    uint32_t GetChannelBit() const { return 1u << (static_cast<uint32_t>(m_iChannel) % 32u); }
+    // The channel the connection API gives the client of this name; the
+    // stored one for the local user, without a peer connection manager or
+    // without such a client.
+    int32_t GetVoiceChannel();
+    uint32_t GetChannelBit() { return 1u << (static_cast<uint32_t>(GetVoiceChannel()) % 32u); }
     // For the local user: the channels of the other voice users whose
     // remote party is present; all ones when the local user is alone.
     uint32_t GetVoiceUserMask();
@@ -60,14 +82,6 @@ class VoiceUserConcrete final : public VoiceUser {
     void DisableStickyMute() { m_bStickyMute = false; }
     bool RefreshStatus();
     void MarkChanged();
-
-    // The voice-user list the masks are taken over (owned by the caller,
-    // normally the peer connection manager). Null: the local user alone.
-    static void SetVoiceUsers(VoiceUserList users, uint32_t count);
-    static uint32_t GetVoiceUserCount();
-    static VoiceUserConcrete* GetVoiceUserAt(uint32_t index);
-    // The first voice user of that name, or null.
-    static VoiceUserConcrete* FindVoiceUser(const char* name);
 
   private:
     // The mask a mute question or change is about: the voice-user mask for
@@ -91,7 +105,8 @@ class VoipModule final : public Module {
   public:
     VoipModule();
     ~VoipModule() override;
-    uint32_t GetVoiceUserCount() { return VoiceUserConcrete::GetVoiceUserCount(); }
+    // The peer connection manager's list, or null.
+    List<VoiceUser>* GetVoiceUsers() { return GetVoiceUserList(); }
     VoiceUserConcrete* GetLocalVoiceUser();
     // A zero 'spkr' status opens both masks to every voice user that is not
     // the local one and not sticky-muted; any other status closes them.

@@ -113,7 +113,8 @@ const char* CGeneral::GetLocalUserName() {
     QUIB_CHECK_AS(available, "facade->IsLocalUserAvailable()", "Local user not available");
     if (!available) return "";
     auto* local = static_cast<Quib::UserLocal*>(sdk->GetUserLocal());
-    return local != nullptr && local->GetName() != nullptr ? local->GetName() : "";
+    const char* name = local != nullptr ? local->GetLoginName() : nullptr;
+    return name != nullptr ? name : "";
 }
 
 bool CGeneral::IsSameUser(const char* name1, const char* name2) { return Quib::Facade::IsSameUser(name1, name2); }

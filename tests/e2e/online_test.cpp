@@ -5,6 +5,7 @@
 // between the binding layer and pelld is a test double.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pellnet/testing/http_fixture.h"
 #include "tests/e2e/online_harness.h"
@@ -234,6 +235,43 @@ TEST_F(OnlineEndToEnd, TheLoadScreenShowsTheEditorialFeedsTexts) {
     // The offline body is one line; the feed's wraps onto three.
     ExpectLoadScreen(load, 3);
     CompareWithReference("load_screen", load);
+}
+
+// In a game, the action pop-up of the other player offers what it offers a
+// player of the current session: Mute (the peers' voice is up), Kick, which
+// only the host may use, and Join, not for the game both are in; no
+// invitation into it. Each side asks while the other is still in the game,
+// and each knows its own user by the persona it signed in with.
+TEST_F(OnlineEndToEnd, TheActionPopUpOfTheOtherPlayerInTheGameOffersMuteKickAndJoin) {
+    // The SDK's own actions first (by priority), then those the extensions
+    // and the binding layer add.
+    static const char kSessionMemberActions[] =
+        "QUIB_MUTE,QUIB_AP_KICK,QUIB_JOIN_SESSION,QUIB_OL_INVITEGAME,QUIB_OL_VIEWSTATS,QUIB_VIEW_CAREER,"
+        "QUIB_COMPARE_STATS,QUIB_ADD_FRIEND,QUIB_ADD_BLOCK,QUIB_REMOVE_FRIEND,QUIB_REMOVE_BLOCK,QUIB_CANCEL";
+    const auto popup = [](const char* other, std::vector<const char*> enabled) {
+        return std::string("expect QUIB_GeneralAdaptor.GetLocalUserName = ") + (other[0] == 'B' ? "Alice" : "Bob") +
+               "\n" + "call QUIB_ActionPopupAdaptor.InitializeAdaptor " + other + "\n" +
+               "wait 600 QUIB_ActionPopupAdaptor.GetActions @ *.ID = " + kSessionMemberActions + "\n" +
+               "expect QUIB_ActionPopupAdaptor.GetActions @ 0.enabled = " + enabled[0] + "\n" +
+               "expect QUIB_ActionPopupAdaptor.GetActions @ 1.enabled = " + enabled[1] + "\n" +
+               "expect QUIB_ActionPopupAdaptor.GetActions @ 2.enabled = " + enabled[2] + "\n" +
+               "call QUIB_ActionPopupAdaptor.TerminateAdaptor\n" + "print pop-up of " + other + " checked\n";
+    };
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        std::string(kLogIn) + e2e::kHostsAGame +
+                                            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n"
+                                            "event 1500 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
+                                            popup("Bob", {"true", "true", "false"}) +
+                                            // Bob says when his set-up is open, then checks his
+                                            // pop-up; she stays in the game for it.
+                                            e2e::kHearsTheJoinersSetUpIsOpen + "pause 300\n" + "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob =
+        Host("bob", "bob.pw", e2e::JoinsAlicesGame() + popup("Alice", {"true", "false", "false"}) + "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    EXPECT_NE(Steps(*alice).find("pop-up of Bob checked"), std::string::npos) << Steps(*alice);
+    EXPECT_NE(Steps(*bob).find("pop-up of Alice checked"), std::string::npos) << Steps(*bob);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ const char* LocalUserName() {
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
     if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::UserLocal)) return "";
     auto* local = static_cast<UserLocal*>(facade->GetUserLocal());
-    return local != nullptr ? local->GetName() : "";
+    const char* name = local != nullptr ? local->GetLoginName() : nullptr;
+    return name != nullptr ? name : "";
 }
 
 }  // namespace

@@ -38,20 +38,17 @@ class PeerConnectSessionObserver {
     virtual ~PeerConnectSessionObserver() = default;
 };
 
-class PeerConnectionManager : public Module {
+class PeerConnectionManager : public Module, public VoiceUserSource {
   public:
     static constexpr uint32_t OBSERVER_CAPACITY = 2;
     explicit PeerConnectionManager(MemoryStrategy* memory) : m_Observers(OBSERVER_CAPACITY, memory) {}
 
     virtual List<PeerConnection>* GetPeerConnections() = 0;
-    virtual List<VoiceUser>* GetVoiceUsers() = 0;
     virtual void Disconnect(int32_t reason) = 0;
     virtual bool AreAllPeersConnected() = 0;
     virtual Base* GetCurrentGameSession() = 0;
     virtual bool IsGameConnectionActive() = 0;
-    virtual VoiceUser* GetVoiceUser(const char* name) = 0;
     virtual PeerConnection* GetPeerConnection(const char* name) = 0;
-    virtual ConnApiRefT* GetConnApi() = 0;
     virtual void EnableVoiceConnections() = 0;
     virtual void DisableVoiceConnections() = 0;
 

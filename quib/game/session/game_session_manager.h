@@ -17,6 +17,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session.h"
+#include "quib/users/user_game_sessions.h"
 
 namespace Quib {
 
@@ -52,6 +53,7 @@ class GameSessionManager : public Module {
 };
 
 class GameSessionManagerConcrete : public GameSessionManager,
+                                   public UserGameSessions,
                                    public GameLobbyMessageObserver,
                                    public ProcessObserver,
                                    public QuibStateChangeObserver {
@@ -71,6 +73,12 @@ class GameSessionManagerConcrete : public GameSessionManager,
     void LeaveGameSession(int32_t reason);
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
+
+    // UserGameSessions
+    bool GetCurrentSession(int32_t* id) override;
+    bool IsInCurrentSession(const char* name) override;
+    const char* GetCurrentSessionHost() override;
+    bool IsJoinableSession(int32_t id) override;
 
     void LobbyMessageReceived(uint32_t type, const char* text) override;
     void ProcessComplete() override;

@@ -228,7 +228,9 @@ void COnlineLeagues::SearchUserLeagues() {
                        "Local user not available"))
         return;
     char name[kLocalNameSize] = "";
-    if (auto* local = static_cast<UserLocal*>(facade->GetUserLocal())) StringnCopyTerminated(name, local->GetName(), sizeof name);
+    auto* local = static_cast<UserLocal*>(facade->GetUserLocal());
+    const char* persona = local != nullptr ? local->GetLoginName() : nullptr;
+    StringnCopyTerminated(name, persona != nullptr ? persona : "", sizeof name);
     OnlineLeaguesManager* manager = Manager();
     if (manager == nullptr || m_apOperations[kSearch] != nullptr) return;
     m_apOperations[kSearch] = manager->SearchUserLeagues(name, &m_aCallbacks[kSearch]);

@@ -2,7 +2,9 @@
 // private messages.
 #include <algorithm>
 
+#include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
+#include "quib/users/user_manager_concrete.h"
 #include "tests/quib/lobby/lobby_fixture.h"
 
 namespace QuibTest {
@@ -168,6 +170,78 @@ TEST_F(LobbyTest, FindingUsersOneAtATime) {
     cancelled->Cancel();
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(std::vector<std::string>(log.events.begin() + 3, log.events.end()), std::vector<std::string>{"bob:4"});
+}
+
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest {
+namespace {
+
+class InfoLog final : public UserObserver {
+  public:
+    void UserChanged(User*) override {}
+    void UserInfoUpdated(User*) override {}
+    void UserInfoUpdateFailed(User* user) override { failed.push_back(user->GetName()); }
+    std::vector<std::string> failed;
+};
+
+// A user's record comes through the lobby's user finder, one search at a
+// time: a user who finds it busy asks again until it is free, and only a
+// search that finds nobody is reported as failed.
+TEST_F(LobbyTest, AUsersRecordComesThroughTheLobbysFinderWhichItAsksAgainWhileBusy) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    InfoLog info;
+    GetUserManager()->AddUserObserver(&info);
+    FindLog finder;
+    RefPtr<Operation> busy = lobby->FindUser("nobody", &finder);  // the finder is taken
+    auto* user = static_cast<UserConcrete*>(GetUserManager()->GetUser("Bob"));
+    user->Uncache();
+    user->RequestUserInfo();
+    user->RequestUserInfo();  // one request at a time
+    User* nobody = GetUserManager()->GetUser("nobody");
+    nobody->RequestUserInfo();
+    ASSERT_TRUE(PumpUntil([&] { return user->HasLobbyUserInfo() && !info.failed.empty() && !finder.events.empty(); }));
+    EXPECT_EQ(finder.events, std::vector<std::string>{"nobody:3"});
+    EXPECT_EQ(info.failed, std::vector<std::string>{"nobody"});
+    GetUserManager()->RemoveUserObserver(&info);
+}
+
+// The online state is the lobby's online-state answer, asked at most every
+// twenty seconds.
+TEST_F(LobbyTest, AUsersOnlineStateIsTheLobbysAnswerAskedAtMostEveryTwentySeconds) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    User* user = GetUserManager()->GetUser("Bob");
+    EXPECT_EQ(user->RequestOnlineState(), ONLINE_STATE_ASKING);
+    EXPECT_EQ(user->RequestOnlineState(), ONLINE_STATE_ASKING);
+    ASSERT_TRUE(PumpUntil([&] { return user->RequestOnlineState() != ONLINE_STATE_ASKING; }));
+    EXPECT_EQ(user->RequestOnlineState(), ONLINE_STATE_ONLINE);
+    // The lobby says offline although Carol's record could be found.
+    ASSERT_TRUE(server.AddAccount("carol", "pw", "Carol"));
+    pellnet::testing::TestClient carol;
+    ASSERT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
+    Script("CMD=onln CODE=uusr");
+    User* other = GetUserManager()->GetUser("Carol");
+    EXPECT_EQ(other->RequestOnlineState(), ONLINE_STATE_ASKING);
+    ASSERT_TRUE(PumpUntil([&] { return other->RequestOnlineState() != ONLINE_STATE_ASKING; }));
+    EXPECT_EQ(other->RequestOnlineState(), ONLINE_STATE_NOT_ONLINE);
+}
+
+// A user that goes with a search still out cancels it and is not reported
+// for it.
+TEST_F(LobbyTest, AUserThatGoesCancelsItsSearchQuietly) {
+    InfoLog info;
+    GetUserManager()->AddUserObserver(&info);
+    auto* manager = static_cast<UserManagerConcrete*>(GetUserManager());
+    RefPtr<UserConcrete> user =
+        AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) UserConcrete("nobody", manager));
+    user->RequestUserInfo();
+    user = nullptr;
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_TRUE(info.failed.empty());
+    GetUserManager()->RemoveUserObserver(&info);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/ranking/spreadsheet.h"
 #include "quib/ranking/stats_manager.h"
+#include "quib/users/users_install.h"
 #include "tests/quib/content/support/content_fixture.h"
 
 namespace QuibTest {
@@ -193,6 +194,18 @@ TEST_F(RankingTest, CellsAreFormattedAndAligned) {
     ASSERT_NE(sheet.Get(), nullptr);
     sheet->GetColumnInfo(info, 0);
     EXPECT_EQ(info.m_eAlignment, SpreadsheetColumnInfo::kLeft);
+}
+
+// The own row is named for the local user's persona, the lobby login
+// slot's name.
+TEST_F(RankingTest, TheOwnRowIsNamedForTheLocalUser) {
+    LoadSet();
+    RefPtr<SpreadsheetLeaderboard> sheet = Download(Board(0, 0, 0));
+    ASSERT_NE(sheet.Get(), nullptr);
+    InstallUserModules();
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    facade->SetLobbyLoginSlotIndex(0);
+    EXPECT_STREQ(sheet->GetRowName(SpreadsheetLeaderboard::kOwnRow), "alice");
 }
 
 std::vector<std::string> Column(SpreadsheetLeaderboard* sheet, int32_t column) {

@@ -74,15 +74,6 @@ namespace {
 
 using namespace Quib;
 
-class InviteInfoRecorder final : public UserObserver {
-  public:
-    void UserChanged(User*) override {}
-    void UserInfoUpdated(User* user) override { updated.push_back(user->GetName()); }
-    void UserInfoUpdateFailed(User* user) override { failed.push_back(user->GetName()); }
-    std::vector<std::string> updated;
-    std::vector<std::string> failed;
-};
-
 class MessageRecorder final : public UserMessageCallback {
   public:
     void UserMessageSent() override { result = "sent"; }
@@ -101,30 +92,6 @@ class LobbyUsersTest : public LoginTest {
     }
     pellnet::testing::TestClient other;
 };
-
-TEST_F(LobbyUsersTest, AUserInfoRequestStoresTheRecordOfAUserWhoIsOnline) {
-    InviteInfoRecorder info;
-    GetUserManager()->AddUserObserver(&info);
-    auto* bob = static_cast<UserConcrete*>(GetUserManager()->GetUser("bob"));
-    bob->Uncache();
-    bob->RequestUserInfo();
-    bob->RequestUserInfo();  // one request at a time
-    User* nobody = GetUserManager()->GetUser("nobody");
-    nobody->RequestUserInfo();
-    ASSERT_TRUE(PumpUntil([&] { return !info.failed.empty() && bob->HasLobbyUserInfo(); }));
-    EXPECT_EQ(info.failed, (std::vector<std::string>{"nobody"}));
-    GetUserManager()->RemoveUserObserver(&info);
-}
-
-TEST_F(LobbyUsersTest, TheOnlineStateIsAskedAtMostEveryTwentySeconds) {
-    User* bob = GetUserManager()->GetUser("bob");
-    EXPECT_EQ(bob->RequestOnlineState(), ONLINE_STATE_ASKING);
-    EXPECT_EQ(bob->RequestOnlineState(), ONLINE_STATE_ASKING);
-    ASSERT_TRUE(PumpUntil([&] { return bob->RequestOnlineState() == ONLINE_STATE_ONLINE; }));
-    User* nobody = GetUserManager()->GetUser("nobody");
-    EXPECT_EQ(nobody->RequestOnlineState(), ONLINE_STATE_ASKING);
-    ASSERT_TRUE(PumpUntil([&] { return nobody->RequestOnlineState() == ONLINE_STATE_NOT_ONLINE; }));
-}
 
 // A lobby user record without a name names its user through the lobby's
 // list of users by id: that user's cached record is dropped (and asked

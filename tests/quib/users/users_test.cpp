@@ -45,6 +45,7 @@ class UsersTest : public FacadeTest {
     void SetUp() override {
         FacadeTest::SetUp();
         InstallUserModules();
+        InstallModules();
         gNow = 1000;
         NetTickSetClock(&TestClock, nullptr);
         // Persistent lobby modules exist from the Suspended state on.
@@ -59,6 +60,9 @@ class UsersTest : public FacadeTest {
         FacadeTest::TearDown();
         NetTickSetClock(nullptr, nullptr);
     }
+    // What a fixture adds to the user modules before the facade starts.
+    virtual void InstallModules() {}
+
   public:
     std::string Name(int i) { return "u" + std::to_string(i); }
     void Fill() {
@@ -284,39 +288,75 @@ namespace {
 
 using namespace Quib;
 
+// Stands in for the peer connection manager, which sits above the users:
+// the voice users of the current connections, without a connection API.
+class VoicePeers final : public Module, public VoiceUserSource {
+  public:
+    explicit VoicePeers(MemoryStrategy* memory)
+        : users(AutoRelease(new (__FILE__, __LINE__, 0, memory) List<VoiceUser>(8, memory))) {}
+    List<VoiceUser>* GetVoiceUsers() override { return users; }
+    VoiceUser* GetVoiceUser(const char* name) override {
+        for (uint32_t i = 0; i < users->GetNumberOfElements(); ++i)
+            if (Facade::IsSameUser(users->GetElementAt(i)->GetName(), name)) return users->GetElementAt(i);
+        return nullptr;
+    }
+    ConnApiRefT* GetConnApi() override { return nullptr; }
+    RefPtr<List<VoiceUser>> users;
+};
+
+Module* CreateVoicePeers(MemoryStrategy* strategy, uint32_t) {
+    return AutoRelease(new (__FILE__, __LINE__, 0, strategy) VoicePeers(strategy));
+}
+
 class VoiceTest : public UsersTest {
   protected:
+    void InstallModules() override {
+        SetGroupModuleFactory(GroupModuleId::PeerConnectionManager, GroupModuleFactory{&CreateVoicePeers});
+    }
     void SetUp() override {
         UsersTest::SetUp();
         voip = VoipGetRef();
         ASSERT_NE(voip, nullptr) << "the voice module starts the handle";
         VoipMicrophone(voip, 0);
         VoipSpeaker(voip, 0);
+        peers = dynamic_cast<VoicePeers*>(facade->GetPeerConnectionManager());
+        ASSERT_NE(peers, nullptr);
     }
     void TearDown() override {
-        VoiceUserConcrete::SetVoiceUsers(nullptr, 0);
+        peers = nullptr;
         UsersTest::TearDown();
+    }
+    // A voice user joins the chat, as the peer connections add them.
+    VoiceUserConcrete* Join(const char* name, int32_t channel) {
+        RefPtr<VoiceUserConcrete> user =
+            AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) VoiceUserConcrete(name, channel));
+        peers->users->AddElement(user);
+        return user;
     }
     uint32_t Status(uint32_t selector) { return uint32_t(VoipStatus(voip, selector, 0)); }
     VoipRefT* voip = nullptr;
+    VoicePeers* peers = nullptr;
 };
 
 TEST_F(VoiceTest, TheLocalUserAloneCountsEveryChannel) {
-    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
-    VoiceUserConcrete* list[] = {&local};
-    VoiceUserConcrete::SetVoiceUsers(list, 1);
+    VoiceUserConcrete& local = *Join("alice", VOICE_CHANNEL_LOCAL);
     EXPECT_EQ(local.GetVoiceUserMask(), 0xFFFFFFFFu);
     EXPECT_EQ(local.GetChannelBit(), 0x80000000u);
     EXPECT_TRUE(local.IsMuted(MUTE_DEFAULT));
     VoipMicrophone(voip, 0x10);
     EXPECT_FALSE(local.IsMuted(MUTE_DEFAULT));
+    // With others in the chat, only the channels whose party is present.
+    Join("bob", 4);
+    Join("carol", 5);
+    EXPECT_EQ(local.GetVoiceUserMask(), 0u);
+    VoipControl(voip, PELL_FOURCC('r', 'm', 't', 'e'), 5, 1);
+    EXPECT_EQ(local.GetVoiceUserMask(), 0x20u);
+    VoipControl(voip, PELL_FOURCC('r', 'm', 't', 'e'), 5, 0);
 }
 
 TEST_F(VoiceTest, ARemoteUserIsReceiveMutedExactlyWhenItsSpeakerBitIsClear) {
-    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
-    VoiceUserConcrete remote("bob", 3);
-    VoiceUserConcrete* list[] = {&local, &remote};
-    VoiceUserConcrete::SetVoiceUsers(list, 2);
+    Join("alice", VOICE_CHANNEL_LOCAL);
+    VoiceUserConcrete& remote = *Join("bob", 3);
     // A new remote user is added to both masks.
     EXPECT_EQ(Status(PELL_FOURCC('u', 's', 'p', 'k')), 0x8u);
     EXPECT_EQ(Status(PELL_FOURCC('u', 'm', 'i', 'c')), 0x8u);
@@ -360,15 +400,13 @@ TEST_F(VoiceTest, AStatusChangeIsReportedOnceAndMarksTheUser) {
 }
 
 TEST_F(VoiceTest, UpdatingTheVoiceOpensClosedMasksAndClosesOpenOnes) {
-    VoiceUserConcrete local("alice", VOICE_CHANNEL_LOCAL);
-    VoiceUserConcrete remote("bob", 4);
-    VoiceUserConcrete sticky("carol", 5);
-    sticky.EnableStickyMute();
-    VoiceUserConcrete* list[] = {&local, &remote, &sticky};
-    VoiceUserConcrete::SetVoiceUsers(list, 3);
+    VoiceUserConcrete* local = Join("alice", VOICE_CHANNEL_LOCAL);
+    Join("bob", 4);
+    Join("carol", 5)->EnableStickyMute();
     auto* module = static_cast<VoipModule*>(facade->GetVoip());
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->GetLocalVoiceUser(), &local);
+    EXPECT_EQ(module->GetVoiceUsers(), peers->users.Get());
+    EXPECT_EQ(module->GetLocalVoiceUser(), local);
     VoipSpeaker(voip, 0);
     module->UpdateVoice();
     EXPECT_EQ(Status(PELL_FOURCC('s', 'p', 'k', 'r')), 0x10u);

@@ -8,6 +8,8 @@
 #include "quib/content/upload/media_upload_util.h"
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/state/quib_state.h"
+#include "quib/users/users_install.h"
 #include "tests/quib/content/support/content_fixture.h"
 
 namespace QuibTest {
@@ -76,8 +78,13 @@ class MediaUploadTest : public ContentTest {
 };
 
 TEST_F(MediaUploadTest, AnImageWithoutDescriptionIsPostedAsTheServiceReadsIt) {
+    // The local user of the Suspended group names the player: the lobby
+    // login slot's name, the persona ("alice").
+    InstallUserModules();
+    facade->SetQuibState(QUIB_STATE_SUSPENDED);
+    facade->SetLobbyLoginSlotIndex(0);
     util->Init(buffer.data(), uint32_t(buffer.size()), QmvMediaUploadUtil::kImage);
-    const std::string head = "--" + B + Field("mediaType", "IMAGE") + Field("gamerTag", "") + Field("Game", "zarn-pc") +
+    const std::string head = "--" + B + Field("mediaType", "IMAGE") + Field("gamerTag", "alice") + Field("Game", "zarn-pc") +
                              Field("Platform", "PC");
     EXPECT_EQ(util->GetMediaBufferSize(), 65536u - head.size() - 60u);
     char* media = util->GetMediaBuffer("shot.jpg");

@@ -86,19 +86,24 @@ class PeerFlowTest : public LoginTest {
         LoginTest::TearDown();
     }
 
-    // Bob hosts, Alice joins, and the peers connect.
-    void JoinBobsGame() {
+    // Bob hosts a game; `keeper` keeps Alice's summary of it.
+    void HostBobsGame(Keeper& keeper, const char* params = "NAME=Final MINSIZE=2 MAXSIZE=2") {
         GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
         ASSERT_NE(sessions, nullptr);
-        Keeper keeper;
         sessions->AddObserver(&keeper);
         int32_t code = -1;
-        // Through the server's rebroadcaster, which takes a seat of its own.
-        GameManagerControl(bobGames, PELL_FOURCC('g', 's', 'r', 'v'), rebroadcast ? 1 : 0, 0, nullptr);
-        ASSERT_GT(GameManagerHostCb(bobGames, rebroadcast ? "NAME=Final MINSIZE=3 MAXSIZE=3" : "NAME=Final MINSIZE=2 MAXSIZE=2",
-                                    OnReply, &code), 0);
+        ASSERT_GT(GameManagerHostCb(bobGames, params, OnReply, &code), 0);
         ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
         sessions->RemoveObserver(&keeper);
+    }
+
+    // Bob hosts, Alice joins, and the peers connect.
+    void JoinBobsGame() {
+        Keeper keeper;
+        // Through the server's rebroadcaster, which takes a seat of its own.
+        GameManagerControl(bobGames, PELL_FOURCC('g', 's', 'r', 'v'), rebroadcast ? 1 : 0, 0, nullptr);
+        HostBobsGame(keeper, rebroadcast ? "NAME=Final MINSIZE=3 MAXSIZE=3" : "NAME=Final MINSIZE=2 MAXSIZE=2");
+        ASSERT_NE(keeper.kept, nullptr);
         RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
         ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
     }

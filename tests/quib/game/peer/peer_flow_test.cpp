@@ -12,20 +12,18 @@
 #include "quib/core/netlib/network_library.h"
 #include "quib/game/peer/peer_connection_streamed.h"
 #include "quib/game/session/game_links.h"
+#include "quib/users/user_concrete.h"
+#include "quib/users/user_manager.h"
+#include "pellnet/voip.h"
 #include "tests/quib/game/peer/peer_fixture.h"
 
 namespace QuibTest {
 namespace {
 
 TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnection) {
-    GameSessionManagerConcrete* sessions = GetGameSessionManagerConcrete();
-    ASSERT_NE(sessions, nullptr);
     Keeper keeper;
-    sessions->AddObserver(&keeper);
-    int32_t code = -1;
-    ASSERT_GT(GameManagerHostCb(bobGames, "NAME=Final MINSIZE=2 MAXSIZE=2", OnReply, &code), 0);
-    ASSERT_TRUE(PumpUntil([&] { return keeper.kept != nullptr; }));
-    sessions->RemoveObserver(&keeper);
+    HostBobsGame(keeper);
+    ASSERT_NE(keeper.kept, nullptr);
 
     RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
     ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
@@ -41,7 +39,7 @@ TEST_F(PeerFlowTest, JoiningAGameConnectsThePeersAndTheHostsLeavingEndsTheConnec
     EXPECT_STREQ(peers->GetVoiceUsers()->GetElementAt(0)->GetName(), "Alice");
 
     // Bob leaves: his link goes, and with the host gone Alice's game ends.
-    code = -1;
+    int32_t code = -1;
     ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0") || progress.Saw("lost Bob 1"); }));
     EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
@@ -175,6 +173,72 @@ TEST_F(PeerFlowTest, TheMatchOffersARematchAndTheOverlayOfTheOtherPlayer) {
         if (r.message.find("LobbyGlueSetBuddyTickerScore: Error [-1]") != std::string::npos) severities.push_back(r.severity);
     ASSERT_EQ(severities.size(), 2u);
     EXPECT_NE(severities[0], severities[1]);
+}
+
+// The names of the actions the pop-up of a user offers, each marked "-"
+// when it is shown but not available.
+std::vector<std::string> OfferedActions(User* user) {
+    std::vector<std::string> names;
+    RefPtr<List<Action>> actions = user->GetActions();
+    for (uint32_t i = 0; i < actions->GetNumberOfElements(); ++i) {
+        Action* action = actions->GetElementAt(i);
+        names.push_back(std::string(action->IsAvailable() ? "" : "-") + action->GetName());
+    }
+    return names;
+}
+
+// The voice users are the ones the peer connections make: the users' voice
+// status, the voice module and the user actions all read that one list.
+TEST_F(PeerFlowTest, TheOtherPlayersVoiceStatusAndActionsComeFromThePeersVoiceUsers) {
+    User* bobUser = GetUserManager()->GetUser("Bob");
+    User* self = GetUserManager()->GetUser("Alice");
+    // Before any game: no session, no voice chat.
+    EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"-QUIB_JOIN_SESSION", "QUIB_INVITE"}));
+    EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_NONE);
+
+    // Bob hosts: his game is listed, and Alice may join it.
+    Keeper keeper;
+    HostBobsGame(keeper);
+    ASSERT_NE(keeper.kept, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        static_cast<UserConcrete*>(bobUser)->Uncache();
+        return bobUser->GetGame() == keeper.kept->GetId();
+    }));
+    EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"QUIB_JOIN_SESSION", "QUIB_INVITE"}));
+
+    RefPtr<Operation> join = keeper.kept->Join(JoinGameParams{}, &progress);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("joined") && progress.Saw("all"); }));
+    ASSERT_TRUE(PumpUntil([&] { return peers->GetVoiceUsers()->GetNumberOfElements() == 2; }));
+    auto* voip = static_cast<VoipModule*>(facade->GetVoip());
+    ASSERT_NE(voip, nullptr);
+    EXPECT_EQ(voip->GetVoiceUsers(), peers->GetVoiceUsers());
+    EXPECT_EQ(voip->GetLocalVoiceUser(), peers->GetVoiceUser("Alice"));
+    auto* bobVoice = static_cast<VoiceUserConcrete*>(peers->GetVoiceUser("Bob"));
+    ASSERT_NE(bobVoice, nullptr);
+    // Bob's voice is up: the local user's mask is his channel.
+    EXPECT_EQ(voip->GetLocalVoiceUser()->GetVoiceUserMask(), bobVoice->GetChannelBit());
+    EXPECT_EQ(self->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+    EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+
+    // Bob hosts the game Alice is in: he may be muted, not kicked by her,
+    // and his game is hers, so neither joined nor invited to.
+    EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"QUIB_MUTE", "-QUIB_AP_KICK", "-QUIB_JOIN_SESSION"}));
+    bobVoice->Mute(MUTE_DEFAULT);
+    EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT_MUTED);
+    EXPECT_EQ(OfferedActions(bobUser), (std::vector<std::string>{"QUIB_UNMUTE", "-QUIB_AP_KICK", "-QUIB_JOIN_SESSION"}));
+    bobVoice->Unmute(MUTE_DEFAULT);
+    VoipControl(VoipGetRef(), PELL_FOURCC('f', 'r', 'o', 'm'), int32_t(bobVoice->GetChannelBit()), 0);
+    EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT_TALKING);
+    VoipControl(VoipGetRef(), PELL_FOURCC('f', 'r', 'o', 'm'), 0, 0);
+    // Her own pop-up: she is in the session, and is no one to mute or kick.
+    EXPECT_EQ(OfferedActions(self), (std::vector<std::string>{"-QUIB_MUTE", "-QUIB_AP_KICK", "-QUIB_JOIN_SESSION"}));
+
+    // Bob leaves: his voice goes, and with it his channel from the mask.
+    int32_t code = -1;
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
+    ASSERT_TRUE(PumpUntil([&] { return peers->GetPeerConnections()->GetNumberOfElements() == 0; }));
+    EXPECT_EQ(voip->GetLocalVoiceUser()->GetVoiceUserMask(), 0u);
+    keeper.kept = nullptr;
 }
 
 // What arrives on a streamed connection.

@@ -8,6 +8,7 @@
 #include "pellnet/gamemanager.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
+#include "quib/lobby/lobby_install.h"
 #include "quib/social/invitation_game.h"
 #include "quib/social/invitation_manager.h"
 #include "quib/social/social_links.h"
@@ -22,6 +23,11 @@ using namespace Quib;
 
 class UserServiceTest : public FrontEndTest {
   protected:
+    // Users fetch their records through the lobby; its setup completes at once.
+    void InstallMoreModules() override {
+        Quib::InstallLobbyModules();
+        Quib::SetGroupModuleFactory(Quib::GroupModuleId::LobbySetup, Quib::GroupModuleFactory{&CreateLobbySetup});
+    }
     void SetUp() override {
         FrontEndTest::SetUp();
         ASSERT_TRUE(server.AddAccount("bob@example.org", "pw", "bob"));
