@@ -54,6 +54,9 @@ class Dac final : public PlugIn {
     static int GetOutputChannels();
     // Waits for the last output thread to end and frees it.
     static void JoinOutputThread();
+    // Collects the replaced Dacs' threads that have ended; whether the live
+    // thread, if any, still has a place among the retired ones.
+    static bool CanRetireOutputThread();
     static void RetireOutputThread(Dac* previous);
 
     void ReleaseEvent() override;

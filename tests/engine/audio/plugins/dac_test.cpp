@@ -61,6 +61,20 @@ class DacTest : public ::testing::Test {
         }
         return false;
     }
+    // Waits, as WaitForTime, until the device has played past t: the mixed
+    // time less what is written ahead of its play cursor.
+    bool WaitForPlayed(double t) {
+        for (int i = 0; i < 4000; ++i) {
+            system->Lock();
+            const double now = system->GetTime();
+            float latency = 1.0f;
+            dac->GetAttribute(Dac::ATTRIBUTE_GETLATENCY, &latency);
+            system->Unlock();
+            if (now - double(latency) > t) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     // Posts through `post` (inside the lock) and waits until the commands ran.
     template <typename F>
     void PostAndWait(F post) {
@@ -138,6 +152,9 @@ TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
     ds::DeviceOptions wav;
     wav.sink = ds::Sink::kWavFile;
     wav.wavPath = path.c_str();
+    // A late writer on a loaded machine must not leave the play cursor
+    // passing samples it has not written yet.
+    wav.lossless = true;
     wav.channelCounts = 1u << 2;
     Start(wav);
     ASSERT_TRUE(WaitForTime(0.0));
@@ -155,7 +172,7 @@ TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
     p[1]->Event(Send::EVENT_CONNECTBYPOINTER, &connect);
     const double start = system->GetTime();
     system->Unlock();
-    ASSERT_TRUE(WaitForTime(start + 0.4));
+    ASSERT_TRUE(WaitForPlayed(start + 0.3)) << "0.1 s of tone is measured below";
     system->Release();
     system = nullptr;
 
@@ -266,6 +283,48 @@ TEST_F(DacTest, ANewDacNeverWaitsUnderTheLockForTheReleasedOnesThread) {
     system->Lock();
     system->RemoveTimer(&gate);
     system->Unlock();
+}
+
+// Mastering voices made one after another while the game holds the lock:
+// each replaced Dac's thread needs the lock to end, so they pile up. Once
+// every place for such a thread is taken, the next Dac is refused and
+// reported (before, it was made and the thread it replaced was never
+// collected, or with the last Dac released, the report itself crashed);
+// with the lock free the threads end, a new voice is made again, and the
+// System's release collects every thread.
+TEST_F(DacTest, WhileNineOutputThreadsLiveATenthDacIsRefused) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.02));
+    system->Lock();
+    ClearReports();
+    bool refused = false;
+    // The first thread may end on its own (it needs the lock only for a
+    // frame); the ones made here need it to start, so ten tries suffice.
+    for (int i = 0; i < 10 && !refused; ++i) {
+        PlugIn* next = Util::CreateBasicMasteringVoice();
+        if (next == nullptr) refused = true;
+        else dac = next;
+    }
+    system->Unlock();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(Reported("too many replaced output threads still running"));
+
+    PlugIn* again = nullptr;
+    for (int i = 0; i < 4000 && again == nullptr; ++i) {
+        system->Lock();
+        again = Util::CreateBasicMasteringVoice();
+        system->Unlock();
+        if (again == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(again, nullptr) << "once the replaced threads ended, a new Dac is made";
+    dac = again;
+    system->Lock();
+    const double t = system->GetTime();
+    system->Unlock();
+    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the newest Dac's thread mixes";
+    EXPECT_TRUE(Dac::IsStarted());
 }
 
 // While the output thread mixes, the game thread asks whether packets are

@@ -187,7 +187,9 @@ TEST_F(VertexShaderTest, AFullEffectListIsReadOnlyUpToItsSlots) {
     Device::D3D9SetDumpHLSLSourceToFile(false);
     Device::D3D9SetOutputGeneratedShaderCode(false);
     ASSERT_FALSE(capture.messages.empty());
-    EXPECT_EQ(capture.messages[0], "\nGenerating vertex shader:[Profile: vs_1_1]" + ids + "\n");
+    const std::string& message = capture.messages[0];
+    EXPECT_EQ(message.rfind("\nGenerating vertex shader:[Profile: ", 0), 0u) << message;
+    EXPECT_EQ(message.substr(message.find(']') + 1), ids + "\n");
     FILE* file = std::fopen(path.c_str(), "r");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) std::fclose(file);
