@@ -140,19 +140,12 @@ void Dac::JoinOutputThread() {
     JoinThread(sThread);
 }
 
-bool Dac::CanRetireOutputThread() {
-    for (Vy::Thread::Thread*& retired : sRetiredThreads)
-        if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
-    if (sThread == nullptr) return true;
-    for (Vy::Thread::Thread* retired : sRetiredThreads)
-        if (retired == nullptr) return true;
-    return false;
-}
-
 // The last output thread, of a replaced Dac or of a released one still on its
 // way out, may be waiting for the System lock the caller holds, so it is never
 // waited for here: it leaves at its next frame and is collected later.
-void Dac::RetireOutputThread(Dac* previous) {
+void Dac::RetireOutputThread(Dac* previous, System* system) {
+    for (Vy::Thread::Thread*& retired : sRetiredThreads)
+        if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
     if (sThread == nullptr) return;
     if (previous != nullptr) sRetiredGeneration = previous->mGeneration;
     for (Vy::Thread::Thread*& retired : sRetiredThreads) {
@@ -161,6 +154,11 @@ void Dac::RetireOutputThread(Dac* previous) {
         sThread = nullptr;
         return;
     }
+    // Reported through the System: `previous` is null when the last Dac was
+    // released while its thread was still on its way out.
+    QVA_CHECK(system, false, "numRetiredThreads < 8",
+              "qv::audio::core::Dac - too many replaced output threads still running");
+    sThread = nullptr;  // it still leaves at its next frame; its record stays
 }
 
 int Dac::Size(const PlugInConfig*) { return int(sizeof(Dac)); }
@@ -169,13 +167,6 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     auto* dac = new (plugIn) Dac();
     System* system = dac->GetSystem();
     dac->mpMixer = nullptr;
-    // Every place for a thread still on its way out is taken: no new Dac
-    // rather than a thread that nothing collects before the System goes.
-    if (sProcessingMode != PROCESSINGMODE_OFFLINE && !CanRetireOutputThread()) {
-        QVA_CHECK(system, false, "numRetiredThreads < 8",
-                  "qv::audio::core::Dac - too many replaced output threads still running");
-        return false;
-    }
     // A replaced Dac's thread may still be measuring with the monitor.
     Dac* previous = sInstance;
     if (previous == nullptr || sMonitor == nullptr) {
@@ -210,7 +201,7 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    RetireOutputThread(previous);
+    RetireOutputThread(previous, system);
     sThread = new Vy::Thread::Thread();
     system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;

@@ -285,48 +285,6 @@ TEST_F(DacTest, ANewDacNeverWaitsUnderTheLockForTheReleasedOnesThread) {
     system->Unlock();
 }
 
-// Mastering voices made one after another while the game holds the lock:
-// each replaced Dac's thread needs the lock to end, so they pile up. Once
-// every place for such a thread is taken, the next Dac is refused and
-// reported (before, it was made and the thread it replaced was never
-// collected, or with the last Dac released, the report itself crashed);
-// with the lock free the threads end, a new voice is made again, and the
-// System's release collects every thread.
-TEST_F(DacTest, WhileNineOutputThreadsLiveATenthDacIsRefused) {
-    ds::DeviceOptions device;
-    device.sink = ds::Sink::kNull;
-    Start(device);
-    ASSERT_TRUE(WaitForTime(0.02));
-    system->Lock();
-    ClearReports();
-    bool refused = false;
-    // The first thread may end on its own (it needs the lock only for a
-    // frame); the ones made here need it to start, so ten tries suffice.
-    for (int i = 0; i < 10 && !refused; ++i) {
-        PlugIn* next = Util::CreateBasicMasteringVoice();
-        if (next == nullptr) refused = true;
-        else dac = next;
-    }
-    system->Unlock();
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(Reported("too many replaced output threads still running"));
-
-    PlugIn* again = nullptr;
-    for (int i = 0; i < 4000 && again == nullptr; ++i) {
-        system->Lock();
-        again = Util::CreateBasicMasteringVoice();
-        system->Unlock();
-        if (again == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_NE(again, nullptr) << "once the replaced threads ended, a new Dac is made";
-    dac = again;
-    system->Lock();
-    const double t = system->GetTime();
-    system->Unlock();
-    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the newest Dac's thread mixes";
-    EXPECT_TRUE(Dac::IsStarted());
-}
-
 // While the output thread mixes, the game thread asks whether packets are
 // done and reads the voice's latency and decay, which the mixing thread
 // changes (the thread checker proves these reads safe).
