@@ -62,7 +62,19 @@ bool ImmediateMode::GenerateVertexDeclarations(Record* desc, bool is2D) {
     return true;
 }
 
+void ImmediateMode::D3D9SetBuiltInShaders(const BuiltInShader (&shaders)[kNumBuiltInShaders]) {
+    for (uint32_t i = 0; i < kNumBuiltInShaders; ++i) s_builtInShaders[i] = shaders[i];
+}
+
+void ImmediateMode::D3D9ClearBuiltInShaders() {
+    for (BuiltInShader& shader : s_builtInShaders) shader = {};
+}
+
 bool ImmediateMode::Initialize() {
+    for (uint32_t i = 0; i < kNumBuiltInShaders; ++i) {
+        s_heldShaders[i] = s_builtInShaders[i];
+        if (s_heldShaders[i].initialize != nullptr) s_heldShaders[i].initialize();
+    }
     for (Dimension* d : {&TwoD(), &ThreeD()}) {
         std::memset(d->states, 0, sizeof d->states);
         for (Record& r : d->records) r = {};
@@ -102,6 +114,10 @@ void ImmediateMode::Release() {
         d->ptr = nullptr;
         d->attributes = 0;
         d->primType = PRIMITIVETYPE_NA;
+    }
+    for (uint32_t i = kNumBuiltInShaders; i-- > 0;) {
+        if (s_heldShaders[i].release != nullptr) s_heldShaders[i].release();
+        s_heldShaders[i] = {};
     }
 }
 

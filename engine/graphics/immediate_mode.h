@@ -16,6 +16,7 @@
 namespace qv::graphics {
 
 class CompiledState;
+class Shader;
 class VertexDescriptor;
 
 class ImmediateMode {
@@ -36,10 +37,26 @@ class ImmediateMode {
         uint32_t numVertices;
     };
 
-    // Makes the eight vertex layouts; false when one cannot be made.
+    // One of the shader system's built-in shaders the compiled states select
+    // (2D, unlit unfogged 3D, point sprite): the initialiser returns the
+    // shared shader with one more reference (null when it cannot run), the
+    // release drops that reference. The shader library installs them when it
+    // starts and takes them back when it stops (it sits above this module).
+    struct BuiltInShader {
+        Shader* (*initialize)();
+        Shader* (*release)();
+    };
+    static constexpr uint32_t kNumBuiltInShaders = 3;
+    static void D3D9SetBuiltInShaders(const BuiltInShader (&shaders)[kNumBuiltInShaders]);
+    static void D3D9ClearBuiltInShaders();
+
+    // Takes a reference of each installed built-in shader (their results are
+    // not looked at: a missing shader shows as a failed dispatch), then makes
+    // the eight vertex layouts; false when a layout cannot be made.
     static bool Initialize();
     static bool GenerateVertexDeclarations(Record* desc, bool is2D);
-    // Frees the layouts and the cached compiled states.
+    // Frees the layouts and the cached compiled states, then drops the
+    // references Initialize took, point sprite first.
     static void Release();
     // The built-in compiled state for the flags and primitive type, built
     // on first request.
@@ -75,6 +92,11 @@ class ImmediateMode {
     }
 
   protected:
+    // Installed by the shader library; the ones Initialize took, which
+    // Release gives back even if the library has taken its own away.
+    static inline BuiltInShader s_builtInShaders[kNumBuiltInShaders] = {};
+    static inline BuiltInShader s_heldShaders[kNumBuiltInShaders] = {};
+
     struct Dimension;
     static Dimension& TwoD();
     static Dimension& ThreeD();

@@ -11,4 +11,9 @@ void SetVoroEntry(IVoro* entry) { gEntry = entry; }
 IVoro* GetVoroEntry() { return gEntry; }
 IZarn* GetZarnInterface() { return gEntry != nullptr ? gEntry->GetZarnInterface() : nullptr; }
 
+bool Game::IsRunning() {
+  IZarn* zarn = GetZarnInterface();
+  return zarn != nullptr && zarn->GetState() == zarn::kStateMatchRunning;
+}
+
 }  // namespace Voro

@@ -14,4 +14,10 @@ IVoro* GetVoroEntry();
 // Null before the game registered, or without an entry.
 IZarn* GetZarnInterface();
 
+namespace Game {
+// Whether the game is running a match (its state, IZarn::GetState, is
+// zarn::kStateMatchRunning); false before it registered.
+bool IsRunning();
+}  // namespace Game
+
 }  // namespace Voro

@@ -122,7 +122,7 @@ KivValue* MakeFieldDrawList(Field* field) {
 FieldAdaptor::FieldAdaptor() : ScreenAdaptor(kMethodCount) {}
 
 FieldAdaptor::~FieldAdaptor() {
-  VORO_ASSERT_MSG(m_pModel == nullptr || !IsGameRunning(), "Model not terminated by screen.");
+  VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
   if (m_pModel != nullptr) {
     if (Field* field = m_pModel->GetField()) {
       if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);

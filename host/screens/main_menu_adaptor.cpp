@@ -3,6 +3,7 @@
 #include "host/framework/app/game_states.h"
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/localization.h"
+#include "host/framework/zarn_link.h"
 #include "host/screens/field_adaptor.h"
 #include "host/screens/screen_host.h"
 #include "kiv/script/core/kiv_assert.h"
@@ -27,7 +28,7 @@ constexpr int32_t kProductEntry = 3;
 }  // namespace
 
 MainMenuAdaptor::~MainMenuAdaptor() {
-  VORO_ASSERT_MSG(m_pModel == nullptr || !IsGameRunning(), "Model not terminated by screen.");
+  VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
   delete m_pModel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/process_manager.h"
+#include "host/framework/zarn_link.h"
 #include "host/screens/reveal_options.h"
 #include "host/screens/screen_host.h"
 #include "kiv/script/core/kiv_assert.h"
@@ -19,7 +20,7 @@ constexpr uint32_t kPathSize = 256;
 RevealAdaptor::RevealAdaptor() : ScreenAdaptor(kMethodCount) {}
 
 RevealAdaptor::~RevealAdaptor() {
-  VORO_ASSERT_MSG(m_pModel == nullptr || !IsGameRunning(), "Model not terminated by screen.");
+  VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
   if (m_pModel != nullptr) {
     if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(&m_FrameHandler);
     delete m_pModel;

@@ -50,9 +50,5 @@ class ScreenAdaptor : public KivExtObject {
   static inline ScreenAdaptor* s_pInstance = nullptr;
 };
 
-// Whether the game is running: adaptors must not be torn down with a model
-// while it is.
-bool IsGameRunning();
-void SetGameRunning(bool running);
 
 }  // namespace Voro

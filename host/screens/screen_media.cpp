@@ -5,13 +5,9 @@
 namespace Voro {
 namespace {
 ScreenMedia* gMedia = nullptr;
-bool gGameRunning = false;
 }  // namespace
 
 void SetScreenMedia(ScreenMedia* media) { gMedia = media; }
 ScreenMedia* GetScreenMedia() { return gMedia; }
-
-bool IsGameRunning() { return gGameRunning; }
-void SetGameRunning(bool running) { gGameRunning = running; }
 
 }  // namespace Voro

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/framework/zarn_link.h"
 #include "host/screens/screen_host.h"
 #include "kiv/script/value/kiv_value.h"
 
@@ -49,7 +50,7 @@ SoundTrackAdaptor::SoundTrackAdaptor() : ScreenAdaptor(5) {
 }
 
 SoundTrackAdaptor::~SoundTrackAdaptor() {
-  VORO_ASSERT_MSG(m_pModel == nullptr || !IsGameRunning(), "Model not terminated by screen.");
+  VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
   delete m_pModel;
 }
 

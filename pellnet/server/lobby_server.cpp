@@ -56,7 +56,6 @@ bool LobbyServer::Start() {
 void LobbyServer::Run() {
     if (m_iListen < 0) return;
     Impl impl(*this);
-    impl.Log("pelld: listening on 127.0.0.1:%u\n", unsigned(m_uPort));
     impl.Loop();
 }
 

@@ -32,6 +32,9 @@ struct ServerOptions {
     int32_t hashIterations = 100000;
     int32_t hashThreads = 4;  // threads that hash passwords while the server serves
     int32_t idleTimeoutMs = 120000;  // a session silent this long is closed
+    // A session not signed in this long after it connected is closed, however
+    // much it says: a connection that never signs in holds no place for ever.
+    int32_t signInTimeoutMs = 60000;
     // The server's files ('news', name and text) from the start: its public
     // configuration, which clients load before they sign in.
     std::vector<std::pair<std::string, std::string>> files;

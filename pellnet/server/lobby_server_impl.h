@@ -125,6 +125,7 @@ struct Session {
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
     int64_t lastHeard = 0;
+    int64_t connectedAt = 0;  // when it was accepted, for the sign-in bound
     bool closing = false;
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
@@ -666,6 +667,13 @@ struct LobbyServer::Impl {
         }
     }
 
+    // "not signed in within 60 s" (or "... within 250 ms" for a bound that is
+    // no whole number of seconds).
+    static std::string SignInTimeoutReason(int32_t ms) {
+        return "not signed in within " +
+               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+    }
+
     void Accept() {
         for (;;) {
             sockaddr_in from{};
@@ -683,6 +691,7 @@ struct LobbyServer::Impl {
             s.peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
             Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
+            s.connectedAt = s.lastHeard;
             sessions.push_back(std::move(s));
             server.m_iSessions.fetch_add(1);
         }
@@ -738,6 +747,11 @@ struct LobbyServer::Impl {
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) {
                     s.closing = true;
                     s.closeReason = "silent too long";
+                }
+                if (!s.closing && !s.hashing && !s.loggedIn &&
+                    later - s.connectedAt > server.m_Options.signInTimeoutMs) {
+                    s.closing = true;
+                    s.closeReason = SignInTimeoutReason(server.m_Options.signInTimeoutMs);
                 }
             }
             for (size_t i = 0; i < sessions.size();) {

@@ -438,6 +438,10 @@ TEST(Pelld, NamesItsPeersAndSaysWhyItCannotListenAndHowItStopped) {
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(20), 0);
     const std::string log = server.Output();
+    size_t listening = 0;
+    for (size_t at = log.find("listening on"); at != std::string::npos; at = log.find("listening on", at + 1))
+        ++listening;
+    EXPECT_EQ(listening, 1u) << "said once\n" << log;
     for (const std::string& line :
          {garbler + " connected", std::string("malformed frame ("), "from " + garbler, stayer + " connected",
           stayer + " disconnected: the server stops", std::string("pelld: stopped on SIGTERM; 1 session closed")})

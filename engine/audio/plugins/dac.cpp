@@ -45,9 +45,15 @@ alignas(16) float sInterleave[MIXER_FRAME_SIZE * 6];
 MixerFrameInfo sFrameInfo;
 Vy::Thread::Thread* sThread = nullptr;  // the live Dac's output thread
 // Threads of Dacs a newer Dac replaced. They leave at their next frame; they
-// are collected once ended, or when the System is released.
-constexpr int kMaxRetiredThreads = 8;
-Vy::Thread::Thread* sRetiredThreads[kMaxRetiredThreads] = {};
+// are collected once ended, or when the System is released. Eight places,
+// and a larger block from the System's allocator while more are on their way
+// out at once (every one made while the game held the lock): a thread whose
+// record were dropped would outlive the System.
+constexpr int kRetiredPlaces = 8;
+Vy::Thread::Thread* sRetiredFixed[kRetiredPlaces] = {};
+Vy::Thread::Thread** sRetiredThreads = sRetiredFixed;
+int sRetiredCapacity = kRetiredPlaces;
+System* sRetiredOwner = nullptr;  // the System the grown block came from
 std::atomic<bool> sSilentFlag{false};
 // The live Dac and its generation. An output thread knows only its own
 // generation and mixes while that is the live one: a Dac made at the address
@@ -136,27 +142,50 @@ void JoinThread(Vy::Thread::Thread*& thread) {
 }  // namespace
 
 void Dac::JoinOutputThread() {
-    for (Vy::Thread::Thread*& retired : sRetiredThreads) JoinThread(retired);
+    for (int i = 0; i < sRetiredCapacity; ++i) JoinThread(sRetiredThreads[i]);
     JoinThread(sThread);
+    if (sRetiredThreads != sRetiredFixed) {
+        sRetiredOwner->Free(sRetiredThreads);
+        sRetiredThreads = sRetiredFixed;
+        sRetiredCapacity = kRetiredPlaces;
+        sRetiredOwner = nullptr;
+    }
 }
 
 // The last output thread, of a replaced Dac or of a released one still on its
 // way out, may be waiting for the System lock the caller holds, so it is never
 // waited for here: it leaves at its next frame and is collected later.
-void Dac::RetireOutputThread(Dac* previous) {
-    for (Vy::Thread::Thread*& retired : sRetiredThreads)
+void Dac::RetireOutputThread(Dac* previous, System* system) {
+    for (int i = 0; i < sRetiredCapacity; ++i) {
+        Vy::Thread::Thread*& retired = sRetiredThreads[i];
         if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
+    }
     if (sThread == nullptr) return;
     if (previous != nullptr) sRetiredGeneration = previous->mGeneration;
-    for (Vy::Thread::Thread*& retired : sRetiredThreads) {
-        if (retired != nullptr) continue;
-        retired = sThread;
+    for (int i = 0; i < sRetiredCapacity; ++i) {
+        if (sRetiredThreads[i] != nullptr) continue;
+        sRetiredThreads[i] = sThread;
         sThread = nullptr;
         return;
     }
-    QVA_CHECK(previous->GetSystem(), false, "numRetiredThreads < 8",
-              "qv::audio::core::Dac - too many replaced output threads still running");
-    sThread = nullptr;  // it still leaves at its next frame; its record stays
+    // Every place is taken: twice as many. `previous` is null here when the
+    // last Dac was released while its thread was still on its way out.
+    const int capacity = 2 * sRetiredCapacity;
+    auto** grown = static_cast<Vy::Thread::Thread**>(
+        system->Alloc(int(sizeof(Vy::Thread::Thread*)) * capacity, "qv::audio::core::Dac retired threads", 8));
+    QVA_CHECK(system, grown != nullptr, "grown", "qv::audio::core::Dac - too many replaced output threads still running");
+    if (grown == nullptr) {
+        sThread = nullptr;  // it still leaves at its next frame; its record stays
+        return;
+    }
+    for (int i = 0; i < capacity; ++i) grown[i] = i < sRetiredCapacity ? sRetiredThreads[i] : nullptr;
+    if (sRetiredThreads != sRetiredFixed) sRetiredOwner->Free(sRetiredThreads);
+    for (Vy::Thread::Thread*& moved : sRetiredFixed) moved = nullptr;  // the block holds them now
+    grown[sRetiredCapacity] = sThread;
+    sThread = nullptr;
+    sRetiredThreads = grown;
+    sRetiredCapacity = capacity;
+    sRetiredOwner = system;
 }
 
 int Dac::Size(const PlugInConfig*) { return int(sizeof(Dac)); }
@@ -199,7 +228,7 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    RetireOutputThread(previous);
+    RetireOutputThread(previous, system);
     sThread = new Vy::Thread::Thread();
     system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;

@@ -54,7 +54,7 @@ class Dac final : public PlugIn {
     static int GetOutputChannels();
     // Waits for the last output thread to end and frees it.
     static void JoinOutputThread();
-    static void RetireOutputThread(Dac* previous);
+    static void RetireOutputThread(Dac* previous, System* system);
 
     void ReleaseEvent() override;
     void EventEvent(int event, void* params) override;

@@ -169,7 +169,7 @@ void DumpDescriptorMessage(const D3D9PixelShaderDescriptor* d, const char* lead,
     char message[512];
     int length = snprintf(message, sizeof message, "%s[Profile: %s]", lead, profile);
     char hex[3 * D3D9MAXPIXELSHADEREFFECTSLOTS + 1];
-    D3D9AddHexEffectString(hex, d->effect, true);
+    D3D9AddHexEffectString(hex, d->effect, D3D9MAXPIXELSHADEREFFECTSLOTS, true);
     length += snprintf(message + length, sizeof message - static_cast<size_t>(length), "%s (", hex);
     for (uint32_t i = 0; i < QVGDRIVER_MAX_TEXTURES && length < int(sizeof message); ++i) {
         length += snprintf(message + length, sizeof message - static_cast<size_t>(length), " %d", d->uvMapping[i]);

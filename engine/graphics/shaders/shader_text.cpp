@@ -92,10 +92,13 @@ bool D3D9DumpShaderToFile(const char* text, const char* path) {
     return true;
 }
 
-char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, bool spaced) {
+char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, uint32_t numSlots, bool spaced) {
     QV_ASSERT(effect);
     if (effect == nullptr) return buffer;
-    for (; *effect != 0; ++effect) buffer += std::sprintf(buffer, spaced ? " %02X" : "%02X", *effect);
+    *buffer = 0;
+    // A descriptor with every slot in use has no terminator after its list.
+    for (uint32_t slot = 0; slot < numSlots && effect[slot] != 0; ++slot)
+        buffer += std::sprintf(buffer, spaced ? " %02X" : "%02X", effect[slot]);
     return buffer;
 }
 
@@ -103,12 +106,17 @@ void D3D9DumpLongText(const char* text, const char* title) {
     QV_PRINT(nullptr, "%s\n", title);
     // One message a line (each message ends a line): a piece never ends in
     // the middle of a word, only a line longer than a message is cut.
+    // Each piece is copied out and printed with "%s": the debug formatter
+    // takes no precision argument.
     constexpr size_t kLongestPiece = 511;
+    char piece[kLongestPiece + 1];
     while (*text != 0) {
         const char* newline = std::strchr(text, '\n');
         const size_t length = newline != nullptr ? static_cast<size_t>(newline - text) : std::strlen(text);
         const size_t step = length < kLongestPiece ? length : kLongestPiece;
-        QV_PRINT(nullptr, "%.*s", static_cast<int>(step), text);
+        std::memcpy(piece, text, step);
+        piece[step] = 0;
+        QV_PRINT(nullptr, "%s", piece);
         text += step;
         if (step == length && *text == '\n') ++text;
     }

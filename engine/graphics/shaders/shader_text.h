@@ -23,8 +23,10 @@ const char* D3D9ShaderTextStart();
 // Brace-indented lines of `text` to the debug channel, or into `path`.
 void D3D9DumpShader(const char* text);
 bool D3D9DumpShaderToFile(const char* text, const char* path);
-// The ids of a 0-terminated effect list as two hex digits each (" %02X" when spaced).
-char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, bool spaced);
+// The ids of an effect list as two hex digits each (" %02X" when spaced),
+// up to its 0 terminator or its `numSlots` slots, whichever comes first;
+// `buffer` takes 3 * numSlots + 1 characters. Returns the end of the text.
+char* D3D9AddHexEffectString(char* buffer, const uint8_t* effect, uint32_t numSlots, bool spaced);
 // The title as one message, then the text one message a line (a line of
 // more than 511 characters in pieces of 511).
 void D3D9DumpLongText(const char* text, const char* title);

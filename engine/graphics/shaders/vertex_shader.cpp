@@ -94,7 +94,7 @@ d3d9::IDirect3DVertexShader9* GenerateVertexShader(const D3D9VertexShaderDescrip
     if (text == nullptr || profile == nullptr) return nullptr;
     if (Device::D3D9GetOutputGeneratedShaderCode()) {
         char hex[3 * D3D9MAXVERTEXSHADEREFFECTSLOTS + 1];
-        D3D9AddHexEffectString(hex, d->effect, true);
+        D3D9AddHexEffectString(hex, d->effect, D3D9MAXVERTEXSHADEREFFECTSLOTS, true);
         QV_PRINT(nullptr, "\nGenerating vertex shader:[Profile: %s]%s\n", profile, hex);
         D3D9DumpShader(text);
     }
@@ -104,7 +104,7 @@ d3d9::IDirect3DVertexShader9* GenerateVertexShader(const D3D9VertexShaderDescrip
     if (Device::D3D9GetDumpHLSLSourceToFile() || parameters.deviceType == d3d9::D3DDEVTYPE_REF ||
         parameters.softwareVertexProcessing != 0) {
         char* at = path + snprintf(path, sizeof path, "./shaderdump/d3d9_");
-        at = D3D9AddHexEffectString(at, d->effect, false);
+        at = D3D9AddHexEffectString(at, d->effect, D3D9MAXVERTEXSHADEREFFECTSLOTS, false);
         snprintf(at, static_cast<size_t>(path + sizeof path - at), ".vsh");
         dumpPath = path;
     }

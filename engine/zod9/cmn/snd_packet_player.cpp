@@ -114,7 +114,8 @@ const PacketSource kSource = {&SourceGet,
                               &SNDDRV_getsamplechan,
                               &SNDDRV_getmastervoice,
                               &SNDPKTPLAY_framesoutstanding,
-                              &SourceDataEnded};
+                              &SourceDataEnded,
+                              &SNDPKTPLAY_submitspace};
 
 // Master and members of a new packet sound (the priority keeps it from
 // being stolen; the volume goes straight to the program volume).

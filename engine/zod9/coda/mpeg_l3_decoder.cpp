@@ -19,8 +19,20 @@ constexpr int kLongestFrame = 1441;
 constexpr uint32_t kSyncBits = 0xFFE00000u;
 constexpr uint32_t kStreamBitsMask = 0x001E0C00u;  // version, layer and rate code
 
+constexpr uint32_t kVersionRateMask = 0x00180C00u;   // version and rate code
+constexpr uint32_t kLayerThreeBits = 0x00020000u;
+
 // Layer code 4 and bit-rate index 15: no layer to decode, no length.
 bool SteppedOver(uint32_t header) { return ((header >> 17) & 3) == 0 || ((header >> 12) & 15) == 15; }
+
+// A stepped-over frame of a Layer III stream of these version and rate bits:
+// one of layer code 4, or a Layer III one of bit-rate index 15.
+bool SteppedOverOfStream(uint32_t header, uint32_t streamBits) {
+    if ((header & kSyncBits) != kSyncBits || (header & kVersionRateMask) != (streamBits & kVersionRateMask))
+        return false;
+    const uint32_t layer = header & 0x00060000u;
+    return layer == 0 || (layer == kLayerThreeBits && ((header >> 12) & 15) == 15);
+}
 
 }  // namespace
 
@@ -79,9 +91,11 @@ bool CMpegL3DecF::Resync() {
     const int64_t reach = mBytesLeft - 4 < kLongestFrame ? mBytesLeft - 4 : kLongestFrame;
     for (int64_t at = 1; at <= reach; ++at) {
         const uint32_t header = ReadBigEndian32(mpData + at);
-        if ((header & kSyncBits) != kSyncBits || (header & kStreamBitsMask) != mStreamBits || SteppedOver(header) ||
-            ParseHeader(header) < 0)
-            continue;
+        // The next frame of the stream, or the next stepped-over one: each
+        // of a run of those plays its own frame of silence.
+        const bool next = (header & kSyncBits) == kSyncBits && (header & kStreamBitsMask) == mStreamBits &&
+                          !SteppedOver(header) && ParseHeader(header) >= 0;
+        if (!next && !SteppedOverOfStream(header, mStreamBits)) continue;
         mpData += at;
         mBytesLeft -= int32_t(at);
         return true;

@@ -160,6 +160,32 @@ int32_t ProduceStretched(TimeStretchNode* node, float* output, int32_t frames) {
     return produced;
 }
 
+// Makes the own buffer hold `frames` input frames and, in its second half,
+// the input's scratch for as many.
+bool GrowOwnBuffer(TimeStretchNode* node, int32_t frames) {
+    const int32_t floats = 2 * ((frames & ~63) + 64);
+    if (node->ownCapacity >= floats) return true;
+    void* block = node->ownBuffer;
+    int capacity = node->ownCapacity;
+    if (!SNDI_growarray("Stretch SrcBuf", &block, &capacity, floats, int(sizeof(float)))) return false;
+    node->ownBuffer = static_cast<float*>(block);
+    node->ownCapacity = capacity;
+    return true;
+}
+
+// Pulls `frames` input frames into the own buffer behind those held.
+int PullIntoOwnBuffer(TimeStretchNode* node, int32_t frames) {
+    SNDFILTERSTATE* input = node->h.input1;
+    float* at = node->ownBuffer + node->held;
+    if (input == nullptr) {
+        std::memset(at, 0, sizeof(float) * size_t(frames));
+        return frames;
+    }
+    const int r = input->process(input, frames, node->ownBuffer + node->ownCapacity / 2, at, node->h.port);
+    if (r > 0) node->unreported = r;
+    return r;
+}
+
 int TimeStretchProcess(SNDFILTERSTATE* h, int frames, float* scratch, float* output, int port) {
     auto* node = reinterpret_cast<TimeStretchNode*>(h);
     if (node->remaining <= 0) {
@@ -167,45 +193,52 @@ int TimeStretchProcess(SNDFILTERSTATE* h, int frames, float* scratch, float* out
         return h->input1->process(h->input1, frames, scratch, output, port);
     }
     int32_t needed = StretchInputNeeded(*node, frames);
-    if (node->packet >= 0 && needed > 0) {
+    if (node->packet >= 0 && needed > node->held) {
         const PacketSource* source = GetPacketSource();
         if (source != nullptr && source->framesoutstanding != nullptr) {
             // The frames outstanding still count those of the last pull: the
             // unpacker reports them taken only when it is pulled again.
-            const int32_t ready = source->framesoutstanding(node->packet) - node->unreported;
-            if (ready < needed) {
-                // More may come: the voice waits. Once the sound gets no
-                // further data, the frames the stretch data counts beyond
-                // those there never come, and the stretch ends with these.
-                if (source->dataended == nullptr || source->dataended(node->packet) == 0) return 0;
-                node->remaining = std::min(node->remaining, node->carried + std::max<int32_t>(ready, 0));
+            const int32_t ready = std::max<int32_t>(source->framesoutstanding(node->packet) - node->unreported, 0);
+            if (node->held + ready < needed) {
+                if (source->dataended == nullptr || source->dataended(node->packet) == 0) {
+                    // More may come: the voice waits. A ring too small for the
+                    // pull cannot take more until the voice takes from it, so
+                    // what it holds is taken ahead and kept for the pull.
+                    const bool ringFull = source->submitspace != nullptr && source->submitspace(node->packet) <= 0;
+                    if (!ringFull || ready == 0) return 0;
+                    if (!GrowOwnBuffer(node, needed)) return 0;
+                    const int r = PullIntoOwnBuffer(node, ready);
+                    if (r > 0) node->held += std::min<int32_t>(r, ready);
+                    return 0;
+                }
+                // The sound gets no further data: the frames the stretch data
+                // counts beyond those there never come, and the stretch ends
+                // with these.
+                node->remaining = std::min(node->remaining, node->carried + node->held + ready);
                 needed = StretchInputNeeded(*node, frames);
             }
         }
     }
-    if (needed > 0) {
+    if (needed > 0 || node->held > 0) {
         float* buffer = scratch;
         float* upstreamScratch = output;
-        if (needed * int32_t(sizeof(float)) > node->scratchCapacity) {
+        if (node->held > 0 || needed * int32_t(sizeof(float)) > node->scratchCapacity) {
             // The input's own scratch needs room for the whole pull too.
-            const int32_t floats = 2 * ((needed & ~63) + 64);
-            if (node->ownCapacity < floats) {
-                void* block = node->ownBuffer;
-                int capacity = node->ownCapacity;
-                if (!SNDI_growarray("Stretch SrcBuf", &block, &capacity, floats, int(sizeof(float)))) return 0;
-                node->ownBuffer = static_cast<float*>(block);
-                node->ownCapacity = capacity;
-            }
+            if (!GrowOwnBuffer(node, needed)) return 0;
             buffer = node->ownBuffer;
-            upstreamScratch = node->ownBuffer + node->ownCapacity / 2;
-        }
-        if (h->input1 != nullptr) {
+            const int32_t rest = needed - node->held;
+            if (rest > 0) {
+                const int r = PullIntoOwnBuffer(node, rest);
+                if (r <= 0) return r;
+            }
+        } else if (h->input1 != nullptr) {
             const int r = h->input1->process(h->input1, needed, upstreamScratch, buffer, h->port);
             if (r <= 0) return r;
             node->unreported = r;
         } else {
             std::memset(buffer, 0, sizeof(float) * size_t(needed));
         }
+        node->held = 0;
         node->input = buffer;
     }
     const int32_t produced = ProduceStretched(node, output, frames);
@@ -233,6 +266,7 @@ void SFILTER_timestretchinit(TimeStretchNode* node, const uint8_t* data, int byt
     node->input = nullptr;
     node->ownBuffer = nullptr;
     node->ownCapacity = 0;
+    node->held = 0;
     node->scratchCapacity = kTimeStretchScratchBytes;
     node->segment = 0;
     node->remaining = 0;

@@ -26,6 +26,7 @@ struct TimeStretchNode {
     int32_t unreported;      // frames of the last pull the packet unpacker has not yet reported taken
     const float* input;      // the current pull's input while producing
     float* ownBuffer;        // input (and the input's scratch) when a pull outgrows the scratch
+    int32_t held;            // input frames taken ahead into ownBuffer while a full ring could not hold a pull
     int32_t ownCapacity;     // floats
     int32_t scratchCapacity;  // bytes
     float carry[510];

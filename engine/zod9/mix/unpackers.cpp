@@ -1,7 +1,11 @@
-// Codec table and the PCM16 and XA unpackers.
+// The codec table and the unpackers of its five codecs: PCM16, XA, MT and
+// VyLayer3 from memory, looped and packet-fed, MPEG Layer III packet-fed.
 //
-// The sample data of a bank lies in caller memory whose size the mixer is
-// not told; the unpackers read exactly the frames the sample header names.
+// The sample data of a bank lies in caller memory. With the bank's byte size
+// given, every unpacker from memory reads within the bytes the bank holds
+// after its data offset; without it the caller vouches for the memory and
+// the unpackers read the frames the sample header names. Packet unpackers
+// read within the bytes each packet comes with.
 #include "engine/zod9/mix/unpackers.h"
 
 #include <cstring>

@@ -222,10 +222,8 @@ void App::CustomControlRender(const char* type, const char* target, void* hostDa
 }
 
 void App::RequestExit() {
-  constexpr int kMatchRunning = 3;
-  constexpr int kExitRequest = 5;
   IZarn* zarn = GetZarnInterface();
-  if (zarn != nullptr && zarn->GetState() != kMatchRunning) zarn->SetState(kExitRequest);
+  if (zarn != nullptr && !Game::IsRunning()) zarn->SetState(zarn::kStateExit);
 }
 
 void App::OnStateChanged(State* newState) {

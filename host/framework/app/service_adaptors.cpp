@@ -9,6 +9,7 @@
 #include "host/framework/localization.h"
 #include "quib/core/base/game_facade.h"
 #include "host/framework/zarn_link.h"
+#include "host/media/sound_effects.h"
 #include "host/online/host_strategies.h"
 #include "host/online/network_match_start.h"
 #include "kiv/script/value/kiv_number.h"
@@ -69,8 +70,8 @@ KivValue* GameAdaptor::GetScreenHeight(KivValue*, int32_t) {
 KivValue* GameAdaptor::GetLanguage(KivValue*, int32_t) { return KivString::Create("en"); }
 
 KivValue* GameAdaptor::PlaySound(KivValue*, int32_t argumentCount) {
-  const std::string name = TextParam(0, argumentCount);
-  if (IZarn* zarn = GetZarnInterface()) zarn->PlaySoundEffect(name.c_str());
+  // Through the effect table: names outside it never reach the game.
+  SoundEffects::GetInstance().PlaySoundEffect(TextParam(0, argumentCount).c_str());
   return GetUndefinedValue();
 }
 

@@ -86,12 +86,12 @@ class MoviePlayerTest : public zqtest::GraphicsDeviceTest {
     GraphicsDeviceTest::TearDown();
   }
 
-  // `frames` flat pictures of 64 x 32 at 25 per second, a data chunk after
-  // the second; picture `empty` has no data (the previous one stands).
-  movietest::Bytes MakeMovie(int frames, int empty = -1) {
+  // `frames` flat pictures of 64 x 32 at `rate` per second, a data chunk
+  // after the second; picture `empty` has no data (the previous one stands).
+  movietest::Bytes MakeMovie(int frames, int empty = -1, uint32_t rate = 25) {
     movietest::Ffv1Encoder encoder(64, 32);
     EXPECT_TRUE(encoder.ok);
-    movietest::Bytes movie = movietest::MovieHeader(64, 32, uint32_t(frames), 25, 1);
+    movietest::Bytes movie = movietest::MovieHeader(64, 32, uint32_t(frames), rate, 1);
     for (int i = 0; i < frames; ++i) {
       movietest::Append(movie, movietest::Chunk("MV0F", i == empty ? movietest::Bytes{}
                                                                    : encoder.Encode(uint8_t(40 + 20 * i))));
@@ -122,8 +122,9 @@ class MoviePlayerTest : public zqtest::GraphicsDeviceTest {
 
 TEST_F(MoviePlayerTest, AMoviePlaysToItsEndDrawingItselfAndDumpingItsData) {
   // The empty picture repeats the one before and still counts: the movie
-  // reaches its end.
-  files.WriteFile("intro.vp6", MakeMovie(6, 3));
+  // reaches its end. At 5 pictures a second it plays for longer than a
+  // frame of the test takes on a loaded machine, so it is seen playing.
+  files.WriteFile("intro.vp6", MakeMovie(6, 3, 5));
   MovieLayout layout;
   const int32_t handle = Movie::PlayMovie("intro.vp6", layout, &listener, true);
   ASSERT_EQ(handle, 0);
@@ -134,7 +135,10 @@ TEST_F(MoviePlayerTest, AMoviePlaysToItsEndDrawingItselfAndDumpingItsData) {
 
   bool sawPlaying = false, sawCallback = false;
   int32_t frames = 0, rate = 0;
-  for (int i = 0; i < 600 && listener.handles.empty(); ++i) {
+  // Frames until the end is told, bounded by time rather than by a count of
+  // frames, which a loaded machine runs slowly.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (listener.handles.empty() && std::chrono::steady_clock::now() < deadline) {
     Frame();
     if (Movie::IsMoviePlaying(handle)) {
       sawPlaying = true;
@@ -154,7 +158,7 @@ TEST_F(MoviePlayerTest, AMoviePlaysToItsEndDrawingItselfAndDumpingItsData) {
   EXPECT_TRUE(sawPlaying);
   EXPECT_TRUE(sawCallback) << "auto-render draws from the shell's render callbacks";
   EXPECT_EQ(frames, 6);
-  EXPECT_EQ(rate, 25);
+  EXPECT_EQ(rate, 5);
   EXPECT_TRUE(player->IsIdle());
   EXPECT_FALSE(Movie::IsMoviePlaying(handle));
   EXPECT_EQ(Movie::GetBufferSize(handle), -1);

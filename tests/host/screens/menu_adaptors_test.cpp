@@ -149,6 +149,27 @@ TEST_F(MenuAdaptorsTest, SelectingAnOptionMovesOnOnlyForTheTwoItHandles) {
   EXPECT_EQ(capture.ReportedMessage("Model not created."), zqtest::kDebugChecksCompiled);
 }
 
+// An adaptor torn down with its model while the game runs a match means
+// the screen never terminated it: reported, and the model still goes.
+TEST_F(MenuAdaptorsTest, AdaptorsTornDownWithAModelWhileTheGameRunsSayTheScreenNeverEndedIt) {
+  ZQ_NEEDS_ASSERTIONS();
+  for (const int state : {0, zarn::kStateMatchRunning}) {
+    SCOPED_TRACE(state);
+    Register<Voro::FieldAdaptor>();
+    Register<Voro::MainMenuAdaptor>();
+    Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+    Call("MainMenuAdaptor", "InitializeModel");
+    zarn.state = state;
+    capture.Clear();
+    framework->UnregisterAdaptors();
+    KivDelayedRelease::Flush();
+    size_t reports = 0;
+    for (const auto& a : capture.asserts) reports += a.message == "Model not terminated by screen." ? 1 : 0;
+    EXPECT_EQ(reports, state == zarn::kStateMatchRunning ? 2u : 0u);
+  }
+  zarn.state = 0;
+}
+
 class FakeMedia final : public Voro::ScreenMedia {
  public:
   void PauseSoundTrack() override { calls += "pause;"; }

@@ -18,6 +18,8 @@
 #include "quib/content/stream/stream.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/core/facade/module_groups.h"
+#include "quib/core/facade/quib_state_machine.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quibinterface/common/binding_settings.h"
 #include "tests/host/screens/screen_fixture.h"
@@ -443,10 +445,25 @@ class RevealOnlineTest : public RevealTest {
   QuibTest::FilledGameFacade game;
 };
 
+// A marketplace that records what it is asked and answers as told.
+class RecordingMarketplace final : public Quib::Marketplace {
+ public:
+  int32_t RequestInfo(Quib::MarketplaceObserver* observer, int32_t userIndex) override {
+    ++infoRequests;
+    lastUser = userIndex;
+    if (observer != nullptr) succeed ? observer->MarketplaceInfoSuccess() : observer->MarketplaceInfoFailure();
+    return 0;
+  }
+  int32_t Request(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+  int infoRequests = 0;
+  int32_t lastUser = -1;
+  bool succeed = true;
+};
+
 // "Show Hud List" asks the SDK's HUD for the lobby login slot's list, "Get
-// Info" asks the SDK's marketplace (which has nothing to tell on this
-// platform) and "Relaunch to Invitation" hands the waiting invitation to the
-// facade's relaunch.
+// Info" asks the SDK's marketplace for the lobby user's information and
+// prints what it answers, and "Relaunch to Invitation" hands the waiting
+// invitation to the facade's relaunch.
 TEST_F(RevealOnlineTest, TheMarketplaceItemsAskTheSdkAndTheRelaunchItemHandsTheInvitationOn) {
   Open();
   const auto [online, relaunch] = Item("Online", "Relaunch to Invitation");
@@ -460,9 +477,21 @@ TEST_F(RevealOnlineTest, TheMarketplaceItemsAskTheSdkAndTheRelaunchItemHandsTheI
   Select(marketplace, 0);  // off again: nothing asked
   EXPECT_EQ(QuibTest::gHud->listsShown.size(), 1u);
 
-  static_cast<Quib::FacadeConcrete*>(Quib::Facade::GetInstance())->SetQuibState(Quib::QUIB_STATE_CONNECTED_TO_ISP);
+  auto* facade = static_cast<Quib::FacadeConcrete*>(Quib::Facade::GetInstance());
+  facade->SetQuibState(Quib::QUIB_STATE_CONNECTED_TO_ISP);
+  Quib::ConnectedToIspModules* connected = facade->GetStateMachine()->GetConnectedToIspModules();
+  ASSERT_NE(connected, nullptr);
+  auto* recording = Quib::AutoRelease(new (__FILE__, __LINE__, 0, Quib::GetDefaultMemoryStrategy()) RecordingMarketplace());
+  connected->m_pMarketplace = recording;
   Select(marketplace, 1);
-  EXPECT_FALSE(Printed("Reveal: MarketplaceInfo")) << "the marketplace here answers nobody";
+  EXPECT_EQ(recording->infoRequests, 1) << "the item asks the marketplace";
+  EXPECT_EQ(recording->lastUser, 0) << "for the lobby user";
+  EXPECT_EQ(Printed("Reveal: MarketplaceInfoSuccess."), zqtest::kDebugChecksCompiled);
+  Select(marketplace, 1);  // off again: nothing asked
+  recording->succeed = false;
+  Select(marketplace, 1);
+  EXPECT_EQ(recording->infoRequests, 2);
+  EXPECT_EQ(Printed("Reveal: MarketplaceInfoFailure."), zqtest::kDebugChecksCompiled);
 
   Select(online, relaunch);
   EXPECT_FALSE(game.debug.Printed("FacadeConcrete::Relaunch")) << "no invitation waits";

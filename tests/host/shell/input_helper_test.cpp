@@ -17,6 +17,8 @@
 #include "platform/window/window.h"
 #include "tests/host/shell/stage_view_support.h"
 #include "tests/kivaux/support/kivaux_fixture.h"
+#include "tests/support/dispatch_capture.h"
+#include "tests/support/needs_assertions.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -245,8 +247,29 @@ TEST_F(InputHelperTest, TheMouseLandsOnTheVirtualScreenThroughTheWindowsPicture)
   }
 }
 
-TEST(PressFilterTable, ResetChecksItsRanges) {
-  for (uint32_t t : {0u, 2u}) Voro::VoroputManager::ResetTimedInput(t, 0, 0);
+// A reset clears an input's history, so a held input passes once again; one
+// outside the table is reported and writes nothing.
+TEST(PressFilterTable, ResetClearsAnInputsHistoryAndChecksItsRanges) {
+  Voro::VoroputManager manager(nullptr);
+  ASSERT_EQ(manager.GetRepeatMode(), 1);
+  EXPECT_TRUE(manager.FilterInput(0, 1, 7, 1.0f));
+  EXPECT_FALSE(manager.FilterInput(0, 1, 7, 1.0f)) << "a held input passes once";
+  Voro::VoroputManager::ResetTimedInput(0, 1, 7);
+  EXPECT_TRUE(manager.FilterInput(0, 1, 7, 1.0f)) << "after the reset it passes again";
+
+  struct Case {
+    uint32_t type, device, side;
+    const char* report;
+  };
+  const Case outside[] = {{Voro::VoroputManager::NUM_INPUT_TYPES, 0, 0, "Input Type out of range"},
+                          {0, Voro::VoroputManager::MAX_INPUT_DEVICES, 0, "Input Device out of range"},
+                          {0, 0, Voro::VoroputManager::MAX_INPUT_EVENTS, "Input Event out of range"}};
+  for (const Case& c : outside) {
+    zqtest::DispatchCapture capture;
+    Voro::VoroputManager::ResetTimedInput(c.type, c.device, c.side);
+    EXPECT_EQ(capture.ReportedMessage(c.report), zqtest::kDebugChecksCompiled) << c.report;
+  }
+  EXPECT_FALSE(manager.FilterInput(0, 1, 7, 1.0f)) << "nothing else was reset";
 }
 
 }  // namespace

@@ -164,6 +164,32 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
 
+// A connection that never signs in is closed once the sign-in bound has
+// passed, however much it says, and the log says why; one that signed in in
+// time stays.
+TEST(LobbyServer, AConnectionThatNeverSignsInIsClosedAfterTheBound) {
+    pelld::ServerOptions options;
+    options.signInTimeoutMs = 300;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient ann;
+    ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw"));
+    RawSocket talker(server.Port());
+    ASSERT_TRUE(talker.connected);
+    // Pings keep the connection from being silent; it still never signs in.
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+        talker.Write(Frame(kPing, uint32_t(i + 1), ""));
+        closed = talker.ClosedByPeer(20);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: not signed in within 300 ms") == 1; }));
+    EXPECT_EQ(server.Server().LoggedInCount(), 1) << "the signed-in session stays";
+    EXPECT_EQ(ann.Request("ping", ""), 0);
+    EXPECT_EQ(server.CountLogged("listening on"), 0) << "the program says where it listens, once";
+}
+
 TEST(LobbyServer, ControlRequestsAreRefusedUnlessSwitchedOn) {
     pelld::ServerOptions options;
     options.hashIterations = 1000;

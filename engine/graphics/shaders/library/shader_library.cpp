@@ -3,6 +3,7 @@
 
 #include "engine/arena/core/arena_iterator.h"
 #include "engine/core/debug/assert.h"
+#include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/shader_device.h"
 #include "engine/graphics/shaders/vertex_shader.h"
@@ -94,10 +95,18 @@ bool ShaderLibrary::Initialize() {
         Shader::D3D9RegisterData(id, RecordUnfix, RecordRefix, RecordFixup, nullptr);
     }
     m_initialized = 1;
+    // The immediate mode's own references to its three shaders, taken when it
+    // starts, whether or not the whole library is initialised after it.
+    static const ImmediateMode::BuiltInShader kImmediateModeShaders[ImmediateMode::kNumBuiltInShaders] = {
+        {D3D9ShaderGeneric2DInitialize, D3D9ShaderGeneric2DRelease},
+        {D3D9ShaderGeneric3DStaticNoLightNoFogInitialize, D3D9ShaderGeneric3DStaticNoLightNoFogRelease},
+        {D3D9ShaderGenericPointSpriteInitialize, D3D9ShaderGenericPointSpriteRelease}};
+    ImmediateMode::D3D9SetBuiltInShaders(kImmediateModeShaders);
     return true;
 }
 
 void ShaderLibrary::Release() {
+    ImmediateMode::D3D9ClearBuiltInShaders();
     for (uint32_t id = kFirstId; id <= kLastId; ++id) {
         [[maybe_unused]] const Shader* shader = ShaderManager::GetShader(id);
         QV_ASSERT_MSG(shader == nullptr || 0 == shader->GetRefCount(), "Shader (ID=%d) was not released.",

@@ -1,7 +1,8 @@
 // The shader library: ready-made shaders whose vertex and pixel shaders are
 // generated at run time from builder lists. Initialize starts both
-// generators and registers the library's shader data ids (64 to 68);
-// Release releases every generated shader. Each library shader is one static
+// generators, registers the library's shader data ids (64 to 68) and
+// installs the immediate mode's three built-in shaders (taken back by
+// Release); Release releases every generated shader. Each library shader is one static
 // Shader object: its initialiser returns the same object every time, adding
 // a reference after the first. Rendering thread only.
 #pragma once

@@ -27,6 +27,9 @@ struct PacketSource {
     // Non-zero once the submitter has said that no further packet follows
     // for the sound (cleared again by the next packet it submits).
     int (*dataended)(int handle);
+    // Packets the ring still takes; 0 when the submitter must wait for the
+    // voice to take one before it can send more.
+    int (*submitspace)(int handle);
 };
 
 void SetPacketSource(const PacketSource* source);

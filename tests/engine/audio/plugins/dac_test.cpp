@@ -61,6 +61,20 @@ class DacTest : public ::testing::Test {
         }
         return false;
     }
+    // Waits, as WaitForTime, until the device has played past t: the mixed
+    // time less what is written ahead of its play cursor.
+    bool WaitForPlayed(double t) {
+        for (int i = 0; i < 4000; ++i) {
+            system->Lock();
+            const double now = system->GetTime();
+            float latency = 1.0f;
+            dac->GetAttribute(Dac::ATTRIBUTE_GETLATENCY, &latency);
+            system->Unlock();
+            if (now - double(latency) > t) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     // Posts through `post` (inside the lock) and waits until the commands ran.
     template <typename F>
     void PostAndWait(F post) {
@@ -155,7 +169,7 @@ TEST_F(DacTest, PlayedSamplesReachTheWavSink) {
     p[1]->Event(Send::EVENT_CONNECTBYPOINTER, &connect);
     const double start = system->GetTime();
     system->Unlock();
-    ASSERT_TRUE(WaitForTime(start + 0.4));
+    ASSERT_TRUE(WaitForPlayed(start + 0.3)) << "0.1 s of tone is measured below";
     system->Release();
     system = nullptr;
 
@@ -265,6 +279,73 @@ TEST_F(DacTest, ANewDacNeverWaitsUnderTheLockForTheReleasedOnesThread) {
     EXPECT_TRUE(Dac::IsStarted());
     system->Lock();
     system->RemoveTimer(&gate);
+    system->Unlock();
+}
+
+// Nine output threads alive at once, none of them the live Dac's: the first
+// Dac's thread held in the middle of a frame, seven replaced ones and a
+// released one waiting behind it. A new mastering voice then finds every
+// place for a thread on its way out taken and no Dac to replace; it still
+// starts, and every thread is collected when the System goes.
+TEST_F(DacTest, ANewDacWhileNineOutputThreadsLiveKeepsEveryThread) {
+    ds::DeviceOptions device;
+    device.sink = ds::Sink::kNull;
+    Start(device);
+    ASSERT_TRUE(WaitForTime(0.02));
+    // The first thread stops before the commands of a frame and after them,
+    // each time handing the lock to the game until it may go on.
+    static std::atomic<int> step{0};
+    step = 0;
+    const auto hold = [](int at) {
+        if (step != at) return;
+        System* s = System::GetInstance();
+        s->Unlock();
+        step = at + 1;
+        while (step != at + 2) std::this_thread::yield();
+        s->Lock();
+    };
+    static void (*sHold)(int) = nullptr;
+    sHold = hold;
+    TimerHandle before, after;
+    system->Lock();
+    ASSERT_EQ(system->AddTimer(&before, [](void*, float) { sHold(1); }, nullptr, "before", TIMERSTAGE_BEFORECOMMANDS, 0), 0);
+    ASSERT_EQ(system->AddTimer(&after, [](void*, float) { sHold(3); }, nullptr, "after", TIMERSTAGE_AFTERCOMMANDS, 0), 0);
+    step = 1;
+    system->Unlock();
+    const auto waitFor = [](int value) {
+        for (int i = 0; i < 10000 && step != value; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return step == value;
+    };
+    ASSERT_TRUE(waitFor(2)) << "the first thread holds before the commands";
+
+    // Eight voices replace one another; the last is released. Their threads
+    // wait behind the first one, which runs the commands once let go.
+    system->Lock();
+    ClearReports();
+    for (int i = 0; i < 8; ++i) {
+        PlugIn* next = Util::CreateBasicMasteringVoice();
+        ASSERT_NE(next, nullptr);
+        dac = next;
+    }
+    dac->GetVoice()->Release();
+    step = 3;
+    system->Unlock();
+    ASSERT_TRUE(waitFor(4)) << "the first thread ran the release and holds after the commands";
+
+    system->Lock();
+    EXPECT_FALSE(Dac::IsStarted()) << "the last Dac was released";
+    PlugIn* next = Util::CreateBasicMasteringVoice();
+    step = 5;
+    const double t = system->GetTime();
+    system->Unlock();
+    ASSERT_NE(next, nullptr);
+    dac = next;
+    ASSERT_TRUE(WaitForTime(t + 0.05)) << "the new Dac's thread mixes";
+    EXPECT_TRUE(Dac::IsStarted());
+    EXPECT_FALSE(Reported("output thread")) << "no thread was given up";
+    system->Lock();
+    system->RemoveTimer(&before);
+    system->RemoveTimer(&after);
     system->Unlock();
 }
 

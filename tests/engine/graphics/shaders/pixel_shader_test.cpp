@@ -185,9 +185,9 @@ TEST_F(PixelShaderTest, UploadChecksFollowMasksAndMovedRegisters) {
 TEST_F(PixelShaderTest, HexListsAndTheDumpFile) {
     const uint8_t effects[] = {2, 6, 11, 0};
     char buffer[32];
-    D3D9AddHexEffectString(buffer, effects, true);
+    D3D9AddHexEffectString(buffer, effects, 4, true);
     EXPECT_STREQ(buffer, " 02 06 0B");
-    D3D9AddHexEffectString(buffer, effects, false);
+    D3D9AddHexEffectString(buffer, effects, 4, false);
     EXPECT_STREQ(buffer, "02060B");
 
     Device::D3D9SetDumpHLSLSourceToFile(true);

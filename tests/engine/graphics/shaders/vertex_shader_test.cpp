@@ -2,6 +2,7 @@
 // default dispatch that ties both generators to a shader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,6 +156,44 @@ TEST_F(VertexShaderTest, TexcoordInputsStopAtTheFirstMissingSet) {
     const std::string text = qvg_D3D9WriteVertexShaderText(&d, &profile, &flags);
     EXPECT_NE(text.find("float4 texcoord0 :TEXCOORD0;\n"), std::string::npos);
     EXPECT_EQ(text.find("float4 texcoord2 :TEXCOORD2;\n"), std::string::npos) << text;
+}
+
+// A descriptor with all 32 slots in use has no terminator after its list:
+// the message and the dump file's name hold the 32 ids and nothing of the
+// fields behind them.
+TEST_F(VertexShaderTest, AFullEffectListIsReadOnlyUpToItsSlots) {
+    D3D9VertexShaderDescriptor d{};
+    D3D9VertexShaderDescriptor::m_emptySlot = 0;
+    D3D9VertexShaderDescriptor::AddEffect(&d, D3D9VERTEXSHADEREFFECT_TRANSFORM);
+    while (D3D9VertexShaderDescriptor::m_emptySlot < D3D9MAXVERTEXSHADEREFFECTSLOTS)
+        D3D9VertexShaderDescriptor::AddEffect(&d, D3D9VERTEXSHADEREFFECT_POINTSIZE);
+    qvg_D3D9VertexShaderDispatchDescriptorUpdate(&d);
+    d.constantOffsets[0] = 0x0C0C0C0C;  // would read as more effect ids
+    d.constantOffsets[1] = 0x0C0C0C0C;
+
+    std::string ids, name;
+    for (uint32_t slot = 0; slot < D3D9MAXVERTEXSHADEREFFECTSLOTS; ++slot) {
+        char id[4];
+        std::snprintf(id, sizeof id, "%02X", d.effect[slot]);
+        ids += std::string(" ") + id;
+        name += id;
+    }
+    const std::string path = "./shaderdump/d3d9_" + name + ".vsh";
+    std::remove(path.c_str());
+    Device::D3D9SetOutputGeneratedShaderCode(true);
+    Device::D3D9SetDumpHLSLSourceToFile(true);
+    zqtest::DispatchCapture capture;
+    qvg_D3D9GetGeneratedVertexShader(&d);
+    Device::D3D9SetDumpHLSLSourceToFile(false);
+    Device::D3D9SetOutputGeneratedShaderCode(false);
+    ASSERT_FALSE(capture.messages.empty());
+    const std::string& message = capture.messages[0];
+    EXPECT_EQ(message.rfind("\nGenerating vertex shader:[Profile: ", 0), 0u) << message;
+    EXPECT_EQ(message.substr(message.find(']') + 1), ids + "\n");
+    FILE* file = std::fopen(path.c_str(), "r");
+    EXPECT_NE(file, nullptr) << path;
+    if (file != nullptr) std::fclose(file);
+    std::remove(path.c_str());
 }
 
 int g_builderCalls = 0;

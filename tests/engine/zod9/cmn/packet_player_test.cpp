@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/zod9/cmn/base/packet_source.h"
+#include "engine/zod9/cmn/base/snd_util.h"
 #include "engine/zod9/cmn/snd_packet_player.h"
 #include "tests/engine/zod9/cmn/zod9_test_support.h"
 
@@ -43,16 +45,21 @@ class PacketPlayerTest : public LegacyTest {
         }
         LegacyTest::TearDown();
     }
-    // Creates a player over a block for `packets` and starts a PCM16 sound.
-    int StartPcm(int packets, int channels) {
+    // Creates a player over a block for `packets` and starts a PCM16 sound,
+    // stretched by `timemult` with `stretch` (from the library's allocator;
+    // the player frees it) when given.
+    int StartPcm(int packets, int channels, uint8_t* stretch = nullptr, int stretchBytes = 0, int timemult = 4096) {
         block.assign(size_t(SNDPKTPLAY_memsize(packets)) / sizeof(uint64_t) + 1, 0);
         handle = SNDPKTPLAY_create(&OnRelease, &OnFrames, &calls, block.data(), SNDPKTPLAY_memsize(packets));
         EXPECT_GE(handle, 0);
         SNDSAMPLEFORMAT format{48000, uint8_t(channels), 8};
         SNDSAMPLEATTR attr{};
         attr.vol = 127;
+        attr.timestretch[0] = stretch;
+        attr.timestretchlength[0] = stretchBytes;
         SNDPLAYOPTS options;
         SNDplaysetdef(&options);
+        options.timemult = uint16_t(timemult);
         system->Lock();
         const int voice = SNDPKTPLAY_start(handle, &format, &attr, &options);
         system->Unlock();
@@ -93,6 +100,31 @@ TEST_F(PacketPlayerTest, TheRingKeepsOneSlotFreeAndRefusesAFullSubmission) {
     EXPECT_EQ(Submit(samples.data(), nullptr, 64), -13);
     EXPECT_EQ(Locked(&SNDPKTPLAY_submitspace), 0);
     EXPECT_EQ(Locked(&SNDPKTPLAY_framesoutstanding), 7 * 64);
+}
+
+// A stretched voice whose ring holds fewer frames than one pull of the
+// stretcher takes: the ring cannot fill up to the pull, so the voice takes
+// what it holds ahead, the submitter sends more, and the voice plays instead
+// of waiting for ever.
+TEST_F(PacketPlayerTest, AStretchedVoiceWhoseRingHoldsLessThanOnePullPlays) {
+    // Version 1, L = 100, 48000 frames, one lag byte per decision.
+    const int bytes = 6 + 960;
+    auto* stretch = static_cast<uint8_t*>(Zod9::SNDI_alloc(bytes, "test stretch"));
+    ASSERT_NE(stretch, nullptr);
+    const uint8_t head[6] = {1, 50, 0, 0, uint8_t(48000 >> 8), uint8_t(48000 & 0xFF)};
+    std::memcpy(stretch, head, sizeof head);
+    std::memset(stretch + 6, 30, size_t(bytes - 6));
+    // Three packets of 64 frames fit the ring; a pull of 480 frames at one
+    // and a half times the length takes over 300.
+    ASSERT_GE(StartPcm(4, 1, stretch, bytes, 6144), 0);
+    std::vector<int16_t> samples(64, 2000);
+    float energy = 0.0f;
+    for (int tick = 0; tick < 100 && calls.framesPlayed < 4800; ++tick) {
+        while (Locked(&SNDPKTPLAY_submitspace) > 0) ASSERT_GE(Submit(samples.data(), nullptr, 64), 0);
+        for (const auto& channel : Render(1)) energy += Energy(channel);
+    }
+    EXPECT_GE(calls.framesPlayed, 4800) << "the voice takes its packets";
+    EXPECT_GT(energy, 0.0f) << "and plays them";
 }
 
 TEST_F(PacketPlayerTest, PlayedPacketsAreReleasedAndTheirFramesReportedAfterTheMix) {

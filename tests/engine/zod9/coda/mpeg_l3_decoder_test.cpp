@@ -235,6 +235,18 @@ TEST_F(LegacyMpegTest, FramesWithLayerCodeFourOrBitRateIndexFifteenAreSteppedOve
         for (int i = 0; i < 576; ++i)
             ASSERT_EQ(ours[size_t(f * 576 + i)], from[f] < 0 ? 0.0f : neighbours[size_t(from[f] * 576 + i)])
                 << "frame " << f << " sample " << i;
+    // A run of stepped-over frames plays a frame of silence for each.
+    std::vector<uint8_t> run = frames[0];
+    for (const std::vector<uint8_t>* stepped : {&layerFour, &rateFifteen, &layerFour})
+        run.insert(run.end(), stepped->begin(), stepped->end());
+    for (int f = 1; f < 4; ++f) run.insert(run.end(), frames[size_t(f)].begin(), frames[size_t(f)].end());
+    const std::vector<float> gap = DecodeAll(run, false, 7 * 576);
+    ASSERT_EQ(gap.size(), size_t(7 * 576));
+    const int fromRun[7] = {0, -1, -1, -1, 1, 2, 3};
+    for (int f = 0; f < 7; ++f)
+        for (int i = 0; i < 576; ++i)
+            ASSERT_EQ(gap[size_t(f * 576 + i)], fromRun[f] < 0 ? 0.0f : neighbours[size_t(fromRun[f] * 576 + i)])
+                << "run: frame " << f << " sample " << i;
     // A stream that starts with a bit-rate index 15 frame starts with its silence.
     std::vector<uint8_t> late = rateFifteen;
     late.insert(late.end(), plain.begin(), plain.end());

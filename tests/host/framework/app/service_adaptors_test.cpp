@@ -45,7 +45,12 @@ TEST_F(ServiceAdaptorsTest, GameAdaptorAnswersThePlatformAndNoTemperatureYet) {
   EXPECT_EQ(Call(adaptor, "GetTemperature"), "-999");
   zqtest::QuietZarn zarn;
   zqtest::RegisterGame(&zarn);
+  // Only the effect table's names reach the game, as the script gave them.
   Call(adaptor, "PlaySound", {Hold(KivString::Create("click"))});
+  EXPECT_EQ(zarn.soundEffectCalls, 0) << "a name outside the table is ignored";
+  Call(adaptor, "PlaySound", {Hold(KivString::Create("menu_focus"))});
+  EXPECT_EQ(zarn.soundEffectCalls, 1);
+  EXPECT_STREQ(zarn.lastSoundEffect, "menu_focus");
   zqtest::RegisterGame(nullptr);
   adaptor->Release();
   DropHeld();

@@ -3,6 +3,8 @@
 // match and their failures, each reported to the scripts as an event.
 #include "quib/core/base/game_facade.h"
 #include "quib/game/session/game_session_summary.h"
+#include "quib/users/user.h"
+#include "quib/users/user_manager.h"
 #include "quibinterface/common/binding_settings.h"
 #include "tests/quibinterface/common/matchup/matchup_fixture.h"
 
@@ -251,12 +253,19 @@ TEST_F(MatchupServiceTest, JoiningAFoundGameAndAUsersGame) {
     EXPECT_EQ(sessions->GetCurrentGameSession()->GetNumPlayers(), 2u);
 }
 
+// Whether Alice's SDK knows the user, in the game given (0: any or none).
+bool KnowsUser(const char* name, int32_t game = 0) {
+    Quib::UserManager* users = Quib::GetUserManager();
+    Quib::User* user = users != nullptr ? users->GetUser(name) : nullptr;
+    return user != nullptr && (game == 0 || user->GetGame() == game);
+}
+
 TEST_F(MatchupServiceTest, JoiningTheGameOfAUserFindsTheGameTheLobbySaysTheUserIsIn) {
     // A user in no game: none is found.
     ASSERT_TRUE(server.AddAccount("idle", "pw", "Idle"));
     pellnet::testing::TestClient idle;
     ASSERT_TRUE(idle.ConnectAndLogin(server.Port(), "idle", "pw"));
-    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_TRUE(PumpUntil([] { return KnowsUser("Idle"); })) << "the lobby told Alice of the user";
     service.JoinUsersSession("Idle");
     service.JoinUsersSession("Idle");
     EXPECT_EQ(game.debug.Count("Trying to start joining a users session when another operation is pending"), 1);
@@ -264,7 +273,9 @@ TEST_F(MatchupServiceTest, JoiningTheGameOfAUserFindsTheGameTheLobbySaysTheUserI
     EXPECT_EQ(sessions->GetCurrentGameSession(), nullptr);
 
     // A user who hosts: the lobby told where the user plays, and that game is joined.
-    ASSERT_GT(Hosts("Host", "MAXSIZE=4"), 0);
+    const int32_t hosted = Hosts("Host", "MAXSIZE=4");
+    ASSERT_GT(hosted, 0);
+    ASSERT_TRUE(PumpUntil([&] { return KnowsUser("Host", hosted); })) << "the lobby told Alice where the user plays";
     service.JoinUsersSession("Host");
     ASSERT_TRUE(PumpUntilSent("EVENT_JOIN_GAME_SUCCESS|"));
     ASSERT_NE(sessions->GetCurrentGameSession(), nullptr);

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "engine/graphics/active_state.h"
+#include "engine/graphics/compiled_state.h"
 #include "engine/graphics/dev_caps_manager.h"
 #include "engine/graphics/device.h"
+#include "engine/graphics/global_state.h"
+#include "engine/graphics/immediate_mode.h"
 #include "engine/graphics/shaders/library/shader_library.h"
 #include "engine/graphics/shaders/pixel_shader.h"
 #include "engine/graphics/shaders/vertex_shader.h"
@@ -37,22 +40,67 @@ class ShaderLibraryTest : public zqtest::GraphicsDeviceTest {
 };
 
 TEST_F(ShaderLibraryTest, ShadersAreSharedAndCounted) {
-    Shader* first = D3D9ShaderGeneric2DInitialize();  // as the immediate mode does
+    ASSERT_TRUE(ImmediateMode::Initialize());
+    Shader* first = ShaderManager::GetShader(0x80000001);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(ShaderLibrary::D3D9InitializeShaders());
     EXPECT_EQ(D3D9ShaderGeneric2DInitialize(), first);
     D3D9ShaderGeneric2DRelease();
-    EXPECT_EQ(first->GetRefCount(), 2u);
+    EXPECT_EQ(first->GetRefCount(), 2u) << "the immediate mode's and the library's";
     EXPECT_EQ(ShaderManager::GetShader(0x80000001), first);
     EXPECT_EQ(first->D3D9GetVertexElements(), 0x5Au);
     EXPECT_EQ(first->D3D9GetPixelBuilderMask(), 0x508004u);
-    D3D9ShaderGeneric2DRelease();
+    ImmediateMode::Release();
+    EXPECT_EQ(first->GetRefCount(), 1u);
     ShaderLibrary::D3D9ReleaseShaders();
     EXPECT_EQ(ShaderManager::GetShader(0x80000001), nullptr);
     zqtest::DispatchCapture capture;
     ShaderLibrary::Release();
     EXPECT_TRUE(capture.asserts.empty()) << "everything was released";
     ASSERT_TRUE(ShaderLibrary::Initialize());
+}
+
+// The immediate mode sets up its three shaders itself: with only the library
+// started, its 2D, 3D and point primitives draw through real shaders, and
+// its release lets go of them.
+TEST_F(ShaderLibraryTest, TheImmediateModeSetsUpAndLetsGoOfItsOwnShaders) {
+    const uint32_t ids[] = {0x80000001, 0x80000003, 0x80000006};
+    for (uint32_t id : ids) ASSERT_EQ(ShaderManager::GetShader(id), nullptr);
+    ASSERT_TRUE(ImmediateMode::Initialize());
+    for (uint32_t id : ids) {
+        const Shader* shader = ShaderManager::GetShader(id);
+        ASSERT_NE(shader, nullptr) << std::hex << id;
+        EXPECT_EQ(shader->GetRefCount(), 1u) << std::hex << id;
+    }
+    ASSERT_TRUE(Device::SceneBegin());
+    struct Case {
+        uint32_t flags;
+        int32_t primType;
+        uint32_t shader;
+    };
+    const Case cases[] = {{0, PRIMITIVETYPE_TRIANGLES, ids[0]},
+                          {ImmediateMode::CS_3D, PRIMITIVETYPE_TRIANGLES, ids[1]},
+                          {ImmediateMode::CS_3D, PRIMITIVETYPE_POINTS, ids[2]}};
+    zqtest::DispatchCapture capture;
+    for (const Case& c : cases) {
+        CompiledState* cs = ImmediateMode::CompiledStateGet(c.flags, c.primType);
+        ASSERT_NE(cs, nullptr);
+        cs->Dispatch();
+        GlobalState::D3D9FlushPendingAfterCompiledState();
+        EXPECT_EQ(S::m_shader, ShaderManager::GetShader(c.shader));
+        const bool is3D = (c.flags & ImmediateMode::CS_3D) != 0;
+        ASSERT_TRUE(is3D ? ImmediateMode::Begin3D(c.primType, 3, 0) : ImmediateMode::Begin2D(c.primType, 3, 0));
+        std::memset(is3D ? ImmediateMode::Get3DWritePointer() : ImmediateMode::Get2DWritePointer(), 0,
+                    3 * (is3D ? 12 : 8));
+        EXPECT_EQ(is3D ? ImmediateMode::End3D() : ImmediateMode::End2D(), d3d9::D3D_OK);
+        EXPECT_NE(S::m_vertexShader, nullptr) << std::hex << c.shader;
+    }
+    for (const std::string& m : capture.messages) EXPECT_EQ(m.find("Shader dispatch failed"), std::string::npos);
+    Device::SceneEnd();
+    S::m_shader = nullptr;
+    ActiveState::SetVertexDescriptor(nullptr);
+    ImmediateMode::Release();
+    for (uint32_t id : ids) EXPECT_EQ(ShaderManager::GetShader(id), nullptr) << std::hex << id;
 }
 
 TEST_F(ShaderLibraryTest, ReleaseNamesShadersStillHeld) {
