@@ -614,6 +614,7 @@ TEST_F(VoroTest, AMovieLoadOutlastingTheStopsWaitIsCutOffBeforeTheTargetGoes) {
   mkdir(data.c_str(), 0755);
   WriteFile(data + "/main.big", MainMovieArchive());
   const std::string log = data + "/stop.log";
+  std::remove(log.c_str());  // the log appends
   HeldReads reads("main.big");
   reads.gate.Close();
   platform::SetNativeFileInterposer(&reads);
