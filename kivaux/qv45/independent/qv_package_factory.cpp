@@ -231,8 +231,8 @@ int32_t QvPackageFactoryCommon::EndLoads(uint32_t maxMs) {
         ++cut;
         callback->OnAssetPacakgeLoadComplete(nullptr, -1);
     }
-    // They end without calling back; the pool goes at a later wait that
-    // finds none running.
+    // Given up: they end without calling back, and a factory going away
+    // does not wait for them.
     if (sAbandonedUpTo.load() < last) sAbandonedUpTo.store(last);
     return cut;
 }
