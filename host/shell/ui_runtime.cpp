@@ -196,8 +196,10 @@ void ReleaseMainTarget() {
   Voro::SetMainAnimationTarget(nullptr);
   if (!gUi.target) return;
   // A package load calls back into the target from the file system's
-  // thread until it has closed its file.
-  kr::QvPackageFactoryCommon::WaitForLoads();
+  // thread until it has closed its file. One that outlasts the wait is cut
+  // off before the target goes: it calls nothing later.
+  const int32_t cut = kr::QvPackageFactoryCommon::EndLoads();
+  if (cut > 0) ShellLog("UI runtime: %d movie load(s) still running after the wait, cut off", static_cast<int>(cut));
   kr::CoreDelete(gUi.target);
   gUi.target = nullptr;
 }

@@ -39,7 +39,8 @@ void LoadMainMovie();
 void UnloadMainMovie();
 // Releases the main movie's target, also while a movie load is outstanding:
 // it first waits until no load in flight can still deliver to the target
-// (a load that already delivered is the target's or the runtime's to free).
+// (a load that already delivered is the target's or the runtime's to free),
+// and cuts off, with one log line, the loads that outlast the wait.
 void ReleaseMainTarget();
 void StopUiRuntime(qv::IResourceAllocator* allocator);
 

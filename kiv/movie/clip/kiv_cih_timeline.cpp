@@ -10,6 +10,7 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
@@ -230,6 +231,9 @@ KivValue* KivCIH::HandlerFor(KivValue* function) {
     KivValue* root = owner != nullptr ? owner->GetAnimationRoot() : script->GetParentAnim();
     if (root != nullptr) clone->SetParentAnim(root);
     clone->setGCRoot(1);
+    // Born unreferenced: a clone no queue entry takes (a full queue) goes at
+    // the next flush, and with it its hold on the defining movie.
+    KivDelayedRelease::Defer(clone);
     return clone;
 }
 

@@ -83,6 +83,13 @@ int32_t DepthOf(KivValue* handle) {
 void SetName(KivValue* handle, const VyStringC& name) {
     if (KivCIH* clip = AnyHandle(handle)) clip->SetInstanceName(name);
 }
+// Absolute paths start at the first clip of the current target's root
+// display list (its lowest level).
+KivValue* SimulationRoot() {
+    KivTarget* target = GetTargetSim();
+    KivDisplayList* roots = target != nullptr ? target->GetRootDisplayList() : nullptr;
+    return roots != nullptr ? roots->GetFirstItem() : nullptr;
+}
 
 // --- value layer hooks ----------------------------------------------------------
 
@@ -270,6 +277,7 @@ void Install() {
     clip.incZombieCount = IncZombie;
     clip.decZombieCount = DecZombie;
     clip.isUnusable = IsUnusable;
+    clip.simulationRoot = SimulationRoot;
     clip.kindOf = KindOf;
     clip.instanceName = InstanceName;
     clip.depthOf = DepthOf;

@@ -448,7 +448,14 @@ void KivDisplayList::RemoveItem(KivCIH* item) {
         }
     }
     Unlink(item);
+    item->AddRef();  // handed on below when others still hold it
     item->RemoveFromDisplayList(false);
+    // Scripts may still hold it: it lets go of what it holds at the target's
+    // next flush (a zombie stays whole for the references to its movie).
+    if (item->getRefCount() > 1 && item->GetCIHState() != KivCIHState_Zombie) {
+        KivAnimationTarget::AddToDelayedRelease(item);
+    }
+    item->Release();
 }
 
 void KivDisplayList::RemoveAtDepth(int32_t depth) { RemoveItem(FindAtDepth(depth)); }

@@ -63,6 +63,14 @@ void KivFile::SetData(const uint8_t* data, uint32_t dataSize, const uint8_t* con
     mImage = KivMovieImage::Fixup(this, data, dataSize, constants, constantSize, hostHandle, mOwner);
 }
 
+void KivFile::GiveDataBack() {
+    if (mData == nullptr || mImage != nullptr) return;
+    if (gKivFuncs.pfnFreeAnimation != nullptr) gKivFuncs.pfnFreeAnimation(mHostHandle);
+    mData = nullptr;
+    mDataSize = 0;
+    mHostHandle = nullptr;
+}
+
 KivCharacter* KivFile::GetMainCharacter() const { return mImage != nullptr ? mImage->GetMainCharacter() : nullptr; }
 
 KivCharacter* KivFile::FindExport(const char* name) const {

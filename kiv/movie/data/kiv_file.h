@@ -65,6 +65,9 @@ class KivFile {
     void SetData(const uint8_t* data, uint32_t dataSize, const uint8_t* constants, uint32_t constantSize,
                  void* hostHandle);
     const uint8_t* GetData() const { return mData; }
+    // Gives delivered data back to the host now (a movie the fix-up refused,
+    // unloaded while its file keeps waiting), so destruction does not again.
+    void GiveDataBack();
     uint32_t GetDataSize() const { return mDataSize; }
     KivMovieImage* GetImage() const { return mImage; }
     // Character 0 of the movie; null before delivery.

@@ -48,9 +48,17 @@ void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, ui
     if (!file || data == nullptr) return;
     KivFileListScopedLock lock;
     KIV_ASSERT_AS(file->GetState() == KivFile::WaitingForData, "f->GetState() == KivFile::WaitingForData");
-    if (file->GetState() != KivFile::WaitingForData) return;  // a second delivery would leak the first
+    // A second delivery would leak the first (a refused one too).
+    if (file->GetState() != KivFile::WaitingForData || file->GetData() != nullptr) return;
     file->SetData(data, dataSize, constants, constantSize, hostHandle);
-    file->SetState(KivFile::WaitingForImports);
+    if (file->GetImage() != nullptr) {
+        file->SetState(KivFile::WaitingForImports);
+    } else {
+        // Data that is no movie (garbage, cut short) fails the load as no
+        // data does: the file keeps waiting and nothing is placed. Its data
+        // goes back when the file is unloaded or destroyed.
+        KivMoviePrintf("'%s' is not a movie: its load failed\n", file->GetName().c_str());
+    }
     if (gKivFuncs.pfnFreeConstantTable != nullptr) gKivFuncs.pfnFreeConstantTable(constants);
 }
 
@@ -123,9 +131,7 @@ void KivLoader::Unload(const char* name) {
     file->SetUnloading(true);
     switch (file->GetState()) {
         case KivFile::WaitingForData:
-            if (file->GetHostHandle() != nullptr && gKivFuncs.pfnFreeAnimation != nullptr) {
-                gKivFuncs.pfnFreeAnimation(file->GetHostHandle());
-            }
+            file->GiveDataBack();
             break;
         case KivFile::WaitingForImports:
         case KivFile::Resolved:

@@ -162,6 +162,8 @@ int32_t KivGarbageCollect() {
     KivValueGCAllocator* pool = KivGetValuePool();
     if (pool == nullptr) return 0;
     KivDelayedRelease::Flush();
+    // Recycled values are no live values to walk (and are poisoned).
+    PurgeRecycledLists();
     // What the running scripts hold without a count gets one (and a running
     // function its root) even when the flush destroyed nothing: the marks
     // start from counts and roots.
@@ -214,6 +216,7 @@ int32_t KivGarbageCollectAll() {
     KivValueGCAllocator* pool = KivGetValuePool();
     if (pool == nullptr) return 0;
     KivDelayedRelease::Flush();
+    PurgeRecycledLists();
     int32_t cleaned = 0;
     {
         LiveValues live;

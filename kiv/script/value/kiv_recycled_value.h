@@ -4,7 +4,11 @@
 // thread, so the shared list has its own spin lock; the simulation thread,
 // where nearly every number is made and dies, keeps a second list that only
 // it touches and that needs no lock. A value on a list keeps its type and
-// header (count 0) and links through its own link field.
+// header (count 0) and links through its own link field. Under
+// AddressSanitizer a listed value is poisoned whole, as the pools poison
+// their free blocks, so a use of a released value is reported; the list
+// opens a value to read its link. The collector empties the lists before it
+// walks the values.
 #pragma once
 
 #include <atomic>
@@ -12,6 +16,7 @@
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_spin_lock.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/memory/pool_poison.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 
 // `T` has a `T* mpNextFree` field and its type number as T::kType.
@@ -33,13 +38,13 @@ class KivFreeList {
     }
     void Put(T* value) {
         if (KivIsSimulationThread()) {
-            value->mpNextFree = mLocal;
+            Close(value, mLocal);
             mLocal = value;
             ++mLocalCount;
             return;
         }
         KivSpinLockScope lock(mLock);
-        value->mpNextFree = mHead.load(std::memory_order_relaxed);
+        Close(value, mHead.load(std::memory_order_relaxed));
         mHead.store(value, std::memory_order_relaxed);
         ++mCount;
     }
@@ -67,17 +72,16 @@ class KivFreeList {
     T* TakeListed() {
         T* value = KivIsSimulationThread() ? mLocal : nullptr;
         if (value != nullptr) {
-            mLocal = value->mpNextFree;
+            mLocal = Open(value);
             --mLocalCount;
         } else {
             if (mHead.load(std::memory_order_relaxed) == nullptr) return nullptr;
             KivSpinLockScope lock(mLock);
             value = mHead.load(std::memory_order_relaxed);
             if (value == nullptr) return nullptr;
-            mHead.store(value->mpNextFree, std::memory_order_relaxed);
+            mHead.store(Open(value), std::memory_order_relaxed);
             --mCount;
         }
-        value->mpNextFree = nullptr;
         KIV_ASSERT_AS(value->getVtblIndex() == T::kType, T::kTypeCheckText);
         KIV_ASSERT_AS(value->getRefCount() == 0, T::kCountCheckText);
         return value;
@@ -86,9 +90,21 @@ class KivFreeList {
         KivDelayedRelease::Defer(value);
         return value;
     }
+    // Links the value to `next` and poisons it.
+    static void Close(T* value, T* next) {
+        value->mpNextFree = next;
+        KivPoolPoison::Close(value, sizeof(T));
+    }
+    // Opens a listed value again; answers the value it linked to.
+    static T* Open(T* value) {
+        KivPoolPoison::Open(value, sizeof(T));
+        T* next = value->mpNextFree;
+        value->mpNextFree = nullptr;
+        return next;
+    }
     static void FreeAll(T* list) {
         while (list != nullptr) {
-            T* next = list->mpNextFree;
+            T* next = Open(list);
             list->DestroyGCPointers();
             list->FreeBlock();
             list = next;

@@ -6,6 +6,7 @@
 #include "engine/filesys/async_op.h"
 #include "engine/filesys/queries.h"
 #include "engine/stdc/string_functions.h"
+#include "engine/thread/sync/mutex.h"
 #include "engine/thread/thread.h"
 #include "kivaux/core/core.h"
 #include "kivaux/core/core_memory.h"
@@ -31,6 +32,20 @@ std::atomic<uint32_t> sLoadNumber{0};
 std::atomic<uint32_t> sAbandonedUpTo{0};
 std::atomic<int> sPoolReleasesOwed{0};
 
+// Held while a load calls its caller back and while loads are cut off, so a
+// cut-off never runs beside a callback.
+Vy::Thread::Mutex& DeliveryMutex() {
+    static Vy::Thread::Mutex mutex;
+    return mutex;
+}
+
+// Guards the list of loads in flight; nothing else is taken under it (a
+// load starts under the runtime's file-list lock, which a callback takes).
+Vy::Thread::Mutex& ListMutex() {
+    static Vy::Thread::Mutex mutex;
+    return mutex;
+}
+
 using qv::core::filesys::AsyncOp;
 
 // One package load from open to close.
@@ -43,6 +58,11 @@ struct QvAsyncLoad {
     AsyncOp* read = nullptr;
     AsyncOp* close = nullptr;
     char path[KIVAUX_MAX_BASE_FILENAME_LEN + 1] = {};
+    // Set once the caller was called back (or cut off), under DeliveryMutex.
+    std::atomic<bool> reported{false};
+    // The list of loads in flight, under ListMutex.
+    QvAsyncLoad* previous = nullptr;
+    QvAsyncLoad* next = nullptr;
 
     ~QvAsyncLoad() {
         if (QvAsyncLoadManager* pool = QvAsyncLoadManager::GetInstance()) {
@@ -57,11 +77,33 @@ struct QvAsyncLoad {
     static void OnClosed(AsyncOp* op);
     void Close(qv::core::filesys::Handle* handle);
     bool Abandoned() const { return number <= sAbandonedUpTo.load(); }
+    // Whether the caller still waits for this load.
+    bool Wanted() const { return !Abandoned() && !reported.load(); }
+    // Calls the caller back once, unless the load was given up; a package
+    // nobody takes is released.
+    void Report(IAssetPackage* package, int32_t result);
     // Frees the record and counts the load as ended.
     void End();
 };
 
+QvAsyncLoad* sInFlight = nullptr;  // under ListMutex
+
+void QvAsyncLoad::Report(IAssetPackage* package, int32_t result) {
+    Vy::Thread::ScopedLock lock(DeliveryMutex());
+    if (!Wanted()) {
+        if (package != nullptr) package->Release();
+        return;
+    }
+    reported.store(true);
+    callback->OnAssetPacakgeLoadComplete(package, result);
+}
+
 void QvAsyncLoad::End() {
+    {
+        Vy::Thread::ScopedLock lock(ListMutex());
+        (previous != nullptr ? previous->next : sInFlight) = next;
+        if (next != nullptr) next->previous = previous;
+    }
     CoreDelete(this);
     sLoadsInFlight.fetch_sub(1);
 }
@@ -75,11 +117,11 @@ void Yield1ms() { Vy::Thread::Sleep(1); }
 void QvAsyncLoad::OnOpened(AsyncOp* op) {
     auto* load = static_cast<QvAsyncLoad*>(op->GetUserData());
     if (op->GetStatus() != AsyncOp::OPSTATUS_COMPLETE) {
-        if (!load->Abandoned()) load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+        load->Report(nullptr, -1);
         load->End();
         return;
     }
-    if (load->Abandoned()) {
+    if (!load->Wanted()) {
         load->Close(op->GetResultHandle());
         return;
     }
@@ -90,7 +132,7 @@ void QvAsyncLoad::OnOpened(AsyncOp* op) {
                        ? static_cast<uint8_t*>(allocator->Alloc(static_cast<size_t>(load->size), load->path, 0, 16))
                        : nullptr;
     if (load->buffer == nullptr) {
-        load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+        load->Report(nullptr, -1);
         load->Close(handle);
         return;
     }
@@ -101,14 +143,14 @@ void QvAsyncLoad::OnOpened(AsyncOp* op) {
 void QvAsyncLoad::OnRead(AsyncOp* op) {
     auto* load = static_cast<QvAsyncLoad*>(op->GetUserData());
     QvPackage* package = nullptr;
-    if (!load->Abandoned() && op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == load->size)
+    if (load->Wanted() && op->GetStatus() == AsyncOp::OPSTATUS_COMPLETE && op->GetResultSize() == load->size)
         package = CoreNew<QvPackage>("QvPackage", load->buffer, load->size);
     if (package == nullptr) {
         // No package takes the buffer over.
         if (Vy::Allocator::ICoreAllocator* allocator = Core::GetAllocator(16)) allocator->Free(load->buffer, 0);
-        if (!load->Abandoned()) load->callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+        load->Report(nullptr, -1);
     } else {
-        load->callback->OnAssetPacakgeLoadComplete(package, 0);
+        load->Report(package, 0);
     }
     load->buffer = nullptr;
     load->Close(op->GetResultHandle());
@@ -133,7 +175,9 @@ QvPackageFactoryCommon::QvPackageFactoryCommon(bool createIdGenerator) : QvPacka
 }
 
 QvPackageFactoryCommon::~QvPackageFactoryCommon() {
-    if (WaitForLoads()) {
+    // Loads already given up (cut off at a stop) are not waited for again.
+    const bool givenUp = sAbandonedUpTo.load() == sLoadNumber.load();
+    if (givenUp ? LoadsEnded() : WaitForLoads()) {
         QvAsyncLoadManager::Release();
     } else {
         // The loads still running keep their operations, and none of them
@@ -144,20 +188,53 @@ QvPackageFactoryCommon::~QvPackageFactoryCommon() {
     QvArenaIdGenerator::DestroyInstance();
 }
 
-bool QvPackageFactoryCommon::WaitForLoads(uint32_t maxMs) {
-    for (uint32_t waited = 0; sLoadsInFlight.load() > 0; ++waited) {
-        if (waited >= maxMs) {
-            QVAUX_CHECK(false, "QvPackageFactoryCommon::WaitForLoads: package loads did not end",
-                        "%d package loads still running after %u ms; going on without them", sLoadsInFlight.load(),
-                        maxMs);
-            return false;
-        }
-        Vy::Thread::Sleep(1);
-    }
+bool QvPackageFactoryCommon::LoadsEnded() {
+    if (sLoadsInFlight.load() > 0) return false;
     // Destroying the pool waits for a completion still running on its
     // operations (their destructor does), which only a caller's thread may.
     ReleaseOwedPools();
     return true;
+}
+
+bool QvPackageFactoryCommon::WaitQuietly(uint32_t maxMs) {
+    for (uint32_t waited = 0; !LoadsEnded(); ++waited) {
+        if (waited >= maxMs) return false;
+        Vy::Thread::Sleep(1);
+    }
+    return true;
+}
+
+bool QvPackageFactoryCommon::WaitForLoads(uint32_t maxMs) {
+    if (WaitQuietly(maxMs)) return true;
+    QVAUX_CHECK(false, "QvPackageFactoryCommon::WaitForLoads: package loads did not end",
+                "%d package loads still running after %u ms; going on without them", sLoadsInFlight.load(), maxMs);
+    return false;
+}
+
+int32_t QvPackageFactoryCommon::EndLoads(uint32_t maxMs) {
+    if (WaitQuietly(maxMs)) return 0;
+    Vy::Thread::ScopedLock lock(DeliveryMutex());
+    // Loads a callback starts meanwhile are not cut off.
+    const uint32_t last = sLoadNumber.load();
+    int32_t cut = 0;
+    for (;;) {
+        IAssetPackageLoadedCallback* callback = nullptr;
+        {
+            Vy::Thread::ScopedLock list(ListMutex());
+            for (QvAsyncLoad* load = sInFlight; load != nullptr && callback == nullptr; load = load->next) {
+                if (load->number > last || !load->Wanted()) continue;
+                load->reported.store(true);
+                callback = load->callback;
+            }
+        }
+        if (callback == nullptr) break;
+        ++cut;
+        callback->OnAssetPacakgeLoadComplete(nullptr, -1);
+    }
+    // Given up: they end without calling back, and a factory going away
+    // does not wait for them.
+    if (sAbandonedUpTo.load() < last) sAbandonedUpTo.store(last);
+    return cut;
 }
 
 void QvPackageFactoryCommon::AddSearchPath(const char* path) { SetPackageSearchPath(mszBaseDir, path); }
@@ -187,7 +264,13 @@ void QvPackageFactoryCommon::CreatePackage(const char* name, IAssetPackageLoaded
         return;
     }
     sLoadsInFlight.fetch_add(1);
-    load->number = sLoadNumber.fetch_add(1) + 1;
+    {
+        Vy::Thread::ScopedLock lock(ListMutex());
+        load->number = sLoadNumber.fetch_add(1) + 1;
+        load->next = sInFlight;
+        if (sInFlight != nullptr) sInFlight->previous = load;
+        sInFlight = load;
+    }
     load->open->Open(load->path, 32, QvAsyncLoad::OnOpened, load, 0);
     Yield1ms();
 }

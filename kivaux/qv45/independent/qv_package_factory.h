@@ -5,6 +5,9 @@
 // goes away while loads still run waits a bounded time; loads that outlast
 // it are abandoned: they call nobody back when they end, and the shared pool
 // of file operations goes at the first later wait that finds none running.
+// A host that stops may instead cut its loads off (EndLoads): each caller
+// hears of a failure at once and never from the load again. A load calls
+// back under one lock that a cut-off takes too.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,11 @@ class QvPackageFactoryCommon final : public IAssetPackageFactory {
     // passed (false, reported: a load that never ends must not hang its
     // caller).
     static bool WaitForLoads(uint32_t maxMs = kLoadsWaitMs);
+    // Waits as WaitForLoads does, without a report, then cuts off every load
+    // still running: its caller is called back with null and -1 at once, on
+    // this thread, and never again, so what the caller holds may go. Answers
+    // how many were cut off (the caller says so).
+    static int32_t EndLoads(uint32_t maxMs = kLoadsWaitMs);
     void AddSearchPath(const char* path) override;
     void ClearSearchPath() override;
 
@@ -40,6 +48,9 @@ class QvPackageFactoryCommon final : public IAssetPackageFactory {
     const char* GetBaseDir() const { return mszBaseDir; }
 
   private:
+    // Whether no load runs (then the pools owed go).
+    static bool LoadsEnded();
+    static bool WaitQuietly(uint32_t maxMs);
     char* mszBaseDir;
 };
 

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -35,14 +37,18 @@
 #include "kivaux/core/animation_target.h"
 #include "kivaux/core/core.h"
 #include "kivaux/core/host_interfaces.h"
+#include "kivaux/qv45/independent/qv_package_factory.h"
 #include "tools/bigpack/big_writer.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
+#include "platform/debug/debug_output.h"
+#include "platform/file/native_file_interposer.h"
 #include "platform/window/window.h"
 #include "tests/host/shell/stage_view_support.h"
 #include "platform/input/fake_input_backend.h"
 #include "tests/support/dispatch_capture.h"
 #include "tests/support/game_window.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/quiet_zarn.h"
 
 namespace {
@@ -523,6 +529,121 @@ TEST_F(VoroTest, ATornMainBigIsNotPlayedAndStopsCleanly) {
     for (int f = 0; f < 20; ++f) voro->Update();
     EXPECT_EQ(voro->Deinitialize(), 1) << i;
   }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// Updates until the main movie's load has started, waits until it has
+// ended on the file system's thread, and updates once more: the target
+// hands what it loaded to the runtime at the start of its update.
+bool UpdateUntilTheLoadIsHandedOver(IVoro* voro) {
+  for (int i = 0; i < 1000 && voro::GetOutstandingMovieLoads() == 0; ++i) {
+    voro->Update();
+    usleep(1000);
+  }
+  if (voro::GetOutstandingMovieLoads() == 0) return false;
+  if (!Vy::kivaux::runtime::QvPackageFactoryCommon::WaitForLoads()) return false;
+  voro->Update();
+  return !voro::GetMainTarget()->HasPendingPackages();
+}
+
+// A main.big that holds no movie (garbage, or one cut in half) is a failed
+// load: handed over, it is never placed, so the host hears nothing of it and
+// counts it outstanding; the whole archive, handed over the same way, plays.
+TEST_F(VoroTest, AMainBigThatHoldsNoMovieFailsItsLoad) {
+  const std::vector<uint8_t> whole = MainMovieArchive();
+  std::vector<uint8_t> garbage(256);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 151 + 7);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool plays;
+  } cases[] = {
+      {"garbage", garbage, false},
+      {"cut in half", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2), false},
+      {"whole", whole, true},
+  };
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(data + "/main.big", c.bytes);
+    ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+    EXPECT_TRUE(UpdateUntilTheLoadIsHandedOver(voro));
+    EXPECT_EQ(voro::GetOutstandingMovieLoads(), c.plays ? 0 : 1);
+    EXPECT_EQ(voro::GetShellState().stageWidth, c.plays ? 320u : 0u);
+    EXPECT_EQ(voro->Deinitialize(), 1);
+  }
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// Holds the reads of one file at a gate.
+class HeldReads final : public platform::NativeFileInterposer {
+ public:
+  explicit HeldReads(const char* name) : name_(name) {}
+  void Opened(int file, const char* path, bool) override {
+    const std::string text(path);
+    if (text.size() >= name_.size() && text.compare(text.size() - name_.size(), name_.size(), name_) == 0) file_ = file;
+  }
+  platform::NativeFileDetour Before(platform::NativeFileSite site, int file) override {
+    if (site == platform::NativeFileSite::kRead && file == file_.load()) gate.Pass();
+    return {};
+  }
+  void Closing(int file) override {
+    if (file != file_.load()) return;
+    file_ = -1;
+    closed = true;
+  }
+  zqtest::HeldGate gate;
+  std::atomic<bool> closed{false};
+
+ private:
+  std::string name_;
+  std::atomic<int> file_{-1};
+};
+
+// A movie load that outlasts the stop's wait for loads is cut off before the
+// main target goes, and the stop says so once: when its read at last
+// returns, with the whole movie, nothing reaches the freed target (the
+// sanitizer trees would report the use).
+TEST_F(VoroTest, AMovieLoadOutlastingTheStopsWaitIsCutOffBeforeTheTargetGoes) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", MainMovieArchive());
+  const std::string log = data + "/stop.log";
+  std::remove(log.c_str());  // the log appends
+  HeldReads reads("main.big");
+  reads.gate.Close();
+  platform::SetNativeFileInterposer(&reads);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  for (int i = 0; i < 1000 && !reads.gate.IsHeld(); ++i) {
+    voro->Update();
+    usleep(2000);
+  }
+  EXPECT_TRUE(reads.gate.IsHeld()) << "the main movie's read never started";
+  ASSERT_TRUE(platform::SetDebugLogFile(log.c_str()));
+  voro::ReleaseMainTarget();
+  EXPECT_EQ(voro::GetMainTarget(), nullptr);
+  reads.gate.Open();
+  for (int i = 0; i < 2000 && !reads.closed; ++i) usleep(1000);
+  EXPECT_TRUE(reads.closed) << "the held load never closed its file";
+  EXPECT_TRUE(Vy::kivaux::runtime::QvPackageFactoryCommon::WaitForLoads()) << "the held load never ended";
+  platform::SetNativeFileInterposer(nullptr);
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  platform::SetDebugLogFile(nullptr);
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t lines = 0;
+  for (size_t at = said.find("cut off"); at != std::string::npos; at = said.find("cut off", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << said;
+  EXPECT_NE(said.find("shell: UI runtime: 1 movie load(s) still running after the wait, cut off"), std::string::npos);
+  EXPECT_EQ(said.find("package loads did not end"), std::string::npos) << "nothing waits for them again";
+  std::remove(log.c_str());
   std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
 }

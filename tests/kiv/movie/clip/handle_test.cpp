@@ -58,8 +58,14 @@ TEST_F(HandleTest, ARemovedClipThatScriptsHoldReadsAsUndefinedAndGoesWithItsLast
     EXPECT_TRUE(s1->isUndefined());
     EXPECT_FALSE(s1->isCIH(false));
     EXPECT_EQ(s1->GetDisplayListParent(), root);
-    EXPECT_EQ(s1->getRefCount(), 1);
     EXPECT_EQ(root->GetDisplayList()->Count(), 1);
+    // Held here, it waits on the target's delayed-release list, whose flush
+    // has it let go of what it holds.
+    EXPECT_EQ(KivAnimationTarget::GetDelayedReleaseListSize(), 1);
+    EXPECT_EQ(s1->getRefCount(), 2);
+    KivAnimationTarget::FlushDelayedReleases();
+    EXPECT_EQ(s1->getRefCount(), 1);
+    EXPECT_EQ(s1->GetDisplayListParent(), nullptr);
 }
 
 TEST_F(HandleTest, AZombieRootOutlivesItsRemovalUntilTheLastOutsideFunctionGoes) {

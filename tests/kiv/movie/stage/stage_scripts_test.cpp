@@ -2,7 +2,7 @@
 // named on the debug call stack, timed by the profiler (switched through the
 // runtime's public calls) and reports an exception nothing caught; script
 // functions called from the host, also per target; what TypeOf says of a
-// level's holder; GetURL2's stack operands.
+// level's holder; GetURL2's stack operands; absolute "/" paths.
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -216,6 +216,78 @@ TEST_F(StageScriptsTest, GetUrl2TakesItsOperandsFromTheStackOnly) {
     ASSERT_EQ(sCommands.size(), 1u);
     EXPECT_EQ(sCommands[0], "go now @KivRun-Actions");
     EXPECT_EQ(Variable("after"), "7");
+}
+
+// A path that starts with "/" names the root clip whatever clip runs the
+// script: read, written and told from the frame script of clip "b".
+TEST_F(StageScriptsTest, SlashPathsStartAtTheRootClip) {
+    KivMovieBuilder movie(Actions(R"(
+        push "/:x", 7
+        setvariable
+        push "/a:x", 8
+        setvariable
+        push "rx", "/:x"
+        getvariable
+        setvariable
+        push "ax", "/a:x"
+        getvariable
+        setvariable
+        push "/a"
+        settarget2
+        push "told", 9
+        setvariable
+        settarget ""
+    )"));
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t a = movie.AddSprite({{}});
+    const int32_t b = movie.AddSprite({{movie.ActionControl(0)}});
+    movie.SetMainFrames({{movie.PlaceControl(1, a, "a"), movie.PlaceControl(2, b, "b")}});
+    Load("paths", "_level0", movie);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    EXPECT_EQ(Variable("x"), "7");
+    EXPECT_EQ(Variable("a.x"), "8");
+    EXPECT_EQ(Variable("b.rx"), "7");
+    EXPECT_EQ(Variable("b.ax"), "8");
+    EXPECT_EQ(Variable("a.told"), "9");
+    EXPECT_EQ(Variable("b.x"), "");
+    EXPECT_EQ(Variable("b.told"), "");
+}
+
+// A clip a script removes while it still holds it waits on the target's
+// delayed-release list until the queue has run; then the references to it
+// lead to undefined.
+TEST_F(StageScriptsTest, ARemovedClipStillHeldWaitsOnTheDelayedReleaseList) {
+    static std::vector<int32_t> listed;
+    listed.clear();
+    gKivFuncs.pfnCommand = [](const char*, const char*) {
+        listed.push_back(KivAnimationTarget::GetDelayedReleaseListSize());
+    };
+    LoadScript(R"(
+        push "once"
+        getvariable
+        if done
+        push "once", 1
+        setvariable
+        push 5, "c", 2, "_root"
+        getvariable
+        push "createEmptyMovieClip"
+        callmethod
+        pop
+        push "kept", "c"
+        getvariable
+        setvariable
+        geturl "FSCommand:before", ""
+        push 0, "kept"
+        getvariable
+        push "removeMovieClip"
+        callmethod
+        pop
+        geturl "FSCommand:after", ""
+    done:
+    )");
+    EXPECT_EQ(listed, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(KivAnimationTarget::GetDelayedReleaseListSize(), 0) << "flushed once the queue ran";
+    EXPECT_EQ(Variable("kept"), Variable("nothing"));
 }
 
 }  // namespace

@@ -360,6 +360,59 @@ TEST_F(StageTest, AClipOfARegisteredClassRunsItsConstructorWhenPlaced) {
     EXPECT_EQ(Variable("p.made"), "");  // not exported under a registered name
 }
 
+// A queue of two entries.
+class SmallQueueStageTest : public StageTest {
+  protected:
+    const KivInitParmsT* InitParams() const override {
+        static KivInitParmsT params;
+        params.iActionQueueSize = 3;
+        return &params;
+    }
+};
+
+// Five clips inherit their enterFrame handler from their class, defined in
+// the main movie: each frame each gets a copy of it bound to itself, and a
+// copy the full queue refuses goes at the next flush with its hold on the
+// main movie (the root's count of functions that refer to it stays put).
+TEST_F(SmallQueueStageTest, AnInheritedHandlerCopyTheFullQueueRefusesIsDropped) {
+    const KivAssembly* actions = Actions(R"(
+        push "C"
+        definefunction ""
+        endfunction
+        setvariable
+        push "C"
+        getvariable
+        push "prototype"
+        getmember
+        push "onEnterFrame"
+        definefunction ""
+        endfunction
+        setmember
+        push "C"
+        getvariable
+    )" + RegisterClass("Ball") + R"(
+    stream
+        stop
+    )");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t ball = movie.AddSprite({{}});
+    movie.AddExport("Ball", ball);
+    std::vector<uint32_t> balls;
+    for (int32_t depth = 1; depth <= 5; ++depth) balls.push_back(movie.PlaceControl(depth, ball));
+    balls.push_back(movie.ActionControl(1));
+    movie.SetMainFrames({{movie.ActionControl(0)}, balls});
+    Load("classes", "_level0", movie);
+    KivCIH* root = KivAsCIH(KivGetLevel(0));
+    ASSERT_NE(root, nullptr);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    const int32_t held = root->GetZombieCount();
+    for (int i = 0; i < 4; ++i) KivUpdate(kStageFrameMs, ~0u, 8);
+    EXPECT_EQ(root->GetZombieCount(), held);
+    EXPECT_TRUE(Printed("Dequeue is full")) << "the queue refused copies";
+}
+
 }  // namespace
 
 namespace {
@@ -413,6 +466,52 @@ TEST_F(StageTest, DumpsAndCountsDescribeTheLevelsAndTheirFiles) {
     prints.clear();
     KivDumpMovieClipTree(1u << 1);  // no level 1: only the frame of the dump
     EXPECT_FALSE(Printed("TreeDepth"));
+}
+
+// Data that is no movie fails its load as no data does: the file keeps
+// waiting (state 2 in the dump), nothing is placed and the host hears of no
+// placement; the data goes back to the host once, when the level is emptied.
+TEST_F(StageTest, DataThatIsNoMovieFailsItsLoad) {
+    static int placed;
+    static int freed;
+    gKivFuncs.pfnAnimationLoaded = [](const char*, const char*) { ++placed; };
+    gKivFuncs.pfnFreeAnimation = [](void* handle) { freed += handle == reinterpret_cast<void*>(0x77); };
+    expectNoReports = false;  // the fix-up reports what it refuses
+    const KivBuiltMovie whole = ThreeFrames().Build();
+    std::vector<uint8_t> garbage(256);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 151 + 7);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> constants;
+    } cases[] = {
+        {"garbage", garbage, garbage},
+        {"cut", std::vector<uint8_t>(whole.data.begin(), whole.data.begin() + whole.data.size() / 2), whole.constants},
+        {"nodata", std::vector<uint8_t>(whole.data.begin(), whole.data.begin() + 8), whole.constants},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        placed = freed = 0;
+        KivLoadAnimation(c.name, "_level0");
+        KivUpdate(0, ~0u, 1000);
+        auto found = pending->find(c.name);
+        ASSERT_NE(found, pending->end());
+        KivSetAnimationData(found->second, c.data.data(), static_cast<uint32_t>(c.data.size()), c.constants.data(),
+                            static_cast<uint32_t>(c.constants.size()), reinterpret_cast<void*>(0x77));
+        pending->erase(found);
+        KivUpdate(kStageFrameMs, ~0u, 1000);
+        KivUpdate(kStageFrameMs, ~0u, 1000);
+        EXPECT_EQ(placed, 0);
+        EXPECT_EQ(KivGetLevelFrame(0), -1) << "nothing plays";
+        EXPECT_TRUE(Printed("'" + std::string(c.name) + "' is not a movie: its load failed"));
+        prints.clear();
+        KivDumpLoadedFiles();
+        EXPECT_TRUE(Printed("<SWFFile name=\"" + std::string(c.name) + "\" state=\"2\""));
+        EXPECT_EQ(freed, 0) << "kept while the file waits";
+        KivLoadAnimation("", "_level0");
+        KivUpdate(kStageFrameMs, ~0u, 1000);
+        EXPECT_EQ(freed, 1);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kiv/script/memory/pool_poison.h"
 #include "kiv/script/value/kiv_runtime_blocks.h"
 #include "tests/kiv/script/value/value_fixture.h"
 #include "tests/support/needs_assertions.h"
@@ -40,6 +41,29 @@ TEST_F(SimpleValuesTest, IntegersRecycleLikeFloats) {
     KivDelayedRelease::Flush();
 }
 
+// Under AddressSanitizer a released number or string is poisoned while it
+// waits on its free list, so a use of it is reported where it happens; the
+// next value made takes it opened again.
+TEST_F(SimpleValuesTest, AReleasedNumberOrStringIsPoisonedUntilTakenAgain) {
+    if (!KivPoolPoison::kActive) GTEST_SKIP() << "values are poisoned in the AddressSanitizer build only";
+    KivValue* released[] = {KivFloat::Create(1.5f), KivInteger::Create(7), KivString::Create("gone")};
+    KivDelayedRelease::Flush();
+    for (KivValue* value : released) {
+        EXPECT_TRUE(KivPoolPoison::IsClosed(value, 1));
+        EXPECT_DEATH(
+            {
+                volatile int32_t type = value->getVtblIndex();
+                (void)type;
+            },
+            "use-after-poison");
+    }
+    EXPECT_EQ(KivFloat::Create(2.5f), released[0]);
+    EXPECT_EQ(KivInteger::Create(8), released[1]);
+    EXPECT_EQ(KivString::Create("back"), released[2]);
+    for (KivValue* value : released) EXPECT_FALSE(KivPoolPoison::IsClosed(value, 1));
+    KivDelayedRelease::Flush();
+}
+
 TEST_F(SimpleValuesTest, RecycledStringsKeepOnlySmallBuffers) {
     const std::string longText(40, 'x');
     KivString* big = KivString::Create(longText.c_str());
@@ -47,8 +71,11 @@ TEST_F(SimpleValuesTest, RecycledStringsKeepOnlySmallBuffers) {
     const VyStringData* smallBuffer = small->GetInternalString().GetInternalBuffer();
     KivDelayedRelease::Flush();
     EXPECT_EQ(KivString::FreeListCount(), 2);
-    EXPECT_EQ(big->GetInternalString().GetLength(), 0);
-    EXPECT_EQ(small->GetInternalString().GetInternalBuffer(), smallBuffer);
+    // Listed values are poisoned in the sanitizer build: looked at opened.
+    KivPoolPoison::WithOpen(big, sizeof(KivString), [&] { EXPECT_EQ(big->GetInternalString().GetLength(), 0); });
+    KivPoolPoison::WithOpen(small, sizeof(KivString), [&] {
+        EXPECT_EQ(small->GetInternalString().GetInternalBuffer(), smallBuffer);
+    });
 
     // The next value takes a listed one, emptied and given its text.
     KivString* again = KivString::Create("abc");

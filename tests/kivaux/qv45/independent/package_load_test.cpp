@@ -141,6 +141,38 @@ TEST_F(PackageLoadTest, AFactoryGoingAwayGivesUpOnALoadThatDoesNotEnd) {
     EXPECT_FALSE(opened.done.load()) << "an abandoned load calls nobody back";
 }
 
+// A load that outlasts a stopping host's wait is cut off: its caller hears
+// of a failure at once, on the stopping thread, and once only; the load,
+// when it ends, calls nobody, and the factory going away does not wait for
+// it again.
+TEST_F(PackageLoadTest, ALoadCutOffAtAStopReportsItsFailureOnceAndAtOnce) {
+    const std::string pipe = (mRoot / "late.big").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Counting final : IAssetPackageLoadedCallback {
+        void OnAssetPacakgeLoadComplete(IAssetPackage*, int32_t r) override {
+            result = r;
+            ++calls;
+        }
+        std::atomic<int> calls{0};
+        int32_t result = 0;
+    } late;
+    factory->CreatePackage("late", &late);  // the device thread waits in the pipe's open
+    EXPECT_EQ(QvPackageFactoryCommon::EndLoads(20), 1);
+    EXPECT_EQ(late.calls.load(), 1);
+    EXPECT_EQ(late.result, -1);
+    EXPECT_EQ(QvPackageFactoryCommon::EndLoads(0), 0) << "nothing left to cut off";
+    const auto start = std::chrono::steady_clock::now();
+    CoreDelete(factory);
+    factory = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(QvPackageFactoryCommon::kLoadsWaitMs));
+
+    const int writer = open(pipe.c_str(), O_WRONLY);  // the open at last returns
+    ASSERT_GE(writer, 0);
+    close(writer);
+    EXPECT_TRUE(WaitFor([] { return QvPackageFactoryCommon::WaitForLoads(0); }));
+    EXPECT_EQ(late.calls.load(), 1) << "a load cut off calls nobody when it ends";
+}
+
 // A package that answers asset requests with ids of its own choosing.
 class OddPackage final : public IAssetPackage {
   public:
