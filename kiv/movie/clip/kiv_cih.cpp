@@ -123,6 +123,16 @@ void KivCIH::TraverseReferences(KivReferenceVisitor& visitor) {
     if (mpParent != nullptr) {
         KivValue* parent = mpParent;
         visitor.Visit(&parent, "Parent");
+        // A retargeting visitor moves the slot (and its reference): a parent
+        // that is no clip any more leaves this clip without one.
+        if (parent != mpParent) {
+            if (parent != nullptr && parent->isCIH(false)) {
+                mpParent = static_cast<KivCIH*>(parent);
+            } else {
+                mpParent = nullptr;
+                KivRelease(parent);
+            }
+        }
     }
     if (KivNativeHash* hash = GetNativeHash()) hash->TraverseReferences(visitor);
     mDisplayList.TraceReferences(visitor);
