@@ -23,6 +23,7 @@ FrameLink::~FrameLink() {
 
 bool FrameLink::Connect(const char* pHost, uint16_t uPort) {
     Close();
+    m_bReached = false;
     if (!pHost || uPort == 0) return false;
     if (strcmp(pHost, "127.0.0.1") != 0 && strcmp(pHost, "localhost") != 0) return false;
     m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -35,6 +36,7 @@ bool FrameLink::Connect(const char* pHost, uint16_t uPort) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(m_iSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
         m_eState = LinkState::Open;
+        m_bReached = true;
     } else if (errno == EINPROGRESS) {
         m_eState = LinkState::Connecting;
     } else {
@@ -75,6 +77,7 @@ bool FrameLink::Pump() {
             return true;  // still connecting
         }
         m_eState = LinkState::Open;
+        m_bReached = true;
     }
     while (m_Out.Size() > 0) {
         const ssize_t sent = send(m_iSocket, m_Out.Data(), size_t(m_Out.Size()), MSG_NOSIGNAL);

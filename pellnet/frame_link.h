@@ -33,12 +33,16 @@ public:
     bool NextFrame(PellFrameT* pFrame, const char** pBody);
     void Close();
     LinkState State() const { return m_eState; }
+    // Whether the link was ever open since its last Connect: a link closed
+    // after that reached its peer, one closed before never did.
+    bool Reached() const { return m_bReached; }
     // Milliseconds of NetConnElapsed when bytes were last queued for sending.
     int32_t LastSend() const { return m_iLastSend; }
 
 private:
     int m_iSocket = -1;
     LinkState m_eState = LinkState::Closed;
+    bool m_bReached = false;
     ByteBuf m_In;
     ByteBuf m_Out;
     char* m_pBody = nullptr;  // terminated copy of the last frame's body

@@ -301,6 +301,7 @@ bool LobbyOpenLink(LobbyApiRefT* pLobby, const char* pHost, uint16_t uPort) {
 }
 
 bool LobbyLinkOpen(const LobbyApiRefT* pLobby) { return pLobby->link.State() != LinkState::Closed; }
+bool LobbyLinkReached(const LobbyApiRefT* pLobby) { return pLobby->link.Reached(); }
 
 const char* LobbyCreateParams(const LobbyApiRefT* pLobby) { return pLobby->strParams; }
 

@@ -25,6 +25,8 @@ void LobbyCancelOwner(LobbyApiRefT* pLobby, void* pOwner);
 int32_t LobbyOwnerPending(const LobbyApiRefT* pLobby, const void* pOwner);
 bool LobbyOpenLink(LobbyApiRefT* pLobby, const char* pHost, uint16_t uPort);
 bool LobbyLinkOpen(const LobbyApiRefT* pLobby);
+// Whether the link opened since the last LobbyOpenLink, closed since or not.
+bool LobbyLinkReached(const LobbyApiRefT* pLobby);
 const char* LobbyCreateParams(const LobbyApiRefT* pLobby);
 void LobbySetConfig(LobbyApiRefT* pLobby, const char* pText);
 // The login has completed: the reply text becomes the 'pers' info and the

@@ -66,7 +66,10 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
 
     const char* text = login->strResponse;
     if (pMsg->iCode == LOBBYAPI_CODE_DISCONNECT || pMsg->iCode == LOBBYAPI_CODE_TIMEOUT) {
-        SetAlert(login, login->bConnected ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
+        // A server that took the connection was reached, even when the link
+        // broke before its first answer.
+        const bool reached = login->bConnected || pellnet::LobbyLinkReached(login->pLobby);
+        SetAlert(login, reached ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
         login->iPrevContext = login->iContext;
         login->iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
     } else if (pMsg->iCode != 0) {

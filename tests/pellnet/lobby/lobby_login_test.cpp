@@ -364,8 +364,9 @@ TEST(LobbyLogin, KeepAlivesGoOutOnTheirIntervalWhileRequestsFlow) {
 namespace {
 
 // A peer that is not a lobby server: it accepts one connection and answers
-// with bytes that are no frame. No lobby server was reached.
-TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheNoServerAlert) {
+// with bytes that are no frame. Something took the connection, so the link
+// is dropped as a lost one, not as a server that cannot be reached.
+TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -390,7 +391,7 @@ TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheNoServerAlert) {
     ASSERT_EQ(send(peer, reply, sizeof(reply) - 1, MSG_NOSIGNAL), ssize_t(sizeof(reply) - 1));
 
     ASSERT_TRUE(PumpUntil([&] { return LobbyLoginGetContext(client.Login()) == LOBBYLOGIN_CONTEXT_OFFLINE; }));
-    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_NOSERVER);
+    EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
               int32_t(NETCONN_DISCONNECTED));
     close(peer);
