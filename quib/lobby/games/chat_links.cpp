@@ -1,9 +1,11 @@
-// The chat streams' view of the lobby's room chat and of game-session joins:
-// one room observer and one game-session observer stand for every stream
-// that listens, and each stream's room send gets a forwarder of its result.
+// The chat streams' view of the lobby's room chat, of game-session joins and
+// of the game setup's chat sends: one room observer and one game-session
+// observer stand for every stream that listens, and each stream's room send
+// and game-setup send gets a forwarder of its result.
 #include "quib/lobby/games/chat_links.h"
 
 #include "quib/game/session/game_session_manager.h"
+#include "quib/game/setup/game_setup.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_room.h"
 #include "quib/social/chat_stream.h"
@@ -77,6 +79,31 @@ class SendForwarder final : public LobbyRoomSendMessageCallback {
 };
 SendForwarder g_Forwarders[kListenerCapacity];
 
+// Hands the game setup's chat result to the stream that sent.
+class GameSetupSendForwarder final : public GameSetupChatCallback {
+  public:
+    void ChatMessageFailed() override {
+        if (target != nullptr) target->ChatSendFailed();
+    }
+    void ChatMessageSent() override {
+        if (target != nullptr) target->ChatSendSucceeded();
+    }
+    ChatSendResult* target = nullptr;
+};
+GameSetupSendForwarder g_GameSetupForwarders[kListenerCapacity];
+
+template <class Forwarder, size_t N>
+Forwarder* ForwarderFor(Forwarder (&forwarders)[N], ChatSendResult* result) {
+    for (Forwarder& f : forwarders)
+        if (f.target == result) return &f;
+    for (Forwarder& f : forwarders)
+        if (f.target == nullptr) {
+            f.target = result;
+            return &f;
+        }
+    return nullptr;
+}
+
 bool HasLobby() { return GetLobby() != nullptr; }
 
 void AddRoomListener(ChatRoomListener* listener) {
@@ -96,18 +123,33 @@ Operation* SendRoomChat(const char* text, ChatSendResult* result, bool* inRoom) 
     LobbyRoom* room = lobby != nullptr ? lobby->GetCurrentRoom() : nullptr;
     *inRoom = room != nullptr;
     if (room == nullptr) return nullptr;
-    SendForwarder* forwarder = nullptr;
-    for (SendForwarder& f : g_Forwarders)
-        if (f.target == result) forwarder = &f;
-    for (SendForwarder& f : g_Forwarders)
-        if (forwarder == nullptr && f.target == nullptr) forwarder = &f;
+    SendForwarder* forwarder = ForwarderFor(g_Forwarders, result);
     if (forwarder == nullptr) return nullptr;
-    forwarder->target = result;
     return room->SendChatMessage(text, forwarder);
 }
 
 void ForgetRoomSends(ChatSendResult* result) {
     for (SendForwarder& f : g_Forwarders)
+        if (f.target == result) f.target = nullptr;
+}
+
+// Through the game setup's local participant; false without one.
+bool SendGameSetupChat(int32_t kind, const char* text, bool flag, ChatSendResult* result, Operation** operation) {
+    *operation = nullptr;
+    GameSetupConcrete* setup = GetGameSetupConcrete();
+    GameSetupLocalUser* local = setup != nullptr ? setup->GetLocalUser() : nullptr;
+    if (local == nullptr) return false;
+    GameSetupSendForwarder* forwarder = ForwarderFor(g_GameSetupForwarders, result);
+    if (forwarder == nullptr) return false;
+    if (kind == GAME_SETUP_CHAT)
+        *operation = local->SendChatMessage(text, forwarder, flag);
+    else
+        local->SendChatMessageEx(text, forwarder, flag);
+    return true;
+}
+
+void ForgetGameSetupSends(ChatSendResult* result) {
+    for (GameSetupSendForwarder& f : g_GameSetupForwarders)
         if (f.target == result) f.target = nullptr;
 }
 
@@ -134,6 +176,8 @@ void InstallChatStreamLinks() {
     links.forgetRoomSends = &ForgetRoomSends;
     links.addJoinListener = &AddJoinListener;
     links.removeJoinListener = &RemoveJoinListener;
+    links.sendGameSetupChat = &SendGameSetupChat;
+    links.forgetGameSetupSends = &ForgetGameSetupSends;
     SetChatStreamLinks(links);
 }
 
