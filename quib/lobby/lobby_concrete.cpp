@@ -98,6 +98,7 @@ LobbyConcrete::LobbyConcrete(MemoryStrategy* memory)
         m_uLocality = static_cast<uint32_t>(self.iLocale);
     } else {
         char text[9] = "enUS";
+        FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
         if (Dictionary* configuration = facade != nullptr ? facade->GetLobbyConfiguration() : nullptr)
             configuration->GetString("LOC", "enUS", text, sizeof text);
         m_uLocality = LocalityCode(text);

@@ -134,8 +134,6 @@ TEST_F(GameInvites, AnAnswerNeedsAWaitingInvitationForThatGameAndAGameThatStillE
     EXPECT_TRUE(ann.invites.empty());
 }
 
-}  // namespace
-
 // A 'mesg' without a target is the chat of the sender's game: its players,
 // the sender too, hear 'chat' with the flags, the sender and the text; a
 // player of no game is refused.
@@ -168,3 +166,5 @@ TEST_F(GameInvites, AMessageWithoutATargetIsTheChatOfTheSendersGame) {
     EXPECT_EQ(heardByAnn.chats.size(), 1u);
     EXPECT_TRUE(heardByCy.chats.empty());
 }
+
+}  // namespace

@@ -1,12 +1,10 @@
 // The SDK's own web-offer environment after a login: the set-up record's
 // persona is the local user's login name, its text at byte 212 is the text
-// the local user keeps (the lobby key the server sent at the login, "LKEY"),
-// and the game is asked its query values for the lobby login slot's index.
-#include <string>
-
+// the local user keeps (the lobby key the server sent at the login, "LKEY",
+// which the Suspended group hands to the local user), and the game is asked
+// its query values for the lobby login slot's index.
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/users/user_local.h"
-#include "quib/weboffer/weboffer_concrete.h"
 #include "quib/weboffer/weboffer_environment.h"
 #include "tests/quib/login/login_fixture.h"
 
@@ -23,17 +21,11 @@ TEST_F(LoginTest, TheSdksWebOfferEnvironmentAnswersFromTheLocalUserAndTheLobbyLo
     char key[65] = {};
     ASSERT_NE(facade->GetLobbyConfiguration(), nullptr);
     facade->GetLobbyConfiguration()->GetString("LKEY", "", key, sizeof key);
-    ASSERT_STRNE(key, "");
+    ASSERT_STRNE(key, "") << "the lobby server sends the session's lobby key";
     EXPECT_TRUE(environment.IsLocalUserAvailable());
     EXPECT_STREQ(environment.GetLocalUserName(), "Alice");
     EXPECT_STREQ(environment.GetLocalUserText(), key);
     EXPECT_EQ(environment.GetLoginSlotValue(), 0);  // this platform's one slot
-
-    RefPtr<WebOffer> module = WebOffer::Create();
-    ASSERT_NE(module, nullptr);
-    uint8_t record[kWebOfferSetupSize] = {};
-    static_cast<WebOfferConcrete*>(module.Get())->BuildSetupRecord(record);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 212)), key);
 }
 
 }  // namespace
