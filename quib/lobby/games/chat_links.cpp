@@ -66,42 +66,44 @@ class Joins final : public GameSessionObserver {
     GameSessionManagerConcrete* registeredWith = nullptr;
 } g_Joins;
 
-// Hands a room's send result to the stream that sent.
-class SendForwarder final : public LobbyRoomSendMessageCallback {
+// Hands a send's result, from a room or from the game setup, to the stream
+// that sent. Room sends and game-setup sends each have their own forwarders.
+class SendForwarder final : public LobbyRoomSendMessageCallback, public GameSetupChatCallback {
   public:
-    void LobbyRoomSendMessageSuccess() override {
-        if (target != nullptr) target->ChatSendSucceeded();
-    }
-    void LobbyRoomSendMessageFailure() override {
-        if (target != nullptr) target->ChatSendFailed();
-    }
+    void LobbyRoomSendMessageSuccess() override { Finish(true); }
+    void LobbyRoomSendMessageFailure() override { Finish(false); }
+    void ChatMessageSent() override { Finish(true); }
+    void ChatMessageFailed() override { Finish(false); }
     ChatSendResult* target = nullptr;
-};
-SendForwarder g_Forwarders[kListenerCapacity];
 
-// Hands the game setup's chat result to the stream that sent.
-class GameSetupSendForwarder final : public GameSetupChatCallback {
-  public:
-    void ChatMessageFailed() override {
-        if (target != nullptr) target->ChatSendFailed();
+  private:
+    void Finish(bool success) {
+        if (target == nullptr) return;
+        if (success)
+            target->ChatSendSucceeded();
+        else
+            target->ChatSendFailed();
     }
-    void ChatMessageSent() override {
-        if (target != nullptr) target->ChatSendSucceeded();
-    }
-    ChatSendResult* target = nullptr;
 };
-GameSetupSendForwarder g_GameSetupForwarders[kListenerCapacity];
+using Forwarders = SendForwarder[kListenerCapacity];
+Forwarders g_RoomForwarders;
+Forwarders g_GameSetupForwarders;
 
-template <class Forwarder, size_t N>
-Forwarder* ForwarderFor(Forwarder (&forwarders)[N], ChatSendResult* result) {
-    for (Forwarder& f : forwarders)
+// The stream's forwarder, or a free one; null when all are taken.
+SendForwarder* ForwarderFor(Forwarders& forwarders, ChatSendResult* result) {
+    for (SendForwarder& f : forwarders)
         if (f.target == result) return &f;
-    for (Forwarder& f : forwarders)
+    for (SendForwarder& f : forwarders)
         if (f.target == nullptr) {
             f.target = result;
             return &f;
         }
     return nullptr;
+}
+
+void Forget(Forwarders& forwarders, ChatSendResult* result) {
+    for (SendForwarder& f : forwarders)
+        if (f.target == result) f.target = nullptr;
 }
 
 bool HasLobby() { return GetLobby() != nullptr; }
@@ -123,15 +125,12 @@ Operation* SendRoomChat(const char* text, ChatSendResult* result, bool* inRoom) 
     LobbyRoom* room = lobby != nullptr ? lobby->GetCurrentRoom() : nullptr;
     *inRoom = room != nullptr;
     if (room == nullptr) return nullptr;
-    SendForwarder* forwarder = ForwarderFor(g_Forwarders, result);
+    SendForwarder* forwarder = ForwarderFor(g_RoomForwarders, result);
     if (forwarder == nullptr) return nullptr;
     return room->SendChatMessage(text, forwarder);
 }
 
-void ForgetRoomSends(ChatSendResult* result) {
-    for (SendForwarder& f : g_Forwarders)
-        if (f.target == result) f.target = nullptr;
-}
+void ForgetRoomSends(ChatSendResult* result) { Forget(g_RoomForwarders, result); }
 
 // Through the game setup's local participant; false without one.
 bool SendGameSetupChat(int32_t kind, const char* text, bool flag, ChatSendResult* result, Operation** operation) {
@@ -139,7 +138,7 @@ bool SendGameSetupChat(int32_t kind, const char* text, bool flag, ChatSendResult
     GameSetupConcrete* setup = GetGameSetupConcrete();
     GameSetupLocalUser* local = setup != nullptr ? setup->GetLocalUser() : nullptr;
     if (local == nullptr) return false;
-    GameSetupSendForwarder* forwarder = ForwarderFor(g_GameSetupForwarders, result);
+    SendForwarder* forwarder = ForwarderFor(g_GameSetupForwarders, result);
     if (forwarder == nullptr) return false;
     if (kind == GAME_SETUP_CHAT)
         *operation = local->SendChatMessage(text, forwarder, flag);
@@ -148,10 +147,7 @@ bool SendGameSetupChat(int32_t kind, const char* text, bool flag, ChatSendResult
     return true;
 }
 
-void ForgetGameSetupSends(ChatSendResult* result) {
-    for (GameSetupSendForwarder& f : g_GameSetupForwarders)
-        if (f.target == result) f.target = nullptr;
-}
+void ForgetGameSetupSends(ChatSendResult* result) { Forget(g_GameSetupForwarders, result); }
 
 void AddJoinListener(GameJoinListener* listener) {
     if (g_Joins.listeners.Add(listener) && (g_Joins.registeredWith = GetGameSessionManagerConcrete()) != nullptr)

@@ -229,6 +229,31 @@ TEST_F(ChatStreamTest, TheGameSetupStreamsChatReachesTheOtherPlayer) {
     EXPECT_EQ(log.results.size(), 4u);
     EXPECT_EQ(log.results.back(), "sent");
     EXPECT_EQ(game.debug.Count("Called when we already are sending a message."), 0);
+
+    // A result's callback may send again at once, and a stream destroyed
+    // while its send is under way hears nothing of it.
+    struct Again final : ChatStreamSendCallback {
+        void ChatStreamSent() override {
+            if (++sent == 1) stream->SendMessage("once more", this);
+        }
+        void ChatStreamSendFailed(int32_t) override { ++failed; }
+        ChatStream* stream = nullptr;
+        int sent = 0, failed = 0;
+    } again;
+    again.stream = stream;
+    sent = stream->SendMessage("again", &again);
+    ASSERT_TRUE(PumpUntil([&] { return again.sent == 2; }));
+    EXPECT_EQ(again.failed, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        TagFieldGetString(TagFieldFind(heard.back().c_str(), "T"), text, sizeof text, "");
+        return std::string(text) == "once more";
+    }));
+    SendLog gone;
+    sent = stream->SendMessage("into the void", &gone);
+    sent = nullptr;
+    streams->DestroyChatStream("GSETUP");
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_TRUE(gone.results.empty());
     setup->Shutdown();
 }
 
