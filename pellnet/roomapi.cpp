@@ -75,6 +75,15 @@ pellnet::PodVec<Tracker*>& Trackers() {
     return trackers;
 }
 
+// The process-wide list outlives the heap of any caller's memory group, so
+// it grows on the process heap.
+bool PushTracker(Tracker* tracker) {
+    PellMemGroupEnter(PELLMEM_GROUP_NONE);
+    const bool pushed = Trackers().Push(tracker) != nullptr;
+    PellMemGroupLeave();
+    return pushed;
+}
+
 Tracker* FindTracker(const LobbyApiRefT* pLobby) {
     pellnet::PodVec<Tracker*>& trackers = Trackers();
     for (int32_t i = 0; i < trackers.Size(); ++i)
@@ -93,7 +102,7 @@ Tracker* AcquireTracker(LobbyApiRefT* pLobby) {
     tracker->pUsers = DispListCreate(LOBBYUSER_SIZE);
     tracker->pRooms = DispListCreate(sizeof(LobbyRoomT));
     tracker->iHandler = LobbyApiSetCallback(pLobby, LOBBYAPI_KIND_ALL, &OnMessage, tracker);
-    if (!tracker->pUsers || !tracker->pRooms || tracker->iHandler <= 0 || !Trackers().Push(tracker)) {
+    if (!tracker->pUsers || !tracker->pRooms || tracker->iHandler <= 0 || !PushTracker(tracker)) {
         if (tracker->iHandler > 0) LobbyApiClearCallback(pLobby, tracker->iHandler);
         DispListDestroy(tracker->pUsers);
         DispListDestroy(tracker->pRooms);

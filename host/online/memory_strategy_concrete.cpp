@@ -6,6 +6,7 @@
 #include "host/framework/host_heap.h"
 #include "host/framework/host_switches.h"
 #include "host/framework/voro_memory.h"
+#include "quib/core/base/memory_util.h"
 
 namespace Voro {
 
@@ -18,8 +19,11 @@ MemoryStrategyConcrete::MemoryStrategyConcrete(uint32_t size, int32_t memGroup)
 }
 
 MemoryStrategyConcrete::~MemoryStrategyConcrete() {
+  // Blocks the network library still holds here would be read when it frees
+  // them: the heap's memory then stays (reported by the unbinding).
+  const bool released = !m_bEnabled || GetMemGroup() <= 0 || Quib::MemoryUtil::UnbindNetworkGroup(GetMemGroup());
   m_Heap.Shutdown();
-  free(m_pBlock);
+  if (released) free(m_pBlock);
 }
 
 void* MemoryStrategyConcrete::MemoryAllocate(size_t size, const char* file, int line, uint32_t flags) {
@@ -51,7 +55,13 @@ bool MemoryStrategyConcrete::VerifyHeapIsEmpty() {
   return false;
 }
 
+void MemoryStrategyConcrete::Enable() {
+  if (!m_bEnabled && GetMemGroup() > 0) Quib::MemoryUtil::BindNetworkGroup(GetMemGroup());
+  m_bEnabled = true;
+}
+
 void MemoryStrategyConcrete::Disable() {
+  if (m_bEnabled && GetMemGroup() > 0) Quib::MemoryUtil::UnbindNetworkGroup(GetMemGroup());
   m_bEnabled = false;
   VerifyHeapIsEmpty();
 }

@@ -31,7 +31,10 @@ class MemoryStrategyConcrete : public Quib::MemoryStrategy {
 
   // True when no block is allocated; otherwise dumps the heap and reports.
   bool VerifyHeapIsEmpty();
-  void Enable() { m_bEnabled = true; }
+  // Switched on, the heap also serves the network library's allocations
+  // inside its memory group; switched off, the library takes that group's
+  // memory from the process heap again.
+  void Enable();
   // Clears the flag, then checks that nothing is left behind.
   void Disable();
   bool IsEnabled() const { return m_bEnabled; }

@@ -141,6 +141,8 @@ void SelectLanguage(void*, int index) {
   Localization::GetInstance().SetLanguage(language, country);
   snprintf(gLocale, sizeof gLocale, "%s", kLanguages[index].locale);
   if (Quib::CoreGameParametersClient* parameters = CoreParameters()) parameters->m_pGameParametersLocality = gLocale;
+  Quib::Facade* facade = TheFacade();
+  if (Quib::LoginSlot* slot = facade != nullptr ? facade->GetLoginSlot(0) : nullptr) slot->SetLocale(gLocale);
   qv::core::String help;
   Localization::GetInstance().GetString(&help, "HELP");
   SendScreenEvent("_root", "stdHelpPopupLoaded", 1, "_root.gMainMenu");

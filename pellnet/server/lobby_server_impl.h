@@ -271,7 +271,8 @@ struct LobbyServer::Impl {
         Log("pelld: %s logged in as %s from %s\n", account.name.c_str(), account.persona.c_str(), s.peer.c_str());
         Text t;
         t.Num("UID", s.userId).Str("PERS", s.persona).Num("POP", server.m_iLoggedIn.load());
-        t.Str("LOBBY", "pelld");
+        // The session's lobby key: the client keeps it with its local user.
+        t.Str("LOBBY", "pelld").Str("LKEY", "pelld-" + std::to_string(s.id));
         return t.buf;
     }
 

@@ -1,8 +1,10 @@
 /*
  * Invitation messages ('mesg' to "PRIV" whose "ATTR" has 0x01000000): the
  * target hears them as 'priv' with the flags "F", the sender "N" and the
- * text "T"; an unknown target is 'uusr'. No state of its own; server
- * thread only.
+ * text "T"; an unknown target is 'uusr'. A 'mesg' without "PRIV" or "SET"
+ * is the chat of the sender's game: its players hear 'chat' with the same
+ * fields; outside a game it is 'ngam'. No state of its own; server thread
+ * only.
  */
 #ifndef PELLNET_SERVER_SOCIAL_SERVICE_H
 #define PELLNET_SERVER_SOCIAL_SERVICE_H
@@ -16,8 +18,8 @@ namespace pelld {
 struct Session;
 struct Answer;
 
-// Answers true for an invitation message; other messages are left to the
-// plain message service.
+// Answers true for an invitation message and for a game's chat; other
+// messages are left to the plain message service.
 bool ServeSocial(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer);
 
 }  // namespace pelld

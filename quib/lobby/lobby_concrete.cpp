@@ -19,6 +19,7 @@
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/lobby/lobby_setup.h"
 #include "quib/lobby/lobby_sort.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/social/message_chat.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
@@ -87,9 +88,8 @@ LobbyConcrete::LobbyConcrete(MemoryStrategy* memory)
     AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, memory) LobbySortByName()));
     AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, memory) LobbySortByLatency()));
     AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, memory) LobbySortBySkillLevel()));
-    // The invitation rule only where the SDK keeps invitations.
-    FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
-    if (facade != nullptr && facade->IsGroupModuleAvailable(GroupModuleId::InvitationManager))
+    // The invitation rule only while invitations go through the invitation manager.
+    if (IsUsingInvitationManager())
         AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, memory) LobbySortByInvitation()));
 
     LobbyUserT self = {};
@@ -98,6 +98,7 @@ LobbyConcrete::LobbyConcrete(MemoryStrategy* memory)
         m_uLocality = static_cast<uint32_t>(self.iLocale);
     } else {
         char text[9] = "enUS";
+        FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
         if (Dictionary* configuration = facade != nullptr ? facade->GetLobbyConfiguration() : nullptr)
             configuration->GetString("LOC", "enUS", text, sizeof text);
         m_uLocality = LocalityCode(text);

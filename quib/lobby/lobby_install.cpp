@@ -1,9 +1,13 @@
 // The lobby modules' group factories; see lobby_install.h.
 #include "quib/lobby/lobby_install.h"
 
+#include <cstdint>
+
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/group_modules.h"
+#include "quib/core/text/timestamp.h"
+#include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_persistent.h"
 #include "quib/lobby/lobby_room_list_module.h"
@@ -25,6 +29,16 @@ Module* CreateLobbyModule(MemoryStrategy* strategy, uint32_t) { return Make<Lobb
 Module* CreateSetup(MemoryStrategy* strategy, uint32_t) { return Make<LobbySetupConcrete>(strategy, strategy); }
 Module* CreateSettingStorage(MemoryStrategy* strategy, uint32_t) { return Make<LobbySettingStorageConcrete>(strategy); }
 Module* CreateRoomList(MemoryStrategy* strategy, uint32_t) { return Make<RoomListModule>(strategy); }
+
+// Timestamps render through the lobby's data localisation while there is a
+// lobby; without one they show their number.
+void RenderTimestamp(uint32_t kind, const char* text, char* buffer, size_t size) {
+    LobbyConcrete* lobby = GetLobby();
+    if (lobby != nullptr && size <= size_t(INT32_MAX))
+        lobby->Localize(kind, text, buffer, int32_t(size));
+    else
+        StringnCopyTerminated(buffer, text, size);
+}
 
 // The Front End group installs the room-list filter.
 void LobbyFrontEnd(Module* module) { static_cast<LobbyConcrete*>(module)->ApplyRoomListFilter(); }
@@ -49,6 +63,7 @@ void InstallLobbyModules() {
     SetGroupModuleFactory(GroupModuleId::LobbySettingStorage, GroupModuleFactory{&CreateSettingStorage});
     SetGroupModuleFactory(GroupModuleId::RoomList, GroupModuleFactory{&CreateRoomList});
     InstallUserLobbyLink();
+    SetTimestampRenderer(&RenderTimestamp);
 }
 
 }  // namespace Quib

@@ -46,6 +46,11 @@ int32_t Level(const LobbyUserT* entry) {
     return user->GetLevel();
 }
 
+int32_t InvitesMe(const LobbyUserT* entry) {
+    User* user = UserOf(entry);
+    return user != nullptr && user->IsInvitingMeToGame() ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t LobbySortByName::Compare(bool ascending, const LobbyUserT* a, const LobbyUserT* b) {
@@ -65,9 +70,10 @@ int32_t LobbySortBySkillLevel::Compare(bool ascending, const LobbyUserT* a, cons
 }
 
 int32_t LobbySortByInvitation::Compare(bool ascending, const LobbyUserT* a, const LobbyUserT* b) {
-    // Nobody invites anybody to a game on this platform yet: the rule orders
-    // by name alone until invitations exist.
-    return TieBreak(ascending, a, b);
+    // Ascending puts the users who invite the local user to a game first.
+    const int32_t invitingA = InvitesMe(a), invitingB = InvitesMe(b);
+    const int32_t result = ascending ? invitingB - invitingA : invitingA - invitingB;
+    return result != 0 ? result : TieBreak(ascending, a, b);
 }
 
 }  // namespace Quib

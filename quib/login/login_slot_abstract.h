@@ -43,7 +43,7 @@ class LoginSlotAbstract : public LoginSlot {
     int32_t GetLoginState() override;
     int32_t GetIndex() const { return m_iIndex; }
     const char* GetLocale() override;
-    void SetLocale(const char* locale);
+    void SetLocale(const char* locale) override;
     void HoldInvitations();
     void ReleaseInvitations();
     bool AreInvitationsHeld() const { return m_bHoldInvitations; }

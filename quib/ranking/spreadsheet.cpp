@@ -101,7 +101,7 @@ const char* SpreadsheetLeaderboardConcrete::GetCell(int32_t row, int32_t column)
     LobbyRankColumnParm(rank, column, parameter, sizeof parameter);
     // The host formats the cell (its default copies it).
     if (StatsStrategy* stats = GetStatsStrategy())
-        stats->ExtractStringStat(raw, m_strCell, kCellSize);
+        stats->ExtractStringStat(ConvertAToI(parameter), raw, m_strCell, kCellSize);
     else
         StringnCopyTerminated(m_strCell, raw, kCellSize);
     if (type == kRnk && raw[0] != '\0' && ConvertAToF(raw) == 0.0) StringnCopyTerminated(m_strCell, EmptyCellText(), kCellSize);

@@ -66,6 +66,7 @@ ChatStreamGameSetupConcrete::ChatStreamGameSetupConcrete(const char* name, Memor
 ChatStreamGameSetupConcrete::~ChatStreamGameSetupConcrete() {
     if (m_iMessageCallback > 0)
         if (LobbyApiRefT* lobby = GetLobbyHandle()) LobbyApiClearCallback(lobby, m_iMessageCallback);
+    if (g_Links.forgetGameSetupSends != nullptr) g_Links.forgetGameSetupSends(this);
     if (g_Links.removeJoinListener != nullptr) g_Links.removeJoinListener(this);
 }
 

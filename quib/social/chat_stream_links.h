@@ -56,6 +56,8 @@ struct ChatStreamLinks {
     // the participant's operation (or null).
     bool (*sendGameSetupChat)(int32_t kind, const char* text, bool flag, ChatSendResult* result,
                               Operation** operation) = nullptr;
+    // A stream that goes away hears no more results of its game-setup sends.
+    void (*forgetGameSetupSends)(ChatSendResult* result) = nullptr;
 };
 
 void SetChatStreamLinks(const ChatStreamLinks& links);

@@ -29,6 +29,7 @@ void MarkUserChanged(User* user) {
 }  // namespace
 
 void SetUsingInvitationManager(bool on) { g_bUsingInvitationManager = on; }
+bool IsUsingInvitationManager() { return g_bUsingInvitationManager; }
 
 InvitationManagerConcrete::InvitationManagerConcrete(MemoryStrategy* memory)
     : InvitationManager(memory), m_pMemory(memory) {
@@ -91,7 +92,7 @@ bool InvitationManagerConcrete::IsBusy(uint32_t type) {
     return entry != nullptr && entry->busy;
 }
 
-bool InvitationManagerConcrete::IsUsingInvitationManager() { return g_bUsingInvitationManager; }
+bool InvitationManagerConcrete::IsUsingInvitationManager() { return Quib::IsUsingInvitationManager(); }
 
 InvitationIncoming* InvitationManagerConcrete::GetOldestInvitation(uint32_t type) {
     TypeEntry* entry = Entry(type);

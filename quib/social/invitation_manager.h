@@ -50,6 +50,7 @@ class InvitationManager : public Module {
 
 // The process-wide switch (the host's "LobbyInvites" option); initially on.
 void SetUsingInvitationManager(bool on);
+bool IsUsingInvitationManager();
 
 class InvitationManagerConcrete final : public InvitationManager, public ProcessObserver {
   public:

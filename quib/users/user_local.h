@@ -1,4 +1,5 @@
-// UserLocal: the local user as a module of the Suspended group: its name, the
+// UserLocal: the local user as a module of the Suspended group: its name (the
+// lobby configuration's "LKEY", not the persona: that is GetLoginName), the
 // lobby configuration's "LAST" value, and the room-admission record filled
 // from its lobby status. UserLocalConcrete is this platform's answer to the
 // queries the base leaves open (one local user, the lobby login slot's name).

@@ -25,7 +25,12 @@ Module* CreateVoip(MemoryStrategy* strategy, uint32_t) {
     return voip != nullptr ? AutoRelease(voip) : nullptr;
 }
 
-void SetLocalUserLobbyKey(Module* module, const char*, int32_t last) { static_cast<UserLocal*>(module)->SetValue(last); }
+// The lobby configuration's "LKEY" and "LAST": the local user keeps both.
+void SetLocalUserLobbyKey(Module* module, const char* key, int32_t last) {
+    auto* local = static_cast<UserLocal*>(module);
+    local->SetName(key);
+    local->SetValue(last);
+}
 
 }  // namespace
 

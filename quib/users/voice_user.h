@@ -87,7 +87,6 @@ class VoiceUserConcrete final : public VoiceUser {
     // The mask a mute question or change is about: the voice-user mask for
     // the local user, the channel bit for another.
     uint32_t SubjectMask();
-    void ApplyToBothMasks(bool add);
 
     char m_strName[kNameSize] = {};
     int32_t m_iChannel;

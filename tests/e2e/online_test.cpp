@@ -146,6 +146,41 @@ TEST_F(OnlineEndToEnd, AGameStartedTwiceIsAnnouncedTwiceOnBothSides) {
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
+// The two players of a game chat on their set-up screens through pelld:
+// each text reaches the other as a chat message from its sender, and each
+// sender hears that its text went out.
+TEST_F(OnlineEndToEnd, TwoPlayersChatOnTheirSetUpScreens) {
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        std::string(kLogIn) + e2e::kHostsAGame +
+                                            "wait 3000 QUIB_GameSetupAdaptor.GetNumUsers = 2\n" +
+                                            e2e::kHearsTheJoinersSetUpIsOpen +
+                                            "call QUIB_GameSetupAdaptor.SendChatToPeers \"good luck, Bob\"\n"
+                                            // Her own text comes back before the answer to
+                                            // her send; Bob's answer comes after it.
+                                            "event 1500 QUIB_GameSetupAdaptor EVENT_BROADCAST_SUCCESS\n"
+                                            "event 3000 QUIB_GameSetupAdaptor EVENT_NEW_CHAT_MESSAGE\n"
+                                            "print chatted\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      e2e::JoinsAlicesGame() +
+                                          "event 3000 QUIB_GameSetupAdaptor EVENT_NEW_CHAT_MESSAGE\n"
+                                          "call QUIB_GameSetupAdaptor.SendPrivateMessageToPeers \"thanks\"\n"
+                                          "event 1500 QUIB_GameSetupAdaptor EVENT_BROADCAST_SUCCESS\n"
+                                          "print chatted\n"
+                                          "pause 100\n"
+                                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    const std::string aliceSteps = Steps(*alice), bobSteps = Steps(*bob);
+    // The chat event's parameter: sender|own|index|text.
+    EXPECT_NE(bobSteps.find("EVENT_NEW_CHAT_MESSAGE (Alice|0|"), std::string::npos) << bobSteps;
+    EXPECT_NE(bobSteps.find("|good luck, Bob)"), std::string::npos) << bobSteps;
+    EXPECT_NE(aliceSteps.find("EVENT_NEW_CHAT_MESSAGE (Bob|0|"), std::string::npos) << aliceSteps;
+    EXPECT_NE(aliceSteps.find("|thanks)"), std::string::npos) << aliceSteps;
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
 TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIsBack) {
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                         std::string(kLogIn) +

@@ -2,6 +2,7 @@
 // the table is plain static data, so it needs no allocation of its own.
 #include "quib/core/base/memory_util.h"
 
+#include "pellnet/memgroup.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/memory_strategy.h"
@@ -104,6 +105,31 @@ void Free(void* block, int32_t moduleId, int32_t iMemGroup) {
         return;
     }
     pStrategyInfo->MemoryDeallocate(block);
+}
+
+namespace {
+
+void* NetworkAllocate(void*, size_t size, uint32_t group) { return Allocate(size, 0, static_cast<int32_t>(group)); }
+void NetworkFree(void*, void* block, uint32_t group) { Free(block, 0, static_cast<int32_t>(group)); }
+
+}  // namespace
+
+bool BindNetworkGroup(int32_t memGroup) {
+    const int32_t result = PellMemGroupRegister(static_cast<uint32_t>(memGroup), &NetworkAllocate, &NetworkFree, nullptr);
+    // A group bound already with blocks alive is bound to these same calls.
+    return QUIB_CHECK_AS(result == 0 || result == PELLMEM_ERR_BUSY, "iResult == 0",
+                         "Could not bind pellnet memory group (%d)", static_cast<int>(result));
+}
+
+bool UnbindNetworkGroup(int32_t memGroup) {
+    const int32_t result = PellMemGroupRegister(static_cast<uint32_t>(memGroup), nullptr, nullptr, nullptr);
+    if (result == 0) return true;
+    int32_t blocks = 0;
+    PellMemGroupUsage(static_cast<uint32_t>(memGroup), &blocks, nullptr);
+    char name[5];
+    FormatFourCharId(memGroup, name);
+    QUIB_FAIL("iResult == 0", "Pellnet still holds %d blocks of memory group [%s]", static_cast<int>(blocks), name);
+    return false;
 }
 
 }  // namespace Quib::MemoryUtil

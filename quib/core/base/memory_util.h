@@ -36,6 +36,14 @@ MemoryStrategy* FindStrategy(int32_t memGroup);
 void* Allocate(size_t size, int32_t moduleId, int32_t memGroup);
 void Free(void* block, int32_t moduleId, int32_t memGroup);
 
+// Binds the network library's memory group to Allocate and Free, so what it
+// allocates inside the group comes from the strategy the table holds for
+// it; unbinding hands the group back to the process heap. A heap owner binds
+// while its heap is switched on. Unbinding fails (reported, false) while
+// blocks the library took from the group are alive.
+bool BindNetworkGroup(int32_t memGroup);
+bool UnbindNetworkGroup(int32_t memGroup);
+
 // Writes the four characters of `id` from the top byte down into `text` (five
 // bytes), a byte outside 0x20 to 0x7A as '?'.
 void FormatFourCharId(int32_t id, char text[5]);

@@ -30,6 +30,8 @@ class LoginSlot : public Module {
     virtual const char* GetLoginName() = 0;
     // Four characters such as "enUS"; never null.
     virtual const char* GetLocale() = 0;
+    // Keeps a locale of the form "enUS" (empty: the game's own again).
+    virtual void SetLocale(const char* locale) = 0;
     // Null when no invitation session waits on the slot.
     virtual const char* GetInviteSessionId() = 0;
     virtual bool IsInvited() = 0;

@@ -5,7 +5,7 @@
 
 namespace Quib {
 
-void StatsStrategy::ExtractStringStat(const char* value, char* buffer, uint32_t size) {
+void StatsStrategy::ExtractStringStat(int32_t, const char* value, char* buffer, uint32_t size) {
     StringnCopyTerminated(buffer, value != nullptr ? value : "", size);
 }
 

@@ -10,9 +10,10 @@ class StatsStrategy {
   public:
     // The statistic `statId` of a statistics record (an SDK user).
     virtual int32_t ExtractIntegerStat(void* record, int32_t statId) = 0;
-    // Copies the value text into the caller's buffer of `size` bytes,
-    // terminator included.
-    virtual void ExtractStringStat(const char* value, char* buffer, uint32_t size);
+    // Formats a statistics cell: `parameter` is the decimal value of its
+    // column's parameter text. By default a copy of the value text into the
+    // caller's buffer of `size` bytes, terminator included.
+    virtual void ExtractStringStat(int32_t parameter, const char* value, char* buffer, uint32_t size);
     virtual ~StatsStrategy() = default;
 };
 

@@ -15,7 +15,8 @@
 namespace Quib {
 
 // The memory groups of the SDK's heaps, bound to them by the SDK's memory
-// utility through PellMemGroupRegister.
+// utility through PellMemGroupRegister while the host keeps the heap
+// switched on (MemoryUtil::BindNetworkGroup).
 inline constexpr uint32_t kNetMemGroupDefault = PELL_FOURCC('m', 'd', 'e', 'f');
 inline constexpr uint32_t kNetMemGroupPersistent = PELL_FOURCC('m', 'p', 'e', 'r');
 inline constexpr uint32_t kNetMemGroupWebOffer = PELL_FOURCC('m', 'w', 'e', 'b');

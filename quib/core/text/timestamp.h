@@ -1,6 +1,6 @@
 // Timestamp: a point in time in seconds (the network library's epoch), with
-// a localised rendering. The lobby module renders dates; it installs its
-// renderer here, and without one a timestamp renders as its number.
+// a localised rendering. The lobby modules' install puts the lobby's data
+// localisation here; without a renderer a timestamp renders as its number.
 #pragma once
 
 #include <cstddef>

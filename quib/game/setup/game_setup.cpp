@@ -17,6 +17,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/tolmo_operation.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/users/user_local.h"
 
 namespace Quib {
@@ -122,6 +123,7 @@ GameSetupConcrete::~GameSetupConcrete() {
         m_pObservedSessions->RemoveObserver(this);
     m_pObservedSessions = nullptr;
     ClearStreamedPeerConnectionList();
+    m_pCallback = nullptr;  // the module group goes: nobody is told
     Shutdown();
     QUIB_CHECK_AS(m_pSendPrivateMessageOperation == NULL, "m_pSendPrivateMessageOperation == NULL", kNullObjectMessage);
     QUIB_CHECK_AS(m_pKickUserOperation == NULL, "m_pKickUserOperation == NULL", kNullObjectMessage);
@@ -206,6 +208,8 @@ void GameSetupConcrete::Shutdown() {
         *held = nullptr;
         if (operation != nullptr) operation->Cancel();
     }
+    // A chat message cut short failed: its sender may send again.
+    GameSetupChatCallback* chat = m_pCallback;
     m_pCallback = nullptr;
     CancelReadyRequest();
     if (m_bModuleStarted) {
@@ -219,6 +223,7 @@ void GameSetupConcrete::Shutdown() {
     m_bGameStarted = false;
     m_bAlertFired = false;
     m_bModuleStarted = false;
+    if (chat != nullptr) chat->ChatMessageFailed();
 }
 
 void GameSetupConcrete::CheckAllPeersConnected() {
@@ -314,8 +319,10 @@ void GameSetupConcrete::GameSessionStarted(GameSession* session) {
     if (!m_bModuleStarted || session == nullptr || current == nullptr ||
         session != static_cast<GameSession*>(current))
         return;
-    // Open game invitations are answered by the invitation manager where one
-    // exists; this library has none.
+    // The local user is busy from now on: every open game invitation is
+    // answered so, and those the user sent are revoked.
+    if (InvitationManagerConcrete* invitations = GetInvitationManager())
+        invitations->DeclineAndRevokeAll(kInvitationTypeGame, true);
     m_bGameStarted = true;
     Notify("GameSetupGoToGame", [](GameSetupObserver* o) { o->GameSetupGoToGame(); });
 }
@@ -505,11 +512,11 @@ void GameSetupConcrete::StreamMessageReceived(PeerConnectionStreamed*, int32_t, 
     });
 }
 
-void GameSetupConcrete::SendChat(const char* text, GameSetupChatCallback* callback, uint32_t flags) {
-    if (!QUIB_CHECK_AS(text != NULL, "pChatMessage != NULL", "pChatMessage is NULL.")) return;
-    if (!QUIB_CHECK_AS(callback != NULL, "pCallback != NULL", "pCallback cannot be NULL.")) return;
+Operation* GameSetupConcrete::SendChat(const char* text, GameSetupChatCallback* callback, uint32_t flags) {
+    if (!QUIB_CHECK_AS(text != NULL, "pChatMessage != NULL", "pChatMessage is NULL.")) return nullptr;
+    if (!QUIB_CHECK_AS(callback != NULL, "pCallback != NULL", "pCallback cannot be NULL.")) return nullptr;
     if (!QUIB_CHECK_AS(m_pCallback == NULL, "m_pCallback == NULL", "Attempt to send 2 messages at the same time."))
-        return;
+        return nullptr;
     m_pCallback = callback;
     DictionaryConcrete request(1400, m_pMemory);
     request.SetFlags("ATTR", flags);
@@ -517,10 +524,11 @@ void GameSetupConcrete::SendChat(const char* text, GameSetupChatCallback* callba
     RefPtr<ChatSendRequest> send = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) ChatSendRequest(this));
     send->Start(request.GetData());
     m_pChatOperation = send->GetOperation();
+    return m_pChatOperation;
 }
 
-void GameSetupConcrete::SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) {
-    SendChat(text, callback, flag ? 0x88u : 0x4088u);
+Operation* GameSetupConcrete::SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) {
+    return SendChat(text, callback, flag ? 0x88u : 0x4088u);
 }
 
 void GameSetupConcrete::SendChatMessageEx(const char* text, GameSetupChatCallback* callback, bool flag) {

@@ -116,7 +116,7 @@ class GameSetupConcrete final : public GameSetup,
     Operation* UpdateGameParameters(Dictionary* parameters, GameSessionUpdateCallback* callback);
     Operation* UpdateReadyState(GameSessionUpdateCallback* callback);
     Operation* LeaveGame(GameSessionLeaveCallback* callback);
-    void SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag);
+    Operation* SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag);
     void SendChatMessageEx(const char* text, GameSetupChatCallback* callback, bool flag);
     void SendMessage(int32_t type, const void* data, uint32_t size);
     void SendMessageToPeer(const char* name, int32_t type, const void* data, uint32_t size);
@@ -196,7 +196,7 @@ class GameSetupConcrete final : public GameSetup,
     int32_t FindStreamed(PeerConnection* connection);
     // Sender name, '|', payload into `out`; its length, or 0 when too long.
     uint32_t Frame(const void* data, uint32_t size, char (&out)[kMaxFramedMessage]);
-    void SendChat(const char* text, GameSetupChatCallback* callback, uint32_t flags);
+    Operation* SendChat(const char* text, GameSetupChatCallback* callback, uint32_t flags);
     void ChatSendFinished(bool success);
     Alert* CreateAlert(const char* message, bool exitOnOk);
     bool IsRebroadcasterMode();

@@ -102,8 +102,9 @@ Operation* GameSetupLocalUserConcrete::LeaveGame(GameSessionLeaveCallback* callb
     return setup != nullptr ? setup->LeaveGame(callback) : nullptr;
 }
 
-void GameSetupLocalUserConcrete::SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) {
-    if (GameSetupConcrete* setup = Setup()) setup->SendChatMessage(text, callback, flag);
+Operation* GameSetupLocalUserConcrete::SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) {
+    GameSetupConcrete* setup = Setup();
+    return setup != nullptr ? setup->SendChatMessage(text, callback, flag) : nullptr;
 }
 
 void GameSetupLocalUserConcrete::SendChatMessageEx(const char* text, GameSetupChatCallback* callback, bool flag) {

@@ -61,7 +61,8 @@ class GameSetupLocalUser : public Base {
   public:
     virtual GameSetupUser* GetGameSetupUser() = 0;
     virtual Operation* LeaveGame(GameSessionLeaveCallback* callback) = 0;
-    virtual void SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) = 0;
+    // The chat send's operation, or null when nothing was sent.
+    virtual Operation* SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) = 0;
     virtual void SendChatMessageEx(const char* text, GameSetupChatCallback* callback, bool flag) = 0;
     virtual void SendMessage(int32_t type, const void* data, uint32_t size) = 0;
     virtual void SendMessageToPeer(const char* name, int32_t type, const void* data, uint32_t size) = 0;
@@ -72,7 +73,7 @@ class GameSetupLocalUserConcrete final : public GameSetupLocalUser {
     explicit GameSetupLocalUserConcrete(MemoryStrategy* memory);
     GameSetupUser* GetGameSetupUser() override;
     Operation* LeaveGame(GameSessionLeaveCallback* callback) override;
-    void SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) override;
+    Operation* SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) override;
     void SendChatMessageEx(const char* text, GameSetupChatCallback* callback, bool flag) override;
     void SendMessage(int32_t type, const void* data, uint32_t size) override;
     void SendMessageToPeer(const char* name, int32_t type, const void* data, uint32_t size) override;

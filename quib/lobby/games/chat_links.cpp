@@ -1,9 +1,11 @@
-// The chat streams' view of the lobby's room chat and of game-session joins:
-// one room observer and one game-session observer stand for every stream
-// that listens, and each stream's room send gets a forwarder of its result.
+// The chat streams' view of the lobby's room chat, of game-session joins and
+// of the game setup's chat sends: one room observer and one game-session
+// observer stand for every stream that listens, and each stream's room send
+// and game-setup send gets a forwarder of its result.
 #include "quib/lobby/games/chat_links.h"
 
 #include "quib/game/session/game_session_manager.h"
+#include "quib/game/setup/game_setup.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_room.h"
 #include "quib/social/chat_stream.h"
@@ -64,18 +66,45 @@ class Joins final : public GameSessionObserver {
     GameSessionManagerConcrete* registeredWith = nullptr;
 } g_Joins;
 
-// Hands a room's send result to the stream that sent.
-class SendForwarder final : public LobbyRoomSendMessageCallback {
+// Hands a send's result, from a room or from the game setup, to the stream
+// that sent. Room sends and game-setup sends each have their own forwarders.
+class SendForwarder final : public LobbyRoomSendMessageCallback, public GameSetupChatCallback {
   public:
-    void LobbyRoomSendMessageSuccess() override {
-        if (target != nullptr) target->ChatSendSucceeded();
-    }
-    void LobbyRoomSendMessageFailure() override {
-        if (target != nullptr) target->ChatSendFailed();
-    }
+    void LobbyRoomSendMessageSuccess() override { Finish(true); }
+    void LobbyRoomSendMessageFailure() override { Finish(false); }
+    void ChatMessageSent() override { Finish(true); }
+    void ChatMessageFailed() override { Finish(false); }
     ChatSendResult* target = nullptr;
+
+  private:
+    void Finish(bool success) {
+        if (target == nullptr) return;
+        if (success)
+            target->ChatSendSucceeded();
+        else
+            target->ChatSendFailed();
+    }
 };
-SendForwarder g_Forwarders[kListenerCapacity];
+using Forwarders = SendForwarder[kListenerCapacity];
+Forwarders g_RoomForwarders;
+Forwarders g_GameSetupForwarders;
+
+// The stream's forwarder, or a free one; null when all are taken.
+SendForwarder* ForwarderFor(Forwarders& forwarders, ChatSendResult* result) {
+    for (SendForwarder& f : forwarders)
+        if (f.target == result) return &f;
+    for (SendForwarder& f : forwarders)
+        if (f.target == nullptr) {
+            f.target = result;
+            return &f;
+        }
+    return nullptr;
+}
+
+void Forget(Forwarders& forwarders, ChatSendResult* result) {
+    for (SendForwarder& f : forwarders)
+        if (f.target == result) f.target = nullptr;
+}
 
 bool HasLobby() { return GetLobby() != nullptr; }
 
@@ -96,20 +125,29 @@ Operation* SendRoomChat(const char* text, ChatSendResult* result, bool* inRoom) 
     LobbyRoom* room = lobby != nullptr ? lobby->GetCurrentRoom() : nullptr;
     *inRoom = room != nullptr;
     if (room == nullptr) return nullptr;
-    SendForwarder* forwarder = nullptr;
-    for (SendForwarder& f : g_Forwarders)
-        if (f.target == result) forwarder = &f;
-    for (SendForwarder& f : g_Forwarders)
-        if (forwarder == nullptr && f.target == nullptr) forwarder = &f;
+    SendForwarder* forwarder = ForwarderFor(g_RoomForwarders, result);
     if (forwarder == nullptr) return nullptr;
-    forwarder->target = result;
     return room->SendChatMessage(text, forwarder);
 }
 
-void ForgetRoomSends(ChatSendResult* result) {
-    for (SendForwarder& f : g_Forwarders)
-        if (f.target == result) f.target = nullptr;
+void ForgetRoomSends(ChatSendResult* result) { Forget(g_RoomForwarders, result); }
+
+// Through the game setup's local participant; false without one.
+bool SendGameSetupChat(int32_t kind, const char* text, bool flag, ChatSendResult* result, Operation** operation) {
+    *operation = nullptr;
+    GameSetupConcrete* setup = GetGameSetupConcrete();
+    GameSetupLocalUser* local = setup != nullptr ? setup->GetLocalUser() : nullptr;
+    if (local == nullptr) return false;
+    SendForwarder* forwarder = ForwarderFor(g_GameSetupForwarders, result);
+    if (forwarder == nullptr) return false;
+    if (kind == GAME_SETUP_CHAT)
+        *operation = local->SendChatMessage(text, forwarder, flag);
+    else
+        local->SendChatMessageEx(text, forwarder, flag);
+    return true;
 }
+
+void ForgetGameSetupSends(ChatSendResult* result) { Forget(g_GameSetupForwarders, result); }
 
 void AddJoinListener(GameJoinListener* listener) {
     if (g_Joins.listeners.Add(listener) && (g_Joins.registeredWith = GetGameSessionManagerConcrete()) != nullptr)
@@ -134,6 +172,8 @@ void InstallChatStreamLinks() {
     links.forgetRoomSends = &ForgetRoomSends;
     links.addJoinListener = &AddJoinListener;
     links.removeJoinListener = &RemoveJoinListener;
+    links.sendGameSetupChat = &SendGameSetupChat;
+    links.forgetGameSetupSends = &ForgetGameSetupSends;
     SetChatStreamLinks(links);
 }
 

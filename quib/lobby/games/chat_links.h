@@ -1,5 +1,5 @@
-// Installs the chat streams' links to the lobby's room chat and to the
-// game sessions' joins. The game setup installs its own chat sends.
+// Installs the chat streams' links to the lobby's room chat, to the game
+// sessions' joins and to the game setup's chat sends.
 #pragma once
 
 namespace Quib {

@@ -14,8 +14,11 @@
 #include "host/framework/app/app.h"
 #include "host/framework/options.h"
 #include "host/framework/quib_access.h"
+#include "host/online/game_facade_concrete.h"
 #include "host/online/host_strategies.h"
+#include "host/online/memory_strategy_concrete.h"
 #include "host/online/network_match_start.h"
+#include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "quib/core/base/game_facade.h"
@@ -30,6 +33,7 @@
 #include "quib/social/invitation_game.h"
 #include "quib/social/invitation_manager.h"
 #include "quib/users/user_manager.h"
+#include "quib/weboffer/weboffer_concrete.h"
 #include "quib/weboffer/weboffer_script_info.h"
 #include "tests/quib/login/login_fixture.h"
 #include "tests/support/application_leftovers.h"
@@ -210,6 +214,68 @@ TEST_F(OnlineStartupTest, TheLoginTakesNothingFromAHeapTheGameHasSwitchedOff) {
   EXPECT_FALSE(checks.ReportedMessage("Attempt to allocate from a heap when that heap is disabled."));
   EXPECT_FALSE(checks.ReportedMessage("Attempt to release a pointer from a heap when that heap is disabled."));
   EXPECT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_FRONT_END);
+}
+
+// What the network library allocates inside the memory groups 'mper', 'mdef'
+// and 'mweb' comes from the host's heap of that group while the heap is on;
+// a heap switched off hands its group back to the process heap.
+TEST_F(OnlineStartupTest, TheNetworkLibrarysMemoryGroupsLiveInTheHostsHeaps) {
+  Voro::GameFacadeConcrete* game = app->GetGameFacade();
+  ASSERT_NE(game, nullptr);
+  int32_t blocks = 0;
+  ASSERT_EQ(PellMemGroupUsage(PELL_FOURCC('m', 'p', 'e', 'r'), &blocks, nullptr), 0);
+  EXPECT_GT(blocks, 0) << "the signed-in lobby's objects";
+  struct Case {
+    uint32_t group;
+    int32_t heap;
+  } const cases[] = {
+      {PELL_FOURCC('m', 'p', 'e', 'r'), Voro::GameFacadeConcrete::kHeapPersistent},
+      {PELL_FOURCC('m', 'd', 'e', 'f'), Voro::GameFacadeConcrete::kHeapDefault},
+      {PELL_FOURCC('m', 'w', 'e', 'b'), Voro::GameFacadeConcrete::kHeapWebOffer},
+  };
+  const auto allocateIn = [](uint32_t group, size_t size) {
+    PellMemGroupEnter(group);
+    void* block = PellMemAlloc(size);
+    PellMemGroupLeave();
+    return block;
+  };
+  for (const Case& c : cases) {
+    Voro::MemoryStrategyConcrete* heap = game->GetHeapByType(c.heap);
+    ASSERT_TRUE(heap->IsEnabled()) << c.heap;
+    const uint64_t before = heap->GetStatistics().requestedUsed;
+    void* block = allocateIn(c.group, 4000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(heap->GetStatistics().requestedUsed, before + 4000) << c.heap;
+    PellMemFree(block);
+    EXPECT_EQ(heap->GetStatistics().requestedUsed, before) << c.heap;
+  }
+
+  Voro::MemoryStrategyConcrete* web = game->GetHeapByType(Voro::GameFacadeConcrete::kHeapWebOffer);
+  web->Disable();
+  EXPECT_EQ(PellMemGroupUsage(PELL_FOURCC('m', 'w', 'e', 'b'), nullptr, nullptr), PELLMEM_ERR_BADARG);
+  const uint64_t before = web->GetStatistics().requestedUsed;
+  void* block = allocateIn(PELL_FOURCC('m', 'w', 'e', 'b'), 4000);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(web->GetStatistics().requestedUsed, before);
+  web->Enable();
+  PellMemFree(block);  // back to the process heap it came from
+  EXPECT_FALSE(checks.ReportedMessage("Attempt to allocate from a heap when that heap is disabled."));
+  EXPECT_FALSE(checks.ReportedMessage("Attempt to release a pointer from a heap when that heap is disabled."));
+  EXPECT_EQ(PellMemGroupUsage(PELL_FOURCC('m', 'w', 'e', 'b'), nullptr, nullptr), 0);
+}
+
+// The lobby key the server sent at the login is the text of the web offers'
+// set-up record at byte 212.
+TEST_F(OnlineStartupTest, TheWebOffersSetUpRecordCarriesTheLobbyKey) {
+  char key[65] = {};
+  ASSERT_NE(facade->GetLobbyConfiguration(), nullptr);
+  facade->GetLobbyConfiguration()->GetString("LKEY", "", key, sizeof key);
+  ASSERT_STRNE(key, "");
+  Quib::RefPtr<Quib::WebOffer> offers = Quib::WebOffer::Create();
+  ASSERT_NE(offers, nullptr);
+  uint8_t record[Quib::kWebOfferSetupSize] = {};
+  static_cast<Quib::WebOfferConcrete*>(offers.Get())->BuildSetupRecord(record);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 212)), key);
 }
 
 TEST_F(OnlineStartupTest, HostingGivesTheHostItsSayInTheGamesCustomFlags) {

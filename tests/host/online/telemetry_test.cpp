@@ -41,6 +41,7 @@ class FakeSlot : public Quib::LoginSlot {
   int32_t GetLoginState() override { return state; }
   const char* GetLoginName() override { return ""; }
   const char* GetLocale() override { return "enUS"; }
+  void SetLocale(const char*) override {}
   const char* GetInviteSessionId() override { return nullptr; }
   bool IsInvited() override { return false; }
 };

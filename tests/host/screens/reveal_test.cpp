@@ -445,6 +445,20 @@ class RevealOnlineTest : public RevealTest {
   QuibTest::FilledGameFacade game;
 };
 
+// A language chosen on the developer menu is the SDK's locale and login
+// slot 0's.
+TEST_F(RevealOnlineTest, TheChosenLanguageIsTheLocaleOfTheSdkAndOfTheFirstLoginSlot) {
+  Open();
+  const std::string language = PathOf("Localization", "Language");
+  ASSERT_NE(language, "");
+  ASSERT_NE(QuibTest::gLoginSlot, nullptr);
+  Select(language, 1);
+  EXPECT_EQ(QuibTest::gLoginSlot->locale, "enGB");
+  EXPECT_STREQ(Quib::Facade::GetInstance()->GetCoreGameParameters()->m_Client.m_pGameParametersLocality, "enGB");
+  Select(language, 0);
+  EXPECT_EQ(QuibTest::gLoginSlot->locale, "enUS");
+}
+
 // A marketplace that records what it is asked and answers as told.
 class RecordingMarketplace final : public Quib::Marketplace {
  public:

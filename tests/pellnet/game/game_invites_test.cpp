@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pellnet/gamemanager.h"
 #include "pellnet/tagfield.h"
@@ -131,6 +132,39 @@ TEST_F(GameInvites, AnAnswerNeedsAWaitingInvitationForThatGameAndAGameThatStillE
     EXPECT_EQ(uint32_t(Answer(cy, "Ann", game, true).code), PELL_FOURCC('n', 'i', 'n', 'v'));
     PumpFor(100);
     EXPECT_TRUE(ann.invites.empty());
+}
+
+// A 'mesg' without a target is the chat of the sender's game: its players,
+// the sender too, hear 'chat' with the flags, the sender and the text; a
+// player of no game is refused.
+TEST_F(GameInvites, AMessageWithoutATargetIsTheChatOfTheSendersGame) {
+    struct Heard {
+        std::vector<std::string> chats;
+        static void On(LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* self) {
+            if (m->uKind == PELL_FOURCC('c', 'h', 'a', 't')) static_cast<Heard*>(self)->chats.push_back(m->pData);
+        }
+    } heardByAnn, heardByBob, heardByCy;
+    LobbyApiSetCallback(ann.client.Lobby(), LOBBYAPI_KIND_LOBBY, &Heard::On, &heardByAnn);
+    LobbyApiSetCallback(bob.client.Lobby(), LOBBYAPI_KIND_LOBBY, &Heard::On, &heardByBob);
+    LobbyApiSetCallback(cy.client.Lobby(), LOBBYAPI_KIND_LOBBY, &Heard::On, &heardByCy);
+    EXPECT_EQ(uint32_t(cy.client.Request("mesg", "ATTR=0x88 TEXT=anyone?")), PELL_FOURCC('n', 'g', 'a', 'm'));
+
+    const int32_t game = Host(ann, "Final");
+    ASSERT_EQ(bob.Send(GameManagerJoinCb, ("IDENT=" + std::to_string(game)).c_str()).code, 0);
+    ASSERT_EQ(bob.client.Request("mesg", "ATTR=0x88 TEXT=\"good luck\""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !heardByAnn.chats.empty() && !heardByBob.chats.empty(); }));
+    PumpFor(100);
+    for (const std::string& chat : {heardByAnn.chats.at(0), heardByBob.chats.at(0)}) {
+        char text[64] = {};
+        TagFieldGetString(TagFieldFind(chat.c_str(), "T"), text, sizeof text, "");
+        char sender[16] = {};
+        TagFieldGetString(TagFieldFind(chat.c_str(), "N"), sender, sizeof sender, "");
+        EXPECT_STREQ(text, "good luck") << chat;
+        EXPECT_STREQ(sender, "Bob") << chat;
+        EXPECT_EQ(TagFieldGetFlags(TagFieldFind(chat.c_str(), "F"), 0), 0x88u) << chat;
+    }
+    EXPECT_EQ(heardByAnn.chats.size(), 1u);
+    EXPECT_TRUE(heardByCy.chats.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // rules and the users of the current room, with a second client in the room.
 #include "quib/core/base/garbage_collector.h"
 #include "quib/lobby/lobby_sort.h"
+#include "quib/social/invitation_manager.h"
 #include "quib/social/message_chat.h"
 #include "quib/users/user.h"
 #include "tests/quib/lobby/lobby_fixture.h"
@@ -77,8 +78,8 @@ TEST_F(LobbyTest, AStatMessageReportsOnlyChangedCounts) {
 TEST_F(LobbyTest, SortRulesCycleBothWaysAndTheListHoldsSixteen) {
     EXPECT_STREQ(lobby->GetSortLabel(), "QUIB_LOB_SBG");
     lobby->CycleSortCriteria(-1);
-    // No invitation manager here: skill level is the last of three rules.
-    EXPECT_STREQ(lobby->GetSortLabel(), "QUIB_LOB_SBSL");
+    // Invitations go through the invitation manager: its rule is the fourth.
+    EXPECT_STREQ(lobby->GetSortLabel(), "QUIB_LOB_SBI");
     lobby->CycleSortCriteria(1);
     lobby->CycleSortCriteria(1);
     EXPECT_STREQ(lobby->GetSortLabel(), "QUIB_LOB_SBP");
@@ -92,8 +93,27 @@ TEST_F(LobbyTest, SortRulesCycleBothWaysAndTheListHoldsSixteen) {
     int added = 0;
     while (lobby->AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) LobbySortByName())))
         ++added;
-    EXPECT_EQ(added, 13);
+    EXPECT_EQ(added, 12);
     EXPECT_FALSE(lobby->AddSortCriteria(AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) LobbySortByName())));
+}
+
+// With invitations through the game manager (the developer option off) the
+// lobby has no invitation rule: skill level is the last of three.
+class LobbyWithoutInvitationManagerTest : public LobbyTest {
+  protected:
+    void SetUp() override {
+        Quib::SetUsingInvitationManager(false);
+        LobbyTest::SetUp();
+    }
+    void TearDown() override {
+        LobbyTest::TearDown();
+        Quib::SetUsingInvitationManager(true);
+    }
+};
+
+TEST_F(LobbyWithoutInvitationManagerTest, TheInvitationRuleIsLeftOut) {
+    lobby->CycleSortCriteria(-1);
+    EXPECT_STREQ(lobby->GetSortLabel(), "QUIB_LOB_SBSL");
 }
 
 TEST(LobbySortRules, LatencyAndNameOrderWithTheirTieBreaks) {

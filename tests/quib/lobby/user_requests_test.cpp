@@ -1,7 +1,10 @@
 // The lobby's user requests against a real lobby server: online state and
 // private messages.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "quib/core/text/timestamp.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
 #include "quib/users/user_manager_concrete.h"
@@ -129,6 +132,20 @@ TEST_F(LobbyTest, ARankOfZeroShowsAsTheEmptyCell) {
     lobby->Localize(PELL_FOURCC('~', 'n', 'a', 'm'), "Alexandra", small, sizeof small);
     EXPECT_STREQ(small, "Ale");
     EXPECT_EQ(game.debug.Count("Error localizing data"), 0);
+}
+
+// A timestamp renders through the lobby's localisation of '~dtm' (the
+// lobby modules' install puts it there): the time in the lobby's zone.
+TEST_F(LobbyTest, ATimestampRendersThroughTheLobby) {
+    TimestampConcrete stamp(1000);
+    char text[16] = {}, expected[16] = {}, number[16] = {};
+    stamp.Format(text, sizeof text);
+    snprintf(number, sizeof number, "%u", uint32_t(LobbyZone()) + 1000u);
+    lobby->Localize(PELL_FOURCC('~', 'd', 't', 'm'), number, expected, sizeof expected);
+    EXPECT_STREQ(text, expected);
+    char small[3] = {};
+    stamp.Format(small, sizeof small);
+    EXPECT_EQ(std::string(small), std::string(expected).substr(0, 2));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // tree of a ranking set inside its exact heap, leaderboards download into
 // spreadsheets that format, align and sort their cells, and the screens'
 // lobby and HTTP requests reach their callbacks.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/gameparams/stats_strategy.h"
 #include "quib/ranking/spreadsheet.h"
 #include "quib/ranking/stats_manager.h"
 #include "quib/users/users_install.h"
@@ -206,6 +208,27 @@ TEST_F(RankingTest, TheOwnRowIsNamedForTheLocalUser) {
     facade->SetQuibState(QUIB_STATE_SUSPENDED);
     facade->SetLobbyLoginSlotIndex(0);
     EXPECT_STREQ(sheet->GetRowName(SpreadsheetLeaderboard::kOwnRow), "alice");
+}
+
+// The host's statistics strategy formats each cell with the decimal value
+// of its column's parameter text.
+TEST_F(RankingTest, ACellIsFormattedWithItsColumnsParameter) {
+    struct Stats final : StatsStrategy {
+        int32_t ExtractIntegerStat(void*, int32_t) override { return 0; }
+        void ExtractStringStat(int32_t parameter, const char* value, char* buffer, uint32_t size) override {
+            snprintf(buffer, size, "%d:%s", parameter, value);
+        }
+    } stats;
+    game.stats = &stats;
+    LoadSet();
+    Rank("SET=PS2 BOARD=0.0.0 HEAD=" +
+         Quote("COLS=2 COL0=Goals COL0.TYPE=~num COL0.PARM=3 COL1=Name COL1.TYPE=name") + " ROWS=" + Quote("10,Bob"));
+    RefPtr<SpreadsheetLeaderboard> sheet = Download(Board(0, 0, 0));
+    ASSERT_NE(sheet.Get(), nullptr);
+    EXPECT_STREQ(sheet->GetCell(0, 0), "3:10");
+    EXPECT_STREQ(sheet->GetCell(0, 1), "0:Bob");
+    sheet = nullptr;
+    game.stats = nullptr;
 }
 
 std::vector<std::string> Column(SpreadsheetLeaderboard* sheet, int32_t column) {

@@ -1,12 +1,15 @@
 // Invitations between the SDK's user ("Alice") and a second lobby client
 // ("Bob") on a real lobby server: the messages each side sees, the
 // manager's lists and events, the filters and the failures of requests.
+#include <cstdio>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/operation/operation_concrete.h"
+#include "quib/lobby/lobby_sort.h"
 #include "quib/social/invitation_manager.h"
 #include "quib/social/messenger.h"
 #include "quib/social/social_links.h"
@@ -361,6 +364,22 @@ TEST_F(InvitationTest, TheOldestSkipsHeldAndBusyInvitations) {
     EXPECT_EQ(manager->FindIncoming(GetUserManager()->GetUser("carl"), kInvitationTypeGame), carl);
     carl->ClearHeld();
     EXPECT_EQ(manager->GetOldestInvitation(kInvitationTypeGame), carl);
+}
+
+// The lobby's invitation rule puts the users who invite the local user to
+// a game before the others, whatever their names; ties go by name.
+TEST_F(InvitationTest, TheLobbysInvitationRuleOrdersInvitingUsersFirst) {
+    LobbyUserT anna = {}, bob = {};
+    snprintf(anna.strPersona, sizeof anna.strPersona, "Anna");
+    snprintf(bob.strPersona, sizeof bob.strPersona, "Bob");
+    LobbySortByInvitation rule;
+    EXPECT_STREQ(rule.GetLabel(), "QUIB_LOB_SBI");
+    EXPECT_LT(rule.Compare(true, &anna, &bob), 0);
+    BobSends(INVITATION_MESSAGE_SEND, "ID=7");
+    ASSERT_TRUE(Bob()->IsInvitingMeToGame());
+    EXPECT_GT(rule.Compare(true, &anna, &bob), 0);
+    EXPECT_LT(rule.Compare(true, &bob, &anna), 0);
+    EXPECT_LT(rule.Compare(false, &anna, &bob), 0);
 }
 
 }  // namespace

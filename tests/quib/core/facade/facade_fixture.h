@@ -58,6 +58,7 @@ class FakeLoginSlot final : public Quib::LoginSlot {
     int32_t GetLoginState() override { return loginState; }
     const char* GetLoginName() override { return loginName.c_str(); }
     const char* GetLocale() override { return locale.c_str(); }
+    void SetLocale(const char* text) override { locale = text; }
     const char* GetInviteSessionId() override { return inviteSession.empty() ? nullptr : inviteSession.c_str(); }
     bool IsInvited() override { return invited; }
 

@@ -197,9 +197,9 @@ TEST(StatsStrategy, TheStringStatisticIsCutToTheCallersBuffer) {
         int32_t ExtractIntegerStat(void*, int32_t) override { return 0; }
     } stats;
     char buffer[6];
-    stats.ExtractStringStat("1234567890", buffer, sizeof buffer);
+    stats.ExtractStringStat(0, "1234567890", buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "12345");
-    stats.ExtractStringStat("42", buffer, sizeof buffer);
+    stats.ExtractStringStat(7, "42", buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "42");
 }
 

@@ -158,13 +158,14 @@ class TestGameFacade : public Quib::GameFacade {
     Quib::MemoryStrategy* GetWebOfferMemoryStrategy() override { return nullptr; }
     Quib::ResourceStrategy* GetResourceStrategy() override { return nullptr; }
     Quib::SpreadsheetStrategy* GetSpreadsheetStrategy() override { return nullptr; }
-    Quib::StatsStrategy* GetStatsStrategy() override { return nullptr; }
+    Quib::StatsStrategy* GetStatsStrategy() override { return stats; }
     Quib::TelemetryStrategy* GetTelemetryStrategy() override { return nullptr; }
     Quib::SettingStrategy* GetSettingStrategy() override { return nullptr; }
     Quib::WebOfferStrategy* GetWebOfferStrategy() override { return nullptr; }
     Quib::ProductUpdateStrategy* GetProductUpdateStrategy() override { return productUpdate; }
 
     Quib::ProductUpdateStrategy* productUpdate = nullptr;
+    Quib::StatsStrategy* stats = nullptr;
 
     RecordingDebugStrategy debug;
     RecordingDebugManagerStrategy debugManager;

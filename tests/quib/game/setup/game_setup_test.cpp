@@ -14,6 +14,8 @@
 #include "quib/game/session/game_session_install.h"
 #include "quib/game/setup/game_setup.h"
 #include "quib/lobby/lobby_install.h"
+#include "quib/social/invitation_manager.h"
+#include "quib/social/messenger.h"
 #include "tests/quib/login/login_fixture.h"
 
 namespace QuibTest {
@@ -94,6 +96,7 @@ class GameSetupTest : public LoginTest {
         InstallGameSessionModules();
         InstallPeerConnectionModules();
         InstallGameSetupModules();
+        InstallSocialModules();
         // The lobby carries the users' private messages; its setup step is
         // the login tests' stand-in, which completes at once.
         InstallLobbyModules();
@@ -304,6 +307,39 @@ TEST_F(GameSetupTest, EachStartOfTheGameIsAnnouncedOnceAndLeadsToTheGame) {
     ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return starts.count == 2; }));
     EXPECT_EQ(events.Count("go"), 2);
+}
+
+// The start makes the local user busy: an open invitation into another
+// game is answered so before the setup goes to the game.
+TEST_F(GameSetupTest, TheStartAnswersOpenInvitationsBusy) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    ASSERT_TRUE(server.AddAccount("carol", "pw", "Carol"));
+    pellnet::testing::TestClient carol;
+    ASSERT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
+    std::vector<std::string> carolHeard;
+    LobbyApiSetCallback(
+        carol.Lobby(), LOBBYAPI_KIND_LOBBY,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('p', 'r', 'i', 'v')) static_cast<std::vector<std::string>*>(c)->push_back(m->pData);
+        },
+        &carolHeard);
+    char inner[256] = {};
+    TagFieldSetNumber(inner, sizeof inner, "TYPE", int32_t(PELL_FOURCC('g', 'a', 'm', 'e')));
+    TagFieldSetString(inner, sizeof inner, "MESG", "[SEND]");
+    TagFieldSetString(inner, sizeof inner, "PARM", "ID=7");
+    char outer[512] = {};
+    TagFieldSetFlags(outer, sizeof outer, "ATTR", 0x01004020);
+    TagFieldSetString(outer, sizeof outer, "PRIV", "Alice");
+    TagFieldSetString(outer, sizeof outer, "TEXT", inner);
+    ASSERT_EQ(carol.Request("mesg", outer), 0);
+    InvitationManagerConcrete* invitations = GetInvitationManager();
+    ASSERT_NE(invitations, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return invitations->GetIncomingList(kInvitationTypeGame)->GetNumberOfElements() == 1; }));
+
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("go") && !carolHeard.empty(); }));
+    EXPECT_NE(carolHeard[0].find("[BUSY]"), std::string::npos) << carolHeard[0];
 }
 
 TEST_F(GameSetupTest, AKickedPlayerIsToldOnceAndItsButtonExits) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/gamemanager.h"
 #include "pellnet/tagfield.h"
+#include "quib/game/setup/game_setup.h"
 #include "quib/social/chat_stream.h"
 #include "quib/social/message_chat.h"
 #include "quib/social/messenger.h"
@@ -43,7 +45,10 @@ struct StepLog final : LobbySetupCallback {
 
 class ChatStreamTest : public LobbyGamesTest {
   protected:
-    void InstallMoreModules() override { InstallSocialModules(); }
+    void InstallMoreModules() override {
+        InstallSocialModules();
+        InstallGameSetupModules();
+    }
     void SetUp() override {
         LobbyGamesTest::SetUp();
         streams = GetChatStreamManager();
@@ -161,6 +166,95 @@ TEST_F(ChatStreamTest, AGameSetupSendWithoutAParticipantStaysPending) {
     EXPECT_EQ(game.debug.Count("Callback is null"), 1);
     EXPECT_TRUE(first.results.empty());
     EXPECT_TRUE(second.results.empty());
+}
+
+// The game-setup stream sends through the game setup's local participant:
+// the other player of the game hears the text from Alice, and the result
+// comes back once, leaving the stream free for the next send; a setup shut
+// down before the answer fails the send.
+TEST_F(ChatStreamTest, TheGameSetupStreamsChatReachesTheOtherPlayer) {
+    LobbyCreateGameParams params = TwoPlayerGame("Cup");
+    Created created;
+    RefPtr<Operation> hosting = LobbyGames::CreateGame(&params, &created);
+    ASSERT_TRUE(PumpUntil([&] { return created.done && sessions->GetCurrentGameSession() != nullptr; }));
+    Player bob;
+    ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+    ASSERT_TRUE(bob.client.ConnectAndLogin(server.Port(), "bob", "pw"));
+    bob.games = GameManagerCreate(bob.client.Lobby());
+    std::vector<std::string> heard;
+    LobbyApiSetCallback(
+        bob.client.Lobby(), LOBBYAPI_KIND_LOBBY,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('c', 'h', 'a', 't')) static_cast<std::vector<std::string>*>(c)->push_back(m->pData);
+        },
+        &heard);
+    bool joined = false;
+    const std::string join = "IDENT=" + std::to_string(sessions->GetCurrentGameSession()->GetId());
+    ASSERT_GT(GameManagerJoinCb(
+                  bob.games, join.c_str(),
+                  [](GameManagerRefT*, const LobbyMsgT* m, void* c) { *static_cast<bool*>(c) = m->iCode == 0; }, &joined),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return joined; }));
+    GameSetupConcrete* setup = GetGameSetupConcrete();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->Startup());
+
+    ChatStream* stream = streams->CreateChatStream("GSETUP", CHAT_STREAM_GAME_SETUP);
+    SendLog log;
+    RefPtr<Operation> sent = stream->SendMessage("good luck", &log);
+    EXPECT_NE(sent, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !log.results.empty() && !heard.empty(); }));
+    EXPECT_EQ(log.results, std::vector<std::string>{"sent"});
+    char text[64] = {}, sender[16] = {};
+    TagFieldGetString(TagFieldFind(heard[0].c_str(), "T"), text, sizeof text, "");
+    TagFieldGetString(TagFieldFind(heard[0].c_str(), "N"), sender, sizeof sender, "");
+    EXPECT_STREQ(text, "good luck");
+    EXPECT_STREQ(sender, "Alice");
+    EXPECT_EQ(TagFieldGetFlags(TagFieldFind(heard[0].c_str(), "F"), 0), 0x88u);
+
+    // The private kind goes out unflagged; then a setup that shuts down
+    // under a send fails it, and the stream sends again.
+    EXPECT_EQ(stream->SendPrivateMessage("psst", &log), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log.results.size() == 2 && heard.size() == 2; }));
+    EXPECT_EQ(log.results[1], "sent");
+    EXPECT_EQ(TagFieldGetFlags(TagFieldFind(heard[1].c_str(), "F"), 0), 0x14080u);
+    sent = stream->SendMessageUnflagged("bye", &log);
+    setup->Shutdown();
+    EXPECT_EQ(log.results.size(), 3u);
+    EXPECT_EQ(log.results.back(), "failed 0");
+    ASSERT_TRUE(setup->Startup());
+    sent = stream->SendMessage("back", &log);
+    ASSERT_TRUE(PumpUntil([&] { return log.results.size() == 4; }));
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(log.results.size(), 4u);
+    EXPECT_EQ(log.results.back(), "sent");
+    EXPECT_EQ(game.debug.Count("Called when we already are sending a message."), 0);
+
+    // A result's callback may send again at once, and a stream destroyed
+    // while its send is under way hears nothing of it.
+    struct Again final : ChatStreamSendCallback {
+        void ChatStreamSent() override {
+            if (++sent == 1) stream->SendMessage("once more", this);
+        }
+        void ChatStreamSendFailed(int32_t) override { ++failed; }
+        ChatStream* stream = nullptr;
+        int sent = 0, failed = 0;
+    } again;
+    again.stream = stream;
+    sent = stream->SendMessage("again", &again);
+    ASSERT_TRUE(PumpUntil([&] { return again.sent == 2; }));
+    EXPECT_EQ(again.failed, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        TagFieldGetString(TagFieldFind(heard.back().c_str(), "T"), text, sizeof text, "");
+        return std::string(text) == "once more";
+    }));
+    SendLog gone;
+    sent = stream->SendMessage("into the void", &gone);
+    sent = nullptr;
+    streams->DestroyChatStream("GSETUP");
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_TRUE(gone.results.empty());
+    setup->Shutdown();
 }
 
 }  // namespace
