@@ -119,8 +119,14 @@ const char* CGeneral::GetLocalUserName() {
 
 bool CGeneral::IsSameUser(const char* name1, const char* name2) { return Quib::Facade::IsSameUser(name1, name2); }
 
-// The HUD of this platform has no player review screen: nothing to open.
-void CGeneral::ShowPlayerReview(const char*) {}
+// The review opens on the HUD for the slot signed in to the lobby.
+void CGeneral::ShowPlayerReview(const char* userName) {
+    Quib::Facade* sdk = Sdk();
+    if (sdk == nullptr || userName == nullptr) return;
+    Quib::Hud* hud = sdk->GetHud();
+    Quib::LoginSlot* slot = sdk->GetLobbyLoginSlot();  // reports a call from outside the lobby
+    if (hud != nullptr && slot != nullptr) hud->ShowPlayerReview(slot, userName);
+}
 
 void CGeneral::QuibDisconnected(int32_t reason) {
     if (reason < 0 || reason >= static_cast<int32_t>(sizeof kDisconnectEvents / sizeof kDisconnectEvents[0])) {

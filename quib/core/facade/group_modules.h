@@ -48,6 +48,9 @@ class Hud : public Module {
     // Asks the HUD to show the list of a login slot's user; a platform
     // without a HUD shows nothing.
     virtual void ShowList(LoginSlot*) {}
+    // Asks the HUD to show, for a login slot, its review of another player
+    // (a persona); a platform without a HUD shows nothing.
+    virtual void ShowPlayerReview(LoginSlot*, const char* /*userName*/) {}
 };
 
 class LobbySetup : public Module {

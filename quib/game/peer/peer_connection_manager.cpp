@@ -321,6 +321,13 @@ void PeerConnectionManagerConcrete::HandleVoice(const ConnApiCbInfoT& info) {
         else Disconnect(0);
         if (user == nullptr)
             Notify("PeerConnectVoiceFailed", [](PeerConnectSessionObserver* o) { o->PeerConnectVoiceFailed(); });
+        return;
+    }
+    // A peer that left (said goodbye, fell silent or left the game) is no
+    // longer in the voice chat: its voice user goes as its connection does.
+    if (info.eNewStatus == CONNAPI_STATUS_DISC && info.eOldStatus != CONNAPI_STATUS_DISC) {
+        RefPtr<VoiceUser> user = GetVoiceUserFromClientList(uint32_t(info.iClientIndex));
+        RemoveVoiceUser(user);
     }
 }
 

@@ -148,6 +148,31 @@ TEST_F(ServicesTest, NamesOfTheLocalUserAndComparisons) {
     EXPECT_EQ(game.debug.Count("GeneralAdaptor.SuspendAdaptors() is no longer needed and has been deprecated."), 1);
 }
 
+// The review opens on the SDK's HUD for the lobby's login slot. The HUD
+// this platform installs shows nothing; a recording one in its place shows
+// what it is asked.
+TEST_F(ServicesTest, APlayerReviewOpensOnTheHudForTheLobbysLoginSlot) {
+    const char* review = R"(push "Bob", 1, "QUIB_GeneralAdaptor"
+           getvariable
+           push "ShowPlayerReview"
+           callmethod
+           pop)";
+    sdk->SetLobbyLoginSlotIndex(0);  // as the login does
+    Run(review);
+    for (const QuibTest::Report& r : game.debug.reports) ADD_FAILURE() << r.expression << ": " << r.message;
+
+    SetState(QUIB_STATE_NONE);
+    SetGroupModuleFactory(GroupModuleId::Hud, GroupModuleFactory{&QuibTest::CreateHud});
+    SetState(QUIB_STATE_FRONT_END);
+    sdk->SetLobbyLoginSlotIndex(0);
+    ASSERT_NE(QuibTest::gHud, nullptr);
+    Run(review);
+    ASSERT_EQ(QuibTest::gHud->reviewsShown.size(), 1u);
+    EXPECT_EQ(QuibTest::gHud->reviewsShown[0].first, sdk->GetLobbyLoginSlot());
+    EXPECT_NE(QuibTest::gHud->reviewsShown[0].first, nullptr);
+    EXPECT_EQ(QuibTest::gHud->reviewsShown[0].second, "Bob");
+}
+
 // Log
 
 class TelemetryRecorder final : public TelemetrySink {

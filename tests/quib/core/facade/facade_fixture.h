@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quib/core/activity/activity_manager.h"
@@ -76,8 +77,12 @@ class FakeHud final : public Quib::Hud {
         if (observer == o) observer = nullptr;
     }
     void ShowList(Quib::LoginSlot* slot) override { listsShown.push_back(slot); }
+    void ShowPlayerReview(Quib::LoginSlot* slot, const char* userName) override {
+        reviewsShown.push_back({slot, userName});
+    }
     Quib::HudObserver* observer = nullptr;
     std::vector<Quib::LoginSlot*> listsShown;
+    std::vector<std::pair<Quib::LoginSlot*, std::string>> reviewsShown;
 };
 
 class FakeLobbySetup;

@@ -233,12 +233,37 @@ TEST_F(PeerFlowTest, TheOtherPlayersVoiceStatusAndActionsComeFromThePeersVoiceUs
     // Her own pop-up: she is in the session, and is no one to mute or kick.
     EXPECT_EQ(OfferedActions(self), (std::vector<std::string>{"-QUIB_MUTE", "-QUIB_AP_KICK", "-QUIB_JOIN_SESSION"}));
 
-    // Bob leaves: his voice goes, and with it his channel from the mask.
+    // Bob leaves: his voice user goes with his connection, and nobody is in
+    // voice chat.
     int32_t code = -1;
     ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", OnReply, &code), 0);
     ASSERT_TRUE(PumpUntil([&] { return peers->GetPeerConnections()->GetNumberOfElements() == 0; }));
-    EXPECT_EQ(voip->GetLocalVoiceUser()->GetVoiceUserMask(), 0u);
+    EXPECT_EQ(peers->GetVoiceUser("Bob"), nullptr);
+    EXPECT_NE(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+    EXPECT_NE(self->GetVoiceStatus(), VOICE_STATUS_INCHAT);
     keeper.kept = nullptr;
+}
+
+// A peer whose link goes while the game goes on leaves the voice chat with
+// it: its voice user leaves the list, so neither it nor the local user is
+// in chat any more, and the local voice user stays for the next peer.
+TEST_F(PeerFlowTest, APeerThatSaysGoodbyeLeavesTheVoiceChat) {
+    JoinBobsGame();
+    ASSERT_TRUE(PumpUntil([&] { return peers->GetVoiceUsers()->GetNumberOfElements() == 2; }));
+    User* bobUser = GetUserManager()->GetUser("Bob");
+    User* self = GetUserManager()->GetUser("Alice");
+    EXPECT_EQ(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+    EXPECT_EQ(self->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+
+    ConnApiDisconnect(bobLinks);  // Bob's links say goodbye; he stays in the lobby's game
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0"); }));
+    EXPECT_TRUE(peers->IsGameConnectionActive());
+    EXPECT_EQ(peers->GetVoiceUser("Bob"), nullptr);
+    ASSERT_EQ(peers->GetVoiceUsers()->GetNumberOfElements(), 1u);
+    EXPECT_STREQ(peers->GetVoiceUsers()->GetElementAt(0)->GetName(), "Alice");
+    EXPECT_NE(bobUser->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+    EXPECT_NE(self->GetVoiceStatus(), VOICE_STATUS_INCHAT);
+    EXPECT_FALSE(progress.Saw("voice lost"));  // the game's connections are still on
 }
 
 // What arrives on a streamed connection.
