@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/framework/app/screen_framework.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "kivaux/core/animation_target.h"
 #include "kiv/script/runtime/kiv_value_factory.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_ext_object.h"
@@ -16,13 +18,22 @@ namespace {
 
 constexpr int32_t kMaxEventTexts = 3;
 
+// Through the main movie's target, which makes itself the runtime's current
+// one for the call: screens call from the host's frame handlers too (a field
+// that ends its match), outside the movie's tick, where no target is current
+// and a path from _level0 would reach nothing.
 void RuntimeRoute(const char* path, const char* function, char* result, int32_t size, int32_t count,
                   const char* const* texts) {
+  Vy::kivaux::runtime::IAnimationTarget* target = GetMainAnimationTarget();
+  if (target == nullptr) {
+    if (result != nullptr && size > 0) result[0] = '\0';
+    return;
+  }
   switch (count) {
-    case 0: KivCallFunctionWithStrings(function, result, size, path, 0); break;
-    case 1: KivCallFunctionWithStrings(function, result, size, path, 1, texts[0]); break;
-    case 2: KivCallFunctionWithStrings(function, result, size, path, 2, texts[0], texts[1]); break;
-    default: KivCallFunctionWithStrings(function, result, size, path, 3, texts[0], texts[1], texts[2]); break;
+    case 0: target->CallFunctionWithStrings(function, result, size, path, 0); break;
+    case 1: target->CallFunctionWithStrings(function, result, size, path, 1, texts[0]); break;
+    case 2: target->CallFunctionWithStrings(function, result, size, path, 2, texts[0], texts[1]); break;
+    default: target->CallFunctionWithStrings(function, result, size, path, 3, texts[0], texts[1], texts[2]); break;
   }
 }
 

@@ -494,13 +494,16 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
     EXPECT_NE(bob.find("NetworkField: the match ended (the host ended it: a player reached the points to win)"),
               std::string::npos)
         << bob;
+    // Each player's last picture is the match screen with the final score
+    // on its one line ("Alice 3  Bob 0", the same for both).
     for (const char* picture : {"online_demo.run/alice.png", "online_demo.run/bob.png"}) {
         RgbImage image;
         std::string error;
         ASSERT_TRUE(ReadPng(picture, &image, &error)) << error;
-        EXPECT_EQ(image.width, uint32_t(kSampleStageWidth));
-        // Past the splash: the main menu's panel.
-        ExpectRect(image, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+        ASSERT_EQ(image.width, uint32_t(kSampleStageWidth)) << picture;
+        ExpectRect(image, kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
+        EXPECT_EQ(TextLines(image, kSampleScore), 1u) << picture << ": the score line";
+        CompareWithReference("online_demo_result", image);
     }
 }
 

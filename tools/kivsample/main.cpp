@@ -17,7 +17,9 @@
 // feed's headline, synopsis and body once the load screen's adaptor has
 // them. Its start button (or the right-arrow key) starts the match: the
 // host's in-game state, shown as a match screen whose custom control shows
-// that state's ad image.
+// that state's ad image. The host's networked in-game state shows the same
+// screen; its clip "match" hears the field screen's end of the match
+// (doEndGame) and its score line then shows the final score.
 //
 //   kivsample DIR LIBRARY_DIR
 //       writes DIR/0main.kiv (movie data), DIR/0main.kvc (constants) and
@@ -61,6 +63,7 @@ enum SampleStream : int32_t {
     kLoadStart,     // the load screen's start button and right-arrow key
     kLampOn,        // the lamp clip's button: to the clip's lit frame, stopped
     kLampLoop,      // the lamp clip's third frame: back to its second, playing
+    kMatchEnd,      // the match screen's clip "match": its doEndGame shows the final score
 };
 
 // Each stream is text for the assembler, one action a line.
@@ -80,6 +83,11 @@ std::string ActionText() {
         return "push \"_root\"\ngetvariable\npush \"" + field +
                "\", 0, \"LoadGameAdaptor\"\ngetvariable\npush \"" + method + "\"\ncallmethod\nsetmember\n";
     };
+    // FieldAdaptor[method](player), left on the stack
+    const auto fieldPlayer = [](const std::string& method, int player) {
+        return "push " + std::to_string(player) + ", 1, \"FieldAdaptor\"\ngetvariable\npush \"" + method +
+               "\"\ncallmethod\n";
+    };
     const std::vector<std::string> streams = {
         // kSplashFrame
         typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + "stop\n",
@@ -93,7 +101,9 @@ std::string ActionText() {
         "push \"state\"\ngetvariable\npush \"" + std::string(kSampleLoadState) + "\"\nequals2\nnot\nif notload\n" +
             rootTo(kSampleLoadFrame) +
             "notload:\n"
-            "push \"state\"\ngetvariable\npush \"" + kSampleMatchState + "\"\nequals2\nnot\nif watched\n" +
+            "push \"state\"\ngetvariable\npush \"" + kSampleMatchState + "\"\nequals2\nif match\n"
+            "push \"state\"\ngetvariable\npush \"" + kSampleNetworkMatchState + "\"\nequals2\nnot\nif watched\n"
+            "match:\n" +
             rootTo(kSampleMatchFrame) + "watched:\n",
         // kSecondInit
         "push \"prefix\", \"Online: \"\nsetvariable\n",
@@ -125,6 +135,12 @@ std::string ActionText() {
         "gotoframe 3\n",
         // kLampLoop
         "gotoframe 1\nplay\n",
+        // kMatchEnd: the field adaptor calls doEndGame on the screen's clip
+        // when the match is over; the score line then reads its result.
+        "definefunction \"doEndGame\"\npush \"_root\"\ngetvariable\npush \"score\"\n" +
+            fieldPlayer("GetPlayerName", 0) + "push \" \"\nadd2\n" + fieldPlayer("GetPlayerScore", 0) +
+            "add2\npush \"  \"\nadd2\n" + fieldPlayer("GetPlayerName", 1) + "add2\npush \" \"\nadd2\n" +
+            fieldPlayer("GetPlayerScore", 1) + "add2\nsetmember\nendfunction\nstop\n",
     };
     std::string text;
     for (size_t i = 0; i < streams.size(); ++i) text += (i == 0 ? "" : "stream\n") + streams[i];
@@ -340,6 +356,8 @@ int main(int argc, char** argv) {
     const int32_t pitch = sample.Rect(kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
     const int32_t matchTitle = sample.Text("MATCH", 6.0f);
     const int32_t matchAd = adControl(kSampleMatchAd, kSampleMatchColour);
+    const int32_t score = b.AddEditText("", "score", 0xFFFFFFFFu, kSampleScore.width, kSampleScore.height,
+                                        kSampleScore.fontHeight);
     // The load screen: its start button has the main menu button's face.
     const int32_t loadStart = b.AddButton({buttonFace}, {kLoadStart, kLoadStart}, {},
                                           {0x08, kSampleMatchScreenKey << 9});
@@ -364,6 +382,9 @@ int main(int argc, char** argv) {
     // Clips that only run a script each frame (their enter-frame event).
     const int32_t scriptClip = b.AddSprite({{}});
     constexpr uint32_t kEachFrame = 0x2;
+    // The match screen's clip that the field screen's events reach
+    // ("_level0.match", the path the field screen is given).
+    const int32_t matchEvents = b.AddSprite({{b.ActionControl(kMatchEnd)}});
 
     // Depths 20 and up hold what only the splash and the match screens show;
     // the screen watch (depth 30) stays from the main menu on.
@@ -397,6 +418,8 @@ int main(int argc, char** argv) {
         {b.RemoveControl(2), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6), b.RemoveControl(12),
          b.RemoveControl(13), b.RemoveControl(14), b.RemoveControl(15), b.PlaceControl(2, pitch, "pitch"),
          b.PlaceControlAt(5, matchTitle, kSampleTitleX, kSampleTitleY, "title"), b.PlaceControl(25, matchAd, "matchAd"),
+         b.PlaceControlAt(26, score, kSampleScore.x, kSampleScore.y, "scoreField"),
+         b.PlaceControl(27, matchEvents, "match"),
          b.ActionControl(kMatchFrame)},
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;

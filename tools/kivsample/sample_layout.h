@@ -88,10 +88,17 @@ constexpr float kSampleFieldWidth = kSampleTextRight - kSampleTextLeft;
 constexpr SampleField kSampleHeadline{kSampleTextLeft, 168, kSampleFieldWidth, 56, 36};
 constexpr SampleField kSampleSynopsis{kSampleTextLeft, 240, kSampleFieldWidth, 40, 24};
 constexpr SampleField kSampleBody{kSampleTextLeft, 296, kSampleFieldWidth, 248, 24};
+// The match screen's score line, an edit text on the pitch: once the field
+// screen's match is over, its two players and their final points as the
+// field adaptor tells them ("Alice 3  Bob 0"); empty before.
+constexpr SampleField kSampleScore{kSampleTextLeft, 176, kSampleFieldWidth, 56, 36};
 // The main menu's option that plays the game, and the host's screen state
 // names the movie follows.
 constexpr int32_t kSamplePlayOption = 26;
 constexpr const char* kSampleLoadState = "game/loadscreen";
 constexpr const char* kSampleMatchState = "game/ingame";
+// The host's state of a match against another player online, shown on the
+// same match screen.
+constexpr const char* kSampleNetworkMatchState = "game/networkingame";
 // The main timeline's frames of those two screens.
 constexpr int32_t kSampleLoadFrame = 3, kSampleMatchFrame = 4;

@@ -28,6 +28,7 @@ constexpr uint32_t kLocalPointsToWin = 5;
 
 void SetScreenAdaptorSource(ScreenAdaptorSource* source) { gAdaptorSource = source; }
 void SetMainAnimationTarget(Vy::kivaux::runtime::IAnimationTarget* target) { gMainTarget = target; }
+Vy::kivaux::runtime::IAnimationTarget* GetMainAnimationTarget() { return gMainTarget; }
 
 ModelAbstract::ModelAbstract(ModelManager* manager) : m_pManager(manager) {
   QV_ASSERT_MSG(manager != nullptr, "Model manager required");

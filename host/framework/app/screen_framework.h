@@ -70,6 +70,8 @@ void SetScreenAdaptorSource(ScreenAdaptorSource* source);
 // The main movie's animation target, on which the binding facade calls the
 // scripts; the shell sets it when it made the target and clears it at stop.
 void SetMainAnimationTarget(Vy::kivaux::runtime::IAnimationTarget* target);
+// That target, or null while there is none.
+Vy::kivaux::runtime::IAnimationTarget* GetMainAnimationTarget();
 
 class CafeFramework {
  public:

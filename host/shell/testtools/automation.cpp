@@ -366,6 +366,16 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
         Say("line %d: report%s submitted", step.line, said.c_str());
       return true;
     }
+    case AutomationOp::kEndGame: {
+      IVoro* voro = VORO_GetInterface();
+      if (voro == nullptr) {
+        Fail(run, step, "no game interface to signal the match's end through");
+        return true;
+      }
+      voro->SignalEndGame();
+      Say("line %d: the match's end signalled", step.line);
+      return true;
+    }
     case AutomationOp::kPrint:
       Say("line %d: %s", step.line, Substitute(*run, step.text, "").c_str());
       return true;

@@ -145,6 +145,10 @@ const char* ReadScriptStep(const std::vector<ScriptField>& fields, AutomationSte
     for (size_t i = 1; i < n; ++i) step->arguments.push_back({fields[i].text, fields[i].quoted});
     return nullptr;
   }
+  if (op == "endgame") {
+    step->op = AutomationOp::kEndGame;
+    return n == 1 ? nullptr : "endgame takes nothing";
+  }
   if (op == "print") {
     step->op = AutomationOp::kPrint;
     for (size_t i = 1; i < n; ++i) step->text += (i > 1 ? " " : "") + fields[i].text;

@@ -21,6 +21,9 @@
 //   state FRAMES N                      until the online state is N
 //   report TAG VALUE [TAG VALUE...]     submit a match report as the game
 //                                       does (a number is stored as one)
+//   endgame                             tell the library the match has
+//                                       ended, as the game does: the screen
+//                                       is the library's to draw again
 //   print TEXT...                       print the line
 //   quit                                ask the game to exit
 //
@@ -41,7 +44,7 @@
 
 namespace voro {
 
-enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kPrint, kQuit };
+enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kEndGame, kPrint, kQuit };
 
 struct AutomationArgument {
   std::string text;

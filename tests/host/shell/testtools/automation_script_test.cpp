@@ -30,9 +30,10 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
       "state 300 8\n"
       "print hello   $me\n"
       "report SCORE0 $a NOTE \"3\"\n"
+      "endgame\n"
       "quit\n");
   ASSERT_TRUE(p.error.empty()) << p.error << " at line " << p.errorLine;
-  ASSERT_EQ(p.steps.size(), 12u);
+  ASSERT_EQ(p.steps.size(), 13u);
   EXPECT_EQ(p.steps[0].op, AutomationOp::kAt);
   EXPECT_EQ(p.steps[0].frames, 12);
   EXPECT_EQ(p.steps[0].line, 3);
@@ -63,7 +64,8 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
   ASSERT_EQ(p.steps[9].arguments.size(), 4u);
   EXPECT_EQ(p.steps[9].arguments[1].text, "$a");
   EXPECT_TRUE(p.steps[9].arguments[3].quoted) << "a quoted value stays a text";
-  EXPECT_EQ(p.steps[10].op, AutomationOp::kQuit);
+  EXPECT_EQ(p.steps[10].op, AutomationOp::kEndGame);
+  EXPECT_EQ(p.steps[11].op, AutomationOp::kQuit);
 }
 
 TEST(AutomationScriptTest, QuotesMakeOneTextArgumentAndTheLastDotSplitsThePath) {
@@ -110,6 +112,7 @@ TEST(AutomationScriptTest, AFaultyLineStopsTheWholeScriptAndIsNamed) {
       {"on A B\n", 1},
       {"state 5\n", 1},
       {"quit now\n", 1},
+      {"endgame now\n", 1},
       {"report\n", 1},
       {"report SCORE0\n", 1},
       {"report SCORE0 1 SCORE1\n", 1},
