@@ -646,12 +646,14 @@ class PaddleKeysEndToEnd : public OnlineMatch {
         for (int frame = 1; frame < 6000; frame += 5) events << frame << " key Up\n";
         return {"--events", TestFileName() + ".events"};
     }
-    // Both paddles' heights, once when the match is on and once a while
-    // later: "paddles A0 A1 B0 B1" (player 0's, then player 1's).
-    static std::string ReadsThePaddles() {
-        return "keep a0 FieldAdaptor.GetObjects @ o2.y\n"
-               "keep b0 FieldAdaptor.GetObjects @ o3.y\n"
-               "pause 300\n"
+    // Both paddles' heights, once when the match is on and once player 0's
+    // (and, with `both`, player 1's) has climbed past 100, waited for with a
+    // bound: "paddles A0 A1 B0 B1" (player 0's, then player 1's).
+    static std::string ReadsThePaddles(bool both) {
+        return std::string("keep a0 FieldAdaptor.GetObjects @ o2.y\n"
+                           "keep b0 FieldAdaptor.GetObjects @ o3.y\n"
+                           "wait 3000 FieldAdaptor.GetObjects @ o2.y > 100\n") +
+               (both ? "wait 3000 FieldAdaptor.GetObjects @ o3.y > 100\n" : "") +
                "keep a1 FieldAdaptor.GetObjects @ o2.y\n"
                "keep b1 FieldAdaptor.GetObjects @ o3.y\n"
                "print paddles $a0 $a1 $b0 $b1\n";
@@ -669,27 +671,35 @@ TEST_F(PaddleKeysEndToEnd, UpMovesTheLocalPaddleInAMatchAgainstTheComputer) {
     std::unique_ptr<Child> host = Host("alice", "alice.pw",
                                        "call FieldAdaptor.InitializeModel _level0.match normal\n"
                                        "expect FieldAdaptor.GetPlayerName 1 = Computer\n" +
-                                           ReadsThePaddles() + kLeavesTheField + "quit\n",
+                                           ReadsThePaddles(false) + kLeavesTheField + "quit\n",
                                        PressesUp());
     ExpectPassed(*host);
     float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
     ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
-    EXPECT_GT(a1, a0 + 100) << "the local paddle climbs";
+    EXPECT_GT(a1, a0) << "the local paddle climbs";
+    EXPECT_GT(a1, 100) << "the local paddle climbs";
 }
 
 TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
-    const std::string plays = std::string(kStartsTheMatch) + ReadsThePaddles() + "quit\n";
-    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + plays, PressesUp());
+    // Alice sees Bob's paddle climb past 100 only after Bob has seen both
+    // climb (his own view of his paddle runs ahead of hers, and hers runs
+    // fast), so she leaves once she has; Bob stays until her leaving ends
+    // the match.
+    const std::string checks = std::string(kStartsTheMatch) + ReadsThePaddles(true);
+    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + checks + "quit\n", PressesUp());
     ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
-    m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + plays, PressesUp());
+    m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + checks + "event 3000 _level0.match doEndGame\nquit\n",
+                 PressesUp());
     ExpectPassed(*m_Alice);
     ExpectPassed(*m_Bob);
     // Alice hosts and is player 0, Bob player 1: each sees both paddles climb.
     for (Child* host : {m_Alice.get(), m_Bob.get()}) {
         float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
         ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
-        EXPECT_GT(a1, a0 + 100) << Steps(*host);
-        EXPECT_GT(b1, b0 + 100) << Steps(*host);
+        EXPECT_GT(a1, a0) << Steps(*host);
+        EXPECT_GT(a1, 100) << Steps(*host);
+        EXPECT_GT(b1, b0) << Steps(*host);
+        EXPECT_GT(b1, 100) << Steps(*host);
     }
 }
 

@@ -184,7 +184,18 @@ std::string CallThroughRuntime(const AutomationRun& run, const AutomationStep& s
   return text;
 }
 
+// The whole text as a number; false when it is none.
+bool ReadNumber(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
+}
+
 bool Matches(const AutomationStep& step, const std::string& result, const std::string& expected) {
+  if (step.above) {
+    double have = 0, bound = 0;
+    return ReadNumber(result, &have) && ReadNumber(expected, &bound) && have > bound;
+  }
   if (!step.contains) return result == expected;
   for (const std::string& part : SplitAt(result, ','))
     if (part == expected) return true;
@@ -288,7 +299,9 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
     case AutomationOp::kExpect: {
       const std::string result = CallThroughRuntime(*run, step, "");
       if (!Matches(step, result, expected))
-        Fail(run, step, step.object + "." + step.method + " reads \"" + result + "\", not \"" + expected + "\"");
+        Fail(run, step,
+             step.object + "." + step.method + " reads \"" + result + "\", not " + (step.above ? "above " : "") + "\"" +
+                 expected + "\"");
       else
         Say("line %d: %s.%s = %s", step.line, step.object.c_str(), step.method.c_str(), result.c_str());
       return true;

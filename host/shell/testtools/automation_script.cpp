@@ -70,9 +70,10 @@ const char* ReadScriptCall(const std::vector<ScriptField>& fields, size_t first,
   size_t end = fields.size();
   if (expectValue) {
     const ScriptField* op = fields.size() >= first + 3 ? &fields[fields.size() - 2] : nullptr;
-    if (op == nullptr || op->quoted || (op->text != "=" && op->text != "~"))
-      return "the call must end with = VALUE or ~ VALUE";
+    if (op == nullptr || op->quoted || (op->text != "=" && op->text != "~" && op->text != ">"))
+      return "the call must end with = VALUE, ~ VALUE or > NUMBER";
     step->contains = op->text == "~";
+    step->above = op->text == ">";
     step->expected = fields.back().text;
     end = fields.size() - 2;
   }

@@ -30,7 +30,8 @@
 // A call may end its arguments with "@ PATH": the result is then read at
 // that member path ("0.name", "length"), where "*" stands for every element
 // of an array, giving their texts joined by ','. In expect and wait, "~ V"
-// in place of "= V" asks only that V be one of the ','-separated parts.
+// in place of "= V" asks only that V be one of the ','-separated parts, and
+// "> N" that the result read as a number above N.
 //
 // An unquoted argument is a number when it reads as one, true or false when
 // it is one of those, else a text; "$NAME" anywhere in a field is replaced
@@ -64,6 +65,7 @@ struct AutomationStep {
   std::string select;        // the member path read from the result ("": the result)
   std::string expected;      // expect, wait
   bool contains = false;     // "~": expected is one of the result's parts
+  bool above = false;        // ">": the result is a number above expected's
   std::string text;          // print
 };
 

@@ -68,6 +68,19 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
   EXPECT_EQ(p.steps[11].op, AutomationOp::kQuit);
 }
 
+// "> N" waits for a number above N (a kept result may stand for N).
+TEST(AutomationScriptTest, AWaitMayAskForANumberAboveABound) {
+  const AutomationParse p = Parse("wait 300 FieldAdaptor.GetObjects @ o2.y > 100\nexpect A.B > $low\n");
+  ASSERT_TRUE(p.error.empty()) << p.error;
+  ASSERT_EQ(p.steps.size(), 2u);
+  EXPECT_TRUE(p.steps[0].above);
+  EXPECT_FALSE(p.steps[0].contains);
+  EXPECT_EQ(p.steps[0].select, "o2.y");
+  EXPECT_EQ(p.steps[0].expected, "100");
+  EXPECT_TRUE(p.steps[1].above);
+  EXPECT_EQ(p.steps[1].expected, "$low");
+}
+
 TEST(AutomationScriptTest, QuotesMakeOneTextArgumentAndTheLastDotSplitsThePath) {
   const AutomationParse p = Parse("call _global.gKelo.Chat \"two words\" \"a \\\"q\\\" \\\\\" \"\" 7 @ *.name\r\n"
                                   "wait 5 A.B \"=\" ~ bob");
