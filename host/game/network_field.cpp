@@ -670,8 +670,12 @@ void NetworkField::HandleFieldData(const uint8_t* body) {
     player->m_uScore = packet.scores[i];
     Notify([player](FieldObserver& o) { o.PlayerScored(player); });
   }
+  // The local paddle is the one object the client owns: the state carries
+  // it as the host last heard it, a round trip behind, and taking it would
+  // undo every move made since.
   for (uint32_t i = 0; i < m_pInternalField->GetNumberOfObjects() && i < kPacketObjects; ++i)
-    m_pInternalField->GetVoroObject(i)->SetPosition(Vec4(packet.x[i], packet.y[i], 0.0f));
+    if (i != m_uLocalPlayerPaddleId)
+      m_pInternalField->GetVoroObject(i)->SetPosition(Vec4(packet.x[i], packet.y[i], 0.0f));
 }
 
 void NetworkField::HandleReady(uint32_t playerId) {

@@ -1,7 +1,8 @@
 // The networked field: one match of the sample game between the users of the
 // current persistent game session. It wraps a NormalField that simulates;
 // the session's host runs the simulation and sends the field's state every
-// 50 ms, every client shows what the host sends and sends its own paddle.
+// 50 ms, every client shows what the host sends but its own paddle, which it
+// moves itself and sends.
 // Before play, clients announce that they are ready and the host starts when
 // all users are. Packets travel through the NetworkMonitor, which also turns
 // silence and departures into connection states handled here.

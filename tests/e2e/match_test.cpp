@@ -682,9 +682,8 @@ TEST_F(PaddleKeysEndToEnd, UpMovesTheLocalPaddleInAMatchAgainstTheComputer) {
 
 TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
     // Alice sees Bob's paddle climb past 100 only after Bob has seen both
-    // climb (his own view of his paddle runs ahead of hers, and hers runs
-    // fast), so she leaves once she has; Bob stays until her leaving ends
-    // the match.
+    // climb (his own view of his paddle runs ahead of hers), so she leaves
+    // once she has; Bob stays until her leaving ends the match.
     const std::string checks = std::string(kStartsTheMatch) + ReadsThePaddles(true);
     m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + checks + "quit\n", PressesUp());
     ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
@@ -692,7 +691,11 @@ TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
                  PressesUp());
     ExpectPassed(*m_Alice);
     ExpectPassed(*m_Bob);
-    // Alice hosts and is player 0, Bob player 1: each sees both paddles climb.
+    // Alice hosts and is player 0, Bob player 1: each sees both paddles climb,
+    // at one speed. Both press alike, so when the second has passed 100 the
+    // first has not climbed twice as far (were the host's state to pull the
+    // joiner's paddle back to where it last heard it, his climb would be
+    // about a third of hers).
     for (Child* host : {m_Alice.get(), m_Bob.get()}) {
         float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
         ASSERT_TRUE(Paddles(*host, &a0, &a1, &b0, &b1)) << Steps(*host);
@@ -700,6 +703,8 @@ TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
         EXPECT_GT(a1, 100) << Steps(*host);
         EXPECT_GT(b1, b0) << Steps(*host);
         EXPECT_GT(b1, 100) << Steps(*host);
+        EXPECT_LT(a1 - a0, 2 * (b1 - b0)) << Steps(*host);
+        EXPECT_LT(b1 - b0, 2 * (a1 - a0)) << Steps(*host);
     }
 }
 

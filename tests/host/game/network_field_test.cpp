@@ -72,12 +72,14 @@ TEST_F(NetworkFieldTest, AClientAnnouncesItIsReadyEverySecondUntilTheHostsFirstF
   EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), ready);
 }
 
-TEST_F(NetworkFieldTest, TheHostsFieldStateMovesEveryObjectAndItsScoresReachTheObservers) {
+TEST_F(NetworkFieldTest, TheHostsFieldStateMovesEveryObjectButTheLocalPaddleAndItsScoresReachTheObservers) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
+  const Voro::Vec4 own = field->GetVoroObject(field->GetLocalPaddleIndex())->GetPosition();
   ASSERT_NO_FATAL_FAILURE(StartPlay());
   for (uint32_t i = 0; i < field->GetNumberOfObjects(); ++i) {
-    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().x, 10.0f + float(i)) << i;
-    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().y, -10.0f - float(i)) << i;
+    const bool local = i == field->GetLocalPaddleIndex();
+    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().x, local ? own.x : 10.0f + float(i)) << i;
+    EXPECT_EQ(field->GetVoroObject(i)->GetPosition().y, local ? own.y : -10.0f - float(i)) << i;
   }
   EXPECT_EQ(log.Count("scored Bob"), 0);
   ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(20.0f, 3)));
@@ -103,6 +105,75 @@ TEST_F(NetworkFieldTest, AClientReportsItsPaddleEveryFiftyMilliseconds) {
   Step(20);
   for (int i = 0; i < 10; ++i) Step(0);
   EXPECT_EQ(bobEnd.Count(Voro::kPacketPlayerInfo), sent);
+}
+
+// Alice's paddle is hers. Bob, hosting, answers each of her reports with a
+// field state that carries her paddle where that report put it, by then a
+// frame or more behind her keys: the state moves the ball and his paddle,
+// and her paddle climbs on at its top speed as she holds Up, as Bob hears.
+TEST_F(NetworkFieldTest, AClientsPaddleClimbsAtItsKeysSpeedThoughTheHostsStateCarriesItBehind) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  Voro::LocalPlayer* alice = field->GetLocalPlayer(0);
+  const Voro::VoroObject* paddle = alice->GetPaddle();
+  const uint32_t own = field->GetLocalPaddleIndex();
+  uint32_t ball = Voro::Field::MAX_OBJECTS;
+  uint32_t bobs = Voro::Field::MAX_OBJECTS;
+  for (uint32_t i = 0; i < field->GetNumberOfObjects(); ++i) {
+    if (field->GetVoroObject(i)->GetTag() == Voro::kTagBall) ball = i;
+    if (field->GetVoroObject(i) == field->GetPlayer(0)->GetPaddle()) bobs = i;
+  }
+  ASSERT_LT(ball, field->GetNumberOfObjects());
+  ASSERT_LT(bobs, field->GetNumberOfObjects());
+
+  // Up held: the keys' step of a 16 ms frame at 750 units a second.
+  constexpr float kFrameClimb = 12.0f;
+  const Voro::Vec4 start = paddle->GetPosition();
+  int frames = 0;
+  size_t read = bobEnd.heard.size();
+  int answered = 0;
+  const auto answer = [&] {
+    for (; read < bobEnd.heard.size(); ++read) {
+      if (bobEnd.heard[read].kind != Voro::kPacketPlayerInfo) continue;
+      Voro::PlayerInfoPacket report;
+      Voro::DecodePlayerInfo(bobEnd.heard[read].body.data(), &report);
+      ++answered;
+      Voro::FieldDataPacket state;
+      for (uint32_t i = 0; i < field->GetNumberOfObjects(); ++i) {
+        state.x[i] = field->GetVoroObject(i)->GetPosition().x;
+        state.y[i] = field->GetVoroObject(i)->GetPosition().y;
+      }
+      state.x[own] = report.x;
+      state.y[own] = report.y;
+      state.x[ball] = 0.0f;
+      state.y[ball] = float(answered);  // which answer Alice took last
+      state.x[bobs] = 920.0f;
+      state.y[bobs] = float(answered) * 10.0f;
+      std::vector<uint8_t> body(Voro::FieldDataPacket::kSize);
+      Voro::EncodeFieldData(state, body.data());
+      ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, body));
+    }
+  };
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        answer();
+        if (field->GetVoroObject(ball)->GetPosition().y >= 5.0f) return true;
+        alice->SetPaddlePosition(paddle->GetPosition().x, paddle->GetPosition().y + kFrameClimb);
+        ++frames;
+        return false;
+      },
+      16));
+  EXPECT_EQ(paddle->GetPosition().y, start.y + kFrameClimb * float(frames));
+  EXPECT_EQ(paddle->GetPosition().x, start.x);
+  const float ballAt = field->GetVoroObject(ball)->GetPosition().y;
+  EXPECT_EQ(field->GetVoroObject(bobs)->GetPosition().y, ballAt * 10.0f);
+  // Bob's next report hears her paddle where she sees it.
+  const int reports = bobEnd.Count(Voro::kPacketPlayerInfo);
+  Step(50);
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketPlayerInfo) > reports; }, 0));
+  Voro::PlayerInfoPacket heard;
+  Voro::DecodePlayerInfo(bobEnd.Last(Voro::kPacketPlayerInfo)->body.data(), &heard);
+  EXPECT_EQ(heard.y, paddle->GetPosition().y);
 }
 
 TEST_F(NetworkFieldTest, StatsCountForThePlayerAtTheLocationAndTheEndOfTheMatchHasNoWinnerHere) {
