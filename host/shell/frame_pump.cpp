@@ -152,7 +152,14 @@ void DrawStage(ShellState& s) {
   Vy::kivaux::runtime::QvRenderManager* renderManager = GetUiRenderManager();
   if (renderManager) renderManager->BeginFrame(true, colour);
   qv::graphics::font::RasterizationCommand::ProcessCommands();
-  if (target) target->Render(-1);
+  // Undrawn frames held the render side back while the movie ran on: the
+  // first picture after them shows the movie as it stands, not where the
+  // drawing stopped.
+  if (target && s.pictureBehind)
+    target->RenderCurrent(-1);
+  else if (target)
+    target->Render(-1);
+  s.pictureBehind = false;
   for (RenderCallback* callback : gRenderCallbacks)
     if (callback) callback->Render(camera);
   if (renderManager) renderManager->EndFrame();
@@ -178,6 +185,8 @@ int RenderFrame() {
       }
       // Presented whether or not the scene began.
       qv::graphics::Device::Present(qv::graphics::Device::GetRaster());
+    } else {
+      s.pictureBehind = true;
     }
   }
   gRenderLock.Unlock();

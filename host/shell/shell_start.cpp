@@ -274,6 +274,7 @@ int32_t SKAppStart() {
   LoadMainMovie();
   gState.ticks = 0;
   gState.stageLogged = false;
+  gState.pictureBehind = false;
   gState.applicationRunning = true;
   ShellNote("main.big: found; the main movie loads into _level0");
   if (ShellCompanion* companion = GetShellCompanion()) companion->Started();

@@ -16,6 +16,7 @@ struct ShellState {
   uint32_t stageWidth = 0, stageHeight = 0;
   uint32_t ticks = 0;          // ticks of the main movie since the last start
   bool stageLogged = false;    // the first stage of a start was logged
+  bool pictureBehind = false;  // frames passed undrawn (the game owned the screen)
   uint32_t lastCameraWidth = 0, lastCameraHeight = 0;  // the stage the camera was last aimed at
   uint16_t lastPictureWidth = 0, lastPictureHeight = 0;  // and the size of the device's picture then
   qv::graphics::Camera* camera = nullptr;

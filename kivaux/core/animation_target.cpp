@@ -8,6 +8,7 @@
 #include "kiv/movie/stage/kiv_stage_calls.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/input/kiv_input.h"
+#include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/runtime/kiv_saved_input.h"
 #include "kiv/script/runtime/kiv_target.h"
@@ -177,8 +178,22 @@ void AnimationTargetImpl::Update(int32_t value) {
 
 void AnimationTargetImpl::Render(int32_t value) {
     SetCurrent(this);
-    KivTargetRender(mpRuntimeTarget, NextRenderStep(), static_cast<uint32_t>(value));
+    RenderStep(NextRenderStep(), value);
+}
+
+void AnimationTargetImpl::RenderStep(int32_t elapsedMs, int32_t value) {
+    KivTargetRender(mpRuntimeTarget, elapsedMs, static_cast<uint32_t>(value));
     if (CoreImpl* core = GetCoreImpl()) core->ProcessCustomControlQueues();
+}
+
+void AnimationTargetImpl::RenderCurrent(int32_t value) {
+    SetCurrent(this);
+    KivTargetPublishNow(mpRuntimeTarget, static_cast<uint32_t>(value));
+    // The step that reaches the newest published time (the render side
+    // draws one millisecond before it, where the writes up to now stand).
+    NextRenderStep();  // a real-time clock counts the next step from here
+    const int32_t behind = KivGetPublishedSimulationTime() - KivGetConsumedRenderTime();
+    RenderStep(behind > 0 ? behind : 0, value);
 }
 
 void AnimationTargetImpl::LoadMainAnimation(const char* name) { LoadInternalAnimation(name, "_level0"); }

@@ -86,6 +86,9 @@ class AnimationTargetImpl final : public IAnimationTarget {
 
     void Update(int32_t value) override;
     void Render(int32_t value) override;
+    // Renders the movie's current state rather than the next step after the
+    // last render: for the first picture after a spell without drawing.
+    void RenderCurrent(int32_t value);
     void LoadMainAnimation(const char* name) override;
     void LoadInternalAnimation(const char* name, const char* destination) override;
     void CallFunctionWithStrings(const char* function, char* result, int32_t resultSize, const char* path,
@@ -141,6 +144,7 @@ class AnimationTargetImpl final : public IAnimationTarget {
         PendingNode* next;
     };
     int32_t NextStep(int32_t fixedStep, uint64_t& mark);
+    void RenderStep(int32_t elapsedMs, int32_t value);
     void QueueInput(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
     void DeliverPackages();
     void DeliverInput();

@@ -483,6 +483,17 @@ void KivTargetRender(KivTarget* target, int32_t elapsedMs, uint32_t levelMask) {
     KivRender(elapsedMs, levelMask);
 }
 
+void KivTargetPublishNow(KivTarget* target, uint32_t levelMask) {
+    KivCheckSimulationThread();
+    if (target == nullptr) return;
+    KivTargetScope scope(target, false);
+    if (sLayer.finishFrames != nullptr) sLayer.finishFrames(*target, levelMask);
+    // Past the hand-over's limit on purpose: what was written up to now
+    // becomes renderable, and later writes go to the new tick.
+    const int32_t now = sPublished.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(target, now);
+}
+
 void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code) {
     KivCheckSimulationThread();
     KivTargetScope scope(target, false);

@@ -77,6 +77,10 @@ void KivTargetSetVariable(KivTarget* target, const char* path, const char* text)
 void KivTargetGetVariable(KivTarget* target, const char* path, char* buffer, int32_t size);
 void KivTargetUpdate(KivTarget* target, int32_t elapsedMs, uint32_t levelMask, int32_t maxFramesAhead);
 void KivTargetRender(KivTarget* target, int32_t elapsedMs, uint32_t levelMask);
+// Publishes the tree of `target` as it stands now, whatever the render side
+// has drawn so far: after a spell without drawing (the game drew the screen),
+// a render of the newest published time then shows the current state.
+void KivTargetPublishNow(KivTarget* target, uint32_t levelMask);
 void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code);
 void KivTargetAddEventInput(KivTarget* target, int32_t code, int32_t first, int32_t second);
 void KivTargetSetMousePosition(KivTarget* target, int32_t x, int32_t y);

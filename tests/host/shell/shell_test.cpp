@@ -26,6 +26,7 @@
 #include "engine/graphics/shaders/vertex_shader.h"
 #include "engine/skeleton/skeleton.h"
 #include "host/framework/app/app.h"
+#include "host/game/match_signals.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/zarn_link.h"
 #include "host/shell/input_helper.h"
@@ -33,12 +34,14 @@
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/runtime/kiv_target.h"
 #include "kivaux/core/animation_target.h"
 #include "kivaux/core/core.h"
 #include "kivaux/core/host_interfaces.h"
 #include "kivaux/qv45/independent/qv_package_factory.h"
 #include "tools/bigpack/big_writer.h"
+#include "tools/kivasm/kiv_geometry_builder.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "platform/d3d9/recording_backend.h"
 #include "platform/debug/debug_output.h"
@@ -482,6 +485,65 @@ TEST_F(VoroTest, HoldingEscapeRequestsTheExitInEveryFrame) {
 
   EXPECT_EQ(voro->Deinitialize(), 1);
   dinput::SetInputBackend(nullptr);
+  std::remove((data + "/main.big").c_str());
+  rmdir(data.c_str());
+}
+
+// A match: the game owns the screen while the library's movie runs on and
+// changes (here it hides its box); once the game signals the end, the very
+// first picture the library draws shows the movie as it stands then, not as
+// it stood when the game took the screen.
+TEST_F(VoroTest, TheFirstPictureAfterTheGameGivesTheScreenBackShowsTheMovieAsItStands) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  KivMovieBuilder builder;
+  builder.SetStageSize(320, 200);
+  const int32_t shape = builder.AddShape();
+  // A clip, since scripts change clips, not shapes.
+  const int32_t clip = builder.AddSprite({{builder.PlaceControl(1, shape)}});
+  builder.SetMainFrames({{builder.BackgroundControl(0x80FF0000u), builder.PlaceControl(1, clip, "box")}});
+  const KivBuiltMovie movie = builder.Build();
+  KivGeometryBuilder box;
+  box.AddSolidRect(0.0f, 0.0f, 40.0f, 40.0f, 0xFF3264C8u);
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(tools::WriteBigImage(
+      {{"main.kiv", movie.data}, {"main.kvc", movie.constants}, {std::to_string(shape + 1), box.Build()}},
+      tools::BigWriteOptions{}, &image, &error))
+      << error;
+  WriteFile(data + "/main.big", image);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  const auto drawsOfAFrame = [&] {
+    const auto draws = [&] {
+      return backend_.Log().Count(d3d9::Call::DrawPrimitive) + backend_.Log().Count(d3d9::Call::DrawIndexedPrimitive);
+    };
+    const uint32_t before = draws();
+    voro->Update();
+    return draws() - before;
+  };
+  uint32_t shown = 0;
+  if (PumpUntilStage(voro)) {
+    for (int i = 0; i < 400 && shown == 0; ++i) shown = drawsOfAFrame();
+  }
+  EXPECT_GT(shown, 0u) << "the box was never drawn";
+  if (shown > 0) {
+    // The match: a networked field takes the screen in each frame it plays.
+    for (int i = 0; i < 20; ++i) {
+      voro::SetGameOwnsScreen(true);
+      if (i == 10) KivTargetSetVariable(voro::GetMainTarget()->GetRuntimeTarget(), "box._visible", "");
+      voro->Update();
+    }
+    voro->SignalEndGame();
+    const uint32_t first = drawsOfAFrame();
+    uint32_t hidden = shown;
+    for (int i = 0; i < 400 && hidden >= shown; ++i) hidden = drawsOfAFrame();
+    EXPECT_LT(hidden, shown) << "the box never went";
+    EXPECT_EQ(first, hidden) << "the first picture after the match showed the box the movie had hidden";
+    Voro::ClearEndOfMatch();
+  }
+  EXPECT_EQ(voro->Deinitialize(), 1);
   std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
 }
