@@ -2,6 +2,7 @@
 #include "host/screens/paddle_keys.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/controller/device_info.h"
 #include "engine/controller/device_state.h"
@@ -84,7 +85,8 @@ void PaddleKeys::Process() {
   const uint64_t now = GetAppMilliseconds();
   const uint64_t elapsed = now - m_LastMs;
   m_LastMs = now;
-  MovePaddleByArrows(m_pField, ReadHeldArrows(), static_cast<uint32_t>(std::min<uint64_t>(elapsed, kLongestFrameMs)));
+  // MovePaddleByArrows caps a stall itself; this only keeps the count in range.
+  MovePaddleByArrows(m_pField, ReadHeldArrows(), static_cast<uint32_t>(std::min<uint64_t>(elapsed, UINT32_MAX)));
 }
 
 }  // namespace Voro
