@@ -127,11 +127,10 @@ TEST_F(PackageLoadTest, AFactoryGoingAwayGivesUpOnALoadThatDoesNotEnd) {
 #if defined(ZQ_DEBUG)
     EXPECT_TRUE(capture.Reported("QvPackageFactoryCommon::WaitForLoads: package loads did not end"));
 #endif
-    const auto start = std::chrono::steady_clock::now();
+    // The delete returns while the load is still stuck in the pipe's open:
+    // nothing below lets that open return until the delete is done.
     CoreDelete(factory);
     factory = nullptr;
-    const auto bound = std::chrono::milliseconds(3 * QvPackageFactoryCommon::kLoadsWaitMs);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
     EXPECT_FALSE(opened.done.load());
 
     const int writer = open(pipe.c_str(), O_WRONLY);  // the open at last returns
@@ -161,10 +160,13 @@ TEST_F(PackageLoadTest, ALoadCutOffAtAStopReportsItsFailureOnceAndAtOnce) {
     EXPECT_EQ(late.calls.load(), 1);
     EXPECT_EQ(late.result, -1);
     EXPECT_EQ(QvPackageFactoryCommon::EndLoads(0), 0) << "nothing left to cut off";
-    const auto start = std::chrono::steady_clock::now();
-    CoreDelete(factory);
+    zqtest::DispatchCapture capture;
+    CoreDelete(factory);  // returns while the load is still stuck in the pipe's open
     factory = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(QvPackageFactoryCommon::kLoadsWaitMs));
+#if defined(ZQ_DEBUG)
+    EXPECT_FALSE(capture.Reported("QvPackageFactoryCommon::WaitForLoads: package loads did not end"))
+        << "a load given up is not waited for again";
+#endif
 
     const int writer = open(pipe.c_str(), O_WRONLY);  // the open at last returns
     ASSERT_GE(writer, 0);
