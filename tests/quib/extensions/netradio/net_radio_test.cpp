@@ -129,18 +129,20 @@ TEST_F(NetRadioTest, WithoutAUrlNothingIsFetchedAndOnlyTheFirstMissIsAnAssertion
     Configure("CONTENT_AUDIO_PERIOD=600 CONTENT_AUDIO_RETRY=0");
     Restart();
     Switch(1);
-    PumpFor(30);
-    EXPECT_TRUE(host.played.empty());
-    EXPECT_EQ(http.Requests(), 0);
     int assertions = 0;
     int warnings = 0;
-    for (const Report& r : game.debug.reports) {
-        if (r.message != "CONTENT_AUDIO_URL not found in LobbyConfiguration.") continue;
-        (r.severity == kSeverityAssertion ? assertions : warnings) += 1;
-    }
+    const auto countMisses = [&] {
+        assertions = warnings = 0;
+        for (const Report& r : game.debug.reports) {
+            if (r.message != "CONTENT_AUDIO_URL not found in LobbyConfiguration.") continue;
+            (r.severity == kSeverityAssertion ? assertions : warnings) += 1;
+        }
+        return warnings >= 1 && Logged("NetRadio: StartDownload failed");
+    };
+    EXPECT_TRUE(PumpUntil(countMisses));
+    EXPECT_TRUE(host.played.empty());
+    EXPECT_EQ(http.Requests(), 0);
     EXPECT_LE(assertions, 1);  // the first miss of the run may have been an earlier test's
-    EXPECT_GE(warnings, 1);
-    EXPECT_TRUE(Logged("NetRadio: StartDownload failed"));
 }
 
 TEST_F(NetRadioTest, AFailedOrBusyAttemptIsRetriedAfterTheRetryTime) {
