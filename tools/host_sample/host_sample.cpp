@@ -8,7 +8,8 @@
 // for through VORO_GetTestTools, see test_tools.h and
 // host/shell/testtools/automation_script.h): its calls reach the binding
 // layer through the main movie's runtime; the host then pumps frames until
-// the script asks it to exit or --frames runs out, and fails (exit code 1)
+// the script ends (headless without --frames) or asks it to exit, or --frames
+// runs out, and fails (exit code 1)
 // when a step failed or the frames ran out before the script's end.
 // --password-file gives the password the library asks for (the first line
 // of the file; never printed).
@@ -32,8 +33,9 @@
 // in unmapped code.
 // Without --window or --game-window the library's own window lives on SDL's
 // dummy video driver, so the host runs headless. With a window on a display
-// and no --frames the host runs until the window is closed, with a script
-// until the script quits, else 120 frames. SIGINT and
+// and no --frames the host runs until the window is closed (a person goes on
+// after a script), headless with a script until the script ends or quits,
+// else 120 frames. SIGINT and
 // SIGTERM end the frames; the library then shuts down in order as after the
 // last frame.
 #include <SDL.h>
@@ -225,12 +227,14 @@ int main(int argc, char** argv) {
   SampleZarn zarn(config);
   voro->Register(&zarn);
 
-  // Without --frames: until a person closes the window, or a script quits.
+  // Without --frames: until a person closes the window; headless, until
+  // the script ends (nobody drives the game after it), else 120 frames.
   const bool onDisplay = WindowOnDisplay(config);
   if (config.frames < 0 && !onDisplay && config.script.empty()) config.frames = kHeadlessFrames;
+  if (config.frames < 0 && !onDisplay) ExitWithScript(handle, config);
   if (config.frames < 0)
     std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button)"
-                                                       : "the script quits");
+                                                       : "the script ends or quits");
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
   const uint8_t ownWindow = window ? 0 : 1;

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -14,15 +17,15 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
   ScriptedEvent e;
   e.frame = frame;
-  if (kind == "key") {
+  if (kind == "key" || kind == "tap") {
     std::string name;
-    if (!(in >> name)) return *why = "key needs a name", false;
+    if (!(in >> name)) return *why = kind + " needs a name", false;
     e.scancode = SDL_GetScancodeFromName(name.c_str());
     if (e.scancode == SDL_SCANCODE_UNKNOWN) return *why = "unknown key " + name, false;
     e.kind = ScriptedEvent::Kind::kKeyDown;
     events->push_back(e);
     e.kind = ScriptedEvent::Kind::kKeyUp;
-    e.frame = frame + 1;
+    if (kind == "key") e.frame = frame + 1;
     events->push_back(e);
     return true;
   }
@@ -61,23 +64,32 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
 }  // namespace
 
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error) {
-  std::ifstream file(path);
-  if (!file) {
-    *error = "cannot read " + path;
+  const auto cannotRead = [&](int why) {
+    *error = "cannot read " + path + " (" + std::strerror(why) + ")";
     return false;
-  }
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
+  };
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return cannotRead(errno);
+  char* text = nullptr;
+  size_t capacity = 0;
+  bool parsed = true;
+  for (int number = 1; parsed && getline(&text, &capacity, file) >= 0; ++number) {
+    std::string line = text;
     const size_t comment = line.find('#');
     if (comment != std::string::npos) line.erase(comment);
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
     std::string why;
     if (!ParseLine(line, events, &why)) {
       *error = path + ":" + std::to_string(number) + ": " + why;
-      return false;
+      parsed = false;
     }
   }
-  return true;
+  // A folder opens, and fails at its first read.
+  const int readError = std::ferror(file) ? errno : 0;
+  std::free(text);
+  std::fclose(file);
+  if (parsed && readError != 0) return cannotRead(readError);
+  return parsed;
 }
 
 void FocusWindow(uint32_t window) {

@@ -4,6 +4,8 @@
 // One event a line, '#' starts a comment:
 //   FRAME key NAME      press and (a frame later) release the key (SDL's
 //                       key names: "Return", "Space", "A", "Down" ...)
+//   FRAME tap NAME      press and release the key in that frame (a tap
+//                       quicker than a frame)
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
