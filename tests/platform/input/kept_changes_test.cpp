@@ -39,7 +39,9 @@ TEST(KeptChanges, EveryChangeShowsOneAReadAndTheReadsEndOnTheLastState) {
     }
     EXPECT_EQ(shown, down) << trace;
     EXPECT_EQ(kept.Down(0), down) << trace;
-    if (!overflowed) EXPECT_EQ(shownChanges, changes) << trace;
+    if (!overflowed) {
+      EXPECT_EQ(shownChanges, changes) << trace;
+    }
     EXPECT_LE(shownChanges, changes) << trace;
     EXPECT_EQ((changes - shownChanges) % 2, 0) << trace << ": only whole taps are dropped";
   }
