@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +237,33 @@ TEST_F(Newcomer, AGameWindowOfAnotherShapeFramesTheStageAsForTheGameAndAClickLan
         SCOPED_TRACE(c.name);
         ExpectMenuFramed(ClickStart(c.name, c.options, c.view), c.view);
         EXPECT_EQ(mOutput.find("A display mode should have been matched."), std::string::npos) << mOutput;
+    }
+}
+
+// At the smallest display size the library draws nothing until its movie
+// is on stage, and such frames take next to no time: the host paces the
+// frames it waits through for the first picture, so each run takes its
+// picture, --frames counting from the first picture.
+TEST_F(Newcomer, TheSmallestDisplaysScreenshotIsTakenEveryRun) {
+    for (int run = 0; run < 3; ++run) {
+        const std::string name = "small_window_" + std::to_string(run);
+        std::remove((name + ".png").c_str());
+        const Ran ran = RunProgram(Host() + " --size 64x64 --opengl --frames 10 --screenshot " + name + ".png", name);
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        int first = -1, pumped = -1;
+        std::istringstream lines(ran.output);
+        for (std::string line; std::getline(lines, line);) {
+            std::sscanf(line.c_str(), "host: the window's first picture at frame %d", &first);
+            if (line.find(" frames pumped") != std::string::npos) std::sscanf(line.c_str(), "host: %d", &pumped);
+        }
+        ASSERT_GE(first, 0) << ran.output;
+        EXPECT_EQ(pumped, first + 10) << ran.output;
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(ReadPng(name + ".png", &image, &error)) << error;
+        // The library's own window keeps the stage's size.
+        EXPECT_EQ(image.width, uint32_t(kSampleStageWidth));
+        EXPECT_EQ(image.height, uint32_t(kSampleStageHeight));
     }
 }
 

@@ -150,19 +150,23 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
   bool quit = false;
   for (; (untilClosed || frames < config.frames + FramesBeforePicture(capture)) && !quit && !gStopSignal; ++frames) {
     const uint32_t started = SDL_GetTicks();
-    if (frames == pauseAt) {
+    BeforeFrame(capture, frames);
+    // Counted as --frames counts them: from the first picture when waiting
+    // for one, so the pause comes at the same picture every run.
+    if (frames - FramesBeforePicture(capture) == pauseAt) {
       int paused = voro->PauseQUIB();
       voro->ResumeQUIB();
       std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
     }
-    BeforeFrame(capture, frames);
     zarn.frame = frames;
+    const bool beforePicture = WaitingForPicture(capture);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
     // A scripted run waits on servers and peers and a person watches a
-    // window: both pace their frames as a game does rather than spinning.
+    // window: both pace their frames as a game does rather than spinning,
+    // as does a run waiting for its first picture (capture.h).
     if (!config.script.empty()) {
       SDL_Delay(10);
-    } else if (untilClosed) {
+    } else if (untilClosed || beforePicture) {
       const uint32_t spent = SDL_GetTicks() - started;
       if (spent < kFrameMs) SDL_Delay(kFrameMs - spent);
     }
