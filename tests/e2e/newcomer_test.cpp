@@ -368,6 +368,7 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
     std::ofstream("bad.events") << "1 jump 3\n";
     std::ofstream("small.events") << "# a window of 10 pixels\n1 move 5 5\n2 size 10 10\n";
     std::ofstream("tap.events") << "1 tap\n";
+    std::ofstream("late.events") << "2147483647 key Down\n";
     std::ofstream("persona_twice.accounts") << "alice a Alice\n# a comment\nbob b alice\n";
     std::ofstream("short_line.accounts") << "alice a\n";
     std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
@@ -396,6 +397,7 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --events no-such.events", 2, "--events: cannot read no-such.events (No such file or directory)"},
         {Host() + " --events .", 2, "--events: cannot read . (Is a directory)"},
         {Host() + " --events tap.events", 2, "--events: tap.events:1: tap needs a name"},
+        {Host() + " --events late.events", 2, "--events: late.events:1: FRAME takes 0 to 100000000"},
         {Host() + " --game-window --window-size 1280", 2, "--window-size takes WIDTHxHEIGHT"},
         {Host() + " --window-size 1280x768", 2, "--window-size needs --game-window"},
         {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -14,7 +13,10 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   std::istringstream in(line);
   int frame = -1;
   std::string kind;
+  // --frames' own bound, so that a release a frame later stays a frame.
+  constexpr int kLastFrame = 100000000;
   if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
+  if (frame > kLastFrame) return *why = "FRAME takes 0 to " + std::to_string(kLastFrame), false;
   ScriptedEvent e;
   e.frame = frame;
   if (kind == "key" || kind == "tap") {
@@ -63,6 +65,23 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
 
 }  // namespace
 
+bool ParseInputScript(const std::string& text, const std::string& name, std::vector<ScriptedEvent>* events,
+                      std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const size_t comment = line.find('#');
+    if (comment != std::string::npos) line.erase(comment);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::string why;
+    if (!ParseLine(line, events, &why)) {
+      *error = name + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error) {
   const auto cannotRead = [&](int why) {
     *error = "cannot read " + path + " (" + std::strerror(why) + ")";
@@ -70,26 +89,15 @@ bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events
   };
   FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return cannotRead(errno);
-  char* text = nullptr;
-  size_t capacity = 0;
-  bool parsed = true;
-  for (int number = 1; parsed && getline(&text, &capacity, file) >= 0; ++number) {
-    std::string line = text;
-    const size_t comment = line.find('#');
-    if (comment != std::string::npos) line.erase(comment);
-    if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    std::string why;
-    if (!ParseLine(line, events, &why)) {
-      *error = path + ":" + std::to_string(number) + ": " + why;
-      parsed = false;
-    }
-  }
+  std::string text;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
   // A folder opens, and fails at its first read.
   const int readError = std::ferror(file) ? errno : 0;
-  std::free(text);
   std::fclose(file);
-  if (parsed && readError != 0) return cannotRead(readError);
-  return parsed;
+  if (readError != 0) return cannotRead(readError);
+  return ParseInputScript(text, path, events, error);
 }
 
 void FocusWindow(uint32_t window) {
