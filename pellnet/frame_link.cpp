@@ -143,7 +143,17 @@ bool FrameLink::NextFrame(PellFrameT* pFrame, const char** pBody) {
 }
 
 void FrameLink::Close() {
-    if (m_iSocket >= 0) close(m_iSocket);
+    if (m_iSocket >= 0) {
+        // An orderly close, which the server reads as the client leaving: a
+        // socket closed with bytes unread resets the connection instead, so
+        // what has arrived (dropped with the link anyway) is read away first,
+        // up to a bound against a peer that keeps sending.
+        shutdown(m_iSocket, SHUT_WR);
+        char unread[4096];
+        for (int i = 0; i < 256 && recv(m_iSocket, unread, sizeof(unread), 0) > 0; ++i) {
+        }
+        close(m_iSocket);
+    }
     m_iSocket = -1;
     m_eState = LinkState::Closed;
     m_In.Clear();

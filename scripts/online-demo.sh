@@ -10,11 +10,20 @@
 # BIN_DIR holds host_sample, libzarnquib.so, pelld and the sample data
 # (default: built by scripts/sample-build.sh); DEMO_DIR is where the demo's
 # hosts, logs and pictures go (default: build/online-demo).
+# One demo at a time in a demo folder (a lock file beside it): a second one
+# says so at once; one with a DEMO_DIR of its own runs beside it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 scripts="$top/scripts/online-demo"
-bin=$(cd "${1:-$("$top/scripts/sample-build.sh")}" && pwd)
 demo=${2:-$top/build/online-demo}
+mkdir -p "$(dirname "$demo")"
+exec 8> "$demo.lock"
+if ! flock -n 8; then
+  echo "online demo: another online demo is running in $demo (locked by $demo.lock); wait for it to end," \
+    "or give this one a folder of its own: scripts/online-demo.sh BIN_DIR DEMO_DIR" >&2
+  exit 1
+fi
+bin=$(cd "${1:-$("$top/scripts/sample-build.sh")}" && pwd)
 rm -rf "$demo"
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)

@@ -9,6 +9,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$("$top/scripts/sample-build.sh")
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  exec "$bin/host_sample" --window --opengl "$@"
+  # The library's own window, unless the game's is asked for.
+  window=--window
+  for argument in "$@"; do [[ $argument == --game-window ]] && window=; done
+  exec "$bin/host_sample" $window --opengl "$@"
 fi
 exec "$bin/host_sample" "$@"

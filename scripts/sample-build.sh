@@ -9,6 +9,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # ccache hits across checkouts in other folders (CI clones afresh).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 mkdir -p "$top/build"
+# One build at a time in build/release (two demos or runs started at once
+# wait for each other here).
+exec 9> "$top/build/release.lock"
+flock 9
 ZQ_TARGET="zarnquib host_sample pelld zqbig kivsample locsample soundsample" "$top/scripts/build.sh" release \
   -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF >&2
 bin="$top/build/release/bin"

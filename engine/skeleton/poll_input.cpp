@@ -1,6 +1,9 @@
 // Polling the controllers into application events: keyboard keys, mouse
 // buttons, movement and wheel. The first poll after start only primes the
-// mouse, so stale movement raises nothing.
+// mouse, so stale movement raises nothing. Devices are read once a frame:
+// a change that came between two reads shows at the next read only, so an
+// application whose input layer already read them raises the events of
+// those states (SKRaiseInputEvents) rather than reading them again.
 #include <cstring>
 
 #include "engine/controller/manager.h"
@@ -66,9 +69,9 @@ void PollMouse(detail::SkeletonState& s, const DeviceState& state) {
   std::memcpy(s.previousMouseButtons, buttons, sizeof buttons);
 }
 
-}  // namespace
-
-int32_t SKPollInput() {
+// `update`: read the devices first; else the states the frame's input
+// layer read stand.
+int32_t PollInput(bool update) {
   detail::SkeletonState& s = detail::State();
   if (!s.previousActiveTaken) {
     s.previousActive = s.active;
@@ -80,7 +83,7 @@ int32_t SKPollInput() {
   }
   qv::core::controller::Manager* manager = qv::core::controller::Manager::GetInstance();
   if (!manager) return 0;
-  manager->Update();
+  if (update) manager->Update();
   uint32_t devices = manager->GetNumDevices();
   for (uint32_t d = 0; d < devices; ++d) {
     const DeviceState* state = manager->GetDeviceState(d);
@@ -92,5 +95,11 @@ int32_t SKPollInput() {
   s.previousActive = s.active;
   return static_cast<int32_t>(devices);
 }
+
+}  // namespace
+
+int32_t SKPollInput() { return PollInput(true); }
+
+int32_t SKRaiseInputEvents() { return PollInput(false); }
 
 }  // namespace sk

@@ -108,6 +108,11 @@ int32_t SKInstallWindowProc();
 intptr_t SKWindowProc(const platform::WindowMessage& message);
 
 int32_t SKPollInput();
+// SKPollInput without reading the devices: the events of the states the
+// controller manager's last update left, for an application whose input
+// layer updates the manager each frame (a second read in the frame would
+// take a quick tap's press from the first).
+int32_t SKRaiseInputEvents();
 uint32_t SKGetMilliseconds();
 
 // The key code of a keyboard scan code; 255 for none.

@@ -117,10 +117,17 @@ qv::graphics::Camera* SetStageCameraSize(uint32_t width, uint32_t height) {
 
 void UpdateFrame() {
   ShellState& s = GetShellState();
-  if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) input->Update();
-  // The skeleton's own poll after the helper's: its events serve the
-  // skeleton's handlers, and a held Escape reaches the exit request.
-  sk::SKPollInput();
+  // The skeleton's events after the helper's update, from the states that
+  // update read: they serve the skeleton's handlers, and a held Escape
+  // reaches the exit request. The devices are read once a frame, so a tap
+  // quicker than a frame reaches both as a press, and as a release a frame
+  // later.
+  if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) {
+    input->Update();
+    sk::SKRaiseInputEvents();
+  } else {
+    sk::SKPollInput();
+  }
   if (Voro::App* app = Voro::App::GetInstance()) app->Update();
   s.stageWidth = 0;
   s.stageHeight = 0;

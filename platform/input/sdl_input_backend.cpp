@@ -2,12 +2,15 @@
 // joysticks as DirectInput devices, SDL's game controllers (the pads SDL's
 // controller database knows) as the four XInput pads, and that database as
 // the answer to "is this product an XInput device". The mouse wheel arrives
-// as events, so an event watch adds it up between two reads.
+// as events, so an event watch adds it up between two reads; it keeps the
+// keys' and buttons' changes between reads too.
 #include <SDL.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/input/input_backend.h"
+#include "platform/input/kept_changes.h"
 #include "platform/input/sdl_scancodes.h"
 
 namespace dinput {
@@ -20,37 +23,25 @@ constexpr uint32_t kJoystickGuidBase = 0x100;
 int gWheel = 0;
 // Keys and mouse buttons as SDL's events tell them. SDL's own state arrays
 // follow only its video driver, so events queued by a program (an input
-// script driving the dummy driver) count through these as well.
-bool gEventKeys[SDL_NUM_SCANCODES] = {};
-Uint32 gEventButtons = 0;
-// The mouse is read once a frame. Each button's changes that a read has not
-// shown yet wait, so a click quicker than a frame shows as a press at one
-// read and a release at the next; beyond two clicks' worth, whole clicks are
-// dropped (the state at the end is kept).
+// script driving the dummy driver) count through these as well. Devices are
+// read once a frame: each change waits for a read to show it, so a tap or a
+// click quicker than a frame is not lost (kept_changes.h).
 constexpr int kMouseButtons = 5;
-constexpr int kMostWaitingChanges = 4;
-int gWaitingChanges[kMouseButtons] = {};
-Uint32 gShownButtons = 0;
+KeptChanges<SDL_NUM_SCANCODES> gEventKeys;
+KeptChanges<kMouseButtons> gEventButtons;
 
 int WatchInput(void*, SDL_Event* event) {
   switch (event->type) {
     case SDL_MOUSEWHEEL: gWheel += event->wheel.y * 120; break;  // one notch: DirectInput's 120
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (event->key.keysym.scancode >= 0 && event->key.keysym.scancode < SDL_NUM_SCANCODES)
-        gEventKeys[event->key.keysym.scancode] = event->type == SDL_KEYDOWN;
+      if (event->key.keysym.scancode >= 0)
+        gEventKeys.Change(static_cast<size_t>(event->key.keysym.scancode), event->type == SDL_KEYDOWN);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (event->button.button >= 1 && event->button.button <= 32) {
-        const Uint32 bit = SDL_BUTTON(event->button.button);
-        const Uint32 now = event->type == SDL_MOUSEBUTTONDOWN ? (gEventButtons | bit) : (gEventButtons & ~bit);
-        if (now != gEventButtons && event->button.button <= kMouseButtons) {
-          int& waiting = gWaitingChanges[event->button.button - 1];
-          waiting = waiting < kMostWaitingChanges ? waiting + 1 : waiting - 1;
-        }
-        gEventButtons = now;
-      }
+      if (event->button.button >= 1)
+        gEventButtons.Change(event->button.button - 1u, event->type == SDL_MOUSEBUTTONDOWN);
       break;
     default: break;
   }
@@ -142,30 +133,26 @@ class SdlDevice final : public IDirectInputDevice8 {
     std::memset(keys, 0, size);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl)
-      if ((state && sdl < count && state[sdl]) || gEventKeys[sdl])
+    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl) {
+      const size_t key = static_cast<size_t>(sdl);
+      const bool now = (state && sdl < count && state[sdl]) || gEventKeys.Down(key);
+      if (gEventKeys.Show(key, now))
         if (uint8_t dik = DikFromSdlScancode(sdl)) keys[dik] = 0x80;
+    }
     return DI_OK;
   }
   HRESULT ReadMouse(DWORD size, DIMOUSESTATE2* mouse) {
     if (size != sizeof *mouse) return DIERR_INVALIDPARAM;
     int dx = 0, dy = 0;
-    Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy) | gEventButtons;
-    // A button with changes waiting shows the next of them.
-    for (int b = 0; b < kMouseButtons; ++b) {
-      if (gWaitingChanges[b] == 0) continue;
-      --gWaitingChanges[b];
-      const Uint32 bit = SDL_BUTTON(b + 1);
-      buttons = (buttons & ~bit) | (~gShownButtons & bit);
-    }
-    gShownButtons = buttons;
+    const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
     *mouse = {};
     mouse->lX = dx;
     mouse->lY = dy;
     mouse->lZ = gWheel;
     gWheel = 0;
-    for (int b = 0; b < kMouseButtons; ++b)
-      if (buttons & SDL_BUTTON(b + 1)) mouse->rgbButtons[b] = 0x80;
+    for (size_t b = 0; b < kMouseButtons; ++b)
+      if (gEventButtons.Show(b, (buttons & SDL_BUTTON(b + 1)) != 0 || gEventButtons.Down(b)))
+        mouse->rgbButtons[b] = 0x80;
     // DirectInput's order: left, right, middle.
     std::swap(mouse->rgbButtons[1], mouse->rgbButtons[2]);
     return DI_OK;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pellnet/nettick.h"
+#include "platform/debug/debug_output.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -31,6 +32,20 @@ constexpr uint32_t kUnsentReportSpare = 128;
 
 RematchStrategyFactory g_RematchFactory = nullptr;
 PersistentSessionTest g_PersistentSessionTest = nullptr;
+
+// A line the player always sees, the persona as printable ASCII (it came
+// from the lobby server).
+void SayHeldReportWent(const char* persona) {
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "%s", persona);
+    for (char& c : name)
+        if (c != '\0' && (c < ' ' || c > '~')) c = '?';
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "LobbyPersistent: the match report held for %s went out to the lobby server after the sign-in.\n",
+                  name[0] != '\0' ? name : "its player");
+    platform::DebugOutput(line);
+}
 
 }  // namespace
 
@@ -190,6 +205,9 @@ void LobbyPersistentConcrete::OnOfflineReportDone(void* context) {
         if (!UnsentMatchReports::Get().Keep(self->m_strUnsentPersona, text != nullptr ? text : ""))
             QUIB_FAIL("false", "A match report kept for the lobby was lost.");
         if (done->GetStatus() == ReportOfflineGameOperation::FAILED) self->m_bUnsentHeld = true;
+    } else if (self->m_bSendingUnsent && done != nullptr) {
+        // The player was told the report is held: told now that it went.
+        SayHeldReportWent(self->m_strUnsentPersona);
     }
     self->m_bSendingUnsent = false;
     self->m_pOfflineReport = nullptr;

@@ -240,13 +240,32 @@ TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
     CompareWithReference("second_screen", second);
 }
 
+// Escape stops the host, also tapped quicker than a frame: the input layer
+// and the skeleton see the same read of the keyboard.
+TEST_F(EndToEnd, EscapeStopsTheHostAlsoTappedQuickerThanAFrame) {
+    for (const char* press : {"key", "tap"}) {
+        const std::string name = std::string("escape_") + press;
+        std::ofstream(name + ".events") << "5 " << press << " Escape\n";
+        const std::string command = std::string(ZQ_HOST_DIR) + "/host_sample --frames 1000 --events " + name +
+                                    ".events > " + name + ".log 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_NE(ReadLog(name).find("stopped on a quit request"), std::string::npos) << press << "\n" << ReadLog(name);
+    }
+}
+
+// Also a tap quicker than a frame (pressed and released between two reads
+// of the keyboard): it reaches the movie as a press and a release.
 TEST_F(EndToEnd, TheDownKeyAlsoLeadsToTheSecondScreenAndItsText) {
-    const RgbImage second = Run("key_second_screen", 20, kPassSplash + "5 key Down\n");
-    ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
-    ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
-    ExpectSecondStatus(second);
-    // The same picture as after the click.
-    CompareWithReference("second_screen", second);
+    for (const char* press : {"key", "tap"}) {
+        SCOPED_TRACE(press);
+        const RgbImage second = Run(std::string(press) + "_second_screen", 20,
+                                    kPassSplash + "5 " + press + " Down\n");
+        ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
+        ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
+        ExpectSecondStatus(second);
+        // The same picture as after the click.
+        CompareWithReference("second_screen", second);
+    }
 }
 
 }  // namespace

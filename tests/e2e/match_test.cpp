@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "online_harness.h"
 #include "pellnet/tagfield.h"
@@ -450,9 +451,15 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     Finish();
     ExpectTheResultsOnTheBoard(1, "held");
     ExpectTheLeagueToCountTheMatchOnce(league);
-    // Delivered after the sign-in: nothing is left to lose at the exit.
-    for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
+    // Delivered after the sign-in, and each says so: nothing is left to lose
+    // at the exit.
+    for (const auto& [output, persona] : {std::pair{&m_AliceOutput, "Alice"}, std::pair{&m_BobOutput, "Bob"}}) {
+        EXPECT_NE(output->find(std::string("LobbyPersistent: the match report held for ") + persona +
+                               " went out to the lobby server after the sign-in.\n"),
+                  std::string::npos)
+            << *output;
         EXPECT_EQ(output->find("never reached the lobby server"), std::string::npos) << *output;
+    }
 }
 
 // pelld stops in the middle of a match and does not come back before the

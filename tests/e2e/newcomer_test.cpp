@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +240,33 @@ TEST_F(Newcomer, AGameWindowOfAnotherShapeFramesTheStageAsForTheGameAndAClickLan
     }
 }
 
+// At the smallest display size the library draws nothing until its movie
+// is on stage, and such frames take next to no time: the host paces the
+// frames it waits through for the first picture, so each run takes its
+// picture, --frames counting from the first picture.
+TEST_F(Newcomer, TheSmallestDisplaysScreenshotIsTakenEveryRun) {
+    for (int run = 0; run < 3; ++run) {
+        const std::string name = "small_window_" + std::to_string(run);
+        std::remove((name + ".png").c_str());
+        const Ran ran = RunProgram(Host() + " --size 64x64 --opengl --frames 10 --screenshot " + name + ".png", name);
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        int first = -1, pumped = -1;
+        std::istringstream lines(ran.output);
+        for (std::string line; std::getline(lines, line);) {
+            std::sscanf(line.c_str(), "host: the window's first picture at frame %d", &first);
+            if (line.find(" frames pumped") != std::string::npos) std::sscanf(line.c_str(), "host: %d", &pumped);
+        }
+        ASSERT_GE(first, 0) << ran.output;
+        EXPECT_EQ(pumped, first + 10) << ran.output;
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(ReadPng(name + ".png", &image, &error)) << error;
+        // The library's own window keeps the stage's size.
+        EXPECT_EQ(image.width, uint32_t(kSampleStageWidth));
+        EXPECT_EQ(image.height, uint32_t(kSampleStageHeight));
+    }
+}
+
 // The library's own window, resized by a person after it took the stage's
 // size: the device's picture follows the window, and the library frames the
 // stage for the new shape as it does for a game of that shape, undistorted;
@@ -288,7 +316,8 @@ TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
 
 // A scripted run passes only when its script reaches its end: a failed step
 // or frames that run out first fail the host (exit code 1), saying why; a
-// signal that stops the host is the person's choice and fails nothing.
+// headless run without --frames ends with its script; a signal that stops
+// the host is the person's choice and fails nothing.
 TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
     ZQ_NEEDS_TEST_TOOLS();
     std::ofstream("script_passes.zqs") << "print here\nquit\n";
@@ -309,6 +338,18 @@ TEST_F(Newcomer, AScriptsOutcomeIsTheRunsOutcome) {
         EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.script << "\n" << ran.output;
         EXPECT_NE(ran.output.find("host: Deinitialize returned 1"), std::string::npos) << c.script;
     }
+    // Headless and without --frames, nobody drives the game after its
+    // script: a script that ends without a quit step ends the run with it.
+    std::ofstream("script_prints.zqs") << "print hello\n";
+    for (const char* script : {"/dev/null", "script_prints.zqs"}) {
+        Child ends({Host(), "--script", script}, std::string("script_ends_") + (script[0] == '/' ? "empty" : "print") +
+                                                     ".log");
+        EXPECT_EQ(ends.Wait(120), 0) << script << "\n" << ends.Output();
+        const std::string output = ends.Output();
+        for (const char* line : {"host: running until the script ends or quits", "automation: done: the game exits "
+                                 "with the script", "stopped on a quit request", "host: Deinitialize returned 1"})
+            EXPECT_NE(output.find(line), std::string::npos) << script << ": " << line << "\n" << output;
+    }
     Child stopped({Host(), "--frames", "100000000", "--script", "script_too_long.zqs"}, "script_stopped.log");
     bool running = false;
     for (int i = 0; i < 600 && !running; ++i) {
@@ -326,6 +367,8 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
     std::ofstream("empty.pw").flush();
     std::ofstream("bad.events") << "1 jump 3\n";
     std::ofstream("small.events") << "# a window of 10 pixels\n1 move 5 5\n2 size 10 10\n";
+    std::ofstream("tap.events") << "1 tap\n";
+    std::ofstream("late.events") << "2147483647 key Down\n";
     std::ofstream("persona_twice.accounts") << "alice a Alice\n# a comment\nbob b alice\n";
     std::ofstream("short_line.accounts") << "alice a\n";
     std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
@@ -351,10 +394,17 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --password-file empty.pw", 2, "--password-file: empty.pw has no password on its first line"},
         {Host() + " --events bad.events", 2, "--events: bad.events:1: unknown event jump"},
         {Host() + " --events small.events", 2, "--events: small.events:3: size needs W H (64 to 8192 each)"},
+        {Host() + " --events no-such.events", 2, "--events: cannot read no-such.events (No such file or directory)"},
+        {Host() + " --events .", 2, "--events: cannot read . (Is a directory)"},
+        {Host() + " --events tap.events", 2, "--events: tap.events:1: tap needs a name"},
+        {Host() + " --events late.events", 2, "--events: late.events:1: FRAME takes 0 to 100000000"},
         {Host() + " --game-window --window-size 1280", 2, "--window-size takes WIDTHxHEIGHT"},
         {Host() + " --window-size 1280x768", 2, "--window-size needs --game-window"},
         {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},
         {Host() + " --window", 2, "--window needs --opengl: the recording back end keeps its frames in memory"},
+        {Host() + " --game-window", 2,
+         "--game-window needs --opengl: the recording back end keeps its frames in memory"},
+        {Host() + " --game-window --size 1024x768 --frames 5", 2, "--game-window needs --opengl"},
         {Host() + " --opengl --screenshot no-such-folder/shot.png", 2, "--screenshot: cannot write into no-such-folder"},
         {Host() + " --sound-wav no-such-folder/out.wav", 2, "--sound-wav: cannot write into no-such-folder"},
         {Host() + " --window --game-window", 2, "--window and --game-window exclude each other"},
@@ -408,13 +458,15 @@ int Connect(unsigned port, std::string* self) {
     return fd;
 }
 
-// pelld names each peer by its address, says the system's reason when it
-// cannot listen, and on SIGTERM says it stopped and how many sessions it
-// closed.
+// pelld names each peer by its address, counts its accounts in words, says
+// the system's reason when it cannot listen, and on SIGTERM says it stopped
+// and how many sessions it closed.
 TEST(Pelld, NamesItsPeersAndSaysWhyItCannotListenAndHowItStopped) {
-    Child server({ZQ_PELLD, "--port", "0", "--iterations", "10"}, "pelld_peers.log");
+    std::ofstream("one.accounts") << "alice a Alice\n";
+    Child server({ZQ_PELLD, "--port", "0", "--iterations", "10", "--accounts", "one.accounts"}, "pelld_peers.log");
     const unsigned port = ListeningPort(server);
     ASSERT_NE(port, 0u) << server.Output();
+    EXPECT_NE(server.Output().find(" with 1 account\n"), std::string::npos) << server.Output();
 
     const Ran busy = RunProgram(std::string(ZQ_PELLD) + " --port " + std::to_string(port), "pelld_busy");
     EXPECT_EQ(busy.status, 1);
@@ -469,7 +521,8 @@ TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {
 
 // The online quick start of the README: one command plays the sample match
 // on loopback between two sample hosts, each reports it, and the results
-// board a third reads counts it for both.
+// board a third reads counts it for both. A second run in the same folder
+// meanwhile stops at once and says why.
 TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
     ZQ_NEEDS_TEST_TOOLS();
     // The programs and the data as the demo finds them in the build.
@@ -479,13 +532,27 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
                               "/libzarnquib.so " + host + "/libpellnet.so " + ZQ_PELLD + " " + bin + "/ && ln -s " +
                               host + "/quibdata " + bin + "/quibdata";
     ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
-    const Ran demo =
-        RunProgram(std::string(ZQ_SOURCE_DIR) + "/scripts/online-demo.sh " + bin + " online_demo.run", "online_demo");
-    ASSERT_EQ(demo.status, 0) << demo.output;
+    const std::string script = std::string(ZQ_SOURCE_DIR) + "/scripts/online-demo.sh";
+    Child demo({script, bin, "online_demo.run"}, "online_demo.log");
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started = demo.Output().find("pelld: listening on") != std::string::npos;
+    }
+    ASSERT_TRUE(started) << demo.Output();
+    // A second demo in the same folder while the first runs stops at once,
+    // saying why, and leaves the first's files alone.
+    const Ran second = RunProgram(script + " " + bin + " online_demo.run", "online_demo_second");
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("online demo: another online demo is running in online_demo.run"),
+              std::string::npos)
+        << second.output;
+    ASSERT_EQ(demo.Wait(300), 0) << demo.Output();
+    const std::string output = demo.Output();
     for (const char* line : {"final score Alice 3 Bob 0", "report SCORE0=3 SCORE1=0 submitted",
                              "results board: 1. Alice won 1 lost 0 drawn 0",
                              "results board: 2. Bob won 0 lost 1 drawn 0", "pelld: stopped on SIGTERM"})
-        EXPECT_NE(demo.output.find(line), std::string::npos) << line << "\n" << demo.output;
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     const std::string alice = ReadWholeFile("online_demo.run/alice.log");
     const std::string bob = ReadWholeFile("online_demo.run/bob.log");
     EXPECT_NE(alice.find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0"),

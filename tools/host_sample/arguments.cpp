@@ -145,12 +145,14 @@ const Option kOptions[] = {
      "show the library's own window on the display (SDL's video driver; needs --opengl); without it the host runs "
      "headless",
      TakeWindow},
-    {"--game-window", nullptr, "open the game's own window and have the library draw into it, full screen in it",
+    {"--game-window", nullptr,
+     "open the game's own window and have the library draw into it, full screen in it (needs --opengl)",
      TakeGameWindow},
     {"--opengl", nullptr, "draw with the OpenGL back end (EGL, shown in the window) instead of the recording one",
      TakeOpenGl},
     {"--frames", "N",
-     "stop after N frames (default: until the window on a display is closed or the script quits, else 120)",
+     "stop after N frames (default: until the window on a display is closed; headless, until the script ends or "
+     "quits, else 120)",
      TakeFrames},
     {"--size", "WxH", "the display size the game reports (default: the sample stage, 1280x768)", TakeSize},
     {"--window-size", "WxH",
@@ -212,8 +214,9 @@ ParseResult ParseHostArguments(int argc, char** argv, SampleConfig* config, Host
   }
   // The recording back end keeps its frames in memory: the window would
   // never show a picture, to a person or to a screenshot.
-  if (config->window && !config->opengl) {
-    *error = "--window needs --opengl: the recording back end keeps its frames in memory and shows no picture";
+  if ((config->window || config->gameWindow) && !config->opengl) {
+    *error = std::string(config->window ? "--window" : "--game-window") +
+             " needs --opengl: the recording back end keeps its frames in memory and shows no picture";
     return ParseResult::kError;
   }
   if (!capture->screenshotPath.empty() && !config->opengl) {

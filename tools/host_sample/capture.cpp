@@ -6,6 +6,7 @@
 
 namespace {
 
+// Paced frames (host_sample.cpp): about ten seconds.
 constexpr int kMaxWaitFrames = 600;
 
 bool Capturing(const HostCapture& capture) { return !capture.events.empty() || !capture.screenshotPath.empty(); }
@@ -19,12 +20,18 @@ void BeforeFrame(HostCapture& capture, int frame) {
       (!capture.waitForPicture || WindowShowsPicture(FirstWindow()) || frame >= kMaxWaitFrames)) {
     capture.shownAt = frame;
     capture.pictureSeen = frame < kMaxWaitFrames;
+    if (capture.waitForPicture && capture.pictureSeen)
+      std::printf("host: the window's first picture at frame %d; the frames count from there\n", frame);
     // A person's input comes with the window in focus: the window manager
     // tells so before the first event.
     if (!capture.events.empty()) FocusWindow(FirstWindow());
   }
   if (capture.shownAt >= 0 && !capture.events.empty())
     DeliverScriptedInput(capture.events, frame - capture.shownAt, FirstWindow());
+}
+
+bool WaitingForPicture(const HostCapture& capture) {
+  return Capturing(capture) && capture.waitForPicture && capture.shownAt < 0;
 }
 
 int FramesBeforePicture(const HostCapture& capture) {

@@ -6,9 +6,9 @@
 //
 // With either option and the OpenGL back end, frames count from the first
 // frame whose picture reached the window (the library loads its main movie
-// in the background, so that takes a varying number of frames): the
-// script's frame numbers and --frames N then mean the same picture every
-// run. The recording back end shows no pictures: its frames count from the
+// in the background, so that takes a varying number of frames, paced as a
+// game's frames are): the script's frame numbers and --frames N then mean
+// the same picture every run. The recording back end shows no pictures: its frames count from the
 // first.
 #pragma once
 
@@ -30,8 +30,14 @@ struct HostCapture {
 // scripted input.
 void BeforeFrame(HostCapture& capture, int frame);
 // Frames pumped before the picture showed, which --frames does not count
-// (at most a few hundred: a window that never shows stops the wait).
+// (a window that never shows stops the wait after some 600 frames).
 int FramesBeforePicture(const HostCapture& capture);
+// Whether the host still waits for the window's first picture. Until the
+// main movie is on stage a frame draws nothing and takes next to no time,
+// so the host paces these frames as a game's display does: the frames
+// before the picture then follow the time the library takes to load, not
+// the speed of empty frames, and the bound on the wait is a bound in time.
+bool WaitingForPicture(const HostCapture& capture);
 // After the last frame: the screenshot, when asked for. False, with the
 // reason printed, when it failed or the window never showed a picture.
 bool AfterFrames(const HostCapture& capture);

@@ -8,7 +8,8 @@
 // for through VORO_GetTestTools, see test_tools.h and
 // host/shell/testtools/automation_script.h): its calls reach the binding
 // layer through the main movie's runtime; the host then pumps frames until
-// the script asks it to exit or --frames runs out, and fails (exit code 1)
+// the script ends (headless without --frames) or asks it to exit, or --frames
+// runs out, and fails (exit code 1)
 // when a step failed or the frames ran out before the script's end.
 // --password-file gives the password the library asks for (the first line
 // of the file; never printed).
@@ -32,8 +33,9 @@
 // in unmapped code.
 // Without --window or --game-window the library's own window lives on SDL's
 // dummy video driver, so the host runs headless. With a window on a display
-// and no --frames the host runs until the window is closed, with a script
-// until the script quits, else 120 frames. SIGINT and
+// and no --frames the host runs until the window is closed (a person goes on
+// after a script), headless with a script until the script ends or quits,
+// else 120 frames. SIGINT and
 // SIGTERM end the frames; the library then shuts down in order as after the
 // last frame.
 #include <SDL.h>
@@ -148,19 +150,23 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
   bool quit = false;
   for (; (untilClosed || frames < config.frames + FramesBeforePicture(capture)) && !quit && !gStopSignal; ++frames) {
     const uint32_t started = SDL_GetTicks();
-    if (frames == pauseAt) {
+    BeforeFrame(capture, frames);
+    // Counted as --frames counts them: from the first picture when waiting
+    // for one, so the pause comes at the same picture every run.
+    if (frames - FramesBeforePicture(capture) == pauseAt) {
       int paused = voro->PauseQUIB();
       voro->ResumeQUIB();
       std::printf("host: paused (%d) and resumed at frame %d\n", paused, frames);
     }
-    BeforeFrame(capture, frames);
     zarn.frame = frames;
+    const bool beforePicture = WaitingForPicture(capture);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
     // A scripted run waits on servers and peers and a person watches a
-    // window: both pace their frames as a game does rather than spinning.
+    // window: both pace their frames as a game does rather than spinning,
+    // as does a run waiting for its first picture (capture.h).
     if (!config.script.empty()) {
       SDL_Delay(10);
-    } else if (untilClosed) {
+    } else if (untilClosed || beforePicture) {
       const uint32_t spent = SDL_GetTicks() - started;
       if (spent < kFrameMs) SDL_Delay(kFrameMs - spent);
     }
@@ -225,12 +231,14 @@ int main(int argc, char** argv) {
   SampleZarn zarn(config);
   voro->Register(&zarn);
 
-  // Without --frames: until a person closes the window, or a script quits.
+  // Without --frames: until a person closes the window; headless, until
+  // the script ends (nobody drives the game after it), else 120 frames.
   const bool onDisplay = WindowOnDisplay(config);
   if (config.frames < 0 && !onDisplay && config.script.empty()) config.frames = kHeadlessFrames;
+  if (config.frames < 0 && !onDisplay) ExitWithScript(handle, config);
   if (config.frames < 0)
     std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button)"
-                                                       : "the script quits");
+                                                       : "the script ends or quits");
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
   const uint8_t ownWindow = window ? 0 : 1;

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -11,18 +13,21 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   std::istringstream in(line);
   int frame = -1;
   std::string kind;
+  // --frames' own bound, so that a release a frame later stays a frame.
+  constexpr int kLastFrame = 100000000;
   if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
+  if (frame > kLastFrame) return *why = "FRAME takes 0 to " + std::to_string(kLastFrame), false;
   ScriptedEvent e;
   e.frame = frame;
-  if (kind == "key") {
+  if (kind == "key" || kind == "tap") {
     std::string name;
-    if (!(in >> name)) return *why = "key needs a name", false;
+    if (!(in >> name)) return *why = kind + " needs a name", false;
     e.scancode = SDL_GetScancodeFromName(name.c_str());
     if (e.scancode == SDL_SCANCODE_UNKNOWN) return *why = "unknown key " + name, false;
     e.kind = ScriptedEvent::Kind::kKeyDown;
     events->push_back(e);
     e.kind = ScriptedEvent::Kind::kKeyUp;
-    e.frame = frame + 1;
+    if (kind == "key") e.frame = frame + 1;
     events->push_back(e);
     return true;
   }
@@ -60,24 +65,39 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
 
 }  // namespace
 
-bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error) {
-  std::ifstream file(path);
-  if (!file) {
-    *error = "cannot read " + path;
-    return false;
-  }
+bool ParseInputScript(const std::string& text, const std::string& name, std::vector<ScriptedEvent>* events,
+                      std::string* error) {
+  std::istringstream lines(text);
   std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
+  for (int number = 1; std::getline(lines, line); ++number) {
     const size_t comment = line.find('#');
     if (comment != std::string::npos) line.erase(comment);
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::string why;
     if (!ParseLine(line, events, &why)) {
-      *error = path + ":" + std::to_string(number) + ": " + why;
+      *error = name + ":" + std::to_string(number) + ": " + why;
       return false;
     }
   }
   return true;
+}
+
+bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error) {
+  const auto cannotRead = [&](int why) {
+    *error = "cannot read " + path + " (" + std::strerror(why) + ")";
+    return false;
+  };
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return cannotRead(errno);
+  std::string text;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  // A folder opens, and fails at its first read.
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError != 0) return cannotRead(readError);
+  return ParseInputScript(text, path, events, error);
 }
 
 void FocusWindow(uint32_t window) {

@@ -4,6 +4,8 @@
 // One event a line, '#' starts a comment:
 //   FRAME key NAME      press and (a frame later) release the key (SDL's
 //                       key names: "Return", "Space", "A", "Down" ...)
+//   FRAME tap NAME      press and release the key in that frame (a tap
+//                       quicker than a frame)
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
@@ -30,9 +32,12 @@ struct ScriptedEvent {
   int milliseconds = 0;
 };
 
-// False, with a message naming the line, when the file cannot be read or a
-// line is not one of the forms above.
+// False, with a message naming the line, when the file cannot be read (and
+// why) or a line is not one of the forms above.
 bool ReadInputScript(const std::string& path, std::vector<ScriptedEvent>* events, std::string* error);
+// The same for a script's text; `name` names it in the message.
+bool ParseInputScript(const std::string& text, const std::string& name, std::vector<ScriptedEvent>* events,
+                      std::string* error);
 
 // Tells the library that `window` gained the input focus.
 void FocusWindow(uint32_t window);

@@ -24,6 +24,12 @@ bool AskForTestTools(void* library, const SampleConfig& config) {
   return true;
 }
 
+void ExitWithScript(void* library, const SampleConfig& config) {
+  if (config.script.empty()) return;
+  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+  if (IVoroTestTools* tools = entry != nullptr ? entry() : nullptr) tools->ExitWithScript();
+}
+
 bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal) {
   if (config.script.empty()) return true;
   auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));

@@ -9,6 +9,10 @@
 // refuses it (a script that cannot be read or has an error).
 bool AskForTestTools(void* library, const SampleConfig& config);
 
+// Has each run of the script asked for end the host's frames where it ends
+// (as a quit step does): for a run nobody else drives.
+void ExitWithScript(void* library, const SampleConfig& config);
+
 // After the last stop: false, saying why, when the script asked for failed a
 // step or, unless a signal stopped the host, stopped before its end.
 bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal);

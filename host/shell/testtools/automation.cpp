@@ -53,6 +53,8 @@ constexpr char kLoginAlert[] = "EVENT_LOGIN_ALERT";
 // is empty.
 std::vector<AutomationStep> gScript;
 std::string gScriptPath;
+// Whether a run that reaches the script's end asks the game to exit.
+bool gExitWithScript = false;
 
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Say(const char* format, ...) {
@@ -431,6 +433,8 @@ void ForgetAutomationScript() {
   gScriptPath.clear();
 }
 
+void SetExitWithScript(bool exit) { gExitWithScript = exit; }
+
 void StartAutomation() {
   if (gScriptPath.empty() || gAutomation != nullptr) return;
   gAutomation = new AutomationRun;
@@ -450,7 +454,8 @@ void RunAutomationFrame() {
   }
   if (!run->finished && run->next == run->steps.size()) {
     run->finished = true;
-    Say("done");
+    Say(gExitWithScript ? "done: the game exits with the script" : "done");
+    if (gExitWithScript) AskGameToExit();
   }
   ++run->frame;
 }

@@ -15,6 +15,9 @@ namespace voro {
 [[nodiscard]] bool LoadAutomationScript(const char* path);
 // Forgets the script read last.
 void ForgetAutomationScript();
+// Whether a run that reaches the script's end asks the game to exit there,
+// as a quit step does (by default the game goes on).
+void SetExitWithScript(bool exit);
 // Begins a run of the script read last, from its first step, once the main
 // movie is queued; nothing without a script.
 void StartAutomation();

@@ -34,6 +34,7 @@ class TestTools final : public IVoroTestTools {
       default: return kScriptPassed;
     }
   }
+  void ExitWithScript() override { SetExitWithScript(true); }
 
  private:
   AutomationCompanion mCompanion;

@@ -32,6 +32,11 @@ class IVoroTestTools {
     kScriptReportUndelivered = 3
   };
   virtual int32_t GetScriptResult() = 0;
+  // Each run of the script that reaches its end without a quit step asks
+  // the game to exit there, as a quit step does: for a program that nobody
+  // else drives once the script is done (the sample host without a window
+  // on a display).
+  virtual void ExitWithScript() = 0;
 };
 
 extern "C" IVoroTestTools* VORO_GetTestTools();

@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
                 server.BindError() != 0 ? strerror(server.BindError()) : "the server could not start");
         return 1;
     }
-    printf("pelld listening on 127.0.0.1:%u with %zu accounts\n", unsigned(server.Port()), accounts.size());
+    printf("pelld listening on 127.0.0.1:%u with %zu account%s\n", unsigned(server.Port()), accounts.size(),
+           accounts.size() == 1 ? "" : "s");
     fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/controller/manager.h"
 #include "engine/skeleton/skeleton.h"
 #include "platform/input/fake_input_backend.h"
 
@@ -62,6 +63,22 @@ TEST_F(SkeletonPollTest, KeysRaiseDownAndUpOnceAndEscapeAsksToQuitOnEveryPoll) {
   fake_.GetDevice(keyboard_).keys[0x01] = 0x80;
   for (int i = 0; i < 3; ++i) sk::SKPollInput();
   EXPECT_EQ(gQuitRequests, 3);
+}
+
+// An application whose input layer reads the devices each frame raises the
+// skeleton's events from those states: the devices are not read again.
+TEST_F(SkeletonPollTest, RaisingTheEventsUsesTheStatesTheLastUpdateRead) {
+  EXPECT_EQ(sk::SKPollInput(), 2);
+  gSeen.clear();
+  fake_.GetDevice(keyboard_).keys[0x1E] = 0x80;
+  EXPECT_EQ(sk::SKRaiseInputEvents(), 2);
+  EXPECT_TRUE(gSeen.empty()) << "the key is not read before the input layer's update";
+  qv::core::controller::Manager::GetInstance()->Update();
+  fake_.GetDevice(keyboard_).keys[0x1E] = 0;
+  sk::SKRaiseInputEvents();
+  ASSERT_EQ(gSeen.size(), 1u);
+  EXPECT_EQ(gSeen[0].event, sk::SKEVENT_KEYDOWN);
+  EXPECT_EQ(gSeen[0].key, 'a');
 }
 
 TEST_F(SkeletonPollTest, TheFirstMousePollRaisesNothingAndLaterOnesDo) {

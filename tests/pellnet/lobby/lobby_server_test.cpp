@@ -190,6 +190,29 @@ TEST(LobbyServer, AConnectionThatNeverSignsInIsClosedAfterTheBound) {
     EXPECT_EQ(server.CountLogged("listening on"), 0) << "the program says where it listens, once";
 }
 
+// A client that leaves closes its connection in order, even with pushes it
+// never read waiting in its socket: the log tells a leave from a reset.
+TEST(LobbyServer, AClientThatLeavesWithPushesUnreadIsLoggedAsClosedNotReset) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient ann;
+    ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw"));
+    // A push to Ann that she does not read (nothing pumps her lobby): once
+    // the server has answered a later request, the push sits in her socket.
+    RawSocket control(server.Port());
+    ASSERT_TRUE(control.connected);
+    control.Write(Frame(PELL_FOURCC('c', 't', 'r', 'l'), 1, "PUSH=news BODY=unread TO=Ann"));
+    PellFrameT answer;
+    ASSERT_TRUE(control.ReadFrame(&answer));
+    control.Write(Frame(kPing, 2, ""));
+    ASSERT_TRUE(control.ReadFrame(&answer));
+    ASSERT_EQ(LobbyApiDisconnect(ann.Lobby(), 0), 0);
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("Ann left") == 1; }));
+    EXPECT_EQ(server.CountLogged("disconnected: closed by the client"), 1);
+    EXPECT_EQ(server.CountLogged("reset"), 0);
+}
+
 TEST(LobbyServer, ControlRequestsAreRefusedUnlessSwitchedOn) {
     pelld::ServerOptions options;
     options.hashIterations = 1000;

@@ -92,58 +92,80 @@ TEST(SdlInput, TheProgramBackEndFindsKeyboardAndMouseHeadless) {
   EXPECT_EQ(dinput::GetInputBackend()->XInputGetState(9, &state), xinput::ERROR_DEVICE_NOT_CONNECTED);
 }
 
-// The mouse is read once a frame; SDL's button events between two reads
-// (a person's or a program's) must not cancel out. Each row: the events
-// before each read ('d' down, 'u' up of the left button) and what the reads
-// show.
-TEST(SdlInput, MouseButtonChangesBetweenReadsShowOneAtEachRead) {
+// The devices are read once a frame; SDL's key and button events between two
+// reads (a person's or a program's) must not cancel out. Each row: the
+// events before each read ('d' down, 'u' up of the left button or the Down
+// key) and what the reads show; the mouse and the keyboard alike.
+TEST(SdlInput, KeyAndButtonChangesBetweenReadsShowOneAtEachRead) {
   struct Case {
     const char* name;
     std::vector<std::string> eventsBeforeRead;
     std::string reads;  // 'P' pressed, '-' released
   } cases[] = {
-      {"a click within one frame", {"du", "", ""}, "P--"},
+      {"a tap within one frame", {"du", "", ""}, "P--"},
       {"a press held over frames", {"d", "", "u", ""}, "PP--"},
       {"a release and a new press within one frame", {"d", "ud", "", "u"}, "P-P-"},
-      {"two clicks within one frame", {"dudu", "", "", ""}, "P-P-"},
-      {"a click in each of two frames", {"du", "du", "", ""}, "P-P-"},
-      {"more clicks within one frame than wait", {"dudududu", "", "", "", "", ""}, "P-P---"},
+      {"two taps within one frame", {"dudu", "", "", ""}, "P-P-"},
+      {"a tap in each of two frames", {"du", "du", "", ""}, "P-P-"},
+      {"more taps within one frame than wait", {"dudududu", "", "", "", "", ""}, "P-P---"},
+      {"a key repeat while held", {"dd", "d", "u", ""}, "PP--"},
   };
   dinput::SetInputBackend(nullptr);
   dinput::IDirectInput8* di = nullptr;
   ASSERT_EQ(dinput::GetInputBackend()->DirectInput8Create(&di), dinput::DI_OK);
-  dinput::GUID mouseGuid{};
+  struct Guids {
+    dinput::GUID mouse{}, keyboard{};
+  } guids;
   di->EnumDevices(
       [](const dinput::DIDEVICEINSTANCE* i, void* c) {
-        if (i->dwDevType == dinput::DI8DEVTYPE_MOUSE) *static_cast<dinput::GUID*>(c) = i->guidInstance;
+        auto* g = static_cast<Guids*>(c);
+        if (i->dwDevType == dinput::DI8DEVTYPE_MOUSE) g->mouse = i->guidInstance;
+        if (i->dwDevType == dinput::DI8DEVTYPE_KEYBOARD) g->keyboard = i->guidInstance;
         return true;
       },
-      &mouseGuid);
-  dinput::IDirectInputDevice8* mouse = nullptr;
-  ASSERT_EQ(di->CreateDevice(mouseGuid, &mouse), dinput::DI_OK);
-  mouse->SetDataFormat(dinput::DataFormat::kMouse2);
-  const auto read = [&] {
-    dinput::DIMOUSESTATE2 state{};
-    EXPECT_EQ(mouse->GetDeviceState(sizeof state, &state), dinput::DI_OK);
-    return state.rgbButtons[0] != 0 ? 'P' : '-';
-  };
-  for (const Case& c : cases) {
-    for (int i = 0; i < 8; ++i) read();  // nothing left over from the case before
-    std::string seen;
-    for (const std::string& events : c.eventsBeforeRead) {
-      for (char e : events) {
-        SDL_Event event{};
+      &guids);
+  for (const bool keyboard : {false, true}) {
+    SCOPED_TRACE(keyboard ? "the keyboard" : "the mouse");
+    dinput::IDirectInputDevice8* device = nullptr;
+    ASSERT_EQ(di->CreateDevice(keyboard ? guids.keyboard : guids.mouse, &device), dinput::DI_OK);
+    device->SetDataFormat(keyboard ? dinput::DataFormat::kKeyboard : dinput::DataFormat::kMouse2);
+    const auto read = [&] {
+      if (keyboard) {
+        uint8_t keys[dinput::kKeyboardStateSize] = {};
+        EXPECT_EQ(device->GetDeviceState(sizeof keys, keys), dinput::DI_OK);
+        return keys[dinput::DikFromSdlScancode(SDL_SCANCODE_DOWN)] != 0 ? 'P' : '-';
+      }
+      dinput::DIMOUSESTATE2 state{};
+      EXPECT_EQ(device->GetDeviceState(sizeof state, &state), dinput::DI_OK);
+      return state.rgbButtons[0] != 0 ? 'P' : '-';
+    };
+    const auto push = [&](char e) {
+      SDL_Event event{};
+      if (keyboard) {
+        event.type = e == 'd' ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = e == 'd' ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+        event.key.keysym.sym = SDLK_DOWN;
+      } else {
         event.type = e == 'd' ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.button = SDL_BUTTON_LEFT;
         event.button.state = e == 'd' ? SDL_PRESSED : SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
       }
-      seen += read();
+      return SDL_PushEvent(&event);
+    };
+    for (const Case& c : cases) {
+      if (!keyboard && std::string(c.name) == "a key repeat while held") continue;
+      for (int i = 0; i < 8; ++i) read();  // nothing left over from the case before
+      std::string seen;
+      for (const std::string& events : c.eventsBeforeRead) {
+        for (char e : events) ASSERT_EQ(push(e), 1) << SDL_GetError();
+        seen += read();
+      }
+      EXPECT_EQ(seen, c.reads) << c.name;
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
-    EXPECT_EQ(seen, c.reads) << c.name;
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    device->Release();
   }
-  mouse->Release();
   di->Release();
 }
 
