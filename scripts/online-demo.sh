@@ -17,6 +17,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 scripts="$top/scripts/online-demo"
 demo=${2:-$top/build/online-demo}
 mkdir -p "$(dirname "$demo")"
+# The programs it starts close the lock: one left behind by a demo killed
+# outright must not hold up the next.
 exec 8> "$demo.lock"
 if ! flock -n 8; then
   echo "online demo: another online demo is running in $demo (locked by $demo.lock); wait for it to end," \
@@ -56,7 +58,7 @@ await() {
 }
 
 "$bin/pelld" --port 0 --accounts "$scripts/accounts.txt" --files "$top/tests/e2e/server_files" \
-  > "$demo/pelld.out" 2> "$demo/pelld.log" &
+  > "$demo/pelld.out" 2> "$demo/pelld.log" 8>&- &
 pelld=$!
 children+=("$pelld")
 if ! await "$demo/pelld.out" "pelld listening on" "$pelld" 10; then
@@ -78,7 +80,7 @@ host() {
   local user=$1 script=$2
   shift 2
   "$demo/host_sample" --user "$user" --password-file "$scripts/$user.pw" \
-    --script "$scripts/$script" "$@" > "$demo/$user.log" 2>&1
+    --script "$scripts/$script" "$@" > "$demo/$user.log" 2>&1 8>&-
 }
 
 # What a script printed ("automation: line N: TEXT"), and whether it failed.
