@@ -468,6 +468,12 @@ struct LobbyServer::Impl {
                 if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        if (TagFieldFind(body, "CUTLINK") != nullptr) {
+            rebroadcaster.cut = Field(body, "CUTLINK", 15);
+            Log("pelld: the rebroadcaster cuts the game link of %s\n",
+                rebroadcaster.cut.empty() ? "nobody" : rebroadcaster.cut.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
         const std::string file = Field(body, "NEWS", 63);
         if (!file.empty()) {
             const std::string text = Field(body, "BODY", kMaxText);
