@@ -432,12 +432,9 @@ TEST_F(OnlineMatch, AFrozenPeerGivesNobodyTheWin) {
     ExpectPassed(*m_Bob);
     for (Child* host : {m_Alice.get(), m_Bob.get()})
         EXPECT_NE(Steps(*host).find(" submitted\n"), std::string::npos) << Steps(*host);
-    // Decided while both were still signed in.
-    const std::string log = m_Server->Output();
-    const size_t disputed = log.find(" disputed (");
-    EXPECT_NE(disputed, std::string::npos) << log;
-    EXPECT_LT(disputed, log.find("pelld: Alice left")) << log;
-    EXPECT_LT(disputed, log.find("pelld: Bob left")) << log;
+    EXPECT_NE(m_Server->Output().find("pelld: match 1 of Alice and Bob disputed (each marked the other vanished)"),
+              std::string::npos)
+        << m_Server->Output();
     EXPECT_TRUE(ResultRows().empty());
 }
 
@@ -466,11 +463,9 @@ TEST_F(OnlineMatch, ADroppedGameLinkGivesNobodyTheWin) {
         EXPECT_NE(Steps(*host).find(" submitted\n"), std::string::npos) << Steps(*host);
         EXPECT_NE(host->Output().find("NetworkField: the match ended"), std::string::npos) << host->Output();
     }
-    const std::string log = m_Server->Output();
-    const size_t disputed = log.find(" disputed (");
-    EXPECT_NE(disputed, std::string::npos) << log;
-    EXPECT_LT(disputed, log.find("pelld: Alice left")) << log;
-    EXPECT_LT(disputed, log.find("pelld: Bob left")) << log;
+    EXPECT_NE(m_Server->Output().find("pelld: match 1 of Alice and Bob disputed (each marked the other vanished)"),
+              std::string::npos)
+        << m_Server->Output();
     EXPECT_TRUE(ResultRows().empty());
 }
 
