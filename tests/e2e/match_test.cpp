@@ -69,6 +69,13 @@ const char kReturnsToTheFrontEnd[] =
     "call FieldAdaptor.LeaveField\n"
     "call FieldAdaptor.TerminateModel\n";
 
+// A match that ends early (a fault ends it), after which the host is back
+// in the lobby, still signed in.
+const std::string kPlaysAndStaysSignedIn = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                           "state 3000 8\n"
+                                           "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                           "quit\n";
+
 class OnlineMatch : public OnlineEndToEnd {
   protected:
     // Alice hosts a game of `points` that Bob joins; once it starts each
@@ -370,10 +377,7 @@ class OnlineMatchWithAVanishedPlayer : public OnlineMatch, public ::testing::Wit
 
 TEST_P(OnlineMatchWithAVanishedPlayer, EndsTheMatchForTheOtherWhoIsNotRecordedAsTheLoser) {
     const bool hostVanishes = GetParam();
-    const std::string survives = kPlaysTheMatch + kReturnsToTheFrontEnd +
-                                 "state 3000 8\n"
-                                 "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
-                                 "quit\n";
+    const std::string& survives = kPlaysAndStaysSignedIn;
     const std::string vanishes = std::string(kStartsTheMatch) + "pause 100000\n";
     ASSERT_NO_FATAL_FAILURE(
         StartHostedGame(kLongMatch, hostVanishes ? vanishes : survives, hostVanishes ? survives : vanishes));
@@ -417,11 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Who, OnlineMatchWithAVanishedPlayer, ::testing::Values(
 // contradict each other, and gives nobody the win: no double win, nothing
 // on the board, the match logged as disputed.
 TEST_F(OnlineMatch, AFrozenPeerGivesNobodyTheWin) {
-    const std::string plays = kPlaysTheMatch + kReturnsToTheFrontEnd +
-                              "state 3000 8\n"
-                              "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
-                              "quit\n";
-    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, plays, plays));
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, kPlaysAndStaysSignedIn, kPlaysAndStaysSignedIn));
     ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     m_Bob->Signal(SIGSTOP);
     // Alice's field gives up on the silent link and reports.
@@ -446,11 +446,7 @@ TEST_F(OnlineMatch, ADroppedGameLinkGivesNobodyTheWin) {
     StopServer();
     m_ServerOptions = {"--control"};
     ASSERT_NO_FATAL_FAILURE(StartServer());
-    const std::string plays = kPlaysTheMatch + kReturnsToTheFrontEnd +
-                              "state 3000 8\n"
-                              "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
-                              "quit\n";
-    ASSERT_NO_FATAL_FAILURE(StartRelayedMatch(kLongMatch, plays));
+    ASSERT_NO_FATAL_FAILURE(StartRelayedMatch(kLongMatch, kPlaysAndStaysSignedIn));
     ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     {
         pellnet::testing::TestClient carol;

@@ -242,6 +242,16 @@ inline const char kLogIn[] =
 // A start reaches the game set-up screens open when it comes, so the
 // joiner, once its screen is open and its peer link up, tells the host over
 // that link...
+// A signed-in host finds the players' room "Cosy" (in the lobby's second
+// category, "USR") and asks to enter it.
+inline const char kEntersTheRoomCosy[] =
+    "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+    "wait 600 QUIB_LobbyListAdaptor.GetLobbyListMeta @ length = 2\n"
+    "keep category QUIB_LobbyListAdaptor.GetLobbyListMeta @ 1.categoryId\n"
+    "wait 3000 QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.roomName = Cosy\n"
+    "keep room QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.iRoomId\n"
+    "call QUIB_LobbyListAdaptor.EnterRoom $category $room \"\"\n";
+
 inline const char kTellsTheHostItsSetUpIsOpen[] =
     "wait 3000 QUIB_GameSetupAdaptor.AreAllPeersConnected = true\n"
     "call QUIB_GameSetupAdaptor.SendToPeers \"set-up open\"\n";

@@ -206,13 +206,7 @@ TEST_F(OnlineEndToEnd, TwoPlayersInARoomChatOnTheRoomsScreen) {
                                             "wait 6000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n");
     ASSERT_TRUE(AwaitOutput(*carol, "listening", 120)) << Steps(*carol);
     std::unique_ptr<Child> bob = Host("bob", "bob.pw",
-                                      std::string(kLogIn) +
-                                          "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-                                          "wait 600 QUIB_LobbyListAdaptor.GetLobbyListMeta @ length = 2\n"
-                                          "keep category QUIB_LobbyListAdaptor.GetLobbyListMeta @ 1.categoryId\n"
-                                          "wait 3000 QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.roomName = Cosy\n"
-                                          "keep room QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.iRoomId\n"
-                                          "call QUIB_LobbyListAdaptor.EnterRoom $category $room \"\"\n"
+                                      std::string(kLogIn) + online_e2e::kEntersTheRoomCosy +
                                           "event 1500 QUIB_LobbyListAdaptor EVENT_LOBBY_ENTER_ROOM_SUCCESS\n"
                                           "call QUIB_LobbyRoomAdaptor.InitializeAdaptor\n"
                                           "call QUIB_LobbyRoomAdaptor.SendChatMessage \"hi Alice\"\n"
