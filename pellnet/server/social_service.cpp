@@ -21,9 +21,8 @@ constexpr uint32_t kGameSetupChatAttribute = 0x80;
 bool PosesAsAnotherSender(const std::string& text) { return !text.empty() && text[0] == '~'; }
 
 // Sends 'chat' to each listed session that is signed in.
-template <class Sessions>
 void RelayChat(LobbyServer::Impl& server, const Session& s, const char* body, const std::string& text,
-               const Sessions& listeners) {
+               const std::vector<uint64_t>& listeners) {
     Text t;
     TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0));
     t.Str("N", s.persona).Str("T", text);
