@@ -3,7 +3,8 @@
 // client, a byte choosing the command from pelld's commands (past the table:
 // the next four bytes are the command), and the body up to a newline. Every
 // 'ginv' and 'gans' the server pushes, and every such body sent, is also
-// read as the game manager reads it.
+// read as the game manager reads it, and every line the server logs must be
+// one clean line.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -60,6 +61,13 @@ pelld::LobbyServer& Server() {
         options.control = true;
         options.hashIterations = 1;
         options.hashThreads = 1;
+        // Whatever the clients send, every log line is one line of printable ASCII.
+        options.log = [](const char* line) {
+            const size_t length = strlen(line);
+            if (length == 0 || line[length - 1] != '\n') __builtin_trap();
+            for (size_t i = 0; i + 1 < length; ++i)
+                if (line[i] < 0x20 || line[i] >= 0x7F) __builtin_trap();
+        };
         auto* made = new pelld::LobbyServer(options);
         made->Accounts().Add("alice", "alices-pw", "Alice");
         made->Accounts().Add("bob", "bobs-pw", "Bob");

@@ -274,8 +274,12 @@ Answer Start(LobbyServer::Impl& server, Session& s, uint32_t command, const char
     Game* game = NamedGame(server.games, body);
     if (!game) return Answer{command, Code("ngam"), ""};
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
+    // The start time names the match in its players' reports: a new match
+    // of the same game never shares it with the one before.
+    const int32_t now = int32_t(NowMs() / 1000);
+    game->when = game->started ? std::max(now, game->when + 1) : now;
     game->started = true;
-    game->when = int32_t(NowMs() / 1000);
+    NoteMatchStart(server, *game);
     Announce(server, *game, true);
     return Answer{command, 0, GameText(*game)};
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "pellnet/server/lobby_server_impl.h"
+#include "pellnet/server/match_results.h"
 
 namespace pelld {
 namespace {
@@ -414,12 +415,13 @@ Answer Standings(LobbyServer::Impl& impl, LeagueState& state, Session& s, uint32
     return Answer{command, 0, t.buf};
 }
 
-void CountGame(OlMember& member, int32_t own, int32_t other) {
+// `outcome`: above 0 a win, below 0 a loss, 0 a tie.
+void CountGame(OlMember& member, int32_t own, int32_t other, int32_t outcome) {
     ++member.games;
     member.pointsFor += own;
     member.pointsAgainst += other;
-    if (own > other) ++member.wins;
-    else if (own < other) ++member.losses;
+    if (outcome > 0) ++member.wins;
+    else if (outcome < 0) ++member.losses;
     else ++member.ties;
 }
 
@@ -441,40 +443,27 @@ Answer Configure(LeagueState& state, uint32_t command, const char* body) {
     OlMember* home = FindMember(league, r.home);
     OlMember* away = FindMember(league, r.away);
     if (home == nullptr || away == nullptr || home == away) return Answer{command, Code("nmem"), ""};
-    CountGame(*home, r.homeScore, r.awayScore);
-    CountGame(*away, r.awayScore, r.homeScore);
+    const int32_t homeOutcome = (r.homeScore > r.awayScore) - (r.homeScore < r.awayScore);
+    CountGame(*home, r.homeScore, r.awayScore, homeOutcome);
+    CountGame(*away, r.awayScore, r.homeScore, -homeOutcome);
     AddToHistory(league, r);
     return Answer{command, 0, ""};
 }
 
 }  // namespace
 
-void CountLeagueReport(LeagueState& state, const Session& session, const char* report) {
-    if (Num(report, "GTYP") != 1) return;
-    const auto found = state.leagues.find(Field(report, "OLID", 31));
+void CountLeagueResult(LeagueState& state, const MatchResult& result) {
+    if (result.league.empty()) return;
+    const auto found = state.leagues.find(result.league);
     if (found == state.leagues.end()) return;
     OlLeague& league = found->second;
-    const std::string names[2] = {Field(report, "NAME0", 15), Field(report, "NAME1", 15)};
-    const int32_t scores[2] = {Num(report, "SCORE0", -1), Num(report, "SCORE1", -1)};
-    const std::string match = Field(report, "WHEN", 31);
-    if (match.empty() || scores[0] < 0 || scores[1] < 0) return;
-    int self = -1;
-    for (int i = 0; i < 2; ++i)
-        if (SameName(names[i], session.persona)) self = i;
-    if (self < 0) return;
-    OlMember* members[2] = {FindMember(league, names[0]), FindMember(league, names[1])};
+    OlMember* members[2] = {FindMember(league, result.players[0]), FindMember(league, result.players[1])};
     if (members[0] == nullptr || members[1] == nullptr || members[0] == members[1]) return;
-    OlResult* game = nullptr;
-    for (OlResult& r : league.history)
-        if (r.match == match && SameName(r.home, names[0]) && SameName(r.away, names[1])) game = &r;
-    if (game == nullptr) {
-        OlResult r{names[0], names[1], scores[0], scores[1], uint32_t(time(nullptr))};
-        r.match = match;
-        game = &AddToHistory(league, r);
-    }
-    if (game->counted[self]) return;
-    game->counted[self] = true;
-    CountGame(*members[self], scores[self], scores[1 - self]);
+    for (int i = 0; i < 2; ++i)
+        CountGame(*members[i], result.score[i], result.score[1 - i],
+                  result.winner < 0 ? 0 : result.winner == i ? 1 : -1);
+    AddToHistory(league, OlResult{members[0]->persona, members[1]->persona, result.score[0], result.score[1],
+                                  uint32_t(time(nullptr))});
 }
 
 bool ServeLeague(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, bool control,

@@ -5,8 +5,8 @@
  * changes are kept here, and the online counts are the logged-in sessions
  * whose account favours the team. Online leagues: leagues that users
  * create, search, join and change; the members' standings and recent games
- * follow the results that 'olcf' records (control on only) and the match
- * reports of league games that their players send ('rank').
+ * follow the results that 'olcf' records (control on only) and the league
+ * games whose result pelld decided from their players' reports.
  */
 #ifndef PELLNET_SERVER_LEAGUE_SERVICE_H
 #define PELLNET_SERVER_LEAGUE_SERVICE_H
@@ -52,10 +52,6 @@ struct OlResult {
     std::string home, away;
     int32_t homeScore = 0, awayScore = 0;
     uint32_t when = 0;
-    // A reported match: its start time as the reports give it, and which of
-    // its players (home, away) counted their report already.
-    std::string match;
-    bool counted[2] = {false, false};
 };
 
 struct OlLeague {
@@ -74,12 +70,11 @@ struct LeagueState {
     int32_t maxLeaguesPerUser = 3;
 };
 
-// A match report ('rank') of an online-league game ("OLID", "GTYP" 1) from
-// one of its two players ("NAME0" "NAME1" "SCORE0" "SCORE1", "WHEN" its
-// start) counts in that league when both are members: the game joins the
-// league's history with the first report of the match, and each player's
-// standings follow that player's own report, once.
-void CountLeagueReport(LeagueState& state, const Session& session, const char* report);
+struct MatchResult;
+// A match that pelld decided (match_results.h) of an online-league game
+// counts in that league when both players are members: the game joins the
+// league's history and both players' standings follow it.
+void CountLeagueResult(LeagueState& state, const MatchResult& result);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeLeague(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

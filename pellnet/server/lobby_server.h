@@ -38,6 +38,9 @@ struct ServerOptions {
     // The server's files ('news', name and text) from the start: its public
     // configuration, which clients load before they sign in.
     std::vector<std::pair<std::string, std::string>> files;
+    // After a match's first report, how long the other player has to send
+    // theirs while still signed in (match_results.h).
+    int32_t reportWaitMs = 120000;
     bool resultsBook = false;  // keep the statistics book of reported results
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash

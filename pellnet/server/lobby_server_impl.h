@@ -38,6 +38,7 @@
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
+#include "pellnet/server/match_results.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/password_hasher.h"
 #include "pellnet/server/rooms_service.h"
@@ -83,6 +84,19 @@ inline bool Credential(const char* pText, const char* pKey, std::string* pValue)
     return true;
 }
 
+// The longest text a message ('mesg') carries.
+constexpr size_t kMaxMessageText = 1024;
+// A message's "TEXT": 0, or 'size' when it is longer than a message holds
+// (refused, never cut).
+inline uint32_t MessageText(const char* body, std::string* text) {
+    std::string value(kMaxMessageText + 1, '\0');
+    if (TagFieldGetString(TagFieldFind(body, "TEXT"), value.data(), int32_t(value.size()), "") < 0)
+        return PELL_FOURCC('s', 'i', 'z', 'e');
+    value.resize(strlen(value.c_str()));
+    *text = value;
+    return 0;
+}
+
 // A small tag-field text builder on a fixed buffer.
 struct Text {
     char buf[kMaxText] = {};
@@ -125,11 +139,14 @@ struct Session {
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
     int64_t lastHeard = 0;
-    int64_t connectedAt = 0;  // when it was accepted, for the sign-in bound
+    // The sign-in bound counts from here: when it was accepted, then its
+    // last frame other than a keep-alive (a session that only pings is idle).
+    int64_t lastProgress = 0;
     bool closing = false;
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
+    bool ticker = false;  // follows the ticker, which needs no sign-in
     std::string account;  // the verified account (also while a dialogue is pending)
     std::string persona;
     int32_t userId = 0;
@@ -163,6 +180,7 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
+    MatchResultsState matchResults{server.m_Options.reportWaitMs};
     SettingsState settings;
     TickerState ticker;
     LeagueState league;
@@ -182,14 +200,28 @@ struct LobbyServer::Impl {
         const char c = char(byte & 0xFF);
         return c >= 0x20 && c < 0x7F ? c : '?';
     }
+    // Every log line goes through here, and so does every client text in
+    // it (names, mails, personas, report fields): each byte outside
+    // printable ASCII shows as '?', so that no text a client sends can
+    // break a line or forge one. A line too long is cut and still ends
+    // where it should.
+    static std::string CleanLogLine(const char* line) {
+        std::string clean(line);
+        const bool ended = !clean.empty() && clean.back() == '\n';
+        if (ended) clean.pop_back();
+        for (char& c : clean) c = Printable(uint8_t(c));
+        return ended ? clean + '\n' : clean;
+    }
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         if (!server.m_Options.log) return;
-        char line[512];
+        char line[1024];
         va_list args;
         va_start(args, format);
-        vsnprintf(line, sizeof(line), format, args);
+        const int length = vsnprintf(line, sizeof(line), format, args);
         va_end(args);
-        server.m_Options.log(line);
+        // A cut line keeps its end of line, so the next one starts afresh.
+        if (length >= int(sizeof(line)) && strchr(format, '\n') != nullptr) line[sizeof(line) - 2] = '\n';
+        server.m_Options.log(CleanLogLine(line).c_str());
     }
 
     Session* FindSession(uint64_t id) {
@@ -241,6 +273,7 @@ struct LobbyServer::Impl {
         CloseRooms(*this, s);
         CloseTicker(*this, s);
         CloseGamecast(*this, s);
+        MatchSessionClosed(*this, s);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -282,20 +315,12 @@ struct LobbyServer::Impl {
         return Answer{kind, code, t.buf};
     }
 
-    // A name from the wire as a log shows it: at most 64 characters, each
-    // one outside printable ASCII as '?', so that no name can forge a line.
-    static std::string Loggable(const std::string& name) {
-        std::string shown = name.substr(0, 64);
-        for (char& c : shown) c = Printable(uint8_t(c));
-        return shown;
-    }
-
     // A sign-in the server turns down: the alert that tells the player, and
     // a log line with the account's name and why (never the password).
     Answer Refuse(const Session& s, uint32_t kind, uint32_t code, int32_t alert, const std::string& name,
                   const char* reason) {
-        Log("pelld: sign-in of %s refused from %s: %s\n", name.empty() ? "(no name)" : Loggable(name).c_str(),
-            s.peer.c_str(), reason);
+        Log("pelld: sign-in of %s refused from %s: %s\n", name.empty() ? "(no name)" : name.c_str(), s.peer.c_str(),
+            reason);
         return Alert(kind, code, alert);
     }
 
@@ -443,6 +468,12 @@ struct LobbyServer::Impl {
                 if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        if (TagFieldFind(body, "CUTLINK") != nullptr) {
+            rebroadcaster.cut = Field(body, "CUTLINK", 15);
+            Log("pelld: the rebroadcaster cuts the game link of %s\n",
+                rebroadcaster.cut.empty() ? "nobody" : rebroadcaster.cut.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
         const std::string file = Field(body, "NEWS", 63);
         if (!file.empty()) {
             const std::string text = Field(body, "BODY", kMaxText);
@@ -495,7 +526,10 @@ struct LobbyServer::Impl {
                 if (entry.first == name) return Answer{command, 0, entry.second};
             return Answer{command, Code("nfnd"), ""};
         }
-        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) return a;  // no login needed
+        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) {  // no login needed
+            s.ticker = s.ticker || command == Code("tkhi") || command == Code("tcon");
+            return a;
+        }
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
@@ -518,8 +552,10 @@ struct LobbyServer::Impl {
         if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
             const std::string to = Field(body, "PRIV");
+            std::string text;
+            if (const uint32_t refusal = MessageText(body, &text)) return Answer{command, refusal, ""};
             Text t;
-            t.Str("FROM", s.persona).Str("TEXT", Field(body, "TEXT", 1024));
+            t.Str("FROM", s.persona).Str("TEXT", text);
             for (Session& other : sessions) {
                 if (other.loggedIn && other.persona == to) {
                     Push(other, Code("mesg"), t.buf);
@@ -644,6 +680,7 @@ struct LobbyServer::Impl {
                 s.out.clear();
                 break;
             }
+            if (frame.uCommand != Code("ping")) s.lastProgress = NowMs();
             Handle(s, frame);
             offset += size_t(taken);
         }
@@ -668,11 +705,21 @@ struct LobbyServer::Impl {
         }
     }
 
-    // "not signed in within 60 s" (or "... within 250 ms" for a bound that is
-    // no whole number of seconds).
+    // "idle 60 s without signing in" (or "idle 250 ms ..." for a bound that
+    // is no whole number of seconds).
     static std::string SignInTimeoutReason(int32_t ms) {
-        return "not signed in within " +
-               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+        return "idle " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
+               " without signing in";
+    }
+
+    // The bound of a session that has not signed in: none for a ticker
+    // session (the server serves it without a sign-in; only silence ends
+    // it); a session in the login dialogue (it said 'conn') may sit in one
+    // of the dialogue's forms, such as a new account's, as long as a silent
+    // session may stay; any other has the sign-in bound. -1: no bound.
+    int32_t SignInBound(const Session& s) const {
+        if (s.loggedIn || s.hashing || s.ticker) return -1;
+        return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
     void Accept() {
@@ -692,7 +739,7 @@ struct LobbyServer::Impl {
             s.peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
             Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
-            s.connectedAt = s.lastHeard;
+            s.lastProgress = s.lastHeard;
             sessions.push_back(std::move(s));
             server.m_iSessions.fetch_add(1);
         }
@@ -734,6 +781,7 @@ struct LobbyServer::Impl {
                 if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
+            SettleDueMatches(*this, later);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);
@@ -749,10 +797,9 @@ struct LobbyServer::Impl {
                     s.closing = true;
                     s.closeReason = "silent too long";
                 }
-                if (!s.closing && !s.hashing && !s.loggedIn &&
-                    later - s.connectedAt > server.m_Options.signInTimeoutMs) {
+                if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.lastProgress > bound) {
                     s.closing = true;
-                    s.closeReason = SignInTimeoutReason(server.m_Options.signInTimeoutMs);
+                    s.closeReason = SignInTimeoutReason(bound);
                 }
             }
             for (size_t i = 0; i < sessions.size();) {

@@ -1,7 +1,7 @@
 // pelld's rankings; see ranking_service.h.
 #include "pellnet/server/ranking_service.h"
 
-#include "pellnet/server/league_service.h"
+#include "pellnet/server/match_results.h"
 #include "pellnet/server/statbook_service.h"
 #include "pellnet/server/lobby_server_impl.h"
 
@@ -104,32 +104,7 @@ ResultRow ParseResult(const std::string& row) {
     return r;
 }
 
-// The reporter's own result goes on the board: only a player of the match
-// changes its row, so one match counts once for each of its two players.
-void CountResult(RankingState& state, StatbookState& books, const Session& session, const char* report) {
-    const std::string names[2] = {Field(report, "NAME0", 31), Field(report, "NAME1", 31)};
-    int self = -1;
-    for (int i = 0; i < 2; ++i)
-        if (!names[i].empty() && LobbyNameCmp(names[i].c_str(), session.persona.c_str()) == 0) self = i;
-    if (self < 0 || names[1 - self].empty()) return;
-    const int32_t mine = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "SCORE0" : "SCORE1"), -1);
-    const int32_t theirs = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "SCORE1" : "SCORE0"), -1);
-    if (mine < 0 || theirs < 0) return;
-    RankingBoard& board = state.sets[kResultsSet].boards[kResultsBoard];
-    std::vector<ResultRow> rows;
-    for (const std::string& row : board.rows) rows.push_back(ParseResult(row));
-    ResultRow* entry = nullptr;
-    for (ResultRow& r : rows)
-        if (LobbyNameCmp(r.persona.c_str(), session.persona.c_str()) == 0) entry = &r;
-    if (entry == nullptr) {
-        rows.push_back(ResultRow{session.persona});
-        entry = &rows.back();
-    }
-    // An opponent whose link went mid-match ("DISCn") forfeits: the score
-    // stood when they vanished, and the one who stayed never loses by it.
-    const bool theyVanished = TagFieldGetNumber(TagFieldFind(report, self == 0 ? "DISC1" : "DISC0"), 0) != 0;
-    (theyVanished || mine > theirs ? entry->won : mine < theirs ? entry->lost : entry->drawn) += 1;
-    SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
+void WriteRows(RankingBoard& board, std::vector<ResultRow>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
     board.rows.clear();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -138,6 +113,24 @@ void CountResult(RankingState& state, StatbookState& books, const Session& sessi
 }
 
 }  // namespace
+
+void CountMatchResult(RankingState& state, StatbookState& books, const MatchResult& result) {
+    RankingBoard& board = state.sets[kResultsSet].boards[kResultsBoard];
+    std::vector<ResultRow> rows;
+    for (const std::string& row : board.rows) rows.push_back(ParseResult(row));
+    for (int i = 0; i < 2; ++i) {
+        ResultRow* entry = nullptr;
+        for (ResultRow& r : rows)
+            if (LobbyNameCmp(r.persona.c_str(), result.players[i].c_str()) == 0) entry = &r;
+        if (entry == nullptr) {
+            rows.push_back(ResultRow{result.players[i]});
+            entry = &rows.back();
+        }
+        (result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost) += 1;
+        SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
+    }
+    WriteRows(board, rows);
+}
 
 RankingState::RankingState() {
     RankingSet& results = sets[kResultsSet];
@@ -166,7 +159,8 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         return true;
     }
     if (command == Code("rank")) {
-        // The reporter is the session's persona, whatever the report claims.
+        // The reporter is the session's persona, whatever the report claims;
+        // what the report is worth is match_results.h's to decide.
         std::string report = body;
         std::vector<char> text(report.size() + 64, '\0');
         TagFieldDupl(text.data(), int32_t(text.size()), report.c_str());
@@ -174,9 +168,7 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         TagFieldSetString(text.data(), int32_t(text.size()), "REPTBY", session.persona.c_str());
         if (state.reports.size() >= kMaxKeptReports) state.reports.erase(state.reports.begin());
         state.reports.push_back(text.data());
-        CountResult(state, impl.statbooks, session, text.data());
-        CountLeagueReport(impl.league, session, text.data());
-        *answer = Answer{command, 0, ""};
+        *answer = Answer{command, TakeMatchReport(impl, session, text.data()), ""};
         return true;
     }
     if (command == Code("rpts")) {

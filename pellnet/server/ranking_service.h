@@ -2,8 +2,8 @@
  * pelld's rankings: ranking-set descriptions ('lcat') and leaderboard rows
  * ('lget'), set up by the operator or a test with 'lset' (control on only),
  * and the match reports clients send ('rank'), read back with 'rpts'
- * (control on only); a two-player report ("NAME0" "NAME1" "SCORE0" "SCORE1")
- * from a player of the match also counts on the results board.
+ * (control on only). The results board counts the matches that
+ * match_results.h decides from the reports.
  * The online check of a persona ('onln') is the rooms' answer.
  */
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H
@@ -45,6 +45,12 @@ struct RankingState {
 
 // The most reports kept; the oldest goes first.
 constexpr size_t kMaxKeptReports = 256;
+
+struct StatbookState;
+struct MatchResult;
+// A decided match on the results board (and the book of results): a win and
+// a loss, or a draw for both.
+void CountMatchResult(RankingState& state, StatbookState& books, const MatchResult& result);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

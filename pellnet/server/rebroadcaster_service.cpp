@@ -42,6 +42,7 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     }
     pellnet::ConnPacket packet;
     if (!pellnet::ConnPacketParse(datagram, size, &packet)) return;
+    if (!state.cut.empty() && LobbyNameCmp(state.cut.c_str(), packet.strSender) == 0) return;
     const int32_t game = RelayedGameOf(server.games, packet.strSender);
     RebroadcasterSeat* seat = nullptr;
     for (RebroadcasterSeat& s : state.seats)
@@ -68,6 +69,7 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
             // A player who left the game hears nothing more of it.
             if (other.game != game || &other == seat || RelayedGameOf(server.games, other.persona.c_str()) != game)
                 continue;
+            if (!state.cut.empty() && LobbyNameCmp(state.cut.c_str(), other.persona.c_str()) == 0) continue;
             SendAsServer(state, other.from, packet.uKind, packet.pPayload, packet.uPayloadSize);
             ++state.relayed;
         }

@@ -9,7 +9,8 @@
  * packets of that persona from another address are dropped, and a goodbye
  * unties it. Hellos are acknowledged and keep-alives answered; data and raw
  * link packets go to every other tied player of the same game with the
- * server's name as sender.
+ * server's name as sender. A persona whose link the operator cut hears and
+ * is heard by nobody.
  *
  * The same socket answers region probes ("PPRB" and a 32-bit identifier,
  * sent back as they came), and the 'conn' answer names it as the one region
@@ -42,6 +43,10 @@ struct RebroadcasterState {
     uint16_t port = 0;  // 0: not open, and games cannot ask for it
     std::vector<RebroadcasterSeat> seats;
     uint64_t relayed = 0;
+    // A persona whose game link the operator cut ('ctrl' CUTLINK, control
+    // on only): nothing it sends is answered or relayed, nothing reaches it,
+    // while its lobby session goes on. Empty: none.
+    std::string cut;
 };
 
 // Binds the socket on an ephemeral loopback port; false when it could not.

@@ -36,12 +36,6 @@ Room* FindRoomByName(RoomsState& state, const std::string& name) {
     return nullptr;
 }
 
-Room* RoomOfSession(RoomsState& state, uint64_t session) {
-    for (Room& room : state.rooms)
-        if (std::find(room.members.begin(), room.members.end(), session) != room.members.end()) return &room;
-    return nullptr;
-}
-
 // Two public categories and a main room, so a fresh server has a lobby.
 void Seed(RoomsState& state) {
     if (state.seeded) return;
@@ -269,6 +263,12 @@ Answer OnlineState(LobbyServer::Impl& impl, uint32_t command, const char* body) 
 }
 
 }  // namespace
+
+Room* RoomOfSession(RoomsState& state, uint64_t session) {
+    for (Room& room : state.rooms)
+        if (std::find(room.members.begin(), room.members.end(), session) != room.members.end()) return &room;
+    return nullptr;
+}
 
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer) {
     Seed(impl.rooms);

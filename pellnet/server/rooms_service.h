@@ -48,6 +48,8 @@ struct RoomsState {
 // lobby's user commands ('onln', 'uatr'); sees
 // 'sele' ROOMS=1 (a subscription) but leaves its answer to the lobby.
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer);
+// The room the session is in, null when none.
+Room* RoomOfSession(RoomsState& state, uint64_t session);
 // The session leaves its room and the room list.
 void CloseRooms(LobbyServer::Impl& impl, Session& s);
 

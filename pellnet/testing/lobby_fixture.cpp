@@ -67,6 +67,11 @@ int TestServer::CountLogged(const std::string& text) const {
     return count;
 }
 
+std::vector<std::string> TestServer::LogLines() const {
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    return m_LogLines;
+}
+
 TestClient::TestClient() {
     m_pLobby = LobbyApiCreate("VERS=1 SKU=Windows SLUS=TEST", nullptr, nullptr, nullptr);
     m_pLogin = LobbyLoginCreate(m_pLobby, nullptr);

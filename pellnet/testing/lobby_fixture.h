@@ -18,6 +18,7 @@
 #include "pellnet/netgamedist.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/tagfield.h"
 
 namespace pellnet::testing {
 
@@ -50,6 +51,8 @@ public:
     // How many lines of the server's log hold `text` (kept unless the
     // options bring a log of their own).
     int CountLogged(const std::string& text) const;
+    // Every line of the server's log so far.
+    std::vector<std::string> LogLines() const;
 
 private:
     mutable std::mutex m_LogMutex;  // the server thread appends, the test reads
@@ -81,6 +84,21 @@ private:
     LobbyApiRefT* m_pLobby = nullptr;
     LobbyLoginRefT* m_pLogin = nullptr;
 };
+
+// Plays the part of pelld's games up to a match: `host` hosts the game
+// `name` (a bare word), `guest` joins, `host` starts it. Answers the match's
+// start time ("WHEN", which the players' reports repeat), "" when a step
+// failed. Any client with Request (TestClient, RawSocket) takes part.
+template <class Client>
+std::string StartMatch(Client& host, Client& guest, const std::string& name) {
+    std::string answer;
+    if (host.Request("ghst", "NAME=" + name + " MAXSIZE=2", &answer) != 0) return "";
+    const int32_t ident = TagFieldGetNumber(TagFieldFind(answer.c_str(), "GID"), 0);
+    if (guest.Request("gjon", "IDENT=" + std::to_string(ident), &answer) != 0) return "";
+    if (host.Request("gsta", "NAME=" + name, &answer) != 0) return "";
+    const char* when = TagFieldFind(answer.c_str(), "WHEN");
+    return when != nullptr ? std::to_string(TagFieldGetNumber(when, 0)) : "";
+}
 
 }  // namespace pellnet::testing
 

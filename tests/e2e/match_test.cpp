@@ -70,6 +70,13 @@ const char kReturnsToTheFrontEnd[] =
     "call FieldAdaptor.LeaveField\n"
     "call FieldAdaptor.TerminateModel\n";
 
+// A match that ends early (a fault ends it), after which the host is back
+// in the lobby, still signed in.
+const std::string kPlaysAndStaysSignedIn = kPlaysTheMatch + kReturnsToTheFrontEnd +
+                                           "state 3000 8\n"
+                                           "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
+                                           "quit\n";
+
 class OnlineMatch : public OnlineEndToEnd {
   protected:
     // Alice hosts a game of `points` that Bob joins; once it starts each
@@ -99,16 +106,16 @@ class OnlineMatch : public OnlineEndToEnd {
         m_AliceOutput = m_Alice->Output();
         m_BobOutput = m_Bob->Output();
     }
-    // Both search a match through the rebroadcaster: Alice first, whose
-    // open search the server hosts when Bob's comes; the server relays the
-    // match.
-    void PlayRelayedMatch() {
+    // Both search a match of `points` through the rebroadcaster: Alice
+    // first, whose open search the server hosts when Bob's comes; the server
+    // relays the match, which each plays with `plays`.
+    void StartRelayedMatch(int points, const std::string& plays) {
         const std::string search = std::string(kLogIn) +
                                    "call QUIB_MatchupAdaptor.InitializeAdaptor\n"
                                    "call QUIB_MatchupAdaptor.SetMatchupValue 104 2\n"
                                    "call QUIB_MatchupAdaptor.SetMatchupValue 105 2\n"
                                    "call QUIB_MatchupAdaptor.SetMatchupValue 107 1\n" +
-                                   MatchSettings() +
+                                   MatchSettings(points) +
                                    "call QUIB_MatchupAdaptor.QuickMatch\n"
                                    "event 1500 QUIB_MatchupAdaptor EVENT_MATCHUP_SENT\n"
                                    "print searching\n"
@@ -119,10 +126,12 @@ class OnlineMatch : public OnlineEndToEnd {
                        search +
                            "event 3000 QUIB_GameSetupAdaptor EVENT_GAME_PEERS_CONNECTED\n" +
                            e2e::kHearsTheJoinersSetUpIsOpen + "expect QUIB_GameSetupAdaptor.StartGame = true\n" +
-                           kPlaysTheMatch + kLeavesTheField + "quit\n");
+                           plays);
         ASSERT_TRUE(AwaitOutput(*m_Alice, ": searching\n", 120)) << Steps(*m_Alice);
-        m_Bob = Host("bob", "bob.pw",
-                     search + e2e::kTellsTheHostItsSetUpIsOpen + kPlaysTheMatch + kLeavesTheField + "quit\n");
+        m_Bob = Host("bob", "bob.pw", search + e2e::kTellsTheHostItsSetUpIsOpen + plays);
+    }
+    void PlayRelayedMatch() {
+        ASSERT_NO_FATAL_FAILURE(StartRelayedMatch(kPointsToWin, kPlaysTheMatch + kLeavesTheField + "quit\n"));
         Finish();
     }
     // The final score a host printed ("Alice 3 Bob 0"), "" when none.
@@ -298,9 +307,7 @@ class OnlineMatch : public OnlineEndToEnd {
     }
     // Every match was reported once by each host, and the board counts each
     // for both players: rows ranked from 1 by the matches won.
-    // `reportedAs`: what each host said of its reports ("submitted", or "held"
-    // for reports made while pelld was gone).
-    void ExpectTheResultsOnTheBoard(size_t matches, const std::string& reportedAs = "submitted") {
+    void ExpectTheResultsOnTheBoard(size_t matches) {
         const std::vector<std::string> scores = FinalScores(m_AliceOutput);
         ASSERT_EQ(scores.size(), matches) << m_AliceOutput;
         EXPECT_EQ(FinalScores(m_BobOutput), scores);
@@ -312,7 +319,7 @@ class OnlineMatch : public OnlineEndToEnd {
             ASSERT_EQ(std::sscanf(score.c_str(), "%31s %d %31s %d%c", first, &a, second, &b, &rest), 4) << score;
             expected[first][a > b ? 0 : a < b ? 1 : 2] += 1;
             expected[second][b > a ? 0 : b < a ? 1 : 2] += 1;
-            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " " + reportedAs;
+            const std::string report = "report SCORE0=" + std::to_string(a) + " SCORE1=" + std::to_string(b) + " submitted";
             const std::string* outputs[2] = {&m_AliceOutput, &m_BobOutput};
             for (int i = 0; i < 2; ++i) {
                 reported[i] = outputs[i]->find(report, reported[i]);
@@ -371,10 +378,7 @@ class OnlineMatchWithAVanishedPlayer : public OnlineMatch, public ::testing::Wit
 
 TEST_P(OnlineMatchWithAVanishedPlayer, EndsTheMatchForTheOtherWhoIsNotRecordedAsTheLoser) {
     const bool hostVanishes = GetParam();
-    const std::string survives = kPlaysTheMatch + kReturnsToTheFrontEnd +
-                                 "state 3000 8\n"
-                                 "expect QUIB_LoginAdaptor.IsLoggedIntoVy 0 = true\n"
-                                 "quit\n";
+    const std::string& survives = kPlaysAndStaysSignedIn;
     const std::string vanishes = std::string(kStartsTheMatch) + "pause 100000\n";
     ASSERT_NO_FATAL_FAILURE(
         StartHostedGame(kLongMatch, hostVanishes ? vanishes : survives, hostVanishes ? survives : vanishes));
@@ -394,10 +398,14 @@ TEST_P(OnlineMatchWithAVanishedPlayer, EndsTheMatchForTheOtherWhoIsNotRecordedAs
     EXPECT_NE(survivor.Output().find(why), std::string::npos) << survivor.Output();
     EXPECT_NE(Steps(survivor).find(" submitted\n"), std::string::npos) << Steps(survivor);
     EXPECT_TRUE(m_Server->Running());
-    // The survivor's report counts as a win, whatever the score when the
-    // other vanished; the vanished player reported nothing.
+    // The vanished player reported nothing and its lobby session ended: the
+    // survivor's word stands, a win whatever the score when the other
+    // vanished, and a loss for the other.
     const std::string name = hostVanishes ? "Bob" : "Alice";
-    EXPECT_EQ(ResultRows(), std::vector<std::string>{"1," + name + ",1,0,0"});
+    const std::string other = hostVanishes ? "Alice" : "Bob";
+    EXPECT_EQ(ResultRows(), (std::vector<std::string>{"1," + name + ",1,0,0", "2," + other + ",0,1,0"}));
+    EXPECT_NE(m_Server->Output().find("one report, the other player signed out"), std::string::npos)
+        << m_Server->Output();
     EXPECT_NE(m_Server->Output().find((hostVanishes ? "Alice" : "Bob") + std::string(" left")), std::string::npos)
         << m_Server->Output();
 }
@@ -407,13 +415,65 @@ INSTANTIATE_TEST_SUITE_P(Who, OnlineMatchWithAVanishedPlayer, ::testing::Values(
                              return info.param ? "TheHost" : "TheJoiner";
                          });
 
+// One host freezes in the middle of a long match (SIGSTOP) while both stay
+// signed in: the other's field hears nothing, ends the match and reports
+// the frozen player vanished; thawed (SIGCONT), the frozen host finds the
+// other gone and reports the same of it. pelld holds both words, which
+// contradict each other, and gives nobody the win: no double win, nothing
+// on the board, the match logged as disputed.
+TEST_F(OnlineMatch, AFrozenPeerGivesNobodyTheWin) {
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, kPlaysAndStaysSignedIn, kPlaysAndStaysSignedIn));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    m_Bob->Signal(SIGSTOP);
+    // Alice's field gives up on the silent link and reports.
+    const bool aliceEnded = AwaitOutput(*m_Alice, ": final score ", 120);
+    m_Bob->Signal(SIGCONT);
+    ASSERT_TRUE(aliceEnded) << Steps(*m_Alice);
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    for (Child* host : {m_Alice.get(), m_Bob.get()})
+        EXPECT_NE(Steps(*host).find(" submitted\n"), std::string::npos) << Steps(*host);
+    EXPECT_NE(m_Server->Output().find("pelld: match 1 of Alice and Bob disputed (each marked the other vanished)"),
+              std::string::npos)
+        << m_Server->Output();
+    EXPECT_TRUE(ResultRows().empty());
+}
+
+// Bob's game link is cut in the middle of a long match relayed by pelld's
+// rebroadcaster, while both lobby links stay up: each field hears nothing
+// more of the other, ends the match and reports the other vanished. pelld
+// gives nobody the win: no double win, nothing on the board.
+TEST_F(OnlineMatch, ADroppedGameLinkGivesNobodyTheWin) {
+    StopServer();
+    m_ServerOptions = {"--control"};
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartRelayedMatch(kLongMatch, kPlaysAndStaysSignedIn));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    {
+        pellnet::testing::TestClient carol;
+        ASSERT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        ASSERT_EQ(carol.Request("ctrl", "CUTLINK=Bob"), 0);
+    }
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        EXPECT_NE(Steps(*host).find(" submitted\n"), std::string::npos) << Steps(*host);
+        EXPECT_NE(host->Output().find("NetworkField: the match ended"), std::string::npos) << host->Output();
+    }
+    EXPECT_NE(m_Server->Output().find("pelld: match 1 of Alice and Bob disputed (each marked the other vanished)"),
+              std::string::npos)
+        << m_Server->Output();
+    EXPECT_TRUE(ResultRows().empty());
+}
+
 // pelld stops in the middle of a match: both fields end it, both hosts
 // notice they are signed out and keep running, and both sign in again once
 // pelld is back with the same accounts. The reports the games made while
 // pelld was gone reach the new pelld after the sign-in, each once. The match
 // is a game of their online league (which the new pelld has too, under the
-// same identifier): the kept reports carry the league's mark and the league
-// counts the match once.
+// same identifier), and the kept reports carry the league's mark; but the
+// new pelld never saw the match, so neither its board nor the league counts
+// it, and it says so for each report.
 TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
     const std::string league = MakeLeague();
     ASSERT_FALSE(league.empty());
@@ -449,8 +509,14 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     for (const char* user : {"alice logged in as Alice", "bob logged in as Bob"})
         EXPECT_NE(m_Server->Output().find(user), std::string::npos) << m_Server->Output();
     Finish();
-    ExpectTheResultsOnTheBoard(1, "held");
-    ExpectTheLeagueToCountTheMatchOnce(league);
+    for (const char* user : {"Alice", "Bob"})
+        EXPECT_NE(m_Server->Output().find(std::string("pelld: report of ") + user + " ignored: no match of " + user +
+                                          " that pelld hosted\n"),
+                  std::string::npos)
+            << m_Server->Output();
+    EXPECT_TRUE(ResultRows().empty());
+    EXPECT_TRUE(LeagueHistory(league).empty());
+    for (const char* persona : {"Alice", "Bob"}) EXPECT_EQ(Standings(league, persona), "0 0 0 0 0 0") << persona;
     // Delivered after the sign-in, and each says so: nothing is left to lose
     // at the exit.
     for (const auto& [output, persona] : {std::pair{&m_AliceOutput, "Alice"}, std::pair{&m_BobOutput, "Bob"}}) {

@@ -129,13 +129,19 @@ class OnlineEndToEnd : public ::testing::Test {
     }
     std::string OptionsFile() const { return m_HostDir + "/voro.ini"; }
 
+    std::vector<std::string> ServerArguments(unsigned fixedPort) const {
+        std::vector<std::string> argv{ZQ_PELLD,   "--port", std::to_string(fixedPort), "--iterations", "10",
+                                      "--accounts", "online.accounts", "--files",
+                                      std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files"};
+        argv.insert(argv.end(), m_ServerOptions.begin(), m_ServerOptions.end());
+        return argv;
+    }
     // pelld on `port` (0: any free one, written into the options file),
     // serving the clients' configuration files of tests/e2e/server_files (a
     // lobby without a resource server).
     void StartServer(unsigned fixedPort = 0) {
         m_Server = std::make_unique<Child>(
-            std::vector<std::string>{ZQ_PELLD, "--port", std::to_string(fixedPort), "--iterations", "10", "--accounts",
-                                     "online.accounts", "--files", std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files"},
+            ServerArguments(fixedPort),
             TestFileName() + ".pelld" +
                 std::to_string(m_Servers++) + ".log");
         unsigned port = 0;
@@ -216,6 +222,7 @@ class OnlineEndToEnd : public ::testing::Test {
 
     std::string m_HostDir;       // this test's host folder
     std::string m_ExtraOptions;  // more options for the hosts (" Key=Value ...")
+    std::vector<std::string> m_ServerOptions;  // more options for pelld (its next start)
     std::unique_ptr<Child> m_Server;
     std::string m_ServerLogs;  // of the servers stopped before the end
     unsigned m_Port = 0;
@@ -235,6 +242,16 @@ inline const char kLogIn[] =
 // A start reaches the game set-up screens open when it comes, so the
 // joiner, once its screen is open and its peer link up, tells the host over
 // that link...
+// A signed-in host finds the players' room "Cosy" (in the lobby's second
+// category, "USR") and asks to enter it.
+inline const char kEntersTheRoomCosy[] =
+    "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+    "wait 600 QUIB_LobbyListAdaptor.GetLobbyListMeta @ length = 2\n"
+    "keep category QUIB_LobbyListAdaptor.GetLobbyListMeta @ 1.categoryId\n"
+    "wait 3000 QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.roomName = Cosy\n"
+    "keep room QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.iRoomId\n"
+    "call QUIB_LobbyListAdaptor.EnterRoom $category $room \"\"\n";
+
 inline const char kTellsTheHostItsSetUpIsOpen[] =
     "wait 3000 QUIB_GameSetupAdaptor.AreAllPeersConnected = true\n"
     "call QUIB_GameSetupAdaptor.SendToPeers \"set-up open\"\n";

@@ -132,15 +132,7 @@ TEST_F(OnlineEndToEnd, AWrongPasswordFailsTheLogInAndLeavesEveryProcessServing) 
 // Alice makes a lobby room for two; Bob enters it, and Carol, the third,
 // is refused as the room is full while the two stay in it.
 TEST_F(OnlineEndToEnd, AFullRoomRefusesTheExtraPlayerAndKeepsItsMembers) {
-    // The players' rooms ("USR") are the lobby's second category.
-    const std::string findRoom =
-        std::string(kLogIn) +
-        "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
-        "wait 600 QUIB_LobbyListAdaptor.GetLobbyListMeta @ length = 2\n"
-        "keep category QUIB_LobbyListAdaptor.GetLobbyListMeta @ 1.categoryId\n"
-        "wait 3000 QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.roomName = Cosy\n"
-        "keep room QUIB_LobbyListAdaptor.GetCategoryMeta $category @ 0.iRoomId\n"
-        "call QUIB_LobbyListAdaptor.EnterRoom $category $room \"\"\n";
+    const std::string findRoom = std::string(kLogIn) + online_e2e::kEntersTheRoomCosy;
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                         std::string(kLogIn) +
                                             "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"

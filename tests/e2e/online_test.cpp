@@ -181,6 +181,55 @@ TEST_F(OnlineEndToEnd, TwoPlayersChatOnTheirSetUpScreens) {
     EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
 }
 
+// Two hosts in one lobby room chat on the room's screen: each hears the
+// other's words under the other's name (and its own under its own); Carol,
+// signed in but in no room, hears nothing of it.
+TEST_F(OnlineEndToEnd, TwoPlayersInARoomChatOnTheRoomsScreen) {
+    std::unique_ptr<Child> alice = Host("alice", "alice.pw",
+                                        std::string(kLogIn) +
+                                            "call QUIB_LobbyListAdaptor.InitializeAdaptor\n"
+                                            "call QUIB_LobbyListAdaptor.CreateRoom Cosy \"\" 0 0 0 \"\"\n"
+                                            "event 1500 QUIB_LobbyListAdaptor EVENT_LOBBY_CREATE_ROOM_SUCCESS\n"
+                                            "call QUIB_LobbyRoomAdaptor.InitializeAdaptor\n"
+                                            "print room made\n"
+                                            "event 3000 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE\n"
+                                            "call QUIB_LobbyRoomAdaptor.SendChatMessage \"hello Bob\"\n"
+                                            "event 1500 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE\n"
+                                            "event 1500 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_SUCCESS\n"
+                                            "print chatted\n"
+                                            "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "room made", 120)) << Steps(*alice);
+    std::unique_ptr<Child> carol = Host("carol", "carol.pw",
+                                        std::string(kLogIn) +
+                                            "call QUIB_LobbyRoomAdaptor.InitializeAdaptor\n"
+                                            "print listening\n"
+                                            "wait 6000 QUIB_LoginAdaptor.IsLoggedIntoVy 0 = false\n");
+    ASSERT_TRUE(AwaitOutput(*carol, "listening", 120)) << Steps(*carol);
+    std::unique_ptr<Child> bob = Host("bob", "bob.pw",
+                                      std::string(kLogIn) + online_e2e::kEntersTheRoomCosy +
+                                          "event 1500 QUIB_LobbyListAdaptor EVENT_LOBBY_ENTER_ROOM_SUCCESS\n"
+                                          "call QUIB_LobbyRoomAdaptor.InitializeAdaptor\n"
+                                          "call QUIB_LobbyRoomAdaptor.SendChatMessage \"hi Alice\"\n"
+                                          "event 1500 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE\n"
+                                          "event 1500 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_SUCCESS\n"
+                                          "event 3000 QUIB_LobbyRoomAdaptor EVENT_LOBBY_ROOM_CHATMESSAGE\n"
+                                          "print chatted\n"
+                                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    // The chat event's parameter: sender|text.
+    const std::string aliceSteps = Steps(*alice), bobSteps = Steps(*bob);
+    EXPECT_NE(aliceSteps.find("EVENT_LOBBY_ROOM_CHATMESSAGE (Bob|hi Alice)"), std::string::npos) << aliceSteps;
+    EXPECT_NE(aliceSteps.find("EVENT_LOBBY_ROOM_CHATMESSAGE (Alice|hello Bob)"), std::string::npos) << aliceSteps;
+    EXPECT_NE(bobSteps.find("EVENT_LOBBY_ROOM_CHATMESSAGE (Bob|hi Alice)"), std::string::npos) << bobSteps;
+    EXPECT_NE(bobSteps.find("EVENT_LOBBY_ROOM_CHATMESSAGE (Alice|hello Bob)"), std::string::npos) << bobSteps;
+    EXPECT_TRUE(carol->Running()) << "she listened all along";
+    carol->Signal(SIGKILL);
+    carol->Wait(20);
+    EXPECT_EQ(Steps(*carol).find("EVENT_LOBBY_ROOM_CHATMESSAGE"), std::string::npos) << Steps(*carol);
+    EXPECT_EQ(m_Server->Output().find("unknown command"), std::string::npos) << m_Server->Output();
+}
+
 TEST_F(OnlineEndToEnd, TheServerStoppingIsReportedAndTheHostSignsInAgainWhenItIsBack) {
     std::unique_ptr<Child> alice = Host("alice", "alice.pw",
                                         std::string(kLogIn) +

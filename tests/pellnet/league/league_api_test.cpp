@@ -302,13 +302,13 @@ TEST_F(LeagueApiTest, StandingsAndHistoryFollowRecordedResults) {
     EXPECT_LT(OnlineLeaguesApiGetHistoryItem(ol, 0, &item), 0);
 }
 
-// Both players of a league game report it: the game joins the history once,
-// and each player's standings follow that player's own report, once.
-TEST_F(LeagueApiTest, TheMatchReportsOfALeagueGameCountOnceForEachPlayer) {
+// A league game counts once pelld has decided its match from the players'
+// reports (the rule the results board follows too): it joins the history
+// once and both players' standings follow it.
+TEST_F(LeagueApiTest, ALeagueGameCountsOnceItsMatchIsDecided) {
     const std::string id = Create(ol, "Evening MAXSIZE=4");
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(Modify(olBob, "AUSR=1 ID=" + id), 0);
-    const std::string game = "OLID=" + id + " GTYP=1 WHEN=1700000000 NAME0=Alice NAME1=Bob ";
     // Stats of Alice (0) and Bob (1): wins, losses, ties, for, against, games.
     auto standings = [&] {
         EXPECT_EQ(Wait([&](Done* d) { return OnlineLeaguesApiFetchUserStats(ol, id.c_str(), &OnOnline, d); }), 0);
@@ -327,44 +327,53 @@ TEST_F(LeagueApiTest, TheMatchReportsOfALeagueGameCountOnceForEachPlayer) {
                             " " + std::to_string(item.iAwayScore));
         return items;
     };
-
-    // Reports that count nothing in the league.
     const std::vector<std::vector<int32_t>> none = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+
+    // Reports of matches that count nothing in the league, both players alike.
     const struct {
         const char* report;
         const char* why;
     } ignored[] = {
-        {"GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "no league"},
-        {"OLID=$ GTYP=2 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "not a league game"},
-        {"OLID=nope GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "unknown league"},
-        {"OLID=$ GTYP=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "no start time"},
-        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Bob SCORE0=3", "one score"},
-        {"OLID=$ GTYP=1 WHEN=1 NAME0=Bob NAME1=Carol SCORE0=3 SCORE1=1", "the reporter did not play"},
-        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Carol SCORE0=3 SCORE1=1", "the opponent is no member"},
-        {"OLID=$ GTYP=1 WHEN=1 NAME0=Alice NAME1=Alice SCORE0=3 SCORE1=1", "one player twice"},
+        {"GTYP=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "no league"},
+        {"OLID=$ GTYP=2 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "not a league game"},
+        {"OLID=nope GTYP=1 NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1", "unknown league"},
     };
     for (const auto& c : ignored) {
-        std::string report = c.report;
+        const std::string when = pellnet::testing::StartMatch(alice, bob, "cup");
+        ASSERT_FALSE(when.empty());
+        std::string report = std::string(c.report) + " WHEN=" + when;
         if (const size_t at = report.find('$'); at != std::string::npos) report.replace(at, 1, id);
         EXPECT_EQ(Raw(alice, "rank", report), 0) << c.why;
+        EXPECT_EQ(Raw(bob, "rank", report), 0) << c.why;
         EXPECT_EQ(standings(), none) << c.why;
+        ASSERT_EQ(Raw(alice, "glev", "NAME=cup"), 0);
+        ASSERT_EQ(Raw(bob, "glev", "NAME=cup"), 0);
     }
     EXPECT_TRUE(history().empty());
 
-    // Alice reports first, twice; the second changes nothing.
+    const std::string when = pellnet::testing::StartMatch(alice, bob, "cup");
+    ASSERT_FALSE(when.empty());
+    const std::string game = "OLID=" + id + " GTYP=1 WHEN=" + when + " NAME0=Alice NAME1=Bob ";
+    // Alice's word alone, twice, decides nothing while Bob is signed in.
     ASSERT_EQ(Raw(alice, "rank", game + "SCORE0=3 SCORE1=1"), 0);
-    ASSERT_EQ(Raw(alice, "rank", game + "SCORE0=3 SCORE1=1"), 0);
-    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 0, 0, 0, 0, 0}}));
-    EXPECT_EQ(history(), std::vector<std::string>{"Alice 3 Bob 1"});
-    // Bob's report of the same match counts for Bob only.
+    EXPECT_EQ(Raw(alice, "rank", game + "SCORE0=3 SCORE1=1"), int32_t(PELL_FOURCC('d', 'u', 'p', 'l')));
+    EXPECT_EQ(standings(), none);
+    EXPECT_TRUE(history().empty());
+    // Bob's agreeing report decides it: both rows, one game in the history.
     ASSERT_EQ(Raw(bob, "rank", game + "SCORE0=3 SCORE1=1"), 0);
     EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 1, 0, 1, 3, 1}}));
     EXPECT_EQ(history(), std::vector<std::string>{"Alice 3 Bob 1"});
-    // A rematch starts later: a second game.
-    const std::string rematch = "OLID=" + id + " GTYP=1 WHEN=1700000600 NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2";
+    // The host starts the game again: a second match, a draw, whose
+    // report names the players the other way round.
+    std::string restarted;
+    ASSERT_EQ(alice.Request("gsta", "NAME=cup", &restarted), 0);
+    const std::string later = std::to_string(TagFieldGetNumber(TagFieldFind(restarted.c_str(), "WHEN"), 0));
+    ASSERT_NE(later, when);
+    const std::string rematch = "OLID=" + id + " GTYP=1 WHEN=" + later + " NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2";
     ASSERT_EQ(Raw(bob, "rank", rematch), 0);
-    EXPECT_EQ(history(), (std::vector<std::string>{"Bob 2 Alice 2", "Alice 3 Bob 1"}));
-    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 0, 3, 1, 1}, {0, 1, 1, 3, 5, 2}}));
+    ASSERT_EQ(Raw(alice, "rank", rematch), 0);
+    EXPECT_EQ(history(), (std::vector<std::string>{"Alice 2 Bob 2", "Alice 3 Bob 1"}));
+    EXPECT_EQ(standings(), (std::vector<std::vector<int32_t>>{{1, 0, 1, 5, 3, 2}, {0, 1, 1, 3, 5, 2}}));
 }
 
 TEST_F(LeagueApiTest, SettingsLimitTheLeaguesOfAUser) {

@@ -1,4 +1,5 @@
-// The lobby server under hostile input and under load: a session that sends
+// The lobby server under hostile input and under load: the sign-in bound;
+// a session that sends
 // a malformed frame or an oversized body is closed and the server goes on
 // serving others; answers that outgrow a client's socket wait for it;
 // sessions that come and go leave the others served; 200 clients log in
@@ -24,10 +25,13 @@
 #include "pellnet/frame.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "pellnet/testing/raw_socket.h"
 
 namespace {
 
 using pellnet::testing::PumpUntil;
+using pellnet::testing::RawFrame;
+using pellnet::testing::RawSocket;
 using pellnet::testing::TestClient;
 using pellnet::testing::TestServer;
 
@@ -35,67 +39,8 @@ constexpr uint32_t kPing = PELL_FOURCC('p', 'i', 'n', 'g');
 constexpr uint32_t kConn = PELL_FOURCC('c', 'o', 'n', 'n');
 constexpr uint32_t kAuth = PELL_FOURCC('a', 'u', 't', 'h');
 
-// A bare TCP client that writes raw bytes, for what the library never sends.
-// A receive buffer size (bytes), when given, is set before connecting.
-class RawSocket {
-public:
-    explicit RawSocket(uint16_t port, int receiveBuffer = 0) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    }
-    ~RawSocket() { close(m_fd); }
-    void Write(const std::vector<uint8_t>& bytes) {
-        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-    }
-    // True when the server closes the connection within the deadline
-    // (whatever it sent before is read and dropped).
-    bool ClosedByPeer(int deadlineMs = 5000) {
-        uint8_t buffer[4096];
-        for (int waited = 0; waited < deadlineMs; waited += 10) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 10) > 0) {
-                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
-                if (n <= 0) return true;
-            }
-        }
-        return false;
-    }
-    // Reads one whole frame (header fields only are kept).
-    bool ReadFrame(PellFrameT* pFrame, int deadlineMs = 5000) {
-        for (int waited = 0; waited < deadlineMs; waited += 10) {
-            const int32_t taken = PellFrameParse(m_in.data(), int32_t(m_in.size()), pFrame);
-            if (taken < 0) return false;
-            if (taken > 0) {
-                m_in.erase(m_in.begin(), m_in.begin() + taken);
-                return true;
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 10) > 0) {
-                uint8_t buffer[4096];
-                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
-                if (n <= 0) return false;
-                m_in.insert(m_in.end(), buffer, buffer + n);
-            }
-        }
-        return false;
-    }
-    bool connected = false;
-
-private:
-    std::vector<uint8_t> m_in;
-    int m_fd = -1;
-};
-
 std::vector<uint8_t> Frame(uint32_t command, uint32_t ident, const std::string& body) {
-    std::vector<uint8_t> bytes(PELLFRAME_HEADER_SIZE + body.size());
-    EXPECT_GT(PellFrameEncode(bytes.data(), int32_t(bytes.size()), command, ident, 0, body.data(), int32_t(body.size())),
-              0);
-    return bytes;
+    return pellnet::testing::EncodeFrame(command, ident, body);
 }
 
 std::vector<uint8_t> TextBytes(const char* text) { return std::vector<uint8_t>(text, text + strlen(text)); }
@@ -134,7 +79,7 @@ TEST(LobbyServer, MalformedFramesCloseOnlyTheirSession) {
     for (const Case& c : cases) {
         RawSocket raw(server.Port());
         ASSERT_TRUE(raw.connected) << c.what;
-        raw.Write(c.bytes);
+        ASSERT_TRUE(raw.Write(c.bytes));
         EXPECT_TRUE(raw.ClosedByPeer()) << c.what;
         EXPECT_EQ(server.Server().RejectedFrames(), ++rejected) << c.what;
     }
@@ -164,27 +109,57 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
 
-// A connection that never signs in is closed once the sign-in bound has
-// passed, however much it says, and the log says why; one that signed in in
-// time stays.
-TEST(LobbyServer, AConnectionThatNeverSignsInIsClosedAfterTheBound) {
+// The sign-in bound counts from a session's last frame (a keep-alive is no
+// progress) and holds for sessions that must sign in: one that says nothing,
+// or only pings, is closed once it has passed, and the log says why. A
+// session busy with what the server serves without a sign-in (server files,
+// the ticker) stays while it is active, and a session in the login
+// dialogue may sit in a form (a new account's) as long as a silent session
+// may stay.
+TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
+    options.idleTimeoutMs = 1500;
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-    TestClient ann;
-    ASSERT_TRUE(ann.ConnectAndLogin(server.Port(), "ann", "pw"));
-    RawSocket talker(server.Port());
-    ASSERT_TRUE(talker.connected);
-    // Pings keep the connection from being silent; it still never signs in.
-    bool closed = false;
-    for (int i = 0; i < 500 && !closed; ++i) {
-        talker.Write(Frame(kPing, uint32_t(i + 1), ""));
-        closed = talker.ClosedByPeer(20);
+    RawSocket ann(server.Port());  // signed in: only silence would end it
+    ASSERT_TRUE(ann.SignIn("ann", "pw"));
+    struct Case {
+        const char* what;
+        std::vector<const char*> first;  // said once at the start
+        const char* repeated;            // then every 50 ms for 900 ms (null: nothing)
+        bool staysWhileActive;
+    };
+    const Case cases[] = {
+        {"silent", {}, nullptr, false},
+        {"only keep-alives", {}, "ping", false},
+        {"loads server files", {}, "news", true},
+        {"follows the ticker", {"tkhi"}, "ping", true},
+        {"sits in a dialogue form", {"conn"}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        RawSocket raw(server.Port());
+        ASSERT_TRUE(raw.connected) << c.what;
+        uint32_t ident = 1;
+        for (const char* command : c.first) ASSERT_TRUE(raw.Write(Frame(pellnet::testing::FourCC(command), ident++, "")));
+        bool closed = false;
+        for (int i = 0; i < 18 && !closed; ++i) {
+            if (c.repeated != nullptr) closed = !raw.Write(Frame(pellnet::testing::FourCC(c.repeated), ident++, ""));
+            closed = closed || raw.ClosedByPeer(50);
+            ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
+        }
+        EXPECT_EQ(closed, !c.staysWhileActive) << c.what;
+        // Once quiet, every one of them goes: the dialogue and the ticker
+        // when silent too long.
+        for (int waited = 0; !closed && waited < 4000; waited += 100) {
+            closed = raw.ClosedByPeer(100);
+            ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
+        }
+        EXPECT_TRUE(closed) << c.what;
     }
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: not signed in within 300 ms") == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: idle 300 ms without signing in") == 3; }));
+    EXPECT_EQ(server.CountLogged("disconnected: silent too long"), 2) << "the dialogue and the ticker";
     EXPECT_EQ(server.Server().LoggedInCount(), 1) << "the signed-in session stays";
     EXPECT_EQ(ann.Request("ping", ""), 0);
     EXPECT_EQ(server.CountLogged("listening on"), 0) << "the program says where it listens, once";
@@ -220,16 +195,16 @@ TEST(LobbyServer, ControlRequestsAreRefusedUnlessSwitchedOn) {
     ASSERT_TRUE(server.Start());
     RawSocket raw(server.Port());
     ASSERT_TRUE(raw.connected);
-    raw.Write(Frame(PELL_FOURCC('c', 't', 'r', 'l'), 7, "CMD=ping DROP=1"));
-    PellFrameT frame{};
+    ASSERT_TRUE(raw.Write(Frame(PELL_FOURCC('c', 't', 'r', 'l'), 7, "CMD=ping DROP=1")));
+    RawFrame frame;
     ASSERT_TRUE(raw.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 7u);
-    EXPECT_EQ(frame.uCode, PELL_FOURCC('p', 'e', 'r', 'm'));
+    EXPECT_EQ(frame.ident, 7u);
+    EXPECT_EQ(frame.code, PELL_FOURCC('p', 'e', 'r', 'm'));
     // Nothing was scripted: the next request is answered, not dropped.
-    raw.Write(Frame(kPing, 8, ""));
+    ASSERT_TRUE(raw.Write(Frame(kPing, 8, "")));
     ASSERT_TRUE(raw.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 8u);
-    EXPECT_EQ(frame.uCode, 0u);
+    EXPECT_EQ(frame.ident, 8u);
+    EXPECT_EQ(frame.code, 0u);
     server.Stop();
 }
 
@@ -246,18 +221,18 @@ TEST(LobbyServer, AnswersThatOutgrowTheSocketArriveWholeOnceTheClientReads) {
         const std::vector<uint8_t> ping = Frame(kPing, uint32_t(i + 1), std::string(60000 + i, char('a' + i % 26)));
         bytes.insert(bytes.end(), ping.begin(), ping.end());
     }
-    raw.Write(bytes);
+    ASSERT_TRUE(raw.Write(bytes));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the server fill the socket first
-    PellFrameT frame{};
+    RawFrame frame;
     for (int i = 0; i < kPings; ++i) {
         ASSERT_TRUE(raw.ReadFrame(&frame)) << i;
-        EXPECT_EQ(frame.uIdent, uint32_t(i + 1));
-        EXPECT_EQ(frame.uCode, 0u);
-        EXPECT_EQ(frame.iBodySize, 60000 + i);
+        EXPECT_EQ(frame.ident, uint32_t(i + 1));
+        EXPECT_EQ(frame.code, 0u);
+        EXPECT_EQ(frame.body.size(), size_t(60000 + i));
     }
-    raw.Write(Frame(kPing, 99, ""));
+    ASSERT_TRUE(raw.Write(Frame(kPing, 99, "")));
     ASSERT_TRUE(raw.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 99u);
+    EXPECT_EQ(frame.ident, 99u);
 }
 
 // Sessions that come and go (a newcomer often gets the descriptor number of
@@ -266,19 +241,19 @@ TEST(LobbyServer, SessionsThatComeAndGoLeaveEveryOtherServed) {
     TestServer server;
     RawSocket stayer(server.Port());
     ASSERT_TRUE(stayer.connected);
-    PellFrameT frame{};
+    RawFrame frame;
     for (uint32_t round = 1; round <= 20; ++round) {
         {
             RawSocket passer(server.Port());
             ASSERT_TRUE(passer.connected) << round;
-            passer.Write(Frame(kPing, round, ""));
+            ASSERT_TRUE(passer.Write(Frame(kPing, round, "")));
             ASSERT_TRUE(passer.ReadFrame(&frame)) << round;
-            EXPECT_EQ(frame.uIdent, round);
+            EXPECT_EQ(frame.ident, round);
         }
         ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == 1; })) << round;
-        stayer.Write(Frame(kPing, round, ""));
+        ASSERT_TRUE(stayer.Write(Frame(kPing, round, "")));
         ASSERT_TRUE(stayer.ReadFrame(&frame)) << round;
-        EXPECT_EQ(frame.uIdent, round);
+        EXPECT_EQ(frame.ident, round);
     }
 }
 
@@ -370,7 +345,7 @@ void ConnectAndAuth(RawSocket& raw, const char* name, const char* password, std:
     const std::vector<uint8_t> auth = Frame(kAuth, 2, AuthBody(name, password));
     bytes.insert(bytes.end(), auth.begin(), auth.end());
     bytes.insert(bytes.end(), behind.begin(), behind.end());
-    raw.Write(bytes);
+    ASSERT_TRUE(raw.Write(bytes));
 }
 
 // Holds every password hash that starts while it is closed. The hook keeps
@@ -422,9 +397,9 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
     RawSocket ann(server.Port());
     ASSERT_TRUE(ann.connected);
     ConnectAndAuth(ann, "ann", "pw", Frame(kPing, 3, ""));
-    PellFrameT frame{};
+    RawFrame frame;
     ASSERT_TRUE(ann.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 1u);
+    EXPECT_EQ(frame.ident, 1u);
     // A login that gives up while its hash is held.
     {
         RawSocket quitter(server.Port());
@@ -438,21 +413,21 @@ TEST(LobbyServer, ALoginWhosePasswordHashesHoldsOnlyItsOwnSession) {
     EXPECT_EQ(bob.Request("ping", ""), 0);
     TestClient cid;
     ASSERT_TRUE(cid.Connect(server.Port()));
-    EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back: ident " << frame.uIdent;
+    EXPECT_FALSE(ann.ReadFrame(&frame, 200)) << "answered before the hash was back: ident " << frame.ident;
     // A request written while the hash is held waits in the socket.
-    ann.Write(Frame(kPing, 4, ""));
+    ASSERT_TRUE(ann.Write(Frame(kPing, 4, "")));
 
     gate->closed.store(false);
     // ann's answers come in the order of her requests.
     ASSERT_TRUE(ann.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 2u);
-    EXPECT_EQ(frame.uCommand, PELL_FOURCC('p', 'e', 'r', 's'));
-    EXPECT_EQ(frame.uCode, 0u);
+    EXPECT_EQ(frame.ident, 2u);
+    EXPECT_EQ(frame.command, PELL_FOURCC('p', 'e', 'r', 's'));
+    EXPECT_EQ(frame.code, 0u);
     ASSERT_TRUE(ann.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 3u);
-    EXPECT_EQ(frame.uCommand, kPing);
+    EXPECT_EQ(frame.ident, 3u);
+    EXPECT_EQ(frame.command, kPing);
     ASSERT_TRUE(ann.ReadFrame(&frame));
-    EXPECT_EQ(frame.uIdent, 4u);
+    EXPECT_EQ(frame.ident, 4u);
     ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 2; }));
     EXPECT_EQ(cid.SubmitAndWait(AuthBody("cid", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
     EXPECT_EQ(server.Server().LoggedInCount(), 3);
@@ -476,16 +451,16 @@ TEST(LobbyServer, LoginsHashedTogetherEachGetTheirOwnAnswer) {
     ASSERT_TRUE(PumpUntil([&] { return gate->held.load() == 3; }));
     gate->closed.store(false);
     for (int i = 0; i < kLogins; ++i) {
-        PellFrameT frame{};
+        RawFrame frame;
         ASSERT_TRUE(sockets[i]->ReadFrame(&frame)) << i;
-        ASSERT_EQ(frame.uIdent, 1u) << i;
+        ASSERT_EQ(frame.ident, 1u) << i;
         ASSERT_TRUE(sockets[i]->ReadFrame(&frame)) << i;
-        EXPECT_EQ(frame.uIdent, 2u) << i;
+        EXPECT_EQ(frame.ident, 2u) << i;
         if (i % 3 == 1) {
-            EXPECT_EQ(frame.uCode, PELL_FOURCC('p', 'a', 's', 's')) << i;
+            EXPECT_EQ(frame.code, PELL_FOURCC('p', 'a', 's', 's')) << i;
         } else {
-            EXPECT_EQ(frame.uCommand, PELL_FOURCC('p', 'e', 'r', 's')) << i;
-            EXPECT_EQ(frame.uCode, 0u) << i;
+            EXPECT_EQ(frame.command, PELL_FOURCC('p', 'e', 'r', 's')) << i;
+            EXPECT_EQ(frame.code, 0u) << i;
         }
     }
     EXPECT_EQ(server.Server().LoggedInCount(), kLogins - kLogins / 3);

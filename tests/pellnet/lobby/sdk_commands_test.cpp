@@ -128,7 +128,7 @@ TEST(SdkCommands, TheServersFilesAreReadBeforeSignIn) {
 }
 
 // With the book of reported results, each player's cells of the view
-// "Results" follow that player's reports: won, lost, drawn.
+// "Results" follow the matches decided from the reports: won, lost, drawn.
 TEST(SdkCommands, TheBookOfResultsFollowsTheReports) {
     pelld::ServerOptions options;
     options.resultsBook = true;
@@ -149,17 +149,23 @@ TEST(SdkCommands, TheBookOfResultsFollowsTheReports) {
     EXPECT_EQ(TagFieldGetNumber(TagFieldFind(text.c_str(), "ROWS"), 0), 3) << text;
     EXPECT_EQ(alice.Request("sbdt", "VIEW=Results USER=Alice"), int32_t(Code("nsbk")));
 
-    ASSERT_EQ(alice.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
-    ASSERT_EQ(alice.Request("rank", "NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2"), 0);
-    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=3 SCORE1=1"), 0);
-    // Alice's link went while she led: Bob, who stayed, is not the loser.
-    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=1 SCORE1=0 DISC0=1"), 0);
-    // Bob's own departure does not turn his deficit into a win.
-    ASSERT_EQ(bob.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=2 SCORE1=0 DISC1=1"), 0);
+    // Three matches pelld started, each reported alike by both players: a
+    // win of Alice, a draw, and one that Alice left while she led (Bob,
+    // who stayed, is not the loser).
+    const char* results[] = {"SCORE0=3 SCORE1=1", "SCORE0=2 SCORE1=2", "SCORE0=1 SCORE1=0 DISC0=1"};
+    for (const char* result : results) {
+        const std::string when = pellnet::testing::StartMatch(alice, bob, "match");
+        ASSERT_FALSE(when.empty());
+        const std::string report = std::string("NAME0=Alice NAME1=Bob WHEN=") + when + " " + result;
+        ASSERT_EQ(alice.Request("rank", report), 0) << result;
+        ASSERT_EQ(bob.Request("rank", report), 0) << result;
+        ASSERT_EQ(alice.Request("glev", "NAME=match"), 0);
+        ASSERT_EQ(bob.Request("glev", "NAME=match"), 0);
+    }
     const struct {
         const char* user;
         const char* cells;
-    } expected[] = {{"Alice", "CELLS=3 C0=1 C1=0 C2=1"}, {"Bob", "CELLS=3 C0=1 C1=2 C2=0"}};
+    } expected[] = {{"Alice", "CELLS=3 C0=1 C1=1 C2=1"}, {"Bob", "CELLS=3 C0=1 C1=1 C2=1"}};
     for (const auto& e : expected) {
         ASSERT_EQ(bob.Request("sbdt", std::string("VIEW=Results USER=") + e.user, &text), 0) << e.user;
         EXPECT_EQ(text, e.cells) << e.user;

@@ -133,14 +133,14 @@ TEST_F(LobbyRoomServiceTest, ChatGoesBothWaysAndLeavingIsReported) {
     ASSERT_EQ(Ask(bob, "move", "NAME=PUB.Talk"), 0);
     service.Initialize();
 
-    // The test server relays private messages only: a room message is
-    // refused, which still shows the send's result reaching the scripts.
+    // The server relays the room's chat to its members: the send's result
+    // reaches the scripts, and so does Bob's answer, under his name.
     service.SendChatMessage("hi all");
-    ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_FAILURE|"));
-    service.LobbyRoomSendMessageSuccess();
-    EXPECT_EQ(log.events.back(), "EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_SUCCESS|");
-    Push("chat", "N=Bob T=hello");
+    ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_SUCCESS|"));
+    ASSERT_EQ(Ask(bob, "mesg", "ATTR=8 TEXT=hello"), 0);
     ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_CHATMESSAGE|Bob|hello"));
+    service.LobbyRoomSendMessageFailure();
+    EXPECT_EQ(log.events.back(), "EVENT_LOBBY_ROOM_CHATMESSAGE_SEND_FAILURE|");
 
     service.LeaveChatRoom();
     ASSERT_TRUE(PumpUntilEvent("EVENT_LOBBY_ROOM_LEAVE_SUCCESS|"));

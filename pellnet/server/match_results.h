@@ -1,0 +1,84 @@
+/*
+ * pelld's count of played matches: the one place that decides what a match
+ * report ('rank') is worth. The results board and the online leagues take
+ * only the results decided here, so the two never disagree.
+ *
+ * pelld believes what it saw, not what a client says: a match is one that
+ * pelld started ('gsta') with two players, known by its players and its
+ * start time ("WHEN" of the game text, which the players' reports repeat).
+ * A report counts only for such a match and only from one of its players,
+ * once per player. The result stands when
+ *   - the two players' reports agree (the same scores and the same players
+ *     marked vanished, "DISC0"/"DISC1"), or
+ *   - one report came and the other player's lobby session that played the
+ *     match ended, or the other player sent nothing within the report
+ *     bound (ServerOptions::reportWaitMs) after the first report.
+ * Reports that disagree (both claim the win; each marks the other vanished
+ * while both stayed signed in) give no result and are logged as disputed.
+ * Server thread only.
+ */
+#ifndef PELLNET_SERVER_MATCH_RESULTS_H
+#define PELLNET_SERVER_MATCH_RESULTS_H
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "pellnet/server/lobby_server.h"
+
+namespace pelld {
+
+struct Session;
+struct Game;
+
+// One player's word on a match, in the match's player order.
+struct MatchReport {
+    bool in = false;
+    int32_t score[2] = {0, 0};
+    bool vanished[2] = {false, false};
+    std::string league;  // "OLID" of an online-league game ("GTYP" 1), else empty
+};
+
+struct PlayedMatch {
+    int32_t game = 0;
+    uint32_t when = 0;           // the start time the players' game texts carry
+    std::string players[2];      // personas, in the game's order
+    uint64_t sessions[2] = {};   // the lobby sessions that played it
+    bool ended[2] = {};          // that session has closed
+    MatchReport reports[2];
+    int64_t firstReportMs = 0;   // server clock of the first report, 0 before
+    bool settled = false;
+};
+
+// What a settled match gives the boards.
+struct MatchResult {
+    std::string players[2];
+    int32_t score[2] = {0, 0};
+    int winner = -1;  // 0 or 1; -1 a draw
+    std::string league;
+};
+
+struct MatchResultsState {
+    int32_t reportWaitMs = 120000;  // ServerOptions::reportWaitMs
+    // Newest last. Settled matches stay a while, so that a repeated or late
+    // report is known for what it is.
+    std::deque<PlayedMatch> matches;
+};
+
+// The most matches remembered; the oldest goes first (unsettled, it gives
+// no result).
+constexpr size_t kMaxRememberedMatches = 1024;
+
+// The host started the game's match: remembered when it has two players.
+void NoteMatchStart(LobbyServer::Impl& impl, const Game& game);
+// A player's report; answers 0 when taken, else why it was ignored:
+// 'ngam' no match of this player, 'dupl' a repeat or a match already decided.
+uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const char* report);
+// A lobby session closed: the matches it played may settle on the other's report.
+void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session);
+// Settles the matches whose report bound has passed.
+void SettleDueMatches(LobbyServer::Impl& impl, int64_t nowMs);
+
+}  // namespace pelld
+
+#endif
