@@ -217,29 +217,27 @@ const char* HudFailureText(int32_t status) {
 
 }  // namespace
 
-void CUser::KeepHudOperation(Operation* operation, uint32_t answersBefore) {
+void CUser::OpenHudScreen(HudScreenOpener open, const char* name) {
+    Hud* hud = nullptr;
+    LoginSlot* slot = nullptr;
+    if (!HudForLobbySlot(&hud, &slot)) return;
+    CheckNoOperation();
+    const uint32_t answers = m_uHudAnswers;
+    RefPtr<Operation> operation = open(hud, slot, name, this);
     // A HUD may answer before it returns: then nothing is left to keep.
-    m_pCurrentOperation = m_uHudAnswers == answersBefore ? operation : nullptr;
+    m_pCurrentOperation = m_uHudAnswers == answers ? operation : nullptr;
 }
 
 void CUser::ShowSendMessage(const char* name) {
-    Hud* hud = nullptr;
-    LoginSlot* slot = nullptr;
-    if (!HudForLobbySlot(&hud, &slot)) return;
-    CheckNoOperation();
-    const uint32_t answers = m_uHudAnswers;
-    RefPtr<Operation> operation = hud->ShowSendMessage(slot, name, this);
-    KeepHudOperation(operation, answers);
+    OpenHudScreen([](Hud* hud, LoginSlot* slot, const char* user, CUser* self) {
+        return hud->ShowSendMessage(slot, user, self);
+    }, name);
 }
 
 void CUser::ShowProfile(const char* name) {
-    Hud* hud = nullptr;
-    LoginSlot* slot = nullptr;
-    if (!HudForLobbySlot(&hud, &slot)) return;
-    CheckNoOperation();
-    const uint32_t answers = m_uHudAnswers;
-    RefPtr<Operation> operation = hud->ShowProfile(slot, name, this);
-    KeepHudOperation(operation, answers);
+    OpenHudScreen([](Hud* hud, LoginSlot* slot, const char* user, CUser* self) {
+        return hud->ShowProfile(slot, user, self);
+    }, name);
 }
 
 void CUser::ShowFriendsList() {

@@ -98,8 +98,9 @@ class CUser final : public IUser,
     enum class InviteRequest { None, Send, Revoke, Accept, Decline };
     void StartInviteRequest(InviteRequest request, Quib::Operation* operation);
 
-    // Keeps the HUD's operation unless the HUD answered while opening it.
-    void KeepHudOperation(Quib::Operation* operation, uint32_t answersBefore);
+    // Opens a HUD screen for the lobby's login slot and keeps its operation.
+    using HudScreenOpener = Quib::Operation* (*)(Quib::Hud* hud, Quib::LoginSlot* slot, const char* name, CUser* self);
+    void OpenHudScreen(HudScreenOpener open, const char* name);
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
     // Answers of the HUD's screens so far.
