@@ -200,13 +200,12 @@ void CUser::ReleaseSlot(int32_t slot) {
 
 namespace {
 
-// The HUD and the lobby's login slot it shows a screen for; false (and
-// nothing filled) without the slot.
+// The HUD and the lobby's login slot it shows a screen for; false without
+// either.
 bool HudForLobbySlot(Hud** hud, LoginSlot** slot) {
     Facade* facade = Facade::GetInstance();
     *slot = facade != nullptr ? facade->GetLobbyLoginSlot() : nullptr;
-    if (!QUIB_CHECK_AS(*slot != nullptr, "false", "Lobby login slot is not available")) return false;
-    *hud = facade->GetHud();
+    *hud = *slot != nullptr ? facade->GetHud() : nullptr;
     return *hud != nullptr;
 }
 
@@ -220,7 +219,8 @@ const char* HudFailureText(int32_t status) {
 void CUser::OpenHudScreen(HudScreenOpener open, const char* name) {
     Hud* hud = nullptr;
     LoginSlot* slot = nullptr;
-    if (!HudForLobbySlot(&hud, &slot)) return;
+    const bool shown = HudForLobbySlot(&hud, &slot);
+    if (!QUIB_CHECK_AS(slot != nullptr, "false", "Lobby login slot is not available") || !shown) return;
     CheckNoOperation();
     const uint32_t answers = m_uHudAnswers;
     RefPtr<Operation> operation = open(hud, slot, name, this);
