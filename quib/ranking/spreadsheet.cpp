@@ -10,6 +10,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/gameparams/stats_strategy.h"
+#include "quib/lobby/lobby.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
@@ -44,6 +45,17 @@ constexpr uint32_t kNum = PELL_FOURCC('~', 'n', 'u', 'm');
 constexpr uint32_t kPct = PELL_FOURCC('~', 'p', 'c', 't');
 constexpr uint32_t kRnk = PELL_FOURCC('~', 'r', 'n', 'k');
 constexpr uint32_t kSortCellSize = 128;
+
+// The empty cell as the lobby shows it in a column of `type`; without a
+// lobby, as the parameters give it.
+void LocalizedEmptyCell(uint32_t type, char (&out)[kSortCellSize]) {
+    Facade* facade = Facade::GetInstance();
+    Lobby* lobby = facade != nullptr && facade->IsLobbyAvailable() ? dynamic_cast<Lobby*>(facade->GetLobby()) : nullptr;
+    if (lobby != nullptr)
+        lobby->Localize(type, EmptyCellText(), out, int32_t(sizeof out));
+    else
+        StringnCopyTerminated(out, EmptyCellText(), sizeof out);
+}
 
 }  // namespace
 
@@ -153,7 +165,7 @@ void SpreadsheetLeaderboardConcrete::Sort(int32_t column, bool descending) {
     // Without a comparator the order stays as the server sent it.
     if (comparator == nullptr) return;
     char empty[kSortCellSize];
-    StringnCopyTerminated(empty, EmptyCellText(), sizeof empty);
+    LocalizedEmptyCell(LobbyRankColumnType(Select(), column), empty);
     char cells[kMaxRows][kSortCellSize];
     for (int32_t r = 0; r < rows; ++r) StringnCopyTerminated(cells[r], GetCell(r, column), kSortCellSize);
     // A stable insertion sort; cells equal to the empty text go last.

@@ -11,6 +11,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/util/bitmask.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
@@ -240,6 +241,60 @@ bool VoiceUserConcrete::HasStatusChanged() {
     const bool changed = m_bChanged;
     m_bChanged = false;
     return changed;
+}
+
+namespace {
+
+char YesNo(bool value) { return value ? 'Y' : 'N'; }
+
+const char* VoiceStatusName(int32_t status) {
+    static const char* const kNames[] = {"VOICE_STATUS_NONE",          "VOICE_STATUS_HEADSET_PRESENT",
+                                         "VOICE_STATUS_INCHAT",        "VOICE_STATUS_INCHAT_MUTED",
+                                         "VOICE_STATUS_INCHAT_TALKING", "VOICE_STATUS_INCHAT_THIRDPARTY"};
+    return status >= 0 && status < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[status] : "N/A";
+}
+
+// One mask line: its value and its bits, most significant first.
+void PrintMask(const char* label, uint32_t mask) {
+    char bits[64];
+    PrintBitmask32(mask, bits, sizeof bits);
+    PrintText("\t%s%12u : %s", label, mask, bits);
+}
+
+}  // namespace
+
+void VoiceUserConcrete::PrintStatus() {
+    static const char kFrame[] = "---------------------------------------------------------";
+    VoipRefT* voip = VoipGetRef();
+    const uint32_t userMask = GetVoiceUserMask();
+    const uint32_t channelMask = SubjectMask();
+    const uint32_t microphone = voip != nullptr ? Status(voip, kMicrophone) : 0;
+    const uint32_t speaker = voip != nullptr ? Status(voip, kSpeaker) : 0;
+    User* user = GetUser();
+    PrintText("%s", kFrame);
+    PrintText("VoiceUser Status");
+    PrintText("\tName:                           %s", m_strName);
+    PrintText("\tGetVoiceChannel:                %d", GetVoiceChannel());
+    PrintText("\tIsLocalUser:                    %c", YesNo(IsLocalVoiceUser()));
+    PrintText("\tHasHeadset:                     %c", YesNo(HasHeadset()));
+    PrintText("\tIsTalking:                      %c", YesNo(IsTalking()));
+    PrintText("\tIsMuted(MUTE_DEFAULT):          %c", YesNo(IsMuted(MUTE_DEFAULT)));
+    PrintText("\tIsMuted(MUTE_SEND):             %c", YesNo(IsMuted(MUTE_SEND)));
+    PrintText("\tIsMuted(MUTE_RECV):             %c", YesNo(IsMuted(MUTE_RECV)));
+    PrintText("\tIsMuted(MUTE_BOTH):             %c", YesNo(IsMuted(MUTE_BOTH)));
+    PrintText("\tIsStickyMuteEnabled:            %c", YesNo(IsStickyMuteEnabled()));
+    PrintText("\tUser::GetVoiceStatus:           %s", user != nullptr ? VoiceStatusName(user->GetVoiceStatus()) : "N/A");
+    PrintMask("GetVoiceUserMask:                   ", userMask);
+    PrintMask("ChannelMask:                        ", channelMask);
+    PrintMask("VoipStatus('micr'):                 ", microphone);
+    PrintMask("VoipStatus('micr') & UserMask:      ", microphone & userMask);
+    PrintMask("VoipStatus('micr') & ChannelMask:   ", microphone & channelMask);
+    PrintMask("VoipStatus('spkr'):                 ", speaker);
+    PrintMask("VoipStatus('spkr') & UserMask:      ", speaker & userMask);
+    PrintMask("VoipStatus('spkr') & ChannelMask:   ", speaker & channelMask);
+    PrintMask("VoipStatus('umic'):                 ", voip != nullptr ? Status(voip, kUserMicrophone) : 0);
+    PrintMask("VoipStatus('uspk'):                 ", voip != nullptr ? Status(voip, kUserSpeaker) : 0);
+    PrintText("%s", kFrame);
 }
 
 }  // namespace Quib

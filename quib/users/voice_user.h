@@ -82,6 +82,9 @@ class VoiceUserConcrete final : public VoiceUser {
     void DisableStickyMute() { m_bStickyMute = false; }
     bool RefreshStatus();
     void MarkChanged();
+    // Prints every answer of this voice user and the voice handle's masks,
+    // for a developer chasing a voice problem.
+    void PrintStatus();
 
   private:
     // The mask a mute question or change is about: the voice-user mask for

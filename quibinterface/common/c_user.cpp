@@ -1,10 +1,12 @@
 // The user service. Game invitations go through the SDK's invitation
-// manager; the overlay's screens do nothing here (this platform has no HUD).
+// manager; the overlay's screens are the SDK's HUD's (this platform's shows
+// nothing).
 #include "quibinterface/common/c_user.h"
 
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade.h"
+#include "quib/core/facade/group_modules.h"
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/util/safe_string.h"
@@ -196,15 +198,83 @@ void CUser::ReleaseSlot(int32_t slot) {
     if (slot >= 0 && static_cast<uint32_t>(slot) < kMaxSlots) m_aSlots[slot] = nullptr;
 }
 
-void CUser::ShowSendMessage(const char*) {
+namespace {
+
+// The HUD and the lobby's login slot it shows a screen for; false without
+// either.
+bool HudForLobbySlot(Hud** hud, LoginSlot** slot) {
     Facade* facade = Facade::GetInstance();
-    if (!QUIB_CHECK_AS(facade != nullptr && facade->GetLobbyLoginSlot() != nullptr, "false",
-                       "Lobby login slot is not available"))
-        return;
-    CheckNoOperation();
+    *slot = facade != nullptr ? facade->GetLobbyLoginSlot() : nullptr;
+    *hud = *slot != nullptr ? facade->GetHud() : nullptr;
+    return *hud != nullptr;
 }
 
-void CUser::ShowProfile(const char* name) { ShowSendMessage(name); }
+const char* HudFailureText(int32_t status) {
+    if (status == Hud::kStatusUnknownUser) return "UNKNOWN_USER";
+    return status == Hud::kStatusCancelled ? "CANCELLED" : "UNDEFINED";
+}
+
+}  // namespace
+
+void CUser::OpenHudScreen(HudScreenOpener open, const char* name) {
+    Hud* hud = nullptr;
+    LoginSlot* slot = nullptr;
+    const bool shown = HudForLobbySlot(&hud, &slot);
+    if (!QUIB_CHECK_AS(slot != nullptr, "false", "Lobby login slot is not available") || !shown) return;
+    CheckNoOperation();
+    const uint32_t answers = m_uHudAnswers;
+    RefPtr<Operation> operation = open(hud, slot, name, this);
+    // A HUD may answer before it returns: then nothing is left to keep.
+    m_pCurrentOperation = m_uHudAnswers == answers ? operation : nullptr;
+}
+
+void CUser::ShowSendMessage(const char* name) {
+    OpenHudScreen([](Hud* hud, LoginSlot* slot, const char* user, CUser* self) {
+        return hud->ShowSendMessage(slot, user, self);
+    }, name);
+}
+
+void CUser::ShowProfile(const char* name) {
+    OpenHudScreen([](Hud* hud, LoginSlot* slot, const char* user, CUser* self) {
+        return hud->ShowProfile(slot, user, self);
+    }, name);
+}
+
+void CUser::ShowFriendsList() {
+    Hud* hud = nullptr;
+    LoginSlot* slot = nullptr;
+    if (HudForLobbySlot(&hud, &slot)) hud->ShowFriendsList(slot);
+}
+
+void CUser::ShowGameInvite() {
+    Hud* hud = nullptr;
+    LoginSlot* slot = nullptr;
+    if (HudForLobbySlot(&hud, &slot)) hud->ShowGameInvite(slot);
+}
+
+void CUser::HudMessageSent() {
+    ++m_uHudAnswers;
+    m_pCurrentOperation = nullptr;
+    SendEvent("EVENT_USER_MESSAGE_SUCCESS");
+}
+
+void CUser::HudMessageFailed(int32_t status) {
+    ++m_uHudAnswers;
+    m_pCurrentOperation = nullptr;
+    SendEvent("EVENT_USER_MESSAGE_FAILURE", HudFailureText(status));
+}
+
+void CUser::HudProfileShown() {
+    ++m_uHudAnswers;
+    m_pCurrentOperation = nullptr;
+    SendEvent("EVENT_USER_PROFILE_SUCCESS");
+}
+
+void CUser::HudProfileFailed(int32_t status) {
+    ++m_uHudAnswers;
+    m_pCurrentOperation = nullptr;
+    SendEvent("EVENT_USER_PROFILE_FAILURE", HudFailureText(status));
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation.h"
 #include "quib/users/user.h"
 #include "quib/social/invitation.h"
@@ -16,6 +17,8 @@
 #include "quibinterface/common/adaptors/i_user.h"
 
 class CUser final : public IUser,
+                    public Quib::HudMessageCallback,
+                    public Quib::HudProfileCallback,
                     public Quib::UserInviteCheckCallback,
                     public Quib::UserInviteCallback,
                     public Quib::InvitationResultCallback,
@@ -53,12 +56,17 @@ class CUser final : public IUser,
     int32_t GetUserCreatedContentLevel() override;
     int32_t GetPresenceLevel() override;
     int32_t GetMultiPlayerGameLevel() override;
-    void ShowFriendsList() override {}
-    void ShowGameInvite() override {}
+    void ShowFriendsList() override;
+    void ShowGameInvite() override;
     void StartUserObserver() override;
     void CheckInviteSender(const char* name) override;
     void Terminate() override;
 
+    // HudMessageCallback, HudProfileCallback: the HUD's screens
+    void HudMessageSent() override;
+    void HudMessageFailed(int32_t status) override;
+    void HudProfileShown() override;
+    void HudProfileFailed(int32_t status) override;
     // UserInviteCheckCallback
     void UserInviteCheckSuccess(Quib::User* user) override;
     void UserInviteCheckFailure(Quib::User* user) override;
@@ -90,7 +98,13 @@ class CUser final : public IUser,
     enum class InviteRequest { None, Send, Revoke, Accept, Decline };
     void StartInviteRequest(InviteRequest request, Quib::Operation* operation);
 
+    // Opens a HUD screen for the lobby's login slot and keeps its operation.
+    using HudScreenOpener = Quib::Operation* (*)(Quib::Hud* hud, Quib::LoginSlot* slot, const char* name, CUser* self);
+    void OpenHudScreen(HudScreenOpener open, const char* name);
+
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
+    // Answers of the HUD's screens so far.
+    uint32_t m_uHudAnswers = 0;
     InviteRequest m_eInviteRequest = InviteRequest::None;
     // The game of a game-manager invitation being accepted (0 none).
     int32_t m_iAcceptingGame = 0;

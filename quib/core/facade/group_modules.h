@@ -37,8 +37,31 @@ class LoginSlot : public Module {
     virtual bool IsInvited() = 0;
 };
 
+class Operation;
+
+// What the HUD's message composer tells the one who opened it: the message
+// went, or it failed with a Hud status.
+class HudMessageCallback {
+  public:
+    virtual void HudMessageSent() = 0;
+    virtual void HudMessageFailed(int32_t status) = 0;
+    virtual ~HudMessageCallback() = default;
+};
+
+// What the HUD's profile screen tells the one who opened it.
+class HudProfileCallback {
+  public:
+    virtual void HudProfileShown() = 0;
+    virtual void HudProfileFailed(int32_t status) = 0;
+    virtual ~HudProfileCallback() = default;
+};
+
 class Hud : public Module {
   public:
+    // Why a HUD screen failed.
+    static constexpr int32_t kStatusUnknownUser = 1;
+    static constexpr int32_t kStatusCancelled = 2;
+
     ~Hud() override = default;
     virtual void AddHudObserver(HudObserver* observer) = 0;
     virtual void RemoveHudObserver(HudObserver* observer) = 0;
@@ -51,6 +74,20 @@ class Hud : public Module {
     // Asks the HUD to show, for a login slot, its review of another player
     // (a persona); a platform without a HUD shows nothing.
     virtual void ShowPlayerReview(LoginSlot*, const char* /*userName*/) {}
+    // Asks the HUD to open its message composer (or the profile), for a
+    // login slot, to another player; the callback hears how it ended. The
+    // HUD's operation, or null when nothing opened (a platform without a
+    // HUD).
+    virtual Operation* ShowSendMessage(LoginSlot*, const char* /*userName*/, HudMessageCallback*) { return nullptr; }
+    virtual Operation* ShowProfile(LoginSlot*, const char* /*userName*/, HudProfileCallback*) { return nullptr; }
+    // Asks the HUD to show a login slot's friends list, or its screen of
+    // game invitations; a platform without a HUD shows nothing.
+    virtual void ShowFriendsList(LoginSlot*) {}
+    virtual void ShowGameInvite(LoginSlot*) {}
+    // Asks the HUD to open its overlay, for a login slot, on a player (the
+    // slot's own user or an opponent); a platform without a HUD shows
+    // nothing.
+    virtual void ShowUserOverlay(LoginSlot*, const char* /*userName*/) {}
 };
 
 class LobbySetup : public Module {

@@ -31,6 +31,9 @@ class TolmoOperationAbstract : public NetworkOperationStrategy {
     virtual void OnCancel() = 0;
 
     State GetState() const { return m_eState; }
+    // Whether the lobby took the request: it reaches the server even when
+    // it is cancelled now, since a cancel only drops the reply.
+    bool HasGoneOut() const { return m_eState == PENDING || m_eState == ASYNC || m_eState == DONE; }
     int32_t GetRequestId() const { return m_iRequestId; }
     int32_t GetErrorCode() const { return m_iErrorCode; }
     Operation* GetOperation() const { return m_pOperation; }

@@ -153,9 +153,7 @@ void GameSessionPersistentConcrete::OnGameManagerEvent(GameManagerRefT* manager,
     }
 }
 
-const char* GameSessionPersistentConcrete::GetOverlayTarget() {
-    Facade* facade = Facade::GetInstance();
-    LoginSlot* slot = facade != nullptr ? facade->GetLobbyLoginSlot() : nullptr;
+const char* GameSessionPersistentConcrete::GetOverlayTarget(LoginSlot* slot) {
     const char* persona = slot != nullptr ? slot->GetLoginName() : "";
     if (m_pUsers != nullptr && m_pUsers->GetNumberOfElements() == 2) {
         for (uint32_t i = 0; i < 2; ++i)
@@ -164,11 +162,13 @@ const char* GameSessionPersistentConcrete::GetOverlayTarget() {
     return m_pLocalUser != nullptr ? m_pLocalUser->GetName() : persona;
 }
 
-void GameSessionPersistentConcrete::ShowOpponentOverlay(const char* title, const char* list) {
-    // The platform overlay opens on GetOverlayTarget(); this platform has
-    // none, so nothing is shown.
-    PrintText("GameSessionPersistentConcrete::ShowOpponentOverlay: %s (%s, %s)", GetOverlayTarget(),
-              title != nullptr ? title : "", list != nullptr ? list : "");
+// The texts are the game's words for the overlay; the HUD opens its own.
+void GameSessionPersistentConcrete::ShowOpponentOverlay(const char*, const char*) {
+    Facade* facade = Facade::GetInstance();
+    if (facade == nullptr) return;
+    Hud* hud = facade->GetHud();
+    LoginSlot* slot = facade->GetLobbyLoginSlot();
+    if (hud != nullptr) hud->ShowUserOverlay(slot, GetOverlayTarget(slot));
 }
 
 void GameSessionPersistentConcrete::SendPresence(const char* text) {

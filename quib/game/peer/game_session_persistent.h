@@ -19,6 +19,7 @@
 
 namespace Quib {
 
+class LoginSlot;
 class LatencyObserver;
 class Operation;
 
@@ -80,11 +81,12 @@ class GameSessionPersistentConcrete final : public GameSessionPersistent {
     int32_t GetMaxPlayers() override { return m_Record.iMaxsize; }
 
     bool IsEnded() const { return m_bEnded; }
-    // The player the overlay opens on: the other one of two, else the local user.
-    const char* GetOverlayTarget();
     const LobbyApiPlayT& GetRecord() const { return m_Record; }
 
   private:
+    // The player the overlay opens on: the other one of two, else the local
+    // user; `slot` is the lobby's login slot, whose persona is ours.
+    const char* GetOverlayTarget(LoginSlot* slot);
     static void OnLobbyMessage(LobbyApiRefT* lobby, int32_t kind, const LobbyMsgT* message, void* context);
     static void OnStatusReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
     static void OnGameManagerEvent(GameManagerRefT* manager, const GameManagerEventT* event, void* context);

@@ -203,12 +203,18 @@ bool GameSetupConcrete::Startup() {
 
 void GameSetupConcrete::Shutdown() {
     m_DebugClient.Print(1, "GameSetupConcrete::Shutdown");
-    for (RefPtr<Operation>* held : {&m_pChatOperation, &m_pKickUserOperation, &m_pLeaveOperation}) {
+    // A chat message cut short that the lobby already took reaches the
+    // players all the same: its sender hears it was sent. One the lobby
+    // never took failed, and its sender may send again.
+    RefPtr<ChatSendRequest> chatRequest = m_pChatRequest;
+    m_pChatRequest = nullptr;
+    const bool chatWentOut = chatRequest != nullptr && chatRequest->HasGoneOut();
+    if (chatRequest != nullptr && chatRequest->GetOperation() != nullptr) chatRequest->GetOperation()->Cancel();
+    for (RefPtr<Operation>* held : {&m_pKickUserOperation, &m_pLeaveOperation}) {
         RefPtr<Operation> operation = *held;
         *held = nullptr;
         if (operation != nullptr) operation->Cancel();
     }
-    // A chat message cut short failed: its sender may send again.
     GameSetupChatCallback* chat = m_pCallback;
     m_pCallback = nullptr;
     CancelReadyRequest();
@@ -223,7 +229,11 @@ void GameSetupConcrete::Shutdown() {
     m_bGameStarted = false;
     m_bAlertFired = false;
     m_bModuleStarted = false;
-    if (chat != nullptr) chat->ChatMessageFailed();
+    if (chat == nullptr) return;
+    if (chatWentOut)
+        chat->ChatMessageSent();
+    else
+        chat->ChatMessageFailed();
 }
 
 void GameSetupConcrete::CheckAllPeersConnected() {
@@ -523,8 +533,9 @@ Operation* GameSetupConcrete::SendChat(const char* text, GameSetupChatCallback* 
     request.SetString("TEXT", text);
     RefPtr<ChatSendRequest> send = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) ChatSendRequest(this));
     send->Start(request.GetData());
-    m_pChatOperation = send->GetOperation();
-    return m_pChatOperation;
+    // Without an operation it goes when this returns, and its reply with it.
+    if (send->GetOperation() != nullptr) m_pChatRequest = send;
+    return send->GetOperation();
 }
 
 Operation* GameSetupConcrete::SendChatMessage(const char* text, GameSetupChatCallback* callback, bool flag) {
@@ -541,7 +552,7 @@ void GameSetupConcrete::ChatSendFinished(bool success) {
                       "No support for both chat messages and presence updates at the same time.");
         GameSetupChatCallback* callback = m_pCallback;
         m_pCallback = nullptr;
-        m_pChatOperation = nullptr;
+        m_pChatRequest = nullptr;
         if (success)
             callback->ChatMessageSent();
         else

@@ -209,7 +209,7 @@ class GameSetupConcrete final : public GameSetup,
     bool m_bAlertFired = false;
     RefPtr<GameSetupLocalUserConcrete> m_pLocalUser;
     RefPtr<Operation> m_pSendPrivateMessageOperation;  // the ready-to-play request in flight
-    RefPtr<Operation> m_pChatOperation;   // a chat message in flight
+    RefPtr<ChatSendRequest> m_pChatRequest;  // a chat message in flight
     RefPtr<Operation> m_pKickUserOperation;
     RefPtr<Operation> m_pLeaveOperation;
     GameSetupChatCallback* m_pCallback = nullptr;

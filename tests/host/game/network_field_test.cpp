@@ -3,7 +3,6 @@
 // pellnet. Ready announcements, the host's field state, paddle reports,
 // stats, pauses, the end of the match, relayed kinds, silence and a host
 // that leaves.
-#include "host/framework/localization.h"
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "host/game/match_signals.h"
@@ -34,18 +33,24 @@ TEST_F(NetworkFieldTest, TheSessionsUsersBecomeThePlayersAndAliceIsAClient) {
   EXPECT_EQ(facade->GetQuibState(), Quib::QUIB_STATE_SUSPENDED);
 }
 
-// The field screen's player review: the session's request gets the two
-// texts in the game's language, title first, and opens on the opponent.
-TEST_F(NetworkFieldTest, ThePlayerReviewHandsTheSessionItsTitleAndListTexts) {
+// A host with its own HUD in place of the SDK's.
+class NetworkFieldHudTest : public NetworkFieldTest {
+ protected:
+  void InstallHostModules() override {
+    Quib::SetGroupModuleFactory(Quib::GroupModuleId::Hud, Quib::GroupModuleFactory{&QuibTest::CreateHud});
+  }
+};
+
+// The field screen's player review opens the HUD's overlay on the opponent,
+// for the lobby's login slot.
+TEST_F(NetworkFieldHudTest, ThePlayerReviewOpensTheHudsOverlayOnTheOpponent) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
-  Voro::Localization::GetInstance().SetTagDisplay(true);
+  ASSERT_NE(QuibTest::gHud, nullptr);
   field->FeedbackPlayers();
-  Voro::Localization::GetInstance().SetTagDisplay(false);
-  int shown = 0;
-  for (const std::string& p : game.debug.prints)
-    shown += p == "GameSessionPersistentConcrete::ShowOpponentOverlay: Bob ([VORO_SUBMIT_PLYR_REVIEW], "
-                  "[VORO_PLYR_REVIEW_FROM_LIST])";
-  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(QuibTest::gHud->overlaysShown.size(), 1u);
+  EXPECT_NE(QuibTest::gHud->overlaysShown[0].first, nullptr);
+  EXPECT_EQ(QuibTest::gHud->overlaysShown[0].first, facade->GetLobbyLoginSlot());
+  EXPECT_EQ(QuibTest::gHud->overlaysShown[0].second, "Bob");
 }
 
 TEST_F(NetworkFieldTest, AClientAnnouncesItIsReadyEverySecondUntilTheHostsFirstFieldState) {

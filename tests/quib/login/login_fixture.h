@@ -92,6 +92,7 @@ class LoginTest : public FacadeTest {
         Quib::InstallLoginModules();
         Quib::InstallUserModules();
         Quib::InstallProductUpdateModule();
+        InstallHostModules();
         game.modulePersistence = Quib::MODULE_PERSISTENT;
         // Every channel on, so that the password checks see every line.
         game.debugManager.configuration =
@@ -108,6 +109,10 @@ class LoginTest : public FacadeTest {
         FacadeTest::TearDown();
         Quib::SetNewsFileCollectionFactory(nullptr);
     }
+
+    // What a host installs over the SDK's own modules before the facade is
+    // made (its own HUD, say).
+    virtual void InstallHostModules() {}
 
     Quib::LoginSlotConcrete* Slot() { return static_cast<Quib::LoginSlotConcrete*>(facade->GetLoginSlot(0)); }
 

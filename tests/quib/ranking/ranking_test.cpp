@@ -9,6 +9,7 @@
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/gameparams/stats_strategy.h"
+#include "quib/lobby/lobby.h"
 #include "quib/ranking/spreadsheet.h"
 #include "quib/ranking/stats_manager.h"
 #include "quib/users/users_install.h"
@@ -253,6 +254,57 @@ TEST_F(RankingTest, SortsKeepEqualCellsInOrderAndEmptyCellsLast) {
               (std::vector<std::string>{"Alice:Alice", "Bob:Bob", "Carol:Carol", "Dave:Dave", "erin:erin"}));
     EXPECT_LT(SpreadsheetUtility::TextOrder()->Compare("b", "C"), 0);
     EXPECT_LT(SpreadsheetUtility::NumericOrder()->Compare("2", "10"), 0);
+}
+
+// A lobby whose words for the empty cell of a '~num' column are "10"; it
+// notes each localisation it is asked for.
+class WordingLobby final : public Lobby {
+  public:
+    explicit WordingLobby(MemoryStrategy* memory) : Lobby(memory) {}
+    void Localize(uint32_t tag, const char* input, char* output, int32_t size) override {
+        char type[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), '\0'};
+        asked.push_back(std::string(type) + ":" + input + ":" + std::to_string(size));
+        snprintf(output, size_t(size), "%s", tag == PELL_FOURCC('~', 'n', 'u', 'm') ? "10" : input);
+    }
+    int32_t GetLobbyUserCount() override { return 0; }
+    int32_t GetServerPopulation() override { return 0; }
+    List<LobbyCategory>* GetCategories() override { return nullptr; }
+    LobbyCategory* GetCategory(int32_t) override { return nullptr; }
+    LobbyRoom* GetRoomById(int32_t) override { return nullptr; }
+    Operation* SendCommand(uint32_t, Dictionary*, LobbyCommandCallback*) override { return nullptr; }
+    LobbyRoom* GetRoomByName(const char*) override { return nullptr; }
+    LobbyRoom* GetCurrentRoom() override { return nullptr; }
+    Operation* CreateRoom(const CreateRoomParameters*, LobbyCreateRoomCallback*) override { return nullptr; }
+    Operation* StartLatencyCheck(int32_t, LatencyObserver*) override { return nullptr; }
+    bool AddSortCriteria(LobbySortCriteria*) override { return false; }
+    const char* GetSortLabel() override { return ""; }
+    void CycleSortCriteria(int32_t) override {}
+    void SetLobbyTimeout(uint32_t) override {}
+    void ResetLobbyTimeout() override {}
+    void AddKeepAliveRequest() override {}
+    void RemoveKeepAliveRequest() override {}
+    Operation* JoinRoom(int32_t, int32_t, const char*, LobbyEnterRoomCallback*) override { return nullptr; }
+    Operation* FindUser(const char*, LobbyFindUserCallback*) override { return nullptr; }
+    static inline std::vector<std::string> asked;
+};
+
+Module* CreateWordingLobby(MemoryStrategy* strategy, uint32_t) {
+    return AutoRelease(new (__FILE__, __LINE__, 0, strategy) WordingLobby(strategy));
+}
+
+// The sort finds the empty cells by the lobby's words for them in the
+// column's type: here the cells "10" are the empty ones and go last.
+TEST_F(RankingTest, TheSortsEmptyCellIsTheLobbysWordsForIt) {
+    LoadSet();
+    RefPtr<SpreadsheetLeaderboard> sheet = Download(Board(0, 0, 0));
+    ASSERT_NE(sheet.Get(), nullptr);
+    WordingLobby::asked.clear();
+    SetGroupModuleFactory(GroupModuleId::Lobby, GroupModuleFactory{&CreateWordingLobby});
+    facade->SetQuibState(QUIB_STATE_FRONT_END);
+    ASSERT_TRUE(facade->IsLobbyAvailable());
+    sheet->Sort(2, false);
+    EXPECT_EQ(WordingLobby::asked, std::vector<std::string>{"~num:-:128"});
+    EXPECT_EQ(Column(sheet, 2), (std::vector<std::string>{"Carol:-", "erin:-", "Alice:2", "Bob:10", "Dave:10"}));
 }
 
 TEST_F(RankingTest, AFriendsBoardWithoutFriendsFailsBeforeItsSecondFetch) {

@@ -416,5 +416,46 @@ TEST_F(VoiceTest, UpdatingTheVoiceOpensClosedMasksAndClosesOpenOnes) {
     EXPECT_EQ(Status(PELL_FOURCC('m', 'i', 'c', 'r')), 0u);
 }
 
+// The status block of a remote voice user: its answers, then each mask as
+// a number and as its bits, most significant first.
+TEST_F(VoiceTest, TheStatusBlockShowsTheAnswersAndTheMasksBitByBit) {
+    Join("alice", VOICE_CHANNEL_LOCAL);
+    VoiceUserConcrete* bob = Join("bob", 3);
+    VoipControl(voip, PELL_FOURCC('r', 'm', 't', 'e'), 3, 1);
+    VoipMicrophone(voip, 0x80000008u);
+    VoipSpeaker(voip, 0x10u);
+    game.debug.Clear();
+    bob->PrintStatus();
+    VoipControl(voip, PELL_FOURCC('r', 'm', 't', 'e'), 3, 0);
+    const std::string frame = "---------------------------------------------------------";
+    EXPECT_EQ(game.debug.prints,
+              (std::vector<std::string>{
+                  frame,
+                  "VoiceUser Status",
+                  "\tName:                           bob",
+                  "\tGetVoiceChannel:                3",
+                  "\tIsLocalUser:                    N",
+                  "\tHasHeadset:                     N",
+                  "\tIsTalking:                      N",
+                  "\tIsMuted(MUTE_DEFAULT):          Y",
+                  "\tIsMuted(MUTE_SEND):             N",
+                  "\tIsMuted(MUTE_RECV):             Y",
+                  "\tIsMuted(MUTE_BOTH):             Y",
+                  "\tIsStickyMuteEnabled:            N",
+                  "\tUser::GetVoiceStatus:           VOICE_STATUS_INCHAT_MUTED",
+                  "\tGetVoiceUserMask:                              8 : 00000000 00000000 00000000 00001000",
+                  "\tChannelMask:                                   8 : 00000000 00000000 00000000 00001000",
+                  "\tVoipStatus('micr'):                   2147483656 : 10000000 00000000 00000000 00001000",
+                  "\tVoipStatus('micr') & UserMask:                 8 : 00000000 00000000 00000000 00001000",
+                  "\tVoipStatus('micr') & ChannelMask:              8 : 00000000 00000000 00000000 00001000",
+                  "\tVoipStatus('spkr'):                           16 : 00000000 00000000 00000000 00010000",
+                  "\tVoipStatus('spkr') & UserMask:                 0 : 00000000 00000000 00000000 00000000",
+                  "\tVoipStatus('spkr') & ChannelMask:              0 : 00000000 00000000 00000000 00000000",
+                  "\tVoipStatus('umic'):                   2147483656 : 10000000 00000000 00000000 00001000",
+                  "\tVoipStatus('uspk'):                           16 : 00000000 00000000 00000000 00010000",
+                  frame,
+              }));
+}
+
 }  // namespace
 }  // namespace QuibTest

@@ -80,9 +80,37 @@ class FakeHud final : public Quib::Hud {
     void ShowPlayerReview(Quib::LoginSlot* slot, const char* userName) override {
         reviewsShown.push_back({slot, userName});
     }
+    Quib::Operation* ShowSendMessage(Quib::LoginSlot* slot, const char* userName,
+                                     Quib::HudMessageCallback* callback) override {
+        messagesShown.push_back({slot, userName != nullptr ? userName : "(null)"});
+        messageCallback = callback;
+        if (answerAtOnce) callback->HudMessageSent();
+        return operation;
+    }
+    Quib::Operation* ShowProfile(Quib::LoginSlot* slot, const char* userName,
+                                 Quib::HudProfileCallback* callback) override {
+        profilesShown.push_back({slot, userName != nullptr ? userName : "(null)"});
+        profileCallback = callback;
+        if (answerAtOnce) callback->HudProfileShown();
+        return operation;
+    }
+    void ShowFriendsList(Quib::LoginSlot* slot) override { friendsListsShown.push_back(slot); }
+    void ShowGameInvite(Quib::LoginSlot* slot) override { gameInvitesShown.push_back(slot); }
+    void ShowUserOverlay(Quib::LoginSlot* slot, const char* userName) override {
+        overlaysShown.push_back({slot, userName != nullptr ? userName : "(null)"});
+    }
     Quib::HudObserver* observer = nullptr;
     std::vector<Quib::LoginSlot*> listsShown;
     std::vector<std::pair<Quib::LoginSlot*, std::string>> reviewsShown;
+    std::vector<std::pair<Quib::LoginSlot*, std::string>> messagesShown;
+    std::vector<std::pair<Quib::LoginSlot*, std::string>> profilesShown;
+    std::vector<Quib::LoginSlot*> friendsListsShown;
+    std::vector<Quib::LoginSlot*> gameInvitesShown;
+    std::vector<std::pair<Quib::LoginSlot*, std::string>> overlaysShown;
+    Quib::HudMessageCallback* messageCallback = nullptr;
+    Quib::HudProfileCallback* profileCallback = nullptr;
+    Quib::Operation* operation = nullptr;  // what the screens answer
+    bool answerAtOnce = false;             // the screens report before they return
 };
 
 class FakeLobbySetup;

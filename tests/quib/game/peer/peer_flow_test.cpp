@@ -130,6 +130,40 @@ TEST_F(PeerFlowTest, ANullReportOnlyEndsTheMatch) {
     EXPECT_FALSE(match->IsLocked());
 }
 
+// A host that installs its own HUD over the SDK's, as an application does
+// after the SDK's modules.
+class PeerFlowHudTest : public PeerFlowTest {
+  protected:
+    void InstallHostModules() override { SetGroupModuleFactory(GroupModuleId::Hud, GroupModuleFactory{&CreateHud}); }
+};
+
+// The overlay opens on the host's HUD, for the lobby's login slot, on the
+// other player of two.
+TEST_F(PeerFlowHudTest, TheOverlayOpensOnTheHudForTheOtherOfTwoPlayers) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    ASSERT_NE(gHud, nullptr);
+    match->ShowOpponentOverlay("title", "list");
+    ASSERT_EQ(gHud->overlaysShown.size(), 1u);
+    EXPECT_NE(gHud->overlaysShown[0].first, nullptr);
+    EXPECT_EQ(gHud->overlaysShown[0].first, facade->GetLobbyLoginSlot());
+    EXPECT_EQ(gHud->overlaysShown[0].second, "Bob");
+}
+
+// This platform's HUD opens nothing and reports nothing.
+TEST_F(PeerFlowTest, ThisPlatformsHudOpensNoOverlay) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    GameSessionPersistentConcrete* match = peers->GetPersistentSession();
+    ASSERT_NE(match, nullptr);
+    game.debug.Clear();
+    match->ShowOpponentOverlay("title", "list");
+    EXPECT_TRUE(game.debug.reports.empty());
+    EXPECT_TRUE(game.debug.prints.empty());
+}
+
 // A lobby link that keeps the rematch it is handed.
 struct RematchKeeper final : GameLobbyLink {
     bool AddMessageObserver(uint32_t, GameLobbyMessageObserver*) override { return true; }
@@ -145,12 +179,11 @@ struct RematchKeeper final : GameLobbyLink {
     std::string text;
 };
 
-TEST_F(PeerFlowTest, TheMatchOffersARematchAndTheOverlayOfTheOtherPlayer) {
+TEST_F(PeerFlowTest, TheMatchOffersARematch) {
     JoinBobsGame();
     facade->DestroyGameSessionManager();
     GameSessionPersistentConcrete* match = peers->GetPersistentSession();
     ASSERT_NE(match, nullptr);
-    EXPECT_STREQ(match->GetOverlayTarget(), "Bob");
 
     RematchKeeper keeper;
     SetGameLobbyLink(&keeper);

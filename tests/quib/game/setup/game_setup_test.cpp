@@ -10,6 +10,7 @@
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "quib/core/base/debug_report.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_session_install.h"
 #include "quib/game/setup/game_setup.h"
@@ -469,6 +470,42 @@ TEST_F(GameSetupTest, OnlyOneChatMessageAtATime) {
     EXPECT_EQ(game.debug.Count("pChatMessage is NULL."), 1);
     ASSERT_TRUE(PumpUntil([&] { return events.Saw("chat sent") || events.Saw("chat failed"); }));
     EXPECT_EQ(events.Count("chat sent") + events.Count("chat failed"), 1);
+}
+
+// A shutdown under a chat message reports what became of it: one the lobby
+// already took reaches Bob and is sent, once; one the lobby never took
+// (there was no lobby) failed.
+TEST_F(GameSetupTest, AChatMessageCutShortIsSentWhenTheLobbyTookItAndFailedWhenNot) {
+    JoinBobsGame();
+    std::vector<std::string> bobHeard;
+    LobbyApiSetCallback(
+        bob.Lobby(), LOBBYAPI_KIND_ALL,
+        [](LobbyApiRefT*, int32_t, const LobbyMsgT* m, void* c) {
+            if (m->uKind == PELL_FOURCC('c', 'h', 'a', 't') && m->pData != nullptr)
+                static_cast<std::vector<std::string>*>(c)->push_back(m->pData);
+        },
+        &bobHeard);
+    ASSERT_TRUE(setup->Startup());
+    setup->GetLocalUser()->SendChatMessage("gone", &events, true);
+    setup->Shutdown();
+    EXPECT_EQ(events.Count("chat sent"), 1);
+    EXPECT_EQ(events.Count("chat failed"), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiUpdate(bob.Lobby());
+        return !bobHeard.empty();
+    }));
+    EXPECT_NE(bobHeard[0].find("gone"), std::string::npos) << bobHeard[0];
+
+    ASSERT_TRUE(setup->Startup());
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    SetLobbyHandle(nullptr);
+    setup->GetLocalUser()->SendChatMessage("never", &events, true);
+    SetLobbyHandle(lobby);
+    setup->Shutdown();
+    EXPECT_EQ(events.Count("chat failed"), 1);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(events.Count("chat sent"), 1);
+    EXPECT_EQ(events.Count("chat failed"), 1);
 }
 
 struct KickOutcome final : GameUserKickCallback {

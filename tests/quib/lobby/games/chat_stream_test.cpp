@@ -171,7 +171,7 @@ TEST_F(ChatStreamTest, AGameSetupSendWithoutAParticipantStaysPending) {
 // The game-setup stream sends through the game setup's local participant:
 // the other player of the game hears the text from Alice, and the result
 // comes back once, leaving the stream free for the next send; a setup shut
-// down before the answer fails the send.
+// down after the lobby took a send reports it sent.
 TEST_F(ChatStreamTest, TheGameSetupStreamsChatReachesTheOtherPlayer) {
     LobbyCreateGameParams params = TwoPlayerGame("Cup");
     Created created;
@@ -213,7 +213,8 @@ TEST_F(ChatStreamTest, TheGameSetupStreamsChatReachesTheOtherPlayer) {
     EXPECT_EQ(TagFieldGetFlags(TagFieldFind(heard[0].c_str(), "F"), 0), 0x88u);
 
     // The private kind goes out unflagged; then a setup that shuts down
-    // under a send fails it, and the stream sends again.
+    // under a send the lobby already took reports it sent (the players hear
+    // it), and the stream sends again.
     EXPECT_EQ(stream->SendPrivateMessage("psst", &log), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return log.results.size() == 2 && heard.size() == 2; }));
     EXPECT_EQ(log.results[1], "sent");
@@ -221,7 +222,11 @@ TEST_F(ChatStreamTest, TheGameSetupStreamsChatReachesTheOtherPlayer) {
     sent = stream->SendMessageUnflagged("bye", &log);
     setup->Shutdown();
     EXPECT_EQ(log.results.size(), 3u);
-    EXPECT_EQ(log.results.back(), "failed 0");
+    EXPECT_EQ(log.results.back(), "sent");
+    ASSERT_TRUE(PumpUntil([&] {
+        TagFieldGetString(TagFieldFind(heard.back().c_str(), "T"), text, sizeof text, "");
+        return std::string(text) == "bye";
+    }));
     ASSERT_TRUE(setup->Startup());
     sent = stream->SendMessage("back", &log);
     ASSERT_TRUE(PumpUntil([&] { return log.results.size() == 4; }));

@@ -221,6 +221,81 @@ TEST_F(UserServiceTest, FriendshipAndChangesComeFromTheUserManager) {
     EXPECT_EQ(log.events.size(), 1u);
 }
 
+// A host with its own HUD in place of the SDK's, installed as an
+// application does after the SDK's modules.
+class UserServiceHudTest : public UserServiceTest {
+  protected:
+    void InstallHostModules() override { SetGroupModuleFactory(GroupModuleId::Hud, GroupModuleFactory{&CreateHud}); }
+};
+
+// The HUD's screen operation: counts its cancels.
+class HudScreen final : public Operation {
+  public:
+    void Cancel() override { ++cancels; }
+    int cancels = 0;
+};
+
+// The overlay's screens open on the host's HUD for the lobby's login slot;
+// the composer's and the profile's answers become the service's events.
+TEST_F(UserServiceHudTest, TheOverlaysScreensOpenOnTheHudForTheLobbysLoginSlot) {
+    ASSERT_NE(gHud, nullptr);
+    LoginSlot* slot = facade->GetLobbyLoginSlot();
+    ASSERT_NE(slot, nullptr);
+    service.ShowSendMessage("bob");
+    service.ShowProfile("carol");
+    service.ShowFriendsList();
+    service.ShowGameInvite();
+    using Shown = std::vector<std::pair<LoginSlot*, std::string>>;
+    EXPECT_EQ(gHud->messagesShown, (Shown{{slot, "bob"}}));
+    EXPECT_EQ(gHud->profilesShown, (Shown{{slot, "carol"}}));
+    EXPECT_EQ(gHud->friendsListsShown, std::vector<LoginSlot*>{slot});
+    EXPECT_EQ(gHud->gameInvitesShown, std::vector<LoginSlot*>{slot});
+    ASSERT_EQ(gHud->messageCallback, static_cast<HudMessageCallback*>(&service));
+    ASSERT_EQ(gHud->profileCallback, static_cast<HudProfileCallback*>(&service));
+
+    gHud->messageCallback->HudMessageSent();
+    gHud->messageCallback->HudMessageFailed(Hud::kStatusCancelled);
+    gHud->profileCallback->HudProfileShown();
+    gHud->profileCallback->HudProfileFailed(Hud::kStatusUnknownUser);
+    gHud->profileCallback->HudProfileFailed(7);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"EVENT_USER_MESSAGE_SUCCESS", "EVENT_USER_MESSAGE_FAILURE:CANCELLED",
+                                                    "EVENT_USER_PROFILE_SUCCESS",
+                                                    "EVENT_USER_PROFILE_FAILURE:UNKNOWN_USER",
+                                                    "EVENT_USER_PROFILE_FAILURE:UNDEFINED"}));
+}
+
+// The screen's operation is the service's one operation until it answers;
+// one that answered while it opened is not kept.
+TEST_F(UserServiceHudTest, TheScreensOperationIsKeptUntilItAnswers) {
+    ASSERT_NE(gHud, nullptr);
+    RefPtr<HudScreen> screen = AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap) HudScreen());
+    gHud->operation = screen.Get();
+    gHud->answerAtOnce = true;
+    service.ShowSendMessage("bob");
+    service.ShowProfile("bob");
+    EXPECT_EQ(game.debug.Count("Can't start a 2nd operation while the first is in progress..."), 0);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"EVENT_USER_MESSAGE_SUCCESS", "EVENT_USER_PROFILE_SUCCESS"}));
+    service.Terminate();
+    EXPECT_EQ(screen->cancels, 0);
+
+    gHud->answerAtOnce = false;
+    service.Initialize();
+    service.ShowProfile("bob");
+    service.Terminate();  // the screen still open is cancelled
+    EXPECT_EQ(screen->cancels, 1);
+    gHud->operation = nullptr;
+}
+
+// This platform's HUD opens none of them and answers nothing.
+TEST_F(UserServiceTest, ThisPlatformsHudOpensNoScreen) {
+    game.debug.Clear();
+    service.ShowSendMessage("bob");
+    service.ShowProfile("bob");
+    service.ShowFriendsList();
+    service.ShowGameInvite();
+    EXPECT_TRUE(game.debug.reports.empty());
+    EXPECT_TRUE(log.events.empty());
+}
 
 // With the invitation manager switched off, invitations and answers go
 // through the game managers; an accepted game becomes the login slot's
