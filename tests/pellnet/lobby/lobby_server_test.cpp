@@ -178,7 +178,7 @@ TEST(LobbyServer, AClientThatLeavesWithPushesUnreadIsLoggedAsClosedNotReset) {
     RawSocket control(server.Port());
     ASSERT_TRUE(control.connected);
     control.Write(Frame(PELL_FOURCC('c', 't', 'r', 'l'), 1, "PUSH=news BODY=unread TO=Ann"));
-    PellFrameT answer;
+    RawFrame answer;
     ASSERT_TRUE(control.ReadFrame(&answer));
     control.Write(Frame(kPing, 2, ""));
     ASSERT_TRUE(control.ReadFrame(&answer));
