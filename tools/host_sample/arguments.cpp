@@ -88,6 +88,7 @@ bool TakeWindowSize(Parsing& p, const char* v) {
 // its buffers, less the terminator. A longer one would be refused there.
 constexpr size_t kMaxNameBytes = zarn::kUserNameSize - 1;
 constexpr size_t kMaxPasswordBytes = zarn::kPasswordSize - 1;
+static_assert(kMaxNameBytes == 19 && kMaxPasswordBytes == 19, "--help names the limits");
 
 bool TakeUser(Parsing& p, const char* v) {
   const size_t bytes = std::strlen(v);
@@ -181,8 +182,9 @@ const Option kOptions[] = {
     {"--events", "FILE",
      "feed keys, mouse moves, clicks, window sizes and waits at given frames (tools/host_sample/scripted_input.h)",
      TakeEvents},
-    {"--user", "NAME", "the account name the game signs in with (default: sampleuser)", TakeUser},
-    {"--password-file", "FILE", "the account's password: the first line of FILE (never printed)", TakePasswordFile},
+    {"--user", "NAME", "the account name the game signs in with, at most 19 bytes (default: sampleuser)", TakeUser},
+    {"--password-file", "FILE", "the account's password: the first line of FILE, at most 19 bytes (never printed)",
+     TakePasswordFile},
     {"--script", "FILE", "run an automation script inside the library (docs/host-shell.md); a failed step fails the run",
      TakeScript},
     {"--language", "CODE", "the game's three-letter language code (default: eng)", TakeLanguage},

@@ -172,6 +172,40 @@ TEST(LobbyLogin, AnAccountCreatedInTheCreateContextCanLogInLater) {
     EXPECT_FALSE(server.Server().Accounts().Find("open@example.com", nullptr));
 }
 
+// An account no game could sign in to (a name or password longer than a
+// game sends) or with a persona longer than the lobby's is never made, and
+// nothing is cut to make it: the creation gets a non-fatal alert.
+TEST(LobbyLogin, AnAccountThatCouldNeverSignInIsNotCreated) {
+    TestServer server;
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    const std::string fitting(pelld::kMaxSignInName, 'n');
+    const struct {
+        std::string text;
+        std::string name;
+        int32_t alert;
+    } cases[] = {
+        {"MAIL=" + fitting + "x PASS=pw", fitting + "x", 20},
+        {"MAIL=" + fitting.substr(0, pelld::kMaxSignInName - 1) + "\xC3\xA9 PASS=pw",
+         fitting.substr(0, pelld::kMaxSignInName - 1) + "\xC3\xA9", 20},
+        {"MAIL=pw@example.com PASS=" + std::string(pelld::kMaxSignInPassword + 1, 'p'), "pw@example.com", 17},
+        {"MAIL=pers@example.com PASS=pw PERS=SixteenCharacter", "pers@example.com", 20},
+    };
+    for (const auto& c : cases) {
+        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+        EXPECT_EQ(client.SubmitAndWait(c.text.c_str()), LOBBYLOGIN_STATUS_ALERT) << c.text;
+        EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), LOBBYLOGIN_CONTEXT_CREATE)),
+                  c.alert)
+            << c.text;
+        EXPECT_FALSE(server.Server().Accounts().Find(c.name, nullptr)) << c.text;
+    }
+    // The longest that fits is made.
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+    EXPECT_EQ(client.SubmitAndWait(("MAIL=" + fitting + " PASS=" + std::string(pelld::kMaxSignInPassword, 'p')).c_str()),
+              LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_TRUE(server.Server().Accounts().Find(fitting, nullptr));
+}
+
 struct SubmitLog {
     std::vector<std::pair<int32_t, int32_t>> calls;  // previous context, status
     static void OnSubmit(LobbyLoginRefT*, int32_t previous, int32_t status, void* self) {
