@@ -146,8 +146,10 @@ void PellMemFree(void* pBlock) {
         std::free(raw);
         return;
     }
-    if (!heap.abandoned) heap.free(heap.heap, raw, header->group);
+    // The table settles before the heap is called, which may bind or unbind.
+    const Heap owner = heap;
     if (heap.retired && heap.blocks == 0) heap = Heap{};
+    if (!owner.abandoned) owner.free(owner.heap, raw, header->group);
 }
 
 int32_t PellMemHeapForget(void* pHeap) {
