@@ -300,6 +300,8 @@ bool LobbyOpenLink(LobbyApiRefT* pLobby, const char* pHost, uint16_t uPort) {
     return pLobby->link.Connect(pHost, uPort);
 }
 
+void LobbyCloseLink(LobbyApiRefT* pLobby) { LinkLost(pLobby, LOBBYAPI_CODE_TIMEOUT); }
+
 bool LobbyLinkOpen(const LobbyApiRefT* pLobby) { return pLobby->link.State() != LinkState::Closed; }
 bool LobbyLinkReached(const LobbyApiRefT* pLobby) { return pLobby->link.Reached(); }
 

@@ -24,6 +24,9 @@ int32_t LobbySend(LobbyApiRefT* pLobby, uint32_t uCommand, const char* pParams, 
 void LobbyCancelOwner(LobbyApiRefT* pLobby, void* pOwner);
 int32_t LobbyOwnerPending(const LobbyApiRefT* pLobby, const void* pOwner);
 bool LobbyOpenLink(LobbyApiRefT* pLobby, const char* pHost, uint16_t uPort);
+// Closes the link as a lost one; the requests in flight fail at the next
+// update.
+void LobbyCloseLink(LobbyApiRefT* pLobby);
 bool LobbyLinkOpen(const LobbyApiRefT* pLobby);
 // Whether the link opened since the last LobbyOpenLink, closed since or not.
 bool LobbyLinkReached(const LobbyApiRefT* pLobby);

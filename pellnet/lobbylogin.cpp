@@ -54,6 +54,13 @@ void SetAlert(LobbyLoginRefT* pLogin, int32_t iNumber) {
     pLogin->alert = LobbyLoginAlertT{iNumber, "", "", ""};
 }
 
+// The login goes offline with an alert that tells why.
+void FailConnect(LobbyLoginRefT* pLogin, int32_t iAlert) {
+    SetAlert(pLogin, iAlert);
+    pLogin->iPrevContext = pLogin->iContext;
+    pLogin->iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
+}
+
 void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* pOwner, void*) {
     auto* login = static_cast<LobbyLoginRefT*>(pOwner);
     const int32_t previous = login->iContext;
@@ -66,12 +73,15 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
 
     const char* text = login->strResponse;
     if (pMsg->iCode == LOBBYAPI_CODE_DISCONNECT || pMsg->iCode == LOBBYAPI_CODE_TIMEOUT) {
-        // A server that took the connection was reached, even when the link
-        // broke before its first answer.
-        const bool reached = login->bConnected || pellnet::LobbyLinkReached(login->pLobby);
-        SetAlert(login, reached ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
-        login->iPrevContext = login->iContext;
-        login->iContext = LOBBYLOGIN_CONTEXT_OFFLINE;
+        // A server that took the connection and then broke it was reached,
+        // even before its first answer. One that never answered the connect
+        // within the transaction time-out (nothing accepts, a full backlog,
+        // a peer that reads and says nothing) cannot be reached: the login
+        // drops the link and says so.
+        const bool silent = !login->bConnected && pMsg->iCode == LOBBYAPI_CODE_TIMEOUT;
+        if (silent) pellnet::LobbyCloseLink(login->pLobby);
+        const bool reached = login->bConnected || (!silent && pellnet::LobbyLinkReached(login->pLobby));
+        FailConnect(login, reached ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
     } else if (pMsg->iCode != 0) {
         SetAlert(login, TagFieldGetNumber(TagFieldFind(text, "ALERT"), 0));
     } else if (pMsg->uKind == kPersona) {
@@ -171,8 +181,14 @@ extern "C" int32_t LobbyLoginSubmitCB(LobbyLoginRefT* pLogin, int32_t iContext, 
         TagFieldGetString(TagFieldFind(pParams, "NAME"), host, sizeof(host), "");
         const char* address = host[0] == '*' ? host + 1 : host;
         const int32_t port = TagFieldGetNumber(TagFieldFind(pParams, "PORT"), 0);
-        if (port <= 0 || port > 65535) return -2;
-        if (!pellnet::LobbyOpenLink(pLogin->pLobby, address, uint16_t(port))) return -2;
+        // An address the link cannot take (a name that does not resolve, a
+        // port that cannot be) is a server that cannot be reached: the
+        // caller's next status read answers the alert, so the login ends in
+        // words instead of waiting for an answer that never comes.
+        if (port <= 0 || port > 65535 || !pellnet::LobbyOpenLink(pLogin->pLobby, address, uint16_t(port))) {
+            FailConnect(pLogin, LOBBYLOGIN_ALERT_NOSERVER);
+            return -2;
+        }
         pLogin->bConnected = false;
         const int32_t timeout = TagFieldGetNumber(TagFieldFind(pParams, "TIME"), 0);
         if (timeout > 0) LobbyApiControl(pLogin->pLobby, PELL_FOURCC('r', 't', 'i', 'm'), timeout, 0, nullptr);

@@ -1,7 +1,8 @@
 // Memory groups: the group stack, the table of heaps bound to groups, and
 // the library's allocation through them. Each block carries a 16-byte header
 // naming the table slot it came from, so it is freed to that heap even after
-// the current group has changed. The table is used from the game's thread
+// the current group has changed, and its binding stays (retired) until the
+// last of its blocks has returned. The table is used from the game's thread
 // only; the group stack is per thread.
 #include "pellnet/memgroup.h"
 
@@ -10,6 +11,11 @@
 
 namespace {
 
+// A binding of a group to a heap. One that was unbound (or replaced) while
+// its blocks lived is retired: it serves no allocation, its blocks still
+// return to it, and it clears when the last one has. One whose owner went
+// (PellMemHeapForget) is abandoned as well: its blocks' memory is kept by
+// the owner, so their release calls nothing.
 struct Heap {
     uint32_t group = PELLMEM_GROUP_NONE;
     PellMemAllocFuncT alloc = nullptr;
@@ -17,6 +23,8 @@ struct Heap {
     void* heap = nullptr;
     int32_t blocks = 0;
     int64_t bytes = 0;
+    bool retired = false;
+    bool abandoned = false;
 };
 
 // Slot 0 is the process heap; bound groups use slots 1..PELLMEM_MAX_HEAPS.
@@ -40,8 +48,17 @@ static_assert(sizeof(BlockHeader) <= kHeaderSize);
 int FindSlot(uint32_t group) {
     if (group == PELLMEM_GROUP_NONE) return 0;
     for (int i = 1; i <= PELLMEM_MAX_HEAPS; ++i)
-        if (g_heaps[i].alloc && g_heaps[i].group == group) return i;
+        if (g_heaps[i].alloc && !g_heaps[i].retired && g_heaps[i].group == group) return i;
     return 0;
+}
+
+// Takes a binding out of service: cleared when it holds no block, else
+// retired until its last block returns.
+void Retire(Heap& heap) {
+    if (heap.blocks == 0)
+        heap = Heap{};
+    else
+        heap.retired = true;
 }
 
 uint32_t CurrentGroup() {
@@ -58,13 +75,22 @@ int32_t PellMemGroupRegister(uint32_t uGroup, PellMemAllocFuncT pAlloc, PellMemF
     if (uGroup == PELLMEM_GROUP_NONE || !pAlloc != !pFree) return PELLMEM_ERR_BADARG;
     const int slot = FindSlot(uGroup);
     if (slot) {
-        if (g_heaps[slot].blocks) return PELLMEM_ERR_BUSY;
-        g_heaps[slot] = Heap{};
+        Heap& bound = g_heaps[slot];
+        if (pAlloc && bound.alloc == pAlloc && bound.free == pFree && bound.heap == pHeap) return 0;
+        // A heap with live blocks is never dropped: its blocks go back to it.
+        if (!pAlloc) {
+            const bool busy = bound.blocks != 0;
+            Retire(bound);
+            return busy ? PELLMEM_ERR_BUSY : 0;
+        }
+        if (bound.blocks == 0) bound = Heap{};
     }
     if (!pAlloc) return 0;
     for (int i = 1; i <= PELLMEM_MAX_HEAPS; ++i) {
         if (!g_heaps[i].alloc) {
-            g_heaps[i] = Heap{uGroup, pAlloc, pFree, pHeap, 0, 0};
+            // The group's busy binding retires only once the new one has a place.
+            if (slot && g_heaps[slot].alloc) Retire(g_heaps[slot]);
+            g_heaps[i] = Heap{uGroup, pAlloc, pFree, pHeap, 0, 0, false, false};
             return 0;
         }
     }
@@ -116,10 +142,26 @@ void PellMemFree(void* pBlock) {
     Heap& heap = g_heaps[header->slot];
     --heap.blocks;
     heap.bytes -= int64_t(header->size);
-    if (header->slot)
-        heap.free(heap.heap, raw, header->group);
-    else
+    if (header->slot == 0) {
         std::free(raw);
+        return;
+    }
+    // The table settles before the heap is called, which may bind or unbind.
+    const Heap owner = heap;
+    if (heap.retired && heap.blocks == 0) heap = Heap{};
+    if (!owner.abandoned) owner.free(owner.heap, raw, header->group);
+}
+
+int32_t PellMemHeapForget(void* pHeap) {
+    int32_t live = 0;
+    for (int i = 1; i <= PELLMEM_MAX_HEAPS; ++i) {
+        Heap& heap = g_heaps[i];
+        if (!heap.alloc || heap.heap != pHeap) continue;
+        live += heap.blocks;
+        heap.abandoned = heap.blocks != 0;
+        Retire(heap);
+    }
+    return live;
 }
 
 }  // extern "C"

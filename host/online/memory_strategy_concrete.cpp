@@ -12,6 +12,22 @@ namespace Voro {
 
 using Vy::Allocator::GeneralAllocatorDebug;
 
+namespace {
+
+// The memory of heaps that went while the network library held blocks in
+// them: kept, and still known, so that it is plainly kept rather than lost.
+void* gKeptHeaps[8] = {};
+
+void KeepForGood(void* block) {
+  for (void*& kept : gKeptHeaps)
+    if (kept == nullptr) {
+      kept = block;
+      return;
+    }
+}
+
+}  // namespace
+
 MemoryStrategyConcrete::MemoryStrategyConcrete(uint32_t size, int32_t memGroup)
     : MemoryStrategy(memGroup), m_uHeapSize(size) {
   m_pBlock = malloc(size);
@@ -19,11 +35,15 @@ MemoryStrategyConcrete::MemoryStrategyConcrete(uint32_t size, int32_t memGroup)
 }
 
 MemoryStrategyConcrete::~MemoryStrategyConcrete() {
-  // Blocks the network library still holds here would be read when it frees
-  // them: the heap's memory then stays (reported by the unbinding).
-  const bool released = !m_bEnabled || GetMemGroup() <= 0 || Quib::MemoryUtil::UnbindNetworkGroup(GetMemGroup());
+  // A heap with blocks the network library still holds is never freed,
+  // whether it is switched on or off: its memory stays (reported), and the
+  // library's later release of them touches nothing.
+  const bool released = GetMemGroup() <= 0 || Quib::MemoryUtil::ForgetNetworkHeap(this);
   m_Heap.Shutdown();
-  if (released) free(m_pBlock);
+  if (released)
+    free(m_pBlock);
+  else
+    KeepForGood(m_pBlock);
 }
 
 void* MemoryStrategyConcrete::MemoryAllocate(size_t size, const char* file, int line, uint32_t flags) {
@@ -56,7 +76,7 @@ bool MemoryStrategyConcrete::VerifyHeapIsEmpty() {
 }
 
 void MemoryStrategyConcrete::Enable() {
-  if (!m_bEnabled && GetMemGroup() > 0) Quib::MemoryUtil::BindNetworkGroup(GetMemGroup());
+  if (!m_bEnabled && GetMemGroup() > 0) Quib::MemoryUtil::BindNetworkGroup(GetMemGroup(), this);
   m_bEnabled = true;
 }
 

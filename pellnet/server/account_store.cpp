@@ -19,7 +19,7 @@ bool MakeSalt(uint8_t* salt) { return RAND_bytes(salt, 16) == 1; }
 
 bool AccountStore::Add(const std::string& name, const std::string& password, const std::string& persona,
                        int32_t pendingContext) {
-    if (name.empty()) return false;
+    if (name.empty() || password.size() > kMaxSignInPassword) return false;
     Account account;
     account.name = name;
     account.persona = persona.empty() ? name : persona;
@@ -30,7 +30,7 @@ bool AccountStore::Add(const std::string& name, const std::string& password, con
 }
 
 bool AccountStore::AddHashed(Account account) {
-    if (account.name.empty()) return false;
+    if (account.name.empty() || account.name.size() > kMaxSignInName) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Accounts.count(account.name)) return false;
     account.userId = m_iNextId++;

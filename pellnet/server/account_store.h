@@ -32,14 +32,22 @@ bool SameHash(const uint8_t* a, const uint8_t* b);
 // Fills a new account's 16 salt bytes from the system's random source.
 bool MakeSalt(uint8_t* salt);
 
+// The longest account name and password a game sends at sign-in, in bytes
+// (UTF-8): its buffers hold 20 with the terminator. The server holds no
+// account that could never sign in.
+constexpr size_t kMaxSignInName = 19;
+constexpr size_t kMaxSignInPassword = 19;
+
 class AccountStore {
 public:
     explicit AccountStore(int32_t iIterations) : m_iIterations(iIterations > 0 ? iIterations : 1) {}
-    // False when the name is taken or empty.
+    // False when the name is taken or empty, or the name or the password
+    // is longer than a game sends.
     bool Add(const std::string& name, const std::string& password, const std::string& persona,
              int32_t pendingContext = 0);
     // Adds an account whose salt and hash are already made; false when the
-    // name is taken or empty. The user id is given here.
+    // name is taken, empty or longer than a game sends. The user id is given
+    // here.
     bool AddHashed(Account account);
     bool Find(const std::string& name, Account* pAccount) const;
     void ClearPendingContext(const std::string& name);

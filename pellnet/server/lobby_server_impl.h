@@ -352,8 +352,23 @@ struct LobbyServer::Impl {
             if (!Credential(body, "MAIL", &mail) || !Credential(body, "PASS", &password) || mail.empty() ||
                 password.empty())
                 return Alert(command, Code("bpwd"), 21);
-            std::string persona = Field(body, "PERS", 15);
-            if (persona.empty()) persona = mail.substr(0, std::min(mail.find('@'), size_t(15)));
+            // An account the game could never sign in to is not made.
+            if (mail.size() > kMaxSignInName || password.size() > kMaxSignInPassword) {
+                const bool name = mail.size() > kMaxSignInName;
+                Log("pelld: account creation refused from %s: the %s is %zu bytes long; a game sends at most %zu\n",
+                    s.peer.c_str(), name ? "name" : "password", name ? mail.size() : password.size(),
+                    name ? kMaxSignInName : kMaxSignInPassword);
+                return Alert(command, Code("bpwd"), name ? 20 : 17);
+            }
+            // A persona too long is refused, not cut; one made from the
+            // name ends on a whole UTF-8 character.
+            std::string persona;
+            if (!Credential(body, "PERS", &persona) || persona.size() > 15) return Alert(command, Code("bpwd"), 20);
+            if (persona.empty()) {
+                size_t cut = std::min(mail.find('@'), size_t(15));
+                while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
+                persona = mail.substr(0, cut);
+            }
             // A taken name is refused before hashing; HashDone checks again.
             if (server.m_Accounts.Find(mail, nullptr) || !MakeSalt(account.salt))
                 return Alert(command, Code("dupl"), 20);

@@ -37,8 +37,7 @@ class LobbyFindUserOperation final : public NetworkOperationStrategy {
         m_eState = DONE;
     }
     ~LobbyFindUserOperation() override {
-        if (m_eState == IN_PROGRESS)
-            if (LobbyFindUserRefT* finder = LookupFinder()) LobbyFindUserCancel(finder);
+        CancelOwnSearch();
         if (m_pRecord != nullptr) m_pMemory->MemoryDeallocate(m_pRecord);
     }
 
@@ -53,13 +52,22 @@ class LobbyFindUserOperation final : public NetworkOperationStrategy {
     }
 
     void OperationCancel(Operation*) override {
-        if (LobbyFindUserRefT* finder = LookupFinder()) LobbyFindUserCancel(finder);
+        CancelOwnSearch();
         m_iError = CANCELLED;
         m_eState = DONE;
         if (m_pCallback != nullptr) m_pCallback->LobbyUserNotFound(m_Name.GetString(), CANCELLED);
     }
 
   private:
+    // The finder runs one search at a time: only one this operation started
+    // and that has not answered is its own to cancel. A search that never
+    // started (the finder was busy) or has ended leaves the finder alone,
+    // which may hold another user's search by now.
+    void CancelOwnSearch() {
+        if (m_eState != IN_PROGRESS) return;
+        if (LobbyFindUserRefT* finder = LookupFinder()) LobbyFindUserCancel(finder);
+    }
+
     static LobbyFindUserRefT* LookupFinder() {
         FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
         if (facade == nullptr || !facade->IsGroupModuleAvailable(GroupModuleId::RoomList)) return nullptr;

@@ -179,6 +179,15 @@ int32_t LoginStageLobbyStartup::Process() {
     Observer()->UserLocalConnectingToLobby();
     // A restarted login replaces its lobby login: the old one goes first.
     Info().DestroyLobbyLogin();
+    // A name or password the game gave longer than its buffer was kept
+    // empty: the player reads why, and no server is asked.
+    if (TheFacade()->IsUserNameRefused() || TheFacade()->IsPasswordRefused()) {
+        m_DebugClient.Print(0, "LoginStageLobbyStartup: the game's %s does not fit its buffer; not signing in.",
+                            TheFacade()->IsUserNameRefused() ? "user name" : "password");
+        Info().RaiseOwnAlert(TheFacade()->IsUserNameRefused() ? &LoginStrategyInfo::kUserNameTooLong
+                                                              : &LoginStrategyInfo::kPasswordTooLong);
+        return STAGE_COMPLETE;
+    }
     PellMemGroupEnter(PELL_FOURCC('m', 'p', 'e', 'r'));
     LobbyLoginRefT* login = LobbyLoginCreate(TheFacade()->GetLobbyApi(), LoginStrategyInfo::GetAlertTable());
     PellMemGroupLeave();

@@ -126,6 +126,7 @@ void LoginStrategyInfo::Reset() {
                   "LoginStrategyInfo: LobbyLogin pointer not NULL - possible memory leak!");
     m_pLobbyLogin = nullptr;
     m_iCurrentContext = LOBBYLOGIN_CONTEXT_INVALID;
+    m_pOwnAlert = nullptr;
     m_strAccountEmail[0] = '\0';
     MemClear(m_strAccountPassword, sizeof m_strAccountPassword);
     m_strParentEmail[0] = '\0';
@@ -222,9 +223,16 @@ void LoginStrategyInfo::SubmitCallback(LobbyLoginRefT* login, int32_t previousCo
                 GetStatusString(status), GetContextString(previousContext), GetContextString(current));
 }
 
+// Codes beyond the network library's alert numbers: the telemetry tells
+// them apart.
+const LobbyLoginAlertT LoginStrategyInfo::kUserNameTooLong = {1001, "QUIB_ACC_ERR", "QUIB_NAME_TOO_LONG", ""};
+const LobbyLoginAlertT LoginStrategyInfo::kPasswordTooLong = {1002, "QUIB_ACC_ERR", "QUIB_PASSWORD_TOO_LONG", ""};
+
 Alert* LoginStrategyInfo::GetAlert(LoginStrategy* strategy) {
-    const LobbyLoginAlertT* record =
-        m_pLobbyLogin != nullptr ? LobbyLoginAlert(m_pLobbyLogin, m_iCurrentContext) : nullptr;
+    const LobbyLoginAlertT* record = m_pOwnAlert != nullptr ? m_pOwnAlert
+                                     : m_pLobbyLogin != nullptr
+                                         ? LobbyLoginAlert(m_pLobbyLogin, m_iCurrentContext)
+                                         : nullptr;
     if (!QUIB_CHECK_AS(record != NULL, "pAlert != NULL", "Alert was not returned")) return nullptr;
 
     const LobbyMsgT* response = LobbyLoginGetLastResponse(m_pLobbyLogin);
@@ -242,7 +250,7 @@ Alert* LoginStrategyInfo::GetAlert(LoginStrategy* strategy) {
     Print(0, "LoginStrategyInfo: ALERT Triggered.");
     m_bAlertFatal = true;
 
-    if (IsFormContext(m_iCurrentContext)) {
+    if (m_pOwnAlert == nullptr && IsFormContext(m_iCurrentContext)) {
         Print(0, "LoginStrategyInfo: ALERT during Create context");
         const int32_t number = LobbyLoginGetAlertEnum(m_pLobbyLogin, record);
         for (const FormAlert& alert : kFormAlerts) {

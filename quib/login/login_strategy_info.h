@@ -48,7 +48,17 @@ class LoginStrategyInfo : public DebugClient {
     void ClearAlertFlags() {
         m_bAlertPending = false;
         m_bAlertFatal = false;
+        m_pOwnAlert = nullptr;
     }
+    // Raises a fatal alert of the login's own, one the server has no part
+    // in (an account text that did not fit); GetAlert then builds it.
+    void RaiseOwnAlert(const LobbyLoginAlertT* record) {
+        m_pOwnAlert = record;
+        m_bAlertPending = true;
+    }
+    // The game's account texts the login refuses before it connects.
+    static const LobbyLoginAlertT kUserNameTooLong;
+    static const LobbyLoginAlertT kPasswordTooLong;
 
     const char* GetAccountEmail() const { return m_strAccountEmail; }
     const char* GetAccountPassword() const { return m_strAccountPassword; }
@@ -74,6 +84,7 @@ class LoginStrategyInfo : public DebugClient {
     bool m_bTermsAccepted = false;
     bool m_bAlertPending = false;
     bool m_bAlertFatal = false;
+    const LobbyLoginAlertT* m_pOwnAlert = nullptr;  // static records only
     char m_strAccountEmail[kEmailSize] = {};
     char m_strAccountPassword[kPasswordSize] = {};
     char m_strParentEmail[kEmailSize] = {};

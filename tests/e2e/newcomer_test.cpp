@@ -373,6 +373,12 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
     std::ofstream("short_line.accounts") << "alice a\n";
     std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
     std::ofstream("long_persona.accounts") << "alice a SixteenCharacter\n";
+    // Eight two-byte letters: 16 bytes.
+    std::ofstream("wide_persona.accounts") << "alice a \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n";
+    std::ofstream("long_password.accounts") << "alice 01234567890123456789 Alice\n";
+    std::ofstream("long_name.accounts") << "abcdefghijklmnopqrstuvwxy a Alice\n";
+    std::ofstream("blank_password.accounts") << "alice my secret Alice\n";
+    std::ofstream("long.pw") << "01234567890123456789\n";
     const std::string pelld = ZQ_PELLD;
     const struct {
         std::string arguments;
@@ -388,7 +394,11 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --size 1280", 2, "--size takes WIDTHxHEIGHT"},
         {Host() + " --size 20x20", 2, "--size takes WIDTHxHEIGHT, each from 64 to 8192"},
         {Host() + " --language english", 2, "--language takes the game's three-letter language code"},
-        {Host() + " --user \"\"", 2, "--user takes a name of 1 to 63 characters"},
+        {Host() + " --user \"\"", 2, "--user takes a name of 1 to 19 bytes (UTF-8), not 0"},
+        {Host() + " --user abcdefghijklmnopqrst", 2, "--user takes a name of 1 to 19 bytes (UTF-8), not 20"},
+        {Host() + " --password-file long.pw", 2,
+         "--password-file: the password in long.pw is 20 bytes long; the game sends at most 19"},
+        {Host() + " --password-file .", 2, "--password-file: . is a folder; it takes a file"},
         {Host() + " --script no-such.zqs", 2, "--script: cannot read no-such.zqs (No such file or directory)"},
         {Host() + " --password-file no-such.pw", 2, "--password-file: cannot read no-such.pw"},
         {Host() + " --password-file empty.pw", 2, "--password-file: empty.pw has no password on its first line"},
@@ -419,7 +429,15 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {pelld + " --accounts name_twice.accounts", 2, "name_twice.accounts: line 2: the name alice is taken (line 1)"},
         {pelld + " --accounts persona_twice.accounts", 2,
          "persona_twice.accounts: line 3: the persona alice is taken by alice (line 1)"},
-        {pelld + " --accounts long_persona.accounts", 2, "line 1: the persona SixteenCharacter is longer than 15"},
+        {pelld + " --accounts long_persona.accounts", 2,
+         "line 1: the persona SixteenCharacter is 16 bytes long; at most 15 (the lobby's limit)"},
+        {pelld + " --accounts wide_persona.accounts", 2, "is 16 bytes long; at most 15 (the lobby's limit)"},
+        {pelld + " --accounts long_password.accounts", 2,
+         "long_password.accounts: line 1: the password is 20 bytes long; at most 19 (a game sends no more at sign-in)"},
+        {pelld + " --accounts long_name.accounts", 2,
+         "line 1: the name abcdefghijklmnopqrstuvwxy is 25 bytes long; at most 19 (a game sends no more at sign-in)"},
+        {pelld + " --accounts blank_password.accounts", 2,
+         "blank_password.accounts: line 1: more than NAME PASSWORD PERSONA; blanks separate the fields"},
         {pelld + " --files no-such-folder", 2, "--files: cannot read no-such-folder"},
         {pelld + " --verbose", 2, "unknown option \"--verbose\" (pelld --help lists the options)"},
     };

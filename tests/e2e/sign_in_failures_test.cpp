@@ -4,7 +4,13 @@
 // failure line carries the same words; the host exits with 1 at once rather
 // than after the step's whole wait; pelld logs each refusal with the
 // account and the reason, never the password.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "tests/e2e/online_harness.h"
 
@@ -79,6 +85,74 @@ TEST_F(SignInFailure, AServerThatIsNotThereIsToldAsUnreachableWithItsAddress) {
     }
     // Nothing reached the stopped server after its stop.
     EXPECT_EQ(m_ServerLogs.find("sign-in of"), std::string::npos) << m_ServerLogs;
+}
+
+// A name or a password longer than the game's buffers is never cut to sign
+// in as another account: the host refuses it at once, with the limit in
+// bytes, and nothing reaches pelld. A wrong password whose first 19 bytes
+// are right is one of them.
+TEST_F(SignInFailure, ANameOrPasswordLongerThanTheGameSendsIsRefusedAndSaysWhy) {
+    WriteWhole("long.pw", "alices-pw-and-more-after-it\n");
+    WriteWhole("nearly.pw", std::string("alices-pw") + "0123456789" + "x\n");
+    std::string tenLetters;
+    for (int i = 0; i < 10; ++i) tenLetters += "\xC3\xA9";
+    const struct {
+        std::string user, passwordFile, says;
+    } cases[] = {
+        {"abcdefghijklmnopqrstuvwxy", "alice.pw", "--user takes a name of 1 to 19 bytes (UTF-8), not 25"},
+        {tenLetters, "alice.pw", "--user takes a name of 1 to 19 bytes (UTF-8), not 20"},
+        {"alice", "long.pw", "--password-file: the password in long.pw is 27 bytes long; the game sends at most 19"},
+        {"alice", "nearly.pw", "--password-file: the password in nearly.pw is 20 bytes long; the game sends at most 19"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Child> host = Host(c.user, c.passwordFile, kSignsIn);
+        EXPECT_EQ(host->Wait(60), 2) << host->Output();
+        EXPECT_NE(host->Output().find(c.says), std::string::npos) << host->Output();
+        EXPECT_EQ(host->Output().find("signed in\n"), std::string::npos) << host->Output();
+    }
+    EXPECT_EQ(m_Server->Output().find("sign-in of"), std::string::npos) << m_Server->Output();
+    EXPECT_EQ(m_Server->Output().find("logged in"), std::string::npos) << m_Server->Output();
+}
+
+// A server that never answers the sign-in: a loopback listener that takes
+// the connection and says nothing, one whose backlog is full, and a name
+// that does not resolve. Each ends in the unreachable alert with the
+// address tried, within the login's transaction time-out (10 s), not after
+// minutes or at the script's own bound with no words.
+TEST_F(SignInFailure, AServerThatNeverAnswersIsToldAsUnreachableWithItsAddress) {
+    StopServer();
+    const std::string unreachable = "WARNING: THE ONLINE SERVICE CANNOT BE REACHED. PLEASE TRY AGAIN LATER.";
+    for (const bool backlogFull : {false, true}) {
+        SCOPED_TRACE(backlogFull ? "backlog full" : "silent listener");
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ASSERT_EQ(listen(listener, backlogFull ? 0 : 8), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        std::vector<int> fillers;  // connections that are never accepted
+        for (int i = 0; backlogFull && i < 4; ++i) {
+            fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        }
+        m_Port = ntohs(addr.sin_port);
+        WriteOptions();
+        std::unique_ptr<Child> host = Host("alice", "alice.pw", kSignsIn);
+        ExpectRefused(*host, unreachable);
+        EXPECT_EQ(host->Output().find("WAS LOST"), std::string::npos) << Steps(*host);
+        for (const int filler : fillers) close(filler);
+        close(listener);
+    }
+    std::ofstream(OptionsFile()) << "ServerAddress=no-such-host.invalid ServerPort=30440\n";
+    std::unique_ptr<Child> host = Host("alice", "alice.pw", kSignsIn);
+    EXPECT_EQ(host->Wait(120), 1) << Steps(*host);
+    EXPECT_NE(Steps(*host).find("automation: the sign-in to the lobby server at no-such-host.invalid:30440 stopped at "
+                                "an alert: " +
+                                unreachable),
+              std::string::npos)
+        << Steps(*host);
 }
 
 }  // namespace

@@ -35,8 +35,6 @@ TEST(LobbyMemory, HandlesAreChargedToTheGroupTheyWereCreatedIn) {
     ASSERT_EQ(PellMemGroupUsage(kPer, &blocks, &bytes), 0);
     EXPECT_EQ(blocks, 5);  // the lobby's handle and its list of users, the login, the game manager, the list
     EXPECT_GE(bytes, int64_t(LOBBYUSER_SIZE));
-    // Busy while it holds them.
-    EXPECT_EQ(PellMemGroupRegister(kPer, nullptr, nullptr, nullptr), PELLMEM_ERR_BUSY);
 
     DispListDestroy(list);
     GameManagerDestroy(games);

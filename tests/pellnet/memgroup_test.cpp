@@ -2,6 +2,7 @@
 // allocation, and heaps that cannot go away while they hold blocks.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "pellnet/memgroup.h"
@@ -132,20 +133,66 @@ TEST_F(MemGroupTest, AFailingHeapGivesNullAndChargesNothing) {
     EXPECT_EQ(blocks, 0);
 }
 
-TEST_F(MemGroupTest, AHeapWithLiveBlocksCannotBeUnboundOrReplaced) {
+// A heap with live blocks is never dropped, and a block goes back only to
+// the heap it came from: unbound, the heap serves no more blocks of its
+// group but takes its own back; replaced, the new heap serves the group and
+// the old one still takes its own back; its binding ends with its last.
+TEST_F(MemGroupTest, AHeapWithLiveBlocksKeepsThemWhenUnboundOrReplaced) {
     PellMemGroupEnter(kDef);
-    void* block = PellMemAlloc(16);
+    void* first = PellMemAlloc(16);
+    PellMemGroupLeave();
+    EXPECT_EQ(PellMemGroupRegister(kDef, nullptr, nullptr, nullptr), PELLMEM_ERR_BUSY);
+    EXPECT_EQ(PellMemGroupUsage(kDef, nullptr, nullptr), PELLMEM_ERR_BADARG);  // no heap serves the group
+    PellMemGroupEnter(kDef);
+    PellMemFree(PellMemAlloc(8));  // the process heap's
+    PellMemGroupLeave();
+    EXPECT_EQ(def.allocs, 1);
+    EXPECT_EQ(def.frees, 0);
+
+    ASSERT_EQ(PellMemGroupRegister(kDef, CountingHeap::Alloc, CountingHeap::Free, &def), 0);
+    PellMemGroupEnter(kDef);
+    void* second = PellMemAlloc(16);
     PellMemGroupLeave();
     CountingHeap other;
-    EXPECT_EQ(PellMemGroupRegister(kDef, nullptr, nullptr, nullptr), PELLMEM_ERR_BUSY);
-    EXPECT_EQ(PellMemGroupRegister(kDef, CountingHeap::Alloc, CountingHeap::Free, &other), PELLMEM_ERR_BUSY);
-    PellMemFree(block);
     EXPECT_EQ(PellMemGroupRegister(kDef, CountingHeap::Alloc, CountingHeap::Free, &other), 0);
     PellMemGroupEnter(kDef);
-    PellMemFree(PellMemAlloc(4));
+    void* third = PellMemAlloc(4);
     PellMemGroupLeave();
     EXPECT_EQ(other.allocs, 1);
-    EXPECT_EQ(def.allocs, 1);
+    EXPECT_EQ(def.allocs, 2);
+    PellMemFree(first);
+    PellMemFree(second);
+    EXPECT_EQ(def.frees, 2);
+    EXPECT_EQ(other.frees, 0);
+    PellMemFree(third);
+    EXPECT_EQ(other.frees, 1);
+    // Binding the same heap again changes nothing; the fixture unbinds it.
+    EXPECT_EQ(PellMemGroupRegister(kDef, CountingHeap::Alloc, CountingHeap::Free, &other), 0);
+    EXPECT_EQ(PellMemGroupRegister(kDef, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(PellMemGroupRegister(kDef, CountingHeap::Alloc, CountingHeap::Free, &def), 0);
+}
+
+// A heap whose owner goes: no binding to it stays; its live blocks are
+// counted, and their later release calls nothing (its memory is the
+// owner's to keep).
+TEST_F(MemGroupTest, AForgottenHeapIsNeverCalledAgain) {
+    CountingHeap going;
+    ASSERT_EQ(PellMemGroupRegister(kWeb, CountingHeap::Alloc, CountingHeap::Free, &going), 0);
+    EXPECT_EQ(PellMemHeapForget(&going), 0);
+    EXPECT_EQ(PellMemGroupUsage(kWeb, nullptr, nullptr), PELLMEM_ERR_BADARG);
+    ASSERT_EQ(PellMemGroupRegister(kWeb, CountingHeap::Alloc, CountingHeap::Free, &going), 0);
+    PellMemGroupEnter(kWeb);
+    void* kept = PellMemAlloc(32);
+    void* also = PellMemAlloc(32);
+    PellMemGroupLeave();
+    EXPECT_EQ(PellMemHeapForget(&going), 2);
+    EXPECT_EQ(PellMemGroupUsage(kWeb, nullptr, nullptr), PELLMEM_ERR_BADARG);
+    PellMemFree(kept);
+    PellMemFree(also);
+    EXPECT_EQ(going.frees, 0);
+    // The test owns the memory the heap kept.
+    std::free(static_cast<char*>(kept) - alignof(std::max_align_t));
+    std::free(static_cast<char*>(also) - alignof(std::max_align_t));
 }
 
 TEST_F(MemGroupTest, RegistrationRejectsHalfHeapsAndAFullTable) {

@@ -1,5 +1,6 @@
 #include "tools/host_sample/arguments.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/shell/voro_interfaces.h"
 #include "tools/host_sample/scripted_input.h"
 
 namespace {
@@ -82,10 +84,17 @@ bool TakeWindowSize(Parsing& p, const char* v) {
   return Size(p, "--window-size", v, &p.config->windowWidth, &p.config->windowHeight);
 }
 
+// The most bytes of a name or password the library takes from the game:
+// its buffers, less the terminator. A longer one would be refused there.
+constexpr size_t kMaxNameBytes = zarn::kUserNameSize - 1;
+constexpr size_t kMaxPasswordBytes = zarn::kPasswordSize - 1;
+static_assert(kMaxNameBytes == 19 && kMaxPasswordBytes == 19, "--help names the limits");
+
 bool TakeUser(Parsing& p, const char* v) {
-  constexpr size_t kMaxName = 63;
-  if (*v == '\0' || std::strlen(v) > kMaxName)
-    return Fail(p, "--user takes a name of 1 to " + std::to_string(kMaxName) + " characters");
+  const size_t bytes = std::strlen(v);
+  if (bytes == 0 || bytes > kMaxNameBytes)
+    return Fail(p, "--user takes a name of 1 to " + std::to_string(kMaxNameBytes) + " bytes (UTF-8), not " +
+                       std::to_string(bytes));
   p.config->userName = v;
   return true;
 }
@@ -101,13 +110,24 @@ bool TakeLanguage(Parsing& p, const char* v) {
 
 bool TakePasswordFile(Parsing& p, const char* v) {
   if (!Readable(p, "--password-file", v)) return false;
+  struct stat status {};
+  if (stat(v, &status) == 0 && S_ISDIR(status.st_mode))
+    return Fail(p, std::string("--password-file: ") + v + " is a folder; it takes a file");
   FILE* file = std::fopen(v, "r");
-  if (file == nullptr) return Fail(p, std::string("--password-file: cannot read ") + v);
-  char text[256] = {};
-  if (!std::fgets(text, sizeof text, file)) text[0] = '\0';
+  if (file == nullptr) return Fail(p, std::string("--password-file: cannot read ") + v + " (" + std::strerror(errno) + ")");
+  // The whole first line, however long: a long one is refused, not cut.
+  std::string text;
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') text += static_cast<char>(c);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
-  text[std::strcspn(text, "\r\n")] = '\0';
-  if (text[0] == '\0') return Fail(p, std::string("--password-file: ") + v + " has no password on its first line");
+  if (failed) return Fail(p, std::string("--password-file: cannot read ") + v + " (" + std::strerror(error) + ")");
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.empty()) return Fail(p, std::string("--password-file: ") + v + " has no password on its first line");
+  if (text.size() > kMaxPasswordBytes)
+    return Fail(p, std::string("--password-file: the password in ") + v + " is " + std::to_string(text.size()) +
+                       " bytes long; the game sends at most " + std::to_string(kMaxPasswordBytes));
   p.config->password = text;
   return true;
 }
@@ -164,8 +184,9 @@ const Option kOptions[] = {
     {"--events", "FILE",
      "feed keys, mouse moves, clicks, window sizes and waits at given frames (tools/host_sample/scripted_input.h)",
      TakeEvents},
-    {"--user", "NAME", "the account name the game signs in with (default: sampleuser)", TakeUser},
-    {"--password-file", "FILE", "the account's password: the first line of FILE (never printed)", TakePasswordFile},
+    {"--user", "NAME", "the account name the game signs in with, at most 19 bytes (default: sampleuser)", TakeUser},
+    {"--password-file", "FILE", "the account's password: the first line of FILE, at most 19 bytes (never printed)",
+     TakePasswordFile},
     {"--script", "FILE", "run an automation script inside the library (docs/host-shell.md); a failed step fails the run",
      TakeScript},
     {"--language", "CODE", "the game's three-letter language code (default: eng)", TakeLanguage},

@@ -76,6 +76,8 @@ const Entry kEntries[] = {
     {"QUIB_UNDERAGE_ERROR", "You are too young to make an online account."},
     {"QUIB_MAX_LOGIN_ATT_ERR", "Too many failed sign-ins. Please try again later."},
     {"QUIB_EMAIL_PSWD_MISMATCH", "The account name and the password do not match."},
+    {"QUIB_NAME_TOO_LONG", "The game's account name is longer than 19 bytes, the most it can send. It was not sent."},
+    {"QUIB_PASSWORD_TOO_LONG", "The game's password is longer than 19 bytes, the most it can send. It was not sent."},
     {"QUIB_CANNOT_USE_DEACTIVATED_EMAIL", "That e-mail address belongs to a closed account."},
     {"QUIB_SIGNIN_REQUIRED", "Sign in to play online."},
     {"QUIB_ONLINE_DISABLED_PARENTAL", "Online play is switched off by the parental settings."},

@@ -142,12 +142,15 @@ void App::Initialize() {
   Quib::Facade* facade = Quib::Facade::GetInstance();
   if (facade != nullptr) {
     // The revision of the game's interface decides the persona and locality sizes.
-    char name[zarn::kUserNameSize] = {}, password[zarn::kPasswordSize] = {};
+    // The name and password buffers keep a byte beyond what the game is
+    // told: a text the game fills to the brim, unterminated, still ends, and
+    // the facade sees that it does not fit (it is refused, never cut).
+    char name[zarn::kUserNameSize + 1] = {}, password[zarn::kPasswordSize + 1] = {};
     char persona[zarn::kPersonaSize] = {}, locality[zarn::kLocalitySize] = {};
     char version[zarn::kServerVersionSize] = {}, url[zarn::kServerUrlSize] = {};
     if (IZarn* zarn = GetZarnInterface()) {
-      zarn->GetUserName(name, sizeof name);
-      zarn->GetPassword(password, sizeof password);
+      zarn->GetUserName(name, zarn::kUserNameSize);
+      zarn->GetPassword(password, zarn::kPasswordSize);
       zarn->GetPersona(persona, sizeof persona);
       zarn->GetLocality(locality, sizeof locality);
       zarn->GetServerFormVersion(version, sizeof version);
@@ -165,7 +168,7 @@ void App::Initialize() {
 #endif
     // The password stays with the facade only.
     volatile char* wipe = password;
-    for (int i = 0; i < zarn::kPasswordSize; ++i) wipe[i] = 0;
+    for (size_t i = 0; i < sizeof password; ++i) wipe[i] = 0;
     facade->AddStateObserver(m_pGameFacade);
     CreateSdkExtensionFacades();
     Log("online SDK facade: started", true);

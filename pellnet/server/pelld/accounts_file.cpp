@@ -19,6 +19,13 @@ bool Printable(const std::string& field) {
     return true;
 }
 
+// "the name x is 21 bytes long; at most 19 (a game sends no more)": sizes in
+// bytes, as a field of non-ASCII letters takes more bytes than letters.
+std::string TooLong(const std::string& what, const std::string& field, size_t most) {
+    return what + " is " + std::to_string(field.size()) + " bytes long; at most " + std::to_string(most) +
+           (most == kMaxAccountPersona ? " (the lobby's limit)" : " (a game sends no more at sign-in)");
+}
+
 // Personas in the lobby's own order: ASCII letters without case.
 struct PersonaLess {
     bool operator()(const std::string& a, const std::string& b) const { return LobbyNameCmp(a.c_str(), b.c_str()) < 0; }
@@ -44,17 +51,19 @@ bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, 
         std::string extra;
         if (!(fields >> account.name >> account.password >> account.persona))
             return Refuse(error, number, "expected NAME PASSWORD PERSONA");
-        if (fields >> extra) return Refuse(error, number, "more than NAME PASSWORD PERSONA (\"" + extra + "\")");
+        // The extra field is not shown: it may be a piece of a password.
+        if (fields >> extra)
+            return Refuse(error, number,
+                          "more than NAME PASSWORD PERSONA; blanks separate the fields, so none (a password "
+                          "neither) can hold a blank");
         if (!Printable(account.name) || !Printable(account.password) || !Printable(account.persona))
             return Refuse(error, number, "a field holds a control character");
         if (account.name.size() > kMaxAccountName)
-            return Refuse(error, number, "the name is longer than " + std::to_string(kMaxAccountName) + " characters");
+            return Refuse(error, number, TooLong("the name " + account.name, account.name, kMaxAccountName));
         if (account.password.size() > kMaxAccountPassword)
-            return Refuse(error, number,
-                          "the password is longer than " + std::to_string(kMaxAccountPassword) + " characters");
+            return Refuse(error, number, TooLong("the password", account.password, kMaxAccountPassword));
         if (account.persona.size() > kMaxAccountPersona)
-            return Refuse(error, number, "the persona " + account.persona + " is longer than " +
-                                             std::to_string(kMaxAccountPersona) + " characters");
+            return Refuse(error, number, TooLong("the persona " + account.persona, account.persona, kMaxAccountPersona));
         if (const auto taken = names.find(account.name); taken != names.end())
             return Refuse(error, number,
                           "the name " + account.name + " is taken (line " +

@@ -120,13 +120,14 @@ void PrintUsage(FILE* out) {
             "The lobby server on 127.0.0.1: serves sample hosts until SIGINT (Ctrl-C) or SIGTERM.\n\n"
             "  --port N           the port to listen on, 0 to 65535 (default 0: a free one, printed)\n"
             "  --accounts FILE    create the accounts of FILE at start: one a line, NAME PASSWORD PERSONA\n"
-            "                     (personas of at most %zu characters; '#' starts a comment line)\n"
+            "                     separated by blanks (so none holds one); names and passwords of at most\n"
+            "                     %zu bytes, personas of at most %zu; '#' starts a comment line\n"
             "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
             "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
             "  --control          accept the control requests that script the server's answers (tests)\n"
             "  --quiet            no line for each connection, sign-in and leave\n"
             "  --help             print this text\n",
-            pelld::kMaxAccountPersona);
+            pelld::kMaxAccountName, pelld::kMaxAccountPersona);
 }
 
 // 0: run; 1: help printed; 2: an argument is wrong (the reason printed).

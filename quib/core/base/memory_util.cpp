@@ -73,14 +73,16 @@ MemoryStrategy* FindStrategy(int32_t memGroup) {
     return entry != nullptr ? entry->pStrategy : nullptr;
 }
 
-void* Allocate(size_t size, int32_t moduleId, int32_t iMemGroup) {
+namespace {
+
+// The network library's allocation from one strategy (null: none found).
+void* AllocateInto(MemoryStrategy* pStrategyInfo, size_t size, int32_t moduleId, int32_t iMemGroup) {
     QUIB_CHECK_AS(IsQuibAvailable(), "QUIB::Facade::IsQuibAvailable()",
                   "Pellnet attempted to allocate memory before QUIB was started.  Please construct the QUIB Facade "
                   "before calling any pellnet functions.");
     QUIB_CHECK_AS(iMemGroup != kDefaultGroup, "iMemGroup != 'dflt'",
                   "Pellnet attempted to allocate into the 'dflt' heap.  This means that we don't have something "
                   "wrapped in a PellMemGroupEnter/PellMemGroupLeave properly.");
-    MemoryStrategy* pStrategyInfo = FindStrategy(iMemGroup);
     if (pStrategyInfo == nullptr) {
         char name[5];
         FormatFourCharId(iMemGroup, name);
@@ -91,12 +93,11 @@ void* Allocate(size_t size, int32_t moduleId, int32_t iMemGroup) {
     return AllocateFrom(pStrategyInfo, size, "PellSDK", 0, moduleId == kVoipModule ? 0u : 1u);
 }
 
-void Free(void* block, int32_t moduleId, int32_t iMemGroup) {
+void FreeInto(MemoryStrategy* pStrategyInfo, void* block, int32_t iMemGroup) {
     QUIB_CHECK_AS(IsQuibAvailable(), "QUIB::Facade::IsQuibAvailable()",
                   "Pellnet attempted to deallocate memory while QUIB was not running.  Please construct the QUIB "
                   "Facade before calling any pellnet functions.");
     QUIB_CHECK_AS(iMemGroup != kDefaultGroup, "iMemGroup != 'dflt'", "%s", "");
-    MemoryStrategy* pStrategyInfo = FindStrategy(iMemGroup);
     if (pStrategyInfo == nullptr) {
         char name[5];
         FormatFourCharId(iMemGroup, name);
@@ -107,18 +108,38 @@ void Free(void* block, int32_t moduleId, int32_t iMemGroup) {
     pStrategyInfo->MemoryDeallocate(block);
 }
 
-namespace {
-
-void* NetworkAllocate(void*, size_t size, uint32_t group) { return Allocate(size, 0, static_cast<int32_t>(group)); }
-void NetworkFree(void*, void* block, uint32_t group) { Free(block, 0, static_cast<int32_t>(group)); }
+// The network library's blocks come from the strategy bound to their group
+// and go back to that same strategy (its heap), never to the one the table
+// holds for the group by the time they are freed.
+void* NetworkAllocate(void* heap, size_t size, uint32_t group) {
+    return AllocateInto(static_cast<MemoryStrategy*>(heap), size, 0, static_cast<int32_t>(group));
+}
+void NetworkFree(void* heap, void* block, uint32_t group) {
+    FreeInto(static_cast<MemoryStrategy*>(heap), block, static_cast<int32_t>(group));
+}
 
 }  // namespace
 
-bool BindNetworkGroup(int32_t memGroup) {
-    const int32_t result = PellMemGroupRegister(static_cast<uint32_t>(memGroup), &NetworkAllocate, &NetworkFree, nullptr);
-    // A group bound already with blocks alive is bound to these same calls.
-    return QUIB_CHECK_AS(result == 0 || result == PELLMEM_ERR_BUSY, "iResult == 0",
-                         "Could not bind pellnet memory group (%d)", static_cast<int>(result));
+void* Allocate(size_t size, int32_t moduleId, int32_t iMemGroup) {
+    return AllocateInto(FindStrategy(iMemGroup), size, moduleId, iMemGroup);
+}
+
+void Free(void* block, int32_t, int32_t iMemGroup) { FreeInto(FindStrategy(iMemGroup), block, iMemGroup); }
+
+bool BindNetworkGroup(int32_t memGroup, MemoryStrategy* heap) {
+    const int32_t result = PellMemGroupRegister(static_cast<uint32_t>(memGroup), &NetworkAllocate, &NetworkFree, heap);
+    return QUIB_CHECK_AS(result == 0, "iResult == 0", "Could not bind pellnet memory group (%d)",
+                         static_cast<int>(result));
+}
+
+bool ForgetNetworkHeap(MemoryStrategy* heap) {
+    const int32_t blocks = PellMemHeapForget(heap);
+    if (blocks == 0) return true;
+    char name[5];
+    FormatFourCharId(heap->GetMemGroup(), name);
+    QUIB_FAIL("iResult == 0", "Pellnet still holds %d blocks of memory group [%s]; the heap is kept",
+              static_cast<int>(blocks), name);
+    return false;
 }
 
 bool UnbindNetworkGroup(int32_t memGroup) {

@@ -36,13 +36,18 @@ MemoryStrategy* FindStrategy(int32_t memGroup);
 void* Allocate(size_t size, int32_t moduleId, int32_t memGroup);
 void Free(void* block, int32_t moduleId, int32_t memGroup);
 
-// Binds the network library's memory group to Allocate and Free, so what it
-// allocates inside the group comes from the strategy the table holds for
-// it; unbinding hands the group back to the process heap. A heap owner binds
-// while its heap is switched on. Unbinding fails (reported, false) while
-// blocks the library took from the group are alive.
-bool BindNetworkGroup(int32_t memGroup);
+// Binds the network library's memory group to `heap`, so what it allocates
+// inside the group comes from that strategy, and each block goes back to
+// the strategy it came from; unbinding hands the group back to the process
+// heap. A heap owner binds while its heap is switched on. Unbinding while
+// blocks the library took from the group are alive is reported (false): the
+// heap stays theirs until they return.
+bool BindNetworkGroup(int32_t memGroup, MemoryStrategy* heap);
 bool UnbindNetworkGroup(int32_t memGroup);
+// The owner of `heap` is going: no binding to it stays. False (reported)
+// when the library still holds blocks of it: the heap's memory must then be
+// kept, never freed, and their release does nothing.
+bool ForgetNetworkHeap(MemoryStrategy* heap);
 
 // Writes the four characters of `id` from the top byte down into `text` (five
 // bytes), a byte outside 0x20 to 0x7A as '?'.

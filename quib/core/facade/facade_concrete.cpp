@@ -385,11 +385,18 @@ void FacadeConcrete::SetLobbyServerInfo(int32_t port, const char* address, const
 
 void FacadeConcrete::SetUserNamePasswordPersona(const char* name, const char* password, const char* persona,
                                                 const char* locality) {
-    if (QUIB_CHECK_AS(name != NULL, "strName != NULL", "FacadeConcrete::SetUserNamePasswordPersona: Name is NULL."))
-        StringnCopyTerminated(m_strUserName, name, kUserNameSize);
+    // A name or password cut to its buffer would sign in to another account
+    // (or never): one that does not fit is kept empty and marked, and the
+    // sign-in refuses it in words.
+    if (QUIB_CHECK_AS(name != NULL, "strName != NULL", "FacadeConcrete::SetUserNamePasswordPersona: Name is NULL.")) {
+        m_bUserNameRefused = !StringFitsWhole(name, kUserNameSize);
+        StringnCopyTerminated(m_strUserName, m_bUserNameRefused ? "" : name, kUserNameSize);
+    }
     if (QUIB_CHECK_AS(password != NULL, "strPassword != NULL",
-                      "FacadeConcrete::SetUserNamePasswordPersona: Password is NULL."))
-        StringnCopyTerminated(m_strPassword, password, kPasswordSize);
+                      "FacadeConcrete::SetUserNamePasswordPersona: Password is NULL.")) {
+        m_bPasswordRefused = !StringFitsWhole(password, kPasswordSize);
+        StringnCopyTerminated(m_strPassword, m_bPasswordRefused ? "" : password, kPasswordSize);
+    }
     if (QUIB_CHECK_AS(persona != NULL, "strPersona != NULL",
                       "FacadeConcrete::SetUserNamePasswordPersona: Persona is NULL."))
         StringnCopyTerminated(m_strPersona, persona, kPersonaSize);

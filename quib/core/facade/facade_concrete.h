@@ -135,6 +135,10 @@ class FacadeConcrete final : public Facade,
     const char* GetUserName() override { return m_strUserName; }
     const char* GetUserPassword() override { return m_strPassword; }
     const char* GetUserPersona() override { return m_strPersona; }
+    // Whether the game's user name or password did not fit its buffer (the
+    // name or password then reads empty).
+    bool IsUserNameRefused() const { return m_bUserNameRefused; }
+    bool IsPasswordRefused() const { return m_bPasswordRefused; }
     const char* GetServerFormVersion() override { return m_strServerFormVersion; }
     const char* GetServerFormURL() override { return m_strServerFormUrl; }
     void SetIgnoreStateChanges(bool ignore) override { m_bIgnoreStateChanges = ignore; }
@@ -196,6 +200,8 @@ class FacadeConcrete final : public Facade,
     bool m_bIgnoreStateChanges = false;
     char m_strUserName[kUserNameSize] = {};
     char m_strPassword[kPasswordSize] = {};
+    bool m_bUserNameRefused = false;
+    bool m_bPasswordRefused = false;
     char m_strPersona[kPersonaSize] = {};
     char m_strLocality[kLocalitySize] = {};
     char m_strServerFormVersion[kServerFormVersionSize] = {};

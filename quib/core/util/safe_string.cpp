@@ -31,6 +31,22 @@ int CompareTexts(const char* a, const char* b, size_t limit, bool foldCase) {
     return 0;
 }
 
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a text of at least `length` bytes may end at or before `length`
+// without splitting a UTF-8 character: a cut that lands on a continuation
+// byte backs up to the character's first byte. Bytes that are no UTF-8
+// (a lone continuation byte) are left as they are.
+size_t CharacterBoundary(const char* text, size_t length) {
+    if (!IsContinuation(text[length])) return length;
+    for (size_t back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char c = static_cast<unsigned char>(text[length - back]);
+        if ((c & 0xC0) == 0xC0) return length - back;
+        if ((c & 0xC0) != 0x80) break;
+    }
+    return length;
+}
+
 bool CheckPair(const void* pDest, const void* pSource) {
     const bool destOk = QUIB_CHECK(pDest != NULL, kNullObjectMessage);
     const bool sourceOk = QUIB_CHECK(pSource != NULL, kNullObjectMessage);
@@ -140,7 +156,28 @@ char* StringnCopyTerminated(char* pDest, const char* pSource, size_t uNumChars) 
     if (!pairOk || uNumChars == 0) return pDest;
     if (uNumChars > 1) StringnCopy(pDest, pSource, uNumChars - 1);
     pDest[uNumChars - 1] = '\0';
+    // A text cut to the buffer keeps whole characters only.
+    const size_t copied = strnlen(pDest, uNumChars - 1);
+    if (copied == uNumChars - 1) {
+        const size_t end = CharacterBoundary(pSource, copied);
+        memset(pDest + end, 0, copied - end);
+    }
     return pDest;
+}
+
+bool StringFitsWhole(const char* pText, size_t uSize) {
+    if (!QUIB_CHECK(pText != NULL, kNullObjectMessage)) return true;
+    const size_t length = strnlen(pText, uSize);
+    if (length >= uSize) return false;
+    // The text's last character must be whole: its first byte announces
+    // how many follow.
+    size_t start = length;
+    while (start > 0 && length - start < 3 && IsContinuation(pText[start - 1])) --start;
+    if (start == 0) return true;
+    const unsigned char first = static_cast<unsigned char>(pText[start - 1]);
+    if (first < 0xC0) return true;
+    const size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    return length - (start - 1) >= needed;
 }
 
 char* StringnCat(char* pDest, const char* pSource, size_t uNumChars) {

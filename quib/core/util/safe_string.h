@@ -35,8 +35,13 @@ const char* FindSubStringInString(const char* pMainString, const char* pSubStrin
 // terminator is written only when fewer were copied.
 char* StringnCopy(char* pDest, const char* pSource, size_t uNumChars);
 // The usual SDK copy into a buffer of `uNumChars` bytes: always terminated,
-// at most uNumChars - 1 characters; 0 writes nothing.
+// at most uNumChars - 1 bytes, and never a part of a UTF-8 character (a cut
+// ends before the character it would split); 0 writes nothing.
 char* StringnCopyTerminated(char* pDest, const char* pSource, size_t uNumChars);
+// Whether `pText` fits whole into a buffer of `uSize` bytes with its
+// terminator, and ends on a whole UTF-8 character (a text its giver cut to
+// a buffer may not). Reads at most `uSize` bytes.
+bool StringFitsWhole(const char* pText, size_t uSize);
 // Appends at most `uNumChars` characters and terminates.
 char* StringnCat(char* pDest, const char* pSource, size_t uNumChars);
 // At most `uNumChars` characters compared; -1, 0 or 1.

@@ -45,8 +45,12 @@ const LobbyLoginAlertT* AlertTable() {
 TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
     TestServer server;
     ASSERT_TRUE(server.AddAccount("kate@example.com", "right horse", "KeeperKate"));
-    const std::string kRightLong(256, 'p');
+    // The longest password a game sends; a longer account could never sign
+    // in, and the server makes none.
+    const std::string kRightLong(pelld::kMaxSignInPassword, 'p');
     ASSERT_TRUE(server.AddAccount("long@example.com", kRightLong, "Longo"));
+    EXPECT_FALSE(server.AddAccount("longer@example.com", kRightLong + "p", "Longer"));
+    EXPECT_FALSE(server.AddAccount(std::string(pelld::kMaxSignInName + 1, 'n'), "pw", "Named"));
     const std::string kLongPassword = kRightLong + "extra";
     struct Case {
         const char* what;
@@ -61,7 +65,8 @@ TEST(LobbyLogin, CredentialsDecideBetweenDoneAndAnAlert) {
         {"no such account", "nobody@example.com", "x", LOBBYLOGIN_STATUS_ALERT, 3},
         {"a password that tries to add a field", "kate@example.com", "x NAME=kate@example.com",
          LOBBYLOGIN_STATUS_ALERT, 25},
-        // Cut to 256 bytes it would be the right password: refused, not cut.
+        // Cut to the account's length it would be the right password:
+        // refused, not cut.
         {"the right password with more behind it", "long@example.com", kLongPassword.c_str(),
          LOBBYLOGIN_STATUS_ALERT, 25},
     };
@@ -167,6 +172,40 @@ TEST(LobbyLogin, AnAccountCreatedInTheCreateContextCanLogInLater) {
     EXPECT_FALSE(server.Server().Accounts().Find("open@example.com", nullptr));
 }
 
+// An account no game could sign in to (a name or password longer than a
+// game sends) or with a persona longer than the lobby's is never made, and
+// nothing is cut to make it: the creation gets a non-fatal alert.
+TEST(LobbyLogin, AnAccountThatCouldNeverSignInIsNotCreated) {
+    TestServer server;
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    const std::string fitting(pelld::kMaxSignInName, 'n');
+    const struct {
+        std::string text;
+        std::string name;
+        int32_t alert;
+    } cases[] = {
+        {"MAIL=" + fitting + "x PASS=pw", fitting + "x", 20},
+        {"MAIL=" + fitting.substr(0, pelld::kMaxSignInName - 1) + "\xC3\xA9 PASS=pw",
+         fitting.substr(0, pelld::kMaxSignInName - 1) + "\xC3\xA9", 20},
+        {"MAIL=pw@example.com PASS=" + std::string(pelld::kMaxSignInPassword + 1, 'p'), "pw@example.com", 17},
+        {"MAIL=pers@example.com PASS=pw PERS=SixteenCharacter", "pers@example.com", 20},
+    };
+    for (const auto& c : cases) {
+        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+        EXPECT_EQ(client.SubmitAndWait(c.text.c_str()), LOBBYLOGIN_STATUS_ALERT) << c.text;
+        EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), LOBBYLOGIN_CONTEXT_CREATE)),
+                  c.alert)
+            << c.text;
+        EXPECT_FALSE(server.Server().Accounts().Find(c.name, nullptr)) << c.text;
+    }
+    // The longest that fits is made.
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+    EXPECT_EQ(client.SubmitAndWait(("MAIL=" + fitting + " PASS=" + std::string(pelld::kMaxSignInPassword, 'p')).c_str()),
+              LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_TRUE(server.Server().Accounts().Find(fitting, nullptr));
+}
+
 struct SubmitLog {
     std::vector<std::pair<int32_t, int32_t>> calls;  // previous context, status
     static void OnSubmit(LobbyLoginRefT*, int32_t previous, int32_t status, void* self) {
@@ -219,12 +258,19 @@ TEST(LobbyLogin, AScriptedAlertReachesTheClientOnceWithTheCallersTableRow) {
     LobbyLoginDestroy(login);
 }
 
+// An address the link cannot take is a server that cannot be reached: the
+// next status read answers the alert, and the login does not wait for an
+// answer that never comes.
 TEST(LobbyLogin, OnlyTheLoopbackInterfaceIsEverContacted) {
     TestClient client;
-    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
-    for (const char* text : {"NAME=192.0.2.1 PORT=80", "NAME=example.com PORT=80", "NAME=127.0.0.1 PORT=0",
-                             "NAME=127.0.0.1 PORT=70000", "PORT=80"}) {
+    for (const char* text : {"NAME=192.0.2.1 PORT=80", "NAME=example.com PORT=80", "NAME=no-such-name.invalid PORT=80",
+                             "NAME=127.0.0.1 PORT=0", "NAME=127.0.0.1 PORT=70000", "PORT=80"}) {
+        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
         EXPECT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, text, nullptr, nullptr), -2) << text;
+        EXPECT_EQ(LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT), LOBBYLOGIN_STATUS_ALERT) << text;
+        EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_NOSERVER)
+            << text;
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE) << text;
     }
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
               int32_t(NETCONN_DISCONNECTED));
@@ -396,6 +442,59 @@ TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
               int32_t(NETCONN_DISCONNECTED));
     close(peer);
     close(listener);
+}
+
+// A listener on loopback that never answers the connect: one that takes
+// the connection and says nothing, one that never accepts, one whose
+// backlog is full so that the connection never comes up. Each ends in the
+// no-server alert within the transaction time-out (TIME), and the link is
+// dropped.
+TEST(LobbyLogin, AServerThatNeverAnswersEndsInTheNoServerAlertWithinTheTimeOut) {
+    enum class Silence { AcceptsAndSaysNothing, NeverAccepts, BacklogFull };
+    for (const Silence silence : {Silence::AcceptsAndSaysNothing, Silence::NeverAccepts, Silence::BacklogFull}) {
+        SCOPED_TRACE(int(silence));
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ASSERT_EQ(listen(listener, silence == Silence::BacklogFull ? 0 : 4), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        // Connections that fill the backlog first (never accepted).
+        std::vector<int> fillers;
+        if (silence == Silence::BacklogFull) {
+            for (int i = 0; i < 4; ++i) {
+                fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+                connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            }
+        }
+
+        TestClient client;
+        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+        char params[64] = "NAME=127.0.0.1 TIME=300";
+        TagFieldSetNumber(params, sizeof(params), "PORT", ntohs(addr.sin_port));
+        ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+        int peer = -1;
+        int32_t status = LOBBYLOGIN_STATUS_NETWORK;
+        ASSERT_TRUE(PumpUntil([&] {
+            if (silence == Silence::AcceptsAndSaysNothing && peer < 0) {
+                pollfd p{listener, POLLIN, 0};
+                if (poll(&p, 1, 0) > 0) peer = accept(listener, nullptr, nullptr);
+            }
+            status = LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT);
+            return status != LOBBYLOGIN_STATUS_NETWORK;
+        }));
+        EXPECT_EQ(status, LOBBYLOGIN_STATUS_ALERT);
+        EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)),
+                  LOBBYLOGIN_ALERT_NOSERVER);
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE);
+        EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
+                  int32_t(NETCONN_DISCONNECTED));
+        if (peer >= 0) close(peer);
+        for (const int filler : fillers) close(filler);
+        close(listener);
+    }
 }
 
 }  // namespace

@@ -189,6 +189,24 @@ TEST_F(LobbyTest, FindingUsersOneAtATime) {
     EXPECT_EQ(std::vector<std::string>(log.events.begin() + 3, log.events.end()), std::vector<std::string>{"bob:4"});
 }
 
+// A search that never started (the finder was busy) and one that has ended
+// are not the finder's: cancelling them leaves the search it runs for
+// another user, which still ends.
+TEST_F(LobbyTest, CancellingASearchThatIsNotRunningLeavesAnotherUsersSearchAlone) {
+    pellnet::testing::TestClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "bobs-pw"));
+    FindLog earlier, running, busy;
+    RefPtr<Operation> ended = lobby->FindUser("nobody", &earlier);
+    ASSERT_TRUE(PumpUntil([&] { return !earlier.events.empty(); }));
+    RefPtr<Operation> bobs = lobby->FindUser("bob", &running);
+    RefPtr<Operation> neverStarted = lobby->FindUser("carol", &busy);
+    neverStarted->Cancel();
+    ended->Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return !running.events.empty(); }));
+    EXPECT_EQ(running.events, std::vector<std::string>{"found:Bob"});
+    EXPECT_EQ(busy.events, std::vector<std::string>{"carol:4"});
+}
+
 }  // namespace
 }  // namespace QuibTest
 

@@ -1,6 +1,7 @@
 // A login driven end to end against a lobby server on a loopback port: the
 // stages from the HUD to the post-login screens, server alerts, dialogues,
 // dropped connections, cancels and answers given in the wrong stage.
+#include "pellnet/netconn.h"
 #include "tests/quib/login/login_fixture.h"
 
 namespace QuibTest {
@@ -57,6 +58,40 @@ TEST_F(LoginTest, AWrongPasswordRaisesAFatalAlertWhoseActionAbortsTheLogin) {
     recorder.events.clear();
     action->PerformAction();
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// A name or password the game gave longer than its buffer is never cut:
+// the login stops before it connects, with an alert that says which, and
+// its one action aborts the login.
+TEST_F(LoginTest, ANameOrPasswordThatDoesNotFitIsRefusedInWordsBeforeConnecting) {
+    const std::string tooLong(FacadeConcrete::kUserNameSize, 'a');
+    const struct {
+        std::string name, password;
+        const char* body;
+    } cases[] = {
+        {tooLong, kPassword, "QUIB_NAME_TOO_LONG"},
+        {"alice", std::string(FacadeConcrete::kPasswordSize, 'p'), "QUIB_PASSWORD_TOO_LONG"},
+    };
+    for (const auto& c : cases) {
+        facade->SetUserNamePasswordPersona(c.name.c_str(), c.password.c_str(), "Alice", "enUS");
+        recorder.events.clear();
+        recorder.lastAlert = nullptr;
+        StartLogin();
+        ASSERT_TRUE(PumpUntil([&] { return recorder.lastAlert != nullptr; })) << c.body;
+        EXPECT_STREQ(recorder.lastAlert->GetHeader()->GetString(), "QUIB_ACC_ERR");
+        EXPECT_STREQ(recorder.lastAlert->GetBody()->GetString(), c.body);
+        EXPECT_EQ(LobbyApiStatus(facade->GetLobbyApi(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
+                  int32_t(NETCONN_DISCONNECTED));
+        recorder.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+        ASSERT_TRUE(PumpUntil([&] { return !facade->IsLoginInProgress(); }));
+        EXPECT_TRUE(recorder.Saw("Aborted"));
+        EXPECT_FALSE(recorder.Saw("Success"));
+    }
+    // Once they fit, the same login signs in.
+    facade->SetUserNamePasswordPersona("alice", kPassword, "Alice", "enUS");
+    recorder.events.clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
 }
 
 TEST_F(LoginTest, ADroppedConnectionDuringTheCredentialsIsTheLostConnectionAlert) {

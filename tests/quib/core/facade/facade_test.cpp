@@ -36,10 +36,40 @@ TEST_F(FacadeTest, RegistersTheServerConfigurationFiles) {
     EXPECT_STREQ(ticker->FindFile(PELL_FOURCC('t', 'i', 'c', 'k')), "quib_ticker.cfg");
 }
 
-TEST_F(FacadeTest, CredentialsAreCutToTheirBuffersAndNullsReported) {
+// A name or password that does not fit its buffer whole is never cut (a
+// cut one could sign in to another account): it is kept empty and marked,
+// and the sign-in refuses it. One that fits to the last byte is kept.
+TEST_F(FacadeTest, CredentialsThatDoNotFitAreRefusedNeverCut) {
     FacadeConcrete* facade = Create();
-    facade->SetUserNamePasswordPersona("a-user-name-longer-than-twenty", "secret", "persona", "NA");
-    EXPECT_STREQ(facade->GetUserName(), "a-user-name-longer-");
+    const std::string fits(FacadeConcrete::kUserNameSize - 1, 'n');
+    const std::string tooLong(FacadeConcrete::kUserNameSize, 'n');
+    // Nine two-byte letters and the first byte of a tenth: the game cut it.
+    std::string cutLetter;
+    for (int i = 0; i < 9; ++i) cutLetter += "\xC3\xA9";
+    cutLetter += "\xC3";
+    const struct {
+        std::string name, password;
+        bool nameRefused, passwordRefused;
+    } cases[] = {
+        {fits, fits, false, false},
+        {tooLong, "secret", true, false},
+        {"alice", tooLong, false, true},
+        {cutLetter, "secret", true, false},
+        {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", false, false},
+    };
+    for (const auto& c : cases) {
+        facade->SetUserNamePasswordPersona(c.name.c_str(), c.password.c_str(), "persona", "NA");
+        EXPECT_EQ(facade->IsUserNameRefused(), c.nameRefused) << c.name;
+        EXPECT_EQ(facade->IsPasswordRefused(), c.passwordRefused) << c.password;
+        EXPECT_EQ(facade->GetUserName(), c.nameRefused ? std::string() : c.name);
+        EXPECT_EQ(facade->GetUserPassword(), c.passwordRefused ? std::string() : c.password);
+    }
+}
+
+TEST_F(FacadeTest, CredentialsAreKeptAndNullsReported) {
+    FacadeConcrete* facade = Create();
+    facade->SetUserNamePasswordPersona("a-user-name", "secret", "persona", "NA");
+    EXPECT_STREQ(facade->GetUserName(), "a-user-name");
     EXPECT_STREQ(facade->GetUserPassword(), "secret");
     EXPECT_STREQ(facade->GetUserPersona(), "persona");
     EXPECT_STREQ(facade->GetUserLocality(), "NA");

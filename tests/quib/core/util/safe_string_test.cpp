@@ -51,6 +51,43 @@ TEST_F(SafeStringTest, BoundedCopiesTerminateOnlyAsDocumented) {
     EXPECT_EQ(facade.debug.Count("Attempt to copy string of 0 characters."), 1);
 }
 
+// Every cut of texts of one- to four-byte characters (and bytes that are
+// no UTF-8) into every buffer size: the copy is a prefix of the source that
+// ends on a whole character, as long as one can be, and the fit test agrees
+// with what a whole copy needs.
+TEST_F(SafeStringTest, CutsNeverSplitAUtf8CharacterAndTheFitTestAgrees) {
+    const char* const sources[] = {
+        "abc", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC\xE2\x82\xAC", "a\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b",
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "caf\xE9 \xA9",  // Latin-1 bytes are left as they are
+    };
+    const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    for (const char* source : sources) {
+        const std::string text = source;
+        const bool utf8 = text.find("\xE9 ") == std::string::npos;
+        for (size_t size = 1; size <= text.size() + 2; ++size) {
+            std::string buffer(size, '#');
+            Quib::StringnCopyTerminated(buffer.data(), source, size);
+            const std::string copy = buffer.c_str();
+            EXPECT_EQ(text.compare(0, copy.size(), copy), 0) << source << " into " << size;
+            EXPECT_EQ(Quib::StringFitsWhole(source, size), size > text.size()) << source << " into " << size;
+            if (size > text.size()) {
+                EXPECT_EQ(copy, text);
+            } else if (utf8) {
+                // Ends before a character's first byte, at most three bytes
+                // short of the buffer.
+                EXPECT_FALSE(isContinuation(text[copy.size()])) << source << " into " << size;
+                EXPECT_LE(size - 1 - copy.size(), 3u) << source << " into " << size;
+            }
+            for (size_t i = copy.size(); i < size; ++i) EXPECT_EQ(buffer[i], '\0') << source << " into " << size;
+        }
+    }
+    // A text cut by its giver inside a character does not fit whole.
+    EXPECT_FALSE(Quib::StringFitsWhole("ab\xC3", 20));
+    EXPECT_FALSE(Quib::StringFitsWhole("ab\xE2\x82", 20));
+    EXPECT_TRUE(Quib::StringFitsWhole("ab\xE2\x82\xAC", 20));
+}
+
 TEST_F(SafeStringTest, AppendsAndUnboundedCopies) {
     char text[16] = "ab";
     Quib::StringnCat(text, "cdef", 2);
