@@ -221,7 +221,12 @@ TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorLis
         {"masked_by_sibling", kUnload, method(self, "setMask", sibling)},
         {"masks_sibling", kUnload, method(sibling, "setMask", self)},
         {"listens", kUnload, method(key, "addListener", self) + method(mouse, "addListener", self)},
-        {"on_unload_listens", kInitialize, onUnload(method(key, "addListener", self) + method(mouse, "addListener", self))},
+        {"on_unload_listens", kInitialize,
+         onUnload(method(key, "addListener", self) + method(mouse, "addListener", self))},
+        {"starts_drag", kUnload, Call("this", "startDrag")},
+        // A clip being unloaded takes no new children either (reported as
+        // a failed attach).
+        {"attaches_into_itself", kUnload, Call("this", "attachMovie", "20, \"again\", \"Sym\"", 3)},
     };
     struct Way {
         const char* name;
@@ -247,8 +252,10 @@ TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorLis
                                          std::string::npos &&
                                      way.frames == Frames::kRemoves;
             const Way expected = parentMoves ? Way{way.name, way.trigger, way.frames, {"P", "P.c2"}, {}} : way;
+            const std::string report =
+                script.text.find("attachMovie") != std::string::npos ? "attachMovie Failed see TTL for more info." : "";
             Run({name.c_str(), script.event, script.text, way.trigger, way.frames, expected.present, expected.absent,
-                 ""});
+                 report});
             for (const std::string& path : expected.present) {
                 EXPECT_NE(Variable((path + "._name").c_str()), "") << path;
             }
@@ -266,8 +273,14 @@ TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorLis
             ASSERT_NE(target, nullptr);
             EXPECT_EQ(target->GetListenerSet().GetCount(), 0) << "key listeners";
             EXPECT_EQ(target->GetMouseListenerSet().GetCount(), 0) << "mouse listeners";
-            EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
-                << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+            EXPECT_EQ(target->GetDragClip(), nullptr);
+            if (report.empty()) {
+                EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+                    << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+            } else if (zqtest::kDebugChecksCompiled) {
+                EXPECT_TRUE(zqtest::KivHost::Reported(report));
+            }
+            for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(report), std::string::npos) << r;
             zqtest::KivHost::Reports().clear();
         }
     }
