@@ -3,6 +3,7 @@
 // own clip, its parent, a sibling or the level: the runtime goes on without
 // touching freed clips, without nesting or looping without end, and leaves
 // the display lists as the scripts asked where that is possible.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,8 @@ TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorLis
         {"on_unload_listens", kInitialize,
          onUnload(method(key, "addListener", self) + method(mouse, "addListener", self))},
         {"starts_drag", kUnload, Call("this", "startDrag")},
+        {"loads_a_movie", kUnload, Call("this", "loadMovie", "\"child.swf\"", 1)},
+        {"on_unload_loads_a_movie", kInitialize, onUnload(Call("this", "loadMovie", "\"child.swf\"", 1))},
         // A clip being unloaded takes no new children either (reported as
         // a failed attach).
         {"attaches_into_itself", kUnload, Call("this", "attachMovie", "20, \"again\", \"Sym\"", 3)},
@@ -274,6 +277,7 @@ TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorLis
             EXPECT_EQ(target->GetListenerSet().GetCount(), 0) << "key listeners";
             EXPECT_EQ(target->GetMouseListenerSet().GetCount(), 0) << "mouse listeners";
             EXPECT_EQ(target->GetDragClip(), nullptr);
+            EXPECT_EQ(std::count(requests.begin(), requests.end(), "child"), 0) << "a movie was asked for";
             if (report.empty()) {
                 EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
                     << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
