@@ -6,6 +6,7 @@
 
 #include "kiv/movie/clip/kiv_clip_context.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
+#include "kiv/movie/containers/kiv_value_set.h"
 #include "kiv/movie/data/kiv_character.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/render/kiv_matrix_ops.h"
@@ -328,6 +329,11 @@ KivDisplayList* KivCIH::GetDisplayList() {
 
 // --- life ------------------------------------------------------------------------
 
+bool KivCIH::JoinSet(KivValueSet& set) {
+    if (set.Contains(this)) return true;
+    return !IsLeaving() && set.Add(this);
+}
+
 void KivCIH::RemoveFromDisplayList(bool keepInstance) {
     KivClipOps::RemoveLink(this);
     KivAnimationTarget* target = KivClipContext::Target();
@@ -495,7 +501,10 @@ void KivCIH::UnmaskBoth() {
 }
 
 void KivCIH::SetMask(KivCIH* mask) {
-    if (mask == nullptr || mask->GetCharacterInst() == nullptr) return;
+    // A leaving clip's unmasking has run or is running: a mask set now on
+    // either side would outlive it.
+    if (mask == nullptr || mask->GetCharacterInst() == nullptr || mpCharacterInst == nullptr) return;
+    if (IsLeaving() || mask->IsLeaving()) return;
     if (KivCIH* old = GetMaskMaster()) {
         ClearMaskOf(old);
         ClearMaskedFlag(this);

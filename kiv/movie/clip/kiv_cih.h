@@ -18,6 +18,7 @@
 class KivCharacter;
 class KivCXForm;
 class KivMovieImage;
+class KivValueSet;
 
 enum KivCIHState : uint32_t {
     KivCIHState_Active = 0,
@@ -154,6 +155,19 @@ class KivCIH final : public KivGCValue {
     bool HasDisplayList() const { return mDisplayList.HasState(); }
 
     // --- life ----------------------------------------------------------------
+    // Whether the clip is leaving: being removed from its list (from the
+    // first step of the removal on, for good), being unloaded, or gone. A
+    // leaving clip is not linked into a list again, moved, swapped, masked
+    // or made a member of the target's sets, and gets no new movie: each
+    // such call does nothing, as on a removed clip. The display list and the
+    // few entries below check it, so its scripts (unload events, onUnload)
+    // cannot tie it back into what is letting it go.
+    bool IsLeaving() const { return (mState & (kUnloading | kLeaving)) != 0 || isUndefined(); }
+    // Marks the clip as leaving its list for good.
+    void SetLeaving() { SetBit(kLeaving, true); }
+    // Adds the clip to one of the target's sets (input, buttons, listeners,
+    // text fields) unless it is there or leaving; whether it is there now.
+    bool JoinSet(KivValueSet& set);
     void RemoveFromDisplayList(bool keepInstance);
     // The unload events it runs may ask for it again: a clip being unloaded
     // is not unloaded a second time.
@@ -218,6 +232,8 @@ class KivCIH final : public KivGCValue {
     static constexpr uint32_t kChildGeneralized = 1u << 8;
     // Above the zombie count (bits 9-24): set while Unload runs.
     static constexpr uint32_t kUnloading = 1u << 25;
+    // Set when the clip starts leaving its display list; never cleared.
+    static constexpr uint32_t kLeaving = 1u << 26;
 
     void SetBit(uint32_t bit, bool on) { mState = on ? (mState | bit) : (mState & ~bit); }
     void SetZombieCount(int32_t count) {
@@ -244,6 +260,24 @@ class KivCIH final : public KivGCValue {
     const KivMovieImage* mpClipActionMovie = nullptr;
     uint32_t mClipActions = 0;
     KivDisplayList mDisplayList;
+};
+
+// Holds a clip for a scope. Whatever calls out on a clip (a script run, an
+// event, a button transition, a walk) holds it, so a script that removes it
+// frees it after the call, never during.
+class KivClipPin {
+  public:
+    explicit KivClipPin(KivCIH* clip) : mClip(clip) {
+        if (mClip != nullptr) mClip->AddRef();
+    }
+    ~KivClipPin() {
+        if (mClip != nullptr) mClip->Release();
+    }
+    KivClipPin(const KivClipPin&) = delete;
+    KivClipPin& operator=(const KivClipPin&) = delete;
+
+  private:
+    KivCIH* mClip;
 };
 
 // The handle behind a value, or null when it is not a defined handle.

@@ -302,7 +302,7 @@ void KivCIH::RunConstructor() {
     }
     if (RegisterAvailableEvents()) {
         if (KivAnimationTarget* target = KivClipContext::Target()) {
-            if (!target->GetInputSet().Contains(this)) target->GetInputSet().Add(this);
+            JoinSet(target->GetInputSet());
         }
     }
 }

@@ -199,8 +199,12 @@ int32_t ButtonState(KivCIH* button) {
     return inst != nullptr ? inst->GetButtonState() : 0;
 }
 
+// Building the new state runs the state's constructors, which may remove
+// the button: the transition holds it, and a button that is leaving by then
+// gets no event.
 void Transition(KivAnimationTarget& target, KivCIH* button, int32_t state, uint32_t transition) {
-    if (button == nullptr || button->GetCharacterInst() == nullptr) return;
+    if (button == nullptr || button->GetCharacterInst() == nullptr || button->IsLeaving()) return;
+    KivClipPin pin(button);
     if (state != 0) KivClipInput::SetButtonState(button, state);
     KivClipInput::SetButtonEvent(target, button, transition);
 }
@@ -624,6 +628,7 @@ KivCIH* HitTestButtons(float x, float y) {
 }
 
 void SetButtonState(KivCIH* button, int32_t state) {
+    if (button->IsLeaving()) return;
     KivCharacterButtonInst* inst = button->GetButtonInst();
     if (inst == nullptr || inst->GetButtonState() == state) return;
     inst->SetButtonState(state);
@@ -657,7 +662,8 @@ void SetButtonState(KivCIH* button, int32_t state) {
 
 void SetButtonEvent(KivAnimationTarget& target, KivCIH* button, uint32_t transition) {
     KIV_ASSERT_AS(button != nullptr, "pInst");
-    KIV_ASSERT_AS(button != nullptr && button->IsButtonInst(), "pInst->IsButtonInst()");
+    if (button == nullptr || button->IsLeaving()) return;  // as on a removed button
+    KIV_ASSERT_AS(button->IsButtonInst(), "pInst->IsButtonInst()");
     const ButtonData d = ButtonOf(button);
     if (!d.ok) return;
     const KivMovieBytes& bytes = d.movie->Bytes();

@@ -227,8 +227,16 @@ bool ListenerContains(KivListenerHooks::Set set, KivValue* value) {
     KivValueSet* s = ListenerSet(set);
     return s != nullptr && s->Contains(value);
 }
+// A clip that is leaving listens to nothing (see KivCIH::JoinSet); other
+// objects join as they are.
 void ListenerAdd(KivListenerHooks::Set set, KivValue* value) {
-    if (KivValueSet* s = ListenerSet(set)) s->Add(value);
+    KivValueSet* s = ListenerSet(set);
+    if (s == nullptr) return;
+    if (KivCIH* clip = AnyHandle(value)) {
+        clip->JoinSet(*s);
+    } else {
+        s->Add(value);
+    }
 }
 bool ListenerRemove(KivListenerHooks::Set set, KivValue* value) {
     KivValueSet* s = ListenerSet(set);

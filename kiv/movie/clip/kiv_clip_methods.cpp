@@ -183,8 +183,8 @@ KivValue* CreateTextField(KivValue* thisValue, int32_t count) {
     }
     if (KivClipContext::TextInput()) {
         if (KivAnimationTarget* target = KivClipContext::Target()) {
-            if (!target->GetMouseListenerSet().Contains(field)) target->GetMouseListenerSet().Add(field);
-            if (!target->GetInputSet().Contains(field)) target->GetInputSet().Add(field);
+            field->JoinSet(target->GetMouseListenerSet());
+            field->JoinSet(target->GetInputSet());
         }
     }
     return Undefined();

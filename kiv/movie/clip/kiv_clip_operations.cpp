@@ -75,7 +75,8 @@ void RemoveClip(KivCIH* clip) {
 
 void StartDrag(KivCIH* clip, bool lockCentre) {
     KivAnimationTarget* target = KivClipContext::Target();
-    if (target == nullptr || clip == nullptr) return;
+    // A leaving clip's removal has let go of the drag already.
+    if (target == nullptr || clip == nullptr || clip->IsLeaving()) return;
     target->SetDragClip(clip);
     float* pos = target->GetDragPos();
     pos[0] = pos[1] = pos[2] = pos[3] = -9999.0f;

@@ -280,8 +280,8 @@ bool SetEventHandler(KivCIH* clip, int32_t code, const VyStringC& name, KivValue
         if (!clip->HasEvent(KivClipEvent::kInputRelated) && target->GetInputSet().Contains(clip)) {
             target->GetInputSet().Remove(clip);
         }
-    } else if (!target->GetInputSet().Contains(clip)) {
-        target->GetInputSet().Add(clip);
+    } else {
+        clip->JoinSet(target->GetInputSet());
     }
     return true;
 }

@@ -124,7 +124,9 @@ void KivDisplayList::CheckLinks(const KivCIH* item) const {
 void KivDisplayList::Insert(KivCIH* previous, KivCIH* item) {
     KIV_ASSERT_AS(item != nullptr && item->isCIH(true) && (previous == nullptr || previous->isCIH(true)),
                   "pNewItem->isCIH() && (pPrev == NULL ||pPrev->isCIH())");
-    if (item == nullptr) return;
+    // A leaving clip is never linked again: its list let go of it, and
+    // linking it back would keep it linked after it is freed.
+    if (item == nullptr || item->IsLeaving()) return;
     KIV_ASSERT_AS(previous == nullptr || item->GetDisplayListParent() == previous->GetDisplayListParent(),
                   "pPrev == NULL || (pNewItem->GetDisplayListParent() == pPrev->GetDisplayListParent())");
     KIV_ASSERT_AS(item->GetCharacterInst() != nullptr, "pNewItem->GetCharacterInst() != NULL");
@@ -182,6 +184,7 @@ void KivDisplayList::Unlink(KivCIH* item) {
 }
 
 void KivDisplayList::MoveToDepth(int32_t depth, KivCIH* item) {
+    if (!Moves(item)) return;
     item->AddRef();  // the unlink must not free it
     Unlink(item);
     item->Release();
@@ -195,7 +198,7 @@ void KivDisplayList::MoveToDepth(int32_t depth, KivCIH* item) {
 }
 
 void KivDisplayList::SwapDepths(KivCIH* a, KivCIH* b) {
-    if (a == nullptr || b == nullptr || a == b) return;
+    if (a == b || !Moves(a) || !Moves(b)) return;
     const int32_t depthA = a->GetDepth();
     const int32_t depthB = b->GetDepth();
     a->AddRef();
@@ -215,6 +218,8 @@ void KivDisplayList::SwapDepths(KivCIH* a, KivCIH* b) {
     Insert(previous, a);
     a->Release();
 }
+
+bool KivDisplayList::Moves(const KivCIH* item) const { return Contains(item) && !item->IsLeaving(); }
 
 int32_t KivDisplayList::Count() const {
     int32_t n = 0;
@@ -271,7 +276,7 @@ void KivDisplayList::Relink() {
 
 bool KivDisplayList::TakesNewItems() const {
     if (mClearing) return false;
-    return mpOwner == nullptr || (mpOwner->GetCharacterInst() != nullptr && mpOwner->getIsDefined() &&
+    return mpOwner == nullptr || (mpOwner->GetCharacterInst() != nullptr && !mpOwner->IsLeaving() &&
                                   mpOwner->GetCIHState() != KivCIHState_Zombie);
 }
 
@@ -442,6 +447,8 @@ void KivDisplayList::PlaceControl(const KivMovieImage& movie, uint32_t control, 
 void KivDisplayList::RemoveItem(KivCIH* item) {
     // An unload event may remove again what is being removed.
     if (!Contains(item)) return;
+    // From here on it is leaving, also while its unload events run.
+    item->SetLeaving();
     if (item->getIsDefined() && mpOwner != nullptr && !item->GetInstanceName().IsEmpty()) {
         if (KivNativeHash* members = mpOwner->GetNativeHash()) {
             if (members->Lookup(item->GetInstanceName()) == item) members->Remove(item->GetInstanceName());
@@ -469,6 +476,7 @@ void KivDisplayList::Clear(bool unload) {
         if (unload) {
             RemoveItem(item);
         } else {
+            item->SetLeaving();
             Unlink(item);
             if (item->getRefCount() > 1 && item->GetCIHState() == KivCIHState_Active) item->setIsDefined(false);
             item->Release();
@@ -502,7 +510,7 @@ bool KivDisplayList::ProcessFrames(uint32_t levelMask, bool useMask) {
 void KivDisplayList::RegisterInstance(KivCIH* item, bool isNew) {
     KivAnimationTarget* target = KivClipContext::Target();
     if (item->IsButtonInst()) {
-        if (target != nullptr && isNew && !target->GetButtonSet().Contains(item)) target->GetButtonSet().Add(item);
+        if (target != nullptr && isNew) item->JoinSet(target->GetButtonSet());
         return;
     }
     if (item->IsSpriteInstBase()) {
@@ -518,7 +526,7 @@ void KivDisplayList::RegisterInstance(KivCIH* item, bool isNew) {
             }
             if ((r.events & KivClipEvent::kInputRelated) != 0) input = true;
         }
-        if (input && target != nullptr && !target->GetInputSet().Contains(item)) target->GetInputSet().Add(item);
+        if (input && target != nullptr) item->JoinSet(target->GetInputSet());
         if (isNew && sprite->HasClipAction(KivClipEvent::kInitialize | KivClipEvent::kConstruct)) {
             // Each may remove the clip, and with it its sprite instance.
             item->ExecuteClipEvent(KivClipEvent::kInitialize, 0, false);
@@ -530,8 +538,8 @@ void KivDisplayList::RegisterInstance(KivCIH* item, bool isNew) {
         return;
     }
     if (item->IsDynamicTextInst() && target != nullptr && KivClipContext::TextInput()) {
-        if (!target->GetTextFieldSet().Contains(item)) target->GetTextFieldSet().Add(item);
-        if (!target->GetInputSet().Contains(item)) target->GetInputSet().Add(item);
+        item->JoinSet(target->GetTextFieldSet());
+        item->JoinSet(target->GetInputSet());
     }
 }
 

@@ -7,7 +7,9 @@
 // clearing and the frame walk, and may change any list: a walk holds the
 // item it visits and finds its next one afresh, removal ignores an item that
 // has already left, and a list being cleared (or whose owner is gone) takes
-// no new items, so a clear always ends. Simulation thread only.
+// no new items, so a clear always ends. An item that is leaving
+// (KivCIH::IsLeaving) is never linked, moved or swapped: every link change
+// below checks it. Simulation thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,8 @@ class KivDisplayList {
     void Insert(KivCIH* previous, KivCIH* item);
     void InsertAtDepth(int32_t depth, KivCIH* item);
     KivCIH* CreateAtDepth(int32_t depth, KivCharacter* character, KivCIH* parent);
+    // Moves and swaps concern items of this list that are not leaving;
+    // others are ignored.
     void MoveToDepth(int32_t depth, KivCIH* item);
     void Unlink(KivCIH* item);
     void SwapDepths(KivCIH* a, KivCIH* b);
@@ -104,8 +108,10 @@ class KivDisplayList {
     KivCIH* PlaceObjectHeld(const KivPlacement& placement);
     KivCIH* PlaceCharacter(const KivPlacement& placement, bool& isNew);
     // Whether a new item may come in: not while the list is cleared, nor
-    // once its owner has been unloaded.
+    // once its owner is leaving (being removed or unloaded, or gone).
     bool TakesNewItems() const;
+    // Whether `item` may be moved in this list: linked here and not leaving.
+    bool Moves(const KivCIH* item) const;
     void CheckLinks(const KivCIH* item) const;
 
     KivCIH* mpOwner = nullptr;

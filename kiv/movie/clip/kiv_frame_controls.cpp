@@ -355,15 +355,23 @@ void ForEachAction(KivCIH* clip, int32_t frame, Each each) {
         const uint32_t control = timeline->GetControl(frame, i);
         if (control == 0 || timeline->GetControlType(control) != KivControlType_Action) continue;
         const KivActionStream* stream = movie->FindStream(movie->Bytes().U32(control + KivLayout::kActionStream));
-        if (stream != nullptr) each(*stream);
+        // `each` answers whether the frame's timeline may still be read.
+        if (stream != nullptr && !each(*stream)) return;
     }
 }
 }  // namespace
 
 void RunFrameActions(KivCIH* clip, int32_t frame) {
-    ForEachAction(clip, frame, [clip](const KivActionStream& stream) {
-        KivExecuteScope run("KivFrameActions", nullptr, KivRunKind::kFrameActions);
-        gKivActionInterpreter.Execute(stream, stream.start, clip, -1, nullptr);
+    // A stream may remove or unload the clip: the rest of the frame's
+    // streams then run no more, as the queued ones of a removed clip do not.
+    KivClipPin pin(clip);
+    const KivMovieImage* movie = clip->GetMovie();
+    ForEachAction(clip, frame, [clip, movie](const KivActionStream& stream) {
+        {
+            KivExecuteScope run("KivFrameActions", nullptr, KivRunKind::kFrameActions);
+            gKivActionInterpreter.Execute(stream, stream.start, clip, -1, nullptr);
+        }
+        return !clip->IsLeaving() && clip->GetMovie() == movie;
     });
 }
 
@@ -372,6 +380,7 @@ void QueueFrameActions(KivCIH* clip, int32_t frame) {
     if (target == nullptr) return;
     ForEachAction(clip, frame, [clip, target](const KivActionStream& stream) {
         target->AddActionBack(&stream, clip, 0, target->GetCurrentInputWord());
+        return true;
     });
 }
 

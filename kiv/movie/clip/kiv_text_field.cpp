@@ -374,9 +374,9 @@ bool Set(KivCIH* field, const VyStringC& name, KivValue* value, bool& hit) {
         case 21: {
             s->mouseWheelEnabled = value->toBool();
             KivAnimationTarget* target = KivClipContext::Target();
-            if (s->mouseWheelEnabled && target != nullptr && !target->GetMouseListenerSet().Contains(field)) {
-                target->GetMouseListenerSet().Add(field);
-                if (!target->GetInputSet().Contains(field)) target->GetInputSet().Add(field);
+            if (s->mouseWheelEnabled && target != nullptr && !target->GetMouseListenerSet().Contains(field) &&
+                field->JoinSet(target->GetMouseListenerSet())) {
+                field->JoinSet(target->GetInputSet());
             }
             return false;
         }

@@ -76,7 +76,10 @@ KivValue* ResolveTarget(const char* path) {
     KivCIH* level0 = KivStage::Level(0, true);
     const KivInterpreterHooks& hooks = KivGetInterpreterHooks();
     if (level0 == nullptr || path == nullptr || hooks.lookupVariable == nullptr) return nullptr;
-    return AnyClip(hooks.lookupVariable(level0, VyStringC(path)));
+    // A clip that is leaving (its unload events asking for a movie) gets
+    // none: it would run detached once it is gone.
+    KivCIH* clip = AnyClip(hooks.lookupVariable(level0, VyStringC(path)));
+    return clip != nullptr && !clip->IsLeaving() ? clip : nullptr;
 }
 
 bool IsZombie(KivValue* target) {
@@ -134,6 +137,7 @@ void UnloadToEmpty(KivValue* target) {
 void PlaceMovie(KivValue* target, KivFile* file) {
     KivCIH* clip = AnyClip(target);
     if (clip == nullptr || file == nullptr || file->GetMainCharacter() == nullptr) return;
+    if (clip->IsLeaving()) return;  // removed since the load was asked for
     auto* instance = new KivCharacterAnimationInst(file->GetMainCharacter(), file);
     if (KivGetScriptVersion() == 0 && file->GetImage() != nullptr) {
         KivSetScriptVersion(file->GetImage()->GetScriptVersion());

@@ -30,6 +30,7 @@ KivValue** sapNewInsts = nullptr;
 int32_t siNewInstSize = 0;
 KivValue** sapDelayedReleaseList = nullptr;
 int32_t siDelayedReleaseListSize = 0;
+int32_t siDelayedReleaseCapacity = 0;
 int32_t siMaxNewMovieClips = 0;
 
 struct ButtonInstance {
@@ -128,6 +129,7 @@ bool KivAnimationTarget::InitStatics(const KivAnimationStaticSizes& sizes) {
     siButtonInstanceListSize = sizes.buttonInstanceListSize;
     sapNewInsts = AllocateCleared<KivValue*>(siMaxNewMovieClips);
     sapDelayedReleaseList = AllocateCleared<KivValue*>(siMaxNewMovieClips);
+    siDelayedReleaseCapacity = sapDelayedReleaseList != nullptr ? siMaxNewMovieClips : 0;
     saButtonInstanceList = AllocateCleared<ButtonInstance>(siButtonInstanceListSize);
     KIV_ASSERT_AS(sapNewInsts != nullptr, "sapNewInsts != NULL");
     const bool ok = sapNewInsts != nullptr && sapDelayedReleaseList != nullptr && saButtonInstanceList != nullptr;
@@ -143,6 +145,7 @@ void KivAnimationTarget::FreeStatics() {
     FreeBlock(sapDelayedReleaseList);
     FreeBlock(saButtonInstanceList);
     sapNewInsts = sapDelayedReleaseList = nullptr;
+    siDelayedReleaseCapacity = 0;
     saButtonInstanceList = nullptr;
     siMaxNewMovieClips = siButtonInstanceListSize = 0;
     // A target its owner never destroyed died with the pools at shutdown:
@@ -196,13 +199,28 @@ void KivAnimationTarget::AddToDelayedRelease(KivValue* handle) {
     for (int32_t i = 0; i < siDelayedReleaseListSize; ++i) {
         if (sapDelayedReleaseList[i] == handle) return;  // already waiting
     }
-    if (siDelayedReleaseListSize >= siMaxNewMovieClips) FlushDelayedReleases();
     int32_t slot = 0;
     while (slot < siDelayedReleaseListSize && sapDelayedReleaseList[slot] != nullptr) ++slot;
+    // The list is flushed only where no script or walk runs (around the
+    // action queue), never here: a script that removes clips may be running
+    // on one of them. A full list grows; when it cannot, the clip is not
+    // listed and stays whole with whoever holds it, like any unlisted value.
+    if (slot == siDelayedReleaseCapacity && !GrowDelayedReleases()) return;
     KIV_ASSERT_AS(sapDelayedReleaseList[slot] == nullptr, "sapDelayedReleaseList[i] == NULL");
     handle->AddRef();
     sapDelayedReleaseList[slot] = handle;
     if (slot == siDelayedReleaseListSize) ++siDelayedReleaseListSize;
+}
+
+bool KivAnimationTarget::GrowDelayedReleases() {
+    const int32_t capacity = siDelayedReleaseCapacity * 2;
+    KivValue** grown = AllocateCleared<KivValue*>(capacity);
+    if (grown == nullptr) return false;
+    std::memcpy(grown, sapDelayedReleaseList, sizeof(KivValue*) * static_cast<size_t>(siDelayedReleaseListSize));
+    FreeBlock(sapDelayedReleaseList);
+    sapDelayedReleaseList = grown;
+    siDelayedReleaseCapacity = capacity;
+    return true;
 }
 
 void KivAnimationTarget::FlushDelayedReleases() {

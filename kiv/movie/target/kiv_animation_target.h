@@ -152,6 +152,9 @@ class KivAnimationTarget {
     // Releases the handles placed this frame (their first processing is the
     // clip layer's, run through `process` when given).
     static void ProcessNewInstances(void (*process)(KivValue* handle) = nullptr);
+    // A removed clip that others still hold; it lets go of what it holds at
+    // the next flush, which runs only before and after the action queue
+    // (and when the statics or a target go), never inside a script or walk.
     static void AddToDelayedRelease(KivValue* handle);
     static void FlushDelayedReleases();
     static int32_t GetDelayedReleaseListSize();
@@ -179,6 +182,8 @@ class KivAnimationTarget {
     KivAnimationTarget* NextLive() const { return mpNextTarget; }
 
   private:
+    // Doubles the delayed-release list; false when it cannot.
+    static bool GrowDelayedReleases();
     KivActionPool* Next(KivActionPool* at) const;
     KivActionPool* Previous(KivActionPool* at) const;
     KivActionPool* PushBack();

@@ -246,6 +246,11 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     }
     const bool pushedThis =
         unbounded && thisStack.Push(currentContext != nullptr ? currentContext : KivValueStatics::Undefined());
+    // The clip a stream runs on stays while the stream runs, whatever it
+    // removes: the this-stack's reference is not there for every run (a
+    // bounded one, a full stack).
+    KivValue* const pinned = currentContext != nullptr && currentContext->isCIH(true) ? currentContext : nullptr;
+    KivAddRef(pinned);
     ++mnExecuteDepth;
 
     KivExecContext context;
@@ -321,6 +326,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     if (pushedThis) thisStack.Pop();
     mRunning = context.outer;
     --mnExecuteDepth;
+    KivRelease(pinned);
     if (stack.GetSize() == 0 || (stack.GetSize() == 1 && stack.Top()->isUndefined())) KivExec::FlushIfSimulation();
     return static_cast<uint32_t>(context.pInstruction - context.base);
 }

@@ -3,37 +3,22 @@
 // own clip, its parent, a sibling or the level: the runtime goes on without
 // touching freed clips, without nesting or looping without end, and leaves
 // the display lists as the scripts asked where that is possible.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kiv/movie/clip/kiv_clip_context.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 #include "tests/support/needs_assertions.h"
 
 namespace {
-
-// Script text: `object`.`method`(arguments) with the result dropped. The
-// object is a dotted path read from the running clip ("this._parent");
-// `arguments` is a push list in reverse order, `count` how many.
-std::string Call(const std::string& object, const std::string& method, const std::string& arguments = "",
-                 int count = 0) {
-    std::string text = arguments.empty() ? "push " + std::to_string(count) + "\n"
-                                         : "push " + arguments + ", " + std::to_string(count) + "\n";
-    size_t at = object.find('.');
-    text += "push \"" + object.substr(0, at) + "\"\ngetvariable\n";
-    while (at != std::string::npos) {
-        const size_t next = object.find('.', at + 1);
-        text += "push \"" + object.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1) +
-                "\"\ngetmember\n";
-        at = next;
-    }
-    return text + "push \"" + method + "\"\ncallmethod\npop\n";
-}
 
 enum class Trigger {
     kPlacement,     // attaching P (or P's own timeline) runs the scripts
     kRemoveP,       // the main timeline's next frame removes P by script
     kEmptyLevel,    // the host empties level 0
     kDuplicateP2x,  // the main timeline's next frame duplicates P twice to one depth
+    kRemoveC,       // the main timeline's next frame removes P.c by script
 };
 
 // PSym's timeline.
@@ -74,6 +59,7 @@ class StageClipRemovalTest : public StageTest {
         const std::string attach = Call("_root", "attachMovie", "10, \"P\", \"PSym\"", 3);
         const std::string duplicate = Call("_root.P", "duplicateMovieClip", "30, \"dup\"", 2);
         const std::string trigger = c.trigger == Trigger::kRemoveP        ? Call("_root.P", "removeMovieClip")
+                                    : c.trigger == Trigger::kRemoveC      ? Call("_root.P.c", "removeMovieClip")
                                     : c.trigger == Trigger::kDuplicateP2x ? duplicate + duplicate
                                                                           : "";
         const KivAssembly* actions = Actions(setup + attach + "stream\n" + trigger + "stop\nstream\n" +
@@ -198,6 +184,109 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
             for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(c.report), std::string::npos) << r;
         }
         zqtest::KivHost::Reports().clear();
+    }
+}
+
+// An unload event (onClipEvent(unload) or onUnload) that moves, swaps,
+// masks or listens with its clip, a sibling or its parent while the clip
+// (or the parent) is being removed: a clip that is leaving takes part in
+// none of it, each call doing nothing as on a removed clip, however it goes
+// (by script, with its parent, with its level, by its parent's timeline or
+// by a jump back). None of it outlives the level.
+TEST_F(StageClipRemovalTest, AClipThatIsLeavingIsNeitherMovedSwappedMaskedNorListenedTo) {
+    const auto onUnload = [](const std::string& body) {
+        return "push \"this\"\ngetvariable\npush \"onUnload\"\ndefinefunction \"\"\n" + body +
+               "endfunction\nsetmember\n";
+    };
+    const std::string self = "push \"this\"\ngetvariable\n";
+    const std::string sibling = "push \"_parent\"\ngetvariable\npush \"c2\"\ngetmember\n";
+    const auto method = [](const std::string& object, const std::string& name, const std::string& argument) {
+        return argument + "push 1\n" + object + "push \"" + name + "\"\ncallmethod\npop\n";
+    };
+    const std::string key = "push \"Key\"\ngetvariable\n";
+    const std::string mouse = "push \"Mouse\"\ngetvariable\n";
+    struct Script {
+        const char* name;
+        uint32_t event;
+        std::string text;
+    };
+    const Script scripts[] = {
+        {"swaps_to_a_depth", kUnload, Call("this", "swapDepths", "50", 1)},
+        {"on_unload_swaps_to_a_depth", kInitialize, onUnload(Call("this", "swapDepths", "60", 1))},
+        {"swaps_with_sibling_by_name", kUnload, Call("this", "swapDepths", "\"c2\"", 1)},
+        {"swaps_with_sibling_by_depth", kUnload, Call("this", "swapDepths", "-16382", 1)},
+        {"swaps_with_sibling", kUnload, method(self, "swapDepths", sibling)},
+        {"sibling_swaps_with_it", kUnload, method(sibling, "swapDepths", self)},
+        {"parent_swaps", kUnload, Call("_parent", "swapDepths", "99", 1)},
+        {"on_unload_parent_swaps", kInitialize, onUnload(Call("_parent", "swapDepths", "99", 1))},
+        {"masked_by_sibling", kUnload, method(self, "setMask", sibling)},
+        {"masks_sibling", kUnload, method(sibling, "setMask", self)},
+        {"listens", kUnload, method(key, "addListener", self) + method(mouse, "addListener", self)},
+        {"on_unload_listens", kInitialize,
+         onUnload(method(key, "addListener", self) + method(mouse, "addListener", self))},
+        {"starts_drag", kUnload, Call("this", "startDrag")},
+        {"loads_a_movie", kUnload, Call("this", "loadMovie", "\"child.swf\"", 1)},
+        {"on_unload_loads_a_movie", kInitialize, onUnload(Call("this", "loadMovie", "\"child.swf\"", 1))},
+        // A clip being unloaded takes no new children either (reported as
+        // a failed attach).
+        {"attaches_into_itself", kUnload, Call("this", "attachMovie", "20, \"again\", \"Sym\"", 3)},
+    };
+    struct Way {
+        const char* name;
+        Trigger trigger;
+        Frames frames;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Way ways[] = {
+        {"removed_by_script", Trigger::kRemoveC, Frames::kOne, {"P", "P.c2"}, {"P.c"}},
+        {"parent_removed", Trigger::kRemoveP, Frames::kOne, {}, {"P"}},
+        {"level_emptied", Trigger::kEmptyLevel, Frames::kOne, {}, {"P"}},
+        {"parent_timeline_removes", Trigger::kPlacement, Frames::kRemoves, {"P", "P.c2", "P.c3"}, {"P.c"}},
+        {"jump_back_removes", Trigger::kPlacement, Frames::kJumpRemoves, {"P", "P.c2"}, {}},
+    };
+    for (const Script& script : scripts) {
+        for (const Way& way : ways) {
+            const std::string name = std::string(script.name) + "_" + way.name;
+            SCOPED_TRACE(name);
+            // A parent that stays moves as asked: moved deeper while the
+            // frame walk visits it, it is visited again and plays on.
+            const bool parentMoves = script.text.find("\"_parent\"\ngetvariable\npush \"swapDepths\"") !=
+                                         std::string::npos &&
+                                     way.frames == Frames::kRemoves;
+            const Way expected = parentMoves ? Way{way.name, way.trigger, way.frames, {"P", "P.c2"}, {}} : way;
+            const std::string report =
+                script.text.find("attachMovie") != std::string::npos ? "attachMovie Failed see TTL for more info." : "";
+            Run({name.c_str(), script.event, script.text, way.trigger, way.frames, expected.present, expected.absent,
+                 report});
+            for (const std::string& path : expected.present) {
+                EXPECT_NE(Variable((path + "._name").c_str()), "") << path;
+            }
+            for (const std::string& path : expected.absent) EXPECT_EQ(Variable((path + "._name").c_str()), "") << path;
+            // What stays is drawn: a mask the unload set would point at a
+            // clip without its instance.
+            Render(kStageFrameMs);
+            KivLoadAnimation("", "_level0");
+            Update();
+            EXPECT_EQ(Variable("P._name"), "");
+            KivRequestGarbageCollect();
+            Update();
+            Render(kStageFrameMs);
+            KivAnimationTarget* target = KivClipContext::Target();
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(target->GetListenerSet().GetCount(), 0) << "key listeners";
+            EXPECT_EQ(target->GetMouseListenerSet().GetCount(), 0) << "mouse listeners";
+            EXPECT_EQ(target->GetDragClip(), nullptr);
+            EXPECT_EQ(std::count(requests.begin(), requests.end(), "child"), 0) << "a movie was asked for";
+            if (report.empty()) {
+                EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+                    << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+            } else if (zqtest::kDebugChecksCompiled) {
+                EXPECT_TRUE(zqtest::KivHost::Reported(report));
+            }
+            for (const std::string& r : zqtest::KivHost::Reports()) EXPECT_NE(r.find(report), std::string::npos) << r;
+            zqtest::KivHost::Reports().clear();
+        }
     }
 }
 

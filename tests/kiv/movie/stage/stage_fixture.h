@@ -116,6 +116,23 @@ class StageTest : public RuntimeTest {
         for (const std::string& d : draws) out += (out.empty() ? "" : " ") + d;
         return out;
     }
+    // Script text: `object`.`method`(arguments) with the result dropped. The
+    // object is a dotted path read from the running clip ("this._parent");
+    // `arguments` is a push list in reverse order, `count` how many.
+    static std::string Call(const std::string& object, const std::string& method, const std::string& arguments = "",
+                            int count = 0) {
+        std::string text = arguments.empty() ? "push " + std::to_string(count) + "\n"
+                                             : "push " + arguments + ", " + std::to_string(count) + "\n";
+        size_t at = object.find('.');
+        text += "push \"" + object.substr(0, at) + "\"\ngetvariable\n";
+        while (at != std::string::npos) {
+            const size_t next = object.find('.', at + 1);
+            text += "push \"" + object.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1) +
+                    "\"\ngetmember\n";
+            at = next;
+        }
+        return text + "push \"" + method + "\"\ncallmethod\npop\n";
+    }
     // Script text: Object.registerClass(exportName, the constructor on the
     // stack).
     static std::string RegisterClass(const std::string& exportName) {

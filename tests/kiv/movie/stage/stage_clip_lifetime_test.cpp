@@ -1,0 +1,263 @@
+// A clip stays whole while anything that reaches it runs: a script that
+// removes the clip it runs on (a frame action, a clip event, a button's
+// action, a frame run by call(), a state's constructor) and then removes
+// more held clips than the delayed-release list holds goes on to its end,
+// the list grows instead of letting go of clips in the middle of the script,
+// and what the removed clip would still do (a button's event, the frame's
+// other streams, a movie loaded into it) does not happen.
+#include <string>
+#include <vector>
+
+#include "kiv/movie/target/kiv_input_word.h"
+#include "kiv/script/input/kiv_input.h"
+#include "tests/kiv/movie/stage/stage_fixture.h"
+
+namespace {
+
+// More than the delayed-release list holds at first (384).
+constexpr int kHeld = 400;
+
+// Script text: a loop over i in [0, kHeld) with `body` (which reads i from
+// the variable `counter`, a path that does not depend on the running clip:
+// the loops run on clips they removed); `tag` keeps the labels apart.
+std::string Loop(const std::string& tag, const std::string& counter, const std::string& body) {
+    return "push \"" + counter + "\", 0\nsetvariable\n" + tag + "_top:\npush \"" + counter + "\"\ngetvariable\npush " +
+           std::to_string(kHeld) + "\nless2\nnot\nif " + tag + "_end\n" + body + "push \"" + counter + "\", \"" +
+           counter + "\"\ngetvariable\nincrement\nsetvariable\njump " + tag + "_top\n" + tag + "_end:\n";
+}
+
+// _level0.held[i] = _level0.createEmptyMovieClip("h" + i, 1000 + i) for
+// every i: clips that a script variable holds once they are removed.
+std::string MakeHeld() {
+    return "push \"_level0\"\ngetvariable\npush \"held\", 0\ninitarray\nsetmember\n" +
+           Loop("make", "_level0.i",
+                "push \"_level0\"\ngetvariable\npush \"held\"\ngetmember\npush \"_level0.i\"\ngetvariable\n"
+                "push \"_level0.i\"\ngetvariable\npush 1000\nadd2\npush \"h\", \"_level0.i\"\ngetvariable\nadd2\npush 2, \"_level0\"\n"
+                "getvariable\npush \"createEmptyMovieClip\"\ncallmethod\nsetmember\n");
+}
+
+// Removes every held clip: each goes to the delayed-release list.
+std::string RemoveHeld(const std::string& tag) {
+    return Loop(tag, "_level0.j",
+                "push 0, \"_level0.held\"\ngetvariable\npush \"_level0.j\"\ngetvariable\ngetmember\n"
+                "push \"removeMovieClip\"\ncallmethod\npop\n");
+}
+
+// _level0.`name` = 1: shows that a script ran to that point.
+std::string Mark(const std::string& name) {
+    return "push \"_level0." + name + "\", 1\nsetvariable\n";
+}
+
+class StageClipLifetimeTest : public StageTest {
+  protected:
+    static void Update() { KivUpdate(kStageFrameMs, ~0u, 8); }
+    // Empties the level, collects, and expects no report.
+    static void EndClean() {
+        KivLoadAnimation("", "_level0");
+        Update();
+        KivRequestGarbageCollect();
+        Update();
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+            << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+        zqtest::KivHost::Reports().clear();
+    }
+    static void HeldAreGone() {
+        for (int i = 0; i < kHeld; i += 57) {
+            EXPECT_EQ(Variable(("h" + std::to_string(i) + "._name").c_str()), "") << i;
+        }
+    }
+};
+
+enum class Runner {
+    kFrameAction,  // R's frame action
+    kEnterFrame,   // R's onClipEvent(enterFrame)
+    kCall,         // R's frame 0 runs its frame 1 by call()
+    kButton,       // the release action of R's button (it runs on R)
+};
+
+// The script that runs on R removes R, then the held clips, then marks
+// `after`: the flush of the full delayed-release list would have freed R
+// under its own running script.
+TEST_F(StageClipLifetimeTest, AScriptThatRemovesItsClipAndThenManyHeldClipsRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        Runner runner;
+    };
+    const Case cases[] = {
+        {"frame_action", Runner::kFrameAction},
+        {"enter_frame", Runner::kEnterFrame},
+        {"call", Runner::kCall},
+        {"button_release", Runner::kButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string destroy = Call("this", "removeMovieClip") + RemoveHeld("remove") + Mark("after");
+        // Streams: 0 main frame 0, 1 main frame 1, then (under call()) R's
+        // frame 0 that runs its frame 1, then the destructive script
+        // `run`. The data holds only the streams the timelines name, in the
+        // order they name them, as the converter lays them out.
+        const bool call = c.runner == Runner::kCall;
+        const int32_t run = call ? 3 : 2;
+        const KivAssembly* actions = Actions(MakeHeld() + "stream\nstop\nstream\n" +
+                                             (call ? "stop\npush 1\ncall\nstream\n" : "") + destroy);
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        int32_t r = 0;
+        std::vector<std::pair<uint32_t, int32_t>> clipActions;
+        switch (c.runner) {
+            case Runner::kFrameAction: r = movie.AddSprite({{movie.ActionControl(run)}}); break;
+            case Runner::kEnterFrame:
+                r = movie.AddSprite({{}});
+                clipActions.push_back({KivClipEvent::kEnterFrame, run});
+                break;
+            case Runner::kCall: r = movie.AddSprite({{movie.ActionControl(2)}, {movie.ActionControl(run)}}); break;
+            case Runner::kButton: {
+                const int32_t button = movie.AddButton({square}, {run}, {}, {0x08});
+                r = movie.AddSprite({{movie.PlaceControl(1, button, "b")}});
+                break;
+            }
+        }
+        movie.SetMainFrames({{movie.ActionControl(0)},
+                             {movie.ActionControl(1), movie.PlaceControl(5, r, "R", 0x02, clipActions)}});
+        Load(std::string("lifetime_") + c.name, "_level0", movie);
+        for (int i = 0; i < 3; ++i) Update();
+        if (c.runner == Runner::kButton) {
+            ASSERT_EQ(Variable("R.b._name"), "b");
+            KivSetMousePosition(50, 50);
+            Update();
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+            for (int i = 0; i < 3; ++i) Update();
+        }
+        EXPECT_EQ(Variable("after"), "1");
+        EXPECT_EQ(Variable("R._name"), "");
+        HeldAreGone();
+        EndClean();
+    }
+}
+
+// A frame run by call() whose first stream removes the clip: the frame's
+// other stream does not run on the removed clip.
+TEST_F(StageClipLifetimeTest, AFramesOtherStreamsDoNotRunOnceOneOfThemRemovedTheClip) {
+    // Streams: 0 R's frame 0, 1 its frame 1's first stream, 2 the second.
+    const KivAssembly* actions =
+        Actions("stop\npush 1\ncall\n" + Mark("called") + "stream\n" + Call("this", "removeMovieClip") + "stream\n" +
+                Mark("second"));
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t r = movie.AddSprite({{movie.ActionControl(0)}, {movie.ActionControl(1), movie.ActionControl(2)}});
+    movie.SetMainFrames({{movie.PlaceControl(5, r, "R")}});
+    Load("streams", "_level0", movie);
+    Update();
+    EXPECT_EQ(Variable("called"), "1");
+    EXPECT_EQ(Variable("R._name"), "");
+    EXPECT_EQ(Variable("second"), "");
+    EndClean();
+}
+
+// A movie is loaded into a holder whose unload event removes it and then
+// many held clips: the holder gets no movie, with or without the flush the
+// held clips once caused in the middle of the event.
+TEST_F(StageClipLifetimeTest, AHolderThatItsUnloadEventRemovesGetsNoMovieWhateverElseTheEventRemoves) {
+    for (bool many : {false, true}) {
+        SCOPED_TRACE(many ? "with many held clips removed" : "alone");
+        const KivAssembly* actions = Actions(MakeHeld() + "stop\nstream\n" + Call("this", "removeMovieClip") +
+                                             (many ? RemoveHeld("remove") : std::string()));
+        KivMovieBuilder menu(actions);
+        menu.SetFrameDuration(kStageFrameMs);
+        const int32_t holder = menu.AddSprite({{}});
+        menu.SetMainFrames(
+            {{menu.ActionControl(0), menu.PlaceControl(1, holder, "holder", 0x02, {{KivClipEvent::kUnload, 1}})}});
+        const std::string name = many ? "menu_many" : "menu";
+        Load(name, "_level0", menu);
+        ASSERT_EQ(Variable("holder._name"), "holder");
+
+        KivMovieBuilder child(Actions(Mark("childRan")));
+        child.SetFrameDuration(kStageFrameMs);
+        const int32_t inner = child.AddSprite({{}});
+        child.SetMainFrames({{child.ActionControl(0), child.PlaceControl(1, inner, "inner")}});
+        KivLoadAnimation(("child_" + name).c_str(), "holder");
+        Update();  // asks for the file
+        Deliver("child_" + name, child);
+        Update();  // places it: the holder's unload event runs first
+        Update();
+        EXPECT_EQ(Variable("holder._name"), "");
+        EXPECT_EQ(Variable("childRan"), "");
+        if (many) HeldAreGone();
+        EndClean();
+    }
+}
+
+enum class Input {
+    kRollOver,  // the pointer moves onto the button
+    kPress,     // the pointer is over it, the button goes down
+    kRollOut,   // the pointer is over it, then leaves
+};
+
+// The button "b" shows the sprite BSym in every state; BSym's registered
+// constructor removes the button (and, with `many`, the held clips) once
+// armed. Each state change builds the state again, so the transition's
+// own state change removes the button it is about: the button gets no
+// event (its press action would mark `pressed`).
+TEST_F(StageClipLifetimeTest, AButtonThatItsOwnStateChangeRemovesGetsNoEvent) {
+    struct Case {
+        const char* name;
+        Input input;
+        bool many;
+    };
+    std::vector<Case> cases;
+    for (bool many : {false, true}) {
+        cases.push_back({many ? "roll_over_many" : "roll_over", Input::kRollOver, many});
+        cases.push_back({many ? "press_many" : "press", Input::kPress, many});
+        cases.push_back({many ? "roll_out_many" : "roll_out", Input::kRollOut, many});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string removal = Call("this._parent", "removeMovieClip") + (c.many ? RemoveHeld("remove") : "");
+        const std::string constructor = "definefunction \"\"\npush \"_level0\"\ngetvariable\npush \"armed\"\n"
+                                        "getmember\nnot\nif skip\n" +
+                                        removal + Mark("removed") + "skip:\nendfunction\n";
+        // Streams: 0 main frame 0, 1 the button's actions.
+        const KivAssembly* actions =
+            Actions(MakeHeld() + constructor + RegisterClass("BSym") + "stop\nstream\n" + Mark("acted"));
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        const int32_t sprite = movie.AddSprite({{}});
+        // Roll over, roll out, press and release each run stream 1.
+        const int32_t button = movie.AddButton({square, sprite}, {1}, {}, {0x01 | 0x02 | 0x04 | 0x08});
+        movie.AddExport("BSym", sprite);
+        movie.SetMainFrames({{movie.ActionControl(0), movie.PlaceControl(5, button, "b")}});
+        Load(std::string("state_") + c.name, "_level0", movie);
+        // The pointer starts away from the button, with no button down
+        // (the last case may have left it down).
+        KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+        KivSetMousePosition(300, 300);
+        Update();  // the button reaches the button list of the hit tests
+        Update();  // the actions that input queued run
+        ASSERT_EQ(Variable("b._name"), "b");
+        const auto press = [] { KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse); };
+        if (c.input != Input::kRollOver) {
+            KivSetMousePosition(50, 50);
+            Update();
+            Update();
+            ASSERT_EQ(Variable("b._name"), "b");
+        }
+        KivSetVariable("acted", "");
+        KivSetVariable("armed", "1");
+        switch (c.input) {
+            case Input::kRollOver: KivSetMousePosition(50, 50); break;
+            case Input::kPress: press(); break;
+            case Input::kRollOut: KivSetMousePosition(300, 300); break;
+        }
+        for (int i = 0; i < 3; ++i) Update();
+        EXPECT_EQ(Variable("removed"), "1");
+        EXPECT_EQ(Variable("b._name"), "");
+        EXPECT_EQ(Variable("acted"), "") << "the removed button's action ran";
+        if (c.many) HeldAreGone();
+        EndClean();
+    }
+}
+
+}  // namespace
