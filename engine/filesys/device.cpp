@@ -59,7 +59,7 @@ Device* Device::GetInstance(const char* path, char* fullyQualifiedPathBuffer, si
     Device* device = manager->FindDevice(path, prefix);
     if (device == nullptr) {
         // The engine's formatter has no "%.*s": the name is cut here.
-        char name[65];
+        [[maybe_unused]] char name[65];  // read only by the check, which release builds leave out
         const size_t length = prefix < 64 ? prefix : 64;
         for (size_t i = 0; i < length; ++i) name[i] = path[i];
         name[length] = '\0';
