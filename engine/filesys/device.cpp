@@ -57,10 +57,16 @@ Device* Device::GetInstance(const char* path, char* fullyQualifiedPathBuffer, si
     const size_t prefix = DevicePrefixLength(path);
     if (prefix == 0) return manager->GetDefaultDevice();
     Device* device = manager->FindDevice(path, prefix);
-    QV_ASSERT_MSG(device != nullptr,
-                  "A device with name %.*s is not registered with the File System Manager.  Install a driver for "
-                  "this device with qv::core::filesys::RegisterDevice.",
-                  static_cast<int>(prefix < 64 ? prefix : 64), path);
+    if (device == nullptr) {
+        // The engine's formatter has no "%.*s": the name is cut here.
+        [[maybe_unused]] char name[65];  // read only by the check, which release builds leave out
+        const size_t length = prefix < 64 ? prefix : 64;
+        for (size_t i = 0; i < length; ++i) name[i] = path[i];
+        name[length] = '\0';
+        QV_FAIL_MSG("A device with name %s is not registered with the File System Manager.  Install a driver for "
+                    "this device with qv::core::filesys::RegisterDevice.",
+                    name);
+    }
     return device;
 }
 

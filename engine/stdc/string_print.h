@@ -23,6 +23,10 @@
 //    exactly (size - 1 characters); dest always holds a terminated prefix.
 // Arguments are read with va_arg by their C type (int, unsigned, long long,
 // double, pointers).
+// The compiler checks formats by the C library's rules, which accept "%zu" and
+// "%.*s"; tests/engine/stdc/format_callers_test.cpp reads every literal format
+// that reaches this formatter (engine checks, debug channels, these functions)
+// and refuses what the rules above do not print.
 #pragma once
 
 #include <cstdarg>

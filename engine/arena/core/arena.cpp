@@ -2,7 +2,6 @@
 // releasing them, and resolving object ids.
 #include "engine/arena/core/arena.h"
 
-#include <cinttypes>
 #include <cstring>
 
 #include "engine/arena/core/arena_group.h"
@@ -182,7 +181,7 @@ uint32_t Arena::AddObject(const qv::Resource& resource, uint32_t typeId, const q
         for (uint32_t i = 0; i < numUsed; ++i) {
             if (ref::RefTable::Resolve(dict[i].GetPtr()) == object) {
                 QV_ASSERT_MSG(ref::RefTable::Resolve(dict[i].GetPtr()) != object,
-                              "Object 0x%" PRIxPTR " already is in the arena!", reinterpret_cast<uintptr_t>(object));
+                              "Object 0x%p already is in the arena!", object);
                 break;
             }
         }

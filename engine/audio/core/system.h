@@ -109,6 +109,10 @@ class System {
     // Commands and timers.
     void* GetCommandSlot(uint32_t size);
     void QueueCommand(CommandFunction execute, void* argument);
+    // Drops every command posted since GetCommandIndex() returned `mark`
+    // (inside the lock, which no frame runs while the caller holds): what
+    // was posted for an object that is then freed never runs.
+    void DiscardCommandsFrom(uint32_t mark);
     int AddTimer(TimerHandle* handle, TimerCallback callback, void* userData, const char* name, int stage,
                  uint8_t hidden);
     void RemoveTimer(TimerHandle* handle);

@@ -47,6 +47,14 @@ void System::QueueCommand(CommandFunction execute, void* argument) {
     *reinterpret_cast<void**>(slot + sizeof(CommandFunction)) = argument;
 }
 
+void System::DiscardCommandsFrom(uint32_t mark) {
+    QVA_REQUIRE_LOCK(this, "qv::audio::core::System::DiscardCommandsFrom");
+    QVA_CHECK(this, !mCommandsExecuting && mark <= mCommandIndex, "mark <= mCommandIndex",
+              "qv::audio::core::System::DiscardCommandsFrom() - no such place in the command buffer");
+    if (mCommandsExecuting || mark > mCommandIndex) return;
+    mCommandIndex = mark;
+}
+
 int System::AddTimer(TimerHandle* handle, TimerCallback callback, void* userData, const char* name, int stage,
                      uint8_t hidden) {
     return mTimerManager.AddTimer(handle, callback, userData, name, stage, hidden) ? -1 : 0;

@@ -126,6 +126,10 @@ Voice* Voice::CreateInstance(int processingStage, int numPlugIns, const PlugInCo
     CarveAligned(voice->mpPlugInFunctions, cursor, sizeof(PlugInFunctions) * size_t(numPlugIns), 8);
     voice->mLastInputIndex = 255;
 
+    // Plug-ins post commands for themselves while they are made (a SubMix
+    // asks to be listed by name). When the voice fails, they go with it: a
+    // command left behind would run on freed memory at the next frame.
+    const uint32_t commandMark = system->GetCommandIndex();
     previousChannels = 0;
     for (int k = 0; k < numPlugIns; ++k) {
         const PlugInConfig& config = pPlugInConfigs[k];
@@ -138,6 +142,7 @@ Voice* Voice::CreateInstance(int processingStage, int numPlugIns, const PlugInCo
         PlugIn* plugIn = PlugIn::CreateInstance(at, voice, desc, &config, uint8_t(previousChannels));
         if (plugIn == nullptr) {
             voice->ReleaseImmediate(true);
+            system->DiscardCommandsFrom(commandMark);
             return nullptr;
         }
         plugIns[k] = plugIn;

@@ -154,12 +154,33 @@ void Dac::JoinOutputThread() {
 
 // The last output thread, of a replaced Dac or of a released one still on its
 // way out, may be waiting for the System lock the caller holds, so it is never
-// waited for here: it leaves at its next frame and is collected later.
-void Dac::RetireOutputThread(Dac* previous, System* system) {
+// waited for here: it leaves at its next frame and is collected later. The
+// place it takes is reserved first, while the Dac can still refuse to be made.
+bool Dac::ReserveRetiredPlace(System* system) {
     for (int i = 0; i < sRetiredCapacity; ++i) {
         Vy::Thread::Thread*& retired = sRetiredThreads[i];
         if (retired != nullptr && retired->GetStatus() == Vy::Thread::Thread::kStatusEnded) JoinThread(retired);
     }
+    if (sThread == nullptr) return true;
+    for (int i = 0; i < sRetiredCapacity; ++i)
+        if (sRetiredThreads[i] == nullptr) return true;
+    // Every place is taken: twice as many.
+    const int capacity = 2 * sRetiredCapacity;
+    auto** grown = static_cast<Vy::Thread::Thread**>(
+        system->Alloc(int(sizeof(Vy::Thread::Thread*)) * capacity, "qv::audio::core::Dac retired threads", 8));
+    if (grown == nullptr) return false;
+    for (int i = 0; i < capacity; ++i) grown[i] = i < sRetiredCapacity ? sRetiredThreads[i] : nullptr;
+    if (sRetiredThreads != sRetiredFixed) sRetiredOwner->Free(sRetiredThreads);
+    for (Vy::Thread::Thread*& moved : sRetiredFixed) moved = nullptr;  // the block holds them now
+    sRetiredThreads = grown;
+    sRetiredCapacity = capacity;
+    sRetiredOwner = system;
+    return true;
+}
+
+// `previous` is null when the last Dac was released while its thread was
+// still on its way out.
+void Dac::RetireOutputThread(Dac* previous) {
     if (sThread == nullptr) return;
     if (previous != nullptr) sRetiredGeneration = previous->mGeneration;
     for (int i = 0; i < sRetiredCapacity; ++i) {
@@ -168,24 +189,7 @@ void Dac::RetireOutputThread(Dac* previous, System* system) {
         sThread = nullptr;
         return;
     }
-    // Every place is taken: twice as many. `previous` is null here when the
-    // last Dac was released while its thread was still on its way out.
-    const int capacity = 2 * sRetiredCapacity;
-    auto** grown = static_cast<Vy::Thread::Thread**>(
-        system->Alloc(int(sizeof(Vy::Thread::Thread*)) * capacity, "qv::audio::core::Dac retired threads", 8));
-    QVA_CHECK(system, grown != nullptr, "grown", "qv::audio::core::Dac - too many replaced output threads still running");
-    if (grown == nullptr) {
-        sThread = nullptr;  // it still leaves at its next frame; its record stays
-        return;
-    }
-    for (int i = 0; i < capacity; ++i) grown[i] = i < sRetiredCapacity ? sRetiredThreads[i] : nullptr;
-    if (sRetiredThreads != sRetiredFixed) sRetiredOwner->Free(sRetiredThreads);
-    for (Vy::Thread::Thread*& moved : sRetiredFixed) moved = nullptr;  // the block holds them now
-    grown[sRetiredCapacity] = sThread;
-    sThread = nullptr;
-    sRetiredThreads = grown;
-    sRetiredCapacity = capacity;
-    sRetiredOwner = system;
+    QVA_CHECK(System::GetInstance(), false, "0", "qv::audio::core::Dac - no place was reserved for the output thread");
 }
 
 int Dac::Size(const PlugInConfig*) { return int(sizeof(Dac)); }
@@ -204,6 +208,7 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     Profiler* profiler = system->GetProfiler();
     if (profiler == nullptr) return false;
     if (sProfiler != profiler) sProfiler = profiler;
+    if (sProcessingMode != PROCESSINGMODE_OFFLINE && !ReserveRetiredPlace(system)) return false;
     void* memory = system->Alloc(int(sizeof(Mixer)), "qv::audio::core::Mixer", 128);
     if (memory == nullptr) return false;
     dac->mpMixer = new (memory) Mixer(system);
@@ -228,7 +233,7 @@ bool Dac::Create(PlugIn* plugIn, const void*) {
     if (sProcessingMode == PROCESSINGMODE_OFFLINE) return true;
 
     dac->ProbeDevice();
-    RetireOutputThread(previous, system);
+    RetireOutputThread(previous);
     sThread = new Vy::Thread::Thread();
     system->SetOutputThreadJoin(&JoinOutputThread);
     Vy::Thread::ThreadParameters parameters;

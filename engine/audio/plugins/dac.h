@@ -54,7 +54,11 @@ class Dac final : public PlugIn {
     static int GetOutputChannels();
     // Waits for the last output thread to end and frees it.
     static void JoinOutputThread();
-    static void RetireOutputThread(Dac* previous, System* system);
+    // Collects the ended threads on their way out and makes sure a place is
+    // free for the running one; false when the list cannot grow. A new Dac
+    // reserves before anything changes, so retiring never drops a thread.
+    static bool ReserveRetiredPlace(System* system);
+    static void RetireOutputThread(Dac* previous);
 
     void ReleaseEvent() override;
     void EventEvent(int event, void* params) override;

@@ -91,7 +91,9 @@ bool QvGUID::Parse(const char* text, QvGUID& out) {
 
 char* QvGUID::ToString(char* buffer, size_t size) const {
     QV_ASSERT(buffer);
-    QV_ASSERT_MSG(size >= kTextSize, "GUID text needs %zu characters, buffer has %zu", kTextSize, size);
+    // Both fit 32 bits whenever the check fails (the engine's formatter reads no "%zu").
+    QV_ASSERT_MSG(size >= kTextSize, "GUID text needs %u characters, buffer has %u", static_cast<unsigned>(kTextSize),
+                  static_cast<unsigned>(size));
     if (buffer == nullptr) return nullptr;
     if (size < kTextSize) {
         if (size > 0) buffer[0] = '\0';

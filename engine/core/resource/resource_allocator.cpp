@@ -2,6 +2,7 @@
 #include "engine/core/resource/resource_allocator.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 
 #include "engine/core/debug/assert.h"
@@ -45,9 +46,13 @@ Resource IResourceAllocator::Allocate(const ResourceDescriptor& resourceDescript
 void IResourceAllocator::Free(const Resource& resource) { DoFree(resource); }
 
 void* IResourceAllocator::AllocWithAlignment(size_t size, unsigned int alignment, const char* name) {
-    QV_ASSERT_MSG(size <= UINT32_MAX, "Allocation of %zu bytes exceeds a resource's size range: '%s'", size,
-                  name ? name : "");
-    if (size > UINT32_MAX) return nullptr;
+    if (size > UINT32_MAX) {
+        // The engine's formatter reads no "%zu": the size is written as text first.
+        char sizeText[24];
+        std::snprintf(sizeText, sizeof sizeText, "%zu", size);
+        QV_FAIL_MSG("Allocation of %s bytes exceeds a resource's size range: '%s'", sizeText, name ? name : "");
+        return nullptr;
+    }
     return DoAllocate(ResourceDescriptor(static_cast<uint32_t>(size), alignment), name).GetMainMemory();
 }
 

@@ -66,7 +66,6 @@ class GeneratedShaderCache {
     void Hold(const void* record, d3d9::IUnknown* shader);
     // Releases the held shader of `record`; false when none is held for it.
     bool ReleaseHeld(const void* record);
-    uint32_t GetHeldCount() const { return m_heldCount; }
     // The last selected entry's shader when its key is this one, marked as
     // used this frame; null otherwise. The fast path of a draw that keeps the
     // shader of the draw before.

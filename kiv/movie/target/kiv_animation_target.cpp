@@ -606,24 +606,10 @@ void KivAnimationTarget::RemoveActionsFor(KivValue* clip) {
 
 // --- input queue ----------------------------------------------------------------
 
-namespace {
-bool sRecordingInput = false;
-int32_t (*sCurrentTime)() = nullptr;
-}  // namespace
-
-void KivAnimationTarget::SetInputRecording(bool on, int32_t (*currentTime)()) {
-    sRecordingInput = on;
-    sCurrentTime = currentTime;
-}
-
 bool KivAnimationTarget::QueueInput(uint32_t word) {
     if (mnQueuedInputs >= miMaxQueuedInputs) return false;
     if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1] == word) return false;
     maQueuedInputs[mnQueuedInputs++] = word;
-    if (sRecordingInput && gKivFuncs.pfnDebugAddSavedInput != nullptr) {
-        const int32_t record[2] = {sCurrentTime != nullptr ? sCurrentTime() : 0, static_cast<int32_t>(word)};
-        gKivFuncs.pfnDebugAddSavedInput(record, static_cast<int32_t>(sizeof record));
-    }
     return true;
 }
 

@@ -103,15 +103,14 @@ class KivAnimationTarget {
     uint32_t GetCurrentInputWord() const { return mCurrentInputWord; }
 
     // The input queue: false when full or when the word repeats the last
-    // queued one. While recording, each queued word goes to the host's
-    // saved input as {time, word}.
+    // queued one. The runtime's input calls record what was accepted while
+    // saved-input recording is on (KivSetSavedInputRecording).
     bool QueueInput(uint32_t word);
     bool QueueKeyInput(int32_t type, int32_t state, int32_t device);
     bool QueueMouseMove(int32_t x, int32_t y);
     int32_t GetQueuedInputsSize() const { return mnQueuedInputs; }
     uint32_t GetQueuedInput(int32_t i) const { return maQueuedInputs[i]; }
     void ClearQueuedInputs() { mnQueuedInputs = 0; }
-    static void SetInputRecording(bool on, int32_t (*currentTime)() = nullptr);
 
     // The value sets.
     KivValueSet& GetButtonSet() { return mButtonSet; }

@@ -1,9 +1,14 @@
 // The lobby's user requests against a real lobby server: online state and
 // private messages.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pellnet/localizeapi.h"
 #include "quib/core/text/timestamp.h"
 #include "quib/users/user_concrete.h"
 #include "quib/users/user_manager.h"
@@ -134,13 +139,41 @@ TEST_F(LobbyTest, ARankOfZeroShowsAsTheEmptyCell) {
     EXPECT_EQ(game.debug.Count("Error localizing data"), 0);
 }
 
+}  // namespace
+}  // namespace QuibTest
+
+// What the network library's localiser is asked while a test listens: this
+// program's definition comes before the library's, and hands every call on
+// to it unchanged. The lobby's data localisation leaves a '~dtm' text as it
+// is, so only the question shows that a timestamp went through the lobby.
+namespace {
+bool gListening = false;
+std::vector<std::pair<uint32_t, std::string>> gAsked;
+}  // namespace
+
+extern "C" int32_t LobbyLocalizeData(LobbyLocalizeRefT* pLocalize, uint32_t uTag, char* pOutput, int32_t iSize,
+                                     const char* pInput) {
+    using Localize = int32_t (*)(LobbyLocalizeRefT*, uint32_t, char*, int32_t, const char*);
+    static const auto library = reinterpret_cast<Localize>(dlsym(RTLD_NEXT, "LobbyLocalizeData"));
+    if (gListening) gAsked.emplace_back(uTag, pInput != nullptr ? pInput : "");
+    return library(pLocalize, uTag, pOutput, iSize, pInput);
+}
+
+namespace QuibTest {
+namespace {
+
 // A timestamp renders through the lobby's localisation of '~dtm' (the
 // lobby modules' install puts it there): the time in the lobby's zone.
 TEST_F(LobbyTest, ATimestampRendersThroughTheLobby) {
     TimestampConcrete stamp(1000);
     char text[16] = {}, expected[16] = {}, number[16] = {};
+    gAsked.clear();
+    gListening = true;
     stamp.Format(text, sizeof text);
+    gListening = false;
     snprintf(number, sizeof number, "%u", uint32_t(LobbyZone()) + 1000u);
+    const std::vector<std::pair<uint32_t, std::string>> asked = {{PELL_FOURCC('~', 'd', 't', 'm'), number}};
+    EXPECT_EQ(gAsked, asked) << "the lobby's localiser rendered the timestamp";
     lobby->Localize(PELL_FOURCC('~', 'd', 't', 'm'), number, expected, sizeof expected);
     EXPECT_STREQ(text, expected);
     char small[3] = {};

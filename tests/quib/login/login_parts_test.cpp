@@ -1,6 +1,7 @@
 // The login's smaller parts: the slot's identifier and invitation notice,
 // the server address, the names of contexts and statuses, and the alert
 // table.
+#include "quib/core/base/debug_report.h"
 #include "quib/login/login_strategy_info.h"
 #include "tests/quib/login/login_fixture.h"
 
@@ -102,6 +103,37 @@ TEST_F(LoginTest, AnInvalidEmailWhileLoggingInIsFatal) {
     EXPECT_STREQ(recorder.lastAlert->GetBody()->GetString(), "QUIB_A_R9");
     recorder.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
     ASSERT_TRUE(PumpUntilEvent("Aborted"));
+}
+
+// The real slot's locale: four letters ("enUS") or none, which falls back to
+// the game's locality; anything else, and a null text, is refused with a
+// report and leaves the locale as it was. A login takes the slot's locale as
+// the game's locality.
+TEST_F(LoginTest, TheSlotsLocaleIsFourLettersOrNone) {
+    Quib::LoginSlot* slot = facade->GetLoginSlot(0);
+    ASSERT_NE(slot, nullptr);
+    const std::string gameLocality = facade->GetCoreGameParameters()->m_Client.m_pGameParametersLocality != nullptr
+                                         ? facade->GetCoreGameParameters()->m_Client.m_pGameParametersLocality
+                                         : "";
+    slot->SetLocale("");
+    EXPECT_EQ(slot->GetLocale(), gameLocality) << "none: the game's locality";
+    slot->SetLocale("frFR");
+    EXPECT_STREQ(slot->GetLocale(), "frFR");
+    const int formBefore = game.debug.Count("Locale should be in the form \"enUS\"");
+    for (const char* refused : {"fr", "frF", "frFRx", "english"}) {
+        slot->SetLocale(refused);
+        EXPECT_STREQ(slot->GetLocale(), "frFR") << refused;
+    }
+    EXPECT_EQ(game.debug.Count("Locale should be in the form \"enUS\""), formBefore + 4);
+    const int nullBefore = game.debug.Count(Quib::kNullObjectMessage);
+    slot->SetLocale(nullptr);
+    EXPECT_EQ(game.debug.Count(Quib::kNullObjectMessage), nullBefore + 1);
+    EXPECT_STREQ(slot->GetLocale(), "frFR");
+
+    StartLogin();
+    EXPECT_STREQ(facade->GetCoreGameParameters()->m_Client.m_pGameParametersLocality, "frFR")
+        << "the login in progress speaks the slot's locale";
+    login->Abort();
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/arena/core/arena_group.h"
 #include "engine/arena/core/arena_manager.h"
@@ -167,11 +167,10 @@ TEST(Arena, SharedAddressesAreAllowedOnlyForRawObjects) {
     arena->AddObject(blob, kTypeMesh, qv::ResourceDescriptor(16, 4));
     arena->AddObject(blob, kTypeMesh, qv::ResourceDescriptor(16, 4));
     ASSERT_EQ(capture.asserts.size(), zqtest::WhereChecked(2u)) << "each later object meets the first with its address";
-    char expected[64];
-    snprintf(expected, sizeof expected, "Object 0x%" PRIxPTR " already is in the arena!",
-             reinterpret_cast<uintptr_t>(blob.GetMainMemory()));
     if (zqtest::kDebugChecksCompiled) {
-        EXPECT_EQ(capture.asserts[0].message, expected);
+        const std::string& message = capture.asserts[0].message;
+        EXPECT_EQ(message.rfind("Object 0x", 0), 0u) << message;
+        EXPECT_NE(message.find(" already is in the arena!"), std::string::npos) << message;
     }
 }
 

@@ -285,8 +285,10 @@ TEST_F(DacTest, ANewDacNeverWaitsUnderTheLockForTheReleasedOnesThread) {
 // Nine output threads alive at once, none of them the live Dac's: the first
 // Dac's thread held in the middle of a frame, seven replaced ones and a
 // released one waiting behind it. A new mastering voice then finds every
-// place for a thread on its way out taken and no Dac to replace; it still
-// starts, and every thread is collected when the System goes.
+// place for a thread on its way out taken and no Dac to replace. When the
+// list cannot grow the new voice is refused and no thread is given up; once
+// it can, the voice starts, and every thread is collected when the System
+// goes (a dropped one would outlive it, and its record would leak).
 TEST_F(DacTest, ANewDacWhileNineOutputThreadsLiveKeepsEveryThread) {
     ds::DeviceOptions device;
     device.sink = ds::Sink::kNull;
@@ -334,6 +336,9 @@ TEST_F(DacTest, ANewDacWhileNineOutputThreadsLiveKeepsEveryThread) {
 
     system->Lock();
     EXPECT_FALSE(Dac::IsStarted()) << "the last Dac was released";
+    allocator.failNamed = "qv::audio::core::Dac retired threads";
+    EXPECT_EQ(Util::CreateBasicMasteringVoice(), nullptr) << "no place for the running thread: the Dac is refused";
+    allocator.failNamed = nullptr;
     PlugIn* next = Util::CreateBasicMasteringVoice();
     step = 5;
     const double t = system->GetTime();

@@ -408,14 +408,13 @@ TEST_F(GeneratedShaderArena, AShaderHeldPastTheFixedListStaysUnlessMemoryIsRefus
         }
         SetDefaultAllocator(previous);
         const uint32_t kept = refused ? kGeneratedShaderCacheSize : kHeld;
-        EXPECT_EQ(cache->GetHeldCount(), kept);
         EXPECT_EQ(backend->LiveObjects(), before + int(kept));
         EXPECT_EQ(S::m_vertexShader, refused ? nullptr : shaders[kHeld - 1]);
         EXPECT_EQ(AnyMessageHas(capture, "released early"), refused);
         D3D9SetDeviceVertexShader(nullptr);
         for (uint32_t i = 0; i < kHeld; ++i) EXPECT_EQ(cache->ReleaseHeld(&records[i]), i < kept) << i;
-        EXPECT_EQ(cache->GetHeldCount(), 0u);
-        EXPECT_EQ(backend->LiveObjects(), before);
+        EXPECT_EQ(backend->LiveObjects(), before) << "every held shader went with its record";
+        EXPECT_FALSE(cache->ReleaseHeld(&records[0])) << "none is held any more";
     }
 }
 

@@ -285,29 +285,17 @@ TEST(InputWord, KeyAndMouseWordsPackAndUnpack) {
     }
 }
 
-struct Saved {
-    static inline std::vector<std::vector<int32_t>> records;
-};
-
-TEST_F(AnimationTargetTest, InputQueueDropsRepeatsAndOverflowAndRecords) {
+TEST_F(AnimationTargetTest, InputQueueDropsRepeatsAndOverflow) {
     sizes.maxQueuedInputs = 2;
     delete target;
     target = new KivAnimationTarget(sizes);
-    Saved::records.clear();
-    gKivFuncs.pfnDebugAddSavedInput = [](const void* record, int32_t size) {
-        const auto* words = static_cast<const int32_t*>(record);
-        Saved::records.emplace_back(words, words + size / 4);
-    };
-    KivAnimationTarget::SetInputRecording(true, [] { return 1234; });
     EXPECT_TRUE(target->QueueKeyInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard));
     EXPECT_FALSE(target->QueueKeyInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard));  // repeat
     EXPECT_TRUE(target->QueueMouseMove(10, 20));
     EXPECT_FALSE(target->QueueMouseMove(11, 20));  // full
-    KivAnimationTarget::SetInputRecording(false);
     EXPECT_EQ(target->GetQueuedInputsSize(), 2);
+    EXPECT_EQ(target->GetQueuedInput(0), KivMakeKeyWord(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard));
     EXPECT_EQ(KivMouseX(target->GetQueuedInput(1)), 10);
-    ASSERT_EQ(Saved::records.size(), 2u);
-    EXPECT_EQ(Saved::records[0], (std::vector<int32_t>{1234, static_cast<int32_t>(KivMakeKeyWord(14, 0, 0))}));
 }
 
 }  // namespace
