@@ -7,6 +7,7 @@
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/zarn_link.h"
+#include "host/game/match_signals.h"
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
@@ -123,15 +124,10 @@ FieldAdaptor::FieldAdaptor() : ScreenAdaptor(kMethodCount) {}
 
 FieldAdaptor::~FieldAdaptor() {
   VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
-  if (m_pModel != nullptr) {
-    if (Field* field = m_pModel->GetField()) {
-      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
-      field->RemoveObserver(this);
-    }
-    StopPaddleKeys();
-    delete m_pModel;
-    m_pModel = nullptr;
-  }
+  ReleaseModel();
+  // Nothing of a field runs once the screens go.
+  m_uScriptCalls = 0;
+  DeleteRetiredModels();
 }
 
 void FieldAdaptor::RegisterMethods() {
@@ -170,6 +166,63 @@ void FieldAdaptor::StopPaddleKeys() {
   m_pPaddleKeys = nullptr;
 }
 
+void FieldAdaptor::ReleaseModel() {
+  FieldModel* model = m_pModel;
+  if (model == nullptr) return;
+  m_pModel = nullptr;
+  if (Field* field = model->GetField()) {
+    if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
+    field->RemoveObserver(this);
+    // The game's end signal reaches the screen's field only.
+    if (GetScreenField() == field) SetScreenField(nullptr);
+  }
+  StopPaddleKeys();
+  if (m_uScriptCalls == 0) {
+    delete model;
+    return;
+  }
+  // The field that called the script is still running: it is deleted after
+  // its call has returned, on the handlers' next pass.
+  for (FieldModel*& slot : m_pRetiredModels) {
+    if (slot != nullptr) continue;
+    slot = model;
+    if (!m_bReaperQueued) {
+      if (ProcessManager* processes = GetScreenProcessManager()) {
+        processes->AddHandler(&m_Reaper);
+        m_bReaperQueued = true;
+      }
+    }
+    return;
+  }
+  // More models than a script can make in one call: kept no longer than the
+  // field's call would be a leak, deleted now a fault; the first is safe.
+  VORO_ASSERT_MSG(false, "Too many field models ended inside one call of the field.");
+}
+
+void FieldAdaptor::DeleteRetiredModels() {
+  if (m_uScriptCalls != 0) return;
+  if (m_bReaperQueued) {
+    if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(&m_Reaper);
+    m_bReaperQueued = false;
+  }
+  for (FieldModel*& slot : m_pRetiredModels) {
+    FieldModel* model = slot;
+    slot = nullptr;
+    delete model;
+  }
+}
+
+void FieldAdaptor::TellScreen(const char* function, int32_t count, const char* first, const char* second) {
+  ++m_uScriptCalls;
+  if (count >= 2)
+    SendScreenEvent(m_CallbackPath, function, 2, first, second);
+  else if (count == 1)
+    SendScreenEvent(m_CallbackPath, function, 1, first);
+  else
+    SendScreenEvent(m_CallbackPath, function, 0);
+  --m_uScriptCalls;
+}
+
 Field* FieldAdaptor::GetField() const { return m_pModel != nullptr ? m_pModel->GetField() : nullptr; }
 
 void FieldAdaptor::SetLocalUserController(int32_t controllerId) {
@@ -184,7 +237,7 @@ void FieldAdaptor::LeaveGame() {
 
 void FieldAdaptor::GameOver(Player* winner) {
   Rewards::GetInstance().MatchEnded(winner, GetField());
-  SendScreenEvent(m_CallbackPath, "doEndGame", 0);
+  TellScreen("doEndGame", 0);
 }
 
 void FieldAdaptor::PlayerScored(Player* player) { AwardScoreAchievement(GetField(), player); }
@@ -193,12 +246,12 @@ void FieldAdaptor::AlertOccurred(int32_t kind, int32_t value) {
   char first[16], second[16];
   snprintf(first, sizeof first, "%d", kind);
   snprintf(second, sizeof second, "%d", value);
-  SendScreenEvent(m_CallbackPath, "alertOccurred", 2, first, second);
+  TellScreen("alertOccurred", 2, first, second);
 }
 
-void FieldAdaptor::Paused(bool byUser) { SendScreenEvent(m_CallbackPath, "pauseGame", 1, ByUserText(byUser)); }
+void FieldAdaptor::Paused(bool byUser) { TellScreen("pauseGame", 1, ByUserText(byUser)); }
 
-void FieldAdaptor::Resumed(bool byUser) { SendScreenEvent(m_CallbackPath, "resumeGame", 1, ByUserText(byUser)); }
+void FieldAdaptor::Resumed(bool byUser) { TellScreen("resumeGame", 1, ByUserText(byUser)); }
 
 KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   FieldAdaptor* self = GetInstance();
@@ -233,15 +286,7 @@ KivValue* FieldAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
   FieldAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenString("");
   VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
-  if (self->m_pModel != nullptr) {
-    if (Field* field = self->m_pModel->GetField()) {
-      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
-      field->RemoveObserver(self);
-    }
-    self->StopPaddleKeys();
-    delete self->m_pModel;
-    self->m_pModel = nullptr;
-  }
+  self->ReleaseModel();
   return ScreenString("");
 }
 
