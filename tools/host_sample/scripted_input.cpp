@@ -14,13 +14,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
   ScriptedEvent e;
   e.frame = frame;
-  if (kind == "key") {
+  if (kind == "key" || kind == "keydown" || kind == "keyup") {
     std::string name;
-    if (!(in >> name)) return *why = "key needs a name", false;
+    if (!(in >> name)) return *why = kind + " needs a name", false;
     e.scancode = SDL_GetScancodeFromName(name.c_str());
     if (e.scancode == SDL_SCANCODE_UNKNOWN) return *why = "unknown key " + name, false;
-    e.kind = ScriptedEvent::Kind::kKeyDown;
+    e.kind = kind == "keyup" ? ScriptedEvent::Kind::kKeyUp : ScriptedEvent::Kind::kKeyDown;
     events->push_back(e);
+    if (kind != "key") return true;
     e.kind = ScriptedEvent::Kind::kKeyUp;
     e.frame = frame + 1;
     events->push_back(e);

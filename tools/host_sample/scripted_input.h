@@ -4,6 +4,9 @@
 // One event a line, '#' starts a comment:
 //   FRAME key NAME      press and (a frame later) release the key (SDL's
 //                       key names: "Return", "Space", "A", "Down" ...)
+//   FRAME keydown NAME  presses the key and keeps it held, as a person
+//                       holding it (the keyboard repeats nothing)
+//   FRAME keyup NAME    releases it
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later
