@@ -377,6 +377,9 @@ void NetworkField::SayWhyItEnded() const {
 }
 
 void NetworkField::EndGame() {
+  // A match that is over has nothing left to end: the game signals the end
+  // of every match, also one the field ended itself.
+  if (m_uState == kOver) return;
   m_bLocalQuit = true;
   SendWord(kPacketQuit, m_uLocalPlayerId);
   EndMatch("the local player left it");

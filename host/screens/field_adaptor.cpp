@@ -177,6 +177,7 @@ void FieldAdaptor::ReleaseModel() {
     if (GetScreenField() == field) SetScreenField(nullptr);
   }
   StopPaddleKeys();
+  EndMatchState();
   if (m_uScriptCalls == 0) {
     delete model;
     return;
@@ -197,6 +198,17 @@ void FieldAdaptor::ReleaseModel() {
   // More models than a script can make in one call: kept no longer than the
   // field's call would be a leak, deleted now a fault; the first is safe.
   VORO_ASSERT_MSG(false, "Too many field models ended inside one call of the field.");
+}
+
+// The game learns the match is over as it learnt it began: by its state. A
+// game that plays a match of its own beside the field (the networked match,
+// while it owns the screen) ends it then and gives the screen back.
+void FieldAdaptor::EndMatchState() {
+  if (!m_bMatchStateSet) return;
+  m_bMatchStateSet = false;
+  IZarn* zarn = GetZarnInterface();
+  if (zarn != nullptr && zarn->GetState() == kGameStateField && m_iGameStateBefore != kGameStateField)
+    zarn->SetState(m_iGameStateBefore);
 }
 
 void FieldAdaptor::DeleteRetiredModels() {
@@ -237,6 +249,7 @@ void FieldAdaptor::LeaveGame() {
 
 void FieldAdaptor::GameOver(Player* winner) {
   Rewards::GetInstance().MatchEnded(winner, GetField());
+  EndMatchState();
   TellScreen("doEndGame", 0);
 }
 
@@ -269,7 +282,11 @@ KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   ScreenParamText(count, 1, type, sizeof type);
   self->m_pModel = new FieldModel(type, static_cast<uint32_t>(self->m_iControllerId), GetScreenModelManager());
   self->m_iControllerId = NO_CONTROLLER;
-  if (IZarn* zarn = GetZarnInterface()) zarn->SetState(kGameStateField);
+  if (IZarn* zarn = GetZarnInterface()) {
+    self->m_iGameStateBefore = zarn->GetState();
+    zarn->SetState(kGameStateField);
+    self->m_bMatchStateSet = true;
+  }
   if (Field* field = self->m_pModel->GetField()) {
     field->AddObserver(self);
     if (ProcessManager* processes = GetScreenProcessManager()) {

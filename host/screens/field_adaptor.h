@@ -52,6 +52,9 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   // inside one of its own calls (it told the screen's script, which ended
   // the model): then it waits until the field's call is over.
   void ReleaseModel();
+  // Gives the game its state from before the match, when the match state
+  // this adaptor set is still the game's: the match is over.
+  void EndMatchState();
   // Deletes the models released during a field's call, once none runs.
   void DeleteRetiredModels();
   // A call of the screen's script made from inside the field's code.
@@ -100,6 +103,10 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   FieldModel* m_pRetiredModels[kMaxRetiredModels] = {};
   Reaper m_Reaper{this};
   bool m_bReaperQueued = false;
+  // The game's state when the model started, and whether the adaptor has
+  // set the match state since.
+  int32_t m_iGameStateBefore = 0;
+  bool m_bMatchStateSet = false;
   // How deep the field's code is in calls of the screen's script.
   uint32_t m_uScriptCalls = 0;
   PaddleKeys* m_pPaddleKeys = nullptr;  // with the model, while a process manager runs it

@@ -245,6 +245,35 @@ TEST_F(FieldAdaptorTest, APlayerIsRemoteUnlessALocalPlayerHasItsName) {
   EXPECT_TRUE(Voro::IsRemoteFieldPlayer(&field, 1));
 }
 
+// The game hears that the match is over as it heard that it began, by its
+// state: the match state the screen set gives way to the game's own state
+// from before when the match ends, or when the screen closes the model
+// first; a state the game changed itself stays as it is.
+TEST_F(FieldAdaptorTest, TheGameHearsTheMatchIsOverByItsStateAsItHeardItBegan) {
+  for (const bool endsFirst : {true, false}) {
+    SCOPED_TRACE(endsFirst ? "the match ends, then the screen closes" : "the screen closes the match");
+    zarn.state = 7;
+    Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+    EXPECT_EQ(zarn.lastSetState, 3);
+    zarn.state = 3;  // the game keeps what it is told
+    const int calls = zarn.setStateCalls;
+    if (endsFirst) {
+      Call("FieldAdaptor", "LeaveGame");
+      EXPECT_EQ(zarn.lastSetState, 7);
+      EXPECT_EQ(zarn.setStateCalls, calls + 1);
+      zarn.state = 7;
+    }
+    Call("FieldAdaptor", "TerminateModel");
+    EXPECT_EQ(zarn.lastSetState, 7);
+    EXPECT_EQ(zarn.setStateCalls, calls + 1) << "once a match";
+  }
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+  zarn.state = 9;  // the game moved on by itself
+  const int calls = zarn.setStateCalls;
+  Call("FieldAdaptor", "TerminateModel");
+  EXPECT_EQ(zarn.setStateCalls, calls);
+}
+
 // A script may end the field screen's model in any call the field makes to
 // it: the field, still inside its own code (its update, its end of the
 // match), is not touched after its call returns; the model goes on the
