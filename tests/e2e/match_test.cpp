@@ -727,6 +727,42 @@ TEST_F(PaddleKeysEndToEnd, AMatchAgainstTheComputerStartedAndPlayedByKeysAsTheRe
                                                          kSampleFieldArea.x0 + 60, kSampleFieldArea.y0 + 160}));
 }
 
+// The match against the computer played to its end (Up held: the computer
+// wins): the score line shows the final score, and MENU's key (Left, pressed
+// now and then from the start, which changes nothing before the end) leads
+// back to the main menu, where the host is in its front-end state again.
+TEST_F(PaddleKeysEndToEnd, AfterTheMatchAgainstTheComputerTheLeftKeyLeadsBackToTheMainMenu) {
+    const std::string picture = TestFileName() + ".png";
+    std::vector<std::string> options = Keys(true, picture);
+    {
+        std::ofstream events(TestFileName() + ".events", std::ios::app);
+        for (int frame = 100; frame < 6000; frame += 50) events << frame << " key Left\n";
+    }
+    std::unique_ptr<Child> host = Host("alice", "alice.pw",
+                                       "event 6000 _level0.match doEndGame\n"
+                                       "keep a FieldAdaptor.GetPlayerScore 0\n"
+                                       "keep b FieldAdaptor.GetPlayerScore 1\n"
+                                       "print final score $a $b\n"
+                                       "wait 1000 StateMachineAdaptor.GetState = ~initialize\n"
+                                       "expect FieldAdaptor.GetNumberOfPlayers = 0\n"
+                                       "print back at the main menu\n"
+                                       "pause 5\n"
+                                       "quit\n",
+                                       options);
+    ExpectPassed(*host);
+    const std::string steps = Steps(*host);
+    int local = -1, computer = -1;
+    const size_t at = steps.find(": final score ");
+    ASSERT_NE(at, std::string::npos) << steps;
+    ASSERT_EQ(std::sscanf(steps.c_str() + at, ": final score %d %d", &local, &computer), 2) << steps;
+    EXPECT_EQ(std::max(local, computer), 5) << steps;
+    EXPECT_NE(steps.find(": back at the main menu\n"), std::string::npos) << steps;
+    const RgbImage menu = Picture(picture);
+    ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+    ExpectRect(menu, kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
+    ExpectRect(menu, kSampleButton, kSampleButtonColour, kSampleOutlineColour);
+}
+
 TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
     // Alice sees Bob's paddle climb past 100 only after Bob has seen both
     // climb (his own view of his paddle runs ahead of hers), so she leaves

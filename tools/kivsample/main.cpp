@@ -139,6 +139,10 @@ std::string ActionText() {
         return "push \"_root\"\ngetvariable\npush \"" + clip + "\"\ngetmember\npush \"_visible\"\n" +
                condition + "setmember\n";
     };
+    // No model on the field screen, and no match over on the match screen.
+    const std::string noMatch =
+        "push \"players\"\ngetvariable\npush 0\nequals2\n"
+        "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\nnot\nand\n";
     const std::vector<std::string> streams = {
         // kSplashFrame
         typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + "stop\n",
@@ -176,8 +180,7 @@ std::string ActionText() {
         // ball1 (what the list lacks is hidden). START shows until a model
         // exists, MENU once its match is over.
         "push \"players\"\n" + fieldCall("GetNumberOfPlayers") + "setvariable\n" +
-            showWhen("matchStart", "push \"players\"\ngetvariable\npush 0\nequals2\n") +
-            showWhen("startLabel", "push \"players\"\ngetvariable\npush 0\nequals2\n") +
+            showWhen("matchStart", noMatch) + showWhen("startLabel", noMatch) +
             showWhen("menu", "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\n") +
             showWhen("menuLabel",
                      "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\n") +
@@ -228,9 +231,11 @@ std::string ActionText() {
             "add2\npush \"  \"\nadd2\n" + fieldPlayer("GetPlayerName", 1) + "add2\npush \" \"\nadd2\n" +
             fieldPlayer("GetPlayerScore", 1) + "add2\nsetmember\n"
             "push \"_root\"\ngetvariable\npush \"ended\", true\nsetmember\nendfunction\nstop\n",
-        // kMatchStart: a match unless one is on the field: against the
-        // computer, or on the networked in-game state the networked match.
-        fieldCall("GetNumberOfPlayers") + "push 0\nequals2\nnot\nif started\n"
+        // kMatchStart: a match unless one is on the field or just ended:
+        // against the computer, or on the networked in-game state the
+        // networked match.
+        "push \"ended\"\ngetvariable\npush true\nequals2\nif started\n" + fieldCall("GetNumberOfPlayers") +
+            "push 0\nequals2\nnot\nif started\n"
             "push \"kind\", \"normal\"\nsetvariable\n"
             "push 0, \"StateMachineAdaptor\"\ngetvariable\npush \"GetState\"\ncallmethod\npush \"" +
             std::string(kSampleNetworkMatchState) + "\"\nequals2\nnot\nif local\n"
