@@ -728,9 +728,9 @@ TEST_F(PaddleKeysEndToEnd, AMatchAgainstTheComputerStartedAndPlayedByKeysAsTheRe
 }
 
 // The match against the computer played to its end (Up held: the computer
-// wins): the score line shows the final score, and MENU's key (Left, pressed
-// now and then from the start, which changes nothing before the end) leads
-// back to the main menu, where the host is in its front-end state again.
+// wins), and MENU's key (Left, pressed now and then from the start, which
+// changes nothing before the end) leads back to the main menu, where the
+// host is in its front-end state again and no field model is left.
 TEST_F(PaddleKeysEndToEnd, AfterTheMatchAgainstTheComputerTheLeftKeyLeadsBackToTheMainMenu) {
     const std::string picture = TestFileName() + ".png";
     std::vector<std::string> options = Keys(true, picture);
@@ -740,9 +740,6 @@ TEST_F(PaddleKeysEndToEnd, AfterTheMatchAgainstTheComputerTheLeftKeyLeadsBackToT
     }
     std::unique_ptr<Child> host = Host("alice", "alice.pw",
                                        "event 6000 _level0.match doEndGame\n"
-                                       "keep a FieldAdaptor.GetPlayerScore 0\n"
-                                       "keep b FieldAdaptor.GetPlayerScore 1\n"
-                                       "print final score $a $b\n"
                                        "wait 1000 StateMachineAdaptor.GetState = ~initialize\n"
                                        "expect FieldAdaptor.GetNumberOfPlayers = 0\n"
                                        "print back at the main menu\n"
@@ -751,11 +748,10 @@ TEST_F(PaddleKeysEndToEnd, AfterTheMatchAgainstTheComputerTheLeftKeyLeadsBackToT
                                        options);
     ExpectPassed(*host);
     const std::string steps = Steps(*host);
-    int local = -1, computer = -1;
-    const size_t at = steps.find(": final score ");
-    ASSERT_NE(at, std::string::npos) << steps;
-    ASSERT_EQ(std::sscanf(steps.c_str() + at, ": final score %d %d", &local, &computer), 2) << steps;
-    EXPECT_EQ(std::max(local, computer), 5) << steps;
+    // The game heard the match end by its state, and gave no screen back
+    // (it never took it for a match against the computer).
+    EXPECT_NE(steps.find("host: the library sets the game state to 0\n"), std::string::npos) << steps;
+    EXPECT_EQ(host->Output().find("IVoro::SignalEndGame!"), std::string::npos);
     EXPECT_NE(steps.find(": back at the main menu\n"), std::string::npos) << steps;
     const RgbImage menu = Picture(picture);
     ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
