@@ -195,8 +195,8 @@ void FieldAdaptor::ReleaseModel() {
     }
     return;
   }
-  // More models than a script can make in one call: kept no longer than the
-  // field's call would be a leak, deleted now a fault; the first is safe.
+  // More models ended inside one call of a field than there are places: the
+  // last is left undeleted (a leak) rather than freed under the running field.
   VORO_ASSERT_MSG(false, "Too many field models ended inside one call of the field.");
 }
 

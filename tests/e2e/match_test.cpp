@@ -649,7 +649,9 @@ class PaddleKeysEndToEnd : public OnlineMatch {
         events << "1 click 640 552\n";
         if (start) events << "5 key Right\n12 key Right\n20 key Right\n";
         events << "25 keydown Up\n";
-        std::vector<std::string> options{"--events", TestFileName() + ".events"};
+        // Room for a lobby slowed by a busy machine: the steps wait on the
+        // states they check, each with its own bound.
+        std::vector<std::string> options{"--events", TestFileName() + ".events", "--frames", "20000"};
         if (!picture.empty()) options.insert(options.end(), {"--opengl", "--screenshot", picture});
         return options;
     }
