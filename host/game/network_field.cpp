@@ -377,10 +377,11 @@ void NetworkField::SayWhyItEnded() const {
 }
 
 void NetworkField::EndGame() {
-  // A match that is over has nothing left to end: the game signals the end
-  // of every match, also one the field ended itself.
-  if (m_uState == kOver) return;
   m_bLocalQuit = true;
+  // A match that is over has nothing left to end or to tell: the game
+  // signals the end of every match, also of one the field ended itself
+  // (no second word to the peers, no second report).
+  if (m_uState == kOver) return;
   SendWord(kPacketQuit, m_uLocalPlayerId);
   EndMatch("the local player left it");
   if (GetQuibAccess().GetState() > kConnectedToLobby)
