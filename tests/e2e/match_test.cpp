@@ -762,13 +762,17 @@ TEST_F(PaddleKeysEndToEnd, AfterTheMatchAgainstTheComputerTheLeftKeyLeadsBackToT
 }
 
 TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
-    // Alice sees Bob's paddle climb past 100 only after Bob has seen both
-    // climb (his own view of his paddle runs ahead of hers), so she leaves
-    // once she has; Bob stays until her leaving ends the match. Both hold Up
-    // from early on until they exit: each waits for the heights it checks,
-    // whenever the match starts.
+    // Both hold Up from early on until they exit: each waits for the heights
+    // it checks, whenever the match starts. Alice leaves first, and Bob stays
+    // until her leaving ends the match; she leaves only once her own paddle
+    // stands at the wall, so the state she sent him had long shown it past
+    // 100 (leaving the moment she had seen both pass 100 could come before
+    // her next state packet, and Bob would wait on the last one he had).
     const std::string checks = std::string(kStartsTheMatch) + ReadsThePaddles(true);
-    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + checks + "quit\n", Keys(false));
+    m_Alice = Host("alice", "alice.pw",
+                   e2e::HostsAGame(MatchSettings(kLongMatch)) + checks +
+                       "wait 3000 FieldAdaptor.GetObjects @ o2.y = 850\nquit\n",
+                   Keys(false));
     ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
     m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + checks + "event 3000 _level0.match doEndGame\nquit\n",
                  Keys(false));
