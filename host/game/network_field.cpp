@@ -378,6 +378,10 @@ void NetworkField::SayWhyItEnded() const {
 
 void NetworkField::EndGame() {
   m_bLocalQuit = true;
+  // A match that is over has nothing left to end or to tell: the game
+  // signals the end of every match, also of one the field ended itself
+  // (no second word to the peers, no second report).
+  if (m_uState == kOver) return;
   SendWord(kPacketQuit, m_uLocalPlayerId);
   EndMatch("the local player left it");
   if (GetQuibAccess().GetState() > kConnectedToLobby)

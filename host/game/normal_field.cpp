@@ -41,6 +41,9 @@ void Telemetry(const char* text) { Quib::LogTelemetryEvent(kTelemetryModule, kTe
 
 NormalField::NormalField(uint32_t type, uint32_t pointsToWin)
     : Field(type), m_uPointsToWin(pointsToWin), m_LastUpdateMs(GetAppMilliseconds()) {
+  // An end signalled while no match was on belongs to no match: a new one
+  // does not end at its first goal because of it.
+  ClearEndOfMatch();
   QuibAccess& quib = GetQuibAccess();
   if (quib.GetState() > kSuspended) quib.Suspend();
   for (Wall*& wall : m_pWalls) wall = new Wall();

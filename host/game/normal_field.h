@@ -33,7 +33,10 @@ class NormalField : public Field {
   LocalPlayer* GetLocalPlayer(uint32_t channel) override;
   uint32_t GetNumberOfObjects() override { return m_uNumObjects; }
   VoroObject* GetVoroObject(uint32_t index) override;
-  void EndGame() override { GameOver(nullptr); }
+  // Nothing once the match is over: it ends once.
+  void EndGame() override {
+    if (m_uState != kOver) GameOver(nullptr);
+  }
   void Shutdown() override;
   void AwardAchievement(Player* player, uint32_t id) override;
   void AwardGameplayCredit(Player* player, uint32_t amount) override;

@@ -7,6 +7,7 @@
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/zarn_link.h"
+#include "host/game/match_signals.h"
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
@@ -123,15 +124,10 @@ FieldAdaptor::FieldAdaptor() : ScreenAdaptor(kMethodCount) {}
 
 FieldAdaptor::~FieldAdaptor() {
   VORO_ASSERT_MSG(m_pModel == nullptr || !Game::IsRunning(), "Model not terminated by screen.");
-  if (m_pModel != nullptr) {
-    if (Field* field = m_pModel->GetField()) {
-      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
-      field->RemoveObserver(this);
-    }
-    StopPaddleKeys();
-    delete m_pModel;
-    m_pModel = nullptr;
-  }
+  ReleaseModel();
+  // Nothing of a field runs once the screens go.
+  m_uScriptCalls = 0;
+  DeleteRetiredModels();
 }
 
 void FieldAdaptor::RegisterMethods() {
@@ -170,6 +166,75 @@ void FieldAdaptor::StopPaddleKeys() {
   m_pPaddleKeys = nullptr;
 }
 
+void FieldAdaptor::ReleaseModel() {
+  FieldModel* model = m_pModel;
+  if (model == nullptr) return;
+  m_pModel = nullptr;
+  if (Field* field = model->GetField()) {
+    if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
+    field->RemoveObserver(this);
+    // The game's end signal reaches the screen's field only.
+    if (GetScreenField() == field) SetScreenField(nullptr);
+  }
+  StopPaddleKeys();
+  EndMatchState();
+  if (m_uScriptCalls == 0) {
+    delete model;
+    return;
+  }
+  // The field that called the script is still running: it is deleted after
+  // its call has returned, on the handlers' next pass.
+  for (FieldModel*& slot : m_pRetiredModels) {
+    if (slot != nullptr) continue;
+    slot = model;
+    if (!m_bReaperQueued) {
+      if (ProcessManager* processes = GetScreenProcessManager()) {
+        processes->AddHandler(&m_Reaper);
+        m_bReaperQueued = true;
+      }
+    }
+    return;
+  }
+  // More models ended inside one call of a field than there are places: the
+  // last is left undeleted (a leak) rather than freed under the running field.
+  VORO_ASSERT_MSG(false, "Too many field models ended inside one call of the field.");
+}
+
+// The game learns the match is over as it learnt it began: by its state. A
+// game that plays a match of its own beside the field (the networked match,
+// while it owns the screen) ends it then and gives the screen back.
+void FieldAdaptor::EndMatchState() {
+  if (!m_bMatchStateSet) return;
+  m_bMatchStateSet = false;
+  IZarn* zarn = GetZarnInterface();
+  if (zarn != nullptr && zarn->GetState() == kGameStateField && m_iGameStateBefore != kGameStateField)
+    zarn->SetState(m_iGameStateBefore);
+}
+
+void FieldAdaptor::DeleteRetiredModels() {
+  if (m_uScriptCalls != 0) return;
+  if (m_bReaperQueued) {
+    if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(&m_Reaper);
+    m_bReaperQueued = false;
+  }
+  for (FieldModel*& slot : m_pRetiredModels) {
+    FieldModel* model = slot;
+    slot = nullptr;
+    delete model;
+  }
+}
+
+void FieldAdaptor::TellScreen(const char* function, int32_t count, const char* first, const char* second) {
+  ++m_uScriptCalls;
+  if (count >= 2)
+    SendScreenEvent(m_CallbackPath, function, 2, first, second);
+  else if (count == 1)
+    SendScreenEvent(m_CallbackPath, function, 1, first);
+  else
+    SendScreenEvent(m_CallbackPath, function, 0);
+  --m_uScriptCalls;
+}
+
 Field* FieldAdaptor::GetField() const { return m_pModel != nullptr ? m_pModel->GetField() : nullptr; }
 
 void FieldAdaptor::SetLocalUserController(int32_t controllerId) {
@@ -184,7 +249,8 @@ void FieldAdaptor::LeaveGame() {
 
 void FieldAdaptor::GameOver(Player* winner) {
   Rewards::GetInstance().MatchEnded(winner, GetField());
-  SendScreenEvent(m_CallbackPath, "doEndGame", 0);
+  EndMatchState();
+  TellScreen("doEndGame", 0);
 }
 
 void FieldAdaptor::PlayerScored(Player* player) { AwardScoreAchievement(GetField(), player); }
@@ -193,12 +259,12 @@ void FieldAdaptor::AlertOccurred(int32_t kind, int32_t value) {
   char first[16], second[16];
   snprintf(first, sizeof first, "%d", kind);
   snprintf(second, sizeof second, "%d", value);
-  SendScreenEvent(m_CallbackPath, "alertOccurred", 2, first, second);
+  TellScreen("alertOccurred", 2, first, second);
 }
 
-void FieldAdaptor::Paused(bool byUser) { SendScreenEvent(m_CallbackPath, "pauseGame", 1, ByUserText(byUser)); }
+void FieldAdaptor::Paused(bool byUser) { TellScreen("pauseGame", 1, ByUserText(byUser)); }
 
-void FieldAdaptor::Resumed(bool byUser) { SendScreenEvent(m_CallbackPath, "resumeGame", 1, ByUserText(byUser)); }
+void FieldAdaptor::Resumed(bool byUser) { TellScreen("resumeGame", 1, ByUserText(byUser)); }
 
 KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   FieldAdaptor* self = GetInstance();
@@ -216,7 +282,11 @@ KivValue* FieldAdaptor::sMethod_InitializeModel(KivValue*, int32_t count) {
   ScreenParamText(count, 1, type, sizeof type);
   self->m_pModel = new FieldModel(type, static_cast<uint32_t>(self->m_iControllerId), GetScreenModelManager());
   self->m_iControllerId = NO_CONTROLLER;
-  if (IZarn* zarn = GetZarnInterface()) zarn->SetState(kGameStateField);
+  if (IZarn* zarn = GetZarnInterface()) {
+    self->m_iGameStateBefore = zarn->GetState();
+    zarn->SetState(kGameStateField);
+    self->m_bMatchStateSet = true;
+  }
   if (Field* field = self->m_pModel->GetField()) {
     field->AddObserver(self);
     if (ProcessManager* processes = GetScreenProcessManager()) {
@@ -233,15 +303,7 @@ KivValue* FieldAdaptor::sMethod_TerminateModel(KivValue*, int32_t count) {
   FieldAdaptor* self = GetInstance();
   if (self == nullptr) return ScreenString("");
   VORO_ASSERT_MSG(self->m_pModel != nullptr, "Model not created.");
-  if (self->m_pModel != nullptr) {
-    if (Field* field = self->m_pModel->GetField()) {
-      if (ProcessManager* processes = GetScreenProcessManager()) processes->RemoveHandler(field);
-      field->RemoveObserver(self);
-    }
-    self->StopPaddleKeys();
-    delete self->m_pModel;
-    self->m_pModel = nullptr;
-  }
+  self->ReleaseModel();
   return ScreenString("");
 }
 

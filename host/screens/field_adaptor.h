@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/framework/process_manager.h"
 #include "host/game/field.h"
 #include "host/screens/screen_adaptor.h"
 
@@ -46,6 +47,30 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   Field* GetField() const;
   // Takes the paddle's keys off the screen's handlers, before the model goes.
   void StopPaddleKeys();
+  // Takes the model off the screen: its field leaves the handlers and stops
+  // telling this adaptor. The model is deleted at once unless its field is
+  // inside one of its own calls (it told the screen's script, which ended
+  // the model): then it waits until the field's call is over.
+  void ReleaseModel();
+  // Gives the game its state from before the match, when the match state
+  // this adaptor set is still the game's: the match is over.
+  void EndMatchState();
+  // Deletes the models released during a field's call, once none runs.
+  void DeleteRetiredModels();
+  // A call of the screen's script made from inside the field's code.
+  void TellScreen(const char* function, int32_t count, const char* first = nullptr,
+                  const char* second = nullptr);
+
+  // Deletes the released models on the screen's next pass of its handlers,
+  // after the field's call that released them has returned.
+  class Reaper final : public ProcessHandler {
+   public:
+    explicit Reaper(FieldAdaptor* owner) : m_pOwner(owner) {}
+    void Process() override { m_pOwner->DeleteRetiredModels(); }
+
+   private:
+    FieldAdaptor* m_pOwner;
+  };
 
   static KivValue* sMethod_InitializeModel(KivValue*, int32_t);
   static KivValue* sMethod_TerminateModel(KivValue*, int32_t);
@@ -71,7 +96,19 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   static KivValue* sMethod_GetGameMode(KivValue*, int32_t);
   static KivValue* sMethod_IsOnlineLeagueGame(KivValue*, int32_t);
 
+  static constexpr uint32_t kMaxRetiredModels = 4;
+
   FieldModel* m_pModel = nullptr;
+  // Released while their field's call was running; deleted by the reaper.
+  FieldModel* m_pRetiredModels[kMaxRetiredModels] = {};
+  Reaper m_Reaper{this};
+  bool m_bReaperQueued = false;
+  // The game's state when the model started, and whether the adaptor has
+  // set the match state since.
+  int32_t m_iGameStateBefore = 0;
+  bool m_bMatchStateSet = false;
+  // How deep the field's code is in calls of the screen's script.
+  uint32_t m_uScriptCalls = 0;
   PaddleKeys* m_pPaddleKeys = nullptr;  // with the model, while a process manager runs it
   int32_t m_iControllerId = NO_CONTROLLER;
   char m_CallbackPath[kCallbackPathSize] = {};

@@ -2,6 +2,7 @@
 #include "host/screens/paddle_keys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/controller/device_info.h"
@@ -9,6 +10,7 @@
 #include "engine/controller/manager.h"
 #include "host/framework/app_clock.h"
 #include "host/game/field.h"
+#include "host/game/network_field.h"
 #include "host/game/player.h"
 #include "host/game/voro_object.h"
 
@@ -32,11 +34,11 @@ LocalPlayer* FirstLocalPlayer(Field* field) {
   return nullptr;
 }
 
-// `at` moved by `direction` (-1, 0 or 1) for the time at `speed`, its
-// paddle kept `half` inside the reach.
-float Moved(float at, int direction, float speed, uint32_t elapsedMs, float half, float reach) {
-  const float to = at + static_cast<float>(direction) * speed * static_cast<float>(elapsedMs) / 1000.0f;
-  return std::clamp(to, half - reach, reach - half);
+// Whether the field moves its objects by their speeds itself: a local field
+// and a networked match's host do; a networked client shows its host's
+// state and moves nothing.
+bool StepsItsObjects(Field* field) {
+  return field->GetFieldType() != Field::kTypeNetworked || static_cast<NetworkField*>(field)->IsHost();
 }
 
 }  // namespace
@@ -61,21 +63,38 @@ HeldArrows ReadHeldArrows() {
 }
 
 void MovePaddleByArrows(Field* field, const HeldArrows& keys, uint32_t elapsedMs) {
-  if (field == nullptr || field->GetState() != Field::kRunning) return;
-  LocalPlayer* local = FirstLocalPlayer(field);
+  LocalPlayer* local = field != nullptr ? FirstLocalPlayer(field) : nullptr;
   auto* paddle = local != nullptr ? static_cast<Paddle*>(local->GetPaddle()) : nullptr;
   if (paddle == nullptr) return;
-  const uint32_t elapsed = std::min(elapsedMs, kLongestFrameMs);
-  Vec4 at = paddle->GetPosition();
-  if (paddle->GetOrientation() == 1) {
-    const int direction = (keys.up ? 1 : 0) - (keys.down ? 1 : 0);
-    if (direction == 0) return;
-    at.y = Moved(at.y, direction, paddle->GetMaxSpeed(), elapsed, paddle->GetHeight() / 2.0f, kReachY);
-  } else {
-    const int direction = (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
-    if (direction == 0) return;
-    at.x = Moved(at.x, direction, paddle->GetMaxSpeed(), elapsed, paddle->GetWidth() / 2.0f, kReachX);
+  if (field->GetState() != Field::kRunning) {
+    local->SetPaddleVelocity(0, 0);
+    return;
   }
+  // The paddle stays inside the walls: a step may have taken it a little
+  // past them, and at a wall it moves no further that way.
+  const bool alongY = paddle->GetOrientation() == 1;
+  const float half = (alongY ? paddle->GetHeight() : paddle->GetWidth()) / 2.0f;
+  const float reach = (alongY ? kReachY : kReachX) - half;
+  Vec4 at = paddle->GetPosition();
+  float& along = alongY ? at.y : at.x;
+  if (std::fabs(along) > reach) {
+    along = std::clamp(along, -reach, reach);
+    local->SetPaddlePosition(at.x, at.y);
+  }
+  int direction = alongY ? (keys.up ? 1 : 0) - (keys.down ? 1 : 0) : (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
+  if (direction * along >= reach) direction = 0;
+  // The held key's speed: the player keeps its axis and the paddle's top
+  // speed.
+  const float speed = static_cast<float>(direction) * paddle->GetMaxSpeed();
+  local->SetPaddleVelocity(speed, speed);
+  if (StepsItsObjects(field)) return;
+  // A networked client steps no motion: the paddle goes where its speed
+  // takes it in the frame's time, and the host learns it from the client.
+  const uint32_t elapsed = std::min(elapsedMs, kLongestFrameMs);
+  const float moved = std::clamp(along + (alongY ? paddle->GetVelocity().y : paddle->GetVelocity().x) *
+                                             static_cast<float>(elapsed) / 1000.0f,
+                                 -reach, reach);
+  along = moved;
   local->SetPaddlePosition(at.x, at.y);
 }
 

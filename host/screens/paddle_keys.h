@@ -1,12 +1,15 @@
 // The field screen's keys for the local player's paddle. Each frame of a
 // running match the screen reads the arrow keys held on the library's
-// keyboard and moves the paddle along its axis at the paddle's top speed:
-// Up and Down for a paddle that runs along the field's y axis (Up towards
-// larger y), Right and Left for one that runs along x (Right towards larger
-// x). The move goes through LocalPlayer::SetPaddlePosition and stays inside
-// the playing area, so it is the same on a local field, on a host's and on
-// a networked client's, whose host steps the match and learns the paddle
-// from the client's reports. Game thread only.
+// keyboard and gives the paddle the held key's speed along its axis, its top
+// speed: Up and Down for a paddle that runs along the field's y axis (Up
+// towards larger y), Right and Left for one that runs along x (Right towards
+// larger x); no key, no speed. The speed goes through
+// LocalPlayer::SetPaddleVelocity, and the field's motion step moves the
+// paddle as it moves the computer's, on a local field and on a networked
+// match's host. A networked client steps no motion (its host does, and
+// learns the paddle from the client's reports), so there the screen moves
+// the paddle by that speed itself, through LocalPlayer::SetPaddlePosition.
+// Either way the paddle stays inside the playing area. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,9 @@ struct HeldArrows {
 
 // The arrows held on the first keyboard now; none without a keyboard.
 HeldArrows ReadHeldArrows();
-// Moves the paddle of the field's first local player for `elapsedMs` of
-// the held arrows; nothing unless the field runs.
+// Gives the paddle of the field's first local player the held arrows'
+// speed (none unless the field runs) and, on a field that steps no motion,
+// moves it by that speed for `elapsedMs`.
 void MovePaddleByArrows(Field* field, const HeldArrows& keys, uint32_t elapsedMs);
 
 // The per-frame reader of one field screen's model: added to the screen's

@@ -182,7 +182,8 @@ const Option kOptions[] = {
     {"--screenshot", "FILE", "write what the window shows after the last frame as a PNG (needs --opengl)",
      TakeScreenshot},
     {"--events", "FILE",
-     "feed keys, mouse moves, clicks, window sizes and waits at given frames (tools/host_sample/scripted_input.h)",
+     "feed key taps, held keys, mouse moves, clicks, window sizes and waits at given frames "
+     "(tools/host_sample/scripted_input.h)",
      TakeEvents},
     {"--user", "NAME", "the account name the game signs in with, at most 19 bytes (default: sampleuser)", TakeUser},
     {"--password-file", "FILE", "the account's password: the first line of FILE, at most 19 bytes (never printed)",

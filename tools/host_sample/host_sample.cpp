@@ -13,6 +13,10 @@
 // when a step failed or the frames ran out before the script's end.
 // --password-file gives the password the library asks for (the first line
 // of the file; never printed).
+// At the end of a networked match (the library gives the game its state from
+// before the match) the host calls IVoro::SignalEndGame, as a game does when
+// its match is over: the library, which drew nothing while the game owned
+// the screen, draws its match screen again.
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
@@ -161,6 +165,12 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
     zarn.frame = frames;
     const bool beforePicture = WaitingForPicture(capture);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
+    if (zarn.matchOver) {
+      // Outside the library's frame, as a game's own loop would.
+      zarn.matchOver = false;
+      std::printf("host: the networked match is over: the game gives the screen back\n");
+      voro->SignalEndGame();
+    }
     // A scripted run waits on servers and peers and a person watches a
     // window: both pace their frames as a game does rather than spinning,
     // as does a run waiting for its first picture (capture.h).

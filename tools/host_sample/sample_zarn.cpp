@@ -9,7 +9,13 @@ void SampleZarn::Fill(char* buffer, int size, const std::string& text) {
   std::snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
 }
 
+// The library sets the match state when the field screen starts a match and
+// gives the game its state back when that match is over.
 void SampleZarn::SetState(int s) {
+  if (state == zarn::kStateMatchRunning && s != zarn::kStateMatchRunning && networkedMatch) {
+    networkedMatch = false;
+    matchOver = true;
+  }
   state = s;
   if (s == zarn::kStateExit) ++exitRequests;
   std::printf("host: the library sets the game state to %d\n", s);
@@ -43,6 +49,7 @@ void SampleZarn::SetUserStatValue(int value, uint8_t isLocal) {
 }
 
 void SampleZarn::SetLocalUserIsHost(uint8_t isHost) {
+  networkedMatch = true;
   std::printf("host: the local user %s the game\n", isHost ? "hosts" : "joins");
 }
 

@@ -40,6 +40,12 @@ class SampleZarn final : public IZarn {
 
   int exitRequests = 0;
   int state = 0;
+  // A networked match began (the library named the local user's side) and
+  // the library has not yet said it is over.
+  bool networkedMatch = false;
+  // The library ended the networked match this frame: the host, as a game
+  // does at its match's end, gives the screen back (IVoro::SignalEndGame).
+  bool matchOver = false;
   int frame = 0;  // the frame the host is pumping
 
   void Unused0() override {}

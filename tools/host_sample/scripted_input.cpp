@@ -19,13 +19,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   if (frame > kLastFrame) return *why = "FRAME takes 0 to " + std::to_string(kLastFrame), false;
   ScriptedEvent e;
   e.frame = frame;
-  if (kind == "key" || kind == "tap") {
+  if (kind == "key" || kind == "tap" || kind == "keydown" || kind == "keyup") {
     std::string name;
     if (!(in >> name)) return *why = kind + " needs a name", false;
     e.scancode = SDL_GetScancodeFromName(name.c_str());
     if (e.scancode == SDL_SCANCODE_UNKNOWN) return *why = "unknown key " + name, false;
-    e.kind = ScriptedEvent::Kind::kKeyDown;
+    e.kind = kind == "keyup" ? ScriptedEvent::Kind::kKeyUp : ScriptedEvent::Kind::kKeyDown;
     events->push_back(e);
+    if (kind == "keydown" || kind == "keyup") return true;
     e.kind = ScriptedEvent::Kind::kKeyUp;
     if (kind == "key") e.frame = frame + 1;
     events->push_back(e);

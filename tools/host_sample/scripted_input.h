@@ -6,6 +6,9 @@
 //                       key names: "Return", "Space", "A", "Down" ...)
 //   FRAME tap NAME      press and release the key in that frame (a tap
 //                       quicker than a frame)
+//   FRAME keydown NAME  presses the key and keeps it held, as a person
+//                       holding it (the keyboard repeats nothing)
+//   FRAME keyup NAME    releases it
 //   FRAME move X Y      the mouse moves to window point (X, Y)
 //   FRAME click X Y     moves there, presses the left button, releases it
 //                       a frame later

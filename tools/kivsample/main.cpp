@@ -56,6 +56,7 @@ enum SampleStream : int32_t {
     kSecondFrame,   // completes it with the login adaptor's answer
     kFeedPoll,      // each frame until done: the load screen's texts once ready
     kLoadFrame,
+    kFieldView,     // each frame on the match screen: draws the field screen's field
     kMatchFrame,    // types the match screen's ad control
     kStartPressed,  // the splash's start button
     kToSecond,      // the main menu's button and down-arrow key
@@ -64,6 +65,8 @@ enum SampleStream : int32_t {
     kLampOn,        // the lamp clip's button: to the clip's lit frame, stopped
     kLampLoop,      // the lamp clip's third frame: back to its second, playing
     kMatchEnd,      // the match screen's clip "match": its doEndGame shows the final score
+    kMatchStart,    // the match screen's START button and right-arrow key: a match
+    kMatchMenu,     // its MENU button and left-arrow key: back to the main menu
 };
 
 // Each stream is text for the assembler, one action a line.
@@ -88,6 +91,58 @@ std::string ActionText() {
         return "push " + std::to_string(player) + ", 1, \"FieldAdaptor\"\ngetvariable\npush \"" + method +
                "\"\ncallmethod\n";
     };
+    // FieldAdaptor[method](), left on the stack
+    const auto fieldCall = [](const std::string& method) {
+        return "push 0, \"FieldAdaptor\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n";
+    };
+    const auto number = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value));
+        return std::string(text);
+    };
+    // _root[prefix + variable], left on the stack
+    const auto rootIndexed = [](const std::string& prefix, const std::string& variable) {
+        return "push \"_root\"\ngetvariable\npush \"" + prefix + "\", \"" + variable +
+               "\"\ngetvariable\nadd2\ngetmember\n";
+    };
+    // The clip _root[prefix + counter] shows the drawing list's entry "e" (a
+    // field object: centre, size, colour) and the counter moves on.
+    const auto showEntry = [&](const std::string& prefix, const std::string& counter) {
+        const auto setClip = [](const std::string& property, const std::string& value) {
+            return "push \"clip\"\ngetvariable\npush \"" + property + "\"\n" + value + "setmember\n";
+        };
+        const auto member = [](const std::string& name) {
+            return "push \"e\"\ngetvariable\npush \"" + name + "\"\ngetmember\n";
+        };
+        const std::string scale = number(kSampleFieldScale);
+        return "push \"clip\"\n" + rootIndexed(prefix, counter) + "setvariable\n" +
+               setClip("_x", "push " + number(kSampleFieldX) + "\n" + member("x") + "push " + scale +
+                                 "\nmultiply\nadd2\n") +
+               setClip("_y", "push " + number(kSampleFieldY) + "\n" + member("y") + "push " + scale +
+                                 "\nmultiply\nsubtract\n") +
+               setClip("_xscale", member("w") + "push " + scale + "\nmultiply\n") +
+               setClip("_yscale", member("h") + "push " + scale + "\nmultiply\n") +
+               setClip("_visible", "push true\n") +
+               "push \"colour\", \"clip\"\ngetvariable\npush 1, \"Color\"\nnewobject\nsetvariable\n" +
+               member("c") + "push 1, \"colour\"\ngetvariable\npush \"setRGB\"\ncallmethod\npop\n" +
+               "push \"" + counter + "\", \"" + counter + "\"\ngetvariable\nincrement\nsetvariable\n";
+    };
+    // Hides the clips _root[prefix + counter] up to `count`.
+    const auto hideRest = [&](const std::string& prefix, const std::string& counter, int count) {
+        const std::string loop = "hide" + prefix, done = "hidden" + prefix;
+        return loop + ":\npush \"" + counter + "\"\ngetvariable\npush " + std::to_string(count) +
+               "\nless2\nnot\nif " + done + "\n" + rootIndexed(prefix, counter) +
+               "push \"_visible\", false\nsetmember\npush \"" + counter + "\", \"" + counter +
+               "\"\ngetvariable\nincrement\nsetvariable\njump " + loop + "\n" + done + ":\n";
+    };
+    const auto showWhen = [](const std::string& clip, const std::string& condition) {
+        return "push \"_root\"\ngetvariable\npush \"" + clip + "\"\ngetmember\npush \"_visible\"\n" +
+               condition + "setmember\n";
+    };
+    // No model on the field screen, and no match over on the match screen.
+    const std::string noMatch =
+        "push \"players\"\ngetvariable\npush 0\nequals2\n"
+        "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\nnot\nand\n";
     const std::vector<std::string> streams = {
         // kSplashFrame
         typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + "stop\n",
@@ -119,8 +174,42 @@ std::string ActionText() {
             "fed:\n",
         // kLoadFrame
         "stop\n",
+        // kFieldView: the field screen's drawing list, read every frame
+        // while a match model lives: its score boards become the names and
+        // points, its paddles and balls the clips pad0 to pad3 and ball0 to
+        // ball1 (what the list lacks is hidden). START shows until a model
+        // exists, MENU once its match is over.
+        "push \"players\"\n" + fieldCall("GetNumberOfPlayers") + "setvariable\n" +
+            showWhen("matchStart", noMatch) + showWhen("startLabel", noMatch) +
+            showWhen("menu", "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\n") +
+            showWhen("menuLabel",
+                     "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\n") +
+            "push \"pads\", 0\nsetvariable\npush \"balls\", 0\nsetvariable\npush \"i\", 0\nsetvariable\n"
+            "push \"players\"\ngetvariable\npush 0\nequals2\nnot\nif drawn\n"
+            "push \"_root\"\ngetvariable\npush \"board0\", \"\"\nsetmember\n"
+            "push \"_root\"\ngetvariable\npush \"board1\", \"\"\nsetmember\njump hide\n"
+            "drawn:\npush \"list\"\n" + fieldCall("GetObjects") + "setvariable\n"
+            "entry:\npush \"i\"\ngetvariable\npush " + std::to_string(kSampleDrawEntries) +
+            "\nless2\nnot\nif hide\n"
+            "push \"e\", \"list\"\ngetvariable\npush \"o\", \"i\"\ngetvariable\nadd2\ngetmember\nsetvariable\n"
+            "push \"e\"\ngetvariable\npush undefined\nequals2\nif next\n"
+            "push \"t\", \"e\"\ngetvariable\npush \"t\"\ngetmember\nsetvariable\n"
+            // A score board: "Name points" on the line of its player.
+            "push \"t\"\ngetvariable\npush \"scor\"\nequals2\nnot\nif notboard\n"
+            "push \"_root\"\ngetvariable\npush \"board\", \"i\"\ngetvariable\nadd2\n"
+            "push \"e\"\ngetvariable\npush \"n\"\ngetmember\npush \" \"\nadd2\n"
+            "push \"e\"\ngetvariable\npush \"s\"\ngetmember\nadd2\nsetmember\njump next\n"
+            "notboard:\npush \"t\"\ngetvariable\npush \"padl\"\nequals2\nnot\nif notpaddle\n"
+            "push \"pads\"\ngetvariable\npush " + std::to_string(kSamplePaddleClips) + "\nless2\nnot\nif next\n" +
+            showEntry("pad", "pads") +
+            "jump next\n"
+            "notpaddle:\npush \"t\"\ngetvariable\npush \"ball\"\nequals2\nnot\nif next\n"
+            "push \"balls\"\ngetvariable\npush " + std::to_string(kSampleBallClips) + "\nless2\nnot\nif next\n" +
+            showEntry("ball", "balls") +
+            "next:\npush \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump entry\n"
+            "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips),
         // kMatchFrame
-        typeControl("matchAd", kSampleMatchAdType) + "stop\n",
+        typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\nstop\n",
         // kStartPressed
         "gotoframe 1\n",
         // kToSecond
@@ -140,7 +229,26 @@ std::string ActionText() {
         "definefunction \"doEndGame\"\npush \"_root\"\ngetvariable\npush \"score\"\n" +
             fieldPlayer("GetPlayerName", 0) + "push \" \"\nadd2\n" + fieldPlayer("GetPlayerScore", 0) +
             "add2\npush \"  \"\nadd2\n" + fieldPlayer("GetPlayerName", 1) + "add2\npush \" \"\nadd2\n" +
-            fieldPlayer("GetPlayerScore", 1) + "add2\nsetmember\nendfunction\nstop\n",
+            fieldPlayer("GetPlayerScore", 1) + "add2\nsetmember\n"
+            "push \"_root\"\ngetvariable\npush \"ended\", true\nsetmember\nendfunction\nstop\n",
+        // kMatchStart: a match unless one is on the field or just ended:
+        // against the computer, or on the networked in-game state the
+        // networked match.
+        "push \"ended\"\ngetvariable\npush true\nequals2\nif started\n" + fieldCall("GetNumberOfPlayers") +
+            "push 0\nequals2\nnot\nif started\n"
+            "push \"kind\", \"normal\"\nsetvariable\n"
+            "push 0, \"StateMachineAdaptor\"\ngetvariable\npush \"GetState\"\ncallmethod\npush \"" +
+            std::string(kSampleNetworkMatchState) + "\"\nequals2\nnot\nif local\n"
+            "push \"kind\", \"NETWORK\"\nsetvariable\nlocal:\n"
+            "push \"kind\"\ngetvariable\npush \"" + std::string(kSampleFieldScreenPath) +
+            "\", 2, \"FieldAdaptor\"\ngetvariable\npush \"InitializeModel\"\ncallmethod\npop\nstarted:\n",
+        // kMatchMenu: once the match is over, the field screen closes and
+        // the main menu shows again (its frame puts the host back in its
+        // front-end state).
+        "push \"ended\"\ngetvariable\npush true\nequals2\nnot\nif stay\n" +
+            fieldCall("GetNumberOfPlayers") + "push 0\nequals2\nif closed\n" +
+            callAdaptor("FieldAdaptor", "TerminateModel") +
+            "closed:\npush \"score\", \"\"\nsetvariable\npush \"ended\", false\nsetvariable\ngotoframe 1\nstay:\n",
     };
     std::string text;
     for (size_t i = 0; i < streams.size(); ++i) text += (i == 0 ? "" : "stream\n") + streams[i];
@@ -385,6 +493,31 @@ int main(int argc, char** argv) {
     // The match screen's clip that the field screen's events reach
     // ("_level0.match", the path the field screen is given).
     const int32_t matchEvents = b.AddSprite({{b.ActionControl(kMatchEnd)}});
+    // The match screen's field: its playing area, a clip for each paddle and
+    // ball (a white square 100 pixels across about its centre, which the
+    // field view scales and colours), the boards' lines, START and MENU.
+    const int32_t fieldArea = sample.Rect(kSampleFieldArea, kSampleFieldColour, 0);
+    const int32_t unit = b.AddSprite({{b.PlaceControl(1, sample.Rect({-50, -50, 50, 50}, 0xFFFFFFFFu, 0), "face")}});
+    const auto boardLine = [&](int i) {
+        const SampleField& f = kSampleBoards[i];
+        return b.AddEditText("", "board" + std::to_string(i), 0xFFFFFFFFu, f.width, f.height, f.fontHeight);
+    };
+    const int32_t board0 = boardLine(0), board1 = boardLine(1);
+    const int32_t matchStart = b.AddButton({buttonFace}, {kMatchStart, kMatchStart}, {},
+                                           {0x08, kSampleMatchScreenKey << 9});
+    const int32_t menuFace = sample.Rect(kSampleMenuButton, kSampleButtonColour, kSampleOutlineColour);
+    const int32_t menu = b.AddButton({menuFace}, {kMatchMenu, kMatchMenu}, {}, {0x08, kSampleMenuKey << 9});
+    // Labels that hide with their buttons: static text in a clip of its own.
+    const auto labelClip = [&](int32_t text, float x, float y) {
+        return b.AddSprite({{b.PlaceControlAt(1, text, x, y, "text")}});
+    };
+    const int32_t matchStartLabel = labelClip(startLabel, 580.0f, 634.0f);
+    const int32_t menuLabel = labelClip(sample.Text("MENU", 4.0f), 352.0f, 634.0f);
+    std::vector<uint32_t> fieldClips;
+    for (int i = 0; i < kSamplePaddleClips; ++i)
+        fieldClips.push_back(b.PlaceControl(40 + i, unit, "pad" + std::to_string(i)));
+    for (int i = 0; i < kSampleBallClips; ++i)
+        fieldClips.push_back(b.PlaceControl(40 + kSamplePaddleClips + i, unit, "ball" + std::to_string(i)));
 
     // Depths 20 and up hold what only the splash and the match screens show;
     // the screen watch (depth 30) stays from the main menu on.
@@ -415,12 +548,26 @@ int main(int argc, char** argv) {
          b.PlaceControlAt(14, body, kSampleBody.x, kSampleBody.y, "bodyField"),
          b.PlaceControl(4, loadStart, "start"), b.PlaceControlAt(6, startLabel, 580.0f, 634.0f, "startLabel"),
          b.PlaceControl(15, scriptClip, "feed", 0x02, {{kEachFrame, kFeedPoll}}), b.ActionControl(kLoadFrame)},
-        {b.RemoveControl(2), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6), b.RemoveControl(12),
-         b.RemoveControl(13), b.RemoveControl(14), b.RemoveControl(15), b.PlaceControl(2, pitch, "pitch"),
-         b.PlaceControlAt(5, matchTitle, kSampleTitleX, kSampleTitleY, "title"), b.PlaceControl(25, matchAd, "matchAd"),
-         b.PlaceControlAt(26, score, kSampleScore.x, kSampleScore.y, "scoreField"),
-         b.PlaceControl(27, matchEvents, "match"),
-         b.ActionControl(kMatchFrame)},
+        [&] {
+            std::vector<uint32_t> match = {
+                b.RemoveControl(2), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6), b.RemoveControl(12),
+                b.RemoveControl(13), b.RemoveControl(14), b.RemoveControl(15), b.PlaceControl(2, pitch, "pitch"),
+                b.PlaceControlAt(5, matchTitle, kSampleTitleX, kSampleTitleY, "title"),
+                b.PlaceControl(17, fieldArea, "fieldArea"),
+                b.PlaceControlAt(18, board0, kSampleBoards[0].x, kSampleBoards[0].y, "board0Field"),
+                b.PlaceControlAt(19, board1, kSampleBoards[1].x, kSampleBoards[1].y, "board1Field"),
+                b.PlaceControl(25, matchAd, "matchAd"),
+                b.PlaceControlAt(26, score, kSampleScore.x, kSampleScore.y, "scoreField"),
+                b.PlaceControl(27, matchEvents, "match"),
+                b.PlaceControl(4, matchStart, "matchStart"),
+                b.PlaceControl(6, matchStartLabel, "startLabel"),
+                b.PlaceControl(28, menu, "menu"),
+                b.PlaceControl(29, menuLabel, "menuLabel")};
+            match.insert(match.end(), fieldClips.begin(), fieldClips.end());
+            match.push_back(b.PlaceControl(31, scriptClip, "fieldView", 0x02, {{kEachFrame, kFieldView}}));
+            match.push_back(b.ActionControl(kMatchFrame));
+            return match;
+        }(),
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;
 }

@@ -69,11 +69,22 @@ constexpr SampleRect kSampleStartButton{540, 520, 740, 584};
 // The match screen, reached from the load screen: the match state's ad image
 // in the control "_massive" on the pitch. The runtime's input type of the
 // right-arrow key, which leads on towards the match from the main menu and
-// from the load screen.
+// from the load screen, and starts the match on the match screen.
 constexpr uint32_t kSampleMatchScreenKey = 2;
 constexpr uint32_t kSampleMatchColour = 0xFF1B5E20u;
 constexpr const char* kSampleMatchAdType = "_massive";
-constexpr SampleRect kSampleMatchAd{576, 400, 704, 464};
+constexpr SampleRect kSampleMatchAd{176, 448, 304, 512};
+// The match screen's field: the field screen's playing area, 2000 by 1900
+// field units about its centre (+y up, walls beyond), drawn a fifth of a
+// pixel a unit about a stage point, and what the field screen lists on it
+// each frame: every paddle and ball as a rectangle of its size and colour.
+constexpr float kSampleFieldScale = 0.2f;
+constexpr float kSampleFieldX = 840, kSampleFieldY = 360;
+constexpr SampleRect kSampleFieldArea{640, 170, 1040, 550};
+constexpr uint32_t kSampleFieldColour = 0xFF0B1A0Du;
+// Stage pixels of a field point.
+constexpr float SampleFieldToStageX(float x) { return kSampleFieldX + x * kSampleFieldScale; }
+constexpr float SampleFieldToStageY(float y) { return kSampleFieldY - y * kSampleFieldScale; }
 
 // The load screen, which the movie shows while the host is in its load state
 // (the right-arrow key on the main menu asks the host's main menu for the
@@ -91,7 +102,21 @@ constexpr SampleField kSampleBody{kSampleTextLeft, 296, kSampleFieldWidth, 248, 
 // The match screen's score line, an edit text on the pitch: once the field
 // screen's match is over, its two players and their final points as the
 // field adaptor tells them ("Alice 3  Bob 0"); empty before.
-constexpr SampleField kSampleScore{kSampleTextLeft, 176, kSampleFieldWidth, 56, 36};
+constexpr SampleField kSampleScore{kSampleTextLeft, 176, 470, 48, 28};
+// The players' names and points, one line each, as the field screen's score
+// boards give them every frame ("Alice 2").
+constexpr SampleField kSampleBoards[2] = {{kSampleTextLeft, 256, 460, 48, 32}, {kSampleTextLeft, 320, 460, 48, 32}};
+// Its START button (the main menu button's place and face, and the
+// right-arrow key) starts a match against the computer, or on the networked
+// in-game state the networked match; once the match is over its MENU button
+// (or the left-arrow key) leads back to the main menu.
+constexpr uint32_t kSampleMenuKey = 1;
+constexpr SampleRect kSampleMenuButton{300, 616, 500, 680};
+// The path the match screen gives the field screen for its events, the
+// entries of the field screen's drawing list, and the clips that show them.
+constexpr const char* kSampleFieldScreenPath = "_level0.match";
+constexpr int kSampleDrawEntries = 20;
+constexpr int kSamplePaddleClips = 4, kSampleBallClips = 2;
 // The main menu's option that plays the game, and the host's screen state
 // names the movie follows.
 constexpr int32_t kSamplePlayOption = 26;

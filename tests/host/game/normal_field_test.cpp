@@ -183,6 +183,26 @@ TEST_F(NormalFieldTest, TheEndOfMatchSignalEndsAtTheNextGoalWithPlayerZero) {
   EXPECT_FALSE(Voro::IsEndOfMatchSignalled());
 }
 
+// A match ends once: the game's end signal after the field's own end (the
+// sample host gives the screen back at every networked match's end) tells
+// the observers nothing more; and an end signalled while no match was on
+// does not end the next match at its first goal.
+TEST_F(NormalFieldTest, AMatchEndsOnceAndAnEarlierEndSignalIsNotTheNextMatchs) {
+  Build(1);
+  ShootEast();
+  ASSERT_EQ(mField->GetState(), Field::kOver);
+  mField->EndGame();
+  EXPECT_EQ(mLog.Count("over"), 1);
+  delete mField;
+  mField = nullptr;
+  Voro::SetScreenField(nullptr);
+  Voro::SignalEndOfMatch(true);
+  Build(5);
+  EXPECT_FALSE(Voro::IsEndOfMatchSignalled());
+  ShootEast();
+  EXPECT_NE(mField->GetState(), Field::kOver);
+}
+
 TEST_F(NormalFieldTest, PaddleHitsDeflectByTheEdgesAndCountEveryContactFrame) {
   zqtest::DispatchCapture capture;
   Build();

@@ -1,9 +1,12 @@
 // The field screen's adaptor: the model's life, what the screen reads of a
 // running local match, pause toggling, the field's reports as script calls,
 // and the drawing list and score achievements over a field of the test's.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/framework/app_clock.h"
+#include "host/game/match_signals.h"
 #include "host/game/player.h"
 #include "host/game/voro_object.h"
 #include "host/screens/field_adaptor.h"
@@ -240,6 +243,127 @@ TEST_F(FieldAdaptorTest, APlayerIsRemoteUnlessALocalPlayerHasItsName) {
   field.locals[2] = local;
   EXPECT_FALSE(Voro::IsRemoteFieldPlayer(&field, 0));
   EXPECT_TRUE(Voro::IsRemoteFieldPlayer(&field, 1));
+}
+
+// The game hears that the match is over as it heard that it began, by its
+// state: the match state the screen set gives way to the game's own state
+// from before when the match ends, or when the screen closes the model
+// first; a state the game changed itself stays as it is.
+TEST_F(FieldAdaptorTest, TheGameHearsTheMatchIsOverByItsStateAsItHeardItBegan) {
+  for (const bool endsFirst : {true, false}) {
+    SCOPED_TRACE(endsFirst ? "the match ends, then the screen closes" : "the screen closes the match");
+    zarn.state = 7;
+    Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+    EXPECT_EQ(zarn.lastSetState, 3);
+    zarn.state = 3;  // the game keeps what it is told
+    const int calls = zarn.setStateCalls;
+    if (endsFirst) {
+      Call("FieldAdaptor", "LeaveGame");
+      EXPECT_EQ(zarn.lastSetState, 7);
+      EXPECT_EQ(zarn.setStateCalls, calls + 1);
+      zarn.state = 7;
+    }
+    Call("FieldAdaptor", "TerminateModel");
+    EXPECT_EQ(zarn.lastSetState, 7);
+    EXPECT_EQ(zarn.setStateCalls, calls + 1) << "once a match";
+  }
+  Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+  zarn.state = 9;  // the game moved on by itself
+  const int calls = zarn.setStateCalls;
+  Call("FieldAdaptor", "TerminateModel");
+  EXPECT_EQ(zarn.setStateCalls, calls);
+}
+
+// A script may end the field screen's model in any call the field makes to
+// it: the field, still inside its own code (its update, its end of the
+// match), is not touched after its call returns; the model goes on the
+// handlers' next pass. Every route by which a field reaches the script,
+// each ending the model there (ASan finds any use of the freed field).
+class FieldEndedByItsScript : public FieldAdaptorTest {
+ protected:
+  static inline FieldEndedByItsScript* sTest = nullptr;
+  static inline uint64_t sNowMs = 0;
+  static inline std::string sEndsOn;
+  static uint64_t Clock() { return sNowMs; }
+  // The screen's script: records the call and, on `sEndsOn`, ends the model.
+  static void EndingRoute(const char* path, const char* function, char* result, int32_t size, int32_t count,
+                          const char* const* texts) {
+    if (sTest == nullptr) return;
+    sTest->events.push_back(function);
+    if (sEndsOn == function) sTest->Call("FieldAdaptor", "TerminateModel");
+  }
+  void SetUp() override {
+    FieldAdaptorTest::SetUp();
+    sTest = this;
+    sNowMs = 1000;
+    Voro::SetAppClockSource(Clock);
+    Voro::SetScreenEventRoute(EndingRoute);
+  }
+  void TearDown() override {
+    Voro::SetScreenEventRoute(nullptr);
+    Voro::SetAppClockSource(nullptr);
+    Voro::ClearEndOfMatch();
+    sTest = nullptr;
+    FieldAdaptorTest::TearDown();
+  }
+  // A goal past the right-hand wall, in the field's own update.
+  static void ShootIntoAGoal(Field* field) {
+    for (uint32_t i = 0; i < field->GetNumberOfObjects() && i < Field::MAX_OBJECTS; ++i) {
+      VoroObject* object = field->GetVoroObject(i);
+      if (object->GetTag() != Voro::kTagBall) continue;
+      object->SetPosition(Voro::Vec4(985, 700, 0));
+      object->SetVelocity(Voro::Vec4(400, 0, 0));
+    }
+  }
+};
+
+TEST_F(FieldEndedByItsScript, ItsModelGoesAfterTheFieldsCallReturns) {
+  enum class Trigger { kLeaveGame, kGameSignalsTheEnd, kGoalInTheUpdate, kPause, kResume, kAlert };
+  const struct {
+    const char* what;
+    const char* endsOn;  // the script function that ends the model
+    Trigger trigger;
+  } cases[] = {
+      {"the script leaves the match", "doEndGame", Trigger::kLeaveGame},
+      {"the game signals the match's end", "doEndGame", Trigger::kGameSignalsTheEnd},
+      {"a goal in the field's update ends the signalled match", "doEndGame", Trigger::kGoalInTheUpdate},
+      {"a pause the field reports", "pauseGame", Trigger::kPause},
+      {"a resume the field reports", "resumeGame", Trigger::kResume},
+      {"an alert the field reports", "alertOccurred", Trigger::kAlert},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sEndsOn = c.endsOn;
+    events.clear();
+    Call("FieldAdaptor", "InitializeModel", {"\"_root.f\"", "\"normal\""});
+    ASSERT_NE(adaptor->GetModel(), nullptr);
+    Field* field = adaptor->GetModel()->GetField();
+    switch (c.trigger) {
+      case Trigger::kLeaveGame: Call("FieldAdaptor", "LeaveGame"); break;
+      case Trigger::kGameSignalsTheEnd: Voro::SignalEndOfMatch(true); break;
+      case Trigger::kGoalInTheUpdate:
+        Voro::SetScreenField(nullptr);
+        Voro::SignalEndOfMatch(true);
+        ShootIntoAGoal(field);
+        sNowMs += 16;
+        processes.Process();
+        break;
+      case Trigger::kPause: adaptor->Paused(false); break;
+      case Trigger::kResume: adaptor->Resumed(false); break;
+      case Trigger::kAlert: adaptor->AlertOccurred(1, 2); break;
+    }
+    EXPECT_NE(std::find(events.begin(), events.end(), std::string(c.endsOn)), events.end());
+    EXPECT_EQ(adaptor->GetModel(), nullptr) << "the script sees no model from its call on";
+    EXPECT_FALSE(processes.Holds(field)) << "the field runs no more";
+    Call("FieldAdaptor", "GetNumberOfPlayers");
+    EXPECT_EQ(R(), "i:0");
+    // The handlers' next pass deletes it, and a new model may follow.
+    processes.Process();
+    for (uint32_t i = 0; i < Voro::ProcessManager::MAX_PROCESS_HANDLERS; ++i)
+      EXPECT_EQ(processes.GetHandler(i), nullptr) << i;
+    Voro::ClearEndOfMatch();
+  }
+  EXPECT_TRUE(capture.asserts.empty());
 }
 
 }  // namespace
