@@ -203,9 +203,21 @@ void KivRenderSiblings(KivRenderItem* first, int32_t tick, KivRenderingContext& 
         }
         maskStart = maskEnd = nullptr;
     };
+    // While a mask is drawn the host sets or clears its bit wherever a shape
+    // covers, whatever the other bits hold: a mask inside its content cannot
+    // narrow it, and applying one there would draw its subtree twice more
+    // for every mask nested around it. Such masks are passed over, and the
+    // items they would mask are drawn into the mask as the rest of it is.
+    const bool intoMask = maskOp != 0;
     for (KivRenderItem* item = first; item != nullptr;
          item = KivRenderTreeManager::GetNextSiblingForRender(item, tick)) {
         if (!Visited(item, levelMask, useLevelMask)) continue;
+        if (intoMask) {
+            if (item->GetClipDepth() < 0 && !item->GetIsMask() && item->GetIsVisible()) {
+                DrawItem(item, tick, context, maskOp, level);
+            }
+            continue;
+        }
         if (maskStart != nullptr && item->GetDepth() > maskStart->GetClipDepth()) closeRange();
         if (item->GetClipDepth() >= 0 && maskStart == nullptr) {
             DrawItem(item, tick, context, 1, level);
