@@ -200,6 +200,7 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     }
     if (instance == mpCharacterInst) return this;
     KivCharacterInst* old = mpCharacterInst;
+    if (old != nullptr && old->IsButtonInst() && !instance->IsButtonInst()) LeaveAsButton();
     mpCharacterInst = instance;
     if (old != nullptr) {
         if (copy) instance->TakeOver(*old);
@@ -212,6 +213,16 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     if (mpParent != nullptr && mpParent->HasDisplayList()) mpParent->GetDisplayList()->Relink();
     if (mDisplayList.HasState()) mDisplayList.Relink();
     return this;
+}
+
+// The target's button set, the buttons this tick's hit tests read (listed
+// by the last walk) and its focus name buttons only.
+void KivCIH::LeaveAsButton() {
+    KivAnimationTarget::RemoveButtonInstance(this);
+    if (KivAnimationTarget* target = KivClipContext::Target()) {
+        ReleaseIfSame(target->GetButtonSet(), this);
+        if (target->GetFocusButton() == this) target->SetFocusButton(nullptr);
+    }
 }
 
 #define KIV_CIH_KIND_TEST(name)                                       \

@@ -104,7 +104,9 @@ class KivCIH final : public KivGCValue {
     // --- instance ------------------------------------------------------------
     KivCharacterInst* GetCharacterInst() const { return mpCharacterInst; }
     // Rebinds (null: a new empty instance); with `copy` the old instance's
-    // placement and members move over. Returns this handle.
+    // placement and members move over. A button rebound to another kind of
+    // instance (a move that places another character, a movie loaded into
+    // it) leaves what holds it as a button first. Returns this handle.
     KivCIH* SetCharacterInst(KivCharacterInst* instance, bool copy);
     bool IsNone() const;
     bool IsShapeInst() const;
@@ -240,6 +242,7 @@ class KivCIH final : public KivGCValue {
         mState = (mState & ~(0xFFFFu << 9)) | ((static_cast<uint32_t>(count) & 0xFFFFu) << 9);
     }
     void DeleteInstance();
+    void LeaveAsButton();
     void UnloadHeld(bool keepInstance);
     void UnmaskBoth();
     bool ProcessFrameHeld();

@@ -4,7 +4,8 @@
 // more held clips than the delayed-release list holds goes on to its end,
 // the list grows instead of letting go of clips in the middle of the script,
 // and what the removed clip would still do (a button's event, the frame's
-// other streams, a movie loaded into it) does not happen.
+// other streams, a movie loaded into it) does not happen. A button that a
+// script gives another character in place is no button to what held it.
 #include <string>
 #include <vector>
 
@@ -256,6 +257,52 @@ TEST_F(StageClipLifetimeTest, AButtonThatItsOwnStateChangeRemovesGetsNoEvent) {
         EXPECT_EQ(Variable("b._name"), "");
         EXPECT_EQ(Variable("acted"), "") << "the removed button's action ran";
         if (c.many) HeldAreGone();
+        EndClean();
+    }
+}
+
+
+// The release action of the button "b" places another character at its
+// depth, which gives b an instance of that character in place: b is a clip
+// now. The focus named b, and the buttons this tick's input is tested
+// against were listed before the action ran; a second click handled in
+// that tick, and the pointer leaving b, find no button in b.
+TEST_F(StageClipLifetimeTest, AButtonGivenAnotherCharacterInPlaceLeavesWhatHoldsItAsAButton) {
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* frames;  // of the character b shows then
+    };
+    const Case cases[] = {
+        {"attach_movie", Call("this", "attachMovie", "-16383, \"c\", \"S\"", 3), "1"},
+        {"create_empty_movie_clip", Call("this", "createEmptyMovieClip", "-16383, \"c\"", 2), "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Streams: 0 main frame 0, 1 the button's release action.
+        const KivAssembly* actions = Actions("stop\nstream\n" + c.script + Mark("placed"));
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        const int32_t button = movie.AddButton({square}, {1}, {}, {0x08});
+        movie.AddExport("S", movie.AddSprite({{}}));
+        movie.SetMainFrames({{movie.ActionControl(0), movie.PlaceControl(1, button, "b")}});
+        Load(std::string("in_place_") + c.name, "_level0", movie);
+        KivSetMousePosition(50, 50);
+        Update();  // b is listed for the hit tests, the pointer rolls over it
+        const auto click = [] {
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+        };
+        click();
+        Update();  // the release queues the action
+        click();
+        Update();  // the action runs, then this click is handled
+        EXPECT_EQ(Variable("placed"), "1");
+        EXPECT_EQ(Variable("b._name"), "b");
+        EXPECT_EQ(Variable("b._totalframes"), c.frames) << "b shows a sprite";
+        KivSetMousePosition(300, 300);
+        Update();
         EndClean();
     }
 }
