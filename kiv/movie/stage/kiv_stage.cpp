@@ -214,7 +214,9 @@ void Build(KivTarget& target) {
 }
 
 // Everything the target holds of script values goes while the values still
-// live: clips, links and, with them, the movie files and their constants.
+// live: clips, links and, with them, the movie files and their constants,
+// and the entries still queued (the clip, or the context and function, of
+// each), which nothing else takes out for a zombie or a plain object.
 void ReleaseReferences(KivTarget& target) {
     KivAnimationTarget* animation = target.GetAnimationTarget();
     if (animation == nullptr) return;
@@ -226,6 +228,7 @@ void ReleaseReferences(KivTarget& target) {
     if (KivDisplayList* list = target.GetRootDisplayList()) list->Clear(true);
     if (target.GetLinker() != nullptr) target.GetLinker()->ReleaseLinks();
     KivAnimationTarget::ProcessNewInstances([](KivValue*) {});
+    animation->ResetQueue();
     KivAnimationTarget::FlushDelayedReleases();
     animation->Reset();
     KivClipContext::SetShuttingDown(wasShuttingDown);

@@ -307,4 +307,25 @@ TEST_F(StageClipLifetimeTest, AButtonGivenAnotherCharacterInPlaceLeavesWhatHolds
     }
 }
 
+// A plain object listens to keys; the key's handler is queued for the next
+// frame, which never comes: shut-down lets go of the queued entry while the
+// object and its function still live (the collection that ends every value
+// comes after).
+TEST_F(StageClipLifetimeTest, AnEntryStillQueuedAtShutDownIsLetGoBeforeTheValuesEnd) {
+    const KivAssembly* actions = Actions(
+        "push \"_global\"\ngetvariable\npush \"o\", 0\ninitobject\nsetmember\n"
+        "push \"_global.o\"\ngetvariable\npush \"onKeyDown\"\ndefinefunction \"\"\n" +
+        Mark("heard") + "endfunction\nsetmember\npush \"_global.o\"\ngetvariable\npush 1, \"Key\"\ngetvariable\n"
+                        "push \"addListener\"\ncallmethod\npop\nstop\n");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    movie.SetMainFrames({{movie.ActionControl(0)}});
+    Load("queued", "_level0", movie);
+    Update();
+    KivAddInput(KivInputType_Up, KivInputState_Pressed, kKivDeviceKeyboard);
+    Update();  // the key is handled after the frame's actions: its handler waits
+    EXPECT_EQ(Variable("heard"), "");
+    KivShutdown();
+}
+
 }  // namespace
