@@ -145,9 +145,20 @@ void PlaceMovie(KivValue* target, KivFile* file) {
     const int32_t depth = clip->GetDepth();
     // What the old movie left (members, children) goes first. Its unload
     // events may remove the clip from its parent: a removed clip gets no
-    // movie.
+    // movie. An old movie whose functions others still hold stays with its
+    // clip as a zombie, and the new one goes into the fresh clip that takes
+    // the zombie's place.
     if (clip->GetCharacterInst() != nullptr && (clip->GetNativeHash() != nullptr || !clip->IsLevelInst())) {
         clip->Unload(false);
+        if (clip->GetCIHState() == KivCIHState_Zombie) {
+            KivCIH* fresh = SwapZombie(clip);
+            if (fresh == clip) {
+                instance->DestroyGCPointers();
+                delete instance;
+                return;
+            }
+            clip = fresh;
+        }
         KivCIH* parent = clip->GetDisplayListParent();
         if (clip->isUndefined() || (parent != nullptr && parent->HasDisplayList() &&
                                     !parent->GetDisplayList()->Contains(clip))) {

@@ -328,4 +328,30 @@ TEST_F(StageClipLifetimeTest, AnEntryStillQueuedAtShutDownIsLetGoBeforeTheValues
     KivShutdown();
 }
 
+// Level 1's movie hands a function of its own to _global, so loading
+// another movie there keeps the first as a zombie: the new movie goes into a
+// fresh level clip, and the zombie goes once the function does.
+TEST_F(StageClipLifetimeTest, AMovieLoadedOverOneWhoseFunctionIsHeldGoesIntoAFreshClip) {
+    KivMovieBuilder first(Actions("push \"_global\"\ngetvariable\npush \"keep\"\ndefinefunction \"\"\nendfunction\n"
+                                  "setmember\nstop\n"));
+    first.SetFrameDuration(kStageFrameMs);
+    first.SetMainFrames({{first.ActionControl(0)}});
+    Load("keeps", "_level1", first);
+    Update();
+    KivMovieBuilder second(Actions("push \"second\", 1\nsetvariable\nstop\n"));
+    second.SetFrameDuration(kStageFrameMs);
+    second.SetMainFrames({{second.ActionControl(0)}});
+    Load("second", "_level1", second);
+    Update();
+    EXPECT_EQ(Variable("_level1.second"), "1");
+    ASSERT_NE(KivRuntime::ZombieVector(), nullptr);
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 1) << "the first movie stays for its function";
+    KivSetVariable("_global.keep", "");
+    KivRequestGarbageCollect();
+    Update();
+    EXPECT_EQ(KivRuntime::ZombieVector()->GetNumValues(), 0) << "the first movie went with its function";
+    KivLoadAnimation("", "_level1");
+    EndClean();
+}
+
 }  // namespace
