@@ -556,7 +556,9 @@ bool GridPosition(const char* name, int32_t& x, int32_t& y) {
 
 void ProcessInput(KivAnimationTarget& target) {
     if (KivCIH* drag = KivAsCIH(target.GetDragClip())) {
-        if (drag->GetCharacterInst() != nullptr) {
+        // A level holder or an empty clip has no placement of its own to move,
+        // as its placement properties say.
+        if (drag->GetCharacterInst() != nullptr && drag->GetCharacterInst()->HasRenderItem()) {
             const float* pos = target.GetDragPos();
             float x = MouseX() - pos[4];
             float y = MouseY() - pos[5];

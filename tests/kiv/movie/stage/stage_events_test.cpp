@@ -195,4 +195,18 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
     EXPECT_EQ(KivGetLevelFrame(0), 2);
 }
 
+// A level holder has no placement of its own (no render item): a script
+// that drags one moves nothing, as one that sets its _x does.
+TEST_F(StageEventsTest, ADraggedLevelHolderMovesNothing) {
+    const KivAssembly* actions = Actions(Call("_level1", "startDrag") + "stop\n");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    movie.SetMainFrames({{movie.ActionControl(0)}});
+    Load("drag", "_level0", movie);
+    Update();
+    KivSetMousePosition(40, 30);
+    Update();
+    EXPECT_EQ(Variable("_level1._x"), "0");
+}
+
 }  // namespace
