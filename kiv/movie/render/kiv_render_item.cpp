@@ -16,6 +16,8 @@
 namespace {
 
 std::atomic<int32_t> sLiveItems{0};
+// The revisions holding a mask link, each referenced (render-item lock).
+KivRenderItem* sMaskListed = nullptr;
 
 template <typename T>
 T* NewBlock(const T& value) {
@@ -185,6 +187,7 @@ KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
         revision = CreateRevision(tick, true);
         if (revision == nullptr) return nullptr;
         revision->AddRef();
+        if (revision->mpMask != nullptr) revision->ListMaskLocked();
         old = mpNextRevision.exchange(revision);
     }
     if (old != nullptr) old->Release();
@@ -214,9 +217,54 @@ KivRenderItem* KivRenderItem::CreateCustomControlRevision(KivRenderItemSprite* s
     KivRenderItem* control = new KivRenderItemCustomControl(*sprite, tick, copyLinks);
     if (control == nullptr) return nullptr;
     control->AddRef();
+    if (control->mpMask != nullptr) control->ListMaskLocked();
     sprite->mpNextRevision = control;
     return control;
 }
+
+void KivRenderItem::ListMaskLocked() {
+    if (Flag(kMaskListed)) return;
+    SetFlag(kMaskListed, true);
+    AddRef();
+    mpNextMaskListed = sMaskListed;
+    sMaskListed = this;
+}
+
+void KivRenderItem::ReleaseMaskLinks(bool all, int32_t renderTick) {
+    // A superseded revision is never drawn again and never written again
+    // (only the newest revision is writable), so the render side may clear
+    // its link after the walk. A live revision without a mask only leaves
+    // the list: the simulation may give it one at any moment.
+    const auto superseded = [renderTick](const KivRenderItem& item) {
+        const KivRenderItem* next = item.mpNextRevision.load();
+        return next != nullptr && next->IsRenderableForThisTick(renderTick);
+    };
+    KivRenderItem* dropped = nullptr;
+    {
+        ScopedRenderItemLock lock;
+        for (KivRenderItem** at = &sMaskListed; *at != nullptr;) {
+            KivRenderItem* item = *at;
+            if (all || item->mpMask == nullptr || superseded(*item)) {
+                *at = item->mpNextMaskListed;
+                item->SetFlag(kMaskListed, false);
+                item->mpNextMaskListed = dropped;
+                dropped = item;
+            } else {
+                at = &item->mpNextMaskListed;
+            }
+        }
+    }
+    while (dropped != nullptr) {
+        KivRenderItem* item = dropped;
+        dropped = item->mpNextMaskListed;
+        item->mpNextMaskListed = nullptr;
+        if (all || superseded(*item)) item->Manager_SetMask(nullptr);
+        item->Release();
+    }
+}
+
+void KivRenderItem::ReleaseDeadMaskLinks(int32_t renderTick) { ReleaseMaskLinks(false, renderTick); }
+void KivRenderItem::ReleaseAllMaskLinks() { ReleaseMaskLinks(true, 0); }
 
 void KivRenderItem::SetType(int32_t type) {
     const uint32_t bits = static_cast<uint32_t>(type & 0x3F) << 8;
@@ -430,6 +478,10 @@ void KivRenderItem::SetHasMask(bool hasMask, KivRenderItem* mask) {
             mask->PropagateHiddenByTree(shown);
         }
         ReplaceLink(mpMask, mask);
+        if (mask != nullptr) {
+            ScopedRenderItemLock lock;
+            ListMaskLocked();
+        }
     }
     if (mask == nullptr) SetFlag(kHasMask, false);
     KIV_ASSERT_AS(!Flag(kHasMask) || mpMask != nullptr,

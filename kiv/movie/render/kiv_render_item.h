@@ -106,6 +106,16 @@ class KivRenderItem {
     void SetYRotation(float degrees);
     void CopyRevisionData(const KivRenderItem& other);
 
+    // Mask links of revisions that no draw can reach any more (a newer
+    // revision is renderable at `renderTick`) go; the render tick calls it.
+    // A mask that lies before the item it masks in the tree (an earlier
+    // sibling, an ancestor, the item itself) ties the revisions of both into
+    // a cycle of links, which this breaks once they are superseded: every
+    // revision with a mask link is listed (holding it) until then.
+    static void ReleaseDeadMaskLinks(int32_t renderTick);
+    // Every listed mask link goes (shut-down: nothing draws any more).
+    static void ReleaseAllMaskLinks();
+
     // Render side: link replacement under the render-item lock; a
     // deletion-marked target is stored as null.
     void Manager_SetNextRevision(KivRenderItem* item);
@@ -142,6 +152,8 @@ class KivRenderItem {
     static constexpr uint32_t kHiddenByParent = 1u << 5;
     static constexpr uint32_t kHiddenByTree = 1u << 6;
     static constexpr uint32_t kHiddenBySelf = 1u << 7;
+    // Bits 8-13 hold the type.
+    static constexpr uint32_t kMaskListed = 1u << 14;
 
     // Flags and links are read by the render thread while the simulation
     // changes the hidden state of published items and the render thread
@@ -162,6 +174,10 @@ class KivRenderItem {
     void HandDown(KivRenderItem* item, bool shown);
     void ReplaceLink(Link& link, KivRenderItem* item);
     KivItem3D& Writable3D();
+    // Lists this revision for ReleaseDeadMaskLinks; the caller holds the
+    // render-item lock.
+    void ListMaskLocked();
+    static void ReleaseMaskLinks(bool all, int32_t renderTick);
 
     KivCharacter* mpCharacter = nullptr;
     KivMatrix* mpMatrix = nullptr;
@@ -177,6 +193,8 @@ class KivRenderItem {
     Link mpNextRevision{nullptr};
     Link mpNextSibling{nullptr};
     Link mpFirstChild{nullptr};
+    // The next revision listed for its mask link (render-item lock).
+    KivRenderItem* mpNextMaskListed = nullptr;
 };
 
 // Items without children of their own: nothing (generic), a shape.

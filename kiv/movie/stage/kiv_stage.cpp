@@ -283,6 +283,7 @@ void InitStatics(const KivInitParmsT& params) {
 }
 
 void FreeStatics() {
+    KivRenderItem::ReleaseAllMaskLinks();
     KivRemoveRootWalker(WalkRootLists);
     KivStageCharacters::Release();
     KivDestroyFreeTextureQueue();
@@ -423,9 +424,11 @@ void Render(KivTarget& target, int32_t renderTick, uint32_t levelMask) {
     KivSetRenderTick(renderTick);
     KivRenderTreeManager* manager = target.GetRenderManager();
     KivRenderItem* root = manager != nullptr ? manager->GetRootForRender(renderTick) : nullptr;
-    if (root == nullptr) return;
-    KivRenderingContext context;
-    KivRenderSiblings(root, renderTick, context, 0, 0, levelMask, true);
+    if (root != nullptr) {
+        KivRenderingContext context;
+        KivRenderSiblings(root, renderTick, context, 0, 0, levelMask, true);
+    }
+    KivRenderItem::ReleaseDeadMaskLinks(renderTick);
 }
 
 // --- loading from clips -------------------------------------------------------------

@@ -33,6 +33,7 @@ class RenderItemTest : public MovieTest {
         gKivFuncs.pfnPopRenderFlags = [](const char*) {};
     }
     void TearDown() override {
+        KivRenderItem::ReleaseAllMaskLinks();  // the stage's shut-down does it
         for (KivRenderItem* item : items) item->Release();
         items.clear();
         for (KivCharacter* c : referenced) c->SetAnimFile(nullptr);
@@ -125,6 +126,27 @@ TEST_F(RenderItemTest, HidingASpriteHidesItsSubtreeAndShowingRestoresOnlyVisible
     EXPECT_FALSE(other->GetHasMask());
     parent->SetFirstChild(nullptr);
     parent->SetHasMask(false, nullptr);
+}
+
+// A mask that lies before its masked item in the tree (here the item
+// itself) ties their revisions into a cycle of links. The render tick that
+// reaches a newer revision lets go of the older one's mask, and so of the
+// cycle; a tick that may still draw the older one leaves it.
+TEST_F(RenderItemTest, TheRenderTickThatReachesANewerRevisionLetsGoOfTheOldOnesMask) {
+    KivRenderItem* item = KivRenderItem::Create(nullptr, 5);
+    item->AddRef();
+    item->SetHasMask(true, item);
+    KivSetUpdateTick(6);
+    KivRenderItem* newer = item->CreateFullRevision(6);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer->Manager_GetMask(), item) << "a revision keeps the mask";
+    newer->SetHasMask(false, nullptr);
+    KivRenderItem::ReleaseDeadMaskLinks(5);
+    EXPECT_EQ(item->Manager_GetMask(), item);
+    KivRenderItem::ReleaseDeadMaskLinks(6);
+    EXPECT_EQ(item->Manager_GetMask(), nullptr);
+    item->Release();
+    EXPECT_EQ(KivRenderItem::GetLiveCount(), 0);
 }
 
 TEST_F(RenderItemTest, ALongSiblingChainIsReleasedWithoutRecursion) {

@@ -354,4 +354,58 @@ TEST_F(StageClipLifetimeTest, AMovieLoadedOverOneWhoseFunctionIsHeldGoesIntoAFre
     EndClean();
 }
 
+// Masks set by script link the masked clip's render item to the mask's.
+// Where the mask lies before it in the tree (an earlier sibling, an
+// ancestor, itself) the two items' revisions hold each other; once the
+// level is emptied and drawn, no item of the movie is left all the same.
+TEST_F(StageClipLifetimeTest, AScriptMaskKeepsNoRenderItemOnceItsLevelIsEmptiedAndDrawn) {
+    // masked.setMask(mask), each a path of at most two parts.
+    const auto mask = [](const std::string& masked, const std::string& mask) {
+        const auto value = [](const std::string& path) {
+            const size_t dot = path.find('.');
+            std::string text = "push \"" + path.substr(0, dot) + "\"\ngetvariable\n";
+            if (dot != std::string::npos) text += "push \"" + path.substr(dot + 1) + "\"\ngetmember\n";
+            return text;
+        };
+        return value(mask) + "push 1\n" + value(masked) + "push \"setMask\"\ncallmethod\npop\n";
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    // The first case takes the count a movie without masks leaves (the
+    // level's empty root item).
+    const Case cases[] = {
+        {"no_mask", ""},
+        {"an_earlier_sibling", mask("_root.b", "_root.a")},
+        {"a_later_sibling", mask("_root.a", "_root.b")},
+        {"itself", mask("_root.a", "_root.a")},
+        {"each_other", mask("_root.a", "_root.b") + mask("_root.b", "_root.a")},
+        {"a_child", mask("_root", "_root.a")},
+        {"its_parent", mask("_root.a", "_root")},
+    };
+    int32_t left = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KivAssembly* actions = Actions(c.script + "stop\n");
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        const int32_t sprite = movie.AddSprite({{movie.PlaceControl(1, square)}});
+        movie.SetMainFrames(
+            {{movie.PlaceControl(1, sprite, "a"), movie.PlaceControl(2, sprite, "b"), movie.ActionControl(0)}});
+        Load(std::string("masks_") + c.name, "_level0", movie);
+        Update();
+        Render(kStageFrameMs);
+        KivLoadAnimation("", "_level0");
+        Update();
+        Render(kStageFrameMs);
+        Update();
+        Render(kStageFrameMs);
+        if (left < 0) left = KivRenderItem::GetLiveCount();
+        EXPECT_EQ(KivRenderItem::GetLiveCount(), left);
+        EndClean();
+    }
+}
+
 }  // namespace
