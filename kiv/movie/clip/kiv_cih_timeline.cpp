@@ -141,6 +141,8 @@ bool KivCIH::ProcessFrameHeld() {
             sprite->SetFirstFramePending(false);
         }
         const bool childDirty = mDisplayList.HasState() && mDisplayList.ProcessFrames(0, false);
+        // The children's scripts may have unloaded or reloaded this clip too.
+        if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;
         if (HasEvent(KivClipEvent::kEnterFrame)) {
             SetBit(kDirty, true);
         } else if (!(sprite->IsPlaying() && count > 1)) {
