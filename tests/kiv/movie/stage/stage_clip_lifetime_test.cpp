@@ -408,4 +408,30 @@ TEST_F(StageClipLifetimeTest, AScriptMaskKeepsNoRenderItemOnceItsLevelIsEmptiedA
     }
 }
 
+// The main timeline registers Sym's class, then places Sym, whose first
+// frame places a clip whose initialize event registers another class under
+// the name: the class the placement found, which nothing else held, still
+// constructs the clip.
+TEST_F(StageClipLifetimeTest, AClassThatTheClipsFirstFrameRegistersAgainStillConstructsIt) {
+    const auto registerClass = [](const std::string& mark) {
+        return "definefunction \"\"\n" + Mark(mark) + "endfunction\n" + RegisterClass("Sym");
+    };
+    // Streams: 0 main frame 0, 1 main frame 1, 2 the initialize event.
+    const KivAssembly* actions =
+        Actions(registerClass("first") + "stream\nstop\nstream\n" + registerClass("second"));
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t inner = movie.AddSprite({{}});
+    const int32_t sym =
+        movie.AddSprite({{movie.PlaceControl(1, inner, "d", 0x02, {{KivClipEvent::kInitialize, 2}})}});
+    movie.AddExport("Sym", sym);
+    movie.SetMainFrames({{movie.ActionControl(0)}, {movie.PlaceControl(1, sym, "c"), movie.ActionControl(1)}});
+    Load("class_again", "_level0", movie);
+    Update();
+    Update();
+    EXPECT_EQ(Variable("c._name"), "c");
+    EXPECT_EQ(Variable("first"), "1");
+    EndClean();
+}
+
 }  // namespace
