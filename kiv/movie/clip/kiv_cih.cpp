@@ -514,7 +514,7 @@ void KivCIH::UnmaskBoth() {
 void KivCIH::SetMask(KivCIH* mask) {
     // A leaving clip's unmasking has run or is running: a mask set now on
     // either side would outlive it.
-    if (mask == nullptr || mask->GetCharacterInst() == nullptr || mpCharacterInst == nullptr) return;
+    if (mask == nullptr || !mask->HasPlacement() || !HasPlacement()) return;
     if (IsLeaving() || mask->IsLeaving()) return;
     if (KivCIH* old = GetMaskMaster()) {
         ClearMaskOf(old);

@@ -131,6 +131,11 @@ class KivCIH final : public KivGCValue {
 
     int32_t GetDepth() const;
     void SetDepth(int32_t depth);
+    // Whether the clip has a placement of its own (a render item): levels
+    // and empty clips have none, so what would move, mask or copy one
+    // (placement properties, a drag, setMask, duplicateMovieClip) does
+    // nothing to them.
+    bool HasPlacement() const { return mpCharacterInst != nullptr && mpCharacterInst->HasRenderItem(); }
     bool GetIsPlaying() const;
     const KivMatrix& GetPositionMatrixConst() const { return mpCharacterInst->GetPositionMatrixConst(); }
     KivMatrix& GetPositionMatrixWritable() { return mpCharacterInst->GetPositionMatrixWritable(); }

@@ -556,9 +556,7 @@ bool GridPosition(const char* name, int32_t& x, int32_t& y) {
 
 void ProcessInput(KivAnimationTarget& target) {
     if (KivCIH* drag = KivAsCIH(target.GetDragClip())) {
-        // A level holder or an empty clip has no placement of its own to move,
-        // as its placement properties say.
-        if (drag->GetCharacterInst() != nullptr && drag->GetCharacterInst()->HasRenderItem()) {
+        if (drag->HasPlacement()) {
             const float* pos = target.GetDragPos();
             float x = MouseX() - pos[4];
             float y = MouseY() - pos[5];

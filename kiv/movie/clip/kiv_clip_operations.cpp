@@ -22,7 +22,7 @@ int32_t sMouseY = 0;
 namespace KivClipOps {
 
 KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth, KivValue* init) {
-    if (source == nullptr || source->GetCharacterInst() == nullptr) return nullptr;
+    if (source == nullptr || !source->HasPlacement()) return nullptr;
     KivCIH* parent = source->GetDisplayListParent();
     if (parent == nullptr || !parent->HasDisplayList()) return nullptr;
     KivPlacement p;
