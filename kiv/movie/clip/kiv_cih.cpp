@@ -201,6 +201,8 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     if (instance == mpCharacterInst) return this;
     KivCharacterInst* old = mpCharacterInst;
     if (old != nullptr && old->IsButtonInst() && !instance->IsButtonInst()) LeaveAsButton();
+    // Clip actions are a sprite's: another kind of instance runs none.
+    if (old != nullptr && old->IsSpriteInstBase() && !instance->IsSpriteInstBase()) SetClipActions(nullptr, 0);
     mpCharacterInst = instance;
     if (old != nullptr) {
         if (copy) instance->TakeOver(*old);
@@ -212,8 +214,14 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     // Tell the render tree: the parent's links name the new render item.
     if (mpParent != nullptr && mpParent->HasDisplayList()) mpParent->GetDisplayList()->Relink();
     if (mDisplayList.HasState()) mDisplayList.Relink();
+    // A clip shown as a shape, a text or a morph now holds no children:
+    // they are removed as by their parent's removal (their unload events
+    // run, once the clip is whole again).
+    if (mDisplayList.HasState() && !HoldsChildren()) mDisplayList.Clear(true);
     return this;
 }
+
+bool KivCIH::HoldsChildren() const { return HasOwnDisplayList(mpCharacterInst); }
 
 // The target's button set, the buttons this tick's hit tests read (listed
 // by the last walk) and its focus name buttons only.

@@ -104,9 +104,12 @@ class KivCIH final : public KivGCValue {
     // --- instance ------------------------------------------------------------
     KivCharacterInst* GetCharacterInst() const { return mpCharacterInst; }
     // Rebinds (null: a new empty instance); with `copy` the old instance's
-    // placement and members move over. A button rebound to another kind of
-    // instance (a move that places another character, a movie loaded into
-    // it) leaves what holds it as a button first. Returns this handle.
+    // placement and members move over. Rebound to another kind of instance
+    // (a move that places another character, a movie loaded into it), the
+    // clip leaves what holds it for the old kind: a button the target's
+    // button lists and focus, a sprite its clip actions, and a clip that can
+    // hold no children now (a shape, a text, a morph) its children. Returns
+    // this handle.
     KivCIH* SetCharacterInst(KivCharacterInst* instance, bool copy);
     bool IsNone() const;
     bool IsShapeInst() const;
@@ -160,6 +163,10 @@ class KivCIH final : public KivGCValue {
     // (reported).
     KivDisplayList* GetDisplayList();
     bool HasDisplayList() const { return mDisplayList.HasState(); }
+    // Whether its instance is of a kind that holds children (a sprite, a
+    // movie, a level, a button, a custom control); a clip given a shape, a
+    // text or a morph in place keeps its list, empty, and takes none.
+    bool HoldsChildren() const;
 
     // --- life ----------------------------------------------------------------
     // Whether the clip is leaving: being removed from its list (from the

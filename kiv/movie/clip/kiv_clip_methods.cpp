@@ -277,19 +277,13 @@ KivValue* LoadMovie(KivValue* thisValue, int32_t count) {
     const int32_t keep = n == 0 ? 0 : std::min<int32_t>(n - 4, static_cast<int32_t>(sizeof name) - 1);
     std::memcpy(name, url.c_str(), static_cast<size_t>(keep));
     name[keep] = '\0';
-    VyStringC path;
-    KivPaths::GetTargetPath(clip, true, path);
-    KivClipOps::LoadMovie(name, path.c_str());
+    KivClipOps::LoadMovieInto(clip, name);
     return Undefined();
 }
 
 KivValue* UnloadMovie(KivValue* thisValue, int32_t count) {
     KIV_ASSERT_AS(count == 0, "nParams == 0");
-    KivCIH* clip = This(thisValue);
-    if (clip == nullptr) return Undefined();
-    VyStringC path;
-    KivPaths::GetTargetPath(clip, true, path);
-    KivClipOps::LoadMovie("", path.c_str());
+    KivClipOps::LoadMovieInto(This(thisValue), "");
     return Undefined();
 }
 

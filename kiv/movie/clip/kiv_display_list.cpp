@@ -276,7 +276,7 @@ void KivDisplayList::Relink() {
 
 bool KivDisplayList::TakesNewItems() const {
     if (mClearing) return false;
-    return mpOwner == nullptr || (mpOwner->GetCharacterInst() != nullptr && !mpOwner->IsLeaving() &&
+    return mpOwner == nullptr || (mpOwner->HoldsChildren() && !mpOwner->IsLeaving() &&
                                   mpOwner->GetCIHState() != KivCIHState_Zombie);
 }
 

@@ -6,6 +6,7 @@
 // and what the removed clip would still do (a button's event, the frame's
 // other streams, a movie loaded into it) does not happen. A button that a
 // script gives another character in place is no button to what held it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,28 @@ TEST_F(StageClipLifetimeTest, AClassThatTheClipsFirstFrameRegistersAgainStillCon
     Update();
     EXPECT_EQ(Variable("c._name"), "c");
     EXPECT_EQ(Variable("first"), "1");
+    EndClean();
+}
+
+// The main timeline's second frame places the square at the depth of the
+// sprite "a", which gives a the square in place: a holds no children any
+// more (its child k goes) and takes no movie (a shape holds none).
+TEST_F(StageClipLifetimeTest, AClipGivenAShapeInPlaceLetsGoOfItsChildrenAndTakesNoMovie) {
+    // Streams: 0 main frame 1.
+    const KivAssembly* actions = Actions(Call("a", "loadMovie", "\"child.swf\"", 1) + Call("a", "unloadMovie") + "stop\n");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+    const int32_t inner = movie.AddSprite({{}});
+    const int32_t holder = movie.AddSprite({{movie.PlaceControl(1, inner, "k")}});
+    movie.SetMainFrames({{movie.PlaceControl(1, holder, "a")}, {movie.PlaceControl(1, square, "a"), movie.ActionControl(0)}});
+    Load("in_place_shape", "_level0", movie);
+    EXPECT_EQ(Variable("a.k._name"), "k");
+    Update();
+    Update();
+    EXPECT_EQ(Variable("a._name"), "a");
+    EXPECT_EQ(Variable("a.k._name"), "");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "child"), 0) << "a movie was asked for";
     EndClean();
 }
 
