@@ -16,8 +16,8 @@
 namespace {
 
 std::atomic<int32_t> sLiveItems{0};
-// The revisions holding a mask link, each referenced (render-item lock).
-KivRenderItem* sMaskListed = nullptr;
+// The superseded revisions whose links have not gone yet (render-item lock).
+KivRenderItem* sListed = nullptr;
 
 template <typename T>
 T* NewBlock(const T& value) {
@@ -125,6 +125,10 @@ struct KivRenderItemChains {
 };
 
 KivRenderItem::~KivRenderItem() {
+    if (Flag(kListed)) {
+        ScopedRenderItemLock lock;
+        UnlistLocked();
+    }
     ReleaseChain(mpNextRevision.exchange(nullptr), &KivRenderItem::Manager_GetNextRevision,
                  KivRenderItemChains::DetachRevision);
     ReleaseChain(mpNextSibling.exchange(nullptr), &KivRenderItem::Manager_GetNextSibling,
@@ -187,7 +191,7 @@ KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
         revision = CreateRevision(tick, true);
         if (revision == nullptr) return nullptr;
         revision->AddRef();
-        if (revision->mpMask != nullptr) revision->ListMaskLocked();
+        ListSupersededLocked();
         old = mpNextRevision.exchange(revision);
     }
     if (old != nullptr) old->Release();
@@ -203,6 +207,7 @@ KivRenderItem* KivRenderItem::CreateEmptyRevision(int32_t tick) {
         revision = CreateRevision(tick, false);
         if (revision == nullptr) return nullptr;
         revision->AddRef();
+        ListSupersededLocked();
         old = mpNextRevision.exchange(revision);
     }
     if (old != nullptr) old->Release();
@@ -217,54 +222,75 @@ KivRenderItem* KivRenderItem::CreateCustomControlRevision(KivRenderItemSprite* s
     KivRenderItem* control = new KivRenderItemCustomControl(*sprite, tick, copyLinks);
     if (control == nullptr) return nullptr;
     control->AddRef();
-    if (control->mpMask != nullptr) control->ListMaskLocked();
+    sprite->ListSupersededLocked();
     sprite->mpNextRevision = control;
     return control;
 }
 
-void KivRenderItem::ListMaskLocked() {
-    if (Flag(kMaskListed)) return;
-    SetFlag(kMaskListed, true);
-    AddRef();
-    mpNextMaskListed = sMaskListed;
-    sMaskListed = this;
+void KivRenderItem::ListSupersededLocked() {
+    if (Flag(kListed)) return;
+    SetFlag(kListed, true);
+    mpPreviousListed = nullptr;
+    mpNextListed = sListed;
+    if (sListed != nullptr) sListed->mpPreviousListed = this;
+    sListed = this;
 }
 
-void KivRenderItem::ReleaseMaskLinks(bool all, int32_t renderTick) {
-    // A superseded revision is never drawn again and never written again
-    // (only the newest revision is writable), so the render side may clear
-    // its link after the walk. A live revision without a mask only leaves
-    // the list: the simulation may give it one at any moment.
-    const auto superseded = [renderTick](const KivRenderItem& item) {
+void KivRenderItem::UnlistLocked() {
+    if (!Flag(kListed)) return;
+    SetFlag(kListed, false);
+    if (mpPreviousListed != nullptr) {
+        mpPreviousListed->mpNextListed = mpNextListed;
+    } else {
+        sListed = mpNextListed;
+    }
+    if (mpNextListed != nullptr) mpNextListed->mpPreviousListed = mpPreviousListed;
+    mpNextListed = mpPreviousListed = nullptr;
+}
+
+bool KivRenderItem::TryAddRef() {
+    int32_t count = mnReferenceCount.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (mnReferenceCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+void KivRenderItem::ReleaseRevisionLinks(bool all, int32_t renderTick) {
+    const auto dead = [renderTick](const KivRenderItem& item) {
         const KivRenderItem* next = item.mpNextRevision.load();
         return next != nullptr && next->IsRenderableForThisTick(renderTick);
     };
+    // Each dead revision is held for its releases; one whose count reached
+    // 0 is dying and leaves the list itself.
     KivRenderItem* dropped = nullptr;
     {
         ScopedRenderItemLock lock;
-        for (KivRenderItem** at = &sMaskListed; *at != nullptr;) {
-            KivRenderItem* item = *at;
-            if (all || item->mpMask == nullptr || superseded(*item)) {
-                *at = item->mpNextMaskListed;
-                item->SetFlag(kMaskListed, false);
-                item->mpNextMaskListed = dropped;
+        for (KivRenderItem* item = sListed; item != nullptr;) {
+            KivRenderItem* next = item->mpNextListed;
+            if ((all || dead(*item)) && item->TryAddRef()) {
+                item->UnlistLocked();
+                item->mpNextListed = dropped;
                 dropped = item;
-            } else {
-                at = &item->mpNextMaskListed;
             }
+            item = next;
         }
     }
+    // Nothing reads a dead revision's links any more: the releases may free
+    // whole chains, outside the lock.
     while (dropped != nullptr) {
         KivRenderItem* item = dropped;
-        dropped = item->mpNextMaskListed;
-        item->mpNextMaskListed = nullptr;
-        if (all || superseded(*item)) item->Manager_SetMask(nullptr);
+        dropped = item->mpNextListed;
+        item->mpNextListed = nullptr;
+        item->Manager_SetMask(nullptr);
+        item->Manager_SetNextSibling(nullptr);
+        item->Manager_SetFirstChild(nullptr);
         item->Release();
     }
 }
 
-void KivRenderItem::ReleaseDeadMaskLinks(int32_t renderTick) { ReleaseMaskLinks(false, renderTick); }
-void KivRenderItem::ReleaseAllMaskLinks() { ReleaseMaskLinks(true, 0); }
+void KivRenderItem::ReleaseDeadRevisionLinks(int32_t renderTick) { ReleaseRevisionLinks(false, renderTick); }
+void KivRenderItem::ReleaseAllRevisionLinks() { ReleaseRevisionLinks(true, 0); }
 
 void KivRenderItem::SetType(int32_t type) {
     const uint32_t bits = static_cast<uint32_t>(type & 0x3F) << 8;
@@ -478,10 +504,6 @@ void KivRenderItem::SetHasMask(bool hasMask, KivRenderItem* mask) {
             mask->PropagateHiddenByTree(shown);
         }
         ReplaceLink(mpMask, mask);
-        if (mask != nullptr) {
-            ScopedRenderItemLock lock;
-            ListMaskLocked();
-        }
     }
     if (mask == nullptr) SetFlag(kHasMask, false);
     KIV_ASSERT_AS(!Flag(kHasMask) || mpMask != nullptr,

@@ -106,15 +106,20 @@ class KivRenderItem {
     void SetYRotation(float degrees);
     void CopyRevisionData(const KivRenderItem& other);
 
-    // Mask links of revisions that no draw can reach any more (a newer
-    // revision is renderable at `renderTick`) go; the render tick calls it.
-    // A mask that lies before the item it masks in the tree (an earlier
-    // sibling, an ancestor, the item itself) ties the revisions of both into
-    // a cycle of links, which this breaks once they are superseded: every
-    // revision with a mask link is listed (holding it) until then.
-    static void ReleaseDeadMaskLinks(int32_t renderTick);
-    // Every listed mask link goes (shut-down: nothing draws any more).
-    static void ReleaseAllMaskLinks();
+    // The links (sibling, child, mask) of revisions that no draw can reach
+    // any more go: the render tick calls it. A revision is listed when a
+    // newer one is made (the list holds no reference: a revision that dies
+    // leaves it), and its links go once that one is renderable at
+    // `renderTick`: the render side then always resolves to the newer one,
+    // and the simulation writes only the newest. Links run from a revision
+    // to the newest of their time, so a mask lying before the item it masks
+    // (an earlier sibling, an ancestor, the item itself) and clips that swap
+    // places tie revisions into cycles, which pass through such a
+    // superseded revision's link; nothing else frees them once the clips are
+    // gone.
+    static void ReleaseDeadRevisionLinks(int32_t renderTick);
+    // Every listed revision's links go (shut-down: nothing draws any more).
+    static void ReleaseAllRevisionLinks();
 
     // Render side: link replacement under the render-item lock; a
     // deletion-marked target is stored as null.
@@ -153,7 +158,7 @@ class KivRenderItem {
     static constexpr uint32_t kHiddenByTree = 1u << 6;
     static constexpr uint32_t kHiddenBySelf = 1u << 7;
     // Bits 8-13 hold the type.
-    static constexpr uint32_t kMaskListed = 1u << 14;
+    static constexpr uint32_t kListed = 1u << 14;
 
     // Flags and links are read by the render thread while the simulation
     // changes the hidden state of published items and the render thread
@@ -174,10 +179,14 @@ class KivRenderItem {
     void HandDown(KivRenderItem* item, bool shown);
     void ReplaceLink(Link& link, KivRenderItem* item);
     KivItem3D& Writable3D();
-    // Lists this revision for ReleaseDeadMaskLinks; the caller holds the
+    // Lists this revision, which a newer one supersedes, for
+    // ReleaseDeadRevisionLinks, and takes it off; the caller holds the
     // render-item lock.
-    void ListMaskLocked();
-    static void ReleaseMaskLinks(bool all, int32_t renderTick);
+    void ListSupersededLocked();
+    void UnlistLocked();
+    // A reference, unless the count already reached 0 (a dying item).
+    bool TryAddRef();
+    static void ReleaseRevisionLinks(bool all, int32_t renderTick);
 
     KivCharacter* mpCharacter = nullptr;
     KivMatrix* mpMatrix = nullptr;
@@ -193,8 +202,9 @@ class KivRenderItem {
     Link mpNextRevision{nullptr};
     Link mpNextSibling{nullptr};
     Link mpFirstChild{nullptr};
-    // The next revision listed for its mask link (render-item lock).
-    KivRenderItem* mpNextMaskListed = nullptr;
+    // The neighbours in the list of superseded revisions (render-item lock).
+    KivRenderItem* mpNextListed = nullptr;
+    KivRenderItem* mpPreviousListed = nullptr;
 };
 
 // Items without children of their own: nothing (generic), a shape.

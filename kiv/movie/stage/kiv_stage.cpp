@@ -283,7 +283,7 @@ void InitStatics(const KivInitParmsT& params) {
 }
 
 void FreeStatics() {
-    KivRenderItem::ReleaseAllMaskLinks();
+    KivRenderItem::ReleaseAllRevisionLinks();
     KivRemoveRootWalker(WalkRootLists);
     KivStageCharacters::Release();
     KivDestroyFreeTextureQueue();
@@ -428,7 +428,7 @@ void Render(KivTarget& target, int32_t renderTick, uint32_t levelMask) {
         KivRenderingContext context;
         KivRenderSiblings(root, renderTick, context, 0, 0, levelMask, true);
     }
-    KivRenderItem::ReleaseDeadMaskLinks(renderTick);
+    KivRenderItem::ReleaseDeadRevisionLinks(renderTick);
 }
 
 // --- loading from clips -------------------------------------------------------------

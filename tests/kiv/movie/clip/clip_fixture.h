@@ -39,9 +39,6 @@ class ClipTest : public MovieTest {
         kept.clear();
         target->Reset();
         delete target;
-        // The stage lets go of script masks' links at shut-down; without it,
-        // the fixture does.
-        KivRenderItem::ReleaseAllMaskLinks();
         KivAnimationTarget::FreeStatics();
         KivClipContext::SetTarget(nullptr);
         KivClipLayer::Uninstall();

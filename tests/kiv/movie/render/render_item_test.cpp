@@ -33,7 +33,6 @@ class RenderItemTest : public MovieTest {
         gKivFuncs.pfnPopRenderFlags = [](const char*) {};
     }
     void TearDown() override {
-        KivRenderItem::ReleaseAllMaskLinks();  // the stage's shut-down does it
         for (KivRenderItem* item : items) item->Release();
         items.clear();
         for (KivCharacter* c : referenced) c->SetAnimFile(nullptr);
@@ -130,9 +129,9 @@ TEST_F(RenderItemTest, HidingASpriteHidesItsSubtreeAndShowingRestoresOnlyVisible
 
 // A mask that lies before its masked item in the tree (here the item
 // itself) ties their revisions into a cycle of links. The render tick that
-// reaches a newer revision lets go of the older one's mask, and so of the
-// cycle; a tick that may still draw the older one leaves it.
-TEST_F(RenderItemTest, TheRenderTickThatReachesANewerRevisionLetsGoOfTheOldOnesMask) {
+// reaches a newer revision lets go of the older one's links, and so of the
+// cycle; a tick that may still draw the older one leaves them.
+TEST_F(RenderItemTest, TheRenderTickThatReachesANewerRevisionLetsGoOfTheOldOnesLinks) {
     KivRenderItem* item = KivRenderItem::Create(nullptr, 5);
     item->AddRef();
     item->SetHasMask(true, item);
@@ -141,9 +140,9 @@ TEST_F(RenderItemTest, TheRenderTickThatReachesANewerRevisionLetsGoOfTheOldOnesM
     ASSERT_NE(newer, nullptr);
     EXPECT_EQ(newer->Manager_GetMask(), item) << "a revision keeps the mask";
     newer->SetHasMask(false, nullptr);
-    KivRenderItem::ReleaseDeadMaskLinks(5);
+    KivRenderItem::ReleaseDeadRevisionLinks(5);
     EXPECT_EQ(item->Manager_GetMask(), item);
-    KivRenderItem::ReleaseDeadMaskLinks(6);
+    KivRenderItem::ReleaseDeadRevisionLinks(6);
     EXPECT_EQ(item->Manager_GetMask(), nullptr);
     item->Release();
     EXPECT_EQ(KivRenderItem::GetLiveCount(), 0);
