@@ -143,6 +143,25 @@ TEST_F(RenderTreeTest, MasksNestedInMasksDrawEachItemOnlyForTheMaskThatHoldsIt) 
     EXPECT_EQ(draws, (std::vector<std::string>{"100 1 0", "103 0 1", "100 -1 0"}));
 }
 
+// A script mask is drawn as its kind is drawn, whether a sprite with
+// children or a shape a script made a mask: on, the masked item, off.
+TEST_F(RenderTreeTest, AScriptMaskIsDrawnByItsKind) {
+    for (const bool shape : {true, false}) {
+        SCOPED_TRACE(shape ? "a shape" : "a sprite");
+        draws.clear();
+        KivSetUpdateTick(5);
+        KivRenderItem* mask = shape ? Shape(0, 1) : Sprite(1, -1, {Shape(0, 1)});
+        KivRenderItem* masked = Shape(1, 2);
+        // The mask after the masked item, as a link back would tie a cycle.
+        Chain({masked, mask});
+        mask->SetIsMask(true, nullptr);
+        masked->SetHasMask(true, mask);
+        KivSetUpdateTick(6);
+        KivRenderSiblings(masked, 5, context, 0, 0, 0, false);
+        EXPECT_EQ(draws, (std::vector<std::string>{"100 1 0", "101 0 1", "100 -1 0"}));
+    }
+}
+
 TEST_F(RenderTreeTest, LevelMasksAndInvisibleItemsAreSkipped) {
     KivRenderItem* a = Shape(0, 0);
     KivRenderItem* b = Shape(1, 1);
