@@ -457,4 +457,50 @@ TEST_F(StageClipLifetimeTest, AClipGivenAShapeInPlaceLetsGoOfItsChildrenAndTakes
     EndClean();
 }
 
+// b masks a or a masks b; the main timeline's second frame places another
+// character at a's depth, which gives a it in place: the mask stays on a's
+// new render item, which the drawing then shows (mask on, masked, mask off).
+TEST_F(StageClipLifetimeTest, AClipGivenAnotherCharacterInPlaceKeepsItsMasks) {
+    struct Case {
+        const char* name;
+        const char* masked;
+        const char* mask;
+        bool shape;  // a is given a shape, else a sprite
+    };
+    const Case cases[] = {
+        {"mask_given_a_shape", "b", "a", true},
+        {"mask_given_a_sprite", "b", "a", false},
+        {"masked_given_a_shape", "a", "b", true},
+        {"masked_given_a_sprite", "a", "b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Streams: 0 main frame 0, 1 main frame 1.
+        const KivAssembly* actions = Actions("push \"" + std::string(c.mask) + "\"\ngetvariable\npush 1, \"" +
+                                             c.masked + "\"\ngetvariable\npush \"setMask\"\ncallmethod\npop\n" +
+                                             "stream\nstop\n");
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t first = movie.AddShapeRect(0, 0, 0, 100, 100);
+        const int32_t second = movie.AddShapeRect(0, 0, 0, 50, 50);
+        const int32_t third = movie.AddShapeRect(0, 0, 0, 20, 20);
+        const int32_t spriteA = movie.AddSprite({{movie.PlaceControl(1, first)}});
+        const int32_t spriteB = movie.AddSprite({{movie.PlaceControl(1, second)}});
+        // The sprite a is given shows what a showed: its children stay.
+        const int32_t given = c.shape ? third : movie.AddSprite({{movie.PlaceControl(1, first)}});
+        movie.SetMainFrames({{movie.PlaceControl(1, spriteA, "a"), movie.PlaceControl(2, spriteB, "b"),
+                              movie.ActionControl(0)},
+                             {movie.PlaceControl(1, given, "a"), movie.ActionControl(1)}});
+        Load(std::string("masks_in_place_") + c.name, "_level0", movie);
+        Update();
+        Update();
+        Render(kStageFrameMs);
+        const std::string a = "shape" + std::to_string(c.shape ? third : first);
+        const std::string b = "shape" + std::to_string(second);
+        const std::string expected = std::string(c.mask) == "a" ? a + " " + b + " " + a : b + " " + a + " " + b;
+        EXPECT_EQ(Render(kStageFrameMs), expected);
+        EndClean();
+    }
+}
+
 }  // namespace
