@@ -355,6 +355,43 @@ TEST_F(StageClipLifetimeTest, AMovieLoadedOverOneWhoseFunctionIsHeldGoesIntoAFre
     EndClean();
 }
 
+// b's release action loads another movie into the level's root. The
+// second click queues the action again in the update whose loader then
+// places that movie: the root stays, its old movie goes, and the action
+// queued from that movie does not run.
+TEST_F(StageClipLifetimeTest, AnActionQueuedOnAClipThatTakesAnotherMovieDoesNotRun) {
+    // Streams: 0 main frame 0, 1 the button's release action.
+    const KivAssembly* actions =
+        Actions("stop\nstream\n" + Mark("released") + Call("this", "loadMovie", "\"queued_second.swf\"", 1));
+    KivMovieBuilder first(actions);
+    first.SetFrameDuration(kStageFrameMs);
+    const int32_t square = first.AddShapeRect(0, 0, 0, 100, 100);
+    const int32_t button = first.AddButton({square}, {1}, {}, {0x08});
+    first.SetMainFrames({{first.ActionControl(0), first.PlaceControl(1, button, "b")}});
+    Load("queued_first", "_level0", first);
+    KivSetMousePosition(50, 50);
+    Update();
+    const auto click = [] {
+        KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+        KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+    };
+    click();
+    Update();  // queues the action
+    Update();  // runs it
+    Update();  // the second movie is asked for
+    EXPECT_EQ(Variable("released"), "1");
+    ASSERT_EQ(requests.back(), "queued_second");
+    KivMovieBuilder second(Actions("stop\n"));
+    second.SetFrameDuration(kStageFrameMs);
+    second.SetMainFrames({{second.ActionControl(0)}});
+    Deliver("queued_second", second);
+    click();
+    Update();  // queues the action again, then places the second movie
+    EXPECT_EQ(Variable("b._name"), "") << "the second movie is in place";
+    EXPECT_EQ(Variable("released"), "");
+    EndClean();
+}
+
 // Masks set by script link the masked clip's render item to the mask's.
 // Where the mask lies before it in the tree (an earlier sibling, an
 // ancestor, itself) the two items' revisions hold each other; once the
