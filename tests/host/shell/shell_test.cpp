@@ -5,6 +5,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -893,6 +897,46 @@ TEST(VoroLibrary, TheSharedLibraryExportsOneEntryThatAlwaysAnswersTheSameObject)
   EXPECT_EQ(entry()->GetZarnInterface(), nullptr) << "nothing registered in the library's own copy";
   EXPECT_EQ(dlsym(library, "_ZN4voro14InitializeQUIBEmmmmh"), nullptr) << "nothing else is exported";
   dlclose(library);
+}
+
+// The shipped library as a game drives it on a machine without its data:
+// two starts that fail, their frames and stops, then a start with the data,
+// and the unload. The failed starts answer 0 at their stop, the one with
+// the data 1, and once the library is gone nothing it took is left: the
+// leak checker finds no block that only the library's static data still
+// pointed to.
+TEST(VoroLibrary, WithoutItsDataTheShippedLibraryFailsItsStartsAndHoldsNothingOnceUnloaded) {
+  const std::string data = DataDirectory();
+  std::remove((data + "/main.big").c_str());
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  void* library = dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(library, "VORO_GetInterface"));
+  ASSERT_NE(entry, nullptr);
+  IVoro* voro = entry();
+  zqtest::QuietZarn zarn;
+  voro->Register(&zarn);
+  for (int start = 0; start < 2; ++start) {
+    voro->Initialize(0, 0, 0, 0, 1);
+    for (int frame = 0; frame < 5 && voro->Update() == 0; ++frame) {
+    }
+    EXPECT_EQ(voro->Deinitialize(), 0) << "start " << start;
+  }
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  if (kNeedsExtraXml) std::ofstream(data + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  for (int frame = 0; frame < 5; ++frame) voro->Update();
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  std::remove((data + "/main.big").c_str());
+  std::remove((data + "/extra.xml").c_str());
+  rmdir(data.c_str());
+  dlclose(library);
+  EXPECT_EQ(dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the report above names what the library still held";
+#endif
 }
 
 }  // namespace
