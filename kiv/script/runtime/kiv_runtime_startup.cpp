@@ -6,6 +6,7 @@
 #include "engine/thread/sync/mutex.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
+#include "kiv/script/core/kiv_texture_queue.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/function/kiv_script_function.h"
@@ -47,13 +48,8 @@ Vy::Thread::Mutex& InitMutex() {
     return mutex;
 }
 
-// The deferred texture-free list, guarded by its own mutex.
-Vy::Thread::Mutex& TextureMutex() {
-    static Vy::Thread::Mutex mutex;
-    return mutex;
-}
-void** sTextures = nullptr;
-int32_t sTextureCount = 0;
+// Textures freed off the render thread, open while the render half runs.
+constinit KivTextureQueue sTextures;
 
 void FreeSizeThroughFree(void* block, size_t) {
     if (gKivFuncs.pfnMemFree != nullptr) gKivFuncs.pfnMemFree(block);
@@ -290,14 +286,7 @@ void KivInitializeRender() {
     gbRenderInitialized = true;
     KivSetRenderThread();
     InitMutex().Unlock();
-    TextureMutex().Lock();
-    if (sTextures == nullptr) {
-        FERUL_PoolManager* pool = KivGetGeneralPool();
-        sTextures = pool != nullptr ? static_cast<void**>(pool->MemAlloc(sizeof(void*) * kKivMaxDeferredTextures))
-                                    : nullptr;
-        sTextureCount = 0;
-    }
-    TextureMutex().Unlock();
+    sTextures.Open();
 }
 
 void KivShutdown() {
@@ -334,13 +323,7 @@ void KivShutdownRender() {
     gbRenderInitialized = false;
     KivMath::FreeStack();
     if (!gbUpdateInitialized && sSharedInitialized) KivShutdownShared();
-    TextureMutex().Lock();
-    KivFreeQueuedTextures();
-    if (sTextures != nullptr) {
-        if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(sTextures, sizeof(void*) * kKivMaxDeferredTextures);
-        sTextures = nullptr;
-    }
-    TextureMutex().Unlock();
+    sTextures.Close();
 }
 
 void KivReset() {
@@ -375,27 +358,12 @@ bool _KivValidate() { return true; }
 
 void KivQueueTextureFree(void* hostTexture) {
     if (hostTexture == nullptr) return;
-    bool now = KivIsRenderThread();
-    if (!now) {
-        TextureMutex().Lock();
-        if (sTextures != nullptr && sTextureCount < kKivMaxDeferredTextures) {
-            sTextures[sTextureCount++] = hostTexture;
-        } else {
-            KIV_ASSERT_AS(sTextureCount < kKivMaxDeferredTextures, "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
-            now = true;
-        }
-        TextureMutex().Unlock();
+    if (!KivIsRenderThread()) {
+        const KivTextureQueue::Added added = sTextures.Add(hostTexture);
+        if (added == KivTextureQueue::Added::Queued) return;
+        KIV_ASSERT_AS(added != KivTextureQueue::Added::Full, "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
     }
-    if (now && gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(hostTexture);
+    KivTextureQueue::FreeNow(hostTexture);
 }
 
-void KivFreeQueuedTextures() {
-    // Called with the texture mutex held by the render tick and shut-down;
-    // the mutex is recursive, so taking it again is harmless.
-    TextureMutex().Lock();
-    for (int32_t i = 0; i < sTextureCount; ++i) {
-        if (gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(sTextures[i]);
-    }
-    sTextureCount = 0;
-    TextureMutex().Unlock();
-}
+void KivFreeQueuedTextures() { sTextures.Drain(); }
