@@ -42,7 +42,8 @@ bool sSharedInitialized = false;
 bool sShuttingDown = false;
 KivValueVector* sZombies = nullptr;
 
-// Serialises the two start-up halves so the shared part runs once.
+// Serialises the two start-up halves' shared part, so that it runs once
+// (and its movie-layer statics with it); held for nothing else.
 Vy::Thread::Mutex& InitMutex() {
     static Vy::Thread::Mutex mutex;
     return mutex;
@@ -236,14 +237,17 @@ void KivInitialize(const KivInitParmsT* params, bool createDefaultTarget) {
 
 void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) {
     KIV_ASSERT_AS(!gbUpdateInitialized, "!gbUpdateInitialized");
-    InitMutex().Lock();
     KivSetSimulationThread();
-    sParams = params != nullptr ? *params : KivInitParmsT();
+    CheckRequiredCallbacks();
+    {
+        // Only what the two halves share; the rest calls the movie layer.
+        Vy::Thread::ScopedLock lock(InitMutex());
+        sParams = params != nullptr ? *params : KivInitParmsT();
+        InitializeShared();
+    }
     KIV_ASSERT_AS(sParams.iRegArraySize > 4,
                   "(initParms.iRegArraySize > 4) && \"Register Array Size must be at least 4. Flash regularly uses "
                   "these\"");
-    CheckRequiredCallbacks();
-    InitializeShared();
     if (sParams.iMaxZombies != 0 && sZombies == nullptr) sZombies = NewZombieVector(sParams.iMaxZombies);
     CreateSharedValues();
     KivInterpreterSizes interpreter;
@@ -275,7 +279,6 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     if (createDefaultTarget) KivTargets::CreateDefault(SizesFromParams(sParams));
     gbUpdateInitialized = true;
     sShuttingDown = false;
-    InitMutex().Unlock();
 }
 
 void KivInitializeRender() {
