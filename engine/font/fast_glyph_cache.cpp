@@ -568,6 +568,8 @@ bool FastGlyphCache::_SetCachePage(uint32_t pageIndex, ITexture* cachePage, uint
     QV_ASSERT_MSG(mPageInfo != 0, "Glyph cache is uninitialized");
     if (!CheckPageIndex(pageIndex)) return false;
     PageInfo& page = mPageInfo[pageIndex];
+    // The clear below may be queued, under the library lock.
+    Vy::Thread::ScopedLock libraryLock(GetFontLibraryLock());  // always before a page lock
     Vy::Thread::ScopedLock lock(page.lock);
     QV_ASSERT_MSG(!_IsPageInUse(pageIndex), "Attempting to replace a page that still holds locked glyphs");
     QV_ASSERT_MSG(cachePage != 0, "Attempting to set a cache page with a NULL texture");
@@ -632,6 +634,7 @@ void FastGlyphCache::AppendLookup(uint32_t pageIndex) {
 }
 
 int32_t FastGlyphCache::_AddCachePage(ITexture* texture, uint32_t capacity) {
+    Vy::Thread::ScopedLock libraryLock(GetFontLibraryLock());  // setting the page takes it: first
     Vy::Thread::ScopedLock lock(mCacheLock);
     QV_ASSERT_MSG(mPageInfo != 0, "Glyph cache is uninitialized.");
     for (uint32_t i = 0; mPageInfo != nullptr && i < mMaxCachePages; ++i) {

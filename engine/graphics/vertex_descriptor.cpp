@@ -412,6 +412,10 @@ bool VertexDescriptor::D3D9VertexDescriptorAddToList(VertexDescriptor* vdesc) {
     IDirect3DVertexDeclaration9* declaration = nullptr;
     if (S::m_d3d9Device == nullptr || S::m_d3d9Device->CreateVertexDeclaration(elements, &declaration) < 0 ||
         declaration == nullptr) {
+        // Without a declaration it is no layout: it leaves the list, which
+        // would otherwise still name it once its owner has freed it.
+        s_layouts = vdesc->m_nextLayout;
+        vdesc->m_nextLayout = {};
         vdesc->m_vertexDeclaration = 0;
         return false;
     }

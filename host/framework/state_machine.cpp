@@ -10,6 +10,12 @@ StateMachine& StateMachine::ChangeState(State* state) {
   return *this;
 }
 
+State* StateMachine::WithdrawQueuedState() {
+  State* queued = m_pNewState;
+  m_pNewState = nullptr;
+  return queued;
+}
+
 void StateMachine::Update() {
   if (m_pNewState != nullptr) {
     if (m_pCurrentState != nullptr) {

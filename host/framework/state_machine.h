@@ -34,6 +34,9 @@ class StateMachine {
   State* GetCurrentState() const { return m_pCurrentState; }
   State* GetQueuedState() const { return m_pNewState; }
   State* GetReturnState() const { return m_pReturnState; }
+  // Takes back a change that has not run yet (null when none is queued):
+  // the state is the caller's again, and nothing is queued.
+  State* WithdrawQueuedState();
 
   // First empty slot; nothing when all eight are taken.
   void AddListener(StateChangeListener* listener);

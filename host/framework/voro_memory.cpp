@@ -12,6 +12,12 @@ Memory& Memory::GetInstance() {
   return sInstance;
 }
 
+// The library's unload: nothing runs on the heap any more.
+Memory::~Memory() {
+  Shutdown();
+  std::free(mpHeap);
+}
+
 void Memory::Initialize() {
   if (mbInitialized) return;  // the block must never be added twice
   mbInitialized = true;

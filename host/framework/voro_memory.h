@@ -1,7 +1,9 @@
 // The host application's heap: one 36 MiB block from the C run-time heap,
 // managed by the debug general allocator, and also the SDK memory strategy of
 // the group 'voro' that the host's game facade hands to the SDK. One static
-// instance; the block is never returned.
+// instance; the block is taken at the first start and kept for the next
+// ones, and goes back to the C run-time heap only when the library is
+// unloaded.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,7 @@ class Memory : public Quib::MemoryStrategy {
 
  private:
   Memory() : MemoryStrategy(kMemGroup) {}
+  ~Memory() override;
 
   VoroDebugAllocator mAllocator;
   void* mpHeap = nullptr;

@@ -125,7 +125,7 @@ void UpdateFrame() {
   if (Voro::VoroputManager* input = Voro::VoroputManager::GetInstance()) {
     input->Update();
     sk::SKRaiseInputEvents();
-  } else {
+  } else if (GraphicsRunning()) {
     sk::SKPollInput();
   }
   if (Voro::App* app = Voro::App::GetInstance()) app->Update();

@@ -1,7 +1,6 @@
 // The memory system's end: the debug configuration reports, once the
 // process exits, the blocks that the engine's default heap still holds.
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/core/memory/memory_hooks.h"
 #include "engine/core/ref/ref_table.h"
@@ -13,9 +12,15 @@ namespace voro {
 #if ZQ_DEBUG
 namespace {
 
-void ReportAtExit() {
-  if (int32_t (*term)() = sk::SKGetAppHooks().memorySystemTerm) term();
-}
+// Reports as the process exits, or as the library is unloaded if that
+// comes first. A static object's end is tied to this library, where an
+// atexit handler may not be (ThreadSanitizer registers those with the
+// process, to run after the library's code is gone).
+struct LeakReportAtExit {
+  ~LeakReportAtExit() {
+    if (int32_t (*term)() = sk::SKGetAppHooks().memorySystemTerm) term();
+  }
+};
 
 }  // namespace
 #endif
@@ -35,10 +40,7 @@ int32_t SKMemorySystemTerm() {
 
 void RegisterLeakReportAtExit() {
 #if ZQ_DEBUG
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  std::atexit(ReportAtExit);
+  static LeakReportAtExit report;
 #endif
 }
 

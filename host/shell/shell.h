@@ -29,6 +29,10 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
 uint8_t DeinitializeQUIB();
 int32_t SKAppStart();
 int32_t SKSAppStop();
+// Whether the start's graphics device runs: a frame, and the game's pause and
+// resume, drive the device and the skeleton's input only then (never after
+// a start that failed).
+bool GraphicsRunning();
 
 // The job scheduler with its three job threads, set up on first call.
 Vy::Jobs::JobScheduler* GetJobScheduler();

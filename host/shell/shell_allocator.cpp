@@ -24,7 +24,9 @@ qv::IResourceAllocator* CreateShellAllocator() {
   gResource = qv::GetDefaultAllocator()->Allocate(
       qv::core::GeneralResourceAllocator::GetResourceDescriptor(kShellAllocatorSize, kShellAllocatorAlignment),
       "Shell Allocator");
-  gAllocator = qv::core::GeneralResourceAllocator::Initialize(gResource, kShellAllocatorSize, kShellAllocatorAlignment);
+  // A refused block is the start's failure to report, not a broken call.
+  if (gResource.GetMainMemory() != nullptr)
+    gAllocator = qv::core::GeneralResourceAllocator::Initialize(gResource, kShellAllocatorSize, kShellAllocatorAlignment);
   if (!gAllocator) {
     qv::GetDefaultAllocator()->Free(gResource);
     gResource = qv::Resource();

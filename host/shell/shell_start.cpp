@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/controller/manager.h"
 #include "engine/core/debug/assert.h"
@@ -78,6 +79,36 @@ void ReportFailure(const char* text) {
   QV_ASSERT_MSG(false, "%s", text);
 }
 
+// The search path of the start's file system: the data directory beside the
+// game's executable.
+char gSearchPath[kPathSize + 16] = "";
+
+// The engine's libraries that can refuse to start; each failure is named.
+bool StartGraphicsLibraries() {
+  StartSteps& steps = gState.started;
+  steps.Mark(StartStep::kShaderLibrary);
+  if (!qv::graphics::ShaderLibrary::Initialize()) {
+    sk::SKErrorMessage("Shader library failed to initialize");
+    return false;
+  }
+  steps.Mark(StartStep::kImmediateMode);
+  if (!qv::graphics::ImmediateMode::Initialize()) {
+    sk::SKErrorMessage("Immediate mode failed to initialize");
+    return false;
+  }
+  steps.Mark(StartStep::kDirectDispatch);
+  if (!qv::graphics::DirectDispatch::Initialize()) {
+    sk::SKErrorMessage("DirectDispatch failed to initialize");
+    return false;
+  }
+  if (!qv::graphics::imageoperate::Manager::Initialize()) {
+    sk::SKErrorMessage("imageoperate failed to initialize");
+    return false;
+  }
+  steps.Mark(StartStep::kImageLibrary);
+  return true;
+}
+
 int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   qv::graphics::RegisterFixupCallbacks();
   // The font states are assembled in an arena that is saved and loaded.
@@ -87,32 +118,17 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   qv::graphics::D3D9RegisterVertexShaderDescriptorCallbacks();
   qv::graphics::D3D9RegisterPixelShaderDescriptorCallbacks();
   qv::graphics::imageoperate::ImageArenaRecord::RegisterFixupCallbacks();
-  if (!qv::graphics::ShaderLibrary::Initialize()) {
-    sk::SKErrorMessage("Shader library failed to initialize");
-    return 0;
-  }
-  if (!qv::graphics::ImmediateMode::Initialize()) {
-    sk::SKErrorMessage("Immediate mode failed to initialize");
-    return 0;
-  }
-  if (!qv::graphics::DirectDispatch::Initialize()) {
-    sk::SKErrorMessage("DirectDispatch failed to initialize");
-    return 0;
-  }
-  if (!qv::graphics::imageoperate::Manager::Initialize()) {
-    sk::SKErrorMessage("imageoperate failed to initialize");
-    return 0;
-  }
+  if (!StartGraphicsLibraries()) return 0;
+  gState.started.Mark(StartStep::kEngineServices);
   qv::graphics::ShaderLibrary::D3D9InitializeShaders();
   gPrintDevice = new qv::core::debug::DebugOutputDevice();
   if (gPrintDevice) gPrintChannel = new qv::core::debug::Channel("printChannel", gPrintDevice);
 
   qv::core::filesys::Options options(&allocator);
   if (qv::core::filesys::Manager* files = qv::core::filesys::Manager::CreateInstance(options)) {
-    char searchPath[kPathSize + 16];
-    std::snprintf(searchPath, sizeof searchPath, "%s\\quibdata", GetModuleDirectory());
-    files->SetSearchPath(searchPath);
-    ShellNote("file system: search path %s", searchPath);
+    std::snprintf(gSearchPath, sizeof gSearchPath, "%s\\quibdata", GetModuleDirectory());
+    files->SetSearchPath(gSearchPath);
+    ShellNote("file system: search path %s", gSearchPath);
   }
 
   qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();
@@ -138,21 +154,27 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
   return 1;
 }
 
+// Undoes what StartGraphicsServices made, in its own order.
 int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
-  if (gState.camera) gState.camera->~Camera();
-  gState.camera = nullptr;
-  // The next start's camera is new: it gets its placement on its first frame.
-  gState.lastCameraWidth = 0;
-  gState.lastCameraHeight = 0;
-  gState.lastPictureWidth = 0;
-  gState.lastPictureHeight = 0;
-  allocator.Free(gCameraResource);
-  gCameraResource = qv::Resource();
-  qv::graphics::imageoperate::Manager::Release();
-  qv::graphics::ImmediateMode::Release();
-  qv::graphics::ShaderLibrary::D3D9ReleaseShaders();
-  qv::graphics::ShaderLibrary::Release();
-  qv::graphics::DirectDispatch::Release();
+  StartSteps& steps = gState.started;
+  const bool services = steps.Unmark(StartStep::kEngineServices);
+  if (services) {
+    if (gState.camera) gState.camera->~Camera();
+    gState.camera = nullptr;
+    // The next start's camera is new: it gets its placement on its first frame.
+    gState.lastCameraWidth = 0;
+    gState.lastCameraHeight = 0;
+    gState.lastPictureWidth = 0;
+    gState.lastPictureHeight = 0;
+    allocator.Free(gCameraResource);
+    gCameraResource = qv::Resource();
+  }
+  if (steps.Unmark(StartStep::kImageLibrary)) qv::graphics::imageoperate::Manager::Release();
+  if (steps.Unmark(StartStep::kImmediateMode)) qv::graphics::ImmediateMode::Release();
+  if (services) qv::graphics::ShaderLibrary::D3D9ReleaseShaders();
+  if (steps.Unmark(StartStep::kShaderLibrary)) qv::graphics::ShaderLibrary::Release();
+  if (steps.Unmark(StartStep::kDirectDispatch)) qv::graphics::DirectDispatch::Release();
+  if (!services) return 1;
   qv::core::filesys::Manager::DestroyInstance();
   qv::graphics::font::FontRenderer::ReleaseInstance(true);
   qv::graphics::font::SetAllocator(nullptr);
@@ -223,22 +245,29 @@ void ShellNote(const char* format, ...) {
 
 int32_t SKAppStart() {
   RegisterLeakReportAtExit();
-  gState.appStarted = true;
+  StartSteps& steps = gState.started;
   qv::IResourceAllocator* allocator = CreateShellAllocator();
-  if (!allocator) return 0;
+  if (!allocator) {
+    ShellLog("shell allocator: not created");
+    return 0;
+  }
+  steps.Mark(StartStep::kShellAllocator);
   CreateViewerGame(allocator);
+  steps.Mark(StartStep::kViewerGame);
   if (!StartGraphicsServices(*allocator)) return 0;
+  steps.Mark(StartStep::kUiRuntime);
   StartUiRuntime(allocator, gState.camera);
 #if ZQ_RELEASE
   // A release installation carries "extra.xml" beside "main.big"; without it
   // the library goes no further than the UI runtime (the normal stop
   // releases what was made).
   if (!qv::core::filesys::Exists("extra.xml")) {
-    ShellLog("extra.xml: not found along the search path");
+    ShellLog("extra.xml: not found along the search path %s", gSearchPath);
     return 0;
   }
 #endif
   GetJobScheduler();
+  steps.Mark(StartStep::kJobs);
   if (!gFrameHandlersCreated) {
     gFrameHandlersCreated = true;
     ShellNote("per-frame handlers: %u slots", Voro::ProcessManager::MAX_PROCESS_HANDLERS);
@@ -251,8 +280,12 @@ int32_t SKAppStart() {
   // from the game, the shell's own, which outlives the application object.
   Vy::Allocator::ICoreAllocator* audioMemory = GetEngineDefaultAllocator();
   ViewerQV45Sound::GetInstance().Initialize(audioMemory != nullptr ? audioMemory : allocator);
-  if (ViewerQV45Sound::GetInstance().IsInitialized()) ShellNote("viewer sound: started");
-  else ShellLog("viewer sound: not started");
+  if (ViewerQV45Sound::GetInstance().IsInitialized()) {
+    steps.Mark(StartStep::kViewerSound);
+    ShellNote("viewer sound: started");
+  } else {
+    ShellLog("viewer sound: not started");
+  }
   Voro::InstallScreenAdaptors();
   Voro::RevealHooks revealHooks;
   revealHooks.controllerCount = [] {
@@ -261,14 +294,19 @@ int32_t SKAppStart() {
   };
   Voro::SetRevealHooks(revealHooks);
   Voro::App::Create();
+  steps.Mark(StartStep::kApplication);
   ShellNote("application object: started");
   if (void* memory = allocator->Alloc(sizeof(Voro::VoroputManager), "Input helper", 0, alignof(Voro::VoroputManager), 0))
     gInputHelper = new (memory) Voro::VoroputManager(GetMainTarget());
-  if (gInputHelper) ShellNote("input helper: started");
-  else ShellLog("input helper: not started");
+  if (gInputHelper) {
+    steps.Mark(StartStep::kInputHelper);
+    ShellNote("input helper: started");
+  } else {
+    ShellLog("input helper: not started");
+  }
   InstallMovieLoadHooks();
   if (!qv::core::filesys::Exists("main.big")) {
-    ShellLog("main.big: not found along the search path");
+    ShellLog("main.big: not found along the search path %s", gSearchPath);
     return 0;
   }
   LoadMainMovie();
@@ -276,6 +314,7 @@ int32_t SKAppStart() {
   gState.stageLogged = false;
   gState.pictureBehind = false;
   gState.applicationRunning = true;
+  steps.Mark(StartStep::kMainMovie);
   ShellNote("main.big: found; the main movie loads into _level0");
   if (ShellCompanion* companion = GetShellCompanion()) companion->Started();
   return 1;
@@ -283,33 +322,35 @@ int32_t SKAppStart() {
 
 int32_t SKSAppStop() {
   gState.applicationRunning = false;
-  if (!gState.appStarted) return 1;
-  gState.appStarted = false;
-  if (ShellCompanion* companion = GetShellCompanion()) companion->Stopping();
-  qv::graphics::Device::BlockUntilIdle();
-  if (Voro::App* app = Voro::App::GetInstance()) {
+  StartSteps& steps = gState.started;
+  if (steps.Unmark(StartStep::kMainMovie)) {
+    if (ShellCompanion* companion = GetShellCompanion()) companion->Stopping();
+  }
+  if (steps.Has(StartStep::kGraphics)) qv::graphics::Device::BlockUntilIdle();
+  if (steps.Unmark(StartStep::kApplication)) {
     // The exit state runs once before the application goes. The SDK goes
     // with it, and every file its operations hold (a download's, a patch's)
     // is closed before the graphics services take the file system down.
-    app->GetStateMachine()->ChangeState(new Voro::ShutdownState());
-    app->GetStateMachine()->Update();
+    Voro::App::GetInstance()->EnterExitState();
     Voro::App::Destroy();
   }
-  ViewerQV45Sound::GetInstance().Release();
+  if (steps.Unmark(StartStep::kViewerSound)) ViewerQV45Sound::GetInstance().Release();
   Voro::SetRepeatModeSink(nullptr);
   qv::IResourceAllocator* allocator = GetShellAllocator();
-  if (GetMainTarget()) ShellNote("main movie: %u ticks", gState.ticks);
-  UnloadMainMovie();
-  if (allocator) StopUiRuntime(allocator);
-  if (gInputHelper) {
+  if (steps.Unmark(StartStep::kUiRuntime)) {
+    if (GetMainTarget()) ShellNote("main movie: %u ticks", gState.ticks);
+    UnloadMainMovie();
+    StopUiRuntime(allocator);
+  }
+  if (steps.Unmark(StartStep::kInputHelper)) {
     std::destroy_at(gInputHelper);
     allocator->Free(gInputHelper);
     gInputHelper = nullptr;
   }
-  ShutdownJobScheduler();
+  if (steps.Unmark(StartStep::kJobs)) ShutdownJobScheduler();
   if (allocator && !StopGraphicsServices(*allocator)) return 0;
-  DestroyViewerGame();
-  DestroyShellAllocator();
+  if (steps.Unmark(StartStep::kViewerGame)) DestroyViewerGame();
+  if (steps.Unmark(StartStep::kShellAllocator)) DestroyShellAllocator();
   return 1;
 }
 
@@ -354,9 +395,10 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   // device prints it only at that verbosity (a stored device selection may
   // still ask for it).
   qv::graphics::Device::D3D9SetOutputGeneratedShaderCode(platform::DebugVerbosity() >= platform::kVerbosityDebug);
+  gState.startFailed = false;
   const bool graphics = sk::SKGraphicsStart(nullptr) != 0;
   if (graphics) {
-    gState.graphicsStarted = true;
+    gState.started.Mark(StartStep::kGraphics);
     ShellNote("window %u and graphics device started", info->window);
   } else {
     ReportFailure("SKGraphicsStart Failed.");
@@ -373,10 +415,14 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
   }
   if (!started) {
     ReportFailure("SKAppStart Failed.");
-    SKSAppStop();
+    // The failed start stops at once, whatever step it reached; the game's
+    // stop then has nothing left to stop, and answers that the library did
+    // not run.
+    gState.startFailed = true;
+    if (!SKSAppStop()) ReportFailure("SKSAppStop Failed.");
     // Also after a failed graphics start: it releases whatever part of the
     // core and the device that start made.
-    gState.graphicsStarted = false;
+    (void)gState.started.Unmark(StartStep::kGraphics);
     if (!sk::SKGraphicsStop()) ReportFailure("SKGraphicsStop Failed.");
   }
 
@@ -388,11 +434,13 @@ int InitializeQUIB(uintptr_t window, uintptr_t ignored, uintptr_t classIcon, uin
     cursorPlaced = platform::SetCursorPosition(info->window, 0, 0);
   }
   // The game's contract: the result is the placement of the cursor, not
-  // whether the library started (the log and the error output say that),
-  // so a game cannot learn of a failed start from it. A failed start that
+  // whether the library started (the log and the error output say that,
+  // and Deinitialize answers 0 after a failed start). A failed start that
   // stopped the library's own window leaves no window to place it in.
   return cursorPlaced ? 1 : 0;
 }
+
+bool GraphicsRunning() { return gState.started.Has(StartStep::kGraphics); }
 
 namespace {
 
@@ -411,23 +459,27 @@ bool JoinLibraryThreads() {
   return false;
 }
 
+// 1 when the library ran and stopped whole; 0 when a stop step failed or
+// the start had failed (it said why then).
 uint8_t StopServices() {
   sk::SKGetAppInfo()->running = 0;
-  qv::graphics::Device::BlockUntilIdle();
+  StartSteps& steps = gState.started;
+  if (steps.Has(StartStep::kGraphics)) qv::graphics::Device::BlockUntilIdle();
   if (!SKSAppStop()) ReportFailure("SKSAppStop Failed.");
-  if (!gState.graphicsStarted) return 1;
-  gState.graphicsStarted = false;
+  const uint8_t ran = std::exchange(gState.startFailed, false) ? 0 : 1;
+  if (!steps.Unmark(StartStep::kGraphics)) return ran;
   if (!sk::SKGraphicsStop()) {
     ReportFailure("SKGraphicsStop Failed.");
     return 0;
   }
-  return 1;
+  return ran;
 }
 
 }  // namespace
 
 uint8_t DeinitializeQUIB() {
   uint8_t stopped = StopServices();
+  QV_ASSERT_MSG(gState.started.None(), "The stop left a step of the start in place.");
   // The graphics driver's own threads end with the back end that loaded it.
   if (!ReleaseGraphicsBackend() && stopped) {
     ReportFailure("Direct3D objects outlive the stop.");

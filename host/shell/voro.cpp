@@ -62,7 +62,7 @@ class VoroImpl final : public IVoro {
       // The game decides about its exit itself while a match runs.
       IZarn* zarn = GetZarn();
       if (zarn != nullptr && zarn->GetState() != zarn::kStateMatchRunning) zarn->SetState(zarn::kStateExit);
-    } else {
+    } else if (GraphicsRunning()) {
       qv::graphics::Device::Reset(qv::graphics::Device::GetCurrentParameters());
       platform::WindowHandle window = sk::SKGetAppInfo()->window;
       platform::ShowAppWindow(window);

@@ -144,28 +144,50 @@ void AnimationTargetImpl::DeliverPackages() {
 }
 
 void AnimationTargetImpl::DeliverInput() {
-    Vy::Thread::ScopedLock lock(mInputMutex);
-    if (mInputCount == 0) return;
-    KivTargetScope scope(mpRuntimeTarget, false);
-    for (int32_t i = 0; i < mInputCount; ++i) {
-        const KivAuxInputStore& r = *mpInput[i];
-        switch (r.kind) {
-            case 0:
-                KivAddInput(r.values[0], r.values[1], r.values[2]);
-                break;
-            case 1:
-                KivSetMousePosition(r.values[0], r.values[1]);
-                KivClipOps::SetMousePosition(r.values[0], r.values[1]);
-                break;
-            case 2:
-                KivAddInput(r.values[0], r.values[1], r.values[2], r.values[3]);
-                break;
-            default:
-                break;
-        }
-        CoreDelete(mpInput[i]);
+    // The batch is taken off the queue and handed to the runtime with the
+    // mutex free: input queued meanwhile waits for the next update.
+    KivAuxInputStore** batch = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    {
+        Vy::Thread::ScopedLock lock(mInputMutex);
+        if (mInputCount == 0) return;
+        batch = mpInput;
+        count = mInputCount;
+        capacity = mInputCapacity;
+        mpInput = nullptr;
+        mInputCount = mInputCapacity = 0;
     }
-    mInputCount = 0;
+    {
+        KivTargetScope scope(mpRuntimeTarget, false);
+        for (int32_t i = 0; i < count; ++i) {
+            const KivAuxInputStore& r = *batch[i];
+            switch (r.kind) {
+                case 0:
+                    KivAddInput(r.values[0], r.values[1], r.values[2]);
+                    break;
+                case 1:
+                    KivSetMousePosition(r.values[0], r.values[1]);
+                    KivClipOps::SetMousePosition(r.values[0], r.values[1]);
+                    break;
+                case 2:
+                    KivAddInput(r.values[0], r.values[1], r.values[2], r.values[3]);
+                    break;
+                default:
+                    break;
+            }
+            CoreDelete(batch[i]);
+        }
+    }
+    // The array goes back to the queue unless input queued meanwhile made
+    // a new one.
+    Vy::Thread::ScopedLock lock(mInputMutex);
+    if (mpInput == nullptr) {
+        mpInput = batch;
+        mInputCapacity = capacity;
+        batch = nullptr;
+    }
+    CoreFree(batch);
 }
 
 void AnimationTargetImpl::Update(int32_t value) {

@@ -108,10 +108,14 @@ void UnloadQueue::Push(Item* item) {
 
 void UnloadQueue::Process() {
     if (mpHead.load() == nullptr) return;
-    Vy::Thread::ScopedLock lock(mMutex);
-    Node* node = mpHead.load();
-    mpHead.store(nullptr);
-    mpTail = nullptr;
+    Node* node = nullptr;
+    {
+        Vy::Thread::ScopedLock lock(mMutex);
+        node = mpHead.load();
+        mpHead.store(nullptr);
+        mpTail = nullptr;
+    }
+    // Destroyed with the mutex free: a destructor may push onto this queue.
     while (node != nullptr) {
         Node* next = node->next;
         CoreDelete(node->item);

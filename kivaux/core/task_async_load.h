@@ -81,7 +81,8 @@ class TaskAsyncLoad {
 };
 
 // Items whose destructor must run on a particular thread: pushed from any
-// thread, destroyed newest first by Process on that thread.
+// thread, destroyed newest first by Process on that thread, outside the
+// queue's mutex.
 class UnloadQueue {
   public:
     class Item {

@@ -6,6 +6,7 @@
 #include "platform/dsound/dsound.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +44,31 @@ std::mutex gOptionsMutex;
 class SecondaryBuffer;
 std::mutex gPlayingMutex;
 std::vector<SecondaryBuffer*> gPlaying;  // buffers driven by the manual clock
+
+// SDL keeps data of its own (its error text) for each thread that calls it,
+// and frees it by itself only on the threads it made: the mixer's thread, on
+// which the device opens and closes, is the engine's. A thread that calls
+// SDL here has that data freed as it ends. The key goes with the library,
+// so no thread ends into code that was unloaded.
+class SdlThreadData {
+  public:
+    SdlThreadData() { mReady = pthread_key_create(&mKey, [](void*) { SDL_TLSCleanup(); }) == 0; }
+    ~SdlThreadData() {
+        if (mReady) pthread_key_delete(mKey);
+    }
+    SdlThreadData(const SdlThreadData&) = delete;
+    SdlThreadData& operator=(const SdlThreadData&) = delete;
+    // Before each call of SDL.
+    void NoteThisThread() {
+        if (mReady && pthread_getspecific(mKey) == nullptr) pthread_setspecific(mKey, this);
+    }
+
+  private:
+    pthread_key_t mKey{};
+    bool mReady = false;
+};
+
+SdlThreadData gSdlThreadData;
 
 void PutLe16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -127,6 +153,7 @@ class SecondaryBuffer final : public SoundBuffer {
     int Stop() override {
         if (!mPlaying) return DS_OK;
         if (mSdlDevice != 0) {
+            gSdlThreadData.NoteThisThread();
             SDL_CloseAudioDevice(mSdlDevice);
             mSdlDevice = 0;
         } else {
@@ -226,6 +253,7 @@ class SecondaryBuffer final : public SoundBuffer {
         want.callback = &SdlCallback;
         want.userdata = this;
         SDL_AudioSpec have{};
+        gSdlThreadData.NoteThisThread();
         mSdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (mSdlDevice == 0) return false;
         SDL_PauseAudioDevice(mSdlDevice, 0);
@@ -308,7 +336,10 @@ class Device final : public DirectSound {
         return *out != nullptr ? DS_OK : DSERR_GENERIC;
     }
     uint32_t Release() override {
-        if (mOptions.sink == Sink::kSdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (mOptions.sink == Sink::kSdl) {
+            gSdlThreadData.NoteThisThread();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         delete this;
         return 0;
     }
@@ -329,7 +360,10 @@ int DirectSoundCreate(DirectSound** out) {
         options = gOptions;
     }
     if (options.sink == Sink::kNone) return DSERR_NODRIVER;
-    if (options.sink == Sink::kSdl && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
+    if (options.sink == Sink::kSdl) {
+        gSdlThreadData.NoteThisThread();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
+    }
     *out = new (std::nothrow) Device(options);
     return *out != nullptr ? DS_OK : DSERR_GENERIC;
 }

@@ -33,6 +33,12 @@ void DestroyNativeLock(NativeLockStorage* lock) { pthread_mutex_destroy(AsMutex(
 
 void LockNativeLock(NativeLockStorage* lock) {
     pthread_mutex_t* mutex = AsMutex(lock);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer learns the order of locks only from locks that block
+    // (a try cannot deadlock): under it every lock blocks, so that an
+    // inversion is reported even when no two threads ever met in it.
+    pthread_mutex_lock(mutex);
+#else
     // Free, or already this thread's.
     if (pthread_mutex_trylock(mutex) == 0) return;
     // Tries again only once the lock word shows it free: a waiter that keeps
@@ -43,6 +49,7 @@ void LockNativeLock(NativeLockStorage* lock) {
             return;
     }
     pthread_mutex_lock(mutex);
+#endif
 }
 
 bool TryLockNativeLock(NativeLockStorage* lock) { return pthread_mutex_trylock(AsMutex(lock)) == 0; }

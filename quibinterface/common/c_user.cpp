@@ -252,28 +252,22 @@ void CUser::ShowGameInvite() {
     if (HudForLobbySlot(&hud, &slot)) hud->ShowGameInvite(slot);
 }
 
-void CUser::HudMessageSent() {
+void CUser::HudScreenAnswered(const char* event, const char* parameter) {
     ++m_uHudAnswers;
     m_pCurrentOperation = nullptr;
-    SendEvent("EVENT_USER_MESSAGE_SUCCESS");
+    SendEvent(event, parameter);
 }
+
+void CUser::HudMessageSent() { HudScreenAnswered("EVENT_USER_MESSAGE_SUCCESS"); }
 
 void CUser::HudMessageFailed(int32_t status) {
-    ++m_uHudAnswers;
-    m_pCurrentOperation = nullptr;
-    SendEvent("EVENT_USER_MESSAGE_FAILURE", HudFailureText(status));
+    HudScreenAnswered("EVENT_USER_MESSAGE_FAILURE", HudFailureText(status));
 }
 
-void CUser::HudProfileShown() {
-    ++m_uHudAnswers;
-    m_pCurrentOperation = nullptr;
-    SendEvent("EVENT_USER_PROFILE_SUCCESS");
-}
+void CUser::HudProfileShown() { HudScreenAnswered("EVENT_USER_PROFILE_SUCCESS"); }
 
 void CUser::HudProfileFailed(int32_t status) {
-    ++m_uHudAnswers;
-    m_pCurrentOperation = nullptr;
-    SendEvent("EVENT_USER_PROFILE_FAILURE", HudFailureText(status));
+    HudScreenAnswered("EVENT_USER_PROFILE_FAILURE", HudFailureText(status));
 }
 
 namespace {

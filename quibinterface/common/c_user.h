@@ -101,6 +101,8 @@ class CUser final : public IUser,
     // Opens a HUD screen for the lobby's login slot and keeps its operation.
     using HudScreenOpener = Quib::Operation* (*)(Quib::Hud* hud, Quib::LoginSlot* slot, const char* name, CUser* self);
     void OpenHudScreen(HudScreenOpener open, const char* name);
+    // A HUD screen's answer: its operation is done, and the event goes out.
+    void HudScreenAnswered(const char* event, const char* parameter = "");
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
     // Answers of the HUD's screens so far.

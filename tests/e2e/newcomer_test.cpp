@@ -1,6 +1,7 @@
 // The sample programs as a newcomer meets them: the window at the stage's
 // size shows the whole stage, a window of another shape the stage framed as
-// for a game of that shape, and a click lands where it is made; a signal stops the host in order; both programs check their
+// for a game of that shape, and a click lands where it is made; a signal stops the host in order; a host without
+// its data says where the data belongs and fails; both programs check their
 // arguments and say why they refuse them; pelld names its peers and says how
 // it stopped; the library keeps its own notes behind the verbosity; and the
 // online demo of the README plays its match to the results board.
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +46,22 @@ Ran RunProgram(const std::string& arguments, const std::string& name) {
 }
 
 std::string Host() { return std::string(ZQ_HOST_DIR) + "/host_sample"; }
+
+// The host's "host: B threads before Initialize, A after Deinitialize" line
+// of each stop.
+struct ThreadCount {
+    int before = 0, after = 0;
+};
+std::vector<ThreadCount> ThreadCounts(const std::string& output) {
+    std::vector<ThreadCount> counts;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        ThreadCount count;
+        if (std::sscanf(line.c_str(), "host: %d threads before Initialize, %d", &count.before, &count.after) == 2)
+            counts.push_back(count);
+    }
+    return counts;
+}
 
 uint32_t Centre(float a, float b) { return uint32_t((a + b) / 2); }
 
@@ -304,14 +322,58 @@ TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
              {std::string("host: ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") + ": stopping", std::string("IVoro::Deinitialize!"),
               std::string("host: Deinitialize returned 1")})
             EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-        int before = 0, after = 0;
-        const size_t at = output.find("threads before Initialize");
-        ASSERT_NE(at, std::string::npos) << output;
-        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind("host: ", at), "host: %d threads before Initialize, %d",
-                              &before, &after),
-                  2);
-        EXPECT_EQ(after, before) << "the library's threads ended";
+        const std::vector<ThreadCount> counts = ThreadCounts(output);
+        ASSERT_EQ(counts.size(), 1u) << output;
+        EXPECT_EQ(counts[0].after, counts[0].before) << "the library's threads ended";
     }
+}
+
+// A newcomer's first run of a host without its data (as in a build's bin
+// folder): each start fails in words, the host says where the data belongs
+// and what writes it, and exits with 1. After each failure nothing reports a
+// failed check, neither the frames nor the stop, the stop ends the
+// library's threads, and the next start fails the same way.
+TEST_F(Newcomer, AHostWithoutItsDataSaysWhereItBelongsAndFails) {
+    // The release configuration looks for its "extra.xml" first.
+#if defined(ZQ_RELEASE)
+    const std::string kFirstFileMissed = "extra.xml";
+#else
+    const std::string kFirstFileMissed = "main.big";
+#endif
+    const std::string bin = std::filesystem::absolute("no_data.bin").string();
+    const std::string host = ZQ_HOST_DIR;
+    const std::string stage = "rm -rf " + bin + " && mkdir " + bin + " && cp " + host + "/host_sample " + host +
+                              "/libzarnquib.so " + host + "/libpellnet.so " + bin + "/";
+    ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
+    const Ran ran = RunProgram(bin + "/host_sample --starts 2", "no_data");
+    EXPECT_EQ(ran.status, 1) << ran.output;
+    for (const std::string& line :
+         {"shell: " + kFirstFileMissed + ": not found along the search path C:" + bin + "\\quibdata",
+          std::string("ERROR SKAppStart Failed."),
+          std::string("host: Deinitialize returned 0"),
+          std::string("host: the library's start or stop failed (the lines above say why)"),
+          "host: no sample data: " + bin + "/quibdata/main.big is missing",
+          "scripts/sample-data.sh BIN_DIR " + bin + " writes it here"})
+        EXPECT_NE(ran.output.find(line), std::string::npos) << line << "\n" << ran.output;
+    // Each start's output: from its Initialize to the next.
+    std::vector<std::string> starts;
+    for (size_t at = ran.output.find("IVoro::Initialize!"); at != std::string::npos;) {
+        const size_t next = ran.output.find("IVoro::Initialize!", at + 1);
+        starts.push_back(ran.output.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(starts.size(), 2u) << ran.output;
+    for (const std::string& start : starts) {
+        const size_t failed = start.rfind("SKAppStart Failed.");
+        ASSERT_NE(failed, std::string::npos) << start;
+        std::istringstream after(start.substr(failed));
+        for (std::string line; std::getline(after, line);)
+            EXPECT_TRUE(line.find("Assert ") == std::string::npos && line.find("ASSERT") == std::string::npos)
+                << "reported after the failure: " << line;
+    }
+    const std::vector<ThreadCount> counts = ThreadCounts(ran.output);
+    ASSERT_EQ(counts.size(), 2u) << ran.output;
+    for (const ThreadCount& count : counts) EXPECT_EQ(count.after, count.before) << "the library's threads ended";
 }
 
 // A scripted run passes only when its script reaches its end: a failed step

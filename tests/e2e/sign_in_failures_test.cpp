@@ -4,14 +4,11 @@
 // failure line carries the same words; the host exits with 1 at once rather
 // than after the step's whole wait; pelld logs each refusal with the
 // account and the reason, never the password.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "pellnet/testing/loopback_listener.h"
 #include "tests/e2e/online_harness.h"
 
 namespace {
@@ -124,26 +121,13 @@ TEST_F(SignInFailure, AServerThatNeverAnswersIsToldAsUnreachableWithItsAddress) 
     const std::string unreachable = "WARNING: THE ONLINE SERVICE CANNOT BE REACHED. PLEASE TRY AGAIN LATER.";
     for (const bool backlogFull : {false, true}) {
         SCOPED_TRACE(backlogFull ? "backlog full" : "silent listener");
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(addr);
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        ASSERT_EQ(listen(listener, backlogFull ? 0 : 8), 0);
-        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-        std::vector<int> fillers;  // connections that are never accepted
-        for (int i = 0; backlogFull && i < 4; ++i) {
-            fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-            connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        }
-        m_Port = ntohs(addr.sin_port);
+        const pellnet::testing::LoopbackListener listener(backlogFull);
+        ASSERT_TRUE(listener.Listening());
+        m_Port = listener.Port();
         WriteOptions();
         std::unique_ptr<Child> host = Host("alice", "alice.pw", kSignsIn);
         ExpectRefused(*host, unreachable);
         EXPECT_EQ(host->Output().find("WAS LOST"), std::string::npos) << Steps(*host);
-        for (const int filler : fillers) close(filler);
-        close(listener);
     }
     std::ofstream(OptionsFile()) << "ServerAddress=no-such-host.invalid ServerPort=30440\n";
     std::unique_ptr<Child> host = Host("alice", "alice.pw", kSignsIn);

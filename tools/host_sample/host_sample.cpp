@@ -31,6 +31,10 @@
 // in the one process, as a game does that leaves its online mode and comes
 // back; input scripts and the screenshot apply to every start, so the file
 // ends up with the last start's picture.
+// The library's Initialize answers where the cursor went, not whether it
+// started; its Deinitialize answers 0 after a start that failed (or a stop
+// that did), and the host then exits with 1, saying where the sample data
+// belongs when it is missing.
 // The host counts its threads before the first Initialize and after each
 // Deinitialize and fails when the library left one behind, the graphics
 // driver's included: once the library is unloaded such a thread would run
@@ -137,6 +141,19 @@ std::string ThreadList(int* count) {
   return list;
 }
 
+// After a failed run: where the sample data is missing, where it belongs and
+// what writes it.
+void SayWhenTheDataIsMissing() {
+  const std::string dir = ExecutableDirectory();
+  const std::string mainBig = dir + "/quibdata/main.big";
+  if (access(mainBig.c_str(), R_OK) == 0) return;
+  std::fprintf(stderr, "host: no sample data: %s is missing\n", mainBig.c_str());
+  std::fprintf(stderr,
+               "host: scripts/run.sh runs a host with its data (in build/release); scripts/sample-data.sh BIN_DIR %s "
+               "writes it here, with the tools of a build's BIN_DIR\n",
+               dir.c_str());
+}
+
 // One start of the library, its frames and its stop: false when the stop
 // failed or the screenshot could not be written.
 bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfig& config, SampleZarn& zarn,
@@ -187,6 +204,7 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
 
   uint8_t stopped = voro->Deinitialize();
   std::printf("host: Deinitialize returned %u\n", stopped);
+  if (!stopped) std::fprintf(stderr, "host: the library's start or stop failed (the lines above say why)\n");
   return stopped && captured;
 }
 
@@ -264,6 +282,7 @@ int main(int argc, char** argv) {
                 left ? ", left running:" : "", left ? threads.c_str() : "");
     threadsLeft = threadsLeft || left;
   }
+  if (!allStopped) SayWhenTheDataIsMissing();
   if (gameWindow) SDL_DestroyWindow(gameWindow);
   if (config.window || config.gameWindow) SDL_Quit();
   const bool scriptPassed = ScriptPassed(handle, config, gStopSignal != 0);

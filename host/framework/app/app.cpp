@@ -229,6 +229,15 @@ void App::RequestExit() {
   if (zarn != nullptr && !Game::IsRunning()) zarn->SetState(zarn::kStateExit);
 }
 
+void App::EnterExitState() {
+  if (State* dropped = m_pStateMachine->WithdrawQueuedState()) {
+    // The machine owns its return state, and the first state stays ours.
+    if (dropped != m_pStateMachine->GetReturnState() && dropped != m_pFirstState) delete dropped;
+  }
+  m_pStateMachine->ChangeState(new ShutdownState());
+  m_pStateMachine->Update();
+}
+
 void App::OnStateChanged(State* newState) {
   if (newState == m_pFirstState) m_pFirstState = nullptr;
 }

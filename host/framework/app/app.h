@@ -37,6 +37,11 @@ class App : private StateChangeListener {
   void Initialize();
   // One frame: states, handlers, the screen framework, the SDK.
   int32_t Update();
+  // The stop's last frame of the application: the machine goes into the
+  // exit state at once, whatever frame the stop comes in. A change that a
+  // frame queued and no frame carried out (before the first frame, the
+  // splash state) never runs.
+  void EnterExitState();
   // The render half: releases the web-image textures queued since the last
   // frame.
   void Render();

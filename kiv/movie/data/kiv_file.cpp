@@ -17,7 +17,10 @@ KivFile* KivFile::Create(const char* name, KivFileOwner* owner) {
     return new (storage) KivFile(name, owner);
 }
 
-KivFile::KivFile(const char* name, KivFileOwner* owner) : mName(name != nullptr ? name : ""), mOwner(owner) {}
+KivFile::KivFile(const char* name, KivFileOwner* owner) : mName(name != nullptr ? name : ""), mOwner(owner) {
+    mDestruction.run = [](void* file) { static_cast<KivFile*>(file)->Destroy(); };
+    mDestruction.argument = this;
+}
 
 KivFile::~KivFile() = default;
 
@@ -25,14 +28,17 @@ void KivFile::Release() {
     KivFileListScopedLock lock;
     const int32_t before = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
     KIV_ASSERT_AS(before > 0, "mnRefCount > 0");
-    if (before == 1) Destroy();
-}
-
-void KivFile::Destroy() {
+    if (before != 1) return;
+    // Out of its list at once, so no walk finds it; the rest gives the movie
+    // back to the host, which must not happen under the lock.
     if (mOwner != nullptr) mOwner->RemoveFile(this);
     // Keep the file alive while the un-fix drops references that may point
     // back at it (characters whose textures it supplies).
     mRefCount.store(1, std::memory_order_relaxed);
+    KivFileListRunUnlocked(&mDestruction);
+}
+
+void KivFile::Destroy() {
     switch (mState) {
         case WaitingForImports:
         case Resolved:

@@ -1,14 +1,16 @@
 // KivFile: one movie the runtime knows, by name, with its load state and,
 // once the host delivered them, its data buffer and the fixed-up movie
 // (KivMovieImage). Files are counted; KivFilePtr holds one reference. The
-// release that drops the last reference destroys the file under the
-// file-list lock: it leaves its list, is un-fixed and its data goes back to
-// the host.
+// release that drops the last reference takes the file out of its list
+// under the file-list lock; the rest of its destruction (the un-fix, its
+// data back to the host) runs once the releasing thread holds that lock no
+// more.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "kiv/script/gc/kiv_file_list_lock.h"
 #include "kiv/script/string/vy_string.h"
 
 class KivFile;
@@ -48,7 +50,8 @@ class KivFile {
     static KivFile* Create(const char* name, KivFileOwner* owner);
 
     void AddRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Under the file-list lock; the last release destroys the file.
+    // Under the file-list lock; the last release destroys the file (see the
+    // head of this file).
     void Release();
     int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
 
@@ -101,6 +104,7 @@ class KivFile {
     void* mHostHandle = nullptr;
     KivFileOwner* mOwner = nullptr;
     bool mUnloading = false;
+    KivFileListWork mDestruction;  // Destroy, deferred past the file-list lock
 };
 
 // Counted pointer to a file. Copying adds a reference; destruction and

@@ -1,66 +1,32 @@
-// The free-texture queue: a fixed array under one mutex.
+// The movie layer's free-texture queue.
 #include "kiv/movie/data/kiv_free_textures.h"
 
-#include "engine/thread/sync/mutex.h"
-#include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/core/kiv_texture_queue.h"
 
 namespace {
 
-Vy::Thread::Mutex& QueueMutex() {
-    static Vy::Thread::Mutex mutex;
-    return mutex;
-}
-
-void* gpFreeTextureArray[kKivMaxFreeTextures];
-int32_t gnCurrFreeTexture = 0;
-bool gbFreeTextureQueueExists = false;
-
-void FreeNow(void* texture) {
-    if (gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(texture);
-}
+constinit KivTextureQueue sQueue;
 
 }  // namespace
 
-void KivCreateFreeTextureQueue() {
-    Vy::Thread::ScopedLock lock(QueueMutex());
-    gnCurrFreeTexture = 0;
-    gbFreeTextureQueueExists = true;
-}
+void KivCreateFreeTextureQueue() { sQueue.Open(); }
 
-void KivDestroyFreeTextureQueue() {
-    KivFlushFreeTextures();
-    Vy::Thread::ScopedLock lock(QueueMutex());
-    gbFreeTextureQueueExists = false;
-}
+void KivDestroyFreeTextureQueue() { sQueue.Close(); }
 
 void KivReleaseTexture(void* texture) {
-    if (!KivIsSimulationThread()) {
-        FreeNow(texture);
-        return;
+    if (KivIsSimulationThread()) {
+        const KivTextureQueue::Added added = sQueue.Add(texture);
+        if (added == KivTextureQueue::Added::Queued) return;
+        KIV_ASSERT_AS(added != KivTextureQueue::Added::Closed,
+                      "gpFreeTextureArray != NULL && \"THIS HAS ALREADY BEEN DELETED!\"");
+        KIV_ASSERT_AS(added != KivTextureQueue::Added::Full, "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
     }
-    {
-        Vy::Thread::ScopedLock lock(QueueMutex());
-        KIV_ASSERT_AS(gbFreeTextureQueueExists, "gpFreeTextureArray != NULL && \"THIS HAS ALREADY BEEN DELETED!\"");
-        KIV_ASSERT_AS(!gbFreeTextureQueueExists || gnCurrFreeTexture < kKivMaxFreeTextures,
-                      "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
-        if (gbFreeTextureQueueExists && gnCurrFreeTexture < kKivMaxFreeTextures) {
-            gpFreeTextureArray[gnCurrFreeTexture++] = texture;
-            return;
-        }
-    }
-    // No room: freed here rather than lost or freed twice.
-    FreeNow(texture);
+    // Off the simulation thread, or no room: freed here rather than lost.
+    KivTextureQueue::FreeNow(texture);
 }
 
-void KivFlushFreeTextures() {
-    Vy::Thread::ScopedLock lock(QueueMutex());
-    for (int32_t i = 0; i < gnCurrFreeTexture; ++i) FreeNow(gpFreeTextureArray[i]);
-    gnCurrFreeTexture = 0;
-}
+void KivFlushFreeTextures() { sQueue.Drain(); }
 
-int32_t KivGetQueuedTextureCount() {
-    Vy::Thread::ScopedLock lock(QueueMutex());
-    return gnCurrFreeTexture;
-}
+int32_t KivGetQueuedTextureCount() { return sQueue.Count(); }

@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
-constexpr int32_t kKivMaxFreeTextures = 1024;
+#include "kiv/script/core/kiv_texture_queue.h"
+
+constexpr int32_t kKivMaxFreeTextures = KivTextureQueue::kCapacity;
 
 void KivCreateFreeTextureQueue();
-// Frees what is still queued, then refuses further queueing.
+// Refuses further queueing and frees what is still queued.
 void KivDestroyFreeTextureQueue();
 // Queues (simulation thread) or frees `texture`. A full or destroyed queue
 // is reported and the texture freed at once, so it is freed exactly once.
 void KivReleaseTexture(void* texture);
-// The render tick: frees every queued texture through pfnFreeTexture.
+// The render tick: frees every queued texture through pfnFreeTexture (with
+// the queue's lock free).
 void KivFlushFreeTextures();
 int32_t KivGetQueuedTextureCount();

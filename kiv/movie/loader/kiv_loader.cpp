@@ -1,4 +1,7 @@
-// The file list's state machine, delivery and unloading.
+// The file list's state machine, delivery and unloading. The file-list
+// lock covers the list and the files' states, never a call out: each step
+// is found under the lock and told to the host or the listener after it,
+// holding the file it is about.
 #include "kiv/movie/loader/kiv_loader.h"
 
 #include "kiv/movie/data/kiv_movie_image.h"
@@ -42,23 +45,35 @@ KivFilePtr KivLoader::FindOrCreate(const char* name) {
     return KivFilePtr(file);
 }
 
+KivFilePtr KivLoader::FindHeld(const char* name) {
+    KivFileListScopedLock lock;
+    return KivFilePtr(FindByName(name));
+}
+
 void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize,
                                  const uint8_t* constants, uint32_t constantSize, void* hostHandle) {
     KivCheckSimulationThread();
     if (!file || data == nullptr) return;
-    KivFileListScopedLock lock;
-    KIV_ASSERT_AS(file->GetState() == KivFile::WaitingForData, "f->GetState() == KivFile::WaitingForData");
-    // A second delivery would leak the first (a refused one too).
-    if (file->GetState() != KivFile::WaitingForData || file->GetData() != nullptr) return;
-    file->SetData(data, dataSize, constants, constantSize, hostHandle);
-    if (file->GetImage() != nullptr) {
-        file->SetState(KivFile::WaitingForImports);
-    } else {
-        // Data that is no movie (garbage, cut short) fails the load as no
-        // data does: the file keeps waiting and nothing is placed. Its data
-        // goes back when the file is unloaded or destroyed.
-        KivMoviePrintf("'%s' is not a movie: its load failed\n", file->GetName().c_str());
+    const KivFilePtr hold(file);  // the host may drop its reference from inside the fix-up
+    {
+        KivFileListScopedLock lock;
+        KIV_ASSERT_AS(file->GetState() == KivFile::WaitingForData, "f->GetState() == KivFile::WaitingForData");
+        // A second delivery would leak the first (a refused one too).
+        if (file->GetState() != KivFile::WaitingForData || file->GetData() != nullptr) return;
     }
+    // The fix-up asks the host for the movie's shapes and sounds. The data
+    // is set before the first call, so a delivery from inside one is refused.
+    file->SetData(data, dataSize, constants, constantSize, hostHandle);
+    bool movie = false;
+    {
+        KivFileListScopedLock lock;
+        movie = file->GetImage() != nullptr;
+        if (movie) file->SetState(KivFile::WaitingForImports);
+    }
+    // Data that is no movie (garbage, cut short) fails the load as no data
+    // does: the file keeps waiting and nothing is placed. Its data goes back
+    // when the file is unloaded or destroyed.
+    if (!movie) KivMoviePrintf("'%s' is not a movie: its load failed\n", file->GetName().c_str());
     if (gKivFuncs.pfnFreeConstantTable != nullptr) gKivFuncs.pfnFreeConstantTable(constants);
 }
 
@@ -78,56 +93,75 @@ bool KivLoader::AllImportsResolved(const KivFile* file) {
     return true;
 }
 
+KivLoader::Step KivLoader::NextStep(const KivFile* after) {
+    KivFileListScopedLock lock;
+    auto* node = mFiles.Head();
+    for (auto* at = node; after != nullptr && at != nullptr; at = at->next) {
+        if (at->element == after) {
+            node = at->next;
+            break;
+        }
+    }
+    while (node != nullptr) {
+        KivFile* file = node->element;
+        switch (file->GetState()) {
+            case KivFile::Queued:
+                file->SetState(KivFile::WaitingForData);
+                return {KivFilePtr(file), true};
+            case KivFile::WaitingForImports:
+                if (AllImportsResolved(file)) {
+                    file->SetState(KivFile::Resolved);
+                    if (file->GetImage() != nullptr) file->GetImage()->ResolveImports();
+                    return {KivFilePtr(file), false};
+                }
+                break;
+            case KivFile::WaitingForData:
+            case KivFile::Resolved:
+            case KivFile::Zombie:
+            case KivFile::Unloaded:
+                break;
+            default: {
+                KIV_ASSERT_AS(false, "false && \"Invalid File in the file List!!!\"");
+                auto* next = node->next;
+                file->DetachOwner();
+                mFiles.Erase(node);
+                node = next;
+                continue;
+            }
+        }
+        node = node->next;
+    }
+    return {};
+}
+
 void KivLoader::Process() {
     KivCheckSimulationThread();
-    KivFileListScopedLock lock;
     bool resolvedSome = true;
     while (resolvedSome) {
         resolvedSome = false;
-        for (auto* node = mFiles.Head(); node != nullptr;) {
-            KivFile* file = node->element;
-            switch (file->GetState()) {
-                case KivFile::Queued:
-                    file->SetState(KivFile::WaitingForData);
-                    if (gKivFuncs.pfnLoadAnimation != nullptr) {
-                        gKivFuncs.pfnLoadAnimation(file->GetName().c_str(), KivFilePtr(file));
-                    }
-                    node = mFiles.Head();  // the host may deliver at once; more files may be queued
-                    continue;
-                case KivFile::WaitingForImports:
-                    if (AllImportsResolved(file)) {
-                        file->SetState(KivFile::Resolved);
-                        resolvedSome = true;
-                        if (file->GetImage() != nullptr) file->GetImage()->ResolveImports();
-                        if (mListener != nullptr) mListener->AddPending(file);
-                        continue;  // the same file again, now resolved
-                    }
-                    break;
-                case KivFile::WaitingForData:
-                case KivFile::Resolved:
-                case KivFile::Zombie:
-                case KivFile::Unloaded:
-                    break;
-                default: {
-                    KIV_ASSERT_AS(false, "false && \"Invalid File in the file List!!!\"");
-                    auto* next = node->next;
-                    file->DetachOwner();
-                    mFiles.Erase(node);
-                    node = next;
-                    continue;
+        // The walk goes on after the file last resolved; after a request it
+        // starts again at the front, since the host may deliver at once and
+        // queue more files (or drop some) meanwhile.
+        KivFilePtr after;
+        while (Step step = NextStep(after.Get())) {
+            if (step.request) {
+                if (gKivFuncs.pfnLoadAnimation != nullptr) {
+                    gKivFuncs.pfnLoadAnimation(step.file->GetName().c_str(), step.file);
                 }
+                after.Reset();
+            } else {
+                resolvedSome = true;
+                if (mListener != nullptr) mListener->AddPending(step.file.Get());
+                after = step.file;
             }
-            node = node->next;
         }
     }
 }
 
 void KivLoader::Unload(const char* name) {
-    KivFileListScopedLock lock;
-    KivFile* found = FindByName(name);
+    const KivFilePtr file = FindHeld(name);
     // Movies may import each other: one already on its way out ends it.
-    if (found == nullptr || found->IsUnloading()) return;
-    KivFilePtr file(found);
+    if (!file || file->IsUnloading()) return;
     file->SetUnloading(true);
     switch (file->GetState()) {
         case KivFile::WaitingForData:
@@ -138,9 +172,9 @@ void KivLoader::Unload(const char* name) {
         case KivFile::Zombie: {
             const KivMovieImage* image = file->GetImage();
             for (int32_t i = 0; image != nullptr && i < image->GetImportCount(); ++i) {
-                KivFile* imported = FindByName(image->GetImportMovieName(i));
-                if (imported == nullptr || imported == file.Get()) continue;
-                if (mListener != nullptr && mListener->IsImportedByLinkedFile(imported)) continue;
+                const KivFilePtr imported = FindHeld(image->GetImportMovieName(i));
+                if (!imported || imported == file) continue;
+                if (mListener != nullptr && mListener->IsImportedByLinkedFile(imported.Get())) continue;
                 Unload(imported->GetName().c_str());
             }
             break;
@@ -152,20 +186,23 @@ void KivLoader::Unload(const char* name) {
 }
 
 void KivLoader::UnloadAll() {
-    KivFileListScopedLock lock;
-    while (!mFiles.Empty()) {
-        KivFile* front = mFiles.Front();
-        KivFilePtr keep(front);
+    for (;;) {
+        KivFilePtr front;
+        {
+            KivFileListScopedLock lock;
+            if (mFiles.Empty()) return;
+            front.Assign(mFiles.Front());
+        }
         Unload(front->GetName().c_str());
-        if (!mFiles.Empty() && mFiles.Front() == front) {
-            // The file lives on while referenced, no longer listed here. A
-            // movie that never resolved is shown nowhere: its imports go, so
-            // movies that import each other do not keep each other alive.
-            front->DetachOwner();
-            mFiles.PopFront();
-            if (front->GetState() == KivFile::WaitingForImports && front->GetImage() != nullptr) {
-                front->GetImage()->ReleaseUnresolvedImports();
-            }
+        KivFileListScopedLock lock;
+        if (mFiles.Empty() || mFiles.Front() != front.Get()) continue;
+        // The file lives on while referenced, no longer listed here. A movie
+        // that never resolved is shown nowhere: its imports go, so movies
+        // that import each other do not keep each other alive.
+        front->DetachOwner();
+        mFiles.PopFront();
+        if (front->GetState() == KivFile::WaitingForImports && front->GetImage() != nullptr) {
+            front->GetImage()->ReleaseUnresolvedImports();
         }
     }
 }

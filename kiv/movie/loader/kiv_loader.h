@@ -1,9 +1,11 @@
 // KivLoader: a target's file list. It asks the host for the data of new
 // files, fixes delivered data up, and resolves a movie's imports once every
-// movie it imports is resolved. Every operation takes the file-list lock.
-// The list holds plain pointers: a file lives while some KivFilePtr holds it
-// (a link, an import, the host's pending load) and leaves the list when it
-// is destroyed.
+// movie it imports is resolved. Every operation takes the file-list lock to
+// read or change the list and the files' states, and lets it go before it
+// calls the host or its listener (see kiv_file_list_lock.h): those calls
+// may deliver, queue, unload or drop files. The list holds plain pointers:
+// a file lives while some KivFilePtr holds it (a link, an import, the
+// host's pending load) and leaves the list when it is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,18 @@ class KivLoader final : public KivFileOwner {
     bool Empty() const { return mFiles.Empty(); }
 
   private:
+    // What a walk of the list found for the host or the listener to hear.
+    struct Step {
+        KivFilePtr file;
+        bool request = false;  // a request to the host; else the file was resolved
+        explicit operator bool() const { return static_cast<bool>(file); }
+    };
+    // Under the lock: the next file, after `after` (from the front when null
+    // or no longer listed), that is to be requested (it now waits for data)
+    // or that became resolved.
+    Step NextStep(const KivFile* after);
+    KivFilePtr FindHeld(const char* name);
+
     KivSList<KivFile*> mFiles;
     KivLoadListener* mListener = nullptr;
 };

@@ -4,20 +4,9 @@
 #include "kiv/script/value/kiv_value_sizes.h"
 #include "kiv/script/value/kiv_value_statics.h"
 
-namespace {
-
-KivGlobalExtensionObject* Registry() {
-    KivValue* registry = KivValueStatics::GlobalExtensionRegistry();
-    return registry != nullptr && registry->getVtblIndex() == KivVFT_GlobalExtension
-               ? static_cast<KivGlobalExtensionObject*>(registry)
-               : nullptr;
-}
-
-}  // namespace
-
 KivValue* KivGlobal::GetMember(const VyStringC& name) {
     KIV_ASSERT_AS(this == KivValueStatics::Global(), "this == gpGlobalGlobalObject");
-    if (KivGlobalExtensionObject* registry = Registry()) {
+    if (KivGlobalExtensionObject* registry = KivGlobalExtensionObject::Get()) {
         KivValue* found = registry->Lookup(name);
         if (found != nullptr && !found->isUndefined()) return found;
     }
@@ -26,20 +15,32 @@ KivValue* KivGlobal::GetMember(const VyStringC& name) {
 
 bool KivGlobal::SetMember(const VyStringC& name, KivValue* value) {
     KIV_ASSERT_AS(this == KivValueStatics::Global(), "this == gpGlobalGlobalObject");
-    KivGlobalExtensionObject* registry = Registry();
+    KivGlobalExtensionObject* registry = KivGlobalExtensionObject::Get();
     if (registry != nullptr && registry->Lookup(name) != nullptr) return true;
     mHash.Set(name, value);
     return true;
 }
 
 void KivGlobalExtensionObject::Set(const VyStringC& name, KivValue* object) {
-    KivSpinLockScope lock(mLock);
-    mHash.Set(name, object);
+    // The object replaced may be the host's: its last reference goes
+    // outside the lock.
+    KivValue* replaced = nullptr;
+    {
+        KivSpinLockScope lock(mLock);
+        replaced = mHash.Lookup(name);
+        KivAddRef(replaced);
+        mHash.Set(name, object);
+    }
+    KivRelease(replaced);
 }
 
-void KivGlobalExtensionObject::UnSet(const VyStringC& name) {
-    KivSpinLockScope lock(mLock);
-    mHash.Remove(name);
+void KivGlobalExtensionObject::UnSet(const VyStringC& name) { Set(name, nullptr); }
+
+KivGlobalExtensionObject* KivGlobalExtensionObject::Get() {
+    KivValue* registry = KivValueStatics::GlobalExtensionRegistry();
+    return registry != nullptr && registry->getVtblIndex() == KivVFT_GlobalExtension
+               ? static_cast<KivGlobalExtensionObject*>(registry)
+               : nullptr;
 }
 
 KivValue* KivGlobalExtensionObject::Lookup(const VyStringC& name) {

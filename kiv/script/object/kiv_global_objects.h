@@ -25,12 +25,15 @@ class KivGlobalExtensionObject : public KivValueWithHash {
   public:
     KivGlobalExtensionObject() : KivValueWithHash(KivVFT_GlobalExtension, 8) {}
 
+    // The runtime's registry of global extension objects, or null.
+    static KivGlobalExtensionObject* Get();
+    // The object a name had goes outside the lock: it may be the host's.
     void Set(const VyStringC& name, KivValue* object);
     void UnSet(const VyStringC& name);
     KivValue* Lookup(const VyStringC& name);
 
   private:
-    KivSpinLock mLock;
+    KivSpinLock mLock;  // guards the hash
 };
 
 class KivMovieClip : public KivObject {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/core/kiv_texture_queue.h"
 #include "kiv/script/core/kiv_user_functions.h"
 
 class KivValueGCAllocator;
@@ -72,6 +73,6 @@ KivValueVector* ZombieVector();
 // The deferred texture-free list: textures queued on the simulation thread
 // are freed by the next render tick (at most 1024 queued; further ones are
 // freed at once); on the render thread they are freed at once.
-constexpr int32_t kKivMaxDeferredTextures = 1024;
+constexpr int32_t kKivMaxDeferredTextures = KivTextureQueue::kCapacity;
 void KivQueueTextureFree(void* hostTexture);
 void KivFreeQueuedTextures();

@@ -8,13 +8,13 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
-#include "kiv/script/core/kiv_spin_lock.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/natives/common/kiv_native_call.h"
 #include "kiv/script/natives/input/kiv_input_state.h"
 #include "kiv/script/natives/math/kiv_transform_stack.h"
+#include "kiv/script/object/kiv_global_objects.h"
 #include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_saved_input.h"
@@ -33,7 +33,6 @@ namespace {
 constexpr int32_t kMaxCallArguments = 32;
 
 int32_t sClock = 0;
-KivSpinLock sExtensionLock;  // the global extension-object registry
 KivZombieHooks sZombieHooks = {};
 
 KivValue* LevelZeroRoot() {
@@ -68,17 +67,11 @@ float BitsAsFloat(int32_t bits) {
     return f;
 }
 
-KivNativeHash* Registry() {
-    KivValue* registry = KivValueStatics::GlobalExtensionRegistry();
-    return registry != nullptr ? registry->GetNativeHashVirtual() : nullptr;
-}
-
 void RemoveByName(const VyStringC& name, KivValue* object) {
     KivAddRef(object);
-    if (KivNativeHash* registry = Registry()) {
-        KivSpinLockScope lock(sExtensionLock);
+    if (KivGlobalExtensionObject* registry = KivGlobalExtensionObject::Get()) {
         KIV_ASSERT_AS(registry->Lookup(name) != nullptr, "NULL != gpGlobalExtensionObject->Lookup(&sObjName)");
-        registry->Remove(name);
+        registry->UnSet(name);
     }
     KivRelease(object);
 }
@@ -297,9 +290,8 @@ void KivAddGlobalExtensionObject(KivExtObject* object) {
     if (object == nullptr) return;
     const VyStringC name(object->GetExtObjectName());
     object->RegisterMethods();
-    KivNativeHash* registry = Registry();
+    KivGlobalExtensionObject* registry = KivGlobalExtensionObject::Get();
     if (registry == nullptr) return;
-    KivSpinLockScope lock(sExtensionLock);
     KIV_ASSERT_AS(registry->Lookup(name) == nullptr, "NULL == gpGlobalExtensionObject->Lookup(&sObjName)");
     registry->Set(name, object);
 }
@@ -314,7 +306,7 @@ void KivRemoveGlobalExtensionObjectByName(const char* name) {
     KIV_ASSERT_AS(name != nullptr, "pExtObjectName != NULL");
     if (name == nullptr) return;
     const VyStringC key(name);
-    KivNativeHash* registry = Registry();
+    KivGlobalExtensionObject* registry = KivGlobalExtensionObject::Get();
     RemoveByName(key, registry != nullptr ? registry->Lookup(key) : nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/thread/sync/mutex.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
+#include "kiv/script/core/kiv_texture_queue.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/function/kiv_script_function.h"
@@ -41,19 +42,15 @@ bool sSharedInitialized = false;
 bool sShuttingDown = false;
 KivValueVector* sZombies = nullptr;
 
-// Serialises the two start-up halves so the shared part runs once.
+// Serialises the two start-up halves' shared part, so that it runs once
+// (and its movie-layer statics with it); held for nothing else.
 Vy::Thread::Mutex& InitMutex() {
     static Vy::Thread::Mutex mutex;
     return mutex;
 }
 
-// The deferred texture-free list, guarded by its own mutex.
-Vy::Thread::Mutex& TextureMutex() {
-    static Vy::Thread::Mutex mutex;
-    return mutex;
-}
-void** sTextures = nullptr;
-int32_t sTextureCount = 0;
+// Textures freed off the render thread, open while the render half runs.
+constinit KivTextureQueue sTextures;
 
 void FreeSizeThroughFree(void* block, size_t) {
     if (gKivFuncs.pfnMemFree != nullptr) gKivFuncs.pfnMemFree(block);
@@ -240,14 +237,17 @@ void KivInitialize(const KivInitParmsT* params, bool createDefaultTarget) {
 
 void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) {
     KIV_ASSERT_AS(!gbUpdateInitialized, "!gbUpdateInitialized");
-    InitMutex().Lock();
     KivSetSimulationThread();
-    sParams = params != nullptr ? *params : KivInitParmsT();
+    CheckRequiredCallbacks();
+    {
+        // Only what the two halves share; the rest calls the movie layer.
+        Vy::Thread::ScopedLock lock(InitMutex());
+        sParams = params != nullptr ? *params : KivInitParmsT();
+        InitializeShared();
+    }
     KIV_ASSERT_AS(sParams.iRegArraySize > 4,
                   "(initParms.iRegArraySize > 4) && \"Register Array Size must be at least 4. Flash regularly uses "
                   "these\"");
-    CheckRequiredCallbacks();
-    InitializeShared();
     if (sParams.iMaxZombies != 0 && sZombies == nullptr) sZombies = NewZombieVector(sParams.iMaxZombies);
     CreateSharedValues();
     KivInterpreterSizes interpreter;
@@ -279,7 +279,6 @@ void KivInitializeUpdate(const KivInitParmsT* params, bool createDefaultTarget) 
     if (createDefaultTarget) KivTargets::CreateDefault(SizesFromParams(sParams));
     gbUpdateInitialized = true;
     sShuttingDown = false;
-    InitMutex().Unlock();
 }
 
 void KivInitializeRender() {
@@ -290,14 +289,7 @@ void KivInitializeRender() {
     gbRenderInitialized = true;
     KivSetRenderThread();
     InitMutex().Unlock();
-    TextureMutex().Lock();
-    if (sTextures == nullptr) {
-        FERUL_PoolManager* pool = KivGetGeneralPool();
-        sTextures = pool != nullptr ? static_cast<void**>(pool->MemAlloc(sizeof(void*) * kKivMaxDeferredTextures))
-                                    : nullptr;
-        sTextureCount = 0;
-    }
-    TextureMutex().Unlock();
+    sTextures.Open();
 }
 
 void KivShutdown() {
@@ -334,13 +326,7 @@ void KivShutdownRender() {
     gbRenderInitialized = false;
     KivMath::FreeStack();
     if (!gbUpdateInitialized && sSharedInitialized) KivShutdownShared();
-    TextureMutex().Lock();
-    KivFreeQueuedTextures();
-    if (sTextures != nullptr) {
-        if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(sTextures, sizeof(void*) * kKivMaxDeferredTextures);
-        sTextures = nullptr;
-    }
-    TextureMutex().Unlock();
+    sTextures.Close();
 }
 
 void KivReset() {
@@ -375,27 +361,12 @@ bool _KivValidate() { return true; }
 
 void KivQueueTextureFree(void* hostTexture) {
     if (hostTexture == nullptr) return;
-    bool now = KivIsRenderThread();
-    if (!now) {
-        TextureMutex().Lock();
-        if (sTextures != nullptr && sTextureCount < kKivMaxDeferredTextures) {
-            sTextures[sTextureCount++] = hostTexture;
-        } else {
-            KIV_ASSERT_AS(sTextureCount < kKivMaxDeferredTextures, "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
-            now = true;
-        }
-        TextureMutex().Unlock();
+    if (!KivIsRenderThread()) {
+        const KivTextureQueue::Added added = sTextures.Add(hostTexture);
+        if (added == KivTextureQueue::Added::Queued) return;
+        KIV_ASSERT_AS(added != KivTextureQueue::Added::Full, "gnCurrFreeTexture < gnMaxFreeTextureArrSize");
     }
-    if (now && gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(hostTexture);
+    KivTextureQueue::FreeNow(hostTexture);
 }
 
-void KivFreeQueuedTextures() {
-    // Called with the texture mutex held by the render tick and shut-down;
-    // the mutex is recursive, so taking it again is harmless.
-    TextureMutex().Lock();
-    for (int32_t i = 0; i < sTextureCount; ++i) {
-        if (gKivFuncs.pfnFreeTexture != nullptr) gKivFuncs.pfnFreeTexture(sTextures[i]);
-    }
-    sTextureCount = 0;
-    TextureMutex().Unlock();
-}
+void KivFreeQueuedTextures() { sTextures.Drain(); }

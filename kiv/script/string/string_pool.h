@@ -10,6 +10,8 @@
 //
 // One spin lock guards the constants' set-up, the table and the statistics;
 // GetString takes none (the constants do not change while the runtime runs).
+// Values are made and released with the lock free: making one may ask the
+// host for memory, releasing one may release others.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,10 @@ KivValue* spKey = nullptr;
 KivValue* spMouse = nullptr;
 KivValue* spStage = nullptr;
 KivValue* spGlobal = nullptr;
-KivValue* spGlobalExtensions = nullptr;  // under sGlobalExtensionLock
+// Under sGlobalExtensionLock, which guards the pointer only: the registry is
+// made and dropped outside it (the object factory and the releases of the
+// objects registered in it are other code).
+KivValue* spGlobalExtensions = nullptr;
 KivSpinLock sGlobalExtensionLock;
 KivString* spStringValue = nullptr;
 KivValue* spObjectPrototype = nullptr;
@@ -122,10 +125,11 @@ bool InitStatics(const KivValueStaticsSizes& sizes) {
     for (KivValue* root : {spMath, spKey, spMouse, spStage, spGlobal}) {
         if (root != nullptr) root->setGCRoot(1);
     }
+    KivValue* extensions = MakeObject(KivVFT_GlobalExtension);
+    if (extensions != nullptr) extensions->setGCRoot(1);
     {
         KivSpinLockScope lock(sGlobalExtensionLock);
-        spGlobalExtensions = MakeObject(KivVFT_GlobalExtension);
-        if (spGlobalExtensions != nullptr) spGlobalExtensions->setGCRoot(1);
+        spGlobalExtensions = extensions;
     }
     spStringValue = KivString::Create();
     if (spStringValue != nullptr) {
@@ -157,10 +161,13 @@ void ReleaseStatics() {
         if (FERUL_PoolManager* pool = KivGetGeneralPool()) pool->MemFree(spClassRegistry, sizeof(KivNativeHash));
         spClassRegistry = nullptr;
     }
+    KivValue* extensions = nullptr;
     {
         KivSpinLockScope lock(sGlobalExtensionLock);
-        DropCollected(spGlobalExtensions);
+        extensions = spGlobalExtensions;
+        spGlobalExtensions = nullptr;
     }
+    DropCollected(extensions);
     for (KivValue** value : {&spGlobal, &spMath, &spKey, &spMouse, &spStage}) DropCollected(*value);
     DropCollected(spStringValue);
     for (KivNativeFunction*& function : spGlobalFunctions) DropCollected(function);

@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kPathLength = 1024;
 
 // Guards the map and every player between the simulation and render thread.
+// A player's own calls run under it (they drive the engine's movie library
+// and draw through the geometry handed in); the script, the game and the
+// destruction of players do not.
 Vy::Thread::Mutex& MovieMutex() {
     static Vy::Thread::Mutex mutex;
     return mutex;
@@ -104,24 +107,31 @@ MoviePlayerFactory::MoviePlayerFactory(IMoviePlayerImplFactory* implFactory, IAs
 
 MoviePlayerFactory::~MoviePlayerFactory() {
     // Players still in the map go with it, before the factory that made them.
-    Vy::Thread::ScopedLock lock(MovieMutex());
-    if (mpMap != nullptr) mpMap->DestroyPlayers();
+    MoviePlayerMap* map = nullptr;
+    {
+        Vy::Thread::ScopedLock lock(MovieMutex());
+        map = mpMap;
+        mpMap = nullptr;
+    }
+    if (map != nullptr) map->DestroyPlayers();
     CoreDelete(mpMovieImplFactory);
-    CoreDelete(mpMap);
+    CoreDelete(map);
 }
 
-void MoviePlayerFactory::SynchroniseStatus(KivValue* value, IMoviePlayerImpl* player) {
+bool MoviePlayerFactory::SynchroniseStatus(KivValue* value, IMoviePlayerImpl* player) {
     const int32_t status = player->GetStatus();
-    if (status == mpMap->GetStatus(value)) return;
-    if (status == 4) {
-        char callback[256];
-        if (KivValueHelper::GetStringMember(value, "_MovieStopCallback", callback, sizeof callback) &&
-            callback[0] != '\0') {
-            char result[4];
-            KivCallObjectFunctionWithValues(callback, result, sizeof result, value, 0);
-        }
-    }
+    if (status == mpMap->GetStatus(value)) return false;
     mpMap->SetStatus(value, status);
+    return status == 4;
+}
+
+void MoviePlayerFactory::CallStopCallback(KivValue* value) {
+    char callback[256];
+    if (KivValueHelper::GetStringMember(value, "_MovieStopCallback", callback, sizeof callback) &&
+        callback[0] != '\0') {
+        char result[4];
+        KivCallObjectFunctionWithValues(callback, result, sizeof result, value, 0);
+    }
 }
 
 ICustomControl* MoviePlayerFactory::CreateCustomControl(KivValue* value, ICustomControl* previous) {
@@ -133,17 +143,26 @@ ICustomControl* MoviePlayerFactory::CreateCustomControl(KivValue* value, ICustom
     const bool hasPath = ReadPath(value, path);
 
     IMoviePlayerImpl* player = nullptr;
+    IMoviePlayerImpl* replaced = nullptr;
+    bool stopped = false;
     {
         Vy::Thread::ScopedLock lock(MovieMutex());
         player = mpMap->Find(value);
         if (player != nullptr) {
-            SynchroniseStatus(value, player);
+            stopped = SynchroniseStatus(value, player);
             if (!hasPath || std::strncmp(path, player->GetPath(), kPathLength) != 0) {
                 mpMap->Remove(value);
-                CoreDelete(player);
+                replaced = player;
                 player = nullptr;
             }
         }
+    }
+    CoreDelete(replaced);  // out of the map: no other thread reaches it
+    if (stopped) {
+        // The script may remove, reload or unload the control meanwhile.
+        CallStopCallback(value);
+        Vy::Thread::ScopedLock lock(MovieMutex());
+        if (player != nullptr) player = mpMap->Find(value);
     }
     if (hasPath && player == nullptr && mpMovieImplFactory != nullptr) {
         AssetDescriptor descriptor(path, 0, 0);
@@ -154,12 +173,17 @@ ICustomControl* MoviePlayerFactory::CreateCustomControl(KivValue* value, ICustom
             QV_ASSERT(player != nullptr);
         }
         if (player != nullptr) {
-            Vy::Thread::ScopedLock lock(MovieMutex());
-            mpMap->SetPlayer(value, player);
+            // Started before the render thread can reach it.
             player->Start();
             player->RequestStart();
             if (strcasecmp(state, "Pause") == 0 && player->IsPlaying()) player->Pause();
             if (strcasecmp(state, "Resume") == 0 && player->IsPlaying()) player->UnPause();
+            {
+                Vy::Thread::ScopedLock lock(MovieMutex());
+                replaced = mpMap->Remove(value);
+                mpMap->SetPlayer(value, player);
+            }
+            CoreDelete(replaced);
         }
     }
     if (player == nullptr) return nullptr;
@@ -173,14 +197,16 @@ void MoviePlayerFactory::ProcessQueues() {
 }
 
 void MoviePlayerFactory::OnValueDestroyed(KivValue* value) {
-    Vy::Thread::ScopedLock lock(MovieMutex());
-    if (mpMap != nullptr) CoreDelete(mpMap->Remove(value));
+    IMoviePlayerImpl* player = nullptr;
+    {
+        Vy::Thread::ScopedLock lock(MovieMutex());
+        if (mpMap != nullptr) player = mpMap->Remove(value);
+    }
+    CoreDelete(player);
 }
 
 void MoviePlayer::Render(const BaseRenderParams& params, IGeometry* geometry) {
-    Vy::Thread::ScopedLock lock(MovieMutex());
-    IMoviePlayerImpl* player = mpMap->Find(mpValue);
-    if (player == nullptr) return;
+    // The script's settings and the game's shader first, with the mutex free.
     int32_t times = 1;
     KivValueHelper::GetIntegerMember(mpValue, "_MovieRenderTimes", &times);
     float volume = 1.0f;
@@ -188,11 +214,14 @@ void MoviePlayer::Render(const BaseRenderParams& params, IGeometry* geometry) {
     QV_ASSERT(volume >= 0.0f && volume <= 1.0f);
     char shader[1024] = {};
     KivValueHelper::GetStringMember(mpValue, "_MovieShader", shader, sizeof shader);
-    player->SetVolume(volume);
     CoreImpl* core = GetCoreImpl();
     const int32_t id = shader[0] != '\0' && core != nullptr && core->GetGame() != nullptr
                            ? core->GetGame()->GetShader(shader)
                            : 0;
+    Vy::Thread::ScopedLock lock(MovieMutex());
+    IMoviePlayerImpl* player = mpMap->Find(mpValue);
+    if (player == nullptr) return;
+    player->SetVolume(volume);
     if (id != player->GetShader()) player->SetShader(id);
     player->SetRenderTimes(times);
     player->Begin();

@@ -94,7 +94,10 @@ class MoviePlayerFactory final : public ICustomControlFactory {
     MoviePlayerMap* GetMap() const { return mpMap; }
 
   private:
-    void SynchroniseStatus(KivValue* value, IMoviePlayerImpl* player);
+    // Under the movie mutex: stores the player's status; whether it has
+    // just stopped (the script's stop callback is then due).
+    bool SynchroniseStatus(KivValue* value, IMoviePlayerImpl* player);
+    static void CallStopCallback(KivValue* value);
 
     IMoviePlayerImplFactory* mpMovieImplFactory;
     MoviePlayerMap* mpMap;

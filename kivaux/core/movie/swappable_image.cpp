@@ -46,9 +46,18 @@ void ResourceQueue<T>::Push(T* item, bool unique) {
 
 template <class T>
 void ResourceQueue<T>::Process() {
-    Vy::Thread::ScopedSpinLock lock(mLock);
-    for (int32_t i = 0; i < mCount; ++i) CoreDelete(mpItems[i]);
-    mCount = 0;
+    T** items = nullptr;
+    int32_t count = 0;
+    {
+        Vy::Thread::ScopedSpinLock lock(mLock);
+        items = mpItems;
+        count = mCount;
+        mpItems = nullptr;
+        mCount = mCapacity = 0;
+    }
+    // Destroyed with the lock free: a destructor may push onto this queue.
+    for (int32_t i = 0; i < count; ++i) CoreDelete(items[i]);
+    CoreFree(items);
 }
 
 template <class T>
@@ -443,19 +452,29 @@ void SwappableImageFactory::ProcessQueues() {
     mpSet->GetLibraryQueue().Process();
     ImageUnloadQueue* queue = spSwappableImageUnloaderQueue;
     if (queue == nullptr) return;
-    Vy::Thread::ScopedSpinLock lock(queue->lock);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < queue->count; ++i) {
-        UnloadRecord& r = queue->records[i];
+    // One record at a time, completed and released with the lock free (the
+    // load reads the package, the release may destroy the texture). Only
+    // this thread removes records; images going away append theirs.
+    for (int32_t i = 0;;) {
+        UnloadRecord r;
+        {
+            Vy::Thread::ScopedSpinLock lock(queue->lock);
+            if (i >= queue->count) return;
+            r = queue->records[i];
+        }
         bool done = r.handle == nullptr || r.handle->HasTexture() || !r.handle->HasLoadStarted();
         if (!done && CompleteLoad(r.set, r.library, r.item, r.handle)) done = true;
-        if (done) {
-            if (r.handle != nullptr) r.handle->Release();
-        } else {
-            queue->records[kept++] = r;
+        if (!done) {
+            ++i;
+            continue;
         }
+        {
+            Vy::Thread::ScopedSpinLock lock(queue->lock);
+            for (int32_t k = i; k + 1 < queue->count; ++k) queue->records[k] = queue->records[k + 1];
+            --queue->count;
+        }
+        if (r.handle != nullptr) r.handle->Release();
     }
-    queue->count = kept;
 }
 
 void SwappableImageFactory::RegisterLibrary(uint16_t libraryId, const char* name, IAssetPackage* package,

@@ -19,7 +19,7 @@ class TaskAsyncLoad;
 
 constexpr uint16_t INVALID_RESOURCE = 0xFFFF;
 
-// Pointers under a spin lock, destroyed together by Process.
+// Pointers under a spin lock, destroyed together by Process (outside it).
 template <class T>
 class ResourceQueue {
   public:

@@ -34,11 +34,18 @@ QvAsyncLoadManager* QvAsyncLoadManager::GetInstance() { return sInstance; }
 int QvAsyncLoadManager::GetRefCount() { return sRefCount; }
 
 QvAsyncLoadManager::~QvAsyncLoadManager() {
-    Vy::Thread::ScopedLock lock(mMutex);
-    while (mpHead != nullptr) {
-        qv::core::filesys::AsyncOp* next = mpHead->mpNext;
-        DestroyOp(mpHead);
-        mpHead = next;
+    qv::core::filesys::AsyncOp* op = nullptr;
+    {
+        Vy::Thread::ScopedLock lock(mMutex);
+        op = mpHead;
+        mpHead = nullptr;
+    }
+    // An operation's destructor waits for its completion, which may still
+    // run (and return operations here): not under the mutex.
+    while (op != nullptr) {
+        qv::core::filesys::AsyncOp* next = op->mpNext;
+        DestroyOp(op);
+        op = next;
     }
 }
 

@@ -32,15 +32,17 @@ std::atomic<uint32_t> sLoadNumber{0};
 std::atomic<uint32_t> sAbandonedUpTo{0};
 std::atomic<int> sPoolReleasesOwed{0};
 
-// Held while a load calls its caller back and while loads are cut off, so a
-// cut-off never runs beside a callback.
+// Held while a load decides to call its caller back and while loads are
+// cut off or given up, so that each caller is called once at most and never
+// after a cut-off. No callback runs under it: a callback releases movie
+// files (the runtime's file-list lock), and a load may start, and fail at
+// once, on a thread that holds other locks.
 Vy::Thread::Mutex& DeliveryMutex() {
     static Vy::Thread::Mutex mutex;
     return mutex;
 }
 
-// Guards the list of loads in flight; nothing else is taken under it (a
-// load starts under the runtime's file-list lock, which a callback takes).
+// Guards the list of loads in flight; nothing else is taken under it.
 Vy::Thread::Mutex& ListMutex() {
     static Vy::Thread::Mutex mutex;
     return mutex;
@@ -60,6 +62,9 @@ struct QvAsyncLoad {
     char path[KIVAUX_MAX_BASE_FILENAME_LEN + 1] = {};
     // Set once the caller was called back (or cut off), under DeliveryMutex.
     std::atomic<bool> reported{false};
+    // The thread calling the caller back, while it does (under
+    // DeliveryMutex): a cut-off waits for it to return.
+    Vy::Thread::ThreadId deliverer = Vy::Thread::kThreadIdInvalid;
     // The list of loads in flight, under ListMutex.
     QvAsyncLoad* previous = nullptr;
     QvAsyncLoad* next = nullptr;
@@ -89,13 +94,60 @@ struct QvAsyncLoad {
 QvAsyncLoad* sInFlight = nullptr;  // under ListMutex
 
 void QvAsyncLoad::Report(IAssetPackage* package, int32_t result) {
-    Vy::Thread::ScopedLock lock(DeliveryMutex());
-    if (!Wanted()) {
+    bool deliver = false;
+    {
+        Vy::Thread::ScopedLock lock(DeliveryMutex());
+        deliver = Wanted();
+        if (deliver) {
+            reported.store(true);
+            deliverer = Vy::Thread::GetThreadId();
+        }
+    }
+    if (!deliver) {
         if (package != nullptr) package->Release();
         return;
     }
-    reported.store(true);
     callback->OnAssetPacakgeLoadComplete(package, result);
+    Vy::Thread::ScopedLock lock(DeliveryMutex());
+    deliverer = Vy::Thread::kThreadIdInvalid;
+}
+
+// The callback of the first load up to `last` whose caller still waits,
+// marked as reported so that the load never calls it; null when none.
+IAssetPackageLoadedCallback* CutOne(uint32_t last) {
+    Vy::Thread::ScopedLock lock(DeliveryMutex());
+    Vy::Thread::ScopedLock list(ListMutex());
+    for (QvAsyncLoad* load = sInFlight; load != nullptr; load = load->next) {
+        if (load->number > last || !load->Wanted()) continue;
+        load->reported.store(true);
+        return load->callback;
+    }
+    return nullptr;
+}
+
+// Whether a load up to `last` is calling its caller back on another thread.
+bool DeliveringElsewhere(uint32_t last) {
+    const Vy::Thread::ThreadId self = Vy::Thread::GetThreadId();
+    Vy::Thread::ScopedLock lock(DeliveryMutex());
+    Vy::Thread::ScopedLock list(ListMutex());
+    for (QvAsyncLoad* load = sInFlight; load != nullptr; load = load->next) {
+        if (load->number <= last && load->deliverer != Vy::Thread::kThreadIdInvalid && load->deliverer != self)
+            return true;
+    }
+    return false;
+}
+
+// Gives up the loads up to `last`: none of them starts calling back from
+// here on, and none still does on another thread when this returns. A
+// callback on this thread is the caller's own (waiting for it would never
+// end), and a load stuck in the file system is not waited for: only calls
+// already under way are.
+void GiveUp(uint32_t last) {
+    {
+        Vy::Thread::ScopedLock lock(DeliveryMutex());
+        if (sAbandonedUpTo.load() < last) sAbandonedUpTo.store(last);
+    }
+    while (DeliveringElsewhere(last)) Vy::Thread::Sleep(1);
 }
 
 void QvAsyncLoad::End() {
@@ -182,7 +234,7 @@ QvPackageFactoryCommon::~QvPackageFactoryCommon() {
     } else {
         // The loads still running keep their operations, and none of them
         // calls back; the pool goes at a later wait that finds none running.
-        sAbandonedUpTo.store(sLoadNumber.load());
+        GiveUp(sLoadNumber.load());
         sPoolReleasesOwed.fetch_add(1);
     }
     QvArenaIdGenerator::DestroyInstance();
@@ -213,27 +265,16 @@ bool QvPackageFactoryCommon::WaitForLoads(uint32_t maxMs) {
 
 int32_t QvPackageFactoryCommon::EndLoads(uint32_t maxMs) {
     if (WaitQuietly(maxMs)) return 0;
-    Vy::Thread::ScopedLock lock(DeliveryMutex());
     // Loads a callback starts meanwhile are not cut off.
     const uint32_t last = sLoadNumber.load();
     int32_t cut = 0;
-    for (;;) {
-        IAssetPackageLoadedCallback* callback = nullptr;
-        {
-            Vy::Thread::ScopedLock list(ListMutex());
-            for (QvAsyncLoad* load = sInFlight; load != nullptr && callback == nullptr; load = load->next) {
-                if (load->number > last || !load->Wanted()) continue;
-                load->reported.store(true);
-                callback = load->callback;
-            }
-        }
-        if (callback == nullptr) break;
+    while (IAssetPackageLoadedCallback* callback = CutOne(last)) {
         ++cut;
         callback->OnAssetPacakgeLoadComplete(nullptr, -1);
     }
     // Given up: they end without calling back, and a factory going away
     // does not wait for them.
-    if (sAbandonedUpTo.load() < last) sAbandonedUpTo.store(last);
+    GiveUp(last);
     return cut;
 }
 

@@ -6,8 +6,12 @@
 // it are abandoned: they call nobody back when they end, and the shared pool
 // of file operations goes at the first later wait that finds none running.
 // A host that stops may instead cut its loads off (EndLoads): each caller
-// hears of a failure at once and never from the load again. A load calls
-// back under one lock that a cut-off takes too.
+// hears of a failure at once and never from the load again. A load decides
+// under one lock, which a cut-off takes too, whether it calls back, and
+// calls back with no lock held: the callback may take any lock of the
+// runtime (releasing a movie file takes the file-list lock), and a load
+// that fails at once reports on the thread that starts it, whatever that
+// thread holds.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +40,10 @@ class QvPackageFactoryCommon final : public IAssetPackageFactory {
     static bool WaitForLoads(uint32_t maxMs = kLoadsWaitMs);
     // Waits as WaitForLoads does, without a report, then cuts off every load
     // still running: its caller is called back with null and -1 at once, on
-    // this thread, and never again, so what the caller holds may go. Answers
-    // how many were cut off (the caller says so).
+    // this thread, and never again, so what the caller holds may go. A
+    // callback already under way on another thread is waited for (one on
+    // this thread is not: it is this call's own caller). Answers how many
+    // were cut off (the caller says so).
     static int32_t EndLoads(uint32_t maxMs = kLoadsWaitMs);
     void AddSearchPath(const char* path) override;
     void ClearSearchPath() override;

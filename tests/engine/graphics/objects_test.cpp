@@ -126,6 +126,33 @@ TEST_F(Descriptors, OffsetsStrideAndSharedDeclarations) {
     EXPECT_EQ(capture.ReportedMessage("Exceeding the limit of 16 elements"), zqtest::kDebugChecksCompiled);
 }
 
+// A layout whose declaration the device refuses joins no list: the
+// descriptor has none, and once released its memory goes without a link to
+// it left behind.
+TEST_F(Descriptors, ALayoutTheDeviceRefusesLeavesNoLink) {
+    const VertexDescriptor::BuildElement elements[] = {{VertexDescriptor::USAGE_POSITION, 2, 0, 0},
+                                                       {VertexDescriptor::USAGE_TEXCOORD, 1, 0, 0}};
+    alignas(16) uint8_t kept[64], refused[64], later[64];
+    VertexDescriptor* first = VertexDescriptor::Initialize(qv::Resource(kept), 1, elements);
+    ASSERT_NE(first, nullptr);
+    backend->Faults().FailCall(Call::CreateVertexDeclaration, d3d9::E_OUTOFMEMORY);
+    VertexDescriptor* failed = VertexDescriptor::Initialize(qv::Resource(refused), 2, elements);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->D3D9GetDeclaration(), nullptr);
+    EXPECT_EQ(VertexDescriptor::D3D9GetNumLayouts(), 1u);
+    failed->Release();
+    std::memset(refused, 0xEE, sizeof refused);  // its owner takes the memory back
+    zqtest::DispatchCapture capture;
+    VertexDescriptor* second = VertexDescriptor::Initialize(qv::Resource(later), 2, elements);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->D3D9GetDeclaration(), nullptr);
+    EXPECT_EQ(VertexDescriptor::D3D9GetNumLayouts(), 2u);
+    EXPECT_TRUE(capture.asserts.empty()) << capture.asserts.front().message;
+    second->Release();
+    first->Release();
+    EXPECT_EQ(VertexDescriptor::D3D9GetNumLayouts(), 0u);
+}
+
 TEST(Palettes, ExactlyTwoHundredFiftySixEntries) {
     alignas(16) uint8_t memory[1024];
     zqtest::DispatchCapture capture;

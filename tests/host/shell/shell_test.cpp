@@ -5,6 +5,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "engine/arena/core/arena_manager.h"
@@ -20,6 +26,8 @@
 #include "engine/imageoperate/image_arena_record.h"
 #include "engine/jobs/job_allocator.h"
 #include "engine/core/ref/ref_table.h"
+#include "engine/core/resource/resource_allocator.h"
+#include "engine/filesys/manager.h"
 #include "engine/graphics/device.h"
 #include "engine/graphics/graphics_arena_types.h"
 #include "engine/graphics/shaders/pixel_shader.h"
@@ -34,6 +42,7 @@
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell_state.h"
 #include "host/shell/ui_runtime.h"
+#include "host/viewersound/viewer_sound.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "kiv/script/runtime/kiv_target.h"
 #include "kivaux/core/animation_target.h"
@@ -342,7 +351,7 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
   EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 0) << "the failed start stopped the library's window: no cursor placed";
   EXPECT_FALSE(qv::graphics::Device::IsStarted()) << "the graphics stopped after the failed start";
   for (int i = 0; i < 100; ++i) voro->Update();
-  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro->Deinitialize(), 0) << "the stop tells the game that the library did not run";
   EXPECT_EQ(backend_.LiveObjects(), 0);
 
   mkdir(data.c_str(), 0755);
@@ -410,11 +419,12 @@ TEST_F(VoroTest, StartUpNeedsMainBigInTheDataDirectoryAndThenPlaysTheMainMovie) 
 }
 
 // A graphics start that fails is reported, and start-up goes on without the
-// steps that need the device. What the game gets is where the cursor went,
-// as its contract says: 0 when the failed start took the library's own
-// window with it, 1 in the game's window, so the game cannot learn of the
-// failure. The host reaches the game through the entry object all along,
-// and what the failed starts made is gone before the next start.
+// steps that need the device. What Initialize gives the game is where the
+// cursor went, as its contract says: 0 when the failed start took the
+// library's own window with it, 1 in the game's window; the stop's 0 tells
+// it the library did not run. The host reaches the game through the entry
+// object all along, and what the failed starts made is gone before the next
+// start.
 TEST_F(VoroTest, AFailedGraphicsStartIsReportedAndTheGameSeesOnlyTheCursorsPlacement) {
   IVoro* voro = VORO_GetInterface();
   voro->Register(&zarn_);
@@ -439,7 +449,7 @@ TEST_F(VoroTest, AFailedGraphicsStartIsReportedAndTheGameSeesOnlyTheCursorsPlace
     EXPECT_EQ(voro::GetUiCore(), nullptr) << "no step that needs the device ran";
     EXPECT_EQ(Voro::App::GetInstance(), nullptr);
     for (int i = 0; i < 10; ++i) voro->Update();
-    EXPECT_EQ(voro->Deinitialize(), 1);
+    EXPECT_EQ(voro->Deinitialize(), 0) << "only the stop tells the game";
     EXPECT_EQ(backend_.LiveObjects(), 0);
   }
   EXPECT_TRUE(platform::IsWindow(game)) << "the game's window stays the game's";
@@ -452,6 +462,120 @@ TEST_F(VoroTest, AFailedGraphicsStartIsReportedAndTheGameSeesOnlyTheCursorsPlace
   EXPECT_EQ(voro->Deinitialize(), 1);
   std::remove((data + "/main.big").c_str());
   rmdir(data.c_str());
+}
+
+// The default allocator, refusing the request of one name.
+class RefusingDefaultAllocator final : public qv::IResourceAllocator {
+ public:
+  explicit RefusingDefaultAllocator(const char* refused) : refused_(refused), before_(qv::GetDefaultAllocator()) {
+    qv::SetDefaultAllocator(this);
+  }
+  ~RefusingDefaultAllocator() override { qv::SetDefaultAllocator(before_); }
+
+ private:
+  qv::Resource DoAllocate(const qv::ResourceDescriptor& descriptor, const char* name) override {
+    if (name != nullptr && std::string(name) == refused_) return qv::Resource();
+    return before_->Allocate(descriptor, name);
+  }
+  void DoFree(const qv::Resource& resource) override { before_->Free(resource); }
+
+  std::string refused_;
+  qv::IResourceAllocator* before_;
+};
+
+// The lines of printed text that report a failed check: the engine's, the
+// SDK's and the UI runtime's.
+std::string ChecksReported(const std::string& printed) {
+  std::string reports;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Assert ") != std::string::npos || line.find("ASSERT") != std::string::npos) reports += line + "\n";
+  return reports;
+}
+
+// Everything the game may call between its Initialize and its Deinitialize.
+void DoWhatAGameMay(IVoro* voro) {
+  for (int i = 0; i < 3; ++i) voro->Update();
+  voro->PauseQUIB();
+  voro->ResumeQUIB();
+  voro->RequestExit();
+  voro->ResumeQUIB();
+  voro->ProcessQUIB();
+  voro->CallScreenAttribute("attribute");
+  Quib::Dictionary* report = voro->CreateReport();
+  if (report != nullptr) {
+    voro->UpdateReport(report, "SCORE0", 1);
+    voro->UpdateReport(report, "SIDE", "home");
+    voro->SubmitReport(report);
+  }
+  voro->CheckIfTeamHost();
+  voro->SignalEndGame();
+  Voro::ClearEndOfMatch();
+  voro->Update();
+}
+
+// A start that fails, at whichever step, says so once and stops itself
+// whole: what the game may still do reports nothing, its stop answers 0
+// and leaves nothing of the start behind, and the next start plays.
+TEST_F(VoroTest, AStartThatFailsAtAnyStepStopsWholeAndTheNextStartPlays) {
+  const std::string data = DataDirectory();
+  mkdir(data.c_str(), 0755);
+  IVoro* voro = VORO_GetInterface();
+  voro->Register(&zarn_);
+  enum class Refused { kNothing, kDevice, kShellAllocator, kVertexDeclarations };
+  const struct {
+    const char* name;
+    Refused refused;
+    std::string missing;  // the data file the start does not find
+  } cases[] = {
+      {"no graphics device", Refused::kDevice, ""},
+      {"no shell allocator", Refused::kShellAllocator, ""},
+      {"no immediate mode", Refused::kVertexDeclarations, ""},
+      {"no extra.xml", Refused::kNothing, "extra.xml"},
+      {"no main.big", Refused::kNothing, "main.big"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.missing == "extra.xml" && !kNeedsExtraXml) continue;  // only the release configuration wants it
+    WriteFile(data + "/main.big", {});
+    if (!c.missing.empty()) std::remove((data + "/" + c.missing).c_str());
+    if (c.refused == Refused::kDevice) backend_.Faults().FailCall(d3d9::Call::CreateDevice, d3d9::D3DERR_NOTAVAILABLE);
+    if (c.refused == Refused::kVertexDeclarations)
+      backend_.Faults().FailCall(d3d9::Call::CreateVertexDeclaration, d3d9::E_OUTOFMEMORY);
+    std::unique_ptr<RefusingDefaultAllocator> refusal;
+    if (c.refused == Refused::kShellAllocator) refusal = std::make_unique<RefusingDefaultAllocator>("Shell Allocator");
+    testing::internal::CaptureStderr();
+    voro->Initialize(0, 0, 0, 0, 1);
+    refusal.reset();
+    DoWhatAGameMay(voro);
+    const uint8_t stopped = voro->Deinitialize();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stopped, 0);
+    // The skeleton's error line, then the failed check that repeats it.
+    EXPECT_EQ(printed.find("ERROR SKAppStart Failed."), printed.rfind("ERROR SKAppStart Failed.")) << "said once";
+    const size_t said = printed.rfind("SKAppStart Failed.");
+    ASSERT_NE(said, std::string::npos) << printed;
+    EXPECT_EQ(ChecksReported(printed.substr(said)), "") << "reported after the failure";
+    EXPECT_TRUE(voro::GetShellState().started.None());
+    EXPECT_FALSE(qv::graphics::Device::IsStarted());
+    EXPECT_EQ(backend_.LiveObjects(), 0);
+    EXPECT_EQ(voro::GetShellAllocator(), nullptr);
+    EXPECT_EQ(voro::GetUiCore(), nullptr);
+    EXPECT_EQ(voro::GetMainTarget(), nullptr);
+    EXPECT_EQ(Voro::App::GetInstance(), nullptr);
+    EXPECT_EQ(Voro::VoroputManager::GetInstance(), nullptr);
+    EXPECT_EQ(qv::core::filesys::Manager::PeekInstance(), nullptr);
+    EXPECT_FALSE(voro::ViewerQV45Sound::GetInstance().IsInitialized());
+    if (c.missing == "extra.xml") std::ofstream(data + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
+
+    WriteFile(data + "/main.big", MainMovieArchive());
+    ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+    EXPECT_TRUE(PumpUntilStage(voro)) << "the next start plays its movie";
+    EXPECT_EQ(voro->Deinitialize(), 1);
+    EXPECT_TRUE(voro::GetShellState().started.None());
+  }
+  std::remove((data + "/main.big").c_str());
+  if (!kNeedsExtraXml) rmdir(data.c_str());
 }
 
 // The skeleton's poll runs in every frame of the product: while Escape is
@@ -548,8 +672,9 @@ TEST_F(VoroTest, TheFirstPictureAfterTheGameGivesTheScreenBackShowsTheMovieAsItS
   rmdir(data.c_str());
 }
 
-// The game may stop the library in any frame, also while the main movie is
-// still on its way from the file system's thread.
+// The game may stop the library in any frame, also before the first (the
+// first screen is still queued) and while the main movie is still on its
+// way from the file system's thread; the stop reports nothing.
 TEST_F(VoroTest, AStopWhileTheMainMovieLoadsWaitsForTheLoad) {
   const std::string data = DataDirectory();
   mkdir(data.c_str(), 0755);
@@ -560,7 +685,9 @@ TEST_F(VoroTest, AStopWhileTheMainMovieLoadsWaitsForTheLoad) {
     for (int round = 0; round < 10; ++round) {
       ASSERT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
       for (int i = 0; i < frames; ++i) voro->Update();
+      testing::internal::CaptureStderr();
       EXPECT_EQ(voro->Deinitialize(), 1);
+      EXPECT_EQ(ChecksReported(testing::internal::GetCapturedStderr()), "") << frames << " frames";
       EXPECT_EQ(voro::GetMainTarget(), nullptr);
       EXPECT_EQ(backend_.LiveObjects(), 0);
     }
@@ -725,7 +852,7 @@ TEST_F(VoroTest, TheReleaseConfigurationWantsExtraXmlAndTakesTheGamesTitle) {
   voro->Initialize(0, reinterpret_cast<uintptr_t>(kTitle), 0, 0, 1);
   EXPECT_STREQ(sk::SKGetAppInfo()->title, kReleaseConfiguration ? kTitle : "ZARN ONLINE");
   EXPECT_EQ(Voro::App::GetInstance() != nullptr, !kReleaseConfiguration) << "no application object without extra.xml";
-  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro->Deinitialize(), kReleaseConfiguration ? 0 : 1);
   std::ofstream(data + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
   voro->Initialize(0, reinterpret_cast<uintptr_t>(kTitle), 0, 0, 1);
   EXPECT_NE(Voro::App::GetInstance(), nullptr);
@@ -747,7 +874,7 @@ TEST_F(VoroTest, TheProductStartedByTheCasesLooksForItsDataBesideThisProgram) {
   const std::string own = "C:" + data.substr(0, data.rfind('/'));
   EXPECT_EQ(std::string(voro::GetModuleDirectory()), own);
   EXPECT_NE(std::string(voro::GetModuleDirectory()), "C:" + ShippedDirectory().string());
-  EXPECT_EQ(voro->Deinitialize(), 1);
+  EXPECT_EQ(voro->Deinitialize(), 0) << "no data, no start";
 }
 
 TEST_F(VoroTest, AnUpdateWithAQuitWaitingReturnsNonZeroWithoutDispatchingIt) {
@@ -770,6 +897,46 @@ TEST(VoroLibrary, TheSharedLibraryExportsOneEntryThatAlwaysAnswersTheSameObject)
   EXPECT_EQ(entry()->GetZarnInterface(), nullptr) << "nothing registered in the library's own copy";
   EXPECT_EQ(dlsym(library, "_ZN4voro14InitializeQUIBEmmmmh"), nullptr) << "nothing else is exported";
   dlclose(library);
+}
+
+// The shipped library as a game drives it on a machine without its data:
+// two starts that fail, their frames and stops, then a start with the data,
+// and the unload. The failed starts answer 0 at their stop, the one with
+// the data 1, and once the library is gone nothing it took is left: the
+// leak checker finds no block that only the library's static data still
+// pointed to.
+TEST(VoroLibrary, WithoutItsDataTheShippedLibraryFailsItsStartsAndHoldsNothingOnceUnloaded) {
+  const std::string data = DataDirectory();
+  std::remove((data + "/main.big").c_str());
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  void* library = dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<VoroGetInterfaceFunction>(dlsym(library, "VORO_GetInterface"));
+  ASSERT_NE(entry, nullptr);
+  IVoro* voro = entry();
+  zqtest::QuietZarn zarn;
+  voro->Register(&zarn);
+  for (int start = 0; start < 2; ++start) {
+    voro->Initialize(0, 0, 0, 0, 1);
+    for (int frame = 0; frame < 5 && voro->Update() == 0; ++frame) {
+    }
+    EXPECT_EQ(voro->Deinitialize(), 0) << "start " << start;
+  }
+  mkdir(data.c_str(), 0755);
+  WriteFile(data + "/main.big", {});
+  if (kNeedsExtraXml) std::ofstream(data + "/extra.xml") << "<?xml version=\"1.0\"?>\n<extra/>\n";
+  EXPECT_EQ(voro->Initialize(0, 0, 0, 0, 1), 1);
+  for (int frame = 0; frame < 5; ++frame) voro->Update();
+  EXPECT_EQ(voro->Deinitialize(), 1);
+  std::remove((data + "/main.big").c_str());
+  std::remove((data + "/extra.xml").c_str());
+  rmdir(data.c_str());
+  dlclose(library);
+  EXPECT_EQ(dlopen(ZQ_SHIPPED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the report above names what the library still held";
+#endif
 }
 
 }  // namespace

@@ -3,11 +3,7 @@
 // the presence two logged-in clients see of each other.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -17,6 +13,7 @@
 #include "pellnet/netconn.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "pellnet/testing/loopback_listener.h"
 
 namespace {
 
@@ -413,26 +410,16 @@ namespace {
 // with bytes that are no frame. Something took the connection, so the link
 // is dropped as a lost one, not as a server that cannot be reached.
 TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(addr);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    pellnet::testing::LoopbackListener listener;
+    ASSERT_TRUE(listener.Listening());
 
     TestClient client;
     LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
     char params[64] = "NAME=localhost";
-    TagFieldSetNumber(params, sizeof(params), "PORT", ntohs(addr.sin_port));
+    TagFieldSetNumber(params, sizeof(params), "PORT", listener.Port());
     ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
     int peer = -1;
-    ASSERT_TRUE(PumpUntil([&] {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) peer = accept(listener, nullptr, nullptr);
-        return peer >= 0;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return (peer = listener.AcceptWaiting()) >= 0; }));
     const char reply[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
     ASSERT_EQ(send(peer, reply, sizeof(reply) - 1, MSG_NOSIGNAL), ssize_t(sizeof(reply) - 1));
 
@@ -440,8 +427,6 @@ TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
     EXPECT_EQ(LobbyLoginGetAlertEnum(client.Login(), LobbyLoginAlert(client.Login(), 0)), LOBBYLOGIN_ALERT_LOSTCONN);
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
               int32_t(NETCONN_DISCONNECTED));
-    close(peer);
-    close(listener);
 }
 
 // A listener on loopback that never answers the connect: one that takes
@@ -453,35 +438,17 @@ TEST(LobbyLogin, AServerThatNeverAnswersEndsInTheNoServerAlertWithinTheTimeOut) 
     enum class Silence { AcceptsAndSaysNothing, NeverAccepts, BacklogFull };
     for (const Silence silence : {Silence::AcceptsAndSaysNothing, Silence::NeverAccepts, Silence::BacklogFull}) {
         SCOPED_TRACE(int(silence));
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(addr);
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        ASSERT_EQ(listen(listener, silence == Silence::BacklogFull ? 0 : 4), 0);
-        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-        // Connections that fill the backlog first (never accepted).
-        std::vector<int> fillers;
-        if (silence == Silence::BacklogFull) {
-            for (int i = 0; i < 4; ++i) {
-                fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-                connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-            }
-        }
+        pellnet::testing::LoopbackListener listener(silence == Silence::BacklogFull);
+        ASSERT_TRUE(listener.Listening());
 
         TestClient client;
         LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
         char params[64] = "NAME=127.0.0.1 TIME=300";
-        TagFieldSetNumber(params, sizeof(params), "PORT", ntohs(addr.sin_port));
+        TagFieldSetNumber(params, sizeof(params), "PORT", listener.Port());
         ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
-        int peer = -1;
         int32_t status = LOBBYLOGIN_STATUS_NETWORK;
         ASSERT_TRUE(PumpUntil([&] {
-            if (silence == Silence::AcceptsAndSaysNothing && peer < 0) {
-                pollfd p{listener, POLLIN, 0};
-                if (poll(&p, 1, 0) > 0) peer = accept(listener, nullptr, nullptr);
-            }
+            if (silence == Silence::AcceptsAndSaysNothing) listener.AcceptWaiting();
             status = LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT);
             return status != LOBBYLOGIN_STATUS_NETWORK;
         }));
@@ -491,9 +458,6 @@ TEST(LobbyLogin, AServerThatNeverAnswersEndsInTheNoServerAlertWithinTheTimeOut) 
         EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE);
         EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('c', 'o', 'n', 'n'), nullptr, 0),
                   int32_t(NETCONN_DISCONNECTED));
-        if (peer >= 0) close(peer);
-        for (const int filler : fillers) close(filler);
-        close(listener);
     }
 }
 

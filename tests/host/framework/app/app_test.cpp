@@ -71,6 +71,31 @@ TEST_F(AppTest, StartsInTheSplashStateAndLeavesThroughTheExitState) {
   EXPECT_STREQ(App::GetBuildLabel(), "Local ( zarnquib )");
 }
 
+// The shell's stop may come in any frame: before the first, with the splash
+// state still queued, or after a frame queued a change of its own (a new
+// state, or the machine's return state). The exit state takes over at once
+// without a report, the queued change never runs, and every state is
+// deleted exactly once (the sanitizers see a leak or a second delete).
+TEST_F(AppTest, TheExitStateTakesOverWhateverChangeAFrameQueued) {
+  enum class Queued { kFirstState, kNewState, kReturnState };
+  for (Queued queued : {Queued::kFirstState, Queued::kNewState, Queued::kReturnState}) {
+    SCOPED_TRACE(static_cast<int>(queued));
+    App* app = App::Create();
+    Voro::StateMachine* machine = app->GetStateMachine();
+    if (queued != Queued::kFirstState) app->Update();
+    if (queued == Queued::kNewState) machine->ChangeState(new Voro::IntroState());
+    if (queued == Queued::kReturnState) machine->ChangeState(machine->GetReturnState());
+    ASSERT_NE(machine->GetQueuedState(), nullptr);
+    mCapture.Clear();
+    app->EnterExitState();
+    EXPECT_TRUE(mCapture.asserts.empty()) << mCapture.asserts.front().message;
+    EXPECT_STREQ(machine->GetCurrentState()->GetName(), "~Shutdown");
+    EXPECT_EQ(machine->GetQueuedState(), nullptr);
+    EXPECT_FALSE(app->GetProcessManager()->Holds(&Voro::FileManager::GetInstance())) << "the exit state ran";
+    App::Destroy();
+  }
+}
+
 // A game that fills every credential buffer it is given to the last character.
 class FullCredentialsZarn final : public zqtest::QuietZarn {
  public:

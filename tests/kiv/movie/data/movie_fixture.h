@@ -11,10 +11,13 @@
 #include "kiv/movie/data/kiv_free_textures.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/host/kiv_movie_host.h"
+#include "kiv/script/gc/kiv_file_list_lock.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 
 // Records every host call as a line of text; handles are small numbers.
+// Each call checks that the runtime does not hold the file-list lock: it
+// never calls out under it.
 struct RecordingMovieHost {
     static inline std::vector<std::string> calls;
     static inline std::vector<std::string> prints;
@@ -23,7 +26,10 @@ struct RecordingMovieHost {
 
     static void* Handle() { return reinterpret_cast<void*>(nextHandle++); }
     static std::string H(const void* h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
-    static void Call(const std::string& text) { calls.push_back(text); }
+    static void Call(const std::string& text) {
+        EXPECT_FALSE(KivFileListHeld()) << text << ": called under the file-list lock";
+        calls.push_back(text);
+    }
 
     static void Install() {
         calls.clear();

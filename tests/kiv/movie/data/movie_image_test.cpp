@@ -285,6 +285,20 @@ TEST_F(MovieTest, UnusableBuffersGiveNoImageButStillGoBack) {
     EXPECT_TRUE(Host::Called("FreeAnimation 9"));
 }
 
+// The host frees queued textures with the queue's lock free: its free may
+// queue another texture, which the same flush frees too, oldest first.
+TEST_F(MovieTest, TheHostsFreeMayQueueAgain) {
+    gKivFuncs.pfnFreeTexture = [](void* t) {
+        Host::Call("FreeTexture " + Host::H(t));
+        if (t == reinterpret_cast<void*>(1)) KivReleaseTexture(reinterpret_cast<void*>(3));
+    };
+    KivReleaseTexture(reinterpret_cast<void*>(1));
+    KivReleaseTexture(reinterpret_cast<void*>(2));
+    KivFlushFreeTextures();
+    EXPECT_EQ(Host::calls, (std::vector<std::string>{"FreeTexture 1", "FreeTexture 2", "FreeTexture 3"}));
+    EXPECT_EQ(KivGetQueuedTextureCount(), 0);
+}
+
 TEST_F(MovieTest, TextureQueueFullOrGoneFreesAtOnce) {
     ZQ_NEEDS_ASSERTIONS();
     expectNoReports = false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kiv/movie/loader/kiv_loader.h"
+#include "kiv/script/gc/kiv_file_list_lock.h"
 #include "tests/kiv/movie/data/movie_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -44,8 +45,16 @@ class LoaderTest : public MovieTest, public KivLoadListener {
         loader.UnloadAll();
         MovieTest::TearDown();
     }
-    void AddPending(KivFile* file) override { resolved.push_back(file->GetName().c_str()); }
-    bool IsImportedByLinkedFile(const KivFile* file) override { return linkedImports.count(file->GetName().c_str()); }
+    // The listener, like the host, is never called under the file-list lock.
+    void AddPending(KivFile* file) override {
+        EXPECT_FALSE(KivFileListHeld());
+        resolved.push_back(file->GetName().c_str());
+    }
+    bool IsImportedByLinkedFile(const KivFile* file) override {
+        EXPECT_FALSE(KivFileListHeld());
+        asked.push_back(file->GetName().c_str());
+        return linkedImports.count(file->GetName().c_str());
+    }
 
     const KivBuiltMovie* Movie(const KivBuiltMovie& m) {
         built.push_back(std::make_unique<KivBuiltMovie>(m));
@@ -69,6 +78,7 @@ class LoaderTest : public MovieTest, public KivLoadListener {
 
     KivLoader loader;
     std::vector<std::string> resolved;
+    std::vector<std::string> asked;  // IsImportedByLinkedFile
     std::set<std::string> linkedImports;
     std::vector<KivFilePtr> keep;
 };
@@ -162,6 +172,59 @@ TEST_F(LoaderTest, UnloadLetsGoOfImportsNoLinkedFileNeeds) {
     EXPECT_EQ(loader.FindByName("app.swf"), keep[0].Get());  // alive while held
     keep.clear();
     EXPECT_TRUE(loader.Empty());
+}
+
+// The host and the listener may take locks of their own, so every call out
+// of the loader finds the file-list lock free (the fixture checks each):
+// requests, fix-ups that load shapes and sounds, resolutions, unloading and
+// the destruction of files.
+TEST_F(LoaderTest, EveryCallOutFindsTheFileListLockFree) {
+    expectNoReports = false;  // the fix-up reports the data it refuses
+    KivMovieBuilder app;
+    app.AddShape();
+    app.AddSound();
+    app.AddImport("lib.swf", "Thing", app.AddImportSlot());
+    Requests::immediate["app.swf"] = Movie(app.Build());
+    Requests::immediate["lib.swf"] = Movie(Exporter("Thing"));
+    keep.push_back(loader.FindOrCreate("app.swf"));
+    keep.push_back(loader.FindOrCreate("junk.swf"));
+    loader.Process();
+    ASSERT_EQ(keep[0]->GetState(), KivFile::Resolved);
+    ASSERT_EQ(Requests::pending.size(), 1u);  // junk.swf
+    const KivBuiltMovie* whole = Movie(Exporter("X"));
+    loader.SetAnimationData(Requests::pending[0].second, whole->data.data(), 8, whole->constants.data(),
+                            static_cast<uint32_t>(whole->constants.size()), reinterpret_cast<void*>(uintptr_t{60}));
+    loader.Unload("app.swf");   // asks whether a linked file imports lib.swf
+    loader.Unload("junk.swf");  // gives the refused data back
+    keep.clear();
+    Requests::pending.clear();  // the last references: the files are destroyed
+    for (const char* call : {"LoadAnimation", "LoadRenderingUnit", "LoadSound", "FreeConstantTable",
+                             "FreeAnimation 60", "FreeRenderingUnit", "FreeSound", "FreeAnimation 50"}) {
+        EXPECT_TRUE(Host::Called(call)) << call;
+    }
+    EXPECT_EQ(resolved, (std::vector<std::string>{"lib.swf", "app.swf"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"lib.swf"}));
+    EXPECT_TRUE(loader.Empty());
+}
+
+// A file whose last reference goes while the thread holds the file-list
+// lock leaves the list at once and is destroyed (its movie given back to
+// the host) when the thread lets the lock go.
+TEST_F(LoaderTest, AFileReleasedUnderTheLockIsDestroyedOnceTheLockIsLetGo) {
+    Requests::immediate["app.swf"] = Movie(Exporter("X"));
+    keep.push_back(loader.FindOrCreate("app.swf"));
+    loader.Process();
+    ASSERT_EQ(keep[0]->GetState(), KivFile::Resolved);
+    {
+        KivFileListScopedLock outer;
+        {
+            KivFileListScopedLock inner;
+            keep.clear();
+        }
+        EXPECT_TRUE(loader.Empty()) << "out of the list at once";
+        EXPECT_FALSE(Host::Called("FreeAnimation"));
+    }
+    EXPECT_TRUE(Host::Called("FreeAnimation 50"));
 }
 
 TEST_F(LoaderTest, GetFilesCopiesCountedPointersNewestFirst) {

@@ -18,6 +18,7 @@ class KivString {
     ~KivString() { --sLive; }
     VyStringC str;
     KivString* next = nullptr;
+    KivString* holds = nullptr;  // a pooled value this one uses, released with it
     int32_t root = 0;
     int32_t refs = 0;
     static inline int sLive = 0;
@@ -30,7 +31,10 @@ const KivStringPoolValueOps kOps = {
     [](const VyStringC& text) { return new KivString(text); },
     [](KivString* v) { ++v->refs; },
     [](KivString* v) {
-        if (--v->refs == 0) delete v;
+        if (--v->refs != 0) return;
+        KivString* held = v->holds;
+        delete v;
+        if (held != nullptr) StringPool::Release(held);
     },
     [](const KivString* v) { return v->refs; },
     [](const KivString* v) -> const VyStringC& { return v->str; },
@@ -104,6 +108,17 @@ TEST_F(StringPoolTest, InterningTwiceGivesOneEntry) {
     EXPECT_EQ(stats.bytesSaved, 0);
     EXPECT_EQ(stats.pooledStringsPeak, 2);
     EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
+}
+
+// The pool lets go of a value with its lock free: a value that goes may
+// release other pooled values.
+TEST_F(StringPoolTest, AValueThatGoesMayReleaseOtherPooledValues) {
+    KivString* outer = StringPool::Intern("outer");
+    ASSERT_NE(outer, nullptr);
+    outer->holds = StringPool::Intern("inner");
+    StringPool::Release(outer);
+    EXPECT_EQ(KivString::sLive, 0) << "the inner value went with the outer one";
+    EXPECT_EQ(StringPool::GetStatistics().pooledStrings, 0);
 }
 
 TEST_F(StringPoolTest, SixtyThreeUsersPinTheEntry) {

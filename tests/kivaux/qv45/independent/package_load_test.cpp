@@ -4,15 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/loader/kiv_loader.h"
+#include "kiv/script/core/kiv_user_functions.h"
 #include "kivaux/qv45/independent/qv_async_load_manager.h"
 #include "kivaux/core/animation_package.h"
 #include "kivaux/qv45/independent/qv_asset.h"
 #include "kivaux/qv45/independent/qv_package.h"
 #include "tests/kivaux/support/package_files_fixture.h"
 #include "tests/support/dispatch_capture.h"
+#include "tests/support/held_gate.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 
 namespace {
@@ -173,6 +177,142 @@ TEST_F(PackageLoadTest, ALoadCutOffAtAStopReportsItsFailureOnceAndAtOnce) {
     close(writer);
     EXPECT_TRUE(WaitFor([] { return QvPackageFactoryCommon::WaitForLoads(0); }));
     EXPECT_EQ(late.calls.load(), 1) << "a load cut off calls nobody when it ends";
+}
+
+// A caller's callback that counts its calls and then runs `then`.
+class Calling final : public IAssetPackageLoadedCallback {
+  public:
+    explicit Calling(std::function<void()> then) : mThen(std::move(then)) {}
+    void OnAssetPacakgeLoadComplete(IAssetPackage* p, int32_t r) override {
+        if (p != nullptr) p->Release();
+        result = r;
+        ++calls;
+        mThen();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int32_t> result{0};
+
+  private:
+    std::function<void()> mThen;
+};
+
+// Callbacks run outside the factory's locks, so a cut-off must wait for one
+// under way on another thread (what its caller holds may go once the
+// cut-off returns), but never for one on its own thread: a callback may cut
+// loads off itself.
+TEST_F(PackageLoadTest, ACutOffWaitsForACallbackUnderWayElsewhereButNotForItsOwn) {
+    zqtest::DispatchCapture capture;  // "bad:" names no device: a failed engine check
+    const std::string pipe = (mRoot / "late.big").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    zqtest::HeldGate gate;
+    std::atomic<bool> cutOffReturned{false};
+    bool returnedDuringCallback = true;
+    Calling late([&] { gate.Open(); });     // cut off on this thread
+    factory->CreatePackage("late", &late);  // the device thread waits in the pipe's open
+    factory->ClearSearchPath();             // the name alone is the path: its open fails at once
+    Calling failing([&] {
+        gate.Pass();
+        returnedDuringCallback = cutOffReturned.load();
+    });
+    gate.Close();
+    std::thread other([&] { factory->CreatePackage("bad:one", &failing); });
+    gate.WaitUntilHeld();  // the failing load is inside its callback on the other thread
+    EXPECT_EQ(QvPackageFactoryCommon::EndLoads(0), 1);
+    cutOffReturned = true;
+    gate.Open();  // in case the cut-off never called back
+    other.join();
+    EXPECT_FALSE(returnedDuringCallback) << "the cut-off returned while a callback was under way";
+    EXPECT_EQ(late.calls.load(), 1);
+    EXPECT_EQ(late.result.load(), -1);
+    EXPECT_EQ(failing.calls.load(), 1);
+
+    // A load queued behind the stuck open is cut off from inside a callback
+    // on this thread.
+    factory->AddSearchPath("T:");
+    Calling queued([] {});
+    factory->CreatePackage("queued", &queued);
+    factory->ClearSearchPath();
+    int32_t cutInside = -1;
+    Calling stopping([&] { cutInside = QvPackageFactoryCommon::EndLoads(0); });
+    factory->CreatePackage("bad:two", &stopping);
+    EXPECT_EQ(cutInside, 1);
+    EXPECT_EQ(queued.calls.load(), 1);
+    EXPECT_EQ(queued.result.load(), -1);
+
+    const int writer = open(pipe.c_str(), O_WRONLY);  // the open at last returns
+    ASSERT_GE(writer, 0);
+    close(writer);
+    EXPECT_TRUE(WaitFor([] { return QvPackageFactoryCommon::WaitForLoads(0); }));
+    EXPECT_EQ(late.calls.load() + queued.calls.load(), 2) << "loads cut off call nobody when they end";
+}
+
+// The caller's callback of a load that completes on the device thread: it
+// waits inside its delivery at a gate that the loader's call to the host
+// opens, then hands over to the core's own callback, which releases the
+// movie file it holds (and so takes the file-list lock).
+class HeldDelivery final : public IAssetPackageLoadedCallback {
+  public:
+    explicit HeldDelivery(IAssetPackageLoadedCallback* core) : mCore(core) {}
+    void OnAssetPacakgeLoadComplete(IAssetPackage* p, int32_t r) override {
+        sGate.Pass();
+        mCore->OnAssetPacakgeLoadComplete(p, r);
+        done = true;
+    }
+    // The host's movie-load hook: opens the gate, then starts the load.
+    static void LoadAnimation(const char* name, const KivFilePtr& file) {
+        sLoaderCalledHost = true;
+        sGate.Open();
+        sCoreLoadAnimation(name, file);
+    }
+    static inline zqtest::HeldGate sGate;
+    static inline bool sLoaderCalledHost = false;
+    static inline void (*sCoreLoadAnimation)(const char*, const KivFilePtr&) = nullptr;
+    std::atomic<bool> done{false};
+
+  private:
+    IAssetPackageLoadedCallback* mCore;
+};
+
+// A completion on the device thread releases a movie file while the loader,
+// on the simulation thread, starts a load whose open fails at once (its name
+// names a device nobody registered) and so reports on the loader's thread.
+// Neither may hold its lock across the call into the other: not when the
+// two follow each other (the order of the locks is what counts), nor when
+// the completion is held inside its delivery until the loader calls the host.
+TEST_F(PackageLoadTest, ADeliveryAndALoadThatFailsAtOnceNeverWaitOnEachOther) {
+    zqtest::DispatchCapture capture;  // the unknown device is a failed engine check
+    AnimationTargetImpl* target = MakeTarget();
+    HeldDelivery::sCoreLoadAnimation = gKivFuncs.pfnLoadAnimation;
+    gKivFuncs.pfnLoadAnimation = HeldDelivery::LoadAnimation;
+    for (bool overlap : {false, true}) {
+        SCOPED_TRACE(overlap ? "the delivery waits for the loader" : "one after the other");
+        HeldDelivery::sLoaderCalledHost = false;
+        factory->ClearSearchPath();
+        factory->AddSearchPath("T:");
+        KivLoader loader;
+        KivFilePtr delivered = loader.FindOrCreate("absent.swf");
+        delivered->SetState(KivFile::WaitingForData);  // as if requested
+        HeldDelivery held(CoreNew<AssetPackageLoadedCallbackImpl>("AssetPackageLoadedCallbackImpl", target, delivered));
+        if (overlap) HeldDelivery::sGate.Close();
+        factory->CreatePackage("absent", &held);
+        if (overlap) {
+            HeldDelivery::sGate.WaitUntilHeld();  // the device thread is inside the delivery
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return held.done.load(); }));
+        }
+
+        factory->ClearSearchPath();  // the name alone is the path: "bad:" is its device
+        KivFilePtr failing = loader.FindOrCreate("bad:name.swf");
+        loader.Process();
+        HeldDelivery::sGate.Open();  // in case the loader never called the host
+        EXPECT_TRUE(HeldDelivery::sLoaderCalledHost);
+        EXPECT_TRUE(WaitFor([&] { return held.done.load(); }));
+        EXPECT_EQ(failing->GetState(), KivFile::WaitingForData) << "a failed load leaves its file waiting";
+        EXPECT_EQ(delivered->GetRefCount(), 1) << "the core's callback let go of its file";
+        EXPECT_TRUE(WaitFor([] { return QvPackageFactoryCommon::WaitForLoads(0); }));
+    }
+    gKivFuncs.pfnLoadAnimation = HeldDelivery::sCoreLoadAnimation;
+    CoreDelete(target);
 }
 
 // A package that answers asset requests with ids of its own choosing.
