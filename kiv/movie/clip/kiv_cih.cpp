@@ -207,6 +207,8 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     }
     if (instance == mpCharacterInst) return this;
     KivCharacterInst* old = mpCharacterInst;
+    // The depth is the clip's: a new render item starts without one.
+    const int32_t depth = GetDepth();
     if (old != nullptr && old->IsButtonInst() && !instance->IsButtonInst()) LeaveAsButton();
     // Masks, on either side, link the render items that go with the old
     // instance: they are undone while it is whole, and a move to another
@@ -227,6 +229,7 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     // Clip actions are a sprite's: another kind of instance runs none.
     if (old != nullptr && old->IsSpriteInstBase() && !instance->IsSpriteInstBase()) SetClipActions(nullptr, 0);
     mpCharacterInst = instance;
+    SetDepth(depth);
     if (old != nullptr) {
         if (copy) instance->TakeOver(*old);
         if (old->IsAnimationInst() && KivClipContext::Target() != nullptr) KivClipContext::Target()->CancelTimersOf(this);

@@ -58,6 +58,14 @@ constexpr uint32_t kRegistered = 0xBFDFF;
 
 // Script depths are stored with this offset.
 constexpr int32_t kKivScriptDepthOffset = 16384;
+// The deepest stored depth: a clip and its render item keep it in 16 bits.
+constexpr int32_t kKivMaxDepth = 32767;
+inline bool KivIsDepth(int64_t depth) { return depth >= 0 && depth <= kKivMaxDepth; }
+// The stored depth of a script depth, or -1 where no clip can be.
+inline int32_t KivStoredDepth(int32_t scriptDepth) {
+    const int64_t stored = int64_t{scriptDepth} + kKivScriptDepthOffset;
+    return KivIsDepth(stored) ? static_cast<int32_t>(stored) : -1;
+}
 
 class KivCIH final : public KivGCValue {
   public:
@@ -170,13 +178,16 @@ class KivCIH final : public KivGCValue {
 
     // --- life ----------------------------------------------------------------
     // Whether the clip is leaving: being removed from its list (from the
-    // first step of the removal on, for good), being unloaded, or gone. A
+    // first step of the removal on, for good), being unloaded, kept as a
+    // zombie (its movie gone but for the functions others hold), or gone. A
     // leaving clip is not linked into a list again, moved, swapped, masked
     // or made a member of the target's sets, and gets no new movie: each
     // such call does nothing, as on a removed clip. The display list and the
     // few entries below check it, so its scripts (unload events, onUnload)
     // cannot tie it back into what is letting it go.
-    bool IsLeaving() const { return (mState & (kUnloading | kLeaving)) != 0 || isUndefined(); }
+    bool IsLeaving() const {
+        return (mState & (kUnloading | kLeaving)) != 0 || GetCIHState() == KivCIHState_Zombie || isUndefined();
+    }
     // Marks the clip as leaving its list for good.
     void SetLeaving() { SetBit(kLeaving, true); }
     // Adds the clip to one of the target's sets (input, buttons, listeners,

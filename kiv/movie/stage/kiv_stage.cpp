@@ -102,12 +102,13 @@ void PrepareForLoad(KivValue* target) {
 
 // A zombie keeps its movie while outside functions hold it; a fresh empty
 // clip takes its place (name, depth, list position) so the target can be
-// loaded again.
+// loaded again. A zombie that its unload events removed from the list has
+// no place to give (and the list no reference to drop): it stays as it is.
 KivCIH* SwapZombie(KivCIH* zombie) {
     KivCIH* parent = zombie->GetDisplayListParent();
     KivDisplayList* list = parent != nullptr && parent->HasDisplayList() ? parent->GetDisplayList()
                                                                          : KivStage::RootList(GetTargetSim());
-    if (list == nullptr) return zombie;
+    if (list == nullptr || !list->Contains(zombie)) return zombie;
     KivCIH* fresh = new KivCIH(nullptr, parent);
     if (fresh == nullptr) return zombie;
     const int32_t depth = zombie->GetDepth();

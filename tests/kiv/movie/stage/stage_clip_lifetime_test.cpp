@@ -355,6 +355,52 @@ TEST_F(StageClipLifetimeTest, AMovieLoadedOverOneWhoseFunctionIsHeldGoesIntoAFre
     EndClean();
 }
 
+// A clip's depth is kept in 16 bits: script depths from -16384 to 16383.
+// A call asking for a depth outside them places or moves nothing (and the
+// sum with the offset never overflows).
+TEST_F(StageClipLifetimeTest, ScriptDepthsOutsideWhatAClipHoldsPlaceAndMoveNothing) {
+    // The result of a call (the text Call makes, without its pop) in `name`.
+    const auto store = [](const std::string& name, const std::string& call) {
+        return "push \"_level0." + name + "\"\n" + call.substr(0, call.size() - 4) + "setvariable\n";
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* placed;  // x's name afterwards
+        const char* depth;   // e's depth afterwards
+    };
+    const Case cases[] = {
+        {"attach_at_the_top", Call("this", "attachMovie", "16383, \"x\", \"S\"", 3), "x", "0"},
+        {"attach_past_the_top", Call("this", "attachMovie", "16384, \"x\", \"S\"", 3), "", "0"},
+        {"attach_below_the_bottom", Call("this", "attachMovie", "-16385, \"x\", \"S\"", 3), "", "0"},
+        {"empty_at_the_bottom", Call("this", "createEmptyMovieClip", "-16384, \"x\"", 2), "x", "0"},
+        {"empty_at_the_largest_integer", Call("this", "createEmptyMovieClip", "2147483647, \"x\"", 2), "", "0"},
+        {"duplicate_past_the_top", Call("s", "duplicateMovieClip", "40000, \"x\"", 2), "", "0"},
+        {"duplicate_below", Call("s", "duplicateMovieClip", "-2147483648, \"x\"", 2), "", "0"},
+        {"swap_to_the_top", Call("e", "swapDepths", "16383", 1), "", "16383"},
+        {"swap_past_the_top", Call("e", "swapDepths", "16384", 1), "", "0"},
+        {"swap_below_the_bottom", Call("e", "swapDepths", "-20000", 1), "", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KivAssembly* actions = Actions(Call("this", "createEmptyMovieClip", "0, \"e\"", 2) + c.script +
+                                             store("d", Call("e", "getDepth")) + "stop\n");
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t sprite = movie.AddSprite({{}});
+        movie.AddExport("S", sprite);
+        movie.SetMainFrames({{movie.ActionControl(0), movie.PlaceControl(1, sprite, "s")}});
+        Load(std::string("depth_") + c.name, "_level0", movie);
+        EXPECT_EQ(Variable("x._name"), c.placed);
+        EXPECT_EQ(Variable("d"), c.depth);
+        // A refused attachMovie says so where assertions are compiled in.
+        auto& reports = zqtest::KivHost::Reports();
+        reports.erase(std::remove(reports.begin(), reports.end(), "attachMovie Failed see TTL for more info."),
+                      reports.end());
+        EndClean();
+    }
+}
+
 // b's release action loads another movie into the level's root. The
 // second click queues the action again in the update whose loader then
 // places that movie: the root stays, its old movie goes, and the action
