@@ -1,7 +1,9 @@
-// Fuzz helper: a host table for the whole UI runtime over the C heap. Every
-// member start-up requires is present and does nothing visible (no drawing,
-// sound, loading or output); failed checks are dropped. A target replaces
-// the members it watches (loads, reports) before it starts the runtime.
+// Fuzz and test helper: a host table for the whole UI runtime over the C
+// heap. Every member start-up requires is present and does nothing visible
+// (no drawing, sound, loading or output); failed checks are dropped. A
+// target replaces the members it watches (loads, reports) before it starts
+// the runtime; a test fixture with its own memory and reports takes only
+// the silent members.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +13,8 @@
 
 namespace zqfuzz {
 
-inline KivUserFunctions KivQuietHost() {
-    KivUserFunctions f = {};
-    f.pfnMemAlloc = [](size_t size) { return std::malloc(size); };
-    f.pfnMemFree = [](void* block) { std::free(block); };
-    f.pfnAssertFailed = [](const char*, const char*, int) {};
+// Every member but memory and reports, each doing nothing; a 640 x 480 stage.
+inline void KivSilentMembers(KivUserFunctions& f) {
     f.pfnSetBackgroundColour = [](uint32_t) {};
     f.pfnDebugPrint = [](const char*, const char*) {};
     f.pfnDebugAddSavedInput = [](const void*, int32_t) {};
@@ -48,6 +47,14 @@ inline KivUserFunctions KivQuietHost() {
     f.pfnCustomSavedInputHandler = [](const void*, int32_t) {};
     f.pfnPushRenderFlags = [](const char*) {};
     f.pfnPopRenderFlags = [](const char*) {};
+}
+
+inline KivUserFunctions KivQuietHost() {
+    KivUserFunctions f = {};
+    f.pfnMemAlloc = [](size_t size) { return std::malloc(size); };
+    f.pfnMemFree = [](void* block) { std::free(block); };
+    f.pfnAssertFailed = [](const char*, const char*, int) {};
+    KivSilentMembers(f);
     return f;
 }
 
