@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/support/kiv_quiet_host.h"
 #include "kiv/movie/data/kiv_file.h"
 #include "kiv/movie/loader/kiv_loader.h"
 #include "kiv/movie/stage/kiv_stage.h"
@@ -19,48 +20,11 @@ namespace {
 KivFilePtr* gPending = nullptr;
 KivBuiltMovie gMovie;
 
-KivUserFunctions Host() {
-    KivUserFunctions f = {};
-    f.pfnMemAlloc = [](size_t size) { return std::malloc(size); };
-    f.pfnMemFree = [](void* block) { std::free(block); };
-    f.pfnAssertFailed = [](const char*, const char*, int) {};
-    f.pfnSetBackgroundColour = [](uint32_t) {};
-    f.pfnDebugPrint = [](const char*, const char*) {};
-    f.pfnDebugAddSavedInput = [](const void*, int32_t) {};
-    f.pfnDebugSetScreenGrabPending = [](const char*) {};
-    f.pfnLoadAnimation = [](const char*, const KivFilePtr& file) { *gPending = file; };
-    f.pfnFreeAnimation = [](void*) {};
-    f.pfnFreeConstantTable = [](const void*) {};
-    f.pfnCommand = [](const char*, const char*) {};
-    f.pfnLoadVariables = [](const char*) -> KivValue* { return nullptr; };
-    f.pfnSetExternVariable = [](const char*, const char*) {};
-    f.pfnGetExternVariable = [](const char*) -> KivValue* { return nullptr; };
-    f.pfnAllocateString = [](void*) -> void* { return nullptr; };
-    f.pfnDeallocateString = [](void*, int32_t) {};
-    f.pfnDrawString = [](void*, int32_t, int32_t) {};
-    f.pfnLoadSound = [](void*, int32_t, const char*) -> void* { return nullptr; };
-    f.pfnFreeSound = [](void*) {};
-    f.pfnStartSound = [](void*, const char*) {};
-    f.pfnStartSoundStream = [](void*) {};
-    f.pfnLoadTexture = [](void*, int32_t) -> void* { return nullptr; };
-    f.pfnFreeTexture = [](void*) {};
-    f.pfnBindTexture = [](void*, int32_t, void*) {};
-    f.pfnLoadRenderingUnit = [](void*, int32_t) -> void* { return nullptr; };
-    f.pfnFreeRenderingUnit = [](void*) {};
-    f.pfnSetVertexMatrix = [](const float*) {};
-    f.pfnSetColourTransform = [](const KivCXForm&) {};
-    f.pfnDrawRenderingUnit = [](void*, int32_t, int32_t) {};
-    f.pfnCustomControlRender = [](const char*, const char*, void*, const char*, int32_t, int32_t) {};
-    f.pfnGetStageHeight = [] { return 480.0f; };
-    f.pfnGetStageWidth = [] { return 640.0f; };
-    f.pfnCustomSavedInputHandler = [](const void*, int32_t) {};
-    return f;
-}
-
 // The runtime with a two-frame movie on level 0, once per process.
 void Start() {
     static const bool started = [] {
-        gKivFuncs = Host();
+        gKivFuncs = zqfuzz::KivQuietHost();
+        gKivFuncs.pfnLoadAnimation = [](const char*, const KivFilePtr& file) { *gPending = file; };
         gPending = new KivFilePtr();
         KivStage::Install();
         if (KivInitializeAllocator(1 << 20, 1 << 20, 1 << 20, 1 << 20) == nullptr) std::abort();

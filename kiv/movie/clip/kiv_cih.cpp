@@ -40,6 +40,13 @@ KivRenderItem* WritableItem(KivCIH* clip) {
     KivCharacterInst* inst = clip->GetCharacterInst();
     return inst != nullptr && inst->HasRenderItem() ? inst->GetRenderItemWritable() : nullptr;
 }
+
+// The clip a mask masks.
+KivCIH* MaskedClip(const KivCIH& mask) {
+    KivNativeHash* hash = mask.IsMask() ? mask.GetNativeHash() : nullptr;
+    return hash != nullptr ? KivAsCIH(hash->Lookup(kMaskSlave)) : nullptr;
+}
+
 KivRenderItem* CurrentItem(KivCIH* clip) {
     KivCharacterInst* inst = clip->GetCharacterInst();
     return inst != nullptr && inst->HasRenderItem() ? const_cast<KivRenderItem*>(inst->GetRenderItem()) : nullptr;
@@ -200,7 +207,29 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     }
     if (instance == mpCharacterInst) return this;
     KivCharacterInst* old = mpCharacterInst;
+    // The depth is the clip's: a new render item starts without one.
+    const int32_t depth = GetDepth();
+    if (old != nullptr && old->IsButtonInst() && !instance->IsButtonInst()) LeaveAsButton();
+    // Masks, on either side, link the render items that go with the old
+    // instance: they are undone while it is whole, and a move to another
+    // character, which keeps the clip's members, sets them again on the new
+    // one. The clips stay held across the swap, as its scripts may remove
+    // them.
+    KivCIH* master = nullptr;
+    KivCIH* masked = nullptr;
+    if (old != nullptr) {
+        if (copy) {
+            master = GetMaskMaster();
+            masked = MaskedClip(*this);
+            KivAddRef(master);
+            KivAddRef(masked);
+        }
+        UnmaskBoth();
+    }
+    // Clip actions are a sprite's: another kind of instance runs none.
+    if (old != nullptr && old->IsSpriteInstBase() && !instance->IsSpriteInstBase()) SetClipActions(nullptr, 0);
     mpCharacterInst = instance;
+    SetDepth(depth);
     if (old != nullptr) {
         if (copy) instance->TakeOver(*old);
         if (old->IsAnimationInst() && KivClipContext::Target() != nullptr) KivClipContext::Target()->CancelTimersOf(this);
@@ -211,7 +240,27 @@ KivCIH* KivCIH::SetCharacterInst(KivCharacterInst* instance, bool copy) {
     // Tell the render tree: the parent's links name the new render item.
     if (mpParent != nullptr && mpParent->HasDisplayList()) mpParent->GetDisplayList()->Relink();
     if (mDisplayList.HasState()) mDisplayList.Relink();
+    if (master != nullptr) SetMask(master);
+    if (masked != nullptr) masked->SetMask(this);
+    KivRelease(master);
+    KivRelease(masked);
+    // A clip shown as a shape, a text or a morph now holds no children:
+    // they are removed as by their parent's removal (their unload events
+    // run, once the clip is whole again).
+    if (mDisplayList.HasState() && !HoldsChildren()) mDisplayList.Clear(true);
     return this;
+}
+
+bool KivCIH::HoldsChildren() const { return HasOwnDisplayList(mpCharacterInst); }
+
+// The target's button set, the buttons this tick's hit tests read (listed
+// by the last walk) and its focus name buttons only.
+void KivCIH::LeaveAsButton() {
+    KivAnimationTarget::RemoveButtonInstance(this);
+    if (KivAnimationTarget* target = KivClipContext::Target()) {
+        ReleaseIfSame(target->GetButtonSet(), this);
+        if (target->GetFocusButton() == this) target->SetFocusButton(nullptr);
+    }
 }
 
 #define KIV_CIH_KIND_TEST(name)                                       \
@@ -492,10 +541,9 @@ void KivCIH::UnmaskBoth() {
         ClearMaskedFlag(this);
     }
     if (IsMask()) {
-        KivNativeHash* hash = GetNativeHash();
-        KivValue* masked = hash != nullptr ? hash->Lookup(kMaskSlave) : nullptr;
+        KivCIH* masked = MaskedClip(*this);
         KIV_ASSERT_AS(masked != nullptr, "pMaskedItem != NULL");
-        ClearMaskedFlag(KivAsCIH(masked));
+        ClearMaskedFlag(masked);
         ClearMaskOf(this);
     }
 }
@@ -503,16 +551,14 @@ void KivCIH::UnmaskBoth() {
 void KivCIH::SetMask(KivCIH* mask) {
     // A leaving clip's unmasking has run or is running: a mask set now on
     // either side would outlive it.
-    if (mask == nullptr || mask->GetCharacterInst() == nullptr || mpCharacterInst == nullptr) return;
+    if (mask == nullptr || !mask->HasPlacement() || !HasPlacement()) return;
     if (IsLeaving() || mask->IsLeaving()) return;
     if (KivCIH* old = GetMaskMaster()) {
         ClearMaskOf(old);
         ClearMaskedFlag(this);
     }
     if (mask->IsMask()) {
-        KivNativeHash* hash = mask->GetNativeHash();
-        KivCIH* other = hash != nullptr ? KivAsCIH(hash->Lookup(kMaskSlave)) : nullptr;
-        ClearMaskedFlag(other);
+        ClearMaskedFlag(MaskedClip(*mask));
         ClearMaskOf(mask);
     }
     const KivMatrix parentWorld = mpParent != nullptr ? mpParent->GetWorldMatrix() : KivMatrix{};

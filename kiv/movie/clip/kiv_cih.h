@@ -58,6 +58,14 @@ constexpr uint32_t kRegistered = 0xBFDFF;
 
 // Script depths are stored with this offset.
 constexpr int32_t kKivScriptDepthOffset = 16384;
+// The deepest stored depth: a clip and its render item keep it in 16 bits.
+constexpr int32_t kKivMaxDepth = 32767;
+inline bool KivIsDepth(int64_t depth) { return depth >= 0 && depth <= kKivMaxDepth; }
+// The stored depth of a script depth, or -1 where no clip can be.
+inline int32_t KivStoredDepth(int32_t scriptDepth) {
+    const int64_t stored = int64_t{scriptDepth} + kKivScriptDepthOffset;
+    return KivIsDepth(stored) ? static_cast<int32_t>(stored) : -1;
+}
 
 class KivCIH final : public KivGCValue {
   public:
@@ -104,7 +112,12 @@ class KivCIH final : public KivGCValue {
     // --- instance ------------------------------------------------------------
     KivCharacterInst* GetCharacterInst() const { return mpCharacterInst; }
     // Rebinds (null: a new empty instance); with `copy` the old instance's
-    // placement and members move over. Returns this handle.
+    // placement and members move over. Rebound to another kind of instance
+    // (a move that places another character, a movie loaded into it), the
+    // clip leaves what holds it for the old kind: a button the target's
+    // button lists and focus, a sprite its clip actions, and a clip that can
+    // hold no children now (a shape, a text, a morph) its children. Returns
+    // this handle.
     KivCIH* SetCharacterInst(KivCharacterInst* instance, bool copy);
     bool IsNone() const;
     bool IsShapeInst() const;
@@ -129,6 +142,11 @@ class KivCIH final : public KivGCValue {
 
     int32_t GetDepth() const;
     void SetDepth(int32_t depth);
+    // Whether the clip has a placement of its own (a render item): levels
+    // and empty clips have none, so what would move, mask or copy one
+    // (placement properties, a drag, setMask, duplicateMovieClip) does
+    // nothing to them.
+    bool HasPlacement() const { return mpCharacterInst != nullptr && mpCharacterInst->HasRenderItem(); }
     bool GetIsPlaying() const;
     const KivMatrix& GetPositionMatrixConst() const { return mpCharacterInst->GetPositionMatrixConst(); }
     KivMatrix& GetPositionMatrixWritable() { return mpCharacterInst->GetPositionMatrixWritable(); }
@@ -153,16 +171,23 @@ class KivCIH final : public KivGCValue {
     // (reported).
     KivDisplayList* GetDisplayList();
     bool HasDisplayList() const { return mDisplayList.HasState(); }
+    // Whether its instance is of a kind that holds children (a sprite, a
+    // movie, a level, a button, a custom control); a clip given a shape, a
+    // text or a morph in place keeps its list, empty, and takes none.
+    bool HoldsChildren() const;
 
     // --- life ----------------------------------------------------------------
     // Whether the clip is leaving: being removed from its list (from the
-    // first step of the removal on, for good), being unloaded, or gone. A
+    // first step of the removal on, for good), being unloaded, kept as a
+    // zombie (its movie gone but for the functions others hold), or gone. A
     // leaving clip is not linked into a list again, moved, swapped, masked
     // or made a member of the target's sets, and gets no new movie: each
     // such call does nothing, as on a removed clip. The display list and the
     // few entries below check it, so its scripts (unload events, onUnload)
     // cannot tie it back into what is letting it go.
-    bool IsLeaving() const { return (mState & (kUnloading | kLeaving)) != 0 || isUndefined(); }
+    bool IsLeaving() const {
+        return (mState & (kUnloading | kLeaving)) != 0 || GetCIHState() == KivCIHState_Zombie || isUndefined();
+    }
     // Marks the clip as leaving its list for good.
     void SetLeaving() { SetBit(kLeaving, true); }
     // Adds the clip to one of the target's sets (input, buttons, listeners,
@@ -240,6 +265,7 @@ class KivCIH final : public KivGCValue {
         mState = (mState & ~(0xFFFFu << 9)) | ((static_cast<uint32_t>(count) & 0xFFFFu) << 9);
     }
     void DeleteInstance();
+    void LeaveAsButton();
     void UnloadHeld(bool keepInstance);
     void UnmaskBoth();
     bool ProcessFrameHeld();

@@ -141,6 +141,8 @@ bool KivCIH::ProcessFrameHeld() {
             sprite->SetFirstFramePending(false);
         }
         const bool childDirty = mDisplayList.HasState() && mDisplayList.ProcessFrames(0, false);
+        // The children's scripts may have unloaded or reloaded this clip too.
+        if (mpCharacterInst == nullptr || GetSpriteInstBase() != sprite) return false;
         if (HasEvent(KivClipEvent::kEnterFrame)) {
             SetBit(kDirty, true);
         } else if (!(sprite->IsPlaying() && count > 1)) {
@@ -277,16 +279,21 @@ void KivCIH::RunConstructor() {
     KivNativeHash* hash = mpCharacterInst->GetOrCreateNativeHash(8);
     if (hash == nullptr) return;
     if (KivValue* constructor = RegisteredConstructor(GetCharacter())) {
+        // The clip's frame scripts may register another class under its
+        // name, which lets go of this one: it is held from here on.
+        constructor->AddRef();
         KivNativeHash* classHash = constructor->GetNativeHashVirtual();
         if (classHash != nullptr && classHash->GetPrototype() != nullptr) hash->Set__Proto__(classHash->GetPrototype());
         if (!KivClipContext::PlacementAdvance()) {
             // Its frame's scripts may have removed or unloaded it.
             const KivCharacterInst* instance = mpCharacterInst;
             ProcessFrame();
-            if (mpCharacterInst != instance || !getIsDefined()) return;
+            if (mpCharacterInst != instance || !getIsDefined()) {
+                constructor->Release();
+                return;
+            }
         }
         SetExtendsFlagVirtual(true);
-        constructor->AddRef();
         AddRef();
         const int32_t before = gKivActionInterpreter.stackSize();
         SetInCtor(true);

@@ -305,6 +305,7 @@ void Install() {
     services.canRunActions = CanRunActions;
     services.functionOwner = FunctionOwner;
     services.callFunction = CallFunction;
+    services.isZombie = ZombieIsZombie;
     services.processNewInstance = ProcessNewInstance;
     services.processInput = KivClipInput::ProcessInput;
     KivSetClipServices(services);

@@ -91,18 +91,27 @@ KivValue* PrevFrame(KivValue* t, int32_t) { return Step(t, -1); }
 
 // --- clips -----------------------------------------------------------------------
 
-// The exported or imported character named `linkage` (case ignored).
+// The id of the exported or imported character named `linkage` (case
+// ignored), or -1.
+int32_t FindSymbolId(const KivMovieImage& movie, const char* linkage) {
+    for (int32_t i = 0; i < movie.GetExportCount(); ++i) {
+        const char* name = movie.GetExportName(i);
+        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie.GetExportId(i);
+    }
+    for (int32_t i = 0; i < movie.GetImportCount(); ++i) {
+        const char* name = movie.GetImportExportName(i);
+        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie.GetImportId(i);
+    }
+    return -1;
+}
+
+// That character, given the file it comes from, as the movie places it.
 KivCharacter* FindSymbol(KivMovieImage* movie, const char* linkage) {
-    if (movie == nullptr) return nullptr;
-    for (int32_t i = 0; i < movie->GetExportCount(); ++i) {
-        const char* name = movie->GetExportName(i);
-        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie->GetCharacter(movie->GetExportId(i));
-    }
-    for (int32_t i = 0; i < movie->GetImportCount(); ++i) {
-        const char* name = movie->GetImportExportName(i);
-        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie->GetCharacter(movie->GetImportId(i));
-    }
-    return nullptr;
+    const int32_t id = movie != nullptr ? FindSymbolId(*movie, linkage) : -1;
+    if (id < 0) return nullptr;
+    KivCharacter* character = movie->GetCharacter(id);
+    if (character != nullptr) movie->GiveFileTo(id);
+    return character;
 }
 
 KivValue* AttachMovie(KivValue* thisValue, int32_t count) {
@@ -119,7 +128,7 @@ KivValue* AttachMovie(KivValue* thisValue, int32_t count) {
         return Undefined();
     }
     KivPlacement p;
-    p.depth = KivNative::ArgInteger(count, 2, 0) + kKivScriptDepthOffset;
+    p.depth = KivStoredDepth(KivNative::ArgInteger(count, 2, 0));
     p.character = character;
     p.name = name.c_str();
     p.parent = clip;
@@ -140,7 +149,7 @@ KivValue* AttachMovie(KivValue* thisValue, int32_t count) {
 KivCIH* PlaceShared(KivCIH* clip, KivCharacter* character, const VyStringC& name, int32_t depth) {
     if (clip == nullptr || character == nullptr || !clip->HasDisplayList()) return nullptr;
     KivPlacement p;
-    p.depth = depth + kKivScriptDepthOffset;
+    p.depth = KivStoredDepth(depth);
     p.character = character;
     p.name = name.c_str();
     p.parent = clip;
@@ -193,7 +202,7 @@ KivValue* CreateTextField(KivValue* thisValue, int32_t count) {
 KivValue* DuplicateMovieClip(KivValue* thisValue, int32_t count) {
     KivCIH* clip = This(thisValue);
     KivCIH* made = KivClipOps::DuplicateMovieClip(clip, Text(count, 0),
-                                                 KivNative::ArgInteger(count, 1, 0) + kKivScriptDepthOffset,
+                                                 KivStoredDepth(KivNative::ArgInteger(count, 1, 0)),
                                                  count >= 3 ? Arg(count, 2) : nullptr);
     return made != nullptr ? static_cast<KivValue*>(made) : Undefined();
 }
@@ -225,8 +234,8 @@ KivValue* SwapDepths(KivValue* thisValue, int32_t count) {
         other = list->FindByName(name);
     } else if (target != nullptr) {
         byDepth = true;
-        depth = target->toInteger() + kKivScriptDepthOffset;
-        if (depth == clip->GetDepth()) return Undefined();
+        depth = KivStoredDepth(target->toInteger());
+        if (depth < 0 || depth == clip->GetDepth()) return Undefined();
         other = list->FindAtDepth(depth);
     }
     if (other != nullptr && other != clip && other->getIsDefined() && other->GetDisplayListParent() == clip->GetDisplayListParent()) {
@@ -277,19 +286,13 @@ KivValue* LoadMovie(KivValue* thisValue, int32_t count) {
     const int32_t keep = n == 0 ? 0 : std::min<int32_t>(n - 4, static_cast<int32_t>(sizeof name) - 1);
     std::memcpy(name, url.c_str(), static_cast<size_t>(keep));
     name[keep] = '\0';
-    VyStringC path;
-    KivPaths::GetTargetPath(clip, true, path);
-    KivClipOps::LoadMovie(name, path.c_str());
+    KivClipOps::LoadMovieInto(clip, name);
     return Undefined();
 }
 
 KivValue* UnloadMovie(KivValue* thisValue, int32_t count) {
     KIV_ASSERT_AS(count == 0, "nParams == 0");
-    KivCIH* clip = This(thisValue);
-    if (clip == nullptr) return Undefined();
-    VyStringC path;
-    KivPaths::GetTargetPath(clip, true, path);
-    KivClipOps::LoadMovie("", path.c_str());
+    KivClipOps::LoadMovieInto(This(thisValue), "");
     return Undefined();
 }
 

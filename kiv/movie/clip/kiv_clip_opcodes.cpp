@@ -279,8 +279,11 @@ void OpGetURL2(In& in, Cx& c) {
     if (CommandOrMovie(url.c_str(), target.c_str(), movie, name)) {
         if (movie) {
             KivValue* named = in.LookupVariable(c.pCurrentContext, c.pCurWith, target, KivVar::kSearch | KivVar::kScope);
-            if (KivCIH* clip = KivAsCIH(named)) KivPaths::GetTargetPath(clip, true, target);
-            KivClipOps::LoadMovie(name.c_str(), target.c_str());
+            if (KivCIH* clip = KivAsCIH(named)) {
+                KivClipOps::LoadMovieInto(clip, name.c_str());
+            } else {
+                KivClipOps::LoadMovie(name.c_str(), target.c_str());
+            }
         }
     } else {
         KivValue* into = targetValue->isString()

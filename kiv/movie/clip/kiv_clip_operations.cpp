@@ -11,6 +11,7 @@
 #include "kiv/script/colour/kiv_packed_colour.h"
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_interpreter.h"
+#include "kiv/script/interp/kiv_variables.h"
 #include "kiv/script/value/kiv_native_hash.h"
 
 namespace {
@@ -22,7 +23,7 @@ int32_t sMouseY = 0;
 namespace KivClipOps {
 
 KivCIH* DuplicateMovieClip(KivCIH* source, const VyStringC& name, int32_t depth, KivValue* init) {
-    if (source == nullptr || source->GetCharacterInst() == nullptr) return nullptr;
+    if (source == nullptr || !source->HasPlacement()) return nullptr;
     KivCIH* parent = source->GetDisplayListParent();
     if (parent == nullptr || !parent->HasDisplayList()) return nullptr;
     KivPlacement p;
@@ -122,6 +123,13 @@ KivCharacter* SharedEmptyMovie() { return sEmptyMovie != nullptr ? sEmptyMovie()
 KivCharacter* SharedDynamicText() { return sDynamicText != nullptr ? sDynamicText() : nullptr; }
 void LoadMovie(const char* movieName, const char* targetPath) {
     if (sLoader != nullptr) sLoader(movieName, targetPath);
+}
+
+void LoadMovieInto(KivCIH* clip, const char* movieName) {
+    if (clip == nullptr || clip->IsLeaving() || !clip->HoldsChildren()) return;
+    VyStringC path;
+    KivPaths::GetTargetPath(clip, true, path);
+    LoadMovie(movieName, path.c_str());
 }
 
 namespace {

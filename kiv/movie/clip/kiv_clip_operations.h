@@ -34,6 +34,11 @@ int32_t LabelToFrame(KivCIH* clip, const char* label);
 using KivMovieLoadFn = void (*)(const char* movieName, const char* targetPath);
 void SetMovieLoader(KivMovieLoadFn loader);
 void LoadMovie(const char* movieName, const char* targetPath);
+// Loads `movieName` into `clip` (empty: unloads it). A leaving clip gets
+// nothing (its removal unloads it, and the parents its target path names
+// may be half unloaded), and neither does one that holds no children (a
+// shape, a text, a morph).
+void LoadMovieInto(KivCIH* clip, const char* movieName);
 // A clip leaving its display list drops its link to a loading movie: the
 // same file list installs the link remover.
 using KivLinkRemoveFn = void (*)(KivCIH* clip);

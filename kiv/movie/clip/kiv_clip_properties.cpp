@@ -123,7 +123,7 @@ float LocalMouse(KivCIH* clip, bool x) {
     // already there, as the runtime has always done it.
     KivMatrix w;
     for (KivCIH* at = clip; at != nullptr; at = at->GetDisplayListParent()) {
-        if (at->GetCharacterInst() == nullptr || !at->GetCharacterInst()->HasRenderItem()) continue;
+        if (!at->HasPlacement()) continue;
         KivMatrix next;
         KivMatrixConcat(w, at->GetPositionMatrixConst(), next);
         w = next;
@@ -146,12 +146,12 @@ bool NeedsPlacement(int32_t code) {
 }
 
 KivValue* GetProperty(KivCIH* clip, int32_t code) {
-    if (NeedsPlacement(code) && !clip->GetCharacterInst()->HasRenderItem()) {
+    if (NeedsPlacement(code) && !clip->HasPlacement()) {
         // A level without a movie yet: nothing placed to read.
         return code == 8 ? KivBoolean::Create(true) : code == 131 ? nullptr : Float(0.0f);
     }
     static const KivMatrix kIdentity;
-    const KivMatrix& m = clip->GetCharacterInst()->HasRenderItem() ? clip->GetPositionMatrixConst() : kIdentity;
+    const KivMatrix& m = clip->HasPlacement() ? clip->GetPositionMatrixConst() : kIdentity;
     switch (code) {
         case 1: return Float(m.tx);
         case 2: return Float(m.ty);
@@ -212,7 +212,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
         return true;
     }
     if (code == 131) {
-        if (!clip->GetCharacterInst()->HasRenderItem()) return false;
+        if (!clip->HasPlacement()) return false;
         KivRenderItem* item = clip->GetCharacterInst()->GetRenderItemWritable();
         KIV_ASSERT_AS(value->isString(), "_renderflags property has to be a string");
         if (value->isString() && item != nullptr &&
@@ -225,7 +225,7 @@ bool SetProperty(KivCIH* clip, int32_t code, KivValue* value) {
     }
     const bool placement = (code >= 1 && code <= 4) || code == 7 || (code >= 8 && code <= 11) ||
                            (code >= 128 && code <= 130);
-    if (!placement || !clip->GetCharacterInst()->HasRenderItem()) return false;
+    if (!placement || !clip->HasPlacement()) return false;
     if (value->isUndefined()) return false;
     const float v = value->toFloat();
     KivCharacterInst* inst = clip->GetCharacterInst();

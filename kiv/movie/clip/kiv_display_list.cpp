@@ -13,6 +13,7 @@
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/colour/kiv_packed_colour.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
@@ -184,7 +185,7 @@ void KivDisplayList::Unlink(KivCIH* item) {
 }
 
 void KivDisplayList::MoveToDepth(int32_t depth, KivCIH* item) {
-    if (!Moves(item)) return;
+    if (!Moves(item) || !KivIsDepth(depth)) return;
     item->AddRef();  // the unlink must not free it
     Unlink(item);
     item->Release();
@@ -276,7 +277,7 @@ void KivDisplayList::Relink() {
 
 bool KivDisplayList::TakesNewItems() const {
     if (mClearing) return false;
-    return mpOwner == nullptr || (mpOwner->GetCharacterInst() != nullptr && !mpOwner->IsLeaving() &&
+    return mpOwner == nullptr || (mpOwner->HoldsChildren() && !mpOwner->IsLeaving() &&
                                   mpOwner->GetCIHState() != KivCIHState_Zombie);
 }
 
@@ -355,6 +356,10 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
     // The scripts a placement runs may remove this list's owner: it stays
     // until the placement is done. A placed item holds it too, so releasing
     // it frees the list only when the item is gone.
+    if (!KivIsDepth(p.depth)) {
+        KivDebugPrintf(4, "No clip can be placed at depth %d\n", p.depth);
+        return nullptr;
+    }
     KivCIH* owner = mpOwner;
     KivAddRef(owner);
     KivCIH* item = PlaceObjectHeld(p);

@@ -108,7 +108,8 @@ class KivDisplayList {
     KivCIH* PlaceObjectHeld(const KivPlacement& placement);
     KivCIH* PlaceCharacter(const KivPlacement& placement, bool& isNew);
     // Whether a new item may come in: not while the list is cleared, nor
-    // once its owner is leaving (being removed or unloaded, or gone).
+    // once its owner is leaving (being removed or unloaded, or gone) or
+    // shows a kind that holds no children.
     bool TakesNewItems() const;
     // Whether `item` may be moved in this list: linked here and not leaving.
     bool Moves(const KivCIH* item) const;

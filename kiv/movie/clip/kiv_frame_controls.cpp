@@ -24,18 +24,6 @@ KivTimeline* TimelineOf(const KivCIH* clip) {
     return c != nullptr ? c->GetTimeline() : nullptr;
 }
 
-// A character placed by `movie`'s timeline knows the file that supplies it.
-void GiveAnimFile(KivMovieImage& movie, int32_t characterId) {
-    KivCharacter* character = movie.GetCharacter(characterId);
-    if (character == nullptr || character->GetAnimFile()) return;
-    const int32_t import = movie.FindImport(characterId);
-    if (import >= 0) {
-        character->SetAnimFile(movie.GetImportFile(import));
-    } else {
-        character->SetAnimFile(movie.GetFile());
-    }
-}
-
 // One depth of a pseudo display list: what the replayed frames leave there.
 struct PseudoEntry {
     int32_t depth;
@@ -181,7 +169,7 @@ void PlacePseudoEntry(KivCIH* clip, KivDisplayList& list, const PseudoEntry& e) 
     if (character == nullptr) return;
     movie->RunInitActions(clip, e.characterId);
     if (!StillShows(clip, movie)) return;
-    GiveAnimFile(*movie, e.characterId);
+    movie->GiveFileTo(e.characterId);
     const KivCXForm cxform(e.colours);
     KivPlacement p;
     p.depth = e.depth;
@@ -290,7 +278,7 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                 if ((flags & 0x02) != 0 && id != -1) {
                     movie->RunInitActions(clip, id);
                     if (!StillShows(clip, movie)) return;
-                    GiveAnimFile(*movie, id);
+                    movie->GiveFileTo(id);
                 }
                 list->PlaceControl(*movie, control, clip);
                 // The placed clip's initialize and construct events and its

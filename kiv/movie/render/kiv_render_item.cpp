@@ -16,6 +16,8 @@
 namespace {
 
 std::atomic<int32_t> sLiveItems{0};
+// The superseded revisions whose links have not gone yet (render-item lock).
+KivRenderItem* sListed = nullptr;
 
 template <typename T>
 T* NewBlock(const T& value) {
@@ -123,6 +125,10 @@ struct KivRenderItemChains {
 };
 
 KivRenderItem::~KivRenderItem() {
+    if (Flag(kListed)) {
+        ScopedRenderItemLock lock;
+        UnlistLocked();
+    }
     ReleaseChain(mpNextRevision.exchange(nullptr), &KivRenderItem::Manager_GetNextRevision,
                  KivRenderItemChains::DetachRevision);
     ReleaseChain(mpNextSibling.exchange(nullptr), &KivRenderItem::Manager_GetNextSibling,
@@ -185,6 +191,7 @@ KivRenderItem* KivRenderItem::CreateFullRevision(int32_t tick) {
         revision = CreateRevision(tick, true);
         if (revision == nullptr) return nullptr;
         revision->AddRef();
+        ListSupersededLocked();
         old = mpNextRevision.exchange(revision);
     }
     if (old != nullptr) old->Release();
@@ -200,6 +207,7 @@ KivRenderItem* KivRenderItem::CreateEmptyRevision(int32_t tick) {
         revision = CreateRevision(tick, false);
         if (revision == nullptr) return nullptr;
         revision->AddRef();
+        ListSupersededLocked();
         old = mpNextRevision.exchange(revision);
     }
     if (old != nullptr) old->Release();
@@ -214,9 +222,75 @@ KivRenderItem* KivRenderItem::CreateCustomControlRevision(KivRenderItemSprite* s
     KivRenderItem* control = new KivRenderItemCustomControl(*sprite, tick, copyLinks);
     if (control == nullptr) return nullptr;
     control->AddRef();
+    sprite->ListSupersededLocked();
     sprite->mpNextRevision = control;
     return control;
 }
+
+void KivRenderItem::ListSupersededLocked() {
+    if (Flag(kListed)) return;
+    SetFlag(kListed, true);
+    mpPreviousListed = nullptr;
+    mpNextListed = sListed;
+    if (sListed != nullptr) sListed->mpPreviousListed = this;
+    sListed = this;
+}
+
+void KivRenderItem::UnlistLocked() {
+    if (!Flag(kListed)) return;
+    SetFlag(kListed, false);
+    if (mpPreviousListed != nullptr) {
+        mpPreviousListed->mpNextListed = mpNextListed;
+    } else {
+        sListed = mpNextListed;
+    }
+    if (mpNextListed != nullptr) mpNextListed->mpPreviousListed = mpPreviousListed;
+    mpNextListed = mpPreviousListed = nullptr;
+}
+
+bool KivRenderItem::TryAddRef() {
+    int32_t count = mnReferenceCount.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (mnReferenceCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+void KivRenderItem::ReleaseRevisionLinks(bool all, int32_t renderTick) {
+    const auto dead = [renderTick](const KivRenderItem& item) {
+        const KivRenderItem* next = item.mpNextRevision.load();
+        return next != nullptr && next->IsRenderableForThisTick(renderTick);
+    };
+    // Each dead revision is held for its releases; one whose count reached
+    // 0 is dying and leaves the list itself.
+    KivRenderItem* dropped = nullptr;
+    {
+        ScopedRenderItemLock lock;
+        for (KivRenderItem* item = sListed; item != nullptr;) {
+            KivRenderItem* next = item->mpNextListed;
+            if ((all || dead(*item)) && item->TryAddRef()) {
+                item->UnlistLocked();
+                item->mpNextListed = dropped;
+                dropped = item;
+            }
+            item = next;
+        }
+    }
+    // Nothing reads a dead revision's links any more: the releases may free
+    // whole chains, outside the lock.
+    while (dropped != nullptr) {
+        KivRenderItem* item = dropped;
+        dropped = item->mpNextListed;
+        item->mpNextListed = nullptr;
+        item->Manager_SetMask(nullptr);
+        item->Manager_SetNextSibling(nullptr);
+        item->Manager_SetFirstChild(nullptr);
+        item->Release();
+    }
+}
+
+void KivRenderItem::ReleaseDeadRevisionLinks(int32_t renderTick) { ReleaseRevisionLinks(false, renderTick); }
+void KivRenderItem::ReleaseAllRevisionLinks() { ReleaseRevisionLinks(true, 0); }
 
 void KivRenderItem::SetType(int32_t type) {
     const uint32_t bits = static_cast<uint32_t>(type & 0x3F) << 8;

@@ -106,6 +106,21 @@ class KivRenderItem {
     void SetYRotation(float degrees);
     void CopyRevisionData(const KivRenderItem& other);
 
+    // The links (sibling, child, mask) of revisions that no draw can reach
+    // any more go: the render tick calls it. A revision is listed when a
+    // newer one is made (the list holds no reference: a revision that dies
+    // leaves it), and its links go once that one is renderable at
+    // `renderTick`: the render side then always resolves to the newer one,
+    // and the simulation writes only the newest. Links run from a revision
+    // to the newest of their time, so a mask lying before the item it masks
+    // (an earlier sibling, an ancestor, the item itself) and clips that swap
+    // places tie revisions into cycles, which pass through such a
+    // superseded revision's link; nothing else frees them once the clips are
+    // gone.
+    static void ReleaseDeadRevisionLinks(int32_t renderTick);
+    // Every listed revision's links go (shut-down: nothing draws any more).
+    static void ReleaseAllRevisionLinks();
+
     // Render side: link replacement under the render-item lock; a
     // deletion-marked target is stored as null.
     void Manager_SetNextRevision(KivRenderItem* item);
@@ -142,6 +157,8 @@ class KivRenderItem {
     static constexpr uint32_t kHiddenByParent = 1u << 5;
     static constexpr uint32_t kHiddenByTree = 1u << 6;
     static constexpr uint32_t kHiddenBySelf = 1u << 7;
+    // Bits 8-13 hold the type.
+    static constexpr uint32_t kListed = 1u << 14;
 
     // Flags and links are read by the render thread while the simulation
     // changes the hidden state of published items and the render thread
@@ -162,6 +179,14 @@ class KivRenderItem {
     void HandDown(KivRenderItem* item, bool shown);
     void ReplaceLink(Link& link, KivRenderItem* item);
     KivItem3D& Writable3D();
+    // Lists this revision, which a newer one supersedes, for
+    // ReleaseDeadRevisionLinks, and takes it off; the caller holds the
+    // render-item lock.
+    void ListSupersededLocked();
+    void UnlistLocked();
+    // A reference, unless the count already reached 0 (a dying item).
+    bool TryAddRef();
+    static void ReleaseRevisionLinks(bool all, int32_t renderTick);
 
     KivCharacter* mpCharacter = nullptr;
     KivMatrix* mpMatrix = nullptr;
@@ -177,6 +202,9 @@ class KivRenderItem {
     Link mpNextRevision{nullptr};
     Link mpNextSibling{nullptr};
     Link mpFirstChild{nullptr};
+    // The neighbours in the list of superseded revisions (render-item lock).
+    KivRenderItem* mpNextListed = nullptr;
+    KivRenderItem* mpPreviousListed = nullptr;
 };
 
 // Items without children of their own: nothing (generic), a shape.

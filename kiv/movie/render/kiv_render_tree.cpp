@@ -182,6 +182,19 @@ void DrawItem(KivRenderItem* item, int32_t tick, KivRenderingContext& context, i
     item->EndChildren(context, maskOp, level);
 }
 
+// Draws a script mask into the stencil (op 1) or out of it (op -1). What
+// holds no children, a shape or text a script made a mask, is only drawn.
+void DrawScriptMask(KivRenderItem* mask, int32_t tick, KivRenderingContext& context, int32_t op, int32_t level) {
+    if (!HasChildren(mask) && mask->GetType() != KivRenderItem::Type_CustomControl) {
+        mask->Render(context, op, level);
+        return;
+    }
+    mask->BeginMaskChildren(context);
+    mask->Render(context, op, level);
+    KivRenderSiblings(KivRenderTreeManager::GetFirstChildForRender(mask, tick), tick, context, op, level, 0, false);
+    mask->EndChildren(context, op, level);
+}
+
 bool Visited(const KivRenderItem* item, uint32_t levelMask, bool useLevelMask) {
     if (!useLevelMask) return true;
     const int32_t depth = item->GetDepth();
@@ -203,9 +216,21 @@ void KivRenderSiblings(KivRenderItem* first, int32_t tick, KivRenderingContext& 
         }
         maskStart = maskEnd = nullptr;
     };
+    // While a mask is drawn the host sets or clears its bit wherever a shape
+    // covers, whatever the other bits hold: a mask inside its content cannot
+    // narrow it, and applying one there would draw its subtree twice more
+    // for every mask nested around it. Such masks are passed over, and the
+    // items they would mask are drawn into the mask as the rest of it is.
+    const bool intoMask = maskOp != 0;
     for (KivRenderItem* item = first; item != nullptr;
          item = KivRenderTreeManager::GetNextSiblingForRender(item, tick)) {
         if (!Visited(item, levelMask, useLevelMask)) continue;
+        if (intoMask) {
+            if (item->GetClipDepth() < 0 && !item->GetIsMask() && item->GetIsVisible()) {
+                DrawItem(item, tick, context, maskOp, level);
+            }
+            continue;
+        }
         if (maskStart != nullptr && item->GetDepth() > maskStart->GetClipDepth()) closeRange();
         if (item->GetClipDepth() >= 0 && maskStart == nullptr) {
             DrawItem(item, tick, context, 1, level);
@@ -226,21 +251,13 @@ void KivRenderSiblings(KivRenderItem* first, int32_t tick, KivRenderingContext& 
         KivRenderItem* scriptMask = item->GetHasMask() ? KivRenderTreeManager::GetMaskForRender(item, tick) : nullptr;
         if (scriptMask != nullptr) {
             KIV_ASSERT_AS(scriptMask->GetIsMask(), "pMask->GetIsMask() == true");
-            scriptMask->BeginMaskChildren(context);
-            scriptMask->Render(context, 1, level);
-            KivRenderSiblings(KivRenderTreeManager::GetFirstChildForRender(scriptMask, tick), tick, context, 1, level, 0,
-                              false);
-            scriptMask->EndChildren(context, 1, level);
+            DrawScriptMask(scriptMask, tick, context, 1, level);
             ++level;
         }
         if (!item->GetIsMask()) DrawItem(item, tick, context, maskOp, level);
         if (scriptMask != nullptr) {
             --level;
-            scriptMask->BeginMaskChildren(context);
-            scriptMask->Render(context, -1, level);
-            KivRenderSiblings(KivRenderTreeManager::GetFirstChildForRender(scriptMask, tick), tick, context, -1, level,
-                              0, false);
-            scriptMask->EndChildren(context, -1, level);
+            DrawScriptMask(scriptMask, tick, context, -1, level);
         }
     }
     if (maskStart != nullptr) closeRange();

@@ -54,7 +54,9 @@ class KivRenderTreeManager {
 
 // Draws the siblings from `first` at render tick `tick`: mask mode 1 writes
 // a mask, -1 removes it, 0 draws; the stencil level counts applied masks.
-// With `useLevelMask` only items whose depth bit (depth mod 32) is set in
-// `levelMask` are visited.
+// Masks inside what is drawn into a mask are not applied (their items count
+// as the mask's content), so an item is drawn at most twice for each mask
+// that holds it, however deep masks nest. With `useLevelMask` only items
+// whose depth bit (depth mod 32) is set in `levelMask` are visited.
 void KivRenderSiblings(KivRenderItem* first, int32_t tick, KivRenderingContext& context, int32_t maskOp,
                        int32_t stencilLevel, uint32_t levelMask, bool useLevelMask);

@@ -102,12 +102,13 @@ void PrepareForLoad(KivValue* target) {
 
 // A zombie keeps its movie while outside functions hold it; a fresh empty
 // clip takes its place (name, depth, list position) so the target can be
-// loaded again.
+// loaded again. A zombie that its unload events removed from the list has
+// no place to give (and the list no reference to drop): it stays as it is.
 KivCIH* SwapZombie(KivCIH* zombie) {
     KivCIH* parent = zombie->GetDisplayListParent();
     KivDisplayList* list = parent != nullptr && parent->HasDisplayList() ? parent->GetDisplayList()
                                                                          : KivStage::RootList(GetTargetSim());
-    if (list == nullptr) return zombie;
+    if (list == nullptr || !list->Contains(zombie)) return zombie;
     KivCIH* fresh = new KivCIH(nullptr, parent);
     if (fresh == nullptr) return zombie;
     const int32_t depth = zombie->GetDepth();
@@ -145,9 +146,20 @@ void PlaceMovie(KivValue* target, KivFile* file) {
     const int32_t depth = clip->GetDepth();
     // What the old movie left (members, children) goes first. Its unload
     // events may remove the clip from its parent: a removed clip gets no
-    // movie.
+    // movie. An old movie whose functions others still hold stays with its
+    // clip as a zombie, and the new one goes into the fresh clip that takes
+    // the zombie's place.
     if (clip->GetCharacterInst() != nullptr && (clip->GetNativeHash() != nullptr || !clip->IsLevelInst())) {
         clip->Unload(false);
+        if (clip->GetCIHState() == KivCIHState_Zombie) {
+            KivCIH* fresh = SwapZombie(clip);
+            if (fresh == clip) {
+                instance->DestroyGCPointers();
+                delete instance;
+                return;
+            }
+            clip = fresh;
+        }
         KivCIH* parent = clip->GetDisplayListParent();
         if (clip->isUndefined() || (parent != nullptr && parent->HasDisplayList() &&
                                     !parent->GetDisplayList()->Contains(clip))) {
@@ -214,7 +226,9 @@ void Build(KivTarget& target) {
 }
 
 // Everything the target holds of script values goes while the values still
-// live: clips, links and, with them, the movie files and their constants.
+// live: clips, links and, with them, the movie files and their constants,
+// and the entries still queued (the clip, or the context and function, of
+// each), which nothing else takes out for a zombie or a plain object.
 void ReleaseReferences(KivTarget& target) {
     KivAnimationTarget* animation = target.GetAnimationTarget();
     if (animation == nullptr) return;
@@ -226,6 +240,7 @@ void ReleaseReferences(KivTarget& target) {
     if (KivDisplayList* list = target.GetRootDisplayList()) list->Clear(true);
     if (target.GetLinker() != nullptr) target.GetLinker()->ReleaseLinks();
     KivAnimationTarget::ProcessNewInstances([](KivValue*) {});
+    animation->ResetQueue();
     KivAnimationTarget::FlushDelayedReleases();
     animation->Reset();
     KivClipContext::SetShuttingDown(wasShuttingDown);
@@ -269,6 +284,7 @@ void InitStatics(const KivInitParmsT& params) {
 }
 
 void FreeStatics() {
+    KivRenderItem::ReleaseAllRevisionLinks();
     KivRemoveRootWalker(WalkRootLists);
     KivStageCharacters::Release();
     KivDestroyFreeTextureQueue();
@@ -409,9 +425,11 @@ void Render(KivTarget& target, int32_t renderTick, uint32_t levelMask) {
     KivSetRenderTick(renderTick);
     KivRenderTreeManager* manager = target.GetRenderManager();
     KivRenderItem* root = manager != nullptr ? manager->GetRootForRender(renderTick) : nullptr;
-    if (root == nullptr) return;
-    KivRenderingContext context;
-    KivRenderSiblings(root, renderTick, context, 0, 0, levelMask, true);
+    if (root != nullptr) {
+        KivRenderingContext context;
+        KivRenderSiblings(root, renderTick, context, 0, 0, levelMask, true);
+    }
+    KivRenderItem::ReleaseDeadRevisionLinks(renderTick);
 }
 
 // --- loading from clips -------------------------------------------------------------

@@ -229,7 +229,11 @@ void KivAnimationTarget::FlushDelayedReleases() {
         sapDelayedReleaseList[i] = nullptr;
         if (handle == nullptr) continue;
         KIV_ASSERT_AS(handle->getRefCount() > 0, "Reference counting issue encountered");
-        if (handle->getRefCount() > 1) {
+        // A clip removed and kept as a zombie is not torn down here: the
+        // functions of its movie that others hold still run in it.
+        const KivClipServices& services = KivGetClipServices();
+        const bool zombie = services.isZombie != nullptr && services.isZombie(handle);
+        if (handle->getRefCount() > 1 && !zombie) {
             // Still held elsewhere: it lets go of what it holds, and the
             // references to it move to the undefined value.
             handle->PreDestroy();

@@ -175,6 +175,8 @@ class KivAnimationTarget {
 
     // Releases buttons, timers, listeners and the button instance list.
     void Reset();
+    // Releases every queued entry (the queue runs none of them).
+    void ResetQueue();
     // Reports every held value; the root walk of the collector calls it for
     // each live target.
     void TraverseReferences(KivReferenceVisitor& visitor);
@@ -188,7 +190,6 @@ class KivAnimationTarget {
     KivActionPool* PushBack();
     KivActionPool* PushFront();
     void ReleaseEntry(KivActionPool& entry);
-    void ResetQueue();
     void RunEntry(KivActionPool& entry);
     void FreeTimer(KivIntervalTimer& timer);
     static void CallFunction(KivValue* thisValue, KivValue* function, int32_t argumentCount);

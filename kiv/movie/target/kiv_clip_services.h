@@ -27,6 +27,9 @@ struct KivClipServices {
     // the interpreter's stack (first argument on top); leaves the result on
     // the stack in place of the arguments.
     void (*callFunction)(KivValue* thisValue, KivValue* function, int32_t argumentCount);
+    // Whether the clip is kept as a zombie: its movie has gone but for the
+    // functions others hold, and it stays until they let go.
+    bool (*isZombie)(KivValue* clip);
     // The first processing of a handle placed this frame.
     void (*processNewInstance)(KivValue* handle);
     // Drags and handles the target's queued input words.

@@ -80,7 +80,14 @@ KivString* UseListed(uint16_t hash, const char* text) {
         if (string.CalculateHashValue() != hash || !string.Equal(text)) continue;
         CountOutstanding(1);
         const int32_t root = sOps.getGCRoot(entry);
-        if (root < StringPool::kMaxGCRoot) sOps.setGCRoot(entry, root + 1);
+        if (root < StringPool::kMaxGCRoot) {
+            sOps.setGCRoot(entry, root + 1);
+            // Pinned now: the entry no longer goes with its first user, who
+            // saves a buffer from here on as every other user does. Each
+            // release takes one user's saving back, so the entry's own cost
+            // is what is left for shut-down to give back.
+            if (root + 1 == StringPool::kMaxGCRoot) AddSaved(PerUserSaving(string.GetLength()));
+        }
         AddSaved(PerUserSaving(string.GetLength()));
         return entry;
     }

@@ -127,6 +127,27 @@ TEST_F(RenderItemTest, HidingASpriteHidesItsSubtreeAndShowingRestoresOnlyVisible
     parent->SetHasMask(false, nullptr);
 }
 
+// A mask that lies before its masked item in the tree (here the item
+// itself) ties their revisions into a cycle of links. The render tick that
+// reaches a newer revision lets go of the older one's links, and so of the
+// cycle; a tick that may still draw the older one leaves them.
+TEST_F(RenderItemTest, TheRenderTickThatReachesANewerRevisionLetsGoOfTheOldOnesLinks) {
+    KivRenderItem* item = KivRenderItem::Create(nullptr, 5);
+    item->AddRef();
+    item->SetHasMask(true, item);
+    KivSetUpdateTick(6);
+    KivRenderItem* newer = item->CreateFullRevision(6);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer->Manager_GetMask(), item) << "a revision keeps the mask";
+    newer->SetHasMask(false, nullptr);
+    KivRenderItem::ReleaseDeadRevisionLinks(5);
+    EXPECT_EQ(item->Manager_GetMask(), item);
+    KivRenderItem::ReleaseDeadRevisionLinks(6);
+    EXPECT_EQ(item->Manager_GetMask(), nullptr);
+    item->Release();
+    EXPECT_EQ(KivRenderItem::GetLiveCount(), 0);
+}
+
 TEST_F(RenderItemTest, ALongSiblingChainIsReleasedWithoutRecursion) {
     KivRenderItem* head = KivRenderItem::Create(nullptr, 5);
     head->AddRef();

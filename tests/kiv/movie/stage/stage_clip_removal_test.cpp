@@ -26,6 +26,7 @@ enum class Frames {
     kOne,          // frame 0 places c at depth 1 and c2 at depth 2
     kJumpRemoves,  // frame 0 places c2, frame 1 c; wrapping to frame 0 removes c
     kRemoves,      // frame 0 places c2, frame 1 c, frame 2 removes c, places c3 at depth 3 and stops
+    kGrandchild,   // frame 0 places q at depth 1, whose frame 0 places c and c2 (P's walk reaches c through q)
 };
 
 struct RemovalCase {
@@ -78,6 +79,7 @@ class StageClipRemovalTest : public StageTest {
                       {placeC},
                       {movie.RemoveControl(1), movie.PlaceControl(3, inner, "c3"), movie.ActionControl(3)}};
         }
+        if (c.frames == Frames::kGrandchild) frames = {{movie.PlaceControl(1, movie.AddSprite({{placeC, placeC2}}), "q")}};
         const int32_t outer = movie.AddSprite(frames);
         movie.AddExport("PSym", outer);
         movie.AddExport("Sym", inner);
@@ -137,6 +139,11 @@ TEST_F(StageClipRemovalTest, ScriptsThatRunAtOnceMayRemoveAttachOrDuplicateTheir
         {"construct_removes_itself", kConstruct, removeSelf, Trigger::kPlacement, Frames::kOne, {"P", "P.c2"},
          {"P.c"}, ""},
         {"construct_removes_parent", kConstruct, removeParent, Trigger::kPlacement, Frames::kOne, {}, {"P"}, ""},
+        // P's walk of its children places q's c, which removes P under it.
+        {"construct_removes_grandparent", kConstruct, Call("_parent._parent", "removeMovieClip"), Trigger::kPlacement,
+         Frames::kGrandchild, {}, {"P"}, ""},
+        {"initialize_removes_grandparent", kInitialize, Call("_parent._parent", "removeMovieClip"), Trigger::kPlacement,
+         Frames::kGrandchild, {}, {"P"}, ""},
         // Each new c attaches another PSym into its parent, whose c does the
         // same: the nesting ends where the interpreter's calls may nest no
         // deeper (reported).

@@ -195,4 +195,42 @@ TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatG
     EXPECT_EQ(KivGetLevelFrame(0), 2);
 }
 
+// A level holder has no placement of its own (no render item): a script
+// that drags one, masks with one, masks one or duplicates one changes
+// nothing, as one that sets its _x does.
+TEST_F(StageEventsTest, ALevelHolderIsNeitherDraggedMaskedNorCopied) {
+    const std::string level = "push \"_level1\"\ngetvariable\n";
+    const std::string clip = "push \"_root\"\ngetvariable\npush \"a\"\ngetmember\n";
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"dragged", Call("_level1", "startDrag")},
+        {"masks_a_clip", level + "push 1\n" + clip + "push \"setMask\"\ncallmethod\npop\n"},
+        {"masked_by_a_clip", clip + "push 1\n" + level + "push \"setMask\"\ncallmethod\npop\n"},
+        {"duplicated", Call("_level1", "duplicateMovieClip", "5, \"copy\"", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KivAssembly* actions = Actions(c.script + "stop\n");
+        KivMovieBuilder movie(actions);
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t sprite = movie.AddSprite({{}});
+        movie.SetMainFrames({{movie.PlaceControl(1, sprite, "a"), movie.ActionControl(0)}});
+        Load(std::string("level_holder_") + c.name, "_level0", movie);
+        Update();
+        KivSetMousePosition(40, 30);
+        Update();
+        Render(kStageFrameMs);
+        EXPECT_EQ(Variable("_level1._x"), "0");
+        EXPECT_EQ(Variable("copy._name"), "");
+        KivLoadAnimation("", "_level0");
+        Update();
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+            << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+        zqtest::KivHost::Reports().clear();
+    }
+}
+
 }  // namespace

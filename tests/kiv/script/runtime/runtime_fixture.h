@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/kiv_quiet_host.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/runtime/kiv_runtime.h"
@@ -38,35 +39,9 @@ class RuntimeTest : public ::testing::Test {
 
     static KivUserFunctions FullTable() {
         KivUserFunctions f = zqtest::KivHost::Functions();
-        f.pfnSetBackgroundColour = [](uint32_t) {};
+        zqfuzz::KivSilentMembers(f);
         f.pfnDebugPrint = [](const char*, const char* text) { prints.push_back(text); };
-        f.pfnDebugAddSavedInput = [](const void*, int32_t) {};
-        f.pfnDebugSetScreenGrabPending = [](const char*) {};
-        f.pfnLoadAnimation = [](const char*, const KivFilePtr&) {};
-        f.pfnFreeAnimation = [](void*) {};
-        f.pfnFreeConstantTable = [](const void*) {};
-        f.pfnCommand = [](const char*, const char*) {};
-        f.pfnLoadVariables = [](const char*) -> KivValue* { return nullptr; };
-        f.pfnSetExternVariable = [](const char*, const char*) {};
-        f.pfnGetExternVariable = [](const char*) -> KivValue* { return nullptr; };
-        f.pfnAllocateString = [](void*) -> void* { return nullptr; };
-        f.pfnDeallocateString = [](void*, int32_t) {};
-        f.pfnDrawString = [](void*, int32_t, int32_t) {};
-        f.pfnLoadSound = [](void*, int32_t, const char*) -> void* { return nullptr; };
-        f.pfnFreeSound = [](void*) {};
-        f.pfnStartSound = [](void*, const char*) {};
-        f.pfnStartSoundStream = [](void*) {};
-        f.pfnLoadTexture = [](void*, int32_t) -> void* { return nullptr; };
         f.pfnFreeTexture = [](void* texture) { freedTextures.push_back(texture); };
-        f.pfnBindTexture = [](void*, int32_t, void*) {};
-        f.pfnLoadRenderingUnit = [](void*, int32_t) -> void* { return nullptr; };
-        f.pfnFreeRenderingUnit = [](void*) {};
-        f.pfnSetVertexMatrix = [](const float*) {};
-        f.pfnSetColourTransform = [](const KivCXForm&) {};
-        f.pfnDrawRenderingUnit = [](void*, int32_t, int32_t) {};
-        f.pfnCustomControlRender = [](const char*, const char*, void*, const char*, int32_t, int32_t) {};
-        f.pfnGetStageHeight = [] { return 480.0f; };
-        f.pfnGetStageWidth = [] { return 640.0f; };
         return f;
     }
     static bool Printed(const std::string& text) {

@@ -122,16 +122,23 @@ TEST_F(StringPoolTest, AValueThatGoesMayReleaseOtherPooledValues) {
 }
 
 TEST_F(StringPoolTest, SixtyThreeUsersPinTheEntry) {
-    KivString* entry = nullptr;
-    for (int i = 0; i < 70; ++i) entry = StringPool::Intern("_root");
+    // Its users' savings come back as they go, pinned or not: what is left
+    // is the entry's own cost, which shut-down gives back.
+    KivString* entry = StringPool::Intern("_root");
+    const int32_t entryOnly = StringPool::GetStatistics().bytesSaved;
+    for (int i = 1; i < 70; ++i) StringPool::Intern("_root");
     EXPECT_EQ(entry->root, StringPool::kMaxGCRoot);
     for (int i = 0; i < 70; ++i) StringPool::Release(entry);
     EXPECT_EQ(KivString::sLive, 1);  // stays for good
     EXPECT_EQ(StringPool::Intern("_root"), entry);
     StringPool::Release(entry);
-    EXPECT_EQ(StringPool::GetStatistics().outstandingReferences, 0);
-    EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
-    // Shut-down gives it back (TearDown checks nothing is left).
+    auto stats = StringPool::GetStatistics();
+    EXPECT_EQ(stats.outstandingReferences, 0);
+    EXPECT_EQ(stats.bytesSaved, entryOnly);
+    StringPool::Shutdown();
+    EXPECT_EQ(StringPool::GetStatistics().bytesSaved, 0);
+    EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+        << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
 }
 
 TEST_F(StringPoolTest, EntriesSharingABucketAreFoundByTheirText) {

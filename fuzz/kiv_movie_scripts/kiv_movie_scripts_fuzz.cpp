@@ -1,0 +1,254 @@
+// Scripts that change display lists while the runtime walks, clears, places
+// or unloads them, and reach clips by every kind of path: the input is
+// decoded into a movie of sprites and buttons with scripts on every event
+// kind (script_movie.h), which plays on level 0 through the whole runtime
+// while its schedule of frames, clicks, keys, pointer moves, loads and level
+// unloads runs; then the levels are emptied and collected. Each input starts
+// and stops the runtime, so inputs are independent. A report the host
+// receives is a fault unless it is one of the refusals a script may bring on
+// itself (listed below with the reason each is the script's own doing).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/kiv_movie_scripts/script_movie.h"
+#include "fuzz/support/kiv_quiet_host.h"
+#include "kiv/movie/data/kiv_file.h"
+#include "kiv/movie/loader/kiv_loader.h"
+#include "kiv/movie/stage/kiv_stage.h"
+#include "kiv/movie/stage/kiv_stage_calls.h"
+#include "kiv/movie/target/kiv_input_word.h"
+#include "kiv/script/core/kiv_threads.h"
+#include "kiv/script/gc/kiv_gc.h"
+#include "kiv/script/input/kiv_input.h"
+#include "kiv/script/runtime/kiv_runtime.h"
+#include "kiv/script/runtime/kiv_runtime_calls.h"
+#include "tools/kivasm/kiv_assembler.h"
+#include "tools/kivasm/kiv_movie_builder.h"
+
+namespace {
+
+using namespace kivfuzz;
+
+constexpr int32_t kFrameMs = 20;
+// Larger inputs add nothing the caps let through.
+constexpr size_t kMaxInput = 8192;
+
+struct Report {
+    std::string expression;
+    std::string file;
+    int line;
+};
+
+// What the host holds for one input: its reports and the files the runtime
+// asked for, with the movie every one of them gets.
+struct HostState {
+    std::vector<Report> reports;
+    std::vector<std::pair<std::string, KivFilePtr>> pending;
+    const KivBuiltMovie* movie = nullptr;
+};
+HostState gHost;
+
+// Refusals a script brings on itself, each reported where assertions are
+// compiled and then refused as the runtime's contract says. Some are only
+// the consequence of another refusal of the same input (`after`).
+struct Refusal {
+    const char* text;
+    const char* after;
+};
+constexpr const char* kColourPush = "nCXFormStack < KIV_ARRAYSIZE(aCXFormStack)";
+constexpr const char* kMatrixPush = "nVertexMatrixStack < KIV_ARRAYSIZE(aVertexMatrixStack)";
+constexpr Refusal kScriptRefusals[] = {
+    // attachMovie into a clip that takes no new children (being cleared or
+    // unloaded) or of a symbol that is not there.
+    {"attachMovie Failed see TTL for more info.", nullptr},
+    // createEmptyMovieClip called on what is no movie clip (a button, a
+    // shape, a removed clip).
+    {"valid && \"Movieclip that is trying to call createEmptyMovieClip is not a valid movieclip\"", nullptr},
+    // Calls nested as deep as the interpreter's stacks go: recursion
+    // through handlers, constructors and events raised inside them.
+    {"m_nElements < m_nCapacity", nullptr},
+    {"m_nElements < m_nSize", nullptr},
+    {"nExecuteDepth < kMaxExecuteDepth", nullptr},
+    // A frame placed as many new clips as the new-instance list holds: a
+    // sprite that places itself, or a mass attach.
+    {"GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
+     "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()",
+     nullptr},
+    // More clips that take input (clip events of the mouse or keys, buttons,
+    // listeners) than the target's sets hold: the clip past them gets none.
+    {"mnElements < mnMaxElements", nullptr},
+    // A listener that has no members to look a handler up in: a number or
+    // text, or a level holder whose movie has not arrived. Each broadcast
+    // skips it.
+    {"pValue->ContainsNativeHashVirtual()", nullptr},
+    // A tree of clips nested deeper than the rendering context's stacks:
+    // each push past them is refused, and the pops that match them find the
+    // stack empty at the end.
+    {kColourPush, nullptr},
+    {kMatrixPush, nullptr},
+    {"nTransformStack < KIV_ARRAYSIZE(aTransformStack)", nullptr},
+    {"nCXFormStack > 0", kColourPush},
+    {"nVertexMatrixStack > 0", kMatrixPush},
+};
+
+bool Reported(const std::vector<Report>& reports, const char* text) {
+    for (const Report& r : reports) {
+        if (r.expression == text) return true;
+    }
+    return false;
+}
+
+bool IsScriptRefusal(const Report& r, const std::vector<Report>& all) {
+    for (const Refusal& refusal : kScriptRefusals) {
+        if (r.expression == refusal.text) return refusal.after == nullptr || Reported(all, refusal.after);
+    }
+    return false;
+}
+
+void StartRuntime() {
+    KivUserFunctions f = zqfuzz::KivQuietHost();
+    f.pfnAssertFailed = [](const char* expression, const char* file, int line) {
+        gHost.reports.push_back({expression != nullptr ? expression : "", file != nullptr ? file : "", line});
+    };
+    f.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) { gHost.pending.emplace_back(name, file); };
+    // Shapes get a handle, so that drawing reaches them.
+    f.pfnLoadRenderingUnit = [](void*, int32_t id) -> void* {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(1000 + id));
+    };
+    gKivFuncs = f;
+    KivStage::Install();
+    if (KivInitializeAllocator(1 << 20, 1 << 20, 1 << 20, 1 << 20) == nullptr) std::abort();
+    // One placement may nest no deeper than this many new clips (a symbol
+    // placing itself), which also starts the delayed-release list this
+    // small: every script's placements then stay cheap enough to run many
+    // inputs, and 400 held clips still overrun the list.
+    KivInitParmsT params;
+    params.iMaxNewMovieClips = 48;
+    KivInitialize(&params, true);
+}
+
+void StopRuntime() {
+    gHost.pending.clear();
+    KivShutdown();
+    KivShutdownAllocator();
+    KivStage::Uninstall();
+    KivClearRuntimeThreads();
+}
+
+// Every file asked for so far gets the program's movie.
+void DeliverPending() {
+    std::vector<std::pair<std::string, KivFilePtr>> files;
+    files.swap(gHost.pending);
+    const KivBuiltMovie& m = *gHost.movie;
+    for (auto& [name, file] : files) {
+        KivSetAnimationData(file, m.data.data(), static_cast<uint32_t>(m.data.size()), m.constants.data(),
+                            static_cast<uint32_t>(m.constants.size()), nullptr);
+    }
+}
+
+// The scripts' budget for what runs until the next refill.
+void RefillBudget() { KivSetVariable("_global.q", std::to_string(kBodyBudget).c_str()); }
+
+void Update() {
+    RefillBudget();
+    KivUpdate(kFrameMs, ~0u, 8);
+}
+
+void PointerTo(uint8_t argument) {
+    const auto& point = kPoints[argument % CountOf(kPoints)];
+    KivSetMousePosition(point[0], point[1]);
+}
+
+void RunStep(const Step& step) {
+    RefillBudget();
+    const uint8_t a = step.argument;
+    switch (step.kind) {
+        case StepKind::kFrame: Update(); break;
+        case StepKind::kClick:
+            PointerTo(a);
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+            break;
+        case StepKind::kPress:
+            PointerTo(a);
+            KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+            break;
+        case StepKind::kRelease: KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse); break;
+        case StepKind::kMove: PointerTo(a); break;
+        case StepKind::kKey: {
+            const int32_t key = kKeys[a % CountOf(kKeys)];
+            KivAddInput(key, KivInputState_Pressed, kKivDeviceKeyboard);
+            KivAddInput(key, KivInputState_Released, kKivDeviceKeyboard);
+            break;
+        }
+        case StepKind::kWheel:
+            KivAddInput(1, (a & 1) != 0 ? KivInputState_WheelDown : KivInputState_WheelUp, kKivDeviceMouse);
+            break;
+        case StepKind::kRender: KivRender(kFrameMs, ~0u); break;
+        case StepKind::kDeliver: DeliverPending(); break;
+        case StepKind::kEmptyLevel: KivLoadAnimation("", (a & 1) != 0 ? "_level1" : "_level0"); break;
+        case StepKind::kLoadLevel: KivLoadAnimation("m1", "_level1"); break;
+        case StepKind::kCollect: KivRequestGarbageCollect(); break;
+        case StepKind::kCount: break;
+    }
+}
+
+// Loads the program's movie into level 0 while nothing plays: the loader
+// asks for the file at one update and places it at the next.
+void LoadMain() {
+    KivSetVariable("_global.p", std::to_string(kPlacementBudget).c_str());
+    KivLoadAnimation("main", "_level0");
+    KivUpdate(0, ~0u, 1000);
+    DeliverPending();
+    RefillBudget();
+    KivUpdate(0, ~0u, 1000);
+}
+
+// Both levels emptied (each one's unload events run), then a collection.
+void EmptyLevels() {
+    KivLoadAnimation("", "_level1");
+    Update();
+    KivLoadAnimation("", "_level0");
+    Update();
+    KivRequestGarbageCollect();
+    Update();
+    KivRender(kFrameMs, ~0u);
+}
+
+[[noreturn]] void Fail(const Report& r, const std::string& source) {
+    std::fprintf(stderr, "kiv_movie_scripts: report %s:%d: %s\n", r.file.c_str(), r.line, r.expression.c_str());
+    std::fprintf(stderr, "program:\n%s\n", source.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size > kMaxInput) return 0;
+    const ScriptMovie program = DecodeScriptMovie(bytes, size);
+    KivAssembly actions;
+    // The decoder writes only what assembles: a failure is the target's own.
+    if (!KivAssemble(program.source, actions)) {
+        std::fprintf(stderr, "kiv_movie_scripts: %s\n%s\n", actions.error.c_str(), program.source.c_str());
+        std::abort();
+    }
+    const KivBuiltMovie movie = BuildScriptMovie(program, actions);
+    gHost.reports.clear();
+    gHost.movie = &movie;
+    StartRuntime();
+    LoadMain();
+    for (const Step& step : program.schedule) RunStep(step);
+    EmptyLevels();
+    StopRuntime();
+    gHost.movie = nullptr;
+    for (const Report& r : gHost.reports) {
+        if (!IsScriptRefusal(r, gHost.reports)) Fail(r, program.source);
+    }
+    return 0;
+}

@@ -1,0 +1,438 @@
+// Decodes input bytes into a script movie and builds its data; the decision
+// order and the caps are in script_movie.h.
+#include "fuzz/kiv_movie_scripts/script_movie.h"
+
+#include <functional>
+
+namespace kivfuzz {
+namespace {
+
+// One decision per byte; past the end every decision is 0.
+class Decisions {
+  public:
+    Decisions(const uint8_t* bytes, size_t size) : mBytes(bytes), mSize(size) {}
+    uint8_t Next() { return mAt < mSize ? mBytes[mAt++] : 0; }
+    int Pick(int choices) { return Next() % choices; }
+    template <class T, size_t N>
+    const T& From(const T (&table)[N]) {
+        return table[Pick(static_cast<int>(N))];
+    }
+
+  private:
+    const uint8_t* mBytes;
+    size_t mSize;
+    size_t mAt = 0;
+};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string PushText(const std::string& text) { return "push " + Quoted(text) + "\n"; }
+std::string PushNumber(int32_t n) { return "push " + std::to_string(n) + "\n"; }
+std::string Variable(const char* name) { return PushText(name) + "getvariable\n"; }
+std::string Member(const std::string& name) { return PushText(name) + "getmember\n"; }
+// Pushes _global.<name>, and stores the value pushed by `value` there. A
+// path, not the name _global: a script whose clip was removed reads plain
+// names as undefined, but paths from _global still resolve.
+std::string Global(const std::string& name) { return Variable(("_global." + name).c_str()); }
+std::string SetGlobal(const std::string& name, const std::string& value) {
+    return PushText("_global." + name) + value + "setvariable\n";
+}
+
+// A clip path: the text that pushes it, and how a script would write it.
+struct Path {
+    std::string push;
+    std::string shown;
+};
+
+// Writes the script text of the stream bodies as it reads their decisions;
+// a comment before each operation says what it does.
+class ScriptWriter {
+  public:
+    ScriptWriter(Decisions& d, int sprites, int buttons) : mD(d), mSprites(sprites), mButtons(buttons) {}
+
+    // A stream's or function's body, behind its spend of the budget.
+    std::string Body(int functions, int loops) {
+        const std::string skip = Label();
+        std::string text = "; spend one of _global.q\n" + PushNumber(0) + Global("q") + "less2\nnot\nif " + skip +
+                           "\n" + SetGlobal("q", Global("q") + "decrement\n");
+        const int ops = mD.Pick(kMaxOps + 1);
+        for (int i = 0; i < ops; ++i) text += Operation(functions, loops);
+        return text + skip + ":\n";
+    }
+
+  private:
+    std::string Label() { return "l" + std::to_string(mLabels++); }
+
+    std::string Name() { return mD.From(kNames); }
+
+    std::string Symbol() {
+        const int i = mD.Pick(mSprites + mButtons);
+        return i < mSprites ? "S" + std::to_string(i) : "B" + std::to_string(i - mSprites);
+    }
+
+    // A clip, or undefined where the path names none.
+    Path Clip() {
+        const auto target = static_cast<kivfuzz::Target>(mD.Pick(static_cast<int>(Target::kCount)));
+        switch (target) {
+            case Target::kThis: return {Variable("this"), "this"};
+            case Target::kParent: return {Variable("_parent"), "_parent"};
+            case Target::kThisParent: return {Variable("this") + Member("_parent"), "this._parent"};
+            case Target::kSibling: {
+                const std::string name = Name();
+                return {Variable("this") + Member("_parent") + Member(name), "this._parent." + name};
+            }
+            case Target::kChild: {
+                const std::string name = Name();
+                return {Variable("this") + Member(name), "this." + name};
+            }
+            case Target::kGrandParent:
+                return {Variable("this") + Member("_parent") + Member("_parent"), "this._parent._parent"};
+            case Target::kRoot: return {Variable("_root"), "_root"};
+            case Target::kRootChild: {
+                const std::string name = Name();
+                return {Variable("_root") + Member(name), "_root." + name};
+            }
+            case Target::kLevel0: return {Variable("_level0"), "_level0"};
+            case Target::kLevel1: return {Variable("_level1"), "_level1"};
+            case Target::kHeld: {
+                const int32_t index = mD.From(kHeldIndexes);
+                return {Global("held") + PushNumber(index) + "getmember\n",
+                        "_global.held[" + std::to_string(index) + "]"};
+            }
+            case Target::kCount: break;
+        }
+        return {"push undefined\n", "undefined"};
+    }
+
+    static std::string Comment(const std::string& shown) { return "; " + shown + "\n"; }
+
+    // `text` runs when `_global.p` holds `cost`, which it spends.
+    std::string Spend(int32_t cost, const std::string& text) {
+        const std::string skip = Label();
+        return Global("p") + PushNumber(cost) + "less2\nif " + skip + "\n" +
+               SetGlobal("p", Global("p") + PushNumber(cost) + "subtract\n") + text + skip + ":\n";
+    }
+
+    // target.method(arguments): `arguments` pushes them last first.
+    static std::string Call(const Path& target, const char* method, const std::string& arguments, int count,
+                            bool keep = false) {
+        return arguments + PushNumber(count) + target.push + PushText(method) + "callmethod\n" + (keep ? "" : "pop\n");
+    }
+    static std::string Method(const Path& target, const char* method, const std::string& arguments, int count,
+                              const std::string& shownArguments) {
+        return Comment(target.shown + "." + method + "(" + shownArguments + ")") +
+               Call(target, method, arguments, count);
+    }
+
+    std::string Function(int functions, int loops) {
+        return "definefunction \"\"\n" + Body(functions + 1, loops) + "endfunction\n";
+    }
+    // A function, or undefined when functions nest as deep as they may.
+    Path FunctionOrNone(int functions, int loops) {
+        if (functions < kMaxFunctionNesting && mD.Pick(4) != 0) return {Function(functions, loops), "function"};
+        return {"push undefined\n", "undefined"};
+    }
+
+    // `body` runs `count` times; the counter `_global.k<site>` does not
+    // depend on the clip the script runs on, which the body may remove. A
+    // run nested in the body restarts the counter and leaves it at `count`,
+    // so every run ends.
+    std::string Loop(int count, const std::function<std::string(const std::string&)>& body) {
+        const std::string counter = "k" + std::to_string(mLoops++);
+        const std::string top = Label(), end = Label();
+        const std::string index = Global(counter);
+        return SetGlobal(counter, PushNumber(0)) + top + ":\n" + index + PushNumber(count) + "less2\nnot\nif " + end +
+               "\n" + body(index) + SetGlobal(counter, index + "increment\n") + "jump " + top + "\n" + end + ":\n";
+    }
+
+    // Pushes target.attachMovie(symbol, prefix + index, base + index), or
+    // createEmptyMovieClip without a symbol.
+    static std::string MakeClip(const Path& target, const std::string& symbol, const std::string& prefix,
+                                int32_t base, const std::string& index) {
+        std::string arguments = PushNumber(base) + index + "add2\n" + PushText(prefix) + index + "add2\n";
+        if (symbol.empty()) return Call(target, "createEmptyMovieClip", arguments, 2, true);
+        return Call(target, "attachMovie", arguments + PushText(symbol), 3, true);
+    }
+
+    std::string Operation(int functions, int loops) {
+        const Op op = static_cast<Op>(mD.Pick(static_cast<int>(Op::kCount)));
+        switch (op) {
+            case Op::kRemove: return Method(Clip(), "removeMovieClip", "", 0, "");
+            case Op::kAttach: {
+                const Path target = Clip();
+                const std::string symbol = Symbol(), name = Name();
+                const int32_t depth = mD.From(kDepths);
+                return Spend(kSymbolPlacementCost,
+                             Method(target, "attachMovie", PushNumber(depth) + PushText(name) + PushText(symbol), 3,
+                                    Quoted(symbol) + ", " + Quoted(name) + ", " + std::to_string(depth)));
+            }
+            case Op::kDuplicate:
+            case Op::kCreateEmpty: {
+                const Path target = Clip();
+                const std::string name = Name();
+                const int32_t depth = mD.From(kDepths);
+                return Spend(op == Op::kDuplicate ? kSymbolPlacementCost : kEmptyPlacementCost,
+                             Method(target, op == Op::kDuplicate ? "duplicateMovieClip" : "createEmptyMovieClip",
+                                    PushNumber(depth) + PushText(name), 2, Quoted(name) + ", " + std::to_string(depth)));
+            }
+            case Op::kSwapDepth: {
+                const Path target = Clip();
+                const int32_t depth = mD.From(kDepths);
+                return Method(target, "swapDepths", PushNumber(depth), 1, std::to_string(depth));
+            }
+            case Op::kSwapName: {
+                const Path target = Clip();
+                const std::string name = Name();
+                return Method(target, "swapDepths", PushText(name), 1, Quoted(name));
+            }
+            case Op::kSwapClip: {
+                const Path target = Clip();
+                const Path other = Clip();
+                return Method(target, "swapDepths", other.push, 1, other.shown);
+            }
+            case Op::kUnloadMovie: return Method(Clip(), "unloadMovie", "", 0, "");
+            case Op::kLoadMovie: {
+                const Path target = Clip();
+                const std::string movie = "m" + std::to_string(mD.Pick(2)) + ".swf";
+                return Method(target, "loadMovie", PushText(movie), 1, Quoted(movie));
+            }
+            case Op::kGoto: {
+                const Path target = Clip();
+                const uint8_t style = mD.Next();
+                const bool label = (style & 2) != 0;
+                const std::string frame =
+                    label ? "L" + std::to_string((style >> 2) % 3) : std::to_string(1 + (style >> 2) % 5);
+                return Method(target, (style & 1) != 0 ? "gotoAndPlay" : "gotoAndStop",
+                              label ? PushText(frame) : "push " + frame + "\n", 1, label ? Quoted(frame) : frame);
+            }
+            case Op::kTimeline: {
+                static constexpr const char* kMethods[] = {"play", "stop", "nextFrame", "prevFrame"};
+                const Path target = Clip();
+                return Method(target, mD.From(kMethods), "", 0, "");
+            }
+            case Op::kSetMask: {
+                const Path target = Clip();
+                const Path mask = mD.Pick(4) != 0 ? Clip() : Path{"push null\n", "null"};
+                return Method(target, "setMask", mask.push, 1, mask.shown);
+            }
+            case Op::kDrag: {
+                const Path target = Clip();
+                if (mD.Pick(2) == 0) return Method(target, "startDrag", "", 0, "");
+                return Comment("stopDrag()") + "enddrag\n";
+            }
+            case Op::kListen: {
+                const int kind = mD.Pick(4);
+                const Path listener = Clip();
+                const Path source{Variable((kind & 1) != 0 ? "Mouse" : "Key"), (kind & 1) != 0 ? "Mouse" : "Key"};
+                return Method(source, (kind & 2) != 0 ? "removeListener" : "addListener", listener.push, 1,
+                              listener.shown);
+            }
+            case Op::kSetInterval: {
+                static constexpr int32_t kPeriods[] = {1, 20, 50};
+                const int32_t period = mD.From(kPeriods);
+                return Comment("_global.iv = setInterval(function, " + std::to_string(period) + ")") +
+                       SetGlobal("iv", PushNumber(period) + Function(functions, loops) + PushNumber(2) +
+                                           PushText("setInterval") + "callfunction\n");
+            }
+            case Op::kClearInterval:
+                return Comment("clearInterval(_global.iv)") + Global("iv") + PushNumber(1) + PushText("clearInterval") +
+                       "callfunction\npop\n";
+            case Op::kRegisterClass: {
+                const std::string symbol = Symbol();
+                const Path constructor = FunctionOrNone(functions, loops);
+                return Comment("Object.registerClass(" + Quoted(symbol) + ", " + constructor.shown + ")") +
+                       Call({Variable("Object"), "Object"}, "registerClass", constructor.push + PushText(symbol), 2);
+            }
+            case Op::kSetHandler: {
+                const Path target = Clip();
+                const char* handler = mD.From(kHandlers);
+                const Path function = FunctionOrNone(functions, loops);
+                return Comment(target.shown + "." + handler + " = " + function.shown) + target.push +
+                       PushText(handler) + function.push + "setmember\n";
+            }
+            case Op::kInvokeHandler: {
+                const Path target = Clip();
+                return Method(target, mD.From(kHandlers), "", 0, "");
+            }
+            case Op::kCallFrame: {
+                const uint8_t style = mD.Next();
+                const bool label = (style & 1) != 0;
+                const std::string frame =
+                    label ? "L" + std::to_string((style >> 1) % 3) : std::to_string((style >> 1) % kMaxFrames);
+                return Comment("call(" + (label ? Quoted(frame) : frame) + ")") +
+                       (label ? PushText(frame) : "push " + frame + "\n") + "call\n";
+            }
+            case Op::kLoop: {
+                const int count = mD.From(kLoopCounts);
+                if (loops >= kMaxLoopNesting) return "";
+                return Comment("repeat " + std::to_string(count) + " times") +
+                       Loop(count, [&](const std::string&) { return Body(functions, loops + 1); });
+            }
+            case Op::kMakeHeld: {
+                const int32_t size = mD.From(kMassSizes);
+                const Path target = Clip();
+                const std::string symbol = mD.Pick(2) == 0 ? std::string() : Symbol();
+                if (loops > 0) return "";
+                const std::string made = symbol.empty() ? target.shown + ".createEmptyMovieClip(\"h\" + i, 1000 + i)"
+                                                        : target.shown + ".attachMovie(" + Quoted(symbol) +
+                                                              ", \"h\" + i, 1000 + i)";
+                return Comment("_global.held = [] and, for i < " + std::to_string(size) + ", _global.held[i] = " +
+                               made) +
+                       SetGlobal("held", "push 0\ninitarray\n") + Loop(size, [&](const std::string& index) {
+                           return Spend(symbol.empty() ? kEmptyPlacementCost : kSymbolPlacementCost,
+                                        Global("held") + index + MakeClip(target, symbol, "h", 1000, index) +
+                                            "setmember\n");
+                       });
+            }
+            case Op::kRemoveHeld: {
+                const int32_t size = mD.From(kMassSizes);
+                if (loops > 0) return "";
+                return Comment("for i < " + std::to_string(size) + ", _global.held[i].removeMovieClip()") +
+                       Loop(size, [&](const std::string& index) {
+                           return Call({Global("held") + index + "getmember\n", ""},
+                                       "removeMovieClip", "", 0);
+                       });
+            }
+            case Op::kAttachAndRemove: {
+                const int32_t size = mD.From(kMassSizes);
+                const Path target = Clip();
+                const std::string symbol = Symbol();
+                if (loops > 0) return "";
+                return Comment("for i < " + std::to_string(size) + ", " + target.shown + ".attachMovie(" +
+                               Quoted(symbol) + ", \"m\" + i, 3000 + i).removeMovieClip()") +
+                       Loop(size, [&](const std::string& index) {
+                           return Spend(kSymbolPlacementCost,
+                                        Call({MakeClip(target, symbol, "m", 3000, index), ""}, "removeMovieClip", "", 0));
+                       });
+            }
+            case Op::kLoadLevel:
+                return Comment("loadMovieNum(\"m1.swf\", 1)") + PushText("m1.swf") + PushText("_level1") +
+                       "geturl2\n";
+            case Op::kUnloadLevel: {
+                const std::string level = std::to_string(mD.Pick(2));
+                return Comment("unloadMovieNum(" + level + ")") + PushText("") + PushText("_level" + level) +
+                       "geturl2\n";
+            }
+            case Op::kCount: break;
+        }
+        return "";
+    }
+
+    Decisions& mD;
+    int mSprites;
+    int mButtons;
+    int mLabels = 0;
+    int mLoops = 0;
+};
+
+Timeline DecodeTimeline(Decisions& d, int sprites, int buttons, int& streams) {
+    Timeline timeline(static_cast<size_t>(1 + d.Pick(kMaxFrames)));
+    for (auto& frame : timeline) {
+        frame.resize(static_cast<size_t>(d.Pick(kMaxControls + 1)));
+        for (Control& c : frame) {
+            c.kind = static_cast<ControlKind>(d.Pick(static_cast<int>(ControlKind::kCount)));
+            switch (c.kind) {
+                case ControlKind::kPlace: {
+                    const int character = d.Pick(1 + sprites + buttons);
+                    c.character = character == 0           ? kSquareId
+                                  : character <= sprites ? SpriteId(character - 1)
+                                                         : ButtonId(sprites, character - 1 - sprites);
+                    c.depth = 1 + d.Pick(kMaxControls + 1);
+                    const int name = d.Pick(CountOf(kNames));
+                    if (name < CountOf(kNames) - 1) c.name = kNames[name];
+                    const uint8_t style = d.Next();
+                    c.replace = (style & 1) != 0;
+                    c.mask = (style & 2) != 0;
+                    // Only sprites carry clip actions, as the converter writes them.
+                    const int events = d.Pick(kMaxClipEvents + 1);
+                    const bool sprite = character > 0 && character <= sprites;
+                    for (int i = 0; sprite && i < events; ++i) c.clipActions.push_back({d.From(kClipEvents), streams++});
+                    break;
+                }
+                case ControlKind::kRemove: c.depth = 1 + d.Pick(kMaxControls + 1); break;
+                case ControlKind::kAction: c.stream = streams++; break;
+                case ControlKind::kLabel: c.label = d.Pick(3); break;
+                case ControlKind::kInitAction:
+                    c.character = SpriteId(d.Pick(sprites));
+                    c.stream = streams++;
+                    break;
+                case ControlKind::kCount: break;
+            }
+        }
+    }
+    return timeline;
+}
+
+Button DecodeButton(Decisions& d, int sprites, int& streams) {
+    Button b;
+    b.records.push_back(kSquareId);
+    const int shown = d.Pick(1 + sprites);
+    if (shown > 0) b.records.push_back(SpriteId(shown - 1));
+    const int actions = 1 + d.Pick(kMaxButtonActions);
+    for (int i = 0; i < actions; ++i) {
+        b.conditions.push_back(d.From(kButtonConditions));
+        b.streams.push_back(streams++);
+    }
+    return b;
+}
+
+KivMovieBuilder::Frames Frames(KivMovieBuilder& b, const Timeline& timeline) {
+    KivMovieBuilder::Frames frames;
+    for (const auto& frame : timeline) {
+        std::vector<uint32_t> controls;
+        for (const Control& c : frame) {
+            switch (c.kind) {
+                case ControlKind::kPlace:
+                    controls.push_back(b.PlaceControl(c.depth, c.character, c.name, c.replace ? 0x03 : 0x02,
+                                                      c.clipActions, c.mask ? c.depth + 1 : -1));
+                    break;
+                case ControlKind::kRemove: controls.push_back(b.RemoveControl(c.depth)); break;
+                case ControlKind::kAction: controls.push_back(b.ActionControl(c.stream)); break;
+                case ControlKind::kLabel: controls.push_back(b.LabelControl("L" + std::to_string(c.label))); break;
+                case ControlKind::kInitAction: controls.push_back(b.InitActionControl(c.character, c.stream)); break;
+                case ControlKind::kCount: break;
+            }
+        }
+        frames.push_back(controls);
+    }
+    return frames;
+}
+
+}  // namespace
+
+ScriptMovie DecodeScriptMovie(const uint8_t* bytes, size_t size) {
+    Decisions d(bytes, size);
+    ScriptMovie m;
+    m.sprites = 1 + d.Pick(kMaxSprites);
+    const int buttons = d.Pick(kMaxButtons + 1);
+    // The loader fixes streams up in this order: the main timeline, then the
+    // characters by ID (sprites, then buttons), each frame by frame.
+    for (int t = 0; t <= m.sprites; ++t) m.timelines.push_back(DecodeTimeline(d, m.sprites, buttons, m.streams));
+    for (int j = 0; j < buttons; ++j) m.buttons.push_back(DecodeButton(d, m.sprites, m.streams));
+    m.schedule.resize(static_cast<size_t>(d.Pick(kMaxSteps + 1)));
+    for (Step& s : m.schedule) {
+        s.kind = static_cast<StepKind>(d.Pick(static_cast<int>(StepKind::kCount)));
+        s.argument = d.Next();
+    }
+    ScriptWriter writer(d, m.sprites, buttons);
+    for (int i = 0; i < m.streams; ++i) m.source += (i > 0 ? "stream\n" : "") + writer.Body(0, 0);
+    return m;
+}
+
+KivBuiltMovie BuildScriptMovie(const ScriptMovie& program, const KivAssembly& actions) {
+    KivMovieBuilder b(&actions);
+    b.SetFrameDuration(20);
+    b.AddShapeRect(0, 0, 0, 100, 100);
+    for (int i = 0; i < program.sprites; ++i) {
+        b.AddSprite(Frames(b, program.timelines[static_cast<size_t>(1 + i)]));
+        b.AddExport("S" + std::to_string(i), SpriteId(i));
+    }
+    for (size_t j = 0; j < program.buttons.size(); ++j) {
+        const Button& button = program.buttons[j];
+        b.AddButton(button.records, button.streams, {}, button.conditions);
+        b.AddExport("B" + std::to_string(j), ButtonId(program.sprites, static_cast<int>(j)));
+    }
+    b.SetMainFrames(Frames(b, program.timelines[0]));
+    return b.Build();
+}
+
+}  // namespace kivfuzz

@@ -1,0 +1,290 @@
+// The corpus seeds: the scripts that once freed clips under the runtime (an
+// unload event that swaps its leaving clip, a script that removes its own
+// clip and then more held clips than the delayed-release list holds, a
+// button that its own state change removes), and movies that use every
+// operation on every kind of target, for the mutations to start from.
+#include "fuzz/kiv_movie_scripts/script_movie_seeds.h"
+
+#include "fuzz/kiv_movie_scripts/script_movie_writer.h"
+
+namespace kivfuzz {
+namespace {
+
+using W = ScriptMovieWriter;
+
+// Indexes into the decoder's tables.
+constexpr int kA = 0, kB = 1, kC = 2, kE = 4, kNoName = 4;
+constexpr int kDepth5 = 5, kDepth50 = 6, kDepth60 = 7, kDepth99 = 8, kDepth1000 = 9;
+constexpr int kMass400 = 2, kMass40 = 1;
+constexpr int kEnterFrame = 1, kUnload = 2, kInitialize = 8, kConstruct = 17;
+constexpr int kRollOver = 0, kRollOut = 1, kPress = 2, kRelease = 3;
+constexpr int kOnUnload = 1, kOnEnterFrame = 2, kOnPress = 3, kOnRollOver = 6, kOnRollOut = 7, kOnKeyDown = 11,
+              kOnMouseMove = 10;
+constexpr int kStop = 1, kPlay = 0;
+constexpr int kOnSquare = 0, kOffSquare = 2;
+constexpr int kFunction = 1;
+
+// --- unload events that swap, on every way their clip leaves -----------------
+
+// An unload event of c (S1 at depth 1 of P, an S0) or the onUnload that
+// c's initialize event sets runs `script` while c leaves; `b` is its
+// sibling at depth 2.
+enum class Leaves { kScriptRemovesParent, kParentsTimeline, kJumpBack, kLevelEmptied };
+
+Seed SwapFromUnload(const char* name, Leaves leaves, bool onUnload, void (*script)(W&)) {
+    W w;
+    w.Counts(2, 0);
+    const int event = onUnload ? kInitialize : kUnload;
+    // The main timeline: P comes from script (attached at depth 5 as "a")
+    // or from the timeline.
+    const bool attached = leaves == Leaves::kScriptRemovesParent || leaves == Leaves::kLevelEmptied;
+    if (leaves == Leaves::kScriptRemovesParent) {
+        w.Frames(2).Controls(1).Action().Controls(1).Action();  // #0 attach, #1 remove and stop
+    } else if (attached) {
+        w.Frames(1).Controls(1).Action();  // #0 attach and stop
+    } else {
+        w.Frames(1).Controls(1).Place(1, 1, kA);
+    }
+    // P: c and b, or b and then c (a jump back to frame 0 removes c), or
+    // b, c, and a frame that removes c and stops (#first + 1).
+    switch (leaves) {
+        case Leaves::kScriptRemovesParent:
+        case Leaves::kLevelEmptied:
+            w.Frames(1).Controls(2).Place(2, 1, kC, false, false, {event}).Place(2, 2, kB);
+            break;
+        case Leaves::kJumpBack:
+            w.Frames(2).Controls(1).Place(2, 2, kB).Controls(1).Place(2, 1, kC, false, false, {event});
+            break;
+        case Leaves::kParentsTimeline:
+            w.Frames(3).Controls(1).Place(2, 2, kB).Controls(1).Place(2, 1, kC, false, false, {event});
+            w.Controls(2).Remove(1).Action();
+            break;
+    }
+    w.Frames(1).Controls(0);  // S1
+    if (leaves == Leaves::kLevelEmptied) {
+        w.BeginSchedule().Updates(2).Step(StepKind::kEmptyLevel, 0).Updates(2).EndSchedule();
+    } else {
+        w.BeginSchedule().Updates(6).EndSchedule();
+    }
+    // The main timeline's streams.
+    if (attached) {
+        w.Body(leaves == Leaves::kLevelEmptied ? 2 : 1).Do(Op::kAttach).On(Target::kRoot).Byte(0).Byte(kA).Byte(kDepth5);
+        if (leaves == Leaves::kLevelEmptied) w.Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    }
+    if (leaves == Leaves::kScriptRemovesParent) {
+        w.Body(2).Do(Op::kRemove).On(Target::kRootChild, kA).Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    }
+    // c's event.
+    if (onUnload) {
+        w.Body(1).Do(Op::kSetHandler).On(Target::kThis).Byte(kOnUnload).Byte(kFunction);
+    }
+    script(w);
+    if (leaves == Leaves::kParentsTimeline) w.Body(1).Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    return {name, w.bytes};
+}
+
+// --- a script that removes its clip, then 400 held clips ---------------------
+
+enum class Runner { kFrameAction, kEnterFrame, kCall, kButtonRelease };
+
+void RemovesItselfAndTheHeld(W& w) {
+    w.Body(2).Do(Op::kRemove).On(Target::kThis).Do(Op::kRemoveHeld).Byte(kMass400);
+}
+
+// The main timeline makes 400 held clips, then stops and places R (an S0
+// as "a"), on whose frame, enterFrame event, called frame or button the
+// script runs.
+Seed RemovesItsClipThenTheHeld(const char* name, Runner runner) {
+    W w;
+    const bool button = runner == Runner::kButtonRelease;
+    w.Counts(1, button ? 1 : 0);
+    w.Frames(2).Controls(1).Action().Controls(2).Action();  // #0 make, #1 stop
+    if (runner == Runner::kEnterFrame) {
+        w.Place(1, 1, kA, false, false, {kEnterFrame});  // #2
+    } else {
+        w.Place(1, 1, kA);
+    }
+    switch (runner) {
+        case Runner::kFrameAction: w.Frames(1).Controls(1).Action(); break;  // #2
+        case Runner::kEnterFrame: w.Frames(1).Controls(0); break;
+        case Runner::kCall: w.Frames(2).Controls(1).Action().Controls(1).Action(); break;  // #2 calls #3
+        case Runner::kButtonRelease:
+            w.Frames(1).Controls(1).Place(2, 1, kB);
+            w.Button(0, {kRelease});  // #2
+            break;
+    }
+    if (button) {
+        w.BeginSchedule().Updates(3).Step(StepKind::kClick, kOnSquare).Updates(4).EndSchedule();
+    } else {
+        w.BeginSchedule().Updates(4).EndSchedule();
+    }
+    w.Body(1).Do(Op::kMakeHeld).Byte(kMass400).On(Target::kRoot).Byte(0);
+    w.Body(1).Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    if (runner == Runner::kCall) {
+        w.Body(2).Do(Op::kTimeline).On(Target::kThis).Byte(kStop).Do(Op::kCallFrame).Byte(1 << 1);
+    }
+    RemovesItselfAndTheHeld(w);
+    return {name, w.bytes};
+}
+
+// --- a button that its own state change removes ------------------------------
+
+enum class Change { kRollOver, kPress, kRollOut };
+
+// The button "b" shows S0 in every state. Once the pointer went where the
+// change starts, S0's class is registered: its constructor removes the
+// button (and, with `many`, the held clips), and b gets a handler of the
+// change. A roll over is armed by the main timeline's fourth frame with the
+// pointer away, the others by b's own roll-over action.
+Seed RemovedByItsStateChange(const char* name, Change change, bool many) {
+    const bool armedByRollOver = change != Change::kRollOver;
+    W w;
+    w.Counts(1, 1);
+    w.Frames(4).Controls(many ? 2 : 1);
+    if (many) w.Action();  // #0 makes the held clips
+    w.Place(2, 1, kB).Controls(0).Controls(0).Controls(1).Action();  // the fourth frame
+    w.Frames(1).Controls(0);
+    w.Button(1, {kRollOver, kRollOut, kPress});
+    const int start = change == Change::kRollOver ? kOffSquare : kOnSquare;
+    w.BeginSchedule().Step(StepKind::kMove, start).Updates(5);
+    switch (change) {
+        case Change::kRollOver: w.Step(StepKind::kMove, kOnSquare); break;
+        case Change::kPress: w.Step(StepKind::kPress, kOnSquare); break;
+        case Change::kRollOut: w.Step(StepKind::kMove, kOffSquare); break;
+    }
+    w.Updates(4).Step(StepKind::kRelease).Updates(1).EndSchedule();
+    if (many) w.Body(1).Do(Op::kMakeHeld).Byte(kMass400).On(Target::kRoot).Byte(0);
+    const auto arm = [&] {
+        w.Body(3).Do(Op::kRegisterClass).Byte(0).Byte(kFunction);
+        w.Body(many ? 2 : 1).Do(Op::kRemove).On(Target::kThisParent);
+        if (many) w.Do(Op::kRemoveHeld).Byte(kMass400);
+        // The button's own handler of the change: a removed button gets none.
+        const int handler =
+            change == Change::kRollOver ? kOnRollOver : change == Change::kPress ? kOnPress : kOnRollOut;
+        w.Do(Op::kSetHandler).On(Target::kChild, kB).Byte(handler).Byte(kFunction).Body(0);
+        w.Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    };
+    // The fourth frame, then b's roll over, roll out and press (they run on
+    // the main timeline).
+    if (armedByRollOver) {
+        w.Body(1).Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+        arm();
+    } else {
+        arm();
+        w.Body(1).Do(Op::kRemove).On(Target::kChild, kB);
+    }
+    for (int i = 0; i < 2; ++i) w.Body(1).Do(Op::kRemove).On(Target::kChild, kB);
+    return {name, w.bytes};
+}
+
+// --- every operation -----------------------------------------------------------
+
+// Four sprites and two buttons placed on three frames, with handlers on
+// clip events, buttons, listeners and an interval; the scripts use each
+// operation once, on targets of every kind, and the schedule plays frames
+// with every kind of input, loads and a level unload.
+Seed EveryOperation() {
+    W w;
+    w.Counts(4, 2);
+    // Main: S0 as a with load and enterFrame events, B0 as b; a label and
+    // frame actions; S1 as c; a frame that removes a.
+    w.Frames(3);
+    w.Controls(3).Place(1, 1, kA, false, false, {0, kEnterFrame}).Place(5, 2, kB).Action();  // #0 #1, #2
+    w.Controls(3).Label(1).Place(2, 3, kC, false, true, {kUnload}).Action();                 // #3, #4
+    w.Controls(2).Remove(1).Action();                                                         // #5
+    // S0: S2 as d with initialize and construct events; S0's second frame
+    // places S3 as a mask.
+    w.Frames(2).Controls(1).Place(3, 1, 3, false, false, {kInitialize, kConstruct});  // #6 #7
+    w.Controls(2).Place(4, 2, kE, true, true).Action();                                // #8
+    w.Frames(1).Controls(1).Place(6, 1, kNoName);  // S1: B1
+    w.Frames(2).Controls(1).InitAction(1).Controls(1).Label(2);  // S2: #9
+    w.Frames(1).Controls(0);  // S3
+    w.Button(1, {kRollOver, kPress, kRelease});  // B0 shows S0: #10 #11 #12
+    w.Button(0, {kRollOut, 6});                  // B1, the up-arrow key: #13 #14
+    w.BeginSchedule().Updates(2).Step(StepKind::kMove, kOnSquare).Updates(1).Step(StepKind::kClick, kOnSquare);
+    w.Updates(1).Step(StepKind::kKey, 0).Step(StepKind::kWheel, 1).Updates(1).Step(StepKind::kRender);
+    w.Step(StepKind::kDeliver).Updates(1).Step(StepKind::kLoadLevel).Updates(1).Step(StepKind::kDeliver);
+    w.Updates(2).Step(StepKind::kMove, kOffSquare).Step(StepKind::kCollect).Updates(1).Step(StepKind::kRender);
+    w.Step(StepKind::kEmptyLevel, 1).Updates(2).Step(StepKind::kKey, 4).Updates(1).EndSchedule();
+    // #0 a's load: listens to keys and the mouse, an onKeyDown that drags
+    // and duplicates, an onMouseMove that swaps.
+    w.Body(4).Do(Op::kListen).Byte(0).On(Target::kThis).Do(Op::kListen).Byte(1).On(Target::kThis);
+    w.Do(Op::kSetHandler).On(Target::kThis).Byte(kOnKeyDown).Byte(kFunction);
+    w.Body(2).Do(Op::kDrag).On(Target::kThis).Byte(0).Do(Op::kDuplicate).On(Target::kThis).Byte(kE).Byte(kDepth50);
+    w.Do(Op::kSetHandler).On(Target::kThis).Byte(kOnMouseMove).Byte(kFunction);
+    w.Body(2).Do(Op::kSwapClip).On(Target::kThis).On(Target::kSibling, kC).Do(Op::kDrag).On(Target::kThis).Byte(1);
+    // #1 a's enterFrame: goes back and forth in its timeline, calls a frame.
+    w.Body(3).Do(Op::kGoto).On(Target::kThis).Byte(1 | 0).Do(Op::kGoto).On(Target::kParent).Byte(2 | (1 << 2));
+    w.Do(Op::kCallFrame).Byte(1);
+    // #2 main frame 0: an interval, a class for S2, held clips.
+    w.Body(4).Do(Op::kSetInterval).Byte(1).Body(2).Do(Op::kAttachAndRemove).Byte(0).On(Target::kRoot).Byte(1);
+    w.Do(Op::kClearInterval);
+    w.Do(Op::kRegisterClass).Byte(2).Byte(kFunction).Body(1).Do(Op::kCreateEmpty).On(Target::kThis).Byte(kA).Byte(3);
+    w.Do(Op::kMakeHeld).Byte(kMass40).On(Target::kRoot).Byte(1).Byte(1);
+    w.Do(Op::kTimeline).On(Target::kRootChild, kA).Byte(kPlay);
+    // #3 c's unload: masks, swaps by name and depth, loads into itself.
+    w.Body(4).Do(Op::kSetMask).On(Target::kThis).Byte(1).On(Target::kRootChild, kA);
+    w.Do(Op::kSwapName).On(Target::kThis).Byte(kB).Do(Op::kSwapDepth).On(Target::kThisParent).Byte(kDepth99);
+    w.Do(Op::kLoadMovie).On(Target::kThis).Byte(0);
+    // #4 main frame 1: a loop that attaches into a sibling and invokes a
+    // handler; removes held clips; loads level 1.
+    w.Body(3).Do(Op::kLoop).Byte(1).Body(2).Do(Op::kAttach).On(Target::kRootChild, kA).Byte(1).Byte(kB).Byte(kDepth1000);
+    w.Do(Op::kInvokeHandler).On(Target::kRootChild, kA).Byte(kOnKeyDown);
+    w.Do(Op::kRemoveHeld).Byte(kMass40).Do(Op::kLoadLevel);
+    // #5 main frame 2: unloads a held clip's movie, removes listeners, a
+    // clear mask, and stops.
+    w.Body(5).Do(Op::kUnloadMovie).On(Target::kHeld, 1).Do(Op::kListen).Byte(2).On(Target::kRootChild, kA);
+    w.Do(Op::kListen).Byte(3).On(Target::kRootChild, kA).Do(Op::kSetMask).On(Target::kRootChild, kC).Byte(0);
+    w.Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    // #6 #7 d's initialize and construct: an onUnload that removes the
+    // grandparent's child, an attach into the parent.
+    w.Body(1).Do(Op::kSetHandler).On(Target::kThis).Byte(kOnUnload).Byte(kFunction);
+    w.Body(1).Do(Op::kRemove).On(Target::kGrandParent);
+    w.Body(1).Do(Op::kAttach).On(Target::kThisParent).Byte(3).Byte(kE).Byte(kDepth60);
+    // #8 S0's second frame: an onEnterFrame on the level, a level unload.
+    w.Body(2).Do(Op::kSetHandler).On(Target::kLevel0).Byte(kOnEnterFrame).Byte(kFunction);
+    w.Body(1).Do(Op::kTimeline).On(Target::kLevel1).Byte(2);
+    w.Do(Op::kUnloadLevel).Byte(1);
+    // #9 S2's init action.
+    w.Body(1).Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    // #10-#12 B0's roll over, press and release.
+    w.Body(1).Do(Op::kSwapDepth).On(Target::kChild, kB).Byte(kDepth50);
+    w.Body(1).Do(Op::kSetHandler).On(Target::kChild, kB).Byte(kOnPress).Byte(0);
+    w.Body(1).Do(Op::kRemove).On(Target::kChild, kB);
+    // #13 #14 B1's roll out and key.
+    w.Body(1).Do(Op::kUnloadLevel).Byte(0);
+    w.Body(1).Do(Op::kRemove).On(Target::kParent);
+    return {"every_operation", w.bytes};
+}
+
+}  // namespace
+
+std::vector<Seed> Seeds() {
+    auto swapTo50 = [](W& w) { w.Body(1).Do(Op::kSwapDepth).On(Target::kThis).Byte(kDepth50); };
+    auto swapTo60 = [](W& w) { w.Body(1).Do(Op::kSwapDepth).On(Target::kThis).Byte(kDepth60); };
+    auto swapWithSibling = [](W& w) {
+        w.Body(2).Do(Op::kSwapName).On(Target::kThis).Byte(kB).Do(Op::kSwapClip).On(Target::kThis).On(Target::kSibling,
+                                                                                                          kB);
+    };
+    auto parentSwaps = [](W& w) { w.Body(1).Do(Op::kSwapDepth).On(Target::kParent).Byte(kDepth99); };
+    return {
+        SwapFromUnload("unload_swaps_while_removed_with_its_parent_by_script", Leaves::kScriptRemovesParent, false,
+                       swapTo50),
+        SwapFromUnload("on_unload_swaps_while_the_parents_timeline_removes_it", Leaves::kParentsTimeline, true,
+                       swapTo60),
+        SwapFromUnload("unload_swaps_with_its_sibling_on_a_jump_back", Leaves::kJumpBack, false, swapWithSibling),
+        SwapFromUnload("unload_swaps_its_parent_while_the_level_is_emptied", Leaves::kLevelEmptied, false,
+                       parentSwaps),
+        RemovesItsClipThenTheHeld("frame_action_removes_its_clip_then_400_held", Runner::kFrameAction),
+        RemovesItsClipThenTheHeld("enter_frame_removes_its_clip_then_400_held", Runner::kEnterFrame),
+        RemovesItsClipThenTheHeld("called_frame_removes_its_clip_then_400_held", Runner::kCall),
+        RemovesItsClipThenTheHeld("button_release_removes_its_clip_then_400_held", Runner::kButtonRelease),
+        RemovedByItsStateChange("button_removed_by_its_roll_over_state", Change::kRollOver, false),
+        RemovedByItsStateChange("button_removed_by_its_press_state", Change::kPress, false),
+        RemovedByItsStateChange("button_removed_by_its_roll_out_state", Change::kRollOut, false),
+        RemovedByItsStateChange("button_removed_by_its_press_state_then_400_held", Change::kPress, true),
+        EveryOperation(),
+    };
+}
+
+}  // namespace kivfuzz
