@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -273,6 +274,17 @@ TEST(LobbyLogin, OnlyTheLoopbackInterfaceIsEverContacted) {
               int32_t(NETCONN_DISCONNECTED));
 }
 
+// Asks the client to connect to `port` on `host` (TIME bounds the wait when
+// given); whether the request was taken.
+bool Connect(TestClient& client, const char* host, uint16_t port, int32_t timeMs = 0) {
+    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
+    char params[64];
+    snprintf(params, sizeof(params), "NAME=%s", host);
+    if (timeMs > 0) TagFieldSetNumber(params, sizeof(params), "TIME", timeMs);
+    TagFieldSetNumber(params, sizeof(params), "PORT", port);
+    return LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr) == 0;
+}
+
 // A server that was never reached and one that went after the connection
 // came up are told apart: the player reads "cannot be reached" for the
 // first, "the connection was lost" only for the second.
@@ -283,10 +295,7 @@ TEST(LobbyLogin, ARefusedConnectionEndsInTheNoServerAlert) {
         port = gone.Port();
     }
     TestClient client;
-    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
-    char params[64] = "NAME=127.0.0.1";
-    TagFieldSetNumber(params, sizeof(params), "PORT", port);
-    ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    ASSERT_TRUE(Connect(client, "127.0.0.1", port));
     int32_t status = 0;
     ASSERT_TRUE(PumpUntil([&] {
         status = LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT);
@@ -414,10 +423,7 @@ TEST(LobbyLogin, AServerThatSendsNoFramesIsDroppedWithTheLostConnectionAlert) {
     ASSERT_TRUE(listener.Listening());
 
     TestClient client;
-    LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
-    char params[64] = "NAME=localhost";
-    TagFieldSetNumber(params, sizeof(params), "PORT", listener.Port());
-    ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+    ASSERT_TRUE(Connect(client, "localhost", listener.Port()));
     int peer = -1;
     ASSERT_TRUE(PumpUntil([&] { return (peer = listener.AcceptWaiting()) >= 0; }));
     const char reply[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
@@ -442,10 +448,7 @@ TEST(LobbyLogin, AServerThatNeverAnswersEndsInTheNoServerAlertWithinTheTimeOut) 
         ASSERT_TRUE(listener.Listening());
 
         TestClient client;
-        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, nullptr, nullptr);
-        char params[64] = "NAME=127.0.0.1 TIME=300";
-        TagFieldSetNumber(params, sizeof(params), "PORT", listener.Port());
-        ASSERT_EQ(LobbyLoginSubmitCB(client.Login(), LOBBYLOGIN_CONTEXT_CONNECT, params, nullptr, nullptr), 0);
+        ASSERT_TRUE(Connect(client, "127.0.0.1", listener.Port(), 300));
         int32_t status = LOBBYLOGIN_STATUS_NETWORK;
         ASSERT_TRUE(PumpUntil([&] {
             if (silence == Silence::AcceptsAndSaysNothing) listener.AcceptWaiting();
