@@ -643,10 +643,8 @@ void SetButtonState(KivCIH* button, int32_t state) {
     for (int32_t r = 0; r < RecordCount(d) && button->GetButtonInst() == inst; ++r) {
         const uint32_t record = RecordAt(d, r);
         if ((d.movie->Bytes().U32(record + kButtonRecordFlags) & static_cast<uint32_t>(state)) == 0) continue;
-        const int32_t id = d.movie->Bytes().I32(record + kButtonRecordCharacter);
-        KivCharacter* c = d.movie->GetCharacter(id);
+        KivCharacter* c = d.movie->GetCharacter(d.movie->Bytes().I32(record + kButtonRecordCharacter));
         if (c == nullptr) continue;
-        d.movie->GiveFileTo(id);
         const KivMatrix matrix = KivReadMatrix(d.movie->Bytes(), record + kButtonRecordMatrix);
         float colours[8];
         for (int32_t k = 0; k < 8; ++k) colours[k] = d.movie->Bytes().F32(record + kButtonRecordColourMul + 4u * k);

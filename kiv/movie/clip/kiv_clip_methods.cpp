@@ -91,27 +91,18 @@ KivValue* PrevFrame(KivValue* t, int32_t) { return Step(t, -1); }
 
 // --- clips -----------------------------------------------------------------------
 
-// The id of the exported or imported character named `linkage` (case
-// ignored), or -1.
-int32_t FindSymbolId(const KivMovieImage& movie, const char* linkage) {
-    for (int32_t i = 0; i < movie.GetExportCount(); ++i) {
-        const char* name = movie.GetExportName(i);
-        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie.GetExportId(i);
-    }
-    for (int32_t i = 0; i < movie.GetImportCount(); ++i) {
-        const char* name = movie.GetImportExportName(i);
-        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie.GetImportId(i);
-    }
-    return -1;
-}
-
-// That character, given the file it comes from, as the movie places it.
+// The exported or imported character named `linkage` (case ignored).
 KivCharacter* FindSymbol(KivMovieImage* movie, const char* linkage) {
-    const int32_t id = movie != nullptr ? FindSymbolId(*movie, linkage) : -1;
-    if (id < 0) return nullptr;
-    KivCharacter* character = movie->GetCharacter(id);
-    if (character != nullptr) movie->GiveFileTo(id);
-    return character;
+    if (movie == nullptr) return nullptr;
+    for (int32_t i = 0; i < movie->GetExportCount(); ++i) {
+        const char* name = movie->GetExportName(i);
+        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie->GetCharacter(movie->GetExportId(i));
+    }
+    for (int32_t i = 0; i < movie->GetImportCount(); ++i) {
+        const char* name = movie->GetImportExportName(i);
+        if (name != nullptr && strcasecmp(name, linkage) == 0) return movie->GetCharacter(movie->GetImportId(i));
+    }
+    return nullptr;
 }
 
 KivValue* AttachMovie(KivValue* thisValue, int32_t count) {

@@ -277,8 +277,7 @@ void KivDisplayList::Relink() {
 
 bool KivDisplayList::TakesNewItems() const {
     if (mClearing) return false;
-    return mpOwner == nullptr || (mpOwner->HoldsChildren() && !mpOwner->IsLeaving() &&
-                                  mpOwner->GetCIHState() != KivCIHState_Zombie);
+    return mpOwner == nullptr || (mpOwner->HoldsChildren() && !mpOwner->IsLeaving());
 }
 
 KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
@@ -360,6 +359,7 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
         KivDebugPrintf(4, "No clip can be placed at depth %d\n", p.depth);
         return nullptr;
     }
+    if (p.character != nullptr) p.character->KeepFile();
     KivCIH* owner = mpOwner;
     KivAddRef(owner);
     KivCIH* item = PlaceObjectHeld(p);

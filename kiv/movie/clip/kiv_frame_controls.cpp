@@ -169,7 +169,6 @@ void PlacePseudoEntry(KivCIH* clip, KivDisplayList& list, const PseudoEntry& e) 
     if (character == nullptr) return;
     movie->RunInitActions(clip, e.characterId);
     if (!StillShows(clip, movie)) return;
-    movie->GiveFileTo(e.characterId);
     const KivCXForm cxform(e.colours);
     KivPlacement p;
     p.depth = e.depth;
@@ -278,7 +277,6 @@ void DoFrameControls(KivCIH* clip, int32_t frame) {
                 if ((flags & 0x02) != 0 && id != -1) {
                     movie->RunInitActions(clip, id);
                     if (!StillShows(clip, movie)) return;
-                    movie->GiveFileTo(id);
                 }
                 list->PlaceControl(*movie, control, clip);
                 // The placed clip's initialize and construct events and its

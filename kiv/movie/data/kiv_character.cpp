@@ -14,6 +14,10 @@ const KivMovieBytes& KivCharacter::Bytes() const { return pParentAnim->Bytes(); 
 uint32_t KivCharacter::Field32(uint32_t fieldOffset) const { return Bytes().U32(uint64_t{mOffset} + fieldOffset); }
 float KivCharacter::FieldFloat(uint32_t fieldOffset) const { return Bytes().F32(uint64_t{mOffset} + fieldOffset); }
 
+void KivCharacter::KeepFile() {
+    if (!m_pAnimFile && pParentAnim != nullptr) m_pAnimFile.Assign(pParentAnim->GetFile());
+}
+
 void KivCharacter::AddRef() {
     const bool isMovie = this == pParentAnim->GetMainCharacter();
     const bool needsFile = eType == KivCharacterType_Shape || eType == KivCharacterType_Bitmap ||

@@ -50,6 +50,10 @@ class KivCharacter {
 
     const KivFilePtr& GetAnimFile() const { return m_pAnimFile; }
     void SetAnimFile(KivFile* file) { m_pAnimFile.Assign(file); }
+    // A character being placed knows the file that supplies it, its movie's
+    // (an imported one is its exporting movie's own), even once the
+    // instances that first gave it one have gone.
+    void KeepFile();
 
     // Draws a shape (loading its movie's textures first when pending); a
     // custom control draws nothing.

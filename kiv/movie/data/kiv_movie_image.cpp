@@ -322,13 +322,6 @@ int32_t KivMovieImage::FindImport(int32_t characterId) const {
     return -1;
 }
 
-void KivMovieImage::GiveFileTo(int32_t characterId) const {
-    KivCharacter* character = GetCharacter(characterId);
-    if (character == nullptr || character->GetAnimFile()) return;
-    const int32_t import = FindImport(characterId);
-    character->SetAnimFile(import >= 0 ? GetImportFile(import) : GetFile());
-}
-
 int32_t KivMovieImage::FindCharacterIndex(const KivCharacter* character) const {
     for (int32_t i = 0; i < mCharacterCount; ++i) {
         if (mTable[i] == character) return i;

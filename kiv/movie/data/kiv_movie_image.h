@@ -38,10 +38,6 @@ class KivMovieImage {
     void ResolveImports();
 
     int32_t FindImport(int32_t characterId) const;
-    // A character this movie places (on a timeline or as a button's state)
-    // knows the file that supplies it, its own or the one it imports from,
-    // even when the instance that first gave it one has gone.
-    void GiveFileTo(int32_t characterId) const;
     int32_t FindCharacterIndex(const KivCharacter* character) const;
     int32_t FindImportedExport(int32_t importIndex) const;
     // Runs the init actions that placing `characterId` needs, on `instance`.

@@ -72,12 +72,6 @@ void KivLinker::Load(const char* movieName, const char* targetPath) {
                        movieName != nullptr ? movieName : "");
         return;
     }
-    // A path may still name a movie kept as a zombie: it takes no other.
-    if (mOps.isZombie != nullptr && mOps.isZombie(target)) {
-        KivMoviePrintf("target ('%s') for '%s' is an unloaded movie; not loading\n", targetPath != nullptr ? targetPath : "",
-                       movieName != nullptr ? movieName : "");
-        return;
-    }
     LoadInto(movieName, target);
 }
 

@@ -76,8 +76,8 @@ KivValue* ResolveTarget(const char* path) {
     KivCIH* level0 = KivStage::Level(0, true);
     const KivInterpreterHooks& hooks = KivGetInterpreterHooks();
     if (level0 == nullptr || path == nullptr || hooks.lookupVariable == nullptr) return nullptr;
-    // A clip that is leaving (its unload events asking for a movie) gets
-    // none: it would run detached once it is gone.
+    // A clip that is leaving (its unload events asking for a movie, or a
+    // zombie that a path still names) gets none: it would run detached.
     KivCIH* clip = AnyClip(hooks.lookupVariable(level0, VyStringC(path)));
     return clip != nullptr && !clip->IsLeaving() ? clip : nullptr;
 }
