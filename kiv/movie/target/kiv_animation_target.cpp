@@ -224,6 +224,7 @@ bool KivAnimationTarget::GrowDelayedReleases() {
 }
 
 void KivAnimationTarget::FlushDelayedReleases() {
+    const KivClipServices& services = KivGetClipServices();
     for (int32_t i = 0; i < siDelayedReleaseListSize; ++i) {
         KivValue* handle = sapDelayedReleaseList[i];
         sapDelayedReleaseList[i] = nullptr;
@@ -231,7 +232,6 @@ void KivAnimationTarget::FlushDelayedReleases() {
         KIV_ASSERT_AS(handle->getRefCount() > 0, "Reference counting issue encountered");
         // A clip removed and kept as a zombie is not torn down here: the
         // functions of its movie that others hold still run in it.
-        const KivClipServices& services = KivGetClipServices();
         const bool zombie = services.isZombie != nullptr && services.isZombie(handle);
         if (handle->getRefCount() > 1 && !zombie) {
             // Still held elsewhere: it lets go of what it holds, and the
