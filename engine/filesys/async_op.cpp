@@ -30,10 +30,21 @@ AsyncOp::~AsyncOp() {
     // Still queued: cancel it. Already taken by a worker: wait for it, in
     // short steps, as a callback may finish it on another device.
     Cancel();
+    WaitFinished(Vy::Thread::kTimeoutNone);
+}
+
+void AsyncOp::WaitFinished(const Vy::Thread::ThreadTime& timeoutAbsolute) {
+    // A callback may queue the operation again on another device, whose
+    // completion wakes only that device's waiters: the wait goes in short
+    // steps, each on the device the operation is on then.
     while (!IsFinishedForCaller()) {
         Device* device = QueueDevice();
-        if (device == nullptr) break;
-        device->Wait(this, Vy::Thread::GetThreadTime() + 10);
+        if (device == nullptr) return;
+        const Vy::Thread::ThreadTime now = Vy::Thread::GetThreadTime();
+        const bool bounded = timeoutAbsolute != Vy::Thread::kTimeoutNone;
+        if (bounded && now >= timeoutAbsolute) return;
+        const Vy::Thread::ThreadTime step = now + 10;
+        device->Wait(this, bounded && timeoutAbsolute < step ? timeoutAbsolute : step);
     }
 }
 
@@ -149,10 +160,7 @@ int AsyncOp::GetStatus(const Vy::Thread::ThreadTime& timeoutAbsolute) {
     QV_ASSERT_MSG(mStatus.load() != OPSTATUS_NEW, "No operation started yet");
     QV_ASSERT_MSG(mDevice != nullptr, "No device is associated with this operation\n");
     if (mStatus.load() == OPSTATUS_NEW) return OPSTATUS_NEW;
-    if (timeoutAbsolute != Vy::Thread::kTimeoutImmediate && !IsFinishedForCaller()) {
-        Device* device = QueueDevice();
-        if (device != nullptr) device->Wait(this, timeoutAbsolute);
-    }
+    if (timeoutAbsolute != Vy::Thread::kTimeoutImmediate) WaitFinished(timeoutAbsolute);
     return IsFinishedForCaller() ? mStatus.load() : static_cast<int>(OPSTATUS_PENDING);
 }
 

@@ -72,6 +72,8 @@ class AsyncOp {
     // Finished as seen from the calling thread.
     bool IsFinishedForCaller() const;
     Device* QueueDevice() const;
+    // Waits until the operation is finished for this caller, or the time-out.
+    void WaitFinished(const Vy::Thread::ThreadTime& timeoutAbsolute);
     void FailAtOnce(Device* device);
     // An open taken off its queue before it ran frees its copy of the path.
     void DropUnrunOpen();
