@@ -32,10 +32,7 @@ struct ScoreAchievement {
 };
 constexpr ScoreAchievement kScoreAchievements[] = {{5, 980004}, {10, 980005}, {15, 980006}, {20, 980007}};
 
-Field* CurrentField() {
-  FieldAdaptor* adaptor = FieldAdaptor::GetInstance();
-  return adaptor != nullptr ? adaptor->GetModel() != nullptr ? adaptor->GetModel()->GetField() : nullptr : nullptr;
-}
+Field* CurrentField() { return GetFieldScreenField(); }
 
 Player* PlayerAt(Field* field, int32_t index) {
   if (field == nullptr || index < 0 || static_cast<uint32_t>(index) >= field->GetNumberOfPlayers()) return nullptr;
@@ -73,44 +70,62 @@ bool IsRemoteFieldPlayer(Field* field, int32_t index) {
   return true;
 }
 
-KivValue* MakeFieldDrawList(Field* field) {
-  KivObject* result = ScreenObject();
-  if (field == nullptr) return result;
+Field* GetFieldScreenField() {
+  FieldAdaptor* adaptor = FieldAdaptor::GetInstance();
+  return adaptor != nullptr ? adaptor->GetModel() != nullptr ? adaptor->GetModel()->GetField() : nullptr : nullptr;
+}
+
+uint32_t ListFieldDrawEntries(Field* field, FieldDrawEntry* entries) {
+  if (field == nullptr) return 0;
   uint32_t players = field->GetNumberOfPlayers();
   uint32_t objects = field->GetNumberOfObjects();
   if (players > kMaxDrawEntries) players = kMaxDrawEntries;
   if (players + objects > kMaxDrawEntries) objects = kMaxDrawEntries - players;
-  char name[8];
+  uint32_t count = 0;
   for (uint32_t i = 0; i < players; ++i) {
     Player* player = field->GetPlayer(i);
-    KivObject* board = ScreenObject();
-    ScreenSet(board, "x", ScreenFloat(kBoardX));
-    ScreenSet(board, "y", ScreenFloat(kBoardY - kBoardStep * static_cast<float>(i)));
-    ScreenSet(board, "w", ScreenFloat(kBoardW));
-    ScreenSet(board, "h", ScreenFloat(kBoardH));
-    const uint32_t colour = player->GetPaddle() != nullptr ? player->GetPaddle()->GetColour() : 0;
-    ScreenSet(board, "c", ScreenInteger(static_cast<int32_t>(colour & 0xFFFFFFu)));
-    ScreenSet(board, "t", ScreenString("scor"));
-    ScreenSet(board, "s", ScreenInteger(static_cast<int32_t>(player->m_uScore)));
-    ScreenSet(board, "n", ScreenString(player->GetName()));
-    snprintf(name, sizeof name, "o%u", i);
-    ScreenSet(result, name, board);
+    FieldDrawEntry& board = entries[count++];
+    board = FieldDrawEntry{kBoardX, kBoardY - kBoardStep * static_cast<float>(i), kBoardW, kBoardH, 0, "scor",
+                           static_cast<int32_t>(player->m_uScore), player->GetName()};
+    board.colour = (player->GetPaddle() != nullptr ? player->GetPaddle()->GetColour() : 0) & 0xFFFFFFu;
   }
   for (uint32_t j = 0; j < objects; ++j) {
     VoroObject* object = field->GetVoroObject(j);
     if (object == nullptr) continue;
-    KivObject* entry = ScreenObject();
-    ScreenSet(entry, "x", ScreenFloat(object->GetPosition().x));
-    ScreenSet(entry, "y", ScreenFloat(object->GetPosition().y));
-    ScreenSet(entry, "w", ScreenFloat(object->GetWidth()));
-    ScreenSet(entry, "h", ScreenFloat(object->GetHeight()));
-    ScreenSet(entry, "c", ScreenInteger(static_cast<int32_t>(object->GetColour() & 0xFFFFFFu)));
+    FieldDrawEntry& entry = entries[count++];
     const uint32_t tag = object->GetTag();
-    const char text[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
-                          static_cast<char>(tag), '\0'};
-    ScreenSet(entry, "t", ScreenString(text));
-    ScreenSet(entry, "s", ScreenInteger(-1));
-    snprintf(name, sizeof name, "o%u", players + j);
+    entry = FieldDrawEntry{object->GetPosition().x,
+                           object->GetPosition().y,
+                           object->GetWidth(),
+                           object->GetHeight(),
+                           object->GetColour() & 0xFFFFFFu,
+                           {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                            static_cast<char>(tag), '\0'},
+                           -1,
+                           ""};
+  }
+  return count;
+}
+
+KivValue* MakeFieldDrawList(Field* field) {
+  KivObject* result = ScreenObject();
+  if (field == nullptr) return result;
+  FieldDrawEntry entries[kMaxDrawEntries];
+  const uint32_t players = field->GetNumberOfPlayers() < kMaxDrawEntries ? field->GetNumberOfPlayers() : kMaxDrawEntries;
+  const uint32_t count = ListFieldDrawEntries(field, entries);
+  char name[8];
+  for (uint32_t i = 0; i < count; ++i) {
+    const FieldDrawEntry& e = entries[i];
+    KivObject* entry = ScreenObject();
+    ScreenSet(entry, "x", ScreenFloat(e.x));
+    ScreenSet(entry, "y", ScreenFloat(e.y));
+    ScreenSet(entry, "w", ScreenFloat(e.w));
+    ScreenSet(entry, "h", ScreenFloat(e.h));
+    ScreenSet(entry, "c", ScreenInteger(static_cast<int32_t>(e.colour)));
+    ScreenSet(entry, "t", ScreenString(e.tag));
+    ScreenSet(entry, "s", ScreenInteger(e.score));
+    if (i < players) ScreenSet(entry, "n", ScreenString(e.name));
+    snprintf(name, sizeof name, "o%u", i);
     ScreenSet(result, name, entry);
   }
   KivObject* status = ScreenObject();
@@ -118,7 +133,6 @@ KivValue* MakeFieldDrawList(Field* field) {
   ScreenSet(result, "txtNetworkStatus", status);
   return result;
 }
-
 
 FieldAdaptor::FieldAdaptor() : ScreenAdaptor(kMethodCount) {}
 

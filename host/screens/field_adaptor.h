@@ -114,9 +114,26 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   char m_CallbackPath[kCallbackPathSize] = {};
 };
 
+// One entry of the field's drawing list: a player's score board (tag
+// "scor", its points and its player's name) or a field object (its tag,
+// points -1, no name), each a rectangle about its centre in field units
+// (+y up) and a colour 0xRRGGBB. The name is the field's own, valid while
+// the field is.
+struct FieldDrawEntry {
+  float x, y, w, h;
+  uint32_t colour;
+  char tag[5];
+  int32_t score;
+  const char* name;
+};
+// The field's drawing list: its score boards, then its objects, at most
+// kMaxDrawEntries in `entries`; the count. Nothing without a field.
+uint32_t ListFieldDrawEntries(Field* field, FieldDrawEntry* entries);
 // The field's drawing list as the screen reads it: score boards, then the
 // field's objects (20 entries at most), then the network status.
 KivValue* MakeFieldDrawList(Field* field);
+// The field the field screen shows, null when none.
+Field* GetFieldScreenField();
 // The achievement the single local player of a two-player field earns when
 // it scores its 5th, 10th, 15th or 20th point.
 void AwardScoreAchievement(Field* field, Player* scorer);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "host/framework/screen_ownership.h"
+#include "host/screens/field_adaptor.h"
+
 #include "host/shell/shell_companion.h"
 #include "host/shell/testtools/automation.h"
 #include "platform/dialog/text/text_dialog_presenter.h"
@@ -35,6 +38,20 @@ class TestTools final : public IVoroTestTools {
     }
   }
   void ExitWithScript() override { SetExitWithScript(true); }
+  void GetFieldView(VoroFieldView* view) override {
+    view->gameOwnsScreen = Voro::GetGameOwnsScreen() ? 1 : 0;
+    Voro::FieldDrawEntry entries[Voro::FieldAdaptor::kMaxDrawEntries];
+    static_assert(Voro::FieldAdaptor::kMaxDrawEntries <= VoroFieldView::kMaxEntries);
+    const uint32_t count = Voro::ListFieldDrawEntries(Voro::GetFieldScreenField(), entries);
+    view->count = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const Voro::FieldDrawEntry& from = entries[i];
+      VoroFieldView::Entry& to = view->entries[i];
+      to = VoroFieldView::Entry{from.x, from.y, from.w, from.h, from.colour, {}, from.score, {}};
+      std::snprintf(to.tag, sizeof to.tag, "%s", from.tag);
+      std::snprintf(to.name, sizeof to.name, "%s", from.name);
+    }
+  }
 
  private:
   AutomationCompanion mCompanion;

@@ -10,6 +10,26 @@
 // IVoro::Initialize unless said otherwise.
 #pragma once
 
+#include <cstdint>
+
+// The field screen's match as the game that owns the screen draws it: the
+// field's drawing list (its players' score boards, then its objects: walls,
+// paddles, balls), copied out of the library.
+struct VoroFieldView {
+  static constexpr int32_t kMaxEntries = 20;
+  static constexpr int32_t kNameSize = 16;
+  struct Entry {
+    float x, y, width, height;  // a rectangle about its centre, field units, +y up
+    uint32_t colour;            // 0xRRGGBB
+    char tag[5];                // "scor" for a board; "padl", "ball", "wall" ...
+    int32_t score;              // a board's points; -1 for an object
+    char name[kNameSize];       // a board's player; empty for an object
+  };
+  int32_t gameOwnsScreen;  // 1 while the library leaves the screen to the game
+  int32_t count;           // entries filled; 0 without a match on the field screen
+  Entry entries[kMaxEntries];
+};
+
 class IVoroTestTools {
  public:
   // Reads and checks the automation script at `path` (host/shell/testtools/
@@ -37,6 +57,11 @@ class IVoroTestTools {
   // else drives once the script is done (the sample host without a window
   // on a display).
   virtual void ExitWithScript() = 0;
+  // The field screen's match and whether the game owns the screen, for a
+  // program that stands in for the game and draws the match itself (the
+  // sample host, while a networked match runs). Any time on the game's
+  // thread outside the library's calls.
+  virtual void GetFieldView(VoroFieldView* view) = 0;
 };
 
 extern "C" IVoroTestTools* VORO_GetTestTools();
