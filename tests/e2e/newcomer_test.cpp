@@ -302,25 +302,53 @@ TEST_F(Newcomer, TheOwnWindowResizedFramesTheStageForItsShapeAndAClickLands) {
     }
 }
 
-// SIGTERM (or Ctrl-C's SIGINT) in the middle of a run ends the frames; the
-// library shuts down in order and the host exits 0.
-TEST_F(Newcomer, ASignalStopsTheHostInOrder) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        const std::string name = std::string("signal_") + (signal == SIGTERM ? "term" : "int");
+// SIGTERM or Ctrl-C's SIGINT at any moment, in the middle of a run or while
+// the host is still starting (loading the library, or inside its start),
+// ends the frames; the library shuts down in order. SIGTERM is an ordinary
+// stop (exit 0); after SIGINT the host says it was interrupted and exits
+// with 130, as an interrupted program does.
+TEST_F(Newcomer, ASignalAtAnyMomentStopsTheHostInOrder) {
+    struct Case {
+        int signal;
+        // After the process started (a moment into its start: loading the
+        // library, starting it); -1: once the library has started.
+        int afterMs;
+    };
+    for (const Case c : {Case{SIGTERM, -1}, Case{SIGINT, -1}, Case{SIGINT, 150}, Case{SIGINT, 600},
+                         Case{SIGTERM, 150}}) {
+        const std::string name = std::string("signal_") + (c.signal == SIGTERM ? "term_" : "int_") +
+                                 (c.afterMs < 0 ? "running" : std::to_string(c.afterMs));
+        SCOPED_TRACE(name);
         Child host({Host(), "--frames", "100000000"}, name + ".log");
-        bool running = false;
-        for (int i = 0; i < 600 && !running; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            running = host.Output().find("host: Initialize returned 1") != std::string::npos;
+        if (c.afterMs < 0) {
+            bool running = false;
+            for (int i = 0; i < 600 && !running; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                running = host.Output().find("host: Initialize returned 1") != std::string::npos;
+            }
+            ASSERT_TRUE(running) << host.Output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
         }
-        ASSERT_TRUE(running) << host.Output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        host.Signal(signal);
-        EXPECT_EQ(host.Wait(60), 0) << host.Output();
+        host.Signal(c.signal);
+        EXPECT_EQ(host.Wait(60), c.signal == SIGINT ? 130 : 0) << host.Output();
         const std::string output = host.Output();
-        for (const std::string& line :
-             {std::string("host: ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") + ": stopping", std::string("IVoro::Deinitialize!"),
-              std::string("host: Deinitialize returned 1")})
+        const std::string signalName = c.signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        // Stopped inside a start, or before one: said either way.
+        const bool started = output.find("host: Initialize returned") != std::string::npos;
+        EXPECT_TRUE(output.find("host: " + signalName + ": stopping") != std::string::npos ||
+                    output.find("host: " + signalName + " before the library started") != std::string::npos ||
+                    output.find("host: interrupted by SIGINT (Ctrl-C) before the library started") != std::string::npos)
+            << output;
+        if (c.signal == SIGINT) {
+            EXPECT_NE(output.find("host: interrupted by SIGINT (Ctrl-C)"), std::string::npos) << output;
+        }
+        if (c.afterMs < 0) {
+            EXPECT_TRUE(started) << output;
+        }
+        if (!started) continue;
+        for (const std::string& line : {std::string("IVoro::Deinitialize!"), std::string("host: Deinitialize returned 1")})
             EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
         const std::vector<ThreadCount> counts = ThreadCounts(output);
         ASSERT_EQ(counts.size(), 1u) << output;

@@ -145,6 +145,25 @@ bool TakeScreenshot(Parsing& p, const char* v) {
   return TakePath(p, "--screenshot", v, true, &p.capture->screenshotPath);
 }
 
+bool TakeMatchScreenshot(Parsing& p, const char* v) {
+  return TakePath(p, "--match-screenshot", v, true, &p.config->matchScreenshot);
+}
+
+// X,Y: where the window's top left corner goes on the display.
+bool TakeWindowPosition(Parsing& p, const char* v) {
+  constexpr int kReach = 16384;
+  int x = 0, y = 0;
+  char rest = 0;
+  if (std::sscanf(v, "%d,%d%c", &x, &y, &rest) != 2 || x < -kReach || x > kReach || y < -kReach || y > kReach)
+    return Fail(p, std::string("--window-position takes X,Y in pixels of the display, each from -") +
+                       std::to_string(kReach) + " to " + std::to_string(kReach) + " (for example 0,0), not \"" + v +
+                       "\"");
+  p.config->windowX = x;
+  p.config->windowY = y;
+  p.config->windowPositioned = true;
+  return true;
+}
+
 bool TakeEvents(Parsing& p, const char* v) {
   std::string why;
   if (!ReadInputScript(v, &p.capture->events, &why)) return Fail(p, "--events: " + why);
@@ -181,6 +200,14 @@ const Option kOptions[] = {
      TakeWindowSize},
     {"--screenshot", "FILE", "write what the window shows after the last frame as a PNG (needs --opengl)",
      TakeScreenshot},
+    {"--match-screenshot", "FILE",
+     "write the picture of the networked match the host draws while the game owns the screen, as it stood in the "
+     "match's last frame (or at the stop, during the match), as a PNG (needs --opengl)",
+     TakeMatchScreenshot},
+    {"--window-position", "X,Y",
+     "put the window's top left corner there on the display (default: each host started on this display takes the "
+     "next free place of a few, so that two windows stand apart)",
+     TakeWindowPosition},
     {"--events", "FILE",
      "feed key taps, held keys, mouse moves, clicks, window sizes and waits at given frames "
      "(tools/host_sample/scripted_input.h)",
@@ -241,6 +268,14 @@ ParseResult ParseHostArguments(int argc, char** argv, SampleConfig* config, Host
              " needs --opengl: the recording back end keeps its frames in memory and shows no picture";
     return ParseResult::kError;
   }
+  if (config->windowPositioned && !config->window && !config->gameWindow) {
+    *error = "--window-position needs --window or --game-window: a headless host has no window on a display";
+    return ParseResult::kError;
+  }
+  if (!config->matchScreenshot.empty() && !config->opengl) {
+    *error = "--match-screenshot needs --opengl: the recording back end's window has no pixels to draw the match into";
+    return ParseResult::kError;
+  }
   if (!capture->screenshotPath.empty() && !config->opengl) {
     *error = "--screenshot needs --opengl: the recording back end keeps its frames in memory and shows no pixels";
     return ParseResult::kError;
@@ -253,7 +288,9 @@ void PrintHostUsage(FILE* out) {
                "usage: host_sample [OPTION]...\n"
                "The game's stand-in: loads libzarnquib.so from beside itself and drives it as a game does\n"
                "(initialise, pump frames, pause and resume, shut down), with the sample data in quibdata/.\n"
-               "Escape, the window's close button, Ctrl-C or SIGTERM stop it in order.\n\n");
+               "During a match Escape leaves the match (a networked one ends for both players) and a second\n"
+               "Escape closes the window; elsewhere Escape, the window's close button, Ctrl-C or SIGTERM stop\n"
+               "it in order (exit code 130 after Ctrl-C's SIGINT).\n\n");
   for (const Option& o : kOptions) {
     const std::string head = std::string(o.name) + (o.value != nullptr ? std::string(" ") + o.value : "");
     std::fprintf(out, "  %-22s %s\n", head.c_str(), o.help);

@@ -13,10 +13,14 @@
 // when a step failed or the frames ran out before the script's end.
 // --password-file gives the password the library asks for (the first line
 // of the file; never printed).
-// At the end of a networked match (the library gives the game its state from
-// before the match) the host calls IVoro::SignalEndGame, as a game does when
-// its match is over: the library, which drew nothing while the game owned
-// the screen, draws its match screen again.
+// While the game owns the screen (a networked match) the library draws
+// nothing, and the host draws the match itself, as a game does, from the
+// field screen's state (game_screen.h). At the end of a networked match
+// (the library gives the game its state from before the match) the host
+// calls IVoro::SignalEndGame, as a game does when its match is over: the
+// library draws its match screen again, with the final score. Escape during
+// a match (state 3, when the library takes no exit request) is the player
+// leaving it: the host signals the match's end (escape_key.h).
 // --events feeds input from a script at given frames and --screenshot writes
 // what the window shows after the last frame as a PNG (capture.h).
 // --select-device has the library show its graphics device selection as
@@ -44,8 +48,9 @@
 // and no --frames the host runs until the window is closed (a person goes on
 // after a script), headless with a script until the script ends or quits,
 // else 120 frames. SIGINT and
-// SIGTERM end the frames; the library then shuts down in order as after the
-// last frame.
+// SIGTERM, at any moment, end the frames; the library then shuts down in
+// order as after the last frame. After SIGINT (Ctrl-C) the host says so and
+// exits with 130, as an interrupted program does.
 #include <SDL.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -60,8 +65,12 @@
 
 #include "tools/host_sample/arguments.h"
 #include "tools/host_sample/capture.h"
+#include "tools/host_sample/escape_key.h"
+#include "tools/host_sample/game_screen.h"
+#include "tools/host_sample/host_folder.h"
 #include "tools/host_sample/sample_zarn.h"
 #include "tools/host_sample/test_tools.h"
+#include "tools/host_sample/window_place.h"
 
 namespace {
 
@@ -83,15 +92,6 @@ void CatchStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-}
-
-std::string ExecutableDirectory() {
-  char path[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string dir(path, static_cast<size_t>(n));
-  const size_t slash = dir.rfind('/');
-  return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
 // Whether a window of this run shows on a display a person can see; SDL's
@@ -157,13 +157,16 @@ void SayWhenTheDataIsMissing() {
 // One start of the library, its frames and its stop: false when the stop
 // failed or the screenshot could not be written.
 bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfig& config, SampleZarn& zarn,
-             HostCapture& capture) {
+             HostCapture& capture, GameScreen& screen, bool onDisplay) {
   zarn.exitRequests = 0;
   capture.shownAt = -1;
   capture.pictureSeen = false;
   capture.pumped = 0;
   int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
   std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
+  if (onDisplay && ownWindow) PlaceWindow(FirstWindow(), config);
+  WatchEscape();
+  bool pictureKept = true;
 
   const bool untilClosed = config.frames < 0;
   const int pauseAt = untilClosed ? kHeadlessFrames / 2 : config.frames / 2;
@@ -182,11 +185,22 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
     zarn.frame = frames;
     const bool beforePicture = WaitingForPicture(capture);
     quit = voro->Update() != 0 || zarn.exitRequests > 0;
+    // Outside the library's frame, as a game's own loop would: its picture
+    // of the match while it owns the screen, its keys, its match's end.
+    screen.AfterFrame(zarn);
+    if (TakeEscapePress() && zarn.state == zarn::kStateMatchRunning) {
+      std::printf("host: Escape: the player leaves the match%s\n",
+                  zarn.networkedMatch ? " (the networked match ends for both players)" : "");
+      EscapeLeftTheMatch();
+      voro->SignalEndGame();
+    }
     if (zarn.matchOver) {
-      // Outside the library's frame, as a game's own loop would.
       zarn.matchOver = false;
+      pictureKept = screen.KeepMatchPicture() && pictureKept;
       std::printf("host: the networked match is over: the game gives the screen back\n");
       voro->SignalEndGame();
+    } else if ((quit || gStopSignal) && zarn.state == zarn::kStateMatchRunning) {
+      pictureKept = screen.KeepMatchPicture() && pictureKept;
     }
     // A scripted run waits on servers and peers and a person watches a
     // window: both pace their frames as a game does rather than spinning,
@@ -199,8 +213,9 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
     }
   }
   if (gStopSignal) std::printf("host: %s: stopping\n", gStopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-  std::printf("host: %d frames pumped%s\n", frames, quit ? ", stopped on a quit request" : "");
-  const bool captured = AfterFrames(capture);
+  std::printf("host: %d frame%s pumped%s\n", frames, frames == 1 ? "" : "s", quit ? ", stopped on a quit request" : "");
+  const bool captured = AfterFrames(capture) && pictureKept;
+  StopWatchingEscape();
 
   uint8_t stopped = voro->Deinitialize();
   std::printf("host: Deinitialize returned %u\n", stopped);
@@ -211,6 +226,8 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, so that a Ctrl-C at any moment of the start is taken in order.
+  CatchStopSignals();
   SampleConfig config;
   HostCapture capture;
   std::string error;
@@ -224,7 +241,6 @@ int main(int argc, char** argv) {
     case ParseResult::kRun:
       break;
   }
-  CatchStopSignals();
   // A line at a time, also into a file or a pipe: what a person or a script
   // reads while the host runs.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -258,6 +274,7 @@ int main(int argc, char** argv) {
 
   SampleZarn zarn(config);
   voro->Register(&zarn);
+  GameScreen screen(handle, config);
 
   // Without --frames: until a person closes the window; headless, until
   // the script ends (nobody drives the game after it), else 120 frames.
@@ -269,12 +286,15 @@ int main(int argc, char** argv) {
                                                        : "the script ends or quits");
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
+  if (gameWindow != nullptr && onDisplay) PlaceWindow(SDL_GetWindowID(gameWindow), config);
   const uint8_t ownWindow = window ? 0 : 1;
   int threadsBefore = 0;
   ThreadList(&threadsBefore);
   bool allStopped = true, threadsLeft = false;
+  int startsRun = 0;
   for (int start = 0; start < config.starts && !gStopSignal; ++start) {
-    allStopped = RunOnce(voro, window, ownWindow, config, zarn, capture) && allStopped;
+    allStopped = RunOnce(voro, window, ownWindow, config, zarn, capture, screen, onDisplay) && allStopped;
+    ++startsRun;
     int threadsAfter = 0;
     const std::string threads = ThreadList(&threadsAfter);
     const bool left = threadsAfter > threadsBefore;
@@ -287,5 +307,12 @@ int main(int argc, char** argv) {
   if (config.window || config.gameWindow) SDL_Quit();
   const bool scriptPassed = ScriptPassed(handle, config, gStopSignal != 0);
   dlclose(handle);
+  if (gStopSignal == SIGINT) {
+    // Ctrl-C: the run was cut short, whatever else went well.
+    std::printf("host: interrupted by SIGINT (Ctrl-C)%s; exit code 130\n",
+                startsRun == 0 ? " before the library started" : ", after an orderly stop");
+    return 130;
+  }
+  if (gStopSignal == SIGTERM && startsRun == 0) std::printf("host: SIGTERM before the library started: stopping\n");
   return allStopped && !threadsLeft && scriptPassed ? 0 : 1;
 }

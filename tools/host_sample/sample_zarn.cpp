@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/host_sample/escape_key.h"
+
 void SampleZarn::Fill(char* buffer, int size, const std::string& text) {
   if (!buffer || size <= 0) return;
   std::snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
@@ -12,6 +14,9 @@ void SampleZarn::Fill(char* buffer, int size, const std::string& text) {
 // The library sets the match state when the field screen starts a match and
 // gives the game its state back when that match is over.
 void SampleZarn::SetState(int s) {
+  // The library asks to exit while Escape is held; the press that left the
+  // match is no request to close the window (escape_key.h).
+  if (s == zarn::kStateExit && EscapeThatLeftTheMatchHeld()) return;
   if (state == zarn::kStateMatchRunning && s != zarn::kStateMatchRunning && networkedMatch) {
     networkedMatch = false;
     matchOver = true;

@@ -32,6 +32,9 @@ struct SampleConfig {
   std::string script;  // an automation script the library runs (its test tools)
   std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)
   int starts = 1;  // how many times the host starts and stops the library
+  int windowX = 0, windowY = 0;  // --window-position, when windowPositioned
+  bool windowPositioned = false;
+  std::string matchScreenshot;  // the networked match's picture the host drew (PNG)
 };
 
 class SampleZarn final : public IZarn {

@@ -51,3 +51,11 @@ bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySigna
       return true;
   }
 }
+
+bool ReadFieldView(void* library, VoroFieldView* view) {
+  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  if (tools == nullptr) return false;
+  tools->GetFieldView(view);
+  return true;
+}
