@@ -91,6 +91,8 @@ NetworkField::NetworkField(NormalField* internal, bool host)
 }
 
 NetworkField::~NetworkField() {
+  // A field closed before its leaving's link went: it goes now.
+  if (m_LeaveDisconnectMs != 0) DisconnectAfterLeaving();
   delete m_pMonitor;
   m_pMonitor = nullptr;
   if (m_pInternalField != nullptr) {
@@ -292,9 +294,15 @@ void NetworkField::FinalGamecast() {
   gamecast->ForceBroadcast();
 }
 
+void NetworkField::DisconnectAfterLeaving() {
+  m_LeaveDisconnectMs = 0;
+  if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
+}
+
 void NetworkField::Update() {
   const uint32_t monitorState = m_pMonitor->GetState();
   const uint64_t now = GetAppMilliseconds();
+  if (m_LeaveDisconnectMs != 0 && now >= m_LeaveDisconnectMs) DisconnectAfterLeaving();
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
     SayWhyItEnded();
@@ -384,8 +392,10 @@ void NetworkField::EndGame() {
   if (m_uState == kOver) return;
   SendWord(kPacketQuit, m_uLocalPlayerId);
   EndMatch("the local player left it");
-  if (GetQuibAccess().GetState() > kConnectedToLobby)
-    if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
+  // The peers' link goes a moment later: cut at once, it could close before
+  // the word of leaving was out, and the peers would take the player for
+  // vanished.
+  if (GetQuibAccess().GetState() > kConnectedToLobby) m_LeaveDisconnectMs = GetAppMilliseconds() + kLeaveWordMs;
   if (m_iGameType == kGameTypeOtp)
     if (Quib::GameSessionPersistent* session = CurrentSession()) session->SubmitReport(nullptr);
   if (IsHost()) FinalGamecast();

@@ -33,6 +33,9 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   static constexpr int32_t kLastGameType = 6;
   static constexpr uint64_t kSendIntervalMs = 50;
   static constexpr uint64_t kReadyIntervalMs = 1000;
+  // How long the peers' link stays after the local player left the match,
+  // so that the word of leaving reaches them first.
+  static constexpr uint64_t kLeaveWordMs = 500;
 
   explicit NetworkField(uint32_t channel);
   // A field over an internal field the caller built (and hands over), in a
@@ -132,6 +135,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // logs.
   void EndMatch(const char* reason);
   void SayWhyItEnded() const;
+  void DisconnectAfterLeaving();
   static constexpr uint32_t kMaxScoredPlayers = 2;  // the sides a report counts
 
   NormalField* m_pInternalField = nullptr;
@@ -155,6 +159,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   Attachment m_Attached[MAX_PLAYERS_OTP_GAME] = {};
   uint32_t m_uAttached = 0;
   int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
+  uint64_t m_LeaveDisconnectMs = 0;  // when the local player's leaving cuts the peers' link; 0: not pending
 };
 
 }  // namespace Voro

@@ -436,8 +436,23 @@ TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
   ASSERT_NO_FATAL_FAILURE(StartPlay());
   field->EndGame();
   EXPECT_TRUE(field->IsGameOver());
+  // The word goes out first; the link a moment later, on a later frame.
+  EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 1u);
   ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 0));
   EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketQuit)->body.data()), 1u);
+  ASSERT_TRUE(StepUntil([&] { return peers->GetPeerConnections()->GetNumberOfElements() == 0u; }, 16));
+}
+
+// A field closed before its leaving's moment has passed lets the link go
+// as it is deleted.
+TEST_F(NetworkFieldTest, AFieldClosedRightAfterTheLeavingDisconnectsThePeersAsItGoes) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  field->EndGame();
+  EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 1u);
+  field->RemoveObserver(&log);
+  delete field;
+  field = nullptr;
   EXPECT_EQ(peers->GetPeerConnections()->GetNumberOfElements(), 0u);
 }
 
