@@ -754,6 +754,65 @@ class PaddleKeysEndToEnd : public OnlineMatch {
         EXPECT_TRUE(ReadPng(path, &image, &error)) << error;
         return image;
     }
+    // The events of Keys(false) and a picture of the networked match the
+    // host draws (--match-screenshot), with `more` events.
+    std::vector<std::string> MatchKeys(const std::string& picture, const std::string& more = "") {
+        std::vector<std::string> options = Keys(false);
+        std::ofstream(TestFileName() + ".events", std::ios::app) << more;
+        if (!picture.empty()) options.insert(options.end(), {"--opengl", "--match-screenshot", picture});
+        return options;
+    }
+    // The bounding box of the field's colour: the playing area the host drew.
+    static SampleRect FieldInterior(const RgbImage& image) {
+        SampleRect box{float(image.width), float(image.height), 0, 0};
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x)
+                if (image.Rgb(x, y) == Rgb(kSampleFieldColour)) {
+                    box = {std::min(box.x0, float(x)), std::min(box.y0, float(y)), std::max(box.x1, float(x + 1)),
+                           std::max(box.y1, float(y + 1))};
+                }
+        return box;
+    }
+    // Paints every ball (a patch of another colour inside the playing area,
+    // smaller each way than a paddle is long) with the field's colour; the
+    // number of balls painted. What is left does not move between runs.
+    static int PaintOutBalls(RgbImage* image) {
+        const SampleRect area = FieldInterior(*image);
+        constexpr uint32_t kBallMost = 24;
+        int balls = 0;
+        std::vector<bool> seen(size_t(image->width) * image->height);
+        for (auto y = uint32_t(area.y0); y < uint32_t(area.y1); ++y)
+            for (auto x = uint32_t(area.x0); x < uint32_t(area.x1); ++x) {
+                if (seen[size_t(y) * image->width + x] || image->Rgb(x, y) == Rgb(kSampleFieldColour)) continue;
+                // The patch: 4-connected pixels of other colours inside the area.
+                std::vector<std::pair<uint32_t, uint32_t>> patch, todo{{x, y}};
+                seen[size_t(y) * image->width + x] = true;
+                uint32_t x0 = x, x1 = x, y0 = y, y1 = y;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    patch.push_back({px, py});
+                    x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                    const std::pair<int, int> steps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                    for (const auto& [dx, dy] : steps) {
+                        const int nx = int(px) + dx, ny = int(py) + dy;
+                        if (nx < int(area.x0) || ny < int(area.y0) || nx >= int(area.x1) || ny >= int(area.y1)) continue;
+                        const size_t at = size_t(ny) * image->width + size_t(nx);
+                        if (seen[at] || image->Rgb(uint32_t(nx), uint32_t(ny)) == Rgb(kSampleFieldColour)) continue;
+                        seen[at] = true;
+                        todo.push_back({uint32_t(nx), uint32_t(ny)});
+                    }
+                }
+                if (x1 - x0 >= kBallMost || y1 - y0 >= kBallMost) continue;
+                ++balls;
+                const uint32_t field = Rgb(kSampleFieldColour);
+                for (const auto& [px, py] : patch) {
+                    uint8_t* p = &image->pixels[(size_t(py) * image->width + px) * 3];
+                    p[0] = uint8_t(field >> 16), p[1] = uint8_t(field >> 8), p[2] = uint8_t(field);
+                }
+            }
+        return balls;
+    }
     static RgbImage Crop(const RgbImage& image, const SampleRect& r) {
         RgbImage part;
         part.width = uint32_t(r.x1 - r.x0);
@@ -864,6 +923,111 @@ TEST_F(PaddleKeysEndToEnd, UpMovesEachLocalPaddleAndThePeerSeesItMove) {
         EXPECT_GT(b1, b0) << Steps(*host);
         EXPECT_GT(b1, 100) << Steps(*host);
     }
+}
+
+// While the networked match is played the game owns the screen, and each
+// host draws the match itself from the field screen's state: the field,
+// both paddles, the ball, both names and the score. Both hold Up, so both
+// paddles stand at the top wall; Alice leaves once she has seen both there
+// (and her last state has gone out), which ends Bob's match too. Each
+// picture is the last one its host drew of the match; with the ball painted
+// out the two are the same picture, the reference.
+TEST_F(PaddleKeysEndToEnd, EachHostDrawsTheNetworkedMatchWhileTheGameOwnsTheScreen) {
+    const std::string atTheTop = "wait 3000 FieldAdaptor.GetObjects @ o2.y = 850\n"
+                                 "wait 3000 FieldAdaptor.GetObjects @ o3.y = 850\n"
+                                 "keep a FieldAdaptor.GetPlayerScore 0\n"
+                                 "keep b FieldAdaptor.GetPlayerScore 1\n"
+                                 "print both at the top: $first $a $second $b\n";
+    const std::string alicePicture = TestFileName() + ".alice.png", bobPicture = TestFileName() + ".bob.png";
+    m_Alice = Host("alice", "alice.pw",
+                   e2e::HostsAGame(MatchSettings(kLongMatch)) + kStartsTheMatch + atTheTop + "pause 20\nquit\n",
+                   MatchKeys(alicePicture));
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    m_Bob = Host("bob", "bob.pw",
+                 e2e::JoinsAlicesGame() + kStartsTheMatch + atTheTop + "event 3000 _level0.match doEndGame\nquit\n",
+                 MatchKeys(bobPicture));
+    ExpectPassed(*m_Alice);
+    ExpectPassed(*m_Bob);
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
+        const std::string steps = Steps(*host);
+        // The same score on both sides, before any point.
+        EXPECT_NE(steps.find(": both at the top: Alice 0 Bob 0\n"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("host: the match's picture written to "), std::string::npos) << steps;
+    }
+    for (const std::string& path : {alicePicture, bobPicture}) {
+        SCOPED_TRACE(path);
+        RgbImage image = Picture(path);
+        ASSERT_EQ(image.width, uint32_t(kSampleStageWidth));
+        ASSERT_EQ(image.height, uint32_t(kSampleStageHeight));
+        const SampleRect area = FieldInterior(image);
+        EXPECT_GT(area.x1 - area.x0, 400) << "the field";
+        // Alice's cyan paddle on the right, Bob's yellow one on the left, both
+        // at the top of the field.
+        const auto top = uint32_t(area.y0 + 0.05f * (area.y1 - area.y0));
+        const auto rightX = uint32_t(area.x1 - 0.04f * (area.x1 - area.x0));
+        const auto leftX = uint32_t(area.x0 + 0.04f * (area.x1 - area.x0));
+        EXPECT_TRUE(Near(image, rightX, top, 0x00FFFF, kFlatTolerance)) << "Alice's paddle";
+        EXPECT_TRUE(Near(image, leftX, top, 0xFFFF00, kFlatTolerance)) << "Bob's paddle";
+        EXPECT_EQ(PaintOutBalls(&image), 1) << "the ball";
+        CompareWithReference("networked_match_mid_play", image);
+    }
+}
+
+// Escape in a networked match is the player leaving it: Bob presses it a
+// moment into the match, his host ends the match (the library takes no
+// exit request while it runs), Alice's ends as the other player leaving,
+// both report the same score and the board counts the match for both.
+TEST_F(PaddleKeysEndToEnd, EscapeInANetworkedMatchEndsItForBothAndTheBoardCountsIt) {
+    const std::string plays = std::string(kPlaysTheMatch) + kLeavesTheField + "quit\n";
+    m_Alice = Host("alice", "alice.pw", e2e::HostsAGame(MatchSettings(kLongMatch)) + plays, MatchKeys(""));
+    ASSERT_TRUE(AwaitOutput(*m_Alice, "game created", 120)) << Steps(*m_Alice);
+    m_Bob = Host("bob", "bob.pw", e2e::JoinsAlicesGame() + plays, MatchKeys("", "match 100 key Escape\n"));
+    Finish();
+    EXPECT_NE(Steps(*m_Bob).find("host: Escape: the player leaves the match (the networked match ends for both "
+                                 "players)\n"),
+              std::string::npos)
+        << Steps(*m_Bob);
+    EXPECT_EQ(Steps(*m_Alice).find("host: Escape"), std::string::npos) << Steps(*m_Alice);
+    EXPECT_NE(m_BobOutput.find("NetworkField: the match ended (the local player left it)"), std::string::npos)
+        << m_BobOutput;
+    EXPECT_NE(m_AliceOutput.find("NetworkField: the match ended (the peer left"), std::string::npos) << m_AliceOutput;
+    EXPECT_EQ(m_AliceScore, m_BobScore);
+    ExpectTheResultsOnTheBoard(1);
+}
+
+// Escape in a match against the computer leaves it: the match screen shows
+// its end (the score line and MENU). Escape held there for a while is still
+// the press that left the match; a second Escape closes the window.
+TEST_F(PaddleKeysEndToEnd, EscapeLeavesAMatchAgainstTheComputerAndASecondEscapeClosesTheWindow) {
+    const std::string picture = TestFileName() + ".png";
+    std::vector<std::string> options = Keys(true, picture);
+    std::ofstream(TestFileName() + ".events", std::ios::app)
+        << "match 60 keydown Escape\nmatch 75 keyup Escape\nmatch 140 key Escape\n";
+    std::unique_ptr<Child> host = Host("alice", "alice.pw",
+                                       "event 6000 _level0.match doEndGame\n"
+                                       "keep a FieldAdaptor.GetPlayerScore 0\n"
+                                       "keep b FieldAdaptor.GetPlayerScore 1\n"
+                                       "print match left at $a to $b\n"
+                                       "pause 30\n"
+                                       "expect FieldAdaptor.GetNumberOfPlayers = 2\n"
+                                       "print still on the match screen\n",
+                                       options);
+    ExpectPassed(*host);
+    const std::string steps = Steps(*host);
+    const size_t left = steps.find("host: Escape: the player leaves the match\n");
+    ASSERT_NE(left, std::string::npos) << steps;
+    const size_t still = steps.find(": still on the match screen\n", left);
+    EXPECT_NE(still, std::string::npos) << steps;
+    EXPECT_NE(steps.find("host: the library sets the game state to 5\n", still), std::string::npos) << steps;
+    EXPECT_NE(steps.find("stopped on a quit request"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("Escape: the player leaves the match", still), std::string::npos) << steps;
+    // The window closed on the match screen: its score line and MENU.
+    const RgbImage image = Picture(picture);
+    ASSERT_EQ(image.width, uint32_t(kSampleStageWidth));
+    EXPECT_EQ(TextLines(image, kSampleScore), 1u) << "the score line";
+    EXPECT_TRUE(Near(image, uint32_t(kSampleMenuButton.x0) + 8, uint32_t(kSampleMenuButton.y0) + 8,
+                     Rgb(kSampleButtonColour), kFlatTolerance))
+        << "MENU";
 }
 
 // An online pair as the README's online demo plays it, with both players

@@ -459,6 +459,8 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
     std::ofstream("small.events") << "# a window of 10 pixels\n1 move 5 5\n2 size 10 10\n";
     std::ofstream("tap.events") << "1 tap\n";
     std::ofstream("late.events") << "2147483647 key Down\n";
+    std::ofstream("matched.events") << "match 5 key Escape\nmatch 6 wait\n";
+    std::ofstream("mismatched.events") << "mtch 5 key Escape\n";
     std::ofstream("persona_twice.accounts") << "alice a Alice\n# a comment\nbob b alice\n";
     std::ofstream("short_line.accounts") << "alice a\n";
     std::ofstream("name_twice.accounts") << "alice a Alice\nalice b Bob\n";
@@ -498,6 +500,16 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         {Host() + " --events .", 2, "--events: cannot read . (Is a directory)"},
         {Host() + " --events tap.events", 2, "--events: tap.events:1: tap needs a name"},
         {Host() + " --events late.events", 2, "--events: late.events:1: FRAME takes 0 to 100000000"},
+        {Host() + " --events matched.events", 2, "--events: matched.events:2: wait needs milliseconds (0 to 60000)"},
+        {Host() + " --events mismatched.events", 2,
+         "--events: mismatched.events:1: expected FRAME KIND or match FRAME KIND"},
+        {Host() + " --window --opengl --window-position 10", 2,
+         "--window-position takes X,Y in pixels of the display, each from -16384 to 16384 (for example 0,0), not "
+         "\"10\""},
+        {Host() + " --window-position 10,10", 2, "--window-position needs --window or --game-window"},
+        {Host() + " --match-screenshot match.png", 2, "--match-screenshot needs --opengl"},
+        {Host() + " --opengl --match-screenshot no-such-folder/match.png", 2,
+         "--match-screenshot: cannot write into no-such-folder"},
         {Host() + " --game-window --window-size 1280", 2, "--window-size takes WIDTHxHEIGHT"},
         {Host() + " --window-size 1280x768", 2, "--window-size needs --game-window"},
         {Host() + " --screenshot shot.png", 2, "--screenshot needs --opengl"},

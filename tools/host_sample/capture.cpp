@@ -13,7 +13,7 @@ bool Capturing(const HostCapture& capture) { return !capture.events.empty() || !
 
 }  // namespace
 
-void BeforeFrame(HostCapture& capture, int frame) {
+void BeforeFrame(HostCapture& capture, int frame, bool matchOn) {
   if (!Capturing(capture)) return;
   capture.pumped = frame;
   if (capture.shownAt < 0 &&
@@ -27,7 +27,11 @@ void BeforeFrame(HostCapture& capture, int frame) {
     if (!capture.events.empty()) FocusWindow(FirstWindow());
   }
   if (capture.shownAt >= 0 && !capture.events.empty())
-    DeliverScriptedInput(capture.events, frame - capture.shownAt, FirstWindow());
+    DeliverScriptedInput(capture.events, frame - capture.shownAt, FirstWindow(), false);
+  if (matchOn && !capture.matchOn) capture.matchStartedAt = frame;
+  capture.matchOn = matchOn;
+  if (capture.matchStartedAt >= 0 && !capture.events.empty())
+    DeliverScriptedInput(capture.events, frame - capture.matchStartedAt, FirstWindow(), true);
 }
 
 bool WaitingForPicture(const HostCapture& capture) {

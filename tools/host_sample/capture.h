@@ -24,11 +24,14 @@ struct HostCapture {
   int shownAt = -1;  // the pumped frame whose picture first reached the window
   bool pictureSeen = false;  // false when shownAt is where the wait gave up
   int pumped = 0;
+  int matchStartedAt = -1;  // the pumped frame in which the latest match began
+  bool matchOn = false;     // in the frame before
 };
 
 // Before the library's update of pumped frame `frame`: that frame's
-// scripted input.
-void BeforeFrame(HostCapture& capture, int frame);
+// scripted input, and the input of that frame counted from the start of
+// the latest match (`matchOn`: the game's state is 3).
+void BeforeFrame(HostCapture& capture, int frame, bool matchOn);
 // Frames pumped before the picture showed, which --frames does not count
 // (a window that never shows stops the wait after some 600 frames).
 int FramesBeforePicture(const HostCapture& capture);

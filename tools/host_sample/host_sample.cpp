@@ -162,6 +162,8 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
   capture.shownAt = -1;
   capture.pictureSeen = false;
   capture.pumped = 0;
+  capture.matchStartedAt = -1;
+  capture.matchOn = false;
   int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
   std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
   if (onDisplay && ownWindow) PlaceWindow(FirstWindow(), config);
@@ -174,7 +176,7 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
   bool quit = false;
   for (; (untilClosed || frames < config.frames + FramesBeforePicture(capture)) && !quit && !gStopSignal; ++frames) {
     const uint32_t started = SDL_GetTicks();
-    BeforeFrame(capture, frames);
+    BeforeFrame(capture, frames, zarn.state == zarn::kStateMatchRunning);
     // Counted as --frames counts them: from the first picture when waiting
     // for one, so the pause comes at the same picture every run.
     if (frames - FramesBeforePicture(capture) == pauseAt) {

@@ -15,9 +15,15 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>* events, std:
   std::string kind;
   // --frames' own bound, so that a release a frame later stays a frame.
   constexpr int kLastFrame = 100000000;
+  ScriptedEvent e;
+  if (in >> std::ws && in.peek() == 'm') {
+    std::string word;
+    in >> word;
+    if (word != "match") return *why = "expected FRAME KIND or match FRAME KIND", false;
+    e.inMatch = true;
+  }
   if (!(in >> frame >> kind) || frame < 0) return *why = "expected FRAME KIND", false;
   if (frame > kLastFrame) return *why = "FRAME takes 0 to " + std::to_string(kLastFrame), false;
-  ScriptedEvent e;
   e.frame = frame;
   if (kind == "key" || kind == "tap" || kind == "keydown" || kind == "keyup") {
     std::string name;
@@ -109,9 +115,9 @@ void FocusWindow(uint32_t window) {
   SDL_PushEvent(&event);
 }
 
-void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window) {
+void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window, bool inMatch) {
   for (const ScriptedEvent& e : events) {
-    if (e.frame != frame) continue;
+    if (e.frame != frame || e.inMatch != inMatch) continue;
     SDL_Event event{};
     switch (e.kind) {
       case ScriptedEvent::Kind::kWait:

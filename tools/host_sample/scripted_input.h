@@ -20,6 +20,10 @@
 //   FRAME wait MS       sleeps MS milliseconds before that frame: the
 //                       library's own threads (the advertising kit's
 //                       deliveries) get the time a paced game gives them
+//   match FRAME ...     any of the above, FRAME counted from the frame in
+//                       which the latest match began (the game's state
+//                       3), in each match, also once it is over: what a
+//                       player does during a match and after it
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@ struct ScriptedEvent {
   int scancode = 0;
   int x = 0, y = 0;  // a point, or a size
   int milliseconds = 0;
+  bool inMatch = false;  // FRAME counts from the start of a match
 };
 
 // False, with a message naming the line, when the file cannot be read (and
@@ -44,6 +49,7 @@ bool ParseInputScript(const std::string& text, const std::string& name, std::vec
 
 // Tells the library that `window` gained the input focus.
 void FocusWindow(uint32_t window);
-// Pushes the events of `frame` into SDL's queue, addressed to `window`, and
-// sleeps for its waits, in the script's order.
-void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window);
+// Pushes the events of `frame` (of a match, with `inMatch`) into SDL's
+// queue, addressed to `window`, and sleeps for its waits, in the script's
+// order.
+void DeliverScriptedInput(const std::vector<ScriptedEvent>& events, int frame, uint32_t window, bool inMatch);

@@ -66,7 +66,7 @@ bool StartOnTheMainMenu(IVoro* voro) {
   click.frame = 1;
   events.push_back(click);
   for (int frame = 0; frame < 20; ++frame) {
-    DeliverScriptedInput(events, frame, window);
+    DeliverScriptedInput(events, frame, window, false);
     voro->Update();
   }
   // The main menu's frame script has told the splash adaptor that start was
