@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are not present yet.
 set -euo pipefail
+# Ctrl-C stops the check or the installation (apt-get and dpkg stop in order)
+# and the script with it.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 here=$(cd "$(dirname "$0")" && pwd)
 missing=()
 while read -r pkg; do

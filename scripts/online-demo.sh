@@ -12,6 +12,9 @@
 # hosts, logs and pictures go (default: build/online-demo).
 # One demo at a time in a demo folder (a lock file beside it): a second one
 # says so at once; one with a DEMO_DIR of its own runs beside it.
+# Ctrl-C (or SIGTERM) at any moment, the build's or the match's, stops every
+# program it started and the demo: "online demo: interrupted", exit code 130
+# (143 on SIGTERM).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 scripts="$top/scripts/online-demo"
@@ -25,7 +28,48 @@ if ! flock -n 8; then
     "or give this one a folder of its own: scripts/online-demo.sh BIN_DIR DEMO_DIR" >&2
   exit 1
 fi
-bin=$(cd "${1:-$("$top/scripts/sample-build.sh")}" && pwd)
+children=()
+stop_children() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+interrupted() {
+  trap - INT TERM
+  echo "online demo: interrupted" >&2
+  exit "$1"
+}
+trap stop_children EXIT
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
+# What a program's exit code says of a signal: one that stopped it (the
+# programs here exit 130 after SIGINT), or killed it outright, interrupts
+# the demo too, even where the demo's own trap was never called (a shell
+# that started it with SIGINT ignored).
+check_interrupted() {
+  local status=$1
+  (( status == 130 || status == 143 || (status > 128 && status != 255) )) && interrupted "$status"
+  return 0
+}
+# The same for a program PID that has ended already.
+check_ended() {
+  local pid=$1 status=0
+  kill -0 "$pid" 2>/dev/null && return 0
+  wait "$pid" || status=$?
+  check_interrupted "$status"
+}
+
+if [[ -n ${1:-} ]]; then
+  bin=$(cd "$1" && pwd)
+else
+  status=0
+  built=$("$top/scripts/sample-build.sh") || status=$?
+  check_interrupted "$status"
+  if (( status != 0 )); then
+    echo "online demo: the build failed (the lines above say why)" >&2
+    exit 1
+  fi
+  bin=$(cd "$built" && pwd)
+fi
 rm -rf "$demo"
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
@@ -37,14 +81,6 @@ for file in host_sample libzarnquib.so libpellnet.so; do
   ln "$bin/$file" "$demo/" 2>/dev/null || cp "$bin/$file" "$demo/"
 done
 ln -s "$bin/quibdata" "$demo/quibdata"
-
-children=()
-stop_children() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap stop_children EXIT
-trap 'echo "online demo: interrupted" >&2; exit 130' INT TERM
 
 # Waits until FILE holds TEXT or the process PID has ended; false after SECONDS.
 await() {
@@ -62,6 +98,7 @@ await() {
 pelld=$!
 children+=("$pelld")
 if ! await "$demo/pelld.out" "pelld listening on" "$pelld" 10; then
+  check_ended "$pelld"
   echo "online demo: pelld did not start:" >&2
   cat "$demo/pelld.out" "$demo/pelld.log" >&2
   exit 1
@@ -97,6 +134,7 @@ alice=$!
 children+=("$alice")
 # Bob joins the game her user is in, so he comes once it is there.
 if ! await "$demo/alice.log" "game created" "$alice" 180; then
+  check_ended "$alice"
   echo "alice:" && say alice
   echo "online demo: Alice made no game (see $demo/alice.log and $demo/pelld.log)" >&2
   exit 1
@@ -106,8 +144,14 @@ bob=$!
 children+=("$bob")
 # A host whose script failed a step, or stopped before its end, exits with 1.
 status=0
-wait "$alice" || status=1
-wait "$bob" || status=1
+code=0
+wait "$alice" || code=$?
+check_interrupted "$code"
+(( code == 0 )) || status=1
+code=0
+wait "$bob" || code=$?
+check_interrupted "$code"
+(( code == 0 )) || status=1
 echo "alice:"
 say alice
 echo "bob:"
@@ -118,7 +162,10 @@ if [[ $status != 0 ]]; then
 fi
 
 echo "carol: the results board"
-if ! host carol board.zqs; then
+code=0
+host carol board.zqs || code=$?
+check_interrupted "$code"
+if (( code != 0 )); then
   say carol
   echo "online demo: the board could not be read (see $demo/carol.log)" >&2
   exit 1
@@ -126,6 +173,8 @@ fi
 say carol
 
 kill -TERM "$pelld"
-wait "$pelld" || true
+code=0
+wait "$pelld" || code=$?
+(( code != 130 )) || interrupted 130
 sed -n '/^pelld: stopped/p' "$demo/pelld.out"
 echo "pictures: $demo/alice.png $demo/bob.png; logs: $demo/*.log"

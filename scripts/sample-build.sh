@@ -4,6 +4,10 @@
 # writes the sample data beside the host: what scripts/run.sh and
 # scripts/online-demo.sh run. Prints the folder of the programs.
 set -euo pipefail
+# Ctrl-C at any step stops it and this script (scripts/run.sh and
+# scripts/online-demo.sh, which run it, say so).
+trap 'exit 130' INT
+trap 'exit 143' TERM
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" >&2
 # ccache hits across checkouts in other folders (CI clones afresh).
