@@ -622,6 +622,30 @@ TEST(Pelld, NamesItsPeersAndSaysWhyItCannotListenAndHowItStopped) {
     close(good);
 }
 
+// Ctrl-C's SIGINT stops pelld as SIGTERM does, but as an interruption (exit
+// code 130), also when it comes while the accounts are being made, and when
+// the program that started pelld had it ignored.
+TEST(Pelld, ACtrlCAtAnyMomentStopsItWithTheInterruptedCode) {
+    {
+        std::ofstream many("many.accounts");
+        for (int i = 0; i < 20; ++i) many << "user" << i << " pw" << i << " Persona" << i << "\n";
+    }
+    Child running({ZQ_PELLD, "--port", "0", "--quiet"}, "pelld_sigint.log");
+    ASSERT_NE(ListeningPort(running), 0u) << running.Output();
+    running.Signal(SIGINT);
+    EXPECT_EQ(running.Wait(20), 130) << running.Output();
+    EXPECT_NE(running.Output().find("pelld: stopped on SIGINT; 0 sessions closed"), std::string::npos)
+        << running.Output();
+    // Started as a shell starts a program in the background, SIGINT ignored;
+    // interrupted while it makes its accounts or as it starts to listen.
+    const Ran ignored = RunProgram("(trap '' INT; " + std::string(ZQ_PELLD) +
+                                       " --port 0 --accounts many.accounts & pid=$!; sleep 0.2; kill -INT $pid; "
+                                       "wait $pid)",
+                                   "pelld_sigint_ignored");
+    EXPECT_EQ(ignored.status, 130) << ignored.output;
+    EXPECT_NE(ignored.output.find("pelld: stopped on SIGINT"), std::string::npos) << ignored.output;
+}
+
 // The library's own notes (start-up steps, the stage) show from verbosity 1,
 // the generated shader code from 2; by default neither does.
 TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {

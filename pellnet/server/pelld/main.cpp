@@ -1,5 +1,6 @@
 // pelld: runs the lobby server on 127.0.0.1 until SIGINT or SIGTERM, then
-// says how many sessions it closed. `pelld --help` lists the options.
+// says how many sessions it closed and exits (with 130 after Ctrl-C's
+// SIGINT, 0 after SIGTERM). `pelld --help` lists the options.
 // --accounts reads the accounts to create at start (accounts_file.h: one a
 // line, "NAME PASSWORD PERSONA"). --files serves each file of DIR by its
 // name as a server file ('news'), such as the clients' configuration
@@ -117,7 +118,7 @@ struct Arguments {
 void PrintUsage(FILE* out) {
     fprintf(out,
             "usage: pelld [OPTION]...\n"
-            "The lobby server on 127.0.0.1: serves sample hosts until SIGINT (Ctrl-C) or SIGTERM.\n\n"
+            "The lobby server on 127.0.0.1: serves sample hosts until SIGINT (Ctrl-C; exit code 130) or SIGTERM (0).\n\n"
             "  --port N           the port to listen on, 0 to 65535 (default 0: a free one, printed)\n"
             "  --accounts FILE    create the accounts of FILE at start: one a line, NAME PASSWORD PERSONA\n"
             "                     separated by blanks (so none holds one); names and passwords of at most\n"
@@ -165,9 +166,29 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
     return 0;
 }
 
+// SIGINT or SIGTERM when one of `signals` (blocked) is pending, else 0.
+int Pending(const sigset_t& signals) {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    for (const int candidate : {SIGINT, SIGTERM})
+        if (sigismember(&signals, candidate) && sigismember(&pending, candidate)) return candidate;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Signals are taken by sigwait below, never by a handler on the server
+    // thread; blocked first, so that a Ctrl-C while the arguments and the
+    // accounts are read is taken as well, and with their default action
+    // back, should the program starting pelld have had them ignored.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     Arguments arguments;
     if (const int parsed = ParseArguments(argc, argv, &arguments); parsed != 0) {
         if (parsed == 1) PrintUsage(stdout);
@@ -179,13 +200,6 @@ int main(int argc, char** argv) {
     options.resultsBook = true;
     if (!arguments.quiet) options.log = [](const char* line) { fputs(line, stderr); };
 
-    // Signals are taken by sigwait below, never by a handler on the server thread.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     pelld::LobbyServer server(options);
     for (const pelld::AccountLine& account : accounts) {
         if (!server.Accounts().Add(account.name, account.password, account.persona)) {
@@ -193,6 +207,11 @@ int main(int argc, char** argv) {
                     arguments.accountsFile, account.line, account.name.c_str());
             return 1;
         }
+    }
+    // A signal that came while the accounts were made: no server starts.
+    if (int pending = Pending(signals); pending != 0) {
+        printf("pelld: stopped on %s before it started\n", pending == SIGINT ? "SIGINT" : "SIGTERM");
+        return pending == SIGINT ? 130 : 0;
     }
     if (!server.Start()) {
         fprintf(stderr, "pelld: cannot listen on 127.0.0.1:%u: %s\n", unsigned(options.port),
@@ -208,5 +227,6 @@ int main(int argc, char** argv) {
     const int closed = int(server.ClosedAtStop());
     printf("pelld: stopped on %s; %d session%s closed\n", signal == SIGINT ? "SIGINT" : "SIGTERM", closed,
            closed == 1 ? "" : "s");
-    return 0;
+    // SIGTERM is the ordinary stop; Ctrl-C's SIGINT an interruption.
+    return signal == SIGINT ? 130 : 0;
 }
