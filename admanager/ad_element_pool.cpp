@@ -86,7 +86,8 @@ void AdElementPool::FollowState(int32_t managerState) {
     const bool fell = s_iFollowedState > 2 && managerState < 3;
     for (uint32_t i = 0; i < m_uCount; ++i) {
         if (!m_pEntries[i].bInUse) continue;
-        if (rose) m_pEntries[i].pElement->Connect();
+        // One connected at its creation (the manager already up) stays so.
+        if (rose && !m_pEntries[i].pElement->IsConnected()) m_pEntries[i].pElement->Connect();
         if (fell) m_pEntries[i].pElement->Disconnect();
     }
     s_iFollowedState = managerState;

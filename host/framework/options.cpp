@@ -1,5 +1,6 @@
 #include "host/framework/options.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "engine/core/random/random_generator.h"
 #include "engine/filesys/file_stream.h"
 #include "pellnet/tagfield.h"
+#include "platform/debug/debug_output.h"
 #include "platform/process/process_paths.h"
 
 namespace Voro {
@@ -20,6 +22,22 @@ char* gText = nullptr;
 const char* gTestText = nullptr;
 
 const char* Field(const char* key) { return TagFieldFind(Options::GetText(), key); }
+
+// A value of the file that does not read as its key's kind is said once a
+// read, with what stands instead: the file is a person's, and a typo must
+// not pass as the default in silence. The value shows clean: each byte
+// outside printable ASCII as '?'.
+void SayUnreadable(const char* key, const char* value, const char* kind, const char* instead) {
+  char clean[64];
+  size_t n = 0;
+  for (; value[n] != '\0' && n + 1 < sizeof clean; ++n)
+    clean[n] = value[n] >= 0x20 && value[n] < 0x7F ? value[n] : '?';
+  clean[n] = '\0';
+  char line[256];
+  snprintf(line, sizeof line, "options: %s: %s=%s%s is %s; %s\n", kFileName, key, clean, value[n] ? "..." : "", kind,
+           instead);
+  platform::DebugOutput(line);
+}
 
 bool AllDigits(const char* text) {
   if (*text == '\0') return false;
@@ -73,9 +91,20 @@ void Options::ReadText(const char* key, char* buffer, uint32_t size, const char*
   TagFieldGetString(field, buffer, static_cast<int32_t>(size), defaultValue);
 }
 
-int32_t Options::ReadNumber(const char* key, int32_t defaultValue) {
+int32_t Options::ReadNumber(const char* key, int32_t defaultValue, int32_t low, int32_t high) {
   const char* field = Field(key);
-  return field != nullptr ? TagFieldGetNumber(field, defaultValue) : defaultValue;
+  if (field == nullptr) return defaultValue;
+  char value[kTextSize];
+  TagFieldGetString(field, value, sizeof value, "");
+  errno = 0;
+  char* end = nullptr;
+  const long number = strtol(value, &end, 10);
+  if (end != value && *end == '\0' && errno == 0 && number >= low && number <= high) return int32_t(number);
+  char kind[96], instead[64];
+  snprintf(kind, sizeof kind, "not a whole number from %d to %d", int(low), int(high));
+  snprintf(instead, sizeof instead, "the default %d stands", int(defaultValue));
+  SayUnreadable(key, value, kind, instead);
+  return defaultValue;
 }
 
 bool Options::ReadSwitch(const char* key, bool defaultValue) {
@@ -85,6 +114,8 @@ bool Options::ReadSwitch(const char* key, bool defaultValue) {
   TagFieldGetString(field, value, sizeof value, "");
   if (!strcasecmp(value, "1") || !strcasecmp(value, "true") || !strcasecmp(value, "yes")) return true;
   if (!strcasecmp(value, "0") || !strcasecmp(value, "false") || !strcasecmp(value, "no")) return false;
+  SayUnreadable(key, value, "none of 1, true, yes, 0, false, no",
+                defaultValue ? "the default (true) stands" : "the default (false) stands");
   return defaultValue;
 }
 
@@ -104,6 +135,8 @@ bool Options::ReadStartupSwitch(const char* name, bool defaultValue) {
     const float roll = static_cast<float>(qv::GetGlobalRandom32()) * 100.0f / 4294967296.0f;
     return roll <= percentage;
   }
+  SayUnreadable(key, value, "none of true, false, random or a percentage",
+                defaultValue ? "the default (true) stands" : "the default (false) stands");
   return defaultValue;
 }
 

@@ -4,6 +4,7 @@
 // Release; a missing file is an empty text, so every key takes its default.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace Voro {
@@ -24,11 +25,16 @@ class Options {
 
   // The value cut to size - 1 characters, else the default.
   static void ReadText(const char* key, char* buffer, uint32_t size, const char* defaultValue);
-  static int32_t ReadNumber(const char* key, int32_t defaultValue);
+  // Reading a value that is none of its kind (for a number: a whole
+  // decimal number within [low, high]) gives the default and says so in a
+  // line ("options: voro.ini: ServerPort=abc is not a whole number ...").
+  static int32_t ReadNumber(const char* key, int32_t defaultValue, int32_t low = INT32_MIN,
+                            int32_t high = INT32_MAX);
   // "1", "true", "yes" and "0", "false", "no" in any case; else the default.
   static bool ReadSwitch(const char* key, bool defaultValue);
   // The key "Startup_<name>": "true", "false", "random" (one random bit) or a
-  // percentage of starts that answer true; else the default.
+  // percentage of starts that answer true; else the default (an empty value
+  // is the default, in silence).
   static bool ReadStartupSwitch(const char* name, bool defaultValue);
 };
 

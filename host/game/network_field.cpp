@@ -380,6 +380,17 @@ void NetworkField::SayWhyItEnded() const {
     length += snprintf(line + length, sizeof line - size_t(length), "%s %s %u", i == 0 ? ":" : ",", player->GetName(),
                        player->m_uScore);
   }
+  // Who won, as the results count it: the player with the points to win,
+  // else, in a match of two, the one who stayed when the other vanished
+  // (whatever the score then).
+  if (m_pWinner != nullptr && length > 0 && size_t(length) < sizeof line) {
+    snprintf(line + length, sizeof line - size_t(length), "; %s won", m_pWinner->GetName());
+  } else if (m_VanishedName[0] != '\0' && players == 2 && length > 0 && size_t(length) < sizeof line) {
+    const Player* first = m_pInternalField->GetPlayer(0);
+    const Player* stayed = strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;
+    snprintf(line + length, sizeof line - size_t(length), "; %s won: %s vanished from it", stayed->GetName(),
+             m_VanishedName);
+  }
   platform::DebugOutput(line);
   platform::DebugOutput("\n");
 }
@@ -534,10 +545,19 @@ bool NetworkField::DepartedPeerVanished() {
   if (user == nullptr) return false;
   // A player who said "quit" left the match; any other departure is a
   // vanished player, whom the report marks.
-  for (uint32_t i = 0; i < m_uAttached; ++i)
-    if (m_Attached[i].user == user && m_Attached[i].player != nullptr && m_Attached[i].player->m_bQuit) return false;
+  const Player* player = nullptr;
+  for (uint32_t i = 0; i < m_uAttached; ++i) {
+    if (m_Attached[i].user != user || m_Attached[i].player == nullptr) continue;
+    if (m_Attached[i].player->m_bQuit) return false;
+    player = m_Attached[i].player;
+  }
   NoteVanishedPlayer(user->GetName());
+  KeepVanishedName(player);
   return true;
+}
+
+void NetworkField::KeepVanishedName(const Player* player) {
+  if (player != nullptr) snprintf(m_VanishedName, sizeof m_VanishedName, "%s", player->GetName());
 }
 
 void NetworkField::NoteSilentPlayerVanished() {
@@ -545,7 +565,10 @@ void NetworkField::NoteSilentPlayerVanished() {
   // the silence names nobody.
   if (m_pInternalField == nullptr || m_pInternalField->GetNumberOfPlayers() != 2) return;
   const Player* other = m_pInternalField->GetPlayer(m_uLocalPlayerId == 0 ? 1 : 0);
-  if (Quib::GameUser* user = GetSessionUser(other)) NoteVanishedPlayer(user->GetName());
+  if (Quib::GameUser* user = GetSessionUser(other)) {
+    NoteVanishedPlayer(user->GetName());
+    KeepVanishedName(other);
+  }
 }
 
 void NetworkField::ReplaceDepartedPlayer() {

@@ -136,6 +136,8 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void EndMatch(const char* reason);
   void SayWhyItEnded() const;
   void DisconnectAfterLeaving();
+  // The field's name of the player noted as vanished, for the end's line.
+  void KeepVanishedName(const Player* player);
   static constexpr uint32_t kMaxScoredPlayers = 2;  // the sides a report counts
 
   NormalField* m_pInternalField = nullptr;
@@ -159,6 +161,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   Attachment m_Attached[MAX_PLAYERS_OTP_GAME] = {};
   uint32_t m_uAttached = 0;
   int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
+  char m_VanishedName[32] = {};  // the vanished player's name on the field; empty: none
   uint64_t m_LeaveDisconnectMs = 0;  // when the local player's leaving cuts the peers' link; 0: not pending
 };
 

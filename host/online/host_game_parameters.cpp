@@ -56,7 +56,7 @@ void FillHostGameParameters(Quib::CoreGameParametersClient& p) {
   gConnectSecure = Options::ReadSwitch("ConnectSecure", gConnectSecure);
   ReadInto("ServerAddress", gServerAddress);
   const char* serverAddress = ChosenServerAddress();
-  gServerPort = Options::ReadNumber("ServerPort", gServerPort);
+  gServerPort = Options::ReadNumber("ServerPort", gServerPort, 1, 65535);
   ReadInto("LobbyVersion", gLobbyVersion);
   p.m_uFacadeParametersMaxExtentionCount = 5;
   ReadInto("ProductDisplayName", gProductDisplayName);

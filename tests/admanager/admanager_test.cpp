@@ -210,10 +210,13 @@ TEST_F(AdManagerTest, ConnectedOutsideAZoneAnElementConnectsAtOnce) {
     auto* element = static_cast<AdManager::AdElementConcrete*>(manager.FindAdElement("Test1"));
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(element->IsConnected());
-    // Entering the zone again makes the pool connect its elements: this one already is.
+    // Entering the zone again makes the pool connect its elements: this one
+    // already is, and stays so without a second connect (each visit to a
+    // screen with an ad would warn of one).
     manager.ZoneEnter("TestZone2");
     manager.Tick();
-    EXPECT_EQ(debug.Count("AdElementConcrete: Element [Test1] Already Connected!", 0), 1);
+    EXPECT_TRUE(element->IsConnected());
+    EXPECT_EQ(debug.Count("AdElementConcrete: Element [Test1] Already Connected!", 0), 0);
     // The kit serves nothing to an element that declines the download.
     EXPECT_TRUE(WaitFor([&] { return observer.completes.load() > 0; }));
     std::lock_guard<std::mutex> lock(observer.mutex);

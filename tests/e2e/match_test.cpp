@@ -397,6 +397,10 @@ TEST_P(OnlineMatchWithAVanishedPlayer, EndsTheMatchForTheOtherWhoIsNotRecordedAs
                                            "leaving)"
                                          : "NetworkField: the match ended (the peer";
     EXPECT_NE(survivor.Output().find(why), std::string::npos) << survivor.Output();
+    // Its line says who won: the survivor, as the board counts it.
+    const std::string won = std::string("; ") + (hostVanishes ? "Bob" : "Alice") + " won: " +
+                            (hostVanishes ? "Alice" : "Bob") + " vanished from it\n";
+    EXPECT_NE(survivor.Output().find(won), std::string::npos) << survivor.Output();
     EXPECT_NE(Steps(survivor).find(" submitted\n"), std::string::npos) << Steps(survivor);
     EXPECT_TRUE(m_Server->Running());
     // The vanished player reported nothing and its lobby session ended: the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "engine/core/random/random_generator.h"
 #include "host/framework/options.h"
@@ -29,6 +30,48 @@ TEST_F(OptionsTest, OnlyTheKeysPresentLeaveTheirDefaults) {
   char version[16];
   Options::ReadText("LobbyVersion", version, sizeof version, "PC/ZARN09");
   EXPECT_STREQ(version, "PC/ZARN09");
+}
+
+// A value that does not read as its key's kind leaves the default, and a
+// line says which key, what it read (cleaned) and what stands instead.
+TEST_F(OptionsTest, AValueOfTheWrongKindKeepsTheDefaultAndIsSaid) {
+  struct Case {
+    const char* text;
+    int32_t expected;
+    const char* said;  // "" when nothing is
+  } cases[] = {
+      {"ServerPort=30441", 30441, ""},
+      {"ServerPort=abc", 30440, "options: voro.ini: ServerPort=abc is not a whole number from 1 to 65535; the default 30440 stands"},
+      {"ServerPort=3044x", 30440, "ServerPort=3044x is not a whole number"},
+      {"ServerPort=70000", 30440, "ServerPort=70000 is not a whole number from 1 to 65535"},
+      {"ServerPort=0", 30440, "ServerPort=0 is not"},
+      {"ServerPort=99999999999999999999", 30440, "is not a whole number"},
+      {"ServerPort=\x01\x7f", 30440, "ServerPort=?? is not"},
+  };
+  for (const Case& c : cases) {
+    Use(c.text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Options::ReadNumber("ServerPort", 30440, 1, 65535), c.expected) << c.text;
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    if (c.said[0] == '\0')
+      EXPECT_EQ(said, "") << c.text;
+    else
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.text << "\n" << said;
+  }
+  for (const auto& [text, key, said] :
+       {std::tuple{"Asserts=maybe", "Asserts", "options: voro.ini: Asserts=maybe is none of 1, true, yes, 0, false, no; "
+                                               "the default (true) stands"},
+        std::tuple{"Startup_Music=often", "Startup_Music", "Startup_Music=often is none of true, false, random"}}) {
+    Use(text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool value = std::string(key) == "Asserts" ? Options::ReadSwitch(key, true)
+                                                      : Options::ReadStartupSwitch("Music", true);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(value) << text;
+    EXPECT_NE(out.find(said), std::string::npos) << text << "\n" << out;
+  }
 }
 
 TEST_F(OptionsTest, TextsAreCutToTheirBuffers) {

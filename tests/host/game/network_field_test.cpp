@@ -423,6 +423,8 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   EXPECT_NE(said.find("NetworkField: the match ended (the host's link closed without a word of leaving)"),
             std::string::npos)
       << said;
+  // The joiner's line says who won: the one who stayed.
+  EXPECT_NE(said.find(" won: Bob vanished from it\n"), std::string::npos) << said;
   char vanished[32] = {};
   EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
   EXPECT_STREQ(vanished, "Bob");
