@@ -53,8 +53,14 @@ bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySigna
 }
 
 bool ReadFieldView(void* library, VoroFieldView* view) {
-  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
-  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  // Looked up once: the host asks after every frame.
+  static void* lookedUpIn = nullptr;
+  static IVoroTestTools* tools = nullptr;
+  if (lookedUpIn != library) {
+    auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+    tools = entry != nullptr ? entry() : nullptr;
+    lookedUpIn = library;
+  }
   if (tools == nullptr) return false;
   tools->GetFieldView(view);
   return true;
