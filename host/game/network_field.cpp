@@ -380,11 +380,16 @@ void NetworkField::SayWhyItEnded() const {
     length += snprintf(line + length, sizeof line - size_t(length), "%s %s %u", i == 0 ? ":" : ",", player->GetName(),
                        player->m_uScore);
   }
-  // Who won, as the results count it: the player with the points to win,
-  // else, in a match of two, the one who stayed when the other vanished
-  // (whatever the score then).
-  if (m_pWinner != nullptr && length > 0 && size_t(length) < sizeof line) {
-    snprintf(line + length, sizeof line - size_t(length), "; %s won", m_pWinner->GetName());
+  // Who won, as the results count it: the player with the points to win
+  // (a joiner learns the end from the host, and sees the points), else, in
+  // a match of two, the one who stayed when the other vanished (whatever the
+  // score then).
+  const Player* winner = m_pWinner;
+  const uint32_t points = m_pInternalField != nullptr ? m_pInternalField->GetPointsToWin() : 0;
+  for (uint32_t i = 0; winner == nullptr && points != 0 && i < players; ++i)
+    if (m_pInternalField->GetPlayer(i)->m_uScore >= points) winner = m_pInternalField->GetPlayer(i);
+  if (winner != nullptr && length > 0 && size_t(length) < sizeof line) {
+    snprintf(line + length, sizeof line - size_t(length), "; %s won", winner->GetName());
   } else if (m_VanishedName[0] != '\0' && players == 2 && length > 0 && size_t(length) < sizeof line) {
     const Player* first = m_pInternalField->GetPlayer(0);
     const Player* stayed = strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;

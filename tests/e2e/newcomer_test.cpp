@@ -699,10 +699,11 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     const std::string alice = ReadWholeFile("online_demo.run/alice.log");
     const std::string bob = ReadWholeFile("online_demo.run/bob.log");
-    EXPECT_NE(alice.find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0"),
+    EXPECT_NE(alice.find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0; Alice won\n"),
               std::string::npos)
         << alice;
-    EXPECT_NE(bob.find("NetworkField: the match ended (the host ended it: a player reached the points to win)"),
+    EXPECT_NE(bob.find("NetworkField: the match ended (the host ended it: a player reached the points to win): "
+                       "Alice 3, Bob 0; Alice won\n"),
               std::string::npos)
         << bob;
     // Each player's last picture is the match screen with the final score

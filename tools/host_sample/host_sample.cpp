@@ -284,7 +284,8 @@ int main(int argc, char** argv) {
   if (config.frames < 0 && !onDisplay && config.script.empty()) config.frames = kHeadlessFrames;
   if (config.frames < 0 && !onDisplay) ExitWithScript(handle, config);
   if (config.frames < 0)
-    std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button)"
+    std::printf("host: running until %s\n", onDisplay ? "the window is closed (Escape or its close button; Escape "
+                                                         "during a match leaves the match, a second closes the window)"
                                                        : "the script ends or quits");
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
