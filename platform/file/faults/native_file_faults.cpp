@@ -32,6 +32,7 @@ bool StrikesAt(NativeFileFault fault, Strike strike, NativeFileSite site) {
         case NativeFileFault::kShortRead:
         case NativeFileFault::kReadError: return strike == Strike::kCall && site == NativeFileSite::kRead;
         case NativeFileFault::kFlushError: return strike == Strike::kCall && site == NativeFileSite::kFlush;
+        case NativeFileFault::kCloseError: return strike == Strike::kCall && site == NativeFileSite::kClose;
         case NativeFileFault::kRenameError: return strike == Strike::kCall && site == NativeFileSite::kRename;
         case NativeFileFault::kDirectorySyncError:
             return strike == Strike::kCall && site == NativeFileSite::kSyncDirectory;
