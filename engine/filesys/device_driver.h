@@ -60,6 +60,13 @@ class DeviceDriver {
     virtual uint64_t QueryLocation(void* driverHandle) { return 0; }
     // Bytes per read piece; -1 for no preference.
     virtual int GetOptimalReadSize() { return -1; }
+    // How a whole-file save ended.
+    enum class SaveResult { kNotCreated, kFailed, kSaved };
+    // Replaces the file at `path` by `size` bytes of `data`, the old file
+    // staying whole until the new one is complete on the storage.
+    // kNotCreated when the file cannot be made here, nothing touched; a
+    // driver that writes no files answers that.
+    virtual SaveResult Save(const char* path, const void* data, uint64_t size) { return SaveResult::kNotCreated; }
     virtual bool Delete(const char* path) { return false; }
     virtual bool Rename(const char* oldPath, const char* newPath) { return false; }
     // `searchPath` ends in a name pattern; null when nothing matches.

@@ -131,6 +131,14 @@ bool PCFileDeviceDriver::Resize(void* driverHandle, uint64_t size) {
     return platform::ResizeNativeFile(file->descriptor, size);
 }
 
+DeviceDriver::SaveResult PCFileDeviceDriver::Save(const char* path, const void* data, uint64_t size) {
+    char hostPath[kHostPathSize];
+    if (!ToHostPath(path, hostPath, sizeof(hostPath))) return SaveResult::kNotCreated;
+    bool created = false;
+    if (platform::SaveNativeFileReplacing(hostPath, data, size, &created)) return SaveResult::kSaved;
+    return created ? SaveResult::kFailed : SaveResult::kNotCreated;
+}
+
 bool PCFileDeviceDriver::Delete(const char* path) {
     char hostPath[kHostPathSize];
     return ToHostPath(path, hostPath, sizeof(hostPath)) && platform::DeleteNativeFile(hostPath);

@@ -27,6 +27,8 @@ class PCFileDeviceDriver : public DeviceDriver {
                   void* parentHandle) override;
     uint64_t GetSize(void* driverHandle) override;
     bool Resize(void* driverHandle, uint64_t size) override;
+    // Through the host's one replacing save (SaveNativeFileReplacing).
+    SaveResult Save(const char* path, const void* data, uint64_t size) override;
     bool Delete(const char* path) override;
     bool Rename(const char* oldPath, const char* newPath) override;
     void* FindFirst(const char* searchPath, FindData* findData) override;
