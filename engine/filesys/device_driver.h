@@ -41,6 +41,13 @@ class DeviceDriver {
     virtual void Shutdown() {}
     virtual void* Open(const char* path, uint32_t openFlags, void** parentHandle) = 0;
     virtual void Close(void* driverHandle) = 0;
+    // Close with the storage's answer: false when it reported an error on
+    // the file as it let it go (a write it could not keep). A driver with no
+    // such answer closes and says true.
+    virtual bool CloseChecked(void* driverHandle) {
+        Close(driverHandle);
+        return true;
+    }
     // Bytes read, or kIOFailed.
     virtual int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                          void* parentHandle) = 0;

@@ -75,12 +75,15 @@ void* PCFileDeviceDriver::Open(const char* path, uint32_t openFlags, void** pare
     return new (memory) OpenFile{descriptor, 0, size, true};
 }
 
-void PCFileDeviceDriver::Close(void* driverHandle) {
+void PCFileDeviceDriver::Close(void* driverHandle) { CloseChecked(driverHandle); }
+
+bool PCFileDeviceDriver::CloseChecked(void* driverHandle) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
-    if (file == nullptr) return;
-    platform::CloseNativeFile(file->descriptor);
+    if (file == nullptr) return true;
+    const bool closed = platform::CloseNativeFile(file->descriptor);
     file->~OpenFile();
     Manager::Free(file);
+    return closed;
 }
 
 bool PCFileDeviceDriver::Flush(void* driverHandle) {

@@ -18,6 +18,7 @@ class PCFileDeviceDriver : public DeviceDriver {
 
     void* Open(const char* path, uint32_t openFlags, void** parentHandle) override;
     void Close(void* driverHandle) override;
+    bool CloseChecked(void* driverHandle) override;
     bool Flush(void* driverHandle) override;
     int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                  void* parentHandle) override;
