@@ -17,7 +17,9 @@ class PCFileDeviceDriver : public DeviceDriver {
     explicit PCFileDeviceDriver(const char* deviceName, const char* root = nullptr);
 
     void* Open(const char* path, uint32_t openFlags, void** parentHandle) override;
-    void Close(void* driverHandle) override;
+    // Closes through CloseChecked, which the file system calls: a driver
+    // built on this one changes closing there.
+    void Close(void* driverHandle) final;
     bool CloseChecked(void* driverHandle) override;
     bool Flush(void* driverHandle) override;
     int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
