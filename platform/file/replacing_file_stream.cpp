@@ -55,6 +55,18 @@ ssize_t ReplacingFileStream::WriteThrough(void* cookie, const char* buffer, size
     return static_cast<ssize_t>(done);
 }
 
+// A writer may go back to fill in a header once it knows the sizes.
+int ReplacingFileStream::SeekThrough(void* cookie, off64_t* offset, int whence) {
+    ReplacingFileStream* self = static_cast<ReplacingFileStream*>(cookie);
+    const NativeSeekOrigin origin = whence == SEEK_SET   ? NativeSeekOrigin::kBegin
+                                    : whence == SEEK_END ? NativeSeekOrigin::kEnd
+                                                         : NativeSeekOrigin::kCurrent;
+    const int64_t position = SeekNativeFile(self->mFile, *offset, origin);
+    if (position < 0) return -1;
+    *offset = position;
+    return 0;
+}
+
 bool ReplacingFileStream::Open(const char* path) {
     Abandon();
     if (path == nullptr || path[0] == '\0') return false;
@@ -64,6 +76,7 @@ bool ReplacingFileStream::Open(const char* path) {
     if (mFile < 0) return false;
     cookie_io_functions_t io = {};
     io.write = &ReplacingFileStream::WriteThrough;
+    io.seek = &ReplacingFileStream::SeekThrough;
     mStream = fopencookie(this, "w", io);
     mFailed = false;
     if (mStream == nullptr) {
@@ -83,12 +96,21 @@ bool ReplacingFileStream::CloseStream() {
     return ok && !mFailed;
 }
 
+// A finished stream keeps no memory, so an owner whose destructor never
+// runs (a plug-in in its system's memory) loses none.
+void ReplacingFileStream::ReleasePaths() {
+    std::string().swap(mPath);
+    std::string().swap(mTemporary);
+}
+
 bool ReplacingFileStream::Commit() {
     if (mFile < 0) return false;
     const bool written = CloseStream();
     const int file = mFile;
     mFile = -1;
-    return CommitReplacing(written, file, mTemporary.c_str(), mPath.c_str());
+    const bool committed = CommitReplacing(written, file, mTemporary.c_str(), mPath.c_str());
+    ReleasePaths();
+    return committed;
 }
 
 void ReplacingFileStream::Abandon() {
@@ -97,6 +119,7 @@ void ReplacingFileStream::Abandon() {
     CloseNativeFile(mFile);
     mFile = -1;
     unlink(mTemporary.c_str());
+    ReleasePaths();
 }
 
 bool SaveNativeFileReplacing(const char* path, const void* data, uint64_t size, bool* created) {

@@ -631,6 +631,20 @@ int32_t ProductUpdateDeployStrategy::Process() {
 }
 
 namespace {
+// Makes the bytes of a written file reach the storage: a download or a
+// patch result is closed unflushed, and must not take an installed file's
+// place before it is on the disk.
+bool FlushToStorage(const char* path) {
+    fs::AsyncOp op;
+    op.Open(path, fs::FOPEN_WRITE);
+    fs::Handle* handle = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE ? op.GetResultHandle() : nullptr;
+    if (handle == nullptr) return false;
+    op.Flush(handle);
+    const bool flushed = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE;
+    op.Close(handle);
+    return op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && flushed;
+}
+
 // A name beside `destination` that no file holds: where the installed file
 // waits while the new one moves into its place.
 bool PickAsideName(const char* destination, char* aside, size_t size) {
@@ -675,6 +689,10 @@ bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
     if (ok && !fs::Exists(file.unpackedFile)) {
         m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, source file [%s] does not exist.",
                             file.unpackedFile, destination, file.unpackedFile);
+        ok = false;
+    }
+    if (ok && !FlushToStorage(file.unpackedFile)) {
+        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not flush [%s] to the disk", file.unpackedFile);
         ok = false;
     }
     // The installed file is moved aside under a name nothing else holds, the
