@@ -25,6 +25,7 @@
 #include "engine/filesys/pc_driver.h"
 #include "engine/filesys/queries.h"
 #include "engine/graphics/dev_caps_manager.h"
+#include "engine/graphics/shaders/shader_text.h"
 #include "kodb/engine/io/ext_io_callback.h"
 #include "platform/d3d9/d3d9_format.h"
 #include "platform/file/faults/native_file_crash.h"
@@ -79,6 +80,7 @@ class SaversTest : public kodbtest::EngineTest {
         ASSERT_NE(fs::Manager::CreateInstance(options), nullptr);
         driver_ = new fs::PCFileDeviceDriver("T:", drive_.c_str());
         ASSERT_NE(fs::Manager::PeekInstance()->RegisterDevice(driver_), nullptr);
+        ready_ = true;
     }
     void TearDown() override {
         platform::DisarmNativeFileFault();
@@ -125,6 +127,7 @@ class SaversTest : public kodbtest::EngineTest {
     std::string drive_;
     kodbtest::HeapAllocator heap_;
     fs::PCFileDeviceDriver* driver_ = nullptr;
+    bool ready_ = false;  // the tree and the file system are set up
 };
 
 // The caps record carries the content in its adapter description, cut to
@@ -185,10 +188,16 @@ const Saver kSavers[] = {
          qv::graphics::DeviceInfo& info = qv::graphics::DevCapsManager::GetDeviceInfo();
          info = {};
          if (!qv::graphics::DevCapsManager::LoadDevCaps(t.HostFile().c_str())) return "refused";
-         const std::string text = info.adapterDescription;
-         // Each version loads back as the content it was saved from.
-         return text == CapsText(kOld) ? kOld : text == CapsText(kNew) ? kNew : text;
+         return std::string(info.adapterDescription);
      }},
+    {"shader dump",
+     [](SaversTest& t, const std::string& content) {
+         // The dump indents lines by their braces: the content as lines.
+         std::string text;
+         for (size_t at = 0; at < content.size(); at += 60) text += content.substr(at, 60) + "\n";
+         return qv::graphics::D3D9DumpShaderToFile(text.c_str(), t.HostFile().c_str());
+     },
+     [](SaversTest& t) { return t.ReadHost(t.HostFile()); }},
     {"database file",
      [](SaversTest& t, const std::string& content) {
          Vy::Kodb::Table* people = t.Db()->FindTable(kPeople);
@@ -211,7 +220,7 @@ const Saver kSavers[] = {
          Vy::Kodb::Table* people = loaded ? copy->FindTable(kPeople) : nullptr;
          const bool whole = people != nullptr && people->mNextRow == 1;
          if (copy != nullptr) copy->Destroy();
-         return whole ? kNew : "refused";
+         return whole ? "the database" : "refused";
      },
      false},
 };
@@ -225,8 +234,23 @@ std::string NameOf(const testing::TestParamInfo<size_t>& info) {
 
 class SaverTrials : public SaversTest, public testing::WithParamInterface<size_t> {
   protected:
+    void SetUp() override {
+        SaversTest::SetUp();
+        if (!ready_) return;
+        // What the loader makes of each version saved without trouble.
+        ASSERT_TRUE(Reset());
+        ASSERT_TRUE(S().save(*this, kNew));
+        newVersion_ = S().load(*this);
+        ASSERT_TRUE(Reset());
+        if (S().replaces) {
+            ASSERT_TRUE(S().save(*this, kOld));
+            oldVersion_ = S().load(*this);
+        }
+        ASSERT_NE(oldVersion_, newVersion_);
+    }
     const Saver& S() const { return kSavers[GetParam()]; }
-    Version Old() const { return S().replaces ? Version(kOld) : std::nullopt; }
+    const Version& Old() const { return oldVersion_; }
+    const Version& New() const { return newVersion_; }
     // The tree with the old version saved, nothing else.
     void StartFromOld() {
         ASSERT_TRUE(Reset());
@@ -235,12 +259,15 @@ class SaverTrials : public SaversTest, public testing::WithParamInterface<size_t
         }
         ASSERT_EQ(S().load(*this), Old());
     }
-    static std::string Describe(const Version& version) {
+    std::string Describe(const Version& version) const {
+        if (version == oldVersion_) return "the old version";
+        if (version == newVersion_) return "the new version";
         if (!version) return "no file";
-        if (*version == kOld) return "the old version";
-        if (*version == kNew) return "the new version";
         return "something else (" + std::to_string(version->size()) + " bytes)";
     }
+
+    Version oldVersion_;  // nothing: the saver only creates its file
+    Version newVersion_;
 };
 
 TEST_P(SaverTrials, ACrashAtAnyFileStepLeavesTheOldOrTheNewVersion) {
@@ -264,9 +291,9 @@ TEST_P(SaverTrials, ACrashAtAnyFileStepLeavesTheOldOrTheNewVersion) {
             ASSERT_TRUE(crash.Restore());
         }
         const Version loaded = S().load(*this);
-        EXPECT_TRUE(loaded == Old() || loaded == kNew) << Describe(loaded);
+        EXPECT_TRUE(loaded == Old() || loaded == New()) << Describe(loaded);
         sawOld = sawOld || loaded == Old();
-        sawNew = sawNew || loaded == kNew;
+        sawNew = sawNew || loaded == New();
     }
     EXPECT_TRUE(sawOld && sawNew) << "the crashes fell before and after the save took effect";
 }
@@ -298,10 +325,10 @@ TEST_P(SaverTrials, EveryPlantedFaultIsReportedAndLeavesTheOldVersion) {
             const Version loaded = S().load(*this);
             EXPECT_TRUE(Temporaries().empty()) << Temporaries().front();
             if (hits == 0) {
-                EXPECT_EQ(Describe(loaded), Describe(kNew));
+                EXPECT_EQ(Describe(loaded), Describe(New()));
                 break;
             }
-            if (fault == NativeFileFault::kDirectorySyncError && loaded == kNew) continue;
+            if (fault == NativeFileFault::kDirectorySyncError && loaded == New()) continue;
             EXPECT_EQ(Describe(loaded), Describe(Old()));
         }
         EXPECT_GT(call, 1u) << "the saver never reached fault " << int(fault);
@@ -360,6 +387,7 @@ class FullFileSystemTrials : public SaverTrials {
 
 TEST_P(FullFileSystemTrials, ASaveThatDoesNotFitFailsAndTheOldVersionStaysWhole) {
     if (!mounted_) GTEST_SKIP() << skipReason_;
+    ASSERT_TRUE(ready_);
     zqtest::DispatchCapture capture;
     for (size_t room : {size_t(0), size_t(8192)}) {
         SCOPED_TRACE("room " + std::to_string(room));
@@ -371,7 +399,7 @@ TEST_P(FullFileSystemTrials, ASaveThatDoesNotFitFailsAndTheOldVersionStaysWhole)
         if (room == 0 || S().replaces) {
             EXPECT_FALSE(saved) << "the new version does not fit";
         }
-        EXPECT_EQ(Describe(S().load(*this)), Describe(saved ? Version(kNew) : Old()));
+        EXPECT_EQ(Describe(S().load(*this)), Describe(saved ? New() : Old()));
         EXPECT_TRUE(Temporaries().empty()) << Temporaries().front();
     }
 }
