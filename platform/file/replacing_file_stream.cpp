@@ -73,7 +73,10 @@ bool ReplacingFileStream::Open(const char* path) {
     mPath = path;
     mTemporary = mPath + kTemporarySuffix;
     mFile = OpenTemporary(mTemporary.c_str());
-    if (mFile < 0) return false;
+    if (mFile < 0) {
+        ReleasePaths();
+        return false;
+    }
     cookie_io_functions_t io = {};
     io.write = &ReplacingFileStream::WriteThrough;
     io.seek = &ReplacingFileStream::SeekThrough;
