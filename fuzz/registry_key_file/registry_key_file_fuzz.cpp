@@ -15,14 +15,23 @@
 
 namespace {
 
+// The process's own registry root, removed when the process ends.
+char gRoot[] = "/tmp/zq_registry_fuzz_XXXXXX";
+
+void RemoveRoot() {
+    unlink((std::string(gRoot) + "/K.key").c_str());
+    unlink((std::string(gRoot) + "/K.key.tmp").c_str());
+    rmdir(gRoot);
+}
+
 std::string Root() {
-    static const std::string root = [] {
-        char pattern[] = "/tmp/zq_registry_fuzz_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) abort();
-        setenv("ZQ_REGISTRY_ROOT", pattern, 1);
-        return std::string(pattern);
+    static const bool made = [] {
+        if (mkdtemp(gRoot) == nullptr) abort();
+        setenv("ZQ_REGISTRY_ROOT", gRoot, 1);
+        std::atexit(RemoveRoot);
+        return true;
     }();
-    return root;
+    return made ? gRoot : "";
 }
 
 std::string ReadAll(const std::string& path) {

@@ -239,7 +239,8 @@ bool RegistryKey::ReadBinary(const char* name, void* data, size_t size) const {
   uint8_t* out = static_cast<uint8_t*>(data);
   std::memset(out, 0, size);
   if (v->binary) {
-    std::memcpy(out, v->bytes.data(), v->bytes.size() < size ? v->bytes.size() : size);
+    const size_t stored = v->bytes.size() < size ? v->bytes.size() : size;
+    if (stored != 0) std::memcpy(out, v->bytes.data(), stored);  // an empty value has no bytes to copy from
   } else {
     for (size_t i = 0; i < 4 && i < size; ++i) out[i] = static_cast<uint8_t>(v->dword >> (8 * i));
   }

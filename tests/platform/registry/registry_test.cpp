@@ -113,7 +113,7 @@ TEST_F(RegistryTest, AKeyWithALineItCannotReadIsRefusedAndLeftAsItIs) {
 // A binary value is one line of any length; each comes back as written,
 // beside a short one, after a close and a second write of the key.
 TEST_F(RegistryTest, BinaryValuesOfAnySizeComeBackEqual) {
-  for (size_t size : {size_t(1), size_t(2041), size_t(2100), size_t(65536)}) {
+  for (size_t size : {size_t(0), size_t(1), size_t(2041), size_t(2100), size_t(65536)}) {
     SCOPED_TRACE(size);
     std::vector<uint8_t> value(size);
     for (size_t i = 0; i < size; ++i) value[i] = static_cast<uint8_t>(i * 131 + size);
