@@ -4,9 +4,10 @@
 // 32-bit numbers or byte strings of any length, one "name=dword:0000002a" or
 // "name=binary:0a1b..." line each. A key file with a line that cannot be read
 // is refused (reported through the debug output), never read in part: a key
-// written back from a part would lose the rest for good. Key paths come from the program, but a
-// component that could leave the root ("..", ".", empty) is refused all the
-// same. ZQ_REGISTRY_ROOT, when set, replaces the root (tests).
+// written back from a part would lose the rest for good. Key paths come from
+// the program, but a component that could leave the root ("..", ".", empty)
+// is refused all the same. ZQ_REGISTRY_ROOT, when set, replaces the root
+// (tests).
 #pragma once
 
 #include <cstddef>
