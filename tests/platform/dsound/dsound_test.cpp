@@ -31,6 +31,20 @@ WaveFormat Pcm16(uint16_t channels, uint32_t rate) {
 class DsoundTest : public ::testing::Test {
   protected:
     void TearDown() override { Configure(DeviceOptions{}); }
+    // A device on the WAV sink of `path`, on the hand-driven clock, and a
+    // looping stereo buffer of 64 frames on it.
+    void StartWavCapture(const std::string& path, DirectSound** ds, SoundBuffer** buffer) {
+        DeviceOptions o;
+        o.sink = Sink::kWavFile;
+        o.wavPath = path.c_str();
+        o.manualClock = true;
+        o.writeAheadFrames = 16;
+        Configure(o);
+        ASSERT_EQ(DirectSoundCreate(ds), DS_OK);
+        const WaveFormat f = Pcm16(2, 48000);
+        BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
+        ASSERT_EQ((*ds)->CreateSoundBuffer(&desc, buffer), DS_OK);
+    }
 };
 
 TEST_F(DsoundTest, NoSinkMeansNoDevice) {
@@ -90,18 +104,10 @@ TEST_F(DsoundTest, LockAcrossTheEndReturnsTwoRegions) {
 
 TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
     const std::string path = zq_test::ProcessTempPath("dsound_wav_sink.wav");
-    DeviceOptions o;
-    o.sink = Sink::kWavFile;
-    o.wavPath = path.c_str();
-    o.manualClock = true;
-    o.writeAheadFrames = 16;
-    Configure(o);
     DirectSound* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
-    const WaveFormat f = Pcm16(2, 48000);
-    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
     SoundBuffer* b = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    StartWavCapture(path, &ds, &b);
+    if (HasFatalFailure()) return;
     void *p1, *p2;
     uint32_t n1, n2;
     ASSERT_EQ(b->Lock(0, 64 * 4, &p1, &n1, &p2, &n2, 0), DS_OK);
@@ -136,18 +142,10 @@ TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
 TEST_F(DsoundTest, AWavCaptureTheDiskRefusesLeavesTheEarlierOne) {
     const std::string path = zq_test::ProcessTempPath("dsound_wav_refused.wav");
     auto capture = [&](uint32_t frames) {
-        DeviceOptions o;
-        o.sink = Sink::kWavFile;
-        o.wavPath = path.c_str();
-        o.manualClock = true;
-        o.writeAheadFrames = 16;
-        Configure(o);
         DirectSound* ds = nullptr;
-        ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
-        const WaveFormat f = Pcm16(2, 48000);
-        BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
         SoundBuffer* b = nullptr;
-        ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+        StartWavCapture(path, &ds, &b);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         AdvanceClock(frames);
         b->Release();
