@@ -121,11 +121,13 @@ bool AllocationRecorder::Close() {
     mnLastEventTime = 0;
     mMode = kModeNone;
     mAddressMap.Clear(true);
+    bool whole = !mbRecordLost;
+    mbRecordLost = false;
     if (mpFile) {
-        fclose(mpFile);
+        whole = fclose(mpFile) == 0 && whole;
         mpFile = nullptr;
     }
-    return true;
+    return whole;
 }
 
 void AllocationRecorder::SetAllocatorToRecord(GeneralAllocator* allocator, bool enable) {
@@ -178,7 +180,7 @@ void AllocationRecorder::WriteRecord(char letter, const uint64_t* fields, size_t
     const size_t length = FormatRecord(letter, fields, fieldCount, flags, record);
     if (text) memcpy(text, record, length + 1);
     ScopedMutexLock lock(mpMutex);
-    if (mMode == kModeRecord && mpFile) fwrite(record, 1, length, mpFile);
+    if (mMode == kModeRecord && mpFile && fwrite(record, 1, length, mpFile) != length) mbRecordLost = true;
     ++mnEventCount;
     mnLastEventTime = GetTimeInMicroseconds();
 }

@@ -58,6 +58,7 @@ public:
     // Opens `fileName` (null: the default name) to record into or to play
     // back; false when already open or when the file cannot be opened or read.
     bool Open(Mode mode, const char* fileName, int32_t playbackKind);
+    // False when a recording lost a record: a write or the close failed.
     bool Close();
 
     // Hooks into `allocator` (enable) or unhooks from it.
@@ -102,7 +103,11 @@ private:
     int32_t mMode = kModeNone;
     int32_t mPlaybackKind = kPlaybackKindGeneralAllocatorDebug;
     char* mpFileName = nullptr;
-    FILE* mpFile = nullptr;  // open only while recording
+    // Open only while recording. A recording is written as it goes, in
+    // place: the recording of a run that ends in a crash is the one most
+    // wanted, and it holds every record up to the crash.
+    FILE* mpFile = nullptr;
+    bool mbRecordLost = false;
     char* mpPlaybackBuffer = nullptr;
     size_t mnPlaybackBufferSize = 0;
     const char* mpPlaybackCursor = nullptr;

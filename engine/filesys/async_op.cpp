@@ -197,10 +197,12 @@ int AsyncOp::ExecuteOpen(AsyncOp* op) {
     return op->mpHandle != nullptr ? OPSTATUS_COMPLETE : OPSTATUS_FAILED;
 }
 
+// The handle is gone either way; a close the storage reported an error on
+// fails, so a writer that waits for it learns its bytes may be lost.
 int AsyncOp::ExecuteClose(AsyncOp* op) {
-    Handle::Destroy(op->mpHandle);
+    const bool closed = Handle::Destroy(op->mpHandle);
     op->mpHandle = nullptr;
-    return OPSTATUS_COMPLETE;
+    return closed ? OPSTATUS_COMPLETE : OPSTATUS_FAILED;
 }
 
 int AsyncOp::ExecuteFlush(AsyncOp* op) {

@@ -41,6 +41,13 @@ class DeviceDriver {
     virtual void Shutdown() {}
     virtual void* Open(const char* path, uint32_t openFlags, void** parentHandle) = 0;
     virtual void Close(void* driverHandle) = 0;
+    // Close with the storage's answer: false when it reported an error on
+    // the file as it let it go (a write it could not keep). A driver with no
+    // such answer closes and says true.
+    virtual bool CloseChecked(void* driverHandle) {
+        Close(driverHandle);
+        return true;
+    }
     // Bytes read, or kIOFailed.
     virtual int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                          void* parentHandle) = 0;
@@ -60,6 +67,13 @@ class DeviceDriver {
     virtual uint64_t QueryLocation(void* driverHandle) { return 0; }
     // Bytes per read piece; -1 for no preference.
     virtual int GetOptimalReadSize() { return -1; }
+    // How a whole-file save ended.
+    enum class SaveResult { kNotCreated, kFailed, kSaved };
+    // Replaces the file at `path` by `size` bytes of `data`, the old file
+    // staying whole until the new one is complete on the storage.
+    // kNotCreated when the file cannot be made here, nothing touched; a
+    // driver that writes no files answers that.
+    virtual SaveResult Save(const char* path, const void* data, uint64_t size) { return SaveResult::kNotCreated; }
     virtual bool Delete(const char* path) { return false; }
     virtual bool Rename(const char* oldPath, const char* newPath) { return false; }
     // `searchPath` ends in a name pattern; null when nothing matches.

@@ -61,13 +61,15 @@ Handle* Handle::Build(const char* path, uint32_t openFlags, Device* device) {
     return handle;
 }
 
-void Handle::Destroy(Handle* handle) {
-    if (handle == nullptr) return;
+bool Handle::Destroy(Handle* handle) {
+    if (handle == nullptr) return true;
+    bool closed = true;
     if (handle->mpDriver != nullptr && handle->mpDriverHandle != nullptr)
-        handle->mpDriver->Close(handle->mpDriverHandle);
+        closed = handle->mpDriver->CloseChecked(handle->mpDriverHandle);
     if (handle->mpDevice != nullptr) handle->mpDevice->mOpenFiles.fetch_sub(1, std::memory_order_acq_rel);
     handle->~Handle();
     Manager::Free(handle);
+    return closed;
 }
 
 }  // namespace qv::core::filesys

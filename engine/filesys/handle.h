@@ -23,7 +23,8 @@ struct Handle {
     // until Destroy, which must come before that device goes.
     static Handle* Build(const char* path, uint32_t openFlags, Device* device);
     // The driver's Close, then the memory.
-    static void Destroy(Handle* handle);
+    // False when the driver reported an error as it closed the file.
+    static bool Destroy(Handle* handle);
 };
 
 }  // namespace qv::core::filesys

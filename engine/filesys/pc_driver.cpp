@@ -75,12 +75,15 @@ void* PCFileDeviceDriver::Open(const char* path, uint32_t openFlags, void** pare
     return new (memory) OpenFile{descriptor, 0, size, true};
 }
 
-void PCFileDeviceDriver::Close(void* driverHandle) {
+void PCFileDeviceDriver::Close(void* driverHandle) { CloseChecked(driverHandle); }
+
+bool PCFileDeviceDriver::CloseChecked(void* driverHandle) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
-    if (file == nullptr) return;
-    platform::CloseNativeFile(file->descriptor);
+    if (file == nullptr) return true;
+    const bool closed = platform::CloseNativeFile(file->descriptor);
     file->~OpenFile();
     Manager::Free(file);
+    return closed;
 }
 
 bool PCFileDeviceDriver::Flush(void* driverHandle) {
@@ -129,6 +132,14 @@ bool PCFileDeviceDriver::Resize(void* driverHandle, uint64_t size) {
     file->sizeAtOpenFresh.store(false, std::memory_order_relaxed);
     // The position is kept: transfers name their own position.
     return platform::ResizeNativeFile(file->descriptor, size);
+}
+
+DeviceDriver::SaveResult PCFileDeviceDriver::Save(const char* path, const void* data, uint64_t size) {
+    char hostPath[kHostPathSize];
+    if (!ToHostPath(path, hostPath, sizeof(hostPath))) return SaveResult::kNotCreated;
+    bool created = false;
+    if (platform::SaveNativeFileReplacing(hostPath, data, size, &created)) return SaveResult::kSaved;
+    return created ? SaveResult::kFailed : SaveResult::kNotCreated;
 }
 
 bool PCFileDeviceDriver::Delete(const char* path) {

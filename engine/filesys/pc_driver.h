@@ -17,7 +17,10 @@ class PCFileDeviceDriver : public DeviceDriver {
     explicit PCFileDeviceDriver(const char* deviceName, const char* root = nullptr);
 
     void* Open(const char* path, uint32_t openFlags, void** parentHandle) override;
-    void Close(void* driverHandle) override;
+    // Closes through CloseChecked, which the file system calls: a driver
+    // built on this one changes closing there.
+    void Close(void* driverHandle) final;
+    bool CloseChecked(void* driverHandle) override;
     bool Flush(void* driverHandle) override;
     int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                  void* parentHandle) override;
@@ -27,6 +30,8 @@ class PCFileDeviceDriver : public DeviceDriver {
                   void* parentHandle) override;
     uint64_t GetSize(void* driverHandle) override;
     bool Resize(void* driverHandle, uint64_t size) override;
+    // Through the host's one replacing save (SaveNativeFileReplacing).
+    SaveResult Save(const char* path, const void* data, uint64_t size) override;
     bool Delete(const char* path) override;
     bool Rename(const char* oldPath, const char* newPath) override;
     void* FindFirst(const char* searchPath, FindData* findData) override;

@@ -2,10 +2,12 @@
 #include "engine/filesys/queries.h"
 
 #include "engine/core/debug/assert.h"
-#include "engine/filesys/async_op.h"
 #include "engine/filesys/device.h"
 #include "engine/filesys/device_driver.h"
 #include "engine/filesys/handle.h"
+#include "engine/filesys/manager.h"
+#include "engine/filesys/path_text.h"
+#include "engine/filesys/search_locations.h"
 
 namespace qv::core::filesys {
 namespace {
@@ -67,18 +69,33 @@ bool Resize(Handle* handle, uint64_t size) {
     return resized;
 }
 
+// The file is replaced, not written in place through an open that creates
+// it always: written in place, a save that failed or was cut off by a crash
+// left an empty or cut file where the good one was. The driver's save keeps
+// the old file whole until the new one is on the storage. A path of the
+// default device saves at the first search location where the file can be
+// made, as such an open would have opened it there.
 bool Save(const char* path, const void* data, uint64_t size) {
-    AsyncOp op;
-    op.Open(path, FOPEN_WRITE | FOPEN_CREATE_ALWAYS);
-    Handle* handle = op.GetResultHandle();
-    QV_ASSERT_MSG(handle != nullptr, "Error Opening file for writing");
-    if (handle == nullptr) return false;
-    op.Write(handle, data, 0, size);
-    const bool written = op.WaitForCompletion() == AsyncOp::OPSTATUS_COMPLETE && op.GetResultSize() == size;
-    QV_ASSERT_MSG(written, "Error saving file");
-    op.Close(handle);
-    op.WaitForCompletion();
-    return written;
+    QV_ASSERT_MSG(path != nullptr, "Invalid File Path");
+    Device* device = path != nullptr ? Device::GetInstance(path) : nullptr;
+    Manager* manager = Manager::PeekInstance();
+    using SaveResult = DeviceDriver::SaveResult;
+    SaveResult result = SaveResult::kNotCreated;
+    if (device != nullptr && manager != nullptr) {
+        const char* relative = SkipCurrentDirectoryMark(path);
+        if (device == manager->GetDefaultDevice()) {
+            char fullPath[kMaxPathLength];
+            for (SearchLocationIterator it(*manager); result == SaveResult::kNotCreated && it.Next();) {
+                if (it.Compose(relative, fullPath, sizeof(fullPath)))
+                    result = it.GetDevice()->GetDriver()->Save(fullPath, data, size);
+            }
+        } else {
+            result = device->GetDriver()->Save(relative, data, size);
+        }
+    }
+    QV_ASSERT_MSG(result != SaveResult::kNotCreated, "Error Opening file for writing");
+    QV_ASSERT_MSG(result != SaveResult::kFailed, "Error saving file");
+    return result == SaveResult::kSaved;
 }
 
 bool Delete(const char* path) {

@@ -18,8 +18,9 @@ uint64_t GetSize(const Handle* handle);
 uint64_t GetLocation(const Handle* handle);
 bool Resize(Handle* handle, uint64_t size);
 
-// Creates or replaces the file with `size` bytes of `data` through the
-// asynchronous operations; true when every byte was written.
+// Creates or replaces the file with `size` bytes of `data`; true when every
+// byte is on the storage. The old file stays whole until then: a failed save
+// leaves it as it was (see DeviceDriver::Save).
 bool Save(const char* path, const void* data, uint64_t size);
 
 // Paths are resolved against the current directory.

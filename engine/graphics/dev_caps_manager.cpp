@@ -9,6 +9,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/graphics/active_state.h"
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/file/native_file.h"
 #include "platform/process/os_version.h"
 
 namespace qv::graphics {
@@ -253,13 +254,16 @@ bool DevCapsManager::LoadDevCapsFromBytes(const uint8_t* data, size_t size, cons
     return true;
 }
 
+// The caps file is replaced, not written in place: written in place, a
+// failed or cut-off save left a file LoadDevCaps refuses in the place of a
+// good one. A file that cannot be made at all answers false quietly, as an
+// open that fails did; a failure after that is the write failure.
 bool DevCapsManager::SaveDevCaps(const char* path) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
     static uint8_t block[kDeviceInfoSize];
     StoreDeviceInfo(s_info, block);
-    const bool written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
-    std::fclose(file);
+    bool created = false;
+    const bool written = platform::SaveNativeFileReplacing(path, block, sizeof block, &created);
+    if (!created) return false;
     QV_ASSERT_MSG(written, "Unable to write devcaps.");
     return written;
 }

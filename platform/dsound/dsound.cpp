@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/clock/counter.h"
+#include "platform/debug/debug_output.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace platform::dsound {
 namespace {
@@ -194,8 +196,8 @@ class SecondaryBuffer final : public SoundBuffer {
         uint32_t at = uint32_t(mConsumedFrames.load() % total);
         for (uint32_t left = frames; left > 0;) {
             const uint32_t run = std::min(left, total - at);
-            if (mWav != nullptr) {
-                std::fwrite(&mRing[size_t(at) * mFormat.blockAlign], mFormat.blockAlign, run, mWav);
+            if (mWav.Get() != nullptr) {
+                std::fwrite(&mRing[size_t(at) * mFormat.blockAlign], mFormat.blockAlign, run, mWav.Get());
                 mWavBytes += run * mFormat.blockAlign;
             }
             at = (at + run) % total;
@@ -262,11 +264,12 @@ class SecondaryBuffer final : public SoundBuffer {
 
     bool OpenWav() {
         if (mOptions.wavPath == nullptr) return false;
-        mWav = std::fopen(mOptions.wavPath, "wb");
-        if (mWav == nullptr) return false;
+        // The capture takes the file's name only once it is whole, header
+        // and all: a run that ends early leaves an earlier capture as it was.
+        if (!mWav.Open(mOptions.wavPath)) return false;
         uint8_t header[44] = {};
         WriteHeader(header, 0);
-        std::fwrite(header, 1, sizeof header, mWav);
+        std::fwrite(header, 1, sizeof header, mWav.Get());
         mWavBytes = 0;
         return true;
     }
@@ -288,13 +291,16 @@ class SecondaryBuffer final : public SoundBuffer {
 
     void CloseWav() {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mWav == nullptr) return;
+        if (mWav.Get() == nullptr) return;
         uint8_t header[44];
         WriteHeader(header, mWavBytes);
-        std::fseek(mWav, 0, SEEK_SET);
-        std::fwrite(header, 1, sizeof header, mWav);
-        std::fclose(mWav);
-        mWav = nullptr;
+        const bool written =
+            std::fseek(mWav.Get(), 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, mWav.Get()) == sizeof header;
+        if (written ? !mWav.Commit() : (mWav.Abandon(), true)) {
+            char text[512];
+            std::snprintf(text, sizeof text, "dsound: the WAV capture %s could not be written\n", mOptions.wavPath);
+            platform::DebugOutput(text);
+        }
     }
 
     DeviceOptions mOptions;
@@ -307,7 +313,7 @@ class SecondaryBuffer final : public SoundBuffer {
     uint64_t mStartTicks = 0;
     bool mPlaying = false;
     SDL_AudioDeviceID mSdlDevice = 0;
-    FILE* mWav = nullptr;
+    platform::ReplacingFileStream mWav;
     uint32_t mWavBytes = 0;
 };
 

@@ -130,10 +130,19 @@ bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size) {
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-void CloseNativeFile(int file) {
-    if (file < 0) return;
+bool CloseNativeFile(int file) {
+    if (file < 0) return true;
+    const NativeFileDetour detour = Detour(NativeFileSite::kClose, file);
     if (NativeFileInterposer* interposer = Interposer()) interposer->Closing(file);
-    close(file);
+    // The descriptor is gone after close whatever it answers, EINTR too
+    // (Linux): it is never closed twice, and an interruption loses nothing.
+    const bool closed = close(file) == 0 || errno == EINTR;
+    if (!closed) Fail();
+    if (detour.error != 0) {
+        tLastError = detour.error;
+        return false;
+    }
+    return closed;
 }
 
 namespace {
@@ -150,6 +159,8 @@ int64_t TransferAll(uint64_t size, Step step) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (done == 0) return Fail();
+            // The count moved is the answer; the error stays for diagnostics.
+            tLastError = errno;
             break;
         }
         if (n == 0) break;
@@ -310,7 +321,9 @@ bool RenameNativeFile(const char* oldPath, const char* newPath) {
 bool ReplaceNativeFile(const char* newPath, const char* targetPath) {
     if (InterposedFailure(NativeFileSite::kRename)) return false;
     if (rename(newPath, targetPath) != 0) return Fail(), false;
-    return true;
+    // Unlike RenameNativeFile's, this rename cannot be undone (the old file
+    // is gone): a failed sync is reported with the new file in place.
+    return SyncDirectoryHolding(targetPath);
 }
 
 bool MakeNativeDirectory(const char* path) {

@@ -34,7 +34,9 @@ bool SystemPathFromHostPath(const char* hostPath, char* out, size_t size);
 // open already asks the system about the file; `sizeAtOpen`, when given,
 // receives the size it reported, which saves the caller a second question.
 int OpenNativeFile(const char* path, const NativeOpenRequest& request, uint64_t* sizeAtOpen = nullptr);
-void CloseNativeFile(int file);
+// Lets the descriptor go in every case; false when the system reported an
+// error on it (a network file system may report a failed write only here).
+bool CloseNativeFile(int file);
 
 // Transfers up to `size` bytes at `position`, retrying short transfers until
 // the end of the file. The count moved, or -1 when the system failed before
@@ -59,12 +61,22 @@ bool DeleteNativeFile(const char* path);
 // written for does.
 bool RenameNativeFile(const char* oldPath, const char* newPath);
 // Puts `newPath` in the place of `targetPath` in one step, replacing it when
-// it exists: the commit of a save written beside the file it replaces.
+// it exists, and syncs the directory so that the new name survives a power
+// cut: the commit of a save written beside the file it replaces. A failed
+// sync is reported, but the new file has taken the name by then.
 bool ReplaceNativeFile(const char* newPath, const char* targetPath);
-// Replaces the file at `path` by `size` bytes of `data`: writes "<path>.tmp",
-// flushes it and renames it over `path`. On any failure the temporary file
-// is removed and the old file is left whole.
-bool SaveNativeFileReplacing(const char* path, const void* data, uint64_t size);
+// The one way a stored file is saved: the file at `path` is replaced by
+// `size` bytes of `data` only once they are all on the disk. The bytes go to
+// "<path>.tmp" (a stale one a crash left is reused), which is written,
+// flushed, closed and renamed over `path`, and the directory is synced;
+// every step's result is checked. False when any step failed: the temporary
+// file is then removed and `path` holds the old file whole, or, when only
+// the directory sync failed, the new one. `created`, when given, says
+// whether the temporary file could be made at all (false: nothing on the
+// disk was touched, as an open that fails touches nothing).
+// ReplacingFileStream (replacing_file_stream.h) is the same for a writer
+// that streams its bytes.
+bool SaveNativeFileReplacing(const char* path, const void* data, uint64_t size, bool* created = nullptr);
 bool MakeNativeDirectory(const char* path);
 bool RemoveNativeDirectory(const char* path);
 

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class NativeFileSite { kRead, kWrite, kFlush, kRename, kSyncDirectory };
+enum class NativeFileSite { kRead, kWrite, kFlush, kClose, kRename, kSyncDirectory };
 
 // What a call does instead of its normal work; nothing changes by default.
 struct NativeFileDetour {
@@ -25,7 +25,8 @@ class NativeFileInterposer {
     // Asked before the call at `site`; `file` is its descriptor, -1 for a
     // call on paths (rename, directory sync).
     virtual NativeFileDetour Before(NativeFileSite site, int file) = 0;
-    // The descriptor is about to be closed.
+    // The descriptor is about to be closed (after Before(kClose, file),
+    // whatever that answered: a failed close lets the descriptor go too).
     virtual void Closing(int file) = 0;
 };
 

@@ -2,6 +2,7 @@
 // bytes go to "<path>.tmp" through the host file calls, and Commit flushes
 // that file to the disk and renames it over `path`. Any failed write, flush
 // or rename removes the temporary file, so the old file stays as it was.
+// The stream can seek, for writers that fill in a header at the end.
 #pragma once
 
 #include <sys/types.h>
@@ -23,13 +24,16 @@ class ReplacingFileStream {
     // The stream to write; null unless open.
     FILE* Get() const { return mStream; }
     // True when every byte reached the disk and the file took its name.
+    // Commit and Abandon let go of all the stream's memory.
     bool Commit();
     // Closes and removes the temporary file; the old file is untouched.
     void Abandon();
 
   private:
     static ssize_t WriteThrough(void* cookie, const char* buffer, size_t size);
+    static int SeekThrough(void* cookie, off64_t* offset, int whence);
     bool CloseStream();
+    void ReleasePaths();
 
     FILE* mStream = nullptr;
     int mFile = -1;

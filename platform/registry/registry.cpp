@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/debug/debug_output.h"
 #include "platform/file/native_file.h"
 
 namespace platform {
@@ -57,47 +60,96 @@ int HexDigit(char c) {
   return -1;
 }
 
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+  char text[1024] = "Registry: ";
+  const size_t prefix = std::strlen(text);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text + prefix, sizeof text - prefix, format, arguments);
+  va_end(arguments);
+  DebugOutput(text);
+}
+
+// The whole key file: lines have no length limit, as values have none.
+// False, with a report unless the key does not exist, when it cannot be read.
+bool ReadKeyFile(const std::string& file, std::string* text) {
+  const int handle = OpenNativeFile(file.c_str(), NativeOpenRequest{});
+  if (handle < 0) {
+    if (LastNativeFileError() != ENOENT)
+      Report("cannot open the registry key file %s (error %d)\n", file.c_str(), LastNativeFileError());
+    return false;
+  }
+  char buffer[4096];
+  int64_t count;
+  while ((count = ReadNativeFile(handle, buffer, sizeof buffer)) > 0) text->append(buffer, size_t(count));
+  CloseNativeFile(handle);
+  if (count < 0) Report("cannot read the registry key file %s (error %d)\n", file.c_str(), LastNativeFileError());
+  return count == 0;
+}
+
+// One "name=dword:hex" or "name=binary:hex" line, as Close writes them.
+bool ParseLine(std::string_view line, RegistryKeyValue* value) {
+  const size_t eq = line.find('=');
+  if (eq == 0 || eq == std::string_view::npos) return false;
+  value->name.assign(line.substr(0, eq));
+  std::string_view data = line.substr(eq + 1);
+  constexpr std::string_view kDword = "dword:", kBinary = "binary:";
+  if (data.substr(0, kDword.size()) == kDword) {
+    std::string_view hex = data.substr(kDword.size());
+    if (hex.empty() || hex.size() > 8) return false;
+    uint32_t n = 0;
+    for (char c : hex) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return false;
+      n = n << 4 | uint32_t(digit);
+    }
+    value->binary = false;
+    value->dword = n;
+    return true;
+  }
+  if (data.substr(0, kBinary.size()) != kBinary) return false;
+  std::string_view hex = data.substr(kBinary.size());
+  if (hex.size() % 2 != 0) return false;
+  value->binary = true;
+  value->bytes.clear();
+  value->bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    value->bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RegistryKey::Open(const char* keyPath) {
   Close();
   std::string relative = RelativeKeyPath(keyPath);
   if (relative.empty()) return false;
-  FILE* f = std::fopen(KeyFile(relative).c_str(), "r");
-  if (!f) return false;
-  mValues.clear();
-  char line[4096];
-  while (std::fgets(line, sizeof line, f)) {
-    line[std::strcspn(line, "\r\n")] = '\0';
-    char* eq = std::strchr(line, '=');
-    if (!eq) continue;
-    *eq = '\0';
-    Value v;
-    v.name = line;
-    const char* data = eq + 1;
-    if (std::strncmp(data, "dword:", 6) == 0) {
-      char* end = nullptr;
-      unsigned long n = std::strtoul(data + 6, &end, 16);
-      if (end == data + 6 || *end != '\0' || n > 0xFFFFFFFFul) continue;
-      v.dword = static_cast<uint32_t>(n);
-    } else if (std::strncmp(data, "binary:", 7) == 0) {
-      v.binary = true;
-      const char* hex = data + 7;
-      size_t length = std::strlen(hex);
-      if (length % 2 != 0) continue;
-      bool good = true;
-      for (size_t i = 0; i < length && good; i += 2) {
-        int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-        good = hi >= 0 && lo >= 0;
-        if (good) v.bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
-      }
-      if (!good) continue;
-    } else {
-      continue;
+  const std::string file = KeyFile(relative);
+  std::string text;
+  if (!ReadKeyFile(file, &text)) return false;
+  std::vector<Value> values;
+  size_t lineNumber = 0;
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    ++lineNumber;
+    std::string_view line(text.data() + begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    Value value;
+    if (!ParseLine(line, &value)) {
+      Report("cannot read line %zu of the registry key file %s; the key is refused and left as it is\n", lineNumber,
+             file.c_str());
+      return false;
     }
-    mValues.push_back(std::move(v));
+    values.push_back(std::move(value));
   }
-  std::fclose(f);
+  mValues = std::move(values);
   mPath = relative;
   mbOpen = true;
   mbWritable = false;
@@ -109,6 +161,10 @@ bool RegistryKey::Create(const char* keyPath) {
   std::string relative = RelativeKeyPath(keyPath);
   if (relative.empty()) return false;
   if (!Open(keyPath)) {
+    // A key file that exists but cannot be read is never written over:
+    // what it holds would be lost.
+    struct stat st;
+    if (lstat(KeyFile(relative).c_str(), &st) == 0 || errno != ENOENT) return false;
     mValues.clear();
     mPath = relative;
     mbOpen = true;
@@ -183,7 +239,8 @@ bool RegistryKey::ReadBinary(const char* name, void* data, size_t size) const {
   uint8_t* out = static_cast<uint8_t*>(data);
   std::memset(out, 0, size);
   if (v->binary) {
-    std::memcpy(out, v->bytes.data(), v->bytes.size() < size ? v->bytes.size() : size);
+    const size_t stored = v->bytes.size() < size ? v->bytes.size() : size;
+    if (stored != 0) std::memcpy(out, v->bytes.data(), stored);  // an empty value has no bytes to copy from
   } else {
     for (size_t i = 0; i < 4 && i < size; ++i) out[i] = static_cast<uint8_t>(v->dword >> (8 * i));
   }

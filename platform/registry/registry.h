@@ -1,10 +1,13 @@
 // The per-user registry: keys of named values, each key kept as a small text
 // file under $XDG_CONFIG_HOME/zarnquib/ (default ~/.config/zarnquib/), its
 // path being the key path with '\' as the folder separator. Values are
-// 32-bit numbers or byte strings, one "name=dword:0000002a" or
-// "name=binary:0a1b..." line each. Key paths come from the program, but a
-// component that could leave the root ("..", ".", empty) is refused all the
-// same. ZQ_REGISTRY_ROOT, when set, replaces the root (tests).
+// 32-bit numbers or byte strings of any length, one "name=dword:0000002a" or
+// "name=binary:0a1b..." line each. A key file with a line that cannot be read
+// is refused (reported through the debug output), never read in part: a key
+// written back from a part would lose the rest for good. Key paths come from
+// the program, but a component that could leave the root ("..", ".", empty)
+// is refused all the same. ZQ_REGISTRY_ROOT, when set, replaces the root
+// (tests).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +17,20 @@
 
 namespace platform {
 
+struct RegistryKeyValue {
+  std::string name;
+  bool binary = false;
+  uint32_t dword = 0;
+  std::vector<uint8_t> bytes;
+};
+
 class RegistryKey {
  public:
-  // Opens an existing key for reading; false when it does not exist.
+  // Opens an existing key for reading; false when it does not exist or
+  // cannot be read whole.
   bool Open(const char* keyPath);
-  // Opens or creates a key for writing (its file is written on Close).
+  // Opens or creates a key for writing (its file is written on Close); false
+  // for a key that exists but cannot be read whole.
   bool Create(const char* keyPath);
   // Writes a created key back and forgets it; false when the write failed.
   bool Close();
@@ -33,12 +45,7 @@ class RegistryKey {
   bool WriteBinary(const char* name, const void* data, size_t size);
 
  private:
-  struct Value {
-    std::string name;
-    bool binary = false;
-    uint32_t dword = 0;
-    std::vector<uint8_t> bytes;
-  };
+  using Value = RegistryKeyValue;
   const Value* Find(const char* name) const;
   Value* FindOrAdd(const char* name);
 

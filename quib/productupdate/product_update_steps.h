@@ -7,6 +7,9 @@
 //   5 deploy        moves the results into their directories;
 //   6 clean-up      removes the temporary files again.
 // Every temporary file is named "_PATCH_..." in the game-data directory.
+// The deployment records what it may move aside before it moves anything,
+// and each clean-up first puts back any installed file a deployment that
+// was cut off (by the process's end or a failing disk) left aside.
 #pragma once
 
 #include <atomic>
@@ -43,6 +46,12 @@ class ProductUpdateCleanupStrategy final : public ProductUpdateStage {
     ProductUpdateCleanupStrategy(ProductUpdateManagerStrategy* manager, uint32_t number, int32_t phase);
     ~ProductUpdateCleanupStrategy() override;
     int32_t Process() override;
+
+  private:
+    // Puts back or drops every installed file that the last deployment left
+    // aside, by its record; true when none is left.
+    bool RecoverDeployment();
+    bool RecoverDestination(const char* destination);
 };
 
 class ProductUpdateGetServerInfoStrategy final : public ProductUpdateStage {
@@ -104,6 +113,7 @@ class ProductUpdateDeployStrategy final : public ProductUpdateStage {
     int32_t Process() override;
 
   private:
+    bool SaveRecord();
     bool Deploy(const ProductUpdateInfoFile& file);
 };
 

@@ -204,14 +204,16 @@ uint32_t AiffWriter::StartCommand(CommandRecord* record) {
     std::memcpy(&size, bytes + sizeof(CommandRecord) + sizeof(PlugIn*), 4);
     const char* path = reinterpret_cast<const char*>(bytes + sizeof(CommandRecord) + sizeof(PlugIn*) + 4);
     auto* self = static_cast<AiffWriter*>(plugIn);
-    if (self->mFile != nullptr) return size;
+    if (self->mFile.Get() != nullptr) return size;
     self->mTimerRegistered = 0;
     self->mFramesWritten = 0;
     self->mSampleRate = 0;
-    self->mFile = std::fopen(path, "wb");
-    if (self->mFile == nullptr) return size;
+    // Written beside the file and renamed over it at the stop, header and
+    // all, rather than in place: a capture cut short never stands where an
+    // earlier whole one was.
+    if (!self->mFile.Open(path)) return size;
     uint8_t placeholder[82] = "PlaceHolder";
-    std::fwrite(placeholder, 1, sizeof placeholder, self->mFile);
+    std::fwrite(placeholder, 1, sizeof placeholder, self->mFile.Get());
     if (self->GetSystem()->AddTimer(&self->mTimer, &Timer, self, "AiffWriter", TIMERSTAGE_AFTERCOMMANDS, 0) == 0)
         self->mTimerRegistered = 1;
     return size;
@@ -223,7 +225,7 @@ uint32_t AiffWriter::StopCommand(CommandRecord* record) {
 }
 
 void AiffWriter::Stop() {
-    if (mFile == nullptr) return;
+    if (mFile.Get() == nullptr) return;
     const uint32_t channels = uint32_t(GetInputChannels());
     const uint32_t dataBytes = channels * uint32_t(mFramesWritten) * 2;
     uint8_t h[82] = {};
@@ -242,10 +244,8 @@ void AiffWriter::Stop() {
     h[51] = 127;  // high velocity
     std::memcpy(h + 66, "SSND", 4);
     PutBe(h + 70, dataBytes + 8, 4);
-    std::fseek(mFile, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, mFile);
-    std::fclose(mFile);
-    mFile = nullptr;
+    const bool written = std::fseek(mFile.Get(), 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, mFile.Get()) == sizeof h;
+    if (written ? !mFile.Commit() : (mFile.Abandon(), true)) GetSystem()->Assert("AiffWriter file written", nullptr, __FILE__, __LINE__);
     if (mTimerRegistered) GetSystem()->RemoveTimer(&mTimer);
     mTimerRegistered = 0;
 }
@@ -261,14 +261,14 @@ void AiffWriter::Timer(void* userData, float) {
     auto* self = static_cast<AiffWriter*>(userData);
     const size_t bytes = size_t(self->GetOutputChannels()) * 512;
     if (!self->mFrameReady) std::memset(self->mpBuf, 0, bytes);
-    std::fwrite(self->mpBuf, 1, bytes, self->mFile);
+    std::fwrite(self->mpBuf, 1, bytes, self->mFile.Get());
     self->mFramesWritten += MIXER_FRAME_SIZE;
     self->mFrameReady = 0;
 }
 
 int AiffWriter::Process(PlugIn* plugIn, Mixer* mixer, bool) {
     auto* self = static_cast<AiffWriter*>(plugIn);
-    if (self->mFile == nullptr) return BUFFERSTATUS_AVAILABLE;
+    if (self->mFile.Get() == nullptr) return BUFFERSTATUS_AVAILABLE;
     if (self->mSampleRate == 0) self->mSampleRate = int32_t(mixer->GetOutputSampleRate());
     const int channels = self->GetInputChannels();
     StackAllocator::Handle scratch;

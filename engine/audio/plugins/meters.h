@@ -9,6 +9,7 @@
 
 #include "engine/audio/core/plugin.h"
 #include "engine/audio/core/timer.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace qv::audio::plugins {
 
@@ -148,7 +149,7 @@ class AiffWriter final : public PlugIn {
     uint8_t* mpBuf = nullptr;
     int32_t mFramesWritten = 0;
     int32_t mSampleRate = 0;
-    FILE* mFile = nullptr;
+    platform::ReplacingFileStream mFile;
     uint8_t mFrameReady = 0;
     uint8_t mTimerRegistered = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/debug/assert.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace qv::graphics {
 namespace {
@@ -84,10 +85,13 @@ bool D3D9DumpShaderToFile(const char* text, const char* path) {
     QV_ASSERT(path);
     if (text == nullptr || path == nullptr) return false;
     QV_ASSERT(*text);
-    FILE* file = std::fopen(path, "wt");
-    if (file == nullptr) return false;
-    ForEachIndentedLine(text, [file](const char* line) { std::fputs(line, file); });
-    std::fclose(file);
+    // Replaced once whole rather than written in place, so a dump that
+    // fails leaves the last good one and says so.
+    platform::ReplacingFileStream file;
+    if (!file.Open(path)) return false;
+    FILE* stream = file.Get();
+    ForEachIndentedLine(text, [stream](const char* line) { std::fputs(line, stream); });
+    if (!file.Commit()) return false;
     QV_PRINT(nullptr, "HLSL shader written to %s", path);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/imageoperate/formats/format_about.h"
 #include "engine/imageoperate/formats/module_common.h"
 #include "engine/imageoperate/formats/modules.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace qv::graphics::imageoperate {
 namespace {
@@ -404,20 +405,22 @@ int Write(WriterHandle* handle, Image* image, const Meta* meta) {
     WriteLine(file, "leftpadding  ", 0);
     WriteLine(file, "rightpadding ", 0);
 
-    DefaultFileStream pixels;
-    if (pixels.Open(name, qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS) != 0) return -1;
+    // The pixel file is a plain relative path (checked above), the same
+    // for the host. It takes its name once whole, so a failed write leaves
+    // an earlier pixel file as it was, and is reported.
+    platform::ReplacingFileStream pixels;
+    if (!pixels.Open(name)) return -1;
     uint8_t header[4];
     StoreLittleEndian(header, static_cast<int>(width), 2);
     StoreLittleEndian(header + 2, static_cast<int>(height), 2);
-    pixels.Write(header, 4);
+    bool written = std::fwrite(header, 1, 4, pixels.Get()) == 4;
     const uint32_t rowBytes = width * (isFloat ? 16 : 3);
     uint8_t* row = static_cast<uint8_t*>(io::Allocate(rowBytes));
     if (row == nullptr) {
-        pixels.Close();
+        pixels.Abandon();
         return -1;
     }
     const uint8_t* buffer = image->GetPixelBuffer();
-    bool written = true;
     for (uint32_t y = 0; y < height && written; ++y) {
         const uint8_t* in = buffer + static_cast<size_t>(y) * width * pixelBytes;
         for (uint32_t x = 0; x < width; ++x) {
@@ -451,11 +454,14 @@ int Write(WriterHandle* handle, Image* image, const Meta* meta) {
                     break;
             }
         }
-        written = pixels.Write(row, rowBytes) != 0;
+        written = std::fwrite(row, 1, rowBytes, pixels.Get()) == rowBytes;
     }
     io::Free(row);
-    pixels.Close();
-    return 0;
+    if (!written) {
+        pixels.Abandon();
+        return -1;
+    }
+    return pixels.Commit() ? 0 : -1;
 }
 
 int WriterClose(WriterHandle*) { return 0; }

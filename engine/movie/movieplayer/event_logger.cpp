@@ -3,11 +3,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/core/debug/assert.h"
-#include "engine/filesys/async_op.h"
-#include "engine/filesys/filesys_types.h"
+#include "engine/filesys/queries.h"
 #include "engine/stdc/string_functions.h"
 #include "engine/stdc/string_print.h"
 
@@ -38,17 +38,22 @@ void Piece(EventLogger::DumpSink sink, void* context, const char* format, ...) {
     sink(buffer, qv::core::stdc::StringLength(buffer), context);
 }
 
-struct FileSink {
-    qv::core::filesys::AsyncOp* op;
-    qv::core::filesys::Handle* handle;
-    uint64_t position;
+// The dump's text: measured in a first pass (no buffer), gathered and
+// printed in the second.
+struct TextSink {
+    char* buffer;
+    size_t length;
+    size_t capacity;
 };
 
-void WriteToFile(const char* text, uint32_t length, void* context) {
-    auto* file = static_cast<FileSink*>(context);
-    file->op->Write(file->handle, text, file->position, length);
-    file->op->GetStatus(Vy::Thread::kTimeoutNone);
-    file->position += length;
+void CountText(const char*, uint32_t length, void* context) { static_cast<TextSink*>(context)->length += length; }
+
+void GatherText(const char* text, uint32_t length, void* context) {
+    auto* sink = static_cast<TextSink*>(context);
+    if (sink->length + length < sink->capacity) {
+        std::memcpy(sink->buffer + sink->length, text, length);
+        sink->length += length;
+    }
     QvMoviePrint("%s", text);
 }
 
@@ -233,19 +238,22 @@ void EventLogger::DumpTo(DumpSink sink, void* context) {
     }
 }
 
+// The log is gathered whole and saved in one step, which replaces the file
+// only once every byte is on the disk: written piece by piece in place, a
+// dump that failed part way left a cut log where the last whole one was,
+// and said nothing.
 void EventLogger::Dump() {
     if (mEntryPos >= mMaxEntries) QvMoviePrint("%s", kCapacityText);
-    qv::core::filesys::AsyncOp op;
-    op.Open("EventLog.txt", qv::core::filesys::FOPEN_WRITE | qv::core::filesys::FOPEN_CREATE_ALWAYS);
-    op.GetStatus(Vy::Thread::kTimeoutNone);
-    FileSink file{&op, op.GetResultHandle(), 0};
-    if (file.handle == nullptr) {
-        VY_ASSERT_MSG(file.handle != NULL, "Unable to open EventLog.txt for writing");
-        return;
-    }
-    DumpTo(WriteToFile, &file);
-    op.Close(file.handle);
-    op.GetStatus(Vy::Thread::kTimeoutNone);
+    TextSink text{nullptr, 0, 0};
+    DumpTo(CountText, &text);
+    text.capacity = text.length + 1;
+    text.buffer = static_cast<char*>(mAllocator->Alloc(text.capacity, "EventLog text", 0, 1));
+    VY_ASSERT_MSG(text.buffer != NULL, "Can't allocate the EventLog.txt text\n");
+    if (text.buffer == nullptr) return;
+    text.length = 0;
+    DumpTo(GatherText, &text);
+    qv::core::filesys::Save("EventLog.txt", text.buffer, text.length);
+    mAllocator->Free(text.buffer, text.capacity);
 }
 
 }  // namespace qv::movie

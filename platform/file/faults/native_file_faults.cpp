@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 #include "platform/file/native_file_interposer.h"
 
@@ -32,6 +34,7 @@ bool StrikesAt(NativeFileFault fault, Strike strike, NativeFileSite site) {
         case NativeFileFault::kShortRead:
         case NativeFileFault::kReadError: return strike == Strike::kCall && site == NativeFileSite::kRead;
         case NativeFileFault::kFlushError: return strike == Strike::kCall && site == NativeFileSite::kFlush;
+        case NativeFileFault::kCloseError: return strike == Strike::kCall && site == NativeFileSite::kClose;
         case NativeFileFault::kRenameError: return strike == Strike::kCall && site == NativeFileSite::kRename;
         case NativeFileFault::kDirectorySyncError:
             return strike == Strike::kCall && site == NativeFileSite::kSyncDirectory;
@@ -73,17 +76,33 @@ bool Take(Strike strike, NativeFileSite site, NativeFileDetour* detour) {
     return true;
 }
 
+// Descriptors opened for writing: only their closes can lose bytes, so only
+// they count for a close fault.
+std::mutex gWritingLock;
+std::vector<int> gWriting;
+
+bool IsWriting(int file) {
+    std::lock_guard<std::mutex> hold(gWritingLock);
+    return std::find(gWriting.begin(), gWriting.end(), file) != gWriting.end();
+}
+
 class FaultPlanter final : public NativeFileInterposer {
   public:
     void Opened(int file, const char* path, bool write) override {
+        if (write) {
+            std::lock_guard<std::mutex> hold(gWritingLock);
+            gWriting.push_back(file);
+            return;
+        }
         NativeFileDetour vanish;
-        if (write || !Take(Strike::kOpenForRead, NativeFileSite::kRead, &vanish)) return;
+        if (!Take(Strike::kOpenForRead, NativeFileSite::kRead, &vanish)) return;
         unlink(path);
         gVanished.store(file);
     }
     NativeFileDetour Before(NativeFileSite site, int file) override {
         if (site == NativeFileSite::kRead && file >= 0 && gVanished.load() == file)
             return DetourOf(NativeFileFault::kVanish);
+        if (site == NativeFileSite::kClose && !IsWriting(file)) return {};
         NativeFileDetour detour;
         Take(Strike::kCall, site, &detour);
         return detour;
@@ -91,6 +110,8 @@ class FaultPlanter final : public NativeFileInterposer {
     void Closing(int file) override {
         int expected = file;
         gVanished.compare_exchange_strong(expected, -1);
+        std::lock_guard<std::mutex> hold(gWritingLock);
+        gWriting.erase(std::remove(gWriting.begin(), gWriting.end(), file), gWriting.end());
     }
 };
 

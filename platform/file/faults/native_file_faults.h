@@ -23,6 +23,8 @@ enum class NativeFileFault {
     kVanish,       // a file opened for reading is deleted at once; reads on it fail
                    // with ESTALE
     kFlushError,   // flushing a file to the disk fails with EIO
+    kCloseError,   // closing a file opened for writing reports EIO (the descriptor is let go
+                   // all the same)
     kRenameError,  // renaming a file, or replacing one by another, fails with EIO
     kDirectorySyncError,  // syncing the directory that a rename wrote to fails with EIO
 };

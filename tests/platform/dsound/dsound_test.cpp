@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/dsound/dsound.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/support/temp_path.h"
 
 namespace {
@@ -30,6 +31,20 @@ WaveFormat Pcm16(uint16_t channels, uint32_t rate) {
 class DsoundTest : public ::testing::Test {
   protected:
     void TearDown() override { Configure(DeviceOptions{}); }
+    // A device on the WAV sink of `path`, on the hand-driven clock, and a
+    // looping stereo buffer of 64 frames on it.
+    void StartWavCapture(const std::string& path, DirectSound** ds, SoundBuffer** buffer) {
+        DeviceOptions o;
+        o.sink = Sink::kWavFile;
+        o.wavPath = path.c_str();
+        o.manualClock = true;
+        o.writeAheadFrames = 16;
+        Configure(o);
+        ASSERT_EQ(DirectSoundCreate(ds), DS_OK);
+        const WaveFormat f = Pcm16(2, 48000);
+        BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
+        ASSERT_EQ((*ds)->CreateSoundBuffer(&desc, buffer), DS_OK);
+    }
 };
 
 TEST_F(DsoundTest, NoSinkMeansNoDevice) {
@@ -89,18 +104,10 @@ TEST_F(DsoundTest, LockAcrossTheEndReturnsTwoRegions) {
 
 TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
     const std::string path = zq_test::ProcessTempPath("dsound_wav_sink.wav");
-    DeviceOptions o;
-    o.sink = Sink::kWavFile;
-    o.wavPath = path.c_str();
-    o.manualClock = true;
-    o.writeAheadFrames = 16;
-    Configure(o);
     DirectSound* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate(&ds), DS_OK);
-    const WaveFormat f = Pcm16(2, 48000);
-    BufferDesc desc{36, DSBCAPS_GETCURRENTPOSITION2, 64 * 4, 0, &f};
     SoundBuffer* b = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b), DS_OK);
+    StartWavCapture(path, &ds, &b);
+    if (HasFatalFailure()) return;
     void *p1, *p2;
     uint32_t n1, n2;
     ASSERT_EQ(b->Lock(0, 64 * 4, &p1, &n1, &p2, &n2, 0), DS_OK);
@@ -127,6 +134,42 @@ TEST_F(DsoundTest, WavSinkRecordsWhatThePlayCursorPassed) {
     EXPECT_EQ(samples[2 * 39 + 1], 79);
     EXPECT_EQ(samples[2 * 64], 0) << "the ring plays again from its start";
     FreeWavSamples(samples);
+    std::remove(path.c_str());
+}
+
+// A capture takes the file's name only once it is whole: one the disk
+// refuses leaves the earlier capture as it was.
+TEST_F(DsoundTest, AWavCaptureTheDiskRefusesLeavesTheEarlierOne) {
+    const std::string path = zq_test::ProcessTempPath("dsound_wav_refused.wav");
+    auto capture = [&](uint32_t frames) {
+        DirectSound* ds = nullptr;
+        SoundBuffer* b = nullptr;
+        StartWavCapture(path, &ds, &b);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        AdvanceClock(frames);
+        b->Release();
+        ds->Release();
+    };
+    auto frames = [&] {
+        uint16_t channels = 0;
+        uint32_t rate = 0, count = 0;
+        int16_t* samples = nullptr;
+        if (!ReadWavFile(path.c_str(), &channels, &rate, &samples, &count)) return -1;
+        FreeWavSamples(samples);
+        return int(count);
+    };
+    capture(40);
+    ASSERT_EQ(frames(), 40);
+    for (platform::NativeFileFault fault : {platform::NativeFileFault::kNoSpace, platform::NativeFileFault::kFlushError,
+                                            platform::NativeFileFault::kRenameError}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        platform::ScopedNativeFileFault planted(fault);
+        capture(50);
+        EXPECT_EQ(frames(), 40);
+    }
+    capture(50);
+    EXPECT_EQ(frames(), 50);
     std::remove(path.c_str());
 }
 

@@ -48,6 +48,7 @@ TEST_F(NativeFileFaultTest, FailedReplacingSaveLeavesTheOldFileWhole) {
                           {NativeFileFault::kNoSpace, ENOSPC},
                           {NativeFileFault::kWriteError, EIO},
                           {NativeFileFault::kFlushError, EIO},
+                          {NativeFileFault::kCloseError, EIO},
                           {NativeFileFault::kRenameError, EIO}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -64,6 +65,39 @@ TEST_F(NativeFileFaultTest, FailedReplacingSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(platform::SaveNativeFileReplacing(path_.c_str(), next.data(), next.size()));
     EXPECT_EQ(Bytes(), next);
     EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+}
+
+// The replacing rename cannot be undone once the old file is gone: a save
+// whose directory sync fails reports it, with the new file in place.
+TEST_F(NativeFileFaultTest, ASaveWhoseDirectoryCannotBeSyncedFailsWithTheNewFileInPlace) {
+    Plant("old");
+    {
+        platform::ScopedNativeFileFault fault(NativeFileFault::kDirectorySyncError);
+        EXPECT_FALSE(platform::SaveNativeFileReplacing(path_.c_str(), "new", 3));
+        EXPECT_EQ(platform::LastNativeFileError(), EIO);
+        EXPECT_EQ(platform::NativeFileFaultHits(), 1u);
+    }
+    EXPECT_EQ(Bytes(), "new");
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+}
+
+// A save that cannot make its temporary file says so and touches nothing.
+TEST_F(NativeFileFaultTest, ASaveThatCannotStartSaysSo) {
+    bool created = true;
+    const std::string missing = (dir_ / "no" / "folder.bin").string();
+    EXPECT_FALSE(platform::SaveNativeFileReplacing(missing.c_str(), "x", 1, &created));
+    EXPECT_FALSE(created);
+    EXPECT_EQ(platform::LastNativeFileError(), ENOENT);
+    {
+        platform::ScopedNativeFileFault fault(NativeFileFault::kWriteError);
+        EXPECT_FALSE(platform::SaveNativeFileReplacing(path_.c_str(), "x", 1, &created));
+        EXPECT_TRUE(created);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_TRUE(platform::SaveNativeFileReplacing(path_.c_str(), "", 0, &created));
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    EXPECT_EQ(Bytes(), "");
 }
 
 // A rename is done only once the directory holding the new name is synced;

@@ -158,10 +158,11 @@ class GatedDriver final : public qv::core::filesys::PCFileDeviceDriver {
         writeGate.Pass();
         return PCFileDeviceDriver::Write(handle, buffer, size, parentDriver, parentHandle);
     }
-    void Close(void* handle) override {
+    bool CloseChecked(void* handle) override {
         closeGate.Pass();
-        PCFileDeviceDriver::Close(handle);
+        const bool closedWell = PCFileDeviceDriver::CloseChecked(handle);
         if (handle != nullptr) ++closed;
+        return closedWell;
     }
     zqtest::HeldGate writeGate;
     zqtest::HeldGate closeGate;

@@ -16,6 +16,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/http_fixture.h"
+#include "platform/file/faults/native_file_crash.h"
 #include "platform/file/faults/native_file_faults.h"
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
@@ -180,7 +181,9 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
 // file of the same name with ".old" beside it belongs to somebody else and is
 // never touched, and nothing else is left beside the target.
 struct DeployCase {
-    uint32_t failingRename;  // 0: none; 1: moving the installed file aside; 2: moving the new file in
+    // 0: none; 1: saving the deployment's record; 2: moving the installed
+    // file aside; 3: moving the new file in
+    uint32_t failingRename;
     bool succeeds;
     const char* installed;  // at the target afterwards
 };
@@ -210,7 +213,66 @@ TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChange
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
                          testing::Values(DeployCase{0, true, "new"}, DeployCase{1, false, "old"},
-                                         DeployCase{2, false, "old"}));
+                                         DeployCase{2, false, "old"}, DeployCase{3, false, "old"}));
+
+// A deployment cut off by the process's end at any of its file steps: the
+// clean-up at the next start finds each installed file old or new, never
+// missing, puts back what was left aside, and leaves nothing beside it.
+TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepIsPutRightAtTheNextStart) {
+    const std::vector<std::pair<std::string, std::string>> files = {{"docs/readme.txt", "readme"},
+                                                                    {"data/game.dat", "game"}};
+    // Deploys both files, the process ending at file step `crashStep` (0:
+    // never); the number of steps it took.
+    auto deploy = [&](uint32_t crashStep) {
+        stdfs::remove_all(root / "patch");
+        for (const auto& [target, name] : files) {
+            WriteFile("patch/" + target, "old " + name);
+            WriteFile("patch/_PATCH_UP_" + name, "new " + name);
+        }
+        ProductUpdateManagerStrategy manager(nullptr, nullptr);
+        ProductUpdateInfo& info = manager.GetInfo();
+        info.SetDirectories("D:/patch", "D:/patch");
+        DictionaryConcrete description(256, "URL1=http://a TGT1=docs/readme.txt URL2=http://b TGT2=data/game.dat",
+                                       GetPersistentMemoryStrategy());
+        EXPECT_TRUE(info.Parse(&description));
+        for (uint32_t i = 0; i < files.size(); ++i)
+            snprintf(info.GetFile(i).unpackedFile, sizeof info.GetFile(i).unpackedFile, "D:/patch/_PATCH_UP_%s",
+                     files[i].second.c_str());
+        uint32_t steps = 0;
+        {
+            platform::NativeFileCrash crash(root.c_str(), crashStep);
+            ProductUpdateDeployStrategy step(&manager);
+            while (step.Process() == ProductUpdateStage::kRunning) {
+            }
+            steps = crash.Steps();
+            EXPECT_EQ(crash.Crashed(), crashStep != 0);
+            if (crashStep != 0) {
+                EXPECT_TRUE(crash.Restore());
+            }
+        }
+        // The next start.
+        ProductUpdateCleanupStrategy cleanup(&manager, 0u, 0);
+        while (cleanup.Process() == ProductUpdateStage::kRunning) {
+        }
+        return steps;
+    };
+    const uint32_t steps = deploy(0);
+    for (const auto& [target, name] : files) EXPECT_EQ(ReadFile("patch/" + target), "new " + name);
+    ASSERT_GT(steps, 6u);
+    for (uint32_t crashStep = 1; crashStep <= steps; ++crashStep) {
+        SCOPED_TRACE("crash at step " + std::to_string(crashStep) + " of " + std::to_string(steps));
+        deploy(crashStep);
+        for (const auto& [target, name] : files) {
+            const std::string installed = ReadFile("patch/" + target);
+            EXPECT_TRUE(installed == "old " + name || installed == "new " + name) << target << ": " << installed;
+        }
+        for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
+            EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
+        }
+    }
+}
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;

@@ -10,6 +10,7 @@
 
 #include "engine/imageoperate/formats/image_io.h"
 #include "engine/imageoperate/formats/modules.h"
+#include "platform/file/faults/native_file_faults.h"
 #include "tests/engine/imageoperate/formats/format_fixture.h"
 #include "tests/support/dispatch_capture.h"
 
@@ -60,6 +61,34 @@ TEST_F(Bif, WrittenDescriptorsReadBack) {
     EXPECT_EQ(r.image.GetFormat(), Image::FORMAT_R8G8B8);
     EXPECT_EQ(std::memcmp(r.image.GetPixelBuffer(), image.GetPixelBuffer(), 12), 0);
     EXPECT_STREQ(MetaRecord::GetText(&readMeta, Meta::METANAME_NAME), name);
+    image.DestroyBuffers();
+    std::remove(name);
+}
+
+// A pixel file the disk refuses fails the write and leaves the earlier one
+// whole; a write that reached the disk replaces it.
+TEST_F(Bif, AFailedPixelFileIsReportedAndTheEarlierOneStays) {
+    const char* name = "bif_failed_write.raw";
+    WriteFile(name, {9, 9, 9});
+    Image image;
+    zqtest::MakeImage(&image, 2, 2, Image::FORMAT_R8G8B8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    Meta meta;
+    NameMeta(&meta, name);
+    for (platform::NativeFileFault fault : {platform::NativeFileFault::kShortWrite, platform::NativeFileFault::kNoSpace,
+                                            platform::NativeFileFault::kFlushError,
+                                            platform::NativeFileFault::kRenameError}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        MemoryStream descriptor;
+        {
+            platform::ScopedNativeFileFault planted(fault);
+            EXPECT_NE(zqtest::WriteImage(descriptor, MODULE_BIF, image, &meta), 0);
+        }
+        EXPECT_EQ(ReadFile(name), (std::vector<uint8_t>{9, 9, 9}));
+        EXPECT_TRUE(ReadFile((std::string(name) + ".tmp").c_str()).empty());
+    }
+    MemoryStream descriptor;
+    ASSERT_EQ(zqtest::WriteImage(descriptor, MODULE_BIF, image, &meta), 0);
+    EXPECT_EQ(ReadFile(name).size(), 4u + 12u);
     image.DestroyBuffers();
     std::remove(name);
 }
