@@ -34,6 +34,7 @@
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
+#include "pellnet/server/client_text.h"
 #include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
@@ -79,23 +80,31 @@ inline bool Credential(const char* pText, const char* pKey, std::string* pValue)
     std::string value(kMaxCredential + 1, '\0');
     const int32_t n = TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
     if (n < 0) return false;
-    value.resize(strlen(value.c_str()));
+    value.resize(size_t(n));  // a zero byte stays: the text rule refuses it in a name
     *pValue = value;
     return true;
 }
 
-// The longest text a message ('mesg') carries.
-constexpr size_t kMaxMessageText = 1024;
-// A message's "TEXT": 0, or 'size' when it is longer than a message holds
-// (refused, never cut).
-inline uint32_t MessageText(const char* body, std::string* text) {
-    std::string value(kMaxMessageText + 1, '\0');
-    if (TagFieldGetString(TagFieldFind(body, "TEXT"), value.data(), int32_t(value.size()), "") < 0)
+// A text field read whole under the text rule (client_text.h): 0 with the
+// value; else the refusal's code, with why in `fault`. An absent field
+// reads as empty (which only a message text may be).
+inline uint32_t ClientText(const char* body, const char* key, TextKind kind, size_t most, std::string* value,
+                           const char** fault) {
+    std::string text(most + 1, '\0');
+    const int32_t n = TagFieldGetString(TagFieldFind(body, key), text.data(), int32_t(text.size()), "");
+    if (n < 0) {
+        *fault = "longer than the field holds";
         return PELL_FOURCC('s', 'i', 'z', 'e');
-    value.resize(strlen(value.c_str()));
-    *text = value;
+    }
+    text.resize(size_t(n));  // a zero byte the field's %00 made stays, and the rule refuses it
+    *fault = ClientTextFault(text, kind, most);
+    if (*fault != nullptr) return ClientTextCode(text, kind, most);
+    *value = text;
     return 0;
 }
+
+// The longest text a message ('mesg') carries.
+constexpr size_t kMaxMessageText = 1024;
 
 // A small tag-field text builder on a fixed buffer.
 struct Text {
@@ -143,6 +152,7 @@ struct Session {
     // last frame other than a keep-alive (a session that only pings is idle).
     int64_t lastProgress = 0;
     bool closing = false;
+    bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
@@ -241,12 +251,16 @@ struct LobbyServer::Impl {
 
     void Queue(Session& s, const std::vector<uint8_t>& frame) {
         if (s.closing) return;
-        if (s.out.size() + frame.size() > kMaxOutput) {
-            s.closing = true;
-            s.closeReason = "it reads nothing of what it is sent";
-            return;
-        }
+        if (s.out.size() + frame.size() > kMaxOutput) return Drop(s, "it reads nothing of what it is sent");
         s.out.insert(s.out.end(), frame.begin(), frame.end());
+    }
+
+    // pelld closes the session for a bound or overload.
+    void Drop(Session& s, const char* reason) {
+        if (s.closing) return;
+        s.closing = true;
+        s.droppedByServer = true;
+        s.closeReason = reason;
     }
 
     void Push(Session& s, uint32_t type, const char* body) { Queue(s, Encode(type, 0, 0, body)); }
@@ -288,9 +302,24 @@ struct LobbyServer::Impl {
 
     bool PersonaOnline(const std::string& persona) const {
         for (const Session& s : sessions)
-            if (s.loggedIn && s.persona == persona) return true;
+            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return true;
         return false;
     }
+
+    // The signed-in session of the account with this persona (personas are
+    // unique across accounts, under the lobby's comparison), or null: a
+    // request names another player so, and reaches that account alone.
+    Session* SignedIn(const std::string& persona) {
+        for (Session& s : sessions)
+            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return &s;
+        return nullptr;
+    }
+    Session* SessionOfUser(int32_t userId) {
+        for (Session& s : sessions)
+            if (s.loggedIn && s.userId == userId) return &s;
+        return nullptr;
+    }
+    bool AccountOnline(int32_t userId) { return SessionOfUser(userId) != nullptr; }
 
     // The login is complete: the reply kind 'pers' carries the user and the
     // client's server configuration.
@@ -322,6 +351,34 @@ struct LobbyServer::Impl {
         Log("pelld: sign-in of %s refused from %s: %s\n", name.empty() ? "(no name)" : name.c_str(), s.peer.c_str(),
             reason);
         return Alert(kind, code, alert);
+    }
+
+    // A request's text under the text rule: true with the value; else false
+    // with the refusal (why in REASON) and a log line.
+    bool TakeText(const Session& s, uint32_t command, const char* body, const char* key, TextKind kind, size_t most,
+                  std::string* value, Answer* refusal) {
+        const char* fault = nullptr;
+        const uint32_t code = ClientText(body, key, kind, most, value, &fault);
+        if (code == 0) return true;
+        Log("pelld: '%c%c%c%c' of %s refused: the %s is %s\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), key, fault);
+        Text t;
+        t.Str("REASON", std::string("the ") + key + " is " + fault);
+        *refusal = Answer{command, code, t.buf};
+        return false;
+    }
+
+    // An account the sign-in dialogue does not make: the alert, with why in
+    // REASON and in the log.
+    Answer RefuseCreation(const Session& s, uint32_t command, const std::string& mail, const char* field,
+                          const char* fault, uint32_t code = Code("bpwd")) {
+        Log("pelld: account creation of %s refused from %s: the %s is %s\n", mail.empty() ? "(no name)" : mail.c_str(),
+            s.peer.c_str(), field, fault);
+        Answer answer = Alert(command, code, 20);
+        Text t;
+        t.Str("REASON", std::string("the ") + field + " is " + fault);
+        answer.body += std::string(" ") + t.buf;
+        return answer;
     }
 
     // Hands the password to the hashing threads; HashDone answers the login.
@@ -360,18 +417,27 @@ struct LobbyServer::Impl {
                     name ? kMaxSignInName : kMaxSignInPassword);
                 return Alert(command, Code("bpwd"), name ? 20 : 17);
             }
-            // A persona too long is refused, not cut; one made from the
-            // name ends on a whole UTF-8 character.
+            // The name and the persona keep the text rule, as the accounts
+            // file's do; a persona made from the name ends on a whole UTF-8
+            // character, and is refused like a given one when it breaks it.
+            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxSignInName))
+                return RefuseCreation(s, command, mail, "name", fault);
             std::string persona;
-            if (!Credential(body, "PERS", &persona) || persona.size() > 15) return Alert(command, Code("bpwd"), 20);
+            if (!Credential(body, "PERS", &persona))
+                return RefuseCreation(s, command, mail, "persona", "longer than the field holds");
             if (persona.empty()) {
-                size_t cut = std::min(mail.find('@'), size_t(15));
+                size_t cut = std::min(mail.find('@'), kMaxPersonaText);
                 while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
                 persona = mail.substr(0, cut);
             }
-            // A taken name is refused before hashing; HashDone checks again.
-            if (server.m_Accounts.Find(mail, nullptr) || !MakeSalt(account.salt))
-                return Alert(command, Code("dupl"), 20);
+            if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
+                return RefuseCreation(s, command, mail, "persona", fault);
+            // A taken name or persona is refused before hashing; AddHashed checks again.
+            if (server.m_Accounts.Find(mail, nullptr))
+                return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
+            if (server.m_Accounts.PersonaTaken(persona))
+                return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
+            if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
             account.name = mail;
             account.persona = persona;
             return HashLater(s, command, true, std::move(account), std::move(password));
@@ -379,7 +445,7 @@ struct LobbyServer::Impl {
         if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
             return Alert(command, Code("ctxt"), 0);
         server.m_Accounts.ClearPendingContext(account.name);
-        if (PersonaOnline(account.persona))
+        if (AccountOnline(account.userId))
             return Refuse(s, command, Code("dupl"), 19, account.name, "the account is signed in already");
         return Answer{Code("pers"), 0, FinishLogin(s, account)};
     }
@@ -395,7 +461,7 @@ struct LobbyServer::Impl {
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
         }
-        if (PersonaOnline(account.persona))
+        if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
         s.account = account.name;
         if (!pending.create && account.pendingContext) {
@@ -568,16 +634,14 @@ struct LobbyServer::Impl {
         if (command == Code("mesg")) {
             const std::string to = Field(body, "PRIV");
             std::string text;
-            if (const uint32_t refusal = MessageText(body, &text)) return Answer{command, refusal, ""};
+            if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
+                return refusal;
             Text t;
             t.Str("FROM", s.persona).Str("TEXT", text);
-            for (Session& other : sessions) {
-                if (other.loggedIn && other.persona == to) {
-                    Push(other, Code("mesg"), t.buf);
-                    return Answer{command, 0, ""};
-                }
-            }
-            return Answer{command, Code("nusr"), ""};
+            Session* other = SignedIn(to);
+            if (other == nullptr) return Answer{command, Code("nusr"), ""};
+            Push(*other, Code("mesg"), t.buf);
+            return Answer{command, 0, ""};
         }
         if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
         if (command == Code("fusr")) {
@@ -630,8 +694,7 @@ struct LobbyServer::Impl {
         }
         if (scripted && script.drop) {
             Log("pelld: scripted drop of the session of %s\n", s.peer.c_str());
-            s.closing = true;
-            s.closeReason = "dropped as scripted";
+            Drop(s, "dropped as scripted");
             s.out.clear();
             return;
         }
@@ -690,8 +753,7 @@ struct LobbyServer::Impl {
             if (taken < 0) {
                 server.m_iRejected.fetch_add(1);
                 Log("pelld: malformed frame (%d) from %s, closing the session\n", taken, s.peer.c_str());
-                s.closing = true;
-                s.closeReason = "malformed frame";
+                Drop(s, "malformed frame");
                 s.out.clear();
                 break;
             }
@@ -808,12 +870,10 @@ struct LobbyServer::Impl {
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
                 // A session waiting for its password hash is the server's to answer, not idle.
-                if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) {
-                    s.closing = true;
-                    s.closeReason = "silent too long";
-                }
+                if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
+                    Drop(s, "silent too long");
                 if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.lastProgress > bound) {
-                    s.closing = true;
+                    Drop(s, "");
                     s.closeReason = SignInTimeoutReason(bound);
                 }
             }

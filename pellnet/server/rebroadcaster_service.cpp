@@ -65,6 +65,7 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     case pellnet::kPacketPing: SendAsServer(state, from, pellnet::kPacketPing, nullptr, 0); break;
     case pellnet::kPacketBye: state.seats.erase(state.seats.begin() + (seat - state.seats.data())); break;
     case pellnet::kPacketLink:
+        NoteGameTraffic(server, game);
         for (const RebroadcasterSeat& other : state.seats) {
             // A player who left the game hears nothing more of it.
             if (other.game != game || &other == seat || RelayedGameOf(server.games, other.persona.c_str()) != game)
