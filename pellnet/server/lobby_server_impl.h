@@ -28,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
+#include "pellnet/server/session_bounds.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
@@ -138,16 +140,25 @@ struct PendingHash {
     uint32_t ident = 0;
     bool create = false;  // a new account (else a password to check)
     Account account;      // the account to check against, or to add
+    // A try slowed down after failed ones waits here until dueMs before it
+    // goes to the hashing threads.
+    std::string password;
+    int64_t dueMs = 0;
+    bool submitted = false;
 };
 
 struct Session {
     uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
     std::string peer;  // the client's address and port, for the log
+    in_addr address{};  // the client's address, which bounds and the rebroadcaster go by
     std::string closeReason = "closed by the client";  // why it closes, for the log
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
-    int64_t lastHeard = 0;
+    int64_t lastHeard = 0;  // its last whole frame
+    int64_t partialSinceMs = 0;  // when the unfinished frame it is sending began, 0 none
+    RateBucket messages, pushing;  // ServerOptions::messagesPerSecond, pushingRequestsPerSecond
+    bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
     // The sign-in bound counts from here: when it was accepted, then its
     // last frame other than a keep-alive (a session that only pings is idle).
     int64_t lastProgress = 0;
@@ -198,6 +209,11 @@ struct LobbyServer::Impl {
     GamecastState gamecast;
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
+    SignInTries signInTries;  // failed password tries by account name and by address
+    int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
+    int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
+    uint64_t sender = 0;      // the session whose request is served now
+    bool senderPushed = false;  // that request pushed to another session
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
 
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
@@ -263,7 +279,10 @@ struct LobbyServer::Impl {
         s.closeReason = reason;
     }
 
-    void Push(Session& s, uint32_t type, const char* body) { Queue(s, Encode(type, 0, 0, body)); }
+    void Push(Session& s, uint32_t type, const char* body) {
+        if (s.id != sender) senderPushed = true;
+        Queue(s, Encode(type, 0, 0, body));
+    }
 
     // A user as others learn of it, with the game it plays in (so a user
     // who arrives later can still join it).
@@ -288,6 +307,8 @@ struct LobbyServer::Impl {
         CloseTicker(*this, s);
         CloseGamecast(*this, s);
         MatchSessionClosed(*this, s);
+        // A login waiting for its hash needs it no more.
+        if (s.hashing && s.hashing->submitted) hasher.Cancel(s.id);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -381,13 +402,37 @@ struct LobbyServer::Impl {
         return answer;
     }
 
-    // Hands the password to the hashing threads; HashDone answers the login.
+    // The keys that failed password tries are counted by.
+    static std::string AccountKey(const std::string& name) { return "account " + name; }
+    static std::string AddressKey(const Session& s) {
+        char address[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &s.address, address, sizeof(address));
+        return std::string("address ") + address;
+    }
+
+    // Hands the password to the hashing threads, at once or, after failed
+    // tries of the account or the address, once the slow-down has passed;
+    // HashDone answers the login.
     Answer HashLater(Session& s, uint32_t command, bool create, Account account, std::string password) {
-        hasher.Submit(s.id, std::move(password), account.salt);
-        s.hashing = PendingHash{command, 0, create, std::move(account)};
+        const int64_t now = NowMs();
+        const int64_t wait = create ? 0
+                                    : std::max(signInTries.WaitMs(AccountKey(account.name), now),
+                                               signInTries.WaitMs(AddressKey(s), now));
+        if (wait > 0)
+            Log("pelld: sign-in of %s from %s slowed down %lld ms after failed tries\n", account.name.c_str(),
+                s.peer.c_str(), (long long)wait);
+        s.hashing = PendingHash{command, 0, create, std::move(account), std::move(password), now + wait, false};
+        SubmitDueHash(s, now);
         Answer answer{command};
         answer.deferred = true;
         return answer;
+    }
+
+    void SubmitDueHash(Session& s, int64_t now) {
+        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return;
+        s.hashing->submitted = true;
+        hasher.Submit(s.id, std::move(s.hashing->password), s.hashing->account.salt);
+        s.hashing->password.clear();
     }
 
     Answer Login(Session& s, uint32_t command, const char* body) {
@@ -459,7 +504,11 @@ struct LobbyServer::Impl {
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
+            signInTries.Failed(AccountKey(account.name), NowMs());
+            signInTries.Failed(AddressKey(s), NowMs());
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
+        } else {
+            signInTries.Succeeded(AccountKey(account.name));
         }
         if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
@@ -677,6 +726,21 @@ struct LobbyServer::Impl {
         return Answer{command, Code("ncmd"), ""};
     }
 
+    // Why the request is refused for the sender's rates, or null: a message
+    // takes one of its messages a second; any request but a keep-alive waits
+    // while its requests that reached other players used up theirs.
+    const char* RateRefusal(Session& s, uint32_t command) {
+        const ServerOptions& o = server.m_Options;
+        if (command == Code("ping")) return nullptr;
+        RateBucket probe = s.pushing;
+        if (!probe.Take(NowMs(), o.pushingRequestsPerSecond, 2 * o.pushingRequestsPerSecond))
+            return "more requests a second that reach other players than one session may send";
+        if ((command == Code("mesg") || command == Code("ginv")) &&
+            !s.messages.Take(NowMs(), o.messagesPerSecond, 2 * o.messagesPerSecond))
+            return "more messages a second than one session may send";
+        return nullptr;
+    }
+
     void Handle(Session& s, const PellFrameT& frame) {
         std::string body(frame.pBody, size_t(frame.iBodySize));
         Script script;
@@ -706,8 +770,21 @@ struct LobbyServer::Impl {
             Text t;
             t.Num("GOTO", script.gotoContext).Str("MAIL", Field(body.c_str(), "NAME"));
             answer = Answer{frame.uCommand, 0, t.buf};
+        } else if (const char* bound = RateRefusal(s, frame.uCommand)) {
+            if (!s.rateNoted)
+                Log("pelld: requests of %s refused: %s\n", s.loggedIn ? s.persona.c_str() : s.peer.c_str(), bound);
+            s.rateNoted = true;
+            Text t;
+            t.Str("REASON", bound);
+            answer = Answer{frame.uCommand, Code("rate"), t.buf};
         } else {
+            s.rateNoted = false;
+            sender = s.id;
+            senderPushed = false;
             answer = Serve(s, frame.uCommand, body.c_str());
+            if (senderPushed) s.pushing.Take(NowMs(), server.m_Options.pushingRequestsPerSecond,
+                                             2 * server.m_Options.pushingRequestsPerSecond);
+            sender = 0;
             if (answer.deferred) {
                 s.hashing->ident = frame.uIdent;
                 return;
@@ -727,7 +804,6 @@ struct LobbyServer::Impl {
             const ssize_t got = recv(s.fd, chunk, sizeof(chunk), 0);
             if (got > 0) {
                 s.in.insert(s.in.end(), chunk, chunk + got);
-                s.lastHeard = NowMs();
                 if (size_t(got) < sizeof(chunk)) break;
             } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 break;
@@ -749,7 +825,11 @@ struct LobbyServer::Impl {
         while (!s.closing && !s.hashing) {
             PellFrameT frame;
             const int32_t taken = PellFrameParse(s.in.data() + offset, int32_t(s.in.size() - offset), &frame);
-            if (taken == 0) break;
+            if (taken == 0) {
+                // Activity counts whole frames: a frame begun is timed from its first byte.
+                if (offset < s.in.size() && s.partialSinceMs == 0) s.partialSinceMs = NowMs();
+                break;
+            }
             if (taken < 0) {
                 server.m_iRejected.fetch_add(1);
                 Log("pelld: malformed frame (%d) from %s, closing the session\n", taken, s.peer.c_str());
@@ -757,7 +837,9 @@ struct LobbyServer::Impl {
                 s.out.clear();
                 break;
             }
-            if (frame.uCommand != Code("ping")) s.lastProgress = NowMs();
+            s.lastHeard = NowMs();
+            s.partialSinceMs = 0;
+            if (frame.uCommand != Code("ping")) s.lastProgress = s.lastHeard;
             Handle(s, frame);
             offset += size_t(taken);
         }
@@ -799,21 +881,71 @@ struct LobbyServer::Impl {
         return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
+    // Descriptors kept apart from sessions: the server's own (listener,
+    // wake-up pipe, rebroadcaster, hashing, spare) and what the program
+    // around it holds open.
+    static constexpr int32_t kReservedDescriptors = 32;
+
+    // The sessions the descriptor limit leaves room for, and the spare
+    // descriptor that accepting past it takes.
+    void BoundSessions() {
+        sessionCap = server.m_Options.maxSessions;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            sessionCap = int32_t(std::min<rlim_t>(rlim_t(sessionCap),
+                                                  limit.rlim_cur > rlim_t(kReservedDescriptors)
+                                                      ? limit.rlim_cur - kReservedDescriptors
+                                                      : 1));
+        spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    // A connection the process has no descriptor for: the spare one is
+    // given up to take it off the backlog and close it, so that poll does
+    // not wake for it for ever.
+    void ShedConnection() {
+        if (spareFd < 0) return;
+        close(spareFd);
+        const int fd = accept4(server.m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) close(fd);
+        spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        Log("pelld: a connection refused: the process has no descriptor left\n");
+    }
+
+    // Why a new connection from this address is refused, or null.
+    const char* SessionRefusal(const in_addr& address) const {
+        if (int32_t(sessions.size()) >= sessionCap) return "as many sessions as the server keeps";
+        int32_t same = 0;
+        for (const Session& s : sessions) same += s.address.s_addr == address.s_addr;
+        if (same >= server.m_Options.maxSessionsPerAddress) return "as many sessions from its address as one may have";
+        return nullptr;
+    }
+
     void Accept() {
         for (;;) {
             sockaddr_in from{};
             socklen_t length = sizeof(from);
             const int fd = accept4(server.m_iListen, reinterpret_cast<sockaddr*>(&from), &length,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE) ShedConnection();
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            char address[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
+            const std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+            if (const char* refusal = SessionRefusal(from.sin_addr)) {
+                close(fd);
+                Log("pelld: %s refused: %s\n", peer.c_str(), refusal);
+                continue;
+            }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             Session s;
             s.id = nextSessionId++;
             s.fd = fd;
-            char address[INET_ADDRSTRLEN] = "?";
-            inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
-            s.peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+            s.address = from.sin_addr;
+            s.peer = peer;
             Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
             s.lastProgress = s.lastHeard;
@@ -829,10 +961,14 @@ struct LobbyServer::Impl {
             Log("pelld: cannot start the password hashing threads\n");
             return;
         }
+        BoundSessions();
         while (!server.m_bStop.load()) {
             const int64_t now = NowMs();
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
+            for (const Session& s : sessions)
+                if (s.hashing && !s.hashing->submitted)
+                    timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
             fds.clear();
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
@@ -868,7 +1004,10 @@ struct LobbyServer::Impl {
                 }
             }
             for (Session& s : sessions) {
+                SubmitDueHash(s, later);
                 if (!s.out.empty() && !s.closing) Write(s);
+                if (!s.closing && s.partialSinceMs != 0 && later - s.partialSinceMs > server.m_Options.frameTimeoutMs)
+                    Drop(s, "a frame left unfinished too long");
                 // A session waiting for its password hash is the server's to answer, not idle.
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
                     Drop(s, "silent too long");
@@ -892,6 +1031,8 @@ struct LobbyServer::Impl {
             CloseSession(s);
         }
         sessions.clear();
+        if (spareFd >= 0) close(spareFd);
+        spareFd = -1;
     }
 };
 
