@@ -60,8 +60,9 @@ constexpr uint32_t Code(const char (&s)[5]) { return PELL_FOURCC(s[0], s[1], s[2
 
 constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropped here
 constexpr size_t kMaxText = 8192;
-// Entries of one friend or block list.
+// Entries of one friend or block list, and lists (tags) of one account.
 constexpr size_t kMaxListEntries = 100;
+constexpr size_t kMaxListTags = 16;
 
 inline int64_t NowMs() {
     using namespace std::chrono;
@@ -533,27 +534,32 @@ struct LobbyServer::Impl {
     }
 
     static bool ValidListEntry(const std::string& name) {
-        if (name.empty() || name.size() > 15) return false;
-        for (unsigned char c : name)
-            if (c <= ' ' || c == ',' || c == '=' || c == '"' || c >= 0x7F) return false;
-        return true;
+        return ClientTextFault(name, TextKind::kPersona, kMaxPersonaText) == nullptr;
     }
 
     // The lists of the session's account. 'fget' answers "TAG=a,b"; 'fupd'
     // adds one persona (ADD) or replaces the list (SET, comma-separated).
     Answer Lists(Session& s, uint32_t command, const char* body) {
-        const std::string tag = Field(body, "TAG", 15);
-        if (tag.empty()) return Answer{command, Code("miss"), ""};
-        std::vector<std::string>& list = lists[s.account][tag];
+        std::string tag;
+        if (Answer refusal; !TakeText(s, command, body, "TAG", TextKind::kPersona, 15, &tag, &refusal)) return refusal;
+        auto& tags = lists[s.account];
         if (command == Code("fget")) {
+            static const std::vector<std::string> kNone;
+            const auto found = tags.find(tag);
+            const std::vector<std::string>& list = found == tags.end() ? kNone : found->second;
             std::string joined;
             for (const std::string& name : list) joined += (joined.empty() ? "" : ",") + name;
             Text t;
             t.Str(tag.c_str(), joined);
             return Answer{command, 0, t.buf};
         }
+        if (tags.count(tag) == 0 && tags.size() >= kMaxListTags) {
+            Log("pelld: list %s of %s refused: the account has %zu lists\n", tag.c_str(), s.persona.c_str(), tags.size());
+            return Answer{command, Code("full"), ""};
+        }
+        std::vector<std::string>& list = tags[tag];
         if (TagFieldFind(body, "ADD") != nullptr) {
-            const std::string name = Field(body, "ADD", 15);
+            const std::string name = Field(body, "ADD", kMaxPersonaText + 1);  // one byte more: too long is refused
             if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
             if (std::find(list.begin(), list.end(), name) == list.end()) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
