@@ -559,8 +559,9 @@ struct LobbyServer::Impl {
         }
         std::vector<std::string>& list = tags[tag];
         if (TagFieldFind(body, "ADD") != nullptr) {
-            const std::string name = Field(body, "ADD", kMaxPersonaText + 1);  // one byte more: too long is refused
-            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            std::string name;
+            if (Answer refusal; !TakeText(s, command, body, "ADD", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
+                return Answer{command, Code("uusr"), refusal.body};
             if (std::find(list.begin(), list.end(), name) == list.end()) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
                 list.push_back(name);
@@ -569,7 +570,9 @@ struct LobbyServer::Impl {
             return Answer{command, 0, ""};
         }
         if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
-        const std::string text = Field(body, "SET", kMaxText);
+        std::string text;
+        if (Answer refusal; !TakeText(s, command, body, "SET", TextKind::kMessage, kMaxText, &text, &refusal))
+            return Answer{command, Code("uusr"), refusal.body};
         std::vector<std::string> names;
         size_t start = 0;
         while (start <= text.size() && !text.empty()) {
@@ -980,9 +983,10 @@ struct LobbyServer::Impl {
             fds.push_back({server.m_aWake[0], POLLIN, 0});
             fds.push_back({rebroadcaster.fd, POLLIN, 0});
             fds.push_back({hasher.WakeFd(), POLLIN, 0});
-            // A session whose password hashes is not read: what it sends waits in the socket.
+            // A session whose password hashes is not read: what it sends waits
+            // in the socket; only its client's closing is noticed, and drops its hash.
             for (const Session& s : sessions)
-                fds.push_back({s.fd, short((s.hashing ? 0 : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
+                fds.push_back({s.fd, short((s.hashing ? POLLRDHUP : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) Accept();
             if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
@@ -996,7 +1000,12 @@ struct LobbyServer::Impl {
             for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
                 Session& s = sessions[i];
                 const short events = fds[i + kFixedFds].revents;
-                if (events & (POLLIN | POLLHUP | POLLERR)) Read(s);
+                if (s.hashing && (events & (POLLRDHUP | POLLHUP | POLLERR))) {
+                    s.closing = true;
+                    s.out.clear();
+                } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+                    Read(s);
+                }
                 if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
