@@ -371,9 +371,11 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndRep
 TEST_F(OnlineMatch, AThirdClientThatFloodsAndForgesChangesNothingOfTheMatchOrItsResult) {
     std::atomic<bool> done{false};
     std::atomic<int> forgedTaken{0}, copiesMade{0};
+    // Carol signs in once Bob joins Alice's game (the lobby of two users their scripts wait for is behind
+    // them), as his log shows: not the log of an earlier run.
+    const std::string bobsLog = TestFileName() + ".bob.1.log";
+    std::remove(bobsLog.c_str());
     std::thread carol([&] {
-        // Carol signs in once Bob joins Alice's game (the lobby of two users their scripts wait for is behind them).
-        const std::string bobsLog = TestFileName() + ".bob.1.log";
         for (int i = 0; i < 1200 && !done.load(); ++i) {
             if (online_e2e::ReadWholeFile(bobsLog).find("JoinUsersSession") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pellnet/connpacket.h"
@@ -537,6 +538,64 @@ TEST_F(HostileClientTest, RestartsOfAnotherPairsGameForgetNoMatch) {
     ASSERT_EQ(bob->Request("rank", match), 0);
     EXPECT_EQ(Board(dave), (std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}));
     EXPECT_EQ(server.CountLogged("forgotten unsettled"), 0);
+}
+
+// A session that pelld drops itself is no word of its player: the match
+// does not settle as if he signed out, and his account reports from a new
+// session. His true word disputes the false one.
+TEST(HostileClient, ASessionPelldDropsIsNoWordAndTheAccountStillReports) {
+    pelld::ServerOptions options;
+    options.reportWaitMs = 20000;  // far longer than Bob takes to come back
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    std::unique_ptr<RawSocket> alice, bob, carol;
+    for (auto [socket, name, persona] : {std::tuple{&alice, "alice", "Alice"}, std::tuple{&bob, "bob", "Bob"},
+                                         std::tuple{&carol, "carol", "Carol"}}) {
+        ASSERT_TRUE(server.AddAccount(name, "pw", persona));
+        *socket = std::make_unique<RawSocket>(server.Port());
+        ASSERT_TRUE((*socket)->SignIn(name, "pw"));
+    }
+    const std::string when = StartMatch(*alice, *bob, "cup");
+    ASSERT_FALSE(when.empty());
+    const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
+    ASSERT_EQ(alice->Request("rank", match + "SCORE0=5 SCORE1=0"), 0);
+    ASSERT_EQ(carol->Request("ctrl", "CMD=ping DROP=1"), 0);
+    EXPECT_EQ(bob->Request("ping", "", nullptr, 1000), -1);
+    EXPECT_TRUE(bob->ClosedByPeer());
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("dropped as scripted") == 1; }));
+    EXPECT_EQ(server.CountLogged("the other player signed out or left"), 0);
+    bob = std::make_unique<RawSocket>(server.Port());
+    ASSERT_TRUE(bob->SignIn("bob", "pw"));
+    ASSERT_EQ(bob->Request("rank", match + "SCORE0=0 SCORE1=2"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disputed (the reports disagree)") == 1; }));
+    EXPECT_TRUE(Board(*carol).empty());
+}
+
+// Requests that reach other players have a rate per session: games made
+// and left in a loop are refused past it, and the others hear a bounded
+// number of pushes; an account's lists are bounded in number.
+TEST_F(HostileClientTest, WhatOneSenderCausesOthersIsBounded) {
+    ASSERT_EQ(bob->Request("sele", "USERS=1"), 0);
+    bob->Pushed("+gam");
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "NAME=g" + std::to_string(i);
+        const int32_t hosted = alice->Request("ghst", name + " MAXSIZE=2");
+        const int32_t left = alice->Request("glev", name);
+        accepted += (hosted == 0) + (left == 0);
+        refused += (hosted == Refusal("rate")) + (left == Refusal("rate"));
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(accepted, 600);
+    EXPECT_GE(server.CountLogged("requests of Alice refused"), 1);
+    EXPECT_EQ(bob->Request("ping", ""), 0);
+    EXPECT_LE(bob->Pushed("+gam").size(), size_t(accepted));
+    // Lists: sixteen per account.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(carol->Request("fupd", "TAG=t" + std::to_string(i) + " ADD=Bob"), 0) << i;
+    EXPECT_EQ(carol->Request("fupd", "TAG=t16 ADD=Bob"), Refusal("full"));
+    EXPECT_EQ(carol->Request("fget", "TAG=other"), 0) << "reading makes no list";
+    EXPECT_EQ(carol->Request("fupd", "TAG=t3 ADD=Alice"), 0) << "a list it has";
+    ExpectCleanLog(server);
 }
 
 // "WHEN" is seconds since the epoch, and no two matches share it: not two
