@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,7 +21,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -716,6 +716,52 @@ TEST(HostileClient, SessionsAndFramesAreBoundedPerSender) {
     ExpectCleanLog(server);
 }
 
+// Rooms: an account hosts a few at a time, and players' rooms leave places
+// that stay the operator's, however many accounts fill them.
+TEST(HostileClient, PlayersRoomsAreBoundedPerAccountAndInAll) {
+    pelld::ServerOptions options;
+    options.maxSessionsPerAddress = 300;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    std::vector<std::unique_ptr<RawSocket>> players;
+    int made = 0, refused = 0;
+    for (int i = 0; i < 240; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        ASSERT_TRUE(server.AddAccount(name, "pw", "P" + std::to_string(i)));
+        players.push_back(std::make_unique<RawSocket>(server.Port()));
+        ASSERT_TRUE(players.back()->SignIn(name, "pw")) << i;
+        const int32_t code = players.back()->Request("rcre", "NAME=USR.r" + std::to_string(i));
+        (code == 0 ? made : refused) += 1;
+        if (code != 0) {
+            EXPECT_EQ(code, Refusal("full")) << i;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(made, 240);
+    EXPECT_GE(server.CountLogged("the players' rooms are full"), 1);
+    // The operator still has places.
+    EXPECT_EQ(players[0]->Request("radm", "NAME=PUB.News"), 0);
+    // Places come free as players leave their rooms, which go when empty.
+    for (size_t i = 100; i < players.size(); ++i) players[i]->Request("move", "IDENT=0");
+    // One account: its first room lives on with a guest in it while it makes more, up to its bound.
+    RawSocket& host = *players[0];
+    ASSERT_EQ(players[1]->Request("move", "NAME=USR.r0"), 0);
+    EXPECT_EQ(server.CountLogged("as many rooms as one account may"), 0);
+    int hosted = 1;
+    for (int i = 0; i < 8 && hosted < 8; ++i) {
+        const int32_t code = host.Request("rcre", "NAME=USR.mine" + std::to_string(i));
+        if (code != 0) {
+            EXPECT_EQ(code, Refusal("full"));
+            break;
+        }
+        ++hosted;
+        // A guest keeps the room alive when the host moves on.
+        ASSERT_EQ(players[size_t(2 + i)]->Request("move", "NAME=USR.mine" + std::to_string(i)), 0);
+    }
+    EXPECT_EQ(hosted, 4);
+    EXPECT_EQ(server.CountLogged("as many rooms as one account may"), 1);
+}
+
 // Failed password tries slow the next ones of the account and the address
 // (the log says so); the honest player still signs in. A closed session's
 // hash job is dropped, not hashed.
@@ -725,7 +771,6 @@ TEST(HostileClient, PasswordGuessesSlowDownAndClosedTriesAreNotHashed) {
     options.hashThreads = 1;
     options.beforeHash = [&] {
         hashes.fetch_add(1);
-        pellnet::testing::PumpFor(0);
         timespec pause{0, 200 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     };
@@ -761,6 +806,9 @@ TEST(HostileClient, PasswordGuessesSlowDownAndClosedTriesAreNotHashed) {
 // connections past what it keeps are accepted and closed at once instead
 // of waiting in the backlog, and a player signs in once places are free.
 TEST(HostileClient, ConnectionsPastTheDescriptorLimitAreClosedAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the server runs in a forked child, which starts threads: ThreadSanitizer stops such a child";
+#else
     pelld::ServerOptions options;
     options.hashIterations = 1;
     pelld::LobbyServer server(options);
@@ -769,16 +817,12 @@ TEST(HostileClient, ConnectionsPastTheDescriptorLimitAreClosedAtOnce) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The server alone, in a process of few descriptors, for a bounded time.
+        // The server alone, in a process of few descriptors, ended by the
+        // test or at the latest by the alarm.
+        alarm(60);
         rlimit limit{48, 48};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
-        std::thread stopper([&] {
-            timespec pause{8, 0};
-            nanosleep(&pause, nullptr);
-            server.Stop();
-        });
         server.Run();
-        stopper.join();
         _exit(0);
     }
     std::vector<std::unique_ptr<RawSocket>> crowd;
@@ -794,9 +838,11 @@ TEST(HostileClient, ConnectionsPastTheDescriptorLimitAreClosedAtOnce) {
         signedIn = ann.SignIn("ann", "pw");
     }
     EXPECT_TRUE(signedIn);
+    kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the server ended before the test: " << status;
+#endif
 }
 
 }  // namespace
