@@ -273,7 +273,7 @@ struct LobbyServer::Impl {
     }
 
     // pelld closes the session for a bound or overload.
-    void Drop(Session& s, const char* reason) {
+    void Drop(Session& s, const std::string& reason) {
         if (s.closing) return;
         s.closing = true;
         s.droppedByServer = true;
@@ -741,8 +741,7 @@ struct LobbyServer::Impl {
     const char* RateRefusal(Session& s, uint32_t command) {
         const ServerOptions& o = server.m_Options;
         if (command == Code("ping")) return nullptr;
-        RateBucket probe = s.pushing;
-        if (!probe.Take(NowMs(), o.pushingRequestsPerSecond, 2 * o.pushingRequestsPerSecond))
+        if (!s.pushing.Ready(NowMs(), o.pushingRequestsPerSecond, 2 * o.pushingRequestsPerSecond))
             return "more requests a second that reach other players than one session may send";
         if ((command == Code("mesg") || command == Code("ginv")) &&
             !s.messages.Take(NowMs(), o.messagesPerSecond, 2 * o.messagesPerSecond))
@@ -1027,8 +1026,7 @@ struct LobbyServer::Impl {
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
                     Drop(s, "silent too long");
                 if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.lastProgress > bound) {
-                    Drop(s, "");
-                    s.closeReason = SignInTimeoutReason(bound);
+                    Drop(s, SignInTimeoutReason(bound));
                 }
             }
             for (size_t i = 0; i < sessions.size();) {

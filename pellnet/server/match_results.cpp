@@ -114,6 +114,13 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
 uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game) {
     if (game.players.size() != 2) return 0;
     for (const GamePlayer& player : game.players) {
+        if (!impl.matchResults.starts[player.userId].Ready(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce)) {
+            impl.Log("pelld: match of game %d refused: %s started as many matches as one may in a while\n", game.ident,
+                     player.persona.c_str());
+            return Code("rate");
+        }
+    }
+    for (const GamePlayer& player : game.players) {
         size_t open = 0;
         for (const PlayedMatch& match : impl.matchResults.matches)
             open += !match.settled && (match.users[0] == player.userId || match.users[1] == player.userId);
@@ -138,6 +145,8 @@ void NoteMatchStart(LobbyServer::Impl& impl, const Game& game) {
         }
         matches.erase(gone);
     }
+    for (const GamePlayer& player : game.players)
+        impl.matchResults.starts[player.userId].Take(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce);
     PlayedMatch match;
     match.game = game.ident;
     match.when = uint32_t(game.when);

@@ -30,9 +30,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "pellnet/server/lobby_server.h"
+#include "pellnet/server/session_bounds.h"
 
 namespace pelld {
 
@@ -73,6 +75,9 @@ struct MatchResultsState {
     // Newest last. Settled matches stay a while, so that a repeated or late
     // report is known for what it is.
     std::deque<PlayedMatch> matches;
+    // Matches started by account (user id): a pair cannot farm results
+    // faster than matches are played.
+    std::map<int32_t, RateBucket> starts;
 };
 
 // The most matches remembered; the oldest settled one goes first, an
@@ -80,9 +85,13 @@ struct MatchResultsState {
 constexpr size_t kMaxRememberedMatches = 1024;
 // Unsettled matches one account may have: a start beyond it is refused.
 constexpr size_t kMaxOpenMatchesPerAccount = 16;
+// Matches one account may start: this many at once, then one each while.
+constexpr int32_t kMatchStartsAtOnce = 10;
+constexpr int32_t kMatchStartsPerMinute = 20;
 
 // Whether the game's players may start a new match: 0, or the refusal's
-// code ('full': one of them has as many unsettled matches as one may).
+// code ('full': one of them has as many unsettled matches as one may;
+// 'rate': one of them started as many matches as one may in a while).
 uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game);
 // The host started the game's match: remembered when it has two players.
 void NoteMatchStart(LobbyServer::Impl& impl, const Game& game);

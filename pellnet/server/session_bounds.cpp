@@ -5,7 +5,7 @@
 
 namespace pelld {
 
-bool RateBucket::Take(int64_t nowMs, int32_t perSecond, int32_t burst) {
+bool RateBucket::Take(int64_t nowMs, double perSecond, int32_t burst) {
     if (tokens < 0) {
         tokens = burst;
     } else {

@@ -18,7 +18,12 @@ struct RateBucket {
     double tokens = -1;  // -1: full at the first take
     int64_t lastMs = 0;
     // Takes one token; false when none is left (the request is refused).
-    bool Take(int64_t nowMs, int32_t perSecond, int32_t burst);
+    bool Take(int64_t nowMs, double perSecond, int32_t burst);
+    // Whether Take would succeed now, taking nothing.
+    bool Ready(int64_t nowMs, double perSecond, int32_t burst) const {
+        RateBucket probe = *this;
+        return probe.Take(nowMs, perSecond, burst);
+    }
 };
 
 // Failed password tries by key (an account name, or an address). After a

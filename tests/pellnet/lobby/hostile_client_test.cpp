@@ -529,10 +529,13 @@ TEST_F(HostileClientTest, RestartsOfAnotherPairsGameForgetNoMatch) {
     const std::string when = StartMatch(*alice, *bob, "cup");
     ASSERT_FALSE(when.empty());
     ASSERT_FALSE(StartMatch(*carol, dave, "farm").empty());
-    int started = 1, refused = 0;
-    for (int i = 0; i < 1100 && refused == 0; ++i) (carol->Request("gsta", "NAME=farm") == 0 ? started : refused) += 1;
-    EXPECT_EQ(refused, 1);
-    EXPECT_LE(started, 16);
+    int started = 1;
+    int32_t refusal = 0;
+    for (int i = 0; i < 1100 && refusal == 0; ++i)
+        if ((refusal = carol->Request("gsta", "NAME=farm")) == 0) ++started;
+    EXPECT_EQ(refusal, Refusal("rate"));
+    EXPECT_LE(started, 11);
+    EXPECT_EQ(server.CountLogged("started as many matches as one may"), 1);
     const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " SCORE0=2 SCORE1=1";
     ASSERT_EQ(alice->Request("rank", match), 0);
     ASSERT_EQ(bob->Request("rank", match), 0);
