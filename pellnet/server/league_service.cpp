@@ -258,7 +258,7 @@ Answer CreateLeague(LobbyServer::Impl& impl, LeagueState& state, Session& s, uin
     std::string name, abbreviation, description, password;
     Answer refusal;
     if (!impl.TakeText(s, command, body, "NAME", TextKind::kTitle, 31, &name, &refusal) ||
-        (Has(body, "ABBR") && !impl.TakeText(s, command, body, "ABBR", TextKind::kTitle, 31, &abbreviation, &refusal)) ||
+        (!Field(body, "ABBR", 1).empty() && !impl.TakeText(s, command, body, "ABBR", TextKind::kTitle, 31, &abbreviation, &refusal)) ||
         !impl.TakeText(s, command, body, "DESC", TextKind::kMessage, 1023, &description, &refusal))
         return refusal;
     if (!Credential(body, "PASS", &password) || password.size() > 15) return Answer{command, Code("ipwd"), ""};
