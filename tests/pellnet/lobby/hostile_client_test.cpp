@@ -464,6 +464,13 @@ TEST_F(HostileClientTest, EveryClientTextKeepsTheTextRule) {
     EXPECT_EQ(Heard(*bob), std::vector<std::string>{"Alice: a b, c; d=e"});
     EXPECT_FALSE(bob->Pushed("+gam").empty());
     EXPECT_GT(refusedMessages, 0);
+    // No persona with a separator exists to break the board: after a match it reads the two players alone.
+    const std::string when = StartMatch(*alice, *bob, "final");
+    ASSERT_FALSE(when.empty());
+    const std::string report = "NAME0=Alice NAME1=Bob SCORE0=0 SCORE1=1 WHEN=" + when;
+    ASSERT_EQ(alice->Request("rank", report), 0);
+    ASSERT_EQ(bob->Request("rank", report), 0);
+    EXPECT_EQ(Board(*carol), (std::vector<std::string>{"1,Bob,1,0,0", "2,Alice,0,1,0"}));
     ExpectCleanLog(server);
 }
 
