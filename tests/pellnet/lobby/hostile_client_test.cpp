@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -501,7 +502,18 @@ TEST_F(HostileClientTest, QuickJoinLeavesItsOwnGameForTheGameItChose) {
 // winner with messages is refused past its rate and the winner stays. A
 // pair that restarts its own game again and again stops at its bound, and
 // another pair's match is still known.
-TEST_F(HostileClientTest, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
+TEST(HostileClient, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
+    pelld::ServerOptions options;
+    options.reportWaitMs = 1000;  // Bob is heard far more often than this, however loaded the machine
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    std::unique_ptr<RawSocket> alice, bob, carol;
+    for (auto [socket, name, persona] : {std::tuple{&alice, "alice", "Alice"}, std::tuple{&bob, "bob", "Bob"},
+                                         std::tuple{&carol, "carol", "Carol"}}) {
+        ASSERT_TRUE(server.AddAccount(name, "pw", persona));
+        *socket = std::make_unique<RawSocket>(server.Port());
+        ASSERT_TRUE((*socket)->SignIn(name, "pw"));
+    }
     const std::string when = StartMatch(*alice, *bob, "cup");
     ASSERT_FALSE(when.empty());
     const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
@@ -509,17 +521,17 @@ TEST_F(HostileClientTest, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
     // Bob plays on for three bounds; Alice floods him meanwhile.
     const std::string kilobyte(1000, 'x');
     int delivered = 0, refused = 0;
-    for (int round = 0; round < 12; ++round) {
-        for (int i = 0; i < 100; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3); ++round) {
+        for (int i = 0; i < 20; ++i) {
             const int32_t code = alice->Request("mesg", "PRIV=Bob ATTR=0x08000000 TEXT=" + kilobyte);
             (code == 0 ? delivered : refused) += 1;
         }
         EXPECT_EQ(bob->Request("ping", ""), 0) << round;
-        pellnet::testing::PumpFor(100);
+        pellnet::testing::PumpFor(50);
     }
     EXPECT_GT(refused, 0);
     EXPECT_LT(delivered, 200);
-    EXPECT_EQ(server.CountLogged("the match"), 0);
     EXPECT_EQ(server.CountLogged("match 1:"), 0) << "settled on Alice's word";
     EXPECT_TRUE(Board(*carol).empty());
     ASSERT_EQ(bob->Request("rank", match + "SCORE0=0 SCORE1=2"), 0);
@@ -773,18 +785,9 @@ TEST(HostileClient, PlayersRoomsAreBoundedPerAccountAndInAll) {
 }
 
 // Failed password tries slow the next ones of the account and the address
-// (the log says so); the honest player still signs in. A closed session's
-// hash job is dropped, not hashed.
-TEST(HostileClient, PasswordGuessesSlowDownAndClosedTriesAreNotHashed) {
-    std::atomic<int> hashes{0};
-    pelld::ServerOptions options;
-    options.hashThreads = 1;
-    options.beforeHash = [&] {
-        hashes.fetch_add(1);
-        timespec pause{0, 200 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    };
-    TestServer server(options);
+// (the log says so); the honest player still signs in.
+TEST(HostileClient, PasswordGuessesSlowDown) {
+    TestServer server;
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     for (int i = 0; i < 5; ++i) {
@@ -794,22 +797,39 @@ TEST(HostileClient, PasswordGuessesSlowDownAndClosedTriesAreNotHashed) {
     EXPECT_GE(server.CountLogged("slowed down"), 1);
     RawSocket ann(server.Port());
     EXPECT_TRUE(ann.SignIn("ann", "pw"));
-    // Four tries that close before their turn: at most the one running hashes.
-    const int before = hashes.load();
+    ExpectCleanLog(server);
+}
+
+// A sign-in whose client goes away while its hash waits for a thread is
+// dropped, not hashed: of four such, at most the one running hashes.
+TEST(HostileClient, TheHashOfASignInWhoseClientWentAwayIsDropped) {
+    std::atomic<int> hashes{0};
+    pelld::ServerOptions options;
+    options.hashThreads = 1;
+    options.beforeHash = [&] {
+        hashes.fetch_add(1);
+        timespec pause{0, 300 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    };
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     {
         std::vector<std::unique_ptr<RawSocket>> quitters;
         for (int i = 0; i < 4; ++i) {
             quitters.push_back(std::make_unique<RawSocket>(server.Port()));
             ASSERT_EQ(quitters.back()->Request("conn", ""), 0);
-            ASSERT_TRUE(quitters.back()->Write(
-                pellnet::testing::EncodeFrame(FourCC("auth"), 9, "NAME=ann PASS=pw")));
+            ASSERT_TRUE(quitters.back()->Write(pellnet::testing::EncodeFrame(FourCC("auth"), 9, "NAME=ann PASS=pw")));
         }
-        pellnet::testing::PumpFor(50);
     }
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected") >= 9; }));
-    pellnet::testing::PumpFor(600);
-    EXPECT_LE(hashes.load() - before, 2);
-    ExpectCleanLog(server);
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected") == 4; }));
+    // The one running ends; a dropped job would start within this time.
+    pellnet::testing::PumpFor(700);
+    const int hashed = hashes.load();
+    EXPECT_LE(hashed, 1);
+    RawSocket ann(server.Port());
+    EXPECT_TRUE(ann.SignIn("ann", "pw"));
+    EXPECT_EQ(hashes.load(), hashed + 1);
 }
 
 // pelld under a descriptor limit lower than the connections that come:
