@@ -22,7 +22,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "pellnet/connpacket.h"
@@ -65,12 +64,18 @@ void ExpectCleanLog(const TestServer& server) {
     }
 }
 
+// A new account's session, signed in; null when either failed.
+std::unique_ptr<RawSocket> SignedInPlayer(TestServer& server, const std::string& account, const std::string& persona) {
+    if (!server.AddAccount(account, "pw", persona)) return nullptr;
+    auto socket = std::make_unique<RawSocket>(server.Port());
+    return socket->SignIn(account, "pw") ? std::move(socket) : nullptr;
+}
+
 class HostileClientTest : public ::testing::Test {
   protected:
     void SignIn(std::unique_ptr<RawSocket>& socket, const char* account, const char* persona) {
-        ASSERT_TRUE(server.AddAccount(account, "pw", persona));
-        socket = std::make_unique<RawSocket>(server.Port());
-        ASSERT_TRUE(socket->SignIn(account, "pw")) << account;
+        socket = SignedInPlayer(server, account, persona);
+        ASSERT_NE(socket, nullptr) << account;
     }
     void SetUp() override {
         ASSERT_TRUE(server.Started());
@@ -499,21 +504,15 @@ TEST_F(HostileClientTest, QuickJoinLeavesItsOwnGameForTheGameItChose) {
 
 // A false word sent at kick-off wins nothing while the other player plays
 // on past the bound; his true word then disputes it. A loser who floods the
-// winner with messages is refused past its rate and the winner stays. A
-// pair that restarts its own game again and again stops at its bound, and
-// another pair's match is still known.
+// winner with messages is refused past its rate and the winner stays.
 TEST(HostileClient, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
     pelld::ServerOptions options;
     options.reportWaitMs = 1000;  // Bob is heard far more often than this, however loaded the machine
     TestServer server(options);
     ASSERT_TRUE(server.Started());
-    std::unique_ptr<RawSocket> alice, bob, carol;
-    for (auto [socket, name, persona] : {std::tuple{&alice, "alice", "Alice"}, std::tuple{&bob, "bob", "Bob"},
-                                         std::tuple{&carol, "carol", "Carol"}}) {
-        ASSERT_TRUE(server.AddAccount(name, "pw", persona));
-        *socket = std::make_unique<RawSocket>(server.Port());
-        ASSERT_TRUE((*socket)->SignIn(name, "pw"));
-    }
+    auto alice = SignedInPlayer(server, "alice", "Alice"), bob = SignedInPlayer(server, "bob", "Bob"),
+         carol = SignedInPlayer(server, "carol", "Carol");
+    ASSERT_TRUE(alice && bob && carol);
     const std::string when = StartMatch(*alice, *bob, "cup");
     ASSERT_FALSE(when.empty());
     const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
@@ -541,6 +540,8 @@ TEST(HostileClient, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
     ExpectCleanLog(server);
 }
 
+// A pair that restarts its own game again and again stops at its bound,
+// and another pair's match is still known and counted.
 TEST_F(HostileClientTest, RestartsOfAnotherPairsGameForgetNoMatch) {
     ASSERT_TRUE(server.AddAccount("dave", "pw", "Dave"));
     RawSocket dave(server.Port());
@@ -570,13 +571,9 @@ TEST(HostileClient, ASessionPelldDropsIsNoWordAndTheAccountStillReports) {
     options.reportWaitMs = 20000;  // far longer than Bob takes to come back
     TestServer server(options);
     ASSERT_TRUE(server.Started());
-    std::unique_ptr<RawSocket> alice, bob, carol;
-    for (auto [socket, name, persona] : {std::tuple{&alice, "alice", "Alice"}, std::tuple{&bob, "bob", "Bob"},
-                                         std::tuple{&carol, "carol", "Carol"}}) {
-        ASSERT_TRUE(server.AddAccount(name, "pw", persona));
-        *socket = std::make_unique<RawSocket>(server.Port());
-        ASSERT_TRUE((*socket)->SignIn(name, "pw"));
-    }
+    auto alice = SignedInPlayer(server, "alice", "Alice"), bob = SignedInPlayer(server, "bob", "Bob"),
+         carol = SignedInPlayer(server, "carol", "Carol");
+    ASSERT_TRUE(alice && bob && carol);
     const std::string when = StartMatch(*alice, *bob, "cup");
     ASSERT_FALSE(when.empty());
     const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
