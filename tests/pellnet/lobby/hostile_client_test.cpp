@@ -502,21 +502,41 @@ TEST_F(HostileClientTest, QuickJoinLeavesItsOwnGameForTheGameItChose) {
     EXPECT_EQ(TagFieldGetNumber(TagFieldFind(answer.c_str(), "COUNT"), 0), 2) << answer;
 }
 
+// Alice, Bob and Carol signed in on a server of their own with this report
+// bound; Alice and Bob in a started match (`match` names it as their
+// reports do), on which Alice has sent her word.
+struct ReportedMatch {
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<RawSocket> alice, bob, carol;
+    std::string match;
+};
+
+bool StartReportedMatch(int32_t reportWaitMs, const std::string& aliceSays, ReportedMatch* m) {
+    pelld::ServerOptions options;
+    options.reportWaitMs = reportWaitMs;
+    m->server = std::make_unique<TestServer>(options);
+    if (!m->server->Started()) return false;
+    m->alice = SignedInPlayer(*m->server, "alice", "Alice");
+    m->bob = SignedInPlayer(*m->server, "bob", "Bob");
+    m->carol = SignedInPlayer(*m->server, "carol", "Carol");
+    if (!m->alice || !m->bob || !m->carol) return false;
+    const std::string when = StartMatch(*m->alice, *m->bob, "cup");
+    m->match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
+    return !when.empty() && m->alice->Request("rank", m->match + aliceSays) == 0;
+}
+
 // A false word sent at kick-off wins nothing while the other player plays
 // on past the bound; his true word then disputes it. A loser who floods the
 // winner with messages is refused past its rate and the winner stays.
 TEST(HostileClient, NoReportWinsWhileTheOtherPlayerIsPresentAndActive) {
-    pelld::ServerOptions options;
-    options.reportWaitMs = 1000;  // Bob is heard far more often than this, however loaded the machine
-    TestServer server(options);
-    ASSERT_TRUE(server.Started());
-    auto alice = SignedInPlayer(server, "alice", "Alice"), bob = SignedInPlayer(server, "bob", "Bob"),
-         carol = SignedInPlayer(server, "carol", "Carol");
-    ASSERT_TRUE(alice && bob && carol);
-    const std::string when = StartMatch(*alice, *bob, "cup");
-    ASSERT_FALSE(when.empty());
-    const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
-    ASSERT_EQ(alice->Request("rank", match + "SCORE0=1 SCORE1=0"), 0);
+    // Bob is heard far more often than the bound, however loaded the machine.
+    ReportedMatch m;
+    ASSERT_TRUE(StartReportedMatch(1000, "SCORE0=1 SCORE1=0", &m));
+    TestServer& server = *m.server;
+    std::unique_ptr<RawSocket>& alice = m.alice;
+    std::unique_ptr<RawSocket>& bob = m.bob;
+    std::unique_ptr<RawSocket>& carol = m.carol;
+    const std::string& match = m.match;
     // Bob plays on for three bounds; Alice floods him meanwhile.
     const std::string kilobyte(1000, 'x');
     int delivered = 0, refused = 0;
@@ -567,17 +587,13 @@ TEST_F(HostileClientTest, RestartsOfAnotherPairsGameForgetNoMatch) {
 // does not settle as if he signed out, and his account reports from a new
 // session. His true word disputes the false one.
 TEST(HostileClient, ASessionPelldDropsIsNoWordAndTheAccountStillReports) {
-    pelld::ServerOptions options;
-    options.reportWaitMs = 20000;  // far longer than Bob takes to come back
-    TestServer server(options);
-    ASSERT_TRUE(server.Started());
-    auto alice = SignedInPlayer(server, "alice", "Alice"), bob = SignedInPlayer(server, "bob", "Bob"),
-         carol = SignedInPlayer(server, "carol", "Carol");
-    ASSERT_TRUE(alice && bob && carol);
-    const std::string when = StartMatch(*alice, *bob, "cup");
-    ASSERT_FALSE(when.empty());
-    const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " ";
-    ASSERT_EQ(alice->Request("rank", match + "SCORE0=5 SCORE1=0"), 0);
+    // The bound is far longer than Bob takes to come back.
+    ReportedMatch m;
+    ASSERT_TRUE(StartReportedMatch(20000, "SCORE0=5 SCORE1=0", &m));
+    TestServer& server = *m.server;
+    std::unique_ptr<RawSocket>& bob = m.bob;
+    std::unique_ptr<RawSocket>& carol = m.carol;
+    const std::string& match = m.match;
     ASSERT_EQ(carol->Request("ctrl", "CMD=ping DROP=1"), 0);
     EXPECT_EQ(bob->Request("ping", "", nullptr, 1000), -1);
     EXPECT_TRUE(bob->ClosedByPeer());
