@@ -1,6 +1,7 @@
 // pelld's accounts file as any text: accepted accounts have three printable
-// fields within the lobby's lengths and no name or persona twice; a refusal
-// names a line of the text.
+// fields within the lobby's lengths, names and personas that keep the text
+// rule the wire's do, and no name or persona twice; a refusal names a line
+// of the text.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.name.empty() || a.password.empty() || a.persona.empty()) std::abort();
         if (a.name.size() > pelld::kMaxAccountName || a.persona.size() > pelld::kMaxAccountPersona) std::abort();
         if (!names.insert(a.name).second) std::abort();
+        if (pelld::ClientTextFault(a.name, pelld::TextKind::kAccountName, pelld::kMaxAccountName) ||
+            pelld::ClientTextFault(a.persona, pelld::TextKind::kPersona, pelld::kMaxAccountPersona))
+            std::abort();
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "pellnet/lobbyapi.h"
+
 namespace pelld {
 
 bool HashPassword(const std::string& password, const uint8_t* salt, int32_t iterations, uint8_t* out) {
@@ -32,11 +34,27 @@ bool AccountStore::Add(const std::string& name, const std::string& password, con
 bool AccountStore::AddHashed(Account account) {
     if (account.name.empty() || account.name.size() > kMaxSignInName) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Accounts.count(account.name)) return false;
+    if (m_Accounts.count(account.name) || m_Personas.count(account.persona)) return false;
     account.userId = m_iNextId++;
     const std::string name = account.name;
+    m_Personas.emplace(account.persona, name);
     m_Accounts.emplace(name, std::move(account));
     return true;
+}
+
+bool AccountStore::PersonaTaken(const std::string& persona) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Personas.count(persona) != 0;
+}
+
+int32_t AccountStore::UserOfPersona(const std::string& persona) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Personas.find(persona);
+    return it == m_Personas.end() ? 0 : m_Accounts.at(it->second).userId;
+}
+
+bool AccountStore::PersonaLess::operator()(const std::string& a, const std::string& b) const {
+    return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
 }
 
 bool AccountStore::Find(const std::string& name, Account* pAccount) const {

@@ -41,22 +41,31 @@ constexpr size_t kMaxSignInPassword = 19;
 class AccountStore {
 public:
     explicit AccountStore(int32_t iIterations) : m_iIterations(iIterations > 0 ? iIterations : 1) {}
-    // False when the name is taken or empty, or the name or the password
-    // is longer than a game sends.
+    // False when the name or the persona is taken, the name empty, or the
+    // name or the password longer than a game sends.
     bool Add(const std::string& name, const std::string& password, const std::string& persona,
              int32_t pendingContext = 0);
     // Adds an account whose salt and hash are already made; false when the
-    // name is taken, empty or longer than a game sends. The user id is given
-    // here.
+    // name is taken, empty or longer than a game sends, or another account
+    // has the persona (personas compare as the lobby compares them, without
+    // regard to ASCII case). The user id is given here.
     bool AddHashed(Account account);
     bool Find(const std::string& name, Account* pAccount) const;
+    bool PersonaTaken(const std::string& persona) const;
+    // The user id of the account with this persona, 0 when none has it.
+    int32_t UserOfPersona(const std::string& persona) const;
     void ClearPendingContext(const std::string& name);
     int32_t Iterations() const { return m_iIterations; }
 
 private:
 
-    mutable std::mutex m_Mutex;  // guards m_Accounts and m_iNextId
+    // Personas in the lobby's order: ASCII letters without case.
+    struct PersonaLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    mutable std::mutex m_Mutex;  // guards m_Accounts, m_Personas and m_iNextId
     std::map<std::string, Account> m_Accounts;
+    std::map<std::string, std::string, PersonaLess> m_Personas;  // persona -> account name
     int32_t m_iNextId = 1000;
     const int32_t m_iIterations;
 };

@@ -64,14 +64,9 @@ bool SearchedPersonas(LobbyServer::Impl& server, Session& s, const char* body, s
             if (rows == set->second.boards.end()) return true;
             const int64_t start = std::max(0, Number(body, "START", 0));
             const int64_t range = std::max(0, Number(body, "RANGE", 0));
-            const std::vector<std::string>& all = rows->second.rows;
-            for (int64_t i = start; i < start + range && i < int64_t(all.size()); ++i) {
-                const std::string& row = all[size_t(i)];
-                const size_t first = row.find(',');
-                if (first == std::string::npos) continue;
-                const size_t second = row.find(',', first + 1);
-                personas->push_back(row.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
-            }
+            const std::vector<RankingRow>& all = rows->second.rows;
+            for (int64_t i = start; i < start + range && i < int64_t(all.size()); ++i)
+                if (!all[size_t(i)].persona.empty()) personas->push_back(all[size_t(i)].persona);
             return true;
         }
         case GAMECAST_SEARCH_RECENT_OPPONENTS: {

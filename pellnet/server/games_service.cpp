@@ -4,6 +4,8 @@
 // 'gcre', the one-user game of an offline match report, which
 // is played at once: the requester hears its 'play' right after the answer.
 // Every text a client sends is read into bounded fields.
+#include <ctime>
+
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -16,9 +18,25 @@ constexpr size_t kMaxGuestsPerJoin = 6;
 constexpr size_t kMaxGames = 512;
 constexpr uint32_t kLockedFlag = 0x1000;
 constexpr size_t kMaxInvites = 1024;
+constexpr size_t kGameNameLength = 35;
+constexpr size_t kGuestNameLength = 15;
+constexpr size_t kGamePasswordLength = 31;
+// Games one account made that still run: a player plays one game at a
+// time, but a game it made lives on while others play in it.
+constexpr size_t kMaxGamesPerAccount = 4;
 
 int32_t Number(const char* body, const char* key, int32_t fallback) {
     return TagFieldGetNumber(TagFieldFind(body, key), fallback);
+}
+
+int64_t EpochSeconds() { return int64_t(time(nullptr)); }
+
+// Seconds since the epoch (UTC), later than every match time given before:
+// one server never names two matches alike, across restarts of a game and
+// across games.
+int32_t NextMatchTime(GamesState& state) {
+    state.lastMatchTime = std::max<int64_t>(EpochSeconds(), state.lastMatchTime + 1);
+    return int32_t(state.lastMatchTime);
 }
 
 Game* FindGame(GamesState& state, int32_t ident) {
@@ -149,30 +167,46 @@ void RemovePlayer(LobbyServer::Impl& server, Game& game, size_t index) {
         AnnounceEnd(server, ident);
         return;
     }
-    if (LobbyNameCmp(game.host.c_str(), gone.persona.c_str()) == 0) game.host = game.players.front().persona;
+    if (game.hostSession == gone.session) {
+        game.host = game.players.front().persona;
+        game.hostSession = game.players.front().session;
+    }
     Announce(server, game);
 }
 
-void LeaveCurrent(LobbyServer::Impl& server, Session& s) {
+// The player leaves its game; of its own accord unless its session closes
+// (whose matches the session's close decides).
+void LeaveCurrent(LobbyServer::Impl& server, Session& s, bool ownAccord = true) {
     Game* game = GameOf(server.games, s);
     if (!game) return;
+    const int32_t ident = game->ident;
     RemovePlayer(server, *game, size_t(PlayerIndex(*game, s)));
+    if (ownAccord) MatchPlayerLeft(server, ident, s.id);
 }
 
-// Guests named GUESTS / GUEST%d of a join, at most six.
-std::vector<std::string> JoinGuests(const char* body) {
-    std::vector<std::string> names;
+// Guests named GUESTS / GUEST%d of a join, at most six, each under the
+// text rule; false with the refusal when one breaks it.
+bool JoinGuests(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body,
+                std::vector<std::string>* names, Answer* refusal) {
     const int32_t count = std::min<int32_t>(Number(body, "GUESTS", 0), int32_t(kMaxGuestsPerJoin));
     for (int32_t i = 0; i < count; ++i) {
         char key[16];
         snprintf(key, sizeof key, "GUEST%d", i);
-        const std::string name = Field(body, key, 15);
-        if (!name.empty()) names.push_back(name);
+        std::string name;
+        if (!server.TakeText(s, command, body, key, TextKind::kTitle, kGuestNameLength, &name, refusal)) return false;
+        names->push_back(name);
     }
-    return names;
+    return true;
 }
 
-void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* body) {
+// A game's password as a request gives it, whole: false when it is longer
+// than a game's password (a cut one could match another).
+bool GamePassword(const char* body, std::string* password) {
+    return Credential(body, "PASS", password) && password->size() <= kGamePasswordLength;
+}
+
+void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* body,
+               const std::vector<std::string>& guests) {
     GamePlayer player;
     player.session = s.id;
     player.persona = s.persona;
@@ -181,7 +215,7 @@ void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* bo
     player.userParams = Field(body, "USERPARAMS", 255);
     game.players.push_back(player);
     const int32_t parent = int32_t(game.players.size()) - 1;
-    for (const std::string& guest : JoinGuests(body))
+    for (const std::string& guest : guests)
         if (game.guests.size() < kMaxGuests) game.guests.push_back({guest, parent});
     TellUser(server, s, game.ident);
     Announce(server, game);
@@ -197,8 +231,21 @@ Answer Reply(uint32_t command, const Game& game) {
 Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     GamesState& state = server.games;
     if (state.games.size() >= kMaxGames) return Answer{command, Code("full"), ""};
-    std::string name = Field(body, "NAME", 35);
-    if (name.empty()) name = s.persona;
+    const size_t made = size_t(std::count_if(state.games.begin(), state.games.end(),
+                                             [&](const Game& g) { return g.ownerUser == s.userId; }));
+    if (made >= kMaxGamesPerAccount) {
+        server.Log("pelld: game of %s refused: it made %zu games that still run\n", s.persona.c_str(), made);
+        return Answer{command, Code("full"), ""};
+    }
+    Answer refusal;
+    std::string name = s.persona;
+    if (!Field(body, "NAME", 1).empty() &&
+        !server.TakeText(s, command, body, "NAME", TextKind::kTitle, kGameNameLength, &name, &refusal))
+        return refusal;
+    std::vector<std::string> guests;
+    if (!JoinGuests(server, s, command, body, &guests, &refusal)) return refusal;
+    std::string password;
+    if (!GamePassword(body, &password)) return Answer{command, Code("size"), ""};
     if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
     // A game that asks for the rebroadcaster needs one (its port is 0 when it failed to open).
     if (Number(body, "GSRV", 0) != 0 && server.rebroadcaster.port == 0) return Answer{command, Code("gsrv"), ""};
@@ -207,7 +254,9 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.ident = state.nextIdent++;
     game.name = name;
     game.host = game.owner = s.persona;
-    game.password = Field(body, "PASS", 31);
+    game.hostSession = s.id;
+    game.ownerUser = s.userId;
+    game.password = password;
     game.params = Field(body, "PARAMS", 150);
     game.room = Number(body, "ROOM", 0);
     game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
@@ -215,11 +264,11 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.minSize = std::clamp(Number(body, "MINSIZE", 1), 1, game.maxSize);
     game.privSlots = std::clamp(Number(body, "PRIV", 0), 0, game.maxSize);
     game.custflags = uint32_t(Number(body, "CUSTFLAGS", 0));
-    game.when = int32_t(NowMs() / 1000);
+    game.when = int32_t(EpochSeconds());
     if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
     state.games.push_back(game);
     Game& stored = state.games.back();
-    AddPlayer(server, s, stored, body);
+    AddPlayer(server, s, stored, body, guests);
     return Reply(command, stored);
 }
 
@@ -228,7 +277,8 @@ uint32_t JoinRefusal(const Game& game, const char* body, size_t guests) {
     if (game.sysflags & kLockedFlag) return Code("lock");
     const int32_t seats = game.maxSize - (game.serverPort != 0 ? 1 : 0);
     if (int32_t(game.players.size() + guests) + 1 > seats) return Code("full");
-    if (!game.password.empty() && Field(body, "PASS", 31) != game.password) return Code("pass");
+    std::string given;
+    if (!game.password.empty() && (!GamePassword(body, &given) || given != game.password)) return Code("pass");
     return 0;
 }
 
@@ -239,33 +289,40 @@ Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     Game* game = FindGame(state, ident);
     if (!game) return Answer{command, Code("ngam"), ""};
     if (current == game) return Answer{command, Code("ingm"), ""};
-    if (const uint32_t refusal = JoinRefusal(*game, body, JoinGuests(body).size()))
-        return Answer{command, refusal, ""};
+    Answer refusal;
+    std::vector<std::string> guests;
+    if (!JoinGuests(server, s, command, body, &guests, &refusal)) return refusal;
+    if (const uint32_t refused = JoinRefusal(*game, body, guests.size())) return Answer{command, refused, ""};
     if (current) {
         if (!Number(body, "FORCE_LEAVE", 0)) return Answer{command, Code("ingm"), ""};
         LeaveCurrent(server, s);
         game = FindGame(state, ident);
         if (!game) return Answer{command, Code("ngam"), ""};
     }
-    AddPlayer(server, s, *game, body);
+    AddPlayer(server, s, *game, body, guests);
     return Reply(command, *game);
 }
 
+// The game is chosen by its ident, since leaving the current one changes
+// the list; and it is checked again after the leave, as a join is.
 Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
-    for (Game& game : server.games.games) {
+    int32_t chosen = 0;
+    for (const Game& game : server.games.games) {
         if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0 &&
             SuitsMatchup(game.sysflags, game.custflags, body)) {
-            LeaveCurrent(server, s);
-            Game* still = FindGame(server.games, game.ident);
-            if (!still) break;
-            AddPlayer(server, s, *still, body);
-            return Reply(command, *still);
+            chosen = game.ident;
+            break;
         }
     }
-    return Answer{command, Code("ngam"), ""};
+    if (chosen == 0) return Answer{command, Code("ngam"), ""};
+    LeaveCurrent(server, s);
+    Game* still = FindGame(server.games, chosen);
+    if (still == nullptr || JoinRefusal(*still, body, 0) != 0) return Answer{command, Code("ngam"), ""};
+    AddPlayer(server, s, *still, body, {});
+    return Reply(command, *still);
 }
 
-bool IsHost(const Game& game, const Session& s) { return LobbyNameCmp(game.host.c_str(), s.persona.c_str()) == 0; }
+bool IsHost(const Game& game, const Session& s) { return game.hostSession == s.id; }
 
 // The host starts the game's match; a started game's host may start it
 // again (a new match of the same players), which its players hear as a new
@@ -274,10 +331,11 @@ Answer Start(LobbyServer::Impl& server, Session& s, uint32_t command, const char
     Game* game = NamedGame(server.games, body);
     if (!game) return Answer{command, Code("ngam"), ""};
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
-    // The start time names the match in its players' reports: a new match
-    // of the same game never shares it with the one before.
-    const int32_t now = int32_t(NowMs() / 1000);
-    game->when = game->started ? std::max(now, game->when + 1) : now;
+    // Restarts are bounded by the matches without a result that one account may have.
+    if (const uint32_t refusal = MatchStartRefusal(server, *game)) return Answer{command, refusal, ""};
+    // The start time names the match in its players' reports: no other
+    // match of this server shares it.
+    game->when = NextMatchTime(server.games);
     game->started = true;
     NoteMatchStart(server, *game);
     Announce(server, *game, true);
@@ -302,7 +360,7 @@ Answer Leave(LobbyServer::Impl& server, Session& s, uint32_t command, const char
         }
         return Answer{command, Code("join"), ""};
     }
-    RemovePlayer(server, *game, size_t(index));
+    LeaveCurrent(server, s);
     return Answer{command, 0, ""};
 }
 
@@ -326,17 +384,12 @@ Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* 
         }
         return Answer{command, Code("invp"), ""};
     }
+    NoteGameTraffic(server, game->ident);
     if (TagFieldFind(body, "SYSFLAGS")) game->sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), game->sysflags);
     if (TagFieldFind(body, "PARAMS")) game->params = Field(body, "PARAMS", 150);
     if (TagFieldFind(body, "USERPARAMS")) game->players[size_t(index)].userParams = Field(body, "USERPARAMS", 255);
     Announce(server, *game);
     return Answer{command, 0, GameText(*game)};
-}
-
-Session* LoggedInPersona(LobbyServer::Impl& server, const std::string& persona) {
-    for (Session& other : server.sessions)
-        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), persona.c_str()) == 0) return &other;
-    return nullptr;
 }
 
 // Only the host of the game invites, and only a persona that is here and
@@ -345,20 +398,23 @@ Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
     Game* game = FindGame(server.games, Number(body, "IDENT", -1));
     if (!game || PlayerIndex(*game, s) < 0) return Answer{command, Code("ngam"), ""};
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
-    Session* invited = LoggedInPersona(server, Field(body, "PERS", 15));
+    Session* invited = server.SignedIn(Field(body, "PERS", 15));
     if (!invited) return Answer{command, Code("uusr"), ""};
     if (PlayerIndex(*game, *invited) >= 0) return Answer{command, Code("ingm"), ""};
+    std::string text;
+    if (Answer refusal; !server.TakeText(s, command, body, "TEXT", TextKind::kMessage, 1023, &text, &refusal))
+        return refusal;
     auto& invites = server.games.invites;
     invites.erase(std::remove_if(invites.begin(), invites.end(),
                                  [&](const GameInvite& invite) {
-                                     return invite.game == game->ident && invite.from == s.persona &&
-                                            invite.to == invited->persona;
+                                     return invite.game == game->ident && invite.fromUser == s.userId &&
+                                            invite.toUser == invited->userId;
                                  }),
                   invites.end());
     if (invites.size() >= kMaxInvites) invites.erase(invites.begin());
-    invites.push_back(GameInvite{game->ident, s.persona, invited->persona});
+    invites.push_back(GameInvite{game->ident, s.persona, s.userId, invited->userId});
     Text t;
-    t.Str("FROM", s.persona).Num("IDENT", game->ident).Str("NAME", game->name).Str("TEXT", Field(body, "TEXT", 1023));
+    t.Str("FROM", s.persona).Num("IDENT", game->ident).Str("NAME", game->name).Str("TEXT", text);
     server.Push(*invited, Code("ginv"), t.buf);
     Text reply;
     reply.Num("IDENT", game->ident);
@@ -372,7 +428,7 @@ Answer AnswerInvite(LobbyServer::Impl& server, Session& s, uint32_t command, con
     const std::string host = Field(body, "PERS", 15);
     auto& invites = server.games.invites;
     const auto found = std::find_if(invites.begin(), invites.end(), [&](const GameInvite& invite) {
-        return invite.game == ident && invite.to == s.persona && LobbyNameCmp(invite.from.c_str(), host.c_str()) == 0;
+        return invite.game == ident && invite.toUser == s.userId && LobbyNameCmp(invite.from.c_str(), host.c_str()) == 0;
     });
     if (found == invites.end()) return Answer{command, Code("ninv"), ""};
     const GameInvite invite = *found;
@@ -381,7 +437,7 @@ Answer AnswerInvite(LobbyServer::Impl& server, Session& s, uint32_t command, con
     if (accepted && !FindGame(server.games, ident)) return Answer{command, Code("ngam"), ""};
     Text t;
     t.Str("FROM", s.persona).Num("IDENT", ident).Num("ANSW", accepted ? 1 : 0);
-    if (Session* inviter = LoggedInPersona(server, invite.from)) server.Push(*inviter, Code("gans"), t.buf);
+    if (Session* inviter = server.SessionOfUser(invite.fromUser)) server.Push(*inviter, Code("gans"), t.buf);
     Text reply;
     reply.Num("IDENT", ident);
     return Answer{command, 0, reply.buf};
@@ -392,10 +448,12 @@ Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, cons
     game.ident = server.games.nextIdent++;
     game.name = "offline-" + std::to_string(game.ident);
     game.host = game.owner = s.persona;
+    game.hostSession = s.id;
+    game.ownerUser = s.userId;
     game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
     game.params = Field(body, "PARAMS", 150);
     game.minSize = game.maxSize = 1;
-    game.when = int32_t(NowMs() / 1000);
+    game.when = NextMatchTime(server.games);
     game.started = true;
     GamePlayer player;
     player.session = s.id;
@@ -435,7 +493,7 @@ void CloseGamesSession(LobbyServer::Impl& server, Session& session) {
     searches.erase(std::remove_if(searches.begin(), searches.end(),
                                   [&](const OpenSearch& open) { return open.session == session.id; }),
                    searches.end());
-    LeaveCurrent(server, session);
+    LeaveCurrent(server, session, false);
 }
 
 int32_t GameOfSession(const GamesState& games, uint64_t session) {

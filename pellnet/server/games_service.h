@@ -42,8 +42,10 @@ struct GameGuest {
 struct Game {
     int32_t ident = 0;
     std::string name;
-    std::string host;
-    std::string owner;
+    std::string host;   // the host's persona, as the game text shows it
+    std::string owner;  // the persona of the player who made it
+    uint64_t hostSession = 0;  // the host: its lobby session, which rights go by
+    int32_t ownerUser = 0;     // the user id of the account that made it
     std::string password;
     std::string params;
     int32_t room = 0;
@@ -52,7 +54,7 @@ struct Game {
     int32_t maxSize = 2;
     int32_t privSlots = 0;
     uint32_t custflags = 0;
-    int32_t when = 0;
+    int32_t when = 0;  // epoch seconds: when it was hosted, then when its match started
     bool started = false;
     int32_t serverPort = 0;  // the rebroadcaster's UDP port: it relays the game and takes one seat
     std::vector<GamePlayer> players;
@@ -63,8 +65,9 @@ struct Game {
 // answered yet.
 struct GameInvite {
     int32_t game = 0;
-    std::string from;
-    std::string to;
+    std::string from;     // the host's persona, as the answer names it
+    int32_t fromUser = 0;  // the accounts of the host and the invited
+    int32_t toUser = 0;
 };
 
 // A matchup that found no open game: the request waits for a second
@@ -79,6 +82,7 @@ struct GamesState {
     std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
     std::vector<OpenSearch> searches;
+    int64_t lastMatchTime = 0;  // the last match start time given (epoch seconds)
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

@@ -253,9 +253,15 @@ std::string LeagueText(const OlLeague& league, const std::string& persona) {
     return t.buf;
 }
 
-Answer CreateLeague(LeagueState& state, Session& s, uint32_t command, const char* body) {
-    const std::string name = Field(body, "NAME", 31);
-    if (name.empty()) return Answer{command, Code("miss"), ""};
+Answer CreateLeague(LobbyServer::Impl& impl, LeagueState& state, Session& s, uint32_t command, const char* body) {
+    // Its texts keep the text rule, and its password is never cut.
+    std::string name, abbreviation, description, password;
+    Answer refusal;
+    if (!impl.TakeText(s, command, body, "NAME", TextKind::kTitle, 31, &name, &refusal) ||
+        (!Field(body, "ABBR", 1).empty() && !impl.TakeText(s, command, body, "ABBR", TextKind::kTitle, 31, &abbreviation, &refusal)) ||
+        !impl.TakeText(s, command, body, "DESC", TextKind::kMessage, 1023, &description, &refusal))
+        return refusal;
+    if (!Credential(body, "PASS", &password) || password.size() > 15) return Answer{command, Code("ipwd"), ""};
     for (const auto& [id, league] : state.leagues)
         if (SameName(league.name, name)) return Answer{command, Code("dupl"), ""};
     if (LeaguesOf(state, s.persona) >= size_t(state.maxLeaguesPerUser)) return Answer{command, Code("maxj"), ""};
@@ -263,9 +269,9 @@ Answer CreateLeague(LeagueState& state, Session& s, uint32_t command, const char
     OlLeague league;
     league.id = Named("OL", long(state.nextLeague++));
     league.name = name;
-    league.abbreviation = Field(body, "ABBR", 31);
-    league.description = Field(body, "DESC", 1023);
-    league.password = Field(body, "PASS", 15);
+    league.abbreviation = abbreviation;
+    league.description = description;
+    league.password = password;
     league.maxSize = std::clamp(Num(body, "MAXSIZE", kMaxMembers), 2, kMaxMembers);
     league.games = Num(body, "GAMES");
     league.dnf = Num(body, "DNF");
@@ -333,7 +339,7 @@ void Remove(OlLeague& league, const std::string& persona) {
         }
 }
 
-Answer Modify(LeagueState& state, Session& s, uint32_t command, const char* body) {
+Answer Modify(LobbyServer::Impl& impl, LeagueState& state, Session& s, uint32_t command, const char* body) {
     const auto found = state.leagues.find(Field(body, "ID", 31));
     if (found == state.leagues.end()) return Answer{command, Code("nfnd"), ""};
     OlLeague& league = found->second;
@@ -375,7 +381,12 @@ Answer Modify(LeagueState& state, Session& s, uint32_t command, const char* body
         }
         return Answer{command, 0, ""};
     }
-    if (Has(body, "NEWS")) league.news = Field(body, "NEWS", 255);
+    if (Has(body, "NEWS")) {
+        std::string news;
+        if (Answer refusal; !impl.TakeText(s, command, body, "NEWS", TextKind::kMessage, 255, &news, &refusal))
+            return refusal;
+        league.news = news;
+    }
     if (Has(body, "TRHY")) league.trophy = Num(body, "TRHY");
     if (Has(body, "PASS")) {
         std::string password;
@@ -491,9 +502,9 @@ bool ServeLeague(LobbyServer::Impl& impl, Session& s, uint32_t command, const ch
                                                : Answer{command, 0, LeagueText(found->second, s.persona)};
         return true;
     }
-    if (command == Code("olcr")) *answer = CreateLeague(state, s, command, body);
+    if (command == Code("olcr")) *answer = CreateLeague(impl, state, s, command, body);
     else if (command == Code("olfd")) *answer = FindLeagues(state, s, command, body);
-    else if (command == Code("olmd")) *answer = Modify(state, s, command, body);
+    else if (command == Code("olmd")) *answer = Modify(impl, state, s, command, body);
     else if (command == Code("olus") || command == Code("olhi")) *answer = Standings(impl, state, s, command, body);
     else return false;
     return true;

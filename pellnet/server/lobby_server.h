@@ -42,6 +42,16 @@ struct ServerOptions {
     // theirs while still signed in (match_results.h).
     int32_t reportWaitMs = 120000;
     bool resultsBook = false;  // keep the statistics book of reported results
+    // Sessions in all (kept below the descriptor limit, whatever this says)
+    // and from one address; a connection past either is accepted and closed.
+    int32_t maxSessions = 1000;
+    int32_t maxSessionsPerAddress = 100;
+    // A frame begun must be whole this long after its first byte.
+    int32_t frameTimeoutMs = 10000;
+    // Per session and second (twice as many saved up): messages ('mesg',
+    // 'ginv'), and requests that reach other players with a push.
+    int32_t messagesPerSecond = 20;
+    int32_t pushingRequestsPerSecond = 50;
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };

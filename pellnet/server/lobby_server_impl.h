@@ -28,12 +28,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbylogin.h"
+#include "pellnet/server/client_text.h"
 #include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
@@ -44,6 +46,7 @@
 #include "pellnet/server/rooms_service.h"
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
+#include "pellnet/server/session_bounds.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
@@ -57,8 +60,9 @@ constexpr uint32_t Code(const char (&s)[5]) { return PELL_FOURCC(s[0], s[1], s[2
 
 constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropped here
 constexpr size_t kMaxText = 8192;
-// Entries of one friend or block list.
+// Entries of one friend or block list, and lists (tags) of one account.
 constexpr size_t kMaxListEntries = 100;
+constexpr size_t kMaxListTags = 16;
 
 inline int64_t NowMs() {
     using namespace std::chrono;
@@ -79,23 +83,31 @@ inline bool Credential(const char* pText, const char* pKey, std::string* pValue)
     std::string value(kMaxCredential + 1, '\0');
     const int32_t n = TagFieldGetString(TagFieldFind(pText, pKey), value.data(), int32_t(value.size()), "");
     if (n < 0) return false;
-    value.resize(strlen(value.c_str()));
+    value.resize(size_t(n));  // a zero byte stays: the text rule refuses it in a name
     *pValue = value;
     return true;
 }
 
-// The longest text a message ('mesg') carries.
-constexpr size_t kMaxMessageText = 1024;
-// A message's "TEXT": 0, or 'size' when it is longer than a message holds
-// (refused, never cut).
-inline uint32_t MessageText(const char* body, std::string* text) {
-    std::string value(kMaxMessageText + 1, '\0');
-    if (TagFieldGetString(TagFieldFind(body, "TEXT"), value.data(), int32_t(value.size()), "") < 0)
+// A text field read whole under the text rule (client_text.h): 0 with the
+// value; else the refusal's code, with why in `fault`. An absent field
+// reads as empty (which only a message text may be).
+inline uint32_t ClientText(const char* body, const char* key, TextKind kind, size_t most, std::string* value,
+                           const char** fault) {
+    std::string text(most + 1, '\0');
+    const int32_t n = TagFieldGetString(TagFieldFind(body, key), text.data(), int32_t(text.size()), "");
+    if (n < 0) {
+        *fault = "longer than the field holds";
         return PELL_FOURCC('s', 'i', 'z', 'e');
-    value.resize(strlen(value.c_str()));
-    *text = value;
+    }
+    text.resize(size_t(n));  // a zero byte the field's %00 made stays, and the rule refuses it
+    *fault = ClientTextFault(text, kind, most);
+    if (*fault != nullptr) return ClientTextCode(text, kind, most);
+    *value = text;
     return 0;
 }
+
+// The longest text a message ('mesg') carries.
+constexpr size_t kMaxMessageText = 1024;
 
 // A small tag-field text builder on a fixed buffer.
 struct Text {
@@ -129,20 +141,30 @@ struct PendingHash {
     uint32_t ident = 0;
     bool create = false;  // a new account (else a password to check)
     Account account;      // the account to check against, or to add
+    // A try slowed down after failed ones waits here until dueMs before it
+    // goes to the hashing threads.
+    std::string password;
+    int64_t dueMs = 0;
+    bool submitted = false;
 };
 
 struct Session {
     uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
     std::string peer;  // the client's address and port, for the log
+    in_addr address{};  // the client's address, which bounds and the rebroadcaster go by
     std::string closeReason = "closed by the client";  // why it closes, for the log
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
-    int64_t lastHeard = 0;
+    int64_t lastHeard = 0;  // its last whole frame
+    int64_t partialSinceMs = 0;  // when the unfinished frame it is sending began, 0 none
+    RateBucket messages, pushing;  // ServerOptions::messagesPerSecond, pushingRequestsPerSecond
+    bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
     // The sign-in bound counts from here: when it was accepted, then its
     // last frame other than a keep-alive (a session that only pings is idle).
     int64_t lastProgress = 0;
     bool closing = false;
+    bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
@@ -188,6 +210,11 @@ struct LobbyServer::Impl {
     GamecastState gamecast;
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
+    SignInTries signInTries;  // failed password tries by account name and by address
+    int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
+    int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
+    uint64_t sender = 0;      // the session whose request is served now
+    bool senderPushed = false;  // that request pushed to another session
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
 
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
@@ -241,15 +268,22 @@ struct LobbyServer::Impl {
 
     void Queue(Session& s, const std::vector<uint8_t>& frame) {
         if (s.closing) return;
-        if (s.out.size() + frame.size() > kMaxOutput) {
-            s.closing = true;
-            s.closeReason = "it reads nothing of what it is sent";
-            return;
-        }
+        if (s.out.size() + frame.size() > kMaxOutput) return Drop(s, "it reads nothing of what it is sent");
         s.out.insert(s.out.end(), frame.begin(), frame.end());
     }
 
-    void Push(Session& s, uint32_t type, const char* body) { Queue(s, Encode(type, 0, 0, body)); }
+    // pelld closes the session for a bound or overload.
+    void Drop(Session& s, const std::string& reason) {
+        if (s.closing) return;
+        s.closing = true;
+        s.droppedByServer = true;
+        s.closeReason = reason;
+    }
+
+    void Push(Session& s, uint32_t type, const char* body) {
+        if (s.id != sender) senderPushed = true;
+        Queue(s, Encode(type, 0, 0, body));
+    }
 
     // A user as others learn of it, with the game it plays in (so a user
     // who arrives later can still join it).
@@ -274,6 +308,8 @@ struct LobbyServer::Impl {
         CloseTicker(*this, s);
         CloseGamecast(*this, s);
         MatchSessionClosed(*this, s);
+        // A login waiting for its hash needs it no more.
+        if (s.hashing && s.hashing->submitted) hasher.Cancel(s.id);
         if (s.loggedIn) {
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
@@ -288,9 +324,24 @@ struct LobbyServer::Impl {
 
     bool PersonaOnline(const std::string& persona) const {
         for (const Session& s : sessions)
-            if (s.loggedIn && s.persona == persona) return true;
+            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return true;
         return false;
     }
+
+    // The signed-in session of the account with this persona (personas are
+    // unique across accounts, under the lobby's comparison), or null: a
+    // request names another player so, and reaches that account alone.
+    Session* SignedIn(const std::string& persona) {
+        for (Session& s : sessions)
+            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return &s;
+        return nullptr;
+    }
+    Session* SessionOfUser(int32_t userId) {
+        for (Session& s : sessions)
+            if (s.loggedIn && s.userId == userId) return &s;
+        return nullptr;
+    }
+    bool AccountOnline(int32_t userId) { return SessionOfUser(userId) != nullptr; }
 
     // The login is complete: the reply kind 'pers' carries the user and the
     // client's server configuration.
@@ -324,13 +375,65 @@ struct LobbyServer::Impl {
         return Alert(kind, code, alert);
     }
 
-    // Hands the password to the hashing threads; HashDone answers the login.
+    // A request's text under the text rule: true with the value; else false
+    // with the refusal (why in REASON) and a log line.
+    bool TakeText(const Session& s, uint32_t command, const char* body, const char* key, TextKind kind, size_t most,
+                  std::string* value, Answer* refusal) {
+        const char* fault = nullptr;
+        const uint32_t code = ClientText(body, key, kind, most, value, &fault);
+        if (code == 0) return true;
+        Log("pelld: '%c%c%c%c' of %s refused: the %s is %s\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), key, fault);
+        Text t;
+        t.Str("REASON", std::string("the ") + key + " is " + fault);
+        *refusal = Answer{command, code, t.buf};
+        return false;
+    }
+
+    // An account the sign-in dialogue does not make: the alert, with why in
+    // REASON and in the log.
+    Answer RefuseCreation(const Session& s, uint32_t command, const std::string& mail, const char* field,
+                          const char* fault, uint32_t code = Code("bpwd")) {
+        Log("pelld: account creation of %s refused from %s: the %s is %s\n", mail.empty() ? "(no name)" : mail.c_str(),
+            s.peer.c_str(), field, fault);
+        Answer answer = Alert(command, code, 20);
+        Text t;
+        t.Str("REASON", std::string("the ") + field + " is " + fault);
+        answer.body += std::string(" ") + t.buf;
+        return answer;
+    }
+
+    // The keys that failed password tries are counted by.
+    static std::string AccountKey(const std::string& name) { return "account " + name; }
+    static std::string AddressKey(const Session& s) {
+        char address[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &s.address, address, sizeof(address));
+        return std::string("address ") + address;
+    }
+
+    // Hands the password to the hashing threads, at once or, after failed
+    // tries of the account or the address, once the slow-down has passed;
+    // HashDone answers the login.
     Answer HashLater(Session& s, uint32_t command, bool create, Account account, std::string password) {
-        hasher.Submit(s.id, std::move(password), account.salt);
-        s.hashing = PendingHash{command, 0, create, std::move(account)};
+        const int64_t now = NowMs();
+        const int64_t wait = create ? 0
+                                    : std::max(signInTries.WaitMs(AccountKey(account.name), now),
+                                               signInTries.WaitMs(AddressKey(s), now));
+        if (wait > 0)
+            Log("pelld: sign-in of %s from %s slowed down %lld ms after failed tries\n", account.name.c_str(),
+                s.peer.c_str(), (long long)wait);
+        s.hashing = PendingHash{command, 0, create, std::move(account), std::move(password), now + wait, false};
+        SubmitDueHash(s, now);
         Answer answer{command};
         answer.deferred = true;
         return answer;
+    }
+
+    void SubmitDueHash(Session& s, int64_t now) {
+        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return;
+        s.hashing->submitted = true;
+        hasher.Submit(s.id, std::move(s.hashing->password), s.hashing->account.salt);
+        s.hashing->password.clear();
     }
 
     Answer Login(Session& s, uint32_t command, const char* body) {
@@ -360,18 +463,27 @@ struct LobbyServer::Impl {
                     name ? kMaxSignInName : kMaxSignInPassword);
                 return Alert(command, Code("bpwd"), name ? 20 : 17);
             }
-            // A persona too long is refused, not cut; one made from the
-            // name ends on a whole UTF-8 character.
+            // The name and the persona keep the text rule, as the accounts
+            // file's do; a persona made from the name ends on a whole UTF-8
+            // character, and is refused like a given one when it breaks it.
+            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxSignInName))
+                return RefuseCreation(s, command, mail, "name", fault);
             std::string persona;
-            if (!Credential(body, "PERS", &persona) || persona.size() > 15) return Alert(command, Code("bpwd"), 20);
+            if (!Credential(body, "PERS", &persona))
+                return RefuseCreation(s, command, mail, "persona", "longer than the field holds");
             if (persona.empty()) {
-                size_t cut = std::min(mail.find('@'), size_t(15));
+                size_t cut = std::min(mail.find('@'), kMaxPersonaText);
                 while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
                 persona = mail.substr(0, cut);
             }
-            // A taken name is refused before hashing; HashDone checks again.
-            if (server.m_Accounts.Find(mail, nullptr) || !MakeSalt(account.salt))
-                return Alert(command, Code("dupl"), 20);
+            if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
+                return RefuseCreation(s, command, mail, "persona", fault);
+            // A taken name or persona is refused before hashing; AddHashed checks again.
+            if (server.m_Accounts.Find(mail, nullptr))
+                return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
+            if (server.m_Accounts.PersonaTaken(persona))
+                return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
+            if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
             account.name = mail;
             account.persona = persona;
             return HashLater(s, command, true, std::move(account), std::move(password));
@@ -379,7 +491,7 @@ struct LobbyServer::Impl {
         if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
             return Alert(command, Code("ctxt"), 0);
         server.m_Accounts.ClearPendingContext(account.name);
-        if (PersonaOnline(account.persona))
+        if (AccountOnline(account.userId))
             return Refuse(s, command, Code("dupl"), 19, account.name, "the account is signed in already");
         return Answer{Code("pers"), 0, FinishLogin(s, account)};
     }
@@ -393,9 +505,13 @@ struct LobbyServer::Impl {
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
+            signInTries.Failed(AccountKey(account.name), NowMs());
+            signInTries.Failed(AddressKey(s), NowMs());
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
+        } else {
+            signInTries.Succeeded(AccountKey(account.name));
         }
-        if (PersonaOnline(account.persona))
+        if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
         s.account = account.name;
         if (!pending.create && account.pendingContext) {
@@ -418,28 +534,34 @@ struct LobbyServer::Impl {
     }
 
     static bool ValidListEntry(const std::string& name) {
-        if (name.empty() || name.size() > 15) return false;
-        for (unsigned char c : name)
-            if (c <= ' ' || c == ',' || c == '=' || c == '"' || c >= 0x7F) return false;
-        return true;
+        return ClientTextFault(name, TextKind::kPersona, kMaxPersonaText) == nullptr;
     }
 
     // The lists of the session's account. 'fget' answers "TAG=a,b"; 'fupd'
     // adds one persona (ADD) or replaces the list (SET, comma-separated).
     Answer Lists(Session& s, uint32_t command, const char* body) {
-        const std::string tag = Field(body, "TAG", 15);
-        if (tag.empty()) return Answer{command, Code("miss"), ""};
-        std::vector<std::string>& list = lists[s.account][tag];
+        std::string tag;
+        if (Answer refusal; !TakeText(s, command, body, "TAG", TextKind::kPersona, 15, &tag, &refusal)) return refusal;
+        auto& tags = lists[s.account];
         if (command == Code("fget")) {
+            static const std::vector<std::string> kNone;
+            const auto found = tags.find(tag);
+            const std::vector<std::string>& list = found == tags.end() ? kNone : found->second;
             std::string joined;
             for (const std::string& name : list) joined += (joined.empty() ? "" : ",") + name;
             Text t;
             t.Str(tag.c_str(), joined);
             return Answer{command, 0, t.buf};
         }
+        if (tags.count(tag) == 0 && tags.size() >= kMaxListTags) {
+            Log("pelld: list %s of %s refused: the account has %zu lists\n", tag.c_str(), s.persona.c_str(), tags.size());
+            return Answer{command, Code("full"), ""};
+        }
+        std::vector<std::string>& list = tags[tag];
         if (TagFieldFind(body, "ADD") != nullptr) {
-            const std::string name = Field(body, "ADD", 15);
-            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            std::string name;
+            if (Answer refusal; !TakeText(s, command, body, "ADD", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
+                return Answer{command, Code("uusr"), refusal.body};
             if (std::find(list.begin(), list.end(), name) == list.end()) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
                 list.push_back(name);
@@ -448,7 +570,9 @@ struct LobbyServer::Impl {
             return Answer{command, 0, ""};
         }
         if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
-        const std::string text = Field(body, "SET", kMaxText);
+        std::string text;
+        if (Answer refusal; !TakeText(s, command, body, "SET", TextKind::kMessage, kMaxText, &text, &refusal))
+            return Answer{command, Code("uusr"), refusal.body};
         std::vector<std::string> names;
         size_t start = 0;
         while (start <= text.size() && !text.empty()) {
@@ -568,16 +692,14 @@ struct LobbyServer::Impl {
         if (command == Code("mesg")) {
             const std::string to = Field(body, "PRIV");
             std::string text;
-            if (const uint32_t refusal = MessageText(body, &text)) return Answer{command, refusal, ""};
+            if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
+                return refusal;
             Text t;
             t.Str("FROM", s.persona).Str("TEXT", text);
-            for (Session& other : sessions) {
-                if (other.loggedIn && other.persona == to) {
-                    Push(other, Code("mesg"), t.buf);
-                    return Answer{command, 0, ""};
-                }
-            }
-            return Answer{command, Code("nusr"), ""};
+            Session* other = SignedIn(to);
+            if (other == nullptr) return Answer{command, Code("nusr"), ""};
+            Push(*other, Code("mesg"), t.buf);
+            return Answer{command, 0, ""};
         }
         if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
         if (command == Code("fusr")) {
@@ -613,6 +735,20 @@ struct LobbyServer::Impl {
         return Answer{command, Code("ncmd"), ""};
     }
 
+    // Why the request is refused for the sender's rates, or null: a message
+    // takes one of its messages a second; any request but a keep-alive waits
+    // while its requests that reached other players used up theirs.
+    const char* RateRefusal(Session& s, uint32_t command) {
+        const ServerOptions& o = server.m_Options;
+        if (command == Code("ping")) return nullptr;
+        if (!s.pushing.Ready(NowMs(), o.pushingRequestsPerSecond, 2 * o.pushingRequestsPerSecond))
+            return "more requests a second that reach other players than one session may send";
+        if ((command == Code("mesg") || command == Code("ginv")) &&
+            !s.messages.Take(NowMs(), o.messagesPerSecond, 2 * o.messagesPerSecond))
+            return "more messages a second than one session may send";
+        return nullptr;
+    }
+
     void Handle(Session& s, const PellFrameT& frame) {
         std::string body(frame.pBody, size_t(frame.iBodySize));
         Script script;
@@ -630,8 +766,7 @@ struct LobbyServer::Impl {
         }
         if (scripted && script.drop) {
             Log("pelld: scripted drop of the session of %s\n", s.peer.c_str());
-            s.closing = true;
-            s.closeReason = "dropped as scripted";
+            Drop(s, "dropped as scripted");
             s.out.clear();
             return;
         }
@@ -643,8 +778,21 @@ struct LobbyServer::Impl {
             Text t;
             t.Num("GOTO", script.gotoContext).Str("MAIL", Field(body.c_str(), "NAME"));
             answer = Answer{frame.uCommand, 0, t.buf};
+        } else if (const char* bound = RateRefusal(s, frame.uCommand)) {
+            if (!s.rateNoted)
+                Log("pelld: requests of %s refused: %s\n", s.loggedIn ? s.persona.c_str() : s.peer.c_str(), bound);
+            s.rateNoted = true;
+            Text t;
+            t.Str("REASON", bound);
+            answer = Answer{frame.uCommand, Code("rate"), t.buf};
         } else {
+            s.rateNoted = false;
+            sender = s.id;
+            senderPushed = false;
             answer = Serve(s, frame.uCommand, body.c_str());
+            if (senderPushed) s.pushing.Take(NowMs(), server.m_Options.pushingRequestsPerSecond,
+                                             2 * server.m_Options.pushingRequestsPerSecond);
+            sender = 0;
             if (answer.deferred) {
                 s.hashing->ident = frame.uIdent;
                 return;
@@ -664,7 +812,6 @@ struct LobbyServer::Impl {
             const ssize_t got = recv(s.fd, chunk, sizeof(chunk), 0);
             if (got > 0) {
                 s.in.insert(s.in.end(), chunk, chunk + got);
-                s.lastHeard = NowMs();
                 if (size_t(got) < sizeof(chunk)) break;
             } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 break;
@@ -686,16 +833,21 @@ struct LobbyServer::Impl {
         while (!s.closing && !s.hashing) {
             PellFrameT frame;
             const int32_t taken = PellFrameParse(s.in.data() + offset, int32_t(s.in.size() - offset), &frame);
-            if (taken == 0) break;
+            if (taken == 0) {
+                // Activity counts whole frames: a frame begun is timed from its first byte.
+                if (offset < s.in.size() && s.partialSinceMs == 0) s.partialSinceMs = NowMs();
+                break;
+            }
             if (taken < 0) {
                 server.m_iRejected.fetch_add(1);
                 Log("pelld: malformed frame (%d) from %s, closing the session\n", taken, s.peer.c_str());
-                s.closing = true;
-                s.closeReason = "malformed frame";
+                Drop(s, "malformed frame");
                 s.out.clear();
                 break;
             }
-            if (frame.uCommand != Code("ping")) s.lastProgress = NowMs();
+            s.lastHeard = NowMs();
+            s.partialSinceMs = 0;
+            if (frame.uCommand != Code("ping")) s.lastProgress = s.lastHeard;
             Handle(s, frame);
             offset += size_t(taken);
         }
@@ -737,21 +889,71 @@ struct LobbyServer::Impl {
         return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
+    // Descriptors kept apart from sessions: the server's own (listener,
+    // wake-up pipe, rebroadcaster, hashing, spare) and what the program
+    // around it holds open.
+    static constexpr int32_t kReservedDescriptors = 32;
+
+    // The sessions the descriptor limit leaves room for, and the spare
+    // descriptor that accepting past it takes.
+    void BoundSessions() {
+        sessionCap = server.m_Options.maxSessions;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            sessionCap = int32_t(std::min<rlim_t>(rlim_t(sessionCap),
+                                                  limit.rlim_cur > rlim_t(kReservedDescriptors)
+                                                      ? limit.rlim_cur - kReservedDescriptors
+                                                      : 1));
+        spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    // A connection the process has no descriptor for: the spare one is
+    // given up to take it off the backlog and close it, so that poll does
+    // not wake for it for ever.
+    void ShedConnection() {
+        if (spareFd < 0) return;
+        close(spareFd);
+        const int fd = accept4(server.m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) close(fd);
+        spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        Log("pelld: a connection refused: the process has no descriptor left\n");
+    }
+
+    // Why a new connection from this address is refused, or null.
+    const char* SessionRefusal(const in_addr& address) const {
+        if (int32_t(sessions.size()) >= sessionCap) return "as many sessions as the server keeps";
+        int32_t same = 0;
+        for (const Session& s : sessions) same += s.address.s_addr == address.s_addr;
+        if (same >= server.m_Options.maxSessionsPerAddress) return "as many sessions from its address as one may have";
+        return nullptr;
+    }
+
     void Accept() {
         for (;;) {
             sockaddr_in from{};
             socklen_t length = sizeof(from);
             const int fd = accept4(server.m_iListen, reinterpret_cast<sockaddr*>(&from), &length,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE) ShedConnection();
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            char address[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
+            const std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+            if (const char* refusal = SessionRefusal(from.sin_addr)) {
+                close(fd);
+                Log("pelld: %s refused: %s\n", peer.c_str(), refusal);
+                continue;
+            }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             Session s;
             s.id = nextSessionId++;
             s.fd = fd;
-            char address[INET_ADDRSTRLEN] = "?";
-            inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
-            s.peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+            s.address = from.sin_addr;
+            s.peer = peer;
             Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
             s.lastProgress = s.lastHeard;
@@ -767,18 +969,23 @@ struct LobbyServer::Impl {
             Log("pelld: cannot start the password hashing threads\n");
             return;
         }
+        BoundSessions();
         while (!server.m_bStop.load()) {
             const int64_t now = NowMs();
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
+            for (const Session& s : sessions)
+                if (s.hashing && !s.hashing->submitted)
+                    timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
             fds.clear();
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
             fds.push_back({rebroadcaster.fd, POLLIN, 0});
             fds.push_back({hasher.WakeFd(), POLLIN, 0});
-            // A session whose password hashes is not read: what it sends waits in the socket.
+            // A session whose password hashes is not read: what it sends waits
+            // in the socket; only its client's closing is noticed, and drops its hash.
             for (const Session& s : sessions)
-                fds.push_back({s.fd, short((s.hashing ? 0 : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
+                fds.push_back({s.fd, short((s.hashing ? POLLRDHUP : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) Accept();
             if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
@@ -792,7 +999,12 @@ struct LobbyServer::Impl {
             for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
                 Session& s = sessions[i];
                 const short events = fds[i + kFixedFds].revents;
-                if (events & (POLLIN | POLLHUP | POLLERR)) Read(s);
+                if (s.hashing && (events & (POLLRDHUP | POLLHUP | POLLERR))) {
+                    s.closing = true;
+                    s.out.clear();
+                } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+                    Read(s);
+                }
                 if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
@@ -806,15 +1018,15 @@ struct LobbyServer::Impl {
                 }
             }
             for (Session& s : sessions) {
+                SubmitDueHash(s, later);
                 if (!s.out.empty() && !s.closing) Write(s);
+                if (!s.closing && s.partialSinceMs != 0 && later - s.partialSinceMs > server.m_Options.frameTimeoutMs)
+                    Drop(s, "a frame left unfinished too long");
                 // A session waiting for its password hash is the server's to answer, not idle.
-                if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs) {
-                    s.closing = true;
-                    s.closeReason = "silent too long";
-                }
+                if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
+                    Drop(s, "silent too long");
                 if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.lastProgress > bound) {
-                    s.closing = true;
-                    s.closeReason = SignInTimeoutReason(bound);
+                    Drop(s, SignInTimeoutReason(bound));
                 }
             }
             for (size_t i = 0; i < sessions.size();) {
@@ -832,6 +1044,8 @@ struct LobbyServer::Impl {
             CloseSession(s);
         }
         sessions.clear();
+        if (spareFd >= 0) close(spareFd);
+        spareFd = -1;
     }
 };
 

@@ -82,8 +82,16 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
              result.winner < 0 ? "a draw" : result.winner == 0 ? "the first wins" : "the second wins", how);
 }
 
+// The player is in the match's game with the session that played it, and
+// was heard within the report bound.
+bool PresentAndActive(LobbyServer::Impl& impl, const PlayedMatch& match, int player, int64_t nowMs) {
+    const Session* s = impl.FindSession(match.sessions[player]);
+    return s != nullptr && !s->closing && GameOfSession(impl.games, s->id) == match.game &&
+           nowMs - s->lastHeard < impl.matchResults.reportWaitMs;
+}
+
 // Decides what can be decided now: both reports in, or one report and the
-// other player's session gone or silent past the bound.
+// other player gone of its own accord, or absent or silent past the bound.
 void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     if (match.settled) return;
     const MatchReport* reports = match.reports;
@@ -94,34 +102,75 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     }
     for (int i = 0; i < 2; ++i) {
         if (!reports[i].in || reports[1 - i].in) continue;
-        if (match.ended[1 - i]) return Settle(impl, match, reports[i], "one report, the other player signed out");
-        if (nowMs - match.firstReportMs >= impl.matchResults.reportWaitMs)
+        if (match.left[1 - i]) return Settle(impl, match, reports[i], "one report, the other player signed out or left");
+        const int64_t evidence = std::max(match.firstReportMs, match.lastTrafficMs);
+        if (nowMs - evidence >= impl.matchResults.reportWaitMs && !PresentAndActive(impl, match, 1 - i, nowMs))
             return Settle(impl, match, reports[i], "one report, the other player sent none in time");
     }
 }
 
 }  // namespace
 
+uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game) {
+    if (game.players.size() != 2) return 0;
+    for (const GamePlayer& player : game.players) {
+        if (!impl.matchResults.starts[player.userId].Ready(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce)) {
+            impl.Log("pelld: match of game %d refused: %s started as many matches as one may in a while\n", game.ident,
+                     player.persona.c_str());
+            return Code("rate");
+        }
+    }
+    for (const GamePlayer& player : game.players) {
+        size_t open = 0;
+        for (const PlayedMatch& match : impl.matchResults.matches)
+            open += !match.settled && (match.users[0] == player.userId || match.users[1] == player.userId);
+        if (open >= kMaxOpenMatchesPerAccount) {
+            impl.Log("pelld: match of game %d refused: %s has %zu matches without a result\n", game.ident,
+                     player.persona.c_str(), open);
+            return Code("full");
+        }
+    }
+    return 0;
+}
+
 void NoteMatchStart(LobbyServer::Impl& impl, const Game& game) {
     if (game.players.size() != 2) return;
     auto& matches = impl.matchResults.matches;
-    if (matches.size() >= kMaxRememberedMatches) matches.pop_front();
+    if (matches.size() >= kMaxRememberedMatches) {
+        auto gone = std::find_if(matches.begin(), matches.end(), [](const PlayedMatch& m) { return m.settled; });
+        if (gone == matches.end()) {
+            gone = matches.begin();
+            impl.Log("pelld: match %d of %s and %s forgotten unsettled: too many matches without a result\n",
+                     gone->game, gone->players[0].c_str(), gone->players[1].c_str());
+        }
+        matches.erase(gone);
+    }
+    for (const GamePlayer& player : game.players)
+        impl.matchResults.starts[player.userId].Take(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce);
     PlayedMatch match;
     match.game = game.ident;
     match.when = uint32_t(game.when);
+    match.lastTrafficMs = NowMs();
     for (int i = 0; i < 2; ++i) {
         match.players[i] = game.players[size_t(i)].persona;
+        match.users[i] = game.players[size_t(i)].userId;
         match.sessions[i] = game.players[size_t(i)].session;
     }
     matches.push_back(match);
 }
 
+void NoteGameTraffic(LobbyServer::Impl& impl, int32_t game) {
+    const int64_t now = NowMs();
+    for (PlayedMatch& match : impl.matchResults.matches)
+        if (!match.settled && match.game == game) match.lastTrafficMs = now;
+}
+
 uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const char* report) {
-    // The newest match of this player that the report describes.
+    // The newest match of this player's account that the report describes.
     auto& matches = impl.matchResults.matches;
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         PlayedMatch& match = *it;
-        const int self = MatchPlayer(match, reporter.persona);
+        const int self = match.users[0] == reporter.userId ? 0 : match.users[1] == reporter.userId ? 1 : -1;
         MatchReport word;
         if (self < 0 || !ReadReport(match, report, &word)) continue;
         if (match.reports[self].in || match.settled) {
@@ -139,11 +188,21 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
     return Code("ngam");
 }
 
+void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, uint64_t session) {
+    for (PlayedMatch& match : impl.matchResults.matches) {
+        if (match.settled || match.game != game) continue;
+        for (int i = 0; i < 2; ++i)
+            if (match.sessions[i] == session) match.left[i] = true;
+        TrySettle(impl, match, NowMs());
+    }
+}
+
 void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
+    if (session.droppedByServer) return;  // no word: the bound decides
     for (PlayedMatch& match : impl.matchResults.matches) {
         if (match.settled) continue;
         for (int i = 0; i < 2; ++i)
-            if (match.sessions[i] == session.id) match.ended[i] = true;
+            if (match.sessions[i] == session.id) match.left[i] = true;
         TrySettle(impl, match, NowMs());
     }
 }

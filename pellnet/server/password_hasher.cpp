@@ -39,6 +39,12 @@ void PasswordHasher::Submit(uint64_t ticket, std::string password, const uint8_t
     m_JobReady.notify_one();
 }
 
+void PasswordHasher::Cancel(uint64_t ticket) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Jobs.erase(std::remove_if(m_Jobs.begin(), m_Jobs.end(), [&](const Job& job) { return job.ticket == ticket; }),
+                 m_Jobs.end());
+}
+
 void PasswordHasher::TakeResults(std::vector<Result>* pResults) {
     uint64_t posted = 0;
     [[maybe_unused]] const ssize_t n = read(m_iWake, &posted, sizeof(posted));

@@ -37,6 +37,8 @@ public:
     // False when the pool could not start (no thread or no wake-up descriptor).
     bool Started() const { return m_iWake >= 0 && !m_Threads.empty(); }
     void Submit(uint64_t ticket, std::string password, const uint8_t* salt);
+    // Drops the ticket's job if no thread took it yet (its session closed).
+    void Cancel(uint64_t ticket);
     // Readable while results wait.
     int WakeFd() const { return m_iWake; }
     // Appends the finished results and clears WakeFd's readiness.

@@ -46,8 +46,9 @@ Answer Setup(RankingState& state, uint32_t command, const char* body) {
     if (!board.empty()) {
         RankingBoard& b = entry.boards[board];
         b.head = Field(body, "HEAD", kMaxText);
-        b.rows = Split(Field(body, "ROWS", kMaxText), ';');
-        if (b.rows.size() > kMaxRows) b.rows.resize(kMaxRows);
+        b.rows.clear();
+        for (const std::string& row : Split(Field(body, "ROWS", kMaxText), ';'))
+            if (b.rows.size() < kMaxRows) b.rows.push_back(RankingRow{Persona(row), row});
     }
     return Answer{command, 0, ""};
 }
@@ -61,9 +62,9 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
     const int32_t count = TagFieldGetNumber(TagFieldFind(body, "CNT"), -1);
     const std::vector<std::string> names = Split(Field(body, "NAMES", kMaxText), ',');
     std::vector<const std::string*> chosen;
-    const std::vector<std::string>& rows = board->second.rows;
+    const std::vector<RankingRow>& rows = board->second.rows;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string persona = Persona(rows[i]);
+        const std::string& persona = rows[i].persona;
         bool take;
         if (position == -93)
             take = LobbyNameCmp(persona.c_str(), session.persona.c_str()) == 0;
@@ -73,7 +74,7 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
         } else {
             take = int64_t(i) >= position && (count < 0 || int64_t(i) < int64_t(position) + count);
         }
-        if (take) chosen.push_back(&rows[i]);
+        if (take) chosen.push_back(&rows[i].text);
     }
     std::vector<char> text(kMaxBody, '\0');
     snprintf(text.data(), text.size(), "%s", board->second.head.c_str());
@@ -86,38 +87,20 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
     return Answer{command, 0, text.data()};
 }
 
-// A row of the results board: "rank,persona,won,lost,drawn".
-struct ResultRow {
-    std::string persona;
-    int32_t won = 0, lost = 0, drawn = 0;
-};
-
-ResultRow ParseResult(const std::string& row) {
-    const std::vector<std::string> cells = Split(row, ',');
-    ResultRow r;
-    if (cells.size() >= 5) {
-        r.persona = cells[1];
-        r.won = atoi(cells[2].c_str());
-        r.lost = atoi(cells[3].c_str());
-        r.drawn = atoi(cells[4].c_str());
-    }
-    return r;
-}
-
-void WriteRows(RankingBoard& board, std::vector<ResultRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
+// The results board's rows, "rank,persona,won,lost,drawn", from its counted lines.
+void WriteRows(RankingBoard& board, const std::vector<ResultRow>& results) {
     board.rows.clear();
-    for (size_t i = 0; i < rows.size(); ++i)
-        board.rows.push_back(std::to_string(i + 1) + "," + rows[i].persona + "," + std::to_string(rows[i].won) + "," +
-                             std::to_string(rows[i].lost) + "," + std::to_string(rows[i].drawn));
+    for (size_t i = 0; i < results.size(); ++i)
+        board.rows.push_back(RankingRow{results[i].persona, std::to_string(i + 1) + "," + results[i].persona + "," +
+                                                                std::to_string(results[i].won) + "," +
+                                                                std::to_string(results[i].lost) + "," +
+                                                                std::to_string(results[i].drawn)});
 }
 
 }  // namespace
 
 void CountMatchResult(RankingState& state, StatbookState& books, const MatchResult& result) {
-    RankingBoard& board = state.sets[kResultsSet].boards[kResultsBoard];
-    std::vector<ResultRow> rows;
-    for (const std::string& row : board.rows) rows.push_back(ParseResult(row));
+    std::vector<ResultRow>& rows = state.results;
     for (int i = 0; i < 2; ++i) {
         ResultRow* entry = nullptr;
         for (ResultRow& r : rows)
@@ -129,7 +112,8 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
         (result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost) += 1;
         SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     }
-    WriteRows(board, rows);
+    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
+    WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
 RankingState::RankingState() {

@@ -21,9 +21,22 @@ namespace pelld {
 struct Session;
 struct Answer;
 
+// A row as 'lget' sends it ("cell,cell,...") with the persona it belongs
+// to (cell 1), kept apart so that nothing reads it back out of the text.
+struct RankingRow {
+    std::string persona;
+    std::string text;
+};
+
 struct RankingBoard {
-    std::string head;               // the column fields of the table text
-    std::vector<std::string> rows;  // "cell,cell,..."; cell 1 is the persona
+    std::string head;              // the column fields of the table text
+    std::vector<RankingRow> rows;
+};
+
+// A player's line of the results board, as counted.
+struct ResultRow {
+    std::string persona;
+    int32_t won = 0, lost = 0, drawn = 0;
 };
 
 struct RankingSet {
@@ -40,6 +53,9 @@ inline constexpr const char* kResultsBoard = "0.0.0";
 struct RankingState {
     RankingState();
     std::map<std::string, RankingSet> sets;
+    // The results board's lines, most wins first: the board's rows are
+    // formatted from these, never read back.
+    std::vector<ResultRow> results;
     std::vector<std::string> reports;  // match reports ('rank'), oldest first
 };
 

@@ -15,14 +15,33 @@ bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
+// The player of a game of the rebroadcaster with this persona, or null.
+const GamePlayer* RelayedPlayer(const GamesState& games, const char* persona, int32_t* game) {
+    for (const Game& g : games.games) {
+        if (g.serverPort == 0) continue;
+        for (const GamePlayer& player : g.players)
+            if (LobbyNameCmp(player.persona.c_str(), persona) == 0) {
+                *game = g.ident;
+                return &player;
+            }
+    }
+    *game = 0;
+    return nullptr;
+}
+
 // The game of the rebroadcaster that the persona plays, or 0.
 int32_t RelayedGameOf(const GamesState& games, const char* persona) {
-    for (const Game& game : games.games) {
-        if (game.serverPort == 0) continue;
-        for (const GamePlayer& player : game.players)
-            if (LobbyNameCmp(player.persona.c_str(), persona) == 0) return game.ident;
-    }
-    return 0;
+    int32_t game = 0;
+    RelayedPlayer(games, persona, &game);
+    return game;
+}
+
+// A hello takes the player's seat only from its own lobby session's
+// address, at the game port it announced.
+bool FromPlayersOwnAddress(LobbyServer::Impl& server, const GamePlayer& player, const sockaddr_in& from) {
+    const Session* session = server.FindSession(player.session);
+    if (session == nullptr || session->address.s_addr != from.sin_addr.s_addr) return false;
+    return player.gamePort == 0 || player.gamePort == ntohs(from.sin_port);
 }
 
 void SendAsServer(RebroadcasterState& state, const sockaddr_in& to, uint8_t kind, const uint8_t* payload,
@@ -43,7 +62,8 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     pellnet::ConnPacket packet;
     if (!pellnet::ConnPacketParse(datagram, size, &packet)) return;
     if (!state.cut.empty() && LobbyNameCmp(state.cut.c_str(), packet.strSender) == 0) return;
-    const int32_t game = RelayedGameOf(server.games, packet.strSender);
+    int32_t game = 0;
+    const GamePlayer* player = RelayedPlayer(server.games, packet.strSender, &game);
     RebroadcasterSeat* seat = nullptr;
     for (RebroadcasterSeat& s : state.seats)
         if (LobbyNameCmp(s.persona.c_str(), packet.strSender) == 0) seat = &s;
@@ -55,9 +75,14 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     if (game == 0) return;
     if (seat == nullptr) {
         if (packet.uKind != pellnet::kPacketHello) return;
-        state.seats.push_back(RebroadcasterSeat{game, packet.strSender, from});
+        if (!FromPlayersOwnAddress(server, *player, from)) {
+            server.Log("pelld: rebroadcaster hello as %s refused: not from the address of its lobby session\n",
+                       packet.strSender);
+            return;
+        }
+        state.seats.push_back(RebroadcasterSeat{game, player->session, packet.strSender, from});
         seat = &state.seats.back();
-    } else if (!SameAddress(seat->from, from)) {
+    } else if (!SameAddress(seat->from, from) || seat->session != player->session) {
         return;  // somebody else using the player's name
     }
     switch (packet.uKind) {
@@ -65,6 +90,7 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     case pellnet::kPacketPing: SendAsServer(state, from, pellnet::kPacketPing, nullptr, 0); break;
     case pellnet::kPacketBye: state.seats.erase(state.seats.begin() + (seat - state.seats.data())); break;
     case pellnet::kPacketLink:
+        NoteGameTraffic(server, game);
         for (const RebroadcasterSeat& other : state.seats) {
             // A player who left the game hears nothing more of it.
             if (other.game != game || &other == seat || RelayedGameOf(server.games, other.persona.c_str()) != game)

@@ -4,10 +4,12 @@
  * to the server. A player's ConnApi sees one client, named
  * kRebroadcasterName, at the game's GSRVPORT.
  *
- * A player's first hello ties its persona to the address it came from (the
- * persona must play a started or open game of the rebroadcaster); later
- * packets of that persona from another address are dropped, and a goodbye
- * unties it. Hellos are acknowledged and keep-alives answered; data and raw
+ * A player's first hello ties its seat to the address it came from: the
+ * persona must play a started or open game of the rebroadcaster, and the
+ * hello must come from the address of that player's own lobby session, at
+ * the game port it announced when it entered the game (any port when it
+ * announced none). Later packets of that persona from another address are
+ * dropped, and a goodbye unties it. Hellos are acknowledged and keep-alives answered; data and raw
  * link packets go to every other tied player of the same game with the
  * server's name as sender. A persona whose link the operator cut hears and
  * is heard by nobody.
@@ -34,6 +36,7 @@ constexpr const char kRebroadcasterName[] = "Rebroadcaster";
 
 struct RebroadcasterSeat {
     int32_t game = 0;
+    uint64_t session = 0;  // the player's lobby session
     std::string persona;
     sockaddr_in from{};
 };

@@ -11,6 +11,13 @@ namespace pelld {
 namespace {
 
 constexpr size_t kMaxRooms = 256;
+// Rooms made by players may take all but these places, which stay the operator's.
+constexpr size_t kOperatorRooms = 32;
+// Rooms one account hosts at a time: a player is in one room, but a room
+// it made lives on while others are in it.
+constexpr size_t kMaxRoomsPerAccount = 4;
+constexpr size_t kRoomDescLength = 135;
+constexpr size_t kRoomPasswordLength = 31;
 constexpr size_t kMaxCategories = 64;
 constexpr size_t kRoomNameLength = 35;
 constexpr int32_t kDefaultCapacity = 25;
@@ -148,26 +155,36 @@ int32_t CategoryOfPrefix(const RoomsState& state, const std::string& name) {
     return -1;
 }
 
-Room RoomFromText(const char* body) {
+// A room as a request describes it; false with the refusal when a text of
+// it breaks the text rule.
+bool RoomFromText(LobbyServer::Impl& impl, const Session& s, uint32_t command, const char* body, Room* out,
+                  Answer* refusal) {
     Room room;
-    room.name = Field(body, "NAME", kRoomNameLength);
-    room.display = Field(body, "DISP", kRoomNameLength);
+    if (!impl.TakeText(s, command, body, "NAME", TextKind::kTitle, kRoomNameLength, &room.name, refusal)) return false;
+    if (!Field(body, "DISP", 1).empty() &&
+        !impl.TakeText(s, command, body, "DISP", TextKind::kTitle, kRoomNameLength, &room.display, refusal))
+        return false;
     if (room.display.empty()) room.display = room.name.substr(std::min(room.name.find('.') + 1, room.name.size()));
-    room.desc = Field(body, "DESC", 135);
-    room.password = Field(body, "PASS", 31);
+    if (!impl.TakeText(s, command, body, "DESC", TextKind::kMessage, kRoomDescLength, &room.desc, refusal))
+        return false;
+    if (!Credential(body, "PASS", &room.password) || room.password.size() > kRoomPasswordLength) {
+        *refusal = Answer{command, Code("size"), ""};
+        return false;
+    }
     room.capacity = TagFieldGetNumber(TagFieldFind(body, "CAP"), kDefaultCapacity);
     room.flags = TagFieldGetFlags(TagFieldFind(body, "FLAGS"), 0) & ~0x10000u;
     if (TagFieldFind(body, "CRIT") != nullptr) {
         room.criteria.assign(kCritWords, 0);
         TagFieldGetStructure(TagFieldFind(body, "CRIT"), room.criteria.data(), kCritWords * sizeof(int32_t), "l*");
     }
-    return room;
+    *out = room;
+    return true;
 }
 
 Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
     RoomsState& state = impl.rooms;
-    Room room = RoomFromText(body);
-    if (room.name.empty()) return Answer{command, Code("miss"), ""};
+    Room room;
+    if (Answer refusal; !RoomFromText(impl, s, command, body, &room, &refusal)) return refusal;
     if (FindRoomByName(state, room.name) != nullptr) {
         if (TagFieldGetNumber(TagFieldFind(body, "IGNEXIST"), 0) == 0) return Answer{command, Code("dupl"), ""};
         Room* existing = FindRoomByName(state, room.name);
@@ -176,11 +193,20 @@ Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char*
         EnterRoom(impl, s, *existing);
         return Answer{command, 0, t.buf};
     }
-    if (state.rooms.size() >= kMaxRooms) return Answer{command, Code("full"), ""};
+    const size_t hosted = size_t(std::count_if(state.rooms.begin(), state.rooms.end(),
+                                               [&](const Room& r) { return !r.permanent && r.hostUser == s.userId; }));
+    const size_t playersRooms = size_t(std::count_if(state.rooms.begin(), state.rooms.end(),
+                                                     [](const Room& r) { return !r.permanent; }));
+    if (hosted >= kMaxRoomsPerAccount || playersRooms >= kMaxRooms - kOperatorRooms || state.rooms.size() >= kMaxRooms) {
+        impl.Log("pelld: room of %s refused: %s\n", s.persona.c_str(),
+                 hosted >= kMaxRoomsPerAccount ? "it hosts as many rooms as one account may" : "the players' rooms are full");
+        return Answer{command, Code("full"), ""};
+    }
     room.category = CategoryOfPrefix(state, room.name);
     if (room.category < 0) room.category = 1;
     room.ident = state.nextIdent++;
-    room.host = s.persona.substr(0, 15);
+    room.host = s.persona;
+    room.hostUser = s.userId;
     state.rooms.push_back(room);
     Room& made = state.rooms.back();
     const int32_t ident = made.ident;
@@ -193,10 +219,13 @@ Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char*
 // A game's own room: CAT (a category prefix) and NAME make its full name;
 // with IGNEXIST the second player enters the room the first one made.
 Answer GameRoom(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
-    const std::string name = Field(body, "CAT", 15) + Field(body, "NAME", kRoomNameLength);
-    std::vector<char> text(512, '\0');
-    TagFieldSetString(text.data(), int32_t(text.size()), "NAME", name.substr(0, kRoomNameLength).c_str());
-    TagFieldSetString(text.data(), int32_t(text.size()), "PASS", Field(body, "PASS", 31).c_str());
+    // Read whole: the room's own rule refuses a name or password too long, never cuts it.
+    std::string prefix, name, password;
+    if (!Credential(body, "CAT", &prefix) || !Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
+        return Answer{command, Code("size"), ""};
+    std::vector<char> text(1024, '\0');
+    TagFieldSetString(text.data(), int32_t(text.size()), "NAME", (prefix + name).c_str());
+    TagFieldSetString(text.data(), int32_t(text.size()), "PASS", password.c_str());
     TagFieldSetNumber(text.data(), int32_t(text.size()), "IGNEXIST", TagFieldGetNumber(TagFieldFind(body, "IGNEXIST"), 0));
     return Create(impl, s, command, text.data());
 }
@@ -211,8 +240,9 @@ Answer Move(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* b
     }
     Room* room = ident > 0 ? FindRoom(state, ident) : FindRoomByName(state, Field(body, "NAME", kRoomNameLength));
     if (room == nullptr) return Answer{command, Code("urom"), ""};
-    const bool isHost = room->host == s.persona.substr(0, 15);
-    if (!room->password.empty() && !isHost && Field(body, "PASS", 31) != room->password)
+    const bool isHost = room->hostUser != 0 && room->hostUser == s.userId;
+    std::string given;
+    if (!room->password.empty() && !isHost && (!Credential(body, "PASS", &given) || given != room->password))
         return Answer{command, Code("pass"), ""};
     if (room->capacity > 0 && int32_t(room->members.size()) >= room->capacity &&
         std::find(room->members.begin(), room->members.end(), s.id) == room->members.end())
@@ -223,7 +253,7 @@ Answer Move(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* b
     return Answer{command, 0, t.buf};
 }
 
-Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
+Answer Admin(LobbyServer::Impl& impl, const Session& s, uint32_t command, const char* body) {
     RoomsState& state = impl.rooms;
     if (TagFieldFind(body, "CAT") != nullptr) {
         if (state.categories.size() >= kMaxCategories) return Answer{command, Code("full"), ""};
@@ -238,12 +268,13 @@ Answer Admin(LobbyServer::Impl& impl, uint32_t command, const char* body) {
         t.Num("CAT", int32_t(state.categories.size() - 1));
         return Answer{command, 0, t.buf};
     }
-    Room room = RoomFromText(body);
-    if (room.name.empty()) return Answer{command, Code("miss"), ""};
+    Room room;
+    if (Answer refusal; !RoomFromText(impl, s, command, body, &room, &refusal)) return refusal;
     if (FindRoomByName(state, room.name) != nullptr) return Answer{command, Code("dupl"), ""};
     if (state.rooms.size() >= kMaxRooms) return Answer{command, Code("full"), ""};
     room.category = TagFieldGetNumber(TagFieldFind(body, "ROOMCAT"), std::max(0, CategoryOfPrefix(state, room.name)));
     room.host = Field(body, "HOST", 15);
+    room.hostUser = impl.server.Accounts().UserOfPersona(room.host);
     room.permanent = true;
     room.ident = state.nextIdent++;
     state.rooms.push_back(room);
@@ -288,7 +319,7 @@ bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const cha
     else if (command == Code("onln")) *answer = OnlineState(impl, command, body);
     else if (command == Code("uatr")) *answer = Answer{command, 0, ""};
     else if (command == Code("radm"))
-        *answer = impl.rooms.control ? Admin(impl, command, body) : Answer{command, Code("perm"), ""};
+        *answer = impl.rooms.control ? Admin(impl, s, command, body) : Answer{command, Code("perm"), ""};
     else return false;
     return true;
 }

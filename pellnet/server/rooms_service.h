@@ -30,6 +30,7 @@ struct Room {
     int32_t capacity = 0;
     std::string name;  // the full name: prefix, '.', the name
     std::string display, host, desc, password;
+    int32_t hostUser = 0;  // the host's account (user id), which the password does not stop; 0 none
     std::vector<int32_t> criteria;  // flags, reserved, count, values
     bool permanent = false;         // made by the operator; stays when empty
     std::vector<uint64_t> members;  // session ids

@@ -39,7 +39,8 @@ void RelayChat(LobbyServer::Impl& server, const Session& s, const char* body, co
 Answer ServeChat(LobbyServer::Impl& server, Session& s, const char* body) {
     const uint32_t command = Code("mesg");
     std::string text;
-    if (const uint32_t refusal = MessageText(body, &text)) return Answer{command, refusal, ""};
+    if (Answer refusal; !server.TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
+        return refusal;
     if (PosesAsAnotherSender(text)) return Answer{command, Code("parm"), ""};
     std::vector<uint64_t> listeners;
     if (TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0) & kGameSetupChatAttribute) {
@@ -48,6 +49,7 @@ Answer ServeChat(LobbyServer::Impl& server, Session& s, const char* body) {
             if (ident != 0 && g.ident == ident)
                 for (const GamePlayer& player : g.players) listeners.push_back(player.session);
         if (listeners.empty()) return Answer{command, Code("ngam"), ""};
+        NoteGameTraffic(server, ident);
     } else {
         const Room* room = RoomOfSession(server.rooms, s.id);
         if (room == nullptr) return Answer{command, Code("nrom"), ""};
@@ -77,22 +79,14 @@ bool ServeSocial(LobbyServer::Impl& server, Session& s, uint32_t command, const 
     else
         return false;
     std::string text;
-    if (const uint32_t refusal = MessageText(body, &text)) {
-        *answer = Answer{command, refusal, ""};
-        return true;
-    }
+    if (!server.TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, answer)) return true;
     const std::string to = Field(body, "PRIV", 15);
     Text t;
     TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", attributes);
     t.Str("N", s.persona).Str("T", text);
-    for (Session& other : server.sessions) {
-        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), to.c_str()) == 0) {
-            server.Push(other, type, t.buf);
-            *answer = Answer{command, 0, ""};
-            return true;
-        }
-    }
-    *answer = Answer{command, Code("uusr"), ""};
+    Session* other = server.SignedIn(to);
+    if (other != nullptr) server.Push(*other, type, t.buf);
+    *answer = Answer{command, other != nullptr ? 0 : Code("uusr"), ""};
     return true;
 }
 

@@ -4,6 +4,7 @@
 // game links) until one side has the points to win; both end with the same
 // score and report it, and pelld's results board counts every match.
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "online_harness.h"
 #include "tests/e2e/picture_checks.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
+#include "pellnet/testing/raw_socket.h"
 
 namespace {
 
@@ -359,6 +362,51 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheirStreamsAgreeOnTheScoreAndRep
     ExpectTheLeagueToCountTheMatchOnce(league);
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over \"quib\" streams\n"), std::string::npos);
+}
+
+// While the two hosts play and report, Carol floods both with private
+// messages, forges reports of their match (any start time near now) and
+// tries to sign up with their personas: the hosts play on, and the board
+// reads the true result.
+TEST_F(OnlineMatch, AThirdClientThatFloodsAndForgesChangesNothingOfTheMatchOrItsResult) {
+    std::atomic<bool> done{false};
+    std::atomic<int> forgedTaken{0}, copiesMade{0};
+    // Carol signs in once Bob joins Alice's game (the lobby of two users their scripts wait for is behind
+    // them), as his log shows: not the log of an earlier run.
+    const std::string bobsLog = TestFileName() + ".bob.1.log";
+    std::remove(bobsLog.c_str());
+    std::thread carol([&] {
+        for (int i = 0; i < 1200 && !done.load(); ++i) {
+            if (online_e2e::ReadWholeFile(bobsLog).find("JoinUsersSession") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pellnet::testing::RawSocket raw{uint16_t(m_Port)};
+        if (!raw.SignIn("carol", "carols-pw")) return;
+        const std::string kilobyte(1000, 'x');
+        for (int round = 0; round < 600 && !done.load(); ++round) {
+            for (const char* to : {"Alice", "Bob"})
+                for (int i = 0; i < 30; ++i)
+                    raw.Request("mesg", std::string("PRIV=") + to + " ATTR=0x08000000 TEXT=" + kilobyte, nullptr, 1000);
+            const long now = long(time(nullptr));
+            for (long when = now - 2; when <= now; ++when)
+                forgedTaken += raw.Request("rank", "NAME0=Alice NAME1=Bob SCORE0=0 SCORE1=9 DISC0=1 WHEN=" +
+                                                       std::to_string(when), nullptr, 1000) == 0;
+            pellnet::testing::RawSocket copy{uint16_t(m_Port)};
+            if (copy.Request("conn", "", nullptr, 1000) == 0)
+                copiesMade += copy.Request("ctxs", "CONTEXT=2 MAIL=alice@x PASS=pw PERS=BOB", nullptr, 1000) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    PlayMatch();
+    done.store(true);
+    carol.join();
+    EXPECT_EQ(forgedTaken.load(), 0);
+    EXPECT_EQ(copiesMade.load(), 0);
+    const std::string log = m_Server->Output();
+    EXPECT_NE(log.find("pelld: report of Carol ignored: no match of Carol that pelld hosted"), std::string::npos) << log;
+    EXPECT_NE(log.find("pelld: requests of Carol refused: more messages a second"), std::string::npos) << log;
+    ExpectTheSameFinalScore();
+    ExpectTheResultsOnTheBoard(1);
 }
 
 TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore) {

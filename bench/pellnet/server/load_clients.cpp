@@ -104,6 +104,9 @@ void RunAgainstPelld(benchmark::State& state, int32_t rounds, const std::functio
     state.PauseTiming();
     pelld::ServerOptions options;
     options.hashIterations = rounds;
+    // The load measures serving: its clients all come from one address, at full speed.
+    options.maxSessions = options.maxSessionsPerAddress = 4 * kClients;
+    options.messagesPerSecond = options.pushingRequestsPerSecond = 1000000;
     pelld::LobbyServer server(options);
     if (StartWithLoadAccounts(server)) {
         run(server.Port());

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "pellnet/lobbyapi.h"
+#include "pellnet/server/client_text.h"
 
 namespace pelld {
 namespace {
@@ -56,14 +57,18 @@ bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, 
             return Refuse(error, number,
                           "more than NAME PASSWORD PERSONA; blanks separate the fields, so none (a password "
                           "neither) can hold a blank");
-        if (!Printable(account.name) || !Printable(account.password) || !Printable(account.persona))
-            return Refuse(error, number, "a field holds a control character");
+        if (!Printable(account.password)) return Refuse(error, number, "the password holds a control character");
         if (account.name.size() > kMaxAccountName)
             return Refuse(error, number, TooLong("the name " + account.name, account.name, kMaxAccountName));
         if (account.password.size() > kMaxAccountPassword)
             return Refuse(error, number, TooLong("the password", account.password, kMaxAccountPassword));
         if (account.persona.size() > kMaxAccountPersona)
             return Refuse(error, number, TooLong("the persona " + account.persona, account.persona, kMaxAccountPersona));
+        // The rule of names and personas made over the wire holds here too.
+        if (const char* fault = ClientTextFault(account.name, TextKind::kAccountName, kMaxAccountName))
+            return Refuse(error, number, std::string("the name is ") + fault);
+        if (const char* fault = ClientTextFault(account.persona, TextKind::kPersona, kMaxAccountPersona))
+            return Refuse(error, number, std::string("the persona is ") + fault);
         if (const auto taken = names.find(account.name); taken != names.end())
             return Refuse(error, number,
                           "the name " + account.name + " is taken (line " +

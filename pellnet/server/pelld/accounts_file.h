@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pellnet/server/account_store.h"
+#include "pellnet/server/client_text.h"
 
 namespace pelld {
 
@@ -24,7 +25,7 @@ struct AccountLine {
 // game sends at sign-in (account_store.h).
 constexpr size_t kMaxAccountName = kMaxSignInName;
 constexpr size_t kMaxAccountPassword = kMaxSignInPassword;
-constexpr size_t kMaxAccountPersona = 15;
+constexpr size_t kMaxAccountPersona = kMaxPersonaText;
 
 // The accounts of `text`; false with `error` ("line N: why") when the text
 // is refused.

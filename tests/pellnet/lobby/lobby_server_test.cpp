@@ -276,7 +276,10 @@ struct LoadClient {
 TEST(LobbyServer, TwoHundredClientsLoseNoReply) {
     constexpr int kClients = 200;
     constexpr int kRequests = 20;
-    TestServer server;
+    // All of them come from one address, more than pelld takes from one by default.
+    pelld::ServerOptions options;
+    options.maxSessionsPerAddress = kClients;
+    TestServer server(options);
     std::vector<LoadClient> clients(kClients);
     for (int i = 0; i < kClients; ++i) {
         const std::string name = "player" + std::to_string(i);

@@ -1,0 +1,41 @@
+/*
+ * The one rule for every text a client makes pelld keep or pass on: account
+ * names and personas (over the wire and in the accounts file alike), room,
+ * game and guest names, and message texts. A text breaks the rule when it
+ * is empty where the field needs a value, longer than the field holds
+ * (refused, never cut), not valid UTF-8 (a stray, cut or overlong sequence,
+ * a surrogate), holds a control byte or DEL, a blank where the field holds
+ * none, or a separator of the formats pelld stores and sends names in (the
+ * accounts file's blanks, the results board's and the lists' ',' and ';',
+ * the tag fields' '=' and '"'). Pure functions; any thread.
+ */
+#ifndef PELLNET_SERVER_CLIENT_TEXT_H
+#define PELLNET_SERVER_CLIENT_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pelld {
+
+enum class TextKind {
+    kAccountName,  // a sign-in name (mail): one word, no separator, not starting with '@'
+    kPersona,      // what others see and find a player by: one word, no separator
+    kTitle,        // a room's, game's or guest's name: words with single blanks inside, no separator
+    kMessage,      // chat, private messages, invitations: any printable text, may be empty
+};
+
+// Longest texts, in bytes (UTF-8), each as the wire's field holds it.
+constexpr size_t kMaxPersonaText = 15;
+
+// Why the text breaks the rule for this kind, or null when it keeps it.
+// `most` is the field's length in bytes.
+const char* ClientTextFault(const std::string& text, TextKind kind, size_t most);
+
+// The code a request answer carries for a text that breaks the rule:
+// 'size' when it is too long, 'miss' when it is empty, else 'parm'.
+uint32_t ClientTextCode(const std::string& text, TextKind kind, size_t most);
+
+}  // namespace pelld
+
+#endif
