@@ -21,7 +21,7 @@ void ForEachLoginSlot(Call call) {
 }  // namespace
 
 LoginStrategy::LoginStrategy(LoginSlotAbstract* slot, UserLocalObserver* observer)
-    : m_pObserver(observer), m_pSlot(slot) {
+    : m_pObserver(this, observer), m_pSlot(slot) {
     m_DebugClient.Print(0, "LoginStrategy::LoginStrategy");
     ForEachLoginSlot([](LoginSlotAbstract* s) { s->HoldInvitations(); });
     if (FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete()) {

@@ -14,6 +14,7 @@
 #include "quib/login/login_slot_abstract.h"
 #include "quib/login/login_stage.h"
 #include "quib/login/login_strategy_info.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -63,7 +64,7 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     void DropStage() { m_pStage = nullptr; }
 
     DebugClient m_DebugClient{"LoginModule"};
-    UserLocalObserver* m_pObserver;
+    OperationTargetLink<UserLocalObserver> m_pObserver{this, nullptr};
     RefPtr<LoginSlotAbstract> m_pSlot;
     RefPtr<LoginStage> m_pStage;
     LoginStrategyInfoConcrete m_Info;

@@ -10,10 +10,11 @@
 #include "quib/core/operation/operation.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/ranking/leaderboard_info.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
-class LeaderboardInfoDownloadCallback {
+class LeaderboardInfoDownloadCallback : public OperationTarget {
   public:
     enum Failure : int32_t { kRequestFailed = 0, kTimeout = 1 };
     virtual void LeaderboardInfoDownloadSuccess(LeaderboardInfo* info) = 0;

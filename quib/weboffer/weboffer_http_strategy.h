@@ -6,6 +6,7 @@
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
 #include "quib/weboffer/weboffer.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -21,7 +22,7 @@ class WebOfferHttpStrategy : public NetworkOperationStrategy {
   private:
     DebugClient m_Debug{"WebOfferModule"};
     WebOfferRefT* m_pOffer;
-    WebOfferObserver* m_pCallback;
+    OperationTargetLink<WebOfferObserver> m_pCallback{this, nullptr};
 };
 
 }  // namespace Quib

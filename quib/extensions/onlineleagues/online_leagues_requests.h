@@ -13,6 +13,7 @@
 #include "quib/core/operation/operation.h"
 #include "quib/extensions/onlineleagues/online_leagues_api_handle.h"
 #include "quib/extensions/onlineleagues/online_leagues_callback.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -69,7 +70,7 @@ class OnlineLeaguesRequest : public NetworkOperationStrategy {
     virtual void Complete(int32_t status) = 0;
     virtual int32_t GetTimeoutCode() const = 0;
     void Finish();
-    OnlineLeaguesCallback* m_pCallback;
+    OperationTargetLink<OnlineLeaguesCallback> m_pCallback{this, nullptr};
     RefPtr<OnlineLeaguesApiHandle> m_pApi;
 
   private:

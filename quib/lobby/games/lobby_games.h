@@ -11,6 +11,7 @@
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/game/session/game_session.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -57,7 +58,7 @@ class LobbyCreateGameCallback {
     virtual ~LobbyCreateGameCallback() = default;
 };
 
-class LobbySearchGameCallback {
+class LobbySearchGameCallback : public OperationTarget {
   public:
     virtual void LobbySearchGameResult(List<GameSessionSummary>* games) = 0;
     virtual void LobbySearchGameFailure(int32_t code) = 0;
