@@ -3,14 +3,18 @@
  * plants network faults in what the server sends. It cuts the server's byte
  * stream into frames (16-byte header, body length in bytes 12-15) and, per
  * connection, delays, splits, duplicates, drops or cuts them, sends garbage
- * or closes. The client's bytes pass unchanged. The proxy runs on a thread
- * of its own and stops when destroyed.
+ * or closes; a frame fault planted by command stands in for a server that
+ * breaks or lies at one step of a dialogue (a reset, a stall mid-frame, an
+ * over-long, failed, empty or rewritten answer). The client's bytes pass
+ * unchanged. The proxy runs on a thread of its own and stops when destroyed.
  */
 #ifndef PELLNET_TESTING_FAULT_PROXY_H
 #define PELLNET_TESTING_FAULT_PROXY_H
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace pellnet::testing {
@@ -31,6 +35,23 @@ struct NetworkFault {
     int delayMs = 20;
 };
 
+// A lie or a break in place of the first frame of one command (a reply or
+// a push) that the server sends once it is planted, on any connection.
+struct FrameFault {
+    enum Kind {
+        kReset,         // a reset (RST) instead of the frame
+        kClose,         // an orderly close instead of the frame
+        kStall,         // half the frame, then nothing more, the connection open
+        kOverlong,      // a header whose body is longer than any frame may be
+        kErrorCode,     // the frame with a failure code ('fail') in place of its own
+        kEmptySuccess,  // the frame with code 0 and no body
+        kBody,          // the frame with code 0 and `body` for its text
+    };
+    Kind kind = kReset;
+    char command[5] = {};
+    std::string body;
+};
+
 class FaultProxy {
 public:
     FaultProxy(uint16_t upstreamPort, NetworkFault fault);
@@ -48,6 +69,12 @@ public:
         m_iPlantedIn = frame;
     }
 
+    // Plants a frame fault (one at a time; a new one replaces one not yet
+    // met). `command` is four characters.
+    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "");
+    // The planted frame fault has been met.
+    bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
+
     // Server frames seen and connections accepted so far.
     int Frames() const { return m_iFrames.load(); }
     int Connections() const { return m_iConnections.load(); }
@@ -64,6 +91,10 @@ private:
     std::atomic<int> m_iConnections{0};
     std::atomic<int> m_iPlantedKind{NetworkFault::kPass};
     std::atomic<int> m_iPlantedIn{0};  // frames until the planted fault, 0 for none
+    mutable std::mutex m_FrameFaultMutex;  // the test plants, the proxy's thread takes
+    FrameFault m_FrameFault;
+    bool m_bFrameFaultPlanted = false;
+    std::atomic<bool> m_bFrameFaultMet{false};
     std::thread m_Thread;
 };
 
