@@ -135,6 +135,7 @@ void FaultProxy::Run() {
     // The planted frame fault this frame meets, if any (taken once).
     auto takeFrameFault = [&](const std::string &frame, FrameFault *out) {
         std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        m_Commands.push_back(frame.substr(0, 4));
         if (!m_bFrameFaultPlanted || frame.compare(0, 4, m_FrameFault.command, 4) != 0) return false;
         m_bFrameFaultPlanted = false;
         *out = m_FrameFault;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pellnet::testing {
 
@@ -75,6 +76,12 @@ public:
     // The planted frame fault has been met.
     bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
 
+    // The command of every server frame seen so far, in order.
+    std::vector<std::string> Commands() const {
+        std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        return m_Commands;
+    }
+
     // Server frames seen and connections accepted so far.
     int Frames() const { return m_iFrames.load(); }
     int Connections() const { return m_iConnections.load(); }
@@ -91,9 +98,11 @@ private:
     std::atomic<int> m_iConnections{0};
     std::atomic<int> m_iPlantedKind{NetworkFault::kPass};
     std::atomic<int> m_iPlantedIn{0};  // frames until the planted fault, 0 for none
-    mutable std::mutex m_FrameFaultMutex;  // the test plants, the proxy's thread takes
+    // The test plants and reads, the proxy's thread takes and records.
+    mutable std::mutex m_FrameFaultMutex;
     FrameFault m_FrameFault;
     bool m_bFrameFaultPlanted = false;
+    std::vector<std::string> m_Commands;
     std::atomic<bool> m_bFrameFaultMet{false};
     std::thread m_Thread;
 };

@@ -21,7 +21,9 @@ namespace Quib {
 class UserLocalObserver;
 
 // It also watches the SDK state: the lobby login lives on the lobby handle
-// and must go before the handle does.
+// and must go before the handle does, and a state that falls back below the
+// lobby while the login runs (a connection lost, or closed by the SDK after
+// a failed lobby set-up) ends the login in the lost-connection alert.
 class LoginStrategy final : public OperationStrategy, public QuibStateChangeObserver {
   public:
     LoginStrategy(LoginSlotAbstract* slot, UserLocalObserver* observer);
@@ -63,6 +65,13 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     bool Failed();
     void DropStage() { m_pStage = nullptr; }
 
+  public:
+    // Ends the login in the alert of `record` (one of LoginStrategyInfo's own),
+    // whatever stage it is at: the alert's action aborts it.
+    void FailWithAlert(const LobbyLoginAlertT* record);
+
+  private:
+
     DebugClient m_DebugClient{"LoginModule"};
     OperationTargetLink<UserLocalObserver> m_pObserver{this, nullptr};
     RefPtr<LoginSlotAbstract> m_pSlot;
@@ -72,6 +81,8 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     bool m_bEnded = false;
     bool m_bCleanedUp = false;
     bool m_bWatchingState = false;
+    bool m_bInStage = false;         // a stage's own state changes are its own business
+    bool m_bConnectionLost = false;  // the state fell below the lobby under the login
 };
 
 }  // namespace Quib
