@@ -279,6 +279,13 @@ void FaultProxy::Run() {
             }
         }
         const int64_t now = ProxyNowMs();
+        std::string injected;
+        {
+            std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+            injected.swap(m_Injected);
+        }
+        if (!injected.empty())
+            for (const auto &link : links) link->Queue(now, injected);
         for (const auto &link : links) {
             while (link->client >= 0 && !link->queue.empty() && link->queue.front().at <= now) {
                 const TimedWrite write = std::move(link->queue.front());

@@ -76,6 +76,13 @@ public:
     // The planted frame fault has been met.
     bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
 
+    // Sends `bytes` to every client connected now, after what the server
+    // sent before (a flood of frames no server would send).
+    void Inject(const std::string &bytes) {
+        std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        m_Injected += bytes;
+    }
+
     // The command of every server frame seen so far, in order.
     std::vector<std::string> Commands() const {
         std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
@@ -103,6 +110,7 @@ private:
     FrameFault m_FrameFault;
     bool m_bFrameFaultPlanted = false;
     std::vector<std::string> m_Commands;
+    std::string m_Injected;
     std::atomic<bool> m_bFrameFaultMet{false};
     std::thread m_Thread;
 };

@@ -61,6 +61,13 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         if (code == 0) {
             const char* text = message->pData != nullptr ? message->pData : "";
             m_iNewId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), -1);
+            // A success that names no game is none: nothing would ever place
+            // us in it.
+            if (m_iNewId <= 0) {
+                Failure(CREATE_GAME_UNDEFINED);
+                LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "No game");
+                return false;
+            }
             m_Placement.Begin(m_iNewId, m_iBeforeId);
             LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'G', 'O', 'K'), "Success");
             return true;

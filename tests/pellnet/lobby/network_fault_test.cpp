@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "pellnet/frame.h"
 #include "pellnet/lobbyapi.h"
 #include "pellnet/lobbylogin.h"
 #include "pellnet/netconn.h"
@@ -158,6 +159,50 @@ TEST(LobbyNetworkFaults, AnswersTheLoginCannotFollowEndInTheirAlertWithTheLinkCl
     // The server is none the worse: a login straight to it works.
     TestClient client;
     EXPECT_TRUE(client.ConnectAndLogin(server.Port(), "ann", "pitch side"));
+}
+
+// A server that names far more users than a lobby holds, and one user many
+// times over: the list keeps the bound and counts the ones left out, finds
+// users by name and id at once, and the next request still has its answer.
+TEST(LobbyNetworkFaults, AFloodOfUsersIsBoundedAndCounted) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pitch side", "Ann"));
+    FaultProxy proxy(server.Port(), {});
+    TestClient client;
+    ASSERT_TRUE(client.ConnectAndLogin(proxy.Port(), "ann", "pitch side"));
+    const int32_t before = LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'c', 'n', 't'), nullptr, 0);
+    constexpr int kPushed = LOBBYAPI_MAX_USERS + 50;
+    std::string flood;
+    uint8_t frame[128];
+    auto push = [&](const char* kind, const std::string& body) {
+        const int32_t size = PellFrameEncode(frame, int32_t(sizeof(frame)), PELL_FOURCC(kind[0], kind[1], kind[2], kind[3]),
+                                             0, 0, body.c_str(), -1);
+        ASSERT_GT(size, 0);
+        flood.append(reinterpret_cast<const char*>(frame), size_t(size));
+    };
+    for (int i = 0; i < 1000; ++i) push("+usr", "UID=900000 PERS=Echo");
+    for (int i = 0; i < kPushed; ++i) push("+usr", "UID=" + std::to_string(1000 + i) + " PERS=u" + std::to_string(i));
+    proxy.Inject(flood);
+    std::string body;
+    ASSERT_TRUE(PumpUntil([&] {
+        return LobbyApiStatus(client.Lobby(), PELL_FOURCC('u', 'l', 'f', 't'), nullptr, 0) > 0 &&
+               LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'c', 'n', 't'), nullptr, 0) == LOBBYAPI_MAX_USERS;
+    }, 20000));
+    EXPECT_EQ(client.Request("ping", "", &body), 0);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('u', 'l', 'f', 't'), nullptr, 0),
+              kPushed + 1 + before - LOBBYAPI_MAX_USERS);
+    const LobbyUserT* echo = LobbyApiGetUserInfo(client.Lobby(), "ECHO");
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->iUserId, 900000);
+    EXPECT_EQ(LobbyApiGetUserInfo(client.Lobby(), "u9999"), nullptr) << "past the bound";
+    // A user who leaves makes room for one more.
+    flood.clear();
+    push("-usr", "UID=1000 PERS=u0");
+    push("+usr", "UID=5 PERS=Late");
+    proxy.Inject(flood);
+    ASSERT_TRUE(PumpUntil([&] { return LobbyApiGetUserInfo(client.Lobby(), "late") != nullptr; }));
+    EXPECT_EQ(LobbyApiGetUserInfo(client.Lobby(), "u0"), nullptr);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'c', 'n', 't'), nullptr, 0), LOBBYAPI_MAX_USERS);
 }
 
 }  // namespace
