@@ -13,6 +13,7 @@
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_message_observer.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {
@@ -36,7 +37,7 @@ bool IsNotFoundCode(uint32_t code) {
 
 class LobbyCreateGameOperation final : public GameManagerOperation {
   public:
-    LobbyCreateGameOperation(const char* request, LobbyCreateGameCallback* callback) : m_pCallback(callback) {
+    LobbyCreateGameOperation(const char* request, LobbyCreateGameCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Create game operation requires a callback.");
         if (!HasMultiplayerPermission()) {
             m_bNoPermission = true;
@@ -118,7 +119,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         if (callback != nullptr) callback->LobbyCreateGameFailure(code);
     }
 
-    LobbyCreateGameCallback* m_pCallback;
+    OperationTargetLink<LobbyCreateGameCallback> m_pCallback{this, nullptr};
     int32_t m_iNewId = -1;
     int32_t m_iBeforeId = 0;
     bool m_bNoPermission = false;

@@ -51,7 +51,7 @@ enum LobbyMatchupFailure : int32_t {
     MATCHUP_UNKNOWN_ROOM = 6,
 };
 
-class LobbyCreateGameCallback {
+class LobbyCreateGameCallback : public OperationTarget {
   public:
     virtual void LobbyCreateGameSuccess(GameSession* session) = 0;
     virtual void LobbyCreateGameFailure(int32_t code) = 0;
@@ -65,7 +65,7 @@ class LobbySearchGameCallback : public OperationTarget {
     virtual ~LobbySearchGameCallback() = default;
 };
 
-class LobbyMatchupCallback {
+class LobbyMatchupCallback : public OperationTarget {
   public:
     virtual void LobbyMatchupSent() = 0;
     virtual void LobbyMatchupSuccess(GameSession* session) = 0;
@@ -73,7 +73,7 @@ class LobbyMatchupCallback {
     virtual ~LobbyMatchupCallback() = default;
 };
 
-class LobbyCancelMatchupCallback {
+class LobbyCancelMatchupCallback : public OperationTarget {
   public:
     virtual void LobbyMatchupCancelled() = 0;
     virtual void LobbyMatchupMatched() = 0;

@@ -16,6 +16,7 @@
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {
@@ -63,7 +64,7 @@ int32_t SettingValue(SettingManager* settings, const char* identifier) {
 
 class LobbyEndSearchOperation final : public GameManagerOperation {
   public:
-    explicit LobbyEndSearchOperation(LobbyCancelMatchupCallback* callback) : m_pCallback(callback) {
+    explicit LobbyEndSearchOperation(LobbyCancelMatchupCallback* callback) : m_pCallback(this, callback) {
         char request[kEndSearchRequestSize] = {};
         TagFieldSetNumber(request, int32_t(sizeof request), "MODE", kEndSearchMode);
         GameManagerRefT* manager = GameManager();
@@ -124,7 +125,7 @@ class LobbyEndSearchOperation final : public GameManagerOperation {
         if (LobbyCancelMatchupCallback* callback = Take()) callback->LobbyMatchupMatched();
     }
 
-    LobbyCancelMatchupCallback* m_pCallback;
+    OperationTargetLink<LobbyCancelMatchupCallback> m_pCallback{this, nullptr};
     int32_t m_iDeadline = 0;
 };
 
@@ -134,7 +135,7 @@ class LobbyMatchupOperation final : public GameManagerOperation, public LobbyCan
   public:
     enum MatchupState : int32_t { MATCHUP_SENT = 0, MATCHUP_WAITING = 1, MATCHUP_ENDING = 3, MATCHUP_DONE = 4 };
 
-    LobbyMatchupOperation(const char* request, LobbyMatchupCallback* callback) : m_pCallback(callback) {
+    LobbyMatchupOperation(const char* request, LobbyMatchupCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Matchup game operation requires a callback.");
         if (HasMultiplayerPermission()) {
             m_iBeforeId = SelfGameId();
@@ -251,7 +252,7 @@ class LobbyMatchupOperation final : public GameManagerOperation, public LobbyCan
         if (cancel && endSearch != nullptr) endSearch->Cancel();
     }
 
-    LobbyMatchupCallback* m_pCallback;
+    OperationTargetLink<LobbyMatchupCallback> m_pCallback{this, nullptr};
     MatchupState m_eMatchup = MATCHUP_SENT;
     RefPtr<Operation> m_pEndSearch;
     int32_t m_iDeadline = 0;
