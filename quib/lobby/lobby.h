@@ -10,8 +10,8 @@
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
 #include "quib/core/observer/observable.h"
-#include "quib/users/user.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/users/user.h"
 
 namespace Quib {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "pellnet/pellnet_api.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/lobby/lobby_message_observer.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

@@ -5,10 +5,10 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/string_concrete.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_room_list_module.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

@@ -8,12 +8,12 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_room_list_module.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

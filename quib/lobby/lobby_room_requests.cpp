@@ -14,6 +14,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_concrete.h"
@@ -21,7 +22,6 @@
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

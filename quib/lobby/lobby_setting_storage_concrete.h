@@ -9,8 +9,8 @@
 
 #include "pellnet/settingapi.h"
 #include "quib/core/operation/operation.h"
-#include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/core/settings/lobby_setting_storage.h"
 
 namespace Quib {
 

@@ -6,9 +6,9 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_concrete.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

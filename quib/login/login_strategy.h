@@ -10,11 +10,11 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/state/quib_state.h"
 #include "quib/login/login_slot_abstract.h"
 #include "quib/login/login_stage.h"
 #include "quib/login/login_strategy_info.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

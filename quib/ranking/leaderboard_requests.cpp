@@ -12,6 +12,7 @@
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/core/state/facade_services.h"
 #include "quib/core/util/safe_string.h"
@@ -19,7 +20,6 @@
 #include "quib/ranking/spreadsheet.h"
 #include "quib/social/messenger.h"
 #include "quib/users/user.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

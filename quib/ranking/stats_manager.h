@@ -8,9 +8,9 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/ranking/leaderboard_info.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

@@ -10,10 +10,10 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/timestamp.h"
 #include "quib/social/invitation.h"
 #include "quib/users/user.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

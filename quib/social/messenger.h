@@ -13,8 +13,8 @@
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/observer/observer_interfaces.h"
 #include "quib/core/operation/operation.h"
-#include "quib/users/user.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/users/user.h"
 
 namespace Quib {
 

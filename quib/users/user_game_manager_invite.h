@@ -9,8 +9,8 @@
 #include "pellnet/gamemanager.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
-#include "quib/users/user.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/users/user.h"
 
 namespace Quib {
 

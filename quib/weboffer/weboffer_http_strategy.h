@@ -5,8 +5,8 @@
 #include "pellnet/webofferapi.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
-#include "quib/weboffer/weboffer.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/weboffer/weboffer.h"
 
 namespace Quib {
 

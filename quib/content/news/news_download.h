@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "quib/core/debug/debug_client.h"
-#include "quib/core/operation/tolmo_operation.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
 

@@ -9,8 +9,8 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
-#include "quib/core/text/string_concrete.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/core/text/string_concrete.h"
 
 namespace Quib {
 

@@ -7,8 +7,8 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
-#include "quib/core/operation/tolmo_operation.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
 

@@ -9,9 +9,9 @@
 #include "quib/core/netlib/network_library.h"
 #include "quib/core/operation/operation.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/extensions/career/career_statbook_concrete.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

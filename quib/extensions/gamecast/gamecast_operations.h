@@ -7,10 +7,10 @@
 
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/extensions/gamecast/gamecast_manager.h"
 #include "quib/lobby/lobby_message_observer.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

@@ -10,8 +10,8 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
-#include "quib/extensions/interactiveleagues/interactive_leagues_callback.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/extensions/interactiveleagues/interactive_leagues_callback.h"
 
 namespace Quib {
 

@@ -11,9 +11,9 @@
 #include "pellnet/onlineleaguesapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/extensions/onlineleagues/online_leagues_api_handle.h"
 #include "quib/extensions/onlineleagues/online_leagues_callback.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

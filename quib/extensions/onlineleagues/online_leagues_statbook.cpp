@@ -7,10 +7,10 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/netlib/network_library.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/extensions/common/extension_network.h"
 #include "quib/extensions/onlineleagues/online_leagues_game_facade.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "quib/core/operation/tolmo_operation.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
 

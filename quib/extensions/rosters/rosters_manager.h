@@ -9,8 +9,8 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
-#include "quib/extensions/rosters/roster_check_operation.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/extensions/rosters/roster_check_operation.h"
 
 namespace Quib {
 

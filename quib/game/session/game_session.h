@@ -10,9 +10,9 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/session/game_session_summary.h"
 #include "quib/game/session/game_user.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

@@ -11,6 +11,7 @@
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_links.h"
@@ -18,7 +19,6 @@
 #include "quib/game/session/game_session_manager.h"
 #include "quib/game/session/game_user_kick.h"
 #include "quib/social/invitation_manager.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

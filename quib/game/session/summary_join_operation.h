@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session_summary.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 

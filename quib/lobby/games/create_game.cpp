@@ -8,12 +8,12 @@
 #include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
 #include "quib/lobby/lobby_message_observer.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

@@ -10,8 +10,8 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
-#include "quib/game/session/game_session.h"
 #include "quib/core/operation/operation_target.h"
+#include "quib/game/session/game_session.h"
 
 namespace Quib {
 

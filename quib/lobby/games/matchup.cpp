@@ -10,13 +10,13 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/setting_integer.h"
 #include "quib/core/settings/setting_manager.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
 #include "quib/lobby/games/lobby_games.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {

@@ -9,6 +9,7 @@
 #include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/telemetry_event.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
@@ -17,7 +18,6 @@
 #include "quib/lobby/lobby_room.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
-#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {
