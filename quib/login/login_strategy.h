@@ -54,6 +54,9 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     void ContinuePostLogin();
     void Restart();
     void Abort();
+    // Ends the login in the alert of `record` (one of LoginStrategyInfo's own),
+    // whatever stage it is at: the alert's action aborts it.
+    void FailWithAlert(const LobbyLoginAlertT* record);
 
   private:
     // Once only: at the operation's end, or at the latest in the destructor
@@ -64,13 +67,6 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     // Reports a failed login to the observer, then ends.
     bool Failed();
     void DropStage() { m_pStage = nullptr; }
-
-  public:
-    // Ends the login in the alert of `record` (one of LoginStrategyInfo's own),
-    // whatever stage it is at: the alert's action aborts it.
-    void FailWithAlert(const LobbyLoginAlertT* record);
-
-  private:
 
     DebugClient m_DebugClient{"LoginModule"};
     OperationTargetLink<UserLocalObserver> m_pObserver{this, nullptr};
