@@ -51,6 +51,9 @@ struct ConnApiRefT {
     int32_t iQueued = 0;
     bool bDelivering = false;
     bool bServerMode = false;  // the game's rebroadcaster is the only client
+    // Datagrams refused: from no client's address and port, or naming
+    // another client than the one they came from.
+    int32_t iDropped = 0;
     pellnet::IdleHook Hook;
     NetGameLinkRefT aLinks[CONNAPI_MAX_CLIENTS];  // by persona; see pellnet/netgamedist.h
 };
@@ -158,10 +161,19 @@ void StartConnecting(ConnApiRefT* pConnApi) {
     }
 }
 
+bool FromClient(const ConnApiClientT& client, const sockaddr_in& from, socklen_t fromSize) {
+    return fromSize >= socklen_t(sizeof(from)) && from.sin_family == AF_INET &&
+           from.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && client.iGamePort > 0 &&
+           ntohs(from.sin_port) == uint16_t(client.iGamePort);
+}
+
 void Receive(ConnApiRefT* pConnApi) {
     uint8_t datagram[pellnet::kConnPacketMax + 1];
     for (;;) {
-        const ssize_t got = recv(pConnApi->iSocket, datagram, sizeof(datagram), MSG_DONTWAIT);
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof(from);
+        const ssize_t got = recvfrom(pConnApi->iSocket, datagram, sizeof(datagram), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return;
         pellnet::ConnPacket packet;
@@ -170,6 +182,12 @@ void Receive(ConnApiRefT* pConnApi) {
         if (index < 0) continue;  // only players of our game are heard
         ConnApiClientT& client = pConnApi->List.Clients[index];
         if (IsLocal(pConnApi, client)) continue;
+        // The name in a packet is anybody's to write: it counts only from
+        // the address and port the client's link sends to.
+        if (!FromClient(client, from, fromSize)) {
+            ++pConnApi->iDropped;
+            continue;
+        }
         client.uLastHeard = NetTick();
         switch (packet.uKind) {
         case pellnet::kPacketHello:
@@ -493,6 +511,7 @@ extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void
         memcpy(pBuffer, &pConnApi->List.Clients[0], sizeof(ConnApiClientT));
         return 0;
     case PELL_FOURCC('b', 'p', 'r', 't'): return pConnApi->iBoundPort;
+    case PELL_FOURCC('d', 'r', 'o', 'p'): return pConnApi->iDropped;
     default: return -1;
     }
 }

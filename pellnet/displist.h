@@ -3,7 +3,8 @@
  * sorts with its own comparator. DispListSort records the rule;
  * DispListOrder applies it (a stable sort) to the shown entries. The lobby's
  * lists (users of a room, rooms) are display lists. Records are copied in;
- * pointers to them stay valid until the entry is removed.
+ * pointers to them stay valid until the entry is removed. Finding, adding
+ * and removing an entry take constant time, whatever the list holds.
  */
 #ifndef PELLNET_DISPLIST_H
 #define PELLNET_DISPLIST_H
@@ -23,6 +24,8 @@ PELLNET_API DispListT *DispListCreate(int32_t iRecordSize);
 PELLNET_API void DispListDestroy(DispListT *pList);
 /* Adds or replaces the record of iKey; answers its item, NULL without memory. */
 PELLNET_API DispListItemT *DispListSet(DispListT *pList, int32_t iKey, const void *pRecord);
+/* Removes every entry. */
+PELLNET_API void DispListClear(DispListT *pList);
 /* 1 when the key was present and is removed, else 0. */
 PELLNET_API int32_t DispListDel(DispListT *pList, int32_t iKey);
 PELLNET_API DispListItemT *DispListFind(DispListT *pList, int32_t iKey);

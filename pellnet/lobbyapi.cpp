@@ -15,6 +15,7 @@
 #include "pellnet/frame_link.h"
 #include "pellnet/lobbyapi_internal.h"
 #include "pellnet/memgroup.h"
+#include "pellnet/name_index.h"
 #include "pellnet/netconn.h"
 #include "pellnet/netconn_idle.h"
 #include "pellnet/nettick.h"
@@ -95,6 +96,8 @@ struct LobbyApiRefT {
     pellnet::IdleHook hook;
     pellnet::PodVec<Pending> pending;
     DispListT* pUsers = nullptr;  // the users we were told about, keyed by user id (LOBBYAPI_LIST_USERS)
+    pellnet::NameIndex userNames;  // their personas, to their ids
+    int32_t iUsersRefused = 0;     // users past LOBBYAPI_MAX_USERS since the last sign-in
     Handler handlers[LOBBYAPI_MAX_CALLBACKS] = {};
     LobbyApiDebugCbT* pDebug = nullptr;
     void* pDebugContext = nullptr;
@@ -120,8 +123,9 @@ struct LobbyApiRefT {
 namespace {
 
 void ForgetUsers(LobbyApiRefT* pLobby) {
-    while (DispListShown(pLobby->pUsers) > 0)
-        DispListDel(pLobby->pUsers, static_cast<LobbyUserT*>(DispListIndex(pLobby->pUsers, 0))->iUserId);
+    DispListClear(pLobby->pUsers);
+    pLobby->userNames.Clear();
+    pLobby->iUsersRefused = 0;
 }
 
 void FreeLobby(LobbyApiRefT* pLobby) {
@@ -174,13 +178,20 @@ bool AnswerOne(LobbyApiRefT* pLobby, int32_t iIdent, const LobbyMsgT* pReply, in
     return false;
 }
 
+const LobbyUserT* UserOf(LobbyApiRefT* pLobby, int32_t iUserId) {
+    return static_cast<const LobbyUserT*>(DispListGet(pLobby->pUsers, DispListFind(pLobby->pUsers, iUserId)));
+}
+
+// The user of the id, else the one of the name.
 const LobbyUserT* FindUser(LobbyApiRefT* pLobby, int32_t iUserId, const char* pName) {
-    for (int32_t i = 0; i < DispListShown(pLobby->pUsers); ++i) {
-        const auto* known = static_cast<const LobbyUserT*>(DispListIndex(pLobby->pUsers, i));
-        if ((iUserId && known->iUserId == iUserId) || (pName[0] && LobbyNameCmp(known->strPersona, pName) == 0))
-            return known;
-    }
-    return nullptr;
+    if (const LobbyUserT* known = iUserId ? UserOf(pLobby, iUserId) : nullptr) return known;
+    const int32_t named = pName[0] ? pLobby->userNames.Find(pName) : 0;
+    return named ? UserOf(pLobby, named) : nullptr;
+}
+
+void RemoveUser(LobbyApiRefT* pLobby, const LobbyUserT* pKnown) {
+    pLobby->userNames.Remove(pKnown->strPersona);
+    DispListDel(pLobby->pUsers, pKnown->iUserId);
 }
 
 void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
@@ -191,7 +202,7 @@ void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
     if (pLobby->bLoggedIn && user.strPersona[0] && LobbyNameCmp(pLobby->self.strPersona, user.strPersona) == 0)
         pLobby->self.iGameId = user.iGameId;
     if (uType == PELL_FOURCC('-', 'u', 's', 'r')) {
-        if (known) DispListDel(pLobby->pUsers, known->iUserId);
+        if (known) RemoveUser(pLobby, known);
         return;
     }
     if (user.iUserId == 0) return;
@@ -201,8 +212,21 @@ void UpdateUsers(LobbyApiRefT* pLobby, uint32_t uType, const char* pText) {
         if (!known) return;
         memcpy(user.strPersona, known->strPersona, sizeof(user.strPersona));
     }
-    if (known && known->iUserId != user.iUserId) DispListDel(pLobby->pUsers, known->iUserId);
-    DispListSet(pLobby->pUsers, user.iUserId, &user);
+    if (known && known->iUserId != user.iUserId) {
+        RemoveUser(pLobby, known);
+        known = nullptr;
+    }
+    // What one server may make us hold is bounded: past the bound, new
+    // users are left out, and the first one left out is reported.
+    if (!known && DispListShown(pLobby->pUsers) >= LOBBYAPI_MAX_USERS) {
+        if (pLobby->iUsersRefused++ == 0)
+            pellnet::LobbyDebug(pLobby, "lobby: the server names more than %d users; the ones past them are left out",
+                       LOBBYAPI_MAX_USERS);
+        return;
+    }
+    if (known && LobbyNameCmp(known->strPersona, user.strPersona) != 0) pLobby->userNames.Remove(known->strPersona);
+    if (!DispListSet(pLobby->pUsers, user.iUserId, &user)) return;
+    if (!pLobby->userNames.Set(user.strPersona, user.iUserId)) DispListDel(pLobby->pUsers, user.iUserId);
 }
 
 void Dispatch(LobbyApiRefT* pLobby, const LobbyMsgT& msg) {
@@ -430,6 +454,7 @@ extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void
                                                                            : NETCONN_CONNECTING);
     case PELL_FOURCC('d', 'i', 's', 'c'): return int32_t(pLobby->uDisconnectReason);
     case PELL_FOURCC('l', 'c', 'n', 't'): return DispListShown(pLobby->pUsers);
+    case PELL_FOURCC('u', 'l', 'f', 't'): return pLobby->iUsersRefused;
     case PELL_FOURCC('s', 'u', 's', 'p'): return pLobby->bSuspended ? 1 : 0;
     case PELL_FOURCC('r', 't', 'i', 'm'): return pLobby->iTimeout;
     case PELL_FOURCC('k', 'a', 'l', 'v'): return pLobby->iKeepAlive;

@@ -108,7 +108,7 @@ PELLNET_API int32_t LobbyApiClearCallback(LobbyApiRefT *pLobby, int32_t iId);
 
 /* Selectors: 'logn' 1 when logged in; 'conn' the connection state as in
    NetConnStatus('conn'); 'disc' the last disconnect reason (0 none); 'lcnt'
-   users known in the lobby; 'susp' 1 while suspended; 'pers' the persona
+   users known in the lobby; 'ulft' users left out past LOBBYAPI_MAX_USERS; 'susp' 1 while suspended; 'pers' the persona
    into the buffer (answers its length); 'self' the local user's record
    (LOBBYUSER_SIZE bytes); 'part' the server's partition text; 'serv' a
    32-byte record with the server population (int32) at byte 16; 'rtim' and
@@ -142,6 +142,10 @@ PELLNET_API const LobbyUserT *LobbyApiGetUserInfo(LobbyApiRefT *pLobby, const ch
    id, which keeps its name, and is dropped when the id is unknown. Valid as
    long as the handle. */
 #define LOBBYAPI_LIST_USERS 1
+/* The most users the list holds: a server that names more has the ones past
+   it left out, reported once through the debug callback, and counted
+   (LobbyApiStatus 'ulft'). */
+#define LOBBYAPI_MAX_USERS 10000
 PELLNET_API DispListT *LobbyApiListGetDisp(LobbyApiRefT *pLobby, int32_t iList);
 PELLNET_API HashNumT *LobbyApiListGetHash(LobbyApiRefT *pLobby, int32_t iList);
 /* Fills a record from a user text (UID, ATTR, PERS, LAT, ADDR, RANK, STAT,

@@ -26,6 +26,22 @@ bool KnownContext(int32_t iContext) {
     return iContext >= LOBBYLOGIN_CONTEXT_OFFLINE && iContext <= LOBBYLOGIN_CONTEXT_DONE && iContext != 9;
 }
 
+// An answer to the connect goes on to a dialogue context.
+bool FollowableConnect(const char* pText) {
+    const int32_t next = TagFieldGetNumber(TagFieldFind(pText, "GOTO"), LOBBYLOGIN_CONTEXT_INVALID);
+    return KnownContext(next) && next != LOBBYLOGIN_CONTEXT_OFFLINE && next != LOBBYLOGIN_CONTEXT_CONNECT;
+}
+
+// The persona a sign-in answer names, when a session can go on as it:
+// present, not empty, its quotes closed, and short enough for the user
+// record without being cut.
+bool UsablePersona(const char* pText) {
+    const char* field = TagFieldFind(pText, "PERS");
+    if (!field || (*field == '"' && !strchr(field + 1, '"'))) return false;
+    char persona[LOBBYUSER_PERSONA_LEN];
+    return TagFieldGetString(field, persona, int32_t(sizeof(persona)), "") > 0;
+}
+
 }  // namespace
 
 struct LobbyLoginRefT {
@@ -84,6 +100,15 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
         FailConnect(login, reached ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
     } else if (pMsg->iCode != 0) {
         SetAlert(login, TagFieldGetNumber(TagFieldFind(text, "ALERT"), 0));
+    } else if (pMsg->uKind == kPersona && !UsablePersona(text)) {
+        // A success that names nobody to be is no sign-in.
+        pellnet::LobbyCloseLink(login->pLobby);
+        FailConnect(login, LOBBYLOGIN_ALERT_LOSTCONN);
+    } else if (pMsg->uKind == kConnect && !FollowableConnect(text)) {
+        // An answer to the connect that names no next step would leave the
+        // login waiting in the connect context for good.
+        pellnet::LobbyCloseLink(login->pLobby);
+        FailConnect(login, LOBBYLOGIN_ALERT_NOSERVER);
     } else if (pMsg->uKind == kPersona) {
         pellnet::LobbySetLoggedIn(login->pLobby, text);
         login->iPrevContext = login->iContext;

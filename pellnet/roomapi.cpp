@@ -126,12 +126,7 @@ void ReleaseTracker(Tracker* tracker) {
     PellMemFree(tracker);
 }
 
-void ClearUsers(Tracker* tracker) {
-    while (DispListShown(tracker->pUsers) > 0) {
-        auto* user = static_cast<LobbyUserT*>(DispListIndex(tracker->pUsers, 0));
-        DispListDel(tracker->pUsers, user->iUserId);
-    }
-}
+void ClearUsers(Tracker* tracker) { DispListClear(tracker->pUsers); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ struct ProxyLink {
     std::deque<TimedWrite> queue;
     int frames = 0;
     bool closing = false;  // a close is queued: later bytes are dropped
+    bool stalled = false;  // nothing more of the server reaches the client
+    bool reset = false;    // the close is a reset
 
     void Queue(int64_t at, std::string bytes, bool closeAfter = false) {
         if (closing) return;
@@ -58,6 +61,10 @@ struct ProxyLink {
         closing = closeAfter;
     }
     void Close() {
+        if (client >= 0 && reset) {
+            const linger abort{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
         if (client >= 0) close(client);
         if (server >= 0) close(server);
         client = server = -1;
@@ -97,6 +104,16 @@ FaultProxy::FaultProxy(uint16_t upstreamPort, NetworkFault fault) : m_uUpstream(
     m_Thread = std::thread([this] { Run(); });
 }
 
+void FaultProxy::PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body) {
+    std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+    m_FrameFault = FrameFault{};
+    m_FrameFault.kind = kind;
+    memcpy(m_FrameFault.command, command, 4);
+    m_FrameFault.body = body;
+    m_bFrameFaultPlanted = true;
+    m_bFrameFaultMet = false;
+}
+
 FaultProxy::~FaultProxy() {
     if (m_Thread.joinable()) {
         const char stop = 1;
@@ -115,9 +132,61 @@ void FaultProxy::Run() {
     // a body length far past the largest.
     const std::string garbage("\x00\xff\x13\x37garbage\xff\xff\xff\xff\x7f\xff\xff\xff", 19);
 
+    // The planted frame fault this frame meets, if any (taken once).
+    auto takeFrameFault = [&](const std::string &frame, FrameFault *out) {
+        std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        m_Commands.push_back(frame.substr(0, 4));
+        if (!m_bFrameFaultPlanted || frame.compare(0, 4, m_FrameFault.command, 4) != 0) return false;
+        m_bFrameFaultPlanted = false;
+        *out = m_FrameFault;
+        return true;
+    };
+    auto withBody = [](const std::string &frame, uint32_t code, const std::string &body) {
+        std::string out = frame.substr(0, 8);
+        for (int shift = 24; shift >= 0; shift -= 8) out += char(code >> shift);
+        for (int shift = 24; shift >= 0; shift -= 8) out += char(uint32_t(body.size()) >> shift);
+        return out + body;
+    };
+    auto lie = [&](ProxyLink &link, const std::string &frame, const FrameFault &planted) {
+        const int64_t now = ProxyNowMs();
+        switch (planted.kind) {
+            case FrameFault::kReset:
+                link.reset = true;
+                link.Queue(now, std::string(), true);
+                break;
+            case FrameFault::kClose: link.Queue(now, std::string(), true); break;
+            case FrameFault::kStall:
+                link.Queue(now, frame.substr(0, frame.size() / 2));
+                link.stalled = true;
+                break;
+            case FrameFault::kOverlong: {
+                std::string header = withBody(frame, 0, std::string()).substr(0, 12);
+                const uint32_t size = kLargestBody + 1;
+                for (int shift = 24; shift >= 0; shift -= 8) header += char(size >> shift);
+                link.Queue(now, header + std::string(4096, 'x'));
+                link.stalled = true;
+                break;
+            }
+            case FrameFault::kErrorCode: {
+                const std::string body = frame.substr(kFrameHeader);
+                link.Queue(now, withBody(frame, uint32_t('f') << 24 | uint32_t('a') << 16 | uint32_t('i') << 8 | 'l', body));
+                break;
+            }
+            case FrameFault::kEmptySuccess: link.Queue(now, withBody(frame, 0, std::string())); break;
+            case FrameFault::kBody: link.Queue(now, withBody(frame, 0, planted.body)); break;
+        }
+        m_bFrameFaultMet = true;
+    };
+
     auto takeFrame = [&](ProxyLink &link, std::string frame) {
         const int n = ++link.frames;
         ++m_iFrames;
+        if (link.stalled) return;
+        FrameFault planted;
+        if (takeFrameFault(frame, &planted)) {
+            lie(link, frame, planted);
+            return;
+        }
         const int64_t now = ProxyNowMs();
         const size_t half = frame.size() / 2;
         if (m_iPlantedIn.load() > 0 && --m_iPlantedIn == 0) {
@@ -210,6 +279,13 @@ void FaultProxy::Run() {
             }
         }
         const int64_t now = ProxyNowMs();
+        std::string injected;
+        {
+            std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+            injected.swap(m_Injected);
+        }
+        if (!injected.empty())
+            for (const auto &link : links) link->Queue(now, injected);
         for (const auto &link : links) {
             while (link->client >= 0 && !link->queue.empty() && link->queue.front().at <= now) {
                 const TimedWrite write = std::move(link->queue.front());

@@ -3,15 +3,20 @@
  * plants network faults in what the server sends. It cuts the server's byte
  * stream into frames (16-byte header, body length in bytes 12-15) and, per
  * connection, delays, splits, duplicates, drops or cuts them, sends garbage
- * or closes. The client's bytes pass unchanged. The proxy runs on a thread
- * of its own and stops when destroyed.
+ * or closes; a frame fault planted by command stands in for a server that
+ * breaks or lies at one step of a dialogue (a reset, a stall mid-frame, an
+ * over-long, failed, empty or rewritten answer). The client's bytes pass
+ * unchanged. The proxy runs on a thread of its own and stops when destroyed.
  */
 #ifndef PELLNET_TESTING_FAULT_PROXY_H
 #define PELLNET_TESTING_FAULT_PROXY_H
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace pellnet::testing {
 
@@ -31,6 +36,23 @@ struct NetworkFault {
     int delayMs = 20;
 };
 
+// A lie or a break in place of the first frame of one command (a reply or
+// a push) that the server sends once it is planted, on any connection.
+struct FrameFault {
+    enum Kind {
+        kReset,         // a reset (RST) instead of the frame
+        kClose,         // an orderly close instead of the frame
+        kStall,         // half the frame, then nothing more, the connection open
+        kOverlong,      // a header whose body is longer than any frame may be
+        kErrorCode,     // the frame with a failure code ('fail') in place of its own
+        kEmptySuccess,  // the frame with code 0 and no body
+        kBody,          // the frame with code 0 and `body` for its text
+    };
+    Kind kind = kReset;
+    char command[5] = {};
+    std::string body;
+};
+
 class FaultProxy {
 public:
     FaultProxy(uint16_t upstreamPort, NetworkFault fault);
@@ -46,6 +68,25 @@ public:
     void PlantFault(NetworkFault::Kind kind, int frame = 1) {
         m_iPlantedKind = int(kind);
         m_iPlantedIn = frame;
+    }
+
+    // Plants a frame fault (one at a time; a new one replaces one not yet
+    // met). `command` is four characters.
+    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "");
+    // The planted frame fault has been met.
+    bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
+
+    // Sends `bytes` to every client connected now, after what the server
+    // sent before (a flood of frames no server would send).
+    void Inject(const std::string &bytes) {
+        std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        m_Injected += bytes;
+    }
+
+    // The command of every server frame seen so far, in order.
+    std::vector<std::string> Commands() const {
+        std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+        return m_Commands;
     }
 
     // Server frames seen and connections accepted so far.
@@ -64,6 +105,13 @@ private:
     std::atomic<int> m_iConnections{0};
     std::atomic<int> m_iPlantedKind{NetworkFault::kPass};
     std::atomic<int> m_iPlantedIn{0};  // frames until the planted fault, 0 for none
+    // The test plants and reads, the proxy's thread takes and records.
+    mutable std::mutex m_FrameFaultMutex;
+    FrameFault m_FrameFault;
+    bool m_bFrameFaultPlanted = false;
+    std::vector<std::string> m_Commands;
+    std::string m_Injected;
+    std::atomic<bool> m_bFrameFaultMet{false};
     std::thread m_Thread;
 };
 

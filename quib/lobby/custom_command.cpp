@@ -9,7 +9,7 @@ namespace Quib {
 
 CustomCommandOperation::CustomCommandOperation(uint32_t command, const char* parameters,
                                                LobbyCommandCallback* callback, MemoryStrategy* memory)
-    : m_uCommand(command), m_pCallback(callback), m_pMemory(memory) {
+    : m_uCommand(command), m_pCallback(this, callback), m_pMemory(memory) {
     QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Calling a custom tolmo command operation requires a callback.");
     Send(command, parameters != nullptr ? parameters : "", memory);
 }

@@ -10,6 +10,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
 #include "quib/core/observer/observable.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/users/user.h"
 
 namespace Quib {
@@ -43,28 +44,28 @@ class LobbyRoomObserver {
     virtual ~LobbyRoomObserver() = default;
 };
 
-class LobbyCreateRoomCallback {
+class LobbyCreateRoomCallback : public OperationTarget {
   public:
     virtual void LobbyCreateRoomSuccess(LobbyRoom* room) = 0;
     virtual void LobbyCreateRoomFailure(int32_t code) = 0;
     virtual ~LobbyCreateRoomCallback() = default;
 };
 
-class LobbyEnterRoomCallback {
+class LobbyEnterRoomCallback : public OperationTarget {
   public:
     virtual void LobbyEnterRoomSuccess(LobbyRoom* room) = 0;
     virtual void LobbyEnterRoomFailure(int32_t code) = 0;
     virtual ~LobbyEnterRoomCallback() = default;
 };
 
-class LobbyRoomLeaveCallback {
+class LobbyRoomLeaveCallback : public OperationTarget {
   public:
     virtual void LobbyRoomLeaveSuccess() = 0;
     virtual void LobbyRoomLeaveFailure(int32_t code) = 0;
     virtual ~LobbyRoomLeaveCallback() = default;
 };
 
-class LobbyRoomSendMessageCallback {
+class LobbyRoomSendMessageCallback : public OperationTarget {
   public:
     virtual void LobbyRoomSendMessageSuccess() = 0;
     virtual void LobbyRoomSendMessageFailure() = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pellnet/pellnet_api.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/lobby/lobby_message_observer.h"
 
@@ -33,7 +34,7 @@ class CustomCommandOperation final : public TolmoOperationAbstract {
 
   private:
     uint32_t m_uCommand;
-    LobbyCommandCallback* m_pCallback;
+    OperationTargetLink<LobbyCommandCallback> m_pCallback{this, nullptr};
     MemoryStrategy* m_pMemory;
 };
 

@@ -5,6 +5,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/string_concrete.h"
 #include "quib/lobby/lobby_concrete.h"
 #include "quib/lobby/lobby_room_list_module.h"
@@ -20,7 +21,7 @@ class LobbyFindUserOperation final : public NetworkOperationStrategy {
     enum Error : int32_t { NONE = 0, BUSY = 1, SETUP = 2, NOT_FOUND = 3, CANCELLED = 4 };
 
     LobbyFindUserOperation(const char* name, LobbyFindUserCallback* callback, MemoryStrategy* memory)
-        : m_Name(kNameSize, GetDefaultMemoryStrategy()), m_pCallback(callback), m_pMemory(memory) {
+        : m_Name(kNameSize, GetDefaultMemoryStrategy()), m_pCallback(this, callback), m_pMemory(memory) {
         m_Name.Set(name != nullptr ? name : "");
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Lobby find user callback is NULL.");
         LobbyFindUserRefT* finder = GetLobbyFindUserApi();
@@ -101,7 +102,7 @@ class LobbyFindUserOperation final : public NetworkOperationStrategy {
     }
 
     StringConcrete m_Name;
-    LobbyFindUserCallback* m_pCallback;
+    OperationTargetLink<LobbyFindUserCallback> m_pCallback{this, nullptr};
     MemoryStrategy* m_pMemory;
     State m_eState = IN_PROGRESS;
     int32_t m_iError = NONE;

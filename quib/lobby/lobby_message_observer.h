@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -23,7 +24,7 @@ class GameSessionReportObserver {
 };
 
 // The reply of a custom lobby command.
-class LobbyCommandCallback {
+class LobbyCommandCallback : public OperationTarget {
   public:
     virtual void LobbyCommandReply(uint32_t kind, int32_t error, Dictionary* reply) = 0;
     virtual void LobbyCommandFailed(int32_t code) = 0;

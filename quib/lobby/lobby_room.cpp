@@ -8,6 +8,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby.h"
 #include "quib/lobby/lobby_commands.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kResourceSize = 32;
 // 'mesg' to the current room; the reply reaches the caller's callback.
 class LobbyRoomSendMessageOperation final : public TolmoOperationAbstract {
   public:
-    LobbyRoomSendMessageOperation(const char* text, LobbyRoomSendMessageCallback* callback) : m_pCallback(callback) {
+    LobbyRoomSendMessageOperation(const char* text, LobbyRoomSendMessageCallback* callback) : m_pCallback(this, callback) {
         DictionaryConcrete parameters(1024, GetDefaultMemoryStrategy());
         parameters.SetString("TEXT", text != nullptr ? text : "");
         parameters.SetFlags("ATTR", kChatAttributes);
@@ -46,7 +47,7 @@ class LobbyRoomSendMessageOperation final : public TolmoOperationAbstract {
     }
 
   private:
-    LobbyRoomSendMessageCallback* m_pCallback;
+    OperationTargetLink<LobbyRoomSendMessageCallback> m_pCallback{this, nullptr};
 };
 
 int32_t ConfigurationInteger(const char* key, int32_t defaultValue) {

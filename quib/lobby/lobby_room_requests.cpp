@@ -14,6 +14,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_concrete.h"
@@ -123,7 +124,7 @@ class RoomRequestOperation : public NetworkOperationStrategy {
 class LobbyCreateRoomOperation final : public RoomRequestOperation {
   public:
     LobbyCreateRoomOperation(const char* parameters, LobbyCreateRoomCallback* callback, int32_t* lastCreatedRoom)
-        : m_pCallback(callback), m_pLastCreatedRoom(lastCreatedRoom) {
+        : m_pCallback(this, callback), m_pLastCreatedRoom(lastCreatedRoom) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Create room operation requires a callback.");
         if (!MayPlayOnline()) {
             Fail(7);
@@ -171,14 +172,14 @@ class LobbyCreateRoomOperation final : public RoomRequestOperation {
         if (self->m_pCallback != nullptr) self->m_pCallback->LobbyCreateRoomFailure(row != nullptr ? row->failure : 0);
     }
 
-    LobbyCreateRoomCallback* m_pCallback;
+    OperationTargetLink<LobbyCreateRoomCallback> m_pCallback{this, nullptr};
     int32_t* m_pLastCreatedRoom;
 };
 
 class LobbyJoinRoomOperation final : public RoomRequestOperation {
   public:
     LobbyJoinRoomOperation(int32_t categoryId, int32_t roomId, const char* password, LobbyEnterRoomCallback* callback)
-        : m_pCallback(callback) {
+        : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Join room operation requires a callback.");
         if (!MayPlayOnline()) {
             Fail(15);
@@ -331,12 +332,12 @@ class LobbyJoinRoomOperation final : public RoomRequestOperation {
         if (m_pCallback != nullptr) m_pCallback->LobbyEnterRoomFailure(row != nullptr ? row->failure : 0);
     }
 
-    LobbyEnterRoomCallback* m_pCallback;
+    OperationTargetLink<LobbyEnterRoomCallback> m_pCallback{this, nullptr};
 };
 
 class LobbyLeaveRoomOperation final : public TolmoOperationAbstract {
   public:
-    LobbyLeaveRoomOperation(LobbyRoomLeaveCallback* callback, MemoryStrategy* memory) : m_pCallback(callback) {
+    LobbyLeaveRoomOperation(LobbyRoomLeaveCallback* callback, MemoryStrategy* memory) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Leave room operation requires a callback.");
         Send(kLobbyMove, "IDENT=0", memory);
     }
@@ -375,7 +376,7 @@ class LobbyLeaveRoomOperation final : public TolmoOperationAbstract {
     void Failure(int32_t code) {
         if (m_pCallback != nullptr) m_pCallback->LobbyRoomLeaveFailure(code);
     }
-    LobbyRoomLeaveCallback* m_pCallback;
+    OperationTargetLink<LobbyRoomLeaveCallback> m_pCallback{this, nullptr};
 };
 
 // One telemetry point of a created room's parameters.

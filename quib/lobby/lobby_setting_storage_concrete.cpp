@@ -92,7 +92,7 @@ void LobbySettingStorageConcrete::SetSetting(Setting* setting) {
 LobbySettingStorageStrategy::LobbySettingStorageStrategy(LobbySettingRefT* handle, Mode mode,
                                                          SettingSaveCallback* saveCallback,
                                                          LobbySettingStorageCallback* loadCallback)
-    : m_pHandle(handle), m_eMode(mode), m_pSaveCallback(saveCallback), m_pLoadCallback(loadCallback) {
+    : m_pHandle(handle), m_eMode(mode), m_pSaveCallback(this, saveCallback), m_pLoadCallback(this, loadCallback) {
     QUIB_CHECK_AS(saveCallback != nullptr || loadCallback != nullptr, "pCallback != NULL",
                   "LobbySetting operation active with NULL callback.");
 }

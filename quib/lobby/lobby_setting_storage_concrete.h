@@ -9,6 +9,7 @@
 
 #include "pellnet/settingapi.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 
 namespace Quib {
@@ -51,8 +52,8 @@ class LobbySettingStorageStrategy final : public OperationStrategy {
     LobbySettingRefT* m_pHandle;
     Mode m_eMode;
     State m_eState = NOT_STARTED;
-    SettingSaveCallback* m_pSaveCallback;
-    LobbySettingStorageCallback* m_pLoadCallback;
+    OperationTargetLink<SettingSaveCallback> m_pSaveCallback{this, nullptr};
+    OperationTargetLink<LobbySettingStorageCallback> m_pLoadCallback{this, nullptr};
 };
 
 }  // namespace Quib

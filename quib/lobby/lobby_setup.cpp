@@ -16,7 +16,7 @@ namespace {
 // Runs the registered steps once the ticker files are in.
 class LobbySetupOperation final : public OperationStrategy {
   public:
-    explicit LobbySetupOperation(LobbySetupConcrete* setup) : m_pSetup(setup) {
+    explicit LobbySetupOperation(LobbySetupConcrete* setup) : m_pSetup(this, setup) {
         if (NewsFileCollection* files = TickerFiles()) files->StartDownloads(GetDefaultMemoryStrategy());
     }
     ~LobbySetupOperation() override {
@@ -81,7 +81,7 @@ class LobbySetupOperation final : public OperationStrategy {
         if (setup != nullptr) setup->Complete(success);
     }
 
-    LobbySetupConcrete* m_pSetup;
+    OperationTargetLink<LobbySetupConcrete> m_pSetup;
     int32_t m_iState = 1;
 };
 
@@ -120,7 +120,16 @@ LobbySetupConcrete::LobbySetupConcrete(MemoryStrategy* memory)
       m_EntryPool(sizeof(Entry), m_uCapacity, memory),
       m_Entries(m_uCapacity, memory) {}
 
-LobbySetupConcrete::~LobbySetupConcrete() { m_Entries.RemoveAllElements(); }
+// A setup that goes while it runs takes its steps' operations with it; its
+// own operation, which links to it, ends at the next processing.
+LobbySetupConcrete::~LobbySetupConcrete() {
+    for (uint32_t i = 0; i < m_Entries.GetNumberOfElements(); ++i) {
+        RefPtr<Operation> step = m_Entries.GetElementAt(i)->m_pOperation;
+        m_Entries.GetElementAt(i)->m_pOperation = nullptr;
+        if (step != nullptr) step->Cancel();
+    }
+    m_Entries.RemoveAllElements();
+}
 
 void LobbySetupConcrete::RegisterLobbySetupStrategy(LobbySetupParticipant* participant) {
     if (!QUIB_CHECK_AS(m_pCallback == nullptr, "m_pCallback == NULL",

@@ -13,6 +13,7 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/observer/observable.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 
 namespace Quib {

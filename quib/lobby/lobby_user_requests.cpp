@@ -6,6 +6,7 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/lobby/lobby_commands.h"
 #include "quib/lobby/lobby_concrete.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kMessageTextSize = 1028;
 class LobbyOnlineStateOperation final : public TolmoOperationAbstract {
   public:
     LobbyOnlineStateOperation(const char* parameters, LobbyOnlineStateCallback* callback, MemoryStrategy* memory)
-        : m_pCallback(callback) {
+        : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Get online state operation requires a callback.");
         Send(kOnline, parameters, memory);
     }
@@ -40,13 +41,13 @@ class LobbyOnlineStateOperation final : public TolmoOperationAbstract {
     void Offline(bool unknown) {
         if (m_pCallback != nullptr) m_pCallback->LobbyUserOffline(unknown);
     }
-    LobbyOnlineStateCallback* m_pCallback;
+    OperationTargetLink<LobbyOnlineStateCallback> m_pCallback{this, nullptr};
 };
 
 class LobbySendMessageOperation final : public TolmoOperationAbstract {
   public:
     LobbySendMessageOperation(const char* parameters, LobbySendMessageCallback* callback, MemoryStrategy* memory)
-        : m_pCallback(callback) {
+        : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Send private message operation requires a callback.");
         Send(kLobbyMesg, parameters, memory);
     }
@@ -69,7 +70,7 @@ class LobbySendMessageOperation final : public TolmoOperationAbstract {
     void Failure() {
         if (m_pCallback != nullptr) m_pCallback->UserMessageFailed(0);
     }
-    LobbySendMessageCallback* m_pCallback;
+    OperationTargetLink<LobbySendMessageCallback> m_pCallback{this, nullptr};
 };
 
 uint32_t OwnFlags() {

@@ -75,6 +75,13 @@ int32_t LoginStageLobbyAbstract::ProcessLobby() {
             m_DebugClient.Print(0, "LoginStageLobbyAbstract::Process: ALERT Triggered");
             Info().SetAlertPending(true);
             return STAGE_COMPLETE;
+        case LOBBYLOGIN_STATUS_OFFLINE:
+            // The link went with no answer to tell of it (between requests,
+            // while the configuration files come in): nothing more will come.
+            if (Info().IsAlertPending()) return STAGE_RUNNING;
+            m_DebugClient.Print(0, "LoginStageLobbyAbstract::Process: the lobby link went");
+            Info().RaiseOwnAlert(&LoginStrategyInfo::kConnectionLost);
+            return STAGE_COMPLETE;
         default:
             return STAGE_RUNNING;
     }
@@ -118,6 +125,8 @@ void LogToLoginModule(const char* text) {
 }
 
 }  // namespace
+
+LoginStage* LoginAlertStage(LoginStrategy* strategy) { return NewStage<LoginStageLobbyAlert>(strategy); }
 
 LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* failedNext) {
     bool unknown = false;

@@ -94,6 +94,8 @@ class LoginStageLobbyAbstract : public LoginStage {
 // the server moved the login to a context that no stage handles, or the
 // stage could not be allocated.
 LoginStage* LoginStageFactory(LoginStrategy* strategy, bool* failedNext = nullptr);
+// The stage that shows the login's pending alert.
+LoginStage* LoginAlertStage(LoginStrategy* strategy);
 
 // Where a login's stages and the texts they send live. A login runs below
 // the front end, where the game switches its default heap off (and expects

@@ -241,7 +241,8 @@ int32_t LoginStageLobbyLogin::Process() {
             NewsFileCollection* files = facade->GetConfigFileCollection();
             if (files != nullptr && !files->AreAllDownloaded()) {
                 m_DebugClient.Print(0, "LoginStageLobbyLogin: Waiting for news file downloads to complete.");
-                return STAGE_RUNNING;
+                // A link lost meanwhile ends the wait in its alert.
+                return ProcessLobby();
             }
             RefPtr<Dictionary> parameters = Info().GetParametersForLoginContext(SlotIndex());
             m_DebugClient.Print(0, "LoginStageLobbyLogin: Initiating login request");

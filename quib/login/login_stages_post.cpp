@@ -142,8 +142,11 @@ int32_t LoginStageUnsuspend::Process() {
             m_DebugClient.Print(0, "LoginStageUnsuspend::Process: Unsuspend completed successfully");
             return STAGE_COMPLETE;
         case kFailed:
+            // The lobby set-up failed, and closed the link: the player reads
+            // that the connection went.
             m_DebugClient.Print(0, "LoginStageUnsuspend::Process: Unsuspend failed.");
-            return STAGE_FAILED;
+            m_pStrategy->FailWithAlert(&LoginStrategyInfo::kConnectionLost);
+            return STAGE_RUNNING;
         default:
             QUIB_FAIL("false", "LoginStageUnsuspend::Process: Unknown state.");
             return STAGE_FAILED;

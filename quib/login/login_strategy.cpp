@@ -21,7 +21,7 @@ void ForEachLoginSlot(Call call) {
 }  // namespace
 
 LoginStrategy::LoginStrategy(LoginSlotAbstract* slot, UserLocalObserver* observer)
-    : m_pObserver(observer), m_pSlot(slot) {
+    : m_pObserver(this, observer), m_pSlot(slot) {
     m_DebugClient.Print(0, "LoginStrategy::LoginStrategy");
     ForEachLoginSlot([](LoginSlotAbstract* s) { s->HoldInvitations(); });
     if (FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete()) {
@@ -32,8 +32,19 @@ LoginStrategy::LoginStrategy(LoginSlotAbstract* slot, UserLocalObserver* observe
     }
 }
 
-void LoginStrategy::StateChanging(int32_t, int32_t newState) {
+void LoginStrategy::StateChanging(int32_t oldState, int32_t newState) {
     if (newState < QUIB_STATE_CONNECTED_TO_ISP) m_Info.DestroyLobbyLogin();
+    if (!m_bInStage && !m_bEnded && !m_bFinished && oldState >= QUIB_STATE_CONNECTING_TO_LOBBY &&
+        newState < QUIB_STATE_CONNECTING_TO_LOBBY)
+        m_bConnectionLost = true;
+}
+
+void LoginStrategy::FailWithAlert(const LobbyLoginAlertT* record) {
+    if (m_bEnded) return;
+    m_DebugClient.Print(0, "LoginStrategy::FailWithAlert: [%s]", record->pMessage);
+    m_Info.ClearAlertFlags();
+    m_Info.RaiseOwnAlert(record);
+    m_pStage = LoginAlertStage(this);
 }
 
 LoginStrategy::~LoginStrategy() {
@@ -52,10 +63,16 @@ bool LoginStrategy::End() {
 
 bool LoginStrategy::OperationProcess(Operation*) {
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
-    if (facade == nullptr || !facade->IsLoginInProgress()) {
+    // An aborted login ends at its next pass, even when a new login has
+    // started meanwhile: it must not run on beside it.
+    if (facade == nullptr || !facade->IsLoginInProgress() || m_bEnded) {
         m_DebugClient.Print(1, "LoginStrategy::OperationProcess: Login no longer in process.");
         DropStage();
         return End();
+    }
+    if (m_bConnectionLost) {
+        m_bConnectionLost = false;
+        FailWithAlert(&LoginStrategyInfo::kConnectionLost);
     }
     if (m_pStage == nullptr) {
         m_DebugClient.Print(1, "LoginStrategy::OperationProcess: No login stage, getting the first stage.");
@@ -64,7 +81,9 @@ bool LoginStrategy::OperationProcess(Operation*) {
     }
     // The stage may be replaced or dropped by a callback inside its Process.
     RefPtr<LoginStage> stage = m_pStage;
+    m_bInStage = true;
     const int32_t result = stage->Process();
+    m_bInStage = false;
     switch (result) {
         case STAGE_PREEMPTED:
             m_DebugClient.Print(2, "LoginStrategy::OperationProcess: Login preempted.");
@@ -224,10 +243,11 @@ void LoginStrategy::Restart() {
 
 void LoginStrategy::Abort() {
     m_DebugClient.Print(0, "LoginStrategy::Abort");
-    // The login is over for its caller; the operation ends at its next pass.
+    // The login is over for its caller, who may start the next one at once:
+    // everything it holds of the facade goes now, and the operation ends at
+    // its next pass without touching what the next login set up.
     m_bEnded = true;
-    DropStage();
-    if (FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete()) facade->SetLoginInProgress(false);
+    Cleanup();
     if (m_pObserver != nullptr) m_pObserver->UserLocalLoginAborted();
 }
 

@@ -10,6 +10,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/state/quib_state.h"
 #include "quib/login/login_slot_abstract.h"
 #include "quib/login/login_stage.h"
@@ -20,7 +21,9 @@ namespace Quib {
 class UserLocalObserver;
 
 // It also watches the SDK state: the lobby login lives on the lobby handle
-// and must go before the handle does.
+// and must go before the handle does, and a state that falls back below the
+// lobby while the login runs (a connection lost, or closed by the SDK after
+// a failed lobby set-up) ends the login in the lost-connection alert.
 class LoginStrategy final : public OperationStrategy, public QuibStateChangeObserver {
   public:
     LoginStrategy(LoginSlotAbstract* slot, UserLocalObserver* observer);
@@ -51,6 +54,9 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     void ContinuePostLogin();
     void Restart();
     void Abort();
+    // Ends the login in the alert of `record` (one of LoginStrategyInfo's own),
+    // whatever stage it is at: the alert's action aborts it.
+    void FailWithAlert(const LobbyLoginAlertT* record);
 
   private:
     // Once only: at the operation's end, or at the latest in the destructor
@@ -63,7 +69,7 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     void DropStage() { m_pStage = nullptr; }
 
     DebugClient m_DebugClient{"LoginModule"};
-    UserLocalObserver* m_pObserver;
+    OperationTargetLink<UserLocalObserver> m_pObserver{this, nullptr};
     RefPtr<LoginSlotAbstract> m_pSlot;
     RefPtr<LoginStage> m_pStage;
     LoginStrategyInfoConcrete m_Info;
@@ -71,6 +77,8 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     bool m_bEnded = false;
     bool m_bCleanedUp = false;
     bool m_bWatchingState = false;
+    bool m_bInStage = false;         // a stage's own state changes are its own business
+    bool m_bConnectionLost = false;  // the state fell below the lobby under the login
 };
 
 }  // namespace Quib

@@ -227,6 +227,7 @@ void LoginStrategyInfo::SubmitCallback(LobbyLoginRefT* login, int32_t previousCo
 // them apart.
 const LobbyLoginAlertT LoginStrategyInfo::kUserNameTooLong = {1001, "QUIB_ACC_ERR", "QUIB_NAME_TOO_LONG", ""};
 const LobbyLoginAlertT LoginStrategyInfo::kPasswordTooLong = {1002, "QUIB_ACC_ERR", "QUIB_PASSWORD_TOO_LONG", ""};
+const LobbyLoginAlertT LoginStrategyInfo::kConnectionLost = {1003, "QUIB_WARNING", "QUIB_LOST_CON_TO_VY", ""};
 
 Alert* LoginStrategyInfo::GetAlert(LoginStrategy* strategy) {
     const LobbyLoginAlertT* record = m_pOwnAlert != nullptr ? m_pOwnAlert

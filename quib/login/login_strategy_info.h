@@ -59,6 +59,8 @@ class LoginStrategyInfo : public DebugClient {
     // The game's account texts the login refuses before it connects.
     static const LobbyLoginAlertT kUserNameTooLong;
     static const LobbyLoginAlertT kPasswordTooLong;
+    // The link to the lobby went (or the SDK closed it) before the login's end.
+    static const LobbyLoginAlertT kConnectionLost;
 
     const char* GetAccountEmail() const { return m_strAccountEmail; }
     const char* GetAccountPassword() const { return m_strAccountPassword; }

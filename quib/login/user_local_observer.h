@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -16,7 +17,7 @@ enum LoginFailureCause : int32_t {
     LOGIN_FAILURE_PRODUCT_UPDATE = 6,
 };
 
-class UserLocalObserver {
+class UserLocalObserver : public OperationTarget {
   public:
     virtual void UserLocalConnectedToNetwork() = 0;
     virtual void UserLocalConnectingToLobby() = 0;

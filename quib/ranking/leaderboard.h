@@ -9,6 +9,7 @@
 #include "pellnet/rankapi.h"
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -18,7 +19,7 @@ class MemoryStrategy;
 class Operation;
 class SpreadsheetLeaderboard;
 
-class LeaderboardDownloadCallback {
+class LeaderboardDownloadCallback : public OperationTarget {
   public:
     enum Failure : int32_t { kRequestFailed = 0, kTimeout = 4, kNoFriends = 5 };
     virtual void LeaderboardDownloadSuccess(void* unused, SpreadsheetLeaderboard* spreadsheet) = 0;
@@ -26,21 +27,21 @@ class LeaderboardDownloadCallback {
     virtual ~LeaderboardDownloadCallback() = default;
 };
 
-class LeaderboardLoadListCallback {
+class LeaderboardLoadListCallback : public OperationTarget {
   public:
     virtual void LeaderboardLoadListSuccess() = 0;
     virtual void LeaderboardLoadListFailure(int32_t code) = 0;
     virtual ~LeaderboardLoadListCallback() = default;
 };
 
-class LeaderboardClearListCallback {
+class LeaderboardClearListCallback : public OperationTarget {
   public:
     virtual void LeaderboardClearListSuccess() = 0;
     virtual void LeaderboardClearListFailure(int32_t code) = 0;
     virtual ~LeaderboardClearListCallback() = default;
 };
 
-class LeaderboardUsersOnlineCallback {
+class LeaderboardUsersOnlineCallback : public OperationTarget {
   public:
     virtual void LeaderboardUserOnline() = 0;
     virtual void LeaderboardUserOffline() = 0;
@@ -48,7 +49,7 @@ class LeaderboardUsersOnlineCallback {
     virtual ~LeaderboardUsersOnlineCallback() = default;
 };
 
-class LeaderboardLoadCplCallback {
+class LeaderboardLoadCplCallback : public OperationTarget {
   public:
     virtual void LeaderboardCplLoaded(const char* text) = 0;
     virtual void LeaderboardCplFailure() = 0;

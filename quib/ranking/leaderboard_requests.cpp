@@ -12,6 +12,7 @@
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/core/state/facade_services.h"
 #include "quib/core/util/safe_string.h"
@@ -45,7 +46,7 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
   public:
     LeaderboardDownloadOperation(LeaderboardConcrete* board, LeaderboardDownloadCallback* callback)
         : m_iCategory(board->GetCategory()), m_iIndex(board->GetIndex()), m_iLeaderboard(board->GetLeaderboard()),
-          m_pInfo(board->GetInfo()), m_pCallback(callback) {
+          m_pInfo(board->GetInfo()), m_pCallback(this, callback) {
         LobbyRankRefT* rank = board->Select();
         const char* noNames[1] = {""};
         if (!QUIB_CHECK(LobbyRankFetch(rank, 0, LOBBYRANK_POS_SELF, 1, noNames, 1, &OnAnswer, this) == 0,
@@ -134,7 +135,7 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
 
     int32_t m_iCategory, m_iIndex, m_iLeaderboard;
     RefPtr<LeaderboardInfoConcrete> m_pInfo;
-    LeaderboardDownloadCallback* m_pCallback;
+    OperationTargetLink<LeaderboardDownloadCallback> m_pCallback{this, nullptr};
     int32_t m_iStatus = kNoError;
     bool m_bRunning = true;
     RefPtr<List<StringConcrete>> m_pOwnRow;
@@ -153,7 +154,7 @@ class LeaderboardLobbyRequest : public TolmoOperationAbstract {
 class LoadListRequest final : public LeaderboardLobbyRequest {
   public:
     LoadListRequest(LeaderboardLoadListCallback* callback, int32_t kind, char* buffer)
-        : m_pCallback(callback), m_pBuffer(buffer) {
+        : m_pCallback(this, callback), m_pBuffer(buffer) {
         char text[128] = "";
         TagFieldSetString(text, sizeof text, "TAG", ListTag(kind));
         Start(PELL_FOURCC('f', 'g', 'e', 't'), text);
@@ -179,13 +180,13 @@ class LoadListRequest final : public LeaderboardLobbyRequest {
         if (m_pCallback != nullptr) m_pCallback->LeaderboardLoadListFailure(3);
         m_pCallback = nullptr;
     }
-    LeaderboardLoadListCallback* m_pCallback;
+    OperationTargetLink<LeaderboardLoadListCallback> m_pCallback{this, nullptr};
     char* m_pBuffer;
 };
 
 class ClearListRequest final : public LeaderboardLobbyRequest {
   public:
-    ClearListRequest(LeaderboardClearListCallback* callback, int32_t kind) : m_pCallback(callback) {
+    ClearListRequest(LeaderboardClearListCallback* callback, int32_t kind) : m_pCallback(this, callback) {
         char text[128] = "";
         TagFieldSetString(text, sizeof text, "TAG", ListTag(kind));
         TagFieldSetRaw(text, sizeof text, "SET", "\"\"");
@@ -208,12 +209,12 @@ class ClearListRequest final : public LeaderboardLobbyRequest {
         if (m_pCallback != nullptr) m_pCallback->LeaderboardClearListFailure(3);
         m_pCallback = nullptr;
     }
-    LeaderboardClearListCallback* m_pCallback;
+    OperationTargetLink<LeaderboardClearListCallback> m_pCallback{this, nullptr};
 };
 
 class OnlineRequest final : public LeaderboardLobbyRequest {
   public:
-    OnlineRequest(LeaderboardUsersOnlineCallback* callback, const char* name) : m_pCallback(callback) {
+    OnlineRequest(LeaderboardUsersOnlineCallback* callback, const char* name) : m_pCallback(this, callback) {
         char text[128] = "";
         TagFieldSetString(text, sizeof text, "PERS", name != nullptr ? name : "");
         TagFieldSetRaw(text, sizeof text, "OFFLINE", "\"\"");
@@ -240,7 +241,7 @@ class OnlineRequest final : public LeaderboardLobbyRequest {
     void Forget() override { m_pCallback = nullptr; }
 
   private:
-    LeaderboardUsersOnlineCallback* m_pCallback;
+    OperationTargetLink<LeaderboardUsersOnlineCallback> m_pCallback{this, nullptr};
 };
 
 class LoadCplOperation final : public NetworkOperationStrategy {
@@ -248,7 +249,7 @@ class LoadCplOperation final : public NetworkOperationStrategy {
     static constexpr uint32_t kUrlSize = 256;
     static constexpr uint32_t kTextSize = 2048;
 
-    LoadCplOperation(LeaderboardLoadCplCallback* callback, const char* schedule) : m_pCallback(callback) {
+    LoadCplOperation(LeaderboardLoadCplCallback* callback, const char* schedule) : m_pCallback(this, callback) {
         char url[kUrlSize] = "";
         if (FacadeServices* services = GetFacadeServices())
             if (Dictionary* configuration = services->GetDictionaryCollection())
@@ -322,7 +323,7 @@ class LoadCplOperation final : public NetworkOperationStrategy {
             callback->LeaderboardCplFailure();
     }
 
-    LeaderboardLoadCplCallback* m_pCallback;
+    OperationTargetLink<LeaderboardLoadCplCallback> m_pCallback{this, nullptr};
     ProtoHttpRefT* m_pHttp = nullptr;
     char m_strText[kTextSize] = {};
     uint32_t m_uReceived = 0;

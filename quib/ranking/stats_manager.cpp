@@ -5,6 +5,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 namespace {
@@ -19,7 +20,7 @@ class InfoDownloadOperation final : public NetworkOperationStrategy {
   public:
     static constexpr int32_t kNoError = 4;
 
-    InfoDownloadOperation(const char* setName, LeaderboardInfoDownloadCallback* callback) : m_pCallback(callback) {
+    InfoDownloadOperation(const char* setName, LeaderboardInfoDownloadCallback* callback) : m_pCallback(this, callback) {
         m_pInfo = new (__FILE__, __LINE__, 0, DefaultStrategy()) LeaderboardInfoConcrete(setName);
         QUIB_CHECK(m_pInfo != NULL, "LeaderboardInfo create failed.");
         if (m_pInfo == nullptr || m_pInfo->GetRankHandle() == nullptr ||
@@ -79,7 +80,7 @@ class InfoDownloadOperation final : public NetworkOperationStrategy {
         self->Report(true, 0);
     }
 
-    LeaderboardInfoDownloadCallback* m_pCallback;
+    OperationTargetLink<LeaderboardInfoDownloadCallback> m_pCallback{this, nullptr};
     RefPtr<LeaderboardInfoConcrete> m_pInfo;
     int32_t m_iStatus = kNoError;
     bool m_bRunning = true;

@@ -8,12 +8,13 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/ranking/leaderboard_info.h"
 
 namespace Quib {
 
-class LeaderboardInfoDownloadCallback {
+class LeaderboardInfoDownloadCallback : public OperationTarget {
   public:
     enum Failure : int32_t { kRequestFailed = 0, kTimeout = 1 };
     virtual void LeaderboardInfoDownloadSuccess(LeaderboardInfo* info) = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pellnet/lobbyapi.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -51,7 +52,7 @@ enum InvitationEvent : int32_t {
 };
 
 // The outcome of Send, Revoke, Accept or Decline, with the other party.
-class InvitationResultCallback {
+class InvitationResultCallback : public OperationTarget {
   public:
     virtual void InvitationSucceeded(User* user) = 0;
     virtual void InvitationFailed(User* user, int32_t cause) = 0;

@@ -164,7 +164,7 @@ InvitationGameConcrete::InvitationGameConcrete(User* user, int32_t context, Dict
 // ---- InvitationStrategy ----------------------------------------------------
 
 InvitationStrategy::InvitationStrategy(InvitationAbstract* invitation, int32_t kind, InvitationResultCallback* callback)
-    : m_pInvitation(invitation), m_pCallback(callback), m_iKind(kind) {
+    : m_pInvitation(invitation), m_pCallback(this, callback), m_iKind(kind) {
     Dictionary* parameters = kind == INVITATION_MESSAGE_SEND ? invitation->GetParameters() : nullptr;
     const char* text = parameters != nullptr ? parameters->GetData() : (kind == INVITATION_MESSAGE_SEND ? "" : nullptr);
     User* user = invitation->GetUser();

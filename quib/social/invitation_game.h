@@ -10,6 +10,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/timestamp.h"
 #include "quib/social/invitation.h"
 #include "quib/users/user.h"
@@ -133,7 +134,7 @@ class InvitationStrategy final : public NetworkOperationStrategy {
 
     InvitationAbstract* m_pInvitation;
     Operation* m_pOperation = nullptr;
-    InvitationResultCallback* m_pCallback;
+    OperationTargetLink<InvitationResultCallback> m_pCallback{this, nullptr};
     int32_t m_iKind;
     int32_t m_iRequest = -1;
     bool m_bContinue = true;

@@ -121,7 +121,7 @@ void MessengerConcrete::RebuildServerFriendListFailure(int32_t cause) {
 // ---- Upload ---------------------------------------------------------------
 
 RebuildServerFriendListOperation::RebuildServerFriendListOperation(RebuildServerFriendListCallback* callback)
-    : m_pCallback(callback) {
+    : m_pCallback(this, callback) {
     QUIB_CHECK_AS(!g_bUploadInProgress, "!s_bOperationInProgress", "Operation already in progress or this flag was not cleared");
     QUIB_CHECK_AS(callback != NULL, "pCallback != NULL", "Rebuild server list callback is NULL.");
     g_bUploadInProgress = true;

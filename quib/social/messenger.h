@@ -13,6 +13,7 @@
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/observer/observer_interfaces.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/users/user.h"
 
 namespace Quib {
@@ -25,7 +26,7 @@ enum RebuildServerFriendListFailure : int32_t {
     REBUILD_MISSING = 5,
 };
 
-class RebuildServerFriendListCallback {
+class RebuildServerFriendListCallback : public OperationTarget {
   public:
     virtual void RebuildServerFriendListSuccess() = 0;
     virtual void RebuildServerFriendListFailure(int32_t cause) = 0;
@@ -84,7 +85,7 @@ class RebuildServerFriendListOperation final : public NetworkOperationStrategy {
     void Send();
 
     DebugClient m_DebugClient{"MessengerModule"};
-    RebuildServerFriendListCallback* m_pCallback;
+    OperationTargetLink<RebuildServerFriendListCallback> m_pCallback{this, nullptr};
     int32_t m_iState = kSending;
     int32_t m_iCause = REBUILD_FAILED;
     int32_t m_iRequest = 0;

@@ -11,6 +11,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -50,7 +51,7 @@ enum OnlineState : int32_t {
 
 // The outcome of a private message through the lobby: sent, or failed with
 // a code (0 for a refusal, a time-out or a cancel).
-class UserMessageCallback {
+class UserMessageCallback : public OperationTarget {
   public:
     virtual void UserMessageSent() = 0;
     virtual void UserMessageFailed(int32_t code) = 0;
@@ -144,7 +145,7 @@ UserInvitationLink* GetUserInvitationLink();
 // The outcome of a search for a user: its lobby record, or the name and an
 // error (1 the finder is busy, 2 the search could not start, 3 not found,
 // 4 cancelled).
-class LobbyFindUserCallback {
+class LobbyFindUserCallback : public OperationTarget {
   public:
     virtual void LobbyUserFound(const LobbyUserT* record) = 0;
     virtual void LobbyUserNotFound(const char* name, int32_t error) = 0;
@@ -153,7 +154,7 @@ class LobbyFindUserCallback {
 
 // The lobby's answer whether a user is online: the reply's text, or offline
 // (`unknownUser` when the lobby knows no such user).
-class LobbyOnlineStateCallback {
+class LobbyOnlineStateCallback : public OperationTarget {
   public:
     virtual void LobbyUserOnline(const char* replyText) = 0;
     virtual void LobbyUserOffline(bool unknownUser) = 0;

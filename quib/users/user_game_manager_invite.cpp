@@ -19,7 +19,7 @@ GameManagerRefT* InviteGameManager() {
 }  // namespace
 
 GameManagerInviteOperation::GameManagerInviteOperation(User* user, const char* text, UserInviteCallback* callback)
-    : m_pCallback(callback), m_pUser(user) {
+    : m_pCallback(this, callback), m_pUser(user) {
     StringnCopyTerminated(m_strText, text != nullptr ? text : "", sizeof m_strText);
     GameManagerRefT* manager = InviteGameManager();
     Sent(manager != nullptr && user != nullptr
@@ -29,7 +29,7 @@ GameManagerInviteOperation::GameManagerInviteOperation(User* user, const char* t
 
 GameManagerInviteOperation::GameManagerInviteOperation(User* user, int32_t gameId, bool accept,
                                                        UserInviteCallback* callback)
-    : m_pCallback(callback), m_pUser(user) {
+    : m_pCallback(this, callback), m_pUser(user) {
     GameManagerRefT* manager = InviteGameManager();
     Sent(manager != nullptr && user != nullptr
              ? GameManagerInviteAnswerCb(manager, user->GetName(), gameId, accept ? 1 : 0, &Reply, this)
@@ -61,7 +61,7 @@ void GameManagerInviteOperation::Reply(GameManagerRefT* manager, const LobbyMsgT
 }
 
 bool GameManagerInviteOperation::OperationProcess(Operation*) {
-    UserInviteCallback* callback = m_iState != kPending ? m_pCallback : nullptr;
+    UserInviteCallback* callback = m_iState != kPending ? m_pCallback.Get() : nullptr;
     if (callback != nullptr) {
         m_pCallback = nullptr;
         if (m_iState == kFailed)

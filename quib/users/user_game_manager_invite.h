@@ -9,11 +9,12 @@
 #include "pellnet/gamemanager.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/users/user.h"
 
 namespace Quib {
 
-class UserInviteCallback {
+class UserInviteCallback : public OperationTarget {
   public:
     virtual void UserInviteSucceeded(User* user) = 0;
     virtual void UserInviteFailed(User* user) = 0;
@@ -45,7 +46,7 @@ class GameManagerInviteOperation final : public OperationStrategy {
     void Forget();
     static void Reply(GameManagerRefT* manager, const LobbyMsgT* message, void* context);
 
-    UserInviteCallback* m_pCallback;
+    OperationTargetLink<UserInviteCallback> m_pCallback{this, nullptr};
     RefPtr<User> m_pUser;
     char m_strText[kTextSize] = {};
     bool m_bRunning = true;

@@ -14,7 +14,7 @@
 namespace Quib {
 
 UserInviteCheckOperation::UserInviteCheckOperation(User* user, const char* name, UserInviteCheckCallback* callback)
-    : m_pCallback(callback), m_pUser(user) {
+    : m_pCallback(this, callback), m_pUser(user) {
     StringnCopyTerminated(m_strName, name != nullptr ? name : "", sizeof m_strName);
 }
 

@@ -8,11 +8,12 @@
 #include "pellnet/lobbyapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/users/user.h"
 
 namespace Quib {
 
-class UserInviteCheckCallback {
+class UserInviteCheckCallback : public OperationTarget {
   public:
     virtual void UserInviteCheckSuccess(User* user) = 0;
     virtual void UserInviteCheckFailure(User* user) = 0;
@@ -38,7 +39,7 @@ class UserInviteCheckOperation final : public OperationStrategy {
   private:
     static void Reply(LobbyApiRefT* lobby, const LobbyMsgT* message, void* context);
 
-    UserInviteCheckCallback* m_pCallback;
+    OperationTargetLink<UserInviteCheckCallback> m_pCallback{this, nullptr};
     RefPtr<User> m_pUser;
     char m_strName[kNameSize] = {};
     int32_t m_iState = kNotSent;

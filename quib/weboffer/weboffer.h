@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "quib/core/base/base.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -25,7 +26,7 @@ class WebOfferPromo;
 class WebOfferStory;
 
 // Told when the transfer of an 'http' screen ends.
-class WebOfferObserver {
+class WebOfferObserver : public OperationTarget {
   public:
     virtual void WebOfferHTTPSucceeded() = 0;
     virtual void WebOfferHTTPFailed() = 0;

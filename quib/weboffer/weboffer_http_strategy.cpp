@@ -6,7 +6,7 @@
 namespace Quib {
 
 WebOfferHttpStrategy::WebOfferHttpStrategy(WebOfferRefT* offer, WebOfferObserver* callback)
-    : m_pOffer(offer), m_pCallback(callback) {
+    : m_pOffer(offer), m_pCallback(this, callback) {
     QUIB_CHECK_AS(offer != nullptr, "m_pOffer != NULL", "%s", kNullObjectMessage);
     QUIB_CHECK_AS(callback != nullptr, "m_pCallback != NULL", "%s", kNullObjectMessage);
     m_Debug.Print(1, "WebOfferHttpStrategy: Constructing webofferhttpstrategy");

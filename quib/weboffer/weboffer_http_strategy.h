@@ -5,6 +5,7 @@
 #include "pellnet/webofferapi.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/weboffer/weboffer.h"
 
 namespace Quib {
@@ -21,7 +22,7 @@ class WebOfferHttpStrategy : public NetworkOperationStrategy {
   private:
     DebugClient m_Debug{"WebOfferModule"};
     WebOfferRefT* m_pOffer;
-    WebOfferObserver* m_pCallback;
+    OperationTargetLink<WebOfferObserver> m_pCallback{this, nullptr};
 };
 
 }  // namespace Quib

@@ -3,6 +3,12 @@
 // two sample hosts play over their peer link (the SDK's streams, or the raw
 // game links) until one side has the points to win; both end with the same
 // score and report it, and pelld's results board counts every match.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <climits>
@@ -416,6 +422,83 @@ TEST_F(OnlineMatch, TheTwoHostsPlayTheMatchOverTheRawGameLinksAndAgreeOnTheScore
     ExpectTheSameFinalScore();
     for (const std::string* output : {&m_AliceOutput, &m_BobOutput})
         EXPECT_NE(output->find("NetworkMonitor: the match's packets go over the peers' game links\n"), std::string::npos);
+}
+
+// The UDP ports on 127.0.0.1 that a process holds: its game link's among them.
+std::vector<uint16_t> LoopbackUdpPorts(pid_t pid) {
+    std::vector<std::string> inodes;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(fds.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            char target[64] = {};
+            const std::string link = fds + "/" + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && strncmp(target, "socket:[", 8) == 0)
+                inodes.push_back(std::string(target + 8, strcspn(target + 8, "]")));
+        }
+        closedir(dir);
+    }
+    std::vector<uint16_t> ports;
+    std::ifstream table("/proc/" + std::to_string(pid) + "/net/udp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local.rfind("0100007F:", 0) != 0 && local.rfind("00000000:", 0) != 0) continue;
+        for (const std::string& own : inodes)
+            if (own == inode) ports.push_back(uint16_t(std::stoul(local.substr(9), nullptr, 16)));
+    }
+    return ports;
+}
+
+// A peer packet as a game link writes it, naming `sender`, from a socket of
+// this test's own: "PGL1", the kind, the sender in 16 bytes, the payload.
+void Forge(int fd, uint16_t port, uint8_t kind, const char* sender, const std::string& payload) {
+    std::string packet("PGL1", 4);
+    packet += char(kind);
+    std::string name(16, '\0');
+    memcpy(name.data(), sender, strlen(sender));
+    packet += name + payload;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+// While Alice and Bob play, a third local process sends each of them a
+// goodbye and game-link packets (reliable, at the sequence numbers the real
+// ones take) that name the other as their sender. Neither link takes them:
+// the match runs to its true end on both sides, with the same score.
+TEST_F(OnlineMatch, ForgedPacketsNamingThePeerLeaveTheMatchToItsTrueEnd) {
+    m_ExtraOptions = " UseNetGameDistInGame=0";
+    WriteOptions();
+    const std::string plays = kPlaysTheMatch + kLeavesTheField + "quit\n";
+    ASSERT_NO_FATAL_FAILURE(StartHostedGame(kPointsToWin, plays, plays));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    int forged = 0;
+    for (int round = 0; round < 20 && m_Alice->Running() && m_Bob->Running(); ++round) {
+        for (const auto& [target, sender] : {std::pair<Child*, const char*>{m_Alice.get(), "Bob"},
+                                             std::pair<Child*, const char*>{m_Bob.get(), "Alice"}}) {
+            for (uint16_t port : LoopbackUdpPorts(target->Pid())) {
+                for (uint32_t seq = 1; seq <= 8; ++seq) {
+                    const std::string link = {char(1), char(1), char(0), char(1), char(seq >> 24), char(seq >> 16),
+                                              char(seq >> 8), char(seq), 0, 0, 0, 0, 'x'};
+                    Forge(fd, port, 6, sender, link);
+                }
+                Forge(fd, port, 3, sender, "");
+                ++forged;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    close(fd);
+    EXPECT_GT(forged, 0) << "no game link was found to forge packets for";
+    Finish();
+    ExpectTheSameFinalScore();
 }
 
 // One player's process dies in the middle of a long match: the other's

@@ -56,6 +56,7 @@ class Child {
         }
     }
     bool Running() const { return m_Pid > 0 && !m_Exited && kill(m_Pid, 0) == 0; }
+    pid_t Pid() const { return m_Pid; }
     void Signal(int signal) {
         if (m_Pid > 0 && !m_Exited) kill(m_Pid, signal);
     }

@@ -2,8 +2,12 @@
 // filled from a user text, and display lists sorted by a caller's rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "pellnet/displist.h"
@@ -77,6 +81,58 @@ int32_t ByScore(void* pRule, int32_t bAscending, const void* a, const void* b) {
     const int32_t order = x->score - y->score;
     if (order != 0) return bAscending ? order : -order;
     return bAscending ? LobbyNameCmp(x->name, y->name) : LobbyNameCmp(y->name, x->name);
+}
+
+// Random adds, replacements, removals, clears and reads against a plain
+// model: the key index and the display order with its closed-up places
+// always agree with it, and records stay where they were while they live.
+TEST(DispList, AnySequenceOfChangesAgreesWithAPlainModel) {
+    DispListT* list = DispListCreate(sizeof(Entry));
+    ASSERT_NE(list, nullptr);
+    std::mt19937 random(83);
+    std::map<int32_t, int32_t> scores;  // key -> score
+    std::vector<int32_t> order;          // keys in display order
+    std::map<int32_t, const Entry*> places;
+    for (int step = 0; step < 20000; ++step) {
+        const int32_t key = int32_t(random() % 600) - 300;  // negative keys and 0 too
+        const int op = int(random() % 100);
+        if (op < 55) {
+            const Entry entry{int32_t(random() % 1000), "x"};
+            DispListItemT* item = DispListSet(list, key, &entry);
+            ASSERT_NE(item, nullptr);
+            if (!scores.count(key)) {
+                order.push_back(key);
+                places[key] = static_cast<const Entry*>(DispListGet(list, item));
+            }
+            EXPECT_EQ(DispListGet(list, item), places[key]);
+            scores[key] = entry.score;
+        } else if (op < 90) {
+            EXPECT_EQ(DispListDel(list, key), scores.erase(key) ? 1 : 0);
+            order.erase(std::remove(order.begin(), order.end(), key), order.end());
+            places.erase(key);
+        } else if (op < 99) {
+            ASSERT_EQ(DispListShown(list), int32_t(order.size()));
+            const size_t i = order.empty() ? 0 : random() % order.size();
+            if (!order.empty()) {
+                EXPECT_EQ(DispListIndex(list, int32_t(i)), places[order[i]]);
+            }
+        } else if (step % 7 == 0) {
+            DispListClear(list);
+            scores.clear();
+            order.clear();
+            places.clear();
+        }
+        const DispListItemT* found = DispListFind(list, key);
+        EXPECT_EQ(found != nullptr, scores.count(key) == 1);
+        if (found) {
+            EXPECT_EQ(static_cast<const Entry*>(DispListGet(list, const_cast<DispListItemT*>(found)))->score,
+                      scores[key]);
+        }
+    }
+    ASSERT_EQ(DispListShown(list), int32_t(order.size()));
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(DispListIndex(list, int32_t(i)), places[order[i]]);
+    EXPECT_EQ(HashNumFind(DispListHash(list), order.empty() ? 1 : order[0]) != nullptr, !order.empty());
+    DispListDestroy(list);
 }
 
 TEST(DispList, OrdersByTheRecordedRuleAndKeepsRecordsByKey) {

@@ -8,6 +8,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -15,7 +16,7 @@ class MemoryStrategy;
 class Operation;
 
 // Not counted: the caller keeps it alive until one of the first two slots ran.
-class HttpUtilCallback {
+class HttpUtilCallback : public OperationTarget {
   public:
     // The body and its length; the utility owns the block until its next
     // request or Reset.

@@ -9,6 +9,7 @@
 #include "quib/content/http/http_util.h"
 #include "quib/core/debug/debug_client.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -85,7 +86,7 @@ class HttpUtilOperation final : public OperationStrategy {
   public:
     enum Result : int32_t { kRunning = 0, kSucceeded = 1, kFailed = 2 };
     HttpUtilOperation(HttpUtilConcrete* util, HttpUtilCallback* callback, int32_t result)
-        : m_pUtil(util), m_pCallback(callback), m_eResult(result) {}
+        : m_pUtil(util), m_pCallback(this, callback), m_eResult(result) {}
     bool OperationProcess(Operation* operation) override;
     // The transfer goes on; only Abort stops it.
     void OperationCancel(Operation*) override {}
@@ -93,7 +94,7 @@ class HttpUtilOperation final : public OperationStrategy {
   private:
     // Keeps the utility alive while its request runs.
     RefPtr<HttpUtilConcrete> m_pUtil;
-    HttpUtilCallback* m_pCallback;
+    OperationTargetLink<HttpUtilCallback> m_pCallback{this, nullptr};
     int32_t m_eResult;
 };
 

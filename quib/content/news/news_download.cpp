@@ -15,7 +15,7 @@ uint32_t Tag(const void* object) { return static_cast<uint32_t>(reinterpret_cast
 }  // namespace
 
 NewsDownload::NewsDownload(const char* name, NewsDownloadCallback* callback, void* userData, MemoryStrategy* memory)
-    : m_pCallback(callback), m_pUserData(userData) {
+    : m_pCallback(this, callback), m_pUserData(userData) {
     const char* pNewsName = name;
     if (!QUIB_CHECK((pNewsName != NULL), "NewsDownload cannot download a NULL news file name.") ||
         !QUIB_CHECK_AS(*pNewsName != '\0', "(*pNewsName != NULL)", "NewsDownload cannot download an empty news file name.") ||

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quib/core/debug/debug_client.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
@@ -13,7 +14,7 @@ namespace Quib {
 class MemoryStrategy;
 
 // Not counted: it must live until one of its first two slots ran.
-class NewsDownloadCallback {
+class NewsDownloadCallback : public OperationTarget {
   public:
     enum Cause : int32_t { kError = 0, kNoSuchFile = 1, kTimeout = 2 };
     virtual void NewsDownloadSuccess(void* userData, const char* text) = 0;
@@ -36,7 +37,7 @@ class NewsDownload final : public TolmoOperationAbstract {
 
   private:
     DebugClient m_DebugClient{"NewsModule"};
-    NewsDownloadCallback* m_pCallback;
+    OperationTargetLink<NewsDownloadCallback> m_pCallback{this, nullptr};
     void* m_pUserData;
 };
 

@@ -8,6 +8,7 @@
 #include "quib/content/resource/resource.h"
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -15,7 +16,7 @@ class MemoryStrategy;
 class Operation;
 
 // Not counted: it must outlive the loads it observes (or cancel them).
-class ResourceObserver {
+class ResourceObserver : public OperationTarget {
   public:
     enum Failure : int32_t {
         kUndefined = 0,

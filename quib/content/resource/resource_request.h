@@ -8,6 +8,7 @@
 #include "quib/content/resource/resource_manager.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/string_concrete.h"
 
 namespace Quib {
@@ -34,7 +35,7 @@ class ResourceLoadHandle final : public Operation {
     bool m_bCancelled = false;
     RefPtr<ResourceLoadHandle> m_pNext;
     char m_strURL[kResourceUrlSize] = {};
-    ResourceObserver* m_pObserver;
+    OperationTargetLink<ResourceObserver> m_pObserver{nullptr, nullptr};
     void* m_pUserData;
 };
 
@@ -99,7 +100,7 @@ class ResourceListLoad final : public OperationStrategy, public ResourceObserver
     ResourceManager* m_pManager;
     RefPtr<StringConcrete> m_apUrls[kMaxUrls];
     uint32_t m_uCount = 0;
-    ResourceObserver* m_pObserver;
+    OperationTargetLink<ResourceObserver> m_pObserver{this, nullptr};
     void* m_pUserData;
     uint32_t m_uTimeoutMs;
     uint32_t m_uNext = 0;

@@ -41,7 +41,7 @@ Operation* ActionAbstract::StartOperation(ActionObserver* observer, const char* 
 
 FriendBlockOperationStrategy::FriendBlockOperationStrategy(Action* action, ActionObserver* observer,
                                                            const char* persona)
-    : m_pAction(action), m_pObserver(observer), m_eKind(action != nullptr ? KindOf(action->GetName()) : kOther) {
+    : m_pAction(action), m_pObserver(this, observer), m_eKind(action != nullptr ? KindOf(action->GetName()) : kOther) {
     if (persona != nullptr) StringnCopyTerminated(m_strPersona, persona, kPersonaSize);
 }
 

@@ -9,6 +9,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -18,7 +19,7 @@ class User;
 // The outcomes of an action's operation; the "not" events carry the step
 // that failed: 5 the lobby refused, 6 already listed, 7 list full, 8 not
 // listed.
-class ActionObserver {
+class ActionObserver : public OperationTarget {
   public:
     virtual void ActionPerformed(Action* action) = 0;
     virtual void ActionEvent1() {}
@@ -130,7 +131,7 @@ class FriendBlockOperationStrategy final : public OperationStrategy {
     char m_strPersona[kPersonaSize] = {};
     char m_strList[kListSize] = {};
     RefPtr<Action> m_pAction;
-    ActionObserver* m_pObserver;
+    OperationTargetLink<ActionObserver> m_pObserver{this, nullptr};
     Kind m_eKind;
     int32_t m_iRequestId = 0;
 };

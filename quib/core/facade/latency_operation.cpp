@@ -10,7 +10,7 @@ namespace Quib {
 LatencyOperationStrategy::LatencyOperationStrategy(uint32_t timeoutMs, LatencyObserver* observer)
     : m_pProbe(LatencyProbeCreate(0)),
       m_pLobby(GetLobbyHandle()),
-      m_pObserver(observer),
+      m_pObserver(this, observer),
       m_iDeadline(static_cast<int32_t>(static_cast<uint32_t>(NetConnElapsed()) + timeoutMs)) {
     QUIB_CHECK(observer != NULL, kNullObjectMessage);
     const uint8_t data[LATENCY_MAX_DATA] = {};

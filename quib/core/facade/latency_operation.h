@@ -8,10 +8,11 @@
 
 #include "pellnet/latency.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
-class LatencyObserver {
+class LatencyObserver : public OperationTarget {
   public:
     virtual void OnLatency(int32_t milliseconds) = 0;
     virtual void OnLatencyFailed(int32_t code) = 0;
@@ -35,7 +36,7 @@ class LatencyOperationStrategy final : public OperationStrategy {
     LatencyProbeRefT* m_pProbe;
     // The lobby the ping went out on: the operation may outlive it.
     LobbyApiRefT* m_pLobby;
-    LatencyObserver* m_pObserver;
+    OperationTargetLink<LatencyObserver> m_pObserver{this, nullptr};
     int32_t m_iDeadline;
     bool m_bRunning = true;
 };

@@ -1,7 +1,9 @@
 // An operation is a strategy that knows how to make progress, wrapped in an
 // Operation handle that the operation manager runs once per frame until the
 // strategy says it is finished, its deadline passes or somebody cancels it.
-// The slots of both interfaces keep this order.
+// The slots of both interfaces keep this order. Whatever a strategy points
+// at and may go first is held through an OperationTargetLink
+// (operation_target.h).
 #pragma once
 
 #include "quib/core/base/base.h"
@@ -24,6 +26,16 @@ class OperationStrategy : public Base {
     // The deadline passed; the default reports that nobody handles it.
     virtual void OperationTimeout(Operation* operation);
     virtual void OperationCancel(Operation* operation) = 0;
+
+    // Something this strategy links to (operation_target.h) went: its
+    // operation ends as failed and the strategy is not called again.
+    bool HasLostTarget() const { return m_bTargetLost; }
+
+  private:
+    friend class OperationTarget;
+    void MarkTargetLost() { m_bTargetLost = true; }
+
+    bool m_bTargetLost = false;
 };
 
 // A strategy whose whole life counts as network activity.

@@ -24,7 +24,9 @@ void OperationConcrete::Cancel() {
     m_bCancelled = true;
     // The strategy or the manager may drop the last other reference.
     RefPtr<OperationConcrete> self(this);
-    if (OperationStrategy* strategy = m_pStrategy) strategy->OperationCancel(this);
+    // A strategy whose target went is not called again.
+    if (OperationStrategy* strategy = m_pStrategy; strategy != nullptr && !strategy->HasLostTarget())
+        strategy->OperationCancel(this);
     if (OperationManagerConcrete* manager = GetOperationManagerConcrete()) manager->RemoveOperation(this);
 }
 

@@ -80,6 +80,13 @@ void OperationManagerConcrete::Process() {
         RefPtr<OperationConcrete> operation = slot;
         if (operation == nullptr) continue;
         RefPtr<OperationStrategy> strategy = operation->m_pStrategy;
+        if (strategy != nullptr && strategy->HasLostTarget()) {
+            // What it points at went: it ends as failed, and nothing of the
+            // strategy runs again (its destructor aside).
+            operation->m_bCancelled = true;
+            if (slot == operation) RemoveOperation(operation);
+            continue;
+        }
         bool running = strategy != nullptr && strategy->OperationProcess(operation);
         if (operation->m_bCancelled) running = false;
         if (running && operation->m_uDeadline != 0 &&

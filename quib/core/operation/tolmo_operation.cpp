@@ -87,7 +87,9 @@ void TolmoOperationAbstract::ReplyCallback(LobbyApiRefT*, const LobbyMsgT* reply
     auto* self = static_cast<TolmoOperationAbstract*>(context);
     // The library's answer for a lost connection is no reply of the server:
     // the request failed, and the next processing reports it.
-    if (reply->iCode == LOBBYAPI_CODE_DISCONNECT) {
+    // A reply for a strategy whose target went is dropped: the next
+    // processing ends the operation without calling it.
+    if (reply->iCode == LOBBYAPI_CODE_DISCONNECT || self->HasLostTarget()) {
         self->m_eState = FAILED;
         self->m_iErrorCode = LOBBYAPI_CODE_DISCONNECT;
         return;

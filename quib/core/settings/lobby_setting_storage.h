@@ -7,19 +7,20 @@
 #include <cstdint>
 
 #include "quib/core/base/base.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
 class Operation;
 class Setting;
 
-class SettingSaveCallback {
+class SettingSaveCallback : public OperationTarget {
   public:
     virtual void SettingSaveComplete(Operation* operation, int32_t error) = 0;
     virtual ~SettingSaveCallback() = default;
 };
 
-class LobbySettingStorageCallback {
+class LobbySettingStorageCallback : public OperationTarget {
   public:
     // error 0 on success.
     virtual void LobbySettingStorageComplete(Operation* operation, int32_t error) = 0;
@@ -39,7 +40,7 @@ class LobbySettingStorage : public Module {
 
 // One participant of the lobby setup: started once per setup, it reports
 // its completion to the callback.
-class LobbySetupCallback {
+class LobbySetupCallback : public OperationTarget {
   public:
     virtual void LobbySetupStrategyComplete(Operation* operation, bool success) = 0;
     virtual ~LobbySetupCallback() = default;

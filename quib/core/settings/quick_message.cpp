@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t kCommand = PELL_FOURCC('q', 'd', 'e', 'f');
 }  // namespace
 
-QuickMessageOperation::QuickMessageOperation(QuickMessageCallback* callback) : m_pCallback(callback) {
+QuickMessageOperation::QuickMessageOperation(QuickMessageCallback* callback) : m_pCallback(this, callback) {
     QUIB_CHECK_AS(callback != NULL, "(pCallback != NULL)", "QuickMessage operation requires a callback.");
 }
 

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
 
-class QuickMessageCallback {
+class QuickMessageCallback : public OperationTarget {
   public:
     // The reply's text, or null when the request failed.
     virtual void QuickMessageResult(const char* text) = 0;
@@ -25,7 +26,7 @@ class QuickMessageOperation final : public TolmoOperationAbstract {
     void OnCancel() override {}
 
   private:
-    QuickMessageCallback* m_pCallback;
+    OperationTargetLink<QuickMessageCallback> m_pCallback;
 };
 
 }  // namespace Quib

@@ -73,7 +73,7 @@ class StorageParticipant final : public LobbySetupParticipant, public LobbySetti
   private:
     SettingManagerConcrete* m_pManager;
     LobbySettingStorage* m_pStorage;
-    LobbySetupCallback* m_pCallback = nullptr;
+    OperationTargetLink<LobbySetupCallback> m_pCallback{nullptr, nullptr};
     RefPtr<Operation> m_pOperation;
     bool m_bFinished = false;
 };
@@ -108,7 +108,7 @@ class QuickMessageParticipant final : public LobbySetupParticipant, public Quick
 
   private:
     SettingManagerConcrete* m_pManager;
-    LobbySetupCallback* m_pCallback = nullptr;
+    OperationTargetLink<LobbySetupCallback> m_pCallback{nullptr, nullptr};
     RefPtr<QuickMessageOperation> m_pRequest;
     bool m_bFinished = false;
 };

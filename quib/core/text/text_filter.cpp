@@ -45,7 +45,7 @@ FilterRequestStrategy::FilterRequestStrategy(TextFilterConcrete* owner, const ch
     : m_pOwner(owner),
       m_pFilter(owner != nullptr ? owner->GetFilter() : nullptr),
       m_Text(text != nullptr ? text : "", GetPersistentMemoryStrategy()),
-      m_pCallback(callback) {
+      m_pCallback(this, callback) {
     if (ProtoFilterRequest(m_pFilter, m_Text.GetString(), &m_uRequestId) != PROTOFILTER_PENDING) {
         m_bDone = true;
         m_bFailedAtStart = true;

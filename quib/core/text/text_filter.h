@@ -9,11 +9,12 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/text/string_concrete.h"
 
 namespace Quib {
 
-class TextFilterCallback {
+class TextFilterCallback : public OperationTarget {
   public:
     virtual void FilterComplete(const char* text, int32_t verdict) = 0;
     virtual ~TextFilterCallback() = default;
@@ -63,7 +64,7 @@ class FilterRequestStrategy final : public NetworkOperationStrategy {
     TextFilterConcrete* m_pOwner;
     ProtoFilterRefT* m_pFilter;
     StringConcrete m_Text;
-    TextFilterCallback* m_pCallback;
+    OperationTargetLink<TextFilterCallback> m_pCallback{this, nullptr};
     bool m_bDone = false;
     // The filter decided at once (the request failed): no verdict to wait for.
     bool m_bFailedAtStart = false;

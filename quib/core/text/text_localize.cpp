@@ -48,7 +48,7 @@ Operation* TextLocalizeConcrete::LocalizeText(Dictionary* dictionary, const char
 
 LocalizeTextOperation::LocalizeTextOperation(Dictionary* dictionary, TextLocalizeCallback* callback,
                                              MemoryStrategy* strategy)
-    : m_pDictionary(dictionary), m_pCallback(callback), m_pMemoryStrategy(strategy) {
+    : m_pDictionary(dictionary), m_pCallback(this, callback), m_pMemoryStrategy(strategy) {
     QUIB_CHECK_AS(callback != NULL, "(pCallback != NULL)", "Localize text operation requires a callback.");
 }
 

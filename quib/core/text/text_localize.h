@@ -7,6 +7,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
@@ -15,7 +16,7 @@ class Dictionary;
 class MemoryStrategy;
 class Operation;
 
-class TextLocalizeCallback {
+class TextLocalizeCallback : public OperationTarget {
   public:
     virtual void LocalizeSuccess(Dictionary* dictionary) = 0;
     // `cancelled` is true when the request was cancelled.
@@ -56,7 +57,7 @@ class LocalizeTextOperation final : public TolmoOperationAbstract {
 
   private:
     RefPtr<Dictionary> m_pDictionary;
-    TextLocalizeCallback* m_pCallback;
+    OperationTargetLink<TextLocalizeCallback> m_pCallback{this, nullptr};
     MemoryStrategy* m_pMemoryStrategy;
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -21,7 +22,7 @@ enum CareerFailure : int32_t {
 };
 
 template <class Loaded>
-class CareerCallback {
+class CareerCallback : public OperationTarget {
   public:
     virtual void CareerLoadSuccess(Loaded* loaded) = 0;
     virtual void CareerLoadFailure(int32_t code) = 0;

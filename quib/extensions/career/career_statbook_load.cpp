@@ -9,6 +9,7 @@
 #include "quib/core/netlib/network_library.h"
 #include "quib/core/operation/operation.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/extensions/career/career_statbook_concrete.h"
 
@@ -29,7 +30,7 @@ class CareerStatbookLoadOperation final : public NetworkOperationStrategy {
 
     CareerStatbookLoadOperation(CareerStatbookConcrete* statbook, const char* user, uint32_t slot,
                                 CareerStatbookCallback* callback)
-        : m_pStatbook(statbook), m_uSlot(slot), m_pCallback(callback) {
+        : m_pStatbook(statbook), m_uSlot(slot), m_pCallback(this, callback) {
         StringnCopyTerminated(m_strUser, user, sizeof m_strUser);
     }
 
@@ -82,14 +83,14 @@ class CareerStatbookLoadOperation final : public NetworkOperationStrategy {
     RefPtr<CareerStatbookConcrete> m_pStatbook;
     uint32_t m_uSlot;
     char m_strUser[CareerStatbookConcrete::kUserSize] = {};
-    CareerStatbookCallback* m_pCallback;
+    OperationTargetLink<CareerStatbookCallback> m_pCallback{this, nullptr};
     State m_eState = kStart;
 };
 
 class CareerStatbookLoadAllOperation final : public NetworkOperationStrategy, private CareerStatbookCallback {
   public:
     CareerStatbookLoadAllOperation(CareerStatbookConcrete* statbook, CareerStatbookCallback* callback)
-        : m_pStatbook(statbook), m_pCallback(callback) {}
+        : m_pStatbook(statbook), m_pCallback(this, callback) {}
 
     bool OperationProcess(Operation*) override {
         if (m_iFailure != -1) {
@@ -134,7 +135,7 @@ class CareerStatbookLoadAllOperation final : public NetworkOperationStrategy, pr
     }
 
     RefPtr<CareerStatbookConcrete> m_pStatbook;
-    CareerStatbookCallback* m_pCallback;
+    OperationTargetLink<CareerStatbookCallback> m_pCallback{this, nullptr};
     RefPtr<Operation> m_pLoad;
     bool m_bContinue = true;
     uint32_t m_uNext = 0;

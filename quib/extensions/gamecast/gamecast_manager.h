@@ -9,6 +9,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/container/list.h"
 #include "quib/core/observer/observable.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -32,21 +33,21 @@ enum GamecastFailure : int32_t {
 };
 
 // The callbacks are not counted: the caller keeps them alive while a request runs.
-class GamecastSearchCallback {
+class GamecastSearchCallback : public OperationTarget {
   public:
     virtual void SearchSuccess(List<GamecastGame>* games) = 0;
     virtual void SearchFailure(int32_t code) = 0;
     virtual ~GamecastSearchCallback() = default;
 };
 
-class GamecastSubscribeCallback {
+class GamecastSubscribeCallback : public OperationTarget {
   public:
     virtual void SubscribeSuccess(int32_t ident) = 0;
     virtual void SubscribeFailure(int32_t ident, int32_t code) = 0;
     virtual ~GamecastSubscribeCallback() = default;
 };
 
-class GamecastUnsubscribeCallback {
+class GamecastUnsubscribeCallback : public OperationTarget {
   public:
     virtual void UnsubscribeSuccess(int32_t ident) = 0;
     virtual void UnsubscribeFailure(int32_t ident, int32_t code) = 0;

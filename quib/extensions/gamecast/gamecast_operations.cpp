@@ -32,7 +32,7 @@ struct CodeText {
 }  // namespace
 
 GamecastSearchOperation::GamecastSearchOperation(const char* parameters, int32_t kind, GamecastSearchCallback* callback)
-    : m_pCallback(callback), m_iKind(kind) {
+    : m_pCallback(this, callback), m_iKind(kind) {
     if (!QUIB_CHECK(callback != NULL, "Search operation requires a callback.")) return;
     PrintText("[Gamecast][Search] Search started");
     Send(kGcse, parameters, nullptr);
@@ -119,7 +119,7 @@ void GamecastSearchOperation::OnCancel() {
 }
 
 GamecastSubscribeOperation::GamecastSubscribeOperation(int32_t ident, GamecastSubscribeCallback* callback)
-    : m_pCallback(callback), m_iIdent(ident) {
+    : m_pCallback(this, callback), m_iIdent(ident) {
     if (!QUIB_CHECK(callback != NULL, "Subscribe operation requires a callback.")) return;
     char parameters[kParameterSize] = "";
     TagFieldSetNumber(parameters, sizeof parameters, "IDENT", ident);
@@ -166,7 +166,7 @@ void GamecastSubscribeOperation::OnCancel() {
 }
 
 GamecastUnsubscribeOperation::GamecastUnsubscribeOperation(int32_t ident, GamecastUnsubscribeCallback* callback)
-    : m_pCallback(callback), m_iIdent(ident) {
+    : m_pCallback(this, callback), m_iIdent(ident) {
     if (!QUIB_CHECK(callback != NULL, "Unsubscribe operation requires a callback.")) return;
     char parameters[kParameterSize] = "";
     TagFieldSetNumber(parameters, sizeof parameters, "IDENT", ident);

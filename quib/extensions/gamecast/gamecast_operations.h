@@ -7,6 +7,7 @@
 
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/extensions/gamecast/gamecast_manager.h"
 #include "quib/lobby/lobby_message_observer.h"
@@ -28,7 +29,7 @@ class GamecastSearchOperation final : public TolmoOperationAbstract, public Lobb
   private:
     void StopListening();
 
-    GamecastSearchCallback* m_pCallback;
+    OperationTargetLink<GamecastSearchCallback> m_pCallback{this, nullptr};
     uint32_t m_uNumGamesFound = 0;
     RefPtr<List<GamecastGame>> m_pResults;
     int32_t m_iKind;
@@ -44,7 +45,7 @@ class GamecastSubscribeOperation final : public TolmoOperationAbstract {
     void OnCancel() override;
 
   private:
-    GamecastSubscribeCallback* m_pCallback;
+    OperationTargetLink<GamecastSubscribeCallback> m_pCallback{this, nullptr};
     int32_t m_iIdent;
 };
 
@@ -57,7 +58,7 @@ class GamecastUnsubscribeOperation final : public TolmoOperationAbstract {
     void OnCancel() override;
 
   private:
-    GamecastUnsubscribeCallback* m_pCallback;
+    OperationTargetLink<GamecastUnsubscribeCallback> m_pCallback{this, nullptr};
     int32_t m_iIdent;
 };
 

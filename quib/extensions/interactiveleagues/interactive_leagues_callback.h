@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
-class InteractiveLeaguesCallback {
+class InteractiveLeaguesCallback : public OperationTarget {
   public:
     virtual void OnSuccess() = 0;
     virtual void OnFailure(int32_t code) = 0;

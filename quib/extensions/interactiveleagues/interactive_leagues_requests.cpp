@@ -166,7 +166,7 @@ bool InteractiveLeaguesLoad::IsInProgress(InteractiveLeaguesLoadKind kind) {
 
 InteractiveLeaguesLoad::InteractiveLeaguesLoad(InteractiveLeaguesLoadKind kind, InteractiveLeaguesCallback* callback,
                                                LeagueApiHandle* api)
-    : m_pCallback(callback), m_pApi(api), m_eKind(kind) {}
+    : m_pCallback(this, callback), m_pApi(api), m_eKind(kind) {}
 
 bool InteractiveLeaguesLoad::Prepare() {
     const bool clear = QUIB_CHECK_AS(!s_bOperationInProgress[int32_t(m_eKind)], "s_bOperationInProgress == false",

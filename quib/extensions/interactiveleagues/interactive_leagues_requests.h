@@ -10,6 +10,7 @@
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/extensions/interactiveleagues/interactive_leagues_callback.h"
 
 namespace Quib {
@@ -55,7 +56,7 @@ class InteractiveLeaguesLoad : public NetworkOperationStrategy {
     bool Prepare();
     void SetRunning();
     void Finish();
-    InteractiveLeaguesCallback* m_pCallback;
+    OperationTargetLink<InteractiveLeaguesCallback> m_pCallback{this, nullptr};
     RefPtr<LeagueApiHandle> m_pApi;
     InteractiveLeaguesLoadKind m_eKind;
     bool m_bRunning = false;

@@ -188,7 +188,7 @@ bool OnlineLeaguesRequest::IsInProgress(OnlineLeaguesRequestKind kind) {
 
 OnlineLeaguesRequest::OnlineLeaguesRequest(OnlineLeaguesRequestKind kind, OnlineLeaguesCallback* callback,
                                            OnlineLeaguesApiHandle* api, const char* callbackMessage)
-    : m_pCallback(callback), m_pApi(api), m_eKind(kind) {
+    : m_pCallback(this, callback), m_pApi(api), m_eKind(kind) {
     bool& flag = s_bOperationInProgress[int32_t(kind)];
     QUIB_CHECK_AS(!flag, "s_bOperationInProgress == false", "Operation already in progress or this flag was not cleared");
     QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "%s", callbackMessage);

@@ -11,6 +11,7 @@
 #include "pellnet/onlineleaguesapi.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/extensions/onlineleagues/online_leagues_api_handle.h"
 #include "quib/extensions/onlineleagues/online_leagues_callback.h"
 
@@ -69,7 +70,7 @@ class OnlineLeaguesRequest : public NetworkOperationStrategy {
     virtual void Complete(int32_t status) = 0;
     virtual int32_t GetTimeoutCode() const = 0;
     void Finish();
-    OnlineLeaguesCallback* m_pCallback;
+    OperationTargetLink<OnlineLeaguesCallback> m_pCallback{this, nullptr};
     RefPtr<OnlineLeaguesApiHandle> m_pApi;
 
   private:

@@ -7,6 +7,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/netlib/network_library.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/extensions/common/extension_network.h"
 #include "quib/extensions/onlineleagues/online_leagues_game_facade.h"
@@ -46,7 +47,7 @@ class LoadStatbookStrategy final : public NetworkOperationStrategy {
     enum Step : int32_t { kFetchView, kWaitView, kWaitUser, kEnded };
 
     LoadStatbookStrategy(StatbookHandle* handle, const char* userName, OnlineLeaguesCallback* callback)
-        : m_pCallback(callback), m_pHandle(handle) {
+        : m_pCallback(this, callback), m_pHandle(handle) {
         StringnCopyTerminated(m_strUser, userName != nullptr ? userName : "", sizeof m_strUser);
         QUIB_CHECK_AS(!s_bOperationInProgress, "s_bOperationInProgress == false",
                       "Operation already in progress or this flag was not cleared");
@@ -116,7 +117,7 @@ class LoadStatbookStrategy final : public NetworkOperationStrategy {
         s_bOperationInProgress = false;
     }
 
-    OnlineLeaguesCallback* m_pCallback;
+    OperationTargetLink<OnlineLeaguesCallback> m_pCallback{this, nullptr};
     RefPtr<StatbookHandle> m_pHandle;
     char m_strUser[64] = {};
     Step m_eStep = kFetchView;

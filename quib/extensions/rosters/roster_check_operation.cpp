@@ -15,7 +15,7 @@ constexpr int32_t kNotFound = int32_t(PELL_FOURCC('n', 'f', 'n', 'd'));
 }  // namespace
 
 RosterCheckOperation::RosterCheckOperation(const char* suffix, RosterCheckCompletion* completion)
-    : m_pCompletion(completion) {
+    : m_pCompletion(this, completion) {
     RosterCheckCompletion* pCallback = completion;
     if (!QUIB_CHECK((pCallback != NULL), "Roster check operation requires a callback.")) return;
     StringnCopyTerminated(m_strSuffix, suffix != nullptr ? suffix : "", sizeof m_strSuffix);

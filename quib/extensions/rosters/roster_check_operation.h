@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 
 namespace Quib {
 
-class RosterCheckCompletion {
+class RosterCheckCompletion : public OperationTarget {
   public:
     // The configuration file's tag-field text.
     virtual void CheckSuccess(const char* text) = 0;
@@ -31,7 +32,7 @@ class RosterCheckOperation final : public TolmoOperationAbstract {
   private:
     void SendRequest(const char* format);
 
-    RosterCheckCompletion* m_pCompletion;
+    OperationTargetLink<RosterCheckCompletion> m_pCompletion{this, nullptr};
     bool m_bLoadNonQuibRosterCfg = false;
     char m_strSuffix[kSuffixSize] = {};
 };

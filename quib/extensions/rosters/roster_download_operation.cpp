@@ -30,7 +30,7 @@ ResourceManager* GetResources() {
 
 RosterDownloadOperation::RosterDownloadOperation(const char* url, const char* version, MemoryStrategy* memory,
                                                  uint32_t* progress, RostersManagerCallback* callback, bool form)
-    : m_pMemory(memory), m_pProgress(progress), m_pCallback(callback), m_bForm(form) {
+    : m_pMemory(memory), m_pProgress(progress), m_pCallback(this, callback), m_bForm(form) {
     StringnCopyTerminated(m_strURL, url, sizeof m_strURL);
     StringnCopyTerminated(m_strVersion, version, sizeof m_strVersion);
 }

@@ -8,6 +8,7 @@
 #include "quib/content/resource/resource_manager.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -48,7 +49,7 @@ class RosterDownloadOperation final : public OperationStrategy, public ResourceO
     char m_strVersion[kVersionSize] = {};
     MemoryStrategy* m_pMemory;
     uint32_t* m_pProgress;
-    RostersManagerCallback* m_pCallback;
+    OperationTargetLink<RostersManagerCallback> m_pCallback{this, nullptr};
     bool m_bForm;
     int32_t m_iState = kStart;
     RefPtr<Operation> m_pRequest;

@@ -9,6 +9,7 @@
 
 #include "quib/core/base/base.h"
 #include "quib/core/base/ref_ptr.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/extensions/rosters/roster_check_operation.h"
 
 namespace Quib {
@@ -17,7 +18,7 @@ class Operation;
 class RosterDownloadOperation;
 
 // Not counted: whoever passes it keeps it alive until one slot ran.
-class RostersManagerCallback {
+class RostersManagerCallback : public OperationTarget {
   public:
     virtual void Success() = 0;
     virtual void Failure(int32_t code) = 0;

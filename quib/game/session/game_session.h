@@ -10,6 +10,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/session/game_session_summary.h"
 #include "quib/game/session/game_user.h"
 
@@ -19,7 +20,7 @@ class Operation;
 
 // Every request of a session answers through one of these: success, or a
 // small failure code.
-class GameSessionRequestCallback {
+class GameSessionRequestCallback : public OperationTarget {
   public:
     virtual void GameSessionRequestSucceeded() = 0;
     virtual void GameSessionRequestFailed(int32_t code) = 0;

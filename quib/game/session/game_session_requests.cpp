@@ -11,6 +11,7 @@
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_links.h"
@@ -43,7 +44,7 @@ enum SetKind : int32_t { SET_PARAMETERS = 0, SET_USER_PARAMETERS = 1, SET_LOCK =
 // 'gset' as a lobby request.
 class SessionSetRequest final : public TolmoOperationAbstract {
   public:
-    SessionSetRequest(int32_t kind, GameSessionRequestCallback* callback) : m_iKind(kind), m_pCallback(callback) {}
+    SessionSetRequest(int32_t kind, GameSessionRequestCallback* callback) : m_iKind(kind), m_pCallback(this, callback) {}
     void Start(const char* text) { Send(kGameSet, text, nullptr); }
 
     void OnError(int32_t) override { Failed(6); }
@@ -73,13 +74,13 @@ class SessionSetRequest final : public TolmoOperationAbstract {
     }
 
     int32_t m_iKind;
-    GameSessionRequestCallback* m_pCallback;
+    OperationTargetLink<GameSessionRequestCallback> m_pCallback{this, nullptr};
 };
 
 // Game manager start: no time-out, the callback is dropped on cancel.
 class SessionStartOperation final : public GameManagerOperation {
   public:
-    SessionStartOperation(const char* request, GameSessionRequestCallback* callback) : m_pCallback(callback) {
+    SessionStartOperation(const char* request, GameSessionRequestCallback* callback) : m_pCallback(this, callback) {
         GameManagerRefT* manager = GameManagerHandle();
         SetCallbackId(manager != nullptr ? GameManagerStartCb(manager, request, &OnGameManagerMessage, this) : -1);
     }
@@ -106,7 +107,7 @@ class SessionStartOperation final : public GameManagerOperation {
     void Failed(int32_t code) {
         if (m_pCallback != nullptr) m_pCallback->GameSessionRequestFailed(code);
     }
-    GameSessionRequestCallback* m_pCallback;
+    OperationTargetLink<GameSessionRequestCallback> m_pCallback{this, nullptr};
 };
 
 // Game manager leave, of the player or of one guest. A player's leave waits
@@ -114,7 +115,7 @@ class SessionStartOperation final : public GameManagerOperation {
 class SessionLeaveOperation final : public GameManagerOperation {
   public:
     SessionLeaveOperation(const char* request, bool guest, GameSessionRequestCallback* callback)
-        : m_bGuest(guest), m_pCallback(callback) {
+        : m_bGuest(guest), m_pCallback(this, callback) {
         GameManagerRefT* manager = GameManagerHandle();
         SetCallbackId(manager != nullptr ? GameManagerLeaveCb(manager, request, &OnGameManagerMessage, this) : -1);
         if (manager != nullptr) GameManagerControl(manager, MakeFourCharId('l', 'o', 'c', 'k'), 0, 0, nullptr);
@@ -167,7 +168,7 @@ class SessionLeaveOperation final : public GameManagerOperation {
         if (m_pCallback != nullptr) m_pCallback->GameSessionRequestFailed(code);
     }
     bool m_bGuest;
-    GameSessionRequestCallback* m_pCallback;
+    OperationTargetLink<GameSessionRequestCallback> m_pCallback{this, nullptr};
 };
 
 Operation* RunGameManagerOperation(GameManagerOperation* strategy) {
@@ -180,7 +181,7 @@ Operation* RunGameManagerOperation(GameManagerOperation* strategy) {
 // The kick, with the user it names.
 class GameUserKickRequest final : public TolmoOperationAbstract {
   public:
-    GameUserKickRequest(GameUserConcrete* user, GameUserKickCallback* callback) : m_pUser(user), m_pCallback(callback) {}
+    GameUserKickRequest(GameUserConcrete* user, GameUserKickCallback* callback) : m_pUser(user), m_pCallback(this, callback) {}
     void Start(const char* text) { Send(kGameSet, text, nullptr); }
     void FailNow(int32_t code) { Fail(code); }
     void OnError(int32_t code) override { Failed(code < 0 ? 4 : code); }
@@ -209,7 +210,7 @@ class GameUserKickRequest final : public TolmoOperationAbstract {
         m_pCallback = nullptr;
     }
     RefPtr<GameUserConcrete> m_pUser;
-    GameUserKickCallback* m_pCallback;
+    OperationTargetLink<GameUserKickCallback> m_pCallback{this, nullptr};
 };
 
 }  // namespace

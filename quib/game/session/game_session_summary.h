@@ -8,6 +8,7 @@
 
 #include "pellnet/playrecord.h"
 #include "quib/core/base/base.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -24,7 +25,7 @@ struct JoinGameParams {
     const char (*pGuestNames)[GUEST_NAME_SIZE] = nullptr;
 };
 
-class GameSessionJoinCallback {
+class GameSessionJoinCallback : public OperationTarget {
   public:
     virtual void GameSessionJoinSucceeded() = 0;
     virtual void GameSessionJoinFailed(int32_t code) = 0;

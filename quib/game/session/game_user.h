@@ -10,6 +10,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_target.h"
 
 namespace Quib {
 
@@ -17,7 +18,7 @@ class Operation;
 class User;
 class GameUser;
 
-class GameUserKickCallback {
+class GameUserKickCallback : public OperationTarget {
   public:
     virtual void GameUserKicked(GameUser* user) = 0;
     virtual void GameUserKickFailed(GameUser* user, int32_t code) = 0;

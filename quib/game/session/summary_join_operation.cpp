@@ -47,7 +47,7 @@ constexpr JoinError kJoinErrors[] = {
 }  // namespace
 
 SummaryJoinOperation::SummaryJoinOperation(const char* request, GameSessionJoinCallback* callback, bool guestMode)
-    : m_pCallback(callback), m_bGuestMode(guestMode) {
+    : m_pCallback(this, callback), m_bGuestMode(guestMode) {
     if (GetUserLocal() == nullptr) {
         m_bNoPermission = true;
         SetCallbackId(-1);
@@ -59,7 +59,7 @@ SummaryJoinOperation::SummaryJoinOperation(const char* request, GameSessionJoinC
 }
 
 SummaryJoinOperation::SummaryJoinOperation(GameSessionJoinCallback* callback, int32_t code)
-    : m_pCallback(callback), m_bFailNow(true), m_iFailCode(code) {}
+    : m_pCallback(this, callback), m_bFailNow(true), m_iFailCode(code) {}
 
 SummaryJoinOperation::~SummaryJoinOperation() { Unregister(); }
 

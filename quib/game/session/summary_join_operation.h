@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session_summary.h"
@@ -38,7 +39,7 @@ class SummaryJoinOperation : public GameManagerOperation, public GameLobbyMessag
     void Unregister();
     void Finish();
 
-    GameSessionJoinCallback* m_pCallback;
+    OperationTargetLink<GameSessionJoinCallback> m_pCallback{this, nullptr};
     int32_t m_iJoinedGame = -1;
     bool m_bNoPermission = false;
     bool m_bUserRegistered = false;

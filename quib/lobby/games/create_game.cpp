@@ -8,6 +8,7 @@
 #include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
@@ -36,7 +37,7 @@ bool IsNotFoundCode(uint32_t code) {
 
 class LobbyCreateGameOperation final : public GameManagerOperation {
   public:
-    LobbyCreateGameOperation(const char* request, LobbyCreateGameCallback* callback) : m_pCallback(callback) {
+    LobbyCreateGameOperation(const char* request, LobbyCreateGameCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Create game operation requires a callback.");
         if (!HasMultiplayerPermission()) {
             m_bNoPermission = true;
@@ -61,6 +62,13 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         if (code == 0) {
             const char* text = message->pData != nullptr ? message->pData : "";
             m_iNewId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), -1);
+            // A success that names no game is none: nothing would ever place
+            // us in it.
+            if (m_iNewId <= 0) {
+                Failure(CREATE_GAME_UNDEFINED);
+                LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "No game");
+                return false;
+            }
             m_Placement.Begin(m_iNewId, m_iBeforeId);
             LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'G', 'O', 'K'), "Success");
             return true;
@@ -111,7 +119,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         if (callback != nullptr) callback->LobbyCreateGameFailure(code);
     }
 
-    LobbyCreateGameCallback* m_pCallback;
+    OperationTargetLink<LobbyCreateGameCallback> m_pCallback{this, nullptr};
     int32_t m_iNewId = -1;
     int32_t m_iBeforeId = 0;
     bool m_bNoPermission = false;

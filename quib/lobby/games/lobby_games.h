@@ -10,6 +10,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/game/session/game_session.h"
 
 namespace Quib {
@@ -50,21 +51,21 @@ enum LobbyMatchupFailure : int32_t {
     MATCHUP_UNKNOWN_ROOM = 6,
 };
 
-class LobbyCreateGameCallback {
+class LobbyCreateGameCallback : public OperationTarget {
   public:
     virtual void LobbyCreateGameSuccess(GameSession* session) = 0;
     virtual void LobbyCreateGameFailure(int32_t code) = 0;
     virtual ~LobbyCreateGameCallback() = default;
 };
 
-class LobbySearchGameCallback {
+class LobbySearchGameCallback : public OperationTarget {
   public:
     virtual void LobbySearchGameResult(List<GameSessionSummary>* games) = 0;
     virtual void LobbySearchGameFailure(int32_t code) = 0;
     virtual ~LobbySearchGameCallback() = default;
 };
 
-class LobbyMatchupCallback {
+class LobbyMatchupCallback : public OperationTarget {
   public:
     virtual void LobbyMatchupSent() = 0;
     virtual void LobbyMatchupSuccess(GameSession* session) = 0;
@@ -72,7 +73,7 @@ class LobbyMatchupCallback {
     virtual ~LobbyMatchupCallback() = default;
 };
 
-class LobbyCancelMatchupCallback {
+class LobbyCancelMatchupCallback : public OperationTarget {
   public:
     virtual void LobbyMatchupCancelled() = 0;
     virtual void LobbyMatchupMatched() = 0;

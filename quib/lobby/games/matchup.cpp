@@ -10,6 +10,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/setting_integer.h"
 #include "quib/core/settings/setting_manager.h"
 #include "quib/game/operation/game_manager_operation.h"
@@ -63,7 +64,7 @@ int32_t SettingValue(SettingManager* settings, const char* identifier) {
 
 class LobbyEndSearchOperation final : public GameManagerOperation {
   public:
-    explicit LobbyEndSearchOperation(LobbyCancelMatchupCallback* callback) : m_pCallback(callback) {
+    explicit LobbyEndSearchOperation(LobbyCancelMatchupCallback* callback) : m_pCallback(this, callback) {
         char request[kEndSearchRequestSize] = {};
         TagFieldSetNumber(request, int32_t(sizeof request), "MODE", kEndSearchMode);
         GameManagerRefT* manager = GameManager();
@@ -124,7 +125,7 @@ class LobbyEndSearchOperation final : public GameManagerOperation {
         if (LobbyCancelMatchupCallback* callback = Take()) callback->LobbyMatchupMatched();
     }
 
-    LobbyCancelMatchupCallback* m_pCallback;
+    OperationTargetLink<LobbyCancelMatchupCallback> m_pCallback{this, nullptr};
     int32_t m_iDeadline = 0;
 };
 
@@ -134,7 +135,7 @@ class LobbyMatchupOperation final : public GameManagerOperation, public LobbyCan
   public:
     enum MatchupState : int32_t { MATCHUP_SENT = 0, MATCHUP_WAITING = 1, MATCHUP_ENDING = 3, MATCHUP_DONE = 4 };
 
-    LobbyMatchupOperation(const char* request, LobbyMatchupCallback* callback) : m_pCallback(callback) {
+    LobbyMatchupOperation(const char* request, LobbyMatchupCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Matchup game operation requires a callback.");
         if (HasMultiplayerPermission()) {
             m_iBeforeId = SelfGameId();
@@ -251,7 +252,7 @@ class LobbyMatchupOperation final : public GameManagerOperation, public LobbyCan
         if (cancel && endSearch != nullptr) endSearch->Cancel();
     }
 
-    LobbyMatchupCallback* m_pCallback;
+    OperationTargetLink<LobbyMatchupCallback> m_pCallback{this, nullptr};
     MatchupState m_eMatchup = MATCHUP_SENT;
     RefPtr<Operation> m_pEndSearch;
     int32_t m_iDeadline = 0;

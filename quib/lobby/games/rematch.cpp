@@ -120,7 +120,7 @@ class LobbyRematch final : public LobbySetupParticipant, public LobbyMatchupCall
     RefPtr<MatchupParameters> m_pParameters;
     RefPtr<Operation> m_pMatchup;
     RefPtr<Operation> m_pOwn;
-    LobbySetupCallback* m_pSetupCallback = nullptr;
+    OperationTargetLink<LobbySetupCallback> m_pSetupCallback{nullptr, nullptr};
     void (*m_pDone)(void*);
     void* m_pDoneContext;
 };

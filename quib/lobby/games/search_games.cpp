@@ -9,6 +9,7 @@
 #include "quib/core/base/lobby_strategy.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/telemetry_event.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/operation/tolmo_operation.h"
 #include "quib/game/session/game_session_manager.h"
 #include "quib/lobby/games/games_common.h"
@@ -48,7 +49,7 @@ GameSessionSummary* UpdateGame(const char* text) {
 
 class LobbyGetGameOperation final : public TolmoOperationAbstract {
   public:
-    LobbyGetGameOperation(const char* request, LobbySearchGameCallback* callback) : m_pCallback(callback) {
+    LobbyGetGameOperation(const char* request, LobbySearchGameCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Get game operation requires a callback.");
         Send(kGetGame, request, LobbyMemory());
     }
@@ -87,12 +88,12 @@ class LobbyGetGameOperation final : public TolmoOperationAbstract {
         m_pCallback = nullptr;
         if (callback != nullptr) callback->LobbySearchGameFailure(code);
     }
-    LobbySearchGameCallback* m_pCallback;
+    OperationTargetLink<LobbySearchGameCallback> m_pCallback{this, nullptr};
 };
 
 class LobbySearchGamesOperation final : public TolmoOperationAbstract, public LobbyMessageObserver {
   public:
-    LobbySearchGamesOperation(const char* request, LobbySearchGameCallback* callback) : m_pCallback(callback) {
+    LobbySearchGamesOperation(const char* request, LobbySearchGameCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Search games operation requires a callback.");
         m_bCancelRequest = TagFieldGetNumber(TagFieldFind(request, "CANCEL"), 0) == 1;
         if (HasMultiplayerPermission())
@@ -169,7 +170,7 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
         if (callback != nullptr) callback->LobbySearchGameFailure(code);
     }
 
-    LobbySearchGameCallback* m_pCallback;
+    OperationTargetLink<LobbySearchGameCallback> m_pCallback{this, nullptr};
     uint32_t m_uExpected = 0;
     RefPtr<SummaryList> m_pList;
     bool m_bCancelRequest = false;

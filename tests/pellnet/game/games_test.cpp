@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pellnet/connapi.h"
+#include "pellnet/connpacket.h"
 #include "pellnet/gamemanager.h"
 #include "pellnet/netgamedist.h"
 #include "pellnet/netgamelink.h"
@@ -251,6 +252,76 @@ bool AnswersStranger(uint16_t port, const std::vector<uint8_t>& packet) {
     PumpUntil([&] { return answered = recv(fd, reply, sizeof(reply), MSG_DONTWAIT) > 0; }, 300);
     close(fd);
     return answered;
+}
+
+// A third local socket writes packets that name each player to the other
+// during their match: a "bye" and reliable link packets at the sequence
+// numbers the real ones will take. Neither link goes down, every real packet
+// arrives once and in order, and each side counts what it refused.
+TEST_F(Games, ForgedDatagramsNamingThePeerAreDroppedAndCounted) {
+    const int32_t game = Host();
+    ASSERT_EQ(Join(bob, game).code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+    for (Player* p : {&ann, &bob})
+        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    auto forge = [&](Player& to, const char* sender, uint8_t kind, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> packet = PeerPacket(kind, sender);
+        packet.insert(packet.end(), payload.begin(), payload.end());
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(ConnApiStatus(to.connApi, PELL_FOURCC('b', 'p', 'r', 't'), nullptr, 0)));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    };
+    // Reliable, kind 1, body "evil", sequence `seq`, acknowledging nothing.
+    auto linkDatagram = [](uint32_t seq) {
+        std::vector<uint8_t> d = {0x1, 1, 0, 4, uint8_t(seq >> 24), uint8_t(seq >> 16), uint8_t(seq >> 8), uint8_t(seq),
+                                  0, 0, 0, 0, 'e', 'v', 'i', 'l'};
+        return d;
+    };
+    int forged = 0;
+    for (uint32_t seq = 1; seq <= 4; ++seq, forged += 2) {
+        forge(bob, "Ann", pellnet::kPacketLink, linkDatagram(seq));
+        forge(ann, "Bob", pellnet::kPacketLink, linkDatagram(seq));
+    }
+    forge(bob, "Ann", pellnet::kPacketBye, {});
+    forge(ann, "Bob", pellnet::kPacketBye, {});
+    forged += 2;
+    ASSERT_TRUE(PumpUntil([&] {
+        return ConnApiStatus(ann.connApi, PELL_FOURCC('d', 'r', 'o', 'p'), nullptr, 0) +
+                   ConnApiStatus(bob.connApi, PELL_FOURCC('d', 'r', 'o', 'p'), nullptr, 0) ==
+               forged;
+    }));
+    close(fd);
+    EXPECT_EQ(ann.GameStatus("Bob"), CONNAPI_STATUS_ACTV);
+    EXPECT_EQ(bob.GameStatus("Ann"), CONNAPI_STATUS_ACTV);
+
+    NetGameLinkRefT* toBob = ann.LinkTo("Bob");
+    NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
+    for (int i = 1; i <= 4; ++i) {
+        NetGamePacketT packet{};
+        packet.uKind = 1;
+        packet.uLen = 1;
+        packet.aBody[0] = uint8_t('0' + i);
+        ASSERT_GT(NetGameLinkSend(toBob, &packet, NETGAMELINK_SEND_RELIABLE), 0);
+        ASSERT_GT(NetGameLinkSend(toAnn, &packet, NETGAMELINK_SEND_RELIABLE), 0);
+    }
+    for (NetGameLinkRefT* link : {toAnn, toBob}) {
+        std::string heard;
+        ASSERT_TRUE(PumpUntil([&] {
+            NetGamePacketT got{};
+            while (NetGameLinkRecv(link, &got, NETGAMELINK_RECV_TAKE) > 0)
+                heard.append(reinterpret_cast<char*>(got.aBody), got.uLen);
+            return heard.size() >= 4;
+        }));
+        EXPECT_EQ(heard, "1234");
+    }
+    // The true end: Bob leaves, and Ann hears of it.
+    ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") != CONNAPI_STATUS_ACTV; }));
 }
 
 TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {

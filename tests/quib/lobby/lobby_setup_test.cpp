@@ -1,5 +1,8 @@
 // The lobby setup: its steps run together once the ticker files are in, the
-// first failure fails the whole setup, and registrations are used up.
+// first failure fails the whole setup, and registrations are used up; a
+// setup freed while it runs (with the lobby, on a lost connection) takes its
+// steps' operations with it and its own operation ends without touching it.
+#include "quib/core/operation/operation_concrete.h"
 #include "quib/core/operation/operation_manager.h"
 #include "quib/lobby/lobby_setup.h"
 #include "tests/quib/login/login_fixture.h"
@@ -131,6 +134,26 @@ TEST_F(LobbySetupTest, ACancelledSetupCancelsItsStepsAndFails) {
     operation->Cancel();
     EXPECT_EQ(step->strategy->cancels, 1);
     EXPECT_EQ(outcome.outcome, "failure");
+}
+
+TEST_F(LobbySetupTest, ASetupFreedWhileItRunsEndsItsOperationAndItsSteps) {
+    RefPtr<ManualStep> step = NewStep();
+    setup->RegisterLobbySetupStrategy(step);
+    RefPtr<Operation> operation = setup->Start(&outcome);
+    ASSERT_TRUE(PumpUntil([&] { return step->starts == 1; }));
+    const uint32_t running = GetOperationManagerConcrete()->GetOperationCount();
+    setup->RemoveLobbySetupObserver(&outcome);
+    setup = nullptr;
+    EXPECT_EQ(step->strategy->cancels, 1);
+    Frame();
+    EXPECT_EQ(GetOperationManagerConcrete()->GetOperationCount(), running - 2);
+    EXPECT_TRUE(static_cast<OperationConcrete*>(operation.Get())->IsCancelled());
+    // Nobody is told: the one who waited went with the setup.
+    EXPECT_EQ(outcome.outcome, "");
+    operation = nullptr;
+    setup = AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
+                            LobbySetupConcrete(GetDefaultMemoryStrategy()));
+    setup->AddLobbySetupObserver(&outcome);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // for its answer. The SDK must leave the front end, answer a waiting request
 // once with a failure (never a result) without anybody cancelling it, and
 // give back everything (the fixture checks both heaps).
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 
 using namespace Quib;
 using pellnet::testing::FaultProxy;
+using pellnet::testing::FrameFault;
 using pellnet::testing::NetworkFault;
 
 struct LostSearchLog final : LobbySearchGameCallback {
@@ -123,6 +125,45 @@ TEST_F(LobbyConnectionLostTest, HostingCutOffFailsAsARequestThatFailed) {
     EXPECT_EQ(log.lastCode, CREATE_GAME_NOT_SENT);
     EXPECT_EQ(game.debug.Count("unexpected"), 0);
 }
+
+// The server breaks or lies at the hosting's answer: a reset, a close, a
+// stall mid-frame, an answer too long for a frame, a failure code, a success
+// with no text and one that names no game. Each hosting ends once, as a
+// failure, within the (shortened) transaction time-out; a broken link also
+// ends the session.
+class HostingFaultTest : public LobbyConnectionLostTest, public ::testing::WithParamInterface<FrameFault::Kind> {
+  protected:
+    void InstallMoreModules() override {
+        LobbyConnectionLostTest::InstallMoreModules();
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 1500;
+    }
+};
+
+TEST_P(HostingFaultTest, EndsOnceAsAFailure) {
+    const FrameFault::Kind kind = GetParam();
+    proxy->PlantFrameFault("ghst", kind, "GID=-1 NAME=Cup");
+    LobbyCreateGameParams params = TwoPlayerGame("Cup");
+    LostHostingLog log;
+    RefPtr<Operation> operation = LobbyGames::CreateGame(&params, &log);
+    ASSERT_NE(operation, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return log.failures + log.successes > 0; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 1500 + 2000));
+    EXPECT_TRUE(proxy->FrameFaultMet());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes, 0);
+    EXPECT_EQ(log.failures, 1);
+    if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
+        EXPECT_TRUE(LeftTheFrontEnd());
+    }
+    operation->Cancel();
+    EXPECT_EQ(log.failures, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HostingFaultTest,
+                         ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
+                                           FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess,
+                                           FrameFault::kBody));
 
 // Whatever a request answers through: results and successes count as one,
 // failures keep their code.
