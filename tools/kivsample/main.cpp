@@ -160,8 +160,8 @@ std::string ActionText() {
             "push \"ticks\"\npush \"ticks\"\ngetvariable\npush 1\nadd2\nsetvariable\nstop\n",
         // kScreenWatch: the online screen's tick, then: only a change of
         // state moves the root timeline.
-        kivscript::If(kivscript::Not(kivscript::IsUndefined(kivscript::Root("tick"))),
-                      kivscript::Drop(kivscript::CallRoot("tick"))) +
+        kivscript::If(kivscript::Not(kivscript::IsUndefined(kivscript::Root("frameTick"))),
+                      kivscript::Drop(kivscript::CallRoot("frameTick"))) +
         "push \"state\", 0, \"StateMachineAdaptor\"\ngetvariable\npush \"GetState\"\ncallmethod\nsetvariable\n"
         "push \"state\"\ngetvariable\npush \"shown\"\ngetvariable\nequals2\nif watched\n"
         "push \"shown\", \"state\"\ngetvariable\nsetvariable\n"

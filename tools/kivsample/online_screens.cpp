@@ -67,6 +67,7 @@ const std::vector<OnlineScreen> kScreens = {
 
 constexpr float kPopUpTextX = kSamplePopUp.x0 + 24, kPopUpTextWidth = kSamplePopUp.x1 - kSamplePopUp.x0 - 48;
 constexpr float kPopUpButtonY = kSamplePopUp.y1 - 80;
+constexpr int kPopUpRows = 5;
 
 const std::vector<OnlinePanel> kPanels = {
     {"alert",
@@ -78,8 +79,8 @@ const std::vector<OnlinePanel> kPanels = {
     {"popup",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false}},
-     {{"popupAction", 396, kSamplePopUp.y0 + 64, 4}},
-     {{"popupClose", kSlot[2], kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
+     {{"popupAction", kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpRows}},
+     {{"popupClose", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
     {"invite",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
@@ -182,7 +183,7 @@ Code Press() {
             Local("row", Add(Lit("do_"), prefix)) +
             If(Not(IsUndefined(Index(Var("_root"), Var("row")))),
                Drop(CallNamed(Var("_root"), Var("row"),
-                              {CallFunction("Number", {Call(Var("name"), "substr", {Sub(Length(Var("name")), Num(1))})})}))));
+                              {Call(Var("name"), "substr", {Sub(Length(Var("name")), Num(1))}) + "tonumber\n"}))));
 }
 
 // The pop-ups: shown over the screen with their own keys, hidden again.
@@ -205,24 +206,42 @@ Code PopUps() {
                         Drop(CallRoot("modalHide")) + Local("then", R("afterAlert")) + SetRoot("afterAlert", Undef()) +
                             If(Not(IsUndefined(Var("then"))), SetRoot("afterAlertCall", Var("then")) +
                                                                   Drop(CallRoot("afterAlertCall")))) +
-           // A user's actions, as the SDK lists them for that user.
+           // A user's actions, as the SDK lists them for that user (it learns
+           // about the user over a few frames: the list is read again while
+           // the pop-up shows). Only what can be done now is offered; the
+           // pop-up's own button cancels.
            RootFunction("popupShow", {"user"},
-                        SetRoot("popupUser", Var("user")) +
+                        SetRoot("popupUser", Var("user")) + SetRoot("popupFrames", Num(0)) +
                             Drop(A("QUIB_ActionPopupAdaptor", "InitializeAdaptor", {Var("user"), Num(0)})) +
-                            SetRoot("popupActions", A("QUIB_ActionPopupAdaptor", "GetActions")) +
-                            If(IsUndefined(R("popupActions")), SetRoot("popupActions", New("Array"))) +
-                            Local("lines", New("Array")) +
-                            For("i", Length(R("popupActions")),
-                                Push(Var("lines"), L(Member(At(R("popupActions"), Var("i")), "label")))) +
-                            If(Eq(Length(Var("lines")), Num(0)), Push(Var("lines"), LText("ONLINE_NO_ACTIONS"))) +
-                            SetMember(R("popup"), "head", Var("user")) +
-                            Drop(CallRoot("fill", {R("popup"), Lit("popupAction"), Num(4), Var("lines"), Num(-1)})) +
+                            SetMember(R("popup"), "head", Var("user")) + Drop(CallRoot("popupRead")) +
                             Drop(CallRoot("modalShow", {Lit("popup")}))) +
+           RootFunction(
+               "popupRead", {},
+               Local("all", A("QUIB_ActionPopupAdaptor", "GetActions")) + SetRoot("popupActions", New("Array")) +
+                   Local("lines", New("Array")) +
+                   If(Not(IsUndefined(Var("all"))),
+                      For("i", Length(Var("all")),
+                          Local("action", At(Var("all"), Var("i"))) +
+                              If(And(Member(Var("action"), "enabled"),
+                                     Not(Eq(Member(Var("action"), "ID"), Lit("QUIB_CANCEL")))),
+                                 Push(R("popupActions"), Var("action")) +
+                                     Push(Var("lines"), L(Member(Var("action"), "label")))))) +
+                   If(Eq(Length(Var("lines")), Num(0)), Push(Var("lines"), LText("ONLINE_NO_ACTIONS"))) +
+                   Drop(CallRoot("fill", {R("popup"), Lit("popupAction"), Num(kPopUpRows), Var("lines"), Num(-1)}))) +
+           RootFunction("popupTick", {},
+                        SetRoot("popupFrames", Add(R("popupFrames"), Num(1))) +
+                            If(Less(Num(15), R("popupFrames")),
+                               SetRoot("popupFrames", Num(0)) + Drop(CallRoot("popupRead")))) +
+           // Invite goes out through the user adaptor's invitation, as the
+           // screen sends it (the SDK's own action asks this platform's HUD,
+           // which shows nothing); the other actions run as the SDK has them.
            RootFunction("do_popupAction", {"i"},
                         If(Less(Var("i"), Length(R("popupActions"))),
-                           Drop(CallRoot("modalHide")) + Status("ONLINE_WORKING") +
-                               Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction",
-                                      {Member(At(R("popupActions"), Var("i")), "ID")})))) +
+                           Local("id", Member(At(R("popupActions"), Var("i")), "ID")) + Drop(CallRoot("modalHide")) +
+                               Status("ONLINE_WORKING") +
+                               If(Eq(Var("id"), Lit("QUIB_INVITE")),
+                                  Drop(A("QUIB_UserAdaptor", "SendGameInvite", {R("popupUser"), Lit("")})),
+                                  Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))))) +
            RootFunction("do_popupClose", {},
                         Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) + Drop(CallRoot("modalHide"))) +
            // What the pop-up's action led to.
@@ -262,11 +281,15 @@ Code GoFrames() {
 }
 
 Code Common() {
-    const Code row = Index(Var("_root"), Add(Var("prefix"), Var("i")));
+    const Code row = Concat({Lit("_root."), Var("prefix"), Var("i")}) + "getvariable\n";
     return
+           // Each frame of a screen: its own tick, and a shown pop-up's.
+           RootFunction("frameTick", {},
+                        If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
+                            If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick")))) +
            // What a screen shows, read back: a value by its path from _root,
-           // and the texts of the visible rows prefix0, prefix1 ... joined
-           // by ",".
+           // and the texts of the visible rows prefix0, prefix1 ... (a path
+           // from _root) joined by ",".
            RootFunction("Read", {"path"}, Return(Add(Lit("_root."), Var("path")) + "getvariable\n")) +
            RootFunction("Rows", {"prefix"},
                         Local("texts", New("Array")) + Local("i", Num(0)) +
@@ -312,7 +335,9 @@ Code SignIn() {
                       SetRoot("signingIn", False()) +
                           If(Eq(R("modal"), Lit("")),
                              Local("parts", Call(Var("p"), "split", {Lit(":")})) +
-                                 SetRoot("message", L(At(Var("parts"), Sub(Length(Var("parts")), Num(1))))))));
+                                 Local("reason", At(Var("parts"), Sub(Length(Var("parts")), Num(1)))) +
+                                 If(Eq(Var("reason"), Lit("")), Set("reason", Lit("QUIB_SIGNIN_REQUIRED"))) +
+                                 SetRoot("message", L(Var("reason"))))));
 }
 
 Code Lobby() {

@@ -53,10 +53,6 @@ inline Code Call(const Code& object, const std::string& method, const std::vecto
 inline Code CallRoot(const std::string& method, const std::vector<Code>& args = {}) {
     return Call(Var("_root"), method, args);
 }
-// A global function (String, Number, ...).
-inline Code CallFunction(const std::string& name, const std::vector<Code>& args) {
-    return Arguments(args) + Lit(name) + "callfunction\n";
-}
 inline Code New(const std::string& constructor) { return Num(0) + Lit(constructor) + "newobject\n"; }
 
 inline Code Eq(const Code& a, const Code& b) { return a + b + "equals2\n"; }
