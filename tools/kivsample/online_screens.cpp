@@ -1,5 +1,7 @@
 #include "tools/kivsample/online_screens.h"
 
+#include <set>
+
 #include "tools/kivsample/script_text.h"
 
 using namespace kivscript;
@@ -18,11 +20,8 @@ const std::vector<OnlineScreen> kScreens = {
      "enterSignIn",
      {{"signIn", kSlot[0], kRowY, "LOGIN", {kSampleKeySelect}}, {"back", kSlot[4], kRowY, "BACK", {kSampleKeyLeft}}},
      {},
-     {{"accountLabel", "$ONLINE_ACCOUNT", Line(kSampleTextLeft, 200, 240), false},
-      {"accountField", "account", Line(400, 200, 700), false},
-      {"passwordLabel", "$ONLINE_PASSWORD", Line(kSampleTextLeft, 256, 240), false},
-      {"passwordField", "passwordShown", Line(400, 256, 700), false},
-      {"hintField", "$ONLINE_SIGN_IN_HINT", Line(kSampleTextLeft, 320, 960), false},
+     // The account is the one the game handed the library at its start.
+     {{"hintField", "$ONLINE_SIGN_IN_HINT", Line(kSampleTextLeft, 200, 960), false},
       {"messageField", "message", {kSampleTextLeft, 400, 960, 80, 24}, true}},
      {"alert"}},
     {kSampleLobbyFrame,
@@ -101,7 +100,15 @@ Code A(const std::string& adaptor, const std::string& method, const std::vector<
 }
 // A text of the string database.
 Code L(const Code& key) { return CallRoot("L", {key}); }
-Code LText(const std::string& key) { return L(Lit(key)); }
+// Every name the scripts look up by itself, as they were made.
+std::set<std::string>& NamedTexts() {
+    static std::set<std::string> names;
+    return names;
+}
+Code LText(const std::string& key) {
+    NamedTexts().insert(key);
+    return L(Lit(key));
+}
 Code Status(const std::string& key) { return SetRoot("message", LText(key)); }
 Code Go(int frame) { return CallRoot("go", {Num(frame)}); }
 Code Length(const Code& value) { return Member(value, "length"); }
@@ -311,8 +318,7 @@ Code SignIn() {
     return RootFunction("enterSignIn", {},
                         SetRoot("screen", Lit("signin")) +
                         SetRoot("handle", R("signInEvents")) + SetRoot("signingIn", False()) +
-                            SetRoot("account", A("QUIB_GeneralAdaptor", "GetLocalUserName")) +
-                            SetRoot("passwordShown", Lit("")) + SetRoot("message", Lit(""))) +
+                            SetRoot("message", Lit(""))) +
            RootFunction("do_signIn", {},
                         If(Not(R("signingIn")), SetRoot("signingIn", True()) + Status("CONNECTING") +
                                                     Drop(A("QUIB_LoginAdaptor", "StartLogin", {Num(0)})))) +
@@ -328,7 +334,7 @@ Code SignIn() {
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
                    If(EventIs("EVENT_LOGIN_ALERT"),
-                      Local("alert", A("QUIB_LoginAdaptor", "GetAlert")) +
+                      Local("alert", A("QUIB_LoginAdaptor", "GetAlert")) + SetRoot("message", Lit("")) +
                           Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")),
                                 "answerLoginAlert")) +
                    If(Or(EventStarts("EVENT_LOGIN_FAILURE"), EventIs("EVENT_LOGIN_ABORTED")),
@@ -679,3 +685,10 @@ std::string MenuFrameScript() {
 }
 
 std::string PressScript() { return CallRoot("press", {Var("_name")}) + "pop\n"; }
+
+std::vector<std::string> OnlineTextNames() {
+    OnlineScript();
+    MenuFrameScript();
+    for (const OnlineScreen& screen : kScreens) OnlineFrameScript(screen);
+    return {NamedTexts().begin(), NamedTexts().end()};
+}

@@ -82,3 +82,7 @@ std::string OnlineFrameScript(const OnlineScreen& screen);
 std::string MenuFrameScript();
 // The action of every button and list row: _root.press(this clip's name).
 std::string PressScript();
+// Every name of the string database the scripts above look up by name (the
+// labels, the "$" fields, the messages); the texts the online service
+// hands them by name come on top.
+std::vector<std::string> OnlineTextNames();

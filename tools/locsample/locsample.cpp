@@ -54,9 +54,7 @@ const Entry kEntries[] = {
     {"HELP", "Help"},
     {"MENU_HINT", "Down: the second screen. Right: play. Return: online."},
     // The sample movie's online screens (tools/kivsample/online_screens.cpp)
-    {"ONLINE_ACCOUNT", "Account"},
-    {"ONLINE_PASSWORD", "Password"},
-    {"ONLINE_SIGN_IN_HINT", "Log in signs in with the game's account."},
+    {"ONLINE_SIGN_IN_HINT", "Log in signs in with the account the game was started with."},
     {"ONLINE_USERS", "Users online"},
     {"ONLINE_GAMES", "Open games"},
     {"ONLINE_IN_GAME", "in a game"},
