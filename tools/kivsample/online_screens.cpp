@@ -368,9 +368,11 @@ Code Lobby() {
                             If(Less(Num(30), R("frames")), SetRoot("frames", Num(0)) + Drop(CallRoot("lobbyRefresh")))) +
            RootFunction(
                "lobbyRefresh", {},
-               If(Eq(A("QUIB_LobbyRoomAdaptor", "GetCurrentRoomName"), Lit("")),
-                  Drop(CallRoot("enterRoom")) + ReturnNothing()) +
-                   Drop(CallRoot("readUsers")) +
+               // Out of the lobby's rooms (a game's own room after a match
+               // counts as none), the player goes back into the first.
+               Local("room", A("QUIB_LobbyRoomAdaptor", "GetCurrentRoomName")) +
+                   If(Or(Eq(Var("room"), Lit("")), Eq(Call(Var("room"), "charAt", {Num(0)}), Lit("$"))),
+                      Drop(CallRoot("enterRoom")), Drop(CallRoot("readUsers"))) +
                    If(Not(R("searching")),
                       SetRoot("searching", True()) + Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(104), Num(-1)})) +
                           Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(105), Num(-1)})) +
@@ -601,10 +603,10 @@ Code Board() {
                             If(R("boardReady"),
                                Drop(A("QUIB_LeaderboardAdaptor", "LoadLeaderboard", {Num(0), Num(0), Num(0)})))) +
            // Reports reach the board a moment after a match: it reads
-           // itself again every two seconds.
+           // itself again every five seconds.
            RootFunction("boardTick", {},
                         SetRoot("frames", Add(R("frames"), Num(1))) +
-                            If(Or(Less(Num(120), R("frames")), And(Not(R("boardReady")), Less(Num(30), R("frames")))),
+                            If(Or(Less(Num(300), R("frames")), And(Not(R("boardReady")), Less(Num(30), R("frames")))),
                                SetRoot("frames", Num(0)) + Drop(CallRoot("do_refresh")))) +
            RootFunction("do_leaveBoard", {}, If(R("online"), Go(kSampleLobbyFrame), Go(1))) +
            RootFunction(
@@ -629,15 +631,21 @@ Code Labels(const Code& clip, const std::vector<OnlineButton>& buttons) {
     for (const OnlineButton& b : buttons) code += SetMember(Member(clip, b.name), "label", LText(b.label));
     return code;
 }
+// The key map's member of a key code ("k302").
+std::string KeyMember(int key) {
+    std::string member = "k";
+    member += std::to_string(key);
+    return member;
+}
 Code KeyMap(const std::string& name, const std::vector<OnlineButton>& buttons, bool lists) {
     // The arrows move a list's selection unless a button has them.
     Code code = SetRoot(name, New("Object"));
     if (lists) {
-        code += SetMember(R(name), "k" + std::to_string(kSampleKeyUp), Lit("up"));
-        code += SetMember(R(name), "k" + std::to_string(kSampleKeyDown), Lit("down"));
+        code += SetMember(R(name), KeyMember(kSampleKeyUp), Lit("up"));
+        code += SetMember(R(name), KeyMember(kSampleKeyDown), Lit("down"));
     }
     for (const OnlineButton& b : buttons)
-        for (int key : b.keys) code += SetMember(R(name), "k" + std::to_string(key), Lit(b.name));
+        for (int key : b.keys) code += SetMember(R(name), KeyMember(key), Lit(b.name));
     return code;
 }
 // A "$" field shows the string database's text of its name.

@@ -18,7 +18,11 @@ using Code = std::string;
 // them, whatever they are pasted into.
 inline std::string NewLabel() {
     static int next = 0;
-    return "L" + std::to_string(next++);
+    // Appended, not prefixed: GCC 12's -O3 takes a text put in front of a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string label = "L";
+    label += std::to_string(next++);
+    return label;
 }
 
 // Texts go into the movie as they stand: a quote, a backslash or a line
