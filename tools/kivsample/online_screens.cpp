@@ -500,14 +500,27 @@ Code SetUp() {
            RootFunction("setUpTick", {},
                         If(Less(Num(0), R("starting")),
                            SetRoot("starting", Sub(R("starting"), Num(1))) +
-                               If(Eq(R("starting"), Num(0)), Drop(A("GameAdaptor", "StartNetworkGame")))) +
+                               If(Eq(R("starting"), Num(0)),
+                                  // The front end's views go before the match: the
+                                  // set-up's last read of its players may have come
+                                  // after the start let go of them.
+                                  Drop(A("QUIB_GameSetupAdaptor", "TerminateAdaptor")) +
+                                      Drop(A("QUIB_MatchupAdaptor", "TerminateAdaptor")) +
+                                      Drop(A("QUIB_LobbyRoomAdaptor", "TerminateAdaptor")) +
+                                      Drop(A("QUIB_LobbyListAdaptor", "TerminateAdaptor")) +
+                                      Drop(A("QUIB_LeaderboardAdaptor", "TerminateAdaptor")) +
+                                      Drop(A("GameAdaptor", "StartNetworkGame")))) +
+                            // Once the start came the set-up has let go of the game's
+                            // players: it reads nothing more of them.
+                            If(Less(Num(0), R("starting")), ReturnNothing()) +
                             SetRoot("frames", Add(R("frames"), Num(1))) +
                             If(Less(Num(15), R("frames")), SetRoot("frames", Num(0)) + Drop(CallRoot("setUpRefresh")))) +
            // Both players (the host and who is ready marked), the lobby's
            // other users (to invite), and what the player waits for.
            RootFunction(
                "setUpRefresh", {},
-               Local("list", A("QUIB_GameSetupAdaptor", "GetPlayerList")) + Local("lines", New("Array")) +
+               If(Less(Num(0), R("starting")), ReturnNothing()) +
+                   Local("list", A("QUIB_GameSetupAdaptor", "GetPlayerList")) + Local("lines", New("Array")) +
                    SetRoot("inGame", New("Object")) +
                    If(Not(IsUndefined(Var("list"))),
                       For("i", Length(Var("list")),
@@ -530,7 +543,6 @@ Code SetUp() {
                                     Push(R("userNames"), Member(entry, "name")))))) +
                    Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), R("userNames"), Num(-1)})) +
                    If(Not(Eq(R("modal"), Lit(""))), ReturnNothing()) +
-                   If(Less(Num(0), R("starting")), ReturnNothing()) +
                    If(R("isHost"),
                       If(Or(Less(A("QUIB_GameSetupAdaptor", "GetNumUsers"), Num(2)),
                             Not(A("QUIB_GameSetupAdaptor", "AreAllPeersConnected"))),
