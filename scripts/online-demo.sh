@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Plays the sample match online on this machine, on loopback only, in one
 # command: pelld with the sample accounts of scripts/online-demo/, then two
-# sample hosts whose automation scripts sign in, meet in the lobby (Alice
-# makes a game of three points, Bob joins the game her user is in), play the
-# match to its end and report it, then a third (Carol) that reads the
-# lobby's results board. It prints what each did and the board; each
+# sample hosts whose automation scripts click and press keys on the sample
+# movie's screens as a person would: they sign in, meet in the lobby (Alice
+# creates a game of three points, Bob joins it), chat and get ready on the
+# game set-up screen, play the match to its end, report it and open the
+# results board, then a third (Carol) that signs in and opens the board. It prints what each did and the board; each
 # player's last picture and every log go to the demo folder.
 #   scripts/online-demo.sh [BIN_DIR [DEMO_DIR]]
 # BIN_DIR holds host_sample, libzarnquib.so, pelld and the sample data
@@ -108,10 +109,6 @@ port=$(sed -n 's/^pelld listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$demo/pell
 printf 'ServerAddress=127.0.0.1 ServerPort=%s\n' "$port" > "$demo/voro.ini"
 echo "pelld: listening on 127.0.0.1:$port with the accounts alice, bob and carol"
 
-# The START button of the sample splash screen (tools/kivsample/sample_layout.h):
-# each player's window passes it, as a person would.
-printf '1 click 640 553\n' > "$demo/pass-splash.events"
-
 # A sample host signing in as USER and running SCRIPT; its output goes to USER.log.
 host() {
   local user=$1 script=$2
@@ -129,7 +126,7 @@ say() {
 }
 
 echo "alice and bob: signing in, meeting in the lobby, playing the sample match (about 15 seconds)"
-host alice alice.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/alice.png" &
+host alice alice.zqs --opengl --screenshot "$demo/alice.png" &
 alice=$!
 children+=("$alice")
 # Bob joins the game her user is in, so he comes once it is there.
@@ -139,7 +136,7 @@ if ! await "$demo/alice.log" "game created" "$alice" 180; then
   echo "online demo: Alice made no game (see $demo/alice.log and $demo/pelld.log)" >&2
   exit 1
 fi
-host bob bob.zqs --opengl --events "$demo/pass-splash.events" --screenshot "$demo/bob.png" &
+host bob bob.zqs --opengl --screenshot "$demo/bob.png" &
 bob=$!
 children+=("$bob")
 # A host whose script failed a step, or stopped before its end, exits with 1.

@@ -84,13 +84,15 @@ class EndToEnd : public ::testing::Test {
         EXPECT_TRUE(Near(image, midX, y0 + ad.height + 2, Rgb(around), kFlatTolerance)) << element << ": below it";
     }
 
-    // The field bound to a "$" name shows that name: a line of text about
-    // 160 pixels long at its place (an empty or looked-up text would not).
+    // The field bound to a "$" name shows the string database's text of
+    // that name ("DOWN: THE SECOND SCREEN. ..."): a line of about 750
+    // pixels at its place, where the name itself ("$MENU_HINT") would end
+    // after 160.
     static void ExpectKeyField(const RgbImage& image) {
         const auto x = uint32_t(kSampleKeyX), y = uint32_t(kSampleKeyY);
         EXPECT_TRUE(AnyWhite(image, x, y, x + 40, y + 40)) << "the key field's first letters";
-        EXPECT_TRUE(AnyWhite(image, x + 120, y, x + 160, y + 40)) << "the key field's last letters";
-        EXPECT_FALSE(AnyWhite(image, x + 180, y, 1000, y + 40)) << "nothing after the key";
+        EXPECT_TRUE(AnyWhite(image, x + 680, y, x + 740, y + 40)) << "the text's last letters";
+        EXPECT_FALSE(AnyWhite(image, x + 770, y, 1000, y + 40)) << "nothing after the text";
     }
 
     // The second screen's status line: the init action of its frame wrote

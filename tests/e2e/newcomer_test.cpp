@@ -694,8 +694,8 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
     ASSERT_EQ(demo.Wait(300), 0) << demo.Output();
     const std::string output = demo.Output();
     for (const char* line : {"final score Alice 3 Bob 0", "report SCORE0=3 SCORE1=0 submitted",
-                             "results board: 1. Alice won 1 lost 0 drawn 0",
-                             "results board: 2. Bob won 0 lost 1 drawn 0", "pelld: stopped on SIGTERM"})
+                             "results board: 1. Alice WON 1 LOST 0 DRAWN 0",
+                             "results board: 2. Bob WON 0 LOST 1 DRAWN 0", "pelld: stopped on SIGTERM"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     const std::string alice = ReadWholeFile("online_demo.run/alice.log");
     const std::string bob = ReadWholeFile("online_demo.run/bob.log");
@@ -706,15 +706,14 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
                        "Alice 3, Bob 0; Alice won\n"),
               std::string::npos)
         << bob;
-    // Each player's last picture is the match screen with the final score
-    // on its one line ("Alice 3  Bob 0", the same for both).
+    // Each player's last picture is the results board that the MENU after
+    // the match led to, with both players' rows (the same for both).
     for (const char* picture : {"online_demo.run/alice.png", "online_demo.run/bob.png"}) {
         RgbImage image;
         std::string error;
         ASSERT_TRUE(ReadPng(picture, &image, &error)) << error;
         ASSERT_EQ(image.width, uint32_t(kSampleStageWidth)) << picture;
-        ExpectRect(image, kSamplePanel, kSampleMatchColour, kSampleOutlineColour);
-        EXPECT_EQ(TextLines(image, kSampleScore), 1u) << picture << ": the score line";
+        ExpectRect(image, kSamplePanel, kSampleOnlineColour, kSampleOutlineColour);
         CompareWithReference("online_demo_result", image);
     }
 }

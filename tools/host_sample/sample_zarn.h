@@ -6,6 +6,7 @@
 
 #include "host/shell/voro_interfaces.h"
 #include "platform/debug/debug_output.h"
+#include "tools/host_sample/typed_keys.h"
 #include "tools/kivsample/sample_layout.h"
 
 struct SampleConfig {
@@ -118,7 +119,7 @@ class SampleZarn final : public IZarn {
 #endif
   bool IsControllerInputBlocked() override { return false; }
   void GetInputEvents(int* count, void** events) override;
-  int GetPendingKey() override { return 0; }
+  int GetPendingKey() override { return TakeTypedKey(); }
   void GetDisplaySize(unsigned* width, unsigned* height, int* ignored) override;
 
  private:

@@ -40,7 +40,9 @@
 #include "tools/kivasm/kiv_geometry_builder.h"
 #include "tools/kivasm/kiv_movie_builder.h"
 #include "tools/kivasm/kiv_raw_texture.h"
+#include "tools/kivsample/online_screens.h"
 #include "tools/kivsample/sample_layout.h"
+#include "tools/kivsample/script_text.h"
 
 namespace {
 
@@ -57,7 +59,11 @@ enum SampleStream : int32_t {
     kFeedPoll,      // each frame until done: the load screen's texts once ready
     kLoadFrame,
     kFieldView,     // each frame on the match screen: draws the field screen's field
-    kMatchFrame,    // types the match screen's ad control
+    kMatchFrame,    // types the match screen's ad control; opens a networked match
+    kSignInFrame,   // the online screens' frames: each sets its screen up
+    kLobbyFrame,
+    kSetUpFrame,
+    kBoardFrame,
     kStartPressed,  // the splash's start button
     kToSecond,      // the main menu's button and down-arrow key
     kPlay,          // the main menu's right-arrow key: the host's "play" option
@@ -66,7 +72,9 @@ enum SampleStream : int32_t {
     kLampLoop,      // the lamp clip's third frame: back to its second, playing
     kMatchEnd,      // the match screen's clip "match": its doEndGame shows the final score
     kMatchStart,    // the match screen's START button and right-arrow key: a match
-    kMatchMenu,     // its MENU button and left-arrow key: back to the main menu
+    kMatchMenu,     // its MENU button and left-arrow key: back to the main menu (online: the board)
+    kButtonPress,   // the online screens' buttons: _root.press(the button's name)
+    kRowPress,      // their list rows, the same
 };
 
 // Each stream is text for the assembler, one action a line.
@@ -144,12 +152,16 @@ std::string ActionText() {
         "push \"players\"\ngetvariable\npush 0\nequals2\n"
         "push \"_root\"\ngetvariable\npush \"ended\"\ngetmember\npush true\nequals2\nnot\nand\n";
     const std::vector<std::string> streams = {
-        // kSplashFrame
-        typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + "stop\n",
+        // kSplashFrame: also defines what the online screens do.
+        typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + OnlineScript() +
+            "stop\n",
         // kMenuFrame
-        callAdaptor("SplashAdaptor", "PressStart") +
+        callAdaptor("SplashAdaptor", "PressStart") + MenuFrameScript() +
             "push \"ticks\"\npush \"ticks\"\ngetvariable\npush 1\nadd2\nsetvariable\nstop\n",
-        // kScreenWatch: only a change of state moves the root timeline.
+        // kScreenWatch: the online screen's tick, then: only a change of
+        // state moves the root timeline.
+        kivscript::If(kivscript::Not(kivscript::IsUndefined(kivscript::Root("frameTick"))),
+                      kivscript::Drop(kivscript::CallRoot("frameTick"))) +
         "push \"state\", 0, \"StateMachineAdaptor\"\ngetvariable\npush \"GetState\"\ncallmethod\nsetvariable\n"
         "push \"state\"\ngetvariable\npush \"shown\"\ngetvariable\nequals2\nif watched\n"
         "push \"shown\", \"state\"\ngetvariable\nsetvariable\n"
@@ -208,8 +220,25 @@ std::string ActionText() {
             showEntry("ball", "balls") +
             "next:\npush \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump entry\n"
             "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips),
-        // kMatchFrame
-        typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\nstop\n",
+        // kMatchFrame: a networked match that the online screens started
+        // opens on the field screen at once.
+        typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\n" +
+            kivscript::SetRoot("screen", kivscript::Lit("match")) +
+            kivscript::SetRoot("handle", kivscript::Undef()) + kivscript::SetRoot("tick", kivscript::Undef()) +
+            kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("keymap", kivscript::New("Object")) +
+            kivscript::If(kivscript::And(kivscript::Root("online"),
+                                         kivscript::Eq(kivscript::Call(kivscript::Var("StateMachineAdaptor"), "GetState"),
+                                                       kivscript::Lit(kSampleNetworkMatchState))),
+                          kivscript::If(kivscript::Eq(fieldCall("GetNumberOfPlayers"), kivscript::Num(0)),
+                                        kivscript::Drop(kivscript::Call(
+                                            kivscript::Var("FieldAdaptor"), "InitializeModel",
+                                            {kivscript::Lit(kSampleFieldScreenPath), kivscript::Lit("NETWORK")})))) +
+            "stop\n",
+        // kSignInFrame, kLobbyFrame, kSetUpFrame, kBoardFrame
+        OnlineFrameScript(OnlineScreens()[0]),
+        OnlineFrameScript(OnlineScreens()[1]),
+        OnlineFrameScript(OnlineScreens()[2]),
+        OnlineFrameScript(OnlineScreens()[3]),
         // kStartPressed
         "gotoframe 1\n",
         // kToSecond
@@ -244,11 +273,21 @@ std::string ActionText() {
             "\", 2, \"FieldAdaptor\"\ngetvariable\npush \"InitializeModel\"\ncallmethod\npop\nstarted:\n",
         // kMatchMenu: once the match is over, the field screen closes and
         // the main menu shows again (its frame puts the host back in its
-        // front-end state).
+        // front-end state); after an online match the game is left too (the
+        // online session comes back to the front end) and the results board
+        // shows.
         "push \"ended\"\ngetvariable\npush true\nequals2\nnot\nif stay\n" +
             fieldCall("GetNumberOfPlayers") + "push 0\nequals2\nif closed\n" +
+            kivscript::If(kivscript::Root("online"), callAdaptor("FieldAdaptor", "LeaveField")) +
             callAdaptor("FieldAdaptor", "TerminateModel") +
-            "closed:\npush \"score\", \"\"\nsetvariable\npush \"ended\", false\nsetvariable\ngotoframe 1\nstay:\n",
+            kivscript::If(kivscript::Root("online"), callAdaptor("QUIB_GameSetupAdaptor", "TerminateAdaptor")) +
+            "closed:\npush \"score\", \"\"\nsetvariable\npush \"ended\", false\nsetvariable\n" +
+            kivscript::If(kivscript::Root("online"), "gotoframe " + std::to_string(kSampleBoardFrame) + "\n",
+                          "gotoframe 1\n") +
+            "stay:\n",
+        // kButtonPress, kRowPress
+        PressScript(),
+        PressScript(),
     };
     std::string text;
     for (size_t i = 0; i < streams.size(); ++i) text += (i == 0 ? "" : "stream\n") + streams[i];
@@ -258,6 +297,8 @@ std::string ActionText() {
 // A 5x7 block font: rows top to bottom, '#' lit.
 const std::map<char, std::vector<std::string>> kGlyphs = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
     {'C', {".####", "#....", "#....", "#....", "#....", "#....", ".####"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
@@ -410,6 +451,82 @@ bool WriteLibrary(const std::string& dir) {
     return WriteMovie(dir, kSampleLibraryMovie, b.Build(), library);
 }
 
+// The main menu's ONLINE button; the online screens place theirs from
+// kOnlineDepth on, above everything the other screens place (the screen
+// watch at depth 30 stays).
+constexpr int32_t kMenuOnlineDepth = 33;
+constexpr int32_t kOnlineDepth = 50, kLastDepth = 120;
+constexpr int32_t kScreenWatchDepth = 30;
+
+struct OnlineParts {
+    int32_t button = 0;  // a clip: face, label field ("label"), the button
+    int32_t row = 0;     // a clip: bar, text field ("t"), the button
+    int32_t panel = 0;
+    std::map<std::string, int32_t> panels;  // pop-ups by name
+};
+
+// Texts and rows of a screen or a pop-up, placed from `depth` on.
+void PlaceContents(Sample& sample, const OnlineParts& parts, const std::vector<OnlineText>& texts,
+                   const std::vector<OnlineRows>& rows, const std::vector<OnlineButton>& buttons, int32_t& depth,
+                   std::vector<uint32_t>& controls) {
+    KivMovieBuilder& b = sample.builder;
+    for (const OnlineText& t : texts) {
+        const int32_t field = b.AddEditText("", t.variable, 0xFFFFFFFFu, t.field.width, t.field.height,
+                                            t.field.fontHeight, t.wrap);
+        controls.push_back(b.PlaceControlAt(depth++, field, t.field.x, t.field.y, t.name));
+    }
+    for (const OnlineRows& r : rows)
+        for (int i = 0; i < r.count; ++i)
+            controls.push_back(b.PlaceControlAt(depth++, parts.row, r.x, r.y + kSampleRowStep * float(i),
+                                                r.prefix + std::to_string(i)));
+    for (const OnlineButton& button : buttons)
+        controls.push_back(b.PlaceControlAt(depth++, parts.button, button.x, button.y, button.name));
+}
+
+OnlineParts BuildOnlineParts(Sample& sample) {
+    KivMovieBuilder& b = sample.builder;
+    OnlineParts parts;
+    const SampleRect face{0, 0, kSampleOnlineButtonWidth, kSampleOnlineButtonHeight};
+    const int32_t hit = b.AddButton({sample.Rect(face, kSampleButtonColour, kSampleOutlineColour)}, {kButtonPress},
+                                    {}, {0x08});
+    const int32_t label = b.AddEditText("", "label", 0xFFFFFFFFu, kSampleOnlineButtonWidth - 16,
+                                        kSampleOnlineButtonHeight - 16, 20);
+    parts.button = b.AddSprite({{b.PlaceControl(1, hit, "hit"), b.PlaceControlAt(2, label, 10, 14, "labelField")}});
+    const int32_t bar = b.AddButton({sample.Rect({0, 0, kSampleRowWidth, kSampleRowHeight}, kSampleRowColour, 0)},
+                                    {kRowPress}, {}, {0x08});
+    const int32_t text = b.AddEditText("", "t", 0xFFFFFFFFu, kSampleRowWidth - 16, kSampleRowHeight - 4, 22);
+    parts.row = b.AddSprite({{b.PlaceControl(1, bar, "bar"), b.PlaceControlAt(2, text, 8, 4, "textField")}});
+    parts.panel = sample.Rect(kSamplePanel, kSampleOnlineColour, kSampleOutlineColour);
+    for (const OnlinePanel& p : OnlinePanels()) {
+        std::vector<uint32_t> controls = {b.PlaceControl(1, sample.Rect(kSamplePopUp, p.colour, kSampleOutlineColour),
+                                                         "box")};
+        int32_t depth = 2;
+        PlaceContents(sample, parts, p.texts, p.rows, p.buttons, depth, controls);
+        parts.panels[p.name] = b.AddSprite({controls});
+    }
+    return parts;
+}
+
+// An online screen's frame: everything the frame before may have placed
+// goes (but the screen watch), then the title bar, the panel, the title,
+// the screen's texts, rows and buttons, its pop-ups (hidden by its frame's
+// script) and the frame's script.
+std::vector<uint32_t> OnlineFrame(Sample& sample, const OnlineParts& parts, const OnlineScreen& screen, int32_t bar,
+                                  int32_t stream) {
+    KivMovieBuilder& b = sample.builder;
+    std::vector<uint32_t> controls;
+    for (int32_t depth = 1; depth <= kLastDepth; ++depth)
+        if (depth != kScreenWatchDepth) controls.push_back(b.RemoveControl(depth));
+    controls.push_back(b.PlaceControl(1, bar, "bar"));
+    controls.push_back(b.PlaceControl(2, parts.panel, "onlinePanel"));
+    controls.push_back(b.PlaceControlAt(5, sample.Text(screen.title, 6.0f), kSampleTitleX, kSampleTitleY, "title"));
+    int32_t depth = kOnlineDepth;
+    PlaceContents(sample, parts, screen.texts, screen.rows, screen.buttons, depth, controls);
+    for (const char* panel : screen.panels) controls.push_back(b.PlaceControl(depth++, parts.panels.at(panel), panel));
+    controls.push_back(b.ActionControl(stream));
+    return controls;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -451,8 +568,8 @@ int main(int argc, char** argv) {
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
     const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
-    // A "$" name is shown as it is: the key of a text the game would look up.
-    const int32_t key = b.AddEditText("", kSampleKeyText, 0xFFFFFFFFu, 600.0f, 40.0f, 24.0f);
+    // Bound to a "$" name: its frame shows the string database's text of it.
+    const int32_t key = b.AddEditText("", kSampleKeyText, 0xFFFFFFFFu, 880.0f, 40.0f, 24.0f);
     const int32_t second = sample.Rect(kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
     const int32_t secondTitle = sample.Text("SECOND SCREEN", 6.0f);
     const int32_t maskedFill = sample.Rect(kSampleMaskedFill, kSampleMaskedColour, 0);
@@ -513,6 +630,9 @@ int main(int argc, char** argv) {
     };
     const int32_t matchStartLabel = labelClip(startLabel, 580.0f, 634.0f);
     const int32_t menuLabel = labelClip(sample.Text("MENU", 4.0f), 352.0f, 634.0f);
+    // The online screens' parts (online_screens.h): a button with a label
+    // of the string database, a list row, the screens' texts and pop-ups.
+    const OnlineParts online = BuildOnlineParts(sample);
     std::vector<uint32_t> fieldClips;
     for (int i = 0; i < kSamplePaddleClips; ++i)
         fieldClips.push_back(b.PlaceControl(40 + i, unit, "pad" + std::to_string(i)));
@@ -534,10 +654,13 @@ int main(int argc, char** argv) {
          b.PlaceControlAt(7, status, kSampleStatusX, kSampleStatusY, "statusField"),
          b.PlaceControl(8, mask, "mask", 0x02, {}, 9), b.PlaceControl(9, outer, "masked"),
          b.PlaceControlAt(10, key, kSampleKeyX, kSampleKeyY, "keyField"), b.PlaceControl(11, crest, "crest"),
-         b.PlaceControl(16, lampClip, "lampClip"), b.ActionControl(kMenuFrame),
+         b.PlaceControl(16, lampClip, "lampClip"),
+         b.PlaceControlAt(kMenuOnlineDepth, online.button, OnlineMenuButton().x, OnlineMenuButton().y,
+                          OnlineMenuButton().name),
+         b.ActionControl(kMenuFrame),
          b.PlaceControl(30, scriptClip, "screenWatch", 0x02, {{kEachFrame, kScreenWatch}})},
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
-         b.RemoveControl(8), b.RemoveControl(9), b.RemoveControl(16),
+         b.RemoveControl(8), b.RemoveControl(9), b.RemoveControl(16), b.RemoveControl(kMenuOnlineDepth),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, kSampleTitleX, kSampleTitleY, "title"),
          b.InitActionControl(inner, kSecondInit), b.ActionControl(kSecondFrame)},
         {b.RemoveControl(2), b.RemoveControl(5), b.RemoveControl(7), b.RemoveControl(10), b.RemoveControl(11),
@@ -568,6 +691,10 @@ int main(int argc, char** argv) {
             match.push_back(b.ActionControl(kMatchFrame));
             return match;
         }(),
+        OnlineFrame(sample, online, OnlineScreens()[0], bar, kSignInFrame),
+        OnlineFrame(sample, online, OnlineScreens()[1], bar, kLobbyFrame),
+        OnlineFrame(sample, online, OnlineScreens()[2], bar, kSetUpFrame),
+        OnlineFrame(sample, online, OnlineScreens()[3], bar, kBoardFrame),
     });
     return WriteMovie(argv[1], "main", b.Build(), sample) && WriteLibrary(argv[2]) ? 0 : 1;
 }

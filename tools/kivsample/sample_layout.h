@@ -127,3 +127,24 @@ constexpr const char* kSampleMatchState = "game/ingame";
 constexpr const char* kSampleNetworkMatchState = "game/networkingame";
 // The main timeline's frames of those two screens.
 constexpr int32_t kSampleLoadFrame = 3, kSampleMatchFrame = 4;
+
+// The online screens, each a frame of the main timeline after the match
+// screen: sign-in, lobby, game set-up and the results board. They share the
+// panel's place, a row of buttons along the bottom (the button slots, left
+// to right), list rows and three pop-up panels (an alert, a user's actions,
+// an invitation) in the middle of the stage.
+constexpr int32_t kSampleSignInFrame = 5, kSampleLobbyFrame = 6, kSampleSetUpFrame = 7, kSampleBoardFrame = 8;
+constexpr uint32_t kSampleOnlineColour = 0xFF283593u;
+constexpr float kSampleOnlineButtonWidth = 180, kSampleOnlineButtonHeight = 56;
+constexpr float kSampleOnlineButtonY = 616;
+constexpr float kSampleOnlineButtonX[5] = {158, 354, 550, 746, 942};
+// The main menu's ONLINE button (also the select key, Return) leads to the sign-in.
+constexpr float kSampleOnlineMenuButtonX = 942;
+// A list row: a bar with one line of text, clicked as a whole.
+constexpr float kSampleRowWidth = 488, kSampleRowHeight = 36, kSampleRowStep = 40;
+constexpr uint32_t kSampleRowColour = 0xFF3949ABu;
+constexpr float kSampleListLeftX = 152, kSampleListRightX = 640, kSampleListY = 200;
+constexpr float kSampleListLabelY = 160;
+// The pop-up panels' box.
+constexpr SampleRect kSamplePopUp{240, 232, 1040, 536};
+constexpr uint32_t kSampleAlertColour = 0xFF6D4C41u;

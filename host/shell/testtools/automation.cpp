@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/skeleton/skeleton.h"
 #include "host/framework/voro_interfaces.h"
 #include "host/online/match_reports.h"
 #include "host/screens/screen_script.h"
@@ -23,6 +24,7 @@
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
 #include "kivaux/core/animation_target.h"
+#include "platform/input/pushed_input.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
@@ -42,6 +44,7 @@ struct AutomationRun {
   HeardEvents heard;                     // not yet taken by an event step
   std::vector<HeardEvent> pending;       // for the handlers
   std::string alert;                     // the last sign-in alert as the player reads it
+  bool focused = false;                  // the window was given the focus for the input steps
   bool finished = false;
 };
 
@@ -389,6 +392,27 @@ bool RunStep(AutomationRun* run, const AutomationStep& step) {
       }
       voro->SignalEndGame();
       Say("line %d: the match's end signalled", step.line);
+      return true;
+    }
+    case AutomationOp::kClick:
+    case AutomationOp::kKey:
+    case AutomationOp::kType: {
+      // Input goes to the library's window as a person's would; the
+      // screens see it from the next frame on.
+      const uint32_t window = sk::SKGetAppInfo()->window;
+      if (!run->focused) dinput::PushFocus(window);
+      run->focused = true;
+      if (step.op == AutomationOp::kClick) {
+        dinput::PushClick(window, step.x, step.y);
+        Say("line %d: click %d %d", step.line, step.x, step.y);
+      } else if (step.op == AutomationOp::kKey) {
+        dinput::PushKeyTap(window, step.name.c_str());
+        Say("line %d: key %s", step.line, step.name.c_str());
+      } else {
+        const std::string text = Substitute(*run, step.text, "");
+        dinput::PushText(window, text.c_str());
+        Say("line %d: type %s", step.line, text.c_str());
+      }
       return true;
     }
     case AutomationOp::kPrint:

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/input/pushed_input.h"
+
 namespace voro {
 namespace {
 
@@ -150,10 +152,21 @@ const char* ReadScriptStep(const std::vector<ScriptField>& fields, AutomationSte
     step->op = AutomationOp::kEndGame;
     return n == 1 ? nullptr : "endgame takes nothing";
   }
-  if (op == "print") {
-    step->op = AutomationOp::kPrint;
+  if (op == "click") {
+    step->op = AutomationOp::kClick;
+    return n == 3 && ReadScriptCount(fields[1], &step->x) && ReadScriptCount(fields[2], &step->y) ? nullptr
+                                                                                                 : "click X Y";
+  }
+  if (op == "key") {
+    step->op = AutomationOp::kKey;
+    if (n != 2) return "key NAME";
+    step->name = fields[1].text;
+    return dinput::IsKeyName(step->name.c_str()) ? nullptr : "key NAME: no key has that name";
+  }
+  if (op == "print" || op == "type") {
+    step->op = op == "print" ? AutomationOp::kPrint : AutomationOp::kType;
     for (size_t i = 1; i < n; ++i) step->text += (i > 1 ? " " : "") + fields[i].text;
-    return nullptr;
+    return op == "type" && step->text.empty() ? "type TEXT" : nullptr;
   }
   if (op == "quit") {
     step->op = AutomationOp::kQuit;

@@ -24,6 +24,13 @@
 //   endgame                             tell the library the match has
 //                                       ended, as the game does: the screen
 //                                       is the library's to draw again
+//   click X Y                           a click at window point (X, Y), as
+//                                       a person's mouse gives it
+//   key NAME                            a tap of the key (SDL's names:
+//                                       "Return", "Up", "Left" ...)
+//   type TEXT...                        the text typed on the keyboard, a
+//                                       character a frame as the game
+//                                       hands typed keys on
 //   print TEXT...                       print the line
 //   quit                                ask the game to exit
 //
@@ -45,7 +52,9 @@
 
 namespace voro {
 
-enum class AutomationOp { kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kEndGame, kPrint, kQuit };
+enum class AutomationOp {
+  kAt, kPause, kCall, kKeep, kExpect, kWait, kEvent, kOn, kState, kReport, kEndGame, kClick, kKey, kType, kPrint, kQuit
+};
 
 struct AutomationArgument {
   std::string text;
@@ -57,7 +66,7 @@ struct AutomationStep {
   int line = 0;
   int32_t frames = 0;        // at: the frame; pause: the count; wait, event, state: the limit
   int32_t number = 0;        // state: the state awaited
-  std::string name;          // keep: the name; event, on: the adaptor
+  std::string name;          // keep: the name; event, on: the adaptor; key: the key
   std::string event;         // event, on: the event
   std::string object;        // the call's object path
   std::string method;
@@ -66,7 +75,8 @@ struct AutomationStep {
   std::string expected;      // expect, wait
   bool contains = false;     // "~": expected is one of the result's parts
   bool above = false;        // ">": the result is a number above expected's
-  std::string text;          // print
+  std::string text;          // print, type
+  int32_t x = 0, y = 0;      // click: the window point
 };
 
 struct AutomationParse {

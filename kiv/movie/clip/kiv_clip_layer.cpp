@@ -308,6 +308,7 @@ void Install() {
     services.isZombie = ZombieIsZombie;
     services.processNewInstance = ProcessNewInstance;
     services.processInput = KivClipInput::ProcessInput;
+    services.setInputWord = KivClipContext::SetScriptInputWord;
     KivSetClipServices(services);
 
     KivSetFunctionOwnerTest(FunctionOwnedBy);

@@ -551,6 +551,10 @@ int32_t KivAnimationTarget::PushMouseArguments(const KivActionPool& entry) const
 void KivAnimationTarget::RunEntry(KivActionPool& entry) {
     const KivClipServices& services = KivGetClipServices();
     mCurrentInputWord = entry.inputWord;
+    // Scripts read the word of the event the entry handles (Key.getCode),
+    // not the frame's last dispatched one: a key listener runs after the
+    // frame's later words were dispatched.
+    if (services.setInputWord != nullptr) services.setInputWord(entry.inputWord);
     if (entry.eActionType == KivActionPool::Action) {
         KivValue* clip = entry.action.pCIH;
         const int32_t marker = entry.action.frameMarker;

@@ -34,6 +34,8 @@ struct KivClipServices {
     void (*processNewInstance)(KivValue* handle);
     // Drags and handles the target's queued input words.
     void (*processInput)(KivAnimationTarget& target);
+    // The input word the scripts read (Key) while a queued entry runs.
+    void (*setInputWord)(uint32_t word);
 };
 
 void KivSetClipServices(const KivClipServices& services);

@@ -22,6 +22,7 @@
 #include "engine/core/resource/system_allocator.h"
 #include "engine/core/string/string.h"
 #include "kodb/objects/localization/localization_interface.h"
+#include "tools/kivsample/online_screens.h"
 
 namespace {
 
@@ -122,6 +123,18 @@ TEST_F(SampleStrings, EveryTextIdentifierOfTheCodeHasAText) {
         if (text.empty() || text == id) missing.push_back(id + " (" + file + ")");
     }
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// Every text the sample movie's screens look up by its name (the main
+// menu's "$" field among them) is in the sample strings.
+TEST_F(SampleStrings, EveryTextTheSampleMovieNamesHasAText) {
+    const std::vector<std::string> names = OnlineTextNames();
+    ASSERT_GT(names.size(), 40u) << "the scripts were made";
+    std::vector<std::string> missing;
+    for (const std::string& name : names)
+        if (const std::string text = Text(name); text.empty() || text == name) missing.push_back(name);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    EXPECT_EQ(Text(std::string(kSampleKeyText).substr(1)), "Down: the second screen. Right: play. Return: online.");
 }
 
 }  // namespace

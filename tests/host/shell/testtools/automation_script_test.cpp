@@ -68,6 +68,23 @@ TEST(AutomationScriptTest, EveryStepFormIsRead) {
   EXPECT_EQ(p.steps[11].op, AutomationOp::kQuit);
 }
 
+// The input steps: a click at a window point, a key by SDL's name, typed
+// text (quotes keep its blanks as they are).
+TEST(AutomationScriptTest, TheInputStepsAreRead) {
+  AutomationParse p = Parse("click 640 553\nkey Return\nkey Up\ntype good luck\ntype \"a  b\"\n");
+  ASSERT_TRUE(p.error.empty()) << p.error << " at line " << p.errorLine;
+  ASSERT_EQ(p.steps.size(), 5u);
+  EXPECT_EQ(p.steps[0].op, AutomationOp::kClick);
+  EXPECT_EQ(p.steps[0].x, 640);
+  EXPECT_EQ(p.steps[0].y, 553);
+  EXPECT_EQ(p.steps[1].op, AutomationOp::kKey);
+  EXPECT_EQ(p.steps[1].name, "Return");
+  EXPECT_EQ(p.steps[2].name, "Up");
+  EXPECT_EQ(p.steps[3].op, AutomationOp::kType);
+  EXPECT_EQ(p.steps[3].text, "good luck");
+  EXPECT_EQ(p.steps[4].text, "a  b");
+}
+
 // "> N" waits for a number above N (a kept result may stand for N).
 TEST(AutomationScriptTest, AWaitMayAskForANumberAboveABound) {
   const AutomationParse p = Parse("wait 300 FieldAdaptor.GetObjects @ o2.y > 100\nexpect A.B > $low\n");
@@ -133,6 +150,13 @@ TEST(AutomationScriptTest, AFaultyLineStopsTheWholeScriptAndIsNamed) {
       {"call A.B 1 2 3 4 5 6 7 8 9\n", 1},
       {"\n\ncall A.B \"open\n", 3},
       {"\"at\" 5\n", 1},
+      {"click 640\n", 1},
+      {"click -1 5\n", 1},
+      {"click 1 2 3\n", 1},
+      {"key\n", 1},
+      {"key NoSuchKeyAnywhere\n", 1},
+      {"key Up Down\n", 1},
+      {"type\n", 1},
   };
   for (const Case& c : cases) {
     const AutomationParse p = Parse(c.text);

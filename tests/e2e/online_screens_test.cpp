@@ -1,0 +1,207 @@
+// The sample movie's online screens end to end: sample hosts driven only by
+// clicks, keys and typed text on the screens (the automation's input
+// steps; the other steps only wait for what the screens show) sign in, meet
+// in the lobby, invite, chat, play and read the results board, and a wrong
+// password shows the login's alert on the sign-in screen. The pictures of
+// the screens are compared with reference PNGs.
+#include <memory>
+#include <string>
+
+#include "tests/e2e/online_harness.h"
+#include "tests/e2e/picture_checks.h"
+#include "tests/e2e/png_image.h"
+#include "tools/kivsample/online_screens.h"
+
+namespace {
+
+using online_e2e::Child;
+using online_e2e::OnlineEndToEnd;
+
+std::string ClickAt(float x, float y) {
+    return "click " + std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n";
+}
+
+// A click on the middle of the online button `name` (of a screen, a pop-up
+// or the main menu), as laid out by the movie.
+std::string Click(const std::string& name) {
+    const auto centre = [](const OnlineButton& b) {
+        return ClickAt(b.x + kSampleOnlineButtonWidth / 2, b.y + kSampleOnlineButtonHeight / 2);
+    };
+    if (name == OnlineMenuButton().name) return centre(OnlineMenuButton());
+    for (const OnlineScreen& screen : OnlineScreens())
+        for (const OnlineButton& b : screen.buttons)
+            if (name == b.name) return centre(b);
+    for (const OnlinePanel& panel : OnlinePanels())
+        for (const OnlineButton& b : panel.buttons)
+            if (name == b.name) return centre(b);
+    ADD_FAILURE() << "no button " << name;
+    return "";
+}
+
+// A click on row `index` of the rows `prefix` of `frame`'s screen or of a pop-up.
+std::string ClickRow(int frame, const std::string& prefix, int index) {
+    const auto middle = [&](const OnlineRows& r) {
+        return ClickAt(r.x + kSampleRowWidth / 2, r.y + kSampleRowStep * float(index) + kSampleRowHeight / 2);
+    };
+    for (const OnlineScreen& screen : OnlineScreens())
+        for (const OnlineRows& r : screen.rows)
+            if (screen.frame == frame && prefix == r.prefix) return middle(r);
+    for (const OnlinePanel& panel : OnlinePanels())
+        for (const OnlineRows& r : panel.rows)
+            if (prefix == r.prefix) return middle(r);
+    ADD_FAILURE() << "no rows " << prefix;
+    return "";
+}
+
+std::string Shows(const std::string& screen, int frames = 3000) {
+    return "wait " + std::to_string(frames) + " _level0.Read screen = " + screen + "\n";
+}
+
+// START on the splash, ONLINE on the main menu, LOG IN on the sign-in
+// screen: by clicks, or by the keys the screens map.
+std::string SignsIn(bool byKeys) {
+    const std::string splash = Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600);
+    if (byKeys) return splash + "key Return\n" + Shows("signin", 600) + "key Return\n" + Shows("lobby");
+    return splash + Click("goOnline") + Shows("signin", 600) + Click("signIn") + Shows("lobby");
+}
+
+// The picture settles a few frames after the screen changed.
+const char kQuitsWithThePicture[] = "pause 50\nquit\n";
+
+class OnlineScreens : public OnlineEndToEnd {
+  protected:
+    std::unique_ptr<Child> Player(const std::string& user, const std::string& script) {
+        return Host(user, user + ".pw", script, {"--opengl", "--screenshot", Picture(user)});
+    }
+    std::string Picture(const std::string& user) const { return TestFileName() + "." + user + ".png"; }
+    RgbImage Read(const std::string& path) const {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(path, &image, &error)) << error;
+        return image;
+    }
+    // The picture of an online screen: the stage, its panel, then the reference.
+    void ExpectScreen(const std::string& picture, const std::string& reference) {
+        const RgbImage image = Read(picture);
+        ASSERT_EQ(image.width, uint32_t(kSampleStageWidth)) << picture;
+        ExpectRect(image, kSamplePanel, kSampleOnlineColour, kSampleOutlineColour);
+        CompareWithReference(reference, image);
+    }
+};
+
+// Alice creates a game; Bob sees both of them and her game in the lobby,
+// joins it, gets ready and reads her chat line; she starts, both play the
+// match to its end, report it as the game does, and MENU shows each the
+// results board with both rows.
+TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
+    std::unique_ptr<Child> alice = Player(
+        "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
+                     "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
+                     "type good luck\n"
+                     "wait 600 _level0.Read chatLine = \"good luck\"\n" +
+                     Click("send") + "wait 600 _level0.Read chat ~ \"Alice: good luck\"\n" + Click("start") +
+                     Shows("match", 1500) +
+                     "wait 6000 _level0.Read ended = true\n"
+                     "keep a FieldAdaptor.GetPlayerScore 0\n"
+                     "keep b FieldAdaptor.GetPlayerScore 1\n"
+                     "report SCORE0 $a SCORE1 $b\n"
+                     "wait 60 _level0.Read menu._visible = true\n" +
+                     ClickAt((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2,
+                             (kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2) +
+                     Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"2. Bob WON 0 LOST 1 DRAWN 0\"\n" +
+                     "expect _level0.Rows b = \"1. Alice WON 1 LOST 0 DRAWN 0,2. Bob WON 0 LOST 1 DRAWN 0\"\n" +
+                     kQuitsWithThePicture);
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    // Bob's first look at the lobby, taken as its picture.
+    std::unique_ptr<Child> looks =
+        Host("bob", "bob.pw",
+             SignsIn(true) + "wait 3000 _level0.Rows u ~ \"Alice  (IN A GAME)\"\n" +
+                 "wait 3000 _level0.Rows u ~ Bob\n"
+                 "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                 kQuitsWithThePicture,
+             {"--opengl", "--screenshot", Picture("lobby")});
+    ExpectPassed(*looks);
+    ExpectScreen(Picture("lobby"), "online_screens_lobby");
+    // Bob again: he joins by keys (select joins the game chosen), READY is
+    // the right-arrow key, MENU after the match the left-arrow key.
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                          "key Return\n" + Shows("setup", 1500) + "key Right\n" +
+                          "wait 3000 _level0.Read chat ~ \"Alice: good luck\"\n" + Shows("match") +
+                          "wait 6000 _level0.Read ended = true\n"
+                          "keep a FieldAdaptor.GetPlayerScore 0\n"
+                          "keep b FieldAdaptor.GetPlayerScore 1\n"
+                          "report SCORE0 $a SCORE1 $b\n"
+                          "wait 60 _level0.Read menu._visible = true\n"
+                          "key Left\n" +
+                          Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"2. Bob WON 0 LOST 1 DRAWN 0\"\n" +
+                          kQuitsWithThePicture);
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+    EXPECT_NE(alice->Output().find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0"),
+              std::string::npos)
+        << Steps(*alice);
+    ExpectScreen(Picture("alice"), "online_screens_board");
+    ExpectScreen(Picture("bob"), "online_screens_board");
+    // No step called the binding layer: the screens did.
+    for (const Child* host : {alice.get(), looks.get(), bob.get()})
+        EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+}
+
+// Alice's game set-up lists Bob in the lobby; his row's pop-up holds the
+// SDK's actions for him, and Invite sends him an invitation, which his
+// lobby shows; he accepts, is in her game's set-up, gets ready and reads
+// her chat line there.
+TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsTheChat) {
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "print in the lobby\n"
+                                      "wait 6000 _level0.Read modal = invite\n"
+                                      "expect _level0.Read invite.head = Alice\n" +
+                          Click("inviteAccept") + Shows("setup", 1500) + "key Right\n" +
+                          "wait 3000 _level0.Read chat = \"Alice: see you on the field\"\n" + kQuitsWithThePicture);
+    ASSERT_TRUE(AwaitOutput(*bob, "in the lobby", 120)) << Steps(*bob);
+    std::unique_ptr<Child> alice = Player(
+        "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
+                     ClickRow(kSampleSetUpFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n" +
+                     "wait 300 _level0.Rows popup.popupAction ~ INVITE\n" + ClickRow(0, "popupAction", 0) +
+                     "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
+                     "type see you on the field\n"
+                     "wait 600 _level0.Read chatLine = \"see you on the field\"\n" +
+                     Click("send") + "wait 600 _level0.Read chat = \"Alice: see you on the field\"\n" +
+                     "wait 3000 _level0.Read message = \"BOTH OF YOU ARE HERE: PRESS START.\"\n" +
+                     kQuitsWithThePicture);
+    ExpectPassed(*bob);
+    ExpectPassed(*alice);
+    ExpectScreen(Picture("bob"), "online_screens_set_up");
+    for (const Child* host : {alice.get(), bob.get()})
+        EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+}
+
+// A wrong password: the sign-in screen shows the login's alert in the
+// string database's words (its picture), its OK leads back to the form,
+// which signs in again to the same alert.
+TEST_F(OnlineScreens, AWrongPasswordShowsTheAlertOnScreenAndLeadsBackToTheForm) {
+    const std::string toTheAlert = Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) +
+                                   Click("goOnline") + Shows("signin", 600) + Click("signIn") +
+                                   "wait 3000 _level0.Read modal = alert\n";
+    std::unique_ptr<Child> shown = Host("alice", "wrong.pw",
+                                        toTheAlert + "expect _level0.Read alert.head = WARNING\n"
+                                                     "expect _level0.Read alert.body = "
+                                                     "\"THE ACCOUNT NAME AND THE PASSWORD DO NOT MATCH.\"\n" +
+                                            kQuitsWithThePicture,
+                                        {"--opengl", "--screenshot", Picture("alert")});
+    ExpectPassed(*shown);
+    ExpectScreen(Picture("alert"), "online_screens_sign_in_alert");
+    std::unique_ptr<Child> again =
+        Host("alice", "wrong.pw",
+             toTheAlert + "key Return\n"
+                          "wait 600 _level0.Read modal = \"\"\n"
+                          "wait 3000 _level0.Read message = \"SIGN IN TO PLAY ONLINE.\"\n" +
+                 Shows("signin", 10) + Click("signIn") + "wait 3000 _level0.Read modal = alert\n" +
+                 Click("alertOk") + "wait 600 _level0.Read modal = \"\"\n" + Shows("signin", 10) + "quit\n");
+    ExpectPassed(*again);
+    for (const Child* host : {shown.get(), again.get()})
+        EXPECT_EQ(host->Output().find("not-her-password"), std::string::npos);
+}
+
+}  // namespace
