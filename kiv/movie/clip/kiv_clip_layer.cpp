@@ -258,10 +258,16 @@ KivCXForm* ColourTransform(KivValue* handle) {
 void MarkColourChanged(KivValue* handle) {
     if (KivCIH* clip = KivAsCIH(handle)) clip->SetASChanged(true);
 }
-void* SpriteMovie(KivValue* handle) {
+// A movie is held through its file, which keeps the fixed-up image, its
+// bytes and the host's handles until its last reference goes.
+void* HoldSpriteMovie(KivValue* handle) {
     KivCIH* clip = KivAsCIH(handle);
-    return clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetMovie() : nullptr;
+    KivMovieImage* movie = clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetMovie() : nullptr;
+    if (movie == nullptr || movie->GetFile() == nullptr) return nullptr;
+    movie->GetFile()->AddRef();
+    return movie;
 }
+void ReleaseMovie(void* movie) { static_cast<KivMovieImage*>(movie)->GetFile()->Release(); }
 int32_t ExportCount(void* movie) { return static_cast<KivMovieImage*>(movie)->GetExportCount(); }
 const char* ExportName(void* movie, int32_t index) { return static_cast<KivMovieImage*>(movie)->GetExportName(index); }
 void* ExportedSound(void* movie, int32_t index) {
@@ -330,7 +336,8 @@ void Install() {
     media.isColourTarget = IsColourTarget;
     media.colourTransform = ColourTransform;
     media.markColourChanged = MarkColourChanged;
-    media.spriteMovie = SpriteMovie;
+    media.holdSpriteMovie = HoldSpriteMovie;
+    media.releaseMovie = ReleaseMovie;
     media.exportCount = ExportCount;
     media.exportName = ExportName;
     media.exportedSound = ExportedSound;
