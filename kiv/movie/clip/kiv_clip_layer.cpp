@@ -83,6 +83,9 @@ int32_t DepthOf(KivValue* handle) {
 void SetName(KivValue* handle, const VyStringC& name) {
     if (KivCIH* clip = AnyHandle(handle)) clip->SetInstanceName(name);
 }
+void ProtoChanged(KivValue* handle) {
+    if (KivCIH* clip = KivAsCIH(handle)) clip->TakeEventsOfChain();
+}
 // Absolute paths start at the first clip of the current target's root
 // display list (its lowest level).
 KivValue* SimulationRoot() {
@@ -296,6 +299,7 @@ void Install() {
     clip.instanceName = InstanceName;
     clip.depthOf = DepthOf;
     clip.setInstanceName = SetName;
+    clip.protoChanged = ProtoChanged;
     KivSetClipHooks(clip);
 
     KivMovieHooks movie = KivGetMovieHooks();
