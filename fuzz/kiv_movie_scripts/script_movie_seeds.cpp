@@ -281,7 +281,12 @@ Seed SoundKeptWhileItsMovieGoes(const char* name, SoundLoses loses) {
     w.Counts(1, 0);
     w.Frames(4).Controls(1).Action().Controls(1).Action().Controls(1).Action().Controls(1).Action();  // #0-#3
     w.Frames(1).Controls(0);                                                                          // S0
-    const auto press = [&w] { w.Step(StepKind::kPress, kOffSquare).Step(StepKind::kRelease).Updates(2); };
+    // The renderer lets go of what it drew of the clips that went.
+    const auto render = [&w] { w.Step(StepKind::kRender).Updates(1).Step(StepKind::kRender).Updates(1); };
+    const auto press = [&] {
+        w.Step(StepKind::kPress, kOffSquare).Step(StepKind::kRelease).Updates(2);
+        render();
+    };
     w.BeginSchedule().Updates(4);
     switch (loses) {
         case SoundLoses::kHolderRemoved:
@@ -297,11 +302,15 @@ Seed SoundKeptWhileItsMovieGoes(const char* name, SoundLoses loses) {
         case SoundLoses::kHolderGivenASecondMovie:
             w.Updates(1).Step(StepKind::kDeliver).Updates(4).Step(StepKind::kKey).Updates(1);
             press();
-            w.Step(StepKind::kDeliver).Updates(1).Step(StepKind::kKey).Updates(2);
+            w.Step(StepKind::kDeliver).Updates(1);
+            render();
+            w.Step(StepKind::kKey).Updates(2);
             break;
         case SoundLoses::kLevelEmptied:
             w.Step(StepKind::kLoadLevel).Updates(1).Step(StepKind::kDeliver).Updates(2).Step(StepKind::kKey);
-            w.Step(StepKind::kEmptyLevel, 1).Updates(1).Step(StepKind::kCollect).Updates(1).Step(StepKind::kKey);
+            w.Step(StepKind::kEmptyLevel, 1).Updates(1).Step(StepKind::kCollect).Updates(1);
+            render();
+            w.Step(StepKind::kKey);
             w.Updates(1).Step(StepKind::kLoadLevel).Updates(1).Step(StepKind::kDeliver).Updates(1);
             w.Step(StepKind::kKey).Updates(2);
             break;
