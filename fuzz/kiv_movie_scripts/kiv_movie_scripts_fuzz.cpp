@@ -76,6 +76,12 @@ constexpr Refusal kScriptRefusals[] = {
     {"pTarget", nullptr},
     // stop() called on a Sound (a timeline call on a native target).
     {"NOT_REACHED", nullptr, "kiv_colour_sound.cpp"},
+    // getNewTextFormat called on a clip that is no text field.
+    {"IsDynamicTextInst()", nullptr, "kiv_text_field.cpp"},
+    // A __proto__ chain that a script closed into a loop (a clip's
+    // __proto__ set to itself or to an object whose chain leads back): each
+    // look-up stops after a bounded walk.
+    {"steps < kMaxChainSteps && \"__proto__ chain too long or circular\"", nullptr},
     // new Sound() where `this` is no clip with a movie (an interval's
     // function, a removed clip).
     {"pMovie != NULL", nullptr},
