@@ -162,6 +162,9 @@ void StartRuntime() {
         }
     };
     f.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) { gHost.pending.emplace_back(name, file); };
+    // Every movie arrives whole.
+    f.pfnGetBytesLoaded = [](KivValue*, int32_t) { return 1000; };
+    f.pfnGetBytesTotal = [](KivValue*, int32_t) { return 1000; };
     // Shapes get a handle, so that drawing reaches them.
     f.pfnLoadRenderingUnit = [](void*, int32_t id) -> void* {
         return reinterpret_cast<void*>(static_cast<uintptr_t>(1000 + id));
