@@ -200,3 +200,39 @@ TEST_F(StageNativeLifetimeTest, ASoundKeepsTheMovieItWasMadeOnWhateverBecomesOfI
 }
 
 }  // namespace
+
+namespace {
+
+// A native object kept in _global holds a function of level 0's movie; the
+// level is emptied, and the collection that takes the object and the
+// function leaves nothing that only they held (the level's clip went with
+// them, with no count left to keep it).
+TEST_F(StageNativeLifetimeTest, AFunctionKeptInANativeObjectLetsItsClipGoWhenBothAreCollected) {
+    for (const char* name : {"Sound", "TextFormat", "LoadVars", "Date", "Color", "Array", "Error", "Object"}) {
+        SCOPED_TRACE(name);
+        // Each frame keeps a new object in _global.n (the one before goes)
+        // and gives it the frame's function.
+        const std::string keep = std::string("push \"_global.n\", 0, \"") + name + "\"\nnewobject\nsetvariable\n" +
+                                 "push \"_global.n\"\ngetvariable\npush \"v\"\ndefinefunction \"\"\nendfunction\n"
+                                 "setmember\n";
+        KivMovieBuilder main(Actions(keep + "stream\n" + keep + "stream\n" + keep));
+        main.SetFrameDuration(kStageFrameMs);
+        main.SetMainFrames({{main.ActionControl(0)}, {main.ActionControl(1)}, {main.ActionControl(2)}});
+        Load(std::string("kept_function_") + name, "_level0", main);
+        for (int i = 0; i < 4; ++i) Update();
+        KivLoadAnimation("", "_level0");
+        Update();
+        KivRequestGarbageCollect();
+        Update();
+        KivSetVariable("_global.n", "");
+        KivRequestGarbageCollect();
+        Update();
+        KivRequestGarbageCollect();
+        Update();
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+            << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+        zqtest::KivHost::Reports().clear();
+    }
+}
+
+}  // namespace
