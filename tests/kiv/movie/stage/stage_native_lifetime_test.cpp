@@ -236,3 +236,45 @@ TEST_F(StageNativeLifetimeTest, AFunctionKeptInANativeObjectLetsItsClipGoWhenBot
 }
 
 }  // namespace
+
+namespace {
+
+// The values of `type` the value pool holds.
+int CountValues(int32_t type) {
+    int count = 0;
+    KivValueGCAllocator* pool = KivGetValuePool();
+    for (void* block = pool->GetFirstAllocated(); block != nullptr; block = pool->GetNextAllocated(block)) {
+        if (static_cast<KivValue*>(block)->getVtblIndex() == type) ++count;
+    }
+    return count;
+}
+
+// `new` hands the script one reference: a native object goes with its last
+// one, without a collection (a Sound then lets its movie go at once).
+TEST_F(StageNativeLifetimeTest, ANativeObjectGoesWithItsLastReferenceWithoutACollection) {
+    struct Case {
+        const char* name;
+        int32_t type;
+    };
+    const Case cases[] = {{"Sound", KivVFT_Sound},     {"Color", KivVFT_ScriptColour}, {"TextFormat", KivVFT_TextFormat},
+                          {"LoadVars", KivVFT_LoadVars}, {"Date", KivVFT_Date},        {"Error", KivVFT_Error},
+                          {"String", KivVFT_StringObject}, {"Object", KivVFT_Object}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = CountValues(c.type);
+        KivMovieBuilder main(Actions(std::string("push \"_global.n\", 0, \"") + c.name +
+                                     "\"\nnewobject\nsetvariable\nstop\n"));
+        main.SetFrameDuration(kStageFrameMs);
+        main.SetMainFrames({{main.ActionControl(0)}});
+        Load(std::string("goes_by_count_") + c.name, "_level0", main);
+        Update();
+        EXPECT_EQ(CountValues(c.type), before + 1);
+        KivSetVariable("_global.n", "");
+        Update();
+        EXPECT_EQ(CountValues(c.type), before) << "gone with its last reference";
+        KivLoadAnimation("", "_level0");
+        Update();
+    }
+}
+
+}  // namespace
