@@ -1,5 +1,6 @@
 // Scripts that change display lists while the runtime walks, clears, places
-// or unloads them, and reach clips by every kind of path: the input is
+// or unloads them, reach clips by every kind of path and keep native
+// objects across all of it: the input is
 // decoded into a movie of sprites and buttons with scripts on every event
 // kind (script_movie.h), which plays on level 0 through the whole runtime
 // while its schedule of frames, clicks, keys, pointer moves, loads and level
@@ -7,12 +8,15 @@
 // and stops the runtime, so inputs are independent. A report the host
 // receives is a fault unless it is one of the refusals a script may bring on
 // itself (listed below with the reason each is the script's own doing).
+// The host's sounds are blocks of their own, which pfnStartSound reads and
+// pfnFreeSound frees, so a sound used after its movie let go of it is seen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,8 @@
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/input/kiv_input.h"
+#include "kiv/script/natives/xml/kiv_xml_dom.h"
+#include "kiv/script/natives/xml/kiv_xml_impl.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
 #include "tools/kivasm/kiv_assembler.h"
@@ -49,6 +55,7 @@ struct Report {
 // asked for, with the movie every one of them gets.
 struct HostState {
     std::vector<Report> reports;
+    std::unordered_set<std::string> reported;  // the reports' expressions
     std::vector<std::pair<std::string, KivFilePtr>> pending;
     const KivBuiltMovie* movie = nullptr;
 };
@@ -60,10 +67,33 @@ HostState gHost;
 struct Refusal {
     const char* text;
     const char* after;
+    const char* file = nullptr;  // only when reported in a file of this name
 };
 constexpr const char* kColourPush = "nCXFormStack < KIV_ARRAYSIZE(aCXFormStack)";
 constexpr const char* kMatrixPush = "nVertexMatrixStack < KIV_ARRAYSIZE(aVertexMatrixStack)";
 constexpr Refusal kScriptRefusals[] = {
+    // tellTarget of a path that names no clip.
+    {"pTarget", nullptr},
+    // stop() called on a Sound (a timeline call on a native target).
+    {"NOT_REACHED", nullptr, "kiv_colour_sound.cpp"},
+    // getNewTextFormat called on a clip that is no text field.
+    {"IsDynamicTextInst()", nullptr, "kiv_text_field.cpp"},
+    // A __proto__ chain that a script closed into a loop (a clip's
+    // __proto__ set to itself or to an object whose chain leads back): each
+    // look-up stops after a bounded walk.
+    {"steps < kMaxChainSteps && \"__proto__ chain too long or circular\"", nullptr},
+    // new Sound() where `this` is no clip with a movie (an interval's
+    // function, a removed clip).
+    {"pMovie != NULL", nullptr},
+    // setTransform given undefined.
+    {"!pParam->isUndefined()", nullptr},
+    // A format's size above what text fields take.
+    {"mTextFormat.fSize <= 127.0f && \"Flash locks textformat's size property to 127. It is recommended to reduce "
+     "the size.\"",
+     nullptr},
+    {"pValue->toFloat() <= 127.0f && \"Flash locks textformat's size property to 127. It is recommended to reduce "
+     "the size.\"",
+     nullptr},
     // attachMovie into a clip that takes no new children (being cleared or
     // unloaded) or of a symbol that is not there.
     {"attachMovie Failed see TTL for more info.", nullptr},
@@ -97,32 +127,51 @@ constexpr Refusal kScriptRefusals[] = {
     {"nVertexMatrixStack > 0", kMatrixPush},
 };
 
-bool Reported(const std::vector<Report>& reports, const char* text) {
-    for (const Report& r : reports) {
-        if (r.expression == text) return true;
+// One look-up per report: an input may bring thousands of refusals.
+bool IsScriptRefusal(const Report& r, const std::unordered_set<std::string>& reported) {
+    for (const Refusal& refusal : kScriptRefusals) {
+        if (r.expression != refusal.text) continue;
+        if (refusal.file != nullptr && r.file.find(refusal.file) == std::string::npos) continue;
+        return refusal.after == nullptr || reported.count(refusal.after) != 0;
     }
     return false;
 }
 
-bool IsScriptRefusal(const Report& r, const std::vector<Report>& all) {
-    for (const Refusal& refusal : kScriptRefusals) {
-        if (r.expression == refusal.text) return refusal.after == nullptr || Reported(all, refusal.after);
-    }
-    return false;
-}
+// A host sound: its own block, checked whenever it is used.
+struct HostSound {
+    static constexpr uint32_t kMagic = 0x534e4421u;
+    uint32_t magic;
+    int32_t id;
+};
 
 void StartRuntime() {
     KivUserFunctions f = zqfuzz::KivQuietHost();
     f.pfnAssertFailed = [](const char* expression, const char* file, int line) {
         gHost.reports.push_back({expression != nullptr ? expression : "", file != nullptr ? file : "", line});
+        gHost.reported.insert(gHost.reports.back().expression);
+    };
+    f.pfnLoadSound = [](void*, int32_t id, const char*) -> void* {
+        return new HostSound{HostSound::kMagic, id};
+    };
+    f.pfnFreeSound = [](void* sound) { delete static_cast<HostSound*>(sound); };
+    f.pfnStartSound = [](void* data, const char* name) {
+        const auto* sound = static_cast<const HostSound*>(data);
+        if (sound == nullptr || sound->magic != HostSound::kMagic || name == nullptr || std::strlen(name) > 1024) {
+            std::fprintf(stderr, "kiv_movie_scripts: a sound started that the host does not hold\n");
+            std::abort();
+        }
     };
     f.pfnLoadAnimation = [](const char* name, const KivFilePtr& file) { gHost.pending.emplace_back(name, file); };
+    // Every movie arrives whole.
+    f.pfnGetBytesLoaded = [](KivValue*, int32_t) { return 1000; };
+    f.pfnGetBytesTotal = [](KivValue*, int32_t) { return 1000; };
     // Shapes get a handle, so that drawing reaches them.
     f.pfnLoadRenderingUnit = [](void*, int32_t id) -> void* {
         return reinterpret_cast<void*>(static_cast<uintptr_t>(1000 + id));
     };
     gKivFuncs = f;
     KivStage::Install();
+    KivSetXmlImpl(KivGetDomXmlImpl());
     if (KivInitializeAllocator(1 << 20, 1 << 20, 1 << 20, 1 << 20) == nullptr) std::abort();
     // One placement may nest no deeper than this many new clips (a symbol
     // placing itself), which also starts the delayed-release list this
@@ -240,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     const KivBuiltMovie movie = BuildScriptMovie(program, actions);
     gHost.reports.clear();
+    gHost.reported.clear();
     gHost.movie = &movie;
     StartRuntime();
     LoadMain();
@@ -248,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     StopRuntime();
     gHost.movie = nullptr;
     for (const Report& r : gHost.reports) {
-        if (!IsScriptRefusal(r, gHost.reports)) Fail(r, program.source);
+        if (!IsScriptRefusal(r, gHost.reported)) Fail(r, program.source);
     }
     return 0;
 }

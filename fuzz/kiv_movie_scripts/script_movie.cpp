@@ -98,10 +98,44 @@ class ScriptWriter {
                 return {Global("held") + PushNumber(index) + "getmember\n",
                         "_global.held[" + std::to_string(index) + "]"};
             }
+            case Target::kNative: return NativeSlot();
             case Target::kCount: break;
         }
         return {"push undefined\n", "undefined"};
     }
+
+    // What a native operation kept in `_global.n<slot>`.
+    std::string SlotName() { return "n" + std::to_string(mD.Pick(kNativeSlots)); }
+    Path NativeSlot() {
+        const std::string slot = SlotName();
+        return {Global(slot), "_global." + slot};
+    }
+
+    // A value a native call or member store hands over.
+    Path Argument(int functions, int loops) {
+        static constexpr const char* kTexts[] = {"snd", "v", "", "a", "<a x=\"1\"><b/>t</a>", "S0"};
+        static constexpr int32_t kNumbers[] = {0, 1, -1, 0x123456, 200};
+        switch (static_cast<Value>(mD.Pick(static_cast<int>(Value::kCount)))) {
+            case Value::kClip: return Clip();
+            case Value::kNative: return NativeSlot();
+            case Value::kText: {
+                const std::string text = mD.From(kTexts);
+                return {PushText(text), Quoted(text)};
+            }
+            case Value::kNumber: {
+                const int32_t n = mD.From(kNumbers);
+                return {PushNumber(n), std::to_string(n)};
+            }
+            case Value::kXmlText: return {PushText("<a><b c=\"d\">e</b></a>"), "xml text"};
+            case Value::kExport: return {PushText("snd"), Quoted("snd")};
+            case Value::kFunction: return FunctionOrNone(functions, loops);
+            case Value::kCount: break;
+        }
+        return {"push undefined\n", "undefined"};
+    }
+
+    // A native object or a clip.
+    Path NativeOrClip() { return mD.Pick(2) == 0 ? NativeSlot() : Clip(); }
 
     static std::string Comment(const std::string& shown) { return "; " + shown + "\n"; }
 
@@ -312,12 +346,97 @@ class ScriptWriter {
                 return Comment("unloadMovieNum(" + level + ")") + PushText("") + PushText("_level" + level) +
                        "geturl2\n";
             }
+            case Op::kNew: return New(functions, loops);
+            case Op::kNativeCall: return NativeCall(functions, loops);
+            case Op::kGetMember: {
+                const std::string slot = SlotName();
+                const Path target = NativeOrClip();
+                const std::string member = mD.From(kReadMembers);
+                return Comment("_global." + slot + " = " + target.shown + "." + member) +
+                       SetGlobal(slot, target.push + PushText(member) + "getmember\n");
+            }
+            case Op::kSetMember: {
+                const Path target = NativeOrClip();
+                const std::string member = mD.From(kWriteMembers);
+                const Path value = Argument(functions, loops);
+                return Comment(target.shown + "." + member + " = " + value.shown) + target.push + PushText(member) +
+                       value.push + "setmember\n";
+            }
+            // A script runs with one `with` or tellTarget target at a time:
+            // they do not nest.
+            case Op::kWith: {
+                const Path target = NativeOrClip();
+                if (loops >= kMaxLoopNesting || mInWith) return "";
+                const std::string end = Label();
+                return Comment("with (" + target.shown + ")") + target.push + "with " + end + "\n" +
+                       WithBody(functions, loops) + end + ":\n";
+            }
+            case Op::kTellTarget: {
+                static constexpr const char* kPaths[] = {"_root.a", "/b", "_level0", "_parent", "c", "_level1.a", "t"};
+                const std::string path = mD.From(kPaths);
+                if (loops >= kMaxLoopNesting || mInWith) return "";
+                return Comment("tellTarget(" + Quoted(path) + ")") + "settarget " + Quoted(path) + "\n" +
+                       WithBody(functions, loops) + "settarget \"\"\n";
+            }
             case Op::kCount: break;
         }
         return "";
     }
 
+    // _global.n<slot> = new <class>(argument): decisions slot, class, then
+    // the argument the class reads (a clip for Color, text or a value for
+    // XML, String, Array and Error; none for the others).
+    std::string New(int functions, int loops) {
+        const std::string slot = SlotName();
+        const int index = mD.Pick(CountOf(kClasses));
+        const std::string name = kClasses[index];
+        Path argument{"", ""};
+        int count = 0;
+        if (name == "Color") {
+            argument = Clip();
+            count = 1;
+        } else if (name == "XML" || name == "String" || name == "Array" || name == "Error") {
+            argument = Argument(functions, loops);
+            count = 1;
+        }
+        return Comment("_global." + slot + " = new " + name + "(" + argument.shown + ")") +
+               SetGlobal(slot, argument.push + PushNumber(count) + PushText(name) + "newobject\n");
+    }
+
+    // _global.n<slot> = target.method(arguments): decisions slot, target,
+    // method, then each argument (createTextField takes a name and depth
+    // and a fixed rectangle).
+    std::string NativeCall(int functions, int loops) {
+        const std::string slot = SlotName();
+        const Path target = NativeOrClip();
+        const NativeMethod& method = mD.From(kNativeMethods);
+        std::string arguments, shown;
+        int count = method.arguments;
+        if (std::string(method.name) == "createTextField") {
+            const std::string name = mD.Pick(2) == 0 ? "t" : Name();
+            const int32_t depth = mD.From(kDepths);
+            arguments = PushNumber(20) + PushNumber(100) + PushNumber(0) + PushNumber(0) + PushNumber(depth) +
+                        PushText(name);
+            shown = Quoted(name) + ", " + std::to_string(depth) + ", 0, 0, 100, 20";
+        } else {
+            std::vector<Path> values;
+            for (int i = 0; i < count; ++i) values.push_back(Argument(functions, loops));
+            for (auto it = values.rbegin(); it != values.rend(); ++it) arguments += it->push;
+            for (const Path& v : values) shown += (shown.empty() ? "" : ", ") + v.shown;
+        }
+        return Comment("_global." + slot + " = " + target.shown + "." + method.name + "(" + shown + ")") +
+               SetGlobal(slot, Call(target, method.name, arguments, count, true));
+    }
+
+    std::string WithBody(int functions, int loops) {
+        mInWith = true;
+        std::string text = Body(functions, loops + 1);
+        mInWith = false;
+        return text;
+    }
+
     Decisions& mD;
+    bool mInWith = false;
     int mSprites;
     int mButtons;
     int mLabels = 0;
@@ -355,6 +474,13 @@ Timeline DecodeTimeline(Decisions& d, int sprites, int buttons, int& streams) {
                     c.character = SpriteId(d.Pick(sprites));
                     c.stream = streams++;
                     break;
+                case ControlKind::kPlaceText: {
+                    c.character = TextId(sprites, buttons);
+                    c.depth = 1 + d.Pick(kMaxControls + 1);
+                    const int name = d.Pick(CountOf(kNames));
+                    if (name < CountOf(kNames) - 1) c.name = kNames[name];
+                    break;
+                }
                 case ControlKind::kCount: break;
             }
         }
@@ -389,6 +515,7 @@ KivMovieBuilder::Frames Frames(KivMovieBuilder& b, const Timeline& timeline) {
                 case ControlKind::kAction: controls.push_back(b.ActionControl(c.stream)); break;
                 case ControlKind::kLabel: controls.push_back(b.LabelControl("L" + std::to_string(c.label))); break;
                 case ControlKind::kInitAction: controls.push_back(b.InitActionControl(c.character, c.stream)); break;
+                case ControlKind::kPlaceText: controls.push_back(b.PlaceControl(c.depth, c.character, c.name)); break;
                 case ControlKind::kCount: break;
             }
         }
@@ -431,6 +558,9 @@ KivBuiltMovie BuildScriptMovie(const ScriptMovie& program, const KivAssembly& ac
         b.AddButton(button.records, button.streams, {}, button.conditions);
         b.AddExport("B" + std::to_string(j), ButtonId(program.sprites, static_cast<int>(j)));
     }
+    // SoundId and TextId, in this order.
+    b.AddExport("snd", b.AddSound());
+    b.AddEditText("t", "v");
     b.SetMainFrames(Frames(b, program.timelines[0]));
     return b.Build();
 }

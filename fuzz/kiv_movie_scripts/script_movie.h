@@ -1,7 +1,10 @@
-// The program a fuzz input stands for: a movie of sprites and buttons whose
-// frame actions, clip events, button transitions, handlers, constructors,
-// listeners and intervals run scripts made of the display-list operations
-// scripts can call, on every kind of target, and a schedule of host input
+// The program a fuzz input stands for: a movie of sprites, buttons, a text
+// field bound to a variable and an exported sound, whose frame actions,
+// clip events, button transitions, handlers, constructors, listeners and
+// intervals run scripts made of the display-list operations scripts can
+// call, on every kind of target, and of the native objects (made by `new`,
+// kept in `_global`, called, read and written, set as a clip's __proto__,
+// used through `with` and `tellTarget`), and a schedule of host input
 // (frames, clicks, keys, pointer moves, loads, a level unload).
 //
 // Each decision reads one byte, taken modulo its number of choices; past the
@@ -54,13 +57,17 @@ constexpr int kEmptyPlacementCost = 1;
 constexpr int kSymbolPlacementCost = 10;
 
 // Characters: the square (hit area of every button, drawn by shapes), then
-// the sprites, then the buttons. Sprite i is exported as "S<i>", button j as
-// "B<j>".
+// the sprites, then the buttons, then a sound and a text field. Sprite i is
+// exported as "S<i>", button j as "B<j>", the sound as "snd"; the text
+// field shows the variable "v" of its clip.
 constexpr int32_t kSquareId = 1;
 inline int32_t SpriteId(int i) { return 2 + i; }
 inline int32_t ButtonId(int sprites, int j) { return 2 + sprites + j; }
+inline int32_t SoundId(int sprites, int buttons) { return 2 + sprites + buttons; }
+inline int32_t TextId(int sprites, int buttons) { return 3 + sprites + buttons; }
 
-enum class ControlKind : uint8_t { kPlace, kRemove, kAction, kLabel, kInitAction, kCount };
+// kPlaceText places the text field (at a depth, under a name).
+enum class ControlKind : uint8_t { kPlace, kRemove, kAction, kLabel, kInitAction, kPlaceText, kCount };
 
 // A placement's "style" byte: bit 0 replaces what is at the depth, bit 1
 // makes the item a mask up to the next depth.
@@ -134,6 +141,7 @@ enum class Target : uint8_t {
     kLevel0,
     kLevel1,
     kHeld,        // _global.held[index]
+    kNative,      // _global.n<slot>: what a native operation kept
     kCount
 };
 
@@ -164,6 +172,12 @@ enum class Op : uint8_t {
     kAttachAndRemove, // size, symbol
     kLoadLevel,
     kUnloadLevel,     // level
+    kNew,             // _global.n<slot> = new <class>(argument)
+    kNativeCall,      // _global.n<slot> = target.<method>(arguments)
+    kGetMember,       // _global.n<slot> = target.<member>
+    kSetMember,       // target.<member> = value
+    kWith,            // with (target) body
+    kTellTarget,      // tellTarget(path) body
     kCount
 };
 
@@ -190,6 +204,37 @@ inline constexpr uint32_t kButtonConditions[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0
 inline constexpr int32_t kPoints[][2] = {{50, 50}, {99, 1}, {300, 300}, {5, 95}};
 // Keys: the arrows and a letter.
 inline constexpr int32_t kKeys[] = {14, 15, 1, 2, 65};
+
+// The native objects' slots in _global ("n0" ...).
+constexpr int kNativeSlots = 4;
+// Classes `new` makes; each gets the argument its constructor reads.
+inline constexpr const char* kClasses[] = {"Sound", "Color", "TextFormat", "XML",    "LoadVars",
+                                           "Date",  "Array", "String",     "Error", "Object"};
+// What native calls hand over: the kinds of value an argument can be.
+enum class Value : uint8_t { kClip, kNative, kText, kNumber, kXmlText, kExport, kFunction, kCount };
+// Methods of the native classes and of clips beyond the display list, with
+// the number of arguments each is given.
+struct NativeMethod {
+    const char* name;
+    int arguments;
+};
+inline constexpr NativeMethod kNativeMethods[] = {
+    {"attachSound", 1}, {"start", 0},        {"setRGB", 1},         {"getRGB", 0},        {"getTransform", 0},
+    {"setTransform", 1}, {"push", 1},        {"pop", 0},            {"join", 0},          {"reverse", 0},
+    {"sort", 0},         {"concat", 1},      {"slice", 1},          {"toString", 0},      {"getTime", 0},
+    {"setTime", 1},      {"getFullYear", 0}, {"charAt", 1},         {"indexOf", 1},       {"split", 1},
+    {"parseXML", 1},     {"hasChildNodes", 0}, {"getBytesTotal", 0}, {"load", 1},         {"getTextFormat", 0},
+    {"setTextFormat", 1}, {"getNewTextFormat", 0}, {"hitTest", 1},   {"getBounds", 1},     {"localToGlobal", 1},
+    {"getDepth", 0},     {"getBytesLoaded", 0}, {"removeTextField", 0}, {"createTextField", 6}, {"valueOf", 0}};
+// Members read from natives and clips.
+inline constexpr const char* kReadMembers[] = {"firstChild", "childNodes", "attributes", "length", "_parent",
+                                               "text",       "variable",   "__proto__",  "loaded", "nodeName",
+                                               "prototype",  "v",          "t"};
+// Members written (a __proto__ chain, a bound variable, a field's text, a
+// format's field, a node's value, a handler).
+inline constexpr const char* kWriteMembers[] = {"__proto__", "variable", "text",      "v",         "bold",
+                                                "font",      "size",     "nodeValue", "onEnterFrame", "onPress",
+                                                "t",         "prototype"};
 
 template <class T, size_t N>
 constexpr uint8_t CountOf(const T (&)[N]) {

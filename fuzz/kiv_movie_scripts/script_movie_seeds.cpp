@@ -23,6 +23,11 @@ constexpr int kOnUnload = 1, kOnEnterFrame = 2, kOnPress = 3, kOnRollOver = 6, k
 constexpr int kStop = 1, kPlay = 0;
 constexpr int kOnSquare = 0, kOffSquare = 2;
 constexpr int kFunction = 1;
+constexpr int kOnMouseDown = 8;
+constexpr int kSound = 0;                         // in kClasses
+constexpr int kAttachSound = 0, kStartSound = 1;  // in kNativeMethods
+constexpr int kSndText = 0;                       // "snd"
+constexpr int kMovie0 = 0, kMovie1 = 1;           // "m0.swf", "m1.swf"
 
 // --- unload events that swap, on every way their clip leaves -----------------
 
@@ -257,6 +262,109 @@ Seed EveryOperation() {
     return {"every_operation", w.bytes};
 }
 
+// --- a Sound kept while its clip's movie goes ----------------------------------
+
+// Every movie delivered is this one, of four frames: #1 keeps
+// `_global.n0 = new Sound()` on the clip it runs on; #2 stops
+// this._parent.a, which is the child itself (level 0 has no parent); #3
+// makes the holder "a", loads m0 into it, gives level 0 an onKeyDown that
+// attaches n0's sound and starts it and an onMouseDown that removes the
+// holder or loads m1 into it, and stops. The child runs its frames once
+// level 0 has stopped, so n0 becomes the child's Sound, and it stops
+// before it loads or defines anything that would keep its movie. The level
+// form loads the child into level 1 instead, which the host empties (level
+// 1 does not stop: it is emptied before its frame #3) and loads again.
+enum class SoundLoses { kHolderRemoved, kHolderRemovedOnceAttached, kHolderGivenASecondMovie, kLevelEmptied };
+
+Seed SoundKeptWhileItsMovieGoes(const char* name, SoundLoses loses) {
+    W w;
+    w.Counts(1, 0);
+    w.Frames(4).Controls(1).Action().Controls(1).Action().Controls(1).Action().Controls(1).Action();  // #0-#3
+    w.Frames(1).Controls(0);                                                                          // S0
+    // The renderer lets go of what it drew of the clips that went.
+    const auto render = [&w] { w.Step(StepKind::kRender).Updates(1).Step(StepKind::kRender).Updates(1); };
+    const auto press = [&] {
+        w.Step(StepKind::kPress, kOffSquare).Step(StepKind::kRelease).Updates(2);
+        render();
+    };
+    w.BeginSchedule().Updates(4);
+    switch (loses) {
+        case SoundLoses::kHolderRemoved:
+            w.Updates(1).Step(StepKind::kDeliver).Updates(4);
+            press();
+            w.Step(StepKind::kKey).Updates(2);
+            break;
+        case SoundLoses::kHolderRemovedOnceAttached:
+            w.Updates(1).Step(StepKind::kDeliver).Updates(4).Step(StepKind::kKey).Updates(1);
+            press();
+            w.Step(StepKind::kKey).Updates(2);
+            break;
+        case SoundLoses::kHolderGivenASecondMovie:
+            w.Updates(1).Step(StepKind::kDeliver).Updates(4).Step(StepKind::kKey).Updates(1);
+            press();
+            w.Step(StepKind::kDeliver).Updates(1);
+            render();
+            w.Step(StepKind::kKey).Updates(2);
+            break;
+        case SoundLoses::kLevelEmptied:
+            w.Step(StepKind::kLoadLevel).Updates(1).Step(StepKind::kDeliver).Updates(2).Step(StepKind::kKey);
+            w.Step(StepKind::kEmptyLevel, 1).Updates(1).Step(StepKind::kCollect).Updates(1);
+            render();
+            w.Step(StepKind::kKey);
+            w.Updates(1).Step(StepKind::kLoadLevel).Updates(1).Step(StepKind::kDeliver).Updates(1);
+            w.Step(StepKind::kKey).Updates(2);
+            break;
+    }
+    w.EndSchedule();
+    w.Body(0);
+    w.Body(1).New(0, kSound);
+    w.Body(1).Do(Op::kTimeline).On(Target::kSibling, kA).Byte(kStop);
+    w.Body(5).Do(Op::kCreateEmpty).On(Target::kThis).Byte(kA).Byte(kDepth5);
+    w.Do(Op::kLoadMovie).On(Target::kChild, kA).Byte(kMovie0);
+    w.Do(Op::kSetHandler).On(Target::kThis).Byte(kOnKeyDown).Byte(kFunction);
+    w.Body(2).NativeCall(1, 0, kAttachSound).TextArgument(kSndText).NativeCall(1, 0, kStartSound);
+    w.Do(Op::kSetHandler).On(Target::kThis).Byte(kOnMouseDown).Byte(kFunction);
+    if (loses == SoundLoses::kHolderGivenASecondMovie) {
+        w.Body(1).Do(Op::kLoadMovie).On(Target::kChild, kA).Byte(kMovie1);
+    } else {
+        w.Body(1).Do(Op::kRemove).On(Target::kChild, kA);
+    }
+    w.Do(Op::kTimeline).On(Target::kThis).Byte(kStop);
+    return {name, w.bytes};
+}
+
+// --- every native operation ---------------------------------------------------
+
+// The text field and S0 as "a" on the main timeline; its frames make a
+// Color on a, a TextFormat, an XML document and an Array holding a, set
+// a's __proto__ to the TextFormat, colour a, make a text field bound to
+// "v" by tellTarget, read the document's first child, push into the Array
+// inside `with`, and keep a Sound.
+Seed EveryNativeOperation() {
+    constexpr int kColor = 1, kTextFormat = 2, kXml = 3, kArray = 6;
+    constexpr int kSetRGB = 2, kPush = 6, kToString = 13, kCreateTextField = 33;
+    constexpr int kFirstChild = 0, kProto = 0, kVariable = 1;
+    constexpr int kNumberRGB = 3, kVText = 1, kTextFieldPath = 6;
+    W w;
+    w.Counts(1, 0);
+    w.Frames(2).Controls(3).PlaceText(1, kNoName).Place(1, 2, kA).Action();  // #0
+    w.Controls(1).Action();                                                  // #1
+    w.Frames(1).Controls(0);
+    w.BeginSchedule().Updates(3).Step(StepKind::kKey).Step(StepKind::kClick, kOnSquare).Updates(2);
+    w.Step(StepKind::kCollect).Updates(1).Step(StepKind::kRender).Updates(2).EndSchedule();
+    w.Body(6).New(0, kColor).On(Target::kChild, kA).New(1, kTextFormat);
+    w.New(2, kXml).ArgumentOf(Value::kXmlText).New(3, kArray).ArgumentOf(Value::kClip).On(Target::kRootChild, kA);
+    w.Do(Op::kSetMember).ClipTarget(Target::kChild, kA).Byte(kProto).ArgumentOf(Value::kNative).Byte(1);
+    w.NativeCall(0, 0, kSetRGB).ArgumentOf(Value::kNumber).Byte(kNumberRGB);
+    w.Body(6).Do(Op::kNativeCall).Byte(1).ClipTarget(Target::kThis).Byte(kCreateTextField).Byte(0).Byte(kDepth50);
+    w.Do(Op::kTellTarget).Byte(kTextFieldPath);
+    w.Body(1).Do(Op::kSetMember).ClipTarget(Target::kThis).Byte(kVariable).TextArgument(kVText);
+    w.Do(Op::kGetMember).Byte(2).NativeTarget(2).Byte(kFirstChild);
+    w.Do(Op::kWith).NativeTarget(3).Body(1).NativeCall(3, 3, kPush).ArgumentOf(Value::kClip).On(Target::kThis);
+    w.NativeCall(1, 2, kToString).New(0, kSound);
+    return {"every_native_operation", w.bytes};
+}
+
 }  // namespace
 
 std::vector<Seed> Seeds() {
@@ -284,6 +392,12 @@ std::vector<Seed> Seeds() {
         RemovedByItsStateChange("button_removed_by_its_roll_out_state", Change::kRollOut, false),
         RemovedByItsStateChange("button_removed_by_its_press_state_then_400_held", Change::kPress, true),
         EveryOperation(),
+        EveryNativeOperation(),
+        SoundKeptWhileItsMovieGoes("sound_kept_while_its_holder_is_removed", SoundLoses::kHolderRemoved),
+        SoundKeptWhileItsMovieGoes("sound_attached_then_its_holder_removed", SoundLoses::kHolderRemovedOnceAttached),
+        SoundKeptWhileItsMovieGoes("sound_kept_while_its_holder_takes_a_second_movie",
+                                   SoundLoses::kHolderGivenASecondMovie),
+        SoundKeptWhileItsMovieGoes("sound_kept_while_its_level_is_emptied_and_loaded_again", SoundLoses::kLevelEmptied),
     };
 }
 

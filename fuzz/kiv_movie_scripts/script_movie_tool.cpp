@@ -41,6 +41,7 @@ void ShowTimeline(const ScriptMovie& m, const Timeline& timeline) {
                 case ControlKind::kInitAction:
                     std::printf(" init(%s: #%d)", CharacterName(m, c.character), c.stream);
                     break;
+                case ControlKind::kPlaceText: std::printf(" place(text at %d as '%s')", c.depth, c.name.c_str()); break;
                 case ControlKind::kCount: break;
             }
         }

@@ -33,6 +33,9 @@ class ScriptMovieWriter {
         for (int e : events) Byte(e);
         return *this;
     }
+    ScriptMovieWriter& PlaceText(int depth, int name) {
+        return Byte(static_cast<int>(ControlKind::kPlaceText)).Byte(depth - 1).Byte(name);
+    }
     ScriptMovieWriter& Remove(int depth) { return Byte(static_cast<int>(ControlKind::kRemove)).Byte(depth - 1); }
     ScriptMovieWriter& Action() { return Byte(static_cast<int>(ControlKind::kAction)); }
     ScriptMovieWriter& Label(int label) { return Byte(static_cast<int>(ControlKind::kLabel)).Byte(label); }
@@ -74,6 +77,20 @@ class ScriptMovieWriter {
         }
         return *this;
     }
+    // The native operations: a slot of _global ("n<slot>"), a class of
+    // kClasses; a call keeps its result in `resultSlot` and calls a method
+    // of kNativeMethods on the object in `slot`, its arguments following.
+    ScriptMovieWriter& New(int slot, int classIndex) { return Do(Op::kNew).Byte(slot).Byte(classIndex); }
+    ScriptMovieWriter& NativeCall(int resultSlot, int slot, int method) {
+        return Do(Op::kNativeCall).Byte(resultSlot).Byte(0).Byte(slot).Byte(method);
+    }
+    ScriptMovieWriter& TextArgument(int text) { return Byte(static_cast<int>(Value::kText)).Byte(text); }
+    // A target of a native operation: the object in a slot, or a clip.
+    ScriptMovieWriter& NativeTarget(int slot) { return Byte(0).Byte(slot); }
+    ScriptMovieWriter& ClipTarget(Target target, int detail = 0) { return Byte(1).On(target, detail); }
+    // An argument of another kind, then what it reads (see Argument).
+    ScriptMovieWriter& ArgumentOf(Value kind) { return Byte(static_cast<int>(kind)); }
+
     // Any other decision: a symbol (sprites, then buttons), a name, a depth,
     // a size, a style byte or a handler index, as the operation reads it.
     ScriptMovieWriter& Byte(int value) {

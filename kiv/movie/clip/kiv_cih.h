@@ -212,6 +212,10 @@ class KivCIH final : public KivGCValue {
     bool ExecuteClipEvent(uint32_t mask, uint32_t inputWord, bool runHandlers);
     bool RegisterAvailableEvents();
     void RunConstructor();
+    // After a script set its __proto__: the events its chain now handles
+    // become its own, as after its class's constructor, and an inherited
+    // onEnterFrame keeps it processed at every frame as an own one does.
+    void TakeEventsOfChain();
     // The function to call for this clip's event or as its listener: a
     // script function that another clip defined is cloned for this clip, so
     // its unqualified timeline actions act here and it runs while this clip

@@ -313,3 +313,11 @@ void KivCIH::RunConstructor() {
         }
     }
 }
+
+void KivCIH::TakeEventsOfChain() {
+    if (!IsSpriteInstBase() || IsLeaving() || GetNativeHash() == nullptr) return;
+    if (RegisterAvailableEvents()) {
+        if (KivAnimationTarget* target = KivClipContext::Target()) JoinSet(target->GetInputSet());
+    }
+    if (HasEvent(KivClipEvent::kEnterFrame)) SetDirtyState(true, true);
+}

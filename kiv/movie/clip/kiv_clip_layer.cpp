@@ -83,6 +83,9 @@ int32_t DepthOf(KivValue* handle) {
 void SetName(KivValue* handle, const VyStringC& name) {
     if (KivCIH* clip = AnyHandle(handle)) clip->SetInstanceName(name);
 }
+void ProtoChanged(KivValue* handle) {
+    if (KivCIH* clip = KivAsCIH(handle)) clip->TakeEventsOfChain();
+}
 // Absolute paths start at the first clip of the current target's root
 // display list (its lowest level).
 KivValue* SimulationRoot() {
@@ -258,10 +261,16 @@ KivCXForm* ColourTransform(KivValue* handle) {
 void MarkColourChanged(KivValue* handle) {
     if (KivCIH* clip = KivAsCIH(handle)) clip->SetASChanged(true);
 }
-void* SpriteMovie(KivValue* handle) {
+// A movie is held through its file, which keeps the fixed-up image, its
+// bytes and the host's handles until its last reference goes.
+void* HoldSpriteMovie(KivValue* handle) {
     KivCIH* clip = KivAsCIH(handle);
-    return clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetMovie() : nullptr;
+    KivMovieImage* movie = clip != nullptr && clip->GetCharacterInst() != nullptr ? clip->GetMovie() : nullptr;
+    if (movie == nullptr || movie->GetFile() == nullptr) return nullptr;
+    movie->GetFile()->AddRef();
+    return movie;
 }
+void ReleaseMovie(void* movie) { static_cast<KivMovieImage*>(movie)->GetFile()->Release(); }
 int32_t ExportCount(void* movie) { return static_cast<KivMovieImage*>(movie)->GetExportCount(); }
 const char* ExportName(void* movie, int32_t index) { return static_cast<KivMovieImage*>(movie)->GetExportName(index); }
 void* ExportedSound(void* movie, int32_t index) {
@@ -290,6 +299,7 @@ void Install() {
     clip.instanceName = InstanceName;
     clip.depthOf = DepthOf;
     clip.setInstanceName = SetName;
+    clip.protoChanged = ProtoChanged;
     KivSetClipHooks(clip);
 
     KivMovieHooks movie = KivGetMovieHooks();
@@ -331,7 +341,8 @@ void Install() {
     media.isColourTarget = IsColourTarget;
     media.colourTransform = ColourTransform;
     media.markColourChanged = MarkColourChanged;
-    media.spriteMovie = SpriteMovie;
+    media.holdSpriteMovie = HoldSpriteMovie;
+    media.releaseMovie = ReleaseMovie;
     media.exportCount = ExportCount;
     media.exportName = ExportName;
     media.exportedSound = ExportedSound;

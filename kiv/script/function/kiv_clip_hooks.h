@@ -32,6 +32,9 @@ struct KivClipHooks {
     int32_t (*depthOf)(KivValue* handle);
     // Stores the name as the clip's instance name.
     void (*setInstanceName)(KivValue* handle, const VyStringC& name);
+    // A script set the clip's __proto__: it takes the events its new chain
+    // handles.
+    void (*protoChanged)(KivValue* handle);
 };
 
 void KivSetClipHooks(const KivClipHooks& hooks);

@@ -202,8 +202,16 @@ int32_t KivGarbageCollect() {
                 continue;
             } else {
                 value->Delete();
+                live.values[i] = nullptr;
                 ++swept;
             }
+        }
+        // A value that stays (reached from a root) but whose last count a
+        // swept value let go of is held by nothing: its release to zero,
+        // left to the sweep meanwhile, ends it at the flush below.
+        for (uint32_t i = 0; i < live.count; ++i) {
+            KivValue* value = live.at(i);
+            if (value != nullptr && value->getRefCount() == 0 && !value->IsReleaseAtEnd()) KivDelayedRelease::Defer(value);
         }
     }
     KivDelayedRelease::Flush();

@@ -229,12 +229,16 @@ KivValue* KivActionInterpreter::ConstructObject(KivValue* thisValue, KivValue* w
     }
     const char* name = className.c_str();
     KivValue* object = nullptr;
+    // A native constructor hands its object over with the caller's one
+    // reference; the others are made here without one.
+    bool counted = false;
     if (strcasecmp(name, "Array") == 0) {
         object = MakeArray(*this, count);
     } else if (strcasecmp(name, "MovieClip") == 0) {
         object = new KivMovieClip();
     } else if (KivNativeConstructorFn native = KivGetNativeConstructor()) {
         object = native(className, thisValue, count);
+        counted = object != nullptr;
     }
     if (strcasecmp(name, "String") == 0) {
         KivNativeHash* global = KivValueStatics::Global()->GetNativeHashVirtual();
@@ -247,7 +251,7 @@ KivValue* KivActionInterpreter::ConstructObject(KivValue* thisValue, KivValue* w
         stack.Pop(count);
         return nullptr;
     }
-    object->AddRef();
+    if (!counted) object->AddRef();
     KivNativeHash* constructorHash = constructor->GetNativeHashVirtual();
     KivValue* prototype = constructorHash != nullptr ? constructorHash->GetPrototype() : nullptr;
     if (prototype == nullptr && constructorHash != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_user_functions.h"
+#include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
@@ -179,6 +180,8 @@ void DoSetMember(In& in, Cx& c) {
         if ((object->isObject() || object->isCIH(false)) && nameText.Text().GetLength() == 9 &&
             strcasecmp(nameText.c_str(), "__proto__") == 0) {
             object->SetExtendsFlagVirtual(true);
+            const KivClipHooks& clips = KivGetClipHooks();
+            if (object->isCIH(false) && clips.protoChanged != nullptr) clips.protoChanged(object);
         }
     } else if (object->isExtern()) {
         if (KivSetExternVariableFn set = KivGetExternVariableHandler()) set(nameText.c_str(), NameOf(value).c_str());

@@ -186,9 +186,18 @@ void KivScriptColour::TraverseReferences(KivReferenceVisitor& visitor) {
 }
 
 KivSound::KivSound(KivValue* clip) : KivObject(KivVFT_Sound, 8) {
-    void* movie = clip != nullptr && sHooks.spriteMovie != nullptr ? sHooks.spriteMovie(clip) : nullptr;
+    void* movie = clip != nullptr && sHooks.holdSpriteMovie != nullptr ? sHooks.holdSpriteMovie(clip) : nullptr;
     KIV_ASSERT_AS(movie != nullptr, "pMovie != NULL");
     mpMovie = movie;
+}
+
+void KivSound::DestroyGCPointers() {
+    void* movie = mpMovie;
+    mpMovie = nullptr;
+    mpSound = nullptr;
+    mpName = nullptr;
+    if (movie != nullptr && sHooks.releaseMovie != nullptr) sHooks.releaseMovie(movie);
+    KivObject::DestroyGCPointers();
 }
 
 KivValue* KivSound::GetMember(const VyStringC& name) { return sSoundTable.Lookup(name); }

@@ -19,11 +19,16 @@ class KivScriptColour : public KivObject {
     KivValue* mpTarget = nullptr;  // one reference
 };
 
+// A Sound keeps the movie of the clip it was made on for its whole life,
+// also once that clip is removed, given another movie or its level emptied:
+// the attached sound and name lie in that movie, so they stay valid with it.
 class KivSound : public KivObject {
   public:
-    // `clip` must be a handle with a bound sprite instance; its movie is kept.
+    // `clip` must be a handle with a bound sprite instance; its movie is held
+    // until DestroyGCPointers.
     explicit KivSound(KivValue* clip);
     KivValue* GetMember(const VyStringC& name) override;
+    void DestroyGCPointers() override;
 
     void* GetMovie() const { return mpMovie; }
     void* GetAttachedSound() const { return mpSound; }
@@ -34,9 +39,9 @@ class KivSound : public KivObject {
     }
 
   private:
-    void* mpMovie = nullptr;
-    void* mpSound = nullptr;
-    const char* mpName = nullptr;  // the export name, owned by the movie
+    void* mpMovie = nullptr;       // one hold (KivMediaHooks::holdSpriteMovie)
+    void* mpSound = nullptr;       // the host's sound of a character of mpMovie
+    const char* mpName = nullptr;  // the export name, in mpMovie's bytes
 };
 
 struct KivTextFormatRecord {

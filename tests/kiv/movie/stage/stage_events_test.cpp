@@ -233,4 +233,97 @@ TEST_F(StageEventsTest, ALevelHolderIsNeitherDraggedMaskedNorCopied) {
     }
 }
 
+// A clip whose __proto__ a script sets to an object with handlers takes
+// them as its own events, as a registered class's instance does: its
+// inherited onEnterFrame runs at every frame also when the clip shows one
+// frame, its onPress when it is clicked and its onKeyDown at a key, which
+// a key listener whose chain leads to the same object hears too.
+TEST_F(StageEventsTest, HandlersInheritedThroughAScriptSetProtoRunAsTheClipsOwn) {
+    // base.name = function () { log tag } for each handler.
+    const auto handler = [](const std::string& name, const std::string& tag) {
+        return R"(
+        push "_global"
+        getvariable
+        push "base"
+        getmember
+        push ")" + name + R"("
+        definefunction ""
+    )" + LogLine(tag) + R"(
+        endfunction
+        setmember
+    )";
+    };
+    // _global.base = new Object() with the handlers; c.__proto__ = base;
+    // _global.k = new Object(), k.__proto__ = base, Key.addListener(k).
+    const std::string script = R"(
+        push "log", ""
+        setvariable
+        push "_global"
+        getvariable
+        push "base", 0, "Object"
+        newobject
+        setmember
+    )" + handler("onEnterFrame", "e") + handler("onPress", "p") + handler("onKeyDown", "k") + R"(
+        push "c"
+        getvariable
+        push "__proto__", "_global"
+        getvariable
+        push "base"
+        getmember
+        setmember
+        push "_global"
+        getvariable
+        push "k", 0, "Object"
+        newobject
+        setmember
+        push "_global"
+        getvariable
+        push "k"
+        getmember
+        push "__proto__", "_global"
+        getvariable
+        push "base"
+        getmember
+        setmember
+        push "_global"
+        getvariable
+        push "k"
+        getmember
+        push 1, "Key"
+        getvariable
+        push "addListener"
+        callmethod
+        pop
+        stop
+    )";
+    for (int frames : {1, 3}) {
+        SCOPED_TRACE(frames);
+        KivMovieBuilder movie(Actions(script));
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        KivMovieBuilder::Frames clipFrames(static_cast<size_t>(frames));
+        clipFrames[0].push_back(movie.PlaceControl(1, square));
+        const int32_t sprite = movie.AddSprite(clipFrames);
+        movie.SetMainFrames({{movie.PlaceControl(1, sprite, "c"), movie.ActionControl(0)}});
+        Load("proto_handlers_" + std::to_string(frames), "_level0", movie);
+        for (int i = 0; i < 3; ++i) Update();
+        EXPECT_GE(Logged("ec").size(), 3u) << Variable("log");
+        KivAddInput(65, KivInputState_Pressed, kKivDeviceKeyboard);
+        KivAddInput(65, KivInputState_Released, kKivDeviceKeyboard);
+        Update();
+        Update();
+        // The clip and the listener each hear the key once.
+        EXPECT_EQ(Logged("kc").size(), 1u) << Variable("log");
+        EXPECT_EQ(Logged("k").size(), 2u) << Variable("log");
+        KivSetMousePosition(300, 300);
+        Update();
+        Click(50, 50);
+        Update();
+        Update();
+        EXPECT_EQ(Logged("pc").size(), 1u) << Variable("log");
+        KivLoadAnimation("", "_level0");
+        Update();
+    }
+}
+
 }  // namespace

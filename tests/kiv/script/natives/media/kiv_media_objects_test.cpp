@@ -23,6 +23,7 @@ struct Export {
 };
 std::vector<Export> sExports;
 int sMovie = 0;
+int sMovieHolds = 0;  // holds the stand-in movie has given out and not had back
 std::string sStarted;
 
 KivMediaHooks Hooks() {
@@ -30,7 +31,14 @@ KivMediaHooks Hooks() {
     hooks.isColourTarget = [](KivValue*) { return sClip.colourTarget; };
     hooks.colourTransform = [](KivValue*) { return &sClip.transform; };
     hooks.markColourChanged = [](KivValue*) { ++sClip.changes; };
-    hooks.spriteMovie = [](KivValue*) -> void* { return &sMovie; };
+    hooks.holdSpriteMovie = [](KivValue*) -> void* {
+        ++sMovieHolds;
+        return &sMovie;
+    };
+    hooks.releaseMovie = [](void* movie) {
+        EXPECT_EQ(movie, &sMovie);
+        --sMovieHolds;
+    };
     hooks.exportCount = [](void*) { return static_cast<int32_t>(sExports.size()); };
     hooks.exportName = [](void*, int32_t i) { return sExports[static_cast<size_t>(i)].name; };
     hooks.exportedSound = [](void*, int32_t i) { return sExports[static_cast<size_t>(i)].sound; };
@@ -51,6 +59,7 @@ class MediaTest : public NativesTest {
         sClip.transform.mAdd.SetValue(0x10000000u);
         sExports.clear();
         sStarted.clear();
+        sMovieHolds = 0;
         KivSetMediaHooks(Hooks());
         gKivFuncs.pfnStartSound = [](void* data, const char* name) {
             sStarted = std::string(static_cast<const char*>(data)) + "/" + name;
@@ -58,9 +67,10 @@ class MediaTest : public NativesTest {
         clip = Hold(new FakeClip("clip"));
     }
     void TearDown() override {
-        KivSetMediaHooks({});
         KivMediaNatives::ReleaseStatics();
         NativesTest::TearDown();
+        EXPECT_EQ(sMovieHolds, 0) << "every Sound gave its movie back";
+        KivSetMediaHooks({});
     }
     KivValue* Own(KivValue* object, const char* name) {
         return object->GetNativeHashVirtual()->Lookup(VyStringC(name));
@@ -120,6 +130,7 @@ TEST_F(MediaTest, SoundsAttachTheFirstExportOfThatNameWhenItIsASound) {
     char bang[] = "bang";
     sExports = {{"Music", nullptr}, {"BOOM", boom}, {"boom", bang}};
     KivSound* sound = Hold(new KivSound(clip));
+    EXPECT_EQ(sMovieHolds, 1);
     Call(sound, "start");
     EXPECT_EQ(sStarted, "");
     Call(sound, "attachSound", {S("boom")});
