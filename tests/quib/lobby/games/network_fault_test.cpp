@@ -243,9 +243,9 @@ const LostRequest kLostRequests[] = {
     {"EndSearch", Before::kNothing, &EndSearch, 1},
 };
 
-class RequestConnectionLostTest
-    : public LobbyConnectionLostTest,
-      public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {
+// What the game requests' tests need before they send: Alice's own game, or
+// the summary of a game another player hosts.
+class GameRequestFaultTest : public LobbyConnectionLostTest {
   protected:
     RefPtr<GameSession> AliceHosts() {
         LobbyCreateGameParams params = TwoPlayerGame("Home");
@@ -261,6 +261,10 @@ class RequestConnectionLostTest
         return log.summary;
     }
 };
+
+class RequestConnectionLostTest
+    : public GameRequestFaultTest,
+      public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {};
 
 TEST_P(RequestConnectionLostTest, FailsOnceWithItsCodeAndNeverLate) {
     const auto& [request, fault] = GetParam();
@@ -300,6 +304,51 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == NetworkFault::kClose ? "Closed" : "Cut");
     });
+
+// The server breaks or lies at the answer to the match's start ('gsta'):
+// the start ends once, a success only where the answer says so (it needs no
+// text), within the (shortened) transaction time-out; a broken link also
+// ends the session.
+class StartFaultTest : public GameRequestFaultTest, public ::testing::WithParamInterface<FrameFault::Kind> {
+  protected:
+    void InstallMoreModules() override {
+        GameRequestFaultTest::InstallMoreModules();
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 1500;
+    }
+};
+
+TEST_P(StartFaultTest, EndsOnceAndOnlyASuccessSaysSo) {
+    const FrameFault::Kind kind = GetParam();
+    RefPtr<GameSession> session = AliceHosts();
+    ASSERT_NE(session, nullptr);
+    for (int i = 0; i < 10; ++i) Frame();
+    proxy->PlantFrameFault("gsta", kind, "GID=-1 NAME=Home");
+    RequestLog log;
+    RefPtr<Operation> operation = session->StartGame(&log);
+    ASSERT_NE(operation, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return log.failures + log.successes > 0; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 1500 + 2000));
+    EXPECT_TRUE(proxy->FrameFaultMet());
+    for (int i = 0; i < 10; ++i) Frame();
+    const bool answered = kind == FrameFault::kEmptySuccess || kind == FrameFault::kBody;
+    EXPECT_EQ(log.successes, answered ? 1 : 0);
+    EXPECT_EQ(log.failures, answered ? 0 : 1);
+    if (!answered && kind != FrameFault::kErrorCode) {
+        EXPECT_EQ(log.lastCode, 5);
+    }
+    if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
+        EXPECT_TRUE(LeftTheFrontEnd());
+    }
+    operation->Cancel();
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes + log.failures, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StartFaultTest,
+                         ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
+                                           FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess,
+                                           FrameFault::kBody));
 
 }  // namespace
 }  // namespace QuibTest
