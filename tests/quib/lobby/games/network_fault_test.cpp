@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pellnet/testing/fault_proxy.h"
+#include "quib/lobby/unsent_reports.h"
 #include "tests/quib/lobby/games/games_fixture.h"
 
 namespace QuibTest {
@@ -349,6 +350,74 @@ INSTANTIATE_TEST_SUITE_P(Faults, StartFaultTest,
                          ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
                                            FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess,
                                            FrameFault::kBody));
+
+// The server breaks or lies while a match report kept for Alice goes out: at
+// the one-user game that lets it in ('gcre') or at the report's answer
+// ('rank'). The report is never lost nor sent twice: kept again for Alice
+// unless it reached the server.
+class ReportFaultTest : public LobbyConnectionLostTest,
+                        public ::testing::WithParamInterface<std::tuple<const char*, FrameFault::Kind>> {
+  protected:
+    void InstallMoreModules() override {
+        LobbyConnectionLostTest::InstallMoreModules();
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 1500;
+    }
+    void TearDown() override {
+        UnsentMatchReports::Get().Clear();
+        LobbyConnectionLostTest::TearDown();
+    }
+    // How many match reports the server took.
+    int32_t ServerReportCount() {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(server.AddAccount("carol", "pw", "Carol"));
+        EXPECT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
+        std::string body;
+        EXPECT_EQ(carol.Request("rpts", "", &body), 0);
+        return TagFieldGetNumber(TagFieldFind(body.c_str(), "COUNT"), -1);
+    }
+};
+
+TEST_P(ReportFaultTest, KeepsTheReportUnlessTheServerTookIt) {
+    const auto& [command, kind] = GetParam();
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    store.Clear();
+    proxy->PlantFrameFault(command, kind);
+    ASSERT_TRUE(store.Keep("Alice", "SCORE0=1 SCORE1=0"));
+    ASSERT_TRUE(PumpUntil([&] { return !store.HasReportFor("Alice"); }));
+    ASSERT_TRUE(PumpUntil([&] { return proxy->FrameFaultMet(); }));
+    // Only the answers are broken: a report that reached the server ('rank'
+    // answered anyhow, or a creation answered with an empty success, whose
+    // game still came) is not kept to go out twice.
+    const bool taken = std::string(command) == "rank" || kind == FrameFault::kEmptySuccess;
+    if (taken) {
+        PumpUntil([] { return false; }, 100);
+        EXPECT_FALSE(store.HasReportFor("Alice"));
+        EXPECT_EQ(ServerReportCount(), 1);
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return store.HasReportFor("Alice"); }));
+        EXPECT_EQ(store.GetCount(), 1u);
+        char text[UnsentMatchReports::kTextSize] = {};
+        ASSERT_TRUE(store.Take("Alice", text, sizeof text));
+        EXPECT_NE(std::string(text).find("SCORE0=1"), std::string::npos) << text;
+        EXPECT_EQ(ServerReportCount(), 0);
+    }
+    if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
+        EXPECT_TRUE(LeftTheFrontEnd());
+    }
+    for (int i = 0; i < 10; ++i) Frame();
+}
+
+std::string ReportFaultName(const ::testing::TestParamInfo<std::tuple<const char*, FrameFault::Kind>>& info) {
+    static const char* const kNames[] = {"Reset", "Close", "Stall", "Overlong", "ErrorCode", "EmptySuccess"};
+    return std::string(std::get<0>(info.param)) + kNames[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReportFaultTest,
+    ::testing::Combine(::testing::Values("gcre", "rank"),
+                       ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
+                                         FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess)),
+    ReportFaultName);
 
 }  // namespace
 }  // namespace QuibTest
