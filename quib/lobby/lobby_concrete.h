@@ -15,6 +15,7 @@
 #include "quib/core/container/list.h"
 #include "quib/core/container/memory_pool.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 #include "quib/core/state/quib_state.h"
@@ -44,7 +45,12 @@ struct LobbyRoomListFilter {
     char strCountry[3] = {};
 };
 
-class LobbyConcrete final : public Lobby, public LobbyMessageObserver, public QuibStateChangeObserver {
+// A target: what its operations hold of it clears when it goes, and they
+// end failed.
+class LobbyConcrete final : public Lobby,
+                            public LobbyMessageObserver,
+                            public QuibStateChangeObserver,
+                            public OperationTarget {
   public:
     static constexpr uint32_t kSortRuleCapacity = 16;
     static constexpr uint32_t kParameterDictionarySize = 256;

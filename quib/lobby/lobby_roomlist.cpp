@@ -32,7 +32,7 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
   public:
     enum State : int32_t { IN_PROGRESS = 0, DONE = 1, FAILED = 2 };
 
-    explicit LobbyCategoryDownloadOperation(LobbyConcrete* lobby) : m_pLobby(lobby) {
+    explicit LobbyCategoryDownloadOperation(LobbyConcrete* lobby) : m_pLobby(this, lobby) {
         QUIB_CHECK_AS(!s_bOperationInProgress, "s_bOperationInProgress == false",
                       "Operation already in progress or this flag was not cleared");
         QUIB_CHECK_AS(lobby != nullptr, "pCallback != NULL", "Lobby category download callback is NULL.");
@@ -74,12 +74,12 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
     }
 
   private:
-    // The lobby that started this download while it still lives; an
-    // operation outlived by its lobby (cancelled when the SDK goes) tells
-    // nobody.
+    // The lobby that started this download while it still lives and is the
+    // SDK's; an operation outlived by its lobby tells nobody (a lobby made
+    // later at the same address is not its lobby: the link cleared).
     LobbyConcrete* Owner() const {
-        LobbyConcrete* lobby = GetLobby();
-        return lobby != nullptr && lobby == m_pLobby ? lobby : nullptr;
+        LobbyConcrete* lobby = m_pLobby;
+        return lobby != nullptr && lobby == GetLobby() ? lobby : nullptr;
     }
 
     static void OnDownload(LobbyRoomlistRefT*, int32_t status, void* context) {
@@ -93,7 +93,7 @@ class LobbyCategoryDownloadOperation final : public NetworkOperationStrategy {
         if (LobbyConcrete* lobby = self->Owner()) lobby->CategoryDownloadResult(status == 0);
     }
 
-    LobbyConcrete* m_pLobby;
+    OperationTargetLink<LobbyConcrete> m_pLobby;
     State m_eState = IN_PROGRESS;
 };
 

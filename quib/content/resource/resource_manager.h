@@ -47,7 +47,9 @@ class ResourceProtocol : public Base {
     virtual bool UsesNetwork() = 0;
 };
 
-class ResourceManager : public Module {
+// A target: a list load holds it by a link, and one the manager outlives
+// ends failed without starting another load.
+class ResourceManager : public Module, public OperationTarget {
   public:
     ~ResourceManager() override = default;
     virtual void RegisterProtocol(ResourceProtocol* protocol) = 0;

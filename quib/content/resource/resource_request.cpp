@@ -143,7 +143,7 @@ void ResourceRequest::OperationCancel(Operation*) {
 ResourceListLoad::ResourceListLoad(ResourceManager* manager, uint32_t count, const char** urls, uint32_t timeoutMs,
                                    ResourceObserver* observer, void* userData, void* buffer, uint32_t size,
                                    MemoryStrategy* memory)
-    : m_pManager(manager), m_pObserver(this, observer), m_pUserData(userData), m_uTimeoutMs(timeoutMs),
+    : m_pManager(this, manager), m_pObserver(this, observer), m_pUserData(userData), m_uTimeoutMs(timeoutMs),
       m_pBuffer(buffer != nullptr && size != 0 ? buffer : nullptr), m_uSize(buffer != nullptr ? size : 0),
       m_pMemoryStrategy(memory) {
     if (!QUIB_CHECK(count <= kMaxUrls, "A resource list holds at most %u URLs.", kMaxUrls)) count = kMaxUrls;

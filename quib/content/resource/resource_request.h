@@ -97,7 +97,7 @@ class ResourceListLoad final : public OperationStrategy, public ResourceObserver
     bool StartNext();
     void CancelRunning();
 
-    ResourceManager* m_pManager;
+    OperationTargetLink<ResourceManager> m_pManager;
     RefPtr<StringConcrete> m_apUrls[kMaxUrls];
     uint32_t m_uCount = 0;
     OperationTargetLink<ResourceObserver> m_pObserver{this, nullptr};

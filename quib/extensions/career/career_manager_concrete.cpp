@@ -37,7 +37,7 @@ class CareerLobbySetupParticipant final : public LobbySetupParticipant {
 class CareerViewsOperation final : public NetworkOperationStrategy {
   public:
     CareerViewsOperation(LobbyStatbookRefT* statbook, CareerManagerConcrete* manager)
-        : m_pStatbook(statbook), m_pManager(manager), m_iFetchResult(LobbyStatbookFetchViewInfo(statbook)) {}
+        : m_pStatbook(statbook), m_pManager(this, manager), m_iFetchResult(LobbyStatbookFetchViewInfo(statbook)) {}
 
     bool OperationProcess(Operation*) override {
         if (!m_bRunning || m_pManager == nullptr) return false;
@@ -51,7 +51,6 @@ class CareerViewsOperation final : public NetworkOperationStrategy {
     }
     void OperationTimeout(Operation*) override { Finish(false); }
     void OperationCancel(Operation*) override {}
-    void Detach() { m_pManager = nullptr; }
 
   private:
     bool Finish(bool success) {
@@ -67,8 +66,8 @@ class CareerViewsOperation final : public NetworkOperationStrategy {
         return false;
     }
 
-    LobbyStatbookRefT* m_pStatbook;
-    CareerManagerConcrete* m_pManager;
+    LobbyStatbookRefT* m_pStatbook;  // the manager's: untouched once the link clears
+    OperationTargetLink<CareerManagerConcrete> m_pManager;
     int32_t m_iFetchResult;
     bool m_bRunning = true;
 };

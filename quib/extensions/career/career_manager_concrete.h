@@ -13,6 +13,7 @@
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/container/list.h"
 #include "quib/core/operation/operation.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/lobby_setting_storage.h"
 
 namespace Quib {
@@ -36,7 +37,9 @@ class CareerView : public Base {
     const LobbyStatbookViewInfoT* m_pInfo;
 };
 
-class CareerManagerConcrete : public Base {
+// A target: its views download holds it by a link and ends failed, telling
+// nobody, when it goes.
+class CareerManagerConcrete : public Base, public OperationTarget {
   public:
     static constexpr uint32_t kMaxViews = 10;
     static constexpr uint32_t kActionCount = 7;

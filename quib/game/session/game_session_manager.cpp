@@ -25,10 +25,13 @@ constexpr uint32_t kGame = MakeFourCharId('+', 'g', 'a', 'm');
 constexpr uint32_t kKick = MakeFourCharId('k', 'i', 'c', 'k');
 constexpr uint32_t kMessageTypes[3] = {kAddGame, kGame, kKick};
 constexpr uint32_t kDefaultMaximumGames = 110;
+// What any configuration may make the list hold: the server fills it.
+constexpr uint32_t kMaximumGamesCeiling = 10000;
 
 uint32_t MaximumGames() {
     CoreGameParameters* parameters = GetCoreGameParameters();
-    return parameters != nullptr ? parameters->m_Server.m_uGameParametersMaximumGames : kDefaultMaximumGames;
+    const uint32_t games = parameters != nullptr ? parameters->m_Server.m_uGameParametersMaximumGames : kDefaultMaximumGames;
+    return games < kMaximumGamesCeiling ? games : kMaximumGamesCeiling;
 }
 
 GameManagerRefT* GameManagerHandle() {
@@ -52,7 +55,7 @@ int32_t GetCurrentGameSessionId() {
 }
 
 GameSessionManagerConcrete::GameSessionManagerConcrete(MemoryStrategy* memory)
-    : GameSessionManager(memory), m_pMemory(memory) {
+    : GameSessionManager(memory), m_pMemory(memory), m_Index(memory) {
     m_uMaximumGames = MaximumGames();
     m_pGames = AutoRelease(new (__FILE__, __LINE__, 0, memory) List<GameSessionSummaryConcrete>(m_uMaximumGames, memory));
     Facade* facade = Facade::GetInstance();
@@ -79,11 +82,7 @@ GameSessionManagerConcrete::~GameSessionManagerConcrete() {
     }
 }
 
-GameSessionSummaryConcrete* GameSessionManagerConcrete::FindGameSession(int32_t id) {
-    for (uint32_t i = 0; i < GetGameCount(); ++i)
-        if (m_pGames->GetElementAt(i)->GetId() == id) return m_pGames->GetElementAt(i);
-    return nullptr;
-}
+GameSessionSummaryConcrete* GameSessionManagerConcrete::FindGameSession(int32_t id) { return m_Index.Find(id); }
 
 bool GameSessionManagerConcrete::IsCurrentGameSession(GameSessionSummary* summary) {
     return m_pCurrent != nullptr && summary != nullptr && m_pCurrent->GetId() == summary->GetId();
@@ -103,9 +102,19 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* t
             LobbyApiExtractPlayRecord(&record, source);
             if (summary->UpdateFromRecord(record, true)) summary->MarkChanged();
         }
+        // The record may name the game otherwise ('GID' without 'IDENT').
+        if (summary->GetId() != id) {
+            m_Index.Remove(id, summary);
+            m_Index.Set(summary->GetId(), summary);
+        }
     } else {
         if (m_pGames == nullptr || m_pGames->GetNumberOfElements() >= m_uMaximumGames) {
-            QUIB_FAIL("false", "You cannot insert into a list that is full.");
+            // The server may name any number of games: past the bound they
+            // are left out, and said so once until the list has room again.
+            if (!m_bFullReported)
+                QUIB_WARN("false", "The lobby names more than %u games; the ones past them are left out.",
+                          m_uMaximumGames);
+            m_bFullReported = true;
             return nullptr;
         }
         summary = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) GameSessionSummaryConcrete(source));
@@ -114,6 +123,10 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* t
         // (its storage was never allocated) would be gone when we return.
         const uint32_t count = m_pGames->GetNumberOfElements();
         if (m_pGames->AddElement(summary) == count) return nullptr;
+        if (!m_Index.Set(summary->GetId(), summary)) {
+            m_pGames->RemoveElementAt(count);
+            return nullptr;
+        }
         GameSessionSummary* added = summary;
         Observable::TraceEvent("GameSessionObserver", "GameSessionAdded");
         m_Observers.Notify([&](GameSessionObserver* o) { o->GameSessionAdded(added); });
@@ -234,7 +247,9 @@ void GameSessionManagerConcrete::ProcessComplete() {
     for (uint32_t i = GetGameCount(); i-- > 0;) {
         GameSessionSummaryConcrete* summary = m_pGames->GetElementAt(i);
         if (summary->GetReferenceCount() == 1) {
+            m_Index.Remove(summary->GetId(), summary);
             m_pGames->RemoveElementAt(i);
+            m_bFullReported = false;
         } else if (summary->IsChanged()) {
             summary->ClearChanged();
             GameSessionSummary* changed = summary;

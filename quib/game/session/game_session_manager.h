@@ -17,6 +17,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session.h"
+#include "quib/game/session/game_session_index.h"
 #include "quib/users/user_game_sessions.h"
 
 namespace Quib {
@@ -94,6 +95,8 @@ class GameSessionManagerConcrete : public GameSessionManager,
     MemoryStrategy* m_pMemory;
     uint32_t m_uMaximumGames = 0;
     RefPtr<List<GameSessionSummaryConcrete>> m_pGames;
+    GameSessionIndex m_Index;  // m_pGames by identifier
+    bool m_bFullReported = false;  // the games past the bound were reported
     RefPtr<GameSessionConcrete> m_pCurrent;
     bool m_bStartPending = false;
     bool m_bRegistered[3] = {};

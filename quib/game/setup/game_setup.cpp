@@ -51,10 +51,10 @@ uint32_t MaximumPlayers() {
 }  // namespace
 
 // A lobby chat message of the setup: its result goes to the setup's chat
-// send handling, unless the setup cancelled it first.
+// send handling, unless the setup cancelled it first or went.
 class GameSetupConcrete::ChatSendRequest final : public TolmoOperationAbstract {
   public:
-    explicit ChatSendRequest(GameSetupConcrete* owner) : m_pOwner(owner) {}
+    explicit ChatSendRequest(GameSetupConcrete* owner) : m_pOwner(this, owner) {}
     void Start(const char* text) { Send(kMesg, text, nullptr); }
     void OnError(int32_t) override { Finish(false); }
     bool OnReply(const LobbyMsgT* reply) override {
@@ -69,7 +69,7 @@ class GameSetupConcrete::ChatSendRequest final : public TolmoOperationAbstract {
         m_pOwner = nullptr;
         if (owner != nullptr) owner->ChatSendFinished(success);
     }
-    GameSetupConcrete* m_pOwner;
+    OperationTargetLink<GameSetupConcrete> m_pOwner;
 };
 
 // The one button of a leave-game alert: either the acknowledgement or, for

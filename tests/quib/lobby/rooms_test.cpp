@@ -3,6 +3,7 @@
 // telemetry each outcome gives.
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/dictionary/dictionary_collection.h"
+#include "quib/core/operation/operation_concrete.h"
 #include "tests/quib/lobby/lobby_fixture.h"
 
 namespace QuibTest {
@@ -319,6 +320,20 @@ TEST_F(RoomsTest, TheCategoryDownloadRunsOnceAtATime) {
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(cancelled.results.size(), 1u);
     EXPECT_TRUE(lobby->AreRoomsDownloaded());
+}
+
+TEST_F(RoomsTest, ALobbyThatGoesWhileItsCategoryDownloadRunsFailsTheStepOnceAndEndsIt) {
+    StepRecorder step;
+    RefPtr<Operation> running = lobby->GetSetupParticipant()->Start(&step);
+    ASSERT_NE(running, nullptr);
+    lobby = nullptr;
+    facade->SetQuibState(Quib::QUIB_STATE_DISCONNECTED);
+    ASSERT_EQ(Quib::GetLobby(), nullptr);
+    auto* ended = static_cast<Quib::OperationConcrete*>(running.Get());
+    ASSERT_TRUE(PumpUntil([&] { return ended->IsCancelled(); }));
+    // The late answer, if any, reaches nobody: the going lobby told the step.
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(step.results, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quib/content/resource/resource_manager_concrete.h"
+#include "quib/core/operation/operation_concrete.h"
 #include "quib/core/dictionary/dictionary_collection.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "tests/quib/content/support/content_fixture.h"
@@ -235,6 +236,23 @@ TEST_F(ResourceTest, DestroyingTheManagerCancelsItsRunningLoads) {
     EXPECT_EQ(web.events[0].code, ResourceObserver::kCancelled);
     PumpFor(30);
     EXPECT_EQ(service.events.size(), 1u);
+}
+
+TEST_F(ResourceTest, AListLoadOutlivedByItsManagerEndsFailedWithoutStartingALoad) {
+    http.Serve("/late.bin", "late file");
+    ResourceRecorder r;
+    const std::string late = http.Url("/late.bin");
+    const char* urls[] = {late.c_str()};
+    // Queued: its first load starts at the next pass, when the manager is gone.
+    RefPtr<Operation> list = manager->LoadResourceList(1, urls, 0, &r, nullptr, &downloads);
+    ASSERT_NE(list, nullptr);
+    manager->StopProtocols();
+    manager = nullptr;
+    auto* ended = static_cast<OperationConcrete*>(list.Get());
+    ASSERT_TRUE(PumpUntil([&] { return ended->IsCancelled(); }));
+    PumpFor(5);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(http.Requests(), 0);
 }
 
 }  // namespace

@@ -194,5 +194,55 @@ TEST_F(GameSessionFlowTest, TheLobbysDeletionIsAnnouncedAndASummaryNobodyHoldsGo
     EXPECT_EQ(manager->GetGameCount(), 0u);
 }
 
+TEST_F(GameSessionFlowTest, AFloodOfGamesIsBoundedReportedOnceAndFoundByIdentifier) {
+    const uint32_t bound = 110;  // the default maximum
+    ASSERT_EQ(manager->GetGameCount(), 0u);
+    RefPtr<GameSessionSummaryConcrete> kept;
+    struct Keeper final : GameSessionObserver {
+        void GameSessionAdded(GameSessionSummary* s) override {
+            if (kept == nullptr) kept = static_cast<GameSessionSummaryConcrete*>(s);
+        }
+        void GameSessionChanged(GameSessionSummary*) override {}
+        void GameSessionDeleted(GameSessionSummary*) override {}
+        void GameSessionJoined(GameSession*) override {}
+        void GameSessionLeft(GameSession*, int32_t) override {}
+        void GameSessionStarted(GameSession*) override {}
+        RefPtr<GameSessionSummaryConcrete> kept;
+    } keeper;
+    manager->AddObserver(&keeper);
+    const auto kGame = uint32_t(MakeFourCharId('+', 'g', 'a', 'm'));
+    auto push = [&](uint32_t type, int32_t first, int32_t count, const char* extra) {
+        for (int32_t id = first; id < first + count; ++id) {
+            const std::string text = "IDENT=" + std::to_string(id) + extra;
+            manager->LobbyMessageReceived(type, text.c_str());
+        }
+    };
+    const char* kWords = "The lobby names more than 110 games; the ones past them are left out.";
+    push(kGame, 1, 50000, " NAME=Flood COUNT=-3 MAXSIZE=2 HOST=Bob");
+    EXPECT_EQ(manager->GetGameCount(), bound);
+    EXPECT_EQ(game.debug.Count(kWords), 1);
+    // Known games are found again and updated in place, whatever follows.
+    push(kGame, 1, 110, " NAME=Flood COUNT=1 MAXSIZE=2 HOST=Bob");
+    EXPECT_EQ(manager->GetGameCount(), bound);
+    ASSERT_NE(keeper.kept, nullptr);
+    EXPECT_EQ(manager->FindGameSession(keeper.kept->GetId()), keeper.kept.Get());
+    EXPECT_EQ(manager->FindGameSession(110 + 1), nullptr);
+    // A deletion names the game by its identifier alone.
+    push(uint32_t(MakeFourCharId('+', 'a', 'g', 'm')), keeper.kept->GetId(), 1, "");
+    EXPECT_TRUE(sessions.Saw("deleted " + std::to_string(keeper.kept->GetId())));
+    manager->RemoveObserver(&keeper);
+    // What nobody holds leaves at the end of the frame; the list has room and
+    // a second flood is reported again, once.
+    Frame();
+    EXPECT_EQ(manager->GetGameCount(), 1u);
+    EXPECT_EQ(manager->FindGameSession(2), nullptr);
+    push(kGame, 100000, 20000, " NAME=Again MAXSIZE=2");
+    EXPECT_EQ(manager->GetGameCount(), bound);
+    EXPECT_EQ(game.debug.Count(kWords), 2);
+    keeper.kept = nullptr;
+    Frame();
+    EXPECT_EQ(manager->GetGameCount(), 0u);
+}
+
 }  // namespace
 }  // namespace QuibTest

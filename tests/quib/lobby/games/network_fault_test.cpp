@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pellnet/testing/fault_proxy.h"
+#include "quib/lobby/unsent_reports.h"
 #include "tests/quib/lobby/games/games_fixture.h"
 
 namespace QuibTest {
@@ -243,9 +244,9 @@ const LostRequest kLostRequests[] = {
     {"EndSearch", Before::kNothing, &EndSearch, 1},
 };
 
-class RequestConnectionLostTest
-    : public LobbyConnectionLostTest,
-      public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {
+// What the game requests' tests need before they send: Alice's own game, or
+// the summary of a game another player hosts.
+class GameRequestFaultTest : public LobbyConnectionLostTest {
   protected:
     RefPtr<GameSession> AliceHosts() {
         LobbyCreateGameParams params = TwoPlayerGame("Home");
@@ -261,6 +262,10 @@ class RequestConnectionLostTest
         return log.summary;
     }
 };
+
+class RequestConnectionLostTest
+    : public GameRequestFaultTest,
+      public ::testing::WithParamInterface<std::tuple<LostRequest, NetworkFault::Kind>> {};
 
 TEST_P(RequestConnectionLostTest, FailsOnceWithItsCodeAndNeverLate) {
     const auto& [request, fault] = GetParam();
@@ -300,6 +305,119 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == NetworkFault::kClose ? "Closed" : "Cut");
     });
+
+// The server breaks or lies at the answer to the match's start ('gsta'):
+// the start ends once, a success only where the answer says so (it needs no
+// text), within the (shortened) transaction time-out; a broken link also
+// ends the session.
+class StartFaultTest : public GameRequestFaultTest, public ::testing::WithParamInterface<FrameFault::Kind> {
+  protected:
+    void InstallMoreModules() override {
+        GameRequestFaultTest::InstallMoreModules();
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 1500;
+    }
+};
+
+TEST_P(StartFaultTest, EndsOnceAndOnlyASuccessSaysSo) {
+    const FrameFault::Kind kind = GetParam();
+    RefPtr<GameSession> session = AliceHosts();
+    ASSERT_NE(session, nullptr);
+    for (int i = 0; i < 10; ++i) Frame();
+    proxy->PlantFrameFault("gsta", kind, "GID=-1 NAME=Home");
+    RequestLog log;
+    RefPtr<Operation> operation = session->StartGame(&log);
+    ASSERT_NE(operation, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return log.failures + log.successes > 0; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 1500 + 2000));
+    EXPECT_TRUE(proxy->FrameFaultMet());
+    for (int i = 0; i < 10; ++i) Frame();
+    const bool answered = kind == FrameFault::kEmptySuccess || kind == FrameFault::kBody;
+    EXPECT_EQ(log.successes, answered ? 1 : 0);
+    EXPECT_EQ(log.failures, answered ? 0 : 1);
+    if (!answered && kind != FrameFault::kErrorCode) {
+        EXPECT_EQ(log.lastCode, 5);
+    }
+    if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
+        EXPECT_TRUE(LeftTheFrontEnd());
+    }
+    operation->Cancel();
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(log.successes + log.failures, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StartFaultTest,
+                         ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
+                                           FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess,
+                                           FrameFault::kBody));
+
+// The server breaks or lies while a match report kept for Alice goes out: at
+// the one-user game that lets it in ('gcre') or at the report's answer
+// ('rank'). The report is never lost nor sent twice: kept again for Alice
+// unless it reached the server.
+class ReportFaultTest : public LobbyConnectionLostTest,
+                        public ::testing::WithParamInterface<std::tuple<const char*, FrameFault::Kind>> {
+  protected:
+    void InstallMoreModules() override {
+        LobbyConnectionLostTest::InstallMoreModules();
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 1500;
+    }
+    void TearDown() override {
+        UnsentMatchReports::Get().Clear();
+        LobbyConnectionLostTest::TearDown();
+    }
+    // How many match reports the server took.
+    int32_t ServerReportCount() {
+        pellnet::testing::TestClient carol;
+        EXPECT_TRUE(server.AddAccount("carol", "pw", "Carol"));
+        EXPECT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
+        std::string body;
+        EXPECT_EQ(carol.Request("rpts", "", &body), 0);
+        return TagFieldGetNumber(TagFieldFind(body.c_str(), "COUNT"), -1);
+    }
+};
+
+TEST_P(ReportFaultTest, KeepsTheReportUnlessTheServerTookIt) {
+    const auto& [command, kind] = GetParam();
+    UnsentMatchReports& store = UnsentMatchReports::Get();
+    store.Clear();
+    proxy->PlantFrameFault(command, kind);
+    ASSERT_TRUE(store.Keep("Alice", "SCORE0=1 SCORE1=0"));
+    ASSERT_TRUE(PumpUntil([&] { return !store.HasReportFor("Alice"); }));
+    ASSERT_TRUE(PumpUntil([&] { return proxy->FrameFaultMet(); }));
+    // Only the answers are broken: a report that reached the server ('rank'
+    // answered anyhow, or a creation answered with an empty success, whose
+    // game still came) is not kept to go out twice.
+    const bool taken = std::string(command) == "rank" || kind == FrameFault::kEmptySuccess;
+    if (taken) {
+        PumpUntil([] { return false; }, 100);
+        EXPECT_FALSE(store.HasReportFor("Alice"));
+        EXPECT_EQ(ServerReportCount(), 1);
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return store.HasReportFor("Alice"); }));
+        EXPECT_EQ(store.GetCount(), 1u);
+        char text[UnsentMatchReports::kTextSize] = {};
+        ASSERT_TRUE(store.Take("Alice", text, sizeof text));
+        EXPECT_NE(std::string(text).find("SCORE0=1"), std::string::npos) << text;
+        EXPECT_EQ(ServerReportCount(), 0);
+    }
+    if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
+        EXPECT_TRUE(LeftTheFrontEnd());
+    }
+    for (int i = 0; i < 10; ++i) Frame();
+}
+
+std::string ReportFaultName(const ::testing::TestParamInfo<std::tuple<const char*, FrameFault::Kind>>& info) {
+    static const char* const kNames[] = {"Reset", "Close", "Stall", "Overlong", "ErrorCode", "EmptySuccess"};
+    return std::string(std::get<0>(info.param)) + kNames[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReportFaultTest,
+    ::testing::Combine(::testing::Values("gcre", "rank"),
+                       ::testing::Values(FrameFault::kReset, FrameFault::kClose, FrameFault::kStall,
+                                         FrameFault::kOverlong, FrameFault::kErrorCode, FrameFault::kEmptySuccess)),
+    ReportFaultName);
 
 }  // namespace
 }  // namespace QuibTest
