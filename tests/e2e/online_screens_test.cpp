@@ -141,6 +141,10 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     EXPECT_NE(alice->Output().find("NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0"),
               std::string::npos)
         << Steps(*alice);
+    // The screens let go of every SDK object of the front end before the
+    // match took its heap, on the joining side as on the hosting one.
+    for (const Child* host : {alice.get(), bob.get()})
+        EXPECT_EQ(host->Output().find("heap is expected to be empty"), std::string::npos) << Steps(*host);
     ExpectScreen(Picture("alice"), "online_screens_board");
     ExpectScreen(Picture("bob"), "online_screens_board");
     // No step called the binding layer: the screens did.

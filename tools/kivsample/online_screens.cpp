@@ -509,10 +509,14 @@ Code SetUp() {
                                       Drop(A("QUIB_LobbyRoomAdaptor", "TerminateAdaptor")) +
                                       Drop(A("QUIB_LobbyListAdaptor", "TerminateAdaptor")) +
                                       Drop(A("QUIB_LeaderboardAdaptor", "TerminateAdaptor")) +
-                                      Drop(A("GameAdaptor", "StartNetworkGame")))) +
-                            // Once the start came the set-up has let go of the game's
-                            // players: it reads nothing more of them.
-                            If(Less(Num(0), R("starting")), ReturnNothing()) +
+                                      Drop(A("GameAdaptor", "StartNetworkGame")) +
+                                      // The match takes the front end's heap a few
+                                      // frames later: until the match screen opens,
+                                      // no tick or event reads the players again.
+                                      SetRoot("handle", Undef()) + SetRoot("tick", Undef())) +
+                               // Once the start came the set-up has let go of the game's
+                               // players: it reads nothing more of them.
+                               ReturnNothing()) +
                             SetRoot("frames", Add(R("frames"), Num(1))) +
                             If(Less(Num(15), R("frames")), SetRoot("frames", Num(0)) + Drop(CallRoot("setUpRefresh")))) +
            // Both players (the host and who is ready marked), the lobby's
