@@ -15,10 +15,13 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tools=$(cd "$1" && pwd)
 bin=$(cd "${2:-$1}" && pwd)
-staging=$(mktemp -d "$bin/.sample-data.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
+# The traps go first: a signal the moment the staging folder is made still
+# takes it away.
+staging=""
+trap 'if [[ -n "$staging" ]]; then rm -rf "$staging"; fi' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+staging=$(mktemp -d "$bin/.sample-data.XXXXXX")
 mkdir -p "$staging/main" "$staging/lib" "$staging/trax" "$staging/out/loc" "$staging/out/audio/trax"
 out=$staging/out
 "$tools/kivsample" "$staging/main" "$staging/lib"
