@@ -119,7 +119,9 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
 TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
-    options.idleTimeoutMs = 1500;
+    // Well beyond the active phase below, which on a loaded machine takes
+    // far longer than its 900 ms of pauses.
+    options.idleTimeoutMs = 4000;
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
@@ -152,7 +154,7 @@ TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
         EXPECT_EQ(closed, !c.staysWhileActive) << c.what;
         // Once quiet, every one of them goes: the dialogue and the ticker
         // when silent too long.
-        for (int waited = 0; !closed && waited < 4000; waited += 100) {
+        for (int waited = 0; !closed && waited < 10000; waited += 100) {
             closed = raw.ClosedByPeer(100);
             ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
         }
